@@ -1,0 +1,32 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Raised when text cannot be converted between code pages.
+class CodePageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Converts text between two code pages named as iconv knows them ("UTF-8", "CP1251", "CP866", ...).
+// Invalid or unmappable input raises CodePageError; nothing is dropped silently.
+std::string ConvertText(std::string_view text, std::string_view from, std::string_view to);
+
+inline std::string ToUtf8(std::string_view text, std::string_view from) {
+  return ConvertText(text, from, "UTF-8");
+}
+inline std::string FromUtf8(std::string_view utf8, std::string_view to) {
+  return ConvertText(utf8, "UTF-8", to);
+}
+
+// "ANSI" text of the programs: CP1251.
+inline constexpr std::string_view kAnsiCodePage = "CP1251";
+
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace base
