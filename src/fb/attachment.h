@@ -46,7 +46,8 @@ class Attachment {
   Attachment Clone() const;
 
   bool IsConnected() const;
-  // Detaches; fails (and stays attached) while the server refuses, e.g. with open transactions.
+  // Rolls back what is still active, frees the statements and detaches; throws (and stays attached)
+  // when the server refuses.
   void Detach();
   // Detaches whatever happens, for broken links and shutdown. Never throws.
   void Close() noexcept;

@@ -12,12 +12,14 @@ namespace fb {
 
 class Transaction;
 struct BlobCore;
+struct TransactionCore;
 
 // Reads a blob piece by piece; pieces come out of the sub-type's filter unless opened raw.
 class BlobReader {
  public:
   // sub_type picks the filter; raw skips it.
   BlobReader(Transaction& transaction, BlobId id, int sub_type, bool raw = false);
+  BlobReader(const std::shared_ptr<TransactionCore>& transaction, BlobId id, int sub_type, bool raw = false);
   BlobReader(BlobReader&&) noexcept;
   BlobReader& operator=(BlobReader&&) noexcept;
   ~BlobReader();
@@ -37,6 +39,7 @@ class BlobReader {
 class BlobWriter {
  public:
   BlobWriter(Transaction& transaction, int sub_type, bool raw = false);
+  BlobWriter(const std::shared_ptr<TransactionCore>& transaction, int sub_type, bool raw = false);
   BlobWriter(BlobWriter&&) noexcept;
   BlobWriter& operator=(BlobWriter&&) noexcept;
   ~BlobWriter();
