@@ -195,8 +195,7 @@ struct StatementCore : AttachmentChild {
       f.sub_type = 0;
       f.scale = 0;
       f.charset = charset;
-      // Keep the declared length when the text fits, so that the described message stays the same.
-      f.length = IsText(f.type) ? std::max(size, 1u) : size;
+      f.length = std::max(size, 1u);
       f.data = RawBytes(static_cast<std::uint16_t>(size)) + bytes;
     };
     auto blob = [&](std::string_view bytes) {
@@ -242,6 +241,8 @@ struct StatementCore : AttachmentChild {
                   text_param && param.charset != kCharsetNone ? param.charset : attachment->charset_id;
               const unsigned declared = param.length;
               varchar(attachment->EncodeText(v, charset), charset);
+              // Keeping the declared length while the text fits keeps the described message the
+              // same between executions, so it is built once.
               if (text_param && f.length <= declared) {
                 f.length = declared;
               }
@@ -449,9 +450,6 @@ struct StatementCore : AttachmentChild {
     }
     const ColumnInfo& c = columns[column];
     const unsigned char* p = Field(column);
-    auto integer = [&c](std::int64_t v) -> Value {
-      return c.scale < 0 ? Value(Numeric{v, c.scale}) : Value();
-    };
     switch (c.type) {
       case SQL_TEXT: {
         const std::string_view bytes(reinterpret_cast<const char*>(p), c.length);
@@ -466,15 +464,15 @@ struct StatementCore : AttachmentChild {
       }
       case SQL_SHORT: {
         const auto v = Read<std::int16_t>(column);
-        return c.scale < 0 ? integer(v) : Value(v);
+        return c.scale < 0 ? Value(Numeric{v, c.scale}) : Value(v);
       }
       case SQL_LONG: {
         const auto v = Read<std::int32_t>(column);
-        return c.scale < 0 ? integer(v) : Value(v);
+        return c.scale < 0 ? Value(Numeric{v, c.scale}) : Value(v);
       }
       case SQL_INT64: {
         const auto v = Read<std::int64_t>(column);
-        return c.scale < 0 ? integer(v) : Value(v);
+        return c.scale < 0 ? Value(Numeric{v, c.scale}) : Value(v);
       }
       case SQL_FLOAT:
         return Value(Read<float>(column));
