@@ -57,7 +57,7 @@ IniFile::IniFile(std::filesystem::path path, std::string code_page)
     return;
   }
   std::ifstream in(path_, std::ios::binary);
-  if (!in) {
+  if (!in || !std::filesystem::is_regular_file(path_, error)) {
     throw IniFileError("cannot open " + path_.string());
   }
   std::ostringstream buffer;

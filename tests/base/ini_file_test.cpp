@@ -145,6 +145,7 @@ TEST_F(IniFileFixture, RoundTripsThroughDiskInItsCodePage) {
 TEST_F(IniFileFixture, MissingFileIsEmptyAndUtf8BomSurvives) {
   const IniFile missing(dir_ / "none.ini");
   EXPECT_TRUE(missing.ReadSections().empty());
+  EXPECT_THROW(IniFile{dir_}, IniFileError);  // a folder is not an INI file
 
   const auto path = dir_ / "bom.ini";
   {
