@@ -61,8 +61,18 @@ int ReadInt(const unsigned char* p, unsigned length) {
 
 Attachment::Attachment(std::shared_ptr<AttachmentCore> core) : core_(std::move(core)) {}
 Attachment::Attachment(Attachment&&) noexcept = default;
-Attachment& Attachment::operator=(Attachment&&) noexcept = default;
-Attachment::~Attachment() = default;
+Attachment& Attachment::operator=(Attachment&& other) noexcept {
+  if (this != &other) {
+    Close();
+    core_ = std::move(other.core_);
+  }
+  return *this;
+}
+// The attachment object owns the connection; transactions and statements still around afterwards
+// only report that the database is not attached.
+Attachment::~Attachment() {
+  Close();
+}
 
 Attachment Attachment::Attach(const std::string& database, const ConnectionParams& params,
                               std::string_view client_library) {

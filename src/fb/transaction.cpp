@@ -197,8 +197,21 @@ Transaction::Transaction(Attachment& attachment, TransactionParams params)
 }
 
 Transaction::Transaction(Transaction&&) noexcept = default;
-Transaction& Transaction::operator=(Transaction&&) noexcept = default;
-Transaction::~Transaction() = default;
+Transaction& Transaction::operator=(Transaction&& other) noexcept {
+  if (this != &other) {
+    if (core_) {
+      core_->DropHandle();
+    }
+    core_ = std::move(other.core_);
+  }
+  return *this;
+}
+
+Transaction::~Transaction() {
+  if (core_) {
+    core_->DropHandle();
+  }
+}
 
 void Transaction::SetParams(TransactionParams params) {
   core_->params = std::move(params);

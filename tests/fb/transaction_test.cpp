@@ -72,4 +72,17 @@ TEST_F(TransactionTest, UncommittedWorkIsRolledBackWhenTheTransactionGoes) {
   EXPECT_EQ(Count(check), 1);
 }
 
+TEST_F(TransactionTest, ObjectsOutlivingTheirAttachmentReportItInsteadOfCrashing) {
+  fb::Attachment att = db_.Attach();
+  fb::Transaction tx(att);
+  fb::Statement st(tx, "select id from t");
+  st.Execute();
+  att.Close();
+  EXPECT_FALSE(att.IsConnected());
+  EXPECT_FALSE(tx.IsActive());
+  EXPECT_THROW(st.Fetch(), fb::Error);
+  EXPECT_THROW(st.Execute(), fb::Error);
+  EXPECT_THROW(tx.Start(), fb::Error);
+}
+
 }  // namespace
