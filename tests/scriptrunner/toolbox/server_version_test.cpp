@@ -1,0 +1,77 @@
+#include "scriptrunner/toolbox/server_version.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fb/attachment.h"
+#include "fb/connection_params.h"
+#include "fb/error.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "scriptrunner/toolbox/fb_types.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh embedded database in a folder of its own, dropped afterwards.
+class EmbeddedDatabase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tornel_probe_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    attachment_.emplace(fb::Attachment::Create((dir_ / "probe.fdb").string(), Params()));
+  }
+  void TearDown() override {
+    if (attachment_) {
+      attachment_->Drop();
+    }
+    fs::remove_all(dir_);
+  }
+  static fb::ConnectionParams Params() {
+    fb::ConnectionParams params;
+    params.SetUserName("SYSDBA").SetCharset("UTF8");
+    params.Set("set_db_charset", "WIN1251");
+    return params;
+  }
+
+  fs::path dir_;
+  std::optional<fb::Attachment> attachment_;
+};
+
+TEST_F(EmbeddedDatabase, Firebird3IsDetectedWithItsFeatures) {
+  std::optional<qvs::ServerVersionInfo> cache;
+  const qvs::ServerVersionInfo info = qvs::GetServerVersionInfo(*attachment_, cache);
+  EXPECT_EQ(info.code, qvs::kServerFB30);
+  EXPECT_EQ(info.charset, "WIN1251");
+  EXPECT_EQ(info.collation, "WIN1251");
+  const std::uint32_t expected =
+      qvs::kFeatureGeneratorDescriptions | qvs::kFeatureRoleDescriptions | qvs::kFeatureFirebird20 |
+      qvs::kFeatureParameterMechanism | qvs::kFeatureFunctionArgumentPrecision |
+      qvs::kFeatureParameterFieldNames | qvs::kFeatureFieldPrecision | qvs::kFeatureRolesTable |
+      qvs::kFeatureUtf8 | qvs::kFeatureOds112 | qvs::kFeatureGeneratorInitialValues | qvs::kFeaturePackages |
+      qvs::kFeatureBaseCollationNames | qvs::kFeatureRelationTypes;
+  EXPECT_EQ(info.features, expected);
+  ASSERT_TRUE(cache.has_value());
+  EXPECT_EQ(cache->code, qvs::kServerFB30);
+
+  // A filled cache answers without asking the server again, even on a closed connection.
+  cache->code = qvs::kServerFB25;
+  attachment_->Close();
+  EXPECT_EQ(qvs::GetServerVersionInfo(*attachment_, cache).code, qvs::kServerFB25);
+  attachment_ = fb::Attachment::Attach((dir_ / "probe.fdb").string(), Params());
+}
+
+TEST_F(EmbeddedDatabase, ProbeLeavesNoTransactionOpenAndFailuresPropagate) {
+  std::optional<qvs::ServerVersionInfo> cache;
+  qvs::GetServerVersionInfo(*attachment_, cache);
+  attachment_->Detach();  // refuses while a transaction or statement is still open
+  std::optional<qvs::ServerVersionInfo> empty;
+  EXPECT_THROW(qvs::GetServerVersionInfo(*attachment_, empty), fb::Error);
+  EXPECT_FALSE(empty.has_value());
+  attachment_ = fb::Attachment::Attach((dir_ / "probe.fdb").string(), Params());
+}
+
+}  // namespace
