@@ -10,6 +10,7 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "scriptrunner/toolbox/fb_fields.h"
 #include "scriptrunner/toolbox/fb_types.h"
 
 namespace {
@@ -67,11 +68,35 @@ TEST_F(EmbeddedDatabase, Firebird3IsDetectedWithItsFeatures) {
 TEST_F(EmbeddedDatabase, ProbeLeavesNoTransactionOpenAndFailuresPropagate) {
   std::optional<qvs::ServerVersionInfo> cache;
   qvs::GetServerVersionInfo(*attachment_, cache);
-  attachment_->Detach();  // refuses while a transaction or statement is still open
+  {
+    fb::Transaction transaction(*attachment_);
+    fb::Statement count(transaction,
+                        "select count(*) from mon$transactions where mon$attachment_id = current_connection");
+    count.Execute();
+    ASSERT_TRUE(count.Fetch());
+    EXPECT_EQ(count.Get(0).AsInt64(), 1);  // only this one
+  }
+  attachment_->Close();
   std::optional<qvs::ServerVersionInfo> empty;
   EXPECT_THROW(qvs::GetServerVersionInfo(*attachment_, empty), fb::Error);
   EXPECT_FALSE(empty.has_value());
   attachment_ = fb::Attachment::Attach((dir_ / "probe.fdb").string(), Params());
+}
+
+TEST_F(EmbeddedDatabase, BlobAsString) {
+  fb::Transaction transaction(*attachment_);
+  fb::Statement statement(transaction,
+                          "select cast('Київ' as blob sub_type text), cast(null as blob sub_type text),"
+                          " cast(x'00FF41' as blob sub_type binary) from rdb$database");
+  statement.Execute();
+  ASSERT_TRUE(statement.Fetch());
+  EXPECT_EQ(qvs::BlobAsString(statement, 0), "Київ");
+  EXPECT_EQ(qvs::BlobAsString(statement, 1), "");
+  EXPECT_EQ(qvs::BlobAsString(statement, 2), std::string("\x00\xFF"
+                                                         "A",
+                                                         3));
+  statement.Close();
+  transaction.Commit();
 }
 
 }  // namespace
