@@ -105,16 +105,17 @@ TEST(OptionLists, TQVSStringListAccessors) {
 TEST(OptionLists, TMyStringListAccessors) {
   qvs::TMyStringList list;
   list.SetOptionsText(
-      "Header=1; Count= 42 ; Hex=$1F; Bad=4x; Big=99999999999; Sep=\"\"\";\"\"\"; Bare; Empty=");
+      "Header=1; Count= 42; Spaced=42 ; Hex=$1F; Bad=4x; Big=99999999999; Sep=\"\"\";\"\"\"; Bare; Empty=");
   EXPECT_TRUE(list.GetBoolValue("Header", false));
   EXPECT_TRUE(list.GetBoolValue("Bare", false));
   EXPECT_EQ(list.GetIntValue("Count", -1), 42);
+  EXPECT_EQ(list.GetIntValue("Spaced", -1), -1);  // trailing blanks make it no number
   EXPECT_EQ(list.GetIntValue("Hex", -1), 31);
   EXPECT_EQ(list.GetIntValue("Bad", -1), -1);
   EXPECT_EQ(list.GetIntValue("Big", -1), -1);
   EXPECT_EQ(list.GetIntValue("Bare", -1), -1);
   EXPECT_EQ(list.GetStrValue("Sep", "d"), ";");  // the value "\";\"" dequoted once more
-  EXPECT_EQ(list.GetStrValue("Count", "d"), " 42 ");
+  EXPECT_EQ(list.GetStrValue("Spaced", "d"), "42 ");
   EXPECT_EQ(list.GetStrValue("Bare", "d"), "");
   EXPECT_EQ(list.GetStrValue("Missing", "d"), "d");
   EXPECT_EQ(list.GetStrValue2("Missing", "Sep", "d"), ";");
