@@ -1,0 +1,230 @@
+#include "common/calculator.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+namespace common {
+
+namespace {
+
+// The whole UTF-8 character starting at `i`, so the message shows "ж" rather than half of it.
+std::string CharacterAt(const std::string& text, std::size_t i) {
+  std::size_t end = i + 1;
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    ++end;
+  return text.substr(i, end - i);
+}
+
+bool IsOperator(const std::string& token) {
+  return token == "+" || token == "-" || token == "*" || token == "/" || token == "mod" || token == "^";
+}
+
+int Priority(const std::string& op) {
+  if (op == "+" || op == "-")
+    return 1;
+  if (op == "*" || op == "/" || op == "mod")
+    return 2;
+  if (op == "^")
+    return 3;
+  throw ECalc("Unknown operator '" + op + "'");
+}
+
+double Pop(std::vector<double>& stack) {
+  if (stack.empty())
+    throw ECalc("Invalid expression");
+  const double value = stack.back();
+  stack.pop_back();
+  return value;
+}
+
+// Rounds half to even into an integer; values beyond the integer range are an error of the
+// expression rather than undefined behaviour.
+long long RoundToInteger(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!(rounded >= -9.2e18 && rounded <= 9.2e18))
+    throw ECalc("Integer overflow");
+  return static_cast<long long>(rounded);
+}
+
+double Checked(double result) {
+  if (std::isnan(result))
+    throw ECalc("Invalid floating point operation");
+  if (std::isinf(result))
+    throw ECalc("Floating point overflow");
+  return result;
+}
+
+// Applies `op` to the operand stack; "(" left without its ")" pushes nothing.
+void Apply(const std::string& op, std::vector<double>& results) {
+  const double right = Pop(results);
+  const double left = results.empty() && (op == "+" || op == "-") ? 0.0 : Pop(results);
+  if (op == "+") {
+    results.push_back(Checked(left + right));
+  } else if (op == "-") {
+    results.push_back(Checked(left - right));
+  } else if (op == "*") {
+    results.push_back(Checked(left * right));
+  } else if (op == "/") {
+    if (right == 0.0)
+      throw ECalc("Division by zero");
+    results.push_back(Checked(left / right));
+  } else if (op == "mod") {
+    const long long divisor = RoundToInteger(right);
+    if (divisor == 0)
+      throw ECalc("Division by zero");
+    const long long dividend = RoundToInteger(left);
+    results.push_back(divisor == -1 ? 0.0 : static_cast<double>(dividend % divisor));
+  } else if (op == "^") {
+    results.push_back(Checked(std::pow(left, right)));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TCalculator> TCalculator::Create(std::string_view expression) {
+  return std::make_unique<TCalculator>(expression, ',');
+}
+
+std::unique_ptr<TCalculator> TCalculator::CreateLocale(std::string_view expression) {
+  const char* point = std::localeconv()->decimal_point;
+  return std::make_unique<TCalculator>(expression, point && *point ? *point : '.');
+}
+
+std::unique_ptr<ICalculator> CreateCalculator(std::string_view expression) {
+  return TCalculator::Create(expression);
+}
+
+TCalculator::TCalculator(std::string_view expression, char decimal_separator)
+    : expression_(expression), decimal_separator_(decimal_separator) {
+  std::string token;
+  const auto flush = [&] {
+    if (!token.empty())
+      tokens_.push_back(std::move(token));
+    token.clear();
+  };
+  for (std::size_t i = 0; i < expression_.size(); ++i) {
+    const char c = expression_[i];
+    if ((c >= '0' && c <= '9') || c == decimal_separator_) {
+      token.push_back(c);
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      token.push_back(static_cast<char>(c | 0x20));
+    } else if (c == '(' || c == ')' || c == '*' || c == '+' || c == '-' || c == '/' || c == '^') {
+      flush();
+      tokens_.emplace_back(1, c);
+    } else if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
+      // Blanks are skipped without ending the token: "1 2" is 12.
+    } else {
+      throw ECalc("Invalid symbol in expression: " + CharacterAt(expression_, i));
+    }
+  }
+  flush();
+}
+
+void TCalculator::SetVariable(std::string_view name, double value) {
+  std::string lowered(name);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c | 0x20);
+  }
+  for (std::string& token : tokens_) {
+    if (token == lowered) {
+      token = FromNumber(value);
+      return;
+    }
+  }
+  throw ECalc("Variable \"" + std::string(name) + "\" not found.");
+}
+
+void TCalculator::TrySetVariable(std::string_view name, double value) {
+  try {
+    SetVariable(name, value);
+  } catch (const std::exception&) {
+    // The caller asked not to be told.
+  }
+}
+
+double TCalculator::Calculate() {
+  std::vector<std::string> operators;  // back() is the top
+  std::vector<double> results;
+  for (const std::string& token : tokens_) {
+    if (IsOperator(token)) {
+      while (!operators.empty() && operators.back() != "(" && Priority(operators.back()) >= Priority(token)) {
+        Apply(operators.back(), results);
+        operators.pop_back();
+      }
+      operators.push_back(token);
+    } else if (token == "(") {
+      operators.push_back(token);
+    } else if (token == ")") {
+      for (;;) {
+        if (operators.empty())
+          throw ECalc("Closing parenthesis not found");
+        if (operators.back() == "(")
+          break;
+        Apply(operators.back(), results);
+        operators.pop_back();
+      }
+      operators.pop_back();
+    } else {
+      results.push_back(ToNumber(token));
+    }
+  }
+  while (!operators.empty()) {
+    Apply(operators.back(), results);
+    operators.pop_back();
+  }
+  if (results.size() != 1)
+    throw ECalc("Invalid expression");
+  return results.front();
+}
+
+double TCalculator::ToNumber(const std::string& token) const {
+  // [+-]digits[sep digits][e[+-]digits], with at least one digit before the exponent.
+  std::string text;
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+    text.push_back(token[i++]);
+  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i, ++digits)
+    text.push_back(token[i]);
+  if (i < token.size() && token[i] == decimal_separator_) {
+    text.push_back('.');
+    for (++i; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i, ++digits)
+      text.push_back(token[i]);
+  }
+  bool valid = digits > 0;
+  if (valid && i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    text.push_back('e');
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+      text.push_back(token[i++]);
+    std::size_t exponent_digits = 0;
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i, ++exponent_digits) {
+      text.push_back(token[i]);
+    }
+    valid = exponent_digits > 0;
+  }
+  double value = 0;
+  if (valid && i == token.size()) {
+    const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size() && std::isfinite(value))
+      return value;
+  }
+  throw EConvertError("'" + token + "' is not a valid floating point value");
+}
+
+std::string TCalculator::FromNumber(double value) const {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, error == std::errc() ? end : buffer);
+  for (char& c : text) {
+    if (c == '.')
+      c = decimal_separator_;
+  }
+  return text;
+}
+
+}  // namespace common

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+// An error of the expression; its text is shown to the user.
+class ECalc : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A token that should be a number but is not one.
+class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ICalculator {
+ public:
+  virtual ~ICalculator() = default;
+  // Replaces the first token equal to `name` (ignoring case) by `value`.
+  virtual void SetVariable(std::string_view name, double value) = 0;
+  virtual void TrySetVariable(std::string_view name, double value) = 0;
+  virtual double Calculate() = 0;
+};
+
+// Evaluates small arithmetic expressions typed into numeric cells: + - * / mod ^ and parentheses,
+// all left-associative, unary + and - where no left operand exists.
+class TCalculator : public ICalculator {
+ public:
+  // Decimal separator ",".
+  static std::unique_ptr<TCalculator> Create(std::string_view expression);
+  // Decimal separator of the current C locale.
+  static std::unique_ptr<TCalculator> CreateLocale(std::string_view expression);
+
+  TCalculator(std::string_view expression, char decimal_separator);
+
+  void SetVariable(std::string_view name, double value) override;
+  void TrySetVariable(std::string_view name, double value) override;
+  double Calculate() override;
+
+  const std::vector<std::string>& Tokens() const { return tokens_; }
+
+ private:
+  double ToNumber(const std::string& token) const;
+  std::string FromNumber(double value) const;
+
+  std::string expression_;
+  char decimal_separator_;
+  std::vector<std::string> tokens_;
+};
+
+std::unique_ptr<ICalculator> CreateCalculator(std::string_view expression);
+
+}  // namespace common
