@@ -108,7 +108,8 @@ std::string GetInitials(std::string_view full_name) {
   std::size_t i = s.size();
   while (i > 0 && !is_capital(s[i - 1]))
     --i;
-  std::u32string t = s.substr(0, i) + U".";
+  std::u32string t(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(i));
+  t.push_back(U'.');
   std::size_t j = i;
   if (t.size() >= 3) {
     j = t.size() - 3;
@@ -117,7 +118,10 @@ std::string GetInitials(std::string_view full_name) {
   }
   if (t.size() >= 3 + j)
     t.erase(j, t.size() - 3 - j);
-  t.insert(t.size() >= 3 ? t.size() - 2 : 0, U".");
+  // The point goes after the name's initial, i.e. before the last three characters ("Т Ш." ->
+  // "Т. Ш."); a shorter text gets it in front.
+  const std::size_t point = t.size() >= 3 ? t.size() - 3 : 0;
+  t.insert(t.begin() + static_cast<std::ptrdiff_t>(point), U'.');
   return EncodeUtf8(t);
 }
 
