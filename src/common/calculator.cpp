@@ -1,9 +1,10 @@
 #include "common/calculator.h"
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <limits>
+
+#include "base/string_convert.h"
 
 namespace common {
 
@@ -84,20 +85,25 @@ void Apply(const std::string& op, std::vector<double>& results) {
 }  // namespace
 
 std::unique_ptr<TCalculator> TCalculator::Create(std::string_view expression) {
-  return std::make_unique<TCalculator>(expression, ',');
+  base::FormatSettings settings = base::DefaultFormatSettings();
+  settings.decimal_separator = ",";
+  return std::make_unique<TCalculator>(expression, std::move(settings));
 }
 
-std::unique_ptr<TCalculator> TCalculator::CreateLocale(std::string_view expression) {
-  const char* point = std::localeconv()->decimal_point;
-  return std::make_unique<TCalculator>(expression, point && *point ? *point : '.');
+std::unique_ptr<TCalculator> TCalculator::CreateLocale(std::string_view expression,
+                                                       const base::FormatSettings& settings) {
+  return std::make_unique<TCalculator>(expression, settings);
 }
 
 std::unique_ptr<ICalculator> CreateCalculator(std::string_view expression) {
   return TCalculator::Create(expression);
 }
 
-TCalculator::TCalculator(std::string_view expression, char decimal_separator)
-    : expression_(expression), decimal_separator_(decimal_separator) {
+TCalculator::TCalculator(std::string_view expression, base::FormatSettings settings)
+    : expression_(expression), format_settings_(std::move(settings)) {
+  // A separator of more than one byte cannot be an operand character here.
+  const char decimal_separator =
+      format_settings_.decimal_separator.size() == 1 ? format_settings_.decimal_separator[0] : '\0';
   std::string token;
   const auto flush = [&] {
     if (!token.empty())
@@ -106,7 +112,7 @@ TCalculator::TCalculator(std::string_view expression, char decimal_separator)
   };
   for (std::size_t i = 0; i < expression_.size(); ++i) {
     const char c = expression_[i];
-    if ((c >= '0' && c <= '9') || c == decimal_separator_) {
+    if ((c >= '0' && c <= '9') || (c == decimal_separator && c != '\0')) {
       token.push_back(c);
     } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
       token.push_back(static_cast<char>(c | 0x20));
@@ -181,49 +187,19 @@ double TCalculator::Calculate() {
 }
 
 double TCalculator::ToNumber(const std::string& token) const {
-  // [+-]digits[sep digits][e[+-]digits], with at least one digit before the exponent.
-  std::string text;
-  std::size_t i = 0;
-  std::size_t digits = 0;
-  if (i < token.size() && (token[i] == '+' || token[i] == '-'))
-    text.push_back(token[i++]);
-  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i, ++digits)
-    text.push_back(token[i]);
-  if (i < token.size() && token[i] == decimal_separator_) {
-    text.push_back('.');
-    for (++i; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i, ++digits)
-      text.push_back(token[i]);
-  }
-  bool valid = digits > 0;
-  if (valid && i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
-    text.push_back('e');
-    ++i;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
-      text.push_back(token[i++]);
-    std::size_t exponent_digits = 0;
-    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i, ++exponent_digits) {
-      text.push_back(token[i]);
-    }
-    valid = exponent_digits > 0;
-  }
-  double value = 0;
-  if (valid && i == token.size()) {
-    const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
-    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-    if (error == std::errc() && end == text.data() + text.size() && std::isfinite(value))
-      return value;
-  }
-  throw EConvertError("'" + token + "' is not a valid floating point value");
+  const double value = base::StrToFloat(token, format_settings_);
+  if (!std::isfinite(value))
+    throw base::ConvertError("'" + token + "' is not a valid floating point value");
+  return value;
 }
 
 std::string TCalculator::FromNumber(double value) const {
   char buffer[64];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
   std::string text(buffer, error == std::errc() ? end : buffer);
-  for (char& c : text) {
-    if (c == '.')
-      c = decimal_separator_;
-  }
+  const std::size_t point = text.find('.');
+  if (point != std::string::npos)
+    text.replace(point, 1, format_settings_.decimal_separator);
   return text;
 }
 

@@ -6,16 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/format_settings.h"
+
 namespace common {
 
 // An error of the expression; its text is shown to the user.
 class ECalc : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A token that should be a number but is not one.
-class EConvertError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -30,15 +26,17 @@ class ICalculator {
 };
 
 // Evaluates small arithmetic expressions typed into numeric cells: + - * / mod ^ and parentheses,
-// all left-associative, unary + and - where no left operand exists.
+// all left-associative, unary + and - where no left operand exists. A token that is no number
+// raises base::ConvertError when the expression is calculated.
 class TCalculator : public ICalculator {
  public:
-  // Decimal separator ",".
+  // The user's number format with the decimal separator ",".
   static std::unique_ptr<TCalculator> Create(std::string_view expression);
-  // Decimal separator of the current C locale.
-  static std::unique_ptr<TCalculator> CreateLocale(std::string_view expression);
+  // The user's number format as it is.
+  static std::unique_ptr<TCalculator> CreateLocale(
+      std::string_view expression, const base::FormatSettings& settings = base::DefaultFormatSettings());
 
-  TCalculator(std::string_view expression, char decimal_separator);
+  TCalculator(std::string_view expression, base::FormatSettings settings);
 
   void SetVariable(std::string_view name, double value) override;
   void TrySetVariable(std::string_view name, double value) override;
@@ -51,7 +49,7 @@ class TCalculator : public ICalculator {
   std::string FromNumber(double value) const;
 
   std::string expression_;
-  char decimal_separator_;
+  base::FormatSettings format_settings_;
   std::vector<std::string> tokens_;
 };
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
+#include "base/string_convert.h"
 #include "common/calculator.h"
 
 namespace common {
@@ -76,7 +76,7 @@ TEST(Calculator, TokenizingErrors) {
 
 TEST(Calculator, TokensThatAreNoNumbersFailToConvert) {
   for (const char* expression : {"7 mod 3", "x+1", "1e+5", "1,2,3", ",", "1e"}) {
-    EXPECT_THROW(CreateCalculator(expression)->Calculate(), EConvertError) << expression;
+    EXPECT_THROW(CreateCalculator(expression)->Calculate(), base::ConvertError) << expression;
   }
 }
 
@@ -84,7 +84,7 @@ TEST(Calculator, Variables) {
   auto calculator = CreateCalculator("Price*QTY+price");
   calculator->SetVariable("PRICE", 2.5);
   calculator->SetVariable("qty", -4);
-  EXPECT_THROW(calculator->Calculate(), EConvertError);  // only the first "price" was replaced
+  EXPECT_THROW(calculator->Calculate(), base::ConvertError);  // only the first "price" was replaced
   calculator->SetVariable("Price", 1);
   EXPECT_DOUBLE_EQ(calculator->Calculate(), -9);
   EXPECT_DOUBLE_EQ(calculator->Calculate(), -9);  // repeatable
@@ -101,10 +101,9 @@ TEST(Calculator, Variables) {
 }
 
 TEST(Calculator, LocaleSeparator) {
-  // The C locale's separator is ".".
-  std::setlocale(LC_NUMERIC, "C");
-  EXPECT_DOUBLE_EQ(TCalculator::CreateLocale("1.5*2")->Calculate(), 3);
-  EXPECT_THROW(TCalculator::CreateLocale("1,5*2"), ECalc);
+  EXPECT_DOUBLE_EQ(TCalculator::CreateLocale("1.5*2", base::InvariantFormatSettings())->Calculate(), 3);
+  EXPECT_THROW(TCalculator::CreateLocale("1,5*2", base::InvariantFormatSettings()), ECalc);
+  EXPECT_DOUBLE_EQ(TCalculator::CreateLocale("1,5*2")->Calculate(), 3);
   EXPECT_DOUBLE_EQ(TCalculator::Create("1,5*2")->Calculate(), 3);
 }
 
