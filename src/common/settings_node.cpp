@@ -247,7 +247,9 @@ bool TSettingsNode::ReadBool(bool default_value) const {
   return default_value;
 }
 
-void CopyNodeInto(const TSettingsNode& source, const TSettingsNode& target) {
+namespace {
+
+void CopyFrom(const TSettingsNode& source, const TSettingsNode& target) {
   if (source.IsMapping()) {
     for (int i = 0; i < source.Count(); ++i) {
       const std::string key = source.KeyAt(i);
@@ -255,9 +257,9 @@ void CopyNodeInto(const TSettingsNode& source, const TSettingsNode& target) {
       if (value.IsScalar()) {
         target.SetValue(key, value.ToString());
       } else if (value.IsMapping()) {
-        CopyNodeInto(value, target.AddOrSetMapping(key));
+        CopyFrom(value, target.AddOrSetMapping(key));
       } else if (value.IsSequence()) {
-        CopyNodeInto(value, target.AddOrSetSequence(key));
+        CopyFrom(value, target.AddOrSetSequence(key));
       }
     }
   } else if (source.IsSequence()) {
@@ -266,12 +268,22 @@ void CopyNodeInto(const TSettingsNode& source, const TSettingsNode& target) {
       if (item.IsScalar()) {
         target.AddToSequence(item.ToString());
       } else if (item.IsMapping()) {
-        CopyNodeInto(item, target.AddMapping());
+        CopyFrom(item, target.AddMapping());
       } else if (item.IsSequence()) {
-        CopyNodeInto(item, target.AddSequence());
+        CopyFrom(item, target.AddSequence());
       }
     }
   }
+}
+
+}  // namespace
+
+void CopyNodeInto(const TSettingsNode& source, const TSettingsNode& target) {
+  if (source.IsNil())
+    return;
+  // Copying from a snapshot keeps the source intact when the target lies inside it.
+  const std::unique_ptr<YamlNode> snapshot = source.Handle()->Clone();
+  CopyFrom(TSettingsNode(snapshot.get()), target);
 }
 
 }  // namespace common

@@ -171,6 +171,15 @@ TEST(SettingsNode, DeepCopyAndEquality) {
   CopyNodeInto(source->Root(), target.Root());
   EXPECT_TRUE(target.Root().Equals(source->Root()));
 
+  // A subtree copied into one of its own children, and a node into itself.
+  const TSettingsNode grid = target.Root().Node("grid");
+  CopyNodeInto(grid, grid.AddOrSetMapping("copy"));
+  EXPECT_EQ(grid.GetIntByPath("copy.w", 0), 1);
+  EXPECT_TRUE(grid.NodeByPath("copy.copy").IsMapping());
+  EXPECT_EQ(grid.NodeByPath("copy.copy").Count(), 0);
+  CopyNodeInto(grid, grid);
+  EXPECT_EQ(grid.Count(), 3);
+
   const auto plain = TAppSettings::CreateFromString("[a, 1]");
   const auto tagged = TAppSettings::CreateFromString("[a, !!str 1]");
   const auto anchored = TAppSettings::CreateFromString("[a, &n 1]");
