@@ -1,9 +1,9 @@
 #include "common/calculator.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "base/format_float.h"
 #include "base/string_convert.h"
 
 namespace common {
@@ -194,13 +194,7 @@ double TCalculator::ToNumber(const std::string& token) const {
 }
 
 std::string TCalculator::FromNumber(double value) const {
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, error == std::errc() ? end : buffer);
-  const std::size_t point = text.find('.');
-  if (point != std::string::npos)
-    text.replace(point, 1, format_settings_.decimal_separator);
-  return text;
+  return base::FloatToStr(value, format_settings_);
 }
 
 }  // namespace common

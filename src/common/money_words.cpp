@@ -122,7 +122,8 @@ std::string KopecksToWords(int kopecks, bool kpk, bool usd) {
   return usd ? "00 центів" : "00 копійок";
 }
 
-std::string MoneyToString(std::int64_t amount_e4, bool kpk, bool usd) {
+std::string MoneyToString(base::Currency amount, bool kpk, bool usd) {
+  const std::int64_t amount_e4 = amount.Raw();
   const bool negative = amount_e4 < 0;
   // Magnitude without overflow for the most negative value.
   std::uint64_t value = negative ? 0 - static_cast<std::uint64_t>(amount_e4) : amount_e4;
@@ -162,10 +163,9 @@ std::string MoneyToString(std::int64_t amount_e4, bool kpk, bool usd) {
   return EncodeUtf8(chars);
 }
 
-std::string DateForDocs(std::chrono::year_month_day date) {
+std::string DateForDocs(base::TDateTime value) {
+  const std::chrono::year_month_day date = base::ToYearMonthDay(value);
   const unsigned month = static_cast<unsigned>(date.month());
-  if (!date.ok())
-    throw std::invalid_argument("DateForDocs: not a valid date");
   std::string year = std::to_string(static_cast<int>(date.year()));
   if (year.size() < 4)
     year.insert(0, 4 - year.size(), '0');

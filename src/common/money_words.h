@@ -1,8 +1,9 @@
 #pragma once
 
-#include <chrono>
-#include <cstdint>
 #include <string>
+
+#include "base/currency.h"
+#include "base/date_serial.h"
 
 namespace common {
 
@@ -22,11 +23,11 @@ std::string NumberToWords(int number, int kind, bool fraction, bool usd);
 // The fraction part of an amount (0-99): two digits and the word with `kpk`, else words.
 std::string KopecksToWords(int kopecks, bool kpk, bool usd);
 
-// An amount of money in Ukrainian words. `amount_e4` is the amount times 10,000 (the fixed-point
-// money value); fractions below a kopeck are dropped, negative amounts read "Мінус ...".
-std::string MoneyToString(std::int64_t amount_e4, bool kpk, bool usd);
+// An amount of money in Ukrainian words; fractions below a kopeck are dropped, negative amounts
+// read "Мінус ...".
+std::string MoneyToString(base::Currency amount, bool kpk, bool usd);
 
 // "5 січня 2024 р."
-std::string DateForDocs(std::chrono::year_month_day date);
+std::string DateForDocs(base::TDateTime date);
 
 }  // namespace common

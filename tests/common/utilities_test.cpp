@@ -12,11 +12,6 @@
 namespace common {
 namespace {
 
-using std::chrono::day;
-using std::chrono::month;
-using std::chrono::year;
-using std::chrono::year_month_day;
-
 TEST(MoneyWords, MoneyToString) {
   struct Case {
     std::int64_t amount_e4;
@@ -47,11 +42,14 @@ TEST(MoneyWords, MoneyToString) {
       {-5000, true, false, "Мінус нуль гривень 50 копійок"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MoneyToString(c.amount_e4, c.kpk, c.usd), c.words) << c.amount_e4;
+    EXPECT_EQ(MoneyToString(base::Currency::FromRaw(c.amount_e4), c.kpk, c.usd), c.words) << c.amount_e4;
   }
   // The extremes of the money range read without overflow.
-  EXPECT_EQ(MoneyToString(INT64_MAX, true, false).rfind("Дев'ятсот двадцять два трильйони", 0), 0u);
-  EXPECT_EQ(MoneyToString(INT64_MIN, true, false).rfind("Мінус дев'ятсот двадцять два трильйони", 0), 0u);
+  EXPECT_EQ(MoneyToString(base::Currency::Max(), true, false).rfind("Дев'ятсот двадцять два трильйони", 0),
+            0u);
+  EXPECT_EQ(
+      MoneyToString(base::Currency::Min(), true, false).rfind("Мінус дев'ятсот двадцять два трильйони", 0),
+      0u);
 }
 
 TEST(MoneyWords, KopecksForms) {
@@ -72,10 +70,10 @@ TEST(MoneyWords, KopecksForms) {
 }
 
 TEST(MoneyWords, DateForDocs) {
-  EXPECT_EQ(DateForDocs(year_month_day(year(2024), month(1), day(5))), "5 січня 2024 р.");
-  EXPECT_EQ(DateForDocs(year_month_day(year(2023), month(12), day(1))), "1 грудня 2023 р.");
-  EXPECT_EQ(DateForDocs(year_month_day(year(2000), month(11), day(30))), "30 листопада 2000 р.");
-  EXPECT_THROW(DateForDocs(year_month_day(year(2023), month(2), day(30))), std::invalid_argument);
+  EXPECT_EQ(DateForDocs(base::EncodeDate(2024, 1, 5)), "5 січня 2024 р.");
+  EXPECT_EQ(DateForDocs(base::EncodeDate(2023, 12, 1)), "1 грудня 2023 р.");
+  EXPECT_EQ(DateForDocs(base::EncodeDate(2000, 11, 30) + 0.75), "30 листопада 2000 р.");  // time ignored
+  EXPECT_EQ(DateForDocs(base::EncodeDate(987, 2, 3)), "3 лютого 0987 р.");
 }
 
 TEST(Utilities, GetInitials) {
