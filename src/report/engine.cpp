@@ -240,8 +240,7 @@ class Run : public EvalScope {
         ResetAggregates(band.groups[i], false);
         EmitBand(*band.groups[i]);
       }
-      Accumulate(band);
-      EmitBand(band);
+      EmitBand(band, true);
       for (const CompiledBand* detail : band.details) {
         ProcessDataBand(*detail);
         line_ = line;
@@ -312,13 +311,22 @@ class Run : public EvalScope {
     std::vector<PageItem> items;  // relative to the band's top-left corner
   };
 
-  void EmitBand(const CompiledBand& band) {
+  // A data band's row is added to the totals once its page is known, so that page totals include it
+  // on the page where it shows.
+  void EmitBand(const CompiledBand& band, bool accumulate = false) {
     LaidOut laid = Layout(band);
     // A band that does not fit goes to the next page, unless the page holds nothing else yet.
-    if (!in_footer_ && y_ + laid.height > BodyBottom() + 1e-9 && y_ > body_top_ + 1e-9 &&
-        band.source->type != BandType::kPageHeader && band.source->type != BandType::kReportTitle) {
+    const bool breaks = !in_footer_ && y_ + laid.height > BodyBottom() + 1e-9 && y_ > body_top_ + 1e-9 &&
+                        band.source->type != BandType::kPageHeader &&
+                        band.source->type != BandType::kReportTitle;
+    if (breaks) {
       NewPage();
-      // Page headers may show page-dependent values; lay the band out again on its new page.
+    }
+    if (accumulate) {
+      Accumulate(band);
+    }
+    if (breaks || accumulate) {
+      // The page number and the totals may have changed.
       laid = Layout(band);
     }
     Place(band, laid, y_);

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "report/evaluator.h"
+#include "report/expression.h"
+#include "report/function_registry.h"
+
+namespace report {
+namespace {
+
+// Fields of one dataset "frdDetail" and the variable Page.
+class TestScope : public EvalScope {
+ public:
+  Value Field(const Expr& field) override {
+    if (UpperAscii(field.dataset) != "FRDDETAIL") {
+      throw ReportError("no dataset " + field.dataset);
+    }
+    const std::string name = UpperAscii(field.name);
+    if (name == "QTY")
+      return Value(3);
+    if (name == "PRICE")
+      return Value(Money{125000});  // 12.5
+    if (name == "NAME")
+      return Value("Кава");
+    if (name == "EMPTY")
+      return Value();
+    throw ReportError("no field " + field.name);
+  }
+  Value Name(const Expr& name) override {
+    if (UpperAscii(name.name) == "PAGE")
+      return Value(2);
+    throw ReportError("unknown variable '" + name.name + "'");
+  }
+  Value Aggregate(const Expr&) override { return Value(0); }
+};
+
+Value Eval(const std::string& text, const FunctionRegistry& functions = {}) {
+  TestScope scope;
+  return Evaluate(*ParseExpression(text), scope, functions);
+}
+
+TEST(Expression, EvaluatesOperatorsFieldsAndLiterals) {
+  struct Case {
+    const char* text;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"1 + 2 * 3", Value(7)},
+      {"(1 + 2) * 3", Value(9)},
+      {"7 div 2 + 7 mod 2", Value(4)},
+      {"7 / 2", Value(3.5)},
+      {"-2 - -3", Value(1)},
+      {"frdDetail.QTY * frdDetail.PRICE", Value(Money{375000})},
+      {"frddetail.price + 0.25", Value(12.75)},
+      {"frdDetail.\"PRICE\" - frdDetail.PRICE", Value(Money{0})},
+      {"'№ ' + frdDetail.NAME + ', ' + Page", Value("№ Кава, 2")},
+      {"'it''s'", Value("it's")},
+      {"frdDetail.EMPTY + 1", Value()},
+      {"frdDetail.QTY >= 3 and not (frdDetail.NAME = 'Чай')", Value(true)},
+      {"1 < 2 or 1 / 0", Value(true)},  // the right side is not evaluated
+      {"IIF(frdDetail.QTY > 5, 1 / 0, 'few')", Value("few")},
+      {"iif(True, 'y', 'n') <> 'n'", Value(true)},
+      {"frdDetail.PRICE > 12", Value(true)},
+      {"Null = frdDetail.EMPTY", Value(true)},
+      {"9223372036854775807 + 1", Value(9223372036854775808.0)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Eval(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(Expression, BadTextIsAnErrorNamingThePlace) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1 +", "at 4: unexpected end"},       {"(1", "expected ')'"},
+      {"'open", "unterminated quote"},       {"a.", "expected a field name"},
+      {"1 # 2", "unexpected character '#'"}, {"1 2", "unexpected '2'"},
+      {"and", "unexpected 'and'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseExpression(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const ReportError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.text << ": " << e.what();
+    }
+  }
+  for (const char* bad : {"'a' * 2", "1 / 0", "5 mod 0", "'x' < 1"}) {
+    EXPECT_THROW(Eval(bad), ReportError) << bad;
+  }
+}
+
+TEST(Expression, TextSplitsIntoLiteralsAndBracketedExpressions) {
+  const auto segments = ParseText("[[x] Sum: [SUM(frdDetail.A, 'a]b')] UAH");
+  ASSERT_EQ(segments.size(), 3u);
+  EXPECT_EQ(segments[0].literal, "[x] Sum: ");
+  ASSERT_TRUE(segments[1].expression);
+  EXPECT_EQ(segments[1].expression->name, "SUM");
+  EXPECT_EQ(segments[1].expression->args[1]->literal, Value("a]b"));
+  EXPECT_EQ(segments[2].literal, " UAH");
+  EXPECT_THROW(ParseText("Total [1 + 2"), ReportError);
+}
+
+TEST(Expression, UserFunctionsMatchCaseInsensitivelyAndUnknownOnesAreNamed) {
+  FunctionRegistry functions;
+  functions.Register({"GetInitials", "function GetInitials(s: string): string", "Tornel", "",
+                      [](const auto& args) { return Value("[" + args.at(0).AsString() + "]"); }});
+  functions.Register({"LastPaymentID", "function LastPaymentID: Integer", "Tornel", "", nullptr});
+  EXPECT_EQ(Eval("GETINITIALS('Шевченко Тарас')", functions), Value("[Шевченко Тарас]"));
+  EXPECT_EQ(Eval("lastpaymentid()", functions), Value());  // no callback: empty result
+  ASSERT_NE(functions.Find("getinitials"), nullptr);
+  EXPECT_EQ(functions.Find("getinitials")->category, "Tornel");
+
+  // Registering again under another case replaces the function.
+  functions.Register({"GETINITIALS", "", "", "", [](const auto&) { return Value(1); }});
+  EXPECT_EQ(functions.List().size(), 2u);
+  EXPECT_EQ(Eval("GetInitials('x')", functions), Value(1));
+
+  for (const char* text : {"NoSuchFn(1)", "IIF(1, 2, NoSuchFn())"}) {
+    try {
+      CheckFunctions(*ParseExpression(text), functions);
+      ADD_FAILURE() << text;
+    } catch (const ReportError& e) {
+      EXPECT_NE(std::string(e.what()).find("unknown function 'NoSuchFn'"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(CheckFunctions(*ParseExpression("IIF(1, 2)"), functions), ReportError);
+}
+
+}  // namespace
+}  // namespace report
