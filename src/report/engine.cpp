@@ -1,8 +1,5 @@
 #include "report/engine.h"
 
-#include <chrono>
-#include <cmath>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -32,28 +29,19 @@ struct AggregateState {
   Value max;
 };
 
-DateTime Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  using namespace std::chrono;
-  const sys_days day = year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
-  const double days = static_cast<double>((day - sys_days(year{1899} / December / 30)).count());
-  return DateTime{days + (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0};
-}
-
 class Run : public EvalScope {
  public:
   Run(const CompiledTemplate& compiled, const FunctionRegistry& functions, const TextMeasurer& measurer,
       const std::map<std::string, DataSource*>& datasets, const std::filesystem::path& picture_folder,
-      int total_pages)
+      const base::FormatSettings& settings, int total_pages)
       : compiled_(compiled),
         functions_(functions),
         measurer_(measurer),
         datasets_(datasets),
         picture_folder_(picture_folder),
+        settings_(settings),
         total_pages_(total_pages),
-        now_(Now()) {}
+        now_(base::Now()) {}
 
   PreparedReport Execute() {
     for (const CompiledPage& page : compiled_.pages) {
@@ -98,10 +86,10 @@ class Run : public EvalScope {
       return Value(line_);
     }
     if (upper == "DATE") {
-      return Value(DateTime{std::floor(now_.serial)});
+      return Value(DateTime{base::DateOf(now_)});
     }
     if (upper == "TIME") {
-      return Value(DateTime{now_.serial - std::floor(now_.serial)});
+      return Value(DateTime{base::TimeOf(now_)});
     }
     const auto it = compiled_.variables.find(upper);
     if (it == compiled_.variables.end()) {
@@ -115,6 +103,8 @@ class Run : public EvalScope {
     --variable_depth_;
     return value;
   }
+
+  const base::FormatSettings& Settings() const override { return settings_; }
 
   Value Aggregate(const Expr& call) override {
     const AggregateState& state = aggregates_[&call];
@@ -171,7 +161,7 @@ class Run : public EvalScope {
         continue;
       }
       ++state.count;
-      state.sum = state.sum.IsNull() ? value : Add(state.sum, value);
+      state.sum = state.sum.IsNull() ? value : Add(state.sum, value, settings_);
       if (state.min.IsNull() || Compare(value, state.min) < 0) {
         state.min = value;
       }
@@ -394,7 +384,7 @@ class Run : public EvalScope {
     std::string out;
     for (const TextSegment& segment : object.segments) {
       if (segment.expression) {
-        out += DisplayText(Evaluate(*segment.expression, *this, functions_), text.format);
+        out += DisplayText(Evaluate(*segment.expression, *this, functions_), text.format, settings_);
       } else {
         out += segment.literal;
       }
@@ -484,8 +474,9 @@ class Run : public EvalScope {
   const TextMeasurer& measurer_;
   const std::map<std::string, DataSource*>& datasets_;
   const std::filesystem::path& picture_folder_;
+  const base::FormatSettings& settings_;
   const int total_pages_;
-  const DateTime now_;
+  const base::TDateTime now_;
 
   PreparedReport report_;
   const CompiledPage* page_ = nullptr;
@@ -513,10 +504,11 @@ void ReportEngine::Unbind(const std::string& name) {
 
 PreparedReport ReportEngine::Prepare(const Template& report_template) const {
   const CompiledTemplate compiled = CompileTemplate(report_template, functions_);
-  PreparedReport report = Run(compiled, functions_, measurer_, datasets_, picture_folder_, 0).Execute();
+  PreparedReport report =
+      Run(compiled, functions_, measurer_, datasets_, picture_folder_, settings_, 0).Execute();
   if (compiled.uses_total_pages) {
     const int total = static_cast<int>(report.pages.size());
-    report = Run(compiled, functions_, measurer_, datasets_, picture_folder_, total).Execute();
+    report = Run(compiled, functions_, measurer_, datasets_, picture_folder_, settings_, total).Execute();
   }
   return report;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/format_settings.h"
 #include "report/data_source.h"
 #include "report/function_registry.h"
 #include "report/prepared.h"
@@ -22,6 +23,9 @@ class ReportEngine {
   void Bind(const std::string& name, DataSource& source);
   void Unbind(const std::string& name);
 
+  // How numbers and dates become text; the programs' Ukrainian settings unless set.
+  void SetFormatSettings(const base::FormatSettings& settings) { settings_ = settings; }
+
   // Relative picture file names are read from here.
   void SetPictureFolder(std::filesystem::path folder) { picture_folder_ = std::move(folder); }
 
@@ -34,6 +38,7 @@ class ReportEngine {
   const TextMeasurer& measurer_;
   std::map<std::string, DataSource*> datasets_;
   std::filesystem::path picture_folder_;
+  base::FormatSettings settings_ = base::DefaultFormatSettings();
 };
 
 }  // namespace report

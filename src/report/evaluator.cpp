@@ -34,10 +34,10 @@ const BuiltIn* FindBuiltIn(std::string_view upper) {
   return nullptr;
 }
 
-Value Binary(Expr::Op op, const Value& a, const Value& b) {
+Value Binary(Expr::Op op, const Value& a, const Value& b, const base::FormatSettings& settings) {
   switch (op) {
     case Expr::Op::kAdd:
-      return Add(a, b);
+      return Add(a, b, settings);
     case Expr::Op::kSub:
       return Subtract(a, b);
     case Expr::Op::kMul:
@@ -99,7 +99,7 @@ Value Evaluate(const Expr& expr, EvalScope& scope, const FunctionRegistry& funct
       if (expr.op == Expr::Op::kAnd || expr.op == Expr::Op::kOr) {
         return Value(right.AsBool());
       }
-      return Binary(expr.op, left, right);
+      return Binary(expr.op, left, right, scope.Settings());
     }
     case Expr::Kind::kCall:
       break;
@@ -118,10 +118,10 @@ Value Evaluate(const Expr& expr, EvalScope& scope, const FunctionRegistry& funct
     args.push_back(Evaluate(*arg, scope, functions));
   }
   if (upper == "FORMATFLOAT") {
-    return Value(FormatNumber(args[0].AsString(), args[1]));
+    return Value(FormatNumber(args[0].AsString(), args[1], scope.Settings()));
   }
   if (upper == "FORMATDATETIME") {
-    return Value(FormatDate(args[0].AsString(), args[1]));
+    return Value(FormatDate(args[0].AsString(), args[1], scope.Settings()));
   }
   const UserFunction* function = functions.Find(expr.name);
   if (function == nullptr) {

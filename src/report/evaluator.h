@@ -13,6 +13,8 @@ class EvalScope {
   virtual Value Field(const Expr& field) = 0;     // Dataset.Field
   virtual Value Name(const Expr& name) = 0;       // a variable (Page, TotalPages, Line, a template variable)
   virtual Value Aggregate(const Expr& call) = 0;  // SUM, COUNT, AVG, MIN, MAX
+  // Separators and names for numbers and dates turned into text.
+  virtual const base::FormatSettings& Settings() const { return base::InvariantFormatSettings(); }
 };
 
 bool IsAggregate(std::string_view function_name);

@@ -1,14 +1,14 @@
 #include "report/value.h"
 
-#include <chrono>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+
+#include "base/format_datetime.h"
+#include "base/format_float.h"
 
 namespace report {
 namespace {
-
-constexpr std::int64_t kMoneyScale = 10000;
 
 std::string TypeName(const Value& v) {
   switch (v.kind()) {
@@ -36,56 +36,6 @@ std::string TypeName(const Value& v) {
   throw ReportError(std::string("cannot apply '") + op + "' to " + TypeName(a) + " and " + TypeName(b));
 }
 
-std::string MoneyText(Money m) {
-  const bool negative = m.scaled < 0;
-  // Work on the unsigned magnitude so that the smallest int64 does not overflow.
-  const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(m.scaled) : static_cast<std::uint64_t>(m.scaled);
-  std::string text = std::to_string(magnitude / kMoneyScale);
-  std::string fraction = std::to_string(magnitude % kMoneyScale);
-  fraction.insert(0, 4 - fraction.size(), '0');
-  while (!fraction.empty() && fraction.back() == '0') {
-    fraction.pop_back();
-  }
-  if (!fraction.empty()) {
-    text += "." + fraction;
-  }
-  return negative ? "-" + text : text;
-}
-
-std::string FloatText(double v) {
-  if (std::isnan(v)) {
-    return "NAN";
-  }
-  if (std::isinf(v)) {
-    return v > 0 ? "INF" : "-INF";
-  }
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.15g", v);
-  return buffer;
-}
-
-std::string DateText(DateTime d) {
-  using namespace std::chrono;
-  const double days = std::floor(d.serial);
-  const sys_days day = sys_days(year{1899} / December / 30) + std::chrono::days(static_cast<long>(days));
-  const year_month_day ymd(day);
-  long seconds = std::lround((d.serial - days) * 86400.0);
-  if (seconds >= 86400) {
-    seconds = 86399;
-  }
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%02u.%02u.%04d", static_cast<unsigned>(ymd.day()),
-                static_cast<unsigned>(ymd.month()), static_cast<int>(ymd.year()));
-  std::string text = buffer;
-  if (seconds != 0) {
-    std::snprintf(buffer, sizeof buffer, " %02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-    text += buffer;
-  }
-  return text;
-}
-
 bool BothInteger(const Value& a, const Value& b) {
   return a.kind() == Value::Kind::kInteger && b.kind() == Value::Kind::kInteger;
 }
@@ -99,15 +49,21 @@ bool MoneyPair(const Value& a, const Value& b) {
          (k1 == Value::Kind::kMoney || k2 == Value::Kind::kMoney);
 }
 
-std::int64_t ScaledMoney(const Value& v) {
+Money AsMoney(const Value& v) {
   if (v.kind() == Value::Kind::kMoney) {
-    return std::get<Money>(v.data()).scaled;
+    return std::get<Money>(v.data());
   }
-  std::int64_t out = 0;
-  if (__builtin_mul_overflow(v.AsInteger(), kMoneyScale, &out)) {
-    throw ReportError("money overflow");
+  return Money::FromInt64(v.AsInteger());
+}
+
+// Money arithmetic raises the base library's error; report it as the report's own.
+template <typename Op>
+Value MoneyOp(Op op) {
+  try {
+    return Value(op());
+  } catch (const base::CurrencyError& e) {
+    throw ReportError(e.what());
   }
-  return out;
 }
 
 bool Numeric(const Value& v) {
@@ -133,13 +89,7 @@ Value Arithmetic(const char* name, const Value& a, const Value& b, IntOp int_op,
 }
 
 Value MoneySum(const Value& a, const Value& b, bool subtract) {
-  std::int64_t out = 0;
-  const bool overflow = subtract ? __builtin_sub_overflow(ScaledMoney(a), ScaledMoney(b), &out)
-                                 : __builtin_add_overflow(ScaledMoney(a), ScaledMoney(b), &out);
-  if (overflow) {
-    throw ReportError("money overflow");
-  }
-  return Value(Money{out});
+  return MoneyOp([&] { return subtract ? AsMoney(a) - AsMoney(b) : AsMoney(a) + AsMoney(b); });
 }
 
 }  // namespace
@@ -197,14 +147,14 @@ double Value::AsFloat() const {
     case Kind::kFloat:
       return std::get<double>(data_);
     case Kind::kMoney:
-      return static_cast<double>(std::get<Money>(data_).scaled) / kMoneyScale;
+      return std::get<Money>(data_).ToDouble();
     case Kind::kDateTime:
       return std::get<DateTime>(data_).serial;
     case Kind::kString: {
       const auto& s = std::get<std::string>(data_);
-      char* end = nullptr;
-      const double v = std::strtod(s.c_str(), &end);
-      if (!s.empty() && end == s.c_str() + s.size()) {
+      double v = 0;
+      const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), v);
+      if (!s.empty() && error == std::errc() && end == s.data() + s.size()) {
         return v;
       }
       throw ReportError("'" + s + "' is not a number");
@@ -215,7 +165,7 @@ double Value::AsFloat() const {
   throw ReportError("cannot use binary data as a number");
 }
 
-std::string Value::AsString() const {
+std::string Value::AsString(const base::FormatSettings& settings) const {
   switch (kind()) {
     case Kind::kNull:
       return {};
@@ -224,11 +174,11 @@ std::string Value::AsString() const {
     case Kind::kInteger:
       return std::to_string(std::get<std::int64_t>(data_));
     case Kind::kFloat:
-      return FloatText(std::get<double>(data_));
+      return base::FloatToStr(std::get<double>(data_), settings);
     case Kind::kMoney:
-      return MoneyText(std::get<Money>(data_));
+      return base::CurrToStr(std::get<Money>(data_), settings);
     case Kind::kDateTime:
-      return DateText(std::get<DateTime>(data_));
+      return base::DateTimeToStr(std::get<DateTime>(data_).serial, settings);
     case Kind::kString:
       return std::get<std::string>(data_);
     case Kind::kBytes:
@@ -247,9 +197,9 @@ const std::string& Value::AsBytes() const {
   throw ReportError("cannot use " + TypeName(*this) + " as binary data");
 }
 
-Value Add(const Value& a, const Value& b) {
+Value Add(const Value& a, const Value& b, const base::FormatSettings& settings) {
   if (a.kind() == Value::Kind::kString || b.kind() == Value::Kind::kString) {
-    return Value(a.AsString() + b.AsString());
+    return Value(a.AsString(settings) + b.AsString(settings));
   }
   if (a.IsNull() || b.IsNull()) {
     return {};
@@ -287,14 +237,8 @@ Value Multiply(const Value& a, const Value& b) {
   if (a.IsNull() || b.IsNull()) {
     return {};
   }
-  if (MoneyPair(a, b) && (a.kind() == Value::Kind::kInteger || b.kind() == Value::Kind::kInteger)) {
-    const bool a_money = a.kind() == Value::Kind::kMoney;
-    std::int64_t out = 0;
-    if (__builtin_mul_overflow(std::get<Money>((a_money ? a : b).data()).scaled,
-                               (a_money ? b : a).AsInteger(), &out)) {
-      throw ReportError("money overflow");
-    }
-    return Value(Money{out});
+  if (MoneyPair(a, b)) {
+    return MoneyOp([&] { return AsMoney(a) * AsMoney(b); });
   }
   return Arithmetic(
       "*", a, b, [](auto x, auto y, auto* out) { return !__builtin_mul_overflow(x, y, out); },
@@ -359,7 +303,7 @@ Value Negate(const Value& a) {
       }
       return Value(-a.AsInteger());
     case Value::Kind::kMoney:
-      return MoneySum(Value(Money{0}), a, true);
+      return MoneyOp([&] { return -std::get<Money>(a.data()); });
     case Value::Kind::kFloat:
       return Value(-a.AsFloat());
     default:
@@ -380,8 +324,8 @@ int Compare(const Value& a, const Value& b) {
     return (c > 0) - (c < 0);
   }
   if (MoneyPair(a, b) || BothInteger(a, b)) {
-    const auto x = MoneyPair(a, b) ? ScaledMoney(a) : a.AsInteger();
-    const auto y = MoneyPair(a, b) ? ScaledMoney(b) : b.AsInteger();
+    const auto x = MoneyPair(a, b) ? AsMoney(a).Raw() : a.AsInteger();
+    const auto y = MoneyPair(a, b) ? AsMoney(b).Raw() : b.AsInteger();
     return (x > y) - (x < y);
   }
   const double x = a.AsFloat();

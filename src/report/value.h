@@ -5,6 +5,10 @@
 #include <string>
 #include <variant>
 
+#include "base/currency.h"
+#include "base/date_serial.h"
+#include "base/format_settings.h"
+
 namespace report {
 
 // Every failure of the report engine: bad template, bad expression, missing dataset or function.
@@ -13,15 +17,12 @@ class ReportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Money as fixed point: the amount times 10^4.
-struct Money {
-  std::int64_t scaled = 0;
-  friend bool operator==(Money, Money) = default;
-};
+using Money = base::Currency;
 
-// Date and time as a day serial: days since 1899-12-30 with the time as the day fraction.
+// A date serial (days since 1899-12-30, the time as the day fraction), kept apart from plain numbers so
+// that it prints as a date.
 struct DateTime {
-  double serial = 0;
+  base::TDateTime serial = 0;
   friend bool operator==(DateTime, DateTime) = default;
 };
 
@@ -56,9 +57,8 @@ class Value {
   bool AsBool() const;
   std::int64_t AsInteger() const;
   double AsFloat() const;
-  // Text form: integers in decimal, money and floats with '.' and no trailing zeros, dates as serials
-  // are formatted by the caller (display formats); here they give "dd.mm.yyyy[ hh:nn:ss]".
-  std::string AsString() const;
+  // Text form: numbers and dates as the run-time library shows them under `settings`.
+  std::string AsString(const base::FormatSettings& settings = base::InvariantFormatSettings()) const;
   const std::string& AsBytes() const;
 
   const std::variant<std::monostate, bool, std::int64_t, double, Money, DateTime, std::string, Bytes>& data()
@@ -72,8 +72,11 @@ class Value {
   std::variant<std::monostate, bool, std::int64_t, double, Money, DateTime, std::string, Bytes> data_;
 };
 
-// Arithmetic and comparison with the promotions of the expression language.
-Value Add(const Value& a, const Value& b);
+// Arithmetic and comparison with the promotions of the expression language: integers stay integers
+// until they overflow, money stays exact with money and integers, anything else with a float is a float.
+// Add joins text when either side is text, in the text form under `settings`.
+Value Add(const Value& a, const Value& b,
+          const base::FormatSettings& settings = base::InvariantFormatSettings());
 Value Subtract(const Value& a, const Value& b);
 Value Multiply(const Value& a, const Value& b);
 Value Divide(const Value& a, const Value& b);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "report/evaluator.h"
 #include "report/expression.h"
 #include "report/function_registry.h"
@@ -14,16 +16,18 @@ class TestScope : public EvalScope {
     if (UpperAscii(field.dataset) != "FRDDETAIL") {
       throw ReportError("no dataset " + field.dataset);
     }
-    const std::string name = UpperAscii(field.name);
-    if (name == "QTY")
-      return Value(3);
-    if (name == "PRICE")
-      return Value(Money{125000});  // 12.5
-    if (name == "NAME")
-      return Value("Кава");
-    if (name == "EMPTY")
-      return Value();
-    throw ReportError("no field " + field.name);
+    static const std::map<std::string, Value> fields = {
+        {"QTY", Value(3)},
+        {"PRICE", Value(Money::FromRaw(125000))},  // 12.5
+        {"NAME", Value("Кава")},
+        {"EMPTY", Value()},
+        {"DAY", Value(DateTime{45000.75})},  // 2023-03-15 18:00
+    };
+    const auto it = fields.find(UpperAscii(field.name));
+    if (it == fields.end()) {
+      throw ReportError("no field " + field.name);
+    }
+    return it->second;
   }
   Value Name(const Expr& name) override {
     if (UpperAscii(name.name) == "PAGE")
@@ -49,9 +53,9 @@ TEST(Expression, EvaluatesOperatorsFieldsAndLiterals) {
       {"7 div 2 + 7 mod 2", Value(4)},
       {"7 / 2", Value(3.5)},
       {"-2 - -3", Value(1)},
-      {"frdDetail.QTY * frdDetail.PRICE", Value(Money{375000})},
+      {"frdDetail.QTY * frdDetail.PRICE", Value(Money::FromRaw(375000))},
       {"frddetail.price + 0.25", Value(12.75)},
-      {"frdDetail.\"PRICE\" - frdDetail.PRICE", Value(Money{0})},
+      {"frdDetail.\"PRICE\" - frdDetail.PRICE", Value(Money::FromRaw(0))},
       {"'№ ' + frdDetail.NAME + ', ' + Page", Value("№ Кава, 2")},
       {"'it''s'", Value("it's")},
       {"frdDetail.EMPTY + 1", Value()},
@@ -62,6 +66,10 @@ TEST(Expression, EvaluatesOperatorsFieldsAndLiterals) {
       {"frdDetail.PRICE > 12", Value(true)},
       {"Null = frdDetail.EMPTY", Value(true)},
       {"9223372036854775807 + 1", Value(9223372036854775808.0)},
+      {"FormatFloat('#,##0.00', frdDetail.PRICE * 100)", Value("1,250.00")},
+      {"FormatFloat('0.0', 7 / 2)", Value("3.5")},
+      {"FormatDateTime('dd.mm.yyyy hh:nn', frdDetail.DAY)", Value("15.03.2023 18:00")},
+      {"frdDetail.DAY + 1 > frdDetail.DAY", Value(true)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Eval(c.text), c.expected) << c.text;

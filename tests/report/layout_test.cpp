@@ -49,10 +49,10 @@ class LayoutTest : public ::testing::Test {
                                                  {Value(2), Value("A-2"), Value("Оптовик")},
                                                  {Value(3), Value("B-1"), Value("Роздріб")}}),
         lines_({"DOC_ID", "NAME", "QTY", "PRICE"},
-               {{Value(1), Value("Кава"), Value(2), Value(Money{125000})},
-                {Value(1), Value("Чай"), Value(1), Value(Money{40000})},
-                {Value(2), Value("Цукор"), Value(10), Value(Money{3500})},
-                {Value(3), Value("Кава"), Value(1), Value(Money{125000})}}),
+               {{Value(1), Value("Кава"), Value(2), Value(Money::FromRaw(125000))},
+                {Value(1), Value("Чай"), Value(1), Value(Money::FromRaw(40000))},
+                {Value(2), Value("Цукор"), Value(10), Value(Money::FromRaw(3500))},
+                {Value(3), Value("Кава"), Value(1), Value(Money::FromRaw(125000))}}),
         engine_(functions_, measurer_) {
     engine_.Bind("frdMaster", documents_);
     engine_.Bind("frdDetail", lines_);
@@ -77,13 +77,14 @@ TEST_F(LayoutTest, MasterDetailWithGroupsAndTotals) {
           "<band type=\"detail\" name=\"Lines\" dataset=\"frdDetail\" master=\"Docs\" height=\"6\">"
           "<param name=\"DOC_ID\" expression=\"frdMaster.ID\"/>"
           "<text left=\"0\" top=\"0\" width=\"90\" height=\"6\">[Line]. [frdDetail.NAME]</text>"
-          "<text left=\"100\" top=\"0\" width=\"90\" height=\"6\" align=\"right\">"
+          "<text left=\"100\" top=\"0\" width=\"90\" height=\"6\" align=\"right\" "
+          "number-format=\"#,##0.00\">"
           "[frdDetail.QTY * frdDetail.PRICE]</text></band>" +
           TextBand("type=\"group-footer\" data=\"ByClient\"",
                    "Документів: [COUNT()], рядків: [COUNT(Lines)], сума: [SUM(frdDetail.QTY * "
                    "frdDetail.PRICE, Lines)]") +
           TextBand("type=\"summary\"",
-                   "Всього: [SUM(frdDetail.QTY * frdDetail.PRICE, Lines)], "
+                   "Всього: [FormatFloat('#,##0.00', SUM(frdDetail.QTY * frdDetail.PRICE, Lines))], "
                    "макс. [MAX(frdDetail.PRICE, Lines)], середня [AVG(frdDetail.QTY, Lines)]") +
           TextBand("type=\"page-footer\"", "Сторінка [Page] з [TotalPages]"));
   const PreparedReport report = Prepare(xml);
@@ -93,16 +94,16 @@ TEST_F(LayoutTest, MasterDetailWithGroupsAndTotals) {
       "Документи",
       "Клієнт: Оптовик",
       "1) № A-1",
-      "1. Кава | 25",
-      "2. Чай | 4",
+      "1. Кава | 25,00",
+      "2. Чай | 4,00",
       "2) № A-2",
-      "1. Цукор | 3.5",
-      "Документів: 2, рядків: 3, сума: 32.5",
+      "1. Цукор | 3,50",
+      "Документів: 2, рядків: 3, сума: 32,5",
       "Клієнт: Роздріб",
       "3) № B-1",  // Line counts the band's rows across groups
-      "1. Кава | 12.5",
-      "Документів: 1, рядків: 1, сума: 12.5",
-      "Всього: 45, макс. 12.5, середня 3.5",
+      "1. Кава | 12,50",
+      "Документів: 1, рядків: 1, сума: 12,5",
+      "Всього: 45,00, макс. 12,5, середня 3,5",
       "Сторінка 1 з 1",
   };
   EXPECT_EQ(PageLines(report.pages[0]), expected);
