@@ -55,7 +55,17 @@ inline std::vector<std::vector<std::string>> PdfPages(const std::filesystem::pat
     }
     line.clear();
   };
-  for (const char c : text) {
+  // No-break spaces (thousands) read as plain ones.
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\xC2\xA0") == 0) {
+      plain += ' ';
+      ++i;
+    } else {
+      plain += text[i];
+    }
+  }
+  for (const char c : plain) {
     if (c == '\f') {
       flush();
       pages.emplace_back();
