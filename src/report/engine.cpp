@@ -1,5 +1,6 @@
 #include "report/engine.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -446,6 +447,23 @@ class Run : public EvalScope {
     add_line(f.right, right, b.top, right, bottom);
   }
 
+  // Templates come from the database and from imported files: a picture file must stay inside the
+  // picture folder, whatever "..", absolute paths or links in the name say.
+  std::filesystem::path PictureFile(const std::string& name) const {
+    namespace fs = std::filesystem;
+    if (picture_folder_.empty()) {
+      throw ReportError("picture file '" + name + "': no picture folder is set");
+    }
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(picture_folder_, error);
+    const fs::path path = fs::weakly_canonical(picture_folder_ / fs::path(name).relative_path(), error);
+    const auto [root_end, unused] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    if (error || fs::path(name).is_absolute() || root_end != root.end()) {
+      throw ReportError("picture file '" + name + "' is outside the picture folder");
+    }
+    return path;
+  }
+
   void LayoutPicture(const CompiledObject& object, const PictureObject& picture, LaidOut& out) {
     std::string data;
     if (object.expression) {
@@ -455,7 +473,7 @@ class Run : public EvalScope {
       }
       data = value.AsBytes();
     } else {
-      const std::filesystem::path path = picture_folder_ / picture.file;
+      const std::filesystem::path path = PictureFile(picture.file);
       std::ifstream file(path, std::ios::binary);
       if (!file) {
         throw ReportError("cannot read picture file '" + path.string() + "'");

@@ -26,7 +26,7 @@ class ReportEngine {
   // How numbers and dates become text; the programs' Ukrainian settings unless set.
   void SetFormatSettings(const base::FormatSettings& settings) { settings_ = settings; }
 
-  // Relative picture file names are read from here.
+  // Picture files of templates are read from this folder and never from outside it.
   void SetPictureFolder(std::filesystem::path folder) { picture_folder_ = std::move(folder); }
 
   // Checks the whole template first (expressions, functions, band references) so that a fault fails

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "report/engine.h"
 #include "report/template_xml.h"
@@ -158,6 +162,45 @@ TEST_F(LayoutTest, StretchedTextGrowsItsBandAndWrapsAtSpaces) {
   const double line = measurer_.LineHeight(Font{});
   const auto& last = std::get<TextItem>(report.pages[0].items.back());
   EXPECT_NEAR(last.top, 10 + 4 * line, 1e-6);
+}
+
+TEST_F(LayoutTest, PicturesComeFromBlobsOrFromInsideThePictureFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("report_pictures_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "logos");
+  std::ofstream(root / "logos" / "logo.png", std::ios::binary) << "PNG-BYTES";
+  std::ofstream(root / "secret.png", std::ios::binary) << "SECRET";
+  fs::create_symlink(root / "secret.png", root / "logos" / "link.png");
+  engine_.SetPictureFolder(root / "logos");
+  MemoryDataSource company({"LOGO"}, {{Value(Bytes{"BLOB-BYTES"})}});
+  engine_.Bind("frdIntCAgent", company);
+
+  const auto picture = [&](const std::string& attributes) {
+    const PreparedReport report =
+        Prepare(Wrap("",
+                     "<band type=\"title\" height=\"20\"><picture left=\"1\" top=\"2\" "
+                     "width=\"30\" height=\"15\" " +
+                         attributes + "/></band>"));
+    for (const PageItem& item : report.pages.at(0).items) {
+      if (const auto* image = std::get_if<ImageItem>(&item)) {
+        return image->data;
+      }
+    }
+    return std::string("<none>");
+  };
+  EXPECT_EQ(picture("file=\"logo.png\""), "PNG-BYTES");
+  EXPECT_EQ(picture("expression=\"frdIntCAgent.LOGO\""), "BLOB-BYTES");
+  for (const char* outside : {"../secret.png", "/etc/hostname", "x/../../secret.png", "link.png"}) {
+    try {
+      picture(std::string("file=\"") + outside + "\"");
+      ADD_FAILURE() << outside;
+    } catch (const ReportError& e) {
+      EXPECT_NE(std::string(e.what()).find("outside the picture folder"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(picture("file=\"missing.png\""), ReportError);
+  fs::remove_all(root);
 }
 
 TEST_F(LayoutTest, FaultsOfATemplateFailBeforeAnyOutput) {
