@@ -2,11 +2,9 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
 
-#include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "pdf_text.h"
@@ -15,6 +13,7 @@
 #include "report/render.h"
 #include "report/sql_data_source.h"
 #include "report/template_xml.h"
+#include "temp_database.h"
 
 namespace report {
 namespace {
@@ -48,22 +47,14 @@ class DatabaseReportTest : public ::testing::Test {
   static void SetUpTestSuite() { testing::EnsureGuiApplication(); }
 
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    fb::ConnectionParams params;
-    params.SetUserName("SYSDBA").SetCharset("UTF8");
-    db_ = std::make_unique<fb::Attachment>(fb::Attachment::Create(Path("shop.fdb").string(), params));
-    for (const char* ddl : {
-             "CREATE TABLE COMPANY (NAME VARCHAR(100), EDRPOU VARCHAR(10), LOGO BLOB SUB_TYPE 0)",
-             "CREATE TABLE DOCS (ID INTEGER NOT NULL PRIMARY KEY, DOC_NUM VARCHAR(20), DOC_DATE DATE, "
-             "CLIENT VARCHAR(100), MANAGER VARCHAR(100))",
-             "CREATE TABLE DOC_LINES (ID INTEGER NOT NULL PRIMARY KEY, DOC_ID INTEGER, NAME VARCHAR(200), "
-             "QTY NUMERIC(15,3), PRICE NUMERIC(15,2))",
-         }) {
-      fb::Transaction ddl_transaction(*db_, fb::TransactionParams::WriteReadCommitted());
-      ddl_transaction.ExecuteImmediate(ddl);
-      ddl_transaction.Commit();
-    }
-    fb::Transaction write(*db_, fb::TransactionParams::WriteReadCommitted());
+    db_.Execute({
+        "CREATE TABLE COMPANY (NAME VARCHAR(100), EDRPOU VARCHAR(10), LOGO BLOB SUB_TYPE 0)",
+        "CREATE TABLE DOCS (ID INTEGER NOT NULL PRIMARY KEY, DOC_NUM VARCHAR(20), DOC_DATE DATE, "
+        "CLIENT VARCHAR(100), MANAGER VARCHAR(100))",
+        "CREATE TABLE DOC_LINES (ID INTEGER NOT NULL PRIMARY KEY, DOC_ID INTEGER, NAME VARCHAR(200), "
+        "QTY NUMERIC(15,3), PRICE NUMERIC(15,2))",
+    });
+    fb::Transaction write(db_.attachment(), fb::TransactionParams::WriteReadCommitted());
     fb::Statement company(write, "INSERT INTO COMPANY VALUES (:NAME, :EDRPOU, :LOGO)");
     company.SetParam("NAME", "ТОВ «Торнель»");
     company.SetParam("EDRPOU", "12345678");
@@ -103,12 +94,8 @@ class DatabaseReportTest : public ::testing::Test {
     write.Commit();
   }
 
-  std::filesystem::path Path(const char* name) const {
-    return std::filesystem::path(dir_.path().toStdString()) / name;
-  }
-
-  QTemporaryDir dir_;
-  std::unique_ptr<fb::Attachment> db_;
+  testsupport::TempDir dir_;
+  testsupport::TempDatabase db_;
 };
 
 // Finds each expected piece in a later line than the one before it.
@@ -130,7 +117,7 @@ void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std:
 }
 
 TEST_F(DatabaseReportTest, MasterDetailOverTheDatabaseRendersToPdf) {
-  fb::Transaction read(*db_, fb::TransactionParams::ReadCommitted());
+  fb::Transaction read(db_.attachment(), fb::TransactionParams::ReadCommitted());
   SqlDataSource company(read, "SELECT NAME, EDRPOU, LOGO FROM COMPANY");
   SqlDataSource documents(read,
                           "SELECT ID, DOC_NUM, DOC_DATE, CLIENT, MANAGER FROM DOCS ORDER BY CLIENT, DOC_NUM");
@@ -160,7 +147,7 @@ TEST_F(DatabaseReportTest, MasterDetailOverTheDatabaseRendersToPdf) {
   const std::string xml = DocumentedExample();
   ASSERT_FALSE(xml.empty());
   const PreparedReport report = engine.Prepare(LoadTemplate(xml));
-  const auto pdf = Path("register.pdf");
+  const auto pdf = dir_.path() / "register.pdf";
   WritePdf(report, pdf);
 
   const auto pages = testing::PdfPages(pdf);
