@@ -113,6 +113,30 @@ TEST_F(LayoutTest, MasterDetailWithGroupsAndTotals) {
   EXPECT_EQ(PageLines(report.pages[0]), expected);
 }
 
+TEST_F(LayoutTest, NestedGroupsCloseInnerFirstAndShowTheirOwnRows) {
+  MemoryDataSource sales({"REGION", "SHOP", "AMOUNT"}, {{Value("North"), Value("N1"), Value(1)},
+                                                        {Value("North"), Value("N1"), Value(2)},
+                                                        {Value("North"), Value("N2"), Value(3)},
+                                                        {Value("South"), Value("S1"), Value(4)}});
+  engine_.Bind("Sales", sales);
+  const std::string xml =
+      Wrap("", TextBand("type=\"group-header\" name=\"Region\" data=\"Rows\" condition=\"Sales.REGION\"",
+                        "Region [Sales.REGION]") +
+                   TextBand("type=\"group-header\" name=\"Shop\" data=\"Rows\" condition=\"Sales.SHOP\"",
+                            "Shop [Sales.SHOP]") +
+                   TextBand("type=\"master\" name=\"Rows\" dataset=\"Sales\"",
+                            "[Sales.AMOUNT], running [SUM(Sales.AMOUNT)]") +
+                   TextBand("type=\"group-footer\" data=\"Shop\"", "Shop [Sales.SHOP]: [SUM(Sales.AMOUNT)]") +
+                   TextBand("type=\"group-footer\" name=\"RegionEnd\" data=\"Region\"",
+                            "Region [Sales.REGION]: [SUM(Sales.AMOUNT)] in [COUNT()]") +
+                   TextBand("type=\"child\" parent=\"RegionEnd\"", "---"));
+  EXPECT_EQ(PageLines(Prepare(xml).pages.at(0)),
+            (std::vector<std::string>{"Region North", "Shop N1", "1, running 1", "2, running 3", "Shop N1: 3",
+                                      "Shop N2", "3, running 6", "Shop N2: 3", "Region North: 6 in 3", "---",
+                                      "Region South", "Shop S1", "4, running 10", "Shop S1: 4",
+                                      "Region South: 4 in 1", "---"}));
+}
+
 TEST_F(LayoutTest, BandOverflowBreaksPages) {
   std::vector<std::vector<Value>> rows;
   for (int i = 1; i <= 20; ++i) {
