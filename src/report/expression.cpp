@@ -1,10 +1,15 @@
 #include "report/expression.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
 namespace report {
 namespace {
+
+// Each parenthesis costs three levels of ParseOr, ParseNot and ParseUnary.
+constexpr int kMaxParserNesting = 3 * kMaxExpressionDepth;
 
 enum class Tok { kEnd, kNumber, kString, kQuotedName, kName, kSymbol };
 
@@ -35,8 +40,10 @@ class Parser {
 
  private:
   [[noreturn]] void Fail(const std::string& message) const {
-    throw ReportError("expression '" + std::string(text_) + "' at " + std::to_string(token_.pos + 1) + ": " +
-                      message);
+    // A long expression is shown by its start only.
+    const std::string shown =
+        text_.size() > 80 ? std::string(text_.substr(0, 77)) + "..." : std::string(text_);
+    throw ReportError("expression '" + shown + "' at " + std::to_string(token_.pos + 1) + ": " + message);
   }
 
   void Advance() {
@@ -116,23 +123,46 @@ class Parser {
     Advance();
   }
 
-  static ExprPtr MakeBinary(Expr::Op op, ExprPtr a, ExprPtr b) {
+  // Sets the depth from the arguments; fails when the tree gets too deep.
+  ExprPtr Finish(std::shared_ptr<Expr> e) const {
+    for (const auto& arg : e->args) {
+      e->depth = std::max(e->depth, arg->depth + 1);
+    }
+    if (e->depth > kMaxExpressionDepth) {
+      Fail("the expression is nested too deeply");
+    }
+    return e;
+  }
+
+  ExprPtr MakeBinary(Expr::Op op, ExprPtr a, ExprPtr b) const {
     auto e = std::make_shared<Expr>();
     e->kind = Expr::Kind::kBinary;
     e->op = op;
     e->args = {std::move(a), std::move(b)};
-    return e;
+    return Finish(std::move(e));
   }
 
-  static ExprPtr MakeUnary(Expr::Op op, ExprPtr a) {
+  ExprPtr MakeUnary(Expr::Op op, ExprPtr a) const {
     auto e = std::make_shared<Expr>();
     e->kind = Expr::Kind::kUnary;
     e->op = op;
     e->args = {std::move(a)};
-    return e;
+    return Finish(std::move(e));
   }
 
+  // Guards the recursion of the parser itself (parentheses, signs, "not").
+  struct Nesting {
+    explicit Nesting(const Parser& parser) : parser_(parser) {
+      if (++parser_.nesting_ > kMaxParserNesting) {
+        parser_.Fail("the expression is nested too deeply");
+      }
+    }
+    ~Nesting() { --parser_.nesting_; }
+    const Parser& parser_;
+  };
+
   ExprPtr ParseOr() {
+    const Nesting nesting(*this);
     ExprPtr left = ParseAnd();
     while (IsKeyword("OR")) {
       Advance();
@@ -151,6 +181,7 @@ class Parser {
   }
 
   ExprPtr ParseNot() {
+    const Nesting nesting(*this);
     if (IsKeyword("NOT")) {
       Advance();
       return MakeUnary(Expr::Op::kNot, ParseNot());
@@ -208,6 +239,7 @@ class Parser {
   }
 
   ExprPtr ParseUnary() {
+    const Nesting nesting(*this);
     if (IsSymbol("-")) {
       Advance();
       return MakeUnary(Expr::Op::kNeg, ParseUnary());
@@ -283,7 +315,7 @@ class Parser {
         }
       }
       Expect(")");
-      return e;
+      return Finish(std::move(e));
     }
     e->kind = Expr::Kind::kName;
     e->name = name;
@@ -306,6 +338,7 @@ class Parser {
   std::string_view text_;
   std::size_t pos_ = 0;
   Token token_;
+  mutable int nesting_ = 0;
 };
 
 // Finds the ']' that closes the expression starting at `start`, skipping quoted text and nested brackets.

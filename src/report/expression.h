@@ -38,7 +38,11 @@ struct Expr {
   std::string dataset;  // kField
   std::string name;     // kField: the field; kName: the variable; kCall: the function as written
   std::vector<std::shared_ptr<const Expr>> args;  // kCall arguments, kUnary/kBinary operands
+  int depth = 1;                                  // levels of the tree below and including this node
 };
+
+// Deeper expressions are refused, so that evaluating one never exhausts the stack.
+inline constexpr int kMaxExpressionDepth = 256;
 using ExprPtr = std::shared_ptr<const Expr>;
 
 // Parses one expression; errors name the expression and the position.

@@ -95,6 +95,25 @@ TEST(Expression, BadTextIsAnErrorNamingThePlace) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.text << ": " << e.what();
     }
   }
+  // Deep nesting is refused before it can exhaust the stack, however it is written.
+  const auto repeat = [](const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+      out += piece;
+    }
+    return out;
+  };
+  for (const std::string& deep : {repeat("(", 100000) + "1", repeat("-", 100000) + "1",
+                                  "1" + repeat("+1", 50000), repeat("not ", 50000) + "True",
+                                  "IIF(1, 2, " + repeat("IIF(1, 2, ", 1000) + "3" + repeat(")", 1001)}) {
+    try {
+      ParseExpression(deep);
+      ADD_FAILURE() << deep.substr(0, 20);
+    } catch (const ReportError& e) {
+      EXPECT_NE(std::string(e.what()).find("nested too deeply"), std::string::npos) << deep.substr(0, 20);
+    }
+  }
+  EXPECT_EQ(Eval(std::string(200, '(') + "1" + std::string(200, ')')), Value(1));
   for (const char* bad : {"'a' * 2", "1 / 0", "5 mod 0", "'x' < 1"}) {
     EXPECT_THROW(Eval(bad), ReportError) << bad;
   }
