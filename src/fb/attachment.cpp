@@ -68,7 +68,7 @@ Attachment Attachment::Attach(const std::string& database, const ConnectionParam
                               std::string_view client_library) {
   auto core = NewCore(database, params, client_library);
   const std::vector<unsigned char> dpb = BuildDpb(*core->client, params);
-  Status status(*core->client);
+  Status status(*core);
   core->handle = core->client->provider()->attachDatabase(status.get(), database.c_str(),
                                                           static_cast<unsigned>(dpb.size()), dpb.data());
   status.Check();
@@ -79,7 +79,7 @@ Attachment Attachment::Create(const std::string& database, const ConnectionParam
                               std::string_view client_library) {
   auto core = NewCore(database, params, client_library);
   const std::vector<unsigned char> dpb = BuildDpb(*core->client, params);
-  Status status(*core->client);
+  Status status(*core);
   core->handle = core->client->provider()->createDatabase(status.get(), database.c_str(),
                                                           static_cast<unsigned>(dpb.size()), dpb.data());
   status.Check();
@@ -107,7 +107,7 @@ bool Attachment::IsConnected() const {
 void Attachment::Detach() {
   Firebird::IAttachment* handle = core_->Handle();
   core_->DropChildren();
-  Status status(*core_->client);
+  Status status(*core_);
   handle->detach(status.get());
   status.Check();
   core_->handle = nullptr;
@@ -122,7 +122,7 @@ void Attachment::Close() noexcept {
 void Attachment::Drop() {
   Firebird::IAttachment* handle = core_->Handle();
   core_->DropChildren();
-  Status status(*core_->client);
+  Status status(*core_);
   handle->dropDatabase(status.get());
   status.Check();
   core_->handle = nullptr;
@@ -133,7 +133,7 @@ DatabaseInfo Attachment::Info() const {
                                  isc_info_ods_minor_version, isc_info_page_size,
                                  isc_info_db_sql_dialect,    isc_info_end};
   unsigned char buffer[1024] = {};
-  Status status(*core_->client);
+  Status status(*core_);
   core_->Handle()->getInfo(status.get(), sizeof(items), items, sizeof(buffer), buffer);
   status.Check();
   DatabaseInfo info;

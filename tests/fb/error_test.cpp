@@ -28,11 +28,18 @@ TEST(ErrorClassificationTest, ByGdsCodesAnywhereInTheStatus) {
   }
 }
 
-TEST(ErrorTest, MissingDatabaseIsUnavailable) {
+TEST(ErrorTest, DroppedDatabaseIsGoneAndUnavailable) {
   testsupport::PrepareEmbeddedEngine();
   testsupport::TempDir dir;
+  const std::string path = (dir.path() / "missing.fdb").string();
+  {
+    fb::Attachment att = fb::Attachment::Create(path, testsupport::TempDatabase::Params("UTF8"));
+    att.Drop();
+    EXPECT_FALSE(att.IsConnected());
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
   try {
-    fb::Attachment::Attach((dir.path() / "missing.fdb").string(), testsupport::TempDatabase::Params("UTF8"));
+    fb::Attachment::Attach(path, testsupport::TempDatabase::Params("UTF8"));
     FAIL() << "attached to a missing file";
   } catch (const fb::Error& e) {
     EXPECT_TRUE(fb::IsDatabaseUnavailable(e)) << e.what();
@@ -49,6 +56,19 @@ TEST(ErrorTest, NoServerOnThePortIsServerUnavailable) {
   } catch (const fb::Error& e) {
     EXPECT_TRUE(fb::IsServerUnavailable(e)) << e.what();
     EXPECT_FALSE(fb::IsDatabaseUnavailable(e));
+  }
+}
+
+TEST(ErrorTest, MessagesInTheConnectionCharsetArriveAsUtf8) {
+  testsupport::TempDatabase db("UTF8");
+  db.Execute({"create exception e_stock 'Недостатньо товару'"});
+  fb::Attachment att = db.Attach("WIN1251");
+  fb::Transaction tx(att);
+  try {
+    tx.ExecuteImmediate("execute block as begin exception e_stock; end");
+    FAIL() << "no exception raised";
+  } catch (const fb::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Недостатньо товару"), std::string::npos) << e.what();
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "fb/fb.h"
 #include "temp_database.h"
 
@@ -29,6 +31,24 @@ TEST_F(ServerTest, TestUserAttachesOverLoopback) {
   ASSERT_TRUE(st.Fetch());
   EXPECT_EQ(st.Get(0).AsString(), server_.user);
   EXPECT_EQ(st.Get(1).AsString(), "TCPv4");
+}
+
+TEST_F(ServerTest, EventsArriveOverTheNetwork) {
+  fb::Attachment listener_att = fb::Attachment::Attach(server_.Address(), Params(server_.password));
+  fb::EventQueue queue;
+  fb::EventListener listener(listener_att, {"remote_a", "remote_b"}, queue.Handler());
+  fb::Attachment poster = listener_att.Clone();
+  for (int round = 0; round < 2; ++round) {
+    fb::Transaction tx(poster);
+    tx.ExecuteImmediate("execute block as begin post_event 'remote_b'; post_event 'remote_b'; end");
+    tx.Commit();
+    std::vector<fb::EventCount> got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (got.empty() && std::chrono::steady_clock::now() < deadline) {
+      got = queue.Wait(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(got, (std::vector<fb::EventCount>{{"remote_b", 2}})) << "round " << round;
+  }
 }
 
 TEST_F(ServerTest, WrongPasswordIsRefused) {

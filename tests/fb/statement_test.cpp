@@ -86,6 +86,20 @@ TEST_F(StatementTest, ExecutesCursorsOutputsAndCountsRows) {
   proc.Execute();
   EXPECT_EQ(proc.Get("R").AsInt64(), 42);
 
+  // A selectable block keeps its own ":variables"; only the header takes parameters.
+  fb::Statement block(tx,
+                      "execute block (n integer = :n) returns (v integer) as declare i integer = 0; "
+                      "begin while (i < n) do begin i = i + 1; v = :i * 10; suspend; end end");
+  EXPECT_EQ(block.ParamNames(), (std::vector<std::string>{"n"}));
+  EXPECT_EQ(block.Type(), fb::StatementType::kSelect);
+  block.SetParam("N", 3);
+  block.Execute();
+  std::vector<std::int64_t> block_rows;
+  while (block.Fetch()) {
+    block_rows.push_back(block.Get(0).AsInt64());
+  }
+  EXPECT_EQ(block_rows, (std::vector<std::int64_t>{10, 20, 30}));
+
   fb::Statement select(tx, "select id, price from goods order by id");
   select.Execute();
   std::vector<std::string> prices;
