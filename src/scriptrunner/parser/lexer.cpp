@@ -66,7 +66,9 @@ char ClosingDelimiter(char open) {
 BlockLexer::BlockLexer(std::string_view text, const KeywordList& keywords, ScanSettings settings)
     : text_(text.substr(0, std::min(text.find('\0'), text.size()))),
       keywords_(keywords),
-      settings_(settings) {}
+      settings_(settings) {
+  no_closing_from_.fill(std::string_view::npos);
+}
 
 void BlockLexer::Reset() {
   pos_ = 0;
@@ -76,6 +78,7 @@ void BlockLexer::Reset() {
   ring_count_ = 0;
   next_token_override_ = 0;
   errors_.clear();
+  no_closing_from_.fill(std::string_view::npos);
 }
 
 int BlockLexer::RecentTokenStart(int n) const {
@@ -192,7 +195,12 @@ int BlockLexer::ScanQuoted(char quote) {
 int BlockLexer::ScanAlternativeQuote() {
   const std::size_t start = pos_;
   const char close = ClosingDelimiter(text_[pos_ + 2]);
+  // Once the closing pair is known to be missing from some point on, later openers need not look.
+  std::size_t& missing_from = no_closing_from_[static_cast<unsigned char>(close)];
   std::size_t at = pos_ + 3;
+  if (at >= missing_from) {
+    return 0;
+  }
   while (at + 1 < text_.size()) {
     if (text_[at] == close && text_[at + 1] == '\'') {
       pos_ = at + 2;
@@ -201,6 +209,7 @@ int BlockLexer::ScanAlternativeQuote() {
     }
     ++at;
   }
+  missing_from = std::min(missing_from, pos_ + 3);
   return 0;
 }
 

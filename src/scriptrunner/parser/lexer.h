@@ -114,6 +114,7 @@ class BlockLexer {
   std::array<int, kRingSize> ring_{};
   int ring_count_ = 0;
   std::vector<ScanError> errors_;
+  std::array<std::size_t, 256> no_closing_from_{};
 };
 
 }  // namespace qvs

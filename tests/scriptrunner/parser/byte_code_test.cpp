@@ -1,4 +1,5 @@
 #include "scriptrunner/parser/byte_code.h"
+#include "scriptrunner/parser/call_emit.h"
 
 #include <gtest/gtest.h>
 
@@ -90,13 +91,8 @@ struct Asm {
     index(*this);
     return Op(qvs::opEnd);
   }
-  Asm& Call(const char* name, std::int32_t argc) {
-    const qvs::TBlockFunc* func = registry[name];
-    code.EmitOpcode(qvs::opCall);
-    code.EmitFuncRef(func);
-    if (func->ParamCount < 0) {
-      code.EmitInt32(argc);
-    }
+  Asm& Call(const char* name, std::int32_t argc, const qvs::TDecodeParams* decode = nullptr) {
+    qvs::EmitCall(code, *registry[name], argc, decode);
     return *this;
   }
   // IIF, COALESCE or DECODE with its arguments as sub-expressions.
@@ -104,20 +100,14 @@ struct Asm {
     code.EmitOpcode(opcode);
     const std::size_t placeholder = code.Size();
     code.EmitInt32(0);
-    std::vector<std::int32_t> offsets;
+    qvs::TDecodeParams decode;
     for (const auto& arg : args) {
       arg(*this);
       Op(qvs::opEnd);
-      offsets.push_back(static_cast<std::int32_t>(code.Size()));
+      decode.offsets.push_back(static_cast<std::int32_t>(code.Size()));
     }
     code.PatchInt32(placeholder, static_cast<std::int32_t>(code.Size()));
-    Call(name, static_cast<std::int32_t>(args.size()));
-    if (opcode == qvs::opDecode) {
-      for (const std::int32_t offset : offsets) {
-        code.EmitInt32(offset);
-      }
-    }
-    return *this;
+    return Call(name, static_cast<std::int32_t>(args.size()), opcode == qvs::opDecode ? &decode : nullptr);
   }
   Asm& In(bool negated, const std::vector<std::function<void(Asm&)>>& elements) {
     const std::size_t placeholder = code.BeginInList(negated);
@@ -476,6 +466,32 @@ TEST(ByteCode, NamedConstants) {
   EXPECT_EQ(list[0].value, Variant(3.25));
   EXPECT_EQ(list[1].value, Variant("object"));
   EXPECT_TRUE(list[2].value.IsNull());
+}
+
+TEST(BuiltInRegistry, ArgumentCountChecks) {
+  struct Case {
+    const char* name;
+    std::int32_t declared;
+    std::int32_t given;
+    std::int32_t result;
+    std::vector<int> errors;
+  };
+  const Case cases[] = {
+      {"f", 2, 2, 0, {}},
+      {"f", 2, 1, 2, {19}},
+      {"f", 2, 3, 2, {20}},
+      {"sum", -1, 5, -1, {}},
+      {"sum", -2, 1, -2, {19}},
+      {"QVSC_Decode", -3, 2, -3, {36, 19}},
+      {"qvsc_decode", -3, 4, -3, {}},
+  };
+  for (const Case& c : cases) {
+    const qvs::CallArgumentCheck check = qvs::CheckCallArguments(c.name, c.declared, c.given);
+    EXPECT_EQ(check.result, c.result) << c.name << " " << c.given;
+    EXPECT_EQ(check.errors, c.errors) << c.name << " " << c.given;
+  }
+  EXPECT_EQ(qvs::SignPrefix(-0.5), "-");
+  EXPECT_EQ(qvs::SignPrefix(0), "");
 }
 
 TEST(BuiltInRegistry, LookupWithoutCaseAndNamespaces) {
