@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "scriptrunner/parser/lexer.h"
 
@@ -15,15 +17,8 @@ void Check(bool condition) {
   }
 }
 
-void ScanAll(std::string_view text, int dialect, int server_code, bool block_mode) {
-  const qvs::KeywordList keywords = [&] {
-    qvs::KeywordList list;
-    qvs::FillKeywordList(server_code, dialect, list);
-    if (block_mode) {
-      qvs::AddBlockKeywords(list);
-    }
-    return list;
-  }();
+void ScanAll(std::string_view text, const qvs::KeywordList& keywords, int dialect, int server_code,
+             bool block_mode) {
   qvs::ContextKeywords context;
   qvs::BlockLexer lexer(text, keywords, {dialect, server_code});
   lexer.SetBlockMode(block_mode);
@@ -54,9 +49,28 @@ void ScanAll(std::string_view text, int dialect, int server_code, bool block_mod
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  ScanAll(text, 1, qvs::kServerYA10, false);
-  ScanAll(text, 3, qvs::kServerFB40, true);
-  ScanAll(text, 3, qvs::kServerNone, false);
-  ScanAll(text, 3, qvs::kServerIB5X, true);
+  struct Setting {
+    int dialect;
+    int server_code;
+    bool block_mode;
+  };
+  static constexpr Setting kSettings[] = {{1, qvs::kServerYA10, false},
+                                          {3, qvs::kServerFB40, true},
+                                          {3, qvs::kServerNone, false},
+                                          {3, qvs::kServerIB5X, true}};
+  static const std::vector<qvs::KeywordList> kLists = [] {
+    std::vector<qvs::KeywordList> lists;
+    for (const Setting& s : kSettings) {
+      qvs::KeywordList& list = lists.emplace_back();
+      qvs::FillKeywordList(s.server_code, s.dialect, list);
+      if (s.block_mode) {
+        qvs::AddBlockKeywords(list);
+      }
+    }
+    return lists;
+  }();
+  for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+    ScanAll(text, kLists[i], kSettings[i].dialect, kSettings[i].server_code, kSettings[i].block_mode);
+  }
   return 0;
 }
