@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the block scanner under every dialect, block mode and a few server
-// versions; checks that it always moves forward and ends.
+// Feeds arbitrary bytes to the block scanner under both dialects, with and without block mode and
+// for a few server versions; checks that it always moves forward and ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

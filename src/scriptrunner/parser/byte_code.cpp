@@ -205,6 +205,10 @@ class Machine {
     }
   }
 
+  // A sub-expression of a lazy form that ends before `limit`; NULL when the form has no such
+  // argument (byte code of a call whose argument count was refused).
+  Variant SubBefore(std::size_t limit) { return stream_.Position() < limit ? Sub() : Variant::Null(); }
+
   // A nested sub-expression on a stack of its own, up to and including its opEnd.
   Variant Sub() {
     EvalStack stack;
@@ -333,10 +337,10 @@ class Machine {
 
   void Iif(EvalStack& stack) {
     const std::size_t closing = ReadOffset();
-    const Variant condition = Sub();
-    Variant result = Sub();
+    const Variant condition = SubBefore(closing);
+    Variant result = SubBefore(closing);
     if (!Holds(condition)) {
-      result = Sub();
+      result = SubBefore(closing);
     }
     PushValue(stack, std::move(result));
     stream_.SetPosition(closing + kCallSize);
@@ -372,11 +376,11 @@ class Machine {
     stream_.SetPosition(first_argument);
 
     Variant result = Variant::Null();
-    const Variant expression = Sub();
+    const Variant expression = SubBefore(closing);
     const auto n = static_cast<std::size_t>(count);
     for (std::size_t k = 0; k + 1 < n;) {
       stream_.SetPosition(offsets[k]);
-      const Variant search = Sub();
+      const Variant search = SubBefore(closing);
       bool equal = false;
       try {
         equal = VarEquals(search, expression);
@@ -384,13 +388,13 @@ class Machine {
         equal = false;  // values that cannot be compared do not match
       }
       if (equal) {
-        result = Sub();
+        result = SubBefore(closing);
         break;
       }
       k += 2;
       if (k == n - 2) {
         stream_.SetPosition(offsets[n - 2]);
-        result = Sub();
+        result = SubBefore(closing);
         break;
       }
     }

@@ -288,6 +288,12 @@ TEST(ByteCode, LazyFormsSkipWhatTheyNeedNot) {
              .Oper(qvs::oprAdd);
        },
        Variant(42), 0, 0},
+      {"IIF short of its else",
+       [&](Asm& a) {
+         a.Lazy(qvs::opIif, "qvsc_iif", {fls, S("x")}).Int(1).Oper(qvs::oprPlus);
+       },
+       Variant(1), 0, 0},
+      {"DECODE short of its result", decode({I(1), I(1)}), Variant::Null(), 0, 0},
       {"IN found",
        [](Asm& a) {
          a.Int(3).In(false, {I(1), I(2), I(3), F("f")});
