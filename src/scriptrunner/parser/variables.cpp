@@ -103,7 +103,7 @@ std::string CutToCharacters(const std::string& text, int length) {
 double ConvertedDate(const Variant& value,
                      std::optional<double> (*convert)(std::string_view, const base::FormatSettings&),
                      std::string_view what) {
-  if (const auto serial = convert(value.StringValue(), base::InvariantFormatSettings())) {
+  if (const auto serial = convert(value.StringValue(), BlockValueSettings())) {
     return *serial;
   }
   throw VariantError("'" + value.StringValue() + "' is not a valid " + std::string(what));

@@ -48,7 +48,7 @@ std::optional<double> TextToNumber(std::string_view text) {
   if (const auto integer = base::TryStrToInt64(TrimBlanks(text))) {
     return static_cast<double>(*integer);
   }
-  return base::TryStrToFloat(text, base::InvariantFormatSettings());
+  return base::TryStrToFloat(text, BlockValueSettings());
 }
 
 std::optional<bool> TextToBoolean(std::string_view text) {
@@ -386,7 +386,7 @@ std::int64_t Variant::ToInt64() const {
       if (const auto n = base::TryStrToInt64(TrimBlanks(StringValue()))) {
         return *n;
       }
-      if (const auto real = base::TryStrToFloat(StringValue(), base::InvariantFormatSettings())) {
+      if (const auto real = base::TryStrToFloat(StringValue(), BlockValueSettings())) {
         if (const auto n = RoundToInt64(*real)) {
           return *n;
         }
@@ -441,7 +441,7 @@ double Variant::ToDouble() const {
 
 double Variant::ToDateTime() const {
   if (IsString()) {
-    if (const auto serial = TextToDateTime(StringValue(), base::InvariantFormatSettings())) {
+    if (const auto serial = TextToDateTime(StringValue(), BlockValueSettings())) {
       return *serial;
     }
     CannotConvert(Type(), "Date");
@@ -453,7 +453,7 @@ double Variant::ToDateTime() const {
 }
 
 std::string Variant::ToString() const {
-  return ToString(base::InvariantFormatSettings());
+  return ToString(BlockValueSettings());
 }
 
 std::string Variant::ToString(const base::FormatSettings& settings) const {

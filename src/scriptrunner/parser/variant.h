@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/currency.h"
+
 namespace base {
 struct FormatSettings;
 }
@@ -62,6 +64,7 @@ class Variant {
   Variant(std::string_view value) : data_(std::string(value)) {}
   Variant(const char* value) : data_(std::string(value)) {}
   Variant(VariantArray value) : data_(std::move(value)) {}
+  Variant(base::Currency value) : data_(CurrencyTag{value.Raw()}) {}
 
   static Variant Null();
   static Variant Date(double serial);
@@ -85,6 +88,7 @@ class Variant {
   const std::string& StringValue() const { return std::get<std::string>(data_); }
   const VariantArray& ArrayValue() const { return std::get<VariantArray>(data_); }
   std::int64_t CurrencyScaled() const { return std::get<CurrencyTag>(data_).scaled; }
+  base::Currency CurrencyValue() const { return base::Currency::FromRaw(CurrencyScaled()); }
 
   // Conversions with the run time's rules; a value that cannot be converted raises VariantError.
   bool ToBoolean() const;
@@ -92,7 +96,7 @@ class Variant {
   std::int64_t ToInt64() const;
   double ToDouble() const;
   double ToDateTime() const;
-  // Text of the value; NULL and empty give empty text.
+  // Text of the value; NULL and empty give empty text. Without settings: the block's settings.
   std::string ToString() const;
   std::string ToString(const base::FormatSettings& settings) const;
 

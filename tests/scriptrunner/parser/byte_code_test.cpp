@@ -406,7 +406,7 @@ TEST(ByteCode, Assignments) {
 
   qvs::TVar date;
   date.data_type = qvs::kTypeTimestamp;
-  qvs::AssignResult(nullptr, nullptr, no_target_code, &date, false, Variant("2023-03-15 12:00"));
+  qvs::AssignResult(nullptr, nullptr, no_target_code, &date, false, Variant("15.03.2023 12:00"));
   EXPECT_EQ(date.Value(), Variant::Date(45000.5));
   qvs::AssignResult(nullptr, nullptr, no_target_code, &date, false, Variant(2));
   EXPECT_EQ(date.Value(), Variant::Date(2));

@@ -180,7 +180,7 @@ TEST(BlockVariables, DefaultValuesConvertByType) {
   EXPECT_EQ(bigint.Value(), Variant(5.0));
 
   TVar date;
-  with_default(date, qvs::kTypeDate, text("2023-03-15"));
+  with_default(date, qvs::kTypeDate, text("15.03.2023"));
   date.InitDefaultValue(nullptr);
   EXPECT_EQ(date.Value(), Variant::Date(45000));
 

@@ -43,8 +43,8 @@ TEST(Variant, Conversions) {
   EXPECT_EQ(Variant(1e15).ToString(), "1E15");
   EXPECT_EQ(Variant(1.5e-7).ToString(), "1.5E-7");
   EXPECT_EQ(Variant::CurrencyRaw(-12500).ToString(), "-1.25");
-  EXPECT_EQ(Variant::Date(45000.5).ToString(), "2023-03-15 12:00:00");
-  EXPECT_EQ(Variant("2023-03-15").ToDateTime(), 45000.0);
+  EXPECT_EQ(Variant::Date(45000.5).ToString(), "15.03.2023 12:00:00");
+  EXPECT_EQ(Variant("15.03.2023").ToDateTime(), 45000.0);
 
   const Variant cannot[] = {Variant("abc"), Variant::Null(), Variant(1e30), Variant("99999999999")};
   for (const Variant& v : cannot) {
