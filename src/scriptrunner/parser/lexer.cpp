@@ -244,6 +244,10 @@ int BlockLexer::ScanNumber() {
     }
     if (numeric) {
       Emit(start);
+      if (!ConvertNumericLiteral(token_text_)) {
+        errors_.push_back(
+            {InvalidNumericLiteralMessage(token_text_), token_start_, static_cast<int>(token_text_.size())});
+      }
       return kTokNumeric;
     }
   }

@@ -81,7 +81,7 @@ class BlockLexer {
   // A token code returned for the next word instead of looking it up (0: none).
   void SetNextTokenOverride(int code) { next_token_override_ = code; }
 
-  // Integer literals that no 64-bit integer can hold.
+  // Number literals that no 64-bit integer (or no double) can hold.
   const std::vector<ScanError>& Errors() const { return errors_; }
 
  private:

@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include "base/format_settings.h"
+#include "base/string_convert.h"
+
 namespace qvs {
 namespace {
 
@@ -56,6 +59,14 @@ std::optional<IntegerLiteral> ConvertIntegerLiteral(std::string_view text) {
 std::string InvalidIntegerLiteralMessage(std::string_view text) {
   const std::string shown = IsHexPrefix(text) ? "$" + std::string(text.substr(2)) : std::string(text);
   return "'" + shown + "' is not a valid integer value";
+}
+
+std::optional<double> ConvertNumericLiteral(std::string_view text) {
+  return base::TryStrToFloat(text, base::InvariantFormatSettings());
+}
+
+std::string InvalidNumericLiteralMessage(std::string_view text) {
+  return "'" + std::string(text) + "' is not a valid floating point value";
 }
 
 }  // namespace qvs

@@ -22,4 +22,9 @@ std::optional<IntegerLiteral> ConvertIntegerLiteral(std::string_view text);
 // The message for a literal that ConvertIntegerLiteral refuses.
 std::string InvalidIntegerLiteralMessage(std::string_view text);
 
+// The value of a numeric literal with "." as decimal separator; none for text such as "1e" that
+// the scanner takes as a number but that holds none, or beyond the range of a double.
+std::optional<double> ConvertNumericLiteral(std::string_view text);
+std::string InvalidNumericLiteralMessage(std::string_view text);
+
 }  // namespace qvs

@@ -163,9 +163,10 @@ TEST(BlockLexer, CryptArgumentsInsideTheInnermostCall) {
   EXPECT_EQ(lexer.TokenText(), "lparam");
 }
 
-TEST(BlockLexer, OverlongIntegerIsRecordedNotThrown) {
+TEST(BlockLexer, NumbersBeyondTheirTypeAreRecordedNotThrown) {
   qvs::KeywordList keywords;
-  const std::string text = "x := 99999999999999999999 + 0x1FFFFFFFFFFFFFFFF + 9223372036854775808;";
+  const std::string text =
+      "x := 99999999999999999999 + 0x1FFFFFFFFFFFFFFFF + 9223372036854775808 + 1e + 1e999;";
   BlockLexer lexer(text, keywords, {});
   std::vector<int> codes;
   EXPECT_NO_THROW({
@@ -173,13 +174,16 @@ TEST(BlockLexer, OverlongIntegerIsRecordedNotThrown) {
       codes.push_back(code);
     }
   });
-  EXPECT_EQ(codes, (std::vector<int>{370, 493, 369, 43, 369, 43, 369, 59}));
-  ASSERT_EQ(lexer.Errors().size(), 2u);
+  EXPECT_EQ(codes, (std::vector<int>{370, 493, 369, 43, 369, 43, 369, 43, 368, 43, 368, 59}));
+  ASSERT_EQ(lexer.Errors().size(), 4u);
   EXPECT_EQ(lexer.Errors()[0].message, "'99999999999999999999' is not a valid integer value");
   EXPECT_EQ(lexer.Errors()[0].position, 5);
   EXPECT_EQ(lexer.Errors()[0].length, 20);
   EXPECT_EQ(lexer.Errors()[1].message, "'$1FFFFFFFFFFFFFFFF' is not a valid integer value");
   EXPECT_EQ(lexer.Errors()[1].position, 28);
+  EXPECT_EQ(lexer.Errors()[2].message, "'1e' is not a valid floating point value");
+  EXPECT_EQ(lexer.Errors()[2].position, 72);
+  EXPECT_EQ(lexer.Errors()[3].length, 5);
 }
 
 }  // namespace
