@@ -8,8 +8,13 @@ namespace qvs {
 
 class TpFIBScript;
 
-// Statement kinds the reader itself produces; the statement parser adds the rest.
+// Statement kinds the reader and the runner refer to; the statement parser adds the rest.
+inline constexpr int kKindConnect = 0;
+inline constexpr int kKindCreateDatabase = 1;
 inline constexpr int kKindSetTerm = 77;
+inline constexpr int kKindExecuteQvsBlock = 100;
+inline constexpr int kKindInput = 102;
+inline constexpr int kKindReconnect = 105;
 inline constexpr int kKindConditionalDirective = 110;
 inline constexpr int kKindUnknown = 133;
 

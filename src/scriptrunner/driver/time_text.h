@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qvs {
+
+// "1h 2m 3s 4ms": hours only from one hour on, minutes and seconds once something bigger was
+// written or when not zero, milliseconds always.
+std::string FormatElapsedTime(std::int64_t ms);
+
+// "mm:ss" under one hour, else "hh:mm:ss"; with milliseconds ".zzz" follows.
+std::string MsecToTimeStr(bool with_ms, std::int64_t ms);
+
+}  // namespace qvs
