@@ -45,6 +45,17 @@ TEST(RunnerText, MaskPasswordsInAnyStatement) {
   }
 }
 
+TEST(RunnerText, AdvancedProgressLineReachesTheConsoleEvenWhenSilent) {
+  RunSettings settings;
+  settings.silent = true;
+  std::ostringstream console;
+  RunnerOutput output(console, settings);
+  THackClass sink(settings, output);
+  const TpFIBScript idle_engine;
+  sink.WriteAdvancedProgress(idle_engine, 12, 3725000, 45.678);
+  EXPECT_EQ(console.str(), " SC: 12; POC: 45.68%; TS: 00:00; ETL: 01:02:05\n");
+}
+
 class RunnerRun : public testing::Test {
  protected:
   void SetUp() override {

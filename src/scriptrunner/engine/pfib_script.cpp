@@ -88,7 +88,10 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
   source_size_ = source.Size();
   statement_start_pos_ = 0;
   if (!chars_->Start()) {
-    return;  // an empty script ends before the run starts
+    tokenizer_.reset();  // an empty script ends before the run starts
+    chars_.reset();
+    last_char_counter_ = 0;
+    return;
   }
   chars_->NextChar();
   start_time_ = std::chrono::steady_clock::now();

@@ -80,7 +80,7 @@ class TpFIBScript {
   const std::string& ScriptFileName() const { return script_file_name_; }
   const TScriptStatement* CurrentStatement() const { return current_statement_; }
 
-  // Reader state for the statement routines.
+  // Reader state for the statement routines; valid while a script runs.
   ScriptTokenizer& Tokenizer() { return *tokenizer_; }
   const std::string& StatementText() const { return tokenizer_->StatementText(); }
   bool HasParameters() const { return tokenizer_ && tokenizer_->has_parameters; }
