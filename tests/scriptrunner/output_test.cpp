@@ -22,12 +22,6 @@ TEST(RunnerText, FormatElapsedTime) {
   }
 }
 
-TEST(RunnerText, MsecToTimeStr) {
-  EXPECT_EQ(MsecToTimeStr(false, 65000), "01:05");
-  EXPECT_EQ(MsecToTimeStr(false, 3725000), "01:02:05");
-  EXPECT_EQ(MsecToTimeStr(true, 1234), "00:01.234");
-}
-
 TEST(RunnerText, MaskPasswordsInAnyStatement) {
   const std::pair<std::string, std::string> cases[] = {
       {"CONNECT 'db' USER 'SYSDBA'   PASSWORD  'x''y' ROLE 'R'",

@@ -9,6 +9,7 @@
 #include "scriptrunner/driver/time_text.h"
 #include "scriptrunner/engine/mask_passwords.h"
 #include "scriptrunner/engine/statement_kinds.h"
+#include "scriptrunner/toolbox/ib_dates.h"
 
 namespace qvs {
 namespace {

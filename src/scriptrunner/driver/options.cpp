@@ -9,6 +9,7 @@
 #include "base/ini_file.h"
 #include "base/string_convert.h"
 #include "scriptrunner/driver/runner_output.h"
+#include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -18,33 +19,6 @@ constexpr std::size_t kMaxGlobalVarValue = 1000000;
 constexpr std::string_view kOptionLetters = "SNVvDPURCLepdosTEliGIAX";
 constexpr std::string_view kDefaultsSection = "DefaultValues";
 constexpr std::string_view kGlobalVarsSection = "GlobalVars";
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && blank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && blank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-std::string Dequote(std::string_view text, char quote) {
-  std::string result;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == quote) {
-      if (i + 1 < text.size() && text[i + 1] == quote) {
-        result += quote;
-        ++i;
-        continue;
-      }
-      break;  // text after the closing quote is dropped
-    }
-    result += text[i];
-  }
-  return result;
-}
 
 bool ContainsPassword(std::string_view key) {
   constexpr std::string_view kWord = "password";
@@ -73,11 +47,7 @@ void SetGlobalVar(const std::string& name, std::string value, TQVSGlobalVars& gl
 }  // namespace
 
 std::string UnquoteOption(std::string_view text) {
-  text = Trim(text);
-  if (!text.empty() && (text.front() == '"' || text.front() == '\'')) {
-    return Dequote(text, text.front());
-  }
-  return std::string(text);
+  return DequoteAny(Trim(text));
 }
 
 bool IsOptionArgument(std::string_view argument) {
@@ -293,9 +263,9 @@ std::vector<std::string> ConnectionParams(const RunSettings& settings) {
   std::size_t start = 0;
   while (start <= extra.size()) {
     const std::size_t end = std::min(extra.find('\n', start), extra.size());
-    const std::string_view line = Trim(std::string_view(extra).substr(start, end - start));
+    std::string line = Trim(std::string_view(extra).substr(start, end - start));
     if (!line.empty()) {
-      params.emplace_back(line);
+      params.push_back(std::move(line));
     }
     start = end + 1;
   }

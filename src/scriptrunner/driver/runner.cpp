@@ -6,10 +6,7 @@
 #include "scriptrunner/driver/reserved_words.h"
 #include "scriptrunner/driver/time_text.h"
 #include "scriptrunner/driver/usage.h"
-
-#ifndef QVS_VERSION
-#define QVS_VERSION "0.0.0"
-#endif
+#include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {
 
@@ -36,7 +33,7 @@ void Runner::InitRunner() {
   if (const auto folder = UserDataFolder(); !folder.empty()) {
     std::filesystem::create_directories(folder, ignored);
   }
-  version_ = QVS_VERSION;
+  version_ = GetExeVersionStr();
   settings_ = RunSettings{};
   reserved_words_ = FillReservedWords();
   engine_.Keywords() = reserved_words_;

@@ -9,7 +9,4 @@ namespace qvs {
 // written or when not zero, milliseconds always.
 std::string FormatElapsedTime(std::int64_t ms);
 
-// "mm:ss" under one hour, else "hh:mm:ss"; with milliseconds ".zzz" follows.
-std::string MsecToTimeStr(bool with_ms, std::int64_t ms);
-
 }  // namespace qvs

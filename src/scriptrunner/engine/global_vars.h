@@ -4,27 +4,28 @@
 #include <string_view>
 #include <vector>
 
+#include "base/string_list.h"
+
 namespace qvs {
 
 // The process-wide list of global block variables, filled by the runner before any block runs.
-// Names compare without regard to case and are kept sorted; every value is a string.
+// A sorted string list whose names compare without regard to case; every value is a string.
 class TQVSGlobalVars {
  public:
+  TQVSGlobalVars();
+
   // Index of the name, or -1.
-  int IndexOf(std::string_view name) const;
+  int IndexOf(std::string_view name) const { return names_.IndexOf(name); }
   // Adds a variable (the caller has checked that the name is absent); returns its index.
-  int AddObject(std::string_view name, std::string value);
-  void SetValue(int index, std::string value) { entries_.at(index).value = std::move(value); }
-  const std::string& Name(int index) const { return entries_.at(index).name; }
-  const std::string& Value(int index) const { return entries_.at(index).value; }
-  int Count() const { return static_cast<int>(entries_.size()); }
+  int AddObject(std::string name, std::string value);
+  void SetValue(int index, std::string value);
+  const std::string& Name(int index) const { return names_.Strings(index); }
+  const std::string& Value(int index) const;
+  int Count() const { return names_.Count(); }
 
  private:
-  struct Entry {
-    std::string name;
-    std::string value;
-  };
-  std::vector<Entry> entries_;
+  base::StringList names_;  // each item's object is the slot of its value
+  std::vector<std::string> values_;
 };
 
 }  // namespace qvs
