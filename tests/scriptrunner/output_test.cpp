@@ -94,16 +94,26 @@ TEST_F(RunnerRun, LogIsOverwrittenOrAppended) {
 }
 
 TEST_F(RunnerRun, FailuresCountForTheExitCode) {
-  EXPECT_EQ(Run({(dir_ / "none.sql").string()}), 1);
-  EXPECT_NE(console_.str().find("Cannot open script file: " + (dir_ / "none.sql").string() + "\n"),
-            std::string::npos);
-  EXPECT_EQ(Run({script_, "-S", "-V" + (dir_ / "no_dir" / "x.log").string()}), 1);
-  EXPECT_NE(console_.str().find("Cannot open log file: "), std::string::npos);  // shown also when silent
-  EXPECT_EQ(Run({script_, "-sstate.ini"}), 1);
-  EXPECT_NE(console_.str().find("Cannot open specified state file, execution terminated."),
-            std::string::npos);
-  EXPECT_EQ(Run({script_, "-d"}), 1);
-  EXPECT_NE(console_.str().find("Decrypt password is not specified!"), std::string::npos);
+  const std::string missing = (dir_ / "none.sql").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string shown;
+  } cases[] = {
+      {{missing}, "Cannot open script file: " + missing + "\n"},
+      {{missing, "-S"}, "Cannot open script file: " + missing + "\n"},  // shown also when silent
+      {{script_, "-S", "-V" + (dir_ / "no_dir" / "x.log").string()}, "Cannot open log file: "},
+      {{script_, "-sstate.ini"}, "Cannot open specified state file, execution terminated.\n"},
+      {{script_, "-d"}, "Decrypt password is not specified!\n"},
+      {{script_, "-d", "-pPW"}, "Decrypting script...\nCan't decrypt the script...\n"},
+      {{script_, "-D/data/x.fdb", "-Rboss"},
+       "Connecting to: /data/x.fdb\r\n    using clientlib: libfbclient.so.2\r\n    user name: SYSDBA\r\n"
+       "    role name: boss... FAILED!\n\n--------  ERROR ----------\n"},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.arguments.back());
+    EXPECT_EQ(Run(test_case.arguments), 1);
+    EXPECT_NE(console_.str().find(test_case.shown), std::string::npos) << console_.str();
+  }
 }
 
 TEST_F(RunnerRun, StatementLinesAndErrors) {
