@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/ini_file.h"
+
+namespace common {
+
+// What a program is given before it opens the database: the defaults installed beside the programs,
+// settings.ini, the command line and the environment, applied in that order.
+struct TStartOptions {
+  std::string database_name;
+  // Credentials in their stored (obfuscated) form, as settings.ini holds them.
+  std::string stored_username;
+  std::string stored_password;
+  // Overrides from the environment, in the clear; empty when not given.
+  std::string env_username;
+  std::string env_password;
+  std::string auth_token;
+  std::string subst_ip;
+  bool show_db_info = false;
+  bool gen_default_config = false;
+  int app_log_level = 2;
+  std::string syslog_host;
+  int syslog_port = 514;
+};
+
+// The file beside the programs that holds the default database name and the stored forms of the
+// default credentials, so that no program carries a password.
+inline constexpr const char* kDefaultsFileName = "tornel-defaults.ini";
+inline constexpr const char* kSettingsFileName = "settings.ini";
+inline constexpr const char* kDefaultDatabaseName = "localhost:tornel";
+
+// Options with the defaults of `defaults_file` (section "database": name, username, password); a
+// missing file leaves the credentials empty.
+TStartOptions DefaultStartOptions(const std::filesystem::path& defaults_file);
+
+// Section "database" (name, username, password) and "syslog" (host, port) of settings.ini.
+void ApplySettingsIni(TStartOptions& options, const base::IniFile& ini);
+
+// name=value switches; names are case-sensitive, unknown ones ignored, a later one wins.
+void ApplyCommandLine(TStartOptions& options, const std::vector<std::string>& arguments);
+
+// Reads TORNEL_SUBSTIP, TORNEL_DBUSER, TORNEL_DBPASS and TORNEL_TOKEN, then removes the last three
+// from the process environment so that no child process inherits them. Sets FIREBIRD and
+// FIREBIRD_MSG to `program_dir` (with its trailing slash).
+void TakeEnvironment(TStartOptions& options, const std::filesystem::path& program_dir);
+
+// The environment override when given, else the stored form decoded.
+std::string DatabaseUserName(const TStartOptions& options);
+std::string DatabasePassword(const TStartOptions& options);
+
+// Writes the database section of settings.ini (credentials in their stored form, on one line
+// each), creating or replacing the file with mode 0600; other sections and lines are kept.
+void WriteDatabaseSettings(const std::filesystem::path& settings_file, const std::string& database_name,
+                           const std::string& username, const std::string& password);
+
+// Decimal integer with an optional sign; `fallback` for anything else.
+int ParseIntOr(const std::string& text, int fallback);
+
+}  // namespace common

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "fb/attachment.h"
+#include "temp_database.h"
+
+namespace testsupport {
+
+// Creates a shop database (db/schema, then db/demo) at `target` with scripts/shopdb.
+void CreateShopDatabase(const std::filesystem::path& target, bool with_demo = true);
+
+// A fresh copy of the demo shop database in its own temporary folder. The copy comes from a template
+// built once (by the "shopdb" CTest fixture, or by the first use in the process when the fixture's
+// template is missing or older than db/).
+class ShopDatabase {
+ public:
+  ShopDatabase();
+  const std::string& path() const { return path_; }
+  const std::filesystem::path& folder() const { return dir_.path(); }
+  // An embedded attachment as SYSDBA in the programs' character set.
+  fb::Attachment Attach(std::string_view charset = "WIN1251") const;
+
+ private:
+  TempDir dir_;
+  std::string path_;
+};
+
+}  // namespace testsupport
