@@ -27,10 +27,13 @@ TEST(CodePage, Utf8Validation) {
     bool valid;
   };
   const Case cases[] = {
-      {"", true},           {"plain", true},          {"Київ", true},
-      {"\xF0\x9F\x98\x80", true},                     {"\xC0\xAF", false},  // overlong "/"
-      {"\xED\xA0\x80", false},                        // surrogate
-      {"\xE2\x82", false},                            // cut short
+      {"", true},
+      {"plain", true},
+      {"Київ", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xC0\xAF", false},      // overlong "/"
+      {"\xED\xA0\x80", false},  // surrogate
+      {"\xE2\x82", false},      // cut short
       {"\xFF", false},
   };
   for (const auto& c : cases) {

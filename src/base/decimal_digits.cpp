@@ -1,0 +1,112 @@
+#include "base/decimal_digits.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace base {
+namespace {
+
+void Normalize(DecimalDigits& number) {
+  const size_t first = number.digits.find_first_not_of('0');
+  if (first == std::string::npos) {
+    number = DecimalDigits{};
+    return;
+  }
+  number.digits.erase(0, first);
+  number.exponent -= static_cast<int>(first);
+  number.digits.erase(number.digits.find_last_not_of('0') + 1);
+}
+
+// Keeps `count` leading digits (count may be <= 0), rounding half away from zero.
+void KeepDigits(DecimalDigits& number, int count) {
+  if (number.IsZero() || count >= static_cast<int>(number.digits.size())) {
+    return;
+  }
+  if (count < 0) {
+    number = DecimalDigits{};
+    return;
+  }
+  const bool round_up = number.digits[static_cast<size_t>(count)] >= '5';
+  number.digits.resize(static_cast<size_t>(count));
+  if (round_up) {
+    int i = count - 1;
+    while (i >= 0 && number.digits[static_cast<size_t>(i)] == '9') {
+      number.digits[static_cast<size_t>(i)] = '0';
+      --i;
+    }
+    if (i >= 0) {
+      ++number.digits[static_cast<size_t>(i)];
+    } else {
+      number.digits.insert(number.digits.begin(), '1');
+      ++number.exponent;
+    }
+  }
+  Normalize(number);
+}
+
+}  // namespace
+
+std::string DecimalDigits::IntegerPart() const {
+  if (exponent <= 0) {
+    return {};
+  }
+  std::string part = digits.substr(0, static_cast<size_t>(exponent));
+  part.append(static_cast<size_t>(exponent) - part.size(), '0');
+  return part;
+}
+
+std::string DecimalDigits::FractionPart() const {
+  if (exponent >= static_cast<int>(digits.size())) {
+    return {};
+  }
+  if (exponent >= 0) {
+    return digits.substr(static_cast<size_t>(exponent));
+  }
+  return std::string(static_cast<size_t>(-exponent), '0') + digits;
+}
+
+DecimalDigits DigitsOfDouble(double value) {
+  DecimalDigits number;
+  if (value == 0) {
+    return number;
+  }
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17e", value);  // "-d.ddddddddddddddddde+xx"
+  const char* p = buffer;
+  if (*p == '-') {
+    number.negative = true;
+    ++p;
+  }
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') {
+      number.digits += *p;
+    }
+  }
+  number.exponent = std::atoi(p + 1) + 1;
+  Normalize(number);
+  return number;
+}
+
+DecimalDigits DigitsOfScaled(int64_t mantissa, int scale) {
+  DecimalDigits number;
+  number.negative = mantissa < 0;
+  const uint64_t magnitude =
+      number.negative ? ~static_cast<uint64_t>(mantissa) + 1 : static_cast<uint64_t>(mantissa);
+  number.digits = std::to_string(magnitude);
+  number.exponent = static_cast<int>(number.digits.size()) - scale;
+  Normalize(number);
+  if (number.IsZero()) {
+    number.negative = false;
+  }
+  return number;
+}
+
+void RoundToSignificant(DecimalDigits& number, int precision) {
+  KeepDigits(number, precision);
+}
+
+void RoundToDecimals(DecimalDigits& number, int decimals) {
+  KeepDigits(number, number.exponent + decimals);
+}
+
+}  // namespace base
