@@ -29,7 +29,8 @@ class ScopedPointer {
 
 }  // namespace
 
-DataSet::DataSet(std::string name) : name_(std::move(name)), format_settings_(&base::DefaultFormatSettings()) {}
+DataSet::DataSet(std::string name)
+    : name_(std::move(name)), format_settings_(&base::DefaultFormatSettings()) {}
 
 DataSet::~DataSet() {
   controls_disabled_ = 0;

@@ -19,7 +19,7 @@ enum class DataSetState { kInactive, kBrowse, kEdit, kInsert };
 // Structural changes come in pairs so that a model can announce them before they happen.
 struct DataEvent {
   enum class Kind {
-    kAboutToReset,   // the whole content is about to change (open, close, refresh, filter, sort)
+    kAboutToReset,  // the whole content is about to change (open, close, refresh, filter, sort)
     kReset,
     kAboutToInsert,  // `row` is the position the new record takes
     kInserted,
@@ -123,7 +123,7 @@ class DataSet {
   // Events.
   Handler on_new_record;  // fill defaults of a new record
   Handler after_insert;
-  Handler before_post;    // may raise to keep the record in edit state
+  Handler before_post;  // may raise to keep the record in edit state
   Handler after_post;
   Handler before_delete;  // may raise AbortError to refuse silently
   Handler after_scroll;
@@ -149,7 +149,8 @@ class DataSet {
   virtual void PreparePost(bool /*inserting*/) {}
   // Store the edit buffer; may change it (values read back). Throwing keeps the edit.
   virtual void ApplyInsert(std::vector<fb::Value>& /*values*/) {}
-  virtual void ApplyUpdate(const std::vector<fb::Value>& /*old_values*/, std::vector<fb::Value>& /*values*/) {}
+  virtual void ApplyUpdate(const std::vector<fb::Value>& /*old_values*/, std::vector<fb::Value>& /*values*/) {
+  }
   // Returns true when the record stays (read back after a soft delete) with `values` updated.
   virtual bool ApplyDelete(std::vector<fb::Value>& /*values*/) { return false; }
 
@@ -195,7 +196,7 @@ class DataSet {
   DataSetState state_ = DataSetState::kInactive;
   std::vector<fb::Value> buffer_;
   bool modified_ = false;
-  Row* inserted_ = nullptr;  // placeholder row while inserting
+  Row* inserted_ = nullptr;     // placeholder row while inserting
   const Row* probe_ = nullptr;  // row read by the filter handler
   std::function<bool(DataSet&)> filter_;
   bool filtered_ = false;

@@ -236,7 +236,8 @@ fb::Value Field::Convert(const fb::Value& value) const {
           n = base::StrToInt64(Trim(value.Get<std::string>()));
         } else if (value.Is<double>() || value.Is<float>()) {
           if (!IsWholeNumber(value.AsDouble())) {
-            throw Error("'" + base::FloatToStr(value.AsDouble(), format_settings()) + "' is not a valid integer value");
+            throw Error("'" + base::FloatToStr(value.AsDouble(), format_settings()) +
+                        "' is not a valid integer value");
           }
           n = static_cast<std::int64_t>(value.AsDouble());
         } else if (value.Is<bool>()) {
@@ -354,8 +355,8 @@ void Field::SetAsBoolean(bool value) {
 }
 
 void Field::SetAsDateTime(base::TDateTime value) {
-  SetValue(FromDateTime(value, kind_ == FieldKind::kDate || kind_ == FieldKind::kTime ? kind_
-                                                                                       : FieldKind::kTimestamp));
+  SetValue(FromDateTime(
+      value, kind_ == FieldKind::kDate || kind_ == FieldKind::kTime ? kind_ : FieldKind::kTimestamp));
 }
 
 void Field::Clear() {
@@ -368,8 +369,9 @@ void Field::LoadFromFile(const std::string& path) {
     throw Error("cannot read file " + path);
   }
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  SetValue(kind_ == FieldKind::kMemo || kind_ == FieldKind::kString ? fb::Value(std::move(content))
-                                                                    : fb::Value(fb::Bytes{std::move(content)}));
+  SetValue(kind_ == FieldKind::kMemo || kind_ == FieldKind::kString
+               ? fb::Value(std::move(content))
+               : fb::Value(fb::Bytes{std::move(content)}));
 }
 
 void Field::SaveToFile(const std::string& path) const {

@@ -58,7 +58,8 @@ void ScanMacros(std::string_view sql, F on_macro) {
       }
       const std::string_view body = sql.substr(i + 2, end - i - 2);
       const auto bar = body.find('|');
-      MacroRef ref{UpperText(body.substr(0, bar)), bar == std::string_view::npos ? "" : std::string(body.substr(bar + 1))};
+      MacroRef ref{UpperText(body.substr(0, bar)),
+                   bar == std::string_view::npos ? "" : std::string(body.substr(bar + 1))};
       if (ref.name.empty() || !IsIdentStart(ref.name[0])) {
         throw Error("bad macro name in SQL: '" + std::string(body) + "'");
       }
@@ -106,7 +107,8 @@ std::vector<std::int64_t> ParseIntList(std::string_view text) {
       ++end;
     }
     if (end == digits || end - digits > 18 ||
-        (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != ';' && text[end] != '\t')) {
+        (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != ';' &&
+         text[end] != '\t')) {
       throw Error("not a list of integers: '" + std::string(text) + "'");
     }
     values.push_back(std::stoll(std::string(text.substr(i, end - i))));

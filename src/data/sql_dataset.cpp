@@ -166,7 +166,8 @@ void SqlDataSet::ResetMacro(std::string_view name) {
   macros_.erase(UpperText(name));
 }
 
-void SqlDataSet::SetGenerator(std::string field, std::string generator, GeneratorApply when, std::int64_t step) {
+void SqlDataSet::SetGenerator(std::string field, std::string generator, GeneratorApply when,
+                              std::int64_t step) {
   QuoteName(generator, "generator");
   generators_.push_back({std::move(field), std::move(generator), when, step});
 }
@@ -197,7 +198,7 @@ void SqlDataSet::DoOpen() {
       field_name = (c.alias.empty() ? c.name : c.alias) + "_" + std::to_string(n);
     }
     Field& f = DefineField(field_name, KindOf(c), SizeOf(c), c.scale < 0 ? -c.scale : 0);
-    f.set_origin(c.relation, c.name);
+    f.set_origin(c.relation, c.relation.empty() ? std::string() : c.name);
   }
   EndFields();
   const std::size_t count = st.ColumnCount();
@@ -221,9 +222,8 @@ void SqlDataSet::AssignGenerators(GeneratorApply when, bool only_empty) {
     if (only_empty && !slot.IsNull()) {
       continue;
     }
-    fb::Statement st(WriteTransaction(),
-                     "SELECT GEN_ID(" + QuoteName(g.name, "generator") + ", " + std::to_string(g.step) +
-                         ") FROM RDB$DATABASE");
+    fb::Statement st(WriteTransaction(), "SELECT GEN_ID(" + QuoteName(g.name, "generator") + ", " +
+                                             std::to_string(g.step) + ") FROM RDB$DATABASE");
     st.Execute();
     if (!st.Fetch()) {
       throw Error(name() + ": generator " + g.name + " gave no value");
@@ -288,8 +288,8 @@ void SqlDataSet::BindByName(fb::Statement& st, const std::vector<fb::Value>& old
   }
 }
 
-void SqlDataSet::Execute(fb::Transaction& tx, const std::string& sql, const std::vector<fb::Value>& old_values,
-                         const std::vector<fb::Value>& values) {
+void SqlDataSet::Execute(fb::Transaction& tx, const std::string& sql,
+                         const std::vector<fb::Value>& old_values, const std::vector<fb::Value>& values) {
   fb::Statement st(tx, sql);
   BindByName(st, old_values, values);
   st.Execute();
@@ -333,9 +333,10 @@ void SqlDataSet::RunInSavepoint(const std::function<void(fb::Transaction&)>& act
 }
 
 bool SqlDataSet::HasRefresh() const {
-  return !refresh_sql_.empty() || (!select_sql_.empty() && FindField(KeyFields().front()) != nullptr &&
-                                   std::all_of(KeyFields().begin(), KeyFields().end(),
-                                               [this](const std::string& k) { return FindField(k) != nullptr; }));
+  return !refresh_sql_.empty() ||
+         (!select_sql_.empty() && FindField(KeyFields().front()) != nullptr &&
+          std::all_of(KeyFields().begin(), KeyFields().end(),
+                      [this](const std::string& k) { return FindField(k) != nullptr; }));
 }
 
 bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& values) {
@@ -348,7 +349,8 @@ bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& valu
     std::string sql = "SELECT * FROM (" + ExpandedSql() + ") TORNEL_ROW WHERE ";
     const auto keys = KeyFields();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      sql += (i == 0 ? "" : " AND ") + std::string("TORNEL_ROW.") + QuoteStored(FieldByName(keys[i]).name()) + " = ?";
+      sql += (i == 0 ? "" : " AND ") + std::string("TORNEL_ROW.") + QuoteStored(FieldByName(keys[i]).name()) +
+             " = ?";
     }
     st.emplace(tx, sql);
     const auto& names = st->ParamNames();
@@ -478,8 +480,9 @@ void SqlDataSet::Refresh() {
     throw Error(name() + ": no refresh statement");
   }
   // Uncommitted posts are visible only to the write transaction.
-  fb::Transaction& tx = update_transaction_ != nullptr && update_transaction_->IsActive() ? *update_transaction_
-                                                                                          : ReadTransaction();
+  fb::Transaction& tx = update_transaction_ != nullptr && update_transaction_->IsActive()
+                            ? *update_transaction_
+                            : ReadTransaction();
   std::vector<fb::Value> values = CurrentValues();
   if (RefreshValues(tx, values)) {
     ReplaceCurrentRow(std::move(values));

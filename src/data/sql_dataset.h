@@ -25,8 +25,8 @@ enum class GeneratorApply {
 };
 
 struct MasterOptions {
-  bool open_with_master = true;      // opens and closes with the master
-  bool wait_end_of_scroll = false;   // reopen only after the master cursor rests for `delay`
+  bool open_with_master = true;     // opens and closes with the master
+  bool wait_end_of_scroll = false;  // reopen only after the master cursor rests for `delay`
   std::chrono::milliseconds delay{300};
 };
 
