@@ -392,8 +392,9 @@ void DataSet::Post() {
   buffer_.clear();
   inserted_ = nullptr;
   modified_ = false;
+  state_ = DataSetState::kBrowse;
   Notify(DataEvent::Kind::kRowChanged, current_);
-  SetState(DataSetState::kBrowse);
+  Notify(DataEvent::Kind::kStateChanged);
   if (after_post) {
     after_post(*this);
   }
@@ -412,8 +413,9 @@ void DataSet::Cancel() {
     Notify(DataEvent::Kind::kStateChanged);
     return;
   }
+  state_ = DataSetState::kBrowse;
   Notify(DataEvent::Kind::kRowChanged, current_);
-  SetState(DataSetState::kBrowse);
+  Notify(DataEvent::Kind::kStateChanged);
 }
 
 void DataSet::Delete() {

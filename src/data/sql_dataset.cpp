@@ -333,10 +333,13 @@ void SqlDataSet::RunInSavepoint(const std::function<void(fb::Transaction&)>& act
 }
 
 bool SqlDataSet::HasRefresh() const {
-  return !refresh_sql_.empty() ||
-         (!select_sql_.empty() && FindField(KeyFields().front()) != nullptr &&
-          std::all_of(KeyFields().begin(), KeyFields().end(),
-                      [this](const std::string& k) { return FindField(k) != nullptr; }));
+  if (!refresh_sql_.empty()) {
+    return true;
+  }
+  const std::vector<std::string> keys = KeyFields();
+  return !select_sql_.empty() && std::all_of(keys.begin(), keys.end(), [this](const std::string& k) {
+    return FindField(k) != nullptr;
+  });
 }
 
 bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& values) {
