@@ -1,7 +1,7 @@
 #include "gui/dataset_model.h"
 
 #include "data/field.h"
-#include "gui/value_variant.h"
+#include "gui/cell_data.h"
 
 namespace gui {
 
@@ -88,19 +88,7 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
   }
   const data::Field& field = dataset_->GetField(index.column());
   const fb::Value& value = dataset_->ValueAt(index.row(), index.column());
-  switch (role) {
-    case Qt::DisplayRole:
-      return QString::fromStdString(field.FormatDisplay(value));
-    case Qt::EditRole:
-      return QString::fromStdString(field.FormatEdit(value));
-    case Qt::TextAlignmentRole:
-      return QVariant::fromValue(Qt::Alignment(field.IsNumeric() ? Qt::AlignRight | Qt::AlignVCenter
-                                                                 : Qt::AlignLeft | Qt::AlignVCenter));
-    case kValueRole:
-      return ToVariant(value);
-    default:
-      return {};
-  }
+  return CellData(field, value, role);
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -108,16 +96,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
   }
   const data::Field& field = dataset_->GetField(section);
-  switch (role) {
-    case Qt::DisplayRole:
-      return QString::fromStdString(field.display_label());
-    case kFieldNameRole:
-      return QString::fromStdString(field.name());
-    case kFieldVisibleRole:
-      return field.visible();
-    default:
-      return {};
-  }
+  return HeaderData(field, role);
 }
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {

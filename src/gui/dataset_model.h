@@ -3,14 +3,9 @@
 #include <QAbstractTableModel>
 
 #include "data/dataset.h"
+#include "gui/cell_data.h"
 
 namespace gui {
-
-// Roles beyond Qt's own: the raw value of a cell, and per column the field name and whether the
-// field is meant to be shown.
-inline constexpr int kValueRole = Qt::UserRole + 1;
-inline constexpr int kFieldNameRole = Qt::UserRole + 2;
-inline constexpr int kFieldVisibleRole = Qt::UserRole + 3;
 
 // A table model over a dataset: one row per visible record, one column per field. It follows the
 // dataset's changes (posts, inserts, deletes, refreshes) with the matching model signals and keeps

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "gui/dataset_model.h"
-#include "gui/value_variant.h"
+#include "gui/cell_data.h"
 
 namespace gui {
 
@@ -150,16 +149,7 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
   }
   const data::Field& field = tree_->GetField(index.column());
   const fb::Value& value = tree_->ValueAt(record, index.column());
-  switch (role) {
-    case Qt::DisplayRole:
-      return QString::fromStdString(field.FormatDisplay(value));
-    case Qt::EditRole:
-      return QString::fromStdString(field.FormatEdit(value));
-    case kValueRole:
-      return ToVariant(value);
-    default:
-      return {};
-  }
+  return CellData(field, value, role);
 }
 
 QVariant TreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -167,16 +157,7 @@ QVariant TreeModel::headerData(int section, Qt::Orientation orientation, int rol
     return {};
   }
   const data::Field& field = tree_->GetField(section);
-  switch (role) {
-    case Qt::DisplayRole:
-      return QString::fromStdString(field.display_label());
-    case kFieldNameRole:
-      return QString::fromStdString(field.name());
-    case kFieldVisibleRole:
-      return field.visible();
-    default:
-      return {};
-  }
+  return HeaderData(field, role);
 }
 
 void TreeModel::setCurrentIndex(const QModelIndex& index) {

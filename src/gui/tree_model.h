@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/mem_tree.h"
+#include "gui/cell_data.h"
 
 namespace gui {
 

@@ -3,6 +3,7 @@
 #include "data/data_error.h"
 #include "data/mem_table.h"
 #include "data/mem_tree.h"
+#include "group_tree.h"
 #include "shop_fixture.h"
 
 namespace {
@@ -175,23 +176,10 @@ TEST(LocalTest, EventsRunInOrderAndControlsCanBeSilenced) {
 
 TEST(LocalTest, TreeFollowsKeyAndParentFields) {
   data::MemTree tree;
-  tree.AddFieldDef({"OID", FieldKind::kInteger});
-  tree.AddFieldDef({"OPARENT", FieldKind::kInteger});
-  tree.AddFieldDef({"ONAME", FieldKind::kString, 40});
-  tree.SetTreeFields("OID", "OPARENT");
-  tree.Open();
-  const struct {
-    int oid, parent;
-    const char* name;
-  } nodes[] = {{0, -1, "Всі"},   {7, 0, "Побут"}, {17, 0, "Їжа"},
-               {18, 17, "Хліб"}, {30, 31, "A"},   {31, 30, "B"}};
-  for (const auto& n : nodes) {
-    tree.Append();
-    tree.FieldByName("OID").SetAsInteger(n.oid);
-    tree.FieldByName("OPARENT").SetAsInteger(n.parent);
-    tree.FieldByName("ONAME").SetAsString(n.name);
-    tree.Post();
-  }
+  OpenGroupTree(tree);
+  AppendGroups(
+      tree,
+      {{0, -1, "Всі"}, {7, 0, "Побут"}, {17, 0, "Їжа"}, {18, 17, "Хліб"}, {30, 31, "A"}, {31, 30, "B"}});
   EXPECT_EQ(tree.ChildrenOf(-1), (std::vector<int>{0, 4})) << "a loop of parents still shows";
   EXPECT_EQ(tree.ChildrenOf(0), (std::vector<int>{1, 2}));
   EXPECT_EQ(tree.ParentOf(3), 2);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/mem_tree.h"
+#include "group_tree.h"
 #include "gui/dataset_model.h"
 #include "gui/timer_scheduler.h"
 #include "gui/tree_model.h"
@@ -142,24 +143,10 @@ TEST_F(ModelTest, TimerSchedulerDrivesADelayedDetail) {
 TEST(TreeModelTest, TreeModelFollowsTheTree) {
   App();
   data::MemTree tree;
-  tree.AddFieldDef({"OID", data::FieldKind::kInteger});
-  tree.AddFieldDef({"OPARENT", data::FieldKind::kInteger});
-  tree.AddFieldDef({"ONAME", data::FieldKind::kString, 40});
-  tree.SetTreeFields("OID", "OPARENT");
-  tree.Open();
+  OpenGroupTree(tree);
   gui::TreeModel model(tree);
   QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
-  const struct {
-    int oid, parent;
-    const char* name;
-  } nodes[] = {{0, -1, "Всі"}, {7, 0, "Побут"}, {17, 0, "Їжа"}, {18, 17, "Хліб"}};
-  for (const auto& n : nodes) {
-    tree.Append();
-    tree.FieldByName("OID").SetAsInteger(n.oid);
-    tree.FieldByName("OPARENT").SetAsInteger(n.parent);
-    tree.FieldByName("ONAME").SetAsString(n.name);
-    tree.Post();
-  }
+  AppendGroups(tree, {{0, -1, "Всі"}, {7, 0, "Побут"}, {17, 0, "Їжа"}, {18, 17, "Хліб"}});
   ASSERT_EQ(model.rowCount(), 1);
   const QModelIndex root = model.index(0, 0);
   ASSERT_EQ(model.rowCount(root), 2);

@@ -1,4 +1,4 @@
-#include "gui/value_variant.h"
+#include "gui/cell_data.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -49,6 +49,35 @@ QVariant ToVariant(const fb::Value& value) {
     return QDateTime(ToDate(ts.date), ToTime(ts.time));
   }
   return QString::fromStdString(value.AsString());
+}
+
+QVariant CellData(const data::Field& field, const fb::Value& value, int role) {
+  switch (role) {
+    case Qt::DisplayRole:
+      return QString::fromStdString(field.FormatDisplay(value));
+    case Qt::EditRole:
+      return QString::fromStdString(field.FormatEdit(value));
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::Alignment(field.IsNumeric() ? Qt::AlignRight | Qt::AlignVCenter
+                                                                 : Qt::AlignLeft | Qt::AlignVCenter));
+    case kValueRole:
+      return ToVariant(value);
+    default:
+      return {};
+  }
+}
+
+QVariant HeaderData(const data::Field& field, int role) {
+  switch (role) {
+    case Qt::DisplayRole:
+      return QString::fromStdString(field.display_label());
+    case kFieldNameRole:
+      return QString::fromStdString(field.name());
+    case kFieldVisibleRole:
+      return field.visible();
+    default:
+      return {};
+  }
 }
 
 }  // namespace gui
