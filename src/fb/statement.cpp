@@ -280,7 +280,11 @@ struct StatementCore : AttachmentChild {
   }
 
   ISC_DATE EncodeDate(const Date& d) const {
-    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) {
+    // The client would quietly roll 30 February over into March.
+    const bool leap = d.year % 4 == 0 && (d.year % 100 != 0 || d.year % 400 == 0);
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 ||
+        d.day > kDays[d.month - 1] + (d.month == 2 && leap ? 1 : 0)) {
       throw Error("invalid date " + Value(d).AsString());
     }
     return attachment->client->util()->encodeDate(d.year, d.month, d.day);

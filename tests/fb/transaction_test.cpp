@@ -63,6 +63,20 @@ TEST_F(TransactionTest, NowaitReportsAnUpdateConflictAtOnce) {
   EXPECT_THROW(read_only.ExecuteImmediate("insert into t values (9, 9)"), fb::Error);
 }
 
+// The server checks the encoded parameter block; every word must pass it.
+TEST_F(TransactionTest, EveryWordIsAcceptedByTheServer) {
+  for (const char* words :
+       {"read read_committed rec_version nowait", "write read_committed no_rec_version wait",
+        "write concurrency wait lock_timeout=3 ignore_limbo no_auto_undo", "write consistency nowait",
+        "isc_tpb_write isc_tpb_concurrency lock_write=t protected", "read concurrency lock_read=T shared",
+        "write consistency lock_write=\"T\" exclusive"}) {
+    fb::Transaction tx(db_.attachment(), fb::TransactionParams::Parse(words));
+    EXPECT_NO_THROW(tx.Start()) << words;
+    EXPECT_EQ(Count(tx), 1) << words;
+    tx.Commit();
+  }
+}
+
 TEST_F(TransactionTest, UncommittedWorkIsRolledBackWhenTheTransactionGoes) {
   {
     fb::Transaction tx(db_.attachment());

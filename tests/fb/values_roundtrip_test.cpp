@@ -127,6 +127,19 @@ TEST_F(ValuesTest, TimestampsKeepTenThousandthsOfASecond) {
   EXPECT_EQ(echo.Get(0), fb::Value(fb::Timestamp{{1999, 12, 31}, {23, 59, 59, 9}}));
   EXPECT_EQ(echo.Get(1), fb::Value(fb::Time{23, 59, 59, 9}));
   EXPECT_EQ(echo.Get(2), fb::Value(fb::Date{1999, 12, 31}));
+
+  // Impossible dates and times are refused, not rolled over.
+  fb::Statement date(tx, "select cast(:d as date) from rdb$database");
+  for (const fb::Value& bad :
+       {fb::Value(fb::Date{2023, 2, 29}), fb::Value(fb::Date{2024, 4, 31}), fb::Value(fb::Date{0, 1, 1}),
+        fb::Value(fb::Time{24, 0, 0, 0}), fb::Value(fb::Time{1, 2, 3, 10000})}) {
+    date.SetParam("d", bad);
+    EXPECT_THROW(date.Execute(), fb::Error) << bad.AsString();
+  }
+  date.SetParam("d", fb::Date{2000, 2, 29});
+  date.Execute();
+  ASSERT_TRUE(date.Fetch());
+  EXPECT_EQ(date.Get(0), fb::Value(fb::Date{2000, 2, 29}));
 }
 
 // Text written through one connection character set reads back the same through the other, and is
