@@ -74,7 +74,7 @@ void AlignContainer::SetDockedSize(QWidget* child, int size) {
   if (item->size != size) {
     item->size = size;
     Relayout();
-    emit DockedSizeChanged(child, size);
+    Q_EMIT DockedSizeChanged(child, size);
   }
 }
 

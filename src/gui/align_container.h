@@ -33,7 +33,7 @@ class AlignContainer : public QWidget {
 
   void Relayout();
 
- signals:
+ Q_SIGNALS:
   void DockedSizeChanged(QWidget* child, int size);
 
  protected:

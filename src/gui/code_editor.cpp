@@ -1,10 +1,18 @@
 #include "gui/code_editor.h"
 
+#ifdef QT_NO_KEYWORDS
+#define signals Q_SIGNALS
+#define slots Q_SLOTS
+#endif
 #include <Qsci/qsciapis.h>
 #include <Qsci/qscilexerjson.h>
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qscilexeryaml.h>
+#ifdef QT_NO_KEYWORDS
+#undef signals
+#undef slots
+#endif
 #include <QFontDatabase>
 
 namespace gui {

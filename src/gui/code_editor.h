@@ -1,6 +1,15 @@
 #pragma once
 
+// The editor's headers spell the Qt keywords that this library switches off.
+#ifdef QT_NO_KEYWORDS
+#define signals Q_SIGNALS
+#define slots Q_SLOTS
 #include <Qsci/qsciscintilla.h>
+#undef signals
+#undef slots
+#else
+#include <Qsci/qsciscintilla.h>
+#endif
 #include <QStringList>
 #include <memory>
 

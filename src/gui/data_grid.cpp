@@ -58,9 +58,9 @@ DataGrid::DataGrid(QWidget* parent)
   });
   connect(search_, &QLineEdit::textChanged, proxy_, &GridProxyModel::SetSearchText);
   connect(view_, &QAbstractItemView::doubleClicked, this,
-          [this](const QModelIndex& index) { emit DoubleClicked(proxy_->mapToSource(index).row()); });
+          [this](const QModelIndex& index) { Q_EMIT DoubleClicked(proxy_->mapToSource(index).row()); });
   connect(delegate_, &GridDelegate::EllipsisClicked, this, [this](int proxy_row, int column) {
-    emit EllipsisClicked(proxy_->mapToSource(proxy_->index(proxy_row, column)).row(), column);
+    Q_EMIT EllipsisClicked(proxy_->mapToSource(proxy_->index(proxy_row, column)).row(), column);
   });
   const auto refresh = [this] { RefreshFooter(); };
   connect(proxy_, &QAbstractItemModel::modelReset, this, refresh);
@@ -91,7 +91,7 @@ void DataGrid::SetModel(QAbstractItemModel* model, std::vector<GridColumn> colum
   current_connection_ =
       connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
               [this](const QModelIndex& current) {
-                emit CurrentRowChanged(current.isValid() ? proxy_->mapToSource(current).row() : -1);
+                Q_EMIT CurrentRowChanged(current.isValid() ? proxy_->mapToSource(current).row() : -1);
               });
   RefreshFooter();
 }
@@ -130,7 +130,7 @@ QString DataGrid::ColumnTitle(int column) const {
 
 void DataGrid::SetColumnTitle(int column, const QString& title) {
   proxy_->columns().at(static_cast<std::size_t>(column)).title = title;
-  emit proxy_->headerDataChanged(Qt::Horizontal, column, column);
+  Q_EMIT proxy_->headerDataChanged(Qt::Horizontal, column, column);
 }
 
 int DataGrid::ColumnWidth(int column) const {

@@ -102,7 +102,7 @@ class DataGrid : public QWidget {
   // Model columns in the order shown, hidden ones left out.
   std::vector<int> ShownColumns() const;
 
- signals:
+ Q_SIGNALS:
   void DoubleClicked(int source_row);
   void EllipsisClicked(int source_row, int column);
   void CurrentRowChanged(int source_row);

@@ -18,14 +18,14 @@ DateEdit::DateEdit(QWidget* parent) : QDateEdit(parent) {
 
 bool DateEdit::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Hide && watched == calendarWidget()->window() && watched != window()) {
-    emit CalendarClosed();
+    Q_EMIT CalendarClosed();
   }
   return QDateEdit::eventFilter(watched, event);
 }
 
 LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent) {
   setModel(&own_);
-  connect(this, &QComboBox::currentIndexChanged, this, [this](int) { emit KeyChanged(Key()); });
+  connect(this, &QComboBox::currentIndexChanged, this, [this](int) { Q_EMIT KeyChanged(Key()); });
 }
 
 void LookupCombo::SetItems(const std::vector<std::pair<QVariant, QString>>& items) {

@@ -18,7 +18,7 @@ class DateEdit : public QDateEdit {
  public:
   explicit DateEdit(QWidget* parent = nullptr);
 
- signals:
+ Q_SIGNALS:
   void CalendarClosed();
 
  protected:
@@ -41,7 +41,7 @@ class LookupCombo : public QComboBox {
   // False (and nothing chosen) when no row has that key.
   bool SetKey(const QVariant& key);
 
- signals:
+ Q_SIGNALS:
   void KeyChanged(const QVariant& key);
 
  private:

@@ -54,7 +54,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     frame->setFocusProxy(line);
     const int row = index.row();
     connect(button, &QToolButton::clicked, this,
-            [this, row, column] { emit const_cast<GridDelegate*>(this)->EllipsisClicked(row, column); });
+            [this, row, column] { Q_EMIT const_cast<GridDelegate*>(this)->EllipsisClicked(row, column); });
     line->installEventFilter(const_cast<GridDelegate*>(this));
     editor = frame;
   } else {

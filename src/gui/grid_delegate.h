@@ -20,7 +20,7 @@ class GridDelegate : public QStyledItemDelegate {
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const override;
 
- signals:
+ Q_SIGNALS:
   // Model column and the proxy row of the cell whose "..." button was pressed.
   void EllipsisClicked(int proxy_row, int column);
 

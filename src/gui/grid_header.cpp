@@ -40,7 +40,7 @@ void GridHeader::SetFilterRowVisible(bool visible) {
   filter_visible_ = visible;
   RebuildEditors();
   updateGeometry();
-  emit geometriesChanged();
+  Q_EMIT geometriesChanged();
 }
 
 QLineEdit* GridHeader::FilterEditor(int column) {
@@ -65,7 +65,7 @@ void GridHeader::RebuildEditors() {
     editor->setFrame(false);
     editor->setClearButtonEnabled(false);
     connect(editor, &QLineEdit::textChanged, this,
-            [this, column](const QString& text) { emit FilterEdited(column, text); });
+            [this, column](const QString& text) { Q_EMIT FilterEdited(column, text); });
     editors_.push_back(editor);
   }
   UpdateEditors();

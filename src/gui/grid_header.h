@@ -26,7 +26,7 @@ class GridHeader : public QHeaderView {
 
   QSize sizeHint() const override;
 
- signals:
+ Q_SIGNALS:
   void FilterEdited(int column, const QString& text);
 
  protected:

@@ -148,7 +148,7 @@ void GridProxyModel::SetSortKeys(std::vector<GridSortKey> keys) {
     invalidate();
     sort(0, Qt::AscendingOrder);
   }
-  emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+  Q_EMIT headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
 }
 
 QString GridProxyModel::SourceText(int source_row, int column) const {

@@ -29,17 +29,17 @@ class SubWindow : public QMdiSubWindow {
 MdiArea::MdiArea(QWidget* parent) : QMdiArea(parent) {
   connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
     if (sub != nullptr && sub->widget() != nullptr) {
-      emit FormActivated(sub->widget());
+      Q_EMIT FormActivated(sub->widget());
     }
   });
 }
 
 QMdiSubWindow* MdiArea::AddChild(QWidget* form) {
-  auto* sub = new SubWindow([this](QWidget* closed) { emit FormClosed(closed); });
+  auto* sub = new SubWindow([this](QWidget* closed) { Q_EMIT FormClosed(closed); });
   sub->setWidget(form);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   addSubWindow(sub);
-  emit FormAdded(form);
+  Q_EMIT FormAdded(form);
   sub->showMaximized();
   setActiveSubWindow(sub);
   return sub;

@@ -19,7 +19,7 @@ class MdiArea : public QMdiArea {
   QList<QWidget*> Forms() const;
   void CloseActive();
 
- signals:
+ Q_SIGNALS:
   void FormAdded(QWidget* form);
   void FormActivated(QWidget* form);
   void FormClosed(QWidget* form);

@@ -58,7 +58,7 @@ void StatusBar::resizeEvent(QResizeEvent* event) {
 
 bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == icon_ && event->type() == QEvent::MouseButtonRelease) {
-    emit StatusIconClicked();
+    Q_EMIT StatusIconClicked();
     return true;
   }
   return QWidget::eventFilter(watched, event);

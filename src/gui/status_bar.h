@@ -35,7 +35,7 @@ class StatusBar : public QWidget {
 
   QSize sizeHint() const override;
 
- signals:
+ Q_SIGNALS:
   void StatusIconClicked();
 
  protected:

@@ -1,0 +1,30 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "scriptrunner/driver/runner.h"
+
+namespace {
+
+// The folder of the running program, where its QVSScript.ini lives.
+std::filesystem::path ProgramFolder(const char* argv0) {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && self.has_parent_path()) {
+    return self.parent_path();
+  }
+  const std::filesystem::path invoked(argv0 ? argv0 : "");
+  return invoked.has_parent_path() ? invoked.parent_path() : std::filesystem::current_path(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  qvs::Runner runner(std::cout, ProgramFolder(argc > 0 ? argv[0] : nullptr));
+  return runner.Main(arguments);
+}

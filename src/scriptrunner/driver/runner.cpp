@@ -1,0 +1,234 @@
+#include "scriptrunner/driver/runner.h"
+
+#include <cstdlib>
+
+#include "scriptrunner/driver/options.h"
+#include "scriptrunner/driver/reserved_words.h"
+#include "scriptrunner/driver/time_text.h"
+#include "scriptrunner/driver/usage.h"
+#include "scriptrunner/toolbox/version_info.h"
+
+namespace qvs {
+
+std::filesystem::path UserDataFolder() {
+  std::filesystem::path base;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) {
+    base = config;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".config";
+  } else {
+    return {};
+  }
+  return base / "Ostrel-Software" / "Plemorax";
+}
+
+Runner::Runner(std::ostream& console, std::filesystem::path program_dir, RunnerServices services)
+    : output_(console, settings_),
+      program_dir_(std::move(program_dir)),
+      services_(std::move(services)),
+      sink_(settings_, output_) {}
+
+void Runner::InitRunner() {
+  std::error_code ignored;  // the folder is only made ready for later use
+  if (const auto folder = UserDataFolder(); !folder.empty()) {
+    std::filesystem::create_directories(folder, ignored);
+  }
+  version_ = GetExeVersionStr();
+  settings_ = RunSettings{};
+  reserved_words_ = FillReservedWords();
+  engine_.Keywords() = reserved_words_;
+  engine_.SetConsoleMode(true);
+  sink_.Attach(engine_);
+  engine_.SetAbortOnError(true);
+  if (services_.setup_engine) {
+    services_.setup_engine(engine_);
+  }
+}
+
+void Runner::ProcessIniFiles(const std::vector<std::string>& arguments,
+                             const std::filesystem::path& current_dir) {
+  for (const auto& file : IniFilesToRead(arguments, program_dir_, current_dir)) {
+    LoadIniDefaults(file, settings_, global_vars_, output_);
+  }
+}
+
+void Runner::ProcessOptions(const std::vector<std::string>& arguments) {
+  for (const auto& argument : arguments) {
+    ProcessOption(argument, settings_, global_vars_, output_);
+  }
+  if (settings_.continue_after_error) {
+    engine_.SetAbortOnError(false);
+  }
+}
+
+int Runner::Main(const std::vector<std::string>& arguments) {
+  InitRunner();
+  std::error_code error;
+  ProcessIniFiles(arguments, std::filesystem::current_path(error));
+  ProcessOptions(arguments);
+  if (!settings_.silent && !settings_.only_errors) {
+    output_.WriteConsoleLine(BannerLine(version_));
+    output_.WriteConsoleLine("");
+  }
+  if (arguments.empty()) {
+    for (const auto& line : UsageLines()) {
+      output_.WriteConsoleLine(line);
+    }
+    return 0;
+  }
+  RunScript();
+  output_.CloseLog();
+  return ErrorCount() > 0 ? 1 : 0;
+}
+
+bool Runner::OpenLog() {
+  if (!settings_.verbose || settings_.log_file.empty()) {
+    return true;
+  }
+  const bool overwrite = settings_.log_option == "-V" || settings_.log_option == "/V";
+  if (output_.OpenLog(settings_.log_file, overwrite)) {
+    return true;
+  }
+  output_.WriteLogLine("Cannot open log file: " + settings_.log_file, true);
+  sink_.CountError();
+  return false;
+}
+
+void Runner::RunScript() {
+  OpenLog();  // without a log the run goes on; the failure is counted
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(settings_.script_file, error)) {
+    output_.WriteLogLine("Cannot open script file: " + settings_.script_file, true);
+    sink_.CountError();
+    return;
+  }
+  if (settings_.decrypt_only) {
+    Decrypt();
+    return;
+  }
+  if (settings_.encrypt_only) {
+    Encrypt();
+    return;
+  }
+  if (!settings_.client_library.empty()) {
+    engine_.SetClientLibrary(settings_.client_library);
+  }
+  engine_.SetPassword(settings_.protection_password);
+  if (!settings_.connect_string.empty() && !Connect()) {
+    return;
+  }
+  const std::filesystem::path script(settings_.script_file);
+  engine_.SetScriptFolder(script.has_parent_path() ? script.parent_path().string()
+                                                   : std::filesystem::current_path(error).string());
+  if (!settings_.state_file.empty() && !LoadStateFile()) {
+    return;
+  }
+  std::string executing = "Executing script: " + settings_.script_file;
+  if (!settings_.state_file.empty() && services_.first_uncommitted_position) {
+    executing += " (from offset " + std::to_string(services_.first_uncommitted_position(engine_)) + ")";
+  }
+  output_.WriteLogLine(executing);
+  engine_.ExecuteScriptFile(settings_.script_file);
+  output_.WriteLogLine("");
+  output_.WriteLogLine(ErrorCount() > 0 ? "Script executed with errors." : "Script executed successfully.");
+  output_.WriteLogLine("Total execution time: " + FormatElapsedTime(engine_.RunTimeMs()));
+}
+
+bool Runner::Connect() {
+  ConnectionSettings connection{settings_.connect_string, ConnectionParams(settings_), std::nullopt,
+                                engine_.ClientLibrary()};
+  if (settings_.sql_dialect >= 1 && settings_.sql_dialect <= 3) {
+    connection.sql_dialect = settings_.sql_dialect;
+  }
+  std::string text = "Connecting to: " + connection.database_name +
+                     "\r\n    using clientlib: " + connection.client_library +
+                     "\r\n    user name: " + settings_.user_name;
+  if (!settings_.role.empty()) {
+    text += "\r\n    role name: " + settings_.role;
+  }
+  if (!settings_.only_errors) {
+    output_.WriteLogText(text + "... ");
+  }
+  try {
+    if (!services_.connect) {
+      throw std::runtime_error("Database connections are not available in this build");
+    }
+    services_.connect(connection, engine_);
+  } catch (const std::exception& failure) {
+    if (settings_.only_errors) {
+      output_.WriteLogText(text + "... ");
+    }
+    output_.WriteLogText("FAILED!");
+    output_.WriteLogLine("");
+    sink_.CountError();
+    output_.WriteLogLine("");
+    output_.WriteLogLine("--------  ERROR ----------");
+    output_.WriteLogLine(failure.what());
+    output_.WriteLogLine("");
+    output_.WriteLogLine("Script executed with errors.");
+    return false;
+  }
+  if (!settings_.only_errors) {
+    output_.WriteLogText("Successful");
+    output_.WriteLogLine("");
+    output_.WriteLogLine("");
+  }
+  return true;
+}
+
+bool Runner::LoadStateFile() {
+  output_.WriteLogLine("Processing state file: " + settings_.state_file);
+  const int result = services_.load_state ? services_.load_state(engine_, settings_.state_file) : 3;
+  switch (result) {
+    case 0:
+    case 1:
+      output_.WriteLogLine("");
+      break;
+    case -1:
+      output_.WriteLogLine("Specified state file doesn't exists, new state file has been created.");
+      break;
+    case 2:
+      output_.WriteLogLine("Cannot create specified state file, execution terminated.");
+      sink_.CountError();
+      return false;
+    default:
+      output_.WriteLogLine("Cannot open specified state file, execution terminated.");
+      sink_.CountError();
+      return false;
+  }
+  output_.WriteLogLine("");
+  return true;
+}
+
+void Runner::Decrypt() {
+  if (settings_.protection_password.empty()) {
+    output_.WriteLogLine("Decrypt password is not specified!");
+    sink_.CountError();
+    return;
+  }
+  output_.WriteLogLine("Decrypting script...");
+  if (services_.decrypt &&
+      services_.decrypt(settings_.script_file, settings_.output_file, settings_.protection_password)) {
+    output_.WriteLogLine("Done!");
+    return;
+  }
+  output_.WriteLogLine("Can't decrypt the script...");
+  sink_.CountError();
+}
+
+void Runner::Encrypt() {
+  output_.WriteLogLine("Encrypting script...");
+  try {
+    if (!services_.encrypt) {
+      throw std::runtime_error("Script protection is not available in this build");
+    }
+    services_.encrypt(settings_.script_file, settings_.output_file, settings_.protection_password);
+  } catch (const std::exception& failure) {
+    output_.WriteLogLine(failure.what());
+    sink_.CountError();
+    return;
+  }
+  output_.WriteLogLine("Done!");
+}
+
+}  // namespace qvs

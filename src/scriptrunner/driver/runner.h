@@ -1,0 +1,85 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scriptrunner/driver/hack_class.h"
+#include "scriptrunner/driver/run_settings.h"
+#include "scriptrunner/driver/runner_output.h"
+#include "scriptrunner/engine/global_vars.h"
+#include "scriptrunner/engine/pfib_script.h"
+
+namespace qvs {
+
+// What the runner hands to the database side when it connects before the script ("-D").
+struct ConnectionSettings {
+  std::string database_name;
+  std::vector<std::string> params;
+  std::optional<int> sql_dialect;  // only 1, 2 and 3 are applied
+  std::string client_library;
+};
+
+// The parts of a run that live outside the driver: database access, the state file and script
+// protection. A service that is not installed makes its step fail with a counted error.
+struct RunnerServices {
+  // Opens the database for the engine; raises on failure.
+  std::function<void(const ConnectionSettings&, TpFIBScript&)> connect;
+  // Loads the state file into the engine: 0 or 1 loaded, -1 created, 2 cannot create, 3 cannot open.
+  std::function<int(TpFIBScript&, const std::string& state_file)> load_state;
+  // The first uncommitted position of a loaded state file.
+  std::function<std::int64_t(const TpFIBScript&)> first_uncommitted_position;
+  std::function<void(const std::string& script, const std::string& output, const std::string& password)>
+      encrypt;
+  // False when the script cannot be restored.
+  std::function<bool(const std::string& script, const std::string& output, const std::string& password)>
+      decrypt;
+  // Prepares a fresh engine (statement executor, directive processor and the like).
+  std::function<void(TpFIBScript&)> setup_engine;
+};
+
+// The QVSScript console program: ini files, options, banner, log, one script run, exit code.
+class Runner {
+ public:
+  Runner(std::ostream& console, std::filesystem::path program_dir, RunnerServices services = {});
+
+  // The whole program; returns the exit code.
+  int Main(const std::vector<std::string>& arguments);
+
+  // Start-up steps, in the order Main runs them.
+  void InitRunner();
+  void ProcessIniFiles(const std::vector<std::string>& arguments, const std::filesystem::path& current_dir);
+  void ProcessOptions(const std::vector<std::string>& arguments);
+  void RunScript();
+
+  RunSettings& Settings() { return settings_; }
+  TQVSGlobalVars& GlobalVars() { return global_vars_; }
+  TpFIBScript& Engine() { return engine_; }
+  int ErrorCount() const { return sink_.ErrorCount(); }
+
+ private:
+  bool OpenLog();
+  bool Connect();
+  bool LoadStateFile();
+  void Decrypt();
+  void Encrypt();
+
+  RunSettings settings_;
+  RunnerOutput output_;
+  std::filesystem::path program_dir_;
+  RunnerServices services_;
+  std::string version_;
+  TQVSGlobalVars global_vars_;
+  THackClass sink_;
+  TpFIBScript engine_;
+  std::vector<std::string> reserved_words_;
+};
+
+// The per-user data folder, created when missing: $XDG_CONFIG_HOME (or ~/.config) with the
+// vendor's folders below it.
+std::filesystem::path UserDataFolder();
+
+}  // namespace qvs

@@ -1,0 +1,265 @@
+#include "scriptrunner/engine/script_tokenizer.h"
+
+#include <strings.h>
+#include <cctype>
+
+namespace qvs {
+namespace {
+
+bool IsLetter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsWordChar(unsigned char c) {
+  return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
+}
+bool IsBlank(unsigned char c) {
+  return c <= 32;
+}
+
+bool SameWord(const std::string& text, const char* word) {
+  return strcasecmp(text.c_str(), word) == 0;
+}
+
+char ClosingDelimiter(char open) {
+  switch (open) {
+    case '(':
+      return ')';
+    case '<':
+      return '>';
+    case '[':
+      return ']';
+    case '{':
+      return '}';
+    default:
+      return open;
+  }
+}
+
+}  // namespace
+
+void ScriptTokenizer::Take() {
+  text_ += chars_.Current();
+  chars_.NextChar();
+}
+
+TokenKind ScriptTokenizer::NextToken() {
+  for (;;) {
+    kind_ = ReadRawToken();
+    switch (kind_) {
+      case TokenKind::kLineComment:
+      case TokenKind::kBlockComment:
+      case TokenKind::kBlanks:
+        if (keep_comments) {
+          statement_text_ += text_;
+        }
+        continue;
+      case TokenKind::kTerminator:
+        if (keep_terminators) {
+          statement_text_ += text_;
+        }
+        return kind_;
+      default:
+        statement_text_ += text_;
+        token_end_line_ = chars_.Line();
+        token_end_column_ = chars_.Column();
+        return kind_;
+    }
+  }
+}
+
+TokenKind ScriptTokenizer::ReadRawToken() {
+  text_.clear();
+  token_start_line_ = chars_.Line();
+  token_start_column_ = chars_.Column();
+  if (chars_.AtEnd()) {
+    return TokenKind::kEnd;
+  }
+  const unsigned char c = static_cast<unsigned char>(chars_.Current());
+  const char next = chars_.HasNext() ? chars_.Next() : '\0';
+  if (IsBlank(c)) {
+    // A NUL byte inside the input is a control character like any other, not the end.
+    while (!chars_.AtEnd() && IsBlank(static_cast<unsigned char>(chars_.Current()))) {
+      Take();
+    }
+    return TokenKind::kBlanks;
+  }
+  if (c == '"') {
+    ReadQuoted('"');
+    return TokenKind::kQuotedIdent;
+  }
+  if (c == '\'') {
+    ReadQuoted('\'');
+    return TokenKind::kString;
+  }
+  if ((c == 'Q' || c == 'q') && next == '\'') {
+    ReadQString();
+    return TokenKind::kString;
+  }
+  if (IsWordChar(c)) {
+    ReadWord();
+    return TokenKind::kWord;
+  }
+  if (c == '(' || c == ')') {
+    Take();
+    return TokenKind::kBracket;
+  }
+  if (c == '-') {
+    if (next == '-') {
+      ReadLineComment();
+      return TokenKind::kLineComment;
+    }
+    Take();
+    return TokenKind::kWord;
+  }
+  if (c == '/') {
+    if (next == '*') {
+      ReadBlockComment();
+      return TokenKind::kBlockComment;
+    }
+    Take();
+    return TokenKind::kBracket;
+  }
+  if (c == ':') {
+    Take();
+    has_parameters = true;
+    return TokenKind::kWord;
+  }
+  if (c == ';') {
+    Take();
+    return terminator_ == ";" ? TokenKind::kTerminator : TokenKind::kWord;
+  }
+  if (c == '{') {
+    if (next == '$') {
+      ReadDirective();
+      return TokenKind::kDirective;
+    }
+    Take();
+    return TokenKind::kBracket;
+  }
+  if (!terminator_.empty() && static_cast<char>(c) == terminator_[0]) {
+    return ReadTerminatorOrRun();
+  }
+  ReadRun();
+  return TokenKind::kWord;
+}
+
+void ScriptTokenizer::ReadQuoted(char quote) {
+  Take();
+  while (!chars_.AtEnd()) {
+    if (chars_.Current() == quote) {
+      const bool doubled = chars_.HasNext() && chars_.Next() == quote;
+      Take();
+      if (!doubled) {
+        return;
+      }
+      Take();
+    } else {
+      Take();
+    }
+  }
+}
+
+void ScriptTokenizer::ReadQString() {
+  Take();  // Q
+  Take();  // '
+  if (chars_.AtEnd()) {
+    return;
+  }
+  const char closing = ClosingDelimiter(chars_.Current());
+  Take();
+  while (!chars_.AtEnd()) {
+    const bool closes = chars_.Current() == closing && chars_.HasNext() && chars_.Next() == '\'';
+    Take();
+    if (closes) {
+      Take();
+      return;
+    }
+  }
+}
+
+void ScriptTokenizer::ReadWord() {
+  while (!chars_.AtEnd() && IsWordChar(static_cast<unsigned char>(chars_.Current()))) {
+    Take();
+  }
+  if (SameWord(text_, "BEGIN")) {
+    ++begin_depth;
+  } else if (SameWord(text_, "END")) {
+    --begin_depth;
+  } else if (SameWord(text_, "AS")) {
+    ++as_count;
+  }
+}
+
+void ScriptTokenizer::ReadLineComment() {
+  while (!chars_.AtEnd() && chars_.Current() != '\r' && chars_.Current() != '\n') {
+    Take();
+  }
+}
+
+void ScriptTokenizer::ReadBlockComment() {
+  Take();  // /
+  Take();  // *
+  while (!chars_.AtEnd()) {
+    if (chars_.Current() == '*' && chars_.HasNext() && chars_.Next() == '/') {
+      chars_.NextChar();
+      chars_.NextChar();
+      break;
+    }
+    Take();
+  }
+  text_ += "*/";  // also when the input ended inside the comment
+}
+
+void ScriptTokenizer::ReadDirective() {
+  while (!chars_.AtEnd()) {
+    const char c = chars_.Current();
+    if (c == '\'' || c == '"') {
+      ReadQuoted(c);
+      continue;
+    }
+    Take();
+    if (c == '}') {
+      return;
+    }
+  }
+}
+
+TokenKind ScriptTokenizer::ReadTerminatorOrRun() {
+  std::size_t matched = 0;
+  while (matched < terminator_.size() && !chars_.AtEnd() && chars_.Current() == terminator_[matched]) {
+    Take();
+    ++matched;
+  }
+  return matched == terminator_.size() ? TokenKind::kTerminator : TokenKind::kWord;
+}
+
+bool ScriptTokenizer::IsRunStop(unsigned char c) const {
+  if (IsBlank(c) || IsWordChar(c)) {
+    return true;
+  }
+  switch (c) {
+    case '"':
+    case '\'':
+    case '-':
+    case '/':
+    case ':':
+    case ';':
+    case '{':
+      return true;
+    default:
+      // A terminator glued to punctuation ("*^") still ends the statement.
+      return !terminator_.empty() && static_cast<char>(c) == terminator_[0];
+  }
+}
+
+void ScriptTokenizer::ReadRun() {
+  Take();
+  while (!chars_.AtEnd() && !IsRunStop(static_cast<unsigned char>(chars_.Current()))) {
+    Take();
+  }
+}
+
+}  // namespace qvs

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+
+#include "scriptrunner/engine/script_chars.h"
+
+namespace qvs {
+
+enum class TokenKind {
+  kNone = 0,
+  kEnd = 1,            // end of input (empty text)
+  kString = 2,         // 'text' or a Q-string
+  kQuotedIdent = 3,    // "identifier"
+  kTerminator = 4,     // the current statement terminator
+  kWord = 5,           // word, number, ":" or a run of other characters
+  kDirective = 10,     // {$...}
+  kLineComment = 11,   // -- to the end of the line
+  kBlockComment = 12,  // /* ... */
+  kBlanks = 13,        // run of blanks and control characters
+  kBracket = 14,       // "(", ")", a single "/" or a single "{"
+};
+
+// Cuts the script's characters into tokens and builds the text of the statement being read.
+// Comments and blanks never reach the caller; they only join the statement text while
+// keep_comments is set.
+class ScriptTokenizer {
+ public:
+  explicit ScriptTokenizer(ScriptChars& chars) : chars_(chars) {}
+
+  TokenKind NextToken();
+
+  TokenKind Kind() const { return kind_; }
+  const std::string& Text() const { return text_; }
+
+  const std::string& Terminator() const { return terminator_; }
+  void SetTerminator(std::string terminator) { terminator_ = std::move(terminator); }
+
+  std::string& StatementText() { return statement_text_; }
+  bool keep_comments = false;
+  bool keep_terminators = false;
+  bool has_parameters = false;
+  int begin_depth = 0;
+  int as_count = 0;
+
+  // Line and column of the first character of the last token.
+  int TokenStartLine() const { return token_start_line_; }
+  int TokenStartColumn() const { return token_start_column_; }
+  int TokenEndLine() const { return token_end_line_; }
+  int TokenEndColumn() const { return token_end_column_; }
+  ScriptChars& Chars() { return chars_; }
+
+ private:
+  TokenKind ReadRawToken();
+  void Take();  // appends the current character to the token and steps on
+  void ReadQuoted(char quote);
+  void ReadQString();
+  void ReadWord();
+  void ReadLineComment();
+  void ReadBlockComment();
+  void ReadDirective();
+  TokenKind ReadTerminatorOrRun();
+  void ReadRun();
+  bool IsRunStop(unsigned char c) const;
+
+  ScriptChars& chars_;
+  TokenKind kind_ = TokenKind::kNone;
+  std::string text_;
+  std::string terminator_ = ";";
+  std::string statement_text_;
+  int token_start_line_ = 0;
+  int token_start_column_ = 0;
+  int token_end_line_ = 0;
+  int token_end_column_ = 0;
+};
+
+}  // namespace qvs

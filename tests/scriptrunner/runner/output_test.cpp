@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "scriptrunner/driver/runner.h"
+#include "scriptrunner/driver/time_text.h"
+#include "scriptrunner/engine/mask_passwords.h"
+
+namespace qvs {
+namespace {
+
+TEST(RunnerText, FormatElapsedTime) {
+  const std::pair<std::int64_t, std::string> cases[] = {
+      {5, "5ms"},           {1000, "1s 0ms"},          {61005, "1m 1s 5ms"},
+      {60000, "1m 0s 0ms"}, {3600000, "1h 0m 0s 0ms"}, {3723004, "1h 2m 3s 4ms"},
+  };
+  for (const auto& [ms, expected] : cases) {
+    EXPECT_EQ(FormatElapsedTime(ms), expected) << ms;
+  }
+}
+
+TEST(RunnerText, MaskPasswordsInAnyStatement) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"CONNECT 'db' USER 'SYSDBA'   PASSWORD  'x''y' ROLE 'R'",
+       "CONNECT 'db' USER 'SYSDBA' PASSWORD '********' ROLE 'R'"},
+      {"create user bob password 'secret'", "create user bob PASSWORD '********'"},
+      {"EXECUTE STATEMENT 'x' ON EXTERNAL 'db' AS USER 'u' PASSWORD 'p'",
+       "EXECUTE STATEMENT 'x' ON EXTERNAL 'db' AS USER 'u' PASSWORD '********'"},
+      {"CREATE CONNECTION c (password='p', user='u')", "CREATE CONNECTION c (PASSWORD '********', user='u')"},
+      {"ALTER USER a PASSWORD 'open", "ALTER USER a PASSWORD '********'"},
+      {"SELECT NEW_PASSWORD FROM T", "SELECT NEW_PASSWORD FROM T"},
+      {"UPDATE T SET PASSWORD_HASH = 'h'", "UPDATE T SET PASSWORD_HASH = 'h'"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(MaskPasswords(text), expected) << text;
+  }
+}
+
+TEST(RunnerText, AdvancedProgressLineReachesTheConsoleEvenWhenSilent) {
+  RunSettings settings;
+  settings.silent = true;
+  std::ostringstream console;
+  RunnerOutput output(console, settings);
+  THackClass sink(settings, output);
+  const TpFIBScript idle_engine;
+  sink.WriteAdvancedProgress(idle_engine, 12, 3725000, 45.678);
+  EXPECT_EQ(console.str(), " SC: 12; POC: 45.68%; TS: 00:00; ETL: 01:02:05\n");
+}
+
+class RunnerRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qvs_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    script_ = (dir_ / "empty.sql").string();
+    std::ofstream(script_) << "-- nothing to run\n";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  int Run(std::vector<std::string> arguments, RunnerServices services = {}) {
+    arguments.insert(arguments.begin(), "-I");
+    console_.str("");
+    Runner runner(console_, dir_, std::move(services));
+    return runner.Main(arguments);
+  }
+
+  std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::filesystem::path dir_;
+  std::string script_;
+  std::ostringstream console_;
+};
+
+TEST_F(RunnerRun, LogIsOverwrittenOrAppended) {
+  const auto log = dir_ / "run.log";
+  const std::string run_lines =
+      "Executing script: " + script_ + "\r\n\r\nScript executed successfully.\r\nTotal execution time: ";
+  std::ofstream(log, std::ios::binary) << "old\r\n";
+  EXPECT_EQ(Run({script_, "-v" + log.string()}), 0);
+  const std::string appended = ReadFile(log);
+  EXPECT_EQ(appended.rfind("old\r\n" + std::string(80, '=') + "\r\n\r\n\r\n\r\n" + run_lines, 0), 0u)
+      << appended;
+
+  EXPECT_EQ(Run({script_, "-V" + log.string()}), 0);
+  EXPECT_EQ(ReadFile(log).rfind(run_lines, 0), 0u);
+}
+
+TEST_F(RunnerRun, FailuresCountForTheExitCode) {
+  const std::string missing = (dir_ / "none.sql").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string shown;
+  } cases[] = {
+      {{missing}, "Cannot open script file: " + missing + "\n"},
+      {{missing, "-S"}, "Cannot open script file: " + missing + "\n"},  // shown also when silent
+      {{script_, "-S", "-V" + (dir_ / "no_dir" / "x.log").string()}, "Cannot open log file: "},
+      {{script_, "-sstate.ini"}, "Cannot open specified state file, execution terminated.\n"},
+      {{script_, "-d"}, "Decrypt password is not specified!\n"},
+      {{script_, "-d", "-pPW"}, "Decrypting script...\nCan't decrypt the script...\n"},
+      {{script_, "-D/data/x.fdb", "-Rboss"},
+       "Connecting to: /data/x.fdb\r\n    using clientlib: libfbclient.so.2\r\n    user name: SYSDBA\r\n"
+       "    role name: boss... FAILED!\n\n--------  ERROR ----------\n"},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.arguments.back());
+    EXPECT_EQ(Run(test_case.arguments), 1);
+    EXPECT_NE(console_.str().find(test_case.shown), std::string::npos) << console_.str();
+  }
+}
+
+TEST_F(RunnerRun, StatementLinesAndErrors) {
+  std::ofstream(script_) << "INPUT 'part.sql';\nCONNECT 'db' USER 'u' PASSWORD 'secret';\nCOMMIT;\n";
+  // Marks the statements as a classifier would, and fails the CONNECT.
+  RunnerServices services;
+  services.setup_engine = [](TpFIBScript& engine) {
+    const auto starts = [](const std::string& text, const char* word) { return text.rfind(word, 0) == 0; };
+    auto before = engine.Events().OnBeforeExecuteStatement;
+    engine.Events().OnBeforeExecuteStatement = [before, starts](TpFIBScript& sender,
+                                                                TScriptStatement& statement) {
+      statement.Kind = starts(statement.Text, "INPUT")     ? kKindInput
+                       : starts(statement.Text, "CONNECT") ? kKindConnect
+                                                           : kKindUnknown;
+      statement.ObjectName = statement.Kind == kKindInput ? "'part.sql'" : "'db'";
+      statement.Extra = "User: u";
+      before(sender, statement);
+    };
+    engine.SetStatementExecutor([starts](TpFIBScript& sender, TScriptStatement& statement) {
+      const std::string text = sender.StatementText();
+      const bool fails = starts(text, "CONNECT");
+      if (fails) {
+        EScriptError error(&statement, {}, 0, text, "unavailable database");
+        sender.HandleError(error, false);
+      }
+      sender.Events().OnAfterExecuteStatement(sender, statement, text, !fails);
+    });
+  };
+  EXPECT_EQ(Run({script_, "-N"}, services), 1);
+  const std::string out = console_.str();
+  EXPECT_NE(out.find("(Line: 1) : Input script: 'part.sql'\r\n Successful\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("(Line: 2) : Connecting to: 'db'... using libfbclient.so.2, User: u... FAILED!\n\n"
+                     "Error in script: " +
+                     script_ +
+                     "\nError occurred while executing following statement (line 2):\n"
+                     "--------  STATEMENT ----------\n"
+                     "CONNECT 'db' USER 'u' PASSWORD '********'\n\n"
+                     "--------  ERROR ----------\nunavailable database\n\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Script executed with errors."), std::string::npos);
+
+  // Only errors: the successful statement prints nothing, the failing one its line and FAILED!.
+  EXPECT_EQ(Run({script_, "-N", "-E"}, services), 1);
+  const std::string errors_only = console_.str();
+  EXPECT_EQ(errors_only.find("Input script"), std::string::npos) << errors_only;
+  EXPECT_NE(errors_only.find("(Line: 2) : Connecting to: 'db'... using libfbclient.so.2, User: u...FAILED!"),
+            std::string::npos)
+      << errors_only;
+}
+
+}  // namespace
+}  // namespace qvs

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scriptrunner/engine/pfib_script.h"
+
+namespace qvs {
+namespace {
+
+struct Seen {
+  int kind;
+  std::string text;
+  std::int64_t start_pos;
+  std::int64_t end_pos;
+};
+
+// An engine whose executor records what the reader hands it.
+struct RecordingEngine {
+  TpFIBScript engine;
+  std::vector<Seen> statements;
+  std::vector<std::string> errors;
+  int finished = 0;
+
+  explicit RecordingEngine(std::size_t chunk_size) {
+    engine.SetChunkSize(chunk_size);
+    engine.SetStatementExecutor([this](TpFIBScript& sender, TScriptStatement& statement) {
+      statements.push_back({statement.Kind, sender.StatementText(), statement.StartPos, statement.EndPos});
+    });
+    engine.Events().OnError = [this](TpFIBScript&, EScriptError& error) { errors.push_back(error.what()); };
+    engine.Events().AfterScriptExecuted = [this](TpFIBScript&) { ++finished; };
+  }
+
+  void Run(const std::string& text) {
+    engine.ScriptLines() = {text};
+    engine.ExecuteScript();
+  }
+};
+
+std::vector<std::string> Texts(const std::vector<Seen>& statements) {
+  std::vector<std::string> texts;
+  for (const auto& statement : statements) {
+    texts.push_back(statement.text);
+  }
+  return texts;
+}
+
+TEST(ScriptReader, SplitsStatementsWithSetTermAtAnyChunkSize) {
+  const std::string script =
+      "-- lead comment\r\n"
+      "CREATE TABLE T (A INT /* inside */);\r\n"
+      "SET TERM ^ ;\r\n"
+      "CREATE PROCEDURE P AS BEGIN X = 1; END^\r\n"
+      "SET TERM ; ^\r\n"
+      "SET TERM !! ;\r\n"
+      "SELECT 1 FROM T!!\r\n"
+      "set term ; !!\r\n"
+      "COMMIT;";
+  const std::vector<std::string> expected = {"CREATE TABLE T (A INT /* inside */)",
+                                             "CREATE PROCEDURE P AS BEGIN X = 1; END", "SELECT 1 FROM T",
+                                             "COMMIT"};
+  for (std::size_t chunk_size : {1u, 2u, 5u, 7u, 256000u}) {
+    SCOPED_TRACE("chunk size " + std::to_string(chunk_size));
+    RecordingEngine run(chunk_size);
+    run.Run(script);
+    EXPECT_EQ(Texts(run.statements), expected);
+    EXPECT_TRUE(run.errors.empty());
+    EXPECT_EQ(run.finished, 1);
+    // Positions are 1-based: the statement's characters run from StartPos up to EndPos.
+    for (const auto& seen : run.statements) {
+      EXPECT_EQ(script.substr(seen.start_pos - 1, seen.end_pos - seen.start_pos), seen.text);
+      EXPECT_EQ(seen.kind, kKindUnknown);
+    }
+  }
+}
+
+TEST(ScriptReader, OddStatementEnds) {
+  const struct {
+    std::string script;
+    std::vector<std::string> statements;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"SELECT 1 FROM T", {"SELECT 1 FROM T\r\n"}, {}},  // ends at the end of input
+      {"SET TERM;", {"SET TERM"}, {}},                   // no new terminator: sent to the server as it is
+      {"SET TERM ^ X\r\nA^B^", {"A", "B"}, {"Incorrect SET TERM statement!"}},  // the new terminator stays
+      {"SET TERM ^ ;\r\nSELECT *^", {"SELECT *"}, {}},
+      {"{$IFDEF X}\r\nA;", {"A"}, {"Conditional directives are not supported: {$IFDEF X}"}},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.script);
+    RecordingEngine run(3);
+    run.Run(test_case.script);
+    EXPECT_EQ(Texts(run.statements), test_case.statements);
+    EXPECT_EQ(run.errors, test_case.errors);
+  }
+}
+
+TEST(ScriptReader, TerminatorIsResetForTheNextRun) {
+  RecordingEngine run(256000);
+  run.Run("SET TERM ^ ;\r\nA^");
+  run.Run("B;C;");
+  EXPECT_EQ(Texts(run.statements), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST(ScriptReader, EmptyScriptDoesNotStartARun) {
+  RecordingEngine run(256000);
+  run.engine.ScriptLines().clear();
+  run.engine.ExecuteScript();
+  EXPECT_EQ(run.finished, 0);
+  EXPECT_TRUE(run.statements.empty());
+}
+
+TEST(ScriptReader, AbortOnErrorStopsAfterTheFailingStatement) {
+  RecordingEngine run(256000);
+  run.engine.SetAbortOnError(true);
+  run.engine.SetStatementExecutor([&run](TpFIBScript& sender, TScriptStatement& statement) {
+    run.statements.push_back({statement.Kind, sender.StatementText(), 0, 0});
+    EScriptError error(&statement, {}, 0, sender.StatementText(), "boom");
+    sender.HandleError(error, false);
+  });
+  run.Run("A; B; C;");
+  EXPECT_EQ(Texts(run.statements), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(run.engine.ErrorCount(), 1);
+}
+
+class ScriptFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qvs_reader_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const auto path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ScriptFileTest, SkipsByteOrderMarkAndPublishesTheFolder) {
+  RecordingEngine run(4);
+  const std::string file = Write("bom.sql", "\xEF\xBB\xBFSELECT 1;\nSELECT 2;");
+  run.engine.ExecuteScriptFile(file);
+  EXPECT_EQ(Texts(run.statements), (std::vector<std::string>{"SELECT 1", "SELECT 2"}));
+  EXPECT_EQ(run.statements[0].start_pos, 1);
+  EXPECT_EQ(std::string(std::getenv("QVSCurrentScriptPath")), dir_.string() + "/");
+  EXPECT_EQ(run.engine.ScriptFolder(), dir_.string());
+  EXPECT_FALSE(run.engine.ReadingFromFile());
+}
+
+TEST_F(ScriptFileTest, ProtectedHeaderIsRecognisedOnlyInLongFiles) {
+  const std::string magic = "QVSESF_AVX";
+  // Short files are plain scripts whatever their first bytes.
+  RecordingEngine plain(256000);
+  plain.engine.ExecuteScriptFile(Write("short.sql", magic + " ;"));
+  EXPECT_EQ(Texts(plain.statements), (std::vector<std::string>{magic + " "}));
+
+  // A long one with the password flag set needs a password before anything runs.
+  RecordingEngine locked(256000);
+  locked.engine.ExecuteScriptFile(Write("locked.sql", magic + '\x01' + std::string(1024, 'k') + "A;"));
+  EXPECT_TRUE(locked.statements.empty());
+  EXPECT_EQ(locked.errors,
+            (std::vector<std::string>{"Script is password-protected but no password specified!"}));
+  EXPECT_EQ(locked.finished, 0);
+}
+
+TEST_F(ScriptFileTest, MissingFileIsAnError) {
+  RecordingEngine run(256000);
+  const std::string file = (dir_ / "none.sql").string();
+  run.engine.ExecuteScriptFile(file);
+  EXPECT_EQ(run.errors, (std::vector<std::string>{"Cannot open file: " + file}));
+  EXPECT_EQ(run.finished, 0);
+}
+
+}  // namespace
+}  // namespace qvs
