@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include "gui/dataset_model.h"
 #include "gui/grid_delegate.h"
 #include "gui/grid_footer.h"
 #include "gui/grid_header.h"
@@ -74,6 +75,13 @@ DataGrid::DataGrid(QWidget* parent)
 DataGrid::~DataGrid() = default;
 
 void DataGrid::SetModel(QAbstractItemModel* model, std::vector<GridColumn> columns) {
+  if (!source_.isNull()) {
+    disconnect(source_, nullptr, this, nullptr);
+    disconnect(this, &DataGrid::CurrentRowChanged, source_, nullptr);
+  }
+  if (qobject_cast<DataSetModel*>(model) == nullptr) {
+    proxy_->SetValueRole(Qt::EditRole);
+  }
   source_ = model;
   if (columns.empty() && model != nullptr) {
     for (int i = 0; i < model->columnCount(); ++i) {
@@ -94,6 +102,42 @@ void DataGrid::SetModel(QAbstractItemModel* model, std::vector<GridColumn> colum
                 Q_EMIT CurrentRowChanged(current.isValid() ? proxy_->mapToSource(current).row() : -1);
               });
   RefreshFooter();
+}
+
+void DataGrid::SetModel(DataSetModel* model) {
+  std::vector<GridColumn> columns;
+  const data::DataSet* dataset = model != nullptr ? model->dataset() : nullptr;
+  for (int i = 0; dataset != nullptr && i < dataset->FieldCount(); ++i) {
+    const data::Field& f = dataset->GetField(i);
+    GridColumn c;
+    c.field_name = QString::fromStdString(f.name());
+    c.title = QString::fromStdString(f.display_label());
+    c.visible = f.visible();
+    c.read_only = f.read_only();
+    c.numeric = f.kind() == data::FieldKind::kFloat || f.kind() == data::FieldKind::kBcd;
+    c.integral = f.kind() == data::FieldKind::kSmallInt || f.kind() == data::FieldKind::kInteger ||
+                 f.kind() == data::FieldKind::kLargeInt;
+    c.decimals = f.kind() == data::FieldKind::kBcd ? f.scale() : 2;
+    c.check_box = f.kind() == data::FieldKind::kBoolean;
+    c.width = std::clamp(f.size() > 0 ? f.size() * 7 : 80, 40, 300);
+    columns.push_back(c);
+  }
+  proxy_->SetValueRole(kValueRole);
+  SetModel(static_cast<QAbstractItemModel*>(model), std::move(columns));
+  if (model == nullptr) {
+    return;
+  }
+  connect(this, &DataGrid::CurrentRowChanged, model, [model](int row) {
+    if (row >= 0 && row != model->currentRow()) {
+      model->setCurrentRow(row);
+    }
+  });
+  connect(model, &DataSetModel::currentRowChanged, this, [this](int row) {
+    if (row != CurrentRow()) {
+      SetCurrentRow(row);
+    }
+  });
+  SetCurrentRow(model->currentRow());
 }
 
 void DataGrid::ApplyColumnsToView() {

@@ -12,6 +12,7 @@
 
 namespace gui {
 
+class DataSetModel;
 class GridDelegate;
 class GridFooter;
 class GridView;
@@ -27,6 +28,9 @@ class DataGrid : public QWidget {
 
   // Columns follow the model's columns; without descriptions they are taken from its titles.
   void SetModel(QAbstractItemModel* model, std::vector<GridColumn> columns = {});
+  // Columns from the dataset's fields (title, visibility, kind, read-only); the grid's current row
+  // and the dataset's cursor move together.
+  void SetModel(DataSetModel* model);
   QAbstractItemModel* source_model() const { return source_; }
   GridProxyModel* proxy() const { return proxy_; }
   GridView* view() const { return view_; }

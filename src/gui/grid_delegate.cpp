@@ -71,7 +71,8 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
       combo != nullptr && index.column() < static_cast<int>(proxy_->columns().size())) {
     const GridColumn& c = proxy_->columns()[index.column()];
     if (!c.pick_keys.isEmpty()) {
-      combo->setCurrentIndex(static_cast<int>(c.pick_keys.indexOf(index.data(Qt::EditRole).toString())));
+      combo->setCurrentIndex(static_cast<int>(
+          c.pick_keys.indexOf(proxy_->Value(proxy_->mapToSource(index).row(), index.column()).toString())));
       return;
     }
   }

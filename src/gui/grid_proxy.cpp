@@ -151,6 +151,10 @@ void GridProxyModel::SetSortKeys(std::vector<GridSortKey> keys) {
   Q_EMIT headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
 }
 
+QVariant GridProxyModel::Value(int source_row, int column) const {
+  return sourceModel()->index(source_row, column).data(value_role_);
+}
+
 QString GridProxyModel::SourceText(int source_row, int column) const {
   const QModelIndex index = sourceModel()->index(source_row, column);
   const GridColumn* c = column < static_cast<int>(columns_.size()) ? &columns_[column] : nullptr;
@@ -158,7 +162,7 @@ QString GridProxyModel::SourceText(int source_row, int column) const {
     return {};
   }
   if (c != nullptr && !c->pick_keys.isEmpty()) {
-    const QString key = index.data(Qt::EditRole).toString();
+    const QString key = index.data(value_role_).toString();
     const qsizetype i = c->pick_keys.indexOf(key);
     return i >= 0 && i < c->pick_items.size() ? c->pick_items[i] : key;
   }
@@ -172,8 +176,7 @@ QString GridProxyModel::DisplayText(int proxy_row, int column) const {
 double GridProxyModel::ColumnSum(int column) const {
   double sum = 0;
   for (int row = 0; row < rowCount(); ++row) {
-    const QModelIndex src = mapToSource(index(row, column));
-    sum += src.data(Qt::EditRole).toDouble();
+    sum += Value(mapToSource(index(row, column)).row(), column).toDouble();
   }
   return sum;
 }
@@ -187,7 +190,7 @@ bool GridProxyModel::filterAcceptsRow(int source_row, const QModelIndex& source_
     if (filters_[column].isEmpty()) {
       continue;
     }
-    const QVariant value = sourceModel()->index(source_row, column).data(Qt::EditRole);
+    const QVariant value = Value(source_row, column);
     if (!MatchesFilter(value, SourceText(source_row, column), filters_[column])) {
       return false;
     }
@@ -205,8 +208,8 @@ bool GridProxyModel::filterAcceptsRow(int source_row, const QModelIndex& source_
 
 bool GridProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
   for (const GridSortKey& key : sort_keys_) {
-    const QVariant a = sourceModel()->index(left.row(), key.column).data(Qt::EditRole);
-    const QVariant b = sourceModel()->index(right.row(), key.column).data(Qt::EditRole);
+    const QVariant a = Value(left.row(), key.column);
+    const QVariant b = Value(right.row(), key.column);
     const int cmp = CompareValues(a, b);
     if (cmp != 0) {
       return key.ascending ? cmp < 0 : cmp > 0;
@@ -226,7 +229,7 @@ QVariant GridProxyModel::data(const QModelIndex& index, int role) const {
         return SourceText(source_row, column);
       case Qt::CheckStateRole:
         if (c->check_box) {
-          return QSortFilterProxyModel::data(index, Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked;
+          return Value(source_row, column).toBool() ? Qt::Checked : Qt::Unchecked;
         }
         break;
       case Qt::ToolTipRole: {
@@ -260,7 +263,8 @@ bool GridProxyModel::setData(const QModelIndex& index, const QVariant& value, in
   const int column = index.column();
   if (role == Qt::CheckStateRole && column < static_cast<int>(columns_.size()) &&
       columns_[column].check_box) {
-    return QSortFilterProxyModel::setData(index, value.toInt() == Qt::Checked, Qt::EditRole);
+    // 1 and 0 suit boolean and integer fields alike.
+    return QSortFilterProxyModel::setData(index, value.toInt() == Qt::Checked ? 1 : 0, Qt::EditRole);
   }
   return QSortFilterProxyModel::setData(index, value, role);
 }

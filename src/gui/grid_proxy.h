@@ -41,6 +41,9 @@ class GridProxyModel : public QSortFilterProxyModel {
   const std::vector<GridSortKey>& sort_keys() const { return sort_keys_; }
 
   void SetCellStyler(CellStyler styler) { styler_ = std::move(styler); }
+  // The role that gives a cell's raw value (numbers as numbers) for sorting, sums and check boxes.
+  void SetValueRole(int role) { value_role_ = role; }
+  QVariant Value(int source_row, int column) const;
 
   // Text a cell shows (pick lists translated, check boxes empty).
   QString DisplayText(int proxy_row, int column) const;
@@ -66,6 +69,7 @@ class GridProxyModel : public QSortFilterProxyModel {
   QString search_;
   std::vector<GridSortKey> sort_keys_;
   CellStyler styler_;
+  int value_role_ = Qt::EditRole;
 };
 
 // True when a cell passes the filter-row condition: "=x", "<>x", ">x", ">=x", "<x", "<=x" compare
