@@ -17,6 +17,36 @@ namespace {
 constexpr int kMinimumShownWidth = 1;
 }
 
+namespace {
+
+// Sum of a field over dataset rows in the field's display format; scaled numbers are added exactly.
+std::string FieldSum(const data::DataSet& dataset, int field_index, const std::vector<int>& rows) {
+  if (field_index >= dataset.FieldCount()) {
+    return {};
+  }
+  const data::Field& field = dataset.GetField(field_index);
+  if (field.kind() == data::FieldKind::kBcd) {
+    fb::Numeric total{0, -field.scale()};
+    for (const int row : rows) {
+      const fb::Value& v = dataset.ValueAt(row, field_index);
+      if (!v.IsNull()) {
+        total.value += field.Convert(v).Get<fb::Numeric>().Rescaled(-field.scale()).value;
+      }
+    }
+    return field.FormatDisplay(fb::Value(total));
+  }
+  double total = 0;
+  for (const int row : rows) {
+    const fb::Value& v = dataset.ValueAt(row, field_index);
+    if (!v.IsNull()) {
+      total += v.AsDouble();
+    }
+  }
+  return field.FormatDisplay(fb::Value(total));
+}
+
+}  // namespace
+
 QStringList DefaultSumExclusions() {
   return {QStringLiteral("INT_EAN13"), QStringLiteral("EXT_EAN13"), QStringLiteral("TOVAR_CODE")};
 }
@@ -120,6 +150,11 @@ void DataGrid::SetModel(DataSetModel* model) {
     c.decimals = f.kind() == data::FieldKind::kBcd ? f.scale() : 2;
     c.check_box = f.kind() == data::FieldKind::kBoolean;
     c.width = std::clamp(f.size() > 0 ? f.size() * 7 : 80, 40, 300);
+    if (c.numeric) {
+      c.footer_sum = [dataset, index = f.index()](const std::vector<int>& rows) {
+        return QString::fromStdString(FieldSum(*dataset, index, rows));
+      };
+    }
     columns.push_back(c);
   }
   proxy_->SetValueRole(kValueRole);
@@ -329,12 +364,22 @@ void DataGrid::RefreshFooter() {
     return;
   }
   const QLocale locale;
+  std::vector<int> rows;
   for (int i = 0; i < ColumnCount(); ++i) {
     const GridColumn& c = Column(i);
     if (!c.numeric || sum_exclusions_.contains(c.field_name, Qt::CaseInsensitive)) {
       continue;
     }
-    footer_cache_[static_cast<std::size_t>(i)] = locale.toString(proxy_->ColumnSum(i), 'f', c.decimals);
+    if (c.footer_sum) {
+      if (rows.empty() && RowCount() > 0) {
+        for (int row = 0; row < RowCount(); ++row) {
+          rows.push_back(proxy_->mapToSource(proxy_->index(row, 0)).row());
+        }
+      }
+      footer_cache_[static_cast<std::size_t>(i)] = c.footer_sum(rows);
+    } else {
+      footer_cache_[static_cast<std::size_t>(i)] = locale.toString(proxy_->ColumnSum(i), 'f', c.decimals);
+    }
   }
   footer_->update();
 }

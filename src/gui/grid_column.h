@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct GridColumn {
   // Integer columns: the decimal key is still replaced there.
   bool integral = false;
   int decimals = 2;  // of the footer sum
+  // The footer text for the source rows shown; without it the column's values are added up and
+  // written with `decimals` in the locale's form.
+  std::function<QString(const std::vector<int>& source_rows)> footer_sum;
   bool read_only = false;
   bool check_box = false;
   bool ellipsis = false;  // the editor carries a "..." button

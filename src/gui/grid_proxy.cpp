@@ -294,6 +294,10 @@ QVariant GridProxyModel::headerData(int section, Qt::Orientation orientation, in
       return c.tooltip.isEmpty() ? c.title : c.tooltip;
     }
   }
+  if (orientation == Qt::Vertical && role == Qt::DisplayRole) {
+    // The indicator column carries no row numbers.
+    return QString();
+  }
   return QSortFilterProxyModel::headerData(section, orientation, role);
 }
 

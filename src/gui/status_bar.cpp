@@ -76,9 +76,14 @@ void StatusBar::PaintPercent(QPainter& painter, const QRect& rect) const {
   if (ok && p > 0) {
     painter.fillRect(QRect(rect.left(), rect.top(), std::min(p, rect.width()), rect.height()), Qt::blue);
   }
-  // The text starts at the middle: black on the face colour until the bar has passed it.
-  painter.setPen(ok && p > 48 ? Qt::white : Qt::black);
-  const QRect text_rect(rect.left() + rect.width() / 2, rect.top() + 1, rect.width() / 2, rect.height() - 1);
+  // The text starts at the middle on a background of its own: black on the face colour, or white
+  // on blue once the bar is long enough.
+  const bool inverse = ok && p > 48;
+  const QPoint origin(rect.left() + rect.width() / 2, rect.top() + 1);
+  const QRect text_rect(origin,
+                        QSize(painter.fontMetrics().horizontalAdvance(text), painter.fontMetrics().height()));
+  painter.fillRect(text_rect, inverse ? QColor(Qt::blue) : face);
+  painter.setPen(inverse ? Qt::white : Qt::black);
   painter.drawText(text_rect, Qt::AlignLeft | Qt::AlignTop, text);
 }
 

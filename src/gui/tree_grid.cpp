@@ -1,5 +1,6 @@
 #include "gui/tree_grid.h"
 
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 
 #include "gui/tree_model.h"
@@ -79,6 +80,7 @@ void TreeGrid::SetTreeModel(TreeModel* model) {
   for (int column = 0; column < model->columnCount(); ++column) {
     setColumnHidden(column, !model->headerData(column, Qt::Horizontal, kFieldVisibleRole).toBool());
   }
+  PlaceTree();
   SyncExpansion({});
 }
 
@@ -89,6 +91,18 @@ void TreeGrid::ShowOnlyFields(const QStringList& field_names) {
   for (int column = 0; column < model_->columnCount(); ++column) {
     const QString name = model_->headerData(column, Qt::Horizontal, kFieldNameRole).toString();
     setColumnHidden(column, !field_names.contains(name, Qt::CaseInsensitive));
+  }
+  PlaceTree();
+}
+
+void TreeGrid::PlaceTree() {
+  // The branches are drawn in the first column shown; a hidden key column would take them along.
+  for (int visual = 0; visual < header()->count(); ++visual) {
+    const int column = header()->logicalIndex(visual);
+    if (!isColumnHidden(column)) {
+      setTreePosition(column);
+      return;
+    }
   }
 }
 

@@ -33,6 +33,7 @@ class TreeGrid : public QTreeView {
 
  private:
   void SyncExpansion(const QModelIndex& parent);
+  void PlaceTree();
 
   TreeModel* model_ = nullptr;
   CellStyler styler_;
