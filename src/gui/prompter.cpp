@@ -1,5 +1,6 @@
 #include "gui/prompter.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -187,6 +188,14 @@ std::optional<QString> QtPrompter::SaveFile(const FileQuestion& q) {
   return name;
 }
 
+std::optional<QColor> QtPrompter::ChooseColor(const QColor& initial) {
+  const QColor color = QColorDialog::getColor(initial, parent_);
+  if (!color.isValid()) {
+    return std::nullopt;
+  }
+  return color;
+}
+
 ScriptedPrompter::Reply ScriptedPrompter::Next(const char* what) {
   if (replies_.empty()) {
     throw std::logic_error(std::string("no answer queued for ") + what);
@@ -201,7 +210,7 @@ std::optional<QString> ScriptedPrompter::NextText(const char* what) {
   if (auto* text = std::get_if<std::optional<QString>>(&r)) {
     return *text;
   }
-  throw std::logic_error(std::string("a button answer was queued for ") + what);
+  throw std::logic_error(std::string("another kind of answer was queued for ") + what);
 }
 
 Answer ScriptedPrompter::Ask(const Question& question) {
@@ -214,7 +223,7 @@ Answer ScriptedPrompter::Ask(const Question& question) {
     }
     return *a;
   }
-  throw std::logic_error("a text answer was queued for a message box");
+  throw std::logic_error("another kind of answer was queued for a message box");
 }
 
 std::optional<QString> ScriptedPrompter::Input(const QString& caption, const QString& prompt,
@@ -231,6 +240,15 @@ std::optional<QString> ScriptedPrompter::OpenFile(const FileQuestion& question) 
 std::optional<QString> ScriptedPrompter::SaveFile(const FileQuestion& question) {
   asked_.push_back({Asked::Type::kSaveFile, {}, {}, {}, question});
   return NextText("a save-file dialog");
+}
+
+std::optional<QColor> ScriptedPrompter::ChooseColor(const QColor&) {
+  asked_.push_back({Asked::Type::kColor, {}, {}, {}, {}});
+  Reply r = Next("a colour dialog");
+  if (auto* color = std::get_if<std::optional<QColor>>(&r)) {
+    return *color;
+  }
+  throw std::logic_error("another kind of answer was queued for a colour dialog");
 }
 
 QString QtFileFilter(const QString& delphi_filter) {

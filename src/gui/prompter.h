@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -46,6 +47,7 @@ class Prompter {
                                        const QString& value) = 0;
   virtual std::optional<QString> OpenFile(const FileQuestion& question) = 0;
   virtual std::optional<QString> SaveFile(const FileQuestion& question) = 0;
+  virtual std::optional<QColor> ChooseColor(const QColor& initial) = 0;
 
   // Shortcuts for the usual forms.
   void Inform(const QString& text, const QString& caption = {});
@@ -70,6 +72,7 @@ class QtPrompter : public Prompter {
   std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& value) override;
   std::optional<QString> OpenFile(const FileQuestion& question) override;
   std::optional<QString> SaveFile(const FileQuestion& question) override;
+  std::optional<QColor> ChooseColor(const QColor& initial) override;
 
  private:
   QWidget* parent_;
@@ -80,16 +83,17 @@ class QtPrompter : public Prompter {
 class ScriptedPrompter : public Prompter {
  public:
   struct Asked {
-    enum class Type { kMessage, kInput, kOpenFile, kSaveFile } type;
+    enum class Type { kMessage, kInput, kOpenFile, kSaveFile, kColor } type;
     Question question;        // kMessage
     QString caption, prompt;  // kInput
     FileQuestion file;        // kOpenFile, kSaveFile
   };
-  using Reply = std::variant<Answer, std::optional<QString>>;
+  using Reply = std::variant<Answer, std::optional<QString>, std::optional<QColor>>;
 
   void Queue(Answer answer) { replies_.push_back(answer); }
   // An empty optional cancels the input box or file dialog.
   void Queue(std::optional<QString> text) { replies_.push_back(std::move(text)); }
+  void Queue(std::optional<QColor> color) { replies_.push_back(color); }
   bool AllUsed() const { return replies_.empty(); }
   const std::vector<Asked>& asked() const { return asked_; }
 
@@ -97,6 +101,7 @@ class ScriptedPrompter : public Prompter {
   std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& value) override;
   std::optional<QString> OpenFile(const FileQuestion& question) override;
   std::optional<QString> SaveFile(const FileQuestion& question) override;
+  std::optional<QColor> ChooseColor(const QColor& initial) override;
 
  private:
   Reply Next(const char* what);
