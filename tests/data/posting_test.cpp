@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "data/data_error.h"
 #include "shop_fixture.h"
 
@@ -181,6 +184,39 @@ TEST_F(PostingTest, DeleteRemovesMarksOrIsRefused) {
   EXPECT_EQ(goods.RecordCount(), 2);
   EXPECT_EQ(goods.FieldByName("ID").AsInteger(), 2);
   EXPECT_EQ(CommittedCount("goods"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PostingTest, BlobsGoInFromFilesAndComeBackOut) {
+  db_.Execute({"create table pics (id integer not null primary key, descr blob sub_type text, photo blob)"});
+  testsupport::TempDir dir;
+  const std::string picture = std::string("\x89PNG\0\x01\xff", 7) + std::string(70000, 'x');
+  { std::ofstream(dir.path() / "in.png", std::ios::binary) << picture; }
+  data::SqlDataSet ds;
+  Bind(ds);
+  ds.set_auto_commit(true);
+  ds.SetSelectSql("select id, descr, photo from pics");
+  ds.SetUpdateTable("PICS", {"ID"});
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("DESCR").kind(), data::FieldKind::kMemo);
+  EXPECT_EQ(ds.FieldByName("PHOTO").kind(), data::FieldKind::kBlob);
+  ds.Append();
+  ds.FieldByName("ID").SetAsInteger(1);
+  ds.FieldByName("DESCR").SetAsString("Опис товару");
+  ds.FieldByName("PHOTO").LoadFromFile((dir.path() / "in.png").string());
+  ds.Post();
+  EXPECT_THROW(ds.FieldByName("PHOTO").LoadFromFile((dir.path() / "missing.png").string()), data::Error);
+
+  ds.Close();
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("DESCR").AsString(), "Опис товару");
+  ds.FieldByName("PHOTO").SaveToFile((dir.path() / "out.png").string());
+  std::ifstream in(dir.path() / "out.png", std::ios::binary);
+  const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(back, picture);
 }
 
 }  // namespace
