@@ -295,12 +295,13 @@ void SqlDataSet::Execute(fb::Transaction& tx, const std::string& sql,
   st.Execute();
 }
 
-void SqlDataSet::Execute(fb::Transaction& tx, const Prepared& statement) {
+std::uint64_t SqlDataSet::Execute(fb::Transaction& tx, const Prepared& statement) {
   fb::Statement st(tx, statement.sql, fb::StatementOptions{.named_params = false});
   for (std::size_t i = 0; i < statement.params.size(); ++i) {
     st.SetParam(i, statement.params[i]);
   }
   st.Execute();
+  return st.RowsAffected();
 }
 
 void SqlDataSet::RunInSavepoint(const std::function<void(fb::Transaction&)>& action) {
@@ -439,7 +440,10 @@ void SqlDataSet::ApplyUpdate(const std::vector<fb::Value>& old_values, std::vect
   }
   RunInSavepoint([&](fb::Transaction& tx) {
     if (update_sql_.empty()) {
-      Execute(tx, generated);
+      // Without this the edit would be lost without a word.
+      if (Execute(tx, generated) == 0) {
+        throw Error(name() + ": Record not found: it was deleted or its key changed by another user");
+      }
     } else {
       Execute(tx, update_sql_, old_values, values);
     }

@@ -137,6 +137,18 @@ TEST_F(PostingTest, FailingPostKeepsTheEditAndTheDatabase) {
   }
 }
 
+TEST_F(PostingTest, UpdateOfARowDeletedElsewhereIsAnError) {
+  data::SqlDataSet ds;
+  ds.set_auto_commit(true);
+  OpenGoods(ds);
+  db_.Execute({"delete from goods where id = 1"});
+  ds.Edit();
+  ds.FieldByName("PRICE").SetAsInteger(1);
+  EXPECT_THROW(ds.Post(), data::Error);
+  EXPECT_EQ(ds.State(), data::DataSetState::kEdit);
+  EXPECT_EQ(CommittedCount("goods"), 2);
+}
+
 TEST_F(PostingTest, RequiredFieldAndBeforePostStopThePost) {
   data::SqlDataSet ds;
   OpenGoods(ds);
