@@ -145,6 +145,7 @@ class SqlDataSet : public DataSet {
   std::string delete_sql_;
   std::string update_table_;
   std::vector<std::string> key_fields_;
+  bool duplicate_names_ = false;             // the select repeats a column name
   std::map<std::string, fb::Value> params_;  // upper-case names
   std::map<std::string, MacroValue> macros_;
   std::vector<Generator> generators_;

@@ -137,6 +137,24 @@ TEST_F(PostingTest, FailingPostKeepsTheEditAndTheDatabase) {
   }
 }
 
+TEST_F(PostingTest, RowIsReadBackEvenWhenTheSelectRepeatsAColumnName) {
+  data::SqlDataSet ds;
+  Bind(ds);
+  ds.SetSelectSql(
+      "select g.id, g.name, g.ttype, c.id, c.name from goods g left join cagents c on c.id = g.id order by "
+      "g.id");
+  ds.SetUpdateTable("GOODS", {"ID"});
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("NAME_1").AsString(), "Alpha");
+  ds.Append();
+  ds.FieldByName("ID").SetAsInteger(70);
+  ds.FieldByName("NAME").SetAsString("Перець");
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("TTYPE").AsInteger(), 1) << "the column default is read back";
+  ds.Refresh();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Перець");
+}
+
 TEST_F(PostingTest, UpdateOfARowDeletedElsewhereIsAnError) {
   data::SqlDataSet ds;
   ds.set_auto_commit(true);
