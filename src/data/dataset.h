@@ -173,7 +173,6 @@ class DataSet {
   const fb::Value& CellValue(int field) const;
   const fb::Value& OldCellValue(int field) const;
   void SetCellValue(Field& field, fb::Value value);
-  void RequireBrowse(std::string_view action) const;
   void RequireActive() const;
   void RebuildView();
   bool Accepts(Row& row);
@@ -196,7 +195,6 @@ class DataSet {
   DataSetState state_ = DataSetState::kInactive;
   std::vector<fb::Value> buffer_;
   bool modified_ = false;
-  Row* inserted_ = nullptr;     // placeholder row while inserting
   const Row* probe_ = nullptr;  // row read by the filter handler
   std::function<bool(DataSet&)> filter_;
   bool filtered_ = false;
