@@ -1,0 +1,81 @@
+#include "fb/client.h"
+
+#include <dlfcn.h>
+#include <firebird/Interface.h>
+
+#include <map>
+#include <mutex>
+
+#include "fb/error.h"
+
+namespace fb {
+namespace {
+
+constexpr std::string_view kSystemClient = "libfbclient.so.2";
+
+using MasterFn = Firebird::IMaster* (*)();
+using SqlCodeFn = int (*)(const intptr_t*);
+using SqlStateFn = void (*)(const intptr_t*, char*);
+
+std::string LibraryName(std::string_view library) {
+  if (library.empty() || library == "gds32.dll" || library == "fbclient.dll" || library == "GDS32.DLL" ||
+      library == "FBCLIENT.DLL") {
+    return std::string(kSystemClient);
+  }
+  return std::string(library);
+}
+
+}  // namespace
+
+std::shared_ptr<Client> Client::Load(std::string_view library) {
+  // One instance per library for the whole process: the library cannot be unloaded safely.
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<Client>> loaded;
+  const std::string name = LibraryName(library);
+  const std::lock_guard lock(mutex);
+  auto& slot = loaded[name];
+  if (!slot) {
+    slot.reset(new Client(name));
+  }
+  return slot;
+}
+
+Client::Client(std::string library) : library_(std::move(library)) {
+  handle_ = dlopen(library_.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (handle_ == nullptr) {
+    throw Error("cannot load the Firebird client library " + library_ + ": " + dlerror());
+  }
+  auto master_fn = reinterpret_cast<MasterFn>(dlsym(handle_, "fb_get_master_interface"));
+  if (master_fn == nullptr) {
+    throw Error(library_ + " is not a Firebird 3 client library (no fb_get_master_interface)");
+  }
+  sqlcode_fn_ = dlsym(handle_, "isc_sqlcode");
+  sqlstate_fn_ = dlsym(handle_, "fb_sqlstate");
+  master_ = master_fn();
+  util_ = master_->getUtilInterface();
+  provider_ = master_->getDispatcher();
+}
+
+Client::~Client() {
+  if (provider_ != nullptr) {
+    provider_->release();
+  }
+}
+
+int Client::SqlCode(const Firebird::IStatus& status) const {
+  if (sqlcode_fn_ == nullptr) {
+    return 0;
+  }
+  return reinterpret_cast<SqlCodeFn>(sqlcode_fn_)(const_cast<Firebird::IStatus&>(status).getErrors());
+}
+
+std::string Client::SqlState(const Firebird::IStatus& status) const {
+  if (sqlstate_fn_ == nullptr) {
+    return {};
+  }
+  char state[8] = {};
+  reinterpret_cast<SqlStateFn>(sqlstate_fn_)(const_cast<Firebird::IStatus&>(status).getErrors(), state);
+  return std::string(state);
+}
+
+}  // namespace fb

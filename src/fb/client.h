@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Firebird {
+class IMaster;
+class IProvider;
+class IUtil;
+class IStatus;
+}  // namespace Firebird
+
+namespace fb {
+
+// A loaded Firebird client library. Several may live side by side; each is loaded once per process
+// and stays loaded (the library keeps threads of its own).
+class Client {
+ public:
+  // "", "gds32.dll", "fbclient.dll" and "libfbclient.so.2" give the system client library.
+  static std::shared_ptr<Client> Load(std::string_view library = {});
+
+  const std::string& library() const { return library_; }
+  Firebird::IMaster* master() const { return master_; }
+  Firebird::IProvider* provider() const { return provider_; }
+  Firebird::IUtil* util() const { return util_; }
+
+  // SQLCODE and SQLSTATE of a status vector, through the library's own routines.
+  int SqlCode(const Firebird::IStatus& status) const;
+  std::string SqlState(const Firebird::IStatus& status) const;
+
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  ~Client();
+
+ private:
+  struct Private;
+  explicit Client(std::string library);
+
+  std::string library_;
+  void* handle_ = nullptr;
+  Firebird::IMaster* master_ = nullptr;
+  Firebird::IProvider* provider_ = nullptr;
+  Firebird::IUtil* util_ = nullptr;
+  void* sqlcode_fn_ = nullptr;
+  void* sqlstate_fn_ = nullptr;
+};
+
+}  // namespace fb

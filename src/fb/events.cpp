@@ -1,0 +1,220 @@
+#include "fb/events.h"
+
+#include <atomic>
+#include <thread>
+
+#include "fb/attachment.h"
+#include "fb/core.h"
+
+namespace fb {
+
+namespace {
+
+constexpr unsigned char kEpbVersion = 1;
+
+std::uint32_t ReadCount(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+// The callback object Firebird holds; reference counted by Firebird's rules. The public listener
+// owns one reference.
+class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::CheckStatusWrapper>,
+                   public AttachmentChild {
+ public:
+  EventsCore(std::shared_ptr<AttachmentCore> attachment, std::vector<std::string> names, EventHandler handler)
+      : attachment_(std::move(attachment)), names_(std::move(names)), handler_(std::move(handler)) {
+    if (names_.empty()) {
+      throw Error("no event names given");
+    }
+    buffer_.push_back(kEpbVersion);
+    for (const std::string& name : names_) {
+      if (name.empty() || name.size() > 255) {
+        throw Error("event name \"" + name + "\" must have 1 to 255 bytes");
+      }
+      buffer_.push_back(static_cast<unsigned char>(name.size()));
+      buffer_.insert(buffer_.end(), name.begin(), name.end());
+      buffer_.insert(buffer_.end(), 4, 0);
+    }
+  }
+
+  void Start() {
+    attachment_->AddChild(this);
+    registered_ = true;
+    const std::lock_guard lock(mutex_);
+    Queue();
+  }
+
+  // Called by the owner when the public handle goes away.
+  void Shutdown() {
+    Cancel();
+    const std::lock_guard lock(mutex_);
+    if (registered_) {
+      attachment_->RemoveChild(this);
+      registered_ = false;
+    }
+    attachment_.reset();
+  }
+
+  void Cancel() {
+    Firebird::IEvents* handle = nullptr;
+    {
+      const std::lock_guard lock(mutex_);
+      cancelled_ = true;
+      std::swap(handle, handle_);
+    }
+    if (handle == nullptr) {
+      return;
+    }
+    // Inside our own delivery the request has fired already; only the handle remains.
+    if (std::this_thread::get_id() != delivery_thread_) {
+      Status status(*client_);
+      handle->cancel(status.get());
+      if (!(status.get()->getState() & Firebird::IStatus::STATE_ERRORS)) {
+        return;
+      }
+    }
+    handle->release();
+  }
+
+  bool IsActive() const {
+    const std::lock_guard lock(mutex_);
+    return !cancelled_ && handle_ != nullptr;
+  }
+
+  const std::vector<std::string>& names() const { return names_; }
+
+  void DropHandle() noexcept override {
+    try {
+      Cancel();
+    } catch (...) {
+    }
+  }
+
+  void addRef() override { ++refs_; }
+  int release() override {
+    if (--refs_ == 0) {
+      delete this;
+      return 0;
+    }
+    return 1;
+  }
+
+  void eventCallbackFunction(unsigned length, const unsigned char* events) override {
+    const std::lock_guard lock(mutex_);
+    if (cancelled_ || events == nullptr || length != buffer_.size()) {
+      return;
+    }
+    delivery_thread_ = std::this_thread::get_id();
+    std::vector<EventCount> fired;
+    size_t pos = 1;
+    for (const std::string& name : names_) {
+      pos += 1 + name.size();
+      const std::uint32_t before = ReadCount(buffer_.data() + pos);
+      const std::uint32_t after = ReadCount(events + pos);
+      if (after > before) {
+        fired.push_back({name, after - before});
+      }
+      pos += 4;
+    }
+    buffer_.assign(events, events + length);
+    if (handle_ != nullptr) {
+      handle_->release();
+      handle_ = nullptr;
+    }
+    for (const EventCount& event : fired) {
+      if (cancelled_) {
+        break;
+      }
+      handler_(event);
+    }
+    if (!cancelled_) {
+      Queue();
+    }
+    delivery_thread_ = std::thread::id();
+  }
+
+ private:
+  // Call with the mutex held.
+  void Queue() {
+    Status status(*client_);
+    handle_ = attachment_->Handle()->queEvents(status.get(), this, static_cast<unsigned>(buffer_.size()),
+                                               buffer_.data());
+    if (status.get()->getState() & Firebird::IStatus::STATE_ERRORS) {
+      handle_ = nullptr;
+      cancelled_ = true;
+      if (delivery_thread_ != std::this_thread::get_id()) {
+        status.Throw();
+      }
+    }
+  }
+
+  std::shared_ptr<AttachmentCore> attachment_;
+  std::shared_ptr<Client> client_ = attachment_->client;
+  std::vector<std::string> names_;
+  EventHandler handler_;
+  std::vector<unsigned char> buffer_;
+  mutable std::recursive_mutex mutex_;
+  Firebird::IEvents* handle_ = nullptr;
+  bool cancelled_ = false;
+  bool registered_ = false;
+  std::thread::id delivery_thread_;
+  std::atomic<int> refs_{1};
+};
+
+EventListener::EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler) {
+  auto* core = new EventsCore(attachment.core(), std::move(names), std::move(handler));
+  core_ = std::shared_ptr<EventsCore>(core, [](EventsCore* c) {
+    c->Shutdown();
+    c->release();
+  });
+  core->Start();
+}
+
+EventListener::EventListener(EventListener&&) noexcept = default;
+EventListener& EventListener::operator=(EventListener&&) noexcept = default;
+EventListener::~EventListener() = default;
+
+void EventListener::Cancel() {
+  core_->Cancel();
+}
+bool EventListener::IsActive() const {
+  return core_ && core_->IsActive();
+}
+const std::vector<std::string>& EventListener::names() const {
+  return core_->names();
+}
+
+EventHandler EventQueue::Handler() {
+  return [this](const EventCount& event) { Push(event); };
+}
+
+void EventQueue::Push(EventCount event) {
+  {
+    const std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+  }
+  ready_.notify_all();
+  if (notify_) {
+    notify_();
+  }
+}
+
+std::vector<EventCount> EventQueue::Take() {
+  const std::lock_guard lock(mutex_);
+  std::vector<EventCount> out(events_.begin(), events_.end());
+  events_.clear();
+  return out;
+}
+
+std::vector<EventCount> EventQueue::Wait(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  ready_.wait_for(lock, timeout, [this] { return !events_.empty(); });
+  std::vector<EventCount> out(events_.begin(), events_.end());
+  events_.clear();
+  return out;
+}
+
+}  // namespace fb
