@@ -12,11 +12,12 @@ function(tornel_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# tornel_test(NAME name LABELS label... SOURCES file... LIBS target... [GUI])
+# tornel_test(NAME name LABELS label... SOURCES file... LIBS target... [FIXTURES fixture...] [GUI])
 # One GoogleTest executable; every test case becomes its own CTest test so that ctest runs them in
-# parallel. GUI tests run on the offscreen platform.
+# parallel. GUI tests run on the offscreen platform. FIXTURES names CTest fixtures the tests need,
+# e.g. "fbserver" (the loopback Firebird server of tests/support).
 function(tornel_test)
-  cmake_parse_arguments(T "GUI" "NAME" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME" "LABELS;SOURCES;LIBS;FIXTURES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -27,5 +28,17 @@ function(tornel_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
+  # gtest_discover_tests flattens list values of PROPERTIES (several labels or environment entries
+  # would turn into stray properties), so set those from a script that runs after discovery.
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
+  set(extra "")
+  if(T_FIXTURES)
+    set(extra " FIXTURES_REQUIRED \"${T_FIXTURES}\"")
+  endif()
+  file(WRITE ${properties_file}
+    "if(DEFINED ${T_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\" ENVIRONMENT \"${env}\"${extra})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()

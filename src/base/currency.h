@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "base/format_settings.h"
 
@@ -29,8 +30,11 @@ class Currency {
   static constexpr int64_t kScale = 10000;
 
   constexpr Currency() = default;
-  // Whole units.
-  Currency(int value) : raw_(int64_t{value} * kScale) {}
+  // Whole units. Other numbers go through FromInt64 or FromDouble, which check the range and round.
+  constexpr Currency(int value) : raw_(int64_t{value} * kScale) {}
+  template <typename T>
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, int>) Currency(T)
+  = delete;
   static Currency FromInt64(int64_t units);
   static constexpr Currency FromRaw(int64_t raw) {
     Currency value;

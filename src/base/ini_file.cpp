@@ -7,6 +7,9 @@
 #include <utility>
 
 #include "base/codepage.h"
+#include "base/date_parse.h"
+#include "base/format_datetime.h"
+#include "base/format_float.h"
 #include "base/string_convert.h"
 
 namespace base {
@@ -54,7 +57,7 @@ IniFile::IniFile(std::filesystem::path path, std::string code_page)
     return;
   }
   std::ifstream in(path_, std::ios::binary);
-  if (!in) {
+  if (!in || !std::filesystem::is_regular_file(path_, error)) {
     throw IniFileError("cannot open " + path_.string());
   }
   std::ostringstream buffer;
@@ -149,6 +152,30 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fall
   return ReadInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
+double IniFile::ReadFloat(std::string_view section, std::string_view key, double fallback,
+                          const FormatSettings& settings) const {
+  const auto text = Find(section, key);
+  return text ? TryStrToFloat(*text, settings).value_or(fallback) : fallback;
+}
+
+TDateTime IniFile::ReadDate(std::string_view section, std::string_view key, TDateTime fallback,
+                            const FormatSettings& settings) const {
+  const auto text = Find(section, key);
+  return text ? TryStrToDate(*text, settings).value_or(fallback) : fallback;
+}
+
+TDateTime IniFile::ReadTime(std::string_view section, std::string_view key, TDateTime fallback,
+                            const FormatSettings& settings) const {
+  const auto text = Find(section, key);
+  return text ? TryStrToTime(*text, settings).value_or(fallback) : fallback;
+}
+
+TDateTime IniFile::ReadDateTime(std::string_view section, std::string_view key, TDateTime fallback,
+                                const FormatSettings& settings) const {
+  const auto text = Find(section, key);
+  return text ? TryStrToDateTime(*text, settings).value_or(fallback) : fallback;
+}
+
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string_view clean_key = Trim(key);
   if (clean_key.empty() || clean_key.find('=') != std::string_view::npos ||
@@ -190,6 +217,26 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int64
 
 void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
   WriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::WriteFloat(std::string_view section, std::string_view key, double value,
+                         const FormatSettings& settings) {
+  WriteString(section, key, FloatToStr(value, settings));
+}
+
+void IniFile::WriteDate(std::string_view section, std::string_view key, TDateTime value,
+                        const FormatSettings& settings) {
+  WriteString(section, key, DateToStr(value, settings));
+}
+
+void IniFile::WriteTime(std::string_view section, std::string_view key, TDateTime value,
+                        const FormatSettings& settings) {
+  WriteString(section, key, TimeToStr(value, settings));
+}
+
+void IniFile::WriteDateTime(std::string_view section, std::string_view key, TDateTime value,
+                            const FormatSettings& settings) {
+  WriteString(section, key, DateTimeToStr(value, settings));
 }
 
 bool IniFile::SectionExists(std::string_view section) const {

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/date_serial.h"
+#include "base/format_settings.h"
+
 namespace base {
 
 // Raised when an INI file cannot be read or written.
@@ -38,10 +41,27 @@ class IniFile {
   int64_t ReadInt64(std::string_view section, std::string_view key, int64_t fallback) const;
   // A number: 0 is false, any other number true; anything else gives `fallback`.
   bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
+  // Numbers, dates and times in the settings' form; text that does not parse gives `fallback`.
+  double ReadFloat(std::string_view section, std::string_view key, double fallback,
+                   const FormatSettings& settings = DefaultFormatSettings()) const;
+  TDateTime ReadDate(std::string_view section, std::string_view key, TDateTime fallback,
+                     const FormatSettings& settings = DefaultFormatSettings()) const;
+  TDateTime ReadTime(std::string_view section, std::string_view key, TDateTime fallback,
+                     const FormatSettings& settings = DefaultFormatSettings()) const;
+  TDateTime ReadDateTime(std::string_view section, std::string_view key, TDateTime fallback,
+                         const FormatSettings& settings = DefaultFormatSettings()) const;
 
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int64_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
+  void WriteFloat(std::string_view section, std::string_view key, double value,
+                  const FormatSettings& settings = DefaultFormatSettings());
+  void WriteDate(std::string_view section, std::string_view key, TDateTime value,
+                 const FormatSettings& settings = DefaultFormatSettings());
+  void WriteTime(std::string_view section, std::string_view key, TDateTime value,
+                 const FormatSettings& settings = DefaultFormatSettings());
+  void WriteDateTime(std::string_view section, std::string_view key, TDateTime value,
+                     const FormatSettings& settings = DefaultFormatSettings());
 
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;

@@ -105,6 +105,10 @@ std::string IntToStr(int64_t value) {
   return std::to_string(value);
 }
 
+std::string IntToHex(int32_t value, int digits) {
+  return IntToHex(static_cast<int64_t>(static_cast<uint32_t>(value)), digits);
+}
+
 std::string IntToHex(int64_t value, int digits) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   uint64_t rest = static_cast<uint64_t>(value);

@@ -61,14 +61,24 @@ int ReadInt(const unsigned char* p, unsigned length) {
 
 Attachment::Attachment(std::shared_ptr<AttachmentCore> core) : core_(std::move(core)) {}
 Attachment::Attachment(Attachment&&) noexcept = default;
-Attachment& Attachment::operator=(Attachment&&) noexcept = default;
-Attachment::~Attachment() = default;
+Attachment& Attachment::operator=(Attachment&& other) noexcept {
+  if (this != &other) {
+    Close();
+    core_ = std::move(other.core_);
+  }
+  return *this;
+}
+// The attachment object owns the connection; transactions and statements still around afterwards
+// only report that the database is not attached.
+Attachment::~Attachment() {
+  Close();
+}
 
 Attachment Attachment::Attach(const std::string& database, const ConnectionParams& params,
                               std::string_view client_library) {
   auto core = NewCore(database, params, client_library);
   const std::vector<unsigned char> dpb = BuildDpb(*core->client, params);
-  Status status(*core->client);
+  Status status(*core);
   core->handle = core->client->provider()->attachDatabase(status.get(), database.c_str(),
                                                           static_cast<unsigned>(dpb.size()), dpb.data());
   status.Check();
@@ -79,7 +89,7 @@ Attachment Attachment::Create(const std::string& database, const ConnectionParam
                               std::string_view client_library) {
   auto core = NewCore(database, params, client_library);
   const std::vector<unsigned char> dpb = BuildDpb(*core->client, params);
-  Status status(*core->client);
+  Status status(*core);
   core->handle = core->client->provider()->createDatabase(status.get(), database.c_str(),
                                                           static_cast<unsigned>(dpb.size()), dpb.data());
   status.Check();
@@ -107,7 +117,7 @@ bool Attachment::IsConnected() const {
 void Attachment::Detach() {
   Firebird::IAttachment* handle = core_->Handle();
   core_->DropChildren();
-  Status status(*core_->client);
+  Status status(*core_);
   handle->detach(status.get());
   status.Check();
   core_->handle = nullptr;
@@ -122,7 +132,7 @@ void Attachment::Close() noexcept {
 void Attachment::Drop() {
   Firebird::IAttachment* handle = core_->Handle();
   core_->DropChildren();
-  Status status(*core_->client);
+  Status status(*core_);
   handle->dropDatabase(status.get());
   status.Check();
   core_->handle = nullptr;
@@ -133,7 +143,7 @@ DatabaseInfo Attachment::Info() const {
                                  isc_info_ods_minor_version, isc_info_page_size,
                                  isc_info_db_sql_dialect,    isc_info_end};
   unsigned char buffer[1024] = {};
-  Status status(*core_->client);
+  Status status(*core_);
   core_->Handle()->getInfo(status.get(), sizeof(items), items, sizeof(buffer), buffer);
   status.Check();
   DatabaseInfo info;

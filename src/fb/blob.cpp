@@ -35,7 +35,7 @@ struct BlobCore : AttachmentChild {
   }
   void DropHandle() noexcept override {
     if (handle != nullptr) {
-      Status status(*attachment->client);
+      Status status(*attachment);
       handle->cancel(status.get());
       if (status.get()->getState() & Firebird::IStatus::STATE_ERRORS) {
         handle->release();
@@ -50,7 +50,7 @@ struct BlobCore : AttachmentChild {
     return handle;
   }
   void Put(std::string_view data) {
-    Status status(*attachment->client);
+    Status status(*attachment);
     while (!data.empty()) {
       const unsigned size = static_cast<unsigned>(std::min<size_t>(data.size(), kSegment));
       Handle()->putSegment(status.get(), size, data.data());
@@ -75,7 +75,7 @@ BlobReader::BlobReader(const std::shared_ptr<TransactionCore>& transaction, Blob
   Firebird::IAttachment* att = core_->attachment->Handle();
   Firebird::ITransaction* tr = core_->transaction->Active();
   ISC_QUAD quad = ToQuad(id);
-  Status status(*core_->attachment->client);
+  Status status(*core_->attachment);
   core_->handle = att->openBlob(status.get(), tr, &quad, 0, nullptr);
   status.Check();
 }
@@ -85,7 +85,7 @@ BlobReader& BlobReader::operator=(BlobReader&&) noexcept = default;
 BlobReader::~BlobReader() = default;
 
 std::optional<std::string> BlobReader::ReadPiece() {
-  Status status(*core_->attachment->client);
+  Status status(*core_->attachment);
   std::string out;
   while (out.empty() && !core_->at_end) {
     core_->buffer.resize(kSegment);
@@ -123,7 +123,7 @@ std::string BlobReader::ReadAll() {
 std::uint64_t BlobReader::StoredLength() const {
   const unsigned char items[] = {isc_info_blob_total_length};
   unsigned char buffer[32] = {};
-  Status status(*core_->attachment->client);
+  Status status(*core_->attachment);
   core_->Handle()->getInfo(status.get(), sizeof(items), items, sizeof(buffer), buffer);
   status.Check();
   if (buffer[0] != isc_info_blob_total_length) {
@@ -145,7 +145,7 @@ BlobWriter::BlobWriter(const std::shared_ptr<TransactionCore>& transaction, int 
   Firebird::IAttachment* att = core_->attachment->Handle();
   Firebird::ITransaction* tr = core_->transaction->Active();
   ISC_QUAD quad{};
-  Status status(*core_->attachment->client);
+  Status status(*core_->attachment);
   core_->handle = att->createBlob(status.get(), tr, &quad, 0, nullptr);
   status.Check();
   core_->buffer.assign(reinterpret_cast<const char*>(&quad), sizeof(quad));
@@ -171,7 +171,7 @@ BlobId BlobWriter::Close() {
     core_->transform->Finish(out);
     core_->Put(out);
   }
-  Status status(*core_->attachment->client);
+  Status status(*core_->attachment);
   core_->Handle()->close(status.get());
   status.Check();
   core_->handle = nullptr;

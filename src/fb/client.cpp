@@ -15,7 +15,7 @@ constexpr std::string_view kSystemClient = "libfbclient.so.2";
 
 using MasterFn = Firebird::IMaster* (*)();
 using SqlCodeFn = int (*)(const intptr_t*);
-using SqlStateFn = void (*)(const intptr_t*, char*);
+using SqlStateFn = void (*)(char*, const intptr_t*);
 
 std::string LibraryName(std::string_view library) {
   if (library.empty() || library == "gds32.dll" || library == "fbclient.dll" || library == "GDS32.DLL" ||
@@ -56,11 +56,9 @@ Client::Client(std::string library) : library_(std::move(library)) {
   provider_ = master_->getDispatcher();
 }
 
-Client::~Client() {
-  if (provider_ != nullptr) {
-    provider_->release();
-  }
-}
+// The library shuts its dispatcher down at process exit by itself, before static objects go;
+// releasing it here would touch freed memory.
+Client::~Client() = default;
 
 int Client::SqlCode(const Firebird::IStatus& status) const {
   if (sqlcode_fn_ == nullptr) {
@@ -74,7 +72,7 @@ std::string Client::SqlState(const Firebird::IStatus& status) const {
     return {};
   }
   char state[8] = {};
-  reinterpret_cast<SqlStateFn>(sqlstate_fn_)(const_cast<Firebird::IStatus&>(status).getErrors(), state);
+  reinterpret_cast<SqlStateFn>(sqlstate_fn_)(state, const_cast<Firebird::IStatus&>(status).getErrors());
   return std::string(state);
 }
 

@@ -34,7 +34,6 @@ class Client {
   ~Client();
 
  private:
-  struct Private;
   explicit Client(std::string library);
 
   std::string library_;

@@ -7,6 +7,10 @@
 
 namespace fb {
 
+Status::Status(const AttachmentCore& attachment) : Status(*attachment.client) {
+  message_charset_ = attachment.iconv_name;
+}
+
 Error Status::ToError() {
   const Firebird::IStatus& status = wrapper_;
   std::vector<std::int64_t> codes;
@@ -24,7 +28,15 @@ Error Status::ToError() {
   }
   char text[2048] = {};
   client_->util()->formatStatus(text, sizeof(text) - 1, &wrapper_);
-  return Error(text, std::move(codes), client_->SqlCode(status), client_->SqlState(status));
+  std::string message = text;
+  if (!message_charset_.empty() && !base::IsValidUtf8(message)) {
+    try {
+      message = base::ToUtf8(message, message_charset_);
+    } catch (const base::CodePageError&) {
+      // Keep the bytes; a message is better than none.
+    }
+  }
+  return Error(message, std::move(codes), client_->SqlCode(status), client_->SqlState(status));
 }
 
 void Status::Throw() {
@@ -51,7 +63,7 @@ void AttachmentCore::Close() noexcept {
     return;
   }
   DropChildren();
-  Status status(*client);
+  Status status(*this);
   handle->detach(status.get());
   if (status.get()->getState() & Firebird::IStatus::STATE_ERRORS) {
     handle->release();

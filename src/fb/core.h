@@ -18,9 +18,13 @@
 namespace fb {
 
 // An IStatus of the client that throws fb::Error after a failed call.
+struct AttachmentCore;
+
 class Status {
  public:
   explicit Status(const Client& client) : client_(&client), wrapper_(client.master()->getStatus()) {}
+  // Messages of this attachment's errors arrive in its character set; they are turned into UTF-8.
+  explicit Status(const AttachmentCore& attachment);
   ~Status() { wrapper_.dispose(); }
   Status(const Status&) = delete;
   Status& operator=(const Status&) = delete;
@@ -39,6 +43,7 @@ class Status {
  private:
   const Client* client_;
   Firebird::CheckStatusWrapper wrapper_;
+  std::string message_charset_;
 };
 
 // Objects that hold Firebird handles of an attachment; they drop them when the attachment closes so

@@ -124,6 +124,11 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
       handle_->release();
       handle_ = nullptr;
     }
+    // The first delivery comes at once and only reports the counts current at registration.
+    if (first_delivery_) {
+      first_delivery_ = false;
+      fired.clear();
+    }
     for (const EventCount& event : fired) {
       if (cancelled_) {
         break;
@@ -160,6 +165,7 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
   Firebird::IEvents* handle_ = nullptr;
   bool cancelled_ = false;
   bool registered_ = false;
+  bool first_delivery_ = true;
   std::thread::id delivery_thread_;
   std::atomic<int> refs_{1};
 };

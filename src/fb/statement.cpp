@@ -71,7 +71,7 @@ struct StatementCore : AttachmentChild {
   }
 
   void DropHandle() noexcept override {
-    Status status(*attachment->client);
+    Status status(*attachment);
     if (cursor != nullptr) {
       cursor->release();
       cursor = nullptr;
@@ -101,7 +101,7 @@ struct StatementCore : AttachmentChild {
   }
 
   std::vector<ColumnInfo> Describe(Firebird::IMessageMetadata* meta) {
-    Status status(*attachment->client);
+    Status status(*attachment);
     const unsigned count = meta->getCount(status.get());
     status.Check();
     std::vector<ColumnInfo> columns(count);
@@ -135,7 +135,7 @@ struct StatementCore : AttachmentChild {
     const std::string encoded = attachment->EncodeText(parsed.sql, attachment->charset_id);
     Firebird::IAttachment* att = attachment->Handle();
     Firebird::ITransaction* tr = transaction->Active();
-    Status status(*attachment->client);
+    Status status(*attachment);
     handle = att->prepare(status.get(), tr, static_cast<unsigned>(encoded.size()), encoded.c_str(),
                           attachment->dialect, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     status.Check();
@@ -195,8 +195,7 @@ struct StatementCore : AttachmentChild {
       f.sub_type = 0;
       f.scale = 0;
       f.charset = charset;
-      // Keep the declared length when the text fits, so that the described message stays the same.
-      f.length = IsText(f.type) ? std::max(size, 1u) : size;
+      f.length = std::max(size, 1u);
       f.data = RawBytes(static_cast<std::uint16_t>(size)) + bytes;
     };
     auto blob = [&](std::string_view bytes) {
@@ -242,6 +241,8 @@ struct StatementCore : AttachmentChild {
                   text_param && param.charset != kCharsetNone ? param.charset : attachment->charset_id;
               const unsigned declared = param.length;
               varchar(attachment->EncodeText(v, charset), charset);
+              // Keeping the declared length while the text fits keeps the described message the
+              // same between executions, so it is built once.
               if (text_param && f.length <= declared) {
                 f.length = declared;
               }
@@ -279,7 +280,11 @@ struct StatementCore : AttachmentChild {
   }
 
   ISC_DATE EncodeDate(const Date& d) const {
-    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31) {
+    // The client would quietly roll 30 February over into March.
+    const bool leap = d.year % 4 == 0 && (d.year % 100 != 0 || d.year % 400 == 0);
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.year < 1 || d.year > 9999 || d.month < 1 || d.month > 12 || d.day < 1 ||
+        d.day > kDays[d.month - 1] + (d.month == 2 && leap ? 1 : 0)) {
       throw Error("invalid date " + Value(d).AsString());
     }
     return attachment->client->util()->encodeDate(d.year, d.month, d.day);
@@ -303,7 +308,7 @@ struct StatementCore : AttachmentChild {
     for (size_t p = 0; same && p < fields.size(); ++p) {
       same = fields[p].Shape() == in_shapes[p].Shape();
     }
-    Status status(*attachment->client);
+    Status status(*attachment);
     if (!same) {
       Firebird::IMetadataBuilder* builder = in_meta->getBuilder(status.get());
       status.Check();
@@ -355,7 +360,7 @@ struct StatementCore : AttachmentChild {
     BuildInput(tx);
     tx->BeforeExecute(sql, parsed.names, values);
     Firebird::ITransaction* tr = tx->Active();
-    Status status(*attachment->client);
+    Status status(*attachment);
     executed_in = tx;
     if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
       cursor = stmt->openCursor(status.get(), tr, in_built, in_buffer.data(), out_meta, 0);
@@ -372,7 +377,7 @@ struct StatementCore : AttachmentChild {
     if (cursor == nullptr) {
       throw Error("the statement has no open cursor");
     }
-    Status status(*attachment->client);
+    Status status(*attachment);
     const int result = cursor->fetchNext(status.get(), out_buffer.data());
     status.Check();
     row_ready = result == Firebird::IStatus::RESULT_OK;
@@ -386,7 +391,7 @@ struct StatementCore : AttachmentChild {
     if (cursor == nullptr) {
       return;
     }
-    Status status(*attachment->client);
+    Status status(*attachment);
     cursor->close(status.get());
     if (status.get()->getState() & Firebird::IStatus::STATE_ERRORS) {
       cursor->release();
@@ -449,9 +454,6 @@ struct StatementCore : AttachmentChild {
     }
     const ColumnInfo& c = columns[column];
     const unsigned char* p = Field(column);
-    auto integer = [&c](std::int64_t v) -> Value {
-      return c.scale < 0 ? Value(Numeric{v, c.scale}) : Value();
-    };
     switch (c.type) {
       case SQL_TEXT: {
         const std::string_view bytes(reinterpret_cast<const char*>(p), c.length);
@@ -466,15 +468,15 @@ struct StatementCore : AttachmentChild {
       }
       case SQL_SHORT: {
         const auto v = Read<std::int16_t>(column);
-        return c.scale < 0 ? integer(v) : Value(v);
+        return c.scale < 0 ? Value(Numeric{v, c.scale}) : Value(v);
       }
       case SQL_LONG: {
         const auto v = Read<std::int32_t>(column);
-        return c.scale < 0 ? integer(v) : Value(v);
+        return c.scale < 0 ? Value(Numeric{v, c.scale}) : Value(v);
       }
       case SQL_INT64: {
         const auto v = Read<std::int64_t>(column);
-        return c.scale < 0 ? integer(v) : Value(v);
+        return c.scale < 0 ? Value(Numeric{v, c.scale}) : Value(v);
       }
       case SQL_FLOAT:
         return Value(Read<float>(column));
@@ -589,7 +591,7 @@ StatementType Statement::Type() const {
 }
 
 std::string Statement::Plan(bool detailed) const {
-  Status status(*core_->attachment->client);
+  Status status(*core_->attachment);
   const char* plan = core_->Handle()->getPlan(status.get(), detailed);
   status.Check();
   return plan == nullptr ? std::string() : core_->attachment->DecodeText(plan, core_->attachment->charset_id);
@@ -688,7 +690,7 @@ void Statement::Close() {
 }
 
 std::uint64_t Statement::RowsAffected() const {
-  Status status(*core_->attachment->client);
+  Status status(*core_->attachment);
   const ISC_UINT64 count = core_->Handle()->getAffectedRecords(status.get());
   status.Check();
   return count;

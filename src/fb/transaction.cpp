@@ -165,7 +165,7 @@ void TransactionCore::DropHandle() noexcept {
   if (handle == nullptr) {
     return;
   }
-  Status status(*attachment->client);
+  Status status(*attachment);
   handle->rollback(status.get());
   if (status.get()->getState() & Firebird::IStatus::STATE_ERRORS) {
     handle->release();
@@ -177,7 +177,7 @@ Firebird::ITransaction* TransactionCore::Active() {
   if (handle == nullptr) {
     Firebird::IAttachment* att = attachment->Handle();
     const std::vector<unsigned char> tpb = BuildTpb(*attachment->client, params);
-    Status status(*attachment->client);
+    Status status(*attachment);
     handle = att->startTransaction(status.get(), static_cast<unsigned>(tpb.size()), tpb.data());
     status.Check();
   }
@@ -197,8 +197,21 @@ Transaction::Transaction(Attachment& attachment, TransactionParams params)
 }
 
 Transaction::Transaction(Transaction&&) noexcept = default;
-Transaction& Transaction::operator=(Transaction&&) noexcept = default;
-Transaction::~Transaction() = default;
+Transaction& Transaction::operator=(Transaction&& other) noexcept {
+  if (this != &other) {
+    if (core_) {
+      core_->DropHandle();
+    }
+    core_ = std::move(other.core_);
+  }
+  return *this;
+}
+
+Transaction::~Transaction() {
+  if (core_) {
+    core_->DropHandle();
+  }
+}
 
 void Transaction::SetParams(TransactionParams params) {
   core_->params = std::move(params);
@@ -227,7 +240,7 @@ void Finish(TransactionCore& core, Call call, bool releases) {
     throw Error("the transaction is not active");
   }
   core.attachment->Handle();
-  Status status(*core.attachment->client);
+  Status status(*core.attachment);
   call(core.handle, status.get());
   status.Check();
   if (releases) {
@@ -271,7 +284,7 @@ void Transaction::ExecuteImmediate(std::string_view sql) {
   core_->BeforeExecute(sql, {}, {});
   const std::string text = att.EncodeText(sql, att.charset_id);
   Firebird::ITransaction* tr = core_->Active();
-  Status status(*att.client);
+  Status status(att);
   handle->execute(status.get(), tr, static_cast<unsigned>(text.size()), text.c_str(), att.dialect, nullptr,
                   nullptr, nullptr, nullptr);
   status.Check();

@@ -97,6 +97,23 @@ TEST(IniFile, EditsKeepCommentsOrderAndLineEndings) {
   EXPECT_EQ(ini.ReadInteger("DefaultValues", "Added", 0), -5);
 }
 
+TEST(IniFile, NumbersAndDatesFollowTheSettings) {
+  const FormatSettings& uk = UkrainianFormatSettings();
+  IniFile ini;
+  ini.WriteFloat("S", "Rate", 1.5, uk);
+  ini.WriteDate("S", "Start", EncodeDate(2024, 3, 5), uk);
+  ini.WriteDateTime("S", "Stamp", EncodeDateTime({{2024, 3, 5}, {14, 7, 9, 0}}), uk);
+  ini.WriteString("S", "Bad", "1.5");
+  EXPECT_EQ(ini.ReadSectionValues("S"), (std::vector<std::string>{"Rate=1,5", "Start=05.03.2024",
+                                                                  "Stamp=05.03.2024 14:07:09", "Bad=1.5"}));
+  EXPECT_EQ(ini.ReadFloat("S", "Rate", 0, uk), 1.5);
+  EXPECT_EQ(ini.ReadFloat("S", "Bad", -1, uk), -1);
+  EXPECT_EQ(ini.ReadDate("S", "Start", 0, uk), EncodeDate(2024, 3, 5));
+  EXPECT_EQ(ini.ReadDate("S", "Rate", 7, uk), 7);
+  EXPECT_EQ(ini.ReadDateTime("S", "Stamp", 0, uk), EncodeDateTime({{2024, 3, 5}, {14, 7, 9, 0}}));
+  EXPECT_EQ(ini.ReadTime("S", "Missing", 0.5, uk), 0.5);
+}
+
 TEST(IniFile, RejectsWritesThatWouldCorruptTheFile) {
   IniFile ini;
   EXPECT_THROW(ini.WriteString("S", "a=b", "v"), IniFileError);
@@ -128,6 +145,7 @@ TEST_F(IniFileFixture, RoundTripsThroughDiskInItsCodePage) {
 TEST_F(IniFileFixture, MissingFileIsEmptyAndUtf8BomSurvives) {
   const IniFile missing(dir_ / "none.ini");
   EXPECT_TRUE(missing.ReadSections().empty());
+  EXPECT_THROW(IniFile{dir_}, IniFileError);  // a folder is not an INI file
 
   const auto path = dir_ / "bom.ini";
   {

@@ -1,0 +1,123 @@
+#include "temp_database.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "fb/transaction.h"
+
+namespace testsupport {
+namespace fs = std::filesystem;
+
+void PrepareEmbeddedEngine() {
+  // The default lock folder belongs to the firebird user; a private one per user works everywhere.
+  const fs::path base = fs::temp_directory_path() / ("tornel-fb-" + std::to_string(getuid()));
+  for (const char* name : {"FIREBIRD_LOCK", "FIREBIRD_TMP"}) {
+    if (std::getenv(name) == nullptr) {
+      const fs::path dir = base / (name[9] == 'L' ? "lock" : "tmp");
+      fs::create_directories(dir);
+      setenv(name, dir.c_str(), 0);
+    }
+  }
+}
+
+TempDir::TempDir() {
+  std::random_device random;
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate =
+        base / ("tornel-test-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+fb::ConnectionParams TempDatabase::Params(std::string_view charset) {
+  fb::ConnectionParams params;
+  params.SetUserName("SYSDBA").SetCharset(std::string(charset));
+  return params;
+}
+
+namespace {
+
+fb::Attachment CreateDatabase(const std::string& path, std::string_view charset) {
+  PrepareEmbeddedEngine();
+  fb::ConnectionParams params = TempDatabase::Params(charset);
+  params.Set("set_db_charset", std::string(charset));
+  params.SetPageSize(8192);
+  return fb::Attachment::Create(path, params);
+}
+
+}  // namespace
+
+TempDatabase::TempDatabase(std::string_view charset)
+    : path_((dir_.path() / "test.fdb").string()), attachment_(CreateDatabase(path_, charset)) {}
+
+TempDatabase::~TempDatabase() {
+  try {
+    if (attachment_.IsConnected()) {
+      attachment_.Drop();
+    }
+  } catch (const std::exception&) {
+    // Another attachment may still be open; the folder goes anyway.
+    attachment_.Close();
+  }
+}
+
+fb::Attachment TempDatabase::Attach(std::string_view charset) const {
+  return fb::Attachment::Attach(path_, Params(charset));
+}
+
+void TempDatabase::Execute(std::initializer_list<std::string_view> statements) {
+  for (const std::string_view sql : statements) {
+    fb::Transaction transaction(attachment_);
+    transaction.ExecuteImmediate(sql);
+    transaction.Commit();
+  }
+}
+
+std::string ServerInfo::Address() const {
+  return host + "/" + std::to_string(port) + ":" + database;
+}
+
+std::optional<ServerInfo> LoopbackServer() {
+  const char* dir = std::getenv("TORNEL_FBSERVER_DIR");
+  if (dir == nullptr) {
+    dir = TORNEL_FBSERVER_DIR;
+  }
+  std::ifstream in(fs::path(dir) / "server.env");
+  if (!in) {
+    return std::nullopt;
+  }
+  std::map<std::string, std::string> values;
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) {
+      values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+  }
+  ServerInfo info;
+  info.host = values["FBSERVER_HOST"];
+  info.port = std::atoi(values["FBSERVER_PORT"].c_str());
+  info.user = values["FBSERVER_USER"];
+  info.password = values["FBSERVER_PASSWORD"];
+  info.database = values["FBSERVER_DATABASE"];
+  if (info.host.empty() || info.port == 0) {
+    return std::nullopt;
+  }
+  return info;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fb/attachment.h"
+#include "fb/connection_params.h"
+
+namespace testsupport {
+
+// Points the embedded engine of this process at lock and temporary folders the user owns, unless
+// the environment already names them. Call before the first attachment; repeated calls do nothing.
+void PrepareEmbeddedEngine();
+
+// A new folder under the system temporary folder, removed with its content.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A fresh embedded database in its own temporary folder, dropped when it goes.
+class TempDatabase {
+ public:
+  // charset: the connection character set of attachment() and the database default.
+  explicit TempDatabase(std::string_view charset = "UTF8");
+  ~TempDatabase();
+  TempDatabase(const TempDatabase&) = delete;
+  TempDatabase& operator=(const TempDatabase&) = delete;
+
+  const std::string& path() const { return path_; }
+  fb::Attachment& attachment() { return attachment_; }
+  // Parameters for another attachment (embedded engine, SYSDBA) with the given charset.
+  static fb::ConnectionParams Params(std::string_view charset);
+  fb::Attachment Attach(std::string_view charset = "UTF8") const;
+  // Runs statements, each in its own committed transaction.
+  void Execute(std::initializer_list<std::string_view> statements);
+
+ private:
+  TempDir dir_;
+  std::string path_;
+  fb::Attachment attachment_;
+};
+
+// The loopback server that the fbserver CTest fixture starts; nullopt when it is not running.
+struct ServerInfo {
+  std::string host;
+  int port = 0;
+  std::string user;
+  std::string password;
+  std::string database;
+  // "127.0.0.1/port:path"
+  std::string Address() const;
+};
+std::optional<ServerInfo> LoopbackServer();
+
+}  // namespace testsupport
