@@ -52,7 +52,6 @@ void TpFIBScript::ReadPSQLStatement(int kind) {
   tokenizer.begin_depth = Is(tokenizer, "BEGIN") ? 1 : 0;
   tokenizer.as_count =
       (kind == kKindExecuteBlock || kind == kKindExecuteQvsBlock) && Is(tokenizer, "AS") ? 1 : 0;
-  tokenizer.keep_terminators = true;
   const auto finish = [&] {
     tokenizer.keep_terminators = false;
     tokenizer.StatementText().clear();
@@ -71,6 +70,9 @@ void TpFIBScript::ReadPSQLStatement(int kind) {
       return;
     }
   }
+
+  // Inner ";" stay in the text, and so does the final one.
+  tokenizer.keep_terminators = true;
 
   // The head, up to the main BEGIN; sub-routines declared before it have bodies of their own.
   bool external = false;
