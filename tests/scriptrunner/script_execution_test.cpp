@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +220,45 @@ TEST_F(ScriptExecution, ConnectionFailures) {
   EXPECT_EQ(errors_[1], "Database name not defined!");
   EXPECT_EQ(errors_[3], "Database is not connected");
   EXPECT_EQ(after_, (std::vector<std::string>{"0-", "0-", "1-", "74-"}));
+}
+
+TEST_F(ScriptExecution, RunnerShowsTheFailingStatementAndSetsTheExitCode) {
+  const auto write = [this](const std::string& name, const std::string& text) {
+    const std::string path = (dir_.path() / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  };
+  const auto run = [this](const std::vector<std::string>& arguments, std::string& out) {
+    std::ostringstream console;
+    Runner runner(console, dir_.path(), DatabaseServices());
+    const int rc = runner.Main(arguments);
+    out = console.str();
+    return rc;
+  };
+  const std::string body =
+      "CREATE TABLE T (A INTEGER);\nINSERT INTO NOPE VALUES (1);\nINSERT INTO T VALUES (2);\nCOMMIT;\n";
+  std::string out;
+  EXPECT_EQ(run({write("stop.sql", CreateDatabase("stop.fdb") + body)}, out), 1);
+  EXPECT_NE(out.find("(Line: 4) : Inserting into NOPE... FAILED!\n\nError in script: " +
+                     (dir_.path() / "stop.sql").string() +
+                     "\nError occurred while executing following statement (line 4):\n"
+                     "--------  STATEMENT ----------\nINSERT INTO NOPE VALUES (1)\n\n"
+                     "--------  ERROR ----------\nDynamic SQL Error\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Inserting into T"), std::string::npos) << out;
+
+  EXPECT_EQ(run({write("go_on.sql", CreateDatabase("go_on.fdb") + body), "-N"}, out), 1);
+  EXPECT_NE(out.find("(Line: 5) : Inserting into T... Successful"), std::string::npos) << out;
+  EXPECT_EQ(Query("SELECT A FROM T", "go_on.fdb"), (Rows{"2"}));
+
+  // -D opens the database before the script.
+  const std::string more = write("more.sql", "INSERT INTO T VALUES (3);\nCOMMIT;\n");
+  EXPECT_EQ(run({more, "-D" + DatabasePath("go_on.fdb"), "-USYSDBA"}, out), 0) << out;
+  EXPECT_NE(out.find("Connecting to: " + DatabasePath("go_on.fdb")), std::string::npos) << out;
+  EXPECT_EQ(Query("SELECT A FROM T ORDER BY A", "go_on.fdb"), (Rows{"2", "3"}));
+  EXPECT_EQ(run({more, "-D" + DatabasePath("none.fdb")}, out), 1);
+  EXPECT_NE(out.find("FAILED!"), std::string::npos) << out;
 }
 
 }  // namespace
