@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "base/collation.h"
+#include "base/stream64.h"
 
 namespace base {
 namespace {
@@ -313,6 +314,18 @@ void StringList::SetText(std::string_view text) {
     }
     start = end + 1;
   }
+}
+
+void StringList::LoadFromStream(TStream64& stream) {
+  const std::int64_t left = stream.GetSize() - stream.Position();
+  std::string text(static_cast<std::size_t>(std::max<std::int64_t>(left, 0)), '\0');
+  stream.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+  SetText(text);
+}
+
+void StringList::SaveToStream(TStream64& stream) const {
+  const std::string text = Text();
+  stream.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
 }
 
 std::string StringList::DelimitedText() const {

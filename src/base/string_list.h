@@ -9,6 +9,8 @@
 
 namespace base {
 
+class TStream64;
+
 class StringListError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -85,6 +87,9 @@ class StringList {
   std::string Text() const;
   // Splits at CR LF, CR or LF; a final line break adds no empty item.
   void SetText(std::string_view text);
+  // The rest of the stream as Text; Text written at the stream's position.
+  void LoadFromStream(TStream64& stream);
+  void SaveToStream(TStream64& stream) const;
   std::string DelimitedText() const;
   void SetDelimitedText(std::string_view text);
   // DelimitedText with "," and '"'.

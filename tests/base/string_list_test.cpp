@@ -1,5 +1,7 @@
 #include "base/string_list.h"
 
+#include "base/stream64.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -125,6 +127,14 @@ TEST(StringList, TextForms) {
   lines.SetText("a\r\nb\rc\n\nd\n");
   EXPECT_EQ(Items(lines), (Strings{"a", "b", "c", "", "d"}));
   EXPECT_EQ(lines.Text(), "a\r\nb\r\nc\r\n\r\nd\r\n");
+
+  base::TMemoryStream64 stream;
+  stream.WriteBuffer("skip\n", 5);
+  lines.SaveToStream(stream);
+  stream.SetPosition(5);
+  base::StringList loaded;
+  loaded.LoadFromStream(stream);
+  EXPECT_EQ(Items(loaded), Items(lines));
 }
 
 TEST(StringList, BadIndexesAreErrors) {

@@ -1,8 +1,7 @@
 #include "scriptrunner/toolbox/option_lists.h"
 
-#include <charconv>
-
 #include "base/collation.h"
+#include "base/string_convert.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
@@ -173,34 +172,7 @@ bool TQVSStringList::HasOption(std::string_view name) const {
 
 int TMyStringList::GetIntValue(std::string_view name, int default_value) const {
   std::string value;
-  if (!FindValue(name, value)) {
-    return default_value;
-  }
-  const std::string text = Trim(value);
-  std::string_view digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
-    negative = digits[0] == '-';
-    digits.remove_prefix(1);
-  }
-  int base = 10;
-  if (!digits.empty() && digits[0] == '$') {
-    base = 16;
-    digits.remove_prefix(1);
-  } else if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    base = 16;
-    digits.remove_prefix(2);
-  }
-  long long number = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number, base);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-    return default_value;
-  }
-  number = negative ? -number : number;
-  if (number < INT32_MIN || number > INT32_MAX) {
-    return default_value;
-  }
-  return static_cast<int>(number);
+  return FindValue(name, value) ? base::StrToIntDef(value, default_value) : default_value;
 }
 
 std::string TMyStringList::GetStrValue(std::string_view name, std::string_view default_value) const {

@@ -17,7 +17,7 @@ bool ExpandEnvironmentStr(std::string& text) {
     }
     const std::size_t close = text.find('%', open + 1);
     if (close == std::string::npos) {
-      out.append(text, open, std::string::npos);
+      out.append(text, i, std::string::npos);
       break;
     }
     out.append(text, i, open - i);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "fb/transaction.h"
+
+namespace common {
+
+class TAppLog;
+
+// Parameters whose name holds PASS, TOKEN, KEY or SECRET (any case) are logged as "***".
+bool IsSecretParamName(std::string_view name);
+
+// "EXECUTING SQL: <sql with the values in place of the parameters, blanks collapsed, one line>.
+// PARAMS: A=1;B IS NULL;"
+std::string FormatStatementLog(const fb::ExecuteEvent& event);
+
+// Logs every statement the transaction executes at level 1. The log must outlive the transaction.
+void AttachStatementLog(fb::Transaction& transaction, TAppLog& log);
+
+}  // namespace common

@@ -1,0 +1,534 @@
+#include "report/engine.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "report/barcode.h"
+#include "report/compiled_template.h"
+#include "report/evaluator.h"
+#include "report/formatting.h"
+
+namespace report {
+namespace {
+
+// Inner padding of text objects.
+constexpr double kTextPadding = 0.5;
+constexpr int kMaxVariableDepth = 32;
+
+// The row a dataset stands on while the report runs.
+struct CurrentRow {
+  std::vector<std::string> fields;
+  std::vector<Value> values;
+  bool valid = false;
+};
+
+struct AggregateState {
+  Value sum;
+  std::int64_t count = 0;
+  Value min;
+  Value max;
+};
+
+class Run : public EvalScope {
+ public:
+  Run(const CompiledTemplate& compiled, const FunctionRegistry& functions, const TextMeasurer& measurer,
+      const std::map<std::string, DataSource*>& datasets, const std::filesystem::path& picture_folder,
+      const base::FormatSettings& settings, int total_pages)
+      : compiled_(compiled),
+        functions_(functions),
+        measurer_(measurer),
+        datasets_(datasets),
+        picture_folder_(picture_folder),
+        settings_(settings),
+        total_pages_(total_pages),
+        now_(base::Now()) {}
+
+  PreparedReport Execute() {
+    for (const CompiledPage& page : compiled_.pages) {
+      page_ = &page;
+      StartPage(true);
+      for (const CompiledBand* master : page.masters) {
+        ProcessDataBand(*master);
+      }
+      if (page.summary != nullptr) {
+        EmitBand(*page.summary);
+      }
+      FinishPage();
+    }
+    return std::move(report_);
+  }
+
+  // ---- EvalScope ----
+
+  Value Field(const Expr& field) override {
+    CurrentRow& row = RowOf(field.dataset);
+    if (!row.valid) {
+      return {};
+    }
+    const std::string upper = UpperAscii(field.name);
+    for (std::size_t i = 0; i < row.fields.size(); ++i) {
+      if (UpperAscii(row.fields[i]) == upper) {
+        return row.values[i];
+      }
+    }
+    throw ReportError("dataset '" + field.dataset + "' has no field '" + field.name + "'");
+  }
+
+  Value Name(const Expr& name) override {
+    const std::string upper = UpperAscii(name.name);
+    if (upper == "PAGE") {
+      return Value(static_cast<std::int64_t>(report_.pages.size()));
+    }
+    if (upper == "TOTALPAGES") {
+      return Value(static_cast<std::int64_t>(total_pages_));
+    }
+    if (upper == "LINE") {
+      return Value(line_);
+    }
+    if (upper == "DATE") {
+      return Value(DateTime{base::DateOf(now_)});
+    }
+    if (upper == "TIME") {
+      return Value(DateTime{base::TimeOf(now_)});
+    }
+    const auto it = compiled_.variables.find(upper);
+    if (it == compiled_.variables.end()) {
+      throw ReportError("unknown variable '" + name.name + "'");
+    }
+    if (++variable_depth_ > kMaxVariableDepth) {
+      variable_depth_ = 0;
+      throw ReportError("variable '" + name.name + "' refers to itself");
+    }
+    Value value = Evaluate(*it->second, *this, functions_);
+    --variable_depth_;
+    return value;
+  }
+
+  const base::FormatSettings& Settings() const override { return settings_; }
+
+  Value Aggregate(const Expr& call) override {
+    const AggregateState& state = aggregates_[&call];
+    const std::string& function = compiled_.aggregates.at(&call).function;
+    if (function == "COUNT") {
+      return Value(state.count);
+    }
+    if (function == "SUM") {
+      return state.sum.IsNull() ? Value(std::int64_t{0}) : state.sum;
+    }
+    if (function == "AVG") {
+      return state.count == 0 ? Value() : Divide(state.sum, Value(state.count));
+    }
+    return function == "MIN" ? state.min : state.max;
+  }
+
+ private:
+  // ---- data ----
+
+  DataSource& SourceOf(const std::string& dataset) {
+    const auto it = datasets_.find(UpperAscii(dataset));
+    if (it == datasets_.end()) {
+      throw ReportError("dataset '" + dataset + "' is not bound");
+    }
+    return *it->second;
+  }
+
+  // A dataset no band iterates shows its first row, as a window's single-row dataset would.
+  CurrentRow& RowOf(const std::string& dataset) {
+    const std::string key = UpperAscii(dataset);
+    auto it = rows_.find(key);
+    if (it == rows_.end()) {
+      auto cursor = SourceOf(dataset).Open({});
+      CurrentRow row;
+      row.fields = cursor->Fields();
+      row.valid = cursor->Fetch(row.values);
+      it = rows_.emplace(key, std::move(row)).first;
+    }
+    return it->second;
+  }
+
+  void Accumulate(const CompiledBand& band) {
+    for (const auto& [call, spec] : compiled_.aggregates) {
+      if (spec.target != &band) {
+        continue;
+      }
+      AggregateState& state = aggregates_[call];
+      if (!spec.argument) {
+        ++state.count;
+        continue;
+      }
+      const Value value = Evaluate(*spec.argument, *this, functions_);
+      if (value.IsNull()) {
+        continue;
+      }
+      ++state.count;
+      state.sum = state.sum.IsNull() ? value : Add(state.sum, value, settings_);
+      if (state.min.IsNull() || Compare(value, state.min) < 0) {
+        state.min = value;
+      }
+      if (state.max.IsNull() || Compare(value, state.max) > 0) {
+        state.max = value;
+      }
+    }
+  }
+
+  void ResetAggregates(const CompiledBand* reset_on, bool page) {
+    for (const auto& [call, spec] : compiled_.aggregates) {
+      if ((reset_on != nullptr && spec.reset_on == reset_on) || (page && spec.per_page)) {
+        aggregates_[call] = {};
+      }
+    }
+  }
+
+  void ProcessDataBand(const CompiledBand& band) {
+    const std::string& dataset = band.source->dataset;
+    DataParams params;
+    for (const auto& [name, expr] : band.params) {
+      params.emplace_back(name, Evaluate(*expr, *this, functions_));
+    }
+    auto cursor = SourceOf(dataset).Open(params);
+    const std::string key = UpperAscii(dataset);
+    // Nested use of the same dataset gets its row back afterwards.
+    std::optional<CurrentRow> saved;
+    if (const auto it = rows_.find(key); it != rows_.end()) {
+      saved = it->second;
+    }
+    CurrentRow& row = rows_[key];
+    row.fields = cursor->Fields();
+    row.valid = false;
+    const std::int64_t saved_line = line_;
+    ResetAggregates(&band, false);
+
+    std::vector<Value> group_values(band.groups.size());
+    std::vector<Value> previous;
+    std::int64_t line = 0;
+    std::vector<Value> values;
+    while (cursor->Fetch(values)) {
+      row.values = std::move(values);
+      row.valid = true;
+      ++line;
+      std::size_t changed = band.groups.size();
+      for (std::size_t i = 0; i < band.groups.size(); ++i) {
+        Value v = Evaluate(*band.groups[i]->condition, *this, functions_);
+        if (changed == band.groups.size() && (line == 1 || Compare(v, group_values[i]) != 0)) {
+          changed = i;
+        }
+        group_values[i] = std::move(v);
+      }
+      if (line > 1 && changed < band.groups.size()) {
+        // Footers close the old groups on the row that belonged to them.
+        std::swap(row.values, previous);
+        line_ = line - 1;
+        CloseGroups(band, changed);
+        std::swap(row.values, previous);
+      }
+      if (line > 1 && (band.source->start_new_page ||
+                       (changed < band.groups.size() && band.groups[changed]->source->start_new_page))) {
+        NewPage();
+      }
+      line_ = line;
+      for (std::size_t i = changed; i < band.groups.size(); ++i) {
+        ResetAggregates(band.groups[i], false);
+        EmitBand(*band.groups[i]);
+      }
+      EmitBand(band, true);
+      for (const CompiledBand* detail : band.details) {
+        ProcessDataBand(*detail);
+        line_ = line;
+      }
+      previous = row.values;
+      values.clear();
+    }
+    if (line > 0) {
+      line_ = line;
+      CloseGroups(band, 0);
+    }
+    if (saved) {
+      row = std::move(*saved);
+    } else {
+      rows_.erase(key);
+    }
+    line_ = saved_line;
+  }
+
+  void CloseGroups(const CompiledBand& band, std::size_t from) {
+    for (std::size_t i = band.groups.size(); i-- > from;) {
+      if (band.groups[i]->footer != nullptr) {
+        EmitBand(*band.groups[i]->footer);
+      }
+    }
+  }
+
+  // ---- pages ----
+
+  double BodyBottom() const {
+    const Page& page = *page_->source;
+    const double footer = page_->page_footer != nullptr ? page_->page_footer->source->height : 0;
+    return page.PaperHeight() - page.margin_bottom - footer;
+  }
+
+  void StartPage(bool first) {
+    const Page& page = *page_->source;
+    report_.pages.push_back({page.PaperWidth(), page.PaperHeight(), {}});
+    ResetAggregates(nullptr, true);
+    y_ = page.margin_top;
+    if (first && page_->title != nullptr) {
+      EmitBand(*page_->title);
+    }
+    if (page_->page_header != nullptr) {
+      EmitBand(*page_->page_header);
+    }
+    body_top_ = y_;
+  }
+
+  void FinishPage() {
+    if (page_->page_footer != nullptr) {
+      const CompiledBand& footer = *page_->page_footer;
+      in_footer_ = true;
+      Place(footer, Layout(footer), BodyBottom());
+      in_footer_ = false;
+    }
+  }
+
+  void NewPage() {
+    FinishPage();
+    StartPage(false);
+  }
+
+  // ---- bands and objects ----
+
+  struct LaidOut {
+    double height = 0;
+    std::vector<PageItem> items;  // relative to the band's top-left corner
+  };
+
+  // A data band's row is added to the totals once its page is known, so that page totals include it
+  // on the page where it shows.
+  void EmitBand(const CompiledBand& band, bool accumulate = false) {
+    LaidOut laid = Layout(band);
+    // A band that does not fit goes to the next page, unless the page holds nothing else yet.
+    const bool breaks = !in_footer_ && y_ + laid.height > BodyBottom() + 1e-9 && y_ > body_top_ + 1e-9 &&
+                        band.source->type != BandType::kPageHeader &&
+                        band.source->type != BandType::kReportTitle;
+    if (breaks) {
+      NewPage();
+    }
+    if (accumulate) {
+      Accumulate(band);
+    }
+    if (breaks || accumulate) {
+      // The page number and the totals may have changed.
+      laid = Layout(band);
+    }
+    Place(band, laid, y_);
+    y_ += laid.height;
+    if (band.child != nullptr) {
+      EmitBand(*band.child);
+    }
+  }
+
+  void Place(const CompiledBand&, const LaidOut& laid, double top) {
+    const double left = page_->source->margin_left;
+    auto& items = report_.pages.back().items;
+    for (PageItem item : laid.items) {
+      std::visit(
+          [&](auto& i) {
+            using T = std::decay_t<decltype(i)>;
+            if constexpr (std::is_same_v<T, TextItem>) {
+              i.left += left;
+              i.top += top;
+            } else if constexpr (std::is_same_v<T, LineItem>) {
+              i.x1 += left;
+              i.x2 += left;
+              i.y1 += top;
+              i.y2 += top;
+            } else {
+              i.bounds.left += left;
+              i.bounds.top += top;
+            }
+          },
+          item);
+      items.push_back(std::move(item));
+    }
+  }
+
+  LaidOut Layout(const CompiledBand& band) {
+    LaidOut out;
+    out.height = band.source->height;
+    for (const CompiledObject& object : band.objects) {
+      const Rect& b = object.source->bounds;
+      std::visit(
+          [&](const auto& body) {
+            using T = std::decay_t<decltype(body)>;
+            if constexpr (std::is_same_v<T, TextObject>) {
+              LayoutText(object, body, out);
+            } else if constexpr (std::is_same_v<T, LineObject>) {
+              out.items.emplace_back(
+                  LineItem{b.left, b.top, b.left + b.width, b.top + b.height, body.thickness, body.color});
+            } else if constexpr (std::is_same_v<T, RectObject>) {
+              out.items.emplace_back(RectItem{b, body.thickness, body.color, body.fill});
+            } else if constexpr (std::is_same_v<T, PictureObject>) {
+              LayoutPicture(object, body, out);
+            } else {
+              const std::string data = Evaluate(*object.expression, *this, functions_).AsString();
+              for (PageItem& item : DrawBarcode(body.type, data, b, body.show_text)) {
+                out.items.push_back(std::move(item));
+              }
+            }
+          },
+          object.source->body);
+    }
+    return out;
+  }
+
+  std::string ObjectText(const CompiledObject& object, const TextObject& text) {
+    std::string out;
+    for (const TextSegment& segment : object.segments) {
+      if (segment.expression) {
+        out += DisplayText(Evaluate(*segment.expression, *this, functions_), text.format, settings_);
+      } else {
+        out += segment.literal;
+      }
+    }
+    return out;
+  }
+
+  void LayoutText(const CompiledObject& object, const TextObject& text, LaidOut& out) {
+    Rect b = object.source->bounds;
+    const std::string content = ObjectText(object, text);
+    const double inner_width = std::max(0.0, b.width - 2 * kTextPadding);
+    const std::vector<std::string> lines =
+        WrapText(measurer_, text.font, content, inner_width, text.word_wrap);
+    const double line_height = measurer_.LineHeight(text.font);
+    const double needed = line_height * static_cast<double>(lines.size());
+    if (text.stretch && needed > b.height) {
+      b.height = needed;
+      out.height = std::max(out.height, b.top + b.height);
+    }
+    // Without stretching, lines that do not fit are cut off (the first one always shows).
+    const std::size_t shown = std::max<std::size_t>(
+        1, std::min(lines.size(), static_cast<std::size_t>((b.height + 1e-6) / line_height)));
+    double top = b.top;
+    const double used = line_height * static_cast<double>(shown);
+    if (text.valign == VAlign::kCenter) {
+      top += (b.height - used) / 2;
+    } else if (text.valign == VAlign::kBottom) {
+      top += b.height - used;
+    }
+    if (text.fill) {
+      out.items.emplace_back(RectItem{b, 0, 0, text.fill});
+    }
+    for (std::size_t i = 0; i < shown && i < lines.size(); ++i) {
+      if (lines[i].empty()) {
+        continue;
+      }
+      TextItem item;
+      item.left = b.left + kTextPadding;
+      item.top = top + line_height * static_cast<double>(i);
+      item.width = inner_width;
+      item.height = line_height;
+      item.text = lines[i];
+      item.font = text.font;
+      item.align = text.halign;
+      item.color = text.color;
+      out.items.emplace_back(std::move(item));
+    }
+    const Frame& f = text.frame;
+    const double right = b.left + b.width;
+    const double bottom = b.top + b.height;
+    const auto add_line = [&](bool on, double x1, double y1, double x2, double y2) {
+      if (on) {
+        out.items.emplace_back(LineItem{x1, y1, x2, y2, f.width, 0});
+      }
+    };
+    add_line(f.top, b.left, b.top, right, b.top);
+    add_line(f.bottom, b.left, bottom, right, bottom);
+    add_line(f.left, b.left, b.top, b.left, bottom);
+    add_line(f.right, right, b.top, right, bottom);
+  }
+
+  // Templates come from the database and from imported files: a picture file must stay inside the
+  // picture folder, whatever "..", absolute paths or links in the name say.
+  std::filesystem::path PictureFile(const std::string& name) const {
+    namespace fs = std::filesystem;
+    if (picture_folder_.empty()) {
+      throw ReportError("picture file '" + name + "': no picture folder is set");
+    }
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(picture_folder_, error);
+    const fs::path path = fs::weakly_canonical(picture_folder_ / fs::path(name).relative_path(), error);
+    const auto [root_end, unused] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    if (error || fs::path(name).is_absolute() || root_end != root.end()) {
+      throw ReportError("picture file '" + name + "' is outside the picture folder");
+    }
+    return path;
+  }
+
+  void LayoutPicture(const CompiledObject& object, const PictureObject& picture, LaidOut& out) {
+    std::string data;
+    if (object.expression) {
+      const Value value = Evaluate(*object.expression, *this, functions_);
+      if (value.IsNull()) {
+        return;
+      }
+      data = value.AsBytes();
+    } else {
+      const std::filesystem::path path = PictureFile(picture.file);
+      std::ifstream file(path, std::ios::binary);
+      if (!file) {
+        throw ReportError("cannot read picture file '" + path.string() + "'");
+      }
+      std::ostringstream bytes;
+      bytes << file.rdbuf();
+      data = bytes.str();
+    }
+    if (!data.empty()) {
+      out.items.emplace_back(ImageItem{object.source->bounds, std::move(data), picture.keep_aspect});
+    }
+  }
+
+  const CompiledTemplate& compiled_;
+  const FunctionRegistry& functions_;
+  const TextMeasurer& measurer_;
+  const std::map<std::string, DataSource*>& datasets_;
+  const std::filesystem::path& picture_folder_;
+  const base::FormatSettings& settings_;
+  const int total_pages_;
+  const base::TDateTime now_;
+
+  PreparedReport report_;
+  const CompiledPage* page_ = nullptr;
+  double y_ = 0;
+  double body_top_ = 0;
+  bool in_footer_ = false;
+  std::int64_t line_ = 0;
+  int variable_depth_ = 0;
+  std::map<std::string, CurrentRow> rows_;
+  std::map<const Expr*, AggregateState> aggregates_;
+};
+
+}  // namespace
+
+ReportEngine::ReportEngine(const FunctionRegistry& functions, const TextMeasurer& measurer)
+    : functions_(functions), measurer_(measurer) {}
+
+void ReportEngine::Bind(const std::string& name, DataSource& source) {
+  datasets_[UpperAscii(name)] = &source;
+}
+
+void ReportEngine::Unbind(const std::string& name) {
+  datasets_.erase(UpperAscii(name));
+}
+
+PreparedReport ReportEngine::Prepare(const Template& report_template) const {
+  const CompiledTemplate compiled = CompileTemplate(report_template, functions_);
+  PreparedReport report =
+      Run(compiled, functions_, measurer_, datasets_, picture_folder_, settings_, 0).Execute();
+  if (compiled.uses_total_pages) {
+    const int total = static_cast<int>(report.pages.size());
+    report = Run(compiled, functions_, measurer_, datasets_, picture_folder_, settings_, total).Execute();
+  }
+  return report;
+}
+
+}  // namespace report

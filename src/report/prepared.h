@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "report/template.h"
+
+namespace report {
+
+// A prepared report: pages of positioned primitives, in millimetres from the paper's top-left corner.
+
+// One line of text; `width` is the box the line is aligned in.
+struct TextItem {
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;  // the line height
+  std::string text;
+  Font font;
+  HAlign align = HAlign::kLeft;
+  std::uint32_t color = 0;
+};
+
+struct LineItem {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  double thickness = 0.2;
+  std::uint32_t color = 0;
+};
+
+struct RectItem {
+  Rect bounds;
+  double thickness = 0;  // 0: no outline
+  std::uint32_t color = 0;
+  std::optional<std::uint32_t> fill;
+};
+
+// Encoded picture bytes (PNG, JPEG, BMP, ...), decoded when drawn.
+struct ImageItem {
+  Rect bounds;
+  std::string data;
+  bool keep_aspect = true;
+};
+
+using PageItem = std::variant<TextItem, LineItem, RectItem, ImageItem>;
+
+struct PreparedPage {
+  double width = 210;
+  double height = 297;
+  std::vector<PageItem> items;
+};
+
+struct PreparedReport {
+  std::vector<PreparedPage> pages;
+};
+
+// Measures text for word wrap and band stretching.
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+  virtual double TextWidth(const Font& font, const std::string& text) const = 0;  // mm
+  virtual double LineHeight(const Font& font) const = 0;                          // mm
+};
+
+// Every character as wide as 0.6 of the font size: for layout without a font engine.
+class FixedPitchMeasurer : public TextMeasurer {
+ public:
+  double TextWidth(const Font& font, const std::string& text) const override;
+  double LineHeight(const Font& font) const override;
+};
+
+// Breaks text into lines that fit `width`: at spaces, inside a word only when it alone is too wide;
+// line feeds always break.
+std::vector<std::string> WrapText(const TextMeasurer& measurer, const Font& font, const std::string& text,
+                                  double width, bool word_wrap);
+
+}  // namespace report

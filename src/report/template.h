@@ -1,0 +1,170 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace report {
+
+// Lengths are millimetres; font sizes points; colours 0xRRGGBB.
+inline constexpr int kTemplateVersion = 1;
+
+struct Font {
+  std::string family = "DejaVu Sans";
+  double size = 10;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  friend bool operator==(const Font&, const Font&) = default;
+};
+
+struct Rect {
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+enum class HAlign { kLeft, kCenter, kRight };
+enum class VAlign { kTop, kCenter, kBottom };
+
+// Which sides of an object get a frame line.
+struct Frame {
+  bool left = false;
+  bool top = false;
+  bool right = false;
+  bool bottom = false;
+  double width = 0.2;
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+// How the values of embedded expressions are shown.
+struct DisplayFormat {
+  enum class Kind { kNone, kNumber, kDate };
+  Kind kind = Kind::kNone;
+  std::string pattern;
+  friend bool operator==(const DisplayFormat&, const DisplayFormat&) = default;
+};
+
+// Text with embedded expressions in square brackets: "Total: [SUM(frdDetail.SUMM)]".
+struct TextObject {
+  std::string text;
+  Font font;
+  HAlign halign = HAlign::kLeft;
+  VAlign valign = VAlign::kTop;
+  bool word_wrap = true;
+  bool stretch = false;  // grows downwards to fit the text; the band grows with it
+  DisplayFormat format;
+  Frame frame;
+  std::uint32_t color = 0x000000;
+  std::optional<std::uint32_t> fill;
+  friend bool operator==(const TextObject&, const TextObject&) = default;
+};
+
+// A line from the top-left to the bottom-right corner of its rectangle (zero width or height: straight).
+struct LineObject {
+  double thickness = 0.2;
+  std::uint32_t color = 0x000000;
+  friend bool operator==(const LineObject&, const LineObject&) = default;
+};
+
+struct RectObject {
+  double thickness = 0.2;
+  std::uint32_t color = 0x000000;
+  std::optional<std::uint32_t> fill;
+  friend bool operator==(const RectObject&, const RectObject&) = default;
+};
+
+// A picture from an expression giving binary data (a blob field) or from a file.
+struct PictureObject {
+  std::string expression;
+  std::string file;
+  bool keep_aspect = true;
+  friend bool operator==(const PictureObject&, const PictureObject&) = default;
+};
+
+enum class BarcodeType { kEan13, kCode128, kQr };
+
+struct BarcodeObject {
+  BarcodeType type = BarcodeType::kCode128;
+  std::string expression;
+  bool show_text = true;
+  friend bool operator==(const BarcodeObject&, const BarcodeObject&) = default;
+};
+
+struct ReportObject {
+  std::string name;
+  Rect bounds;
+  std::variant<TextObject, LineObject, RectObject, PictureObject, BarcodeObject> body;
+  friend bool operator==(const ReportObject&, const ReportObject&) = default;
+};
+
+enum class BandType {
+  kReportTitle,
+  kReportSummary,
+  kPageHeader,
+  kPageFooter,
+  kMasterData,
+  kDetailData,
+  kGroupHeader,
+  kGroupFooter,
+  kChild,
+};
+
+// A detail band's dataset is opened with these parameters, evaluated on the master's current row.
+struct BandParam {
+  std::string name;
+  std::string expression;
+  friend bool operator==(const BandParam&, const BandParam&) = default;
+};
+
+struct Band {
+  BandType type = BandType::kMasterData;
+  std::string name;
+  double height = 0;
+  bool start_new_page = false;
+  std::string dataset;    // data bands
+  std::string master;     // detail bands: the data band whose rows drive it
+  std::string data_band;  // group header: the data band it groups; group footer: its group header
+  std::string condition;  // group header: a new group starts when this value changes
+  std::string parent;     // child bands: printed right after this band
+  std::vector<BandParam> params;
+  std::vector<ReportObject> objects;
+  friend bool operator==(const Band&, const Band&) = default;
+};
+
+struct Page {
+  double width = 210;
+  double height = 297;
+  bool landscape = false;  // swaps width and height
+  double margin_left = 10;
+  double margin_top = 10;
+  double margin_right = 10;
+  double margin_bottom = 10;
+  std::vector<Band> bands;
+  friend bool operator==(const Page&, const Page&) = default;
+
+  double PaperWidth() const { return landscape ? height : width; }
+  double PaperHeight() const { return landscape ? width : height; }
+};
+
+// A report variable: an expression evaluated where it is used.
+struct Variable {
+  std::string name;
+  std::string expression;
+  friend bool operator==(const Variable&, const Variable&) = default;
+};
+
+struct Template {
+  int version = kTemplateVersion;
+  std::string name;
+  std::vector<Variable> variables;
+  std::vector<Page> pages;
+  friend bool operator==(const Template&, const Template&) = default;
+};
+
+}  // namespace report

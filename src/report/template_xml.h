@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "report/template.h"
+
+namespace report {
+
+// Reads a template from its XML text. Unknown elements or attributes, bad numbers and a version newer
+// than this engine knows are errors naming the line; DTDs and entities are refused.
+Template LoadTemplate(std::string_view xml);
+
+// Writes a template as XML text (UTF-8); LoadTemplate reads it back unchanged.
+std::string SaveTemplate(const Template& report_template);
+
+}  // namespace report

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvs {
+
+class TVar;
+struct TBlockFunc;
+
+// Raised when byte code is read past its end or refers to nothing.
+class ByteCodeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum Opcode : std::uint8_t {
+  opEnd = 0,
+  opVar = 1,
+  opFloat = 3,
+  opString = 4,
+  opNull = 5,
+  opArrayItem = 6,
+  opRowCount = 8,
+  opFalse = 9,
+  opTrue = 10,
+  opInteger = 11,
+  opLargeInt = 12,
+  opQualifiedVar = 13,
+  opOperator = 22,
+  opCall = 100,
+  opIif = 102,
+  opCoalesce = 103,
+  opDecode = 104,
+};
+
+enum OperatorCode : std::uint8_t {
+  oprAdd = 20,
+  oprSubtract = 21,
+  oprDivide = 22,
+  oprMultiply = 23,
+  oprConcat = 24,
+  oprNegate = 25,
+  oprPlus = 26,
+  oprLess = 40,
+  oprLessEqual = 41,
+  oprGreater = 42,
+  oprGreaterEqual = 43,
+  oprNotEqual = 44,
+  oprEqual = 45,
+  oprNot = 46,
+  oprAnd = 47,
+  oprOr = 48,
+  oprNotLess = 49,
+  oprNotGreater = 50,
+  oprIsNull = 51,
+  oprIsNotNull = 52,
+  oprIn = 53,
+  oprNotIn = 54,
+};
+
+// Sizes in the stream: a reference (to a variable or a built-in) is a 4-byte index into the
+// stream's own reference tables, so the composite layouts keep their fixed offsets.
+inline constexpr std::size_t kRefSize = 4;
+inline constexpr std::size_t kCallSize = 1 + kRefSize;            // opCall and the function reference
+inline constexpr std::size_t kCallWithCountSize = kCallSize + 4;  // ... and the argument count
+
+// The in-memory byte code of a statement's expressions or a variable's default value. Writing
+// appends; reading has its own position. Byte code lives only inside the process.
+class TByteCodeStream {
+ public:
+  bool Empty() const { return bytes_.empty(); }
+  std::size_t Size() const { return bytes_.size(); }
+  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+  void Clear();
+
+  std::size_t Position() const { return position_; }
+  void SetPosition(std::size_t position);
+  bool AtEnd() const { return position_ >= bytes_.size(); }
+
+  // Emit operations.
+  void EmitOpcode(std::uint8_t code) { bytes_.push_back(code); }
+  void EmitVarRef(TVar* var);
+  void EmitFuncRef(const TBlockFunc* func);
+  void EmitString(std::string_view text);
+  void EmitFloat(double value);
+  void EmitLargeInt(std::int64_t value);
+  void EmitInt32(std::int32_t value);
+  void EmitOperator(std::uint8_t op);
+  // Writes 22, 53 or 54 and a placeholder for the end offset; returns the placeholder's position.
+  std::size_t BeginInList(bool negated);
+  // Closes the list with opEnd and fills the placeholder.
+  void EndInList(std::size_t placeholder);
+  // Overwrites 4 bytes at `at` (placeholders of lazy forms).
+  void PatchInt32(std::size_t at, std::int32_t value);
+  // Drops everything from `size` on (an opVar taken back for an array element).
+  void Truncate(std::size_t size);
+
+  std::uint8_t ReadByte();
+  std::int32_t ReadInt32();
+  std::int64_t ReadInt64();
+  double ReadFloat();
+  std::string ReadString();
+  TVar* ReadVarRef();
+  const TBlockFunc* ReadFuncRef();
+
+ private:
+  void Append(const void* data, std::size_t size);
+  void Read(void* data, std::size_t size);
+
+  std::vector<std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+  std::vector<TVar*> vars_;  // index + 1 in the stream; 0 stands for no variable
+  std::vector<const TBlockFunc*> funcs_;
+};
+
+}  // namespace qvs

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/currency.h"
+
+namespace base {
+struct FormatSettings;
+}
+
+namespace qvs {
+
+// Raised by conversions and operators that the value kinds do not allow.
+class VariantError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class VarType : std::uint8_t {
+  kEmpty,
+  kNull,
+  kBoolean,
+  kSmallInt,
+  kInteger,
+  kInt64,
+  kSingle,
+  kDouble,
+  kCurrency,
+  kDate,
+  kString,
+  kArray,
+};
+
+// Name of a kind as conversion errors show it ("Integer", "String", ...).
+std::string_view VarTypeName(VarType type);
+
+class Variant;
+
+// A one-dimensional array of values with its low bound.
+struct VariantArray {
+  int low = 0;
+  std::vector<Variant> elements;
+  bool operator==(const VariantArray&) const;
+};
+
+// The value of the script runner: the run-time library's variant kinds plus the large-integer
+// mark. A marked value is a string holding a 64-bit integer in decimal text; copies keep the mark.
+// Dates are days since 1899-12-30 with the time as fraction; currency is fixed point, 4 decimals.
+class Variant {
+ public:
+  Variant() = default;  // empty (unassigned)
+  Variant(bool value) : data_(value) {}
+  Variant(std::int16_t value) : data_(value) {}
+  Variant(std::int32_t value) : data_(value) {}
+  Variant(std::int64_t value) : data_(value) {}
+  Variant(float value) : data_(value) {}
+  Variant(double value) : data_(value) {}
+  Variant(std::string value) : data_(std::move(value)) {}
+  Variant(std::string_view value) : data_(std::string(value)) {}
+  Variant(const char* value) : data_(std::string(value)) {}
+  Variant(VariantArray value) : data_(std::move(value)) {}
+  Variant(base::Currency value) : data_(CurrencyTag{value.Raw()}) {}
+
+  static Variant Null();
+  static Variant Date(double serial);
+  // Currency from its value times 10000.
+  static Variant CurrencyRaw(std::int64_t scaled);
+  // The decimal text of n, marked.
+  static Variant LargeInt(std::int64_t n);
+
+  VarType Type() const;
+  bool IsEmpty() const { return Type() == VarType::kEmpty; }
+  bool IsNull() const { return Type() == VarType::kNull; }
+  bool IsString() const { return Type() == VarType::kString; }
+  bool IsArray() const { return Type() == VarType::kArray; }
+  // 16- or 32-bit integer, single or double: the kinds that index arrays directly.
+  bool IsIndexNumber() const;
+
+  bool IsMarked() const { return marked_; }
+  void SetMarked(bool marked) { marked_ = marked; }
+
+  // Direct access; only valid for the matching kind.
+  const std::string& StringValue() const { return std::get<std::string>(data_); }
+  const VariantArray& ArrayValue() const { return std::get<VariantArray>(data_); }
+  std::int64_t CurrencyScaled() const { return std::get<CurrencyTag>(data_).scaled; }
+  base::Currency CurrencyValue() const { return base::Currency::FromRaw(CurrencyScaled()); }
+
+  // Conversions with the run time's rules; a value that cannot be converted raises VariantError.
+  bool ToBoolean() const;
+  std::int32_t ToInt32() const;  // floats are rounded half to even
+  std::int64_t ToInt64() const;
+  double ToDouble() const;
+  double ToDateTime() const;
+  // Text of the value; NULL and empty give empty text. Without settings: the block's settings.
+  std::string ToString() const;
+  std::string ToString(const base::FormatSettings& settings) const;
+
+  // Same kind, same value and same mark.
+  bool operator==(const Variant& other) const = default;
+
+ private:
+  struct NullTag {
+    bool operator==(const NullTag&) const = default;
+  };
+  struct DateTag {
+    double serial = 0;
+    bool operator==(const DateTag&) const = default;
+  };
+  struct CurrencyTag {
+    std::int64_t scaled = 0;
+    bool operator==(const CurrencyTag&) const = default;
+  };
+  using Data = std::variant<std::monostate, NullTag, bool, std::int16_t, std::int32_t, std::int64_t, float,
+                            double, CurrencyTag, DateTag, std::string, VariantArray>;
+
+  Data data_;
+  bool marked_ = false;
+};
+
+// Reads the 64-bit integer of a marked value (or of any integral text); raises VariantError.
+std::int64_t MarkedValue(const Variant& value);
+
+// The run time's variant operators. NULL in arithmetic gives NULL; an empty value counts as zero
+// (or empty text next to text).
+Variant VarAdd(const Variant& left, const Variant& right);
+Variant VarSubtract(const Variant& left, const Variant& right);
+Variant VarMultiply(const Variant& left, const Variant& right);
+Variant VarDivide(const Variant& left, const Variant& right);  // real division
+Variant VarNot(const Variant& value);                          // logical on Booleans, bitwise on integers
+Variant VarAnd(const Variant& left, const Variant& right);
+Variant VarOr(const Variant& left, const Variant& right);
+
+enum class VarOrder { kLess, kEqual, kGreater };
+// NULL equals NULL and is less than any other value. Text compares with text byte by byte and is
+// read as a number next to a number. Raises VariantError for values that cannot be compared.
+VarOrder VarCompare(const Variant& left, const Variant& right);
+bool VarEquals(const Variant& left, const Variant& right);
+
+}  // namespace qvs

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "report/engine.h"
+#include "report/template_xml.h"
+
+namespace report {
+namespace {
+
+// Texts of a page, top to bottom, pieces on one line joined by " | ".
+std::vector<std::string> PageLines(const PreparedPage& page) {
+  std::vector<const TextItem*> texts;
+  for (const PageItem& item : page.items) {
+    if (const auto* text = std::get_if<TextItem>(&item)) {
+      texts.push_back(text);
+    }
+  }
+  std::stable_sort(texts.begin(), texts.end(), [](const TextItem* a, const TextItem* b) {
+    return a->top + 1e-6 < b->top || (std::abs(a->top - b->top) <= 1e-6 && a->left < b->left);
+  });
+  std::vector<std::string> lines;
+  double last_top = -1;
+  for (const TextItem* text : texts) {
+    if (!lines.empty() && std::abs(text->top - last_top) <= 1e-6) {
+      lines.back() += " | " + text->text;
+    } else {
+      lines.push_back(text->text);
+    }
+    last_top = text->top;
+  }
+  return lines;
+}
+
+std::string Wrap(const std::string& page_attributes, const std::string& bands) {
+  return "<report version=\"1\"><page " + page_attributes + ">" + bands + "</page></report>";
+}
+
+std::string TextBand(const std::string& attributes, const std::string& text, double height = 6) {
+  return "<band " + attributes + " height=\"" + std::to_string(height) +
+         "\"><text left=\"0\" top=\"0\" width=\"190\" height=\"" + std::to_string(height) + "\">" + text +
+         "</text></band>";
+}
+
+class LayoutTest : public ::testing::Test {
+ protected:
+  LayoutTest()
+      : documents_({"ID", "DOC_NUM", "CLIENT"}, {{Value(1), Value("A-1"), Value("Оптовик")},
+                                                 {Value(2), Value("A-2"), Value("Оптовик")},
+                                                 {Value(3), Value("B-1"), Value("Роздріб")}}),
+        lines_({"DOC_ID", "NAME", "QTY", "PRICE"},
+               {{Value(1), Value("Кава"), Value(2), Value(Money::FromRaw(125000))},
+                {Value(1), Value("Чай"), Value(1), Value(Money::FromRaw(40000))},
+                {Value(2), Value("Цукор"), Value(10), Value(Money::FromRaw(3500))},
+                {Value(3), Value("Кава"), Value(1), Value(Money::FromRaw(125000))}}),
+        engine_(functions_, measurer_) {
+    engine_.Bind("frdMaster", documents_);
+    engine_.Bind("frdDetail", lines_);
+  }
+
+  PreparedReport Prepare(const std::string& xml) { return engine_.Prepare(LoadTemplate(xml)); }
+
+  FunctionRegistry functions_;
+  FixedPitchMeasurer measurer_;
+  MemoryDataSource documents_;
+  MemoryDataSource lines_;
+  ReportEngine engine_;
+};
+
+TEST_F(LayoutTest, MasterDetailWithGroupsAndTotals) {
+  const std::string xml = Wrap(
+      "",
+      TextBand("type=\"title\"", "Накладні") + TextBand("type=\"page-header\"", "Документи") +
+          TextBand("type=\"group-header\" name=\"ByClient\" data=\"Docs\" condition=\"frdMaster.CLIENT\"",
+                   "Клієнт: [frdMaster.CLIENT]") +
+          TextBand("type=\"master\" name=\"Docs\" dataset=\"frdMaster\"", "[Line]) № [frdMaster.DOC_NUM]") +
+          "<band type=\"detail\" name=\"Lines\" dataset=\"frdDetail\" master=\"Docs\" height=\"6\">"
+          "<param name=\"DOC_ID\" expression=\"frdMaster.ID\"/>"
+          "<text left=\"0\" top=\"0\" width=\"90\" height=\"6\">[Line]. [frdDetail.NAME]</text>"
+          "<text left=\"100\" top=\"0\" width=\"90\" height=\"6\" align=\"right\" "
+          "number-format=\"#,##0.00\">"
+          "[frdDetail.QTY * frdDetail.PRICE]</text></band>" +
+          TextBand("type=\"group-footer\" data=\"ByClient\"",
+                   "Документів: [COUNT()], рядків: [COUNT(Lines)], сума: [SUM(frdDetail.QTY * "
+                   "frdDetail.PRICE, Lines)]") +
+          TextBand("type=\"summary\"",
+                   "Всього: [FormatFloat('#,##0.00', SUM(frdDetail.QTY * frdDetail.PRICE, Lines))], "
+                   "макс. [MAX(frdDetail.PRICE, Lines)], середня [AVG(frdDetail.QTY, Lines)]") +
+          TextBand("type=\"page-footer\"", "Сторінка [Page] з [TotalPages]"));
+  const PreparedReport report = Prepare(xml);
+  ASSERT_EQ(report.pages.size(), 1u);
+  const std::vector<std::string> expected = {
+      "Накладні",
+      "Документи",
+      "Клієнт: Оптовик",
+      "1) № A-1",
+      "1. Кава | 25,00",
+      "2. Чай | 4,00",
+      "2) № A-2",
+      "1. Цукор | 3,50",
+      "Документів: 2, рядків: 3, сума: 32,5",
+      "Клієнт: Роздріб",
+      "3) № B-1",  // Line counts the band's rows across groups
+      "1. Кава | 12,50",
+      "Документів: 1, рядків: 1, сума: 12,5",
+      "Всього: 45,00, макс. 12,5, середня 3,5",
+      "Сторінка 1 з 1",
+  };
+  EXPECT_EQ(PageLines(report.pages[0]), expected);
+}
+
+TEST_F(LayoutTest, NestedGroupsCloseInnerFirstAndShowTheirOwnRows) {
+  MemoryDataSource sales({"REGION", "SHOP", "AMOUNT"}, {{Value("North"), Value("N1"), Value(1)},
+                                                        {Value("North"), Value("N1"), Value(2)},
+                                                        {Value("North"), Value("N2"), Value(3)},
+                                                        {Value("South"), Value("S1"), Value(4)}});
+  engine_.Bind("Sales", sales);
+  const std::string xml =
+      Wrap("", TextBand("type=\"group-header\" name=\"Region\" data=\"Rows\" condition=\"Sales.REGION\"",
+                        "Region [Sales.REGION]") +
+                   TextBand("type=\"group-header\" name=\"Shop\" data=\"Rows\" condition=\"Sales.SHOP\"",
+                            "Shop [Sales.SHOP]") +
+                   TextBand("type=\"master\" name=\"Rows\" dataset=\"Sales\"",
+                            "[Sales.AMOUNT], running [SUM(Sales.AMOUNT)]") +
+                   TextBand("type=\"group-footer\" data=\"Shop\"", "Shop [Sales.SHOP]: [SUM(Sales.AMOUNT)]") +
+                   TextBand("type=\"group-footer\" name=\"RegionEnd\" data=\"Region\"",
+                            "Region [Sales.REGION]: [SUM(Sales.AMOUNT)] in [COUNT()]") +
+                   TextBand("type=\"child\" parent=\"RegionEnd\"", "---"));
+  EXPECT_EQ(PageLines(Prepare(xml).pages.at(0)),
+            (std::vector<std::string>{"Region North", "Shop N1", "1, running 1", "2, running 3", "Shop N1: 3",
+                                      "Shop N2", "3, running 6", "Shop N2: 3", "Region North: 6 in 3", "---",
+                                      "Region South", "Shop S1", "4, running 10", "Shop S1: 4",
+                                      "Region South: 4 in 1", "---"}));
+}
+
+TEST_F(LayoutTest, BandOverflowBreaksPages) {
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 20; ++i) {
+    rows.push_back({Value(i)});
+  }
+  MemoryDataSource numbers({"N"}, rows);
+  engine_.Bind("Numbers", numbers);
+  // 100 mm paper, 10 mm margins, 10 mm header and footer: room for six 10 mm rows a page.
+  const std::string page = "paper=\"custom\" width=\"210\" height=\"100\" margins=\"10\"";
+  const std::string xml =
+      Wrap(page, TextBand("type=\"page-header\"", "Header [Page]", 10) +
+                     TextBand("type=\"master\" dataset=\"Numbers\"", "Row [Numbers.N]", 10) +
+                     TextBand("type=\"page-footer\"", "[SUM(Numbers.N)] on page [Page] of [TotalPages]", 10));
+  const PreparedReport report = Prepare(xml);
+  ASSERT_EQ(report.pages.size(), 4u);
+  EXPECT_EQ(PageLines(report.pages[0]),
+            (std::vector<std::string>{"Header 1", "Row 1", "Row 2", "Row 3", "Row 4", "Row 5", "Row 6",
+                                      "21 on page 1 of 4"}));
+  EXPECT_EQ(PageLines(report.pages[3]),
+            (std::vector<std::string>{"Header 4", "Row 19", "Row 20", "39 on page 4 of 4"}));
+  for (const PreparedPage& p : report.pages) {
+    EXPECT_EQ(p.height, 100);
+  }
+
+  // A band taller than the page still goes out, one a page, instead of looping.
+  const PreparedReport tall =
+      Prepare(Wrap(page, TextBand("type=\"master\" dataset=\"frdMaster\"", "[frdMaster.ID]", 95)));
+  EXPECT_EQ(tall.pages.size(), 3u);
+
+  // start-new-page puts every row after the first on a page of its own.
+  const PreparedReport split = Prepare(Wrap(
+      "", TextBand("type=\"master\" dataset=\"frdMaster\" start-new-page=\"true\"", "[frdMaster.DOC_NUM]")));
+  ASSERT_EQ(split.pages.size(), 3u);
+  EXPECT_EQ(PageLines(split.pages[2]), std::vector<std::string>{"B-1"});
+}
+
+TEST_F(LayoutTest, StretchedTextGrowsItsBandAndWrapsAtSpaces) {
+  // Fixed pitch: 10 pt characters are 2.1167 mm wide; a 22 mm box (21 mm inside) holds 9 of them.
+  const std::string xml = Wrap("",
+                               "<band type=\"title\" height=\"5\"><text left=\"0\" top=\"0\" width=\"22\" "
+                               "height=\"5\" stretch=\"true\">"
+                               "one two three fourteenchars</text></band>" +
+                                   TextBand("type=\"summary\"", "after"));
+  const PreparedReport report = Prepare(xml);
+  EXPECT_EQ(PageLines(report.pages[0]),
+            (std::vector<std::string>{"one two", "three", "fourteenc", "hars", "after"}));
+  const double line = measurer_.LineHeight(Font{});
+  const auto& last = std::get<TextItem>(report.pages[0].items.back());
+  EXPECT_NEAR(last.top, 10 + 4 * line, 1e-6);
+}
+
+TEST_F(LayoutTest, PicturesComeFromBlobsOrFromInsideThePictureFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("report_pictures_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "logos");
+  std::ofstream(root / "logos" / "logo.png", std::ios::binary) << "PNG-BYTES";
+  std::ofstream(root / "secret.png", std::ios::binary) << "SECRET";
+  fs::create_symlink(root / "secret.png", root / "logos" / "link.png");
+  engine_.SetPictureFolder(root / "logos");
+  MemoryDataSource company({"LOGO"}, {{Value(Bytes{"BLOB-BYTES"})}});
+  engine_.Bind("frdIntCAgent", company);
+
+  const auto picture = [&](const std::string& attributes) {
+    const PreparedReport report =
+        Prepare(Wrap("",
+                     "<band type=\"title\" height=\"20\"><picture left=\"1\" top=\"2\" "
+                     "width=\"30\" height=\"15\" " +
+                         attributes + "/></band>"));
+    for (const PageItem& item : report.pages.at(0).items) {
+      if (const auto* image = std::get_if<ImageItem>(&item)) {
+        return image->data;
+      }
+    }
+    return std::string("<none>");
+  };
+  EXPECT_EQ(picture("file=\"logo.png\""), "PNG-BYTES");
+  EXPECT_EQ(picture("expression=\"frdIntCAgent.LOGO\""), "BLOB-BYTES");
+  for (const char* outside : {"../secret.png", "/etc/hostname", "x/../../secret.png", "link.png"}) {
+    try {
+      picture(std::string("file=\"") + outside + "\"");
+      ADD_FAILURE() << outside;
+    } catch (const ReportError& e) {
+      EXPECT_NE(std::string(e.what()).find("outside the picture folder"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(picture("file=\"missing.png\""), ReportError);
+  fs::remove_all(root);
+}
+
+TEST_F(LayoutTest, FaultsOfATemplateFailBeforeAnyOutput) {
+  struct Case {
+    std::string bands;
+    const char* message;
+  };
+  const Case cases[] = {
+      {TextBand("type=\"title\"", "[NoSuchFn(1)]"), "unknown function 'NoSuchFn'"},
+      {TextBand("type=\"master\" dataset=\"frdMaster\"", "[Pagee]"), "unknown variable 'Pagee'"},
+      {TextBand("type=\"master\" dataset=\"Nowhere\"", "x"), "dataset 'Nowhere' is not bound"},
+      {TextBand("type=\"master\" dataset=\"frdMaster\"", "[frdMaster.NOPE]"), "has no field 'NOPE'"},
+      {TextBand("type=\"detail\" dataset=\"frdDetail\" master=\"Ghost\"", "x"), "unknown band 'Ghost'"},
+      {TextBand("type=\"summary\"", "[SUM(frdDetail.QTY, Ghost)]"), "must name a data band"},
+      {TextBand("type=\"title\"", "[SUM(frdDetail.QTY)]"), "no data band to add up"},
+      {TextBand("type=\"title\"", "[1 +]"), "unexpected end"},
+      {TextBand("type=\"child\" name=\"C\" parent=\"C\"", "x"), "loop"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Prepare(Wrap("", c.bands));
+      ADD_FAILURE() << c.message;
+    } catch (const ReportError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace report
