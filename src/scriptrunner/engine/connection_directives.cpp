@@ -70,27 +70,10 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
     return;
   }
   const std::string text = GetStatementText(true);
-  statement.Text = text;
-  if (events_.OnBeforeExecuteStatement) {
-    events_.OnBeforeExecuteStatement(*this, statement);
-  }
-  statement.Text.clear();
-  if (statement.Skip) {
-    return;
-  }
-  CloseDatabase();
-  database_->Params().clear();
-  database_->SetClientLibrary(client_library_);
-
+  // The clauses are read first so that the announcement can name the user and role.
   static const std::regex lead(R"([\x01-\x20]*CONNECT[\x01-\x20]+)", kIcase);
   std::size_t after = 0;
   const std::string name = ExtractQuotedString(text, LeadLength(text, lead), after);
-  if (name.empty()) {
-    EScriptError error(&statement, {}, 0, text, "Database name not defined!");
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
-    return;
-  }
   const std::string rest = text.substr(after);
   std::string user = QuotedClause(rest, "USER");
   if (!user.empty()) {
@@ -105,6 +88,24 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
   const std::string role = QuotedClause(rest, "ROLE");
   if (!role.empty()) {
     statement.Extra += (statement.Extra.empty() ? "" : ", ") + std::string("Role: ") + role;
+  }
+
+  statement.Text = text;
+  if (events_.OnBeforeExecuteStatement) {
+    events_.OnBeforeExecuteStatement(*this, statement);
+  }
+  statement.Text.clear();
+  if (statement.Skip) {
+    return;
+  }
+  CloseDatabase();
+  database_->Params().clear();
+  database_->SetClientLibrary(client_library_);
+  if (name.empty()) {
+    EScriptError error(&statement, {}, 0, text, "Database name not defined!");
+    HandleError(error, false);
+    AfterExecute(statement, text, false);
+    return;
   }
   try {
     auto& params = database_->Params();

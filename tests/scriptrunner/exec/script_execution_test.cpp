@@ -9,6 +9,7 @@
 #include "fb/transaction.h"
 #include "scriptrunner/driver/database_services.h"
 #include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/statement_kinds.h"
 #include "temp_database.h"
 
 namespace qvs {
@@ -207,6 +208,21 @@ TEST_F(ScriptExecution, SkippedStatementsAndTheErrorRecord) {
   EXPECT_NE(last_error_code_, 0);
   EXPECT_EQ(last_error_text_, "INSERT INTO NOPE VALUES (3)");
   EXPECT_EQ(last_error_kind_, kKindInsert);
+}
+
+TEST_F(ScriptExecution, ConnectToAnExistingDatabase) {
+  Run(CreateDatabase() + "CREATE TABLE T (A INTEGER);\n");
+  std::vector<std::string> descriptions;
+  engine_.Events().OnBeforeExecuteStatement = [&descriptions](TpFIBScript&, TScriptStatement& statement) {
+    descriptions.push_back(GetStatementDescription(statement));
+  };
+  Run("CONNECT '" + DatabasePath() +
+      "' USER 'SYSDBA' PASSWORD 'any' ROLE 'R';\nINSERT INTO T VALUES (7);\nCOMMIT;\n");
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_FALSE(descriptions.empty());
+  EXPECT_EQ(descriptions[0],
+            "Connecting to: '" + DatabasePath() + "'... using libfbclient.so.2, User: SYSDBA, Role: R...");
+  EXPECT_EQ(Query("SELECT A FROM T"), (Rows{"7"}));
 }
 
 TEST_F(ScriptExecution, ConnectionFailures) {
