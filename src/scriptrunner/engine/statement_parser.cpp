@@ -73,6 +73,7 @@ void TpFIBScript::ParseStatement() {
   second_name_.clear();
   comment_text_.clear();
   kind_ = kKindUnknown;
+  tokenizer_->has_parameters = false;  // a ":" of a statement that was never run counts for nothing
   const std::string first = Upper(tokenizer_->Text());
   if (first == "SET") {
     if (ParseSet()) {
