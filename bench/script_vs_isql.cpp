@@ -1,17 +1,19 @@
 // Runs one generated script (DDL, a SET TERM procedure and N single-row INSERTs) with qvsscript and
 // with isql-fb, each on a fresh embedded database, checks that both databases hold the same rows and
-// prints both times and their ratio.
+// prints the best time of each over a few rounds (in alternating order) and their ratio.
 //
-//   script_vs_isql [INSERTS]   (20000 by default)
+//   script_vs_isql [INSERTS [ROUNDS]]   (20000 and 3 by default)
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -95,36 +97,58 @@ std::vector<std::string> Rows(const std::string& database) {
 
 int main(int argc, char** argv) {
   const long inserts = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
-  if (inserts <= 0) {
-    std::fprintf(stderr, "usage: script_vs_isql [INSERTS]\n");
+  const long rounds = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 3;
+  if (inserts <= 0 || rounds <= 0) {
+    std::fprintf(stderr, "usage: script_vs_isql [INSERTS [ROUNDS]]\n");
     return 2;
   }
   try {
     testsupport::PrepareEmbeddedEngine();
     const testsupport::TempDir dir;
-    const std::string qvs_db = (dir.path() / "qvsscript.fdb").string();
-    const std::string isql_db = (dir.path() / "isql.fdb").string();
-    const std::string qvs_script = (dir.path() / "qvsscript.sql").string();
-    const std::string isql_script = (dir.path() / "isql.sql").string();
-    std::ofstream(qvs_script, std::ios::binary) << Script(qvs_db, inserts);
-    std::ofstream(isql_script, std::ios::binary) << Script(isql_db, inserts);
+    double qvs_best = 0;
+    double isql_best = 0;
+    std::size_t rows = 0;
+    for (long round = 0; round < rounds; ++round) {
+      const std::string suffix = std::to_string(round);
+      const std::string qvs_db = (dir.path() / ("qvsscript" + suffix + ".fdb")).string();
+      const std::string isql_db = (dir.path() / ("isql" + suffix + ".fdb")).string();
+      const std::string qvs_script = (dir.path() / "qvsscript.sql").string();
+      const std::string isql_script = (dir.path() / "isql.sql").string();
+      std::ofstream(qvs_script, std::ios::binary) << Script(qvs_db, inserts);
+      std::ofstream(isql_script, std::ios::binary) << Script(isql_db, inserts);
 
-    const double isql_seconds = TimedRun({"isql-fb", "-q", "-b", "-i", isql_script});
-    const double qvs_seconds = TimedRun({QVSSCRIPT_PROGRAM, qvs_script, "-S"});
+      const auto run_isql = [&] { return TimedRun({"isql-fb", "-q", "-b", "-i", isql_script}); };
+      const auto run_qvs = [&] { return TimedRun({QVSSCRIPT_PROGRAM, qvs_script, "-S"}); };
+      double qvs_seconds = 0;
+      double isql_seconds = 0;
+      if (round % 2 == 0) {
+        isql_seconds = run_isql();
+        qvs_seconds = run_qvs();
+      } else {
+        qvs_seconds = run_qvs();
+        isql_seconds = run_isql();
+      }
+      qvs_best = round == 0 ? qvs_seconds : std::min(qvs_best, qvs_seconds);
+      isql_best = round == 0 ? isql_seconds : std::min(isql_best, isql_seconds);
 
-    const auto qvs_rows = Rows(qvs_db);
-    const auto isql_rows = Rows(isql_db);
-    if (qvs_rows != isql_rows || static_cast<long>(qvs_rows.size()) != inserts) {
-      std::fprintf(stderr, "the databases differ: qvsscript %zu rows, isql-fb %zu rows\n", qvs_rows.size(),
-                   isql_rows.size());
-      return 1;
+      const auto qvs_rows = Rows(qvs_db);
+      const auto isql_rows = Rows(isql_db);
+      if (qvs_rows != isql_rows || static_cast<long>(qvs_rows.size()) != inserts) {
+        std::fprintf(stderr, "the databases differ: qvsscript %zu rows, isql-fb %zu rows\n", qvs_rows.size(),
+                     isql_rows.size());
+        return 1;
+      }
+      rows = qvs_rows.size();
+      std::filesystem::remove(qvs_db);
+      std::filesystem::remove(isql_db);
     }
     std::printf(
-        "script of %ld INSERTs plus DDL and a SET TERM procedure, both databases hold the same %zu rows\n",
-        inserts, qvs_rows.size());
-    std::printf("qvsscript: %.3f s\n", qvs_seconds);
-    std::printf("isql-fb:   %.3f s\n", isql_seconds);
-    std::printf("ratio qvsscript/isql-fb: %.2f\n", qvs_seconds / isql_seconds);
+        "script of %ld INSERTs plus DDL and a SET TERM procedure; both databases hold the same %zu rows\n",
+        inserts, rows);
+    std::printf("best of %ld rounds in alternating order\n", rounds);
+    std::printf("qvsscript: %.3f s\n", qvs_best);
+    std::printf("isql-fb:   %.3f s\n", isql_best);
+    std::printf("ratio qvsscript/isql-fb: %.2f\n", qvs_best / isql_best);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "script_vs_isql: %s\n", failure.what());
     return 1;
