@@ -104,7 +104,8 @@ class TpFIBScript {
   void ExecuteScriptFile(const std::string& file_name);
   void ExecuteScript();
 
-  // Counts the error, reports it through OnError and, when forced or under AbortOnError, stops the run.
+  // Counts the error and reports it through OnError. When forced or under AbortOnError it stops the
+  // run, rolls back under RollbackOnAbort and closes the connection unless UseCurrentConnect.
   void HandleError(EScriptError& error, bool force);
 
   int RunState() const { return run_state_; }
