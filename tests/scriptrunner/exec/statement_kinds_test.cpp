@@ -130,6 +130,8 @@ TEST(StatementKinds, PsqlBodiesAreReadToTheirEnd) {
        "END END;",
        {{41, "PK", "", "CREATE PACKAGE PK AS BEGIN PROCEDURE X; END;"},
         {45, "PK", "", "RECREATE PACKAGE BODY PK AS BEGIN PROCEDURE X AS BEGIN END END;"}}},
+      {"EXECUTE QVSBLOCK AS BEGIN TRY X = 1; EXCEPT X = 2; END; Y = 3; END;",
+       {{100, "", "", "EXECUTE QVSBLOCK AS BEGIN TRY X = 1; EXCEPT X = 2; END; Y = 3; END;"}}},
       // With another terminator a ";" ends nothing.
       {"SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN X = 1; END^\nSET TERM ; ^",
        {{17, "P", "", "CREATE PROCEDURE P AS BEGIN X = 1; END"}}},
