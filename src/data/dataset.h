@@ -125,7 +125,7 @@ class DataSet {
   Handler after_insert;
   Handler before_post;  // may raise to keep the record in edit state
   Handler after_post;
-  Handler before_delete;  // may raise AbortError to refuse silently
+  Handler before_delete;  // may raise (the program's silent abort) to keep the record
   Handler after_scroll;
 
   // While disabled, listeners hear nothing; the last EnableControls announces a reset.

@@ -1,10 +1,9 @@
 #include "data/value_compare.h"
 
-#include <unicode/ucol.h>
-
 #include <cstdint>
-#include <memory>
 #include <variant>
+
+#include "base/collation.h"
 
 namespace data {
 namespace {
@@ -49,29 +48,6 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Ukrainian collation: "Ґ" after "Г", "Є" after "Е", "І" and "Ї" after "И". Created once and only
-// read afterwards.
-const UCollator* Collator() {
-  static const std::unique_ptr<UCollator, decltype(&ucol_close)> collator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* c = ucol_open("uk_UA", &status);
-    return std::unique_ptr<UCollator, decltype(&ucol_close)>(U_SUCCESS(status) ? c : nullptr, &ucol_close);
-  }();
-  return collator.get();
-}
-
-int CompareText(const std::string& a, const std::string& b) {
-  if (const UCollator* c = Collator()) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = ucol_strcollUTF8(c, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                                static_cast<int32_t>(b.size()), &status);
-    if (U_SUCCESS(status)) {
-      return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
-    }
-  }
-  return a.compare(b);
-}
-
 }  // namespace
 
 int CompareValues(const fb::Value& a, const fb::Value& b) {
@@ -89,7 +65,7 @@ int CompareValues(const fb::Value& a, const fb::Value& b) {
           if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, fb::Numeric>) {
             return 0;  // NULL and numbers are handled above
           } else if constexpr (std::is_same_v<T, std::string>) {
-            return CompareText(x, y);
+            return base::AnsiCompareStr(x, y);
           } else {
             return Sign(x, y);
           }

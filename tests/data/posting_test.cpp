@@ -10,6 +10,9 @@ namespace {
 
 using data::GeneratorApply;
 
+// What a handler raises to refuse an action.
+struct Refused {};
+
 class PostingTest : public ShopTest {
  protected:
   // Goods with statements generated from the table and its key.
@@ -181,8 +184,8 @@ TEST_F(PostingTest, RequiredFieldAndBeforePostStopThePost) {
     EXPECT_NE(std::string(e.what()).find("'Назва'"), std::string::npos) << e.what();
   }
   ds.FieldByName("NAME").SetAsString("Олія");
-  ds.before_post = [](data::DataSet&) { throw data::AbortError(); };
-  EXPECT_THROW(ds.Post(), data::AbortError);
+  ds.before_post = [](data::DataSet&) { throw Refused(); };
+  EXPECT_THROW(ds.Post(), Refused);
   EXPECT_EQ(ds.State(), data::DataSetState::kInsert);
   EXPECT_FALSE(WriteTx().IsActive()) << "nothing was sent";
 }
@@ -197,8 +200,8 @@ TEST_F(PostingTest, DeleteRemovesMarksOrIsRefused) {
   headers.set_refresh_deleted_rows(true);
   headers.Open();
 
-  headers.before_delete = [](data::DataSet&) { throw data::AbortError(); };
-  EXPECT_THROW(headers.Delete(), data::AbortError);
+  headers.before_delete = [](data::DataSet&) { throw Refused(); };
+  EXPECT_THROW(headers.Delete(), Refused);
   EXPECT_EQ(Committed("select deleted from docs where id = 10")->AsInt64(), 0);
 
   headers.before_delete = nullptr;
