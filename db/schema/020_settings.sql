@@ -1,5 +1,9 @@
 /* Database identity, switches, settings blocks, messages, tokens and the SMS log. */
 
+/* Raised by procedures with a text for the user on the line after the marker:
+   EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'text'. The programs show only the text. */
+CREATE EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.';
+
 CREATE TABLE S_DBSETTINGS (
   ID         INTEGER NOT NULL PRIMARY KEY,
   DB_UUID    VARCHAR(38) NOT NULL,

@@ -140,7 +140,8 @@ std::string DatabaseErrorText(std::string_view message) {
   const std::vector<std::string> lines = Lines(message);
   std::optional<std::string> shown;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (lines[i] == "ERROR_DYNAMIC.") {
+    // The client writes the status's later parts with a leading "-".
+    if (lines[i] == "ERROR_DYNAMIC." || lines[i] == "-ERROR_DYNAMIC.") {
       shown = lines[i + 1];
     }
   }

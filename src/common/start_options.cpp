@@ -99,14 +99,16 @@ void ApplyCommandLine(TStartOptions& options, const std::vector<std::string>& ar
   }
 }
 
-void TakeEnvironment(TStartOptions& options, const std::filesystem::path& program_dir) {
+void TakeEnvironment(TStartOptions& options, const std::optional<std::filesystem::path>& bundled_client_dir) {
   options.subst_ip = TakeVariable("TORNEL_SUBSTIP", false);
   options.env_username = TakeVariable("TORNEL_DBUSER", true);
   options.env_password = TakeVariable("TORNEL_DBPASS", true);
   options.auth_token = TakeVariable("TORNEL_TOKEN", true);
-  const std::string dir = IncludeTrailingSlash(program_dir.string());
-  setenv("FIREBIRD", dir.c_str(), 1);
-  setenv("FIREBIRD_MSG", dir.c_str(), 1);
+  if (bundled_client_dir) {
+    const std::string dir = IncludeTrailingSlash(bundled_client_dir->string());
+    setenv("FIREBIRD", dir.c_str(), 1);
+    setenv("FIREBIRD_MSG", dir.c_str(), 1);
+  }
 }
 
 std::string DatabaseUserName(const TStartOptions& options) {

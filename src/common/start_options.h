@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,10 @@ void ApplySettingsIni(TStartOptions& options, const base::IniFile& ini);
 void ApplyCommandLine(TStartOptions& options, const std::vector<std::string>& arguments);
 
 // Reads TORNEL_SUBSTIP, TORNEL_DBUSER, TORNEL_DBPASS and TORNEL_TOKEN, then removes the last three
-// from the process environment so that no child process inherits them. Sets FIREBIRD and
-// FIREBIRD_MSG to `program_dir` (with its trailing slash).
-void TakeEnvironment(TStartOptions& options, const std::filesystem::path& program_dir);
+// from the process environment so that no child process inherits them. With a client library
+// bundled beside the program, FIREBIRD and FIREBIRD_MSG are set to that folder (with its trailing
+// slash); otherwise they are left to the system's installation.
+void TakeEnvironment(TStartOptions& options, const std::optional<std::filesystem::path>& bundled_client_dir);
 
 // The environment override when given, else the stored form decoded.
 std::string DatabaseUserName(const TStartOptions& options);

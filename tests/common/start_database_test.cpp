@@ -254,6 +254,8 @@ TEST(Services, AllowedAndDocumentCodesAndErrorText) {
            Case{"exception 1\nERROR_DYNAMIC.\nТовар уже списано\nAt procedure X", "Товар уже списано"},
            Case{"a\r\nERROR_DYNAMIC.\r\nfirst\r\nERROR_DYNAMIC.\r\nsecond", "second"},
            Case{"violation\nERROR_DYNAMIC.", "violation\nERROR_DYNAMIC."},
+           Case{"exception 3\n-E_DYNAMIC\n-ERROR_DYNAMIC.\nНемає залишку\n-At procedure 'P'",
+                "Немає залишку"},
            Case{"plain error", "plain error"},
        }) {
     EXPECT_EQ(DatabaseErrorText(c.message), c.shown) << c.message;

@@ -141,7 +141,7 @@ std::string ChildEnvironment() {
 TEST_F(Environment, SecretsAreTakenAndHiddenFromChildren) {
   TStartOptions options;
   options.stored_username = "not a stored form";  // must not be decoded
-  TakeEnvironment(options, "/opt/tornel");
+  TakeEnvironment(options, std::filesystem::path("/opt/tornel"));
   EXPECT_EQ(options.subst_ip, "10.1.1.7");
   EXPECT_EQ(options.auth_token, "tok-42");
   EXPECT_EQ(DatabaseUserName(options), "clerk");
