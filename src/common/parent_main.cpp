@@ -47,6 +47,19 @@ TfrmParentMain* ParentMainForm() {
   return main;
 }
 
+int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dialogs) {
+  try {
+    main.FormCreate();
+    if (create_dialogs) {
+      create_dialogs();
+    }
+    main.DoStuffAfterLoad();
+  } catch (const TStartAborted& aborted) {
+    return aborted.exit_code();
+  }
+  return main.Terminating() ? main.ExitCode() : QApplication::exec();
+}
+
 TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
     : QMainWindow(parent), place_(std::move(place)) {
   setObjectName(QStringLiteral("frmParentMain"));

@@ -235,6 +235,10 @@ class TfrmParentMain : public QMainWindow {
   int exit_code_ = 0;
 };
 
+// The program entry's road: the start-up, then `create_dialogs` (every dialog once), then
+// DoStuffAfterLoad, then the event loop until the main window closes. Returns the exit code.
+int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dialogs);
+
 // The application's main window, for every other window. Raises std::logic_error when there is none.
 TfrmParentMain* ParentMainForm();
 

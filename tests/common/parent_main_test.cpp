@@ -1,3 +1,6 @@
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -133,11 +136,8 @@ TEST_F(MainWindowTest, StartsAgainstTheShopDatabase) {
 TEST_F(MainWindowTest, UnregisteredWorkstationEnds) {
   setenv("TORNEL_SUBSTIP", "10.20.30.40", 1);
   prompter_->Queue(gui::Answer::kOk);
-  try {
-    Start();
-    FAIL() << "started without a host block";
-  } catch (const TStartAborted&) {
-  }
+  TestMain main(TfrmParentMain::TStartPlace{program_dir_.path(), {}});
+  EXPECT_EQ(RunMainWindow(main, [] { FAIL() << "started without a host block"; }), 1);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0].toStdString(),
             "Адреса вашого комп'ютера (10.20.30.40) не зареєстрована в базі даних. Подальша робота програми "
@@ -153,6 +153,20 @@ TEST_F(MainWindowTest, OpenFailuresAreToldAndLogged) {
   EXPECT_EQ(Shown()[0], QStringLiteral("База даних недоступна."));
   EXPECT_NE(LogText().find("Database " + missing + " unavailable"), std::string::npos);
   EXPECT_EQ(LogText().find("secret-value"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, GeneralStartFailureLogsEnvironmentNamesOnly) {
+  std::ofstream(program_dir_.path() / kSettingsFileName)
+      << "[database]\nname=" << shop_.path() << "\nusername=U1lTREJB\npassword=not base64!\n";
+  setenv("SHOP_API_KEY", "k-123456", 1);
+  prompter_->Queue(gui::Answer::kOk);
+  EXPECT_THROW(Start(), TStartAborted);
+  unsetenv("SHOP_API_KEY");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("General error happened: stored credential is not Base64."), std::string::npos);
+  EXPECT_NE(log.find("Environment variables:"), std::string::npos);
+  EXPECT_NE(log.find("\tSHOP_API_KEY\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("k-123456"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, InterfaceSettingsAndAllowed) {
@@ -247,6 +261,12 @@ TEST_F(MainWindowTest, ExceptionPolicyAndLostConnection) {
   EXPECT_NE(LogText().find("\t1\tstd::runtime_error ### boom\r\n"), std::string::npos);
   EXPECT_FALSE(main->Terminating());
 
+  // Through the event dispatch of the application, as from any event handler.
+  QMetaObject::invokeMethod(
+      main.get(), [] { throw std::logic_error("from a handler"); }, Qt::QueuedConnection);
+  QCoreApplication::processEvents();
+  EXPECT_NE(LogText().find("\t1\tstd::logic_error ### from a handler\r\n"), std::string::npos);
+
   prompter_->Queue(gui::Answer::kOk);
   main->HandleException(std::make_exception_ptr(fb::Error("connection lost", {335544726}, -902, "08006")));
   ASSERT_EQ(Shown().size(), 1u);
@@ -276,9 +296,12 @@ TEST_F(MainWindowTest, UserSettingsAreSavedAsTheirDifference) {
 }
 
 TEST_F(MainWindowTest, GenconfigStoresTheDefaultTreeAndEnds) {
-  const auto main = Start({"genconfig"});
+  TestMain main_window(TfrmParentMain::TStartPlace{program_dir_.path(), {"genconfig"}});
+  TestMain* main = &main_window;
+  int dialogs_created = 0;
+  EXPECT_EQ(RunMainWindow(main_window, [&] { ++dialogs_created; }), 0);  // no event loop
+  EXPECT_EQ(dialogs_created, 1);
   EXPECT_EQ(main->CurrentSettings(), nullptr);
-  main->DoStuffAfterLoad();
   EXPECT_TRUE(main->Terminating());
   EXPECT_EQ(main->UserID(), 1);
   const auto tree = TAppSettings::CreateFromString(Block("app_tarvo", "default", ""));
@@ -315,6 +338,12 @@ TEST_F(MainWindowTest, ServicesOfTheMainWindow) {
   main->DelDialog();
   EXPECT_EQ(main->TopDialog(), &first);
   EXPECT_THROW(main->ShowDocument("x1"), std::invalid_argument);
+
+  // The keypad types digits while the main window lives.
+  QLineEdit edit;
+  QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::KeypadModifier);
+  QCoreApplication::sendEvent(&edit, &end);
+  EXPECT_EQ(edit.text(), QStringLiteral("1"));
 }
 
 }  // namespace
