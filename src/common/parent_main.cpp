@@ -130,7 +130,10 @@ void TfrmParentMain::FormCreate() {
   QApplication::setApplicationDisplayName(windowTitle());
 
   ReadConfiguration();
-  log_ = std::make_unique<TAppLog>(AppCodeName, place_.program_dir);
+  if (place_.data_dir.empty()) {
+    place_.data_dir = ProgramDataDir(place_.program_dir, AppCodeName);
+  }
+  log_ = std::make_unique<TAppLog>(AppCodeName, place_.data_dir);
   log_->SetAppLogLevel(options_.app_log_level);
   if (!options_.syslog_host.empty()) {
     log_->SetSyslog(options_.syslog_host, options_.syslog_port);

@@ -69,11 +69,12 @@ class TfrmParentMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Where the program lives (settings.ini, the defaults file, logs) and its command-line arguments
-  // without the program name.
+  // Where the program lives (settings.ini, the defaults file), its command-line arguments without
+  // the program name, and where it writes (logs); an empty data_dir picks ProgramDataDir.
   struct TStartPlace {
     std::filesystem::path program_dir;
     std::vector<std::string> arguments;
+    std::filesystem::path data_dir;
   };
 
   explicit TfrmParentMain(TStartPlace place, QWidget* parent = nullptr);
@@ -177,6 +178,7 @@ class TfrmParentMain : public QMainWindow {
   std::int64_t PrevMessageID() const { return prev_message_id_; }
   std::filesystem::path IniFileName() const { return place_.program_dir / kSettingsFileName; }
   const std::filesystem::path& ProgramDir() const { return place_.program_dir; }
+  const std::filesystem::path& DataDir() const { return place_.data_dir; }
   // The program asked to end (genconfig, lost connection); the entry does not run the event loop then.
   bool Terminating() const { return terminating_; }
   int ExitCode() const { return exit_code_; }

@@ -57,6 +57,25 @@ int ParseIntOr(const std::string& text, int fallback) {
   return value;
 }
 
+std::filesystem::path ProgramDataDir(const std::filesystem::path& program_dir,
+                                     const std::string& app_code_name) {
+  std::error_code error;
+  if (std::filesystem::is_directory(program_dir, error) && ::access(program_dir.c_str(), W_OK) == 0) {
+    return program_dir;
+  }
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    base = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    base = std::filesystem::temp_directory_path();
+  }
+  const std::filesystem::path dir = base / "tornel" / app_code_name;
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 TStartOptions DefaultStartOptions(const std::filesystem::path& defaults_file) {
   TStartOptions options;
   options.database_name = kDefaultDatabaseName;

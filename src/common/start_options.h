@@ -59,6 +59,12 @@ std::string DatabasePassword(const TStartOptions& options);
 void WriteDatabaseSettings(const std::filesystem::path& settings_file, const std::string& database_name,
                            const std::string& username, const std::string& password);
 
+// The folder for the files a program writes (logs, exports): `program_dir` when it is a writable
+// folder, else $XDG_DATA_HOME (or ~/.local/share) + "/tornel/" + the program's code name, created
+// when missing.
+std::filesystem::path ProgramDataDir(const std::filesystem::path& program_dir,
+                                     const std::string& app_code_name);
+
 // Decimal integer with an optional sign; `fallback` for anything else.
 int ParseIntOr(const std::string& text, int fallback);
 

@@ -72,10 +72,13 @@ class MainWindowTest : public ::testing::Test {
     gui::SetPrompter(previous_prompter_);
   }
 
+  TfrmParentMain::TStartPlace Place(std::vector<std::string> arguments) const {
+    return {program_dir_.path(), std::move(arguments), program_dir_.path()};
+  }
+
   std::unique_ptr<TestMain> Start(std::vector<std::string> arguments = {},
                                   std::string code_name = "app_tarvo") {
-    auto main = std::make_unique<TestMain>(
-        TfrmParentMain::TStartPlace{program_dir_.path(), std::move(arguments)}, std::move(code_name));
+    auto main = std::make_unique<TestMain>(Place(std::move(arguments)), std::move(code_name));
     main->FormCreate();
     return main;
   }
@@ -136,7 +139,7 @@ TEST_F(MainWindowTest, StartsAgainstTheShopDatabase) {
 TEST_F(MainWindowTest, UnregisteredWorkstationEnds) {
   setenv("TORNEL_SUBSTIP", "10.20.30.40", 1);
   prompter_->Queue(gui::Answer::kOk);
-  TestMain main(TfrmParentMain::TStartPlace{program_dir_.path(), {}});
+  TestMain main(Place({}));
   EXPECT_EQ(RunMainWindow(main, [] { FAIL() << "started without a host block"; }), 1);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0].toStdString(),
@@ -296,7 +299,7 @@ TEST_F(MainWindowTest, UserSettingsAreSavedAsTheirDifference) {
 }
 
 TEST_F(MainWindowTest, GenconfigStoresTheDefaultTreeAndEnds) {
-  TestMain main_window(TfrmParentMain::TStartPlace{program_dir_.path(), {"genconfig"}});
+  TestMain main_window(Place({"genconfig"}));
   TestMain* main = &main_window;
   int dialogs_created = 0;
   EXPECT_EQ(RunMainWindow(main_window, [&] { ++dialogs_created; }), 0);  // no event loop

@@ -189,5 +189,17 @@ TEST(SettingsIni, DefaultsComeFromTheInstalledFile) {
   EXPECT_EQ(DatabasePassword(options), "p");
 }
 
+TEST(ProgramPlace, DataFolderFallsBackWhenTheProgramFolderIsNoFolder) {
+  testsupport::TempDir dir;
+  EXPECT_EQ(ProgramDataDir(dir.path(), "app_tarvo"), dir.path());
+  const auto not_a_folder = dir.path() / "file";
+  std::ofstream(not_a_folder) << "x";
+  setenv("XDG_DATA_HOME", (dir.path() / "xdg").c_str(), 1);
+  const auto data_dir = ProgramDataDir(not_a_folder, "app_tarvo");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(data_dir, dir.path() / "xdg" / "tornel" / "app_tarvo");
+  EXPECT_TRUE(std::filesystem::is_directory(data_dir));
+}
+
 }  // namespace
 }  // namespace common
