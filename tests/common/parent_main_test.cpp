@@ -136,6 +136,25 @@ TEST_F(MainWindowTest, StartsAgainstTheShopDatabase) {
   EXPECT_TRUE(Shown().empty());
 }
 
+TEST_F(MainWindowTest, HostSyslogOnlyWhenNoneIsGiven) {
+  Execute(
+      "update s_blockyaml set block_content = 'syslog: {enabled: true, host: 127.0.0.1, port: 5514}' "
+      "where block_type = 'host' and block_name = '192.168.1.21'");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* host;
+    int port;
+  };
+  for (const Case& c :
+       {Case{{}, "127.0.0.1", 5514}, Case{{"sysloghost=127.0.0.2", "syslogport=6514"}, "127.0.0.2", 6514}}) {
+    const auto main = Start(c.arguments);
+    EXPECT_EQ(main->options().syslog_host, c.host);
+    EXPECT_EQ(main->options().syslog_port, c.port);
+    EXPECT_EQ(main->AppGlobalLog()->SyslogHost(), c.host);
+    EXPECT_EQ(main->FontSize(), 12);  // the block's other nodes are gone: defaults
+  }
+}
+
 TEST_F(MainWindowTest, UnregisteredWorkstationEnds) {
   setenv("TORNEL_SUBSTIP", "10.20.30.40", 1);
   prompter_->Queue(gui::Answer::kOk);
