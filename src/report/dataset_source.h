@@ -26,7 +26,8 @@ class DataSetSource : public DataSource {
   // For a detail SqlDataSet: `master` reads its master dataset in the same report. The detail then
   // gives the rows of the master row the report is on: its own rows when that is the row the window
   // shows them for, otherwise the rows its select returns for that row (with its sort and filter).
-  // Without a master source the detail follows the master's current record.
+  // Without a master source the detail follows the master's current record. The detail's filter
+  // handler then runs on another dataset with the same fields, so it must read the one it is given.
   void FollowMaster(const DataSetSource* master) { master_ = master; }
 
   // Band parameters keep the rows whose field of the same name equals the value.
