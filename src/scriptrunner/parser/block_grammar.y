@@ -299,9 +299,10 @@ package_routine
   | K_PROCEDURE sub_procedure_name procedure_header sub_routine_end
   ;
 
+/* The sub-context ends with its header's ";" or its body's END. */
 sub_routine_end
   : ';' { st.CloseSubContext(true); }
-  | module_body opt_semicolon { st.CloseSubContext(false); }
+  | module_body { st.CloseSubContext(false); } opt_semicolon
   ;
 
 opt_semicolon
@@ -371,7 +372,7 @@ local_declaration
   | K_DECLARE variable_declaration ';' { st.EndDeclaration(); }
   | K_DECLARE K_PROCEDURE sub_procedure_name procedure_header sub_routine_end
   | K_DECLARE K_FUNCTION sub_function_name function_header sub_routine_end
-  | K_DECLARE K_QVSBLOCK sub_block_name block_body opt_semicolon { st.CloseSubContext(false); }
+  | K_DECLARE K_QVSBLOCK sub_block_name block_body { st.CloseSubContext(false); } opt_semicolon
   ;
 
 variable_declaration
