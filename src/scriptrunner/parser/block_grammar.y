@@ -9,7 +9,8 @@
 %parse-param {qvs::ParserState& st}
 %lex-param {qvs::ParserState& st}
 
-/* No rule uses the error token: the first syntax error ends the parse. */
+/* No rule uses the error token: the first syntax error ends the parse. Any shift/reduce or
+   reduce/reduce conflict other than the count below fails the build. */
 %expect 0
 
 %code requires {
