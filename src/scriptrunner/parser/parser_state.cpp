@@ -65,6 +65,12 @@ int ParserState::Lex(BlockSemantic* value) {
   value->text = static_cast<int>(texts_.size());
   value->number = 0;
   texts_.push_back(text);
+  // Literals that hold no number are recorded, not raised: the caller gets the context.
+  const std::vector<ScanError>& scan_errors = lexer_->Errors();
+  for (; reported_scan_errors_ < scan_errors.size(); ++reported_scan_errors_) {
+    const ScanError& error = scan_errors[reported_scan_errors_];
+    current_->ReportSyntaxError(kErrSyntax, error.message, error.position, error.length);
+  }
   if (code == kTokInteger) {
     if (const auto literal = ConvertIntegerLiteral(text)) {
       value->number = literal->value;
@@ -557,9 +563,7 @@ void ParserState::EmitInteger(const BlockSemantic& literal) {
   const std::string_view text = Text(literal);
   const auto value = ConvertIntegerLiteral(text);
   TByteCodeStream& out = Out();
-  if (!value) {
-    // Recorded rather than raised: the caller gets the context with the finding.
-    Error(kErrSyntax, literal, InvalidIntegerLiteralMessage(text));
+  if (!value) {  // the scanner's finding is in the list already
     out.EmitOpcode(opNull);
     return;
   }
@@ -580,8 +584,7 @@ void ParserState::EmitNumeric(const BlockSemantic& literal) {
   const std::string_view text = Text(literal);
   const auto value = ConvertNumericLiteral(text);
   TByteCodeStream& out = Out();
-  if (!value) {
-    Error(kErrSyntax, literal, InvalidNumericLiteralMessage(text));
+  if (!value) {  // the scanner's finding is in the list already
     out.EmitOpcode(opNull);
     return;
   }

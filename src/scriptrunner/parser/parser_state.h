@@ -129,6 +129,7 @@ class ParserState {
   TQVSProcStatement* statement_ = nullptr;
   TByteCodeStream scratch_;
   BlockSemantic default_at_{};
+  std::size_t reported_scan_errors_ = 0;
   std::vector<std::string> texts_;
 };
 

@@ -470,6 +470,7 @@ TEST(Parse, DefaultValuesCompileToByteCode) {
       "DECLARE a INTEGER = 1 + 2 * 3;\n"
       "DECLARE b INTEGER = -9223372036854775808;\n"
       "DECLARE c INTEGER = 99999999999999999999;\n"
+      "DECLARE d VARCHAR(99999999999999999999);\n"
       "BEGIN END";
   const auto context = ParseBlock(text, 3, kServerFB30);
   TByteCodeStream a;
@@ -491,7 +492,8 @@ TEST(Parse, DefaultValuesCompileToByteCode) {
   // a literal beyond 64 bits is a finding, not an exception
   EXPECT_EQ(Findings(*context),
             (std::vector<Finding>{
-                {0, 0, At(text, "9999"), "'99999999999999999999' is not a valid integer value"}}));
+                {0, 0, At(text, "9999"), "'99999999999999999999' is not a valid integer value"},
+                {0, 0, At(text, "(9999") + 1, "'99999999999999999999' is not a valid integer value"}}));
 }
 
 }  // namespace
