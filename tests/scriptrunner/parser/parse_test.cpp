@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -494,6 +495,89 @@ TEST(Parse, DefaultValuesCompileToByteCode) {
             (std::vector<Finding>{
                 {0, 0, At(text, "9999"), "'99999999999999999999' is not a valid integer value"},
                 {0, 0, At(text, "(9999") + 1, "'99999999999999999999' is not a valid integer value"}}));
+}
+
+}  // namespace
+}  // namespace qvs
+
+namespace qvs {
+namespace {
+
+// The byte code of a default value in a short postfix notation.
+std::string Postfix(TByteCodeStream code) {
+  std::string out;
+  code.SetPosition(0);
+  while (!code.AtEnd()) {
+    if (!out.empty()) {
+      out += ' ';
+    }
+    switch (code.ReadByte()) {
+      case opVar:
+        out += code.ReadVarRef()->Name();
+        break;
+      case opInteger:
+        out += std::to_string(code.ReadInt32());
+        break;
+      case opLargeInt:
+        out += "L" + std::to_string(code.ReadInt64());
+        break;
+      case opFloat:
+        out += "F" + std::to_string(code.ReadFloat());
+        break;
+      case opString:
+        out += "'" + code.ReadString() + "'";
+        break;
+      case opNull:
+        out += "null";
+        break;
+      case opTrue:
+        out += "true";
+        break;
+      case opOperator: {
+        static const std::map<int, std::string> kNames = {
+            {oprAdd, "+"},      {oprSubtract, "-"}, {oprMultiply, "*"}, {oprDivide, "/"},
+            {oprConcat, "||"},  {oprNegate, "neg"}, {oprEqual, "="},    {oprGreater, ">"},
+            {oprNot, "not"},    {oprAnd, "and"},    {oprOr, "or"},      {oprIsNotNull, "notnull"},
+            {oprNotEqual, "<>"}};
+        out += kNames.at(code.ReadByte());
+        break;
+      }
+      default:
+        out += "?";
+    }
+  }
+  return out;
+}
+
+TEST(Parse, ExpressionPrecedenceInDefaults) {
+  const struct {
+    std::string expression;
+    std::string code;
+  } cases[] = {
+      {"a + b * c", "A B C * +"},
+      {"a || b * c", "A B || C *"},
+      {"a + b || c", "A B C || +"},
+      {"-a * b", "A B * neg"},
+      {"-a + b", "A neg B +"},
+      {"a - b - c", "A B - C -"},
+      {"NOT a = 1", "A 1 = not"},
+      {"a = 1 AND b = 2 OR c IS NOT NULL", "A 1 = B 2 = and C notnull or"},
+      {"(a > b) = (c > d)", "A B > C D > ="},
+      {"a != b", "A B <>"},
+      {"'It''s' || NULL", "'It's' null ||"},
+      {"2147483647 + 2147483648", "2147483647 L2147483648 +"},
+      {"0x10 / 1.5", "16 F1.500000 /"},
+      {"TRUE", "true"},
+  };
+  for (const auto& c : cases) {
+    const auto context = ParseBlock(
+        "EXECUTE QVSBLOCK (a INTEGER, b INTEGER, c INTEGER, d INTEGER) "
+        "AS DECLARE x VARIANT = " +
+            c.expression + "; BEGIN END",
+        3, kServerFB30);
+    EXPECT_EQ(context->errors.Count(), 0u) << c.expression;
+    EXPECT_EQ(Postfix(Var(*context, "X").default_code), c.code) << c.expression;
+  }
 }
 
 }  // namespace
