@@ -36,11 +36,45 @@ TParseContext* TParseContext::Root() {
   return root;
 }
 
-TQVSProcStatement& TParseContext::NewStatement(TQVSProcStatement* owner) {
+TQVSProcStatement& TParseContext::NewStatement() {
   TQVSProcStatement& statement = statements.Add(std::make_unique<TQVSProcStatement>(this));
-  statement.owner = owner;
+  statement.owner = CurrentOpenStatement();
+  statement.level = static_cast<int>(open_statements.size());
   placeholder_stack.clear();
   return statement;
+}
+
+TSQLCursor* TParseContext::FindCursorRef(TQVSProcStatement& statement, std::string_view name) const {
+  TSQLCursor* cursor = cursors.FindCursor(name, false, dialect);
+  if (cursor != nullptr) {
+    statement.cursor = cursor;
+  }
+  return cursor;
+}
+
+void TParseContext::AddWhenException(std::string_view name) {
+  if (TQVSProcStatement* handler = CurrentOpenStatement()) {
+    handler->when_list.emplace_back(std::string(name), 1);
+  }
+  AddReferencedObject(name, kObjException);
+}
+
+void TParseContext::AddWhenGdsCode(std::string_view name) {
+  if (TQVSProcStatement* handler = CurrentOpenStatement()) {
+    handler->when_list.emplace_back(std::string(name), 2);
+  }
+}
+
+void TParseContext::AddWhenSqlCode(std::int64_t code) {
+  if (TQVSProcStatement* handler = CurrentOpenStatement()) {
+    handler->when_list.emplace_back(std::to_string(code), 3);
+  }
+}
+
+void TParseContext::AddWhenSqlState(std::string_view state) {
+  if (TQVSProcStatement* handler = CurrentOpenStatement()) {
+    handler->when_list.emplace_back(std::string(state), 4);
+  }
 }
 
 bool TParseContext::IsDeclaredVar(std::string_view name) const {

@@ -132,13 +132,25 @@ class TParseContext {
   TParseContext* Root();
   std::string Normalize(std::string_view text) const { return NormalizeIdentifier(text, dialect); }
 
-  TQVSProcStatement& NewStatement(TQVSProcStatement* owner);
+  // A provisional statement at the current nesting level, owned by the innermost open statement.
+  TQVSProcStatement& NewStatement();
   TVar& NewVar() { return vars.Add(); }
   TSQLCursor& NewCursor() { return cursors.Add(dialect); }
   bool IsDeclaredVar(std::string_view name) const;
   bool IsDeclaredCursor(std::string_view name) const;
   TVar* FindVar(std::string_view name, bool normalise) const;
   TQVSProcStatement* CurrentOpenStatement() const;
+  // Finds a declared cursor and makes it the statement's cursor.
+  TSQLCursor* FindCursorRef(TQVSProcStatement& statement, std::string_view name) const;
+  void SetStatementName(TQVSProcStatement& statement, std::string_view name) const {
+    statement.name = Normalize(name);
+  }
+
+  // Conditions of the innermost open statement (a WHEN handler).
+  void AddWhenException(std::string_view name);
+  void AddWhenGdsCode(std::string_view name);
+  void AddWhenSqlCode(std::int64_t code);
+  void AddWhenSqlState(std::string_view state);
 
   // Findings go to the root context's list.
   void ReportSyntaxError(int kind, std::string text, int position, int length);

@@ -17,7 +17,7 @@ TEST(ParseContext, ReferencedAndAffectedObjectsSkipOwnRoutines) {
   root.AddReferencedObject("tab", kObjFunction);
   root.AddReferencedObject("helper", kObjProcedure);
   EXPECT_EQ(root.referenced_objects, (std::vector<std::pair<std::string, int>>{{"TAB", 2}, {"TAB", 7}}));
-  TQVSProcStatement& statement = root.NewStatement(nullptr);
+  TQVSProcStatement& statement = root.NewStatement();
   root.AddAffectedObject(statement, "\"Tab\"", kObjTable);
   root.AddAffectedObject(statement, "helper", kObjProcedure);
   EXPECT_FALSE(root.self_reference);
@@ -99,7 +99,7 @@ TEST(ParseContext, TriggerEventBitsAndTextFragments) {
   context.SetTriggerEventBit(3);
   context.SetTriggerEventBit(-1);
   EXPECT_EQ(context.trigger_type, 0x7FFFFFFFFFFFDFFE);  // no carry out of bit 3
-  TQVSProcStatement& statement = context.NewStatement(nullptr);
+  TQVSProcStatement& statement = context.NewStatement();
   TParseContext::AddTextFragment(statement, "INSERT INTO t VALUES (1)", 12, 13);
   ASSERT_EQ(statement.text_fragments.size(), 1u);
   EXPECT_EQ(statement.text_fragments[0].first, "t");
@@ -118,6 +118,37 @@ TEST(ParseContext, DeclaredNamesByDialect) {
   TParseContext dialect1(1, kServerFB30);
   dialect1.NewVar().SetName("\"Ab\"", 1);
   EXPECT_TRUE(dialect1.IsDeclaredVar("\"ab\""));
+}
+
+}  // namespace
+}  // namespace qvs
+
+namespace qvs {
+namespace {
+
+TEST(ParseContext, NewStatementsNestUnderOpenStatements) {
+  TParseContext context(3, kServerFB30);
+  TQVSProcStatement& handler = context.NewStatement();
+  EXPECT_EQ(handler.level, 0);
+  EXPECT_EQ(handler.owner, nullptr);
+  context.open_statements.push_back(&handler);
+  TQVSProcStatement& inner = context.NewStatement();
+  EXPECT_EQ(inner.level, 1);
+  EXPECT_EQ(inner.owner, &handler);
+  context.AddWhenException("e_fail");
+  context.AddWhenGdsCode("lock_conflict");
+  context.AddWhenSqlCode(-803);
+  context.AddWhenSqlState("23000");
+  EXPECT_EQ(handler.when_list, (std::vector<std::pair<std::string, int>>{
+                                   {"e_fail", 1}, {"lock_conflict", 2}, {"-803", 3}, {"23000", 4}}));
+  EXPECT_EQ(context.referenced_objects, (std::vector<std::pair<std::string, int>>{{"E_FAIL", 8}}));
+  context.NewCursor().SetName("cur");
+  EXPECT_EQ(context.FindCursorRef(inner, "Cur"), inner.cursor);
+  EXPECT_NE(inner.cursor, nullptr);
+  EXPECT_EQ(context.FindCursorRef(inner, "other"), nullptr);
+  EXPECT_TRUE(context.IsDeclaredCursor("CUR"));
+  context.SetStatementName(inner, "\"Mixed\"");
+  EXPECT_EQ(inner.name, "Mixed");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class StatementList : public ::testing::Test {
  protected:
   void Build(std::initializer_list<std::pair<int, int>> shape) {
     for (const auto& [kind, level] : shape) {
-      TQVSProcStatement& s = context_.NewStatement(nullptr);
+      TQVSProcStatement& s = context_.NewStatement();
       s.kind = kind;
       s.level = level;
     }
