@@ -171,7 +171,16 @@ void TParseContext::CloseSubContext(bool forward, int end, std::string_view sour
     TVar& var = parent->NewVar();
     var.direction = kDirLocal;
     var.data_type = kTypeUntyped;
-    var.SetName(own_name, parent->dialect);
+    // own_name is normalised already; quote it so that its case survives.
+    std::string quoted = "\"";
+    for (const char c : own_name) {
+      quoted += c;
+      if (c == '"') {
+        quoted += '"';
+      }
+    }
+    quoted += '"';
+    var.SetName(parent->dialect == 1 ? own_name : quoted, parent->dialect);
     var.display_name = own_name;
     var.SetValue(Variant(std::string(Slice(source, start_position, end_position))));
   }

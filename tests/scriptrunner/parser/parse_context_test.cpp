@@ -65,6 +65,9 @@ TEST(ParseContext, FindingsGoToTheRootAndSubContextsCloseIntoTheirParent) {
   const TVar* var = root.FindVar("inner", true);
   ASSERT_NE(var, nullptr);
   EXPECT_EQ(var->Value().ToString(), "inner AS BEGIN END");
+  // a quoted sub-block name keeps its case in the variable
+  root.CreateSubContext("\"Mixed\"", kContextBlock, 0).CloseSubContext(false, 5, source);
+  EXPECT_NE(root.FindVar("Mixed", false), nullptr);
 }
 
 TEST(ParseContext, CallStackAndScannerFlags) {
