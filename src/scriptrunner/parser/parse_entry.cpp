@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "block_grammar.hpp"
+#include "scriptrunner/parser/parser_state.h"
 
 namespace qvs {
 namespace {

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "scriptrunner/parser/parse_context.h"
-#include "scriptrunner/parser/parser_state.h"
 
 namespace qvs {
 

@@ -2,12 +2,19 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace qvs {
 
 class TVar;
+
+// Raised when the parser stack is full (only extremely deep nesting reaches it).
+class ParserOverflowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Error kinds the parse records; the message of each is built by TParserError::GetMessageText.
 enum ParserErrorKind : int {

@@ -13,12 +13,6 @@
 
 namespace qvs {
 
-// Raised when the parser stack is full (only extremely deep nesting reaches it).
-class ParserOverflowError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Semantic value of a grammar symbol: kept trivially copyable because the generated parser
 // moves its stacks as raw memory. Texts live in the state's text pool.
 struct BlockSemantic {
