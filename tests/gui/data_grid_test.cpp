@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -325,6 +327,11 @@ TEST_F(DataGridTest, CheckBoxColumnTogglesTheValueAndReadOnlyRefusesEdits) {
   grid_.UpdateColumn(kDone, [](GridColumn& c) { c.read_only = true; });
   EXPECT_FALSE(grid_.proxy()->flags(grid_.proxy()->index(1, kDone)) & Qt::ItemIsUserCheckable);
   grid_.SetReadOnly(true);
+  // Typing in a read-only grid searches the current column instead.
+  grid_.view()->setCurrentIndex(grid_.proxy()->index(3, kName));
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("м"));
+  QApplication::sendEvent(grid_.view(), &letter);
+  EXPECT_EQ(grid_.CurrentRow(), 1);  // from the row after the current one, round to the top
   grid_.view()->setCurrentIndex(grid_.proxy()->index(0, kName));
   QTest::keyClicks(grid_.view(), QStringLiteral("x"));
   EXPECT_EQ(grid_.view()->indexWidget(grid_.proxy()->index(0, kName)), nullptr);
