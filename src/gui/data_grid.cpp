@@ -172,6 +172,14 @@ void DataGrid::SetModel(DataSetModel* model) {
       SetCurrentRow(row);
     }
   });
+  // A dataset reopened with other fields needs other columns; the layout is kept where it fits.
+  connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+    if (model->columnCount() != ColumnCount()) {
+      const GridLayout layout = Layout();
+      SetModel(model);
+      ApplyLayout(layout);
+    }
+  });
   SetCurrentRow(model->currentRow());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QImage>
 #include <QSignalSpy>
@@ -9,6 +11,7 @@
 
 #include "gui/align_container.h"
 #include "gui/application.h"
+#include "gui/editors.h"
 #include "gui/errors.h"
 #include "gui/mdi_area.h"
 #include "gui/status_bar.h"
@@ -157,6 +160,58 @@ TEST(StatusBarTest, PercentPanelDrawsABarOfThatManyPixels) {
   // Past 48 the number itself sits on blue.
   bar.DrawStatusPercent(49);
   EXPECT_GT(blue_pixels(), 49);
+}
+
+TEST(EditorsTest, LookupComboStandsForTheKeyOfTheShownRow) {
+  LookupCombo combo;
+  combo.SetItems({{10, QStringLiteral("ТОВ Альфа")}, {20, QStringLiteral("ФОП Бета")}});
+  EXPECT_FALSE(combo.Key().isValid());
+  QSignalSpy changed(&combo, &LookupCombo::KeyChanged);
+  EXPECT_TRUE(combo.SetKey(20));
+  EXPECT_EQ(combo.currentText(), QStringLiteral("ФОП Бета"));
+  EXPECT_EQ(combo.Key().toInt(), 20);
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_FALSE(combo.SetKey(30));
+  EXPECT_FALSE(combo.Key().isValid());
+}
+
+TEST(EditorsTest, SortedCheckListKeepsItemDataThroughSorting) {
+  SortedCheckList list;
+  list.AddItem(QStringLiteral("Назва"), 2, true);
+  list.AddItem(QStringLiteral("ІД товару"), 0, true);
+  list.AddItem(QStringLiteral("Ціна"), 5, false);
+  list.CheckWhere([](const QString& text, int) { return !text.toUpper().contains(QStringLiteral("ІД")); });
+  const auto checked = list.CheckedItems();
+  ASSERT_EQ(checked.size(), 2u);
+  EXPECT_EQ(checked[0], std::make_pair(QStringLiteral("Назва"), 2));
+  EXPECT_EQ(checked[1], std::make_pair(QStringLiteral("Ціна"), 5));
+  EXPECT_EQ(list.item(0)->text(), QStringLiteral("ІД товару"));
+}
+
+TEST(EditorsTest, DateEditReportsTheCalendarClosing) {
+  DateEdit edit;
+  edit.show();
+  QSignalSpy closed(&edit, &DateEdit::CalendarClosed);
+  QWidget* popup = edit.calendarWidget()->window();
+  popup->show();
+  EXPECT_EQ(closed.count(), 0);
+  popup->hide();
+  EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(EditorsTest, ImageBoxShowsTheErrorTextForUnreadableData) {
+  ImageBox box;
+  EXPECT_FALSE(box.LoadFromData(QByteArray("not a picture"), QStringLiteral("Фото пошкоджене")));
+  EXPECT_EQ(box.error_text(), QStringLiteral("Фото пошкоджене"));
+  QImage image(4, 2, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  EXPECT_TRUE(box.LoadFromData(png, QStringLiteral("x")));
+  EXPECT_TRUE(box.error_text().isEmpty());
+  EXPECT_EQ(box.image().size(), QSize(4, 2));
 }
 
 }  // namespace
