@@ -24,11 +24,12 @@ struct YamlPair;
 // One node of an ordered YAML tree. Scalars keep their text as written; tags are kept in their
 // resolved form ("tag:yaml.org,2002:str"), anchors by name. A node owns its children.
 struct YamlNode {
-  explicit YamlNode(YamlKind node_kind) : kind(node_kind) {}
+  // Defined below YamlPair: the member vectors need it complete.
+  explicit YamlNode(YamlKind node_kind);
 
   static std::unique_ptr<YamlNode> Scalar(std::string text);
-  static std::unique_ptr<YamlNode> Sequence() { return std::make_unique<YamlNode>(YamlKind::kSequence); }
-  static std::unique_ptr<YamlNode> Mapping() { return std::make_unique<YamlNode>(YamlKind::kMapping); }
+  static std::unique_ptr<YamlNode> Sequence();
+  static std::unique_ptr<YamlNode> Mapping();
 
   // Copy of the subtree; anchors of the copy are dropped so a document never names two nodes alike.
   std::unique_ptr<YamlNode> Clone() const;
@@ -46,6 +47,10 @@ struct YamlPair {
   std::unique_ptr<YamlNode> key;
   std::unique_ptr<YamlNode> value;
 };
+
+inline YamlNode::YamlNode(YamlKind node_kind) : kind(node_kind) {}
+inline std::unique_ptr<YamlNode> YamlNode::Sequence() { return std::make_unique<YamlNode>(YamlKind::kSequence); }
+inline std::unique_ptr<YamlNode> YamlNode::Mapping() { return std::make_unique<YamlNode>(YamlKind::kMapping); }
 
 // Parses one YAML document. An empty text (or one holding only comments) gives an empty mapping.
 // Aliases are resolved to copies of their anchored node. Nesting deeper than kMaxDepth, more

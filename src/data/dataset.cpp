@@ -98,13 +98,6 @@ void DataSet::RequireActive() const {
   }
 }
 
-void DataSet::RequireBrowse(std::string_view action) const {
-  RequireActive();
-  if (IsEditing()) {
-    throw Error(name_ + ": " + std::string(action) + " is not possible while a record is edited");
-  }
-}
-
 void DataSet::SetRecNo(int row) {
   RequireActive();
   CheckBrowseMode();
@@ -339,7 +332,6 @@ void DataSet::StartInsert(int position) {
   Notify(DataEvent::Kind::kAboutToInsert, position);
   auto row = std::make_unique<Row>();
   row->values.resize(fields_.size());
-  inserted_ = row.get();
   view_.insert(view_.begin() + position, row.get());
   rows_.push_back(std::move(row));
   current_ = position;
@@ -390,7 +382,6 @@ void DataSet::Post() {
   }
   view_[static_cast<std::size_t>(current_)]->values = std::move(buffer_);
   buffer_.clear();
-  inserted_ = nullptr;
   modified_ = false;
   state_ = DataSetState::kBrowse;
   Notify(DataEvent::Kind::kRowChanged, current_);
@@ -407,7 +398,6 @@ void DataSet::Cancel() {
   buffer_.clear();
   modified_ = false;
   if (state_ == DataSetState::kInsert) {
-    inserted_ = nullptr;
     state_ = DataSetState::kBrowse;
     RemoveCurrentRow();
     Notify(DataEvent::Kind::kStateChanged);
@@ -630,7 +620,6 @@ void DataSet::ClearRows() {
   view_.clear();
   rows_.clear();
   current_ = -1;
-  inserted_ = nullptr;
 }
 
 }  // namespace data

@@ -125,7 +125,7 @@ class DataSet {
   Handler after_insert;
   Handler before_post;  // may raise to keep the record in edit state
   Handler after_post;
-  Handler before_delete;  // may raise AbortError to refuse silently
+  Handler before_delete;  // may raise (the program's silent abort) to keep the record
   Handler after_scroll;
 
   // While disabled, listeners hear nothing; the last EnableControls announces a reset.
@@ -173,7 +173,6 @@ class DataSet {
   const fb::Value& CellValue(int field) const;
   const fb::Value& OldCellValue(int field) const;
   void SetCellValue(Field& field, fb::Value value);
-  void RequireBrowse(std::string_view action) const;
   void RequireActive() const;
   void RebuildView();
   bool Accepts(Row& row);
@@ -196,7 +195,6 @@ class DataSet {
   DataSetState state_ = DataSetState::kInactive;
   std::vector<fb::Value> buffer_;
   bool modified_ = false;
-  Row* inserted_ = nullptr;     // placeholder row while inserting
   const Row* probe_ = nullptr;  // row read by the filter handler
   std::function<bool(DataSet&)> filter_;
   bool filtered_ = false;

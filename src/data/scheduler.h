@@ -8,7 +8,7 @@
 namespace data {
 
 // Runs a task later on the thread that owns the datasets. The GUI plugs its event-loop timer in;
-// tests and console programs drive a ManualScheduler.
+// tests and console programs drive a ManualScheduler. It must outlive the datasets that use it.
 class Scheduler {
  public:
   using TaskId = std::uint64_t;

@@ -192,9 +192,11 @@ void SqlDataSet::DoOpen() {
   }
   st.Execute();
   BeginFields();
+  duplicate_names_ = false;
   for (const fb::ColumnInfo& c : st.Columns()) {
     std::string field_name = c.alias.empty() ? c.name : c.alias;
     for (int n = 1; FindField(field_name) != nullptr; ++n) {
+      duplicate_names_ = true;
       field_name = (c.alias.empty() ? c.name : c.alias) + "_" + std::to_string(n);
     }
     Field& f = DefineField(field_name, KindOf(c), SizeOf(c), c.scale < 0 ? -c.scale : 0);
@@ -295,12 +297,13 @@ void SqlDataSet::Execute(fb::Transaction& tx, const std::string& sql,
   st.Execute();
 }
 
-void SqlDataSet::Execute(fb::Transaction& tx, const Prepared& statement) {
+std::uint64_t SqlDataSet::Execute(fb::Transaction& tx, const Prepared& statement) {
   fb::Statement st(tx, statement.sql, fb::StatementOptions{.named_params = false});
   for (std::size_t i = 0; i < statement.params.size(); ++i) {
     st.SetParam(i, statement.params[i]);
   }
   st.Execute();
+  return st.RowsAffected();
 }
 
 void SqlDataSet::RunInSavepoint(const std::function<void(fb::Transaction&)>& action) {
@@ -337,20 +340,21 @@ bool SqlDataSet::HasRefresh() const {
     return true;
   }
   const std::vector<std::string> keys = KeyFields();
-  return !select_sql_.empty() && std::all_of(keys.begin(), keys.end(), [this](const std::string& k) {
-    return FindField(k) != nullptr;
-  });
+  return !select_sql_.empty() && (!duplicate_names_ || !update_table_.empty()) &&
+         std::all_of(keys.begin(), keys.end(),
+                     [this](const std::string& k) { return FindField(k) != nullptr; });
 }
 
 bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& values) {
   std::optional<fb::Statement> st;
+  std::vector<int> targets;  // field of each result column; empty: match by name
+  const auto keys = KeyFields();
   if (!refresh_sql_.empty()) {
     st.emplace(tx, refresh_sql_);
     BindByName(*st, values, values);
-  } else {
-    // The select itself, narrowed to the key.
+  } else if (!duplicate_names_) {
+    // The select itself, narrowed to the key, so joined and computed columns are read again too.
     std::string sql = "SELECT * FROM (" + ExpandedSql() + ") TORNEL_ROW WHERE ";
-    const auto keys = KeyFields();
     for (std::size_t i = 0; i < keys.size(); ++i) {
       sql += (i == 0 ? "" : " AND ") + std::string("TORNEL_ROW.") + QuoteStored(FieldByName(keys[i]).name()) +
              " = ?";
@@ -365,14 +369,34 @@ bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& valu
         st->SetParam(i, Param(names[i]));
       }
     }
+  } else {
+    // Column names repeat in the select, which a derived table refuses: read the table's own columns.
+    std::string columns;
+    for (const Field* f : TableFields()) {
+      columns += (columns.empty() ? "" : ", ") + QuoteStored(f->origin_column());
+      targets.push_back(f->index());
+    }
+    std::string where;
+    std::vector<fb::Value> key_values;
+    for (const Field* key : KeyFieldList()) {
+      where += (where.empty() ? "" : " AND ") + QuoteStored(key->origin_column()) + " = ?";
+      key_values.push_back(values[static_cast<std::size_t>(key->index())]);
+    }
+    st.emplace(tx, "SELECT " + columns + " FROM " + QuoteName(update_table_, "table") + " WHERE " + where,
+               fb::StatementOptions{.named_params = false});
+    for (std::size_t i = 0; i < key_values.size(); ++i) {
+      st->SetParam(i, key_values[i]);
+    }
   }
   st->Execute();
   if (!st->Fetch()) {
     return false;
   }
   for (std::size_t c = 0; c < st->ColumnCount(); ++c) {
-    const fb::ColumnInfo& info = st->Columns()[c];
-    if (const Field* f = FindField(info.alias.empty() ? info.name : info.alias)) {
+    if (!targets.empty()) {
+      values[static_cast<std::size_t>(targets[c])] = st->Get(c);
+    } else if (const Field* f = FindField(st->Columns()[c].alias.empty() ? st->Columns()[c].name
+                                                                         : st->Columns()[c].alias)) {
       values[static_cast<std::size_t>(f->index())] = st->Get(c);
     }
   }
@@ -439,7 +463,10 @@ void SqlDataSet::ApplyUpdate(const std::vector<fb::Value>& old_values, std::vect
   }
   RunInSavepoint([&](fb::Transaction& tx) {
     if (update_sql_.empty()) {
-      Execute(tx, generated);
+      // Without this the edit would be lost without a word.
+      if (Execute(tx, generated) == 0) {
+        throw Error(name() + ": Record not found: it was deleted or its key changed by another user");
+      }
     } else {
       Execute(tx, update_sql_, old_values, values);
     }

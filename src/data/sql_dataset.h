@@ -118,7 +118,8 @@ class SqlDataSet : public DataSet {
   void RunInSavepoint(const std::function<void(fb::Transaction&)>& action);
   void Execute(fb::Transaction& tx, const std::string& sql, const std::vector<fb::Value>& old_values,
                const std::vector<fb::Value>& values);
-  void Execute(fb::Transaction& tx, const Prepared& statement);
+  // Returns the rows affected.
+  std::uint64_t Execute(fb::Transaction& tx, const Prepared& statement);
   void BindByName(fb::Statement& st, const std::vector<fb::Value>& old_values,
                   const std::vector<fb::Value>& values) const;
   // Runs the refresh statement for a record; false when it returns no row.
@@ -144,6 +145,7 @@ class SqlDataSet : public DataSet {
   std::string delete_sql_;
   std::string update_table_;
   std::vector<std::string> key_fields_;
+  bool duplicate_names_ = false;             // the select repeats a column name
   std::map<std::string, fb::Value> params_;  // upper-case names
   std::map<std::string, MacroValue> macros_;
   std::vector<Generator> generators_;

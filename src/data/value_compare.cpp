@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <variant>
 
+#include "base/collation.h"
+
 namespace data {
 namespace {
 
@@ -60,12 +62,10 @@ int CompareValues(const fb::Value& a, const fb::Value& b) {
         [&](const auto& x) -> int {
           using T = std::decay_t<decltype(x)>;
           const T& y = std::get<T>(b.storage());
-          if constexpr (std::is_same_v<T, std::monostate>) {
-            return 0;
-          } else if constexpr (std::is_same_v<T, fb::Numeric>) {
-            return 0;  // handled above
-          } else if constexpr (std::is_same_v<T, fb::BlobId>) {
-            return Sign(x, y);
+          if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, fb::Numeric>) {
+            return 0;  // NULL and numbers are handled above
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            return base::AnsiCompareStr(x, y);
           } else {
             return Sign(x, y);
           }

@@ -8,7 +8,7 @@
 namespace data {
 
 // Order of two cell values for local sorting: NULL first, numbers by value whatever their storage,
-// text by code point, dates and times chronologically. Returns <0, 0 or >0.
+// text in alphabetical order (base::AnsiCompareStr), dates and times chronologically. Returns <0, 0 or >0.
 int CompareValues(const fb::Value& a, const fb::Value& b);
 
 // Upper case for Latin and Cyrillic letters of UTF-8 text; other characters stay.

@@ -123,10 +123,13 @@ TEST(LocalTest, SortOrdersByFieldsAndSurvivesReopening) {
   data::MemTable t;
   FillGoods(t);
   t.SetSort({{"GROUP_PATH", true}, {"PRICE", false}});
-  EXPECT_EQ(Ids(t), (Ids_{5, 3, 2, 4, 1}));
+  EXPECT_EQ(Ids(t), (Ids_{3, 2, 5, 4, 1}));
   EXPECT_THROW(t.SetSort({{"NOPE", true}}), data::Error);
   t.SetSort({{"PRICE", true}});
   EXPECT_EQ(Ids(t), (Ids_{2, 5, 3, 1, 4})) << "empty first, then by value";
+  t.SetSort({{"NAME", true}});
+  EXPECT_EQ(Ids(t), (Ids_{5, 1, 4, 3, 2})) << "Ukrainian alphabet, whatever the letter case";
+  t.SetSort({{"PRICE", true}});
 
   data::MemTable copy;
   copy.CopyFrom(t);

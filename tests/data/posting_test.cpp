@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "data/data_error.h"
 #include "shop_fixture.h"
 
 namespace {
 
 using data::GeneratorApply;
+
+// What a handler raises to refuse an action.
+struct Refused {};
 
 class PostingTest : public ShopTest {
  protected:
@@ -134,6 +140,36 @@ TEST_F(PostingTest, FailingPostKeepsTheEditAndTheDatabase) {
   }
 }
 
+TEST_F(PostingTest, RowIsReadBackEvenWhenTheSelectRepeatsAColumnName) {
+  data::SqlDataSet ds;
+  Bind(ds);
+  ds.SetSelectSql(
+      "select g.id, g.name, g.ttype, c.id, c.name from goods g left join cagents c on c.id = g.id order by "
+      "g.id");
+  ds.SetUpdateTable("GOODS", {"ID"});
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("NAME_1").AsString(), "Alpha");
+  ds.Append();
+  ds.FieldByName("ID").SetAsInteger(70);
+  ds.FieldByName("NAME").SetAsString("Перець");
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("TTYPE").AsInteger(), 1) << "the column default is read back";
+  ds.Refresh();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Перець");
+}
+
+TEST_F(PostingTest, UpdateOfARowDeletedElsewhereIsAnError) {
+  data::SqlDataSet ds;
+  ds.set_auto_commit(true);
+  OpenGoods(ds);
+  db_.Execute({"delete from goods where id = 1"});
+  ds.Edit();
+  ds.FieldByName("PRICE").SetAsInteger(1);
+  EXPECT_THROW(ds.Post(), data::Error);
+  EXPECT_EQ(ds.State(), data::DataSetState::kEdit);
+  EXPECT_EQ(CommittedCount("goods"), 2);
+}
+
 TEST_F(PostingTest, RequiredFieldAndBeforePostStopThePost) {
   data::SqlDataSet ds;
   OpenGoods(ds);
@@ -148,8 +184,8 @@ TEST_F(PostingTest, RequiredFieldAndBeforePostStopThePost) {
     EXPECT_NE(std::string(e.what()).find("'Назва'"), std::string::npos) << e.what();
   }
   ds.FieldByName("NAME").SetAsString("Олія");
-  ds.before_post = [](data::DataSet&) { throw data::AbortError(); };
-  EXPECT_THROW(ds.Post(), data::AbortError);
+  ds.before_post = [](data::DataSet&) { throw Refused(); };
+  EXPECT_THROW(ds.Post(), Refused);
   EXPECT_EQ(ds.State(), data::DataSetState::kInsert);
   EXPECT_FALSE(WriteTx().IsActive()) << "nothing was sent";
 }
@@ -164,8 +200,8 @@ TEST_F(PostingTest, DeleteRemovesMarksOrIsRefused) {
   headers.set_refresh_deleted_rows(true);
   headers.Open();
 
-  headers.before_delete = [](data::DataSet&) { throw data::AbortError(); };
-  EXPECT_THROW(headers.Delete(), data::AbortError);
+  headers.before_delete = [](data::DataSet&) { throw Refused(); };
+  EXPECT_THROW(headers.Delete(), Refused);
   EXPECT_EQ(Committed("select deleted from docs where id = 10")->AsInt64(), 0);
 
   headers.before_delete = nullptr;
@@ -181,6 +217,39 @@ TEST_F(PostingTest, DeleteRemovesMarksOrIsRefused) {
   EXPECT_EQ(goods.RecordCount(), 2);
   EXPECT_EQ(goods.FieldByName("ID").AsInteger(), 2);
   EXPECT_EQ(CommittedCount("goods"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PostingTest, BlobsGoInFromFilesAndComeBackOut) {
+  db_.Execute({"create table pics (id integer not null primary key, descr blob sub_type text, photo blob)"});
+  testsupport::TempDir dir;
+  const std::string picture = std::string("\x89PNG\0\x01\xff", 7) + std::string(70000, 'x');
+  { std::ofstream(dir.path() / "in.png", std::ios::binary) << picture; }
+  data::SqlDataSet ds;
+  Bind(ds);
+  ds.set_auto_commit(true);
+  ds.SetSelectSql("select id, descr, photo from pics");
+  ds.SetUpdateTable("PICS", {"ID"});
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("DESCR").kind(), data::FieldKind::kMemo);
+  EXPECT_EQ(ds.FieldByName("PHOTO").kind(), data::FieldKind::kBlob);
+  ds.Append();
+  ds.FieldByName("ID").SetAsInteger(1);
+  ds.FieldByName("DESCR").SetAsString("Опис товару");
+  ds.FieldByName("PHOTO").LoadFromFile((dir.path() / "in.png").string());
+  ds.Post();
+  EXPECT_THROW(ds.FieldByName("PHOTO").LoadFromFile((dir.path() / "missing.png").string()), data::Error);
+
+  ds.Close();
+  ds.Open();
+  EXPECT_EQ(ds.FieldByName("DESCR").AsString(), "Опис товару");
+  ds.FieldByName("PHOTO").SaveToFile((dir.path() / "out.png").string());
+  std::ifstream in(dir.path() / "out.png", std::ios::binary);
+  const std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(back, picture);
 }
 
 }  // namespace

@@ -69,6 +69,14 @@ TEST_F(SqlDataSetTest, DisplayAndEditFormatsUseTheProgramFormatting) {
   EXPECT_THROW(price.SetText("12,,3"), data::Error);
   ds.FieldByName("TTYPE").SetAsString("");
   EXPECT_TRUE(ds.FieldByName("TTYPE").IsNull());
+  // Text hooks decide what typed text means; change hooks see the stored value.
+  std::int64_t seen = 0;
+  ds.FieldByName("TTYPE").on_change = [&seen](data::Field& f) { seen = f.AsInteger(); };
+  ds.FieldByName("TTYPE").on_set_text = [](data::Field& f, const std::string& text) {
+    f.SetAsInteger(text == "архів" ? 3 : 1);
+  };
+  ds.FieldByName("TTYPE").SetText("архів");
+  EXPECT_EQ(seen, 3);
   ds.Cancel();
   EXPECT_EQ(price.AsCurrency(), base::Currency::FromRaw(125000)) << "cancel restores the stored value";
 }

@@ -12,6 +12,9 @@ struct Case {
   std::vector<std::size_t> slots;
 };
 
+// Names the case in test listings.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
 class ParseNamedParamsTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ParseNamedParamsTest, MapsNamesToMarkers) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scriptrunner/driver/database_services.h"
 #include "scriptrunner/driver/runner.h"
 
 namespace {
@@ -25,6 +26,6 @@ std::filesystem::path ProgramFolder(const char* argv0) {
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  qvs::Runner runner(std::cout, ProgramFolder(argc > 0 ? argv[0] : nullptr));
+  qvs::Runner runner(std::cout, ProgramFolder(argc > 0 ? argv[0] : nullptr), qvs::DatabaseServices());
   return runner.Main(arguments);
 }

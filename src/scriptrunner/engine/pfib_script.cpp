@@ -163,12 +163,17 @@ void TpFIBScript::FinishRun() {
   if (events_.AfterScriptExecuted) {
     events_.AfterScriptExecuted(*this);
   }
+  if (run_state_ == kRunStateRunning && !use_current_connect_) {
+    CloseDatabase();  // uncommitted work ends as a detach ends it: rolled back
+  }
   run_state_ = kRunStateIdle;
   tokenizer_.reset();
   chars_.reset();
 }
 
 void TpFIBScript::HandleError(EScriptError& error, bool force) {
+  last_error_message_ = error.what();
+  last_error_code_ = error.ErrorCode;
   ++error_count_;
   error.FromFile = reading_from_file_;
   error.ScriptFile = script_file_name_;
@@ -177,8 +182,19 @@ void TpFIBScript::HandleError(EScriptError& error, bool force) {
   }
   if (force || abort_on_error_) {
     error.Fatal = true;
+    if (rollback_on_abort_ && InTransaction()) {
+      try {
+        transaction_->Rollback();
+      } catch (const std::exception&) {
+        // the connection is closed below or by its owner; a detach ends the transaction too
+      }
+      statements_since_commit_ = 0;
+    }
     if (run_state_ == kRunStateRunning) {
       run_state_ = kRunStateIdle;
+      if (!use_current_connect_) {
+        CloseDatabase();
+      }
     }
   }
 }

@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fb/statement.h"
+#include "fb/transaction.h"
 #include "scriptrunner/engine/script_chars.h"
+#include "scriptrunner/engine/script_database.h"
 #include "scriptrunner/engine/script_source.h"
 #include "scriptrunner/engine/script_statement.h"
 #include "scriptrunner/engine/script_tokenizer.h"
@@ -24,17 +29,18 @@ struct ScriptEvents {
   std::function<void(TpFIBScript&, EScriptError&)> OnError;
   std::function<void(TpFIBScript&, const std::string& message)> OnProgress;
   std::function<void(TpFIBScript&)> AfterScriptExecuted;
+  std::function<void(TpFIBScript&)> AfterCommit;
 };
 
 // The script engine: reads a script file or its ScriptLines as a stream of tokens, cuts it into
-// statements and hands each to the statement executor. Errors go through HandleError.
+// statements, classifies them and runs each on its database. Errors go through HandleError.
 class TpFIBScript {
  public:
   static constexpr std::size_t kDefaultChunkSize = 256000;
   static constexpr int kRunStateIdle = 0;
   static constexpr int kRunStateRunning = 2;
 
-  // Runs one stored statement (classification and execution live outside the reader).
+  // Runs one stored statement.
   using StatementHandler = std::function<void(TpFIBScript&, TScriptStatement&)>;
   // Makes the chunk filter that restores the bytes of a protected script.
   using UnprotectFactory =
@@ -62,14 +68,44 @@ class TpFIBScript {
   void SetScriptFolder(std::string folder) { script_folder_ = std::move(folder); }
   std::vector<std::string>& Keywords() { return keywords_; }
 
+  // Runs every statement in place of the engine's own routines (the reader alone is then at work).
   void SetStatementExecutor(StatementHandler executor) { executor_ = std::move(executor); }
   void SetDirectiveProcessor(StatementHandler processor) { directive_processor_ = std::move(processor); }
   void SetUnprotectFactory(UnprotectFactory factory) { unprotect_factory_ = std::move(factory); }
 
+  // The database the statements run on; SetDatabase shares another one.
+  ScriptDatabase& Database() { return *database_; }
+  void SetDatabase(std::shared_ptr<ScriptDatabase> database);
+  // Rolls back and detaches.
+  void CloseDatabase() noexcept;
+  bool RollbackOnAbort() const { return rollback_on_abort_; }
+  void SetRollbackOnAbort(bool on) { rollback_on_abort_ = on; }
+  // Commit after every DDL statement.
+  bool AutoDDL() const { return auto_ddl_; }
+  void SetAutoDDL(bool on) { auto_ddl_ = on; }
+  // SQL dialect in which CREATE DATABASE creates.
+  int CreateDialect() const { return create_dialect_; }
+  void SetCreateDialect(int dialect) { create_dialect_ = dialect; }
+  // Values of named statement parameters: upper-case name and value, the first of a name counts.
+  std::vector<std::pair<std::string, std::string>>& ParamFileValues() { return param_file_values_; }
+  const std::string& LastErrorMessage() const { return last_error_message_; }
+  int LastErrorCode() const { return last_error_code_; }
+  int StatementsSinceCommit() const { return statements_since_commit_; }
+
+  // The engine's own transaction on the current attachment (created on first use).
+  fb::Transaction& OwnTransaction();
+  bool InTransaction() const;
+  void StartTransactionIfNeeded();
+  // Commits an active transaction and fires AfterCommit.
+  void CommitWork(const TScriptStatement& statement);
+  // Text of the statement being run; clean drops the comments and adds one blank.
+  std::string GetStatementText(bool clean) const;
+
   void ExecuteScriptFile(const std::string& file_name);
   void ExecuteScript();
 
-  // Counts the error, reports it through OnError and, when forced or under AbortOnError, stops the run.
+  // Counts the error and reports it through OnError. When forced or under AbortOnError it stops the
+  // run, rolls back under RollbackOnAbort and closes the connection unless UseCurrentConnect.
   void HandleError(EScriptError& error, bool force);
 
   int RunState() const { return run_state_; }
@@ -98,12 +134,48 @@ class TpFIBScript {
   void FinishRun();
   void ProcessDirective();
 
-  // Statement reading; the classification of statements by their first words extends these.
+  // Classification by the first words; the current token is the one last read.
   void ParseStatement();
+  bool ParseSet();
+  void ParseCreate();
+  void ParseRecreate();
+  void ParseAlter();
+  void ParseDrop();
+  void ParseDescribe();
+  void ParseComment();
+  void ParseSimple(const std::string& first);
+  void Advance();
+  bool IsWord(const char* word) const;
+  void TakeName();
+  void TakeIdentName();
+  void TakeCurrentAsName();
+
+  // Reading the rest of a statement.
   void ReadSetTerm();
   void ReadStatement(int kind);
+  void ReadPSQLStatement(int kind);
   void StoreAndExecute(int kind, std::int64_t end_pos);
+
+  // Execution by kind.
   void ExecuteStatement(TScriptStatement& statement);
+  void RunStatementRoutine(TScriptStatement& statement);
+  void ExecuteSQLStatement(TScriptStatement& statement);
+  void ExecuteDml(TScriptStatement& statement, const std::string& sql);
+  void ExecuteDeleteOrProcedure(TScriptStatement& statement, const std::string& sql);
+  void ExecuteSelect(TScriptStatement& statement, const std::string& sql);
+  void ExecuteBlock(TScriptStatement& statement);
+  void AssignStatementParams(fb::Statement& query) const;
+  void ReportFailure(TScriptStatement& statement, const std::string& text, const std::exception& failure);
+  void ReportUnsupported(TScriptStatement& statement);
+  void AfterExecute(const TScriptStatement& statement, const std::string& text, bool succeeded);
+
+  // Directives the engine carries out itself.
+  void DoConnect(TScriptStatement& statement);
+  void DoCreateDatabase(TScriptStatement& statement);
+  void DoDropDatabase(TScriptStatement& statement);
+  void DoCommit(TScriptStatement& statement);
+  void DoRollback(TScriptStatement& statement);
+  void DoSetSqlDialect(TScriptStatement& statement);
 
   ScriptEvents events_;
   std::vector<std::string> script_lines_;
@@ -118,6 +190,28 @@ class TpFIBScript {
   StatementHandler executor_;
   StatementHandler directive_processor_;
   UnprotectFactory unprotect_factory_;
+
+  std::shared_ptr<ScriptDatabase> database_ = std::make_shared<ScriptDatabase>();
+  std::optional<fb::Transaction> transaction_;
+  std::uint64_t transaction_generation_ = 0;
+  bool rollback_on_abort_ = false;
+  bool auto_ddl_ = true;
+  int create_dialect_ = 1;
+  std::vector<std::pair<std::string, std::string>> param_file_values_;
+  int statements_since_commit_ = 0;
+  std::string last_error_message_;
+  int last_error_code_ = 0;
+  std::string last_insert_head_;
+
+  // Parser state of the statement being classified.
+  int kind_ = kKindUnknown;
+  std::string object_name_;
+  std::string database_name_;
+  std::string reinsert_target_;
+  std::string exception_message_;
+  std::string second_name_;
+  std::string comment_text_;
+  bool or_alter_ = false;
 
   std::unique_ptr<ScriptChars> chars_;
   std::unique_ptr<ScriptTokenizer> tokenizer_;

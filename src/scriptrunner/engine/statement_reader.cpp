@@ -1,5 +1,6 @@
-// Reading one statement after its first word: to the terminator, or SET TERM, which changes the
-// terminator on the client and never reaches the server.
+// Reading one statement after its classification: to the terminator, through a PSQL body whose
+// inner statements end with ";", or SET TERM, which changes the terminator on the client and never
+// reaches the server.
 #include <strings.h>
 
 #include "scriptrunner/engine/pfib_script.h"
@@ -7,25 +8,15 @@
 namespace qvs {
 namespace {
 
-bool IsWord(const ScriptTokenizer& tokenizer, const char* word) {
+bool Is(const ScriptTokenizer& tokenizer, const char* word) {
   return tokenizer.Kind() == TokenKind::kWord && strcasecmp(tokenizer.Text().c_str(), word) == 0;
 }
 
-}  // namespace
-
-void TpFIBScript::ParseStatement() {
-  if (IsWord(*tokenizer_, "SET")) {
-    tokenizer_->NextToken();
-    if (IsWord(*tokenizer_, "TERM")) {
-      ReadSetTerm();
-      return;
-    }
-    ReadStatement(kKindUnknown);
-    return;
-  }
-  tokenizer_->NextToken();
-  ReadStatement(kKindUnknown);
+bool AtStatementEnd(const ScriptTokenizer& tokenizer) {
+  return tokenizer.Kind() == TokenKind::kTerminator || tokenizer.Kind() == TokenKind::kEnd;
 }
+
+}  // namespace
 
 void TpFIBScript::ReadSetTerm() {
   ScriptTokenizer& tokenizer = *tokenizer_;
@@ -47,7 +38,7 @@ void TpFIBScript::ReadSetTerm() {
 
 void TpFIBScript::ReadStatement(int kind) {
   ScriptTokenizer& tokenizer = *tokenizer_;
-  while (tokenizer.Kind() != TokenKind::kTerminator && tokenizer.Kind() != TokenKind::kEnd) {
+  while (!AtStatementEnd(tokenizer)) {
     tokenizer.NextToken();
   }
   const auto terminator_length =
@@ -55,11 +46,97 @@ void TpFIBScript::ReadStatement(int kind) {
   StoreAndExecute(kind, chars_->CharCounter() - terminator_length);
 }
 
+void TpFIBScript::ReadPSQLStatement(int kind) {
+  ScriptTokenizer& tokenizer = *tokenizer_;
+  // The classification may already have read the block's AS or BEGIN.
+  tokenizer.begin_depth = Is(tokenizer, "BEGIN") ? 1 : 0;
+  tokenizer.as_count =
+      (kind == kKindExecuteBlock || kind == kKindExecuteQvsBlock) && Is(tokenizer, "AS") ? 1 : 0;
+  const auto finish = [&] {
+    tokenizer.keep_terminators = false;
+    tokenizer.StatementText().clear();
+  };
+
+  if (kind == kKindAlterTrigger) {
+    Advance();
+    while (!Is(tokenizer, "AS") && !AtStatementEnd(tokenizer) && tokenizer.Text() != ";") {
+      tokenizer.NextToken();
+    }
+    if (!Is(tokenizer, "AS")) {
+      // No body: ends like any statement (the terminator is ";" here).
+      const auto terminator_length = tokenizer.Kind() == TokenKind::kTerminator ? 1 : 0;
+      StoreAndExecute(kind, chars_->CharCounter() - terminator_length);
+      finish();
+      return;
+    }
+  }
+
+  // Inner ";" stay in the text, and so does the final one.
+  tokenizer.keep_terminators = true;
+
+  // The head, up to the main BEGIN; sub-routines declared before it have bodies of their own.
+  bool external = false;
+  bool sub_routine_open = false;
+  while (!(Is(tokenizer, "BEGIN") && tokenizer.begin_depth == 1 && !sub_routine_open)) {
+    if (tokenizer.Kind() == TokenKind::kEnd) {
+      break;
+    }
+    if (Is(tokenizer, "EXTERNAL")) {
+      external = true;
+    } else if (Is(tokenizer, "CASE")) {
+      ++tokenizer.begin_depth;
+    } else if (Is(tokenizer, "DECLARE")) {
+      tokenizer.NextToken();
+      if (Is(tokenizer, "PROCEDURE") || Is(tokenizer, "FUNCTION") || Is(tokenizer, "QVSBLOCK")) {
+        sub_routine_open = true;
+      }
+      continue;  // the word after DECLARE is looked at like any other
+    } else if (Is(tokenizer, "END") && tokenizer.begin_depth == 0 && sub_routine_open) {
+      sub_routine_open = false;
+    }
+    if (external && tokenizer.Kind() == TokenKind::kTerminator) {
+      break;
+    }
+    tokenizer.NextToken();
+  }
+  if (tokenizer.Kind() == TokenKind::kEnd) {
+    EScriptError error(nullptr, object_name_, 0, tokenizer.StatementText(), "Unexpected end of statement");
+    HandleError(error, false);
+    finish();
+    return;
+  }
+
+  if (tokenizer.as_count > 0 && !external) {
+    const bool qvs_block = kind == kKindExecuteQvsBlock;
+    while (tokenizer.begin_depth > 0 && tokenizer.Kind() != TokenKind::kEnd) {
+      tokenizer.NextToken();
+      if (Is(tokenizer, "CASE") || (qvs_block && Is(tokenizer, "TRY"))) {
+        ++tokenizer.begin_depth;
+      }
+    }
+  }
+  while (!AtStatementEnd(tokenizer)) {
+    tokenizer.NextToken();
+  }
+  const auto terminator_length =
+      tokenizer.Kind() == TokenKind::kTerminator ? static_cast<std::int64_t>(tokenizer.Text().size()) : 0;
+  StoreAndExecute(kind, chars_->CharCounter() - terminator_length);
+  finish();
+}
+
 void TpFIBScript::StoreAndExecute(int kind, std::int64_t end_pos) {
   auto statement = std::make_unique<TScriptStatement>();
   statement->Kind = kind;
   statement->StartPos = statement_start_pos_;
   statement->EndPos = end_pos;
+  statement->ObjectName = object_name_;
+  if (kind == kKindCreateException) {
+    statement->Extra = exception_message_;
+  } else if (kind == kKindDescribeField || kind == kKindDescribeParameter || kind == kKindCommentOnColumn ||
+             kind == kKindCommentOnParameter) {
+    statement->Extra = second_name_;
+  }
+  statement->OrAlter = or_alter_;
   statement->Line = chars_->Line();
   statement->StartLine = statement->StartLineOfToken = statement_start_line_;
   statement->StartColumn = statement_start_column_;
@@ -74,27 +151,6 @@ void TpFIBScript::StoreAndExecute(int kind, std::int64_t end_pos) {
     statements_.pop_back();  // memory does not grow with the script
   }
   tokenizer_->StatementText().clear();
-}
-
-void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
-  statement.Text = tokenizer_->StatementText();
-  if (events_.OnBeforeExecuteStatement) {
-    events_.OnBeforeExecuteStatement(*this, statement);
-  }
-  statement.Text.clear();
-  if (!statement.Skip) {
-    if (executor_) {
-      executor_(*this, statement);
-    } else {
-      const std::string& text = tokenizer_->StatementText();
-      EScriptError error(&statement, statement.ObjectName, 0, text, "No statement executor is installed");
-      HandleError(error, false);
-      if (events_.OnAfterExecuteStatement) {
-        events_.OnAfterExecuteStatement(*this, statement, text, false);
-      }
-    }
-  }
-  tokenizer_->has_parameters = false;
 }
 
 }  // namespace qvs

@@ -71,7 +71,6 @@ TEST(ScriptReader, SplitsStatementsWithSetTermAtAnyChunkSize) {
     // Positions are 1-based: the statement's characters run from StartPos up to EndPos.
     for (const auto& seen : run.statements) {
       EXPECT_EQ(script.substr(seen.start_pos - 1, seen.end_pos - seen.start_pos), seen.text);
-      EXPECT_EQ(seen.kind, kKindUnknown);
     }
   }
 }

@@ -1,0 +1,51 @@
+#include "scriptrunner/engine/script_database.h"
+
+#include "fb/connection_params.h"
+#include "fb/database_admin.h"
+#include "fb/error.h"
+
+namespace qvs {
+
+void ScriptDatabase::Open() {
+  Close();
+  fb::ConnectionParams params;
+  for (const auto& line : params_) {
+    params.AddLine(line);
+  }
+  if (sql_dialect_) {
+    params.SetSqlDialect(*sql_dialect_);
+  }
+  fb::Attachment attachment = fb::Attachment::Attach(database_name_, params, client_library_);
+  const int dialect = attachment.Info().sql_dialect;
+  if (dialect >= 1 && dialect <= 3) {
+    fb::SetStatementDialect(attachment, dialect);
+  }
+  attachment_.emplace(std::move(attachment));
+  ++generation_;
+}
+
+void ScriptDatabase::Create(const std::string& statement, int dialect) {
+  Close();
+  fb::ExecuteCreateDatabase(statement, dialect, client_library_);
+}
+
+void ScriptDatabase::Close() noexcept {
+  if (attachment_) {
+    attachment_->Close();
+    attachment_.reset();
+  }
+}
+
+void ScriptDatabase::Drop() {
+  Attachment().Drop();
+  attachment_.reset();
+}
+
+fb::Attachment& ScriptDatabase::Attachment() {
+  if (!Connected()) {
+    throw fb::Error("Database is not connected");
+  }
+  return *attachment_;
+}
+
+}  // namespace qvs

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fb/attachment.h"
+
+namespace qvs {
+
+// The database a script runs on: its name, parameter lines ("user_name=...", "lc_ctype=...") and
+// client library, and the attachment while it is open.
+class ScriptDatabase {
+ public:
+  const std::string& DatabaseName() const { return database_name_; }
+  void SetDatabaseName(std::string name) { database_name_ = std::move(name); }
+  std::vector<std::string>& Params() { return params_; }
+  const std::vector<std::string>& Params() const { return params_; }
+  const std::string& ClientLibrary() const { return client_library_; }
+  void SetClientLibrary(std::string library) { client_library_ = std::move(library); }
+  // Client dialect of the next Open; empty leaves the client library's default.
+  void SetSqlDialect(std::optional<int> dialect) { sql_dialect_ = dialect; }
+
+  // Attaches with the parameter lines; statements are then prepared in the database's own dialect.
+  void Open();
+  // Runs a CREATE DATABASE statement in the given dialect; the database stays closed.
+  void Create(const std::string& statement, int dialect);
+  // Detaches; what is still active is rolled back. Never throws.
+  void Close() noexcept;
+  // Drops the open database.
+  void Drop();
+
+  bool Connected() const { return attachment_ && attachment_->IsConnected(); }
+  // Throws when not connected.
+  fb::Attachment& Attachment();
+  // Changes with every Open, so that holders of transactions know theirs belong to a gone attachment.
+  std::uint64_t Generation() const { return generation_; }
+
+ private:
+  std::string database_name_;
+  std::vector<std::string> params_;
+  std::string client_library_;
+  std::optional<int> sql_dialect_;
+  std::optional<fb::Attachment> attachment_;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace qvs
