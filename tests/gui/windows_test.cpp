@@ -12,12 +12,15 @@
 #include "gui/align_container.h"
 #include "gui/application.h"
 #include "gui/editors.h"
-#include "gui/errors.h"
 #include "gui/mdi_area.h"
 #include "gui/status_bar.h"
 
 namespace gui {
 namespace {
+
+struct Refusal : std::runtime_error {
+  Refusal() : std::runtime_error("refused") {}
+};
 
 class Thrower : public QObject {
  public:
@@ -40,20 +43,20 @@ TEST(ApplicationTest, ExceptionsFromHandlersReachThePolicy) {
   app->SetExceptionPolicy([&seen](std::exception_ptr error) {
     try {
       std::rethrow_exception(error);
-    } catch (const AbortError&) {
-      seen.push_back("abort");
+    } catch (const Refusal&) {
+      seen.push_back("refusal");
     } catch (const std::exception& e) {
       seen.push_back(e.what());
     }
   });
   Thrower failing([] { throw std::runtime_error("lost connection"); });
-  Thrower aborting([] { throw AbortError(); });
+  Thrower aborting([] { throw Refusal(); });
   QEvent e1(QEvent::User);
   QEvent e2(QEvent::User);
   QCoreApplication::sendEvent(&failing, &e1);
   QCoreApplication::sendEvent(&aborting, &e2);
   app->SetExceptionPolicy({});
-  EXPECT_EQ(seen, (std::vector<std::string>{"lost connection", "abort"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"lost connection", "refusal"}));
 }
 
 TEST(ApplicationTest, WorkerHandsWorkToTheMainThread) {
