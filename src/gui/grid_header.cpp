@@ -80,7 +80,7 @@ void GridHeader::UpdateEditors() {
       editor->hide();
       continue;
     }
-    editor->setGeometry(sectionViewportPosition(column) + 1, top, sectionSize(column) - 2, height - 1);
+    editor->setGeometry(sectionViewportPosition(column) + 1, top + 1, sectionSize(column) - 3, height - 3);
     editor->show();
   }
 }
@@ -106,8 +106,12 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical_
   QHeaderView::paintSection(painter, title, logical_index);
   painter->restore();
   if (filter_visible_) {
-    painter->fillRect(QRect(rect.left(), title.bottom() + 1, rect.width(), rect.height() - title.height()),
-                      palette().color(QPalette::Base));
+    const QRect cell(rect.left(), title.bottom() + 1, rect.width(), rect.height() - title.height());
+    painter->fillRect(cell, palette().color(QPalette::Base));
+    // Cell borders keep the conditions of neighbouring columns apart.
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(cell.topRight(), cell.bottomRight());
+    painter->drawLine(cell.bottomLeft(), cell.bottomRight());
   }
   if (proxy_ == nullptr) {
     return;
