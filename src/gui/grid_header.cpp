@@ -1,6 +1,5 @@
 #include "gui/grid_header.h"
 
-#include <QEvent>
 #include <QPainter>
 
 #include "gui/grid_proxy.h"
@@ -83,21 +82,6 @@ void GridHeader::UpdateEditors() {
     editor->setGeometry(sectionViewportPosition(column) + 1, top + 1, sectionSize(column) - 3, height - 3);
     editor->show();
   }
-}
-
-bool GridHeader::viewportEvent(QEvent* event) {
-  const bool result = QHeaderView::viewportEvent(event);
-  // Horizontal scrolling moves the sections without any signal of the header.
-  if (event->type() == QEvent::Paint && filter_visible_) {
-    for (int column = 0; column < static_cast<int>(editors_.size()); ++column) {
-      QLineEdit* editor = editors_[static_cast<std::size_t>(column)];
-      if (editor->isVisible() && editor->x() != sectionViewportPosition(column) + 1) {
-        UpdateEditors();
-        break;
-      }
-    }
-  }
-  return result;
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -117,6 +118,17 @@ TEST_F(DataGridTest, FilterRowFiltersAtOnceAndHidingItClearsTheConditions) {
     EXPECT_EQ(ShownNames(), c.expected) << c.condition;
     editor->clear();
   }
+  // The editors stay over their columns when the grid scrolls sideways.
+  grid_.resize(250, 300);
+  grid_.SetColumnWidth(kName, 200);
+  QCoreApplication::processEvents();
+  grid_.view()->horizontalScrollBar()->setValue(grid_.view()->horizontalScrollBar()->maximum());
+  QHeaderView* header = grid_.view()->horizontalHeader();
+  ASSERT_LT(header->sectionViewportPosition(kName), 0);
+  EXPECT_EQ(grid_.view()->grid_header()->FilterEditor(kType)->x(),
+            header->sectionViewportPosition(kType) + 1);
+  grid_.resize(700, 300);
+
   grid_.SetColumnFilter(kName, QStringLiteral("хліб"));
   grid_.SetColumnFilter(kAmount, QStringLiteral(">5"));
   EXPECT_EQ(grid_.RowCount(), 1);
