@@ -193,11 +193,24 @@ TEST_F(DataGridTest, TitleClicksSortByOneOrSeveralColumns) {
   EXPECT_EQ(grid_.SortKeys(), (std::vector<GridSortKey>{{kAmount, true}, {kName, false}}));
   EXPECT_EQ(ShownNames(), (QStringList{QStringLiteral("Сир; твердий"), QStringLiteral("Молоко"),
                                        QStringLiteral("Масло \"Селянське\""), QStringLiteral("Хліб")}));
-  // The current record stays the same record across a sort.
+  // The current record stays the same record across a sort, and so does its mark.
   grid_.SetCurrentRow(3);
   grid_.SetSortKeys({});
   EXPECT_EQ(grid_.CurrentRow(), 3);
+  EXPECT_EQ(grid_.proxy()->headerData(3, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("▸"));
+  EXPECT_TRUE(grid_.proxy()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString().isEmpty());
   EXPECT_EQ(ShownNames().first(), QStringLiteral("Хліб"));
+
+  // Selected records are reported by their model rows, whatever the order shown.
+  grid_.SetMultiSelect(true);
+  grid_.SetSortKeys({{kPrice, false}});  // Сир, Масло, Молоко, Хліб
+  auto* selection = grid_.view()->selectionModel();
+  selection->clearSelection();
+  for (const int shown : {0, 3}) {
+    selection->select(grid_.proxy()->index(shown, kName),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  EXPECT_EQ(grid_.SelectedRows(), (std::vector<int>{0, 2}));
 }
 
 TEST_F(DataGridTest, LayoutRoundTripsThroughAFreshGrid) {
