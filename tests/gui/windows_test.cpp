@@ -4,14 +4,18 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <atomic>
 #include <thread>
 
 #include "gui/align_container.h"
 #include "gui/application.h"
+#include "gui/code_editor.h"
 #include "gui/editors.h"
+#include "gui/hot_keys.h"
 #include "gui/mdi_area.h"
 #include "gui/status_bar.h"
 
@@ -215,6 +219,45 @@ TEST(EditorsTest, ImageBoxShowsTheErrorTextForUnreadableData) {
   EXPECT_TRUE(box.LoadFromData(png, QStringLiteral("x")));
   EXPECT_TRUE(box.error_text().isEmpty());
   EXPECT_EQ(box.image().size(), QSize(4, 2));
+}
+
+TEST(MdiAreaTest, ChildHotKeysActBeforeTheMainWindowOnes) {
+  QWidget main_window;
+  auto* layout = new QVBoxLayout(&main_window);
+  auto* area = new MdiArea;
+  layout->addWidget(area);
+  HotKeys main_keys(&main_window);
+  int main_f5 = 0;
+  main_keys.Bind(QKeyCombination(Qt::Key_F5), [&] { ++main_f5; });
+  main_window.resize(800, 600);
+  main_window.show();
+
+  auto* form = new QWidget;
+  auto* edit = new QLineEdit(form);
+  auto* keys = new HotKeys(form);
+  int child_f5 = 0;
+  keys->Bind(QKeyCombination(Qt::Key_F5), [&] { ++child_f5; });
+  keys->Bind(Qt::CTRL | Qt::Key_W, [form] { form->parentWidget()->close(); });
+  area->AddChild(form);
+  QSignalSpy closed(area, &MdiArea::FormClosed);
+
+  QTest::keyClick(edit, Qt::Key_F5);
+  EXPECT_EQ(child_f5, 1);
+  EXPECT_EQ(main_f5, 0);
+  QTest::keyClick(edit, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(EditorsTest, CodeEditorSwitchesLanguagesKeepingItsText) {
+  CodeEditor editor;
+  editor.setText(QStringLiteral("import:\n  url: http://127.0.0.1\n"));
+  for (const auto language : {CodeEditor::Language::kYaml, CodeEditor::Language::kSql,
+                              CodeEditor::Language::kPlain, CodeEditor::Language::kJson}) {
+    editor.SetLanguage(language);
+    editor.SetCompletionWords({QStringLiteral("import"), QStringLiteral("mapping")});
+    EXPECT_EQ(editor.lexer() == nullptr, language == CodeEditor::Language::kPlain);
+  }
+  EXPECT_EQ(editor.text(), QStringLiteral("import:\n  url: http://127.0.0.1\n"));
 }
 
 }  // namespace
