@@ -112,6 +112,7 @@ class DataSet {
 
   // Local filter: the handler decides per record (reading fields as usual) while filtering is on.
   void SetFilterHandler(std::function<bool(DataSet&)> handler);
+  const std::function<bool(DataSet&)>& FilterHandler() const { return filter_; }
   void SetFiltered(bool filtered);
   bool Filtered() const { return filtered_; }
   // Runs the filter again (after the handler's own criteria changed).

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "base/collation.h"
+#include "base/utf8.h"
 
 namespace data {
 namespace {
@@ -35,19 +36,6 @@ int CompareNumbers(const fb::Value& a, const fb::Value& b) {
   return Sign(a.AsDouble(), b.AsDouble());
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 int CompareValues(const fb::Value& a, const fb::Value& b) {
@@ -76,32 +64,7 @@ int CompareValues(const fb::Value& a, const fb::Value& b) {
 }
 
 std::string UpperText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c0 = static_cast<unsigned char>(text[i]);
-    if (c0 < 0x80) {
-      out += static_cast<char>(c0 >= 'a' && c0 <= 'z' ? c0 - 32 : c0);
-      ++i;
-      continue;
-    }
-    if ((c0 & 0xE0) == 0xC0 && i + 1 < text.size()) {
-      char32_t c = (char32_t{c0} & 0x1F) << 6 | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-      if (c >= 0x430 && c <= 0x44F) {
-        c -= 0x20;
-      } else if (c >= 0x450 && c <= 0x45F) {
-        c -= 0x50;
-      } else if (c == 0x491) {
-        c = 0x490;
-      }
-      AppendUtf8(out, c);
-      i += 2;
-      continue;
-    }
-    out += static_cast<char>(c0);
-    ++i;
-  }
-  return out;
+  return base::Utf8UpperCase(text);
 }
 
 }  // namespace data

@@ -5,8 +5,6 @@
 #include <QThread>
 #include <QtDebug>
 
-#include "gui/errors.h"
-
 namespace gui {
 
 namespace {
@@ -14,7 +12,6 @@ namespace {
 void DefaultPolicy(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
-  } catch (const AbortError&) {
   } catch (const std::exception& e) {
     qWarning("Unhandled exception in an event handler: %s", e.what());
   } catch (...) {

@@ -16,8 +16,8 @@ class Application : public QApplication {
 
   Application(int& argc, char** argv);
 
-  // The policy gets every exception that an event handler let through; the default one drops
-  // silent aborts and writes anything else to the Qt log.
+  // The policy gets every exception that an event handler let through (the programs install theirs:
+  // silent aborts, database errors, lost connections); the default one writes it to the Qt log.
   void SetExceptionPolicy(ExceptionPolicy policy);
   bool notify(QObject* receiver, QEvent* event) override;
 

@@ -33,7 +33,11 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
   setAutoCompletionSource(QsciScintilla::AcsDocument);
 }
 
-CodeEditor::~CodeEditor() = default;
+CodeEditor::~CodeEditor() {
+  if (apis_ != nullptr) {
+    apis_->cancelPreparation();
+  }
+}
 
 void CodeEditor::SetLanguage(Language language) {
   language_ = language;
@@ -58,6 +62,10 @@ void CodeEditor::SetLanguage(Language language) {
     lexer->setDefaultFont(font());
     lexer->setFont(font());
   }
+  // The word list is prepared on a worker thread that must stop before its lexer goes.
+  if (apis_ != nullptr) {
+    apis_->cancelPreparation();
+  }
   setLexer(lexer);
   delete lexer_;
   lexer_ = lexer;
@@ -74,6 +82,7 @@ void CodeEditor::SetCompletionWords(const QStringList& words) {
   if (apis_ == nullptr) {
     apis_ = new QsciAPIs(lexer_);
   }
+  apis_->cancelPreparation();
   apis_->clear();
   for (const QString& w : words) {
     apis_->add(w);

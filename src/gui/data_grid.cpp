@@ -93,7 +93,11 @@ DataGrid::DataGrid(QWidget* parent)
   connect(delegate_, &GridDelegate::EllipsisClicked, this, [this](int proxy_row, int column) {
     Q_EMIT EllipsisClicked(proxy_->mapToSource(proxy_->index(proxy_row, column)).row(), column);
   });
-  const auto refresh = [this] { RefreshFooter(); };
+  const auto refresh = [this] {
+    // Sorting and filtering move the current record to another row.
+    proxy_->SetMarkedRow(view_->currentIndex().row());
+    RefreshFooter();
+  };
   connect(proxy_, &QAbstractItemModel::modelReset, this, refresh);
   connect(proxy_, &QAbstractItemModel::rowsInserted, this, refresh);
   connect(proxy_, &QAbstractItemModel::rowsRemoved, this, refresh);
@@ -129,6 +133,7 @@ void DataGrid::SetModel(QAbstractItemModel* model, std::vector<GridColumn> colum
   current_connection_ =
       connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
               [this](const QModelIndex& current) {
+                proxy_->SetMarkedRow(current.row());
                 Q_EMIT CurrentRowChanged(current.isValid() ? proxy_->mapToSource(current).row() : -1);
               });
   RefreshFooter();
@@ -170,6 +175,14 @@ void DataGrid::SetModel(DataSetModel* model) {
   connect(model, &DataSetModel::currentRowChanged, this, [this](int row) {
     if (row != CurrentRow()) {
       SetCurrentRow(row);
+    }
+  });
+  // A dataset reopened with other fields needs other columns; the layout is kept where it fits.
+  connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+    if (model->columnCount() != ColumnCount()) {
+      const GridLayout layout = Layout();
+      SetModel(model);
+      ApplyLayout(layout);
     }
   });
   SetCurrentRow(model->currentRow());

@@ -1,6 +1,5 @@
 #include "gui/grid_header.h"
 
-#include <QEvent>
 #include <QPainter>
 
 #include "gui/grid_proxy.h"
@@ -80,24 +79,9 @@ void GridHeader::UpdateEditors() {
       editor->hide();
       continue;
     }
-    editor->setGeometry(sectionViewportPosition(column) + 1, top, sectionSize(column) - 2, height - 1);
+    editor->setGeometry(sectionViewportPosition(column) + 1, top + 1, sectionSize(column) - 3, height - 3);
     editor->show();
   }
-}
-
-bool GridHeader::viewportEvent(QEvent* event) {
-  const bool result = QHeaderView::viewportEvent(event);
-  // Horizontal scrolling moves the sections without any signal of the header.
-  if (event->type() == QEvent::Paint && filter_visible_) {
-    for (int column = 0; column < static_cast<int>(editors_.size()); ++column) {
-      QLineEdit* editor = editors_[static_cast<std::size_t>(column)];
-      if (editor->isVisible() && editor->x() != sectionViewportPosition(column) + 1) {
-        UpdateEditors();
-        break;
-      }
-    }
-  }
-  return result;
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {
@@ -106,8 +90,12 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logical_
   QHeaderView::paintSection(painter, title, logical_index);
   painter->restore();
   if (filter_visible_) {
-    painter->fillRect(QRect(rect.left(), title.bottom() + 1, rect.width(), rect.height() - title.height()),
-                      palette().color(QPalette::Base));
+    const QRect cell(rect.left(), title.bottom() + 1, rect.width(), rect.height() - title.height());
+    painter->fillRect(cell, palette().color(QPalette::Base));
+    // Cell borders keep the conditions of neighbouring columns apart.
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(cell.topRight(), cell.bottomRight());
+    painter->drawLine(cell.bottomLeft(), cell.bottomRight());
   }
   if (proxy_ == nullptr) {
     return;

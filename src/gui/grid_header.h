@@ -20,7 +20,8 @@ class GridHeader : public QHeaderView {
   bool filter_row_visible() const { return filter_visible_; }
   // The editor of a column (created on demand).
   QLineEdit* FilterEditor(int column);
-  // Places the editors over their sections (after a resize, move or scroll).
+  // Places the editors over their sections after a resize or move; a scroll of the viewport moves
+  // them along by itself.
   void UpdateEditors();
   void RebuildEditors();
 
@@ -31,7 +32,6 @@ class GridHeader : public QHeaderView {
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override;
-  bool viewportEvent(QEvent* event) override;
 
  private:
   int TitleHeight() const;

@@ -151,6 +151,16 @@ void GridProxyModel::SetSortKeys(std::vector<GridSortKey> keys) {
   Q_EMIT headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
 }
 
+void GridProxyModel::SetMarkedRow(int row) {
+  const int old = marked_row_;
+  marked_row_ = row;
+  for (const int r : {old, row}) {
+    if (r >= 0 && r < rowCount()) {
+      Q_EMIT headerDataChanged(Qt::Vertical, r, r);
+    }
+  }
+}
+
 QVariant GridProxyModel::Value(int source_row, int column) const {
   return sourceModel()->index(source_row, column).data(value_role_);
 }
@@ -295,8 +305,8 @@ QVariant GridProxyModel::headerData(int section, Qt::Orientation orientation, in
     }
   }
   if (orientation == Qt::Vertical && role == Qt::DisplayRole) {
-    // The indicator column carries no row numbers.
-    return QString();
+    // The indicator column marks the current row instead of numbering the rows.
+    return section == marked_row_ ? QStringLiteral("▸") : QString();
   }
   return QSortFilterProxyModel::headerData(section, orientation, role);
 }

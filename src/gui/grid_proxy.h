@@ -41,6 +41,8 @@ class GridProxyModel : public QSortFilterProxyModel {
   const std::vector<GridSortKey>& sort_keys() const { return sort_keys_; }
 
   void SetCellStyler(CellStyler styler) { styler_ = std::move(styler); }
+  // The row the indicator column marks (a row of this model, -1 for none).
+  void SetMarkedRow(int row);
   // The role that gives a cell's raw value (numbers as numbers) for sorting, sums and check boxes.
   void SetValueRole(int role) { value_role_ = role; }
   QVariant Value(int source_row, int column) const;
@@ -70,6 +72,7 @@ class GridProxyModel : public QSortFilterProxyModel {
   std::vector<GridSortKey> sort_keys_;
   CellStyler styler_;
   int value_role_ = Qt::EditRole;
+  int marked_row_ = -1;
 };
 
 // True when a cell passes the filter-row condition: "=x", "<>x", ">x", ">=x", "<x", "<=x" compare

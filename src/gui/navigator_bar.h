@@ -23,6 +23,7 @@ class NavigatorBar : public QToolBar {
   ~NavigatorBar() override;
 
   // `refresh` re-reads the data (a query's refresh); without it the dataset is closed and opened.
+  // The dataset must outlive the bar or be replaced (by null) first.
   void SetDataSet(data::DataSet* dataset, std::function<void()> refresh = {});
   QAction* action(Button button) const;
   void SetVisibleButtons(std::initializer_list<Button> buttons);

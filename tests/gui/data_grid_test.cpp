@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -115,6 +118,17 @@ TEST_F(DataGridTest, FilterRowFiltersAtOnceAndHidingItClearsTheConditions) {
     EXPECT_EQ(ShownNames(), c.expected) << c.condition;
     editor->clear();
   }
+  // The editors stay over their columns when the grid scrolls sideways.
+  grid_.resize(250, 300);
+  grid_.SetColumnWidth(kName, 200);
+  QCoreApplication::processEvents();
+  grid_.view()->horizontalScrollBar()->setValue(grid_.view()->horizontalScrollBar()->maximum());
+  QHeaderView* header = grid_.view()->horizontalHeader();
+  ASSERT_LT(header->sectionViewportPosition(kName), 0);
+  EXPECT_EQ(grid_.view()->grid_header()->FilterEditor(kType)->x(),
+            header->sectionViewportPosition(kType) + 1);
+  grid_.resize(700, 300);
+
   grid_.SetColumnFilter(kName, QStringLiteral("хліб"));
   grid_.SetColumnFilter(kAmount, QStringLiteral(">5"));
   EXPECT_EQ(grid_.RowCount(), 1);
@@ -179,11 +193,24 @@ TEST_F(DataGridTest, TitleClicksSortByOneOrSeveralColumns) {
   EXPECT_EQ(grid_.SortKeys(), (std::vector<GridSortKey>{{kAmount, true}, {kName, false}}));
   EXPECT_EQ(ShownNames(), (QStringList{QStringLiteral("Сир; твердий"), QStringLiteral("Молоко"),
                                        QStringLiteral("Масло \"Селянське\""), QStringLiteral("Хліб")}));
-  // The current record stays the same record across a sort.
+  // The current record stays the same record across a sort, and so does its mark.
   grid_.SetCurrentRow(3);
   grid_.SetSortKeys({});
   EXPECT_EQ(grid_.CurrentRow(), 3);
+  EXPECT_EQ(grid_.proxy()->headerData(3, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("▸"));
+  EXPECT_TRUE(grid_.proxy()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString().isEmpty());
   EXPECT_EQ(ShownNames().first(), QStringLiteral("Хліб"));
+
+  // Selected records are reported by their model rows, whatever the order shown.
+  grid_.SetMultiSelect(true);
+  grid_.SetSortKeys({{kPrice, false}});  // Сир, Масло, Молоко, Хліб
+  auto* selection = grid_.view()->selectionModel();
+  selection->clearSelection();
+  for (const int shown : {0, 3}) {
+    selection->select(grid_.proxy()->index(shown, kName),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  EXPECT_EQ(grid_.SelectedRows(), (std::vector<int>{0, 2}));
 }
 
 TEST_F(DataGridTest, LayoutRoundTripsThroughAFreshGrid) {
@@ -325,6 +352,11 @@ TEST_F(DataGridTest, CheckBoxColumnTogglesTheValueAndReadOnlyRefusesEdits) {
   grid_.UpdateColumn(kDone, [](GridColumn& c) { c.read_only = true; });
   EXPECT_FALSE(grid_.proxy()->flags(grid_.proxy()->index(1, kDone)) & Qt::ItemIsUserCheckable);
   grid_.SetReadOnly(true);
+  // Typing in a read-only grid searches the current column instead.
+  grid_.view()->setCurrentIndex(grid_.proxy()->index(3, kName));
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("м"));
+  QApplication::sendEvent(grid_.view(), &letter);
+  EXPECT_EQ(grid_.CurrentRow(), 1);  // from the row after the current one, round to the top
   grid_.view()->setCurrentIndex(grid_.proxy()->index(0, kName));
   QTest::keyClicks(grid_.view(), QStringLiteral("x"));
   EXPECT_EQ(grid_.view()->indexWidget(grid_.proxy()->index(0, kName)), nullptr);

@@ -63,6 +63,15 @@ TEST_F(DataSetGridTest, ColumnsFollowTheFields) {
   EXPECT_TRUE(grid_.Column(Col("ACTIVE")).check_box);
   EXPECT_EQ(grid_.proxy()->index(0, Col("ACTIVE")).data(Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_EQ(grid_.proxy()->index(1, Col("ACTIVE")).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+  // Reopened with other fields: the columns follow, the layout stays where it fits.
+  grid_.SetColumnWidth(Col("NAME"), 222);
+  goods_.Close();
+  goods_.SetSelectSql("select name, price from goods order by id");
+  goods_.Open();
+  ASSERT_EQ(grid_.ColumnCount(), 2);
+  EXPECT_EQ(grid_.ColumnWidth(Col("NAME")), 222);
+  EXPECT_EQ(grid_.CellText(0, Col("NAME")), QStringLiteral("Мило"));
 }
 
 TEST_F(DataSetGridTest, FooterAddsScaledNumbersExactlyAndSkipsCodes) {

@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
       return style;
     });
     grid->SetColumnFilter(grid->ColumnIndex(QStringLiteral("PRICE")), QStringLiteral("<300"));
+    grid->SetSortKeys({{type_column, true}, {grid->ColumnIndex(QStringLiteral("PRICE")), false}});
 
     auto* status = new gui::StatusBar;
     status->DrawStatusMessage(QStringLiteral("Записів: %1").arg(goods.RecordCount()));
