@@ -6,6 +6,7 @@
 
 #include "base/currency.h"
 #include "base/format.h"
+#include "base/string_convert.h"
 #include "common/string_utils.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
@@ -163,12 +164,12 @@ std::pair<int, int> ParseShortDocumentCode(std::string_view code) {
   const auto number = [&](std::size_t from, std::size_t count) {
     const std::string part = text.substr(from, count);
     if (part.empty() || !IsDigitsOnly(part)) {
-      throw std::invalid_argument("'" + text + "' is not a document code");
+      throw base::ConvertError("'" + text + "' is not a document code");
     }
     return std::stoi(part);
   };
   if (text.size() < 3) {
-    throw std::invalid_argument("'" + text + "' is not a document code");
+    throw base::ConvertError("'" + text + "' is not a document code");
   }
   return {number(0, 2), number(2, 5)};
 }

@@ -50,7 +50,7 @@ std::string DatabaseErrorText(std::string_view message);
 std::string RaiserComponentName(std::string_view raiser);
 
 // A short document code: characters 1-2 the document type, 3-7 the document id. Raises
-// std::invalid_argument for anything else.
+// base::ConvertError for anything else.
 std::pair<int, int> ParseShortDocumentCode(std::string_view code);
 
 // The status line of one goods code: stock and latest price, or "На залишку немає товару <name>".

@@ -23,6 +23,7 @@
 #include "gui/keypad_remap.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
+#include "gui/screens.h"
 #include "gui/status_bar.h"
 
 namespace common {
@@ -217,16 +218,7 @@ void TfrmParentMain::ReadDatabaseFacts() {
 }
 
 void TfrmParentMain::PlaceOnMonitor() {
-  const QList<QScreen*> screens = QGuiApplication::screens();
-  if (screens.isEmpty()) {
-    return;
-  }
-  const QRect area =
-      screens.at(std::min<qsizetype>(host_.monitor_number, screens.size() - 1))->availableGeometry();
-  QRect frame = geometry();
-  frame.setSize(frame.size().boundedTo(area.size()));
-  frame.moveTopLeft(area.topLeft());
-  setGeometry(frame);
+  gui::PlaceOnScreen(this, host_.monitor_number);
 }
 
 void TfrmParentMain::DoStuffAfterLoad() {

@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <typeinfo>
 
 #include "common/parent_main.h"
 #include "fb/error.h"
-#include "gui/errors.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
 
@@ -55,10 +55,10 @@ void TfrmParentMain::HandleException(std::exception_ptr error) {
       }
     }
     gui::CurrentPrompter().ShowError(QString::fromStdString(DatabaseErrorText(db_error.what())));
-  } catch (const gui::AssertError& assertion) {
+  } catch (const std::logic_error& assertion) {
+    // A broken assumption of the program itself.
     WriteToLog(std::string("Assert error. ") + assertion.what(), 1);
   } catch (const AbortError&) {
-  } catch (const gui::AbortError&) {
   } catch (const std::exception& other) {
     WriteToLog(TypeName(typeid(other)) + " ### " + other.what(), 1);
   } catch (...) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/string_convert.h"
+
 #include "base/codepage.h"
 #include "common/parent_main.h"
 #include "common/start_options.h"
@@ -285,9 +287,9 @@ TEST_F(MainWindowTest, ExceptionPolicyAndLostConnection) {
 
   // Through the event dispatch of the application, as from any event handler.
   QMetaObject::invokeMethod(
-      main.get(), [] { throw std::logic_error("from a handler"); }, Qt::QueuedConnection);
+      main.get(), [] { throw std::out_of_range("from a handler"); }, Qt::QueuedConnection);
   QCoreApplication::processEvents();
-  EXPECT_NE(LogText().find("\t1\tstd::logic_error ### from a handler\r\n"), std::string::npos);
+  EXPECT_NE(LogText().find("\t1\tAssert error. from a handler\r\n"), std::string::npos);
 
   prompter_->Queue(gui::Answer::kOk);
   main->HandleException(std::make_exception_ptr(fb::Error("connection lost", {335544726}, -902, "08006")));
@@ -359,7 +361,7 @@ TEST_F(MainWindowTest, ServicesOfTheMainWindow) {
   EXPECT_EQ(main->TopDialog(), &second);
   main->DelDialog();
   EXPECT_EQ(main->TopDialog(), &first);
-  EXPECT_THROW(main->ShowDocument("x1"), std::invalid_argument);
+  EXPECT_THROW(main->ShowDocument("x1"), base::ConvertError);
 
   // The keypad types digits while the main window lives.
   QLineEdit edit;

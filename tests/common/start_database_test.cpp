@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/string_convert.h"
+
 #include "common/app_settings.h"
 #include "common/database_facts.h"
 #include "common/host_settings.h"
@@ -240,8 +242,8 @@ TEST(Services, AllowedAndDocumentCodesAndErrorText) {
 
   EXPECT_EQ(ParseShortDocumentCode("0100042"), std::make_pair(1, 42));
   EXPECT_EQ(ParseShortDocumentCode("2312345"), std::make_pair(23, 12345));
-  EXPECT_THROW(ParseShortDocumentCode("1x00042"), std::invalid_argument);
-  EXPECT_THROW(ParseShortDocumentCode("01"), std::invalid_argument);
+  EXPECT_THROW(ParseShortDocumentCode("1x00042"), base::ConvertError);
+  EXPECT_THROW(ParseShortDocumentCode("01"), base::ConvertError);
 
   EXPECT_EQ(RaiserComponentName("frmDIDelivery.fdsHeader.Post"), "fdsHeader");
   EXPECT_EQ(RaiserComponentName("fdsHeader"), "");
