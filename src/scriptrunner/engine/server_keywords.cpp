@@ -17,7 +17,15 @@ void TpFIBScript::DetectServerVersion() {
     return;
   }
   detected_generation_ = database_->Generation();
-  const ServerVersionInfo info = GetServerVersionInfo(database_->Attachment(), database_->ServerInfo());
+  ServerVersionInfo info;
+  try {
+    info = GetServerVersionInfo(database_->Attachment(), database_->ServerInfo());
+  } catch (const std::exception& failure) {
+    // The engine goes on with what it knew; the failure is counted like any other.
+    EScriptError error("Cannot detect the server version: " + std::string(failure.what()));
+    HandleError(error, false);
+    return;
+  }
   server_features_ = info.features;
   if (info.code != server_code_) {
     server_code_ = info.code;

@@ -29,16 +29,20 @@ enum : unsigned {
   kLockTimeout = 1u << 11,
 };
 
-// Removes the first match of the words (blank-separated, whole words) from text; the match or none.
-std::optional<std::smatch> Take(std::string& text, const std::string& words) {
+// Removes the first match of the words (blank-separated, whole words) from text. Gives the texts of
+// the match and its groups (empty for a group that took no part), or none.
+std::optional<std::vector<std::string>> Take(std::string& text, const std::string& words) {
   const std::regex pattern("[\\x01-\\x20]" + words + "(?=[\\x01-\\x20])", kIcase);
   std::smatch match;
   if (!std::regex_search(text, match, pattern)) {
     return std::nullopt;
   }
-  const std::smatch found = match;
+  std::vector<std::string> groups;
+  for (const auto& group : match) {
+    groups.push_back(group.str());
+  }
   text = match.prefix().str() + " " + match.suffix().str();
-  return found;
+  return groups;
 }
 
 std::string TableName(const std::string& name) {
@@ -113,17 +117,17 @@ std::vector<std::string> TranslateTransactionClause(std::string_view clause) {
     }
     if (const auto found = Take(text, "LOCK" + b + "TIMEOUT" + b + "([0-9]+)")) {
       bits |= kLockTimeout;
-      timeout = std::stoll((*found)[1].str().substr(0, 10));
+      timeout = std::stoll((*found)[1].substr(0, 10));
     }
     const std::string level = "(?:ISOLATION" + b + "LEVEL" + b + ")?";
     if (const auto found = Take(text, level + "SNAPSHOT(?:" + b + "(TABLE)" + b + "STABILITY)?")) {
-      bits |= kSnapshot | ((*found)[1].matched ? kTableStability : 0);
+      bits |= kSnapshot | ((*found)[1].empty() ? 0 : kTableStability);
     }
     if (const auto found =
             Take(text, level + "READ" + b + "COMMITTED(?:" + b + "(NO" + b + ")?(RECORD_VERSION))?")) {
       bits |= kReadCommitted;
-      if ((*found)[2].matched) {
-        bits |= (*found)[1].matched ? kNoRecordVersion : kRecordVersion;
+      if (!(*found)[2].empty()) {
+        bits |= (*found)[1].empty() ? kRecordVersion : kNoRecordVersion;
       }
     }
     if (Take(text, "NO" + b + "WAIT")) {
