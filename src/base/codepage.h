@@ -26,7 +26,4 @@ inline std::string FromUtf8(std::string_view utf8, std::string_view to) {
 // "ANSI" text of the programs: CP1251.
 inline constexpr std::string_view kAnsiCodePage = "CP1251";
 
-// True when the bytes are well-formed UTF-8.
-bool IsValidUtf8(std::string_view text);
-
 }  // namespace base

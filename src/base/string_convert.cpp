@@ -9,19 +9,6 @@
 namespace base {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 // Parses into a magnitude; `max_decimal` bounds decimal text, `max_hex` hex text (full width).
 std::optional<int64_t> ParseInteger(std::string_view text, uint64_t max_positive, uint64_t max_hex,
                                     int bits) {
@@ -49,7 +36,7 @@ std::optional<int64_t> ParseInteger(std::string_view text, uint64_t max_positive
   const uint64_t limit = hex ? max_hex : max_positive + (negative ? 1 : 0);
   uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
-    const int digit = hex ? HexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    const int digit = hex ? HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) {
       return std::nullopt;
     }
@@ -198,6 +185,19 @@ double StrToFloat(std::string_view text, const FormatSettings& settings) {
 
 double StrToFloatDef(std::string_view text, double fallback, const FormatSettings& settings) {
   return TryStrToFloat(text, settings).value_or(fallback);
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
 }
 
 }  // namespace base

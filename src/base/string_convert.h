@@ -26,6 +26,8 @@ int32_t StrToIntDef(std::string_view text, int32_t fallback);
 int64_t StrToInt64Def(std::string_view text, int64_t fallback);
 
 std::string IntToStr(int64_t value);
+// Value of one hex digit (either case), or -1.
+int HexDigitValue(char c);
 // Upper-case hex, at least `digits` wide. Negative values show their two's complement in the
 // width of their type (8 digits for 32-bit values, 16 for 64-bit ones).
 std::string IntToHex(int32_t value, int digits);

@@ -12,7 +12,7 @@
 #include <typeinfo>
 
 #include "base/codepage.h"
-#include "common/unicode_text.h"
+#include "base/utf8.h"
 
 namespace common {
 
@@ -58,9 +58,9 @@ std::string ToAnsiLossy(std::string_view utf8) {
     return base::FromUtf8(utf8, base::kAnsiCodePage);
   } catch (const base::CodePageError&) {
     std::string out;
-    for (const char32_t c : DecodeUtf8(utf8)) {
+    for (const char32_t c : base::DecodeUtf8(utf8)) {
       try {
-        out += base::FromUtf8(EncodeUtf8(std::u32string(1, c)), base::kAnsiCodePage);
+        out += base::FromUtf8(base::EncodeUtf8(std::u32string(1, c)), base::kAnsiCodePage);
       } catch (const base::CodePageError&) {
         out.push_back('?');
       }

@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "base/utf8.h"
 #include "common/unicode_text.h"
 
 namespace common {
@@ -157,10 +158,10 @@ std::string MoneyToString(base::Currency amount, bool kpk, bool usd) {
   if (negative)
     text = "мінус " + text;
 
-  std::u32string chars = DecodeUtf8(UpperFirst(text));
+  std::u32string chars = base::DecodeUtf8(UpperFirst(text));
   if (chars.size() > 257)
     chars.resize(257);
-  return EncodeUtf8(chars);
+  return base::EncodeUtf8(chars);
 }
 
 std::string DateForDocs(base::TDateTime value) {

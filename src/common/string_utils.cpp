@@ -1,6 +1,6 @@
 #include "common/string_utils.h"
 
-#include "common/unicode_text.h"
+#include "base/utf8.h"
 
 namespace common {
 
@@ -102,8 +102,8 @@ std::string Dequote(std::string_view text) {
 }
 
 std::string GetInitials(std::string_view full_name) {
-  const std::u32string s = DecodeUtf8(full_name);
-  const auto is_capital = [](char32_t c) { return UpperChar(c) == c; };
+  const std::u32string s = base::DecodeUtf8(full_name);
+  const auto is_capital = [](char32_t c) { return base::UpperChar(c) == c; };
   // Positions below are 1-based, as the rule is stated that way.
   std::size_t i = s.size();
   while (i > 0 && !is_capital(s[i - 1]))
@@ -122,7 +122,7 @@ std::string GetInitials(std::string_view full_name) {
   // "Т. Ш."); a shorter text gets it in front.
   const std::size_t point = t.size() >= 3 ? t.size() - 3 : 0;
   t.insert(t.begin() + static_cast<std::ptrdiff_t>(point), U'.');
-  return EncodeUtf8(t);
+  return base::EncodeUtf8(t);
 }
 
 }  // namespace common

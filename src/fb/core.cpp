@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/codepage.h"
+#include "base/utf8.h"
 #include "fb/charsets.h"
 
 namespace fb {

@@ -27,6 +27,9 @@ class DataSource {
  public:
   virtual ~DataSource() = default;
   virtual std::unique_ptr<DataCursor> Open(const DataParams& params) = 0;
+  // What a dataset that no band goes through shows: its first row, unless the source has a record
+  // it is on (a window's dataset).
+  virtual std::unique_ptr<DataCursor> OpenCurrent() { return Open({}); }
 };
 
 // Rows held in memory. Parameters filter: a row passes when each parameter equals the field of the

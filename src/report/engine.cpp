@@ -133,12 +133,12 @@ class Run : public EvalScope {
     return *it->second;
   }
 
-  // A dataset no band iterates shows its first row, as a window's single-row dataset would.
+  // A dataset no band iterates shows the row its source is on.
   CurrentRow& RowOf(const std::string& dataset) {
     const std::string key = UpperAscii(dataset);
     auto it = rows_.find(key);
     if (it == rows_.end()) {
-      auto cursor = SourceOf(dataset).Open({});
+      auto cursor = SourceOf(dataset).OpenCurrent();
       CurrentRow row;
       row.fields = cursor->Fields();
       row.valid = cursor->Fetch(row.values);

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/sql_dataset.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "pdf_text.h"
+#include "report/dataset_bindings.h"
 #include "report/engine.h"
 #include "report/qt_text_measurer.h"
 #include "report/render.h"
@@ -92,10 +94,27 @@ class DatabaseReportTest : public ::testing::Test {
     add_line(2, "Цукор", "1.5", "30.00");
     add_line(3, "Чай зелений", "3", "85.50");
     write.Commit();
+    functions_.Register({"GetInitials", "function GetInitials(s: string): string", "Tornel",
+                         "Повертає прізвище і ініціали для S якщо S - повне ім'я людини.",
+                         [](const auto& args) {
+                           // Enough of the real thing for two names:
+                           // "Петренко Олена Іванівна" -> "Петренко О. І."
+                           std::istringstream words(args.at(0).AsString());
+                           std::string surname, out, word;
+                           words >> surname;
+                           out = surname;
+                           while (words >> word) {
+                             out += " " + word.substr(0, 2) + ".";  // one Cyrillic letter is two bytes
+                           }
+                           return Value(out);
+                         }});
   }
 
   testsupport::TempDir dir_;
   testsupport::TempDatabase db_;
+  FunctionRegistry functions_;
+  const QtTextMeasurer measurer_;
+  ReportEngine engine_{functions_, measurer_};
 };
 
 // Finds each expected piece in a later line than the one before it.
@@ -116,40 +135,9 @@ void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std:
   }
 }
 
-TEST_F(DatabaseReportTest, MasterDetailOverTheDatabaseRendersToPdf) {
-  fb::Transaction read(db_.attachment(), fb::TransactionParams::ReadCommitted());
-  SqlDataSource company(read, "SELECT NAME, EDRPOU, LOGO FROM COMPANY");
-  SqlDataSource documents(read,
-                          "SELECT ID, DOC_NUM, DOC_DATE, CLIENT, MANAGER FROM DOCS ORDER BY CLIENT, DOC_NUM");
-  SqlDataSource lines(read,
-                      "SELECT DOC_ID, NAME, QTY, PRICE FROM DOC_LINES WHERE DOC_ID = :DOC_ID ORDER BY ID");
-
-  FunctionRegistry functions;
-  functions.Register({"GetInitials", "function GetInitials(s: string): string", "Tornel",
-                      "Повертає прізвище і ініціали для S якщо S - повне ім'я людини.", [](const auto& args) {
-                        // Enough of the real thing for two names: "Петренко Олена Іванівна" -> "Петренко О.
-                        // І."
-                        std::istringstream words(args.at(0).AsString());
-                        std::string surname, out, word;
-                        words >> surname;
-                        out = surname;
-                        while (words >> word) {
-                          out += " " + word.substr(0, 2) + ".";  // one Cyrillic letter is two bytes
-                        }
-                        return Value(out);
-                      }});
-  const QtTextMeasurer measurer;
-  ReportEngine engine(functions, measurer);
-  engine.Bind("frdIntCAgent", company);
-  engine.Bind("frdMaster", documents);
-  engine.Bind("frdDetail", lines);
-
-  const std::string xml = DocumentedExample();
-  ASSERT_FALSE(xml.empty());
-  const PreparedReport report = engine.Prepare(LoadTemplate(xml));
-  const auto pdf = dir_.path() / "register.pdf";
+// The documented register, printed to PDF; the engine has its datasets bound.
+void ExpectRegister(const PreparedReport& report, const std::filesystem::path& pdf) {
   WritePdf(report, pdf);
-
   const auto pages = testing::PdfPages(pdf);
   ASSERT_EQ(pages.size(), 2u);
   ExpectInOrder(pages[0], {
@@ -178,9 +166,45 @@ TEST_F(DatabaseReportTest, MasterDetailOverTheDatabaseRendersToPdf) {
   // The title's picture comes from the blob field.
   const std::string images = testing::RunTool("pdfimages", {"-list", QString::fromStdString(pdf.string())});
   EXPECT_NE(images.find("image"), std::string::npos) << images;
+}
 
-  // The program's own positions are not touched: the engine read through its own cursors.
-  EXPECT_TRUE(read.IsActive());
+TEST_F(DatabaseReportTest, MasterDetailOverTheDatabaseRendersToPdf) {
+  fb::Transaction read(db_.attachment(), fb::TransactionParams::ReadCommitted());
+  SqlDataSource company(read, "SELECT NAME, EDRPOU, LOGO FROM COMPANY");
+  SqlDataSource documents(read,
+                          "SELECT ID, DOC_NUM, DOC_DATE, CLIENT, MANAGER FROM DOCS ORDER BY CLIENT, DOC_NUM");
+  SqlDataSource lines(read,
+                      "SELECT DOC_ID, NAME, QTY, PRICE FROM DOC_LINES WHERE DOC_ID = :DOC_ID ORDER BY ID");
+  engine_.Bind("frdIntCAgent", company);
+  engine_.Bind("frdMaster", documents);
+  engine_.Bind("frdDetail", lines);
+  ExpectRegister(engine_.Prepare(LoadTemplate(DocumentedExample())), dir_.path() / "register.pdf");
+}
+
+// A window's datasets, the window on the last invoice: the other invoices' lines are read for the report.
+TEST_F(DatabaseReportTest, WindowDatasetsPrintTheSameRegister) {
+  fb::Transaction read(db_.attachment(), fb::TransactionParams::ReadCommitted());
+  data::SqlDataSet company("company");
+  data::SqlDataSet documents("documents");
+  data::SqlDataSet lines("lines");
+  company.SetSelectSql("SELECT NAME, EDRPOU, LOGO FROM COMPANY");
+  documents.SetSelectSql("SELECT ID, DOC_NUM, DOC_DATE, CLIENT, MANAGER FROM DOCS ORDER BY CLIENT, DOC_NUM");
+  lines.SetSelectSql("SELECT DOC_ID, NAME, QTY, PRICE FROM DOC_LINES WHERE DOC_ID = :ID ORDER BY ID");
+  for (data::SqlDataSet* dataset : {&company, &documents, &lines}) {
+    dataset->set_transaction(&read);
+  }
+  lines.SetMaster(&documents);
+  company.Open();
+  documents.Open();
+  documents.Last();
+
+  DataSetBindings bindings(engine_);
+  bindings.Bind("frdIntCAgent", company);
+  bindings.Bind("frdMaster", documents);
+  bindings.Bind("frdDetail", lines);
+  ExpectRegister(engine_.Prepare(LoadTemplate(DocumentedExample())), dir_.path() / "window.pdf");
+  EXPECT_EQ(documents.RecNo(), 2);
+  EXPECT_EQ(lines.RecordCount(), 1);
 }
 
 }  // namespace

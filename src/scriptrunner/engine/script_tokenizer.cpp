@@ -1,7 +1,10 @@
 #include "scriptrunner/engine/script_tokenizer.h"
 
 #include <strings.h>
+
 #include <cctype>
+
+#include "scriptrunner/parser/literals.h"
 
 namespace qvs {
 namespace {
@@ -21,21 +24,6 @@ bool IsBlank(unsigned char c) {
 
 bool SameWord(const std::string& text, const char* word) {
   return strcasecmp(text.c_str(), word) == 0;
-}
-
-char ClosingDelimiter(char open) {
-  switch (open) {
-    case '(':
-      return ')';
-    case '<':
-      return '>';
-    case '[':
-      return ']';
-    case '{':
-      return '}';
-    default:
-      return open;
-  }
 }
 
 }  // namespace
@@ -168,7 +156,7 @@ void ScriptTokenizer::ReadQString() {
   if (chars_.AtEnd()) {
     return;
   }
-  const char closing = ClosingDelimiter(chars_.Current());
+  const char closing = QLiteralCloser(chars_.Current());
   Take();
   while (!chars_.AtEnd()) {
     const bool closes = chars_.Current() == closing && chars_.HasNext() && chars_.Next() == '\'';

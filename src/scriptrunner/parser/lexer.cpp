@@ -46,21 +46,6 @@ bool AllowsDollarNames(int server_code) {
   }
 }
 
-char ClosingDelimiter(char open) {
-  switch (open) {
-    case '(':
-      return ')';
-    case '<':
-      return '>';
-    case '[':
-      return ']';
-    case '{':
-      return '}';
-    default:
-      return open;
-  }
-}
-
 }  // namespace
 
 BlockLexer::BlockLexer(std::string_view text, const KeywordList& keywords, ScanSettings settings)
@@ -194,7 +179,7 @@ int BlockLexer::ScanQuoted(char quote) {
 // q'<open>...<close>' ; 0 when the closing delimiter followed by a quote never comes.
 int BlockLexer::ScanAlternativeQuote() {
   const std::size_t start = pos_;
-  const char close = ClosingDelimiter(text_[pos_ + 2]);
+  const char close = QLiteralCloser(text_[pos_ + 2]);
   // Once the closing pair is known to be missing from some point on, later openers need not look.
   std::size_t& missing_from = no_closing_from_[static_cast<unsigned char>(close)];
   std::size_t at = pos_ + 3;

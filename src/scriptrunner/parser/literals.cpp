@@ -12,19 +12,6 @@ bool IsHexPrefix(std::string_view text) {
   return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 }  // namespace
 
 std::optional<IntegerLiteral> ConvertIntegerLiteral(std::string_view text) {
@@ -37,7 +24,7 @@ std::optional<IntegerLiteral> ConvertIntegerLiteral(std::string_view text) {
   }
   std::uint64_t value = 0;
   for (const char c : digits) {
-    const int digit = hex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    const int digit = hex ? base::HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
     if (digit < 0 || value > (kMax - static_cast<std::uint64_t>(digit)) / base) {
       return std::nullopt;
     }
@@ -67,6 +54,21 @@ std::optional<double> ConvertNumericLiteral(std::string_view text) {
 
 std::string InvalidNumericLiteralMessage(std::string_view text) {
   return "'" + std::string(text) + "' is not a valid floating point value";
+}
+
+char QLiteralCloser(char open) {
+  switch (open) {
+    case '(':
+      return ')';
+    case '<':
+      return '>';
+    case '[':
+      return ']';
+    case '{':
+      return '}';
+    default:
+      return open;
+  }
 }
 
 }  // namespace qvs

@@ -27,4 +27,8 @@ std::string InvalidIntegerLiteralMessage(std::string_view text);
 std::optional<double> ConvertNumericLiteral(std::string_view text);
 std::string InvalidNumericLiteralMessage(std::string_view text);
 
+// The character that closes a q-literal opened with `open`: brackets pair up, any other
+// character closes itself.
+char QLiteralCloser(char open);
+
 }  // namespace qvs

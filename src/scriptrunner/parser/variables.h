@@ -86,6 +86,9 @@ class TVar {
   bool referenced = false;
   bool changed = true;  // set by every assignment
   std::uint16_t flags = 0;
+  std::string collation;
+  std::string sub_type_name;  // a BLOB sub-type given by name
+  std::string comment;
   std::string default_text;
   int default_start = 0;
   int default_end = 0;

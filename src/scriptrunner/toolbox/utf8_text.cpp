@@ -1,51 +1,12 @@
 #include "scriptrunner/toolbox/utf8_text.h"
 
-#include <unicode/uchar.h>
-
 #include "base/codepage.h"
+#include "base/utf8.h"
 
 namespace qvs {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// Length of the well-formed sequence at i (overlong forms, surrogates and values past U+10FFFF are
-// not well-formed), or 0; the code point goes to code.
-std::size_t DecodeAt(std::string_view bytes, std::size_t i, char32_t& code) {
-  const auto lead = static_cast<unsigned char>(bytes[i]);
-  std::size_t length = 0;
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  }
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > bytes.size()) {
-    return 0;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(bytes[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      return 0;
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kMinimum[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return 0;
-  }
-  return length;
-}
 
 void AppendUtf16(std::u16string& out, char32_t code) {
   if (code >= 0x10000) {
@@ -54,24 +15,6 @@ void AppendUtf16(std::u16string& out, char32_t code) {
     out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
   } else {
     out += static_cast<char16_t>(code);
-  }
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
   }
 }
 
@@ -128,7 +71,7 @@ std::u16string UTF8ToWideStr(std::string_view bytes, std::size_t max_chars) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < bytes.size() && (max_chars == 0 || chars < max_chars); ++chars) {
     char32_t code = 0;
-    const std::size_t length = DecodeAt(bytes, i, code);
+    const std::size_t length = base::DecodeUtf8At(bytes, i, code);
     if (length == 0) {
       code = static_cast<unsigned char>(bytes[i]);
     }
@@ -156,7 +99,7 @@ std::string WideToUTF8Str(std::u16string_view text) {
     } else if (code >= 0xD800 && code <= 0xDFFF) {
       code = kReplacement;
     }
-    AppendUtf8(out, code);
+    base::AppendUtf8(out, code);
   }
   return out;
 }
@@ -166,19 +109,7 @@ std::string AnsiToUTF8Str(std::string_view text, bool is_utf8) {
 }
 
 std::string UTF8UpperCase(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t code = 0;
-    const std::size_t length = DecodeAt(text, i, code);
-    if (length == 0) {
-      out += text[i++];  // ill-formed bytes pass through untouched
-      continue;
-    }
-    AppendUtf8(out, static_cast<char32_t>(u_toupper(static_cast<UChar32>(code))));
-    i += length;
-  }
-  return out;
+  return base::Utf8UpperCase(text);
 }
 
 std::string EnsureUTF8(std::string_view text) {
@@ -186,7 +117,7 @@ std::string EnsureUTF8(std::string_view text) {
 }
 
 std::size_t DecodeUTF8Char(std::string_view text, std::size_t i, char32_t& code) {
-  const std::size_t length = DecodeAt(text, i, code);
+  const std::size_t length = base::DecodeUtf8At(text, i, code);
   if (length == 0) {
     code = static_cast<unsigned char>(text[i]);
     return 1;
@@ -198,7 +129,7 @@ std::size_t UTF8Length(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++count) {
     char32_t code = 0;
-    const std::size_t length = DecodeAt(text, i, code);
+    const std::size_t length = base::DecodeUtf8At(text, i, code);
     i += length == 0 ? 1 : length;
   }
   return count;

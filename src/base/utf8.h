@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Length in bytes of the well-formed UTF-8 sequence at byte i, with its code point in code; 0 when the
+// bytes there are not well-formed (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t DecodeUtf8At(std::string_view text, std::size_t i, char32_t& code);
+
+// Appends the code point; surrogates and values past U+10FFFF become U+FFFD.
+void AppendUtf8(std::string& out, char32_t code);
+
+// Code points of UTF-8 text; a byte that starts no well-formed sequence becomes U+FFFD.
+std::u32string DecodeUtf8(std::string_view text);
+std::string EncodeUtf8(std::u32string_view text);
+
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+// Upper case by the Unicode simple case mapping (locale-independent).
+char32_t UpperChar(char32_t code);
+// Upper-cases UTF-8 text; bytes that are not well-formed pass through untouched.
+std::string Utf8UpperCase(std::string_view text);
+
+}  // namespace base

@@ -1,0 +1,625 @@
+#include "data/dataset.h"
+
+#include <algorithm>
+
+#include "data/data_error.h"
+#include "data/value_compare.h"
+
+namespace data {
+namespace {
+
+const fb::Value kNull;
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && UpperText(a) == UpperText(b);
+}
+
+// Clears a pointer when the scope ends, also on exceptions.
+template <typename T>
+class ScopedPointer {
+ public:
+  ScopedPointer(const T*& slot, const T* value) : slot_(slot) { slot_ = value; }
+  ~ScopedPointer() { slot_ = nullptr; }
+  ScopedPointer(const ScopedPointer&) = delete;
+  ScopedPointer& operator=(const ScopedPointer&) = delete;
+
+ private:
+  const T*& slot_;
+};
+
+}  // namespace
+
+DataSet::DataSet(std::string name)
+    : name_(std::move(name)), format_settings_(&base::DefaultFormatSettings()) {}
+
+DataSet::~DataSet() {
+  controls_disabled_ = 0;
+  Notify(DataEvent::Kind::kDestroyed);
+}
+
+Field* DataSet::FindField(std::string_view name) const {
+  for (const auto& field : fields_) {
+    if (SameName(field->name(), name)) {
+      return field.get();
+    }
+  }
+  return nullptr;
+}
+
+Field& DataSet::FieldByName(std::string_view name) const {
+  if (Field* field = FindField(name)) {
+    return *field;
+  }
+  throw Error(name_ + ": Field '" + std::string(name) + "' not found");
+}
+
+void DataSet::Open() {
+  if (Active()) {
+    return;
+  }
+  Notify(DataEvent::Kind::kAboutToReset);
+  ClearRows();
+  try {
+    DoOpen();
+  } catch (...) {
+    ClearRows();
+    Notify(DataEvent::Kind::kReset);
+    throw;
+  }
+  state_ = DataSetState::kBrowse;
+  RebuildView();
+  current_ = view_.empty() ? -1 : 0;
+  bof_ = true;
+  eof_ = view_.empty();
+  Notify(DataEvent::Kind::kReset);
+  Notify(DataEvent::Kind::kStateChanged);
+  Scrolled();
+}
+
+void DataSet::Close() {
+  if (!Active()) {
+    return;
+  }
+  Notify(DataEvent::Kind::kAboutToReset);
+  DoClose();
+  ClearRows();
+  buffer_.clear();
+  modified_ = false;
+  state_ = DataSetState::kInactive;
+  bof_ = eof_ = true;
+  Notify(DataEvent::Kind::kReset);
+  Notify(DataEvent::Kind::kStateChanged);
+  Notify(DataEvent::Kind::kCurrentChanged, -1);
+}
+
+void DataSet::RequireActive() const {
+  if (!Active()) {
+    throw Error(name_ + ": Cannot perform this operation on a closed dataset");
+  }
+}
+
+void DataSet::SetRecNo(int row) {
+  RequireActive();
+  CheckBrowseMode();
+  if (view_.empty()) {
+    return;
+  }
+  row = std::clamp(row, 0, RecordCount() - 1);
+  bof_ = eof_ = false;
+  MoveTo(row);
+}
+
+void DataSet::First() {
+  RequireActive();
+  CheckBrowseMode();
+  bof_ = true;
+  eof_ = view_.empty();
+  if (!view_.empty()) {
+    MoveTo(0);
+  }
+}
+
+void DataSet::Last() {
+  RequireActive();
+  CheckBrowseMode();
+  eof_ = true;
+  bof_ = view_.empty();
+  if (!view_.empty()) {
+    MoveTo(RecordCount() - 1);
+  }
+}
+
+void DataSet::Next() {
+  RequireActive();
+  CheckBrowseMode();
+  if (current_ + 1 < RecordCount()) {
+    bof_ = eof_ = false;
+    MoveTo(current_ + 1);
+  } else {
+    eof_ = true;
+  }
+}
+
+void DataSet::Prior() {
+  RequireActive();
+  CheckBrowseMode();
+  if (current_ > 0) {
+    bof_ = eof_ = false;
+    MoveTo(current_ - 1);
+  } else {
+    bof_ = true;
+  }
+}
+
+void DataSet::MoveBy(int distance) {
+  for (; distance > 0 && !eof_; --distance) {
+    Next();
+  }
+  for (; distance < 0 && !bof_; ++distance) {
+    Prior();
+  }
+}
+
+void DataSet::MoveTo(int row) {
+  if (row == current_) {
+    return;
+  }
+  current_ = row;
+  Scrolled();
+}
+
+void DataSet::Scrolled() {
+  Notify(DataEvent::Kind::kCurrentChanged, current_);
+  if (after_scroll) {
+    after_scroll(*this);
+  }
+}
+
+bool DataSet::Locate(std::string_view field, const fb::Value& value, LocateOptions options) {
+  return Locate(std::vector<std::string>{std::string(field)}, std::vector<fb::Value>{value}, options);
+}
+
+bool DataSet::Locate(const std::vector<std::string>& fields, const std::vector<fb::Value>& values,
+                     LocateOptions options) {
+  RequireActive();
+  if (fields.size() != values.size()) {
+    throw Error(name_ + ": Locate needs one value per field");
+  }
+  CheckBrowseMode();
+  std::vector<int> indexes;
+  std::vector<fb::Value> wanted;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    Field& f = FieldByName(fields[i]);
+    indexes.push_back(f.index());
+    const bool text = f.kind() == FieldKind::kString || f.kind() == FieldKind::kMemo;
+    try {
+      wanted.push_back(text ? fb::Value(values[i].AsString()) : f.Convert(values[i]));
+    } catch (const Error&) {
+      return false;  // a value the field cannot hold matches no record
+    }
+    if (values[i].IsNull()) {
+      wanted.back() = fb::Value();
+    }
+  }
+  for (int row = 0; row < RecordCount(); ++row) {
+    if (Matches(*view_[static_cast<std::size_t>(row)], indexes, wanted, options)) {
+      bof_ = eof_ = false;
+      MoveTo(row);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DataSet::Matches(const Row& row, const std::vector<int>& fields, const std::vector<fb::Value>& values,
+                      LocateOptions options) const {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const fb::Value& have = row.values[static_cast<std::size_t>(fields[i])];
+    const fb::Value& want = values[i];
+    if (have.IsNull() || want.IsNull()) {
+      if (have.IsNull() != want.IsNull()) {
+        return false;
+      }
+      continue;
+    }
+    if (have.Is<std::string>() && want.Is<std::string>()) {
+      std::string a = have.Get<std::string>();
+      std::string b = want.Get<std::string>();
+      if (options.case_insensitive) {
+        a = UpperText(a);
+        b = UpperText(b);
+      }
+      if (options.partial_key ? a.compare(0, b.size(), b) != 0 : a != b) {
+        return false;
+      }
+      continue;
+    }
+    if (CompareValues(have, want) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const fb::Value& DataSet::ValueAt(int row, int field) const {
+  if (row < 0 || row >= RecordCount() || field < 0 || field >= FieldCount()) {
+    return kNull;
+  }
+  if (IsEditing() && row == current_) {
+    return buffer_[static_cast<std::size_t>(field)];
+  }
+  return view_[static_cast<std::size_t>(row)]->values[static_cast<std::size_t>(field)];
+}
+
+const fb::Value& DataSet::CellValue(int field) const {
+  const auto f = static_cast<std::size_t>(field);
+  if (probe_ != nullptr) {
+    return probe_->values[f];
+  }
+  if (IsEditing()) {
+    return buffer_[f];
+  }
+  if (current_ >= 0 && current_ < RecordCount()) {
+    return view_[static_cast<std::size_t>(current_)]->values[f];
+  }
+  return kNull;
+}
+
+const fb::Value& DataSet::OldCellValue(int field) const {
+  if (state_ == DataSetState::kInsert || current_ < 0 || current_ >= RecordCount()) {
+    return kNull;
+  }
+  return view_[static_cast<std::size_t>(current_)]->values[static_cast<std::size_t>(field)];
+}
+
+const std::vector<fb::Value>& DataSet::CurrentValues() const {
+  static const std::vector<fb::Value> kEmpty;
+  if (current_ < 0 || current_ >= RecordCount()) {
+    return kEmpty;
+  }
+  return view_[static_cast<std::size_t>(current_)]->values;
+}
+
+void DataSet::SetCellValue(Field& field, fb::Value value) {
+  if (!IsEditing()) {
+    throw Error(name_ + ": Dataset not in edit or insert mode");
+  }
+  if (field.read_only()) {
+    throw Error(name_ + ": Field '" + field.display_label() + "' cannot be modified");
+  }
+  buffer_[static_cast<std::size_t>(field.index())] = std::move(value);
+  modified_ = true;
+  if (field.on_change) {
+    field.on_change(field);
+  }
+  Notify(DataEvent::Kind::kRowChanged, current_);
+}
+
+void DataSet::SetState(DataSetState state) {
+  if (state_ != state) {
+    state_ = state;
+    Notify(DataEvent::Kind::kStateChanged);
+  }
+}
+
+void DataSet::Edit() {
+  RequireActive();
+  if (IsEditing()) {
+    return;
+  }
+  if (view_.empty()) {
+    Append();
+    return;
+  }
+  buffer_ = CurrentValues();
+  modified_ = false;
+  SetState(DataSetState::kEdit);
+}
+
+void DataSet::Append() {
+  RequireActive();
+  CheckBrowseMode();
+  StartInsert(RecordCount());
+}
+
+void DataSet::Insert() {
+  RequireActive();
+  CheckBrowseMode();
+  StartInsert(std::max(current_, 0));
+}
+
+void DataSet::StartInsert(int position) {
+  Notify(DataEvent::Kind::kAboutToInsert, position);
+  auto row = std::make_unique<Row>();
+  row->values.resize(fields_.size());
+  view_.insert(view_.begin() + position, row.get());
+  rows_.push_back(std::move(row));
+  current_ = position;
+  bof_ = eof_ = false;
+  buffer_.assign(fields_.size(), fb::Value());
+  state_ = DataSetState::kInsert;
+  Notify(DataEvent::Kind::kInserted, position);
+  Notify(DataEvent::Kind::kStateChanged);
+  try {
+    InitNewRecord();
+    if (on_new_record) {
+      on_new_record(*this);
+    }
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+  modified_ = false;
+  Notify(DataEvent::Kind::kRowChanged, current_);
+  if (after_insert) {
+    after_insert(*this);
+  }
+  Scrolled();
+}
+
+void DataSet::Post() {
+  RequireActive();
+  if (!IsEditing()) {
+    throw Error(name_ + ": Dataset not in edit or insert mode");
+  }
+  const bool inserting = state_ == DataSetState::kInsert;
+  if (before_post) {
+    before_post(*this);
+  }
+  if (!IsEditing()) {
+    return;  // the handler cancelled the edit
+  }
+  PreparePost(inserting);
+  for (const auto& field : fields_) {
+    if (field->required() && buffer_[static_cast<std::size_t>(field->index())].IsNull()) {
+      throw Error(name_ + ": Field '" + field->display_label() + "' must have a value");
+    }
+  }
+  if (inserting) {
+    ApplyInsert(buffer_);
+  } else {
+    ApplyUpdate(CurrentValues(), buffer_);
+  }
+  view_[static_cast<std::size_t>(current_)]->values = std::move(buffer_);
+  buffer_.clear();
+  modified_ = false;
+  state_ = DataSetState::kBrowse;
+  Notify(DataEvent::Kind::kRowChanged, current_);
+  Notify(DataEvent::Kind::kStateChanged);
+  if (after_post) {
+    after_post(*this);
+  }
+}
+
+void DataSet::Cancel() {
+  if (!IsEditing()) {
+    return;
+  }
+  buffer_.clear();
+  modified_ = false;
+  if (state_ == DataSetState::kInsert) {
+    state_ = DataSetState::kBrowse;
+    RemoveCurrentRow();
+    Notify(DataEvent::Kind::kStateChanged);
+    return;
+  }
+  state_ = DataSetState::kBrowse;
+  Notify(DataEvent::Kind::kRowChanged, current_);
+  Notify(DataEvent::Kind::kStateChanged);
+}
+
+void DataSet::Delete() {
+  RequireActive();
+  if (state_ == DataSetState::kInsert) {
+    Cancel();
+    return;
+  }
+  if (view_.empty()) {
+    throw Error(name_ + ": Cannot perform this operation on an empty dataset");
+  }
+  Cancel();
+  if (before_delete) {
+    before_delete(*this);
+  }
+  std::vector<fb::Value> values = CurrentValues();
+  if (ApplyDelete(values)) {
+    ReplaceCurrentRow(std::move(values));
+  } else {
+    RemoveCurrentRow();
+  }
+}
+
+void DataSet::CheckBrowseMode() {
+  if (!IsEditing()) {
+    return;
+  }
+  if (modified_) {
+    Post();
+  } else {
+    Cancel();
+  }
+}
+
+void DataSet::ReplaceCurrentRow(std::vector<fb::Value> values) {
+  values.resize(fields_.size());
+  view_[static_cast<std::size_t>(current_)]->values = std::move(values);
+  Notify(DataEvent::Kind::kRowChanged, current_);
+}
+
+void DataSet::RemoveCurrentRow() {
+  const int row = current_;
+  Notify(DataEvent::Kind::kAboutToRemove, row);
+  Row* doomed = view_[static_cast<std::size_t>(row)];
+  view_.erase(view_.begin() + row);
+  std::erase_if(rows_, [doomed](const std::unique_ptr<Row>& r) { return r.get() == doomed; });
+  current_ = std::min(row, RecordCount() - 1);
+  if (view_.empty()) {
+    bof_ = eof_ = true;
+  }
+  Notify(DataEvent::Kind::kRemoved, row);
+  Scrolled();
+}
+
+void DataSet::SetFilterHandler(std::function<bool(DataSet&)> handler) {
+  filter_ = std::move(handler);
+  if (filtered_ && Active()) {
+    Refilter();
+  }
+}
+
+void DataSet::SetFiltered(bool filtered) {
+  if (filtered_ == filtered) {
+    return;
+  }
+  filtered_ = filtered;
+  if (Active()) {
+    Refilter();
+  }
+}
+
+void DataSet::SetSort(std::vector<SortKey> keys) {
+  if (Active()) {
+    for (const SortKey& key : keys) {
+      FieldByName(key.field);
+    }
+  }
+  sort_ = std::move(keys);
+  if (Active()) {
+    Refilter();
+  }
+}
+
+void DataSet::Refilter() {
+  RequireActive();
+  CheckBrowseMode();
+  const Row* was = current_ >= 0 ? view_[static_cast<std::size_t>(current_)] : nullptr;
+  Notify(DataEvent::Kind::kAboutToReset);
+  try {
+    RebuildView();
+  } catch (...) {
+    view_.clear();
+    current_ = -1;
+    bof_ = eof_ = true;
+    Notify(DataEvent::Kind::kReset);
+    throw;
+  }
+  const auto it = std::find(view_.begin(), view_.end(), was);
+  current_ = it != view_.end() ? static_cast<int>(it - view_.begin()) : (view_.empty() ? -1 : 0);
+  bof_ = current_ <= 0;
+  eof_ = view_.empty();
+  Notify(DataEvent::Kind::kReset);
+  Scrolled();
+}
+
+bool DataSet::Accepts(Row& row) {
+  if (!filtered_ || !filter_) {
+    return true;
+  }
+  const ScopedPointer<Row> probe(probe_, &row);
+  return filter_(*this);
+}
+
+void DataSet::RebuildView() {
+  view_.clear();
+  for (const auto& row : rows_) {
+    if (Accepts(*row)) {
+      view_.push_back(row.get());
+    }
+  }
+  std::vector<std::pair<int, bool>> keys;
+  for (const SortKey& key : sort_) {
+    if (const Field* f = FindField(key.field)) {
+      keys.emplace_back(f->index(), key.ascending);
+    }
+  }
+  if (keys.empty()) {
+    return;
+  }
+  std::stable_sort(view_.begin(), view_.end(), [&keys](const Row* a, const Row* b) {
+    for (const auto& [index, ascending] : keys) {
+      const auto i = static_cast<std::size_t>(index);
+      const int order = CompareValues(a->values[i], b->values[i]);
+      if (order != 0) {
+        return ascending ? order < 0 : order > 0;
+      }
+    }
+    return false;
+  });
+}
+
+void DataSet::DisableControls() {
+  ++controls_disabled_;
+}
+
+void DataSet::EnableControls() {
+  if (controls_disabled_ == 0) {
+    return;
+  }
+  if (--controls_disabled_ == 0) {
+    Notify(DataEvent::Kind::kAboutToReset);
+    Notify(DataEvent::Kind::kReset);
+    Notify(DataEvent::Kind::kStateChanged);
+    Notify(DataEvent::Kind::kCurrentChanged, current_);
+  }
+}
+
+int DataSet::AddListener(Listener listener) {
+  const int id = next_listener_++;
+  listeners_.push_back({id, std::move(listener)});
+  return id;
+}
+
+void DataSet::RemoveListener(int id) {
+  std::erase_if(listeners_, [id](const ListenerEntry& e) { return e.id == id; });
+}
+
+void DataSet::Notify(DataEvent::Kind kind, int row) {
+  if (controls_disabled_ > 0) {
+    return;
+  }
+  const DataEvent event{kind, row};
+  const auto copy = listeners_;
+  for (const auto& entry : copy) {
+    entry.listener(event);
+  }
+}
+
+void DataSet::BeginFields() {
+  previous_fields_ = std::move(fields_);
+  fields_.clear();
+}
+
+Field& DataSet::DefineField(const std::string& name, FieldKind kind, int size, int scale) {
+  std::unique_ptr<Field> field;
+  for (auto& old : previous_fields_) {
+    if (old && SameName(old->name(), name) && old->kind() == kind) {
+      field = std::move(old);
+      field->size_ = size;
+      field->scale_ = scale;
+      break;
+    }
+  }
+  if (!field) {
+    field = std::make_unique<Field>(*this, name, kind, size, scale);
+  }
+  field->index_ = FieldCount();
+  fields_.push_back(std::move(field));
+  return *fields_.back();
+}
+
+void DataSet::EndFields() {
+  previous_fields_.clear();
+}
+
+void DataSet::AddRow(std::vector<fb::Value> values) {
+  values.resize(fields_.size());
+  rows_.push_back(std::make_unique<Row>(Row{std::move(values)}));
+}
+
+void DataSet::ClearRows() {
+  view_.clear();
+  rows_.clear();
+  current_ = -1;
+}
+
+}  // namespace data

@@ -1,0 +1,78 @@
+#include "gui/application.h"
+
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QThread>
+#include <QtDebug>
+
+namespace gui {
+
+namespace {
+
+void DefaultPolicy(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    qWarning("Unhandled exception in an event handler: %s", e.what());
+  } catch (...) {
+    qWarning("Unhandled exception of an unknown type in an event handler");
+  }
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv), policy_(DefaultPolicy) {}
+
+void Application::SetExceptionPolicy(ExceptionPolicy policy) {
+  policy_ = policy ? std::move(policy) : ExceptionPolicy(DefaultPolicy);
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    try {
+      policy_(error);
+    } catch (...) {
+      // A policy that fails must not take the program down from inside the event loop.
+      DefaultPolicy(std::current_exception());
+    }
+    return true;
+  }
+}
+
+Application* Application::Instance() {
+  return qobject_cast<Application*>(QCoreApplication::instance());
+}
+
+void RunOnMainThread(std::function<void()> work) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+void RunOnMainThreadAndWait(std::function<void()> work) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(app, std::move(work), Qt::BlockingQueuedConnection);
+}
+
+bool ProcessEventsWhile(const std::function<bool()>& keep_waiting, int milliseconds,
+                        const QPointer<QObject>& guard) {
+  const QObject* watched = guard.data();
+  QDeadlineTimer deadline(milliseconds);
+  while (!guard.isNull() && keep_waiting() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(1);
+  }
+  return watched == nullptr || !guard.isNull();
+}
+
+}  // namespace gui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace gui {
+
+class GridProxyModel;
+
+// Cell editors of the data grid: a drop-down for pick-list columns, a "..." button for ellipsis
+// columns, and the locale's decimal separator for "." and "," typed into number columns.
+class GridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  GridDelegate(const GridProxyModel* proxy, QObject* parent);
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override;
+
+ Q_SIGNALS:
+  // Model column and the proxy row of the cell whose "..." button was pressed.
+  void EllipsisClicked(int proxy_row, int column);
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
+ private:
+  const GridProxyModel* proxy_;
+};
+
+}  // namespace gui

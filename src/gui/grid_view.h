@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QTableView>
+#include <QToolButton>
+
+namespace gui {
+
+class GridHeader;
+
+// The table part of the data grid: Enter moves to the next cell (also out of an editor), and the
+// indicator corner carries a drop-down button for the title menu.
+class GridView : public QTableView {
+  Q_OBJECT
+ public:
+  explicit GridView(QWidget* parent = nullptr);
+
+  GridHeader* grid_header() const { return header_; }
+  QToolButton* menu_button() const { return menu_button_; }
+  // Moves to the next visible cell; from the last one of a row to the first one of the next row.
+  void MoveToNextCell();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void updateGeometries() override;
+
+ private:
+  GridHeader* header_;
+  QToolButton* menu_button_;
+};
+
+}  // namespace gui

@@ -1,0 +1,126 @@
+#include "gui/navigator_bar.h"
+
+#include <QAction>
+
+#include "data/dataset.h"
+
+namespace gui {
+
+namespace {
+
+struct ButtonText {
+  const char* text;
+  const char* hint;
+};
+
+// Symbols keep the bar narrow; the hints say what they do.
+constexpr ButtonText kButtons[] = {
+    {"|◀", "Перший запис"},   {"◀", "Попередній запис"}, {"▶", "Наступний запис"},
+    {"▶|", "Останній запис"}, {"+", "Додати запис"},     {"−", "Видалити запис"},
+    {"✓", "Зберегти зміни"},  {"✗", "Скасувати зміни"},  {"↻", "Оновити дані"},
+};
+
+}  // namespace
+
+NavigatorBar::NavigatorBar(QWidget* parent) : QToolBar(parent) {
+  setObjectName(QStringLiteral("navigator"));
+  for (int i = 0; i < static_cast<int>(std::size(kButtons)); ++i) {
+    QAction* a = addAction(QString::fromUtf8(kButtons[i].text));
+    a->setToolTip(QString::fromUtf8(kButtons[i].hint));
+    connect(a, &QAction::triggered, this, [this, i] { Run(static_cast<Button>(i)); });
+    actions_.push_back(a);
+  }
+  UpdateButtons();
+}
+
+NavigatorBar::~NavigatorBar() {
+  if (dataset_ != nullptr) {
+    dataset_->RemoveListener(listener_);
+  }
+}
+
+void NavigatorBar::SetDataSet(data::DataSet* dataset, std::function<void()> refresh) {
+  if (dataset_ != nullptr) {
+    dataset_->RemoveListener(listener_);
+  }
+  dataset_ = dataset;
+  refresh_ = std::move(refresh);
+  if (dataset_ != nullptr) {
+    listener_ = dataset_->AddListener([this](const data::DataEvent&) { UpdateButtons(); });
+  }
+  UpdateButtons();
+}
+
+QAction* NavigatorBar::action(Button button) const {
+  return actions_.at(static_cast<std::size_t>(button));
+}
+
+void NavigatorBar::SetVisibleButtons(std::initializer_list<Button> buttons) {
+  for (QAction* a : actions_) {
+    a->setVisible(false);
+  }
+  for (const Button b : buttons) {
+    action(b)->setVisible(true);
+  }
+}
+
+void NavigatorBar::UpdateButtons() {
+  const bool active = dataset_ != nullptr && dataset_->Active();
+  const bool editing = active && dataset_->IsEditing();
+  const bool browse = active && !editing;
+  const bool has_rows = active && !dataset_->IsEmpty();
+  const bool at_first = !has_rows || dataset_->RecNo() <= 0;
+  const bool at_last = !has_rows || dataset_->RecNo() >= dataset_->RecordCount() - 1;
+  action(Button::kFirst)->setEnabled(browse && !at_first);
+  action(Button::kPrior)->setEnabled(browse && !at_first);
+  action(Button::kNext)->setEnabled(browse && !at_last);
+  action(Button::kLast)->setEnabled(browse && !at_last);
+  action(Button::kInsert)->setEnabled(browse);
+  action(Button::kDelete)->setEnabled(browse && has_rows);
+  action(Button::kPost)->setEnabled(editing);
+  action(Button::kCancel)->setEnabled(editing);
+  action(Button::kRefresh)->setEnabled(browse);
+}
+
+void NavigatorBar::Run(Button button) {
+  if (dataset_ == nullptr) {
+    return;
+  }
+  switch (button) {
+    case Button::kFirst:
+      dataset_->First();
+      break;
+    case Button::kPrior:
+      dataset_->Prior();
+      break;
+    case Button::kNext:
+      dataset_->Next();
+      break;
+    case Button::kLast:
+      dataset_->Last();
+      break;
+    case Button::kInsert:
+      dataset_->Insert();
+      break;
+    case Button::kDelete:
+      dataset_->Delete();
+      break;
+    case Button::kPost:
+      dataset_->Post();
+      break;
+    case Button::kCancel:
+      dataset_->Cancel();
+      break;
+    case Button::kRefresh:
+      if (refresh_) {
+        refresh_();
+      } else {
+        dataset_->Close();
+        dataset_->Open();
+      }
+      break;
+  }
+  UpdateButtons();
+}
+
+}  // namespace gui

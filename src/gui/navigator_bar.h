@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QToolBar>
+#include <functional>
+
+namespace data {
+class DataSet;
+}
+
+class QAction;
+
+namespace gui {
+
+// Buttons that move through and edit a dataset: first, prior, next, last, insert, delete, post,
+// cancel, refresh. Buttons that make no sense in the dataset's state are disabled. Delete asks
+// nothing.
+class NavigatorBar : public QToolBar {
+  Q_OBJECT
+ public:
+  enum class Button { kFirst, kPrior, kNext, kLast, kInsert, kDelete, kPost, kCancel, kRefresh };
+
+  explicit NavigatorBar(QWidget* parent = nullptr);
+  ~NavigatorBar() override;
+
+  // `refresh` re-reads the data (a query's refresh); without it the dataset is closed and opened.
+  // The dataset must outlive the bar or be replaced (by null) first.
+  void SetDataSet(data::DataSet* dataset, std::function<void()> refresh = {});
+  QAction* action(Button button) const;
+  void SetVisibleButtons(std::initializer_list<Button> buttons);
+  // Enables the buttons for the dataset's state.
+  void UpdateButtons();
+
+ private:
+  void Run(Button button);
+
+  data::DataSet* dataset_ = nullptr;
+  int listener_ = 0;
+  std::function<void()> refresh_;
+  std::vector<QAction*> actions_;
+};
+
+}  // namespace gui

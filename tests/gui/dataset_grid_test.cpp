@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "data/mem_tree.h"
+#include "data/sql_dataset.h"
+#include "fb/fb.h"
+#include "fb_test.h"
+#include "gui/data_grid.h"
+#include "gui/dataset_model.h"
+#include "gui/grid_view.h"
+#include "gui/navigator_bar.h"
+#include "gui/tree_grid.h"
+#include "gui/tree_model.h"
+
+namespace gui {
+namespace {
+
+// Goods in a real embedded database, shown through the dataset model.
+class DataSetGridTest : public testsupport::FbTest {
+ protected:
+  void SetUp() override {
+    db_.Execute({
+        "create table goods (id integer not null primary key, name varchar(40), price numeric(18,4),"
+        " weight double precision, tovar_code numeric(13,0), active boolean)",
+    });
+    db_.Execute({
+        "insert into goods values (1, 'Мило', 100.0001, 0.5, 2000000000017, true)",
+        "insert into goods values (2, 'Хліб', 20.0002, 1.25, 2000000000024, false)",
+        "insert into goods values (3, 'Сіль', 3, null, 2000000000031, true)",
+    });
+    goods_.set_transaction(&read_);
+    goods_.set_update_transaction(&write_);
+    goods_.set_auto_commit(true);
+    goods_.SetSelectSql("select id, name, price, weight, tovar_code, active from goods order by id");
+    goods_.SetUpdateTable("GOODS", {"ID"});
+    goods_.Open();
+    goods_.FieldByName("NAME").set_display_label("Назва");
+    goods_.FieldByName("PRICE").set_display_format("0.0000");
+    goods_.FieldByName("ID").set_visible(false);
+    grid_.SetModel(&model_);
+    grid_.resize(600, 300);
+    grid_.show();
+  }
+
+  int Col(const char* field) const { return grid_.ColumnIndex(QString::fromLatin1(field)); }
+
+  fb::Transaction read_{db_.attachment(), fb::TransactionParams::ReadCommitted()};
+  fb::Transaction write_{db_.attachment(), fb::TransactionParams::WriteReadCommitted()};
+  data::SqlDataSet goods_{"fdsGoods"};
+  DataSetModel model_{goods_};
+  DataGrid grid_;
+};
+
+TEST_F(DataSetGridTest, ColumnsFollowTheFields) {
+  ASSERT_EQ(grid_.ColumnCount(), 6);
+  EXPECT_EQ(grid_.ColumnTitle(Col("NAME")), QStringLiteral("Назва"));
+  EXPECT_FALSE(grid_.ColumnVisible(Col("ID")));
+  EXPECT_TRUE(grid_.Column(Col("PRICE")).numeric);
+  EXPECT_TRUE(grid_.Column(Col("WEIGHT")).numeric);
+  EXPECT_TRUE(grid_.Column(Col("ID")).integral);
+  EXPECT_TRUE(grid_.Column(Col("ACTIVE")).check_box);
+  EXPECT_EQ(grid_.proxy()->index(0, Col("ACTIVE")).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(grid_.proxy()->index(1, Col("ACTIVE")).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+  // Reopened with other fields: the columns follow, the layout stays where it fits.
+  grid_.SetColumnWidth(Col("NAME"), 222);
+  goods_.Close();
+  goods_.SetSelectSql("select name, price from goods order by id");
+  goods_.Open();
+  ASSERT_EQ(grid_.ColumnCount(), 2);
+  EXPECT_EQ(grid_.ColumnWidth(Col("NAME")), 222);
+  EXPECT_EQ(grid_.CellText(0, Col("NAME")), QStringLiteral("Мило"));
+}
+
+TEST_F(DataSetGridTest, FooterAddsScaledNumbersExactlyAndSkipsCodes) {
+  grid_.SetFooterVisible(true);
+  // The last digits show that the sum keeps the field's scale.
+  const QString separator = QString::fromStdString(goods_.format_settings().decimal_separator);
+  EXPECT_EQ(grid_.FooterText(Col("PRICE")), QStringLiteral("123") + separator + QStringLiteral("0003"));
+  EXPECT_FALSE(grid_.FooterText(Col("WEIGHT")).isEmpty());
+  EXPECT_TRUE(grid_.FooterText(Col("TOVAR_CODE")).isEmpty());
+  EXPECT_TRUE(grid_.FooterText(Col("NAME")).isEmpty());
+}
+
+TEST_F(DataSetGridTest, SortsAndFiltersByValueNotByText) {
+  // As text "3,0000" < "20,0002" < "100,0001" would sort the other way round.
+  grid_.SetSortKeys({{Col("PRICE"), false}});
+  EXPECT_EQ(grid_.CellText(0, Col("NAME")), QStringLiteral("Мило"));
+  EXPECT_EQ(grid_.CellText(2, Col("NAME")), QStringLiteral("Сіль"));
+  grid_.SetColumnFilter(Col("PRICE"), QStringLiteral(">=20"));
+  EXPECT_EQ(grid_.RowCount(), 2);
+  // Empty values sort first.
+  grid_.SetColumnFilter(Col("PRICE"), {});
+  grid_.SetSortKeys({{Col("WEIGHT"), true}});
+  EXPECT_EQ(grid_.CellText(0, Col("NAME")), QStringLiteral("Сіль"));
+}
+
+TEST_F(DataSetGridTest, GridRowAndDataSetCursorMoveTogetherThroughASort) {
+  grid_.SetSortKeys({{Col("NAME"), true}});  // Мило, Сіль, Хліб
+  grid_.view()->setCurrentIndex(grid_.proxy()->index(1, Col("NAME")));
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Сіль");
+  goods_.Locate("ID", fb::Value(2));
+  EXPECT_EQ(grid_.view()->currentIndex().row(), 2);
+  EXPECT_EQ(grid_.CurrentRow(), 1);
+}
+
+TEST_F(DataSetGridTest, EditsTypedIntoTheGridArePostedByTheNavigator) {
+  NavigatorBar navigator;
+  navigator.SetDataSet(&goods_);
+  EXPECT_FALSE(navigator.action(NavigatorBar::Button::kPost)->isEnabled());
+
+  GridView* view = grid_.view();
+  const QModelIndex cell = grid_.proxy()->index(1, Col("PRICE"));
+  view->setCurrentIndex(cell);
+  view->edit(cell);
+  auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+  ASSERT_NE(line, nullptr);
+  line->selectAll();
+  QTest::keyClicks(line, QStringLiteral("7.5"));
+  QTest::keyClick(line, Qt::Key_Return);
+  QCoreApplication::processEvents();
+
+  EXPECT_TRUE(goods_.IsEditing());
+  ASSERT_TRUE(navigator.action(NavigatorBar::Button::kPost)->isEnabled());
+  navigator.action(NavigatorBar::Button::kPost)->trigger();
+  EXPECT_FALSE(goods_.IsEditing());
+  EXPECT_FALSE(navigator.action(NavigatorBar::Button::kPost)->isEnabled());
+
+  fb::Attachment other = db_.Attach();
+  fb::Transaction tx(other, fb::TransactionParams::ReadCommitted());
+  fb::Statement st(tx, "select price from goods where id = 2");
+  st.Execute();
+  ASSERT_TRUE(st.Fetch());
+  EXPECT_DOUBLE_EQ(st.Get(std::size_t{0}).AsDouble(), 7.5);
+}
+
+// A goods-group tree in memory.
+class TreeGridTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.AddFieldDef({"OID", data::FieldKind::kInteger});
+    tree_.AddFieldDef({"OPARENT", data::FieldKind::kInteger});
+    tree_.AddFieldDef({"ONAME", data::FieldKind::kString, 40});
+    tree_.SetTreeFields("OID", "OPARENT");
+    tree_.Open();
+    const struct {
+      int oid, parent;
+      const char* name;
+    } rows[] = {{1, 0, "Продукти"}, {2, 1, "Молочні"}, {3, 2, "Сири"}, {4, 0, "Хімія"}};
+    for (const auto& r : rows) {
+      tree_.Append();
+      tree_.FieldByName("OID").SetAsInteger(r.oid);
+      tree_.FieldByName("OPARENT").SetAsInteger(r.parent);
+      tree_.FieldByName("ONAME").SetAsString(r.name);
+      tree_.Post();
+    }
+    grid_.SetTreeModel(&model_);
+    grid_.ShowOnlyFields({QStringLiteral("ONAME")});
+    grid_.show();
+  }
+
+  data::MemTree tree_{"mteGroupTree"};
+  TreeModel model_{tree_};
+  TreeGrid grid_;
+};
+
+TEST_F(TreeGridTest, ExpandCollapseAndLocateFollowTheTree) {
+  grid_.FullExpand();
+  const QModelIndex cheese = model_.indexOfRecord(2);
+  ASSERT_TRUE(cheese.isValid());
+  EXPECT_TRUE(grid_.isExpanded(cheese.parent()));
+  EXPECT_TRUE(tree_.IsExpanded(1));
+
+  grid_.FullCollapse();
+  EXPECT_FALSE(grid_.isExpanded(model_.indexOfRecord(0)));
+  EXPECT_FALSE(tree_.IsExpanded(0));
+
+  // Locating a deep node opens its ancestors and makes it current.
+  ASSERT_TRUE(grid_.LocateKey(3));
+  EXPECT_EQ(grid_.currentIndex().siblingAtColumn(0), model_.indexOfRecord(2));
+  EXPECT_TRUE(grid_.isExpanded(model_.indexOfRecord(0)));
+  EXPECT_TRUE(grid_.isExpanded(model_.indexOfRecord(1)));
+  EXPECT_EQ(tree_.FieldByName("ONAME").AsString(), "Сири");
+  EXPECT_FALSE(grid_.LocateKey(99));
+
+  // Collapsing in the view is kept by the tree.
+  grid_.collapse(model_.indexOfRecord(0));
+  EXPECT_FALSE(tree_.IsExpanded(0));
+}
+
+}  // namespace
+}  // namespace gui
