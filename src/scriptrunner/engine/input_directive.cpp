@@ -39,6 +39,14 @@ class ScriptPathRestorer {
 
 void TpFIBScript::DoInput(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
+  static const std::regex lead(R"(^[\x01-\x20]*INPUT(?:[\x01-\x20]+|$))",
+                               std::regex::ECMAScript | std::regex::icase);
+  std::smatch match;
+  const std::string written =
+      std::regex_search(text, match, lead) ? Trim(match.suffix().str()) : std::string();
+  if (!written.empty()) {
+    statement.ObjectName = written;  // the whole name for the announcement, also with a "." inside
+  }
   statement.Text = text;
   if (events_.OnBeforeExecuteStatement) {
     events_.OnBeforeExecuteStatement(*this, statement);
@@ -47,17 +55,13 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
   if (statement.Skip) {
     return;
   }
-  static const std::regex lead(R"(^[\x01-\x20]*INPUT(?:[\x01-\x20]+|$))",
-                               std::regex::ECMAScript | std::regex::icase);
-  std::smatch match;
-  std::string name = std::regex_search(text, match, lead) ? Trim(match.suffix().str()) : std::string();
-  if (name.empty()) {
+  if (written.empty()) {
     EScriptError error(&statement, {}, 0, Trim(text), "Invalid file name in input directive!");
     HandleError(error, false);
     AfterExecute(statement, text, false);
     return;
   }
-  name = ExpandEnvironmentVars(DequoteAny(name));
+  const std::string name = ExpandEnvironmentVars(DequoteAny(written));
   const std::string path = ResolveScriptPath(name, script_folder_);
   std::error_code exists_error;
   if (!std::filesystem::is_regular_file(path, exists_error)) {
@@ -66,7 +70,6 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
     AfterExecute(statement, text, false);
     return;
   }
-  statement.ObjectName = name;
 
   const ScriptPathRestorer restore_path;
   TpFIBScript nested;

@@ -164,7 +164,10 @@ void TpFIBScript::ProcessDirective() {
 void TpFIBScript::FinishRun() {
   current_statement_ = nullptr;
   last_char_counter_ = chars_->CharCounter();
-  run_time_ms_ = GetElapsedMs();
+  // Measured from the start: EXIT and errors may have stopped the run already.
+  run_time_ms_ =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time_)
+          .count();
   tokenizer_->SetTerminator(";");
   if (events_.AfterScriptExecuted) {
     events_.AfterScriptExecuted(*this);

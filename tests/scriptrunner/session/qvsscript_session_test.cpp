@@ -62,6 +62,7 @@ TEST_F(QvsscriptSession, CreateConnectInputDescribeNamesReconnectExit) {
                         "INSERT INTO T VALUES (99, 'after exit');\n");
   ASSERT_EQ(Program("'" + Path("main.sql") + "'"), 0) << output_;
   EXPECT_TRUE(Shows("Input script: 'sub/part.sql'")) << output_;
+  EXPECT_TRUE(Shows("Input script: deeper.sql")) << output_;
   EXPECT_TRUE(Shows("Creating procedure P_PART... Successful")) << output_;
   EXPECT_TRUE(
       Shows("Reconnecting to: '" + Path("m.fdb") + "'... using libfbclient.so.2, User: SYSDBA... Successful"))
