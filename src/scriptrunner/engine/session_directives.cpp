@@ -232,7 +232,15 @@ void TpFIBScript::DoSetParamFile(TScriptStatement& statement) {
     AfterExecute(statement, Trim(text), false);
     return;
   }
-  LoadParamFile(ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(name)), script_folder_));
+  const std::string path = ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(name)), script_folder_);
+  LoadParamFile(path);
+  if (param_file_name_.empty()) {
+    // Without the file every parameter would silently become NULL.
+    EScriptError error("File \"" + path + "\" doesn't exist!");
+    HandleError(error, false);
+    AfterExecute(statement, Trim(text), false);
+    return;
+  }
   AfterExecute(statement, Trim(text), true);
 }
 
@@ -251,7 +259,8 @@ void TpFIBScript::LoadParamFile(const std::string& name) {
       continue;
     }
     const std::size_t eq = line.find('=');
-    std::string key = eq == std::string::npos ? line : line.substr(0, eq);
+    // A blank before "=" would keep the name from ever matching a parameter.
+    std::string key = Trim(eq == std::string::npos ? line : line.substr(0, eq));
     std::transform(key.begin(), key.end(), key.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     param_file_values_.emplace_back(key, eq == std::string::npos ? std::string() : line.substr(eq + 1));

@@ -48,18 +48,23 @@ TEST_F(QvsscriptSession, CreateConnectInputDescribeNamesReconnectExit) {
         "SET TERM ; ^\n"
         "INPUT deeper.sql;\n");
   Write("sub/deeper.sql", "INSERT INTO T VALUES (2, 'deeper');\n");
-  Write("main.sql", Create("m.fdb") +
-                        "CREATE TABLE T (A INTEGER, NOTE VARCHAR(20));\n"
-                        "CREATE TABLE CHARSETS (ID INTEGER);\n" +
-                        Connect("m.fdb") +
-                        "INPUT 'sub/part.sql';\n"
-                        "DESCRIBE TABLE T 'Rows of the test';\n"
-                        "DESCRIBE FIELD A TABLE T 'A number';\n"
-                        "SET NAMES WIN1251;\n" +
-                        kCharsetQuery + "COMMIT;\nRECONNECT;\n" + kCharsetQuery +
-                        "INSERT INTO T VALUES (10, 'before exit');\n"
-                        "EXIT;\n"
-                        "INSERT INTO T VALUES (99, 'after exit');\n");
+  Write("main.sql",
+        Create("m.fdb") +
+            "CREATE TABLE T (A INTEGER, NOTE VARCHAR(20));\n"
+            "CREATE TABLE CHARSETS (ID INTEGER);\n"
+            "CREATE TABLE CONNECTS (ID INTEGER);\n"
+            "CREATE TRIGGER COUNT_CONNECTS ON CONNECT AS BEGIN INSERT INTO CONNECTS VALUES (1); END;\n" +
+            Connect("m.fdb") +
+            "INPUT 'sub/part.sql';\n"
+            "DESCRIBE TABLE T 'Rows of the test';\n"
+            "DESCRIBE FIELD A TABLE T 'A number';\n"
+            "SET NAMES WIN1251;\n"
+            "SET DBTRIGGERS OFF;\n"
+            "SET GARBAGE_COLLECT OFF;\n" +
+            kCharsetQuery + "COMMIT;\nRECONNECT;\n" + kCharsetQuery +
+            "INSERT INTO T VALUES (10, 'before exit');\n"
+            "EXIT;\n"
+            "INSERT INTO T VALUES (99, 'after exit');\n");
   ASSERT_EQ(Program("'" + Path("main.sql") + "'"), 0) << output_;
   EXPECT_TRUE(Shows("Input script: 'sub/part.sql'")) << output_;
   EXPECT_TRUE(Shows("Input script: deeper.sql")) << output_;
@@ -68,6 +73,9 @@ TEST_F(QvsscriptSession, CreateConnectInputDescribeNamesReconnectExit) {
       Shows("Reconnecting to: '" + Path("m.fdb") + "'... using libfbclient.so.2, User: SYSDBA... Successful"))
       << output_;
   EXPECT_TRUE(Shows("PASSWORD") == false) << output_;
+  // The CONNECT ran the trigger, the RECONNECT without database triggers did not; this query's own
+  // attachment ran it once more.
+  EXPECT_EQ(Query("m.fdb", "SELECT COUNT(*) FROM CONNECTS"), (Rows{"2"}));
   EXPECT_EQ(Query("m.fdb", "SELECT A, NOTE FROM T ORDER BY A"),
             (Rows{"1|part", "2|deeper", "10|before exit"}));
   // Connection character sets before and after RECONNECT: NONE, then the one SET NAMES gave.

@@ -43,11 +43,13 @@ TEST_F(SessionTest, SetDirectivesChangeTheSession) {
        [](TpFIBScript& e) { return !e.NoDbTriggers(); }},
       {"SET PARAMFILE 'params.txt';", "",
        [](TpFIBScript& e) {
-         return e.ParamFileValues() == std::vector<std::pair<std::string, std::string>>{
-                                           {"ID", "7"}, {"NAME ", " x=y"}, {"FLAG", ""}};
+         return e.ParamFileValues() ==
+                std::vector<std::pair<std::string, std::string>>{{"ID", "7"}, {"NAME", " x=y"}, {"FLAG", ""}};
        }},
       {"SET PARAMFILE 'params.txt';\nSET PARAMFILE;", "Empty file name in SET PARAMFILE directive.",
        [](TpFIBScript& e) { return e.ParamFileValues().empty(); }},
+      {"SET PARAMFILE 'params.txt';\nSET PARAMFILE nowhere.txt;", "doesn't exist!",
+       [](TpFIBScript& e) { return e.ParamFileValues().empty() && e.ParamFileName().empty(); }},
       {"SET BLOBFILE 'missing.lob';\nSET AUTODDL OFF;", "File \"/missing.lob\" doesn't exist!",
        [](TpFIBScript& e) { return e.BlobFileName().empty() && e.AutoDDL(); }},
       {"SET BLOBFILE 'params.txt';", "",
