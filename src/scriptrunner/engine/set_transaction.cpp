@@ -121,7 +121,10 @@ std::vector<std::string> TranslateTransactionClause(std::string_view clause) {
     }
     const std::string level = "(?:ISOLATION" + b + "LEVEL" + b + ")?";
     if (const auto found = Take(text, level + "SNAPSHOT(?:" + b + "(TABLE)" + b + "STABILITY)?")) {
-      bits |= kSnapshot | ((*found)[1].empty() ? 0 : kTableStability);
+      bits |= kSnapshot;
+      if (!(*found)[1].empty()) {
+        bits |= kTableStability;
+      }
     }
     if (const auto found =
             Take(text, level + "READ" + b + "COMMITTED(?:" + b + "(NO" + b + ")?(RECORD_VERSION))?")) {
