@@ -1,0 +1,62 @@
+// Calculates arbitrary expressions in both number formats, with a variable set from the input.
+// Bad expressions may fail only with the calculator's own error or a number conversion error.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "base/string_convert.h"
+#include "common/calculator.h"
+#include "fuzz_check.h"
+
+namespace {
+
+using fuzz::Check;
+
+std::optional<double> Calculate(common::ICalculator& calculator) {
+  try {
+    return calculator.Calculate();
+  } catch (const common::ECalc&) {
+  } catch (const base::ConvertError&) {
+  }
+  return std::nullopt;
+}
+
+bool Same(const std::optional<double>& a, const std::optional<double>& b) {
+  if (a && b && std::isnan(*a)) {
+    return std::isnan(*b);
+  }
+  return a == b;
+}
+
+void Run(std::unique_ptr<common::TCalculator> calculator) {
+  // Calculating does not change the expression: a second run gives the same result.
+  const std::optional<double> first = Calculate(*calculator);
+  Check(Same(first, Calculate(*calculator)));
+  try {
+    calculator->SetVariable("x", 2.5);
+  } catch (const common::ECalc&) {
+  }
+  calculator->TrySetVariable("y", -1e300);
+  (void)Calculate(*calculator);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 512) {
+    return 0;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  try {
+    Run(common::TCalculator::Create(text));
+  } catch (const common::ECalc&) {
+  }
+  try {
+    Run(common::TCalculator::CreateLocale(text));
+  } catch (const common::ECalc&) {
+  }
+  return 0;
+}

@@ -1,0 +1,7 @@
+-- lead comment
+CREATE TABLE T (A INT /* inside */);
+SET TERM ^ ;
+CREATE OR ALTER PROCEDURE P AS BEGIN X = 1; END^
+SET TERM ; ^
+INSERT INTO T (A) VALUES (1);
+COMMIT;

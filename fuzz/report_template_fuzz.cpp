@@ -1,0 +1,30 @@
+// Loads arbitrary text as a report template; a template that loads must save as XML that loads to
+// the same template, and saving that gives the same text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "report/template_xml.h"
+#include "report/value.h"
+
+using fuzz::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 8192) {
+    return 0;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  report::Template loaded;
+  try {
+    loaded = report::LoadTemplate(text);
+  } catch (const report::ReportError&) {
+    return 0;
+  }
+  const std::string saved = report::SaveTemplate(loaded);
+  const report::Template again = report::LoadTemplate(saved);
+  Check(again == loaded);
+  Check(report::SaveTemplate(again) == saved);
+  return 0;
+}
