@@ -13,8 +13,6 @@
 
 namespace {
 
-using fuzz::Check;
-
 std::optional<double> Calculate(common::ICalculator& calculator) {
   try {
     return calculator.Calculate();
@@ -34,7 +32,7 @@ bool Same(const std::optional<double>& a, const std::optional<double>& b) {
 void Run(std::unique_ptr<common::TCalculator> calculator) {
   // Calculating does not change the expression: a second run gives the same result.
   const std::optional<double> first = Calculate(*calculator);
-  Check(Same(first, Calculate(*calculator)));
+  FUZZ_CHECK(Same(first, Calculate(*calculator)));
   try {
     calculator->SetVariable("x", 2.5);
   } catch (const common::ECalc&) {

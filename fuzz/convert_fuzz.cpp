@@ -20,8 +20,6 @@
 
 namespace {
 
-using fuzz::Check;
-
 const base::FormatSettings& IsoSettings() {
   static const base::FormatSettings settings = [] {
     base::FormatSettings s = base::InvariantFormatSettings();
@@ -50,12 +48,12 @@ const base::FormatSettings& PickSettings(std::uint8_t selector) {
 void CheckIntegers(std::string_view text) {
   const std::optional<std::int64_t> value = base::TryStrToInt64(text);
   try {
-    Check(base::StrToInt64(text) == value);
+    FUZZ_CHECK(base::StrToInt64(text) == value);
   } catch (const base::ConvertError&) {
-    Check(!value);
+    FUZZ_CHECK(!value);
   }
   if (value) {
-    Check(base::StrToInt64(base::IntToStr(*value)) == *value);
+    FUZZ_CHECK(base::StrToInt64(base::IntToStr(*value)) == *value);
   }
 }
 
@@ -66,8 +64,8 @@ void CheckFloat(std::string_view text, const base::FormatSettings& settings) {
   }
   // Fifteen significant digits come back within rounding of the last one.
   const std::optional<double> again = base::TryStrToFloat(base::FloatToStr(*value, settings), settings);
-  Check(again.has_value());
-  Check(std::fabs(*again - *value) <= std::fabs(*value) * 1e-14);
+  FUZZ_CHECK(again.has_value());
+  FUZZ_CHECK(std::fabs(*again - *value) <= std::fabs(*value) * 1e-14);
 }
 
 void CheckCurrency(std::string_view text, const base::FormatSettings& settings) {
@@ -77,11 +75,11 @@ void CheckCurrency(std::string_view text, const base::FormatSettings& settings) 
   } catch (const base::ConvertError&) {
   } catch (const base::CurrencyError&) {
   }
-  Check(base::TryStrToCurr(text, settings) == value);
+  FUZZ_CHECK(base::TryStrToCurr(text, settings) == value);
   if (value) {
-    Check(base::StrToCurr(base::CurrToStr(*value, settings), settings) == *value);
-    Check(base::StrToCurr(base::CurrToStrF(*value, base::FloatFormat::kFixed, 4, settings), settings) ==
-          *value);
+    FUZZ_CHECK(base::StrToCurr(base::CurrToStr(*value, settings), settings) == *value);
+    FUZZ_CHECK(base::StrToCurr(base::CurrToStrF(*value, base::FloatFormat::kFixed, 4, settings), settings) ==
+               *value);
   }
 }
 
@@ -98,21 +96,21 @@ void CheckDates(std::string_view text, const base::FormatSettings& settings) {
   const std::optional<base::TDateTime> date_time = base::TryStrToDateTime(text, settings);
   try {
     const base::TDateTime parsed = base::StrToDate(text, settings);
-    Check(date && *date == parsed);
+    FUZZ_CHECK(date && *date == parsed);
   } catch (const base::ConvertError&) {
-    Check(!date);
+    FUZZ_CHECK(!date);
   }
   try {
     const base::TDateTime parsed = base::StrToDateTime(text, settings);
-    Check(date_time && *date_time == parsed);
+    FUZZ_CHECK(date_time && *date_time == parsed);
   } catch (const base::ConvertError&) {
-    Check(!date_time);
+    FUZZ_CHECK(!date_time);
   }
   if (date) {
     const base::DateParts parts = base::DecodeDate(*date);
-    Check(parts.year >= 1 && parts.year <= 9999);
+    FUZZ_CHECK(parts.year >= 1 && parts.year <= 9999);
     if (FourDigitYears(settings) && parts.year >= 1000) {
-      Check(base::StrToDate(base::DateToStr(*date, settings), settings) == *date);
+      FUZZ_CHECK(base::StrToDate(base::DateToStr(*date, settings), settings) == *date);
     }
   }
   if (date_time) {
@@ -121,19 +119,19 @@ void CheckDates(std::string_view text, const base::FormatSettings& settings) {
       // The long time leaves the milliseconds out.
       const base::DateTimeParts back =
           base::DecodeDateTime(base::StrToDateTime(base::DateTimeToStr(*date_time, settings), settings));
-      Check(back.date == parts.date);
-      Check(back.time.hour == parts.time.hour && back.time.minute == parts.time.minute &&
-            back.time.second == parts.time.second);
+      FUZZ_CHECK(back.date == parts.date);
+      FUZZ_CHECK(back.time.hour == parts.time.hour && back.time.minute == parts.time.minute &&
+                 back.time.second == parts.time.second);
     }
   }
   (void)base::TryStrToTime(text, settings);
 }
 
 void CheckBase64(std::string_view text) {
-  Check(base::Base64Decode(base::Base64Encode(text)) == text);
+  FUZZ_CHECK(base::Base64Decode(base::Base64Encode(text)) == text);
   try {
     const std::string bytes = base::Base64Decode(text);
-    Check(base::Base64Decode(base::Base64Encode(bytes)) == bytes);
+    FUZZ_CHECK(base::Base64Decode(base::Base64Encode(bytes)) == bytes);
   } catch (const base::ConvertError&) {
   }
 }

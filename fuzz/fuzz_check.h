@@ -1,14 +1,21 @@
-// Shared by the fuzz targets: a failed property stops the run with a reproducer.
+// Shared by the fuzz targets: a failed property names its line and stops the run with a reproducer.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace fuzz {
 
-inline void Check(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
+[[noreturn]] inline void Fail(const char* file, int line) {
+  std::fprintf(stderr, "property failed at %s:%d\n", file, line);
+  std::abort();
 }
 
 }  // namespace fuzz
+
+#define FUZZ_CHECK(condition)           \
+  do {                                  \
+    if (!(condition)) {                 \
+      ::fuzz::Fail(__FILE__, __LINE__); \
+    }                                   \
+  } while (false)

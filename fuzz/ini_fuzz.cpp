@@ -10,13 +10,11 @@
 
 namespace {
 
-using fuzz::Check;
-
 void CheckSameContent(const base::IniFile& a, const base::IniFile& b) {
-  Check(a.ReadSections() == b.ReadSections());
-  Check(a.ReadSectionValues("") == b.ReadSectionValues(""));
+  FUZZ_CHECK(a.ReadSections() == b.ReadSections());
+  FUZZ_CHECK(a.ReadSectionValues("") == b.ReadSectionValues(""));
   for (const std::string& section : a.ReadSections()) {
-    Check(a.ReadSectionValues(section) == b.ReadSectionValues(section));
+    FUZZ_CHECK(a.ReadSectionValues(section) == b.ReadSectionValues(section));
   }
 }
 
@@ -40,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   base::IniFile file = base::IniFile::FromText(text);
   const std::string written = file.ToText();
   const base::IniFile reread = base::IniFile::FromText(written);
-  Check(reread.ToText() == written);
+  FUZZ_CHECK(reread.ToText() == written);
   CheckSameContent(file, reread);
 
   // The input's last line, split at "|", names a section, a key and a value to write.
@@ -60,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const base::IniFile after = base::IniFile::FromText(file.ToText());
-  Check(after.ReadString(section, TrimBlanks(key), "\x01missing") == TrimBlanks(value));
-  Check(after.ToText() == file.ToText());
+  FUZZ_CHECK(after.ReadString(section, TrimBlanks(key), "\x01missing") == TrimBlanks(value));
+  FUZZ_CHECK(after.ToText() == file.ToText());
   return 0;
 }

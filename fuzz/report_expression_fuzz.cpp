@@ -11,28 +11,26 @@
 
 namespace {
 
-using fuzz::Check;
-
 void CheckTree(const report::Expr& expr) {
   int below = 0;
   for (const auto& arg : expr.args) {
-    Check(arg != nullptr);
+    FUZZ_CHECK(arg != nullptr);
     CheckTree(*arg);
     below = std::max(below, arg->depth);
   }
-  Check(expr.depth == below + 1);
-  Check(expr.depth <= report::kMaxExpressionDepth);
+  FUZZ_CHECK(expr.depth == below + 1);
+  FUZZ_CHECK(expr.depth <= report::kMaxExpressionDepth);
   switch (expr.kind) {
     case report::Expr::Kind::kUnary:
-      Check(expr.args.size() == 1);
+      FUZZ_CHECK(expr.args.size() == 1);
       break;
     case report::Expr::Kind::kBinary:
-      Check(expr.args.size() == 2);
+      FUZZ_CHECK(expr.args.size() == 2);
       break;
     case report::Expr::Kind::kLiteral:
     case report::Expr::Kind::kField:
     case report::Expr::Kind::kName:
-      Check(expr.args.empty());
+      FUZZ_CHECK(expr.args.empty());
       break;
     case report::Expr::Kind::kCall:
       break;
@@ -48,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     const report::ExprPtr expr = report::ParseExpression(text);
-    Check(expr != nullptr);
+    FUZZ_CHECK(expr != nullptr);
     CheckTree(*expr);
   } catch (const report::ReportError&) {
   }

@@ -9,8 +9,6 @@
 #include "report/template_xml.h"
 #include "report/value.h"
 
-using fuzz::Check;
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 8192) {
     return 0;
@@ -24,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string saved = report::SaveTemplate(loaded);
   const report::Template again = report::LoadTemplate(saved);
-  Check(again == loaded);
-  Check(report::SaveTemplate(again) == saved);
+  FUZZ_CHECK(again == loaded);
+  FUZZ_CHECK(report::SaveTemplate(again) == saved);
   return 0;
 }

@@ -3,6 +3,8 @@
 // reading at once finds, and every statement must lie within the script.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +14,6 @@
 #include "scriptrunner/engine/statement_kinds.h"
 
 namespace {
-
-using fuzz::Check;
 
 struct Seen {
   int kind;
@@ -64,11 +64,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int server_code = (data[0] >> 3) % 17;
   const std::string script(reinterpret_cast<const char*>(data + 1), size - 1);
   const Run whole = Read(script, qvs::TpFIBScript::kDefaultChunkSize, server_code);
-  for (const Seen& seen : whole.statements) {
-    Check(seen.kind >= 0 && seen.kind <= qvs::kKindUnknown);
-    Check(seen.start_pos >= 1 && seen.start_pos <= seen.end_pos);
-    Check(seen.end_pos <= static_cast<std::int64_t>(script.size()) + 1);
+  const Run chunked = Read(script, chunk_size, server_code);
+  if (std::getenv("FUZZ_VERBOSE") != nullptr) {
+    for (const Run* run : {&whole, &chunked}) {
+      std::fprintf(stderr, "--- run\n");
+      for (const Seen& s : run->statements) {
+        std::fprintf(stderr, "%d [%s] [%s] %lld-%lld {%s} (%s)\n", s.kind, s.name.c_str(), s.extra.c_str(),
+                     static_cast<long long>(s.start_pos), static_cast<long long>(s.end_pos), s.text.c_str(),
+                     s.description.c_str());
+      }
+      for (const std::string& e : run->errors) {
+        std::fprintf(stderr, "error: %s\n", e.c_str());
+      }
+    }
   }
-  Check(Read(script, chunk_size, server_code) == whole);
+  for (const Seen& seen : whole.statements) {
+    FUZZ_CHECK(seen.kind >= 0 && seen.kind <= qvs::kKindUnknown);
+    FUZZ_CHECK(seen.start_pos >= 1 && seen.start_pos <= seen.end_pos);
+    // The script's lines are read with a line end after the last one.
+    FUZZ_CHECK(seen.end_pos <= static_cast<std::int64_t>(script.size() + 2) + 1);
+  }
+  FUZZ_CHECK(chunked == whole);
   return 0;
 }

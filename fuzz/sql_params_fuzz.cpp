@@ -9,8 +9,6 @@
 #include "fb/sql_params.h"
 #include "fuzz_check.h"
 
-using fuzz::Check;
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) {
     return 0;
@@ -19,20 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fb::ParsedSql parsed = fb::ParseNamedParams(text);
   std::vector<bool> used(parsed.names.size(), false);
   for (const std::size_t slot : parsed.slots) {
-    Check(slot < parsed.names.size());
+    FUZZ_CHECK(slot < parsed.names.size());
     used[slot] = true;
   }
   for (std::size_t i = 0; i < parsed.names.size(); ++i) {
-    Check(used[i]);
+    FUZZ_CHECK(used[i]);
     for (std::size_t j = 0; j < i; ++j) {
-      Check(parsed.names[i].empty() || parsed.names[i] != parsed.names[j]);
+      FUZZ_CHECK(parsed.names[i].empty() || parsed.names[i] != parsed.names[j]);
     }
   }
   const fb::ParsedSql again = fb::ParseNamedParams(parsed.sql);
-  Check(again.sql == parsed.sql);
-  Check(again.slots.size() == parsed.slots.size());
+  FUZZ_CHECK(again.sql == parsed.sql);
+  FUZZ_CHECK(again.slots.size() == parsed.slots.size());
   for (const std::string& name : again.names) {
-    Check(name.empty());
+    FUZZ_CHECK(name.empty());
   }
   return 0;
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-using fuzz::Check;
-
 bool SameTree(const common::YamlNode& a, const common::YamlNode& b) {
   if (a.kind != b.kind || a.text != b.text || a.tag != b.tag || a.items.size() != b.items.size() ||
       a.pairs.size() != b.pairs.size()) {
@@ -44,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const common::YamlError&) {
     return 0;
   }
-  Check(root != nullptr);
+  FUZZ_CHECK(root != nullptr);
   const std::string written = common::EmitYaml(*root);
   const std::unique_ptr<common::YamlNode> again = common::ParseYaml(written);
-  Check(SameTree(*root, *again));
-  Check(common::EmitYaml(*again) == written);
+  FUZZ_CHECK(SameTree(*root, *again));
+  FUZZ_CHECK(common::EmitYaml(*again) == written);
   return 0;
 }
