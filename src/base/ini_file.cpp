@@ -110,6 +110,7 @@ void IniFile::Parse(std::string_view text) {
 }
 
 const IniFile::Section* IniFile::FindSection(std::string_view name) const {
+  name = Trim(name);  // section names are read without their surrounding blanks
   for (size_t i = 1; i < sections_.size(); ++i) {
     if (SameName(sections_[i].name, name)) {
       return &sections_[i];
@@ -178,12 +179,16 @@ TDateTime IniFile::ReadDateTime(std::string_view section, std::string_view key, 
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   const std::string_view clean_key = Trim(key);
+  // A key that starts like a comment or a section header would not read back as a key.
   if (clean_key.empty() || clean_key.find('=') != std::string_view::npos ||
-      key.find_first_of("\r\n") != std::string_view::npos ||
+      clean_key.find_first_of(";#[") == 0 || key.find_first_of("\r\n") != std::string_view::npos ||
       value.find_first_of("\r\n") != std::string_view::npos ||
       section.find_first_of("]\r\n") != std::string_view::npos) {
     throw IniFileError("invalid INI key or value for [" + std::string(section) + "] " + std::string(key));
   }
+  // Names and values are kept as a later read of the file gives them: without surrounding blanks.
+  section = Trim(section);
+  value = Trim(value);
   Section* target = FindSection(section);
   if (target == nullptr) {
     Section& last = sections_.back();

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace base {
 namespace {
@@ -114,12 +116,28 @@ TEST(IniFile, NumbersAndDatesFollowTheSettings) {
   EXPECT_EQ(ini.ReadTime("S", "Missing", 0.5, uk), 0.5);
 }
 
+TEST(IniFile, WrittenValuesReadTheSameBeforeAndAfterReload) {
+  IniFile ini;
+  ini.WriteString("  Gin ", " key ", "  value  ");
+  ini.WriteString("Gin", "other", "x");
+  const IniFile reloaded = IniFile::FromText(ini.ToText());
+  for (const IniFile* file : std::initializer_list<const IniFile*>{&ini, &reloaded}) {
+    EXPECT_EQ(file->ReadSections(), std::vector<std::string>{"Gin"});
+    EXPECT_EQ(file->ReadString(" Gin ", "key", ""), "value");
+    EXPECT_EQ(file->ReadString("gin", "OTHER", ""), "x");
+  }
+}
+
 TEST(IniFile, RejectsWritesThatWouldCorruptTheFile) {
   IniFile ini;
   EXPECT_THROW(ini.WriteString("S", "a=b", "v"), IniFileError);
   EXPECT_THROW(ini.WriteString("S", "", "v"), IniFileError);
   EXPECT_THROW(ini.WriteString("S", "k", "line\r\n[Other]"), IniFileError);
   EXPECT_THROW(ini.WriteString("S]", "k", "v"), IniFileError);
+  // Keys that would read back as a comment or a section header.
+  for (const char* key : {";k", " #k", "[k"}) {
+    EXPECT_THROW(ini.WriteString("S", key, "v]"), IniFileError) << key;
+  }
   EXPECT_EQ(ini.ToText(), "");
   EXPECT_THROW(ini.UpdateFile(), IniFileError);
 }
