@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -103,7 +104,8 @@ class ElementReader {
   double ParseNumber(const char* name, const std::string& text) const {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
+    // "nan" and "inf" parse too, but no length or size can be one.
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
       Fail(std::string("attribute '") + name + "' is not a number: '" + text + "'");
     }
     return value;
@@ -409,10 +411,11 @@ Template ReadReport(xmlNode* root) {
     r.Fail("the root element must be <report>");
   }
   Template result;
-  result.version = static_cast<int>(r.Number("version", 0));
-  if (result.version < 1 || result.version > kTemplateVersion) {
+  const double version = r.Number("version", 0);
+  if (version != std::trunc(version) || version < 1 || version > kTemplateVersion) {
     r.Fail("unsupported template version " + r.Text("version"));
   }
+  result.version = static_cast<int>(version);
   result.name = r.Text("name");
   r.Finish();
   for (xmlNode* child : Children(root)) {
