@@ -90,7 +90,8 @@ void IniFile::Parse(std::string_view text) {
     const size_t end = text.find('\n');
     std::string_view raw = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!raw.empty() && raw.back() == '\r') {
+    // All of them: a stray CR left at the end would turn into a line break of its own on writing.
+    while (!raw.empty() && raw.back() == '\r') {
       raw.remove_suffix(1);
     }
     const std::string_view trimmed = Trim(raw);

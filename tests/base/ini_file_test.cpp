@@ -128,6 +128,13 @@ TEST(IniFile, WrittenValuesReadTheSameBeforeAndAfterReload) {
   }
 }
 
+TEST(IniFile, StrayCarriageReturnsAtLineEndsDoNotSurviveAsText) {
+  const IniFile ini = IniFile::FromText("[S]\nk=v\r\r\nj=w\r");
+  EXPECT_EQ(ini.ToText(), "[S]\nk=v\nj=w\n");
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+  EXPECT_EQ(IniFile::FromText(ini.ToText()).ToText(), ini.ToText());
+}
+
 TEST(IniFile, RejectsWritesThatWouldCorruptTheFile) {
   IniFile ini;
   EXPECT_THROW(ini.WriteString("S", "a=b", "v"), IniFileError);
