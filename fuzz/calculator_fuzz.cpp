@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -48,6 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // A variable holds its number within the last of fifteen digits.
+  if (size >= sizeof(double)) {
+    double value = 0;
+    std::memcpy(&value, data, sizeof value);
+    if (std::isfinite(value)) {
+      for (const std::string_view expression : {"X", "(x)"}) {
+        const auto calculator = common::TCalculator::CreateLocale(expression);
+        calculator->SetVariable("x", value);
+        const double result = calculator->Calculate();
+        FUZZ_CHECK(std::fabs(result - value) <= std::fabs(value) * 1e-14);
+      }
+    }
+  }
   try {
     Run(common::TCalculator::Create(text));
   } catch (const common::ECalc&) {
