@@ -2,6 +2,7 @@
 
 #include "base/format_datetime.h"
 #include "base/format_float.h"
+#include "base/string_convert.h"
 
 namespace report {
 
@@ -19,7 +20,11 @@ std::string FormatDate(std::string_view pattern, const Value& value, const base:
   if (value.IsNull()) {
     return {};
   }
-  return base::FormatDateTime(pattern, value.AsFloat(), settings);
+  try {
+    return base::FormatDateTime(pattern, value.AsFloat(), settings);
+  } catch (const base::ConvertError& e) {
+    throw ReportError(e.what());  // a number that is no date
+  }
 }
 
 std::string DisplayText(const Value& value, const DisplayFormat& format,

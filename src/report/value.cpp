@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/format_float.h"
+#include "base/string_convert.h"
 
 namespace report {
 namespace {
@@ -64,6 +66,16 @@ Value MoneyOp(Op op) {
   } catch (const base::CurrencyError& e) {
     throw ReportError(e.what());
   }
+}
+
+// Date arithmetic that leaves the calendar fails where the expression is, not later when the result prints.
+Value DateResult(double serial) {
+  try {
+    (void)base::DecodeDateTime(serial);
+  } catch (const base::ConvertError&) {
+    throw ReportError("date out of range: " + base::FloatToStr(serial, base::InvariantFormatSettings()));
+  }
+  return Value(DateTime{serial});
 }
 
 bool Numeric(const Value& v) {
@@ -211,7 +223,7 @@ Value Add(const Value& a, const Value& b, const base::FormatSettings& settings) 
     if (!Numeric(a) || !Numeric(b)) {
       Mismatch("+", a, b);
     }
-    return Value(DateTime{a.AsFloat() + b.AsFloat()});
+    return DateResult(a.AsFloat() + b.AsFloat());
   }
   return Arithmetic(
       "+", a, b, [](auto x, auto y, auto* out) { return !__builtin_add_overflow(x, y, out); },
@@ -226,7 +238,7 @@ Value Subtract(const Value& a, const Value& b) {
     return MoneySum(a, b, true);
   }
   if (a.kind() == Value::Kind::kDateTime && b.kind() != Value::Kind::kDateTime && Numeric(b)) {
-    return Value(DateTime{a.AsFloat() - b.AsFloat()});
+    return DateResult(a.AsFloat() - b.AsFloat());
   }
   return Arithmetic(
       "-", a, b, [](auto x, auto y, auto* out) { return !__builtin_sub_overflow(x, y, out); },

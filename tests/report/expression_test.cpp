@@ -114,7 +114,9 @@ TEST(Expression, BadTextIsAnErrorNamingThePlace) {
     }
   }
   EXPECT_EQ(Eval(std::string(200, '(') + "1" + std::string(200, ')')), Value(1));
-  for (const char* bad : {"'a' * 2", "1 / 0", "5 mod 0", "'x' < 1"}) {
+  // Dates outside the calendar fail as report errors too, whether computed or formatted.
+  for (const char* bad : {"'a' * 2", "1 / 0", "5 mod 0", "'x' < 1", "frdDetail.DAY + 1e300",
+                          "frdDetail.DAY - 3000000", "FormatDateTime('yyyy', 1e300)"}) {
     EXPECT_THROW(Eval(bad), ReportError) << bad;
   }
 }
