@@ -336,8 +336,13 @@ int Compare(const Value& a, const Value& b) {
     return (c > 0) - (c < 0);
   }
   if (MoneyPair(a, b) || BothInteger(a, b)) {
-    const auto x = MoneyPair(a, b) ? AsMoney(a).Raw() : a.AsInteger();
-    const auto y = MoneyPair(a, b) ? AsMoney(b).Raw() : b.AsInteger();
+    // In units of 10^-4, wide enough that no integer overflows on the way to money.
+    const auto exact = [](const Value& v) -> __int128 {
+      return v.kind() == Value::Kind::kMoney ? __int128{std::get<Money>(v.data()).Raw()}
+                                             : __int128{v.AsInteger()} * Money::kScale;
+    };
+    const __int128 x = exact(a);
+    const __int128 y = exact(b);
     return (x > y) - (x < y);
   }
   const double x = a.AsFloat();

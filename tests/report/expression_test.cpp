@@ -66,6 +66,8 @@ TEST(Expression, EvaluatesOperatorsFieldsAndLiterals) {
       {"frdDetail.PRICE > 12", Value(true)},
       {"Null = frdDetail.EMPTY", Value(true)},
       {"9223372036854775807 + 1", Value(9223372036854775808.0)},
+      {"9223372036854775807 > frdDetail.PRICE", Value(true)},  // beyond the range of money
+      {"-9223372036854775807 = frdDetail.PRICE", Value(false)},
       {"FormatFloat('#,##0.00', frdDetail.PRICE * 100)", Value("1,250.00")},
       {"FormatFloat('0.0', 7 / 2)", Value("3.5")},
       {"FormatDateTime('dd.mm.yyyy hh:nn', frdDetail.DAY)", Value("15.03.2023 18:00")},
