@@ -1,6 +1,6 @@
 // Parses arbitrary text as integers, floats, money, dates and times under a few format settings
-// (the first byte picks them), and as Base64. Parsing may fail only with the documented errors;
-// what parses must format and parse back to itself.
+// (the first byte picks them), as Base64 and as number and date pictures. Parsing may fail only with the
+// documented errors; what parses must format and parse back to itself.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -136,6 +136,19 @@ void CheckBase64(std::string_view text) {
   }
 }
 
+// Pictures come from report templates; any picture formats any value in range.
+void CheckPictures(std::string_view pattern, const base::FormatSettings& settings) {
+  for (const double value : {0.0, -1234.5678, 1e300, 5e-324}) {
+    (void)base::FormatFloat(pattern, value, settings);
+  }
+  for (const base::Currency value : {base::Currency(0), base::Currency::Min(), base::Currency::Max()}) {
+    (void)base::FormatCurr(pattern, value, settings);
+  }
+  for (const base::TDateTime value : {-693593.0, 46008.999999, 2958465.5}) {
+    (void)base::FormatDateTime(pattern, value, settings);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -149,5 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckCurrency(text, settings);
   CheckDates(text, settings);
   CheckBase64(text);
+  CheckPictures(text, settings);
   return 0;
 }
