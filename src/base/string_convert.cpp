@@ -170,6 +170,17 @@ std::optional<double> TryStrToFloat(std::string_view text, const FormatSettings&
   }
   double value = 0;
   const auto [ptr, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    // The largest double written with fifteen digits rounds up past it; that text still means it.
+    constexpr long double kLargestAsText = 1.79769313486232e308L;
+    long double wide = 0;
+    const auto [wide_ptr, wide_ec] = std::from_chars(plain.data(), plain.data() + plain.size(), wide);
+    if (wide_ec == std::errc() && wide_ptr == plain.data() + plain.size() &&
+        std::fabs(wide) <= kLargestAsText && std::fabs(wide) > std::numeric_limits<double>::max()) {
+      return std::copysign(std::numeric_limits<double>::max(), static_cast<double>(wide));
+    }
+    return std::nullopt;
+  }
   if (ec != std::errc() || ptr != plain.data() + plain.size() || !std::isfinite(value)) {
     return std::nullopt;
   }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <optional>
 
+#include "base/format_float.h"
 #include "base/format_settings.h"
 
 namespace base {
@@ -66,6 +69,14 @@ TEST(StringConvert, FloatsFollowTheSettings) {
   for (const auto& c : cases) {
     EXPECT_EQ(TryStrToFloat(c.text, uk), c.value) << c.text;
   }
+  // Every finite double reads back from its fifteen-digit text, the largest ones included.
+  for (const double value : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min(), 1e-300}) {
+    const std::optional<double> back = TryStrToFloat(FloatToStr(value, uk), uk);
+    ASSERT_TRUE(back.has_value()) << FloatToStr(value, uk);
+    EXPECT_NEAR(*back, value, std::fabs(value) * 1e-14) << FloatToStr(value, uk);
+  }
+  EXPECT_EQ(TryStrToFloat("1,79769313486233E308", uk), std::nullopt);
   EXPECT_EQ(StrToFloat("1.25", InvariantFormatSettings()), 1.25);
   EXPECT_THROW(StrToFloat("1.25", uk), ConvertError);
   EXPECT_EQ(StrToFloatDef("x", 3.5, uk), 3.5);
