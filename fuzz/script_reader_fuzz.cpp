@@ -54,6 +54,19 @@ Run Read(const std::string& script, std::size_t chunk_size, int server_code) {
   return run;
 }
 
+// Replaying a reproducer with FUZZ_VERBOSE set shows what each reading found.
+void Print(const Run& run) {
+  std::fprintf(stderr, "--- run\n");
+  for (const Seen& s : run.statements) {
+    std::fprintf(stderr, "%d [%s] [%s] %lld-%lld {%s} (%s)\n", s.kind, s.name.c_str(), s.extra.c_str(),
+                 static_cast<long long>(s.start_pos), static_cast<long long>(s.end_pos), s.text.c_str(),
+                 s.description.c_str());
+  }
+  for (const std::string& error : run.errors) {
+    std::fprintf(stderr, "error: %s\n", error.c_str());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,17 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Run whole = Read(script, qvs::TpFIBScript::kDefaultChunkSize, server_code);
   const Run chunked = Read(script, chunk_size, server_code);
   if (std::getenv("FUZZ_VERBOSE") != nullptr) {
-    for (const Run* run : {&whole, &chunked}) {
-      std::fprintf(stderr, "--- run\n");
-      for (const Seen& s : run->statements) {
-        std::fprintf(stderr, "%d [%s] [%s] %lld-%lld {%s} (%s)\n", s.kind, s.name.c_str(), s.extra.c_str(),
-                     static_cast<long long>(s.start_pos), static_cast<long long>(s.end_pos), s.text.c_str(),
-                     s.description.c_str());
-      }
-      for (const std::string& e : run->errors) {
-        std::fprintf(stderr, "error: %s\n", e.c_str());
-      }
-    }
+    Print(whole);
+    Print(chunked);
   }
   for (const Seen& seen : whole.statements) {
     FUZZ_CHECK(seen.kind >= 0 && seen.kind <= qvs::kKindUnknown);
