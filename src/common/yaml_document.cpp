@@ -204,7 +204,10 @@ class Emitter {
     yaml_event_t event;
     yaml_stream_start_event_initialize(&event, YAML_UTF8_ENCODING);
     Emit(event);
-    yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, 1);
+    // An empty scalar alone writes no text at all, which would read back as an empty mapping; the
+    // explicit document start keeps it a scalar.
+    const bool empty_scalar = root.kind == YamlKind::kScalar && root.text.empty();
+    yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, empty_scalar ? 0 : 1);
     Emit(event);
     Node(root);
     yaml_document_end_event_initialize(&event, 1);
