@@ -54,13 +54,6 @@ class TDBMessageTarget {
   virtual void ShowDBMessage(const QString& text) = 0;
 };
 
-// MDI child windows that refresh what they show on database events implement this.
-class TDBEventTarget {
- public:
-  virtual ~TDBEventTarget() = default;
-  virtual void ProcessEvent(const std::string& event_name, int event_count) = 0;
-};
-
 // Windows whose datasets can be named by a database error's raiser implement this, so that the
 // exception policy can cancel the edit that failed.
 class TRaiserTarget {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/db_events.h"
+#include "common/parent_base.h"
 #include "common/parent_main.h"
 #include "gui/application.h"
 #include "gui/mdi_area.h"
@@ -58,8 +59,8 @@ void TfrmParentMain::feaMainEventAlert(const std::string& event_name, int event_
       break;
   }
   for (QWidget* form : mdi_area_->Forms()) {
-    if (auto* target = dynamic_cast<TDBEventTarget*>(form)) {
-      target->ProcessEvent(event_name, event_count);
+    if (auto* window = qobject_cast<TfrmParentBase*>(form)) {
+      window->ProcessEvent(QString::fromStdString(event_name), event_count);
     }
   }
 }

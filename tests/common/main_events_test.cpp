@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
+#include "common/parent_base.h"
 #include "common/parent_main.h"
 #include "common/settings_blocks.h"
 #include "common/start_options.h"
@@ -28,10 +29,11 @@ class EventsMain : public TfrmParentMain {
   std::vector<int> exit_codes;
 };
 
-class EventChild : public QWidget, public TDBEventTarget {
+class EventChild : public TfrmParentBase {
  public:
-  void ProcessEvent(const std::string& event_name, int event_count) override {
-    events.emplace_back(event_name, event_count);
+  EventChild() : TfrmParentBase(QStringLiteral("TfrmEventChild"), QStringLiteral("frmEventChild")) {}
+  void ProcessEvent(const QString& event_name, int event_count) override {
+    events.emplace_back(event_name.toStdString(), event_count);
   }
   std::vector<std::pair<std::string, int>> events;
 };
