@@ -125,6 +125,12 @@ QString TdlgSelOneGroup::GroupName() const {
   return mte_group_tree_.IsEmpty() ? QString() : Q(mte_group_tree_.FieldByName("ONAME").AsString());
 }
 
+// The views go before the datasets they show.
+TdlgSelOneGroup::~TdlgSelOneGroup() {
+  delete tree_grid_;
+  delete tree_model_;
+}
+
 // --- TdlgAddGroup ---------------------------------------------------------------------------------
 
 TdlgAddGroup::TdlgAddGroup(QWidget* parent)
@@ -215,6 +221,12 @@ void TdlgAddGroup::AddTagToGroup() {
   }
 }
 
+// The views go before the datasets they show.
+TdlgAddGroup::~TdlgAddGroup() {
+  delete edb_group_tags_;
+  delete tags_model_;
+}
+
 // --- TdlgAddTag -----------------------------------------------------------------------------------
 
 TdlgAddTag::TdlgAddTag(QWidget* parent)
@@ -302,6 +314,12 @@ void TdlgSelTag::NewTag() {
   }
 }
 
+// The views go before the datasets they show.
+TdlgSelTag::~TdlgSelTag() {
+  delete edb_tags_;
+  delete model_;
+}
+
 // --- TdlgTagValues --------------------------------------------------------------------------------
 
 TdlgTagValues::TdlgTagValues(QWidget* parent)
@@ -368,6 +386,12 @@ void TdlgTagValues::btnOKClick() {
     fds_tag_values_.Post();
   }
   TfrmParentDlg::btnOKClick();
+}
+
+// The views go before the datasets they show.
+TdlgTagValues::~TdlgTagValues() {
+  delete edb_tag_values_;
+  delete model_;
 }
 
 // --- TdlgCorPeriod --------------------------------------------------------------------------------

@@ -52,6 +52,7 @@ class TdlgSelOneGroup : public TfrmParentDlg {
   Q_OBJECT
  public:
   explicit TdlgSelOneGroup(QWidget* parent = nullptr);
+  ~TdlgSelOneGroup() override;
 
   int GroupID() const;
   void SetGroupID(int id);
@@ -71,6 +72,7 @@ class TdlgAddGroup : public TfrmParentDlg {
   Q_OBJECT
  public:
   explicit TdlgAddGroup(QWidget* parent = nullptr);
+  ~TdlgAddGroup() override;
 
   int GroupID() const { return group_id_; }
   void SetGroupID(int id);
@@ -137,6 +139,7 @@ class TdlgSelTag : public TfrmParentDlg {
   Q_OBJECT
  public:
   explicit TdlgSelTag(QWidget* parent = nullptr);
+  ~TdlgSelTag() override;
 
   int TagID() const;
   data::SqlDataSet& fdsTags() { return fds_tags_; }
@@ -156,6 +159,7 @@ class TdlgTagValues : public TfrmParentDlg {
   Q_OBJECT
  public:
   explicit TdlgTagValues(QWidget* parent = nullptr);
+  ~TdlgTagValues() override;
 
   int TagID() const { return tag_id_; }
   void SetTagID(int id);

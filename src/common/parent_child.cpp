@@ -82,7 +82,11 @@ TfrmParentChild::TfrmParentChild(QString class_name, const QString& form_name, Q
   HotKeys().Bind(Qt::CTRL | Qt::Key_F4, [this] { CloseWindow(); });
 }
 
-TfrmParentChild::~TfrmParentChild() = default;
+// The views go before the datasets they show.
+TfrmParentChild::~TfrmParentChild() {
+  delete pnl_main_;
+  delete tree_model_;
+}
 
 void TfrmParentChild::BuildOptionsPanel() {
   pnl_options_ = new QWidget;
