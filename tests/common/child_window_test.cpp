@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "common/group_dialogs.h"
+#include "common/login_dialog.h"
 #include "common/parent_child.h"
 #include "common/start_options.h"
+#include "fb/events.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/align_container.h"
@@ -214,6 +216,56 @@ TEST_F(ChildWindowTest, CollapseKeepsItsStateEvenWithoutALayoutNode) {
       child->mteGroupTree().IsExpanded(child->mteGroupTree().ParentOf(child->mteGroupTree().RecNo())));
   collapse->click();
   EXPECT_FALSE(expanded());
+}
+
+TEST_F(ChildWindowTest, FirstLayoutLoadOpensPanelExpandsTreeAndChoosesColours) {
+  const TSettingsNode form = main_->CurrentSettings()->Root().AddOrSetMapping("TfrmTestChild");
+  const TSettingsNode options = form.AddOrSetMapping("OptionsPanel");
+  options.SetValue("Width", 200);
+  options.AddOrSetMapping("GroupsTree").SetValue("Expanded", true);
+  main_->CurrentSettings()
+      ->Root()
+      .AddOrSetMapping("Behaviour")
+      .AddOrSetMapping("screen")
+      .SetValue("highlightparentgroups", false);
+  main_->SetConvertList({});
+
+  TestChild* child = OpenChild();
+  EXPECT_EQ(child->MainPanel()->DockedSize(child->pnlOptions()), 200);
+  EXPECT_FALSE(child->FHighlightParentGroups);
+  data::MemTree& tree = child->mteGroupTree();
+  ASSERT_TRUE(child->edbGroupTree()->LocateKey(1));
+  EXPECT_TRUE(tree.IsExpanded(tree.RecNo()));
+  EXPECT_EQ(child->edbGroupTree()->cell_styler()(tree.RecNo(), 0).foreground, QColor(Qt::black));
+  child->FHighlightParentGroups = true;
+  EXPECT_EQ(child->edbGroupTree()->cell_styler()(tree.RecNo(), 0).foreground, QColor(Qt::red));
+
+  // The second window's activation hands its conversions to the main window.
+  auto* second = new TestChild(1);
+  second->SetConvertDocs({2, 11});
+  main_->MdiArea()->AddChild(second);
+  EXPECT_EQ(main_->ConvertList(), (std::vector<int>{2, 11}));
+}
+
+TEST_F(ChildWindowTest, LockNeedsRightsThreeOrFour) {
+  TestChild* child = OpenChild();
+  fb::EventQueue queue;
+  fb::Attachment listener_db = shop_.Attach();
+  fb::EventListener listener(listener_db, {"smarthost_lock"}, queue.Handler());
+  const struct {
+    const char* login;
+    const char* password;
+    bool locks;
+  } cases[] = {{"petro", "sklad-2024", false}, {"oksana", "kasa-2024", true}};
+  for (const auto& c : cases) {
+    WithDialog<TdlgLogin>([&] { child->LockWorkplace(); },
+                          [&](TdlgLogin& login) {
+                            login.edtUsername()->setText(QString::fromUtf8(c.login));
+                            login.edtPassword()->setText(QString::fromUtf8(c.password));
+                            login.btnOK()->click();
+                          });
+    EXPECT_EQ(!queue.Wait(std::chrono::milliseconds(c.locks ? 5000 : 500)).empty(), c.locks) << c.login;
+  }
 }
 
 TEST_F(ChildWindowTest, DatabaseMessageDoesNotHoldTheProgram) {
