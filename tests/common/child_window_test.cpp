@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -245,6 +246,18 @@ TEST_F(ChildWindowTest, FirstLayoutLoadOpensPanelExpandsTreeAndChoosesColours) {
   second->SetConvertDocs({2, 11});
   main_->MdiArea()->AddChild(second);
   EXPECT_EQ(main_->ConvertList(), (std::vector<int>{2, 11}));
+}
+
+TEST_F(ChildWindowTest, CtrlWClosesTheWindowAndKeepsItsOptionsPanel) {
+  main_->CurrentSettings()->Root().AddOrSetMapping("TfrmTestChild").AddOrSetMapping("OptionsPanel");
+  TestChild* child = OpenChild();
+  child->ShowOptions();
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+  QApplication::sendEvent(child->edbGroupTree(), &key);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(main_->MdiArea()->Forms().isEmpty());
+  EXPECT_EQ(main_->CurrentSettings()->Root().NodeByPath("TfrmTestChild.OptionsPanel").GetInt("Width"),
+            TfrmParentChild::kOptionsOpenWidth);
 }
 
 TEST_F(ChildWindowTest, LockNeedsRightsThreeOrFour) {
