@@ -61,6 +61,10 @@ void TfrmParentBase::WriteToLog(const std::string& text, int level) const {
   }
 }
 
+void TfrmParentBase::keyPressEvent(QKeyEvent* event) {
+  QWidget::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call): skips the dialog's keys
+}
+
 void TfrmParentBase::RegisterDataSet(data::SqlDataSet& dataset) {
   datasets_.push_back(&dataset);
 }

@@ -228,6 +228,31 @@ TEST_F(WindowsTest, LayoutIsLoadedAndSavedUnderTheClassName) {
   EXPECT_EQ(saved.NodeByPath("grdStorages.DELETED.Width").AsInt(), 15);
 }
 
+// A window whose dataset is opened by its first layout load.
+class TfrmTestStock : public TfrmParentBase {
+ public:
+  TfrmTestStock() : TfrmParentBase(QStringLiteral("TfrmTestStock"), QStringLiteral("frmTestStock")) {
+    auto* grid = new gui::DataGrid(this);
+    grid->setObjectName(QStringLiteral("grdStock"));
+    stock.SetSelectSql("select tovar_code, tovar_amount from m_tovar_agg order by id");
+    RegisterDataSet(stock);
+    FormCreate();
+    grid->SetModel(&model);
+  }
+  data::SqlDataSet stock{"fdsStock"};
+  gui::DataSetModel model{stock};
+};
+
+TEST_F(WindowsTest, AmountFieldsTakeTheAmountFormat) {
+  const auto main = Start({}, "Behaviour:\n  screen: {amountformat: \"0.000\"}\n");
+  TfrmTestStock window;
+  window.LoadSettings();
+  ASSERT_TRUE(window.stock.Active());
+  EXPECT_EQ(window.stock.FieldByName("TOVAR_AMOUNT").display_format(), "0.000");
+  EXPECT_EQ(window.stock.FieldByName("TOVAR_AMOUNT").edit_format(), "0.000");
+  EXPECT_EQ(window.stock.FieldByName("TOVAR_CODE").display_format(), "");
+}
+
 TEST_F(WindowsTest, LayoutWithoutCurrentLayerIsLeftAlone) {
   const auto main = Start({"genconfig"});
   TdlgTestStorages dialog(main.get());
@@ -333,6 +358,7 @@ TEST_F(WindowsTest, CtrlEnterClosesAtOnceDoubleClickRunsOk) {
       {"double click in a grid of its own", [&] { double_click(dialog.own_grid); }, false, 0},
       {"OK button", [&] { QTest::mouseClick(dialog.btnOK(), Qt::LeftButton); }, true, 1},
       {"Cancel button", [&] { QTest::mouseClick(dialog.btnCancel(), Qt::LeftButton); }, true, 0},
+      {"Esc", [&] { QTest::keyClick(dialog.grid->view(), Qt::Key_Escape); }, true, 0},
   };
   for (const auto& c : cases) {
     dialog.ok_clicks = 0;
@@ -351,6 +377,13 @@ TEST_F(WindowsTest, CtrlEnterClosesAtOnceDoubleClickRunsOk) {
     }
     dialog.hide();
   }
+
+  // A window that is not a dialog stays on Esc.
+  TfrmParentBase window(QStringLiteral("TfrmTestWindow"), QStringLiteral("frmTestWindow"));
+  auto* edit = new QLineEdit(&window);
+  window.show();
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_TRUE(window.isVisible());
 }
 
 TEST(ColumnChooserTest, QuickSelectionButtons) {
