@@ -341,6 +341,9 @@ void TfrmParentBase::SetQuickFilter(gui::DataGrid& grid) {
   filter_.text = S(*text);
   filter_.field = column < grid.ColumnCount() ? S(grid.Column(column).field_name) : std::string();
   filter_.reverse = false;
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    grid.SetColumnTitleColour(i, i == column ? std::optional<QColor>(Qt::red) : std::nullopt);
+  }
   InstallRecordFilter(*dataset);
   if (dataset->Filtered()) {
     dataset->Refilter();
@@ -356,6 +359,9 @@ void TfrmParentBase::ResetQuickFilter(gui::DataGrid& grid) {
   }
   dataset->SetFiltered(false);
   dataset->SetFilterHandler({});
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    grid.SetColumnTitleColour(i, std::nullopt);
+  }
   filter_.text.clear();
   filter_.field.clear();
 }

@@ -328,9 +328,15 @@ TEST_F(WindowsTest, QuickFilterOnTheFocusedGrid) {
   QTest::keyClick(dialog.grid->view(), Qt::Key_T, Qt::ControlModifier);
   EXPECT_EQ(dialog.storages.RecordCount(), 1);
   EXPECT_EQ(dialog.QuickFilter().field, "NAME");
+  const auto title_colour = [&](int column) {
+    return dialog.grid->view()->model()->headerData(column, Qt::Horizontal, Qt::ForegroundRole);
+  };
+  EXPECT_EQ(title_colour(1).value<QColor>(), QColor(Qt::red));
+  EXPECT_FALSE(title_colour(2).isValid());
   QTest::keyClick(dialog.grid->view(), Qt::Key_R, Qt::ControlModifier);
   EXPECT_EQ(dialog.storages.RecordCount(), 2);
   EXPECT_TRUE(dialog.QuickFilter().field.empty());
+  EXPECT_FALSE(title_colour(1).isValid());
   EXPECT_TRUE(prompter_->AllUsed());
 }
 
