@@ -233,6 +233,9 @@ void TfrmParentBase::AddOwnDefaults(const TSettingsNode&) const {}
 void TfrmParentBase::ScanInput(const QString& scanned_code) {
   TfrmParentMain* main = MainForm();
   if (main != nullptr) {
+    if (main->BeepOnScan) {
+      QApplication::beep();
+    }
     main->DrawStatusScaner(scanned_code);
   }
   const std::string code = S(scanned_code);
