@@ -24,22 +24,23 @@
 
 namespace {
 
-std::string Script(const std::string& database, long inserts) {
-  std::string text =
-      "SET SQL DIALECT 3;\n"
-      "CREATE DATABASE '" +
-      database +
-      "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n"
-      "CREATE TABLE BENCH_ROWS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(60), "
-      "PRICE NUMERIC(15, 2), CREATED DATE);\n"
-      "CREATE GENERATOR GEN_BENCH_ROWS;\n"
-      "SET TERM ^ ;\n"
-      "CREATE PROCEDURE BENCH_TOTAL RETURNS (N INTEGER, TOTAL NUMERIC(18, 2)) AS\n"
-      "BEGIN\n"
-      "  SELECT COUNT(*), SUM(PRICE) FROM BENCH_ROWS INTO :N, :TOTAL;\n"
-      "  SUSPEND;\n"
-      "END^\n"
-      "SET TERM ; ^\n";
+// for_qvsscript: without a terminal it would ask for the missing password; the embedded engine needs none.
+std::string Script(const std::string& database, long inserts, bool for_qvsscript) {
+  std::string text = std::string(for_qvsscript ? "SET LOGINPROMPT OFF;\n" : "") +
+                     "SET SQL DIALECT 3;\n"
+                     "CREATE DATABASE '" +
+                     database +
+                     "' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n"
+                     "CREATE TABLE BENCH_ROWS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(60), "
+                     "PRICE NUMERIC(15, 2), CREATED DATE);\n"
+                     "CREATE GENERATOR GEN_BENCH_ROWS;\n"
+                     "SET TERM ^ ;\n"
+                     "CREATE PROCEDURE BENCH_TOTAL RETURNS (N INTEGER, TOTAL NUMERIC(18, 2)) AS\n"
+                     "BEGIN\n"
+                     "  SELECT COUNT(*), SUM(PRICE) FROM BENCH_ROWS INTO :N, :TOTAL;\n"
+                     "  SUSPEND;\n"
+                     "END^\n"
+                     "SET TERM ; ^\n";
   for (long i = 1; i <= inserts; ++i) {
     const std::string id = std::to_string(i);
     text += "INSERT INTO BENCH_ROWS (ID, NAME, PRICE, CREATED) VALUES (" + id + ", 'Goods item " + id +
@@ -114,8 +115,8 @@ int main(int argc, char** argv) {
       const std::string isql_db = (dir.path() / ("isql" + suffix + ".fdb")).string();
       const std::string qvs_script = (dir.path() / "qvsscript.sql").string();
       const std::string isql_script = (dir.path() / "isql.sql").string();
-      std::ofstream(qvs_script, std::ios::binary) << Script(qvs_db, inserts);
-      std::ofstream(isql_script, std::ios::binary) << Script(isql_db, inserts);
+      std::ofstream(qvs_script, std::ios::binary) << Script(qvs_db, inserts, true);
+      std::ofstream(isql_script, std::ios::binary) << Script(isql_db, inserts, false);
 
       const auto run_isql = [&] { return TimedRun({"isql-fb", "-q", "-b", "-i", isql_script}); };
       const auto run_qvs = [&] { return TimedRun({QVSSCRIPT_PROGRAM, qvs_script, "-S"}); };

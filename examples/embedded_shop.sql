@@ -7,6 +7,8 @@
 -- statement, so every run starts from nothing. A run stopped half-way leaves the file behind;
 -- delete it before running again.
 
+-- The embedded engine needs no password: connect without asking for one.
+SET LOGINPROMPT OFF;
 SET SQL DIALECT 3;
 CREATE DATABASE '/tmp/tornel_embedded_shop.fdb' USER 'SYSDBA' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "scriptrunner/driver/options.h"
-#include "scriptrunner/driver/reserved_words.h"
 #include "scriptrunner/driver/time_text.h"
 #include "scriptrunner/driver/usage.h"
 #include "scriptrunner/toolbox/version_info.h"
@@ -35,8 +34,7 @@ void Runner::InitRunner() {
   }
   version_ = GetExeVersionStr();
   settings_ = RunSettings{};
-  reserved_words_ = FillReservedWords();
-  engine_.Keywords() = reserved_words_;
+  engine_.UpdateKeywords();
   engine_.SetConsoleMode(true);
   sink_.Attach(engine_);
   engine_.SetAbortOnError(true);
@@ -124,7 +122,7 @@ void Runner::RunScript() {
     return;
   }
   std::string executing = "Executing script: " + settings_.script_file;
-  if (!settings_.state_file.empty() && services_.first_uncommitted_position) {
+  if (engine_.StateFileLoaded() && services_.first_uncommitted_position) {
     executing += " (from offset " + std::to_string(services_.first_uncommitted_position(engine_)) + ")";
   }
   output_.WriteLogLine(executing);

@@ -75,7 +75,6 @@ class Runner {
   TQVSGlobalVars global_vars_;
   THackClass sink_;
   TpFIBScript engine_;
-  std::vector<std::string> reserved_words_;
 };
 
 // The per-user data folder, created when missing: $XDG_CONFIG_HOME (or ~/.config) with the

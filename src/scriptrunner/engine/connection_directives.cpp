@@ -1,11 +1,15 @@
 // The connection statements the engine carries out itself: CONNECT, CREATE DATABASE, DROP DATABASE,
-// COMMIT, ROLLBACK and the dialect for CREATE DATABASE.
+// RECONNECT, COMMIT, ROLLBACK, EXIT, QUIT and the dialect for CREATE DATABASE.
+#include <strings.h>
+
 #include <cstdlib>
 #include <regex>
 
 #include "base/string_list.h"
+#include "fb/error.h"
 #include "scriptrunner/engine/pfib_script.h"
 #include "scriptrunner/toolbox/connect_string.h"
+#include "scriptrunner/toolbox/console_prompt.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -30,6 +34,11 @@ std::size_t LeadLength(const std::string& text, const std::regex& pattern) {
   return std::regex_search(text, match, pattern, std::regex_constants::match_continuous)
              ? static_cast<std::size_t>(match.length(0))
              : 0;
+}
+
+int ErrorCodeOf(const std::exception& failure) {
+  const auto* error = dynamic_cast<const fb::Error*>(&failure);
+  return error ? static_cast<int>(error->GdsCode()) : 0;
 }
 
 std::string EnvironmentValue(const char* name) {
@@ -63,6 +72,15 @@ std::string CharsetClause(const std::string& text) {
   return std::regex_search(text, match, pattern) ? match[1].str() : std::string();
 }
 
+// The part of CREATE DATABASE after "CREATE DATABASE" + blanks, or npos for another statement.
+std::size_t CreateDatabaseLead(const std::string& text) {
+  static const std::regex lead(R"([\x01-\x20]*CREATE[\x01-\x20]+(?:DATABASE|SCHEMA)[\x01-\x20]+)", kIcase);
+  const std::size_t length = LeadLength(text, lead);
+  return length == 0 ? std::string::npos : length;
+}
+
+constexpr const char* kCanceled = "Script execution canceled by user";
+
 }  // namespace
 
 void TpFIBScript::DoConnect(TScriptStatement& statement) {
@@ -85,7 +103,7 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
   if (password.empty()) {
     password = EnvironmentValue("ISC_PASSWORD");
   }
-  const std::string role = QuotedClause(rest, "ROLE");
+  std::string role = QuotedClause(rest, "ROLE");
   if (!role.empty()) {
     statement.Extra += (statement.Extra.empty() ? "" : ", ") + std::string("Role: ") + role;
   }
@@ -107,6 +125,9 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
     AfterExecute(statement, text, false);
     return;
   }
+  if (!AskLogin(statement, text, name, user, password, role)) {
+    return;
+  }
   try {
     auto& params = database_->Params();
     if (!user.empty()) {
@@ -121,14 +142,38 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
         params.push_back(MakeDBParam("SQL_DIALECT", "3"));
       }
     }
+    UpdateDBParams();
     database_->SetDatabaseName(name);
-    database_->Open();
+    OpenDatabase();
   } catch (const std::exception& failure) {
     ReportFailure(statement, text, failure);
     AfterExecute(statement, text, false);
     return;
   }
+  CheckVersionHistory();
   AfterExecute(statement, text, true);
+}
+
+bool TpFIBScript::AskLogin(TScriptStatement& statement, const std::string& text,
+                           const std::string& database_name, std::string& user, std::string& password,
+                           std::string& role) {
+  if ((!user.empty() && !password.empty()) || !login_prompt_) {
+    return true;
+  }
+  const bool accepted = login_dialog_ ? login_dialog_(database_name, user, password, role)
+                                      : ExecuteLoginDialog(database_name, user, password, role);
+  if (accepted) {
+    return true;
+  }
+  EScriptError error(&statement, {}, 0, text, kCanceled);
+  HandleError(error, false);
+  AfterExecute(statement, text, false);
+  return false;
+}
+
+void TpFIBScript::OpenDatabase() {
+  database_->Open();
+  DetectServerVersion();
 }
 
 void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
@@ -136,16 +181,12 @@ void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
     return;
   }
   const std::string text = GetStatementText(true);
-  static const std::regex lead(R"([\x01-\x20]*CREATE[\x01-\x20]+(?:DATABASE|SCHEMA)[\x01-\x20]+)", kIcase);
-  const std::size_t lead_length = LeadLength(text, lead);
-  if (lead_length == 0) {
+  if (CreateDatabaseLead(text) == std::string::npos) {
     EScriptError error(&statement, {}, 0, text, "Incorrect CREATE DATABASE/SHEMA statement!");
     HandleError(error, false);
     AfterExecute(statement, text, false);
     return;
   }
-  std::size_t after = 0;
-  const std::string name = ExtractQuotedString(text, lead_length, after);
   CloseDatabase();
   database_->Params().clear();
   database_->SetClientLibrary(client_library_);
@@ -157,7 +198,22 @@ void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
     return;
   }
   AfterExecute(statement, text, true);
+  ReplayCreateDatabase(statement);
+}
 
+// Connects to the database a CREATE DATABASE statement names, with its user, password and character
+// set: after creating it, and in a resumed run that skips the statement.
+void TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
+  if (use_current_connect_) {
+    return;
+  }
+  const std::string text = GetStatementText(true);
+  const std::size_t lead = CreateDatabaseLead(text);
+  if (lead == std::string::npos) {
+    return;
+  }
+  std::size_t after = 0;
+  const std::string name = ExtractQuotedString(text, lead, after);
   const std::string rest = text.substr(after);
   std::string user = QuotedClause(rest, "USER");
   if (user.empty()) {
@@ -167,7 +223,14 @@ void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
   if (password.empty()) {
     password = EnvironmentValue("ISC_PASSWORD");
   }
+  std::string role;
+  if (!AskLogin(statement, text, name, user, password, role)) {
+    return;
+  }
   const std::string charset = CharsetClause(rest);
+  CloseDatabase();
+  database_->Params().clear();
+  database_->SetClientLibrary(client_library_);
   try {
     auto& params = database_->Params();
     if (!user.empty()) {
@@ -180,7 +243,7 @@ void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
       params.push_back(MakeCharsetParam(charset));
     }
     database_->SetDatabaseName(name);
-    database_->Open();
+    OpenDatabase();
   } catch (const std::exception& failure) {
     ReportFailure(statement, text, failure);
   }
@@ -193,11 +256,8 @@ void TpFIBScript::DoDropDatabase(TScriptStatement& statement) {
     return;
   }
   try {
-    if (InTransaction()) {
-      transaction_->Rollback();
-    }
-    transaction_.reset();
-    statements_since_commit_ = 0;
+    RollbackWork();
+    session_->transaction.reset();
     database_->Drop();
   } catch (const std::exception& failure) {
     ReportFailure(statement, text, failure);
@@ -205,6 +265,56 @@ void TpFIBScript::DoDropDatabase(TScriptStatement& statement) {
     return;
   }
   AfterExecute(statement, text, true);
+}
+
+void TpFIBScript::DoReconnect(TScriptStatement& statement) {
+  if (!database_->Connected()) {
+    return;
+  }
+  std::string user;
+  for (const auto& line : database_->Params()) {
+    if (strncasecmp(line.c_str(), "user_name=", 10) == 0) {
+      user = line.substr(10);
+    }
+  }
+  statement.Extra = "User: " + user;
+  statement.Text = GetStatementText(true);
+  if (events_.OnBeforeExecuteStatement) {
+    events_.OnBeforeExecuteStatement(*this, statement);
+  }
+  statement.Text.clear();
+  if (statement.Skip) {
+    return;
+  }
+  try {
+    if (use_current_connect_ && names_charset_.empty()) {
+      names_charset_ = database_->Attachment().Charset();
+    }
+    CloseDatabase();
+    UpdateDBParams();
+    OpenDatabase();
+  } catch (const std::exception& failure) {
+    EScriptError error(&statement, {}, ErrorCodeOf(failure), "RECONNECT", failure.what());
+    HandleError(error, false);
+    AfterExecute(statement, "RECONNECT", false);
+    return;
+  }
+  AfterExecute(statement, "RECONNECT", true);
+  if (events_.AfterReconnect) {
+    events_.AfterReconnect(*this);
+  }
+}
+
+bool TpFIBScript::CommitReported(TScriptStatement& statement, const std::string& text) {
+  try {
+    CommitWork(statement);
+  } catch (const std::exception& failure) {
+    EScriptError error(&statement, {}, ErrorCodeOf(failure), text, failure.what());
+    HandleError(error, false);
+    AfterExecute(statement, text, false);
+    return !error.Fatal;
+  }
+  return true;
 }
 
 void TpFIBScript::DoCommit(TScriptStatement& statement) {
@@ -238,16 +348,41 @@ void TpFIBScript::DoRollback(TScriptStatement& statement) {
     }
   }
   try {
-    if (InTransaction()) {
-      transaction_->Rollback();
-    }
-    statements_since_commit_ = 0;
+    RollbackWork();
   } catch (const std::exception& failure) {
     ReportFailure(statement, "ROLLBACK", failure);
     AfterExecute(statement, "ROLLBACK", false);
     return;
   }
   AfterExecute(statement, "ROLLBACK", true);
+}
+
+void TpFIBScript::DoExit(TScriptStatement& statement) {
+  if (!CommitReported(statement, "EXIT")) {
+    return;
+  }
+  AfterExecute(statement, "EXIT", true);
+  Stop();
+  if (!use_current_connect_ && !nested_) {
+    CloseDatabase();
+  }
+}
+
+void TpFIBScript::DoQuit(TScriptStatement& statement) {
+  try {
+    if (InTransaction()) {
+      RollbackWork();
+      StartTransactionIfNeeded();
+    }
+  } catch (const std::exception& failure) {
+    ReportFailure(statement, "QUIT", failure);
+  }
+  statements_since_commit_ = 0;
+  Stop();
+  if (!use_current_connect_ && !nested_) {
+    CloseDatabase();
+  }
+  AfterExecute(statement, "QUIT", true);
 }
 
 void TpFIBScript::DoSetSqlDialect(TScriptStatement& statement) {

@@ -96,6 +96,12 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
   chars_->NextChar();
   start_time_ = std::chrono::steady_clock::now();
   run_state_ = kRunStateRunning;
+  // A loaded state file resumes the run after its last commit.
+  resume_position_ = state_loaded_ && !nested_ ? state_data_.FirstUncommitedPos : -1;
+  state_loaded_ = false;
+  if (!nested_) {
+    CheckVersionHistory();
+  }
   try {
     ReadLoop();
   } catch (const std::exception& failure) {
@@ -158,15 +164,19 @@ void TpFIBScript::ProcessDirective() {
 void TpFIBScript::FinishRun() {
   current_statement_ = nullptr;
   last_char_counter_ = chars_->CharCounter();
-  run_time_ms_ = GetElapsedMs();
+  // Measured from the start: EXIT and errors may have stopped the run already.
+  run_time_ms_ =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time_)
+          .count();
   tokenizer_->SetTerminator(";");
   if (events_.AfterScriptExecuted) {
     events_.AfterScriptExecuted(*this);
   }
-  if (run_state_ == kRunStateRunning && !use_current_connect_) {
+  if (run_state_ == kRunStateRunning && !use_current_connect_ && !nested_) {
     CloseDatabase();  // uncommitted work ends as a detach ends it: rolled back
   }
   run_state_ = kRunStateIdle;
+  resume_position_ = -1;
   tokenizer_.reset();
   chars_.reset();
 }
@@ -184,15 +194,14 @@ void TpFIBScript::HandleError(EScriptError& error, bool force) {
     error.Fatal = true;
     if (rollback_on_abort_ && InTransaction()) {
       try {
-        transaction_->Rollback();
+        RollbackWork();
       } catch (const std::exception&) {
         // the connection is closed below or by its owner; a detach ends the transaction too
       }
-      statements_since_commit_ = 0;
     }
     if (run_state_ == kRunStateRunning) {
       run_state_ = kRunStateIdle;
-      if (!use_current_connect_) {
+      if (!use_current_connect_ && !nested_) {
         CloseDatabase();
       }
     }

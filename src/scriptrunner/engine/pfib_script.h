@@ -13,9 +13,11 @@
 #include "fb/transaction.h"
 #include "scriptrunner/engine/script_chars.h"
 #include "scriptrunner/engine/script_database.h"
+#include "scriptrunner/engine/script_session.h"
 #include "scriptrunner/engine/script_source.h"
 #include "scriptrunner/engine/script_statement.h"
 #include "scriptrunner/engine/script_tokenizer.h"
+#include "scriptrunner/toolbox/server_version.h"
 
 namespace qvs {
 
@@ -30,7 +32,20 @@ struct ScriptEvents {
   std::function<void(TpFIBScript&, const std::string& message)> OnProgress;
   std::function<void(TpFIBScript&)> AfterScriptExecuted;
   std::function<void(TpFIBScript&)> AfterCommit;
+  std::function<void(TpFIBScript&)> AfterReconnect;
 };
+
+// What the script state file holds: the connection and the position after the last commit.
+struct TScriptStateData {
+  std::string DatabaseName;
+  std::string ClientLib;
+  std::vector<std::string> Params;  // parameter lines; the password is never written
+  std::int64_t FirstUncommitedPos = -1;
+};
+
+// The state file text (CR LF lines) and its reading; a missing or bad position reads as -1.
+std::string FormatStateFile(const TScriptStateData& state);
+TScriptStateData ParseStateFile(const std::string& text);
 
 // The script engine: reads a script file or its ScriptLines as a stream of tokens, cuts it into
 // statements, classifies them and runs each on its database. Errors go through HandleError.
@@ -46,7 +61,11 @@ class TpFIBScript {
   using UnprotectFactory =
       std::function<ScriptChars::ChunkFilter(const ProtectedScriptHeader&, const std::string& password)>;
 
-  TpFIBScript() = default;
+  // Asks for the user name, password and role of a database; false when cancelled.
+  using LoginDialog = std::function<bool(const std::string& database_name, std::string& user,
+                                         std::string& password, std::string& role)>;
+
+  TpFIBScript();
   TpFIBScript(const TpFIBScript&) = delete;
   TpFIBScript& operator=(const TpFIBScript&) = delete;
 
@@ -67,6 +86,42 @@ class TpFIBScript {
   const std::string& ScriptFolder() const { return script_folder_; }
   void SetScriptFolder(std::string folder) { script_folder_ = std::move(folder); }
   std::vector<std::string>& Keywords() { return keywords_; }
+  // Server version code (0..16) and its features; detected once per connection unless set.
+  int ServerVersion() const { return server_code_; }
+  std::uint32_t ServerFeatures() const { return server_features_; }
+  void DetectServerVersion();
+  // Fixes the server version from outside; detection then leaves it alone.
+  void SetServerVersion(int code);
+  // Base reserved words plus the keywords of the server version and dialect, sorted, no duplicates.
+  void UpdateKeywords();
+
+  // Session settings of the SET directives.
+  bool LoginPrompt() const { return login_prompt_; }
+  void SetLoginPrompt(bool on) { login_prompt_ = on; }
+  void SetLoginDialog(LoginDialog dialog) { login_dialog_ = std::move(dialog); }
+  const std::string& NamesCharset() const { return names_charset_; }
+  bool NoGarbageCollect() const { return no_garbage_collect_; }
+  bool NoDbTriggers() const { return no_db_triggers_; }
+  const std::string& BlobFileName() const { return blob_file_name_; }
+  const std::string& ParamFileName() const { return param_file_name_; }
+  // Transaction parameters for the next start; "," and ";" separate them.
+  void SetTransactionParams(const std::string& text);
+  const std::string& PendingTransactionParams() const { return session_->pending_params; }
+  void ApplyPendingTrParams();
+
+  // The script state file: written after every commit, read before a run to resume it.
+  void SetStateFileName(const std::string& name);
+  const std::string& StateFileName() const { return state_file_name_; }
+  // 1 no name, 0 read, -1 created, 2 cannot create, 3 cannot read.
+  int LoadStateFile();
+  bool StateFileLoaded() const { return state_loaded_; }
+  const TScriptStateData& StateData() const { return state_data_; }
+  // Called after every commit; rethrows write failures.
+  void WriteStateFile(const TScriptStatement* statement);
+
+  // Version history of object texts in QVS$VERSION_HISTORY.
+  void CheckVersionHistory();
+  void FlushVersionHistory();
 
   // Runs every statement in place of the engine's own routines (the reader alone is then at work).
   void SetStatementExecutor(StatementHandler executor) { executor_ = std::move(executor); }
@@ -96,8 +151,11 @@ class TpFIBScript {
   fb::Transaction& OwnTransaction();
   bool InTransaction() const;
   void StartTransactionIfNeeded();
-  // Commits an active transaction and fires AfterCommit.
+  // Commits an active transaction, writes the state file, writes the version history and fires
+  // AfterCommit.
   void CommitWork(const TScriptStatement& statement);
+  // Rolls back an active transaction; the history queued since the last commit goes with it.
+  void RollbackWork();
   // Text of the statement being run; clean drops the comments and adds one blank.
   std::string GetStatementText(bool clean) const;
 
@@ -176,6 +234,38 @@ class TpFIBScript {
   void DoCommit(TScriptStatement& statement);
   void DoRollback(TScriptStatement& statement);
   void DoSetSqlDialect(TScriptStatement& statement);
+  void DoReconnect(TScriptStatement& statement);
+  void DoExit(TScriptStatement& statement);
+  void DoQuit(TScriptStatement& statement);
+  void DoInput(TScriptStatement& statement);
+  void DoDescribeObject(TScriptStatement& statement);
+  void DoDescribeField(TScriptStatement& statement);
+  void DoSetAutoDDL(TScriptStatement& statement);
+  void DoSetDBTriggers(TScriptStatement& statement);
+  void DoSetLoginPrompt(TScriptStatement& statement);
+  void DoSetStopOnError(TScriptStatement& statement);
+  void DoSetNames(TScriptStatement& statement);
+  void DoSetClientLib(TScriptStatement& statement);
+  void DoSetGarbageCollect(TScriptStatement& statement);
+  void DoSetTrParams(TScriptStatement& statement);
+  void DoSetBlobFile(TScriptStatement& statement);
+  void DoSetParamFile(TScriptStatement& statement);
+  void DoSetStateFile(TScriptStatement& statement);
+  void DoSetTransaction(TScriptStatement& statement);
+  // Statements run by the directive routines; false when they failed (already reported).
+  bool AskLogin(TScriptStatement& statement, const std::string& text, const std::string& database_name,
+                std::string& user, std::string& password, std::string& role);
+  void OpenDatabase();
+  void UpdateDBParams();
+  void LoadParamFile(const std::string& name);
+  // The commit of COMMIT, EXIT and the AutoDDL commits, with its error report; false when fatal.
+  bool CommitReported(TScriptStatement& statement, const std::string& text);
+  void QueueVersionHistory(const TScriptStatement& statement, const std::string& sql);
+  void AddVersionHistory(const TVersionHistoryItem& item);
+  void DropUncommittedHistory();
+  // A statement before the resume position of a loaded state file that is not replayed.
+  bool SkippedByResume(const TScriptStatement& statement) const;
+  void ReplayCreateDatabase(TScriptStatement& statement);
 
   ScriptEvents events_;
   std::vector<std::string> script_lines_;
@@ -192,8 +282,8 @@ class TpFIBScript {
   UnprotectFactory unprotect_factory_;
 
   std::shared_ptr<ScriptDatabase> database_ = std::make_shared<ScriptDatabase>();
-  std::optional<fb::Transaction> transaction_;
-  std::uint64_t transaction_generation_ = 0;
+  std::shared_ptr<ScriptSession> session_ = std::make_shared<ScriptSession>();
+  bool nested_ = false;  // an INPUT engine: never closes what it shares
   bool rollback_on_abort_ = false;
   bool auto_ddl_ = true;
   int create_dialect_ = 1;
@@ -202,6 +292,22 @@ class TpFIBScript {
   std::string last_error_message_;
   int last_error_code_ = 0;
   std::string last_insert_head_;
+  bool login_prompt_ = true;
+  LoginDialog login_dialog_;
+  std::string names_charset_;
+  bool no_garbage_collect_ = false;
+  bool no_db_triggers_ = false;
+  std::string blob_file_name_;
+  std::string param_file_name_;
+  int server_code_ = 0;
+  std::uint32_t server_features_ = 0;
+  bool server_version_fixed_ = false;
+  std::uint64_t detected_generation_ = 0;
+
+  std::string state_file_name_;
+  bool state_loaded_ = false;
+  TScriptStateData state_data_;
+  std::int64_t resume_position_ = -1;  // statements before it are not run again
 
   // Parser state of the statement being classified.
   int kind_ = kKindUnknown;

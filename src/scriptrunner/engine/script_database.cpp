@@ -21,6 +21,7 @@ void ScriptDatabase::Open() {
     fb::SetStatementDialect(attachment, dialect);
   }
   attachment_.emplace(std::move(attachment));
+  server_info_.reset();
   ++generation_;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fb/attachment.h"
+#include "scriptrunner/toolbox/server_version.h"
 
 namespace qvs {
 
@@ -36,6 +37,8 @@ class ScriptDatabase {
   fb::Attachment& Attachment();
   // Changes with every Open, so that holders of transactions know theirs belong to a gone attachment.
   std::uint64_t Generation() const { return generation_; }
+  // Server version of the open connection, filled at the first detection.
+  std::optional<ServerVersionInfo>& ServerInfo() { return server_info_; }
 
  private:
   std::string database_name_;
@@ -44,6 +47,7 @@ class ScriptDatabase {
   std::optional<int> sql_dialect_;
   std::optional<fb::Attachment> attachment_;
   std::uint64_t generation_ = 0;
+  std::optional<ServerVersionInfo> server_info_;
 };
 
 }  // namespace qvs

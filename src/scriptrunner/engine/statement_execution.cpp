@@ -7,6 +7,7 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/set_transaction.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -24,11 +25,64 @@ int ErrorCodeOf(const std::exception& failure) {
 
 // Kinds whose routines live in later parts of the engine.
 bool IsUnsupportedDirective(int kind) {
-  static constexpr int kKinds[] = {4,  5,  53,  54,  55,  56,  57,  58,  59,  60,  61,  62,  63,
-                                   64, 65, 66,  78,  79,  84,  86,  87,  88,  89,  90,  91,  93,
-                                   94, 95, 100, 102, 103, 104, 105, 106, 108, 109, 111, 128, 129};
+  static constexpr int kKinds[] = {4, 5, 100, 106, 108, 109, 111, 128, 129};
   return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
 }
+
+// Kinds whose text is kept in the version history, with the history's object type.
+int VersionHistoryType(int kind) {
+  switch (kind) {
+    case 13:
+    case 14:
+    case 16:
+      return 3;
+    case 17:
+    case 18:
+    case 20:
+      return 1;
+    case 21:
+    case 22:
+    case 24:
+      return 2;
+    case 41:
+    case 42:
+      return 5;
+    case 44:
+    case 45:
+      return 6;
+    case 47:
+    case 48:
+    case 49:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// The connection and session directives a resumed run replays from the part it skips.
+bool ReplayedOnResume(int kind) {
+  return kind == kKindConnect || kind == 78 || kind == 79 || kind == kKindSetSqlDialect || kind == 88 ||
+         kind == 90;
+}
+
+}  // namespace
+
+bool TpFIBScript::SkippedByResume(const TScriptStatement& statement) const {
+  return resume_position_ >= 0 && statement.StartPos < resume_position_ && !ReplayedOnResume(statement.Kind);
+}
+
+void TpFIBScript::QueueVersionHistory(const TScriptStatement& statement, const std::string& sql) {
+  const int type = VersionHistoryType(statement.Kind);
+  if (type != 0) {
+    session_->history.push_back({type, NormalizeObjectName(statement.ObjectName), sql, false});
+  }
+}
+
+void TpFIBScript::DropUncommittedHistory() {
+  std::erase_if(session_->history, [](const TVersionHistoryItem& item) { return !item.Committed; });
+}
+
+namespace {
 
 bool IsBlank(char c) {
   return static_cast<unsigned char>(c) <= ' ';
@@ -58,51 +112,89 @@ void TpFIBScript::SetDatabase(std::shared_ptr<ScriptDatabase> database) {
   if (database == database_ || !database) {
     return;
   }
-  if (InTransaction()) {
-    transaction_->Rollback();
-  }
-  transaction_.reset();
-  statements_since_commit_ = 0;
+  RollbackWork();
+  session_->transaction.reset();
   database_ = std::move(database);
+  CheckVersionHistory();
 }
 
 void TpFIBScript::CloseDatabase() noexcept {
-  transaction_.reset();
+  session_->transaction.reset();  // rolls back what is still active
   statements_since_commit_ = 0;
+  DropUncommittedHistory();
   database_->Close();
 }
 
 fb::Transaction& TpFIBScript::OwnTransaction() {
   fb::Attachment& attachment = database_->Attachment();
-  if (!transaction_ || transaction_generation_ != database_->Generation()) {
-    transaction_.reset();
-    transaction_.emplace(attachment, DefaultTransactionParams());
-    transaction_generation_ = database_->Generation();
+  if (!session_->transaction || session_->generation != database_->Generation()) {
+    session_->transaction.reset();
+    // Parameters set for the session outlive a reconnect.
+    const std::string& params = session_->pending_params;
+    session_->transaction.emplace(
+        attachment, params.empty() ? DefaultTransactionParams() : ParseTransactionParamList(params));
+    session_->params_pending = false;
+    session_->generation = database_->Generation();
   }
-  return *transaction_;
+  return *session_->transaction;
 }
 
 bool TpFIBScript::InTransaction() const {
-  return transaction_ && transaction_generation_ == database_->Generation() && database_->Connected() &&
-         transaction_->IsActive();
+  return session_->transaction && session_->generation == database_->Generation() && database_->Connected() &&
+         session_->transaction->IsActive();
+}
+
+void TpFIBScript::SetTransactionParams(const std::string& text) {
+  std::string params = text;
+  std::replace(params.begin(), params.end(), ';', ',');
+  ParseTransactionParamList(params);  // unknown words are refused here, not at the next start
+  session_->pending_params = std::move(params);
+  session_->params_pending = true;
+}
+
+void TpFIBScript::ApplyPendingTrParams() {
+  if (!session_->params_pending || !database_->Connected()) {
+    return;
+  }
+  fb::Transaction& transaction = OwnTransaction();
+  if (session_->params_pending) {
+    transaction.SetParams(session_->pending_params.empty()
+                              ? DefaultTransactionParams()
+                              : ParseTransactionParamList(session_->pending_params));
+    session_->params_pending = false;
+  }
 }
 
 void TpFIBScript::StartTransactionIfNeeded() {
   fb::Transaction& transaction = OwnTransaction();
   if (!transaction.IsActive()) {
+    ApplyPendingTrParams();
     transaction.Start();
   }
 }
 
-void TpFIBScript::CommitWork(const TScriptStatement& /*statement*/) {
+void TpFIBScript::CommitWork(const TScriptStatement& statement) {
   if (!InTransaction()) {
     return;
   }
-  transaction_->Commit();
+  session_->transaction->Commit();
   statements_since_commit_ = 0;
+  for (auto& item : session_->history) {
+    item.Committed = true;
+  }
+  WriteStateFile(&statement);
+  FlushVersionHistory();
   if (events_.AfterCommit) {
     events_.AfterCommit(*this);
   }
+}
+
+void TpFIBScript::RollbackWork() {
+  if (InTransaction()) {
+    session_->transaction->Rollback();
+  }
+  statements_since_commit_ = 0;
+  DropUncommittedHistory();
 }
 
 std::string TpFIBScript::GetStatementText(bool clean) const {
@@ -111,8 +203,15 @@ std::string TpFIBScript::GetStatementText(bool clean) const {
 }
 
 void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
+  DetectServerVersion();
   last_error_message_.clear();
   last_error_code_ = 0;
+  if (SkippedByResume(statement)) {
+    if (statement.Kind == kKindCreateDatabase) {
+      ReplayCreateDatabase(statement);
+    }
+    return;
+  }
   // CONNECT, INPUT and RECONNECT announce themselves once they have read their text.
   const int kind = statement.Kind;
   if (executor_ || (kind != kKindConnect && kind != kKindInput && kind != kKindReconnect)) {
@@ -155,6 +254,58 @@ void TpFIBScript::RunStatementRoutine(TScriptStatement& statement) {
       return;
     case kKindIgnoredSetOption:
       return;
+    case kKindReconnect:
+      DoReconnect(statement);
+      return;
+    case 103:
+      DoExit(statement);
+      return;
+    case 104:
+      DoQuit(statement);
+      return;
+    case kKindInput:
+      DoInput(statement);
+      return;
+    case kKindDescribeField:
+    case kKindDescribeParameter:
+      DoDescribeField(statement);
+      return;
+    case 78:
+      DoSetAutoDDL(statement);
+      return;
+    case 79:
+      DoSetNames(statement);
+      return;
+    case 84:
+      DoSetStopOnError(statement);
+      return;
+    case 86:
+      DoSetBlobFile(statement);
+      return;
+    case 87:
+      DoSetParamFile(statement);
+      return;
+    case 88:
+      DoSetClientLib(statement);
+      return;
+    case 89:
+      DoSetGarbageCollect(statement);
+      return;
+    case 90:
+      DoSetTrParams(statement);
+      return;
+    case 91:
+      DoSetTransaction(statement);
+      return;
+    case 93:
+      DoSetLoginPrompt(statement);
+      return;
+    case 94:
+      DoSetStateFile(statement);
+      return;
+    case 95:
+      DoSetDBTriggers(statement);
+      return;
     case kKindInsert:
     case kKindUpdate:
     case kKindMerge:
@@ -177,6 +328,10 @@ void TpFIBScript::RunStatementRoutine(TScriptStatement& statement) {
       return;
     default:
       break;
+  }
+  if ((kind >= 53 && kind <= 61) || (kind >= 64 && kind <= 66)) {
+    DoDescribeObject(statement);
+    return;
   }
   if (IsUnsupportedDirective(kind)) {
     ReportUnsupported(statement);
@@ -210,9 +365,10 @@ void TpFIBScript::ReportUnsupported(TScriptStatement& statement) {
 
 void TpFIBScript::ExecuteSQLStatement(TScriptStatement& statement) {
   const std::string sql = Trim(GetStatementText(false));
+  QueueVersionHistory(statement, sql);
   try {
     StartTransactionIfNeeded();
-    transaction_->ExecuteImmediate(sql);
+    session_->transaction->ExecuteImmediate(sql);
     ++statements_since_commit_;
     if (auto_ddl_) {
       CommitWork(statement);
@@ -221,14 +377,11 @@ void TpFIBScript::ExecuteSQLStatement(TScriptStatement& statement) {
   } catch (const std::exception& failure) {
     ReportFailure(statement, StripSQLComments(sql, false, false), failure);
     // The failed DDL takes all uncommitted work of the script with it.
-    if (InTransaction()) {
-      try {
-        transaction_->Rollback();
-      } catch (const std::exception&) {
-        CloseDatabase();  // a transaction that cannot end leaves no usable connection
-      }
+    try {
+      RollbackWork();
+    } catch (const std::exception&) {
+      CloseDatabase();  // a transaction that cannot end leaves no usable connection
     }
-    statements_since_commit_ = 0;
     AfterExecute(statement, sql, false);
   }
 }
@@ -257,11 +410,11 @@ void TpFIBScript::ExecuteDml(TScriptStatement& statement, const std::string& sql
   try {
     StartTransactionIfNeeded();
     if (HasParameters()) {
-      fb::Statement query(*transaction_, sql);
+      fb::Statement query(*session_->transaction, sql);
       AssignStatementParams(query);
       query.Execute();
     } else {
-      transaction_->ExecuteImmediate(sql);
+      session_->transaction->ExecuteImmediate(sql);
     }
     AfterExecute(statement, sql, true);
     ++statements_since_commit_;
@@ -275,11 +428,11 @@ void TpFIBScript::ExecuteDeleteOrProcedure(TScriptStatement& statement, const st
   try {
     StartTransactionIfNeeded();
     if (HasParameters() || statement.Kind != kKindDelete) {
-      fb::Statement query(*transaction_, sql);
+      fb::Statement query(*session_->transaction, sql);
       AssignStatementParams(query);
       query.Execute();  // rows a procedure returns are not shown
     } else {
-      transaction_->ExecuteImmediate(sql);
+      session_->transaction->ExecuteImmediate(sql);
     }
     AfterExecute(statement, sql, true);
   } catch (const std::exception& failure) {
@@ -292,7 +445,7 @@ void TpFIBScript::ExecuteDeleteOrProcedure(TScriptStatement& statement, const st
 void TpFIBScript::ExecuteSelect(TScriptStatement& statement, const std::string& sql) {
   try {
     StartTransactionIfNeeded();
-    fb::Statement query(*transaction_, sql);
+    fb::Statement query(*session_->transaction, sql);
     AssignStatementParams(query);
     query.Execute();
     while (query.Fetch()) {

@@ -39,7 +39,7 @@ class ScriptExecution : public testing::Test {
 
   // The head of a script that creates a fresh dialect 3 database.
   std::string CreateDatabase(const std::string& name = "script.fdb") const {
-    return "SET SQL DIALECT 3;\nCREATE DATABASE '" + DatabasePath(name) +
+    return "SET SQL DIALECT 3;\nSET LOGINPROMPT OFF;\nCREATE DATABASE '" + DatabasePath(name) +
            "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n";
   }
 
@@ -90,8 +90,8 @@ TEST_F(ScriptExecution, CreateInsertWithParametersReinsertSelect) {
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_EQ(Query("SELECT ID, NAME, NOTE FROM T ORDER BY ID"),
             (Rows{"1|one|at 12:30", "3|three|x", "4|four|<null>"}));
-  EXPECT_EQ(after_, (std::vector<std::string>{"80+", "1+", "9+", "74+", "74+", "107+", "101+", "75+", "76+",
-                                              "107+", "70+"}));
+  EXPECT_EQ(after_, (std::vector<std::string>{"80+", "93+", "1+", "9+", "74+", "74+", "107+", "101+", "75+",
+                                              "76+", "107+", "70+"}));
 }
 
 TEST_F(ScriptExecution, FailuresCountAndDecideWhatRemains) {
@@ -202,7 +202,7 @@ TEST_F(ScriptExecution, SkippedStatementsAndTheErrorRecord) {
       "INSERT INTO NOPE VALUES (3);\n"
       "COMMIT;\n");
   EXPECT_EQ(Query("SELECT A FROM T"), (Rows{"1"}));
-  EXPECT_EQ(after_, (std::vector<std::string>{"80+", "1+", "9+", "74+", "74-", "70+"}));
+  EXPECT_EQ(after_, (std::vector<std::string>{"80+", "93+", "1+", "9+", "74+", "74-", "70+"}));
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_NE(errors_[0].find("Table unknown"), std::string::npos) << errors_[0];
   EXPECT_NE(last_error_code_, 0);
@@ -255,9 +255,9 @@ TEST_F(ScriptExecution, RunnerShowsTheFailingStatementAndSetsTheExitCode) {
       "CREATE TABLE T (A INTEGER);\nINSERT INTO NOPE VALUES (1);\nINSERT INTO T VALUES (2);\nCOMMIT;\n";
   std::string out;
   EXPECT_EQ(run({write("stop.sql", CreateDatabase("stop.fdb") + body)}, out), 1);
-  EXPECT_NE(out.find("(Line: 4) : Inserting into NOPE... FAILED!\n\nError in script: " +
+  EXPECT_NE(out.find("(Line: 5) : Inserting into NOPE... FAILED!\n\nError in script: " +
                      (dir_.path() / "stop.sql").string() +
-                     "\nError occurred while executing following statement (line 4):\n"
+                     "\nError occurred while executing following statement (line 5):\n"
                      "--------  STATEMENT ----------\nINSERT INTO NOPE VALUES (1)\n\n"
                      "--------  ERROR ----------\nDynamic SQL Error\n"),
             std::string::npos)
@@ -265,7 +265,7 @@ TEST_F(ScriptExecution, RunnerShowsTheFailingStatementAndSetsTheExitCode) {
   EXPECT_EQ(out.find("Inserting into T"), std::string::npos) << out;
 
   EXPECT_EQ(run({write("go_on.sql", CreateDatabase("go_on.fdb") + body), "-N"}, out), 1);
-  EXPECT_NE(out.find("(Line: 5) : Inserting into T... Successful"), std::string::npos) << out;
+  EXPECT_NE(out.find("(Line: 6) : Inserting into T... Successful"), std::string::npos) << out;
   EXPECT_EQ(Query("SELECT A FROM T", "go_on.fdb"), (Rows{"2"}));
 
   // -D opens the database before the script.

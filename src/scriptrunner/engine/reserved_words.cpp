@@ -1,4 +1,4 @@
-#include "scriptrunner/driver/reserved_words.h"
+#include "scriptrunner/engine/reserved_words.h"
 
 namespace qvs {
 

@@ -1,0 +1,183 @@
+// DESCRIBE: descriptions of objects, fields and parameters, through COMMENT ON where the server has
+// it and through the description columns of the system tables elsewhere.
+#include <regex>
+
+#include "fb/error.h"
+#include "fb/statement.h"
+#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/toolbox/sql_text.h"
+
+namespace qvs {
+namespace {
+
+constexpr auto kIcase = std::regex::ECMAScript | std::regex::icase;
+
+struct DescribedKind {
+  int kind;
+  const char* word;   // of COMMENT ON
+  const char* table;  // system table
+  const char* name_column;
+};
+
+constexpr DescribedKind kDescribedKinds[] = {
+    {53, "DOMAIN", "RDB$FIELDS", "RDB$FIELD_NAME"},
+    {54, "TABLE", "RDB$RELATIONS", "RDB$RELATION_NAME"},
+    {55, "VIEW", "RDB$RELATIONS", "RDB$RELATION_NAME"},
+    {56, "PROCEDURE", "RDB$PROCEDURES", "RDB$PROCEDURE_NAME"},
+    {57, "TRIGGER", "RDB$TRIGGERS", "RDB$TRIGGER_NAME"},
+    {58, "FUNCTION", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME"},
+    {59, "EXCEPTION", "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME"},
+    {60, "SEQUENCE", "RDB$GENERATORS", "RDB$GENERATOR_NAME"},
+    {61, "ROLE", "RDB$ROLES", "RDB$ROLE_NAME"},
+    {64, "INDEX", "RDB$INDICES", "RDB$INDEX_NAME"},
+    {65, "PACKAGE", "RDB$PACKAGES", "RDB$PACKAGE_NAME"},
+    {66, "FUNCTION", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME"},
+};
+
+const DescribedKind* FindKind(int kind) {
+  for (const auto& entry : kDescribedKinds) {
+    if (entry.kind == kind) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+std::string QuoteSQLString(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '\'') {
+      quoted += '\'';
+    }
+  }
+  return quoted + "'";
+}
+
+// A name as the system tables store it: a quoted name without its quotes, any other upper-cased.
+std::string StoredName(const std::string& name, bool quoted_text) {
+  if (!quoted_text) {
+    return NormalizeObjectName(name);
+  }
+  std::string stored = name;
+  if (!stored.empty() && stored.front() == '"') {
+    stored.erase(0, 1);
+  }
+  if (!stored.empty() && stored.back() == '"') {
+    stored.pop_back();
+  }
+  return StrReplace(stored, "\"\"", "\"", kReplaceAll);
+}
+
+bool HasCommentOn(int server_code) {
+  return server_code == 9 || server_code == 12 || server_code == 13 || server_code == 15 || server_code == 16;
+}
+
+int ErrorCodeOf(const std::exception& failure) {
+  const auto* error = dynamic_cast<const fb::Error*>(&failure);
+  return error ? static_cast<int>(error->GdsCode()) : 0;
+}
+
+}  // namespace
+
+void TpFIBScript::DoDescribeObject(TScriptStatement& statement) {
+  const std::string text = GetStatementText(false);
+  const std::string trimmed = Trim(text);
+  const std::size_t quote = trimmed.find('\'');
+  const std::string description =
+      quote == std::string::npos ? std::string() : DequotedStr(trimmed.substr(quote), '\'');
+  statement.Extra = description;
+  const std::string name = Trim(statement.ObjectName);
+  const DescribedKind& kind = *FindKind(statement.Kind);
+  std::string sql;
+  try {
+    StartTransactionIfNeeded();
+    if (HasCommentOn(server_code_)) {
+      sql = std::string("COMMENT ON ") + kind.word + " " + name + " IS " + QuoteSQLString(description);
+      session_->transaction->ExecuteImmediate(sql);
+    } else {
+      sql = std::string("update ") + kind.table + " set RDB$DESCRIPTION = ?DESC where (" + kind.name_column +
+            " = ?FIELD)";
+      fb::Statement query(*session_->transaction, sql);
+      query.SetParam("DESC", fb::Value(description));
+      query.SetParam("FIELD", fb::Value(StoredName(name, text.find('"') != std::string::npos)));
+      query.Execute();
+    }
+    ++statements_since_commit_;
+  } catch (const std::exception& failure) {
+    EScriptError error(&statement, {}, ErrorCodeOf(failure), trimmed, failure.what());
+    HandleError(error, false);
+    AfterExecute(statement, sql, false);
+    return;
+  }
+  AfterExecute(statement, sql, true);
+  if (auto_ddl_) {
+    CommitReported(statement, trimmed);
+  }
+}
+
+void TpFIBScript::DoDescribeField(TScriptStatement& statement) {
+  const std::string text = GetStatementText(true);
+  static const std::regex head(
+      R"([\x01-\x20]*DESCRIBE[\x01-\x20]+(?:DOMAIN|TABLE|VIEW|PROCEDURE|TRIGGER|UDF|EXCEPTION|FIELD|COLUMN|PARAMETER)[\x01-\x20]+(?:"(?:[^"]|"")*"|[$0-9A-Z_]+)[\x01-\x20]+(?:TABLE|VIEW|PROCEDURE|FUNCTION))",
+      kIcase);
+  std::smatch match;
+  std::string rest;
+  bool well_formed = std::regex_search(text, match, head, std::regex_constants::match_continuous);
+  rest = well_formed ? match.suffix().str() : text;
+  static const std::regex owner_pattern(R"([\x01-\x20]*("(?:[^"]|"")*"|[$0-9A-Za-z_]+))");
+  std::string owner;
+  if (std::regex_search(rest, match, owner_pattern, std::regex_constants::match_continuous)) {
+    owner = match[1].str();
+    rest = match.suffix().str();
+    owner = owner.front() == '"' ? owner.substr(1, owner.size() - 2) : NormalizeObjectName(owner);
+  } else {
+    well_formed = false;
+  }
+  const std::string trimmed = Trim(text);
+  if (!well_formed) {
+    EScriptError error(&statement, {}, 0, trimmed, "Incorrect DESCRIBE statement!");
+    HandleError(error, false);
+    if (error.Fatal) {
+      return;
+    }
+  }
+  const std::size_t quote = rest.find('\'');
+  const std::string description =
+      quote == std::string::npos ? std::string() : DequotedStr(rest.substr(quote), '\'');
+  const std::string field = Trim(statement.Extra);
+  const bool column = statement.Kind == kKindDescribeField;
+  std::string sql;
+  try {
+    StartTransactionIfNeeded();
+    if (HasCommentOn(server_code_)) {
+      sql = std::string("COMMENT ON ") + (column ? "COLUMN " : "PARAMETER ") + Trim(statement.ObjectName) +
+            "." + field + " IS " + QuoteSQLString(description);
+      session_->transaction->ExecuteImmediate(sql);
+    } else {
+      sql = column
+                ? "update RDB$RELATION_FIELDS set RDB$DESCRIPTION = ?DESC where (RDB$FIELD_NAME = ?FIELD) "
+                  "and (RDB$RELATION_NAME = ?TABLE)"
+                : "update RDB$PROCEDURE_PARAMETERS set RDB$DESCRIPTION = ?DESC where (RDB$PARAMETER_NAME = "
+                  "?FIELD) and (RDB$PROCEDURE_NAME = ?TABLE)";
+      fb::Statement query(*session_->transaction, sql);
+      query.SetParam("DESC", fb::Value(description));
+      query.SetParam("FIELD", fb::Value(StoredName(field, text.find('"') != std::string::npos)));
+      query.SetParam("TABLE", fb::Value(owner));
+      query.Execute();
+    }
+    ++statements_since_commit_;
+  } catch (const std::exception& failure) {
+    // Reported like every other failure, so that a description that was not set does not pass.
+    EScriptError error(&statement, {}, ErrorCodeOf(failure), trimmed, failure.what());
+    HandleError(error, false);
+    AfterExecute(statement, sql, false);
+    return;
+  }
+  AfterExecute(statement, sql, true);
+  if (auto_ddl_) {
+    CommitReported(statement, trimmed);
+  }
+}
+
+}  // namespace qvs

@@ -1,0 +1,135 @@
+// INPUT: a nested script run by an engine of its own on this engine's connection and transaction.
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+
+#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_paths.h"
+#include "scriptrunner/toolbox/sql_text.h"
+
+namespace qvs {
+namespace {
+
+constexpr const char* kScriptPathVariable = "QVSCurrentScriptPath";
+
+// Puts the published script folder back when the nested script is done.
+class ScriptPathRestorer {
+ public:
+  ScriptPathRestorer() {
+    if (const char* value = std::getenv(kScriptPathVariable)) {
+      saved_ = value;
+    }
+  }
+  ~ScriptPathRestorer() {
+    if (saved_) {
+      ::setenv(kScriptPathVariable, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(kScriptPathVariable);
+    }
+  }
+  ScriptPathRestorer(const ScriptPathRestorer&) = delete;
+  ScriptPathRestorer& operator=(const ScriptPathRestorer&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+}  // namespace
+
+void TpFIBScript::DoInput(TScriptStatement& statement) {
+  const std::string text = GetStatementText(true);
+  static const std::regex lead(R"(^[\x01-\x20]*INPUT(?:[\x01-\x20]+|$))",
+                               std::regex::ECMAScript | std::regex::icase);
+  std::smatch match;
+  const std::string written =
+      std::regex_search(text, match, lead) ? Trim(match.suffix().str()) : std::string();
+  if (!written.empty()) {
+    statement.ObjectName = written;  // the whole name for the announcement, also with a "." inside
+  }
+  statement.Text = text;
+  if (events_.OnBeforeExecuteStatement) {
+    events_.OnBeforeExecuteStatement(*this, statement);
+  }
+  statement.Text.clear();
+  if (statement.Skip) {
+    return;
+  }
+  if (written.empty()) {
+    EScriptError error(&statement, {}, 0, Trim(text), "Invalid file name in input directive!");
+    HandleError(error, false);
+    AfterExecute(statement, text, false);
+    return;
+  }
+  const std::string name = ExpandEnvironmentVars(DequoteAny(written));
+  const std::string path = ResolveScriptPath(name, script_folder_);
+  std::error_code exists_error;
+  if (!std::filesystem::is_regular_file(path, exists_error)) {
+    EScriptError error(&statement, {}, 0, Trim(text), "Cannot open file: " + path);
+    HandleError(error, false);
+    AfterExecute(statement, text, false);
+    return;
+  }
+
+  const ScriptPathRestorer restore_path;
+  TpFIBScript nested;
+  nested.nested_ = true;
+  nested.database_ = database_;
+  nested.session_ = session_;
+  nested.events_.OnBeforeExecuteStatement = events_.OnBeforeExecuteStatement;
+  nested.events_.OnAfterExecuteStatement = events_.OnAfterExecuteStatement;
+  nested.events_.OnError = events_.OnError;
+  nested.events_.AfterCommit = events_.AfterCommit;
+  nested.events_.OnProgress = events_.OnProgress;
+  nested.directive_processor_ = directive_processor_;
+  nested.unprotect_factory_ = unprotect_factory_;
+  nested.password_ = password_;
+  nested.chunk_size_ = chunk_size_;
+  nested.console_mode_ = console_mode_;
+  nested.use_current_connect_ = use_current_connect_;
+  nested.client_library_ = client_library_;
+  nested.abort_on_error_ = abort_on_error_;
+  nested.rollback_on_abort_ = rollback_on_abort_;
+  nested.auto_ddl_ = auto_ddl_;
+  nested.create_dialect_ = create_dialect_;
+  nested.login_prompt_ = login_prompt_;
+  nested.login_dialog_ = login_dialog_;
+  nested.names_charset_ = names_charset_;
+  nested.no_garbage_collect_ = no_garbage_collect_;
+  nested.no_db_triggers_ = no_db_triggers_;
+  nested.blob_file_name_ = blob_file_name_;
+  nested.param_file_name_ = param_file_name_;
+  nested.param_file_values_ = param_file_values_;
+  nested.server_code_ = server_code_;
+  nested.server_features_ = server_features_;
+  nested.server_version_fixed_ = server_version_fixed_;
+  nested.detected_generation_ = detected_generation_;
+  nested.keywords_ = keywords_;
+  nested.ExecuteScriptFile(path);
+
+  if (nested.ErrorCount() > 0 && abort_on_error_) {
+    Stop();
+    if (rollback_on_abort_) {
+      try {
+        RollbackWork();
+      } catch (const std::exception&) {
+        // the connection is closed below or by its owner; a detach ends the transaction too
+      }
+    }
+    if (!use_current_connect_ && !nested_) {
+      CloseDatabase();
+    }
+  }
+  AfterExecute(statement, text, true);
+  blob_file_name_ = nested.blob_file_name_;
+  names_charset_ = nested.names_charset_;
+  no_garbage_collect_ = nested.no_garbage_collect_;
+  no_db_triggers_ = nested.no_db_triggers_;
+  // A CONNECT in the nested script changed the shared connection; its detection holds here too.
+  server_code_ = nested.server_code_;
+  server_features_ = nested.server_features_;
+  detected_generation_ = nested.detected_generation_;
+  keywords_ = nested.keywords_;
+}
+
+}  // namespace qvs

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fb/transaction.h"
+
+namespace qvs {
+
+// A view, procedure, trigger, package or function text waiting for the next commit.
+struct TVersionHistoryItem {
+  int ObjectType = 0;  // 1 procedure, 2 trigger, 3 view, 4 function, 5 package, 6 package body
+  std::string ObjectName;
+  std::string Body;
+  bool Committed = false;  // committed, but not written yet (the history table was not there)
+};
+
+// What an engine shares with the nested engines of its INPUT statements: the transaction on the
+// database, its pending parameters and the version-history queue that belongs to it.
+struct ScriptSession {
+  std::optional<fb::Transaction> transaction;
+  std::uint64_t generation = 0;  // the database generation the transaction belongs to
+  std::string pending_params;    // comma list of SET TRPARAMS or SET TRANSACTION
+  bool params_pending = false;   // to be applied at the next start
+  bool history_enabled = false;  // the history table exists on the connected database
+  std::vector<TVersionHistoryItem> history;
+};
+
+}  // namespace qvs

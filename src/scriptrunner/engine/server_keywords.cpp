@@ -1,0 +1,58 @@
+// The server version of the connection and the keyword list that follows it.
+#include <algorithm>
+#include <set>
+
+#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/reserved_words.h"
+#include "scriptrunner/parser/keywords.h"
+
+namespace qvs {
+
+TpFIBScript::TpFIBScript() {
+  UpdateKeywords();
+}
+
+void TpFIBScript::DetectServerVersion() {
+  if (server_version_fixed_ || !database_->Connected() || detected_generation_ == database_->Generation()) {
+    return;
+  }
+  detected_generation_ = database_->Generation();
+  ServerVersionInfo info;
+  try {
+    info = GetServerVersionInfo(database_->Attachment(), database_->ServerInfo());
+  } catch (const std::exception& failure) {
+    // The engine goes on with what it knew; the failure is counted like any other.
+    EScriptError error("Cannot detect the server version: " + std::string(failure.what()));
+    HandleError(error, false);
+    return;
+  }
+  server_features_ = info.features;
+  if (info.code != server_code_) {
+    server_code_ = info.code;
+    UpdateKeywords();
+  }
+}
+
+void TpFIBScript::SetServerVersion(int code) {
+  server_version_fixed_ = true;
+  if (code != server_code_) {
+    server_code_ = code;
+    UpdateKeywords();
+  }
+}
+
+void TpFIBScript::UpdateKeywords() {
+  KeywordList version_words;
+  const int dialect = database_->Connected() ? database_->Attachment().SqlDialect() : 3;
+  FillKeywordList(server_code_, dialect, version_words);
+  std::set<std::string> words;
+  for (const auto& word : FillReservedWords()) {
+    words.insert(UpperAscii(word));
+  }
+  for (const auto& [word, code] : version_words.Entries()) {
+    words.insert(word);
+  }
+  keywords_.assign(words.begin(), words.end());
+}
+
+}  // namespace qvs

@@ -1,0 +1,129 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "session_fixture.h"
+
+namespace qvs {
+namespace {
+
+class QvsscriptSession : public SessionTest {
+ protected:
+  void Write(const std::string& name, const std::string& text) const {
+    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+
+  // Runs the program with input from /dev/null; returns its exit code and keeps its output.
+  int Program(const std::string& arguments) {
+    const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " +
+                                arguments + " </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    output_.clear();
+    char buffer[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+      output_.append(buffer, read);
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool Shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
+
+  std::string output_;
+};
+
+constexpr const char* kCharsetQuery =
+    "INSERT INTO CHARSETS SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS "
+    "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION;\n";
+
+TEST_F(QvsscriptSession, CreateConnectInputDescribeNamesReconnectExit) {
+  Write("sub/part.sql",
+        "INSERT INTO T VALUES (1, 'part');\n"
+        "SET TERM ^ ;\n"
+        "CREATE PROCEDURE P_PART AS BEGIN END^\n"
+        "SET TERM ; ^\n"
+        "INPUT deeper.sql;\n");
+  Write("sub/deeper.sql", "INSERT INTO T VALUES (2, 'deeper');\n");
+  Write("main.sql",
+        Create("m.fdb") +
+            "CREATE TABLE T (A INTEGER, NOTE VARCHAR(20));\n"
+            "CREATE TABLE CHARSETS (ID INTEGER);\n"
+            "CREATE TABLE CONNECTS (ID INTEGER);\n"
+            "CREATE TRIGGER COUNT_CONNECTS ON CONNECT AS BEGIN INSERT INTO CONNECTS VALUES (1); END;\n" +
+            Connect("m.fdb") +
+            "INPUT 'sub/part.sql';\n"
+            "DESCRIBE TABLE T 'Rows of the test';\n"
+            "DESCRIBE FIELD A TABLE T 'A number';\n"
+            "SET NAMES WIN1251;\n"
+            "SET DBTRIGGERS OFF;\n"
+            "SET GARBAGE_COLLECT OFF;\n" +
+            kCharsetQuery + "COMMIT;\nRECONNECT;\n" + kCharsetQuery +
+            "INSERT INTO T VALUES (10, 'before exit');\n"
+            "EXIT;\n"
+            "INSERT INTO T VALUES (99, 'after exit');\n");
+  ASSERT_EQ(Program("'" + Path("main.sql") + "'"), 0) << output_;
+  EXPECT_TRUE(Shows("Input script: 'sub/part.sql'")) << output_;
+  EXPECT_TRUE(Shows("Input script: deeper.sql")) << output_;
+  EXPECT_TRUE(Shows("Creating procedure P_PART... Successful")) << output_;
+  EXPECT_TRUE(
+      Shows("Reconnecting to: '" + Path("m.fdb") + "'... using libfbclient.so.2, User: SYSDBA... Successful"))
+      << output_;
+  EXPECT_TRUE(Shows("PASSWORD") == false) << output_;
+  // The CONNECT ran the trigger, the RECONNECT without database triggers did not; this query's own
+  // attachment ran it once more.
+  EXPECT_EQ(Query("m.fdb", "SELECT COUNT(*) FROM CONNECTS"), (Rows{"2"}));
+  EXPECT_EQ(Query("m.fdb", "SELECT A, NOTE FROM T ORDER BY A"),
+            (Rows{"1|part", "2|deeper", "10|before exit"}));
+  // Connection character sets before and after RECONNECT: NONE, then the one SET NAMES gave.
+  EXPECT_EQ(Query("m.fdb", "SELECT ID FROM CHARSETS ORDER BY ID"), (Rows{"0", "52"}));
+  EXPECT_EQ(
+      Query("m.fdb",
+            "SELECT R.RDB$DESCRIPTION, F.RDB$DESCRIPTION FROM RDB$RELATIONS R JOIN RDB$RELATION_FIELDS F "
+            "ON F.RDB$RELATION_NAME = R.RDB$RELATION_NAME WHERE R.RDB$RELATION_NAME = 'T' AND "
+            "F.RDB$FIELD_NAME = 'A'"),
+      (Rows{"Rows of the test|A number"}));
+
+  // Without a terminal the login cannot be asked for: the run ends as cancelled.
+  Write("login.sql", "CONNECT '" + Path("m.fdb") + "' USER 'SYSDBA';\nINSERT INTO T VALUES (3, 'x');\n");
+  EXPECT_EQ(Program("'" + Path("login.sql") + "'"), 1) << output_;
+  EXPECT_TRUE(Shows("Script execution canceled by user")) << output_;
+}
+
+TEST_F(QvsscriptSession, ResumedRunSkipsCommittedStatements) {
+  Run(Create("r.fdb") + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  const std::string script = Connect("r.fdb") +
+                             "SET AUTODDL OFF;\n"
+                             "INSERT INTO T VALUES (1);\nCOMMIT;\n"
+                             "INSERT INTO T VALUES (2);\nCOMMIT;\n"
+                             "INSERT INTO T VALUES (3);\nCOMMIT;\n"
+                             "INSERT INTO T VALUES (4);\n"
+                             "INSERT INTO LATER VALUES (5);\nCOMMIT;\n";
+  Write("resume.sql", script);
+  const std::string arguments = "'" + Path("resume.sql") + "' '-s" + Path("state.ini") + "'";
+  ASSERT_EQ(Program(arguments), 1) << output_;
+  EXPECT_TRUE(Shows("Specified state file doesn't exists, new state file has been created.")) << output_;
+  const std::string position = std::to_string(script.rfind("COMMIT;\nINSERT INTO T VALUES (4)") + 8);
+  {
+    std::ifstream state(Path("state.ini"));
+    const std::string text{std::istreambuf_iterator<char>(state), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("FirstUncommitedPos=" + position + "\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("pw"), std::string::npos) << text;
+  }
+
+  Run(Connect("r.fdb") + "CREATE TABLE LATER (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_EQ(Program(arguments), 0) << output_;
+  EXPECT_TRUE(Shows("Executing script: " + Path("resume.sql") + " (from offset " + position + ")"))
+      << output_;
+  EXPECT_TRUE(Shows("Connecting to: '" + Path("r.fdb") + "'")) << output_;  // replayed
+  EXPECT_EQ(Query("r.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2", "3", "4"}));
+  EXPECT_EQ(Query("r.fdb", "SELECT A FROM LATER"), (Rows{"5"}));
+}
+
+}  // namespace
+}  // namespace qvs
