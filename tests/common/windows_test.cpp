@@ -288,6 +288,11 @@ TEST_F(WindowsTest, ScannedCodesAreRouted) {
     EXPECT_EQ(dialog.routed[0], c.routed) << c.code;
   }
   EXPECT_EQ(main->StatusBar()->PanelText(gui::StatusBar::kScannerPanel), QStringLiteral("SN-0042-X"));
+  // Ctrl+B takes a typed code the same way.
+  dialog.routed.clear();
+  prompter_->Queue(std::optional<QString>(QString::fromStdString(uuid8 + "0715")));
+  QTest::keyClick(dialog.grid->view(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(dialog.routed, (std::vector<std::string>{"document 7/15"}));
   for (const std::string& bad : {uuid8 + "x215", uuid8 + "02", uuid8 + "02-5"}) {
     EXPECT_THROW(RouteScannedCode(bad, uuid8), base::ConvertError) << bad;
   }
