@@ -8,14 +8,11 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
 #include "base/string_convert.h"
-#include "common/default_config.h"
-#include "common/form_layout.h"
 #include "common/login_dialog.h"
 #include "common/mng_columns_dialog.h"
 #include "common/parent_dlg.h"
