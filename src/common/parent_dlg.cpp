@@ -102,6 +102,10 @@ void TfrmParentDlg::hideEvent(QHideEvent* event) {
   TfrmParentBase::hideEvent(event);
 }
 
+void TfrmParentDlg::keyPressEvent(QKeyEvent* event) {
+  QDialog::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call): Esc cancels, Enter is OK
+}
+
 void TfrmParentDlg::SaveScreenshot() {
   const TfrmParentMain* main = MainForm();
   const QString program_dir = main != nullptr ? QString::fromStdString(main->ProgramDir().string())

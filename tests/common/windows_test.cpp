@@ -8,14 +8,11 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
 #include "base/string_convert.h"
-#include "common/default_config.h"
-#include "common/form_layout.h"
 #include "common/login_dialog.h"
 #include "common/mng_columns_dialog.h"
 #include "common/parent_dlg.h"
@@ -228,6 +225,31 @@ TEST_F(WindowsTest, LayoutIsLoadedAndSavedUnderTheClassName) {
   EXPECT_EQ(saved.NodeByPath("grdStorages.DELETED.Width").AsInt(), 15);
 }
 
+// A window whose dataset is opened by its first layout load.
+class TfrmTestStock : public TfrmParentBase {
+ public:
+  TfrmTestStock() : TfrmParentBase(QStringLiteral("TfrmTestStock"), QStringLiteral("frmTestStock")) {
+    auto* grid = new gui::DataGrid(this);
+    grid->setObjectName(QStringLiteral("grdStock"));
+    stock.SetSelectSql("select tovar_code, tovar_amount from m_tovar_agg order by id");
+    RegisterDataSet(stock);
+    FormCreate();
+    grid->SetModel(&model);
+  }
+  data::SqlDataSet stock{"fdsStock"};
+  gui::DataSetModel model{stock};
+};
+
+TEST_F(WindowsTest, AmountFieldsTakeTheAmountFormat) {
+  const auto main = Start({}, "Behaviour:\n  screen: {amountformat: \"0.000\"}\n");
+  TfrmTestStock window;
+  window.LoadSettings();
+  ASSERT_TRUE(window.stock.Active());
+  EXPECT_EQ(window.stock.FieldByName("TOVAR_AMOUNT").display_format(), "0.000");
+  EXPECT_EQ(window.stock.FieldByName("TOVAR_AMOUNT").edit_format(), "0.000");
+  EXPECT_EQ(window.stock.FieldByName("TOVAR_CODE").display_format(), "");
+}
+
 TEST_F(WindowsTest, LayoutWithoutCurrentLayerIsLeftAlone) {
   const auto main = Start({"genconfig"});
   TdlgTestStorages dialog(main.get());
@@ -263,6 +285,11 @@ TEST_F(WindowsTest, ScannedCodesAreRouted) {
     EXPECT_EQ(dialog.routed[0], c.routed) << c.code;
   }
   EXPECT_EQ(main->StatusBar()->PanelText(gui::StatusBar::kScannerPanel), QStringLiteral("SN-0042-X"));
+  // Ctrl+B takes a typed code the same way.
+  dialog.routed.clear();
+  prompter_->Queue(std::optional<QString>(QString::fromStdString(uuid8 + "0715")));
+  QTest::keyClick(dialog.grid->view(), Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(dialog.routed, (std::vector<std::string>{"document 7/15"}));
   for (const std::string& bad : {uuid8 + "x215", uuid8 + "02", uuid8 + "02-5"}) {
     EXPECT_THROW(RouteScannedCode(bad, uuid8), base::ConvertError) << bad;
   }
@@ -303,9 +330,15 @@ TEST_F(WindowsTest, QuickFilterOnTheFocusedGrid) {
   QTest::keyClick(dialog.grid->view(), Qt::Key_T, Qt::ControlModifier);
   EXPECT_EQ(dialog.storages.RecordCount(), 1);
   EXPECT_EQ(dialog.QuickFilter().field, "NAME");
+  const auto title_colour = [&](int column) {
+    return dialog.grid->view()->model()->headerData(column, Qt::Horizontal, Qt::ForegroundRole);
+  };
+  EXPECT_EQ(title_colour(1).value<QColor>(), QColor(Qt::red));
+  EXPECT_FALSE(title_colour(2).isValid());
   QTest::keyClick(dialog.grid->view(), Qt::Key_R, Qt::ControlModifier);
   EXPECT_EQ(dialog.storages.RecordCount(), 2);
   EXPECT_TRUE(dialog.QuickFilter().field.empty());
+  EXPECT_FALSE(title_colour(1).isValid());
   EXPECT_TRUE(prompter_->AllUsed());
 }
 
@@ -333,6 +366,7 @@ TEST_F(WindowsTest, CtrlEnterClosesAtOnceDoubleClickRunsOk) {
       {"double click in a grid of its own", [&] { double_click(dialog.own_grid); }, false, 0},
       {"OK button", [&] { QTest::mouseClick(dialog.btnOK(), Qt::LeftButton); }, true, 1},
       {"Cancel button", [&] { QTest::mouseClick(dialog.btnCancel(), Qt::LeftButton); }, true, 0},
+      {"Esc", [&] { QTest::keyClick(dialog.grid->view(), Qt::Key_Escape); }, true, 0},
   };
   for (const auto& c : cases) {
     dialog.ok_clicks = 0;
@@ -351,6 +385,13 @@ TEST_F(WindowsTest, CtrlEnterClosesAtOnceDoubleClickRunsOk) {
     }
     dialog.hide();
   }
+
+  // A window that is not a dialog stays on Esc.
+  TfrmParentBase window(QStringLiteral("TfrmTestWindow"), QStringLiteral("frmTestWindow"));
+  auto* edit = new QLineEdit(&window);
+  window.show();
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_TRUE(window.isVisible());
 }
 
 TEST(ColumnChooserTest, QuickSelectionButtons) {
