@@ -464,6 +464,15 @@ void TfrmParentChild::CollapseNodes() {
   }
 }
 
+void TfrmParentChild::ImportJsonToDataSet(const QString& file_name, data::DataSet& dataset) {
+  TFieldActionPlaces places = field_action_places_;
+  if (const TfrmParentMain* main = MainForm(); main != nullptr && places.images_dir.is_relative()) {
+    places.images_dir = main->ProgramDir() / places.images_dir;
+  }
+  common::ImportJsonToDataSet(file_name.toStdString(), dataset, FillFieldActionMap(),
+                              ConfigureFieldActions(places), FillSectionFieldMap());
+}
+
 // --- lock, messages, closing ----------------------------------------------------------------------
 
 void TfrmParentChild::LockWorkplace() {

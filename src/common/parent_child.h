@@ -5,6 +5,7 @@
 #include <QString>
 #include <vector>
 
+#include "common/json_import.h"
 #include "common/parent_base.h"
 #include "common/parent_main.h"
 #include "data/mem_tree.h"
@@ -96,6 +97,11 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   void CorrectPeriod();
   void LoadGroupTree();
 
+  // Appends the records of the file's sections to the dataset through the window's field actions
+  // ("fetchlocal" reads the folder "images" beside the program).
+  void ImportJsonToDataSet(const QString& file_name, data::DataSet& dataset);
+  TFieldActionPlaces& FieldActionPlaces() { return field_action_places_; }
+
   gui::AlignContainer* MainPanel() const { return pnl_main_; }
   QWidget* pnlOptions() const { return pnl_options_; }
   gui::TreeGrid* edbGroupTree() const { return edb_group_tree_; }
@@ -125,6 +131,7 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   data::MemTree mte_group_tree_{"mteGroupTree"};
   data::SqlDataSet fds_groups_{"fdsGroups"};
   std::vector<int> convert_docs_;
+  TFieldActionPlaces field_action_places_;
   int f_int_cagent_ = 0;
   bool silent_int_cagent_ = false;
 
