@@ -190,7 +190,7 @@ TFieldActionMap ConfigureFieldActions(const TFieldActionPlaces& places) {
     }
   };
   actions["fetchremote"] = [places](const nlohmann::ordered_json& value, data::Field& field) {
-    if (!places.http_get) {
+    if (!places.http_get || places.image_service.empty()) {
       field.Clear();
       return;
     }

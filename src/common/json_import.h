@@ -45,7 +45,7 @@ using THttpGet = std::function<THttpReply(const std::string& url)>;
 constexpr int kMaxRedirects = 5;
 
 // Where the actions find pictures: the local folder of "fetchlocal" and the image service (base
-// address and a GET) of "fetchremote".
+// address and a GET) of "fetchremote"; without a service "fetchremote" clears the field.
 struct TFieldActionPlaces {
   std::filesystem::path images_dir = "images";
   std::string image_service;

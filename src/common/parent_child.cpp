@@ -13,6 +13,7 @@
 
 #include "common/goods_groups.h"
 #include "common/group_dialogs.h"
+#include "common/http_get.h"
 #include "common/login_dialog.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
@@ -75,6 +76,7 @@ TfrmParentChild::TfrmParentChild(QString class_name, const QString& form_name, Q
     RegisterDataSet(*dataset);
   }
 
+  field_action_places_.http_get = HttpGet;
   HotKeys().Bind(Qt::CTRL | Qt::Key_G, [this] { SaveSettings(); });
   HotKeys().Bind(Qt::CTRL | Qt::Key_L, [this] { LockWorkplace(); });
   HotKeys().Bind(Qt::CTRL | Qt::Key_Q, [this] { ShowOptions(); });

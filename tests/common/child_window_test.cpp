@@ -3,15 +3,19 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "common/group_dialogs.h"
+#include "common/http_get.h"
 #include "common/login_dialog.h"
 #include "common/parent_child.h"
 #include "common/start_options.h"
+#include "data/mem_table.h"
 #include "fb/events.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -355,6 +359,72 @@ TEST_F(ChildWindowTest, PeriodDialogPresets) {
     EXPECT_EQ(dialog.StartPeriod(), c.start) << c.button;
     EXPECT_EQ(dialog.StopPeriod(), c.stop) << c.button;
   }
+}
+
+// A picture service on the loopback: each path answers with its status, Location and body.
+class PictureService {
+ public:
+  struct Answer {
+    int status;
+    QByteArray location;
+    QByteArray body;
+  };
+  explicit PictureService(std::map<QByteArray, Answer> answers) : answers_(std::move(answers)) {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      QTcpSocket* socket = server_.nextPendingConnection();
+      QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { Reply(*socket); });
+    });
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()); }
+  std::vector<QByteArray> asked;
+
+ private:
+  void Reply(QTcpSocket& socket) {
+    request_ += socket.readAll();
+    if (!request_.contains("\r\n\r\n")) {
+      return;
+    }
+    const QByteArray path = request_.split(' ').value(1);
+    request_.clear();
+    asked.push_back(path);
+    const auto found = answers_.find(path);
+    const Answer answer = found != answers_.end() ? found->second : Answer{404, {}, {}};
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
+    if (!answer.location.isEmpty()) {
+      reply += "Location: " + answer.location + "\r\n";
+    }
+    reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" +
+             answer.body;
+    socket.write(reply);
+    socket.disconnectFromHost();
+  }
+
+  QTcpServer server_;
+  QByteArray request_;
+  std::map<QByteArray, Answer> answers_;
+};
+
+TEST(FetchRemoteOverHttp, FollowsTheServiceToThePicture) {
+  PictureService service({{"/flags/south-africa/download", {302, "/img/za.png", {}}},
+                          {"/img/za.png", {200, {}, "PNG-za"}},
+                          {"/flags/loop/download", {302, "/flags/loop/download", {}}}});
+  TFieldActionPlaces places;
+  places.image_service = service.base() + "/flags";
+  places.http_get = HttpGet;
+  const TFieldAction fetch = ConfigureFieldActions(places).at("fetchremote");
+
+  data::MemTable table;
+  table.AddFieldDef({"PICTURE", data::FieldKind::kBlob, 0});
+  table.Open();
+  table.Append();
+  fetch("South Africa", table.FieldByName("PICTURE"));
+  EXPECT_EQ(table.FieldByName("PICTURE").Value(), fb::Value(fb::Bytes{"PNG-za"}));
+
+  fetch("loop", table.FieldByName("PICTURE"));
+  EXPECT_TRUE(table.FieldByName("PICTURE").IsNull());
+  EXPECT_EQ(service.asked.size(), 2u + 1u + kMaxRedirects);
+  table.Cancel();
 }
 
 }  // namespace
