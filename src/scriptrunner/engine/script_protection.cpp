@@ -119,7 +119,13 @@ void ApplyKeySequence(std::string& chunk, std::size_t offset, const ProtectionKe
 }
 
 bool LooksRestored(const std::string& text) {
-  return std::none_of(text.begin(), text.end(), [](char c) {
+  // A script holds no NUL bytes and starts as text; a wrong key leaves neither true for long.
+  constexpr std::size_t kHeadSize = 64;
+  if (text.find('\0') != std::string::npos) {
+    return false;
+  }
+  const std::string_view head(text.data(), std::min(text.size(), kHeadSize));
+  return std::none_of(head.begin(), head.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
   });

@@ -24,7 +24,8 @@ ProtectionKey StoredKeyMaterial(const ProtectionKey& key, const std::string& pas
 ProtectionKey KeyFromStored(const ProtectionKey& stored, const std::string& password);
 // Adds (protect) or subtracts the key sequence; offset is the position of chunk[0] in the data.
 void ApplyKeySequence(std::string& chunk, std::size_t offset, const ProtectionKey& key, bool protect);
-// Restored text that cannot be a script: a wrong password.
+// False for restored text that cannot be a script (a wrong password): NUL bytes, or control
+// characters near the start.
 bool LooksRestored(const std::string& text);
 
 // Writes the protected form; an empty or blank target means source + ".esql".
