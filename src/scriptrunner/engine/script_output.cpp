@@ -171,6 +171,15 @@ void OutputState::Close() {
   blob.reset();
 }
 
+void OutputState::Flush() {
+  if (out && !out->flush()) {
+    throw OutputError("Cannot write file " + file_name);
+  }
+  if (blob && !blob->flush()) {
+    throw OutputError("Cannot write the BLOB file " + BlobFileNameOf(file_name));
+  }
+}
+
 void OutputState::Open(const std::string& name) {
   Close();
   std::error_code error;
@@ -189,9 +198,7 @@ void OutputState::Open(const std::string& name) {
 }
 
 void OutputState::Write(const std::string& text) {
-  out->seekp(0, std::ios::end);
   out->write(text.data(), static_cast<std::streamsize>(text.size()));
-  out->flush();
   if (!*out) {
     throw OutputError("Cannot write file " + file_name);
   }
@@ -274,6 +281,7 @@ void SelectOutput::Finish() {
   if (options_.kind != kOutputText && state_.Active()) {
     state_.Write(kCommitLines);
   }
+  state_.Flush();
 }
 
 std::string SelectOutput::TextValue(const fb::ColumnInfo& column, const fb::Value& value) const {
@@ -356,10 +364,8 @@ std::string SelectOutput::WriteBlob(const std::string& bytes) {
     state_.blob = std::move(stream);
   }
   std::fstream& blob = *state_.blob;
-  blob.seekp(0, std::ios::end);
   const auto start = static_cast<std::uint64_t>(blob.tellp());
   blob.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  blob.flush();
   if (!blob) {
     throw OutputError("Cannot write the BLOB file " + BlobFileNameOf(state_.file_name) +
                       "; the output is stopped");

@@ -54,6 +54,8 @@ struct OutputState {
   // Opens (appending) or creates the file; raises OutputError when it cannot.
   void Open(const std::string& name);
   void Write(const std::string& text);
+  // Raises OutputError when buffered text cannot be written.
+  void Flush();
 };
 
 // The BLOB file beside an output file: its name up to the last "." plus ".lob".

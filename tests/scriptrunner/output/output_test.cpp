@@ -101,6 +101,7 @@ TEST_F(OutputTest, SqlOutputRunInAFreshDatabaseGivesTheSameRows) {
   EXPECT_EQ(Count(ReadFile(Path("out1.v1.sql")), "COMMIT WORK;"), 2u);  // after row 2 and at the end
   EXPECT_EQ(Count(ReadFile(Path("out1.v1.sql")), "SET BLOBFILE 'out1.v1.lob';"), 1u);
   EXPECT_EQ(Count(ReadFile(Path("out3.v1.sql")), "REINSERT ("), 2u);
+  EXPECT_EQ(Count(ReadFile(Path("out3.v1.sql")), "COMMIT WORK;"), 1u);  // COMMIT AFTER 0: only the last
 }
 
 TEST_F(OutputTest, BlobReferencesAndCommitLines) {
@@ -182,6 +183,13 @@ TEST_F(OutputTest, TextOutput) {
       "' DELIMITER ';' FIELDNAMES;\nSELECT ID FROM T WHERE ID = 1;\n" +
       "SELECT NAME FROM T WHERE ID = 1;\nOUTPUT;\nSELECT ID FROM T;\n");
   EXPECT_EQ(ReadFile(Path("t1.txt")), cases[0].expected + "ID\r\n1\r\nNAME\r\nab\r\n");
+
+  // An OUTPUT in a nested script holds for the rest of the outer one.
+  std::ofstream(Path("nested.sql")) << "OUTPUT '" << Path("nested.txt") << "' DELIMITER ',';\n";
+  std::ofstream(Path("outer.sql")) << Connect("t.fdb")
+                                   << "INPUT nested.sql;\nSELECT ID, N FROM T ORDER BY ID;\n";
+  engine_.ExecuteScriptFile(Path("outer.sql"));
+  EXPECT_EQ(ReadFile(Path("nested.txt")), "1,1.50\r\n2,\r\n");
 }
 
 TEST_F(OutputTest, OutputErrors) {
