@@ -138,7 +138,7 @@ TEST_F(OutputTest, BlobReferencesAndCommitLines) {
 TEST_F(OutputTest, BlobReferencesReadBackFromTheBlobFile) {
   std::ofstream(Path("data.lob"), std::ios::binary) << "0123456789";
   Run(Create("r.fdb") + "CREATE TABLE R (ID INTEGER, S VARCHAR(20), B BLOB SUB_TYPE 0);\n" +
-      "SET BLOBFILE '" + Path("data.lob") + "';\n" +
+      "SET BLOBFIL '" + Path("data.lob") + "';\n" +
       "INSERT INTO R VALUES (1, :h2_3, :H00000000_0000000A);\n"
       "INSERT INTO R VALUES (2, :h8_00000010, :h0_0);\n"  // the length is cut at the end of the file
       "INSERT INTO R VALUES (3, :hA_1, NULL);\n"          // at the end: NULL
