@@ -177,11 +177,12 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
 
   const std::string table =
       !table_name.empty() && table_name[0] == '"' ? table_name : UTF8UpperCase(table_name);
-  const int dialect = database_->Attachment().SqlDialect();
+  int dialect = 3;
   TMyStringList listed;
   listed.SetCommaList(column_text);
   std::vector<TFieldInfo> fields;
   try {
+    dialect = database_->Attachment().SqlDialect();
     if (!TableExists(table, true)) {
       std::string create = "CREATE TABLE " + table + " (\r\n";
       const int count = listed.Count() > 0 ? listed.Count() : values.Count();

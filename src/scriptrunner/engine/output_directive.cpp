@@ -104,8 +104,8 @@ void TpFIBScript::DoOutput(TScriptStatement& statement) {
     return;
   }
   const std::string& first = words.Strings(0);
-  const std::string file_name =
-      ExpandEnvironmentVars(first[0] == '"' || first[0] == '\'' ? DequotedStr(first, first[0]) : first);
+  const std::string file_name = ExpandEnvironmentVars(
+      !first.empty() && (first[0] == '"' || first[0] == '\'') ? DequotedStr(first, first[0]) : first);
   words.Delete(0);
 
   OutputOptions options;

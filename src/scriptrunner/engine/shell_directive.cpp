@@ -67,6 +67,8 @@ struct ShellResult {
 };
 
 pid_t Spawn(const std::string& command, posix_spawn_file_actions_t* actions) {
+  // The child gets the standard streams only, not the engine's database and output files.
+  posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1);
   // One shell, given the command as a single argument: nothing is quoted or split on the way.
   std::string shell = "/bin/sh";
   std::string flag = "-c";
