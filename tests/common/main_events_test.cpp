@@ -134,6 +134,33 @@ TEST_F(MainEventsTest, DisconnectShutsDownAfterCancellingDialogsAndSavingTheUser
   EXPECT_EQ(saved.Get(0).AsInt64(), 1);
 }
 
+TEST_F(MainEventsTest, ShutdownWithoutUserSavesOnlyTheCashDesksLayer) {
+  const struct {
+    const char* program;
+    bool saves;
+  } cases[] = {{"app_tarvo", false}, {"app_vesk", true}};
+  for (const auto& c : cases) {
+    const auto main = Start(c.program);
+    main->CurrentSettings()->Root().AddOrSetMapping("frmTest").SetValue("Width", 300);
+    main->feaMainEventAlert("srv_disconnect_*", 1);
+    EXPECT_EQ(main->exit_codes, std::vector<int>{0}) << c.program;
+    fb::Attachment db = shop_.Attach();
+    fb::Transaction read(db, fb::TransactionParams::ReadCommitted());
+    fb::Statement saved(read,
+                        "select count(*) from s_blockyaml where block_type = :program and "
+                        "block_name = 'user' and block_param = '192.168.1.21'");
+    saved.SetParam("program", c.program);
+    saved.Execute();
+    saved.Fetch();
+    EXPECT_EQ(saved.Get(0).AsInt64(), c.saves ? 1 : 0) << c.program;
+  }
+  // Only the cash desk said it saved.
+  const std::string log = LogText();
+  const std::size_t first = log.find("Saved settings for user id");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("Saved settings for user id", first + 1), std::string::npos);
+}
+
 TEST_F(MainEventsTest, RestartPassesEachArgumentOnAsItCame) {
   // The same database reached through a folder whose name holds a blank.
   const std::filesystem::path spaced = program_dir_.path() / "shop data";
