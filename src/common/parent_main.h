@@ -100,8 +100,11 @@ class TfrmParentMain : public QMainWindow {
   virtual std::unique_ptr<TAppSettings> MakeUnregisteredConfig();
   virtual void CustomizeDefaultConfig(TAppSettings& settings);
   virtual void MakeDefaultConfig();
-  // The settings of the main window's toolbars and menus (the windows add theirs).
+  // The default settings of the main window's toolbars and menus and of every registered window.
   std::unique_ptr<TAppSettings> BuildDefaultSettings();
+  // Windows and dialogs register themselves when they are created; the live ones in that order.
+  void RegisterForm(QWidget* form);
+  std::vector<QWidget*> RegisteredForms() const;
   TAppSettings* CurrentSettings() const;
 
   // Dialog stack and window bar.
@@ -219,6 +222,7 @@ class TfrmParentMain : public QMainWindow {
   THostLocation host_;
   TTokenCache token_cache_;
   std::vector<QPointer<QWidget>> dialog_list_;
+  std::vector<QPointer<QWidget>> forms_;
   std::vector<int> convert_list_;
   LoginHandler login_handler_;
   QTimer tmr_db_message_;
