@@ -1,6 +1,5 @@
 #include "warehouse/composite_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -12,8 +11,8 @@
 
 namespace warehouse {
 
-TdlgComposite::TdlgComposite(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("dlgComposite"));
+TdlgComposite::TdlgComposite(QWidget* parent)
+    : TfrmParentDlg(QStringLiteral("TdlgComposite"), QStringLiteral("dlgComposite"), parent) {
   setWindowTitle(QStringLiteral("Композитний звіт"));
   auto* label = new QLabel(QStringLiteral("Виділіть звіти, котрі ви хочете роздрукувати"), this);
   clbReports_ = new QListWidget(this);
@@ -25,18 +24,13 @@ TdlgComposite::TdlgComposite(QWidget* parent) : QDialog(parent) {
   auto* save_button = new QPushButton(QStringLiteral("+"), this);
   save_button->setObjectName(QStringLiteral("btnSaveComposite"));
   save_button->setToolTip(QStringLiteral("Зберегти виділені звіти як шаблон"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-
   auto* tools = new QHBoxLayout;
   tools->addWidget(label, 1);
   tools->addWidget(delete_button);
   tools->addWidget(save_button);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(tools);
-  layout->addWidget(clbReports_);
-  layout->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &TdlgComposite::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  ContentLayout()->addLayout(tools);
+  ContentLayout()->addWidget(clbReports_);
+  FormCreate();
 }
 
 void TdlgComposite::Fill(fb::Transaction& read) {
@@ -58,19 +52,25 @@ void TdlgComposite::SetChecked(int row, bool checked) {
   }
 }
 
-void TdlgComposite::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  Fill(common::ParentMainForm()->ftrRead());
+void TdlgComposite::FormShow() {
+  TfrmParentDlg::FormShow();
+  if (common::TfrmParentMain* main = MainForm()) {
+    Fill(main->ftrRead());
+  }
 }
 
-void TdlgComposite::accept() {
+void TdlgComposite::CtrlEnterPressed() {
+  AcceptWithOk();
+}
+
+void TdlgComposite::btnOKClick() {
+  TfrmParentDlg::btnOKClick();
   composites_.clear();
   for (int i = 0; i < clbReports_->count() && i < ids_.size(); ++i) {
     if (clbReports_->item(i)->checkState() == Qt::Checked) {
       composites_ << ids_[i];
     }
   }
-  QDialog::accept();
 }
 
 }  // namespace warehouse

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDialog>
 #include <QStringList>
 
+#include "common/parent_dlg.h"
 #include "fb/transaction.h"
 
 class QListWidget;
@@ -10,7 +10,7 @@ class QListWidget;
 namespace warehouse {
 
 // The choice of the report templates that make up one composite print.
-class TdlgComposite : public QDialog {
+class TdlgComposite : public common::TfrmParentDlg {
   Q_OBJECT
  public:
   explicit TdlgComposite(QWidget* parent = nullptr);
@@ -24,10 +24,12 @@ class TdlgComposite : public QDialog {
   // The entries of the ticked items after OK, in list order.
   const QStringList& Composites() const { return composites_; }
 
-  void accept() override;
+  void btnOKClick() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void FormShow() override;
+  // Ctrl+Enter collects the choice like OK.
+  void CtrlEnterPressed() override;
 
  private:
   QListWidget* clbReports_;

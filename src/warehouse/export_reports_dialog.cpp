@@ -1,6 +1,5 @@
 #include "warehouse/export_reports_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -9,8 +8,8 @@
 
 namespace warehouse {
 
-TdlgExportReports::TdlgExportReports(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("dlgExportReports"));
+TdlgExportReports::TdlgExportReports(QWidget* parent)
+    : TfrmParentDlg(QStringLiteral("TdlgExportReports"), QStringLiteral("dlgExportReports"), parent) {
   setWindowTitle(QStringLiteral("Експорт звітів"));
   clbReportList_ = new QListWidget(this);
   clbReportList_->setObjectName(QStringLiteral("clbReportList"));
@@ -20,21 +19,16 @@ TdlgExportReports::TdlgExportReports(QWidget* parent) : QDialog(parent) {
   btnSelectAll_ = new QPushButton(QStringLiteral("✓"), this);
   btnSelectAll_->setObjectName(QStringLiteral("btnSelectAll"));
   btnSelectAll_->setToolTip(QStringLiteral("Вибрати всі звіти"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-
   auto* tools = new QHBoxLayout;
   tools->addWidget(btnSelDir_);
   tools->addWidget(btnSelectAll_);
   tools->addStretch();
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(tools);
-  layout->addWidget(clbReportList_);
-  layout->addWidget(buttons);
+  ContentLayout()->addLayout(tools);
+  ContentLayout()->addWidget(clbReportList_);
 
   connect(btnSelDir_, &QPushButton::clicked, this, &TdlgExportReports::ChooseFolder);
   connect(btnSelectAll_, &QPushButton::clicked, this, &TdlgExportReports::SelectAll);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  FormCreate();
 }
 
 void TdlgExportReports::SetReportList(const QStringList& names) {

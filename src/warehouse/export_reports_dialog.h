@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
+
+#include "common/parent_dlg.h"
 
 class QListWidget;
 class QPushButton;
@@ -10,7 +11,7 @@ class QPushButton;
 namespace warehouse {
 
 // The choice of report templates to export and of the folder they go to.
-class TdlgExportReports : public QDialog {
+class TdlgExportReports : public common::TfrmParentDlg {
   Q_OBJECT
  public:
   explicit TdlgExportReports(QWidget* parent = nullptr);
