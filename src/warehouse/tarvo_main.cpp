@@ -4,6 +4,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -24,6 +25,35 @@ namespace {
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStyle::StandardPixmap ToolIcon(TCommand command) {
+  switch (command) {
+    case TCommand::kLogin:
+      return QStyle::SP_DirHomeIcon;
+    case TCommand::kShowOptions:
+      return QStyle::SP_FileDialogListView;
+    case TCommand::kReloadForm:
+      return QStyle::SP_BrowserReload;
+    case TCommand::kPreviewReport:
+      return QStyle::SP_FileDialogContentsView;
+    case TCommand::kCompositeReport:
+      return QStyle::SP_FileDialogDetailedView;
+    case TCommand::kPrintReport:
+      return QStyle::SP_DialogSaveButton;
+    case TCommand::kDesignReport:
+      return QStyle::SP_FileDialogInfoView;
+    case TCommand::kConvertDocument:
+      return QStyle::SP_ArrowRight;
+    case TCommand::kExportReport:
+      return QStyle::SP_DriveFDIcon;
+    case TCommand::kMailReport:
+      return QStyle::SP_CommandLink;
+    case TCommand::kWhatsNew:
+      return QStyle::SP_MessageBoxQuestion;
+    default:
+      return QStyle::SP_FileIcon;
+  }
 }
 
 }  // namespace
@@ -109,12 +139,13 @@ void TfrmTarvoMain::BuildToolbar() {
   toolbar_->setObjectName(QStringLiteral("tlbMain"));
   toolbar_->setFixedHeight(36);
   toolbar_->setMovable(true);
+  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   for (const TToolEntry& entry : ToolbarEntries()) {
     if (entry.command == TCommand::kSeparator) {
       toolbar_->addSeparator();
       continue;
     }
-    QAction* action = toolbar_->addAction(Q(entry.hint).isEmpty() ? Q(entry.name) : Q(entry.hint));
+    QAction* action = toolbar_->addAction(style()->standardIcon(ToolIcon(entry.command)), Q(entry.hint));
     action->setObjectName(Q(entry.name));
     action->setToolTip(Q(entry.hint));
     const TCommand command = entry.command;
@@ -352,6 +383,14 @@ void TfrmTarvoMain::LoadUserInterface(int user_id) {
   ApplyInterfaceSettings();
 }
 
+void TfrmTarvoMain::MakeWritesReadOnly() {
+  // The new parameters apply from the next start; what the closed windows wrote stays.
+  if (ftrWrite().IsActive()) {
+    ftrWrite().Commit();
+  }
+  ftrWrite().SetParams(ReadOnlyWriteParams());
+}
+
 void TfrmTarvoMain::Login() {
   if (!login_dialog_) {
     NotAvailable("The login dialog");
@@ -367,7 +406,7 @@ void TfrmTarvoMain::ApplyLogin(const TLoginResult& login) {
   CloseAllChildren();
   SetUser(login.user_id, login.rights);
   if (login.rights == kAnalystRights) {
-    ftrWrite().SetParams(ReadOnlyWriteParams());
+    MakeWritesReadOnly();
   }
   if (const std::optional<std::string> text = RightsStatusText(login.rights)) {
     DrawStatusMessage(Q(*text));
@@ -388,7 +427,7 @@ bool TfrmTarvoMain::LoginByToken() {
   }
   SetUser(worker->id, worker->rights);
   if (worker->rights == kAnalystRights) {
-    ftrWrite().SetParams(ReadOnlyWriteParams());
+    MakeWritesReadOnly();
   }
   if (worker->rights >= kOperatorRights) {
     LoadUserInterface(worker->id);

@@ -109,6 +109,7 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   void NotAvailable(std::string_view what);
   void CloseAllChildren();
   void ApplyUnregisteredInterface();
+  void MakeWritesReadOnly();
   void LoadUserInterface(int user_id);
   void FillWindowList();
   void SaveDocumentFile();
