@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "common/string_utils.h"
+#include "common/parent_base.h"
 #include "fb/statement.h"
 #include "gui/mdi_area.h"
 #include "warehouse/composite_dialog.h"
@@ -230,6 +230,10 @@ void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_vi
       MdiArea()->tileSubWindows();
       return;
     case TCommand::kReloadForm:
+      if (auto* form = dynamic_cast<common::TfrmParentBase*>(ActiveChild())) {
+        form->ReloadForm();
+      }
+      return;
     case TCommand::kShowOptions:
     case TCommand::kPreviewReport:
     case TCommand::kPrintReport:
