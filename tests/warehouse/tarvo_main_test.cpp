@@ -367,6 +367,18 @@ TEST(FormButtonCaptionTest, LongCaptionsAreShortened) {
   }
 }
 
+TEST(JsonDocumentFileNameTest, SavedDocumentsAreJson) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/tmp/doc.txt", "/tmp/doc.json"},
+      {"/tmp/doc", "/tmp/doc.json"},
+      {"/tmp/doc.json", "/tmp/doc.json"},
+      {"/tmp/v1.2/doc.tar.gz", "/tmp/v1.2/doc.tar.json"},
+  };
+  for (const auto& [chosen, saved] : cases) {
+    EXPECT_EQ(JsonDocumentFileName(chosen), saved) << chosen;
+  }
+}
+
 TEST_F(TarvoMainTest, TemplatesGoToFilesAndBack) {
   TfrmTarvoMain& main = StartConfigured();
   const std::filesystem::path folder = program_dir_.path() / "export";
