@@ -37,6 +37,28 @@ bool IsVertical(gui::Align align) {
   return align == gui::Align::kTop || align == gui::Align::kBottom;
 }
 
+// Columns with an order take that position; the others keep their sequence in the free positions.
+void PlaceColumns(gui::DataGrid& grid, std::vector<std::pair<int, int>> orders) {
+  std::stable_sort(orders.begin(), orders.end());
+  QHeaderView* header = grid.view()->horizontalHeader();
+  std::vector<int> others;
+  for (int position = 0; position < header->count(); ++position) {
+    const int column = header->logicalIndex(position);
+    if (std::none_of(orders.begin(), orders.end(), [column](const auto& o) { return o.second == column; })) {
+      others.push_back(column);
+    }
+  }
+  std::size_t next_ordered = 0;
+  std::size_t next_other = 0;
+  // Filling the positions from the left moves only columns that are not placed yet.
+  for (int position = 0; position < header->count(); ++position) {
+    const bool take_ordered = next_ordered < orders.size() &&
+                              (orders[next_ordered].first <= position || next_other >= others.size());
+    const int column = take_ordered ? orders[next_ordered++].second : others[next_other++];
+    header->moveSection(header->visualIndex(column), position);
+  }
+}
+
 }  // namespace
 
 int ComponentTag(const QObject& component) {
@@ -65,11 +87,7 @@ void LoadGridLayout(const TSettingsNode& form_settings, gui::DataGrid& grid) {
       orders.emplace_back(node.GetInt("Order", 0), column);
     }
   }
-  // Placing from the lowest order up leaves each column where its order says.
-  std::stable_sort(orders.begin(), orders.end());
-  for (const auto& [order, column] : orders) {
-    grid.SetColumnOrder(column, order);
-  }
+  PlaceColumns(grid, std::move(orders));
 }
 
 void SaveGridLayout(const TSettingsNode& form_settings, const gui::DataGrid& grid, const TLayoutLogFn& log) {

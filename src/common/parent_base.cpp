@@ -61,6 +61,10 @@ void TfrmParentBase::WriteToLog(const std::string& text, int level) const {
   }
 }
 
+void TfrmParentBase::keyPressEvent(QKeyEvent* event) {
+  QWidget::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call): skips the dialog's keys
+}
+
 void TfrmParentBase::RegisterDataSet(data::SqlDataSet& dataset) {
   datasets_.push_back(&dataset);
 }
@@ -229,6 +233,9 @@ void TfrmParentBase::AddOwnDefaults(const TSettingsNode&) const {}
 void TfrmParentBase::ScanInput(const QString& scanned_code) {
   TfrmParentMain* main = MainForm();
   if (main != nullptr) {
+    if (main->BeepOnScan) {
+      QApplication::beep();
+    }
     main->DrawStatusScaner(scanned_code);
   }
   const std::string code = S(scanned_code);
@@ -337,6 +344,9 @@ void TfrmParentBase::SetQuickFilter(gui::DataGrid& grid) {
   filter_.text = S(*text);
   filter_.field = column < grid.ColumnCount() ? S(grid.Column(column).field_name) : std::string();
   filter_.reverse = false;
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    grid.SetColumnTitleColour(i, i == column ? std::optional<QColor>(Qt::red) : std::nullopt);
+  }
   InstallRecordFilter(*dataset);
   if (dataset->Filtered()) {
     dataset->Refilter();
@@ -352,6 +362,9 @@ void TfrmParentBase::ResetQuickFilter(gui::DataGrid& grid) {
   }
   dataset->SetFiltered(false);
   dataset->SetFilterHandler({});
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    grid.SetColumnTitleColour(i, std::nullopt);
+  }
   filter_.text.clear();
   filter_.field.clear();
 }

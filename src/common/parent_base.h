@@ -84,6 +84,8 @@ class TfrmParentBase : public QDialog {
   // The main window, or null (a window used without a program around it).
   static TfrmParentMain* MainForm();
   void WriteToLog(const std::string& text, int level) const;
+  // A window is not a dialog: Esc and Enter are no closing keys here (TfrmParentDlg restores them).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void SetupComponent(QObject& component);

@@ -55,9 +55,12 @@ TfrmParentDlg::TfrmParentDlg(QString class_name, const QString& form_name, QWidg
 void TfrmParentDlg::FormCreate() {
   TfrmParentBase::FormCreate();
   for (gui::DataGrid* grid : findChildren<gui::DataGrid*>()) {
-    if (GridDataSet(*grid) != nullptr && ComponentTag(*grid) == 0) {
-      connect(grid, &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
-    }
+    // Judged at the click: a grid may get its dataset after the creation.
+    connect(grid, &gui::DataGrid::DoubleClicked, this, [this, grid] {
+      if (GridDataSet(*grid) != nullptr && ComponentTag(*grid) == 0) {
+        AcceptWithOk();
+      }
+    });
   }
 }
 
@@ -97,6 +100,10 @@ void TfrmParentDlg::hideEvent(QHideEvent* event) {
     }
   }
   TfrmParentBase::hideEvent(event);
+}
+
+void TfrmParentDlg::keyPressEvent(QKeyEvent* event) {
+  QDialog::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call): Esc cancels, Enter is OK
 }
 
 void TfrmParentDlg::SaveScreenshot() {

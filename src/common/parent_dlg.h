@@ -37,6 +37,7 @@ class TfrmParentDlg : public TfrmParentBase {
   void AcceptWithOk();
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QVBoxLayout* content_;

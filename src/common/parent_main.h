@@ -153,6 +153,8 @@ class TfrmParentMain : public QMainWindow {
   // Properties.
   std::string AppCodeName;
   std::string AppHumanName;
+  // The programs that take scanners set it: each scanned code beeps.
+  bool BeepOnScan = false;
   int UserID() const { return user_id_; }
   int UserRights() const { return user_rights_; }
   void SetUser(int user_id, int rights) {

@@ -1,6 +1,8 @@
 #include "fb/events.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include "fb/attachment.h"
@@ -40,11 +42,14 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
     }
   }
 
+  // Returns once the engine's first delivery (the counts at registration) has come, so that every
+  // post after the listener exists counts; otherwise a post racing that delivery would be lost in it.
   void Start() {
     attachment_->AddChild(this);
     registered_ = true;
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     Queue();
+    primed_.wait_for(lock, std::chrono::seconds(10), [this] { return !first_delivery_ || cancelled_; });
   }
 
   // Called by the owner when the public handle goes away.
@@ -128,6 +133,7 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
     if (first_delivery_) {
       first_delivery_ = false;
       fired.clear();
+      primed_.notify_all();
     }
     for (const EventCount& event : fired) {
       if (cancelled_) {
@@ -162,6 +168,7 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
   EventHandler handler_;
   std::vector<unsigned char> buffer_;
   mutable std::recursive_mutex mutex_;
+  std::condition_variable_any primed_;
   Firebird::IEvents* handle_ = nullptr;
   bool cancelled_ = false;
   bool registered_ = false;

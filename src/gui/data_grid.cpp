@@ -225,6 +225,11 @@ void DataGrid::SetColumnTitle(int column, const QString& title) {
   Q_EMIT proxy_->headerDataChanged(Qt::Horizontal, column, column);
 }
 
+void DataGrid::SetColumnTitleColour(int column, std::optional<QColor> colour) {
+  proxy_->columns().at(static_cast<std::size_t>(column)).title_colour = colour;
+  Q_EMIT proxy_->headerDataChanged(Qt::Horizontal, column, column);
+}
+
 int DataGrid::ColumnWidth(int column) const {
   return ColumnVisible(column) ? view_->columnWidth(column) : Column(column).width;
 }
