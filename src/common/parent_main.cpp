@@ -232,6 +232,7 @@ void TfrmParentMain::DoStuffAfterLoad() {
   }
   prev_message_id_ = ReadMessagesGenerator(*ftr_read_);
   LayoutStatusBar();
+  RegisterEvents();
 }
 
 void TfrmParentMain::FormClose() {

@@ -22,6 +22,7 @@
 #include "common/start_options.h"
 #include "fb/attachment.h"
 #include "fb/error.h"
+#include "fb/events.h"
 #include "fb/transaction.h"
 
 class QAction;
@@ -150,6 +151,24 @@ class TfrmParentMain : public QMainWindow {
 
   void WriteToLog(const std::string& text, int level);
 
+  // Database events. RegisterEvents listens to the common events and OwnEventNames (once per run,
+  // at the end of the start-up); each event arrives on the main thread in feaMainEventAlert.
+  void RegisterEvents();
+  virtual std::vector<std::string> OwnEventNames() const { return {}; }
+  bool EventsRegistered() const { return fea_main_ != nullptr; }
+  void feaMainEventAlert(const std::string& event_name, int event_count);
+  // Starts the program again with its original arguments and ends this process (nothing saved).
+  void SelfReload();
+  // Cancels the open dialogs, saves the user layer, lets pending work run for up to 3 s and ends
+  // the process with 0, whatever fails on the way.
+  void SelfShutdown();
+  // How the process ends and how a new one starts; tests replace them.
+  using ExitHook = std::function<void(int exit_code)>;
+  using ProcessStarter =
+      std::function<bool(const QString& program, const QStringList& arguments, const QString& working_dir)>;
+  void SetExitHook(ExitHook hook) { exit_hook_ = std::move(hook); }
+  void SetProcessStarter(ProcessStarter starter) { process_starter_ = std::move(starter); }
+
   // Properties.
   std::string AppCodeName;
   std::string AppHumanName;
@@ -218,6 +237,11 @@ class TfrmParentMain : public QMainWindow {
   std::unique_ptr<fb::Attachment> fdb_main_;
   std::unique_ptr<fb::Transaction> ftr_read_;
   std::unique_ptr<fb::Transaction> ftr_write_;
+  // Declared after the attachment: the listener goes first, then its queue.
+  std::unique_ptr<fb::EventQueue> event_queue_;
+  std::unique_ptr<fb::EventListener> fea_main_;
+  ExitHook exit_hook_;
+  ProcessStarter process_starter_;
   std::unique_ptr<TSettingsBlocks> blocks_;
   std::unique_ptr<TAppSettings> host_settings_;
   std::unique_ptr<TSettingsManager> settings_manager_;
