@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/parent_base.h"
+#include "common/parent_child.h"
 #include "fb/statement.h"
 #include "gui/mdi_area.h"
 #include "warehouse/composite_dialog.h"
@@ -57,6 +58,10 @@ QStyle::StandardPixmap ToolIcon(TCommand command) {
 }
 
 }  // namespace
+
+QDate DateOfSerial(double serial) {
+  return QDate(1899, 12, 30).addDays(static_cast<qint64>(serial));
+}
 
 std::string JsonDocumentFileName(const std::string& file_name) {
   return std::filesystem::path(file_name).replace_extension(".json").string();
@@ -185,7 +190,7 @@ void TfrmTarvoMain::NotAvailable(std::string_view what) {
 
 void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_view window_class,
                                bool from_menu) {
-  auto* child = dynamic_cast<TWarehouseWindow*>(ActiveChild());
+  auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
   switch (command) {
     case TCommand::kOpenWindow: {
       const FormFactory create = [this, window_class] { return CreateWindow(std::string(window_class)); };
@@ -209,8 +214,8 @@ void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_vi
       OpenDocumentFile();
       return;
     case TCommand::kFileImport:
-      if (child != nullptr && !child->ImportDocument()) {
-        NotAvailable("Document import of this window");
+      if (child != nullptr) {
+        child->ImportDocument();
       }
       return;
     case TCommand::kExportTemplates:
@@ -235,6 +240,10 @@ void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_vi
       }
       return;
     case TCommand::kShowOptions:
+      if (child != nullptr) {
+        child->ShowOptions();
+      }
+      return;
     case TCommand::kPreviewReport:
     case TCommand::kPrintReport:
     case TCommand::kDesignReport:
@@ -303,42 +312,46 @@ void TfrmTarvoMain::ShowDocument(int id, int doc_type, double start_date, double
     auto* target = dynamic_cast<TWarehouseWindow*>(form);
     if (target != nullptr && window->sets == TDispatchSets::kDocumentID) {
       target->SetDocumentID(id);
-    } else if (target != nullptr && window->sets == TDispatchSets::kAccountPeriod) {
-      target->SetPeriod(start_date, stop_date);
-      target->SetAccID(id);
+    } else if (window->sets == TDispatchSets::kAccountPeriod) {
+      if (auto* child = dynamic_cast<common::TfrmParentChild*>(form)) {
+        child->SetStartDate(DateOfSerial(start_date));
+        child->SetStopDate(DateOfSerial(stop_date));
+      }
+      if (target != nullptr) {
+        target->SetAccID(id);
+      }
     }
   }
   QWidget* active = ActiveChild();
-  if (active == nullptr) {
-    return;
-  }
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(active->parentWidget())) {
+  if (auto* sub = active != nullptr ? qobject_cast<QMdiSubWindow*>(active->parentWidget()) : nullptr) {
     sub->showMaximized();
   }
-  auto* target = dynamic_cast<TWarehouseWindow*>(active);
-  if (target != nullptr && target->HasPeriod() && start_date != 0) {
-    target->SetPeriod(start_date, stop_date);
+  auto* child = dynamic_cast<common::TfrmParentChild*>(active);
+  if (child != nullptr && start_date != 0) {
+    child->SetStartDate(DateOfSerial(start_date));
+    child->SetStopDate(DateOfSerial(stop_date));
   }
 }
 
 // --- window bar ------------------------------------------------------------------------------
 
 void TfrmTarvoMain::AddFormButton(QWidget* form) {
-  TfrmParentMain::AddFormButton(form);
+  // A child window announces itself while it is created, before it is in the MDI area.
   if (window_bar_->ButtonOf(form) != nullptr) {
     return;
   }
-  if (MdiArea()->Forms().size() == 1) {
+  TfrmParentMain::AddFormButton(form);
+  window_bar_->AddButton(form);
+  if (window_bar_->Buttons().size() == 1) {
     tmrDBMessage().start();
   }
-  window_bar_->AddButton(form);
 }
 
 void TfrmTarvoMain::DelFormButton(QWidget* form) {
   if (window_bar_->ButtonOf(form) == nullptr) {
     return;
   }
-  if (MdiArea()->Forms().size() <= 1) {
+  if (window_bar_->Buttons().size() <= 1) {
     tmrDBMessage().stop();
   }
   TfrmParentMain::DelFormButton(form);
@@ -458,7 +471,7 @@ bool TfrmTarvoMain::RunModal(QDialog& dialog) {
 }
 
 void TfrmTarvoMain::SaveDocumentFile() {
-  auto* child = dynamic_cast<TWarehouseWindow*>(ActiveChild());
+  auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
   if (child == nullptr) {
     return;
   }
@@ -469,20 +482,20 @@ void TfrmTarvoMain::SaveDocumentFile() {
   }
   const std::optional<QString> name =
       gui::CurrentPrompter().SaveFile({QString(), QStringLiteral("Файли JSON|*.json"), Q(folder), QString()});
-  if (name && !child->SaveDocument(JsonDocumentFileName(name->toStdString()))) {
-    NotAvailable("Document files of this window");
+  if (name) {
+    child->SaveDocument(QString::fromStdString(JsonDocumentFileName(name->toStdString())));
   }
 }
 
 void TfrmTarvoMain::OpenDocumentFile() {
-  auto* child = dynamic_cast<TWarehouseWindow*>(ActiveChild());
+  auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
   if (child == nullptr) {
     return;
   }
   const std::optional<QString> name =
       gui::CurrentPrompter().OpenFile({QString(), QStringLiteral("Файли JSON|*.json"), QString(), QString()});
-  if (name && !child->LoadDocument(name->toStdString())) {
-    NotAvailable("Document files of this window");
+  if (name) {
+    child->LoadDocument(*name);
   }
 }
 
@@ -519,9 +532,9 @@ void TfrmTarvoMain::ImportTemplates() {
   const QStringList files = open_files_ ? open_files_(question)
                                         : QFileDialog::getOpenFileNames(this, QString(), QString(),
                                                                         gui::QtFileFilter(question.filter));
-  auto* child = dynamic_cast<TWarehouseWindow*>(ActiveChild());
+  auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
   const std::optional<int> doc_type =
-      child != nullptr ? std::optional<int>(child->DocumentType()) : std::nullopt;
+      child != nullptr ? std::optional<int>(child->DocumentType) : std::nullopt;
   for (const QString& file : files) {
     ImportReportTemplate(ftrWrite(), file.toStdString(), doc_type);
     WriteToLog("Imported report template " + file.toStdString(), 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <QStringList>
 #include <functional>
@@ -21,24 +22,21 @@ class TFormButtonBar;
 class TdlgComposite;
 class TdlgExportReports;
 
-// What the dispatch and the main window's commands need of a warehouse child window.
+// What the dispatch sets on the windows it opens besides the period of a child window: the document
+// of a document window (and of the few others with a document id), the account of the account
+// entries report.
 class TWarehouseWindow {
  public:
   virtual ~TWarehouseWindow() = default;
-  virtual int DocumentType() const = 0;
   virtual void SetDocumentID(int) {}
-  // Windows with a working period.
-  virtual bool HasPeriod() const { return false; }
-  virtual void SetPeriod(double /*start_date*/, double /*stop_date*/) {}
   virtual void SetAccID(int) {}
-  // The document as a JSON file; false when the window has no document files.
-  virtual bool SaveDocument(const std::string& /*file_name*/) { return false; }
-  virtual bool LoadDocument(const std::string& /*file_name*/) { return false; }
-  virtual bool ImportDocument() { return false; }
 };
 
 // A document file name with the extension ".json" in place of any other.
 std::string JsonDocumentFileName(const std::string& file_name);
+
+// The date of a date serial (days since 1899-12-30).
+QDate DateOfSerial(double serial);
 
 // What the login dialog returned after OK.
 struct TLoginResult {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/parent_child.h"
 #include "common/start_options.h"
 #include "fb/error.h"
 #include "fb/statement.h"
@@ -26,24 +27,27 @@ namespace warehouse {
 namespace {
 
 // A child window standing in for the windows that later modules bring.
-class PlaceholderWindow : public QWidget, public TWarehouseWindow {
+class PlaceholderWindow : public common::TfrmParentChild, public TWarehouseWindow {
  public:
-  PlaceholderWindow(QString caption, int doc_type) : doc_type_(doc_type) {
-    setWindowTitle(std::move(caption));
+  PlaceholderWindow(const QString& class_name, const QString& caption, int doc_type)
+      : TfrmParentChild(class_name, QStringLiteral("frm") + class_name.mid(4)),
+        class_name(class_name),
+        doc_type_(doc_type) {
+    setWindowTitle(caption);
+    FormCreate();
+    own_start = StartDate();
   }
-  int DocumentType() const override { return doc_type_; }
+  void InitChild() override {
+    DocumentType = doc_type_;
+    TfrmParentChild::InitChild();
+  }
   void SetDocumentID(int id) override { document_id = id; }
-  bool HasPeriod() const override { return true; }
-  void SetPeriod(double start, double stop) override {
-    start_date = start;
-    stop_date = stop;
-  }
   void SetAccID(int id) override { acc_id = id; }
 
+  const QString class_name;
   int document_id = -1;
   int acc_id = -1;
-  double start_date = -1;
-  double stop_date = -1;
+  QDate own_start;
 
  private:
   int doc_type_;
@@ -143,15 +147,14 @@ class TarvoMainTest : public ::testing::Test {
           QString::fromUtf8(window.caption.data(), static_cast<qsizetype>(window.caption.size()));
       const std::string class_name(window.class_name);
       main_->RegisterWindow(class_name, [this, caption, window, class_name] {
-        auto* form = new PlaceholderWindow(caption, window.doc_type);
-        form->setObjectName(QString::fromStdString(class_name));
+        auto* form = new PlaceholderWindow(QString::fromStdString(class_name), caption, window.doc_type);
         opened_.push_back(form);
         return form;
       });
     }
   }
   PlaceholderWindow* OpenPlaceholder(const QString& caption) {
-    auto* form = new PlaceholderWindow(caption, 1);
+    auto* form = new PlaceholderWindow(QStringLiteral("TfrmDIDelivery"), caption, 1);
     main_->MdiArea()->AddChild(form);
     return form;
   }
@@ -297,19 +300,20 @@ TEST_F(TarvoMainTest, DispatchOpensTheWindowOfTheType) {
   ASSERT_EQ(opened_.size(), 2u);
   EXPECT_NE(opened_[0], opened_[1]);
   for (const PlaceholderWindow* form : opened_) {
-    EXPECT_EQ(form->objectName(), QStringLiteral("TfrmDIDelivery"));
+    EXPECT_EQ(form->class_name, QStringLiteral("TfrmDIDelivery"));
     EXPECT_EQ(form->document_id, 42);
-    EXPECT_EQ(form->start_date, -1);  // no period given: the window keeps its own
+    EXPECT_EQ(form->StartDate(), form->own_start);  // no period given: the window keeps its own
   }
   // Type 15 is the sales statistics; type 70 gets its period and account.
   main.ShowDocument(9, 15, 0, 0, 0);
-  EXPECT_EQ(opened_.back()->objectName(), QStringLiteral("TfrmRpSaleStat"));
+  EXPECT_EQ(opened_.back()->class_name, QStringLiteral("TfrmRpSaleStat"));
   EXPECT_EQ(opened_.back()->document_id, -1);
   main.ShowDocument(361, 70, 46000, 46030, 0);
-  EXPECT_EQ(opened_.back()->objectName(), QStringLiteral("TfrmRpBuhAccState"));
+  EXPECT_EQ(opened_.back()->class_name, QStringLiteral("TfrmRpBuhAccState"));
   EXPECT_EQ(opened_.back()->acc_id, 361);
-  EXPECT_EQ(opened_.back()->start_date, 46000);
-  EXPECT_EQ(opened_.back()->stop_date, 46030);
+  EXPECT_EQ(opened_.back()->StartDate(), QDate(2025, 12, 9));
+  EXPECT_EQ(opened_.back()->StopDate(), QDate(2026, 1, 8));
+  EXPECT_TRUE(opened_.back()->parentWidget()->isMaximized());
   EXPECT_EQ(main.MdiArea()->Forms().size(), 4);
 
   // A window this build does not have opens nothing.
