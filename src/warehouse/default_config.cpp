@@ -106,6 +106,16 @@ std::unique_ptr<common::TAppSettings> MakeUnregisteredSettings() {
   return settings;
 }
 
+void KeepHiddenMenuEntries(const common::TAppSettings& settings) {
+  const TSettingsNode menu = settings.MenuNode();
+  for (const TMenuEntry& entry : MainMenuEntries()) {
+    const TSettingsNode node = menu.Node(entry.parent).Node(entry.name);
+    if (!entry.visible && !node.IsNil()) {
+      node.SetValue("Visible", false);
+    }
+  }
+}
+
 void CustomizeBehaviour(const common::TAppSettings& settings, const std::filesystem::path& program_dir) {
   // A new mapping in place of any earlier one.
   const TSettingsNode behaviour = settings.Root().AddOrSetMapping("Behaviour");

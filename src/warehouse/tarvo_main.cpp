@@ -380,6 +380,7 @@ std::unique_ptr<common::TAppSettings> TfrmTarvoMain::MakeUnregisteredConfig() {
 
 void TfrmTarvoMain::CustomizeDefaultConfig(common::TAppSettings& settings) {
   TfrmParentMain::CustomizeDefaultConfig(settings);
+  KeepHiddenMenuEntries(settings);
   CustomizeBehaviour(settings, ProgramDir());
 }
 
