@@ -37,6 +37,29 @@ fb::Numeric ParseNumeric(std::string_view text, const base::FormatSettings& sett
   return fb::Numeric::Parse(plain);
 }
 
+// Date values of the database map across without a date serial, which would round 1/10000 s to
+// milliseconds and could carry 23:59:59.9996 into the next day.
+fb::Value ExactDateValue(const fb::Value& value, FieldKind kind) {
+  fb::Date date{1899, 12, 30};
+  fb::Time time;
+  if (value.Is<fb::Date>()) {
+    date = value.Get<fb::Date>();
+  } else if (value.Is<fb::Time>()) {
+    time = value.Get<fb::Time>();
+  } else {
+    date = value.Get<fb::Timestamp>().date;
+    time = value.Get<fb::Timestamp>().time;
+  }
+  switch (kind) {
+    case FieldKind::kDate:
+      return date;
+    case FieldKind::kTime:
+      return time;
+    default:
+      return fb::Timestamp{date, time};
+  }
+}
+
 bool IsWholeNumber(double v) {
   return std::isfinite(v) && v == std::trunc(v);
 }
@@ -296,7 +319,7 @@ fb::Value Field::Convert(const fb::Value& value) const {
       case FieldKind::kTime:
       case FieldKind::kTimestamp:
         if (value.Is<fb::Date>() || value.Is<fb::Time>() || value.Is<fb::Timestamp>()) {
-          return FromDateTime(ToDateTime(value), kind_);
+          return ExactDateValue(value, kind_);
         }
         if (value.Is<std::string>()) {
           throw Error("text cannot be stored in date field '" + name_ + "'; set a date value");
