@@ -1,5 +1,6 @@
 #include "data/field.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -58,6 +59,17 @@ fb::Value ExactDateValue(const fb::Value& value, FieldKind kind) {
     default:
       return fb::Timestamp{date, time};
   }
+}
+
+// The shortest decimal that reads back as the same double: it rounds like the amount typed as
+// text, where scaling in binary would turn 1.015 into 101.49999999999999 cents.
+fb::Numeric NumericOfFloat(double value, const std::string& field_name) {
+  char text[400];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  if (!std::isfinite(value) || error != std::errc()) {
+    throw Error("value out of range for field '" + field_name + "'");
+  }
+  return fb::Numeric::Parse(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 bool IsWholeNumber(double v) {
@@ -288,13 +300,7 @@ fb::Value Field::Convert(const fb::Value& value) const {
         if (value.Is<std::string>()) {
           n = ParseNumeric(value.Get<std::string>(), format_settings());
         } else if (value.Is<double>() || value.Is<float>()) {
-          const double d = value.AsDouble();
-          const double factor = std::pow(10.0, scale_);
-          const double scaled = std::round(d * factor);
-          if (!std::isfinite(scaled) || std::fabs(scaled) > 9.2e18) {
-            throw Error("value out of range for field '" + name_ + "'");
-          }
-          return fb::Numeric{static_cast<std::int64_t>(scaled), -scale_};
+          n = NumericOfFloat(value.AsDouble(), name_);
         } else {
           n = value.AsNumeric();
         }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "data/data_error.h"
 #include "data/mem_table.h"
 
 namespace {
@@ -13,6 +16,7 @@ class FieldValuesTest : public ::testing::Test {
     t_.AddFieldDef({"D", FieldKind::kDate});
     t_.AddFieldDef({"T", FieldKind::kTime});
     t_.AddFieldDef({"TS", FieldKind::kTimestamp});
+    t_.AddFieldDef({"PRICE", FieldKind::kBcd, 0, 2});
     t_.Open();
     t_.Append();
   }
@@ -41,6 +45,27 @@ TEST_F(FieldValuesTest, DatabaseDateValuesKeepTheirFractionAndDay) {
     t_.FieldByName(c.field).SetValue(c.in);
     EXPECT_EQ(t_.FieldByName(c.field).Value(), c.stored);
   }
+}
+
+// A float rounds as the decimal it shows, the way the same amount typed as text rounds: 1.015 is
+// 1.01499999999999990 in binary and must not lose the cent.
+TEST_F(FieldValuesTest, FloatsRoundIntoScaledNumbersAsTheirDecimalText) {
+  data::Field& price = t_.FieldByName("PRICE");
+  const struct {
+    double in;
+    const char* stored;
+  } cases[] = {
+      {1.015, "1.02"}, {2.675, "2.68"},      {-2.675, "-2.68"}, {0.1 + 0.2, "0.30"},
+      {1.005, "1.01"}, {12.344999, "12.34"}, {1e-20, "0.00"},   {92233720368547.75, "92233720368547.75"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    price.SetAsFloat(c.in);
+    EXPECT_EQ(price.AsNumeric().ToString(), c.stored);
+    price.SetAsString(c.stored);
+    EXPECT_EQ(price.AsNumeric().ToString(), c.stored);
+  }
+  EXPECT_THROW(price.SetAsFloat(1e300), data::Error);
+  EXPECT_THROW(price.SetAsFloat(std::nan("")), data::Error);
 }
 
 }  // namespace
