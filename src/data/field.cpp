@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "base/format_datetime.h"
@@ -70,6 +71,19 @@ fb::Numeric NumericOfFloat(double value, const std::string& field_name) {
     throw Error("value out of range for field '" + field_name + "'");
   }
   return fb::Numeric::Parse(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// The exact money form of a scaled number; none for more than four decimals or for amounts beyond
+// the range of money, which is 10^4 times narrower than a column's.
+std::optional<base::Currency> MoneyOf(const fb::Numeric& n) {
+  if (n.scale < -4) {
+    return std::nullopt;
+  }
+  try {
+    return base::Currency::FromRaw(n.Rescaled(-4).value);
+  } catch (const fb::Error&) {
+    return std::nullopt;
+  }
 }
 
 bool IsWholeNumber(double v) {
@@ -450,9 +464,9 @@ std::string Field::FormatWith(const std::string& format, const fb::Value& value)
                             : base::FormatFloat(format, value.AsDouble(), settings);
     case FieldKind::kBcd: {
       const fb::Numeric n = value.AsNumeric();
-      if (n.scale >= -4) {
-        const auto money = base::Currency::FromRaw(n.Rescaled(-4).value);
-        return format.empty() ? base::CurrToStr(money, settings) : base::FormatCurr(format, money, settings);
+      if (const auto money = MoneyOf(n)) {
+        return format.empty() ? base::CurrToStr(*money, settings)
+                              : base::FormatCurr(format, *money, settings);
       }
       return format.empty() ? base::FloatToStr(n.ToDouble(), settings)
                             : base::FormatFloat(format, n.ToDouble(), settings);

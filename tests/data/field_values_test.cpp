@@ -68,4 +68,14 @@ TEST_F(FieldValuesTest, FloatsRoundIntoScaledNumbersAsTheirDecimalText) {
   EXPECT_THROW(price.SetAsFloat(std::nan("")), data::Error);
 }
 
+// Two decimals hold amounts a thousand times beyond the range of money; they still show.
+TEST_F(FieldValuesTest, ScaledNumbersBeyondMoneyRangeStillShow) {
+  data::Field& price = t_.FieldByName("PRICE");
+  price.set_display_format("0.00");
+  const std::string point = price.format_settings().decimal_separator;
+  price.SetAsString("-1000000000000000.50");
+  EXPECT_EQ(price.DisplayText(), "-1000000000000000" + point + "50");
+  EXPECT_EQ(price.FormatDisplay(fb::Numeric{5, 0}), "5" + point + "00");
+}
+
 }  // namespace
