@@ -86,8 +86,9 @@ std::optional<base::Currency> MoneyOf(const fb::Numeric& n) {
   }
 }
 
+// A whole number that converts to 64 bits without wrapping; 2^63 itself is one too many.
 bool IsWholeNumber(double v) {
-  return std::isfinite(v) && v == std::trunc(v);
+  return std::isfinite(v) && v == std::trunc(v) && v >= -9223372036854775808.0 && v < 9223372036854775808.0;
 }
 
 }  // namespace
@@ -211,7 +212,12 @@ std::int64_t Field::AsInteger() const {
     return base::StrToInt64(Trim(v.Get<std::string>()));
   }
   if (v.Is<double>() || v.Is<float>() || v.Is<fb::Numeric>()) {
-    return std::llround(v.AsDouble());
+    const double rounded = std::round(v.AsDouble());
+    if (!IsWholeNumber(rounded)) {
+      throw Error("field '" + name_ + "': " + base::FloatToStr(v.AsDouble(), format_settings()) +
+                  " is out of the integer range");
+    }
+    return static_cast<std::int64_t>(rounded);
   }
   return v.AsInt64();
 }

@@ -17,6 +17,8 @@ class FieldValuesTest : public ::testing::Test {
     t_.AddFieldDef({"T", FieldKind::kTime});
     t_.AddFieldDef({"TS", FieldKind::kTimestamp});
     t_.AddFieldDef({"PRICE", FieldKind::kBcd, 0, 2});
+    t_.AddFieldDef({"BIG", FieldKind::kLargeInt});
+    t_.AddFieldDef({"WEIGHT", FieldKind::kFloat});
     t_.Open();
     t_.Append();
   }
@@ -76,6 +78,18 @@ TEST_F(FieldValuesTest, ScaledNumbersBeyondMoneyRangeStillShow) {
   price.SetAsString("-1000000000000000.50");
   EXPECT_EQ(price.DisplayText(), "-1000000000000000" + point + "50");
   EXPECT_EQ(price.FormatDisplay(fb::Numeric{5, 0}), "5" + point + "00");
+}
+
+TEST_F(FieldValuesTest, FloatsBeyondBigintAreRefusedNotWrapped) {
+  data::Field& big = t_.FieldByName("BIG");
+  big.SetAsFloat(-9007199254740992.0);
+  EXPECT_EQ(big.AsInteger(), -9007199254740992);
+  for (const double out_of_range : {1e19, -1e19, 9223372036854775808.0, 1e300}) {
+    SCOPED_TRACE(out_of_range);
+    EXPECT_THROW(big.SetAsFloat(out_of_range), data::Error);
+    t_.FieldByName("WEIGHT").SetAsFloat(out_of_range);
+    EXPECT_THROW(t_.FieldByName("WEIGHT").AsInteger(), data::Error);
+  }
 }
 
 }  // namespace
