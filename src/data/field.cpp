@@ -357,7 +357,8 @@ fb::Value Field::Convert(const fb::Value& value) const {
           return value;
         }
         if (value.Is<fb::Bytes>()) {
-          return value.Get<fb::Bytes>().data;
+          // CHAR OCTETS columns hold bytes; as text they would go through the connection's set.
+          return kind_ == FieldKind::kString ? value : fb::Value(value.Get<fb::Bytes>().data);
         }
         return FormatWith({}, value);
       case FieldKind::kBlob:
