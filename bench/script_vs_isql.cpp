@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    testsupport::PrepareEmbeddedEngine();
+    fb::PrepareEmbeddedEngine();
     const testsupport::TempDir dir;
     double qvs_best = 0;
     double isql_best = 0;

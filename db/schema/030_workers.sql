@@ -111,4 +111,25 @@ BEGIN
   END
 END^
 
+/* The staff-card login: a card carries only the worker's id, and a card is honoured like that worker's
+   login and password. USERID and RIGHTS as in LOGIN_USER; -1 and -1 for a card whose worker does not
+   exist, has left, or has no login and password (such a worker cannot log in at all). The stored
+   password is never returned. */
+CREATE OR ALTER PROCEDURE LOGIN_CARD (WORKER_ID INTEGER)
+RETURNS (USERID INTEGER, RIGHTS INTEGER)
+AS
+BEGIN
+  USERID = -1;
+  RIGHTS = -1;
+  SELECT ID, RIGHTS FROM R_WORKERS
+   WHERE ID = :WORKER_ID AND (WORK_TO IS NULL OR WORK_TO >= CURRENT_DATE)
+     AND COALESCE(LOGIN, '') <> '' AND SYS_IS_PASSWORD_HASH(PASS)
+    INTO :USERID, :RIGHTS;
+  IF (USERID IS NULL OR USERID = -1) THEN
+  BEGIN
+    USERID = -1;
+    RIGHTS = -1;
+  END
+END^
+
 SET TERM ; ^

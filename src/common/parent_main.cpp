@@ -12,6 +12,8 @@
 
 #include "base/ini_file.h"
 #include "common/database_facts.h"
+#include "common/default_config.h"
+#include "common/parent_base.h"
 #include "common/platform_info.h"
 #include "common/start_failure.h"
 #include "common/statement_log.h"
@@ -230,6 +232,7 @@ void TfrmParentMain::DoStuffAfterLoad() {
   }
   prev_message_id_ = ReadMessagesGenerator(*ftr_read_);
   LayoutStatusBar();
+  RegisterEvents();
 }
 
 void TfrmParentMain::FormClose() {
@@ -382,7 +385,28 @@ std::unique_ptr<TAppSettings> TfrmParentMain::BuildDefaultSettings() {
       }
     }
   }
+  for (QWidget* form : RegisteredForms()) {
+    if (const auto* window = qobject_cast<const TfrmParentBase*>(form)) {
+      WriteToLog("Providing defaults for " + window->objectName().toStdString(), 1);
+      AddWindowDefaults(*settings, *window);
+    }
+  }
   return settings;
+}
+
+void TfrmParentMain::RegisterForm(QWidget* form) {
+  std::erase_if(forms_, [form](const QPointer<QWidget>& f) { return f.isNull() || f == form; });
+  forms_.emplace_back(form);
+}
+
+std::vector<QWidget*> TfrmParentMain::RegisteredForms() const {
+  std::vector<QWidget*> forms;
+  for (const QPointer<QWidget>& form : forms_) {
+    if (!form.isNull()) {
+      forms.push_back(form.data());
+    }
+  }
+  return forms;
 }
 
 void TfrmParentMain::MakeDefaultConfig() {

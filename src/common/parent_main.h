@@ -22,6 +22,7 @@
 #include "common/start_options.h"
 #include "fb/attachment.h"
 #include "fb/error.h"
+#include "fb/events.h"
 #include "fb/transaction.h"
 
 class QAction;
@@ -100,8 +101,11 @@ class TfrmParentMain : public QMainWindow {
   virtual std::unique_ptr<TAppSettings> MakeUnregisteredConfig();
   virtual void CustomizeDefaultConfig(TAppSettings& settings);
   virtual void MakeDefaultConfig();
-  // The settings of the main window's toolbars and menus (the windows add theirs).
+  // The default settings of the main window's toolbars and menus and of every registered window.
   std::unique_ptr<TAppSettings> BuildDefaultSettings();
+  // Windows and dialogs register themselves when they are created; the live ones in that order.
+  void RegisterForm(QWidget* form);
+  std::vector<QWidget*> RegisteredForms() const;
   TAppSettings* CurrentSettings() const;
 
   // Dialog stack and window bar.
@@ -147,9 +151,29 @@ class TfrmParentMain : public QMainWindow {
 
   void WriteToLog(const std::string& text, int level);
 
+  // Database events. RegisterEvents listens to the common events and OwnEventNames (once per run,
+  // at the end of the start-up); each event arrives on the main thread in feaMainEventAlert.
+  void RegisterEvents();
+  virtual std::vector<std::string> OwnEventNames() const { return {}; }
+  bool EventsRegistered() const { return fea_main_ != nullptr; }
+  void feaMainEventAlert(const std::string& event_name, int event_count);
+  // Starts the program again with its original arguments and ends this process (nothing saved).
+  void SelfReload();
+  // Cancels the open dialogs, saves the user layer, lets pending work run for up to 3 s and ends
+  // the process with 0, whatever fails on the way.
+  void SelfShutdown();
+  // How the process ends and how a new one starts; tests replace them.
+  using ExitHook = std::function<void(int exit_code)>;
+  using ProcessStarter =
+      std::function<bool(const QString& program, const QStringList& arguments, const QString& working_dir)>;
+  void SetExitHook(ExitHook hook) { exit_hook_ = std::move(hook); }
+  void SetProcessStarter(ProcessStarter starter) { process_starter_ = std::move(starter); }
+
   // Properties.
   std::string AppCodeName;
   std::string AppHumanName;
+  // The programs that take scanners set it: each scanned code beeps.
+  bool BeepOnScan = false;
   int UserID() const { return user_id_; }
   int UserRights() const { return user_rights_; }
   void SetUser(int user_id, int rights) {
@@ -213,12 +237,18 @@ class TfrmParentMain : public QMainWindow {
   std::unique_ptr<fb::Attachment> fdb_main_;
   std::unique_ptr<fb::Transaction> ftr_read_;
   std::unique_ptr<fb::Transaction> ftr_write_;
+  // Declared after the attachment: the listener goes first, then its queue.
+  std::unique_ptr<fb::EventQueue> event_queue_;
+  std::unique_ptr<fb::EventListener> fea_main_;
+  ExitHook exit_hook_;
+  ProcessStarter process_starter_;
   std::unique_ptr<TSettingsBlocks> blocks_;
   std::unique_ptr<TAppSettings> host_settings_;
   std::unique_ptr<TSettingsManager> settings_manager_;
   THostLocation host_;
   TTokenCache token_cache_;
   std::vector<QPointer<QWidget>> dialog_list_;
+  std::vector<QPointer<QWidget>> forms_;
   std::vector<int> convert_list_;
   LoginHandler login_handler_;
   QTimer tmr_db_message_;

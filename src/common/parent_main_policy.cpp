@@ -79,6 +79,8 @@ void TfrmParentMain::HandleLostConnection() {
   gui::CurrentPrompter().ShowError(
       QStringLiteral("Втрачено зв'язок з базою даних. Програму буде завершено.\r\n"
                      "Перевірте роботу сервера та мережі і запусть програму знову."));
+  // The listener goes before the attachment it listens on.
+  fea_main_.reset();
   if (fdb_main_) {
     fdb_main_->Close();
   }

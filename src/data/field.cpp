@@ -1,8 +1,10 @@
 #include "data/field.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "base/format_datetime.h"
@@ -37,8 +39,56 @@ fb::Numeric ParseNumeric(std::string_view text, const base::FormatSettings& sett
   return fb::Numeric::Parse(plain);
 }
 
+// Date values of the database map across without a date serial, which would round 1/10000 s to
+// milliseconds and could carry 23:59:59.9996 into the next day.
+fb::Value ExactDateValue(const fb::Value& value, FieldKind kind) {
+  fb::Date date{1899, 12, 30};
+  fb::Time time;
+  if (value.Is<fb::Date>()) {
+    date = value.Get<fb::Date>();
+  } else if (value.Is<fb::Time>()) {
+    time = value.Get<fb::Time>();
+  } else {
+    date = value.Get<fb::Timestamp>().date;
+    time = value.Get<fb::Timestamp>().time;
+  }
+  switch (kind) {
+    case FieldKind::kDate:
+      return date;
+    case FieldKind::kTime:
+      return time;
+    default:
+      return fb::Timestamp{date, time};
+  }
+}
+
+// The shortest decimal that reads back as the same double: it rounds like the amount typed as
+// text, where scaling in binary would turn 1.015 into 101.49999999999999 cents.
+fb::Numeric NumericOfFloat(double value, const std::string& field_name) {
+  char text[400];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  if (!std::isfinite(value) || error != std::errc()) {
+    throw Error("value out of range for field '" + field_name + "'");
+  }
+  return fb::Numeric::Parse(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// The exact money form of a scaled number; none for more than four decimals or for amounts beyond
+// the range of money, which is 10^4 times narrower than a column's.
+std::optional<base::Currency> MoneyOf(const fb::Numeric& n) {
+  if (n.scale < -4) {
+    return std::nullopt;
+  }
+  try {
+    return base::Currency::FromRaw(n.Rescaled(-4).value);
+  } catch (const fb::Error&) {
+    return std::nullopt;
+  }
+}
+
+// A whole number that converts to 64 bits without wrapping; 2^63 itself is one too many.
 bool IsWholeNumber(double v) {
-  return std::isfinite(v) && v == std::trunc(v);
+  return std::isfinite(v) && v == std::trunc(v) && v >= -9223372036854775808.0 && v < 9223372036854775808.0;
 }
 
 }  // namespace
@@ -162,7 +212,12 @@ std::int64_t Field::AsInteger() const {
     return base::StrToInt64(Trim(v.Get<std::string>()));
   }
   if (v.Is<double>() || v.Is<float>() || v.Is<fb::Numeric>()) {
-    return std::llround(v.AsDouble());
+    const double rounded = std::round(v.AsDouble());
+    if (!IsWholeNumber(rounded)) {
+      throw Error("field '" + name_ + "': " + base::FloatToStr(v.AsDouble(), format_settings()) +
+                  " is out of the integer range");
+    }
+    return static_cast<std::int64_t>(rounded);
   }
   return v.AsInt64();
 }
@@ -265,13 +320,7 @@ fb::Value Field::Convert(const fb::Value& value) const {
         if (value.Is<std::string>()) {
           n = ParseNumeric(value.Get<std::string>(), format_settings());
         } else if (value.Is<double>() || value.Is<float>()) {
-          const double d = value.AsDouble();
-          const double factor = std::pow(10.0, scale_);
-          const double scaled = std::round(d * factor);
-          if (!std::isfinite(scaled) || std::fabs(scaled) > 9.2e18) {
-            throw Error("value out of range for field '" + name_ + "'");
-          }
-          return fb::Numeric{static_cast<std::int64_t>(scaled), -scale_};
+          n = NumericOfFloat(value.AsDouble(), name_);
         } else {
           n = value.AsNumeric();
         }
@@ -296,7 +345,7 @@ fb::Value Field::Convert(const fb::Value& value) const {
       case FieldKind::kTime:
       case FieldKind::kTimestamp:
         if (value.Is<fb::Date>() || value.Is<fb::Time>() || value.Is<fb::Timestamp>()) {
-          return FromDateTime(ToDateTime(value), kind_);
+          return ExactDateValue(value, kind_);
         }
         if (value.Is<std::string>()) {
           throw Error("text cannot be stored in date field '" + name_ + "'; set a date value");
@@ -308,7 +357,8 @@ fb::Value Field::Convert(const fb::Value& value) const {
           return value;
         }
         if (value.Is<fb::Bytes>()) {
-          return value.Get<fb::Bytes>().data;
+          // CHAR OCTETS columns hold bytes; as text they would go through the connection's set.
+          return kind_ == FieldKind::kString ? value : fb::Value(value.Get<fb::Bytes>().data);
         }
         return FormatWith({}, value);
       case FieldKind::kBlob:
@@ -421,9 +471,9 @@ std::string Field::FormatWith(const std::string& format, const fb::Value& value)
                             : base::FormatFloat(format, value.AsDouble(), settings);
     case FieldKind::kBcd: {
       const fb::Numeric n = value.AsNumeric();
-      if (n.scale >= -4) {
-        const auto money = base::Currency::FromRaw(n.Rescaled(-4).value);
-        return format.empty() ? base::CurrToStr(money, settings) : base::FormatCurr(format, money, settings);
+      if (const auto money = MoneyOf(n)) {
+        return format.empty() ? base::CurrToStr(*money, settings)
+                              : base::FormatCurr(format, *money, settings);
       }
       return format.empty() ? base::FloatToStr(n.ToDouble(), settings)
                             : base::FormatFloat(format, n.ToDouble(), settings);

@@ -233,8 +233,8 @@ struct StatementCore : AttachmentChild {
             set(SQL_DOUBLE, 8, RawBytes(v));
           } else if constexpr (std::is_same_v<T, std::string>) {
             if (param.type == SQL_BLOB) {
-              blob(param.sub_type == kBlobSubTypeText ? attachment->EncodeText(v, attachment->charset_id)
-                                                      : v);
+              // The blob's own set: a NONE connection does not convert text blobs.
+              blob(param.sub_type == kBlobSubTypeText ? attachment->EncodeText(v, param.charset) : v);
             } else {
               const bool text_param = IsText(param.type) && param.charset != kCharsetOctets;
               const unsigned charset =
@@ -497,7 +497,7 @@ struct StatementCore : AttachmentChild {
         BlobReader reader(ExecutedIn(), ReadBlobId(column), c.sub_type);
         std::string data = reader.ReadAll();
         if (c.sub_type == kBlobSubTypeText) {
-          return Value(attachment->DecodeText(data, attachment->charset_id));
+          return Value(attachment->DecodeText(data, c.charset));
         }
         return Value(Bytes{std::move(data)});
       }

@@ -26,14 +26,20 @@ std::string FieldSum(const data::DataSet& dataset, int field_index, const std::v
   }
   const data::Field& field = dataset.GetField(field_index);
   if (field.kind() == data::FieldKind::kBcd) {
-    fb::Numeric total{0, -field.scale()};
+    __int128 sum = 0;
     for (const int row : rows) {
       const fb::Value& v = dataset.ValueAt(row, field_index);
       if (!v.IsNull()) {
-        total.value += field.Convert(v).Get<fb::Numeric>().Rescaled(-field.scale()).value;
+        sum += field.Convert(v).Get<fb::Numeric>().Rescaled(-field.scale()).value;
       }
     }
-    return field.FormatDisplay(fb::Value(total));
+    // A total beyond 64 bits gives up decimals; at that size it shows as a float anyway.
+    int scale = -field.scale();
+    while (sum > INT64_MAX || sum < INT64_MIN) {
+      sum = (sum + (sum < 0 ? -5 : 5)) / 10;
+      ++scale;
+    }
+    return field.FormatDisplay(fb::Value(fb::Numeric{static_cast<std::int64_t>(sum), scale}));
   }
   double total = 0;
   for (const int row : rows) {
@@ -222,6 +228,11 @@ QString DataGrid::ColumnTitle(int column) const {
 
 void DataGrid::SetColumnTitle(int column, const QString& title) {
   proxy_->columns().at(static_cast<std::size_t>(column)).title = title;
+  Q_EMIT proxy_->headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void DataGrid::SetColumnTitleColour(int column, std::optional<QColor> colour) {
+  proxy_->columns().at(static_cast<std::size_t>(column)).title_colour = colour;
   Q_EMIT proxy_->headerDataChanged(Qt::Horizontal, column, column);
 }
 

@@ -47,6 +47,8 @@ class DataGrid : public QWidget {
   // Layout.
   QString ColumnTitle(int column) const;
   void SetColumnTitle(int column, const QString& title);
+  // No colour: the style's title colour.
+  void SetColumnTitleColour(int column, std::optional<QColor> colour);
   int ColumnWidth(int column) const;
   void SetColumnWidth(int column, int width);
   bool ColumnVisible(int column) const;

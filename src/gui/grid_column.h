@@ -31,6 +31,8 @@ struct GridColumn {
   QStringList pick_keys;
   QStringList pick_items;
   QString tooltip;
+  // Colour of the title text (a window marks the column its quick filter applies to); none: the style's.
+  std::optional<QColor> title_colour;
 };
 
 // The saved look of a grid.

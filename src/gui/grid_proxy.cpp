@@ -303,6 +303,9 @@ QVariant GridProxyModel::headerData(int section, Qt::Orientation orientation, in
     if (role == Qt::ToolTipRole) {
       return c.tooltip.isEmpty() ? c.title : c.tooltip;
     }
+    if (role == Qt::ForegroundRole && c.title_colour) {
+      return *c.title_colour;
+    }
   }
   if (orientation == Qt::Vertical && role == Qt::DisplayRole) {
     // The indicator column marks the current row instead of numbering the rows.

@@ -161,7 +161,7 @@ class Compiler {
   }
 
   // The data band whose rows an aggregate in `band` adds up by default, and when it starts again.
-  void DefaultScope(const CompiledBand& band, const CompiledPage& page, AggregateSpec& spec) {
+  void DefaultScope(const CompiledBand& band, const CompiledPage& page, AggregateSpec& aggregate) {
     const CompiledBand* b = &band;
     // A child band counts as the band it follows.
     for (int guard = 0; b->source->type == BandType::kChild && guard < 1000; ++guard) {
@@ -174,37 +174,37 @@ class Compiler {
     }
     switch (b->source->type) {
       case BandType::kGroupHeader:
-        spec.target = b->data;
-        spec.reset_on = b;
+        aggregate.target = b->data;
+        aggregate.reset_on = b;
         break;
       case BandType::kGroupFooter:
-        spec.target = b->data->data;
-        spec.reset_on = b->data;
+        aggregate.target = b->data->data;
+        aggregate.reset_on = b->data;
         break;
       case BandType::kMasterData:
       case BandType::kDetailData:
-        spec.target = b;
-        spec.reset_on = b;
+        aggregate.target = b;
+        aggregate.reset_on = b;
         break;
       case BandType::kPageHeader:
       case BandType::kPageFooter:
-        spec.per_page = true;
+        aggregate.per_page = true;
         [[fallthrough]];
       default:
-        spec.target = page.masters.empty() ? nullptr : page.masters.front();
+        aggregate.target = page.masters.empty() ? nullptr : page.masters.front();
         break;
     }
   }
 
   void CompileAggregate(const Expr& call, const CompiledBand& band, const CompiledPage& page,
                         const std::string& where) {
-    AggregateSpec spec;
-    spec.function = UpperAscii(call.name);
-    DefaultScope(band, page, spec);
-    const bool count = spec.function == "COUNT";
+    AggregateSpec aggregate;
+    aggregate.function = UpperAscii(call.name);
+    DefaultScope(band, page, aggregate);
+    const bool count = aggregate.function == "COUNT";
     const std::size_t band_arg = count ? 0 : 1;
     if (!count) {
-      spec.argument = call.args[0];
+      aggregate.argument = call.args[0];
     }
     if (call.args.size() > band_arg) {
       const Expr& name = *call.args[band_arg];
@@ -212,12 +212,12 @@ class Compiler {
       if (it == page_names_->end() || !IsDataBand(*it->second)) {
         Fail(where, call.name + ": the last argument must name a data band");
       }
-      spec.target = it->second;
+      aggregate.target = it->second;
     }
-    if (spec.target == nullptr) {
+    if (aggregate.target == nullptr) {
       Fail(where, call.name + ": no data band to add up");
     }
-    out_.aggregates[&call] = spec;
+    out_.aggregates[&call] = aggregate;
   }
 
   // Functions, variables and aggregates must all be known.

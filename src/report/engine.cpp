@@ -148,16 +148,16 @@ class Run : public EvalScope {
   }
 
   void Accumulate(const CompiledBand& band) {
-    for (const auto& [call, spec] : compiled_.aggregates) {
-      if (spec.target != &band) {
+    for (const auto& [call, aggregate] : compiled_.aggregates) {
+      if (aggregate.target != &band) {
         continue;
       }
       AggregateState& state = aggregates_[call];
-      if (!spec.argument) {
+      if (!aggregate.argument) {
         ++state.count;
         continue;
       }
-      const Value value = Evaluate(*spec.argument, *this, functions_);
+      const Value value = Evaluate(*aggregate.argument, *this, functions_);
       if (value.IsNull()) {
         continue;
       }
@@ -173,8 +173,8 @@ class Run : public EvalScope {
   }
 
   void ResetAggregates(const CompiledBand* reset_on, bool page) {
-    for (const auto& [call, spec] : compiled_.aggregates) {
-      if ((reset_on != nullptr && spec.reset_on == reset_on) || (page && spec.per_page)) {
+    for (const auto& [call, aggregate] : compiled_.aggregates) {
+      if ((reset_on != nullptr && aggregate.reset_on == reset_on) || (page && aggregate.per_page)) {
         aggregates_[call] = {};
       }
     }

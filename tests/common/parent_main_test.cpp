@@ -21,39 +21,10 @@
 #include "gui/prompter.h"
 #include "gui/status_bar.h"
 #include "shop_database.h"
+#include "test_main_window.h"
 
 namespace common {
 namespace {
-
-// The shell: a program's main window with one toolbar and one menu, as the programs build theirs.
-class TestMain : public TfrmParentMain {
- public:
-  explicit TestMain(TStartPlace place, std::string code_name = "app_tarvo")
-      : TfrmParentMain(std::move(place)) {
-    AppCodeName = std::move(code_name);
-    AppHumanName = "Тест";
-    auto* toolbar = addToolBar(QStringLiteral("Головна"));
-    toolbar->setObjectName(QStringLiteral("tlbMain"));
-    for (const char* name : {"tbtGoods", "tbtNew"}) {
-      QAction* action = toolbar->addAction(QString::fromLatin1(name));
-      action->setObjectName(QString::fromLatin1(name));
-      action->setToolTip(QStringLiteral("підказка"));
-    }
-    AddMenu("mnuRefs", "Довідники", {"mnuGoods", "mnuWorkers"});
-    AddMenu("mnuService", "Сервіс", {"mnuConfig"});
-  }
-
-  QAction* Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
-
- private:
-  void AddMenu(const char* name, const char* title, std::initializer_list<const char*> items) {
-    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(title));
-    menu->menuAction()->setObjectName(QString::fromLatin1(name));
-    for (const char* item : items) {
-      menu->addAction(QString::fromLatin1(item))->setObjectName(QString::fromLatin1(item));
-    }
-  }
-};
 
 // A child window that shows database messages.
 class MessageChild : public QWidget, public TDBMessageTarget {

@@ -274,7 +274,7 @@ TEST_F(ShopTest, StatusRestLine) {
 
 TEST(OpenFailure, ByKindOfError) {
   testsupport::TempDir dir;
-  testsupport::PrepareEmbeddedEngine();
+  fb::PrepareEmbeddedEngine();
   const auto attach_error = [](const std::string& database) -> fb::Error {
     try {
       fb::Attachment::Attach(database, testsupport::TempDatabase::Params("WIN1251"));

@@ -253,3 +253,30 @@ TEST_F(PostingTest, BlobsGoInFromFilesAndComeBackOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Binary keys (CHAR OCTETS) copied from one row into another go back as the same bytes.
+TEST_F(PostingTest, OctetsValuesCopiedBetweenRowsStayBytes) {
+  db_.Execute({"create table tags (id integer not null primary key, guid char(4) character set octets)",
+               "insert into tags values (1, x'00FFC3A8')"});
+  // The programs' connection set: binary bytes are no text in it.
+  fb::Attachment att = db_.Attach("WIN1251");
+  fb::Transaction read(att, fb::TransactionParams::ReadCommitted());
+  fb::Transaction write(att, fb::TransactionParams::WriteReadCommitted());
+  data::SqlDataSet ds;
+  ds.set_transaction(&read);
+  ds.set_update_transaction(&write);
+  ds.set_auto_commit(true);
+  ds.SetSelectSql("select id, guid from tags order by id");
+  ds.SetUpdateTable("TAGS", {"ID"});
+  ds.Open();
+  const fb::Value guid = ds.FieldByName("GUID").Value();
+  ds.Append();
+  ds.FieldByName("ID").SetAsInteger(2);
+  ds.FieldByName("GUID").SetValue(guid);
+  ds.Post();
+  EXPECT_EQ(Committed("select count(*) from tags where guid = x'00FFC3A8'")->AsInt64(), 2);
+}
+
+}  // namespace

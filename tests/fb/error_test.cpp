@@ -29,7 +29,7 @@ TEST(ErrorClassificationTest, ByGdsCodesAnywhereInTheStatus) {
 }
 
 TEST(ErrorTest, DroppedDatabaseIsGoneAndUnavailable) {
-  testsupport::PrepareEmbeddedEngine();
+  fb::PrepareEmbeddedEngine();
   testsupport::TempDir dir;
   const std::string path = (dir.path() / "missing.fdb").string();
   {

@@ -142,9 +142,10 @@ TEST_F(ValuesTest, TimestampsKeepTenThousandthsOfASecond) {
   EXPECT_EQ(date.Get(0), fb::Value(fb::Date{2000, 2, 29}));
 }
 
-// Text written through one connection character set reads back the same through the other, and is
-// stored as proper text of the column's set (octet_length tells).
-TEST(CyrillicTest, TextSurvivesWin1251AndUtf8Connections) {
+// Text written through one connection character set reads back the same through the others, and is
+// stored as proper text of the column's set (octet_length tells). A NONE connection gets the bytes of
+// the column's own set, blobs included.
+TEST(CyrillicTest, TextSurvivesWin1251Utf8AndNoneConnections) {
   TempDatabase db("UTF8");
   db.Execute(
       {"create table t (id integer, u varchar(10) character set utf8, w varchar(10) character set win1251, "
@@ -152,7 +153,7 @@ TEST(CyrillicTest, TextSurvivesWin1251AndUtf8Connections) {
        "bw blob sub_type text character set win1251)"});
   const std::string text = "Привіт, їжак";  // 12 letters, 2 bytes each in UTF-8 except ", "
   const std::string short_text = "Щастя";
-  for (const char* charset : {"WIN1251", "UTF8"}) {
+  for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
     SCOPED_TRACE(charset);
     fb::Attachment att = db.Attach(charset);
     fb::Transaction tx(att);
@@ -164,7 +165,7 @@ TEST(CyrillicTest, TextSurvivesWin1251AndUtf8Connections) {
     insert.Execute();
     tx.Commit();
 
-    for (const char* reader_charset : {"WIN1251", "UTF8"}) {
+    for (const char* reader_charset : {"WIN1251", "UTF8", "NONE"}) {
       fb::Attachment reader = db.Attach(reader_charset);
       fb::Transaction rtx(reader);
       fb::Statement select(

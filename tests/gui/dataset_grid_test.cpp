@@ -84,6 +84,16 @@ TEST_F(DataSetGridTest, FooterAddsScaledNumbersExactlyAndSkipsCodes) {
   EXPECT_TRUE(grid_.FooterText(Col("NAME")).isEmpty());
 }
 
+TEST_F(DataSetGridTest, FooterTotalBeyondTheColumnRangeDoesNotWrap) {
+  db_.Execute({"update goods set price = 900000000000000 where id < 3"});
+  goods_.Close();
+  goods_.Open();
+  grid_.SetFooterVisible(true);
+  const QString total = grid_.FooterText(Col("PRICE"));
+  EXPECT_FALSE(total.startsWith(QLatin1Char('-'))) << total.toStdString();
+  EXPECT_TRUE(total.startsWith(QStringLiteral("1800000000000003"))) << total.toStdString();
+}
+
 TEST_F(DataSetGridTest, SortsAndFiltersByValueNotByText) {
   // As text "3,0000" < "20,0002" < "100,0001" would sort the other way round.
   grid_.SetSortKeys({{Col("PRICE"), false}});

@@ -52,7 +52,7 @@ fs::path TemplatePath() {
 }  // namespace
 
 void CreateShopDatabase(const fs::path& target, bool with_demo) {
-  PrepareEmbeddedEngine();
+  fb::PrepareEmbeddedEngine();
   const std::string script = (fs::path(TORNEL_SOURCE_DIR) / "scripts" / "shopdb").string();
   std::vector<std::string> args{script};
   if (!with_demo) {
@@ -80,7 +80,7 @@ ShopDatabase::ShopDatabase() : path_((dir_.path() / "shop.fdb").string()) {
 }
 
 fb::Attachment ShopDatabase::Attach(std::string_view charset) const {
-  PrepareEmbeddedEngine();
+  fb::PrepareEmbeddedEngine();
   return fb::Attachment::Attach(path_, TempDatabase::Params(charset));
 }
 

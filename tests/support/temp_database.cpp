@@ -7,22 +7,11 @@
 #include <map>
 #include <random>
 
+#include "fb/embedded_engine.h"
 #include "fb/transaction.h"
 
 namespace testsupport {
 namespace fs = std::filesystem;
-
-void PrepareEmbeddedEngine() {
-  // The default lock folder belongs to the firebird user; a private one per user works everywhere.
-  const fs::path base = fs::temp_directory_path() / ("tornel-fb-" + std::to_string(getuid()));
-  for (const char* name : {"FIREBIRD_LOCK", "FIREBIRD_TMP"}) {
-    if (std::getenv(name) == nullptr) {
-      const fs::path dir = base / (name[9] == 'L' ? "lock" : "tmp");
-      fs::create_directories(dir);
-      setenv(name, dir.c_str(), 0);
-    }
-  }
-}
 
 TempDir::TempDir() {
   std::random_device random;
@@ -52,7 +41,7 @@ fb::ConnectionParams TempDatabase::Params(std::string_view charset) {
 namespace {
 
 fb::Attachment CreateDatabase(const std::string& path, std::string_view charset) {
-  PrepareEmbeddedEngine();
+  fb::PrepareEmbeddedEngine();
   fb::ConnectionParams params = TempDatabase::Params(charset);
   params.Set("set_db_charset", std::string(charset));
   params.SetPageSize(8192);

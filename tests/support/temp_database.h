@@ -7,12 +7,9 @@
 
 #include "fb/attachment.h"
 #include "fb/connection_params.h"
+#include "fb/embedded_engine.h"
 
 namespace testsupport {
-
-// Points the embedded engine of this process at lock and temporary folders the user owns, unless
-// the environment already names them. Call before the first attachment; repeated calls do nothing.
-void PrepareEmbeddedEngine();
 
 // A new folder under the system temporary folder, removed with its content.
 class TempDir {

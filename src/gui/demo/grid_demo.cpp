@@ -12,6 +12,7 @@
 
 #include "data/mem_tree.h"
 #include "data/sql_dataset.h"
+#include "fb/embedded_engine.h"
 #include "fb/fb.h"
 #include "gui/align_container.h"
 #include "gui/application.h"
@@ -26,18 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The embedded engine's lock files in a folder of this user unless the environment names one.
-void PrepareEngine() {
-  const fs::path base = fs::temp_directory_path() / ("tornel-fb-" + std::to_string(getuid()));
-  for (const char* name : {"FIREBIRD_LOCK", "FIREBIRD_TMP"}) {
-    if (std::getenv(name) == nullptr) {
-      const fs::path dir = base / (name[9] == 'L' ? "lock" : "tmp");
-      fs::create_directories(dir);
-      setenv(name, dir.c_str(), 0);
-    }
-  }
-}
 
 fb::ConnectionParams Params() {
   fb::ConnectionParams params;
@@ -109,7 +98,7 @@ void FillDemo(fb::Attachment& db) {
 int main(int argc, char** argv) {
   gui::Application app(argc, argv);
   try {
-    PrepareEngine();
+    fb::PrepareEmbeddedEngine();
     QTemporaryDir temp;
     const bool own = argc < 2;
     const std::string path = own ? (temp.path() + QStringLiteral("/demo.fdb")).toStdString() : argv[1];

@@ -1,5 +1,7 @@
 #include "scriptrunner/driver/database_services.h"
 
+#include "scriptrunner/engine/script_protection.h"
+
 namespace qvs {
 
 void ConnectEngine(const ConnectionSettings& settings, TpFIBScript& engine) {
@@ -23,6 +25,12 @@ RunnerServices DatabaseServices() {
   };
   services.first_uncommitted_position = [](const TpFIBScript& engine) {
     return engine.StateData().FirstUncommitedPos;
+  };
+  services.encrypt = EncryptScriptFile;
+  services.decrypt = [](const std::string& script, const std::string& output, const std::string& password) {
+    bool password_used = false;
+    DecryptScriptFile(script, output, password_used, password);
+    return true;
   };
   return services;
 }

@@ -33,6 +33,7 @@ void Runner::InitRunner() {
     std::filesystem::create_directories(folder, ignored);
   }
   version_ = GetExeVersionStr();
+  engine_.SetProgramVersion(version_);
   settings_ = RunSettings{};
   engine_.UpdateKeywords();
   engine_.SetConsoleMode(true);
@@ -199,23 +200,22 @@ bool Runner::LoadStateFile() {
 }
 
 void Runner::Decrypt() {
-  if (settings_.protection_password.empty()) {
-    output_.WriteLogLine("Decrypt password is not specified!");
-    sink_.CountError();
-    return;
+  output_.WriteLogLine("Restoring protected script...");
+  try {
+    if (services_.decrypt &&
+        services_.decrypt(settings_.script_file, settings_.output_file, settings_.protection_password)) {
+      output_.WriteLogLine("Done!");
+      return;
+    }
+  } catch (const std::exception& failure) {
+    output_.WriteLogLine(failure.what());
   }
-  output_.WriteLogLine("Decrypting script...");
-  if (services_.decrypt &&
-      services_.decrypt(settings_.script_file, settings_.output_file, settings_.protection_password)) {
-    output_.WriteLogLine("Done!");
-    return;
-  }
-  output_.WriteLogLine("Can't decrypt the script...");
+  output_.WriteLogLine("Can't restore the script...");
   sink_.CountError();
 }
 
 void Runner::Encrypt() {
-  output_.WriteLogLine("Encrypting script...");
+  output_.WriteLogLine("Protecting script...");
   try {
     if (!services_.encrypt) {
       throw std::runtime_error("Script protection is not available in this build");

@@ -105,6 +105,11 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
   nested.server_version_fixed_ = server_version_fixed_;
   nested.detected_generation_ = detected_generation_;
   nested.keywords_ = keywords_;
+  nested.output_ = output_;  // the nested script writes to the same output with the same options
+  nested.program_version_ = program_version_;
+  nested.parse_only_ = parse_only_;
+  nested.events_.OnDisplay = events_.OnDisplay;
+  nested.events_.OnProgressUpdate = events_.OnProgressUpdate;
   nested.ExecuteScriptFile(path);
 
   if (nested.ErrorCount() > 0 && abort_on_error_) {
@@ -121,6 +126,9 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
     }
   }
   AfterExecute(statement, text, true);
+  if (blob_file_name_ != nested.blob_file_name_) {
+    blob_reader_.reset();
+  }
   blob_file_name_ = nested.blob_file_name_;
   names_charset_ = nested.names_charset_;
   no_garbage_collect_ = nested.no_garbage_collect_;

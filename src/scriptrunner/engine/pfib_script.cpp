@@ -1,5 +1,7 @@
 #include "scriptrunner/engine/pfib_script.h"
 
+#include "scriptrunner/engine/script_protection.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -53,13 +55,8 @@ void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
         reading_from_file_ = false;
         return;
       }
-      if (!unprotect_factory_) {
-        EScriptError error("Protected script files cannot be read by this engine: " + file_name);
-        HandleError(error, true);
-        reading_from_file_ = false;
-        return;
-      }
-      filter = unprotect_factory_(*header, password_);
+      filter = unprotect_factory_ ? unprotect_factory_(*header, password_)
+                                  : MakeUnprotectFilter(*header, password_);
       is_protected_ = true;
     }
     script_file_name_ = file_name;
@@ -94,6 +91,8 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
     return;
   }
   chars_->NextChar();
+  directives_.clear();
+  execute_ = true;
   start_time_ = std::chrono::steady_clock::now();
   run_state_ = kRunStateRunning;
   // A loaded state file resumes the run after its last commit.
@@ -150,9 +149,7 @@ void TpFIBScript::ProcessDirective() {
   if (directive_processor_) {
     directive_processor_(*this, stored);
   } else {
-    EScriptError error(&stored, {}, 0, stored.Text,
-                       "Conditional directives are not supported: " + stored.Text);
-    HandleError(error, false);
+    ProcessConditionalDirective(stored);
   }
   current_statement_ = nullptr;
   if (reading_from_file_) {
@@ -184,6 +181,7 @@ void TpFIBScript::FinishRun() {
 void TpFIBScript::HandleError(EScriptError& error, bool force) {
   last_error_message_ = error.what();
   last_error_code_ = error.ErrorCode;
+  last_sql_code_ = error.SqlCode;
   ++error_count_;
   error.FromFile = reading_from_file_;
   error.ScriptFile = script_file_name_;

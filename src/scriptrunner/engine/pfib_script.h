@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "fb/transaction.h"
 #include "scriptrunner/engine/script_chars.h"
 #include "scriptrunner/engine/script_database.h"
+#include "scriptrunner/engine/script_output.h"
 #include "scriptrunner/engine/script_session.h"
 #include "scriptrunner/engine/script_source.h"
 #include "scriptrunner/engine/script_statement.h"
@@ -33,7 +35,24 @@ struct ScriptEvents {
   std::function<void(TpFIBScript&)> AfterScriptExecuted;
   std::function<void(TpFIBScript&)> AfterCommit;
   std::function<void(TpFIBScript&)> AfterReconnect;
+  // DISPLAY hands a file name to the host program.
+  std::function<void(TpFIBScript&, const TScriptStatement&, const std::string& file_name, bool& handled)>
+      OnDisplay;
+  // Rows imported so far by INSERTEX.
+  std::function<void(TpFIBScript&, const TScriptStatement&, std::int64_t count)> OnProgressUpdate;
 };
+
+// One open {$IF...} frame.
+struct TConditionalDirective {
+  int Kind = 0;  // 1 IFEXISTS, 2 IFNOTEXISTS, 3 IFERROR, 4 IFGDSCODE, 5 IFSQLCODE, 6 IFQVSVER
+  std::string Argument;
+  int State = 0;  // 0 not evaluated yet, 1 true, 2 false
+  std::string StatementText;
+};
+
+// Compares the program's version with a given one part by part; op is =, <, >, <=, >=, <> or !=.
+bool CompareServerVersion(const std::string& program_version, const std::string& given_version,
+                          const std::string& op);
 
 // What the script state file holds: the connection and the position after the last commit.
 struct TScriptStateData {
@@ -145,6 +164,13 @@ class TpFIBScript {
   std::vector<std::pair<std::string, std::string>>& ParamFileValues() { return param_file_values_; }
   const std::string& LastErrorMessage() const { return last_error_message_; }
   int LastErrorCode() const { return last_error_code_; }
+  int LastSqlCode() const { return last_sql_code_; }
+  // Statements run only while this is set; conditional directives change it.
+  bool Executing() const { return execute_; }
+  void SetParseOnly(bool on) { parse_only_ = on; }
+  // Version the {$IFQVSVER} directive compares with.
+  void SetProgramVersion(std::string version) { program_version_ = std::move(version); }
+  const OutputState& Output() const { return *output_; }
   int StatementsSinceCommit() const { return statements_since_commit_; }
 
   // The engine's own transaction on the current attachment (created on first use).
@@ -222,7 +248,8 @@ class TpFIBScript {
   void ExecuteDeleteOrProcedure(TScriptStatement& statement, const std::string& sql);
   void ExecuteSelect(TScriptStatement& statement, const std::string& sql);
   void ExecuteBlock(TScriptStatement& statement);
-  void AssignStatementParams(fb::Statement& query) const;
+  void AssignStatementParams(fb::Statement& query);
+  void AssignBlobParam(fb::Statement& query, std::size_t index, std::uint64_t offset, std::uint64_t length);
   void ReportFailure(TScriptStatement& statement, const std::string& text, const std::exception& failure);
   void ReportUnsupported(TScriptStatement& statement);
   void AfterExecute(const TScriptStatement& statement, const std::string& text, bool succeeded);
@@ -252,6 +279,18 @@ class TpFIBScript {
   void DoSetParamFile(TScriptStatement& statement);
   void DoSetStateFile(TScriptStatement& statement);
   void DoSetTransaction(TScriptStatement& statement);
+  void DoOutput(TScriptStatement& statement);
+  void DoInsertEx(TScriptStatement& statement);
+  void ImportCSVFile(TScriptStatement& statement, const std::string& table, const std::string& columns,
+                     const std::string& file_name, int skip, const std::string& delimiter, char quote);
+  bool TableExists(const std::string& name, bool include_views);
+  void ExecuteDDL(const std::string& text);
+  void DoShell(TScriptStatement& statement);
+  void DoDisplay(TScriptStatement& statement);
+  void ProcessConditionalDirective(TScriptStatement& statement);
+  bool EvaluateCondition(TConditionalDirective& frame);
+  bool EvaluateObjectCondition(TConditionalDirective& frame, const std::string& word,
+                               const std::string& rest);
   // Statements run by the directive routines; false when they failed (already reported).
   bool AskLogin(TScriptStatement& statement, const std::string& text, const std::string& database_name,
                 std::string& user, std::string& password, std::string& role);
@@ -291,6 +330,13 @@ class TpFIBScript {
   int statements_since_commit_ = 0;
   std::string last_error_message_;
   int last_error_code_ = 0;
+  int last_sql_code_ = 0;
+  bool execute_ = true;
+  bool parse_only_ = false;
+  std::string program_version_;
+  std::vector<TConditionalDirective> directives_;
+  std::shared_ptr<OutputState> output_ = std::make_shared<OutputState>();
+  std::unique_ptr<std::ifstream> blob_reader_;  // the file of SET BLOBFILE, opened at the first reference
   std::string last_insert_head_;
   bool login_prompt_ = true;
   LoginDialog login_dialog_;

@@ -71,6 +71,7 @@ class EScriptError : public std::runtime_error {
   explicit EScriptError(const std::string& message) : EScriptError(nullptr, {}, 0, {}, message) {}
 
   int ErrorCode = 0;
+  int SqlCode = 0;
   std::string ObjectName;
   bool FromFile = false;
   const TScriptStatement* Statement = nullptr;  // not owned; valid while the error is handled

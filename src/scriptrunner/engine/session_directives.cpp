@@ -201,8 +201,9 @@ void TpFIBScript::DoSetTransaction(TScriptStatement& statement) {
 
 void TpFIBScript::DoSetBlobFile(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
-  const std::string name = SetArgument(text, "BLOBFILE");
+  const std::string name = SetArgument(text, "BLOBFILE?");
   blob_file_name_.clear();
+  blob_reader_.reset();
   if (name.empty()) {
     EScriptError error("Empty file name in SET BLOBFILE directive.");
     HandleError(error, false);

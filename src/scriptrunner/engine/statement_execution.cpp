@@ -23,9 +23,14 @@ int ErrorCodeOf(const std::exception& failure) {
   return error ? static_cast<int>(error->GdsCode()) : 0;
 }
 
+int SqlCodeOf(const std::exception& failure) {
+  const auto* error = dynamic_cast<const fb::Error*>(&failure);
+  return error ? error->SqlCode() : 0;
+}
+
 // Kinds whose routines live in later parts of the engine.
 bool IsUnsupportedDirective(int kind) {
-  static constexpr int kKinds[] = {4, 5, 100, 106, 108, 109, 111, 128, 129};
+  static constexpr int kKinds[] = {4, 5, 100, 128, 129};
   return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
 }
 
@@ -203,9 +208,14 @@ std::string TpFIBScript::GetStatementText(bool clean) const {
 }
 
 void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
+  if (!execute_) {
+    tokenizer_->has_parameters = false;
+    return;  // inside a conditional branch that is off
+  }
   DetectServerVersion();
   last_error_message_.clear();
   last_error_code_ = 0;
+  last_sql_code_ = 0;
   if (SkippedByResume(statement)) {
     if (statement.Kind == kKindCreateDatabase) {
       ReplayCreateDatabase(statement);
@@ -306,6 +316,18 @@ void TpFIBScript::RunStatementRoutine(TScriptStatement& statement) {
     case 95:
       DoSetDBTriggers(statement);
       return;
+    case 106:
+      DoInsertEx(statement);
+      return;
+    case 108:
+      DoShell(statement);
+      return;
+    case 109:
+      DoOutput(statement);
+      return;
+    case 111:
+      DoDisplay(statement);
+      return;
     case kKindInsert:
     case kKindUpdate:
     case kKindMerge:
@@ -352,6 +374,7 @@ void TpFIBScript::AfterExecute(const TScriptStatement& statement, const std::str
 void TpFIBScript::ReportFailure(TScriptStatement& statement, const std::string& text,
                                 const std::exception& failure) {
   EScriptError error(&statement, {}, ErrorCodeOf(failure), text, failure.what());
+  error.SqlCode = SqlCodeOf(failure);
   HandleError(error, false);
 }
 
@@ -386,9 +409,15 @@ void TpFIBScript::ExecuteSQLStatement(TScriptStatement& statement) {
   }
 }
 
-void TpFIBScript::AssignStatementParams(fb::Statement& query) const {
+void TpFIBScript::AssignStatementParams(fb::Statement& query) {
   const auto& names = query.ParamNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    if (IsBlobReference(names[i], &offset, &length)) {
+      AssignBlobParam(query, i, offset, length);
+      continue;
+    }
     const auto found =
         std::find_if(param_file_values_.begin(), param_file_values_.end(), [&names, i](const auto& entry) {
           return !names[i].empty() && strcasecmp(entry.first.c_str(), names[i].c_str()) == 0;
@@ -448,10 +477,22 @@ void TpFIBScript::ExecuteSelect(TScriptStatement& statement, const std::string& 
     fb::Statement query(*session_->transaction, sql);
     AssignStatementParams(query);
     query.Execute();
-    while (query.Fetch()) {
-      // without an output target the rows are read and dropped
+    if (output_->Active()) {
+      SelectOutput output(*output_, query.Columns(), database_->Attachment().SqlDialect(), keywords_);
+      while (query.Fetch()) {
+        output.WriteRow(query);
+      }
+      output.Finish();
+    } else {
+      while (query.Fetch()) {
+        // without an output target the rows are read and dropped
+      }
     }
     AfterExecute(statement, sql, true);
+  } catch (const OutputError& failure) {
+    output_->Close();  // rows must not go on without their BLOB values
+    ReportFailure(statement, sql, failure);
+    AfterExecute(statement, sql, false);
   } catch (const std::exception& failure) {
     ReportFailure(statement, sql, failure);
     AfterExecute(statement, sql, false);

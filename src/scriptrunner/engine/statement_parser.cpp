@@ -214,6 +214,7 @@ bool TpFIBScript::ParseSet() {
                   {"NAMES", 79},
                   {"STATISTICS", 85},
                   {"BLOBFILE", 86},
+                  {"BLOBFIL", 86},
                   {"STATEFILE", 94},
                   {"PARAMFILE", 87},
                   {"CLIENTLIB", 88},

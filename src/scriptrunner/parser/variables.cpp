@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/format_settings.h"
+#include "base/string_convert.h"
 #include "scriptrunner/parser/byte_code.h"
 #include "scriptrunner/parser/keywords.h"
 #include "scriptrunner/parser/value_text.h"
@@ -98,6 +99,19 @@ std::string CutToCharacters(const std::string& text, int length) {
     }
   }
   return text.substr(0, at);
+}
+
+bool IsExactWhole(const Variant& value) {
+  switch (value.Type()) {
+    case VarType::kSmallInt:
+    case VarType::kInteger:
+    case VarType::kInt64:
+      return true;
+    case VarType::kString:
+      return base::TryStrToInt64(value.StringValue()).has_value();
+    default:
+      return false;
+  }
 }
 
 double ConvertedDate(const Variant& value,
@@ -324,8 +338,15 @@ void TVar::InitDefaultValue(BlockHost* block) {
     case kTypeInteger:
       SetValue(Variant(v.ToInt32()));
       break;
-    case kTypeFloat:
     case kTypeBigInt:
+      // A whole BIGINT default stays exact; through a double it would lose digits past 2^53.
+      if (scale == 0 && IsExactWhole(v)) {
+        SetValue(Variant(v.ToInt64()));
+        break;
+      }
+      SetValue(Variant(v.ToDouble()));
+      break;
+    case kTypeFloat:
     case kTypeDouble:
       SetValue(Variant(v.ToDouble()));
       break;

@@ -20,7 +20,7 @@ using Rows = std::vector<std::string>;
 class ScriptExecution : public testing::Test {
  protected:
   void SetUp() override {
-    testsupport::PrepareEmbeddedEngine();
+    fb::PrepareEmbeddedEngine();
     engine_.Events().OnError = [this](TpFIBScript&, EScriptError& error) {
       errors_.push_back(error.what());
       last_error_code_ = error.ErrorCode;

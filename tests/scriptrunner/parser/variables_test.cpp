@@ -174,10 +174,16 @@ TEST(BlockVariables, DefaultValuesConvertByType) {
   small.InitDefaultValue(nullptr);
   EXPECT_EQ(small.Value(), Variant(std::int16_t{1}));
 
+  // Whole BIGINT defaults stay exact past 2^53; others go through a double.
   TVar bigint;
-  with_default(bigint, qvs::kTypeBigInt, integer(5));
+  with_default(bigint, qvs::kTypeBigInt, text("9007199254740993"));
   bigint.InitDefaultValue(nullptr);
-  EXPECT_EQ(bigint.Value(), Variant(5.0));
+  EXPECT_EQ(bigint.Value().Type(), qvs::VarType::kInt64);
+  EXPECT_EQ(bigint.Value().ToInt64(), 9007199254740993);
+  TVar fraction;
+  with_default(fraction, qvs::kTypeBigInt, text("2.5"));
+  fraction.InitDefaultValue(nullptr);
+  EXPECT_EQ(fraction.Value(), Variant(2.5));
 
   TVar date;
   with_default(date, qvs::kTypeDate, text("15.03.2023"));

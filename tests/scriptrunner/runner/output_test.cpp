@@ -103,8 +103,7 @@ TEST_F(RunnerRun, FailuresCountForTheExitCode) {
       {{missing, "-S"}, "Cannot open script file: " + missing + "\n"},  // shown also when silent
       {{script_, "-S", "-V" + (dir_ / "no_dir" / "x.log").string()}, "Cannot open log file: "},
       {{script_, "-sstate.ini"}, "Cannot open specified state file, execution terminated.\n"},
-      {{script_, "-d"}, "Decrypt password is not specified!\n"},
-      {{script_, "-d", "-pPW"}, "Decrypting script...\nCan't decrypt the script...\n"},
+      {{script_, "-d"}, "Restoring protected script...\nCan't restore the script...\n"},
       {{script_, "-D/data/x.fdb", "-Rboss"},
        "Connecting to: /data/x.fdb\r\n    using clientlib: libfbclient.so.2\r\n    user name: SYSDBA\r\n"
        "    role name: boss... FAILED!\n\n--------  ERROR ----------\n"},

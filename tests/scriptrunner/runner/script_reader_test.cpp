@@ -85,7 +85,7 @@ TEST(ScriptReader, OddStatementEnds) {
       {"SET TERM;", {"SET TERM"}, {}},                   // no new terminator: sent to the server as it is
       {"SET TERM ^ X\r\nA^B^", {"A", "B"}, {"Incorrect SET TERM statement!"}},  // the new terminator stays
       {"SET TERM ^ ;\r\nSELECT *^", {"SELECT *"}, {}},
-      {"{$IFDEF X}\r\nA;", {"A"}, {"Conditional directives are not supported: {$IFDEF X}"}},
+      {"{$IFDEF X}\r\nA;", {}, {"Unknown directive: IFDEF"}},  // fatal: nothing after it runs
   };
   for (const auto& test_case : cases) {
     SCOPED_TRACE(test_case.script);

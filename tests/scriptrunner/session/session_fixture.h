@@ -18,7 +18,7 @@ using Rows = std::vector<std::string>;
 class SessionTest : public testing::Test {
  protected:
   void SetUp() override {
-    testsupport::PrepareEmbeddedEngine();
+    fb::PrepareEmbeddedEngine();
     engine_.Events().OnError = [this](TpFIBScript&, EScriptError& error) { errors_.push_back(error.what()); };
   }
 

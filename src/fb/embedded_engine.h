@@ -1,0 +1,11 @@
+#pragma once
+
+namespace fb {
+
+// Points the embedded engine's lock and temporary folders at folders of this user (under the system
+// temporary folder) unless FIREBIRD_LOCK / FIREBIRD_TMP are set already: the engine's default lock
+// folder belongs to the firebird user, so other users could not open a local database otherwise.
+// Call before the first attachment.
+void PrepareEmbeddedEngine();
+
+}  // namespace fb

@@ -1,0 +1,226 @@
+// {$IF...}, {$ELSE} and {$ENDIF}: frames that switch the execution of the following statements on
+// and off. A frame is evaluated once it is needed and keeps a definite result.
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "fb/statement.h"
+#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/toolbox/sql_text.h"
+#include "scriptrunner/toolbox/utf8_text.h"
+#include "scriptrunner/toolbox/version_info.h"
+
+namespace qvs {
+namespace {
+
+constexpr int kStateTrue = 1;
+constexpr int kStateFalse = 2;
+
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) < '!';
+}
+
+// The text up to the first blank or control character, and the trimmed rest.
+std::pair<std::string, std::string> SplitFirstWord(const std::string& text) {
+  const auto end = std::find_if(text.begin(), text.end(), IsBlank);
+  return {std::string(text.begin(), end), Trim(std::string(end, text.end()))};
+}
+
+std::optional<long long> ParseInteger(const std::string& text) {
+  long long value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || text.empty()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::array<long long, 4> VersionParts(const std::string& version) {
+  std::array<long long, 4> parts{};
+  std::size_t start = 0;
+  for (auto& part : parts) {
+    if (start > version.size()) {
+      break;
+    }
+    const std::size_t end = std::min(version.find_first_of(".,", start), version.size());
+    part = ParseInteger(Trim(version.substr(start, end - start))).value_or(0);
+    start = end + 1;
+  }
+  return parts;
+}
+
+int DirectiveKind(const std::string& name) {
+  static const std::pair<const char*, int> kKinds[] = {
+      {"IFEXISTS", 1},  {"IFNEXISTS", 2}, {"IFNOTEXISTS", 2}, {"IFERROR", 3},      {"IFERR", 3},
+      {"IFGDSCODE", 4}, {"IFSQLCODE", 5}, {"IFQVSVER", 6},    {"IFQVSVERSION", 6},
+  };
+  for (const auto& [word, kind] : kKinds) {
+    if (name == word) {
+      return kind;
+    }
+  }
+  return 0;
+}
+
+std::string ObjectQuery(const std::string& word, const std::string& literal) {
+  static const std::pair<const char*, const char*> kQueries[] = {
+      {"DOMAIN", "SELECT RDB$FIELD_NAME FROM RDB$FIELDS WHERE RDB$FIELD_NAME = %"},
+      {"TABLE",
+       "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE (RDB$VIEW_BLR IS NULL) AND (RDB$RELATION_NAME = "
+       "%)"},
+      {"VIEW",
+       "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE (RDB$VIEW_BLR IS NOT NULL) AND "
+       "(RDB$RELATION_NAME = %)"},
+      {"TRIGGER", "SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = %"},
+      {"PROCEDURE", "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = %"},
+      {"GENERATOR", "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = %"},
+      {"EXCEPTION", "SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = %"},
+      {"UDF", "SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = %"},
+      {"ROLE", "SELECT RDB$ROLE_NAME FROM RDB$ROLES WHERE RDB$ROLE_NAME = %"},
+      {"INDEX", "SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$INDEX_NAME = %"},
+      {"PACKAGE", "SELECT RDB$PACKAGE_NAME FROM RDB$PACKAGES WHERE RDB$PACKAGE_NAME = %"},
+  };
+  for (const auto& [name, query] : kQueries) {
+    if (word == name) {
+      std::string text = query;
+      return text.replace(text.find('%'), 1, literal);
+    }
+  }
+  return {};
+}
+
+std::string SqlLiteral(const std::string& text) {
+  return "'" + StrReplace(text, "'", "''", kReplaceAll) + "'";
+}
+
+}  // namespace
+
+bool CompareServerVersion(const std::string& program_version, const std::string& given_version,
+                          const std::string& op) {
+  // Part by part: 2021.10 is above 2021.9.
+  const auto program = VersionParts(program_version);
+  const auto given = VersionParts(given_version);
+  if (op == "=") {
+    return program == given;
+  }
+  if (op == "<") {
+    return program < given;
+  }
+  if (op == ">") {
+    return program > given;
+  }
+  if (op == "<=") {
+    return program <= given;
+  }
+  if (op == ">=") {
+    return program >= given;
+  }
+  if (op == "<>" || op == "!=") {
+    return program != given;
+  }
+  return false;
+}
+
+void TpFIBScript::ProcessConditionalDirective(TScriptStatement& statement) {
+  const std::string& token = statement.Text;
+  const std::string body = token.size() >= 3 ? token.substr(2, token.size() - 3) : std::string();
+  auto [name, argument] = SplitFirstWord(body);
+  name = UTF8UpperCase(name);
+  if (name == "ENDIF" && !directives_.empty()) {
+    directives_.pop_back();
+  } else if (name == "ELSE" && !directives_.empty()) {
+    TConditionalDirective& top = directives_.back();
+    if (top.State == 0) {
+      return;
+    }
+    top.State = top.State == kStateTrue ? kStateFalse : kStateTrue;
+  } else if (const int kind = DirectiveKind(name); kind != 0) {
+    directives_.push_back({kind, argument, 0, token});
+  } else {
+    EScriptError error(&statement, {}, 0, token, "Unknown directive: " + name);
+    HandleError(error, true);
+    return;
+  }
+  execute_ = true;
+  for (auto& frame : directives_) {
+    if (parse_only_ || !EvaluateCondition(frame)) {
+      execute_ = false;
+      break;
+    }
+  }
+}
+
+bool TpFIBScript::EvaluateCondition(TConditionalDirective& frame) {
+  if (frame.State != 0) {
+    return frame.State == kStateTrue;
+  }
+  auto [word, rest] = SplitFirstWord(frame.Argument);
+  const auto settle = [&frame](bool result) {
+    frame.State = result ? kStateTrue : kStateFalse;
+    return result;
+  };
+  switch (frame.Kind) {
+    case 3: {
+      if (!word.empty() && word[0] == '\'') {
+        // The quoted text may hold blanks: take it from the whole argument.
+        const std::string wanted = UTF8UpperCase(DequotedStr(frame.Argument, '\''));
+        return settle(UTF8UpperCase(last_error_message_).find(wanted) != std::string::npos);
+      }
+      const auto code = ParseInteger(word);
+      if (!code) {
+        EScriptError error(nullptr, {}, 0, frame.StatementText, "Incorrect IFERROR directive");
+        HandleError(error, false);
+        return false;
+      }
+      return settle(*code == last_error_code_);
+    }
+    case 4:
+    case 5: {
+      const auto code = ParseInteger(word);
+      if (!code) {
+        EScriptError error(
+            nullptr, {}, 0, frame.StatementText,
+            frame.Kind == 4 ? "Incorrect IFGDSCODE directive" : "Incorrect IFSQLCODE directive");
+        HandleError(error, false);
+        return false;
+      }
+      return settle(*code == (frame.Kind == 4 ? last_error_code_ : last_sql_code_));
+    }
+    case 6: {
+      const std::string version = program_version_.empty() ? GetExeVersionStr() : program_version_;
+      return settle(CompareServerVersion(version, rest, word));
+    }
+    default:
+      return EvaluateObjectCondition(frame, UTF8UpperCase(word), rest);
+  }
+}
+
+bool TpFIBScript::EvaluateObjectCondition(TConditionalDirective& frame, const std::string& word,
+                                          const std::string& rest) {
+  std::string query_text;
+  if (word == "SELECT") {
+    query_text = frame.Argument;
+  } else {
+    const std::string name = !rest.empty() && rest[0] == '"' ? DequotedStr(rest, '"') : UTF8UpperCase(rest);
+    query_text = ObjectQuery(word, SqlLiteral(name));
+  }
+  try {
+    if (query_text.empty()) {
+      throw std::runtime_error("Unknown object type: " + word);
+    }
+    StartTransactionIfNeeded();
+    fb::Statement query(*session_->transaction, query_text, fb::StatementOptions{false});
+    query.Execute();
+    const bool found = query.Fetch();
+    query.Close();
+    frame.State = (found == (frame.Kind == 1)) ? kStateTrue : kStateFalse;
+    return frame.State == kStateTrue;
+  } catch (const std::exception& failure) {
+    EScriptError error(nullptr, {}, 0, frame.StatementText,
+                       "Error occured while testing condition: " + frame.Argument + "\n" + failure.what());
+    HandleError(error, false);
+    return false;
+  }
+}
+
+}  // namespace qvs

@@ -1,0 +1,312 @@
+// INSERTEX: loads a delimited text file into a table, one prepared INSERT per line; a missing table
+// is created with text columns.
+#include <strings.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "base/string_list.h"
+#include "base/utf8.h"
+#include "fb/error.h"
+#include "fb/statement.h"
+#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_paths.h"
+#include "scriptrunner/toolbox/fb_types.h"
+#include "scriptrunner/toolbox/option_lists.h"
+#include "scriptrunner/toolbox/sql_text.h"
+#include "scriptrunner/toolbox/utf8_text.h"
+
+namespace qvs {
+namespace {
+
+constexpr int kCommitEvery = 500;
+
+// A target column: its name and catalog type; type 0 for a listed name the table lacks.
+struct TFieldInfo {
+  std::string Name;
+  int FieldType = 0;  // RDB$FIELD_TYPE: 14 CHAR, 37 VARCHAR, 23 BOOLEAN, 261 BLOB
+  int Length = 0;     // characters for text columns
+};
+
+std::string CharValue(const std::string& value) {
+  if (value.empty()) {
+    return {};
+  }
+  if (value[0] == '\'') {
+    return DequotedStr(value, '\'');
+  }
+  const int base = value[0] == '$' ? 16 : 10;
+  return std::string(1, static_cast<char>(std::stoi(value.substr(1, 8), nullptr, base)));
+}
+
+// The value of DELIMITER or QUOTECHAR anywhere in the text, empty when absent.
+std::string FindCharOption(const std::string& text, const char* name) {
+  const std::regex pattern(
+      std::string("[\\x01-\\x20]*") + name + R"([\x01-\x20]+((\$[0-9a-fA-F]+)|(#[0-9]+)|('([^']|'')*')))",
+      std::regex::ECMAScript | std::regex::icase);
+  std::smatch match;
+  return std::regex_search(text, match, pattern) ? CharValue(match[1].str()) : std::string();
+}
+
+// The first count characters of UTF-8 text.
+std::string FirstChars(const std::string& text, int count) {
+  std::size_t at = 0;
+  for (int n = 0; n < count && at < text.size(); ++n) {
+    char32_t code = 0;
+    at += std::max<std::size_t>(1, base::DecodeUtf8At(text, at, code));
+  }
+  return text.substr(0, std::min(at, text.size()));
+}
+
+bool ReadLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) {
+    line.clear();
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
+  }
+  return true;
+}
+
+std::string SqlLiteral(const std::string& text) {
+  return "'" + StrReplace(text, "'", "''", kReplaceAll) + "'";
+}
+
+}  // namespace
+
+bool TpFIBScript::TableExists(const std::string& name, bool include_views) {
+  const std::string plain = !name.empty() && name[0] == '"' ? DequotedStr(name, '"') : name;
+  std::string sql =
+      "select COUNT(*) from RDB$RELATIONS\nwhere (RDB$RELATION_NAME = " + SqlLiteral(plain) + ")";
+  if (!include_views) {
+    sql += "\nand (RDB$VIEW_SOURCE is NULL)";
+  }
+  StartTransactionIfNeeded();
+  fb::Statement query(*session_->transaction, sql, fb::StatementOptions{false});
+  query.Execute();
+  return query.Fetch() && query.Get(0).AsInt64() > 0;
+}
+
+void TpFIBScript::ExecuteDDL(const std::string& text) {
+  StartTransactionIfNeeded();
+  session_->transaction->ExecuteImmediate(text);
+  session_->transaction->Commit();
+}
+
+void TpFIBScript::DoInsertEx(TScriptStatement& statement) {
+  const std::string text = GetStatementText(true);
+  const auto refuse = [&] {
+    EScriptError error(&statement, statement.ObjectName, 0, Trim(text), "Incorrect INSERTEX statement.");
+    HandleError(error, false);
+    AfterExecute(statement, Trim(text), false);
+  };
+  static const std::regex head(R"(^[\x01-\x20]*INSERTEX[\x01-\x20]+INTO[\x01-\x20]+)",
+                               std::regex::ECMAScript | std::regex::icase);
+  std::smatch match;
+  if (!std::regex_search(text, match, head)) {
+    refuse();
+    return;
+  }
+  std::string rest = match.suffix().str();
+  std::string table;
+  static const std::regex plain_name(R"(^[\x01-\x20]*([$0-9A-Za-z_]+))");
+  static const std::regex quoted_name(R"(^[\x01-\x20]*("([^"]|"")*"))");
+  if (std::regex_search(rest, match, quoted_name) || std::regex_search(rest, match, plain_name)) {
+    table = match[1].str();
+    rest = Trim(match.suffix().str());
+  } else {
+    refuse();
+    return;
+  }
+  std::string columns;
+  if (!rest.empty() && rest[0] == '(' && rest.find(')') != std::string::npos) {
+    const std::size_t close = rest.find(')');
+    columns = rest.substr(1, close - 1);
+    rest = rest.substr(close + 1);
+  }
+  static const std::regex from_csv(R"(^[\x01-\x20]*FROM[\x01-\x20]+CSV[\x01-\x20]+('([^']|'')*'))",
+                                   std::regex::ECMAScript | std::regex::icase);
+  if (!std::regex_search(rest, match, from_csv)) {
+    refuse();
+    return;
+  }
+  const std::string file_name = DequotedStr(match[1].str(), '\'');
+  const std::string options = match.suffix().str();
+  const std::string delimiter = FindCharOption(options, "DELIMITER");
+  const std::string quote = FindCharOption(options, "QUOTECHAR");
+  static const std::regex skip_pattern(R"([\x01-\x20]*SKIP[\x01-\x20]+([0-9]+))",
+                                       std::regex::ECMAScript | std::regex::icase);
+  const int skip =
+      std::regex_search(options, match, skip_pattern) ? std::stoi(match[1].str().substr(0, 9)) : 0;
+  ImportCSVFile(statement, table, columns, file_name, skip, delimiter.empty() ? "," : delimiter,
+                quote.empty() ? '\0' : quote[0]);
+}
+
+void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& table_name,
+                                const std::string& column_text, const std::string& file_name, int skip,
+                                const std::string& delimiter, char quote) {
+  const std::string text = Trim(GetStatementText(true));
+  const auto fail = [&](const std::string& message) {
+    EScriptError error(&statement, statement.ObjectName, 0, text, message);
+    HandleError(error, false);
+    AfterExecute(statement, text, false);
+  };
+  namespace fs = std::filesystem;
+  const std::string path = ResolveScriptPath(file_name, script_folder_);
+  if (fs::path(file_name).has_parent_path()) {
+    script_folder_ = fs::path(path).parent_path().string();  // later relative names start here
+  }
+  std::error_code exists_error;
+  if (!fs::is_regular_file(path, exists_error)) {
+    fail("File \"" + path + "\" doesn't exist.");
+    return;
+  }
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  for (int i = 0; i < skip && ReadLine(file, line); ++i) {
+  }
+  ReadLine(file, line);
+  if (line.empty()) {
+    fail("There is no data to insert.");
+    return;
+  }
+  base::StringList values;
+  SplitDelimitedLine(line, quote, values, true, delimiter);
+
+  const std::string table =
+      !table_name.empty() && table_name[0] == '"' ? table_name : UTF8UpperCase(table_name);
+  int dialect = 3;
+  TMyStringList listed;
+  listed.SetCommaList(column_text);
+  std::vector<TFieldInfo> fields;
+  try {
+    dialect = database_->Attachment().SqlDialect();
+    if (!TableExists(table, true)) {
+      std::string create = "CREATE TABLE " + table + " (\r\n";
+      const int count = listed.Count() > 0 ? listed.Count() : values.Count();
+      for (int i = 0; i < count; ++i) {
+        const std::string name = listed.Count() > 0 ? Trim(listed.Strings(i)) : "f_" + std::to_string(i + 1);
+        create += (i > 0 ? ",\r\n" : "") + std::string("    ") + FormatIdentifier(dialect, name, keywords_) +
+                  " VARCHAR(255)";
+      }
+      ExecuteDDL(create + ")");
+    }
+    const std::string plain = table[0] == '"' ? DequotedStr(table, '"') : table;
+    fb::Statement query(
+        *session_->transaction,
+        "select RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, CS.RDB$BYTES_PER_CHARACTER\n"
+        "from RDB$RELATION_FIELDS RF, RDB$FIELDS F\n"
+        "left join RDB$CHARACTER_SETS CS on (F.RDB$CHARACTER_SET_ID = CS.RDB$CHARACTER_SET_ID)\n"
+        "where (RF.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME)\n"
+        "and (RF.RDB$RELATION_NAME = " +
+            SqlLiteral(plain) + ")\norder by RF.RDB$FIELD_POSITION",
+        fb::StatementOptions{false});
+    StartTransactionIfNeeded();
+    query.Execute(*session_->transaction);
+    std::vector<TFieldInfo> table_fields;
+    while (query.Fetch()) {
+      TFieldInfo info{Trim(query.Get(0).AsString()), static_cast<int>(query.Get(1).AsInt64()),
+                      static_cast<int>(query.Get(2).AsInt64())};
+      if (!query.IsNull(3) && query.Get(3).AsInt64() != 0) {
+        info.Length /= static_cast<int>(query.Get(3).AsInt64());
+      }
+      table_fields.push_back(info);
+    }
+    if (listed.Count() == 0) {
+      fields = table_fields;
+    } else {
+      for (int i = 0; i < listed.Count(); ++i) {
+        const std::string name = Trim(listed.Strings(i));
+        const auto found = std::find_if(
+            table_fields.begin(), table_fields.end(),
+            [&name](const TFieldInfo& f) { return strcasecmp(f.Name.c_str(), name.c_str()) == 0; });
+        fields.push_back(found != table_fields.end() ? TFieldInfo{name, found->FieldType, found->Length}
+                                                     : TFieldInfo{name, 0, 0});
+      }
+    }
+  } catch (const std::exception& failure) {
+    ReportFailure(statement, text, failure);
+    AfterExecute(statement, text, false);
+    return;
+  }
+  if (fields.size() > static_cast<std::size_t>(values.Count())) {
+    fields.resize(static_cast<std::size_t>(values.Count()));
+  }
+  std::string names;
+  std::string markers;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    names += (i > 0 ? "," : "") + FormatIdentifier(dialect, fields[i].Name, keywords_);
+    markers += (i > 0 ? ",:C" : ":C") + std::to_string(i + 1);
+  }
+  statement.ObjectName = table;
+  std::int64_t inserted = 0;
+  int line_number = 1;
+  try {
+    StartTransactionIfNeeded();
+    fb::Statement insert(*session_->transaction,
+                         "INSERT INTO " + table + " (" + names + ") VALUES (" + markers + ")");
+    while (!line.empty() && run_state_ == kRunStateRunning) {
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        const TFieldInfo& field = fields[i];
+        if (static_cast<int>(i) >= values.Count()) {
+          insert.SetParam(i, fb::Value());
+          continue;
+        }
+        std::string value = values.Strings(static_cast<int>(i));
+        const bool text_column = field.FieldType == 14 || field.FieldType == 37;
+        if (text_column) {
+          value = FirstChars(value, field.Length);
+        }
+        if (Trim(value).empty() && !(text_column && !value.empty())) {
+          insert.SetParam(i, fb::Value());
+        } else if (field.FieldType == 23) {
+          const auto flag = StrToBoolVariant(value);
+          insert.SetParam(i, flag ? fb::Value(*flag) : fb::Value(value));
+        } else {
+          insert.SetParam(i, fb::Value(value));
+        }
+      }
+      try {
+        StartTransactionIfNeeded();
+        insert.Execute(*session_->transaction);
+        ++inserted;
+        if (events_.OnProgressUpdate) {
+          events_.OnProgressUpdate(*this, statement, inserted);
+        }
+        if (inserted % kCommitEvery == 0) {
+          CommitWork(statement);
+        }
+      } catch (const std::exception& failure) {
+        const auto* server_error = dynamic_cast<const fb::Error*>(&failure);
+        EScriptError error(&statement, table, server_error ? static_cast<int>(server_error->GdsCode()) : 0,
+                           text,
+                           std::string(failure.what()) + "\r\nSource line (#" + std::to_string(line_number) +
+                               ") is: " + line);
+        error.SqlCode = server_error ? server_error->SqlCode() : 0;
+        HandleError(error, false);
+      }
+      ReadLine(file, line);
+      ++line_number;
+      SplitDelimitedLine(line, quote, values, true, delimiter);
+    }
+    int left = 0;
+    for (std::string rest; ReadLine(file, rest);) {
+      ++left;
+    }
+    if (left > 0 && events_.OnProgress) {
+      // An empty line ends the data; what follows it is not imported.
+      events_.OnProgress(*this, "INSERTEX stopped at the empty line " + std::to_string(line_number) +
+                                    " of the data; " + std::to_string(left) +
+                                    " more line(s) were not imported.");
+    }
+    AfterExecute(statement, text, true);
+    CommitWork(statement);
+  } catch (const std::exception& failure) {
+    ReportFailure(statement, text, failure);
+    AfterExecute(statement, text, false);
+  }
+}
+
+}  // namespace qvs

@@ -1,0 +1,191 @@
+// OUTPUT: where the rows of later SELECTs go and in which form; and the reading side of the BLOB
+// file, which gives statement parameters of the form :h<offset>_<length> their values.
+#include <ibase.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_paths.h"
+#include "scriptrunner/toolbox/option_lists.h"
+#include "scriptrunner/toolbox/sql_text.h"
+
+namespace qvs {
+namespace {
+
+// Position of the first word equal to word (any case), or -1.
+int WordIndex(const TMyStringList& words, const char* word) {
+  for (int i = 0; i < words.Count(); ++i) {
+    if (strcasecmp(words.Strings(i).c_str(), word) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+std::string WordAfter(const TMyStringList& words, int index) {
+  return index >= 0 && index + 1 < words.Count() ? words.Strings(index + 1) : std::string();
+}
+
+// "#9", "$9" and "$09" are decimal character codes; anything else gives its first character.
+char DelimiterValue(const std::string& value) {
+  if (value.empty()) {
+    return 0;
+  }
+  if (value[0] != '#' && value[0] != '$') {
+    return value[0];
+  }
+  const std::string digits = value.substr(1, 100);
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
+  }
+  return static_cast<char>(std::stoi(digits.substr(0, 9)));
+}
+
+char FirstChar(const std::string& value) {
+  return value.empty() ? 0 : value[0];
+}
+
+// The output kind and its INTO name from the AS forms; false for AS UPDATE without OR INSERT.
+bool ReadOutputKind(const TMyStringList& words, OutputOptions& options) {
+  const int into = WordIndex(words, "INTO");
+  if (WordIndex(words, "ASINSERT") >= 0) {
+    options.kind = kOutputInsert;
+    options.into = WordAfter(words, into);
+  }
+  if (WordIndex(words, "ASUPDATEORINSERT") >= 0) {
+    options.kind = kOutputUpdateOrInsert;
+    options.into = WordAfter(words, into);
+  }
+  const int as = WordIndex(words, "AS");
+  if (as < 0) {
+    return true;
+  }
+  const auto after_as = [&words, as](const char* word) {
+    const int index = WordIndex(words, word);
+    return index > as;
+  };
+  if (after_as("UPDATE")) {
+    if (!after_as("OR") || !after_as("INSERT")) {
+      return false;
+    }
+    options.kind = kOutputUpdateOrInsert;
+    options.into = WordAfter(words, into);
+  } else if (after_as("INSERT")) {
+    options.kind = kOutputInsert;
+    options.into = WordAfter(words, into);
+  } else if (after_as("REINSERT")) {
+    options.kind = kOutputReinsert;
+    options.into = WordAfter(words, into);
+  } else if (after_as("EXECUTE")) {
+    options.kind = kOutputExecuteProcedure;
+    options.into = WordAfter(words, WordIndex(words, "PROCEDURE"));
+  }
+  return true;
+}
+
+}  // namespace
+
+void TpFIBScript::DoOutput(TScriptStatement& statement) {
+  const std::string text = GetStatementText(true);
+  static const std::regex lead(R"(^[\x01-\x20]*OUTPUT(?:[\x01-\x20]+|[\x01-\x20]*$))",
+                               std::regex::ECMAScript | std::regex::icase);
+  std::smatch match;
+  const std::string rest = std::regex_search(text, match, lead) ? Trim(match.suffix().str()) : Trim(text);
+  TMyStringList words;
+  words.SetCommaList(rest);
+  if (words.Count() == 0) {
+    output_->Close();
+    output_->options = OutputOptions{};
+    AfterExecute(statement, Trim(text), true);
+    return;
+  }
+  const std::string& first = words.Strings(0);
+  const std::string file_name = ExpandEnvironmentVars(
+      !first.empty() && (first[0] == '"' || first[0] == '\'') ? DequotedStr(first, first[0]) : first);
+  words.Delete(0);
+
+  OutputOptions options;
+  options.delimiter = WordIndex(words, "DELIMITER") >= 0
+                          ? DelimiterValue(WordAfter(words, WordIndex(words, "DELIMITER")))
+                          : 0;
+  options.nulls = WordIndex(words, "NULLS") >= 0;
+  options.no_trim = WordIndex(words, "NOTRIM") >= 0;
+  options.time_format = Trim(WordAfter(words, WordIndex(words, "TIMEFORMAT")));
+  options.date_format = Trim(WordAfter(words, WordIndex(words, "DATEFORMAT")));
+  options.decimal_separator = FirstChar(WordAfter(words, WordIndex(words, "DECIMALSEPARATOR")));
+  options.field_names = WordIndex(words, "FIELDNAMES") >= 0;
+  options.quote = FirstChar(WordAfter(words, WordIndex(words, "QUOTECHAR")));
+  if (!ReadOutputKind(words, options)) {
+    EScriptError error(&statement, {}, 0, Trim(text), "UPDATE OR INSERT expected");
+    HandleError(error, false);
+    return;
+  }
+  if (options.kind != kOutputText) {
+    options.octets_as_hex = WordIndex(words, "OCTETSASHEX") >= 0;
+    options.memo_as_text = WordIndex(words, "MEMOASTEXT") >= 0;
+    const int commit = WordIndex(words, "COMMIT");
+    const int after = WordIndex(words, "AFTER");
+    if (commit >= 0 && after >= 0 && after + 1 < words.Count()) {
+      try {
+        options.commit_every = std::stoi(words.Strings(after + 1));
+      } catch (const std::exception&) {
+        options.commit_every = 500;
+      }
+    }
+  }
+
+  output_->options = options;
+  try {
+    output_->Open(file_name);
+  } catch (const std::exception& failure) {
+    EScriptError error(&statement, {}, 0, Trim(text), failure.what());
+    HandleError(error, false);
+    if (abort_on_error_) {
+      return;
+    }
+  }
+  AfterExecute(statement, Trim(text), true);
+}
+
+void TpFIBScript::AssignBlobParam(fb::Statement& query, std::size_t index, std::uint64_t offset,
+                                  std::uint64_t length) {
+  std::error_code error;
+  if (blob_file_name_.empty() || !std::filesystem::is_regular_file(blob_file_name_, error)) {
+    blob_file_name_.clear();
+    blob_reader_.reset();
+    query.SetParam(index, fb::Value());
+    return;
+  }
+  const fb::ColumnInfo& param = query.Params()[index];
+  const bool as_text =
+      param.type == SQL_TEXT || param.type == SQL_VARYING || (param.type == SQL_BLOB && param.sub_type == 1);
+  if (length == 0) {
+    query.SetParam(index, as_text ? fb::Value(std::string()) : fb::Value(fb::Bytes{}));
+    return;
+  }
+  if (!blob_reader_) {
+    blob_reader_ = std::make_unique<std::ifstream>(blob_file_name_, std::ios::binary);
+    if (!*blob_reader_) {
+      blob_reader_.reset();
+      throw std::runtime_error("Cannot open file " + blob_file_name_);
+    }
+  }
+  const std::uint64_t size = std::filesystem::file_size(blob_file_name_, error);
+  if (error || offset >= size) {
+    query.SetParam(index, fb::Value());  // a reference beyond the file has no value
+    return;
+  }
+  length = std::min(length, size - offset);
+  std::string bytes(length, '\0');
+  blob_reader_->clear();
+  blob_reader_->seekg(static_cast<std::streamoff>(offset));
+  blob_reader_->read(bytes.data(), static_cast<std::streamsize>(length));
+  bytes.resize(static_cast<std::size_t>(blob_reader_->gcount()));
+  query.SetParam(index, as_text ? fb::Value(std::move(bytes)) : fb::Value(fb::Bytes{std::move(bytes)}));
+}
+
+}  // namespace qvs

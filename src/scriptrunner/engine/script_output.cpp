@@ -1,0 +1,456 @@
+// OUTPUT files: rows of a SELECT as text lines or as SQL statements, BLOB values in a companion
+// file that the statements refer to by offset and length.
+#include "scriptrunner/engine/script_output.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+
+#include "base/date_serial.h"
+#include "base/format_datetime.h"
+#include "base/format_settings.h"
+#include "scriptrunner/toolbox/ib_dates.h"
+#include "scriptrunner/toolbox/sql_text.h"
+
+namespace qvs {
+namespace {
+
+constexpr const char* kCommitLines = "\r\nCOMMIT WORK;\r\n\r\n";
+constexpr int kSqlBoolean = 32764;
+constexpr unsigned kCharsetOctets = 1;
+
+bool IsString(const fb::ColumnInfo& column) {
+  return column.type == SQL_TEXT || column.type == SQL_VARYING;
+}
+
+bool IsNumberColumn(const fb::ColumnInfo& column) {
+  switch (column.type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::size_t ColumnWidth(const fb::ColumnInfo& column, char quote) {
+  std::size_t width = 20;
+  switch (column.type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+      width = column.length + (quote != 0 ? 2 : 0);
+      break;
+    case SQL_SHORT:
+      width = column.scale < 0 ? 20 : 6;
+      break;
+    case kSqlBoolean:
+      width = 6;
+      break;
+    case SQL_LONG:
+      width = column.scale < 0 ? 20 : 11;
+      break;
+    case SQL_TYPE_TIME:
+      width = 16;
+      break;
+    case SQL_TIMESTAMP:
+      width = 36;
+      break;
+    default:
+      break;
+  }
+  return std::max(width, column.alias.size());
+}
+
+std::string Quoted(const std::string& text, char quote) {
+  std::string result(1, quote);
+  for (const char c : text) {
+    result += c;
+    if (c == quote) {
+      result += c;
+    }
+  }
+  return result + quote;
+}
+
+std::string WithSeparator(std::string text, char separator) {
+  if (separator != 0 && separator != '.') {
+    std::replace(text.begin(), text.end(), '.', separator);
+  }
+  return text;
+}
+
+base::TDateTime Serial(const fb::Date& date) {
+  return base::EncodeDate(date.year, date.month, date.day);
+}
+
+base::TDateTime Serial(const fb::Time& time) {
+  return base::EncodeTime(time.hour, time.minute, time.second, time.fraction / 10);
+}
+
+// HH:MM:SS with the fraction in ten-thousandths when there is one: it reads back unchanged.
+std::string ExactTime(const fb::Time& time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
+  std::string result = text;
+  if (time.fraction != 0) {
+    std::snprintf(text, sizeof text, ".%04d", time.fraction);
+    result += text;
+  }
+  return result;
+}
+
+std::string IBDate(const fb::Date& date) {
+  return DateToIBStr(Serial(date));
+}
+
+// The four cases of a timestamp; sql takes the server's date form where text takes the locale's.
+std::string TimestampText(const fb::Timestamp& value, const OutputOptions& options, bool sql) {
+  const base::FormatSettings& settings = base::DefaultFormatSettings();
+  const bool date_format = !options.date_format.empty();
+  const bool time_format = !options.time_format.empty();
+  if (!date_format && !time_format) {
+    return IBDate(value.date) + " " + ExactTime(value.time);
+  }
+  const std::string date = date_format
+                               ? base::FormatDateTime(options.date_format, Serial(value.date), settings)
+                           : sql ? IBDate(value.date)
+                                 : base::DateToStr(Serial(value.date), settings);
+  const std::string time = time_format
+                               ? base::FormatDateTime(options.time_format, Serial(value.time), settings)
+                               : base::TimeToStr(Serial(value.time), settings);
+  return date + " " + time;
+}
+
+std::string NumberText(const fb::Value& value) {
+  if (value.Is<float>()) {
+    return ShortestFloatText(value.Get<float>());
+  }
+  if (value.Is<double>()) {
+    return ShortestDoubleText(value.Get<double>());
+  }
+  return value.AsString();  // integers and exact NUMERIC/DECIMAL
+}
+
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') {
+    text.pop_back();
+  }
+  return text;
+}
+
+std::string PlainText(const fb::ColumnInfo& column, const fb::Value& value, bool no_trim) {
+  std::string text = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
+  return column.type == SQL_TEXT && column.charset != kCharsetOctets && !no_trim ? TrimRight(std::move(text))
+                                                                                 : text;
+}
+
+}  // namespace
+
+void OutputState::Close() {
+  out.reset();
+  blob.reset();
+}
+
+void OutputState::Flush() {
+  if (out && !out->flush()) {
+    throw OutputError("Cannot write file " + file_name);
+  }
+  if (blob && !blob->flush()) {
+    throw OutputError("Cannot write the BLOB file " + BlobFileNameOf(file_name));
+  }
+}
+
+void OutputState::Open(const std::string& name) {
+  Close();
+  std::error_code error;
+  created = !std::filesystem::exists(name, error);
+  auto stream = std::make_unique<std::fstream>();
+  if (created) {
+    stream->open(name, std::ios::out | std::ios::binary | std::ios::trunc);
+  } else {
+    stream->open(name, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
+  }
+  if (!*stream) {
+    throw OutputError((created ? "Cannot create file " : "Cannot open file ") + name);
+  }
+  file_name = name;
+  out = std::move(stream);
+}
+
+void OutputState::Write(const std::string& text) {
+  out->write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!*out) {
+    throw OutputError("Cannot write file " + file_name);
+  }
+}
+
+std::string BlobFileNameOf(const std::string& output_name) {
+  // Cut at the last "." of the file name: data.v1.sql and data.v2.sql keep BLOB files of their own.
+  std::filesystem::path path(output_name);
+  path.replace_extension(".lob");
+  return path.string();
+}
+
+std::string BlobReference(std::uint64_t offset, std::uint64_t length) {
+  char text[64];
+  if (offset < (std::uint64_t{1} << 31)) {
+    std::snprintf(text, sizeof text, ":h%08llX_%08llX", static_cast<unsigned long long>(offset),
+                  static_cast<unsigned long long>(length));
+  } else {
+    std::snprintf(text, sizeof text, ":h%016llX_%08llX", static_cast<unsigned long long>(offset),
+                  static_cast<unsigned long long>(length));
+  }
+  return text;
+}
+
+bool IsBlobReference(const std::string& name, std::uint64_t* offset, std::uint64_t* length) {
+  static const std::regex pattern(R"(^[Hh]([0-9a-fA-F]{1,16})_([0-9a-fA-F]{1,8})$)");
+  std::smatch match;
+  if (!std::regex_match(name, match, pattern)) {
+    return false;
+  }
+  if (offset != nullptr) {
+    *offset = std::stoull(match[1].str(), nullptr, 16);
+  }
+  if (length != nullptr) {
+    *length = std::stoull(match[2].str(), nullptr, 16);
+  }
+  return true;
+}
+
+std::string FormatIdentifier(int dialect, const std::string& name, const std::vector<std::string>& keywords) {
+  static const std::regex plain("^[A-Z][A-Z0-9_$]*$");
+  if (dialect < 3 || (std::regex_match(name, plain) &&
+                      std::find(keywords.begin(), keywords.end(), name) == keywords.end())) {
+    return name;
+  }
+  return Quoted(name, '"');
+}
+
+std::string ShortestDoubleText(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string ShortestFloatText(float value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+SelectOutput::SelectOutput(OutputState& state, const std::vector<fb::ColumnInfo>& columns, int dialect,
+                           const std::vector<std::string>& keywords)
+    : state_(state), options_(state.options), columns_(columns), dialect_(dialect), keywords_(keywords) {}
+
+bool SelectOutput::IsMemo(const fb::ColumnInfo& column) const {
+  return column.type == SQL_BLOB && column.sub_type == 1 && options_.kind != kOutputText &&
+         options_.memo_as_text;
+}
+
+void SelectOutput::WriteRow(const fb::Statement& row) {
+  if (options_.kind == kOutputText) {
+    WriteTextRow(row);
+  } else {
+    WriteSqlRow(row);
+  }
+  first_row_ = false;
+}
+
+void SelectOutput::Finish() {
+  if (options_.kind != kOutputText && state_.Active()) {
+    state_.Write(kCommitLines);
+  }
+  state_.Flush();
+}
+
+std::string SelectOutput::TextValue(const fb::ColumnInfo& column, const fb::Value& value) const {
+  if (value.IsNull()) {
+    return options_.nulls ? "<null>" : "";
+  }
+  const base::FormatSettings& settings = base::DefaultFormatSettings();
+  if (IsString(column)) {
+    const std::string text = PlainText(column, value, options_.no_trim);
+    return options_.quote != 0 ? Quoted(text, options_.quote) : text;
+  }
+  if (value.Is<bool>()) {
+    return value.Get<bool>() ? "TRUE" : "FALSE";
+  }
+  if (value.Is<fb::Date>()) {
+    const fb::Date& date = value.Get<fb::Date>();
+    return options_.date_format.empty() ? IBDate(date)
+                                        : base::FormatDateTime(options_.date_format, Serial(date), settings);
+  }
+  if (value.Is<fb::Time>()) {
+    const fb::Time& time = value.Get<fb::Time>();
+    return options_.time_format.empty() ? ExactTime(time)
+                                        : base::FormatDateTime(options_.time_format, Serial(time), settings);
+  }
+  if (value.Is<fb::Timestamp>()) {
+    return TimestampText(value.Get<fb::Timestamp>(), options_, false);
+  }
+  return WithSeparator(NumberText(value), options_.decimal_separator);
+}
+
+void SelectOutput::WriteTextRow(const fb::Statement& row) {
+  std::string text;
+  if (first_row_) {
+    std::string header;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      const fb::ColumnInfo& column = columns_[i];
+      if (column.type == SQL_BLOB || column.type == SQL_ARRAY) {
+        continue;
+      }
+      text_columns_.push_back(i);
+      widths_.push_back(ColumnWidth(column, options_.quote));
+      if (options_.delimiter != 0) {
+        header += (text_columns_.size() > 1 ? std::string(1, options_.delimiter) : "") + column.alias;
+      } else {
+        header += column.alias + std::string(widths_.back() - column.alias.size(), ' ') + " ";
+      }
+    }
+    if (options_.field_names) {
+      text = header + "\r\n";
+    }
+  }
+  for (std::size_t n = 0; n < text_columns_.size(); ++n) {
+    const fb::ColumnInfo& column = columns_[text_columns_[n]];
+    const std::string value = TextValue(column, row.Get(text_columns_[n]));
+    if (options_.delimiter != 0) {
+      text += (n > 0 ? std::string(1, options_.delimiter) : "") + value;
+      continue;
+    }
+    const std::string padding(value.size() < widths_[n] ? widths_[n] - value.size() : 0, ' ');
+    text += (IsNumberColumn(column) ? padding + value : value + padding) + " ";
+  }
+  state_.Write(text + "\r\n");
+}
+
+std::string SelectOutput::WriteBlob(const std::string& bytes) {
+  if (!state_.blob) {
+    const std::string name = BlobFileNameOf(state_.file_name);
+    std::error_code error;
+    auto stream = std::make_unique<std::fstream>();
+    if (state_.created || !std::filesystem::exists(name, error)) {
+      stream->open(name, std::ios::out | std::ios::binary | std::ios::trunc);
+    } else {
+      stream->open(name, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
+    }
+    if (!*stream) {
+      throw OutputError("Cannot open the BLOB file " + name + "; the output is stopped");
+    }
+    state_.Write("SET BLOBFILE " + Quoted(std::filesystem::path(name).filename().string(), '\'') +
+                 ";\r\n\r\n");
+    state_.blob = std::move(stream);
+  }
+  std::fstream& blob = *state_.blob;
+  const auto start = static_cast<std::uint64_t>(blob.tellp());
+  blob.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!blob) {
+    throw OutputError("Cannot write the BLOB file " + BlobFileNameOf(state_.file_name) +
+                      "; the output is stopped");
+  }
+  return BlobReference(start, bytes.size());
+}
+
+std::string SelectOutput::SqlValue(std::size_t index, const fb::Statement& row) {
+  const fb::ColumnInfo& column = columns_[index];
+  if (row.IsNull(index)) {
+    return "NULL";
+  }
+  const fb::Value value = row.Get(index);
+  if (column.type == SQL_BLOB) {
+    if (IsMemo(column)) {
+      return Quoted(value.AsString(), '\'');
+    }
+    return WriteBlob(value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString());
+  }
+  if (IsString(column)) {
+    if (options_.octets_as_hex && column.charset == kCharsetOctets) {
+      return "X'" + Hex(value.Get<fb::Bytes>().data) + "'";
+    }
+    return Quoted(PlainText(column, value, options_.no_trim), '\'');
+  }
+  if (value.Is<bool>()) {
+    return value.Get<bool>() ? "TRUE" : "FALSE";
+  }
+  const base::FormatSettings& settings = base::DefaultFormatSettings();
+  if (value.Is<fb::Date>()) {
+    const fb::Date& date = value.Get<fb::Date>();
+    return Quoted(options_.date_format.empty()
+                      ? IBDate(date)
+                      : base::FormatDateTime(options_.date_format, Serial(date), settings),
+                  '\'');
+  }
+  if (value.Is<fb::Time>()) {
+    const fb::Time& time = value.Get<fb::Time>();
+    return Quoted(options_.time_format.empty()
+                      ? ExactTime(time)
+                      : base::FormatDateTime(options_.time_format, Serial(time), settings),
+                  '\'');
+  }
+  if (value.Is<fb::Timestamp>()) {
+    return Quoted(TimestampText(value.Get<fb::Timestamp>(), options_, true), '\'');
+  }
+  return NumberText(value);
+}
+
+std::string SelectOutput::SqlHead() const {
+  std::string names;
+  for (const auto& column : columns_) {
+    names += (names.empty() ? "" : ", ") + FormatIdentifier(dialect_, column.alias, keywords_);
+  }
+  if (options_.kind == kOutputExecuteProcedure) {
+    return "EXECUTE PROCEDURE " + target_ + "(";
+  }
+  std::string head = "INSERT INTO " + target_ + " (" + names + ") VALUES (";
+  return options_.kind == kOutputUpdateOrInsert ? "UPDATE OR " + head : head;
+}
+
+void SelectOutput::WriteSqlRow(const fb::Statement& row) {
+  if (first_row_) {
+    target_ = options_.into;
+    if (target_.empty()) {
+      const auto named = std::find_if(columns_.begin(), columns_.end(), [](const fb::ColumnInfo& column) {
+        return !Trim(column.relation).empty();
+      });
+      if (named != columns_.end()) {
+        target_ = FormatIdentifier(dialect_, Trim(named->relation), keywords_);
+      }
+    }
+  }
+  std::string values;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    values += (i > 0 ? ", " : "") + SqlValue(i, row);
+  }
+  const std::string head =
+      options_.kind == kOutputReinsert && !first_row_ ? std::string("REINSERT (") : SqlHead();
+  std::string text = head + values + ");\r\n";
+  ++row_count_;
+  if (options_.commit_every > 0 && row_count_ % options_.commit_every == 0) {
+    text += kCommitLines;
+  }
+  state_.Write(text);
+}
+
+}  // namespace qvs

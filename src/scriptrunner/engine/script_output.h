@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fb/statement.h"
+
+namespace qvs {
+
+// Output kinds of OUTPUT: text lines or SQL statements that load the rows elsewhere.
+inline constexpr int kOutputText = 0;
+inline constexpr int kOutputInsert = 1;
+inline constexpr int kOutputReinsert = 2;
+inline constexpr int kOutputExecuteProcedure = 3;
+inline constexpr int kOutputUpdateOrInsert = 4;
+
+// A failure writing the output or its BLOB file; it ends the output.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The options of the last OUTPUT; a bare OUTPUT puts them back to these values.
+struct OutputOptions {
+  char delimiter = 0;  // 0: fixed-width columns
+  std::string time_format;
+  std::string date_format;
+  char decimal_separator = 0;  // 0: "."
+  bool nulls = false;          // NULL as "<null>"
+  bool field_names = false;
+  char quote = 0;
+  int kind = kOutputText;
+  std::string into;
+  bool no_trim = false;
+  int commit_every = 500;  // 0 or less: no intermediate commits
+  bool octets_as_hex = false;
+  bool memo_as_text = false;
+};
+
+// The open output of an engine; INPUT engines share it with their parent.
+struct OutputState {
+  OutputOptions options;
+  std::string file_name;
+  bool created = false;  // the output file was new
+  std::unique_ptr<std::fstream> out;
+  std::unique_ptr<std::fstream> blob;
+
+  bool Active() const { return out != nullptr; }
+  void Close();
+  // Opens (appending) or creates the file; raises OutputError when it cannot.
+  void Open(const std::string& name);
+  void Write(const std::string& text);
+  // Raises OutputError when buffered text cannot be written.
+  void Flush();
+};
+
+// The BLOB file beside an output file: its name up to the last "." plus ".lob".
+std::string BlobFileNameOf(const std::string& output_name);
+// ":h" + offset (8 hex digits below 2^31, else 16) + "_" + length (at least 8 hex digits).
+std::string BlobReference(std::uint64_t offset, std::uint64_t length);
+// A parameter name of the form H<offset>_<length>; the hexadecimal parts go to offset and length.
+bool IsBlobReference(const std::string& name, std::uint64_t* offset = nullptr,
+                     std::uint64_t* length = nullptr);
+// A name as a statement may hold it: double-quoted in dialect 3 unless it is a plain upper-case
+// identifier that is no keyword.
+std::string FormatIdentifier(int dialect, const std::string& name, const std::vector<std::string>& keywords);
+// The shortest text that reads back to the same number.
+std::string ShortestDoubleText(double value);
+std::string ShortestFloatText(float value);
+
+// Writes the rows of one SELECT to the open output, as text lines or SQL statements.
+class SelectOutput {
+ public:
+  SelectOutput(OutputState& state, const std::vector<fb::ColumnInfo>& columns, int dialect,
+               const std::vector<std::string>& keywords);
+  void WriteRow(const fb::Statement& row);
+  // After the last row: the final commit of SQL output.
+  void Finish();
+
+ private:
+  bool IsMemo(const fb::ColumnInfo& column) const;
+  std::string TextValue(const fb::ColumnInfo& column, const fb::Value& value) const;
+  std::string SqlValue(std::size_t index, const fb::Statement& row);
+  std::string WriteBlob(const std::string& bytes);
+  void WriteTextRow(const fb::Statement& row);
+  void WriteSqlRow(const fb::Statement& row);
+  std::string SqlHead() const;
+
+  OutputState& state_;
+  const OutputOptions& options_;
+  const std::vector<fb::ColumnInfo>& columns_;
+  int dialect_;
+  const std::vector<std::string>& keywords_;
+  std::vector<std::size_t> text_columns_;
+  std::vector<std::size_t> widths_;
+  bool first_row_ = true;
+  std::string target_;
+  std::int64_t row_count_ = 0;
+};
+
+}  // namespace qvs

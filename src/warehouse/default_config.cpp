@@ -1,0 +1,130 @@
+#include "warehouse/default_config.h"
+
+#include <string>
+#include <utility>
+
+#include "warehouse/main_menu.h"
+
+namespace warehouse {
+namespace {
+
+using common::TSettingsNode;
+
+constexpr std::pair<const char*, const char*> kLabelSizes[] = {
+    {"91", "91 (30x21.8)"},  {"68", "68 (48.5x16.9)"}, {"65", "65 (38x21.2)*"},  {"56", "56 (52.5x21.2)"},
+    {"48", "48 (48x23.25)"}, {"44", "44 (48.3x25.4)"}, {"40", "40 (52.5x29.7)"}, {"33", "33 (70x25.4)"},
+    {"30", "30 (70x29.7)"},  {"28", "28 (52.5x40)"},   {"27", "27 (70x32)"},     {"24", "24 (70x37.1)"},
+    {"21", "21 (70x42.4)*"},
+};
+
+void HideEntry(const TSettingsNode& parent, std::string_view name) {
+  parent.AddOrSetMapping(name).SetValue("Visible", false);
+}
+
+void AddScreen(const TSettingsNode& behaviour) {
+  const TSettingsNode screen = behaviour.AddOrSetMapping("screen");
+  screen.SetValue("Description", "Настройки екрану");
+  screen.SetValue("monitor", 0);
+  screen.SetValue("fontsize", 10);
+  screen.SetValue("amountformat", "#.000");
+  screen.SetValue("highlightparentgroups", false);
+}
+
+void AddGoodsPicker(const TSettingsNode& behaviour) {
+  const TSettingsNode picker = behaviour.AddOrSetMapping("seltovar");
+  picker.SetValue("Description", "Настройки діалогу вибору товару");
+  picker.SetValue("highlightnewprice", false);
+  picker.SetValue("highlightzeroamount", false);
+  picker.SetValue("all_storages", true);
+}
+
+void AddExport(const TSettingsNode& behaviour, const std::filesystem::path& program_dir) {
+  const TSettingsNode exports = behaviour.AddOrSetMapping("export");
+  exports.SetValue("Description", "Настройки експорту");
+  std::string folder = program_dir.string();
+  if (folder.empty() || folder.back() != '/') {
+    folder += '/';
+  }
+  exports.SetValue("TargetDir", folder);
+}
+
+// The label formats are a sequence of mappings named "Label" (size, description) beside the size
+// chosen by default, so that every format is kept.
+void AddPrinter(const TSettingsNode& behaviour) {
+  const TSettingsNode printer = behaviour.AddOrSetMapping("printer");
+  printer.SetValue("Description", "Настройки принтера");
+  printer.SetValue("ForcePDF", "~-1~");
+  const TSettingsNode sizes = printer.AddOrSetMapping("LabelSizes");
+  sizes.SetValue("selected", "65");
+  const TSettingsNode formats = sizes.AddOrSetSequence("formats");
+  for (const auto& [size, description] : kLabelSizes) {
+    const TSettingsNode label = formats.AddMapping();
+    label.SetValue("Name", "Label");
+    label.SetValue("size", size);
+    label.SetValue("description", description);
+  }
+}
+
+void AddCashHandOver(const TSettingsNode& behaviour) {
+  const TSettingsNode passcash = behaviour.AddOrSetMapping("passcash");
+  passcash.SetValue("moneyinclude", true);
+  passcash.SetValue("previousdayinclude", true);
+  passcash.SetValue("serviceinclude", true);
+  passcash.SetValue("passallcash", false);
+  passcash.SetValue("readonly", false);
+}
+
+void AddGoodsStates(const TSettingsNode& behaviour) {
+  const TSettingsNode states = behaviour.AddOrSetMapping("TovarStates");
+  states.SetValue("enabled", false);
+  states.SetValue("Description", "Настройки станів товару");
+  int index = 1;
+  for (const char* name : {"New", "New other", "Used", "Refurbished"}) {
+    states.AddOrSetMapping("State" + std::to_string(index++)).SetValue("name", name);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<common::TAppSettings> MakeUnregisteredSettings() {
+  auto settings = std::make_unique<common::TAppSettings>();
+  const TSettingsNode menu = settings->Root().AddOrSetMapping("Menu");
+  const TSettingsNode file = menu.AddOrSetMapping("mniFile");
+  for (const char* item : {"mniFileOpen", "mniFileSave", "mniFileImport"}) {
+    HideEntry(file, item);
+  }
+  for (const char* item :
+       {"mniReferences", "mniDocuments", "mniReports", "mniExtensions", "mniService", "mniWindows"}) {
+    HideEntry(menu, item);
+  }
+  const TSettingsNode panel = settings->Root().AddOrSetMapping("Panel");
+  for (const TToolEntry& button : ToolbarEntries()) {
+    if (!button.name.empty() && button.name != kLoginButton) {
+      HideEntry(panel, button.name);
+    }
+  }
+  return settings;
+}
+
+void KeepHiddenMenuEntries(const common::TAppSettings& settings) {
+  const TSettingsNode menu = settings.MenuNode();
+  for (const TMenuEntry& entry : MainMenuEntries()) {
+    const TSettingsNode node = menu.Node(entry.parent).Node(entry.name);
+    if (!entry.visible && !node.IsNil()) {
+      node.SetValue("Visible", false);
+    }
+  }
+}
+
+void CustomizeBehaviour(const common::TAppSettings& settings, const std::filesystem::path& program_dir) {
+  // A new mapping in place of any earlier one.
+  const TSettingsNode behaviour = settings.Root().AddOrSetMapping("Behaviour");
+  AddScreen(behaviour);
+  AddGoodsPicker(behaviour);
+  AddExport(behaviour, program_dir);
+  AddPrinter(behaviour);
+  AddCashHandOver(behaviour);
+  AddGoodsStates(behaviour);
+}
+
+}  // namespace warehouse

@@ -1,0 +1,558 @@
+#include "warehouse/tarvo_main.h"
+
+#include <QFileDialog>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "common/parent_base.h"
+#include "common/parent_child.h"
+#include "fb/statement.h"
+#include "gui/mdi_area.h"
+#include "warehouse/composite_dialog.h"
+#include "warehouse/default_config.h"
+#include "warehouse/doc_dispatch.h"
+#include "warehouse/export_reports_dialog.h"
+#include "warehouse/form_button_bar.h"
+#include "warehouse/report_templates.h"
+#include "warehouse/worker_login.h"
+
+namespace warehouse {
+namespace {
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QStyle::StandardPixmap ToolIcon(TCommand command) {
+  switch (command) {
+    case TCommand::kLogin:
+      return QStyle::SP_DirHomeIcon;
+    case TCommand::kShowOptions:
+      return QStyle::SP_FileDialogListView;
+    case TCommand::kReloadForm:
+      return QStyle::SP_BrowserReload;
+    case TCommand::kPreviewReport:
+      return QStyle::SP_FileDialogContentsView;
+    case TCommand::kCompositeReport:
+      return QStyle::SP_FileDialogDetailedView;
+    case TCommand::kPrintReport:
+      return QStyle::SP_DialogSaveButton;
+    case TCommand::kDesignReport:
+      return QStyle::SP_FileDialogInfoView;
+    case TCommand::kConvertDocument:
+      return QStyle::SP_ArrowRight;
+    case TCommand::kExportReport:
+      return QStyle::SP_DriveFDIcon;
+    case TCommand::kMailReport:
+      return QStyle::SP_CommandLink;
+    case TCommand::kWhatsNew:
+      return QStyle::SP_MessageBoxQuestion;
+    default:
+      return QStyle::SP_FileIcon;
+  }
+}
+
+}  // namespace
+
+QDate DateOfSerial(double serial) {
+  return QDate(1899, 12, 30).addDays(static_cast<qint64>(serial));
+}
+
+std::string JsonDocumentFileName(const std::string& file_name) {
+  return std::filesystem::path(file_name).replace_extension(".json").string();
+}
+
+TfrmTarvoMain::TfrmTarvoMain(TStartPlace place, QWidget* parent) : TfrmParentMain(std::move(place), parent) {
+  setObjectName(QStringLiteral("frmTarvoMain"));
+  AppCodeName = "app_tarvo";
+  AppHumanName = "Торнель: склад";
+
+  // The window bar sits between the MDI area and the status bar.
+  QWidget* area = takeCentralWidget();
+  auto* centre = new QWidget(this);
+  auto* layout = new QVBoxLayout(centre);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(area, 1);
+  window_bar_ = new TFormButtonBar(centre);
+  layout->addWidget(window_bar_);
+  setCentralWidget(centre);
+
+  BuildMenu();
+  BuildToolbar();
+
+  connect(MdiArea(), &gui::MdiArea::FormAdded, this, &TfrmTarvoMain::AddFormButton);
+  connect(MdiArea(), &gui::MdiArea::FormActivated, this, &TfrmTarvoMain::ActFormButton);
+  connect(MdiArea(), &gui::MdiArea::FormClosed, this, &TfrmTarvoMain::DelFormButton);
+  connect(window_bar_, &TFormButtonBar::FormClicked, this, [this](QWidget* form) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+      MdiArea()->setActiveSubWindow(sub);
+    }
+  });
+  connect(window_bar_, &TFormButtonBar::FormMiddleClicked, this, [](QWidget* form) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+      sub->close();
+    } else {
+      form->close();
+    }
+  });
+}
+
+TfrmTarvoMain::~TfrmTarvoMain() = default;
+
+// --- menu and toolbar ------------------------------------------------------------------------
+
+void TfrmTarvoMain::BuildMenu() {
+  std::map<std::string_view, QMenu*> menus;
+  for (const TMenuEntry& entry : MainMenuEntries()) {
+    if (entry.parent.empty()) {
+      QMenu* menu = menuBar()->addMenu(Q(entry.caption));
+      menu->menuAction()->setObjectName(Q(entry.name));
+      menu->menuAction()->setStatusTip(Q(entry.hint));
+      menus[entry.name] = menu;
+      continue;
+    }
+    AddMenuEntry(menus.at(entry.parent), entry);
+  }
+  windows_menu_ = menus.at("mniWindows");
+  connect(windows_menu_, &QMenu::aboutToShow, this, &TfrmTarvoMain::FillWindowList);
+}
+
+QAction* TfrmTarvoMain::AddMenuEntry(QMenu* menu, const TMenuEntry& entry) {
+  QAction* action =
+      entry.command == TCommand::kSeparator ? menu->addSeparator() : menu->addAction(Q(entry.caption));
+  action->setObjectName(Q(entry.name));
+  action->setStatusTip(Q(entry.hint));
+  action->setEnabled(entry.enabled);
+  action->setVisible(entry.visible);
+  if (entry.command != TCommand::kSeparator) {
+    const TCommand command = entry.command;
+    const std::string_view window_class = entry.window_class;
+    connect(action, &QAction::triggered, this,
+            [this, command, action, window_class] { RunCommand(command, action, window_class, true); });
+  }
+  return action;
+}
+
+void TfrmTarvoMain::BuildToolbar() {
+  toolbar_ = addToolBar(QStringLiteral("tlbMain"));
+  toolbar_->setObjectName(QStringLiteral("tlbMain"));
+  toolbar_->setFixedHeight(36);
+  toolbar_->setMovable(true);
+  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  for (const TToolEntry& entry : ToolbarEntries()) {
+    if (entry.command == TCommand::kSeparator) {
+      toolbar_->addSeparator();
+      continue;
+    }
+    QAction* action = toolbar_->addAction(style()->standardIcon(ToolIcon(entry.command)), Q(entry.hint));
+    action->setObjectName(Q(entry.name));
+    action->setToolTip(Q(entry.hint));
+    const TCommand command = entry.command;
+    const std::string_view window_class = entry.window_class;
+    connect(action, &QAction::triggered, this,
+            [this, command, action, window_class] { RunCommand(command, action, window_class, false); });
+  }
+}
+
+QAction* TfrmTarvoMain::MenuItem(const QString& name) const {
+  for (QAction* action : menuBar()->findChildren<QAction*>(name)) {
+    return action;
+  }
+  return findChild<QAction*>(name);
+}
+
+QAction* TfrmTarvoMain::ToolButton(const QString& name) const {
+  for (QAction* action : toolbar_->actions()) {
+    if (action->objectName() == name) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+
+QWidget* TfrmTarvoMain::ActiveChild() const {
+  if (QWidget* form = MdiArea()->ActiveForm()) {
+    return form;
+  }
+  QMdiSubWindow* current = MdiArea()->currentSubWindow();
+  return current != nullptr ? current->widget() : nullptr;
+}
+
+void TfrmTarvoMain::NotAvailable(std::string_view what) {
+  WriteToLog(std::string(what) + " is not available in this build", 1);
+}
+
+void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_view window_class,
+                               bool from_menu) {
+  auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
+  switch (command) {
+    case TCommand::kOpenWindow: {
+      const FormFactory create = [this, window_class] { return CreateWindow(std::string(window_class)); };
+      if (from_menu) {
+        OpenFormFromMenu(create, action);
+      } else {
+        OpenFormFromButton(create, action);
+      }
+      return;
+    }
+    case TCommand::kExit:
+      close();
+      return;
+    case TCommand::kLogin:
+      Login();
+      return;
+    case TCommand::kFileSave:
+      SaveDocumentFile();
+      return;
+    case TCommand::kFileOpen:
+      OpenDocumentFile();
+      return;
+    case TCommand::kFileImport:
+      if (child != nullptr) {
+        child->ImportDocument();
+      }
+      return;
+    case TCommand::kExportTemplates:
+      ExportTemplates();
+      return;
+    case TCommand::kImportTemplates:
+      ImportTemplates();
+      return;
+    case TCommand::kCompositeReport:
+      CompositeReport();
+      return;
+    case TCommand::kCascade:
+      MdiArea()->cascadeSubWindows();
+      return;
+    case TCommand::kTileHorizontal:
+    case TCommand::kTileVertical:
+      MdiArea()->tileSubWindows();
+      return;
+    case TCommand::kReloadForm:
+      if (auto* form = dynamic_cast<common::TfrmParentBase*>(ActiveChild())) {
+        form->ReloadForm();
+      }
+      return;
+    case TCommand::kShowOptions:
+      if (child != nullptr) {
+        child->ShowOptions();
+      }
+      return;
+    case TCommand::kPreviewReport:
+    case TCommand::kPrintReport:
+    case TCommand::kDesignReport:
+    case TCommand::kExportReport:
+    case TCommand::kMailReport:
+    case TCommand::kConvertDocument:
+    case TCommand::kSendMail:
+    case TCommand::kAbout:
+    case TCommand::kWhatsNew:
+      NotAvailable("Command " + action->objectName().toStdString());
+      return;
+    case TCommand::kSubmenu:
+    case TCommand::kSeparator:
+    case TCommand::kNone:
+      return;
+  }
+}
+
+void TfrmTarvoMain::FillWindowList() {
+  // The open windows follow the last separator of the menu.
+  const QList<QAction*> actions = windows_menu_->actions();
+  for (QAction* action : actions) {
+    if (action->objectName().isEmpty()) {
+      windows_menu_->removeAction(action);
+      action->deleteLater();
+    }
+  }
+  for (QMdiSubWindow* sub : MdiArea()->subWindowList()) {
+    QAction* item = windows_menu_->addAction(sub->windowTitle());
+    item->setCheckable(true);
+    item->setChecked(sub == MdiArea()->currentSubWindow());
+    connect(item, &QAction::triggered, this, [this, sub] { MdiArea()->setActiveSubWindow(sub); });
+  }
+}
+
+// --- windows and dispatch --------------------------------------------------------------------
+
+void TfrmTarvoMain::RegisterWindow(const std::string& class_name, WindowFactory factory) {
+  windows_[class_name] = std::move(factory);
+}
+
+QWidget* TfrmTarvoMain::CreateWindow(const std::string& class_name) {
+  const auto found = windows_.find(class_name);
+  if (found == windows_.end()) {
+    NotAvailable("Window " + class_name);
+    return nullptr;
+  }
+  QWidget* form = found->second();
+  if (form != nullptr && qobject_cast<QMdiSubWindow*>(form->parentWidget()) == nullptr) {
+    MdiArea()->AddChild(form);
+  }
+  return form;
+}
+
+void TfrmTarvoMain::ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) {
+  TfrmParentMain::ShowDocument(id, doc_type, start_date, stop_date, storage_id);
+  const std::optional<TDocWindow> window = DocWindowOf(doc_type);
+  if (!window) {
+    return;
+  }
+  if (!window->class_name.empty()) {
+    QWidget* form = CreateWindow(std::string(window->class_name));
+    if (form == nullptr) {
+      return;
+    }
+    auto* target = dynamic_cast<TWarehouseWindow*>(form);
+    if (target != nullptr && window->sets == TDispatchSets::kDocumentID) {
+      target->SetDocumentID(id);
+    } else if (window->sets == TDispatchSets::kAccountPeriod) {
+      if (auto* child = dynamic_cast<common::TfrmParentChild*>(form)) {
+        child->SetStartDate(DateOfSerial(start_date));
+        child->SetStopDate(DateOfSerial(stop_date));
+      }
+      if (target != nullptr) {
+        target->SetAccID(id);
+      }
+    }
+  }
+  QWidget* active = ActiveChild();
+  if (auto* sub = active != nullptr ? qobject_cast<QMdiSubWindow*>(active->parentWidget()) : nullptr) {
+    sub->showMaximized();
+  }
+  auto* child = dynamic_cast<common::TfrmParentChild*>(active);
+  if (child != nullptr && start_date != 0) {
+    child->SetStartDate(DateOfSerial(start_date));
+    child->SetStopDate(DateOfSerial(stop_date));
+  }
+}
+
+// --- window bar ------------------------------------------------------------------------------
+
+void TfrmTarvoMain::AddFormButton(QWidget* form) {
+  // A child window announces itself while it is created, before it is in the MDI area.
+  if (window_bar_->ButtonOf(form) != nullptr) {
+    return;
+  }
+  TfrmParentMain::AddFormButton(form);
+  window_bar_->AddButton(form);
+  if (window_bar_->Buttons().size() == 1) {
+    tmrDBMessage().start();
+  }
+}
+
+void TfrmTarvoMain::DelFormButton(QWidget* form) {
+  if (window_bar_->ButtonOf(form) == nullptr) {
+    return;
+  }
+  if (window_bar_->Buttons().size() <= 1) {
+    tmrDBMessage().stop();
+  }
+  TfrmParentMain::DelFormButton(form);
+  window_bar_->RemoveButton(form);
+}
+
+void TfrmTarvoMain::ActFormButton(QWidget* form) {
+  TfrmParentMain::ActFormButton(form);
+  window_bar_->Activate(form);
+}
+
+void TfrmTarvoMain::CloseAllChildren() {
+  const std::vector<QPushButton*> buttons = window_bar_->Buttons();
+  for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+    if (QWidget* form = TFormButtonBar::FormOf(*it)) {
+      Q_EMIT window_bar_->FormMiddleClicked(form);
+    }
+  }
+}
+
+// --- default configuration -------------------------------------------------------------------
+
+std::unique_ptr<common::TAppSettings> TfrmTarvoMain::MakeUnregisteredConfig() {
+  return MakeUnregisteredSettings();
+}
+
+void TfrmTarvoMain::CustomizeDefaultConfig(common::TAppSettings& settings) {
+  TfrmParentMain::CustomizeDefaultConfig(settings);
+  KeepHiddenMenuEntries(settings);
+  CustomizeBehaviour(settings, ProgramDir());
+}
+
+// --- login -----------------------------------------------------------------------------------
+
+void TfrmTarvoMain::ApplyUnregisteredInterface() {
+  LoadSettingsManager();
+  ApplyInterfaceSettings();
+}
+
+void TfrmTarvoMain::LoadUserInterface(int user_id) {
+  common::TSettingsManager* manager = SettingsManager();
+  const std::string defaults = LoadSettingsBlock("default", "");
+  manager->LoadDefault(defaults);
+  manager->LoadUser(LoadSettingsBlock("user", std::to_string(user_id)));
+  manager->InitCurrentFromDefault(defaults);
+  manager->AssembleCurrentSettings();
+  ApplyInterfaceSettings();
+}
+
+void TfrmTarvoMain::MakeWritesReadOnly() {
+  // The new parameters apply from the next start; what the closed windows wrote stays.
+  if (ftrWrite().IsActive()) {
+    ftrWrite().Commit();
+  }
+  ftrWrite().SetParams(ReadOnlyWriteParams());
+}
+
+void TfrmTarvoMain::Login() {
+  if (!login_dialog_) {
+    NotAvailable("The login dialog");
+    return;
+  }
+  const std::optional<TLoginResult> login = login_dialog_();
+  if (login) {
+    ApplyLogin(*login);
+  }
+}
+
+void TfrmTarvoMain::ApplyLogin(const TLoginResult& login) {
+  CloseAllChildren();
+  SetUser(login.user_id, login.rights);
+  if (login.rights == kAnalystRights) {
+    MakeWritesReadOnly();
+  }
+  if (const std::optional<std::string> text = RightsStatusText(login.rights)) {
+    DrawStatusMessage(Q(*text));
+  }
+  // Below operator rights nobody keeps the interface of whoever logged in before.
+  if (login.rights < kOperatorRights) {
+    ApplyUnregisteredInterface();
+    return;
+  }
+  LoadUserInterface(login.user_id);
+  // The currency-course download comes with its own module.
+}
+
+bool TfrmTarvoMain::LoginByToken() {
+  const std::optional<TTokenWorker> worker = FindTokenWorker(ftrRead(), AuthToken());
+  if (!worker) {
+    return false;
+  }
+  SetUser(worker->id, worker->rights);
+  if (worker->rights == kAnalystRights) {
+    MakeWritesReadOnly();
+  }
+  if (worker->rights >= kOperatorRights) {
+    LoadUserInterface(worker->id);
+  }
+  // The worker's name, never the token itself.
+  DrawStatusMessage(QStringLiteral("Зареєстровано по токену %1").arg(Q(worker->name)));
+  return true;
+}
+
+void TfrmTarvoMain::DoStuffAfterLoad() {
+  TfrmParentMain::DoStuffAfterLoad();
+  if (Terminating()) {
+    return;
+  }
+  if (!LoginByToken()) {
+    Login();
+  }
+}
+
+// --- document files --------------------------------------------------------------------------
+
+bool TfrmTarvoMain::RunModal(QDialog& dialog) {
+  return modal_runner_ ? modal_runner_(dialog) : dialog.exec() == QDialog::Accepted;
+}
+
+void TfrmTarvoMain::SaveDocumentFile() {
+  auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
+  if (child == nullptr) {
+    return;
+  }
+  const common::TAppSettings* settings = CurrentSettings();
+  std::string folder = settings != nullptr ? settings->BehaviourNode().GetStrByPath("export.TargetDir") : "";
+  if (folder.empty()) {
+    folder = ProgramDir().string();
+  }
+  const std::optional<QString> name =
+      gui::CurrentPrompter().SaveFile({QString(), QStringLiteral("Файли JSON|*.json"), Q(folder), QString()});
+  if (name) {
+    child->SaveDocument(QString::fromStdString(JsonDocumentFileName(name->toStdString())));
+  }
+}
+
+void TfrmTarvoMain::OpenDocumentFile() {
+  auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
+  if (child == nullptr) {
+    return;
+  }
+  const std::optional<QString> name =
+      gui::CurrentPrompter().OpenFile({QString(), QStringLiteral("Файли JSON|*.json"), QString(), QString()});
+  if (name) {
+    child->LoadDocument(*name);
+  }
+}
+
+// --- report templates ------------------------------------------------------------------------
+
+void TfrmTarvoMain::ExportTemplates() {
+  if (dlg_export_reports_ == nullptr) {
+    NotAvailable("The template export dialog");
+    return;
+  }
+  QStringList names;
+  for (const TReportTemplate& report : ReadReportTemplates(ftrRead())) {
+    names << Q(report.name);
+  }
+  dlg_export_reports_->SetReportList(names);
+  if (!RunModal(*dlg_export_reports_)) {
+    return;
+  }
+  std::vector<std::string> selected;
+  for (const QString& name : dlg_export_reports_->SelectedRepList()) {
+    selected.push_back(name.toStdString());
+  }
+  std::filesystem::path folder = dlg_export_reports_->ExportDir().toStdString();
+  if (folder.empty()) {
+    folder = ProgramDir();
+  }
+  const auto written = ExportReportTemplates(ftrRead(), selected, folder);
+  WriteToLog("Exported " + std::to_string(written.size()) + " report templates to " + folder.string(), 1);
+}
+
+void TfrmTarvoMain::ImportTemplates() {
+  const gui::FileQuestion question{QString(), QStringLiteral("Шаблони звітів (*.fr3)|*.fr3"), QString(),
+                                   QString()};
+  const QStringList files = open_files_ ? open_files_(question)
+                                        : QFileDialog::getOpenFileNames(this, QString(), QString(),
+                                                                        gui::QtFileFilter(question.filter));
+  auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
+  const std::optional<int> doc_type =
+      child != nullptr ? std::optional<int>(child->DocumentType) : std::nullopt;
+  for (const QString& file : files) {
+    ImportReportTemplate(ftrWrite(), file.toStdString(), doc_type);
+    WriteToLog("Imported report template " + file.toStdString(), 1);
+  }
+}
+
+void TfrmTarvoMain::CompositeReport() {
+  if (dlg_composite_ == nullptr) {
+    NotAvailable("The composite report dialog");
+    return;
+  }
+  if (!RunModal(*dlg_composite_)) {
+    return;
+  }
+  // Preparing the chosen reports into one preview belongs to report printing.
+  NotAvailable("Printing of a composite report (" + dlg_composite_->Composites().join(',').toStdString() +
+               ")");
+}
+
+}  // namespace warehouse
