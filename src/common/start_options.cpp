@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/codepage.h"
+#include "base/private_dir.h"
 #include "common/credential_codec.h"
 #include "common/string_utils.h"
 
@@ -69,7 +70,13 @@ std::filesystem::path ProgramDataDir(const std::filesystem::path& program_dir,
   } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     base = std::filesystem::path(home) / ".local" / "share";
   } else {
-    base = std::filesystem::temp_directory_path();
+    // A guessable name in the shared temporary folder: only a folder of this user's own will do.
+    const std::filesystem::path own =
+        std::filesystem::temp_directory_path() / ("tornel-" + std::to_string(::getuid()));
+    ::base::EnsurePrivateDir(own);
+    const std::filesystem::path dir = own / app_code_name;
+    std::filesystem::create_directories(dir);
+    return dir;
   }
   const std::filesystem::path dir = base / "tornel" / app_code_name;
   std::filesystem::create_directories(dir);

@@ -1,6 +1,7 @@
 #include "common/statement_log.h"
 
 #include <variant>
+#include <vector>
 
 #include "common/app_log.h"
 #include "common/string_utils.h"
@@ -32,8 +33,8 @@ bool IsNumber(const fb::Value& value) {
 }
 
 // The value as the PARAMS list shows it.
-std::string PlainText(const std::string& name, const fb::Value& value) {
-  if (IsSecretParamName(name))
+std::string PlainText(bool secret, const fb::Value& value) {
+  if (secret)
     return kMasked;
   if (value.Is<fb::Bytes>())
     return "<" + std::to_string(value.Get<fb::Bytes>().data.size()) + " bytes>";
@@ -41,11 +42,11 @@ std::string PlainText(const std::string& name, const fb::Value& value) {
 }
 
 // The value as it stands in the statement text.
-std::string SqlText(const std::string& name, const fb::Value& value) {
+std::string SqlText(bool secret, const fb::Value& value) {
   if (value.IsNull())
     return "NULL";
-  const std::string text = PlainText(name, value);
-  if (IsNumber(value) && !IsSecretParamName(name))
+  const std::string text = PlainText(secret, value);
+  if (IsNumber(value) && !secret)
     return text;
   std::string quoted = "'";
   for (const char c : text) {
@@ -56,15 +57,139 @@ std::string SqlText(const std::string& name, const fb::Value& value) {
   return quoted + "'";
 }
 
+// A piece of statement text as far as finding the column of a "?" needs: names, marks and markers.
+struct Token {
+  char kind;  // 'n' name (quotes removed), '?' marker, or the punctuation character itself
+  std::string text;
+};
+
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+std::vector<Token> Tokenize(std::string_view sql) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      std::string text;
+      std::size_t j = i + 1;
+      for (; j < sql.size(); ++j) {
+        if (sql[j] == c) {
+          if (j + 1 < sql.size() && sql[j + 1] == c) {
+            text.push_back(c);
+            ++j;
+            continue;
+          }
+          break;
+        }
+        text.push_back(sql[j]);
+      }
+      if (c == '"')
+        tokens.push_back({'n', std::move(text)});
+      else
+        tokens.push_back({'s', {}});
+      i = j + 1;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      const auto end = sql.find('\n', i);
+      i = end == std::string_view::npos ? sql.size() : end + 1;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      const auto end = sql.find("*/", i + 2);
+      i = end == std::string_view::npos ? sql.size() : end + 2;
+    } else if (IsNameChar(c)) {
+      std::size_t j = i;
+      while (j < sql.size() && IsNameChar(sql[j]))
+        ++j;
+      tokens.push_back({'n', std::string(sql.substr(i, j - i))});
+      i = j;
+    } else {
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+        tokens.push_back({c, {}});
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+// The column a marker stands for: the name it is set to or compared with ("PASS" = ?), or the
+// name at its place in the column list of INSERT ... (columns) VALUES (?, ...). Empty when neither.
+std::string MarkerColumn(const std::vector<Token>& tokens, std::size_t at) {
+  std::size_t i = at;
+  while (i > 0 && (tokens[i - 1].kind == '=' || tokens[i - 1].kind == '<' || tokens[i - 1].kind == '>' ||
+                   tokens[i - 1].kind == '!'))
+    --i;
+  if (i < at)
+    return i > 0 && tokens[i - 1].kind == 'n' ? tokens[i - 1].text : std::string();
+  // Inside VALUES (...): count the commas before the marker at its own depth.
+  std::size_t place = 0;
+  int depth = 0;
+  std::size_t open = at;
+  while (open > 0) {
+    const char kind = tokens[--open].kind;
+    if (kind == ')') {
+      ++depth;
+    } else if (kind == '(') {
+      if (depth == 0)
+        break;
+      --depth;
+    } else if (kind == ',' && depth == 0) {
+      ++place;
+    }
+  }
+  if (open < 2 || tokens[open].kind != '(' || tokens[open - 1].kind != 'n' ||
+      Upper(tokens[open - 1].text) != "VALUES" || tokens[open - 2].kind != ')')
+    return {};
+  // Back to the matching "(" of the column list, then forward to the place-th name.
+  std::size_t start = open - 2;
+  depth = 0;
+  while (start > 0) {
+    const char kind = tokens[--start].kind;
+    if (kind == ')') {
+      ++depth;
+    } else if (kind == '(') {
+      if (depth == 0)
+        break;
+      --depth;
+    }
+  }
+  std::size_t column = 0;
+  for (std::size_t k = start + 1; k < open - 2; ++k) {
+    if (tokens[k].kind == ',')
+      ++column;
+    else if (column == place && tokens[k].kind == 'n')
+      return tokens[k].text;
+  }
+  return {};
+}
+
+// Which parameters hold secrets: by their own name, or for a plain "?" by the column it stands for.
+std::vector<bool> SecretParams(const fb::ExecuteEvent& event, const fb::ParsedSql& parsed) {
+  std::vector<bool> secret(event.param_names.size());
+  for (std::size_t i = 0; i < secret.size(); ++i)
+    secret[i] = IsSecretParamName(event.param_names[i]);
+  if (parsed.names.size() != secret.size())
+    return secret;
+  const std::vector<Token> tokens = Tokenize(parsed.sql);
+  std::size_t marker = 0;
+  for (std::size_t t = 0; t < tokens.size() && marker < parsed.slots.size(); ++t) {
+    if (tokens[t].kind != '?')
+      continue;
+    const std::size_t index = parsed.slots[marker++];
+    if (index < secret.size() && event.param_names[index].empty())
+      secret[index] = IsSecretParamName(MarkerColumn(tokens, t));
+  }
+  return secret;
+}
+
 // The statement with every parameter marker replaced by its value. The markers are found by the
 // client layer's own parser: a '?' of the positional text is a marker exactly when parsing the text
 // up to it counts one more marker than before it.
-std::string FillIn(const fb::ExecuteEvent& event) {
-  if (event.param_names.empty() || event.param_values.size() != event.param_names.size()) {
-    return std::string(event.sql);
-  }
-  const fb::ParsedSql parsed = fb::ParseNamedParams(event.sql);
-  if (parsed.names.size() != event.param_names.size())
+std::string FillIn(const fb::ExecuteEvent& event, const fb::ParsedSql& parsed,
+                   const std::vector<bool>& secret) {
+  if (event.param_names.empty() || event.param_values.size() != event.param_names.size() ||
+      parsed.names.size() != event.param_names.size())
     return std::string(event.sql);
   std::string out;
   std::size_t marker = 0;
@@ -73,7 +198,7 @@ std::string FillIn(const fb::ExecuteEvent& event) {
     if (c == '?' && marker < parsed.slots.size() &&
         fb::ParseNamedParams(std::string_view(parsed.sql).substr(0, i + 1)).slots.size() == marker + 1) {
       const std::size_t index = parsed.slots[marker++];
-      out += SqlText(event.param_names[index], event.param_values[index]);
+      out += SqlText(secret[index], event.param_values[index]);
     } else {
       out.push_back(c);
     }
@@ -108,11 +233,13 @@ bool IsSecretParamName(std::string_view name) {
 }
 
 std::string FormatStatementLog(const fb::ExecuteEvent& event) {
-  std::string line = "EXECUTING SQL: " + OneLine(FillIn(event)) + ". PARAMS: ";
+  const fb::ParsedSql parsed = fb::ParseNamedParams(event.sql);
+  const std::vector<bool> secret = SecretParams(event, parsed);
+  std::string line = "EXECUTING SQL: " + OneLine(FillIn(event, parsed, secret)) + ". PARAMS: ";
   for (std::size_t i = 0; i < event.param_names.size() && i < event.param_values.size(); ++i) {
     const std::string& name = event.param_names[i];
     const fb::Value& value = event.param_values[i];
-    line += value.IsNull() ? name + " IS NULL;" : name + "=" + PlainText(name, value) + ";";
+    line += value.IsNull() ? name + " IS NULL;" : name + "=" + PlainText(secret[i], value) + ";";
   }
   return line;
 }

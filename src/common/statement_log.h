@@ -9,7 +9,8 @@ namespace common {
 
 class TAppLog;
 
-// Parameters whose name holds PASS, TOKEN, KEY or SECRET (any case) are logged as "***".
+// Parameters whose name holds PASS, TOKEN, KEY or SECRET (any case) are logged as "***"; a plain "?"
+// is judged by the column it is set to or compared with, or takes in an INSERT's column list.
 bool IsSecretParamName(std::string_view name);
 
 // "EXECUTING SQL: <sql with the values in place of the parameters, blanks collapsed, one line>.

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/private_dir.h"
+#include "fb/error.h"
+
 namespace fb {
 
 void PrepareEmbeddedEngine() {
@@ -17,6 +20,13 @@ void PrepareEmbeddedEngine() {
   } kFolders[] = {{"FIREBIRD_LOCK", "lock"}, {"FIREBIRD_TMP", "tmp"}};
   for (const auto& [variable, folder] : kFolders) {
     if (std::getenv(variable) == nullptr) {
+      // The name is predictable, so anyone could create the folder first and then read or replace
+      // the engine's lock files.
+      try {
+        base::EnsurePrivateDir(base);
+      } catch (const base::PrivateDirError& error) {
+        throw Error(std::string("embedded engine folder: ") + error.what());
+      }
       const fs::path dir = base / folder;
       fs::create_directories(dir);
       setenv(variable, dir.c_str(), 0);

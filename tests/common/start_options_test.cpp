@@ -201,5 +201,38 @@ TEST(ProgramPlace, DataFolderFallsBackWhenTheProgramFolderIsNoFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(data_dir));
 }
 
+// Without a home folder the data folder lies in the shared temporary folder under a name anyone can
+// guess: it must be this user's own, or someone else could plant links where the logs are written.
+TEST(ProgramPlace, DataFolderInTheTemporaryFolderIsPrivate) {
+  testsupport::TempDir dir;
+  const auto not_a_folder = dir.path() / "file";
+  std::ofstream(not_a_folder) << "x";
+  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const std::string old_tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  const auto own = dir.path() / ("tornel-" + std::to_string(::getuid()));
+  std::filesystem::path data_dir;
+  EXPECT_NO_THROW(data_dir = ProgramDataDir(not_a_folder, "app_tarvo"));
+  struct stat st {};
+  const bool private_folder = ::stat(own.c_str(), &st) == 0 && (st.st_mode & 077) == 0;
+  std::error_code ignored;
+  std::filesystem::permissions(own, std::filesystem::perms::all, ignored);
+  EXPECT_ANY_THROW(ProgramDataDir(not_a_folder, "app_tarvo"));
+  if (old_home.empty()) {
+    unsetenv("HOME");
+  } else {
+    setenv("HOME", old_home.c_str(), 1);
+  }
+  if (old_tmp.empty()) {
+    unsetenv("TMPDIR");
+  } else {
+    setenv("TMPDIR", old_tmp.c_str(), 1);
+  }
+  EXPECT_EQ(data_dir, own / "app_tarvo");
+  EXPECT_TRUE(private_folder);
+}
+
 }  // namespace
 }  // namespace common

@@ -8,6 +8,7 @@
 
 #include "common/app_log.h"
 #include "common/statement_log.h"
+#include "data/sql_dataset.h"
 #include "fb/fb.h"
 
 namespace common {
@@ -50,6 +51,23 @@ TEST(StatementLog, Lines) {
        {fb::Value(1), fb::Value("q")},
        "EXECUTING SQL: select '?:X' from t /* :X ? */ where a = 1 or b = 1 -- ?  and c = 'q'. PARAMS: "
        "X=1;=q;"},
+      // A plain "?" of a generated statement stands for the column it is set to or compared with.
+      {"UPDATE \"R_WORKERS\" SET \"NAME\" = ?, \"PASS\" = ? WHERE \"ID\" = ?",
+       {"", "", ""},
+       {fb::Value("Ann"), fb::Value("s3cret"), fb::Value(3)},
+       "EXECUTING SQL: UPDATE \"R_WORKERS\" SET \"NAME\" = 'Ann', \"PASS\" = '***' WHERE \"ID\" = 3. PARAMS: "
+       "=Ann;=***;=3;"},
+      {"INSERT INTO \"R_WORKERS\" (\"ID\", \"AUTH_TOKEN\", \"LOGIN\") VALUES (?, ?, ?)",
+       {"", "", ""},
+       {fb::Value(3), fb::Value("t0k"), fb::Value("ann")},
+       "EXECUTING SQL: INSERT INTO \"R_WORKERS\" (\"ID\", \"AUTH_TOKEN\", \"LOGIN\") VALUES (3, '***', "
+       "'ann'). "
+       "PARAMS: =3;=***;=ann;"},
+      {"SELECT * FROM (select id, pass from r_workers) TORNEL_ROW WHERE TORNEL_ROW.\"PASS\" = ?",
+       {""},
+       {fb::Value("s3cret")},
+       "EXECUTING SQL: SELECT * FROM (select id, pass from r_workers) TORNEL_ROW WHERE TORNEL_ROW.\"PASS\" = "
+       "'***'. PARAMS: =***;"},
       {"commit", {}, {}, "EXECUTING SQL: commit. PARAMS: "},
   };
   for (const Case& c : cases)
@@ -89,6 +107,19 @@ TEST(StatementLog, WriteTransactionLogsEveryStatement) {
     insert.SetParam("ID", 1);
     insert.SetParam("PASS", "hunter2");
     insert.Execute();
+    // Statements the dataset generates for its posts name no parameters.
+    data::SqlDataSet users("users");
+    users.set_transaction(&write);
+    users.SetSelectSql("select id, login, pass from users");
+    users.SetUpdateTable("USERS", {"ID"});
+    users.Open();
+    users.Append();
+    users.FieldByName("ID").SetAsInteger(2);
+    users.FieldByName("PASS").SetAsString("hunter3");
+    users.Post();
+    users.Edit();
+    users.FieldByName("PASS").SetAsString("hunter4");
+    users.Post();
     write.Commit();
     log.SetAppLogLevel(0);
     fb::Statement quiet(write, "delete from users");
@@ -101,7 +132,7 @@ TEST(StatementLog, WriteTransactionLogsEveryStatement) {
                          "PARAMS: ID=1;LOGIN IS NULL;PASS=***;\r\n"),
               std::string::npos)
         << bytes;
-    EXPECT_EQ(bytes.find("hunter2"), std::string::npos);
+    EXPECT_EQ(bytes.find("hunter"), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find("delete"), std::string::npos);
     db.Drop();
   }

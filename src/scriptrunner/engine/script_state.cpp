@@ -13,9 +13,13 @@
 namespace qvs {
 namespace {
 
+// The connection takes the password as password or password_enc, either with the isc_dpb_ prefix.
 bool IsPasswordLine(const std::string& line) {
-  const std::string name = Trim(line.substr(0, line.find('=')));
-  return strcasecmp(name.c_str(), "password") == 0 || strcasecmp(name.c_str(), "isc_dpb_password") == 0;
+  std::string name = Trim(line.substr(0, line.find('=')));
+  if (strncasecmp(name.c_str(), "isc_dpb_", 8) == 0) {
+    name.erase(0, 8);
+  }
+  return strcasecmp(name.c_str(), "password") == 0 || strcasecmp(name.c_str(), "password_enc") == 0;
 }
 
 // Replaces the file whole, so that a crash while writing leaves the previous state.

@@ -113,6 +113,20 @@ TEST_F(SessionTest, ExitCommitsAndQuitRollsBack) {
   }
 }
 
+// Every spelling of a password the connection takes stays out of the state file.
+TEST(StateFile, LeavesPasswordsOut) {
+  TScriptStateData state;
+  state.DatabaseName = "db.fdb";
+  state.Params = {"user_name=SYSDBA",    "password=p1",     "PASSWORD = p2",
+                  "isc_dpb_password=p3", "password_enc=p4", "ISC_DPB_PASSWORD_ENC=p5",
+                  "lc_ctype=UTF8"};
+  const std::string text = FormatStateFile(state);
+  for (const char* secret : {"p1", "p2", "p3", "p4", "p5"}) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret << "\n" << text;
+  }
+  EXPECT_NE(text.find("user_name=SYSDBA\r\nlc_ctype=UTF8\r\n"), std::string::npos) << text;
+}
+
 TEST_F(SessionTest, StateFileHoldsThePositionAfterTheLastCommit) {
   engine_.SetStateFileName(Path("state.ini"));
   const std::string script = Create("s.fdb") +
