@@ -8,6 +8,7 @@
 #include <random>
 
 #include "fb/embedded_engine.h"
+#include "fb/statement.h"
 #include "fb/transaction.h"
 
 namespace testsupport {
@@ -107,6 +108,22 @@ std::optional<ServerInfo> LoopbackServer() {
     return std::nullopt;
   }
   return info;
+}
+
+std::vector<std::string> QueryRows(const std::string& path, const std::string& sql) {
+  fb::Attachment attachment = fb::Attachment::Attach(path, TempDatabase::Params("UTF8"));
+  fb::Transaction transaction(attachment);
+  fb::Statement statement(transaction, sql);
+  statement.Execute();
+  std::vector<std::string> rows;
+  while (statement.Fetch()) {
+    std::string row;
+    for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
+      row += (i ? "|" : "") + (statement.IsNull(i) ? std::string("<null>") : statement.Get(i).AsString());
+    }
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 }  // namespace testsupport

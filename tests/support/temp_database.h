@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fb/attachment.h"
 #include "fb/connection_params.h"
@@ -58,5 +59,9 @@ struct ServerInfo {
   std::string Address() const;
 };
 std::optional<ServerInfo> LoopbackServer();
+
+// Rows of a query on the database at path, read through an attachment of its own (UTF8), columns
+// joined by "|" and NULL shown as "<null>".
+std::vector<std::string> QueryRows(const std::string& path, const std::string& sql);
 
 }  // namespace testsupport

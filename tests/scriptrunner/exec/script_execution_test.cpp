@@ -50,20 +50,7 @@ class ScriptExecution : public testing::Test {
 
   // Rows of a query, read through an attachment of its own, columns joined by "|".
   Rows Query(const std::string& sql, const std::string& name = "script.fdb") const {
-    fb::Attachment attachment =
-        fb::Attachment::Attach(DatabasePath(name), testsupport::TempDatabase::Params("UTF8"));
-    fb::Transaction transaction(attachment);
-    fb::Statement statement(transaction, sql);
-    statement.Execute();
-    Rows rows;
-    while (statement.Fetch()) {
-      std::string row;
-      for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
-        row += (i ? "|" : "") + (statement.IsNull(i) ? std::string("<null>") : statement.Get(i).AsString());
-      }
-      rows.push_back(row);
-    }
-    return rows;
+    return testsupport::QueryRows(DatabasePath(name), sql);
   }
 
   testsupport::TempDir dir_;

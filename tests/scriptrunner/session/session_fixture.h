@@ -40,19 +40,7 @@ class SessionTest : public testing::Test {
 
   // Rows of a query through an attachment of its own, columns joined by "|".
   Rows Query(const std::string& name, const std::string& sql) const {
-    fb::Attachment attachment = fb::Attachment::Attach(Path(name), testsupport::TempDatabase::Params("UTF8"));
-    fb::Transaction transaction(attachment);
-    fb::Statement statement(transaction, sql);
-    statement.Execute();
-    Rows rows;
-    while (statement.Fetch()) {
-      std::string row;
-      for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
-        row += (i ? "|" : "") + (statement.IsNull(i) ? std::string("<null>") : statement.Get(i).AsString());
-      }
-      rows.push_back(row);
-    }
-    return rows;
+    return testsupport::QueryRows(Path(name), sql);
   }
 
   testsupport::TempDir dir_;
