@@ -25,6 +25,7 @@
 #include "gui/message_panel.h"
 #include "gui/prompter.h"
 #include "gui/tree_grid.h"
+#include "program_test.h"
 #include "shop_database.h"
 #include "test_main_window.h"
 
@@ -54,20 +55,16 @@ class TestChild : public TfrmParentChild {
   int doc_type_;
 };
 
-class ChildWindowTest : public ::testing::Test {
+class ChildWindowTest : public ProgramTest {
  protected:
   void SetUp() override {
-    WriteDatabaseSettings(program_dir_.path() / kSettingsFileName, shop_.path(), "SYSDBA", "unused-embedded");
-    setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
-    previous_prompter_ = gui::SetPrompter(prompter_);
-    main_ =
-        std::make_unique<TestMain>(TfrmParentMain::TStartPlace{program_dir_.path(), {}, program_dir_.path()});
+    ProgramTest::SetUp();
+    main_ = std::make_unique<TestMain>(Place());
     main_->FormCreate();
   }
   void TearDown() override {
     main_.reset();
-    unsetenv("TORNEL_SUBSTIP");
-    gui::SetPrompter(previous_prompter_);
+    ProgramTest::TearDown();
   }
 
   TestChild* OpenChild() {
@@ -108,11 +105,6 @@ class ChildWindowTest : public ::testing::Test {
     return static_cast<int>(child.mteGroupTree().FieldByName(field).AsInteger());
   }
 
-  testsupport::ShopDatabase shop_;
-  testsupport::TempDir program_dir_;
-  fb::Attachment db_ = shop_.Attach();
-  std::shared_ptr<gui::ScriptedPrompter> prompter_ = std::make_shared<gui::ScriptedPrompter>();
-  std::shared_ptr<gui::Prompter> previous_prompter_;
   std::unique_ptr<TestMain> main_;
 };
 

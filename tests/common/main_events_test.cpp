@@ -13,6 +13,7 @@
 #include "gui/application.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
+#include "program_test.h"
 #include "shop_database.h"
 
 namespace common {
@@ -38,22 +39,10 @@ class EventChild : public TfrmParentBase {
   std::vector<std::pair<std::string, int>> events;
 };
 
-class MainEventsTest : public ::testing::Test {
+class MainEventsTest : public ProgramTest {
  protected:
-  void SetUp() override {
-    WriteDatabaseSettings(program_dir_.path() / kSettingsFileName, shop_.path(), "SYSDBA", "unused-embedded");
-    setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
-    previous_prompter_ = gui::SetPrompter(std::make_shared<gui::ScriptedPrompter>());
-  }
-  void TearDown() override {
-    unsetenv("TORNEL_SUBSTIP");
-    gui::SetPrompter(previous_prompter_);
-  }
-
   std::unique_ptr<EventsMain> Start(std::string code_name, std::vector<std::string> arguments = {}) {
-    auto main = std::make_unique<EventsMain>(
-        TfrmParentMain::TStartPlace{program_dir_.path(), std::move(arguments), program_dir_.path()},
-        std::move(code_name));
+    auto main = std::make_unique<EventsMain>(Place(std::move(arguments)), std::move(code_name));
     main->FormCreate();
     main->DoStuffAfterLoad();
     return main;
@@ -70,19 +59,6 @@ class MainEventsTest : public ::testing::Test {
     transaction.ExecuteImmediate(block + "end");
     transaction.Commit();
   }
-
-  std::string LogText() const {
-    std::string text;
-    for (const auto& entry : std::filesystem::directory_iterator(program_dir_.path() / "logs")) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      text += base::ToUtf8(std::string(std::istreambuf_iterator<char>(in), {}), "CP1251");
-    }
-    return text;
-  }
-
-  testsupport::ShopDatabase shop_;
-  testsupport::TempDir program_dir_;
-  std::shared_ptr<gui::Prompter> previous_prompter_;
 };
 
 TEST_F(MainEventsTest, OtherEventsReachEveryOpenWindow) {

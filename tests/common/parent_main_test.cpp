@@ -20,6 +20,7 @@
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
 #include "gui/status_bar.h"
+#include "program_test.h"
 #include "shop_database.h"
 #include "test_main_window.h"
 
@@ -33,22 +34,8 @@ class MessageChild : public QWidget, public TDBMessageTarget {
   std::vector<QString> shown;
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ProgramTest {
  protected:
-  void SetUp() override {
-    WriteDatabaseSettings(program_dir_.path() / kSettingsFileName, shop_.path(), "SYSDBA", "unused-embedded");
-    setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
-    previous_prompter_ = gui::SetPrompter(prompter_);
-  }
-  void TearDown() override {
-    unsetenv("TORNEL_SUBSTIP");
-    gui::SetPrompter(previous_prompter_);
-  }
-
-  TfrmParentMain::TStartPlace Place(std::vector<std::string> arguments) const {
-    return {program_dir_.path(), std::move(arguments), program_dir_.path()};
-  }
-
   std::unique_ptr<TestMain> Start(std::vector<std::string> arguments = {},
                                   std::string code_name = "app_tarvo") {
     auto main = std::make_unique<TestMain>(Place(std::move(arguments)), std::move(code_name));
@@ -65,14 +52,6 @@ class MainWindowTest : public ::testing::Test {
     return TSettingsBlocks(db_, {}).Load(type, name, param);
   }
 
-  std::string LogText() const {
-    std::string text;
-    for (const auto& entry : std::filesystem::directory_iterator(program_dir_.path() / "logs")) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      text += base::ToUtf8(std::string(std::istreambuf_iterator<char>(in), {}), "CP1251");
-    }
-    return text;
-  }
   std::vector<QString> Shown() const {
     std::vector<QString> texts;
     for (const auto& asked : prompter_->asked()) {
@@ -80,12 +59,6 @@ class MainWindowTest : public ::testing::Test {
     }
     return texts;
   }
-
-  testsupport::ShopDatabase shop_;
-  testsupport::TempDir program_dir_;
-  fb::Attachment db_ = shop_.Attach();
-  std::shared_ptr<gui::ScriptedPrompter> prompter_ = std::make_shared<gui::ScriptedPrompter>();
-  std::shared_ptr<gui::Prompter> previous_prompter_;
 };
 
 TEST_F(MainWindowTest, StartsAgainstTheShopDatabase) {

@@ -25,6 +25,7 @@
 #include "gui/grid_view.h"
 #include "gui/prompter.h"
 #include "gui/status_bar.h"
+#include "program_test.h"
 #include "shop_database.h"
 #include "test_main_window.h"
 
@@ -102,23 +103,12 @@ class TdlgTestStorages : public TfrmParentDlg {
   std::vector<std::string> routed;
 };
 
-class WindowsTest : public ::testing::Test {
+class WindowsTest : public ProgramTest {
  protected:
-  void SetUp() override {
-    WriteDatabaseSettings(program_dir_.path() / kSettingsFileName, shop_.path(), "SYSDBA", "unused-embedded");
-    setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
-    previous_prompter_ = gui::SetPrompter(prompter_);
-  }
-  void TearDown() override {
-    unsetenv("TORNEL_SUBSTIP");
-    gui::SetPrompter(previous_prompter_);
-  }
-
   std::unique_ptr<TestMain> Start(std::vector<std::string> arguments = {},
                                   const char* layout = kStoragesLayout) {
     SaveBlock("default", "", layout);
-    auto main = std::make_unique<TestMain>(
-        TfrmParentMain::TStartPlace{program_dir_.path(), std::move(arguments), program_dir_.path()});
+    auto main = std::make_unique<TestMain>(Place(std::move(arguments)));
     main->FormCreate();
     return main;
   }
@@ -128,20 +118,6 @@ class WindowsTest : public ::testing::Test {
   std::string Block(const char* name, const char* param) {
     return TSettingsBlocks(db_, {}).Load("app_tarvo", name, param);
   }
-  std::string LogText() const {
-    std::string text;
-    for (const auto& entry : std::filesystem::directory_iterator(program_dir_.path() / "logs")) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      text += base::ToUtf8(std::string(std::istreambuf_iterator<char>(in), {}), "CP1251");
-    }
-    return text;
-  }
-
-  testsupport::ShopDatabase shop_;
-  testsupport::TempDir program_dir_;
-  fb::Attachment db_ = shop_.Attach();
-  std::shared_ptr<gui::ScriptedPrompter> prompter_ = std::make_shared<gui::ScriptedPrompter>();
-  std::shared_ptr<gui::Prompter> previous_prompter_;
 };
 
 // Shows the dialog as the active window with the focus in its grid.

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/codepage.h"
+#include "common/parent_main.h"
+#include "common/start_options.h"
+#include "fb/attachment.h"
+#include "gui/prompter.h"
+#include "shop_database.h"
+
+namespace common {
+
+// A program folder with settings.ini pointing at a fresh shop database, started as the demo front
+// desk, with message boxes answered by a scripted prompter.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteDatabaseSettings(program_dir_.path() / kSettingsFileName, shop_.path(), "SYSDBA", "unused-embedded");
+    setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
+    previous_prompter_ = gui::SetPrompter(prompter_);
+  }
+  void TearDown() override {
+    unsetenv("TORNEL_SUBSTIP");
+    gui::SetPrompter(previous_prompter_);
+  }
+
+  TfrmParentMain::TStartPlace Place(std::vector<std::string> arguments = {}) const {
+    return {program_dir_.path(), std::move(arguments), program_dir_.path()};
+  }
+
+  // Every log file of the program folder, as UTF-8.
+  std::string LogText() const {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(program_dir_.path() / "logs")) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      text += base::ToUtf8(std::string(std::istreambuf_iterator<char>(in), {}), "CP1251");
+    }
+    return text;
+  }
+
+  testsupport::ShopDatabase shop_;
+  testsupport::TempDir program_dir_;
+  fb::Attachment db_ = shop_.Attach();
+  std::shared_ptr<gui::ScriptedPrompter> prompter_ = std::make_shared<gui::ScriptedPrompter>();
+  std::shared_ptr<gui::Prompter> previous_prompter_;
+};
+
+}  // namespace common
