@@ -6,6 +6,7 @@
 
 #include "common/counterparty_card.h"
 #include "common/counterparty_types.h"
+#include "common/field_labels.h"
 #include "common/group_dialogs.h"
 #include "common/parent_main.h"
 #include "gui/data_grid.h"
@@ -15,15 +16,10 @@
 namespace common {
 namespace {
 
-struct FieldLabel {
-  const char* name;
-  const char* label;
-  bool shown;
-};
-constexpr FieldLabel kLabels[] = {
+constexpr TFieldLabel kLabels[] = {
     {"ID", "ІД", false},
     {"NAME", "Назва к/агента", false},
-    {"ALIAS", "Робоча назва", true},
+    {"ALIAS", "Робоча назва", true, 250},
     {"ADRESS", "Адреса", false},
     {"PHONE", "Телефон", false},
     {"PHAX", "Факс", false},
@@ -97,13 +93,14 @@ void TdlgSelCAgent::OpenList() {
 }
 
 void TdlgSelCAgent::LabelFields() {
-  for (const FieldLabel& label : kLabels) {
-    if (data::Field* field = fds_sel_cagent_.FindField(label.name)) {
-      field->set_display_label(label.label);
-      field->set_tag(label.shown ? 1 : 0);
-      field->set_read_only(std::string_view(label.name) != "MULTICHECK");
-    }
+  ApplyFieldLabels(fds_sel_cagent_, kLabels);
+  for (const TFieldLabel& label : kLabels) {
+    fds_sel_cagent_.FieldByName(label.name).set_read_only(std::string_view(label.name) != "MULTICHECK");
   }
+}
+
+void TdlgSelCAgent::AddOwnDefaults(const TSettingsNode& form_node) const {
+  AddFieldLabelDefaults(form_node, "edbSelCAgent", kLabels);
 }
 
 void TdlgSelCAgent::FormShow() {

@@ -38,6 +38,7 @@ class TdlgSelCAgent : public TfrmParentDlg {
   void FullRefresh();
   // The new-counterparty button: the card for a new regular client.
   void AddCAgent();
+  void AddOwnDefaults(const TSettingsNode& form_node) const override;
 
   data::SqlDataSet& fdsSelCAgent() { return fds_sel_cagent_; }
   gui::DataGrid* edbSelCAgent() const { return edb_sel_cagent_; }

@@ -3,6 +3,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "common/field_labels.h"
 #include "common/parent_main.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
@@ -11,12 +12,7 @@
 namespace common {
 namespace {
 
-struct FieldLabel {
-  const char* name;
-  const char* label;
-  bool shown;
-};
-constexpr FieldLabel kHeaderLabels[] = {
+constexpr TFieldLabel kHeaderLabels[] = {
     {"ID", "ІД", false},
     {"DOC_ID", "ІД документу", false},
     {"DOC_TYPE", "Тип документу", false},
@@ -36,11 +32,11 @@ constexpr FieldLabel kHeaderLabels[] = {
     {"OPERATOR_NAME", "Оператор", true},
     {"CHANGE_TIMESTAMP", "Момент зміни", true},
 };
-constexpr FieldLabel kContentLabels[] = {
+constexpr TFieldLabel kContentLabels[] = {
     {"ID", "Ідентифікатор", false},
     {"TOVAR_ID", "ІД товару", false},
     {"TOVAR_CODE", "Код товару", true},
-    {"TOVAR_NAME", "Назва товару", true},
+    {"TOVAR_NAME", "Назва товару", true, 300},
     {"AMOUNT", "Кількість", true},
     {"INC_PRICE", "Собівартість", true},
     {"OUT_PRICE", "Рекоменд.ціна", true},
@@ -49,15 +45,6 @@ constexpr FieldLabel kContentLabels[] = {
     {"DOC_TYPE", "DOC_TYPE", false},
     {"CHANGE_TIMESTAMP", "CHANGE_TIMESTAMP", false},
 };
-
-void Label(data::SqlDataSet& dataset, std::span<const FieldLabel> labels) {
-  for (const FieldLabel& label : labels) {
-    if (data::Field* field = dataset.FindField(label.name)) {
-      field->set_display_label(label.label);
-      field->set_tag(label.shown ? 1 : 0);
-    }
-  }
-}
 
 }  // namespace
 
@@ -138,11 +125,16 @@ void TdlgDocHistory::SetDocumentID(int id) {
 }
 
 void TdlgDocHistory::LabelFields() {
-  Label(fds_headers_history_, kHeaderLabels);
-  Label(fds_contents_history_, kContentLabels);
+  ApplyFieldLabels(fds_headers_history_, kHeaderLabels);
+  ApplyFieldLabels(fds_contents_history_, kContentLabels);
   if (data::Field* moment = fds_headers_history_.FindField("CHANGE_TIMESTAMP")) {
     moment->set_display_format("yyyy.mm.dd hh:nn:ss");
   }
+}
+
+void TdlgDocHistory::AddOwnDefaults(const TSettingsNode& form_node) const {
+  AddFieldLabelDefaults(form_node, "grdHeadersHistory", kHeaderLabels);
+  AddFieldLabelDefaults(form_node, "grdContentsHistory", kContentLabels);
 }
 
 void TdlgDocHistory::ScanBarcode(const QString& code) {

@@ -24,6 +24,7 @@ class TdlgDocHistory : public TfrmParentDlg {
   void SetDocumentID(int id);
   // A goods code goes to that line of the version shown.
   void ScanBarcode(const QString& code) override;
+  void AddOwnDefaults(const TSettingsNode& form_node) const override;
 
   data::SqlDataSet& fdsHeadersHistory() { return fds_headers_history_; }
   data::SqlDataSet& fdsContentsHistory() { return fds_contents_history_; }

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/string_list.h"
+#include "common/field_labels.h"
 #include "common/goods_picker.h"
 #include "common/group_dialogs.h"
 #include "common/parent_main.h"
@@ -17,12 +18,7 @@
 namespace common {
 namespace {
 
-struct Column {
-  const char* name;
-  const char* label;
-  bool shown;
-};
-constexpr Column kColumns[] = {
+constexpr TFieldLabel kColumns[] = {
     {"DOC_ID", "ІД документу", false},
     {"DOC_TYPE", "ІД типу", false},
     {"DOC_NAME", "Тип документу", true},
@@ -102,11 +98,7 @@ void TdlgTovarHistory::Reopen(const QString& serial) {
   fds_tovar_history_.SetParam("TOVAR_SERIAL",
                               serial.isEmpty() ? fb::Value() : fb::Value(serial.toStdString()));
   fds_tovar_history_.Open();
-  for (const Column& column : kColumns) {
-    data::Field& field = fds_tovar_history_.FieldByName(column.name);
-    field.set_display_label(column.label);
-    field.set_tag(column.shown ? 1 : 0);
-  }
+  ApplyFieldLabels(fds_tovar_history_, kColumns);
   if (egr_tovar_history_->source_model() == nullptr) {
     egr_tovar_history_->SetModel(model_);
   }
@@ -182,6 +174,10 @@ void TdlgTovarHistory::ShowRestSerial() {
   if (rests.exec() == QDialog::Accepted) {
     ScanOtherCode(rests.TovarSerial());
   }
+}
+
+void TdlgTovarHistory::AddOwnDefaults(const TSettingsNode& form_node) const {
+  AddFieldLabelDefaults(form_node, "egrTovarHistory", kColumns);
 }
 
 }  // namespace common

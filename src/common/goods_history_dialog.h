@@ -39,6 +39,8 @@ class TdlgTovarHistory : public TfrmParentDlg {
   void ResetSerial();
   void ShowRestSerial();
 
+  void AddOwnDefaults(const TSettingsNode& form_node) const override;
+
   data::SqlDataSet& fdsTovarHistory() { return fds_tovar_history_; }
 
  private:

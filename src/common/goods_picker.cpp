@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/field_labels.h"
 #include "common/goods_groups.h"
 #include "common/group_dialogs.h"
 #include "common/parent_main.h"
@@ -40,27 +41,21 @@ const std::string kSelectSql = std::string("select ") + kGoodsColumns +
 const std::string kRefreshSql =
     std::string("select ") + kGoodsColumns + " from generate_grouptovar(0, :OLD_TOVAR_ID, :STORAGE_ID)";
 
-struct FieldLabel {
-  const char* name;
-  const char* label;
-  bool shown;  // a default column
-};
-constexpr FieldLabel kGoodsLabels[] = {
+constexpr TFieldLabel kGoodsLabels[] = {
     {"TOVAR_ID", "ІД товару", false},
-    {"TOVAR_NAME", "Назва товару", true},
+    {"TOVAR_NAME", "Назва товару", true, 300},
     {"TOVAR_SECNAME", "Додаткова назва", false},
     {"TOVAR_SHORTDESC", "Опис товару", false},
     {"MIN_AMOUNT", "Мін. к-сть", false},
     {"OPT_AMOUNT", "Опт. к-сть", false},
     {"TOTAL_AMOUNT", "Залишок", true},
-    {"TOVAR_CODE", "Код товару", true},
+    {"TOVAR_CODE", "Код товару", true, 130},
     {"INC_PRICE", "Закуп.ціна", true},
     {"OUT_PRICE", "Продаж.ціна", true},
     {"INC_DATE", "Дата приходу", true},
     {"PRICE_DATE", "Дата переоцінки", true},
     {"TTYPE", "Тип товару", false},
     {"CGROUP_ID", "ІД групи", false},
-    {"GROUP_PATH", "", false},
     {"GROUP_NAME", "Назва групи", false},
     {"TERM_GOOD", "Придатний до", true},
     {"TERM_WARN", "Попереджувати з", false},
@@ -318,20 +313,23 @@ void TdlgSelTovar::RefreshList() {
   StartLoad();
 }
 
+// The grid takes its columns from the labelled fields, so it is bound after them.
 void TdlgSelTovar::LabelGoodsFields() {
-  for (const FieldLabel& label : kGoodsLabels) {
-    if (data::Field* field = fds_group_tovar_.FindField(label.name)) {
-      field->set_display_label(label.label);
-      field->set_tag(label.shown ? 1 : 0);
-      field->set_visible(label.shown);
-    }
-  }
+  ApplyFieldLabels(fds_group_tovar_, kGoodsLabels);
   if (data::Field* path = fds_group_tovar_.FindField("GROUP_PATH")) {
     path->set_visible(false);
+  }
+  if (edb_select_tovar_->source_model() == nullptr) {
+    edb_select_tovar_->SetModel(goods_model_);
   }
 }
 
 // --- settings and showing -------------------------------------------------------------------------
+
+void TdlgSelTovar::AddOwnDefaults(const TSettingsNode& form_node) const {
+  AddFieldLabelDefaults(form_node, "edbSelectTovar", kGoodsLabels);
+  form_node.AddOrSetMapping("GroupsTree").SetValue("Expanded", false);
+}
 
 void TdlgSelTovar::ReadSwitches() {
   const TfrmParentMain* main = MainForm();

@@ -58,6 +58,7 @@ class TdlgSelTovar : public TfrmParentDlg {
   void WaitLoaded();
 
   void LoadSettings() override;
+  void AddOwnDefaults(const TSettingsNode& form_node) const override;
   void ScanBarcode(const QString& code) override;
   void ScanOtherCode(const QString& code) override;
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/field_labels.h"
 #include "common/goods_history_dialog.h"
 #include "common/group_dialogs.h"
 #include "gui/data_grid.h"
@@ -12,12 +13,7 @@
 namespace common {
 namespace {
 
-struct Column {
-  const char* name;
-  const char* label;
-  bool shown;
-};
-constexpr Column kColumns[] = {
+constexpr TFieldLabel kColumns[] = {
     {"TOVAR_SERIAL", "Серійний номер", true}, {"TOVAR_DATE", "Дата приходу", false},
     {"TOVAR_AMOUNT", "Залишок", true},        {"TOVAR_INC", "Закупочна ціна", true},
     {"TOVAR_OUT", "Продажна ціна", true},
@@ -59,11 +55,7 @@ void TdlgRestSerial::SetTovarID(int id) {
   }
   fds_rest_serial_.SetParam("TOVAR_CODE", id);
   fds_rest_serial_.Open();
-  for (const Column& column : kColumns) {
-    data::Field& field = fds_rest_serial_.FieldByName(column.name);
-    field.set_display_label(column.label);
-    field.set_tag(column.shown ? 1 : 0);
-  }
+  ApplyFieldLabels(fds_rest_serial_, kColumns);
   if (egr_rest_serial_->source_model() == nullptr) {
     egr_rest_serial_->SetModel(model_);
   }
@@ -83,6 +75,10 @@ void TdlgRestSerial::ShowDocHistory() {
   history.SetTovarID(tovar_id_);
   history.SetTovarName(tovar_name_);
   history.exec();
+}
+
+void TdlgRestSerial::AddOwnDefaults(const TSettingsNode& form_node) const {
+  AddFieldLabelDefaults(form_node, "egrRestSerial", kColumns);
 }
 
 }  // namespace common

@@ -29,6 +29,8 @@ class TdlgRestSerial : public TfrmParentDlg {
   // The goods history of the current serial number.
   void ShowDocHistory();
 
+  void AddOwnDefaults(const TSettingsNode& form_node) const override;
+
   data::SqlDataSet& fdsRestSerial() { return fds_rest_serial_; }
 
  private:

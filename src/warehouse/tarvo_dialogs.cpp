@@ -12,8 +12,15 @@ constexpr int kLoginWidth = 360;
 std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   auto dialogs = std::make_unique<TTarvoDialogs>();
   dialogs->dlgMngColumns = std::make_unique<common::TdlgMngColumns>(&main);
+  dialogs->dlgTovarHistory = std::make_unique<common::TdlgTovarHistory>(&main);
+  dialogs->dlgAddCAgent = std::make_unique<common::TdlgAddCAgent>(&main);
+  dialogs->dlgSelCAgent = std::make_unique<common::TdlgSelCAgent>(&main);
+  // The goods list starts loading here, on its own thread, while the program goes on starting.
+  dialogs->dlgSelTovar = std::make_unique<common::TdlgSelTovar>(&main);
   dialogs->dlgExportReports = std::make_unique<TdlgExportReports>(&main);
   dialogs->dlgComposite = std::make_unique<TdlgComposite>(&main);
+  dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
+  dialogs->dlgRestSerial = std::make_unique<common::TdlgRestSerial>(&main);
   dialogs->dlgLogin = std::make_unique<common::TdlgLogin>(&main);
   // Wide enough for its labels and edits side by side.
   dialogs->dlgLogin->setMinimumWidth(kLoginWidth);
@@ -24,6 +31,17 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
       return std::nullopt;
     }
     return TLoginResult{dialog->UserID(), dialog->UserRights()};
+  });
+  // Until the goods and counterparty books are built, their menu items open the pickers.
+  main.RegisterWindow("TfrmRTovar", [&main, picker = dialogs->dlgSelTovar.get()]() -> QWidget* {
+    picker->SetAllowEdits(true);
+    main.RunModal(*picker);
+    return nullptr;
+  });
+  main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
+    picker->SetCType(QString());
+    main.RunModal(*picker);
+    return nullptr;
   });
   return dialogs;
 }

@@ -51,12 +51,16 @@ fs::path TemplatePath() {
 
 }  // namespace
 
-void CreateShopDatabase(const fs::path& target, bool with_demo) {
+void CreateShopDatabase(const fs::path& target, bool with_demo, int generated_goods) {
   fb::PrepareEmbeddedEngine();
   const std::string script = (fs::path(TORNEL_SOURCE_DIR) / "scripts" / "shopdb").string();
   std::vector<std::string> args{script};
   if (!with_demo) {
     args.emplace_back("--no-demo");
+  }
+  if (generated_goods > 0) {
+    args.emplace_back("--goods");
+    args.push_back(std::to_string(generated_goods));
   }
   args.push_back(target.string());
   std::vector<char*> argv;
