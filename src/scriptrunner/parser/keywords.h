@@ -6,28 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace qvs {
+#include "scriptrunner/toolbox/server_code.h"
 
-// Server version codes that select keywords and language features.
-enum ServerCode : int {
-  kServerNone = 0,
-  kServerIB5X = 1,
-  kServerIB61 = 2,
-  kServerIB65 = 3,
-  kServerFB10 = 4,
-  kServerFB15 = 5,
-  kServerYA10 = 6,
-  kServerIB70 = 7,
-  kServerIB71 = 8,
-  kServerFB20 = 9,
-  kServerIB75 = 10,
-  kServerIB2007 = 11,
-  kServerFB21 = 12,
-  kServerFB25 = 13,
-  kServerIB2009 = 14,
-  kServerFB30 = 15,
-  kServerFB40 = 16,
-};
+namespace qvs {
 
 // Token codes the keyword adjustments work with.
 inline constexpr int kTokFirst = 402;
