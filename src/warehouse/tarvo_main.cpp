@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "common/parent_base.h"
-#include "common/parent_child.h"
+#include "common/mdi_child_base.h"
+#include "common/window_base.h"
 #include "fb/statement.h"
 #include "gui/mdi_area.h"
 #include "warehouse/composite_dialog.h"

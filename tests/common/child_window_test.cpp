@@ -13,7 +13,7 @@
 #include "common/group_dialogs.h"
 #include "common/http_get.h"
 #include "common/login_dialog.h"
-#include "common/parent_child.h"
+#include "common/mdi_child_base.h"
 #include "common/start_options.h"
 #include "data/mem_table.h"
 #include "fb/events.h"

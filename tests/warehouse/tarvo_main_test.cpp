@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/parent_child.h"
+#include "common/mdi_child_base.h"
 #include "common/start_options.h"
 #include "fb/error.h"
 #include "fb/statement.h"

@@ -1,4 +1,4 @@
-#include "common/parent_child.h"
+#include "common/mdi_child_base.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

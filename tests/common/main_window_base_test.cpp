@@ -13,7 +13,7 @@
 #include "base/string_convert.h"
 
 #include "base/codepage.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "common/start_options.h"
 #include "fb/error.h"
 #include "fb/statement.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/json_import.h"
-#include "common/parent_base.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
+#include "common/window_base.h"
 #include "data/mem_tree.h"
 #include "data/sql_dataset.h"
 

@@ -1,4 +1,4 @@
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,11 +13,11 @@
 #include "base/ini_file.h"
 #include "common/database_facts.h"
 #include "common/default_config.h"
-#include "common/parent_base.h"
 #include "common/platform_info.h"
 #include "common/start_failure.h"
 #include "common/statement_log.h"
 #include "common/string_utils.h"
+#include "common/window_base.h"
 #include "fb/blob_filter.h"
 #include "fb/connection_params.h"
 #include "fb/error.h"
