@@ -16,7 +16,7 @@
 namespace {
 
 struct Seen {
-  int kind;
+  qvs::StatementKind kind;
   std::string name;
   std::string extra;
   std::string text;
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Print(chunked);
   }
   for (const Seen& seen : whole.statements) {
-    FUZZ_CHECK(static_cast<int>(seen.kind) >= 0 && seen.kind <= qvs::StatementKind::kUnknown);
+    FUZZ_CHECK(static_cast<int>(seen.kind) >= 0 && static_cast<int>(seen.kind) < qvs::kStatementKindCount);
     FUZZ_CHECK(seen.start_pos >= 1 && seen.start_pos <= seen.end_pos);
     // The script's lines are read with a line end after the last one.
     FUZZ_CHECK(seen.end_pos <= static_cast<std::int64_t>(script.size() + 2) + 1);
