@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "common/db_events.h"
-#include "common/parent_base.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
+#include "common/window_base.h"
 #include "gui/application.h"
 #include "gui/mdi_area.h"
 

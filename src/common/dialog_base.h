@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/parent_base.h"
+#include "common/window_base.h"
 
 class QPushButton;
 class QVBoxLayout;

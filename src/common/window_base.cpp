@@ -1,4 +1,4 @@
-#include "common/parent_base.h"
+#include "common/window_base.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "common/form_layout.h"
+#include "common/main_window_base.h"
 #include "common/mng_columns_dialog.h"
-#include "common/parent_main.h"
 #include "common/scan_route.h"
 #include "data/sql_dataset.h"
 #include "data/stored_proc.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "fb/error.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"

@@ -1,4 +1,4 @@
-#include "common/parent_dlg.h"
+#include "common/dialog_base.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "common/form_layout.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "data/sql_dataset.h"
 #include "gui/data_grid.h"
 #include "gui/hot_keys.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/json_import.h"
-#include "common/parent_base.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
+#include "common/window_base.h"
 #include "data/mem_tree.h"
 #include "data/sql_dataset.h"
 
@@ -82,6 +82,7 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   virtual void ImportDocument() {}
 
   void LoadSettings() override;
+  void AddOwnDefaults(const TSettingsNode& form_node) const override;
   // Opens or closes the options panel and reads the group tree again.
   void ShowOptions();
   void ShowDBMessage(const QString& text) override;

@@ -5,7 +5,7 @@
 #include <QToolBar>
 
 #include "common/database_facts.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "gui/mdi_area.h"
 #include "gui/status_bar.h"
 
