@@ -117,8 +117,8 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
     return;
   }
   CloseDatabase();
-  database_->Params().clear();
-  database_->SetClientLibrary(client_library_);
+  Database().Params().clear();
+  Database().SetClientLibrary(client_library_);
   if (name.empty()) {
     EScriptError error(&statement, {}, 0, text, "Database name not defined!");
     HandleError(error, false);
@@ -129,7 +129,7 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
     return;
   }
   try {
-    auto& params = database_->Params();
+    auto& params = Database().Params();
     if (!user.empty()) {
       params.push_back(MakeUserNameParam(user, false));
     }
@@ -143,7 +143,7 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
       }
     }
     UpdateDBParams();
-    database_->SetDatabaseName(name);
+    Database().SetDatabaseName(name);
     OpenDatabase();
   } catch (const std::exception& failure) {
     ReportFailure(statement, text, failure);
@@ -172,7 +172,7 @@ bool TpFIBScript::AskLogin(TScriptStatement& statement, const std::string& text,
 }
 
 void TpFIBScript::OpenDatabase() {
-  database_->Open();
+  Database().Open();
   DetectServerVersion();
 }
 
@@ -188,10 +188,10 @@ void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
     return;
   }
   CloseDatabase();
-  database_->Params().clear();
-  database_->SetClientLibrary(client_library_);
+  Database().Params().clear();
+  Database().SetClientLibrary(client_library_);
   try {
-    database_->Create(Trim(text), create_dialect_);
+    Database().Create(Trim(text), create_dialect_);
   } catch (const std::exception& failure) {
     ReportFailure(statement, text, failure);
     AfterExecute(statement, text, false);
@@ -229,10 +229,10 @@ void TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
   }
   const std::string charset = CharsetClause(rest);
   CloseDatabase();
-  database_->Params().clear();
-  database_->SetClientLibrary(client_library_);
+  Database().Params().clear();
+  Database().SetClientLibrary(client_library_);
   try {
-    auto& params = database_->Params();
+    auto& params = Database().Params();
     if (!user.empty()) {
       params.push_back(MakeUserNameParam(user, false));
     }
@@ -242,7 +242,7 @@ void TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
     if (!charset.empty()) {
       params.push_back(MakeCharsetParam(charset));
     }
-    database_->SetDatabaseName(name);
+    Database().SetDatabaseName(name);
     OpenDatabase();
   } catch (const std::exception& failure) {
     ReportFailure(statement, text, failure);
@@ -251,14 +251,14 @@ void TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
 
 void TpFIBScript::DoDropDatabase(TScriptStatement& statement) {
   const std::string text = Trim(GetStatementText(true));
-  if (!database_->Connected()) {
+  if (!Database().Connected()) {
     AfterExecute(statement, text, true);
     return;
   }
   try {
     RollbackWork();
-    session_->transaction.reset();
-    database_->Drop();
+    keeper_.ForgetTransaction();
+    Database().Drop();
   } catch (const std::exception& failure) {
     ReportFailure(statement, text, failure);
     AfterExecute(statement, text, false);
@@ -268,11 +268,11 @@ void TpFIBScript::DoDropDatabase(TScriptStatement& statement) {
 }
 
 void TpFIBScript::DoReconnect(TScriptStatement& statement) {
-  if (!database_->Connected()) {
+  if (!Database().Connected()) {
     return;
   }
   std::string user;
-  for (const auto& line : database_->Params()) {
+  for (const auto& line : Database().Params()) {
     if (strncasecmp(line.c_str(), "user_name=", 10) == 0) {
       user = line.substr(10);
     }
@@ -288,7 +288,7 @@ void TpFIBScript::DoReconnect(TScriptStatement& statement) {
   }
   try {
     if (use_current_connect_ && names_charset_.empty()) {
-      names_charset_ = database_->Attachment().Charset();
+      names_charset_ = Database().Attachment().Charset();
     }
     CloseDatabase();
     UpdateDBParams();
@@ -377,7 +377,7 @@ void TpFIBScript::DoQuit(TScriptStatement& statement) {
   } catch (const std::exception& failure) {
     ReportFailure(statement, "QUIT", failure);
   }
-  statements_since_commit_ = 0;
+  keeper_.ResetStatementCount();
   Stop();
   if (!use_current_connect_ && !nested_) {
     CloseDatabase();

@@ -74,8 +74,7 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
   const ScriptPathRestorer restore_path;
   TpFIBScript nested;
   nested.nested_ = true;
-  nested.database_ = database_;
-  nested.session_ = session_;
+  nested.keeper_.ShareWith(keeper_);
   nested.events_.OnBeforeExecuteStatement = events_.OnBeforeExecuteStatement;
   nested.events_.OnAfterExecuteStatement = events_.OnAfterExecuteStatement;
   nested.events_.OnError = events_.OnError;
@@ -87,7 +86,7 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
   nested.chunk_size_ = chunk_size_;
   nested.console_mode_ = console_mode_;
   nested.use_current_connect_ = use_current_connect_;
-  nested.client_library_ = client_library_;
+  nested.SetClientLibrary(client_library_);
   nested.abort_on_error_ = abort_on_error_;
   nested.rollback_on_abort_ = rollback_on_abort_;
   nested.auto_ddl_ = auto_ddl_;

@@ -136,13 +136,13 @@ void TpFIBScript::DoSetClientLib(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   const std::string name = StripQuotes(SetArgument(text, "CLIENTLIB"));
   if (name.empty()) {
-    client_library_ = kDefaultClientLibrary;
+    SetClientLibrary(kDefaultClientLibrary);
     EScriptError error(&statement, {}, 0, Trim(text), "Empty file name in SET CLIENTLIB directive.");
     HandleError(error, false);
     AfterExecute(statement, Trim(text), false);
     return;
   }
-  client_library_ = name;
+  SetClientLibrary(name);
   AfterExecute(statement, Trim(text), true);
 }
 
@@ -150,16 +150,8 @@ void TpFIBScript::DoSetTrParams(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   try {
     SetTransactionParams(DequoteAny(SetArgument(text, "TRPARAMS")));
-    if (InTransaction()) {
-      // The new parameters hold from the next start on; the work so far is kept.
-      session_->transaction->Commit();
-      statements_since_commit_ = 0;
-      for (auto& item : session_->history) {
-        item.Committed = true;
-      }
-      WriteStateFile(&statement);
-      FlushVersionHistory();
-    }
+    // The new parameters hold from the next start on; the work so far is kept.
+    keeper_.CommitWork(statement, CommitNotice::kSilent);
   } catch (const std::exception& failure) {
     ReportFailure(statement, Trim(text), failure);
     AfterExecute(statement, Trim(text), false);
@@ -180,15 +172,9 @@ void TpFIBScript::DoSetTransaction(TScriptStatement& statement) {
   }
   try {
     SetTransactionParams(params);
-    if (InTransaction()) {
-      session_->transaction->Commit();
-      statements_since_commit_ = 0;
-      for (auto& item : session_->history) {
-        item.Committed = true;
-      }
-      FlushVersionHistory();
-    }
-    if (database_->Connected()) {
+    // The state file follows this commit too, so that a resumed run does not repeat its work.
+    keeper_.CommitWork(statement, CommitNotice::kSilent);
+    if (Database().Connected()) {
       StartTransactionIfNeeded();
     }
   } catch (const std::exception& failure) {
@@ -275,7 +261,7 @@ void TpFIBScript::DoSetStateFile(TScriptStatement& statement) {
 }
 
 void TpFIBScript::UpdateDBParams() {
-  auto& params = database_->Params();
+  auto& params = Database().Params();
   std::erase_if(params, [](const std::string& line) {
     return strncasecmp(line.c_str(), "lc_ctype=", 9) == 0 ||
            strncasecmp(line.c_str(), "isc_dpb_no_garbage_collect", 26) == 0 ||
