@@ -120,9 +120,7 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
   Database().Params().clear();
   Database().SetClientLibrary(client_library_);
   if (name.empty()) {
-    EScriptError error(&statement, {}, 0, text, "Database name not defined!");
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, "Database name not defined!");
     return;
   }
   if (!AskLogin(statement, text, name, user, password, role)) {
@@ -146,8 +144,7 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
     Database().SetDatabaseName(name);
     OpenDatabase();
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, failure);
     return;
   }
   CheckVersionHistory();
@@ -165,9 +162,7 @@ bool TpFIBScript::AskLogin(TScriptStatement& statement, const std::string& text,
   if (accepted) {
     return true;
   }
-  EScriptError error(&statement, {}, 0, text, kCanceled);
-  HandleError(error, false);
-  AfterExecute(statement, text, false);
+  Fail(statement, text, kCanceled);
   return false;
 }
 
@@ -182,9 +177,7 @@ void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
   }
   const std::string text = GetStatementText(true);
   if (CreateDatabaseLead(text) == std::string::npos) {
-    EScriptError error(&statement, {}, 0, text, "Incorrect CREATE DATABASE/SHEMA statement!");
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, "Incorrect CREATE DATABASE/SHEMA statement!");
     return;
   }
   CloseDatabase();
@@ -193,8 +186,7 @@ void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
   try {
     Database().Create(Trim(text), create_dialect_);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, failure);
     return;
   }
   AfterExecute(statement, text, true);
@@ -260,8 +252,7 @@ void TpFIBScript::DoDropDatabase(TScriptStatement& statement) {
     keeper_.ForgetTransaction();
     Database().Drop();
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, failure);
     return;
   }
   AfterExecute(statement, text, true);
@@ -329,8 +320,7 @@ void TpFIBScript::DoCommit(TScriptStatement& statement) {
   try {
     CommitWork(statement);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, "COMMIT", failure);
-    AfterExecute(statement, "COMMIT", false);
+    Fail(statement, "COMMIT", failure);
     return;
   }
   // Also without an active transaction: there was nothing to lose, and the line gets its ending.
@@ -350,8 +340,7 @@ void TpFIBScript::DoRollback(TScriptStatement& statement) {
   try {
     RollbackWork();
   } catch (const std::exception& failure) {
-    ReportFailure(statement, "ROLLBACK", failure);
-    AfterExecute(statement, "ROLLBACK", false);
+    Fail(statement, "ROLLBACK", failure);
     return;
   }
   AfterExecute(statement, "ROLLBACK", true);

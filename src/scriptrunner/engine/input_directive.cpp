@@ -56,18 +56,14 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
     return;
   }
   if (written.empty()) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Invalid file name in input directive!");
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
+    Fail(statement, Trim(text), "Invalid file name in input directive!");
     return;
   }
   const std::string name = ExpandEnvironmentVars(DequoteAny(written));
   const std::string path = ResolveScriptPath(name, script_folder_);
   std::error_code exists_error;
   if (!std::filesystem::is_regular_file(path, exists_error)) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Cannot open file: " + path);
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
+    Fail(statement, Trim(text), "Cannot open file: " + path);
     return;
   }
 

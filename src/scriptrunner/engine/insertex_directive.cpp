@@ -89,10 +89,10 @@ bool TpFIBScript::TableExists(const std::string& name, bool include_views) {
   return query.Fetch() && query.Get(0).AsInt64() > 0;
 }
 
-void TpFIBScript::ExecuteDDL(const std::string& text) {
-  StartTransactionIfNeeded();
-  keeper_.OwnTransaction().ExecuteImmediate(text);
-  keeper_.OwnTransaction().Commit();
+void TpFIBScript::ExecuteDDL(const TScriptStatement& statement, const std::string& text) {
+  keeper_.Active().ExecuteImmediate(text);
+  // The new table must be committed before rows go in; the state file follows the commit.
+  keeper_.CommitWork(statement, CommitNotice::kSilent);
 }
 
 void TpFIBScript::DoInsertEx(TScriptStatement& statement) {
@@ -191,7 +191,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
         create += (i > 0 ? ",\r\n" : "") + std::string("    ") + FormatIdentifier(dialect, name, keywords_) +
                   " VARCHAR(255)";
       }
-      ExecuteDDL(create + ")");
+      ExecuteDDL(statement, create + ")");
     }
     const std::string plain = table[0] == '"' ? DequotedStr(table, '"') : table;
     fb::Statement query(
@@ -227,8 +227,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
       }
     }
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, failure);
     return;
   }
   if (fields.size() > static_cast<std::size_t>(values.Count())) {
@@ -304,8 +303,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
     AfterExecute(statement, text, true);
     CommitWork(statement);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, failure);
   }
 }
 

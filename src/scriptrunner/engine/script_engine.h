@@ -243,6 +243,10 @@ class TpFIBScript {
   void AssignStatementParams(fb::Statement& query);
   void AssignBlobParam(fb::Statement& query, std::size_t index, std::uint64_t offset, std::uint64_t length);
   void ReportFailure(TScriptStatement& statement, const std::string& text, const std::exception& failure);
+  // The one way a statement routine ends in failure: the error through HandleError, then
+  // OnAfterExecuteStatement with false.
+  void Fail(TScriptStatement& statement, const std::string& text, const std::string& message);
+  void Fail(TScriptStatement& statement, const std::string& text, const std::exception& failure);
   void ReportUnsupported(TScriptStatement& statement);
   void AfterExecute(const TScriptStatement& statement, const std::string& text, bool succeeded);
 
@@ -276,7 +280,7 @@ class TpFIBScript {
   void ImportCSVFile(TScriptStatement& statement, const std::string& table, const std::string& columns,
                      const std::string& file_name, int skip, const std::string& delimiter, char quote);
   bool TableExists(const std::string& name, bool include_views);
-  void ExecuteDDL(const std::string& text);
+  void ExecuteDDL(const TScriptStatement& statement, const std::string& text);
   void DoShell(TScriptStatement& statement);
   void DoDisplay(TScriptStatement& statement);
   void ProcessConditionalDirective(TScriptStatement& statement);

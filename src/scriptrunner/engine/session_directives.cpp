@@ -55,9 +55,7 @@ void TpFIBScript::DoSetAutoDDL(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   const auto value = OnOffSwitch(text, "AUTO(?:DDL)?");
   if (!value) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Incorrect SET AUTO DDL statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Incorrect SET AUTO DDL statement.");
     return;
   }
   auto_ddl_ = *value < 0 ? !auto_ddl_ : *value == 1;
@@ -68,9 +66,7 @@ void TpFIBScript::DoSetDBTriggers(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   const auto value = OnOffSwitch(text, "DBTRIGGERS");
   if (!value) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Incorrect SET DBTRIGGERS statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Incorrect SET DBTRIGGERS statement.");
     return;
   }
   no_db_triggers_ = *value < 0 ? !no_db_triggers_ : *value == 0;
@@ -81,9 +77,7 @@ void TpFIBScript::DoSetGarbageCollect(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   const auto value = OnOffSwitch(text, "GARBAGE_COLLECT");
   if (!value) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Incorrect SET GARBAGE_COLLECT statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Incorrect SET GARBAGE_COLLECT statement.");
     return;
   }
   no_garbage_collect_ = *value < 0 ? !no_garbage_collect_ : *value == 0;
@@ -94,9 +88,7 @@ void TpFIBScript::DoSetLoginPrompt(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   const auto value = OnOffSwitch(text, R"((?:LOGIN[\x01-\x20]+PROMPT|LOGINPROMPT|LOGIN))");
   if (!value || *value < 0) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Incorrect SET LOGIN PROMPT statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Incorrect SET LOGIN PROMPT statement.");
     return;
   }
   login_prompt_ = *value == 1;
@@ -116,9 +108,7 @@ void TpFIBScript::DoSetStopOnError(TScriptStatement& statement) {
                      (words.size() == 2 || strcasecmp(words[2].c_str(), "ON") == 0 ||
                       strcasecmp(words[2].c_str(), "OFF") == 0);
   if (!valid) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Incorrect SET STOPONERROR statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Incorrect SET STOPONERROR statement.");
     return;
   }
   abort_on_error_ = words.size() == 2 ? !abort_on_error_ : strcasecmp(words[2].c_str(), "ON") == 0;
@@ -137,9 +127,7 @@ void TpFIBScript::DoSetClientLib(TScriptStatement& statement) {
   const std::string name = StripQuotes(SetArgument(text, "CLIENTLIB"));
   if (name.empty()) {
     SetClientLibrary(kDefaultClientLibrary);
-    EScriptError error(&statement, {}, 0, Trim(text), "Empty file name in SET CLIENTLIB directive.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Empty file name in SET CLIENTLIB directive.");
     return;
   }
   SetClientLibrary(name);
@@ -153,8 +141,7 @@ void TpFIBScript::DoSetTrParams(TScriptStatement& statement) {
     // The new parameters hold from the next start on; the work so far is kept.
     keeper_.CommitWork(statement, CommitNotice::kSilent);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, Trim(text), failure);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), failure);
     return;
   }
   AfterExecute(statement, Trim(text), true);
@@ -178,8 +165,7 @@ void TpFIBScript::DoSetTransaction(TScriptStatement& statement) {
       StartTransactionIfNeeded();
     }
   } catch (const std::exception& failure) {
-    ReportFailure(statement, Trim(text), failure);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), failure);
     return;
   }
   AfterExecute(statement, Trim(text), true);

@@ -153,10 +153,21 @@ void TpFIBScript::ReportFailure(TScriptStatement& statement, const std::string& 
   HandleError(error, false);
 }
 
+void TpFIBScript::Fail(TScriptStatement& statement, const std::string& text, const std::string& message) {
+  EScriptError error(&statement, {}, 0, text, message);
+  HandleError(error, false);
+  AfterExecute(statement, text, false);
+}
+
+void TpFIBScript::Fail(TScriptStatement& statement, const std::string& text, const std::exception& failure) {
+  ReportFailure(statement, text, failure);
+  AfterExecute(statement, text, false);
+}
+
 void TpFIBScript::ReportUnsupported(TScriptStatement& statement) {
   const std::string text = Trim(GetStatementText(true));
   EScriptError error(&statement, statement.ObjectName, 0, text,
-                     "This statement is not supported by the script engine yet");
+                     "The script engine does not execute this statement");
   HandleError(error, false);
   AfterExecute(statement, text, false);
 }
@@ -223,8 +234,7 @@ void TpFIBScript::ExecuteDml(TScriptStatement& statement, const std::string& sql
     AfterExecute(statement, sql, true);
     keeper_.CountStatement();
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   }
 }
 
@@ -240,8 +250,7 @@ void TpFIBScript::ExecuteDeleteOrProcedure(TScriptStatement& statement, const st
     }
     AfterExecute(statement, sql, true);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   }
   keeper_.CountStatement();
 }
@@ -266,11 +275,9 @@ void TpFIBScript::ExecuteSelect(TScriptStatement& statement, const std::string& 
     AfterExecute(statement, sql, true);
   } catch (const OutputError& failure) {
     output_->Close();  // rows must not go on without their BLOB values
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   }
   keeper_.CountStatement();
 }
@@ -286,8 +293,7 @@ void TpFIBScript::ExecuteBlock(TScriptStatement& statement) {
       probe.Commit();
     }
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
     return;
   }
   if (type == fb::StatementType::kSelect || type == fb::StatementType::kSelectForUpdate) {
