@@ -48,10 +48,12 @@ TEST_F(ObjectTexts, RoutineHeadersAndEmptyBodies) {
   function.AddInput(std::move(amount));
   function.AddOutput(IntColumn(objs_, "RESULT"));
   EXPECT_EQ(function.Kind, ObjKind::StoredFunction);
-  EXPECT_EQ(function.GetHeaderSQL(false), "FUNCTION PRICE(\r\n  AMOUNT D_MONEY)\r\nRETURNS INTEGER DETERMINISTIC");
+  EXPECT_EQ(function.GetHeaderSQL(false),
+            "FUNCTION PRICE(\r\n  AMOUNT D_MONEY)\r\nRETURNS INTEGER DETERMINISTIC");
   // The empty body needs no domain: the base type is written, the domain shown as a comment.
   EXPECT_EQ(function.GetAlterEmptyBodySQL(),
-            "ALTER FUNCTION PRICE(\r\n  AMOUNT /* D_MONEY */ NUMERIC(15,4))\r\nRETURNS INTEGER DETERMINISTIC\r\nAS\r\n"
+            "ALTER FUNCTION PRICE(\r\n  AMOUNT /* D_MONEY */ NUMERIC(15,4))\r\nRETURNS INTEGER "
+            "DETERMINISTIC\r\nAS\r\n"
             "BEGIN\r\n  RETURN NULL;\r\nEND");
 }
 
@@ -82,22 +84,25 @@ TEST_F(ObjectTexts, PackageHeaderIsRegeneratedOnlyForDomainParameters) {
   hidden->AddInput(std::move(typed));
   package.AddRoutine(std::move(hidden));
   EXPECT_FALSE(package.HasDomainParams());  // the private routine does not count
-  EXPECT_EQ(package.GetCreateEmptyBodySQL(), "CREATE OR ALTER PACKAGE PK\r\nAS\r\nBEGIN\r\n  PROCEDURE P;\r\nEND");
+  EXPECT_EQ(package.GetCreateEmptyBodySQL(),
+            "CREATE OR ALTER PACKAGE PK\r\nAS\r\nBEGIN\r\n  PROCEDURE P;\r\nEND");
   auto param = IntColumn(objs_, "B");
   param->TypeOf = true;
   param->FieldType = ftype::kDomainType;
   param->DomainName = "D_X";
   p->AddInput(std::move(param));
   EXPECT_TRUE(package.HasDomainParams());
-  EXPECT_EQ(package.GetCreateEmptyBodySQL(),
-            "CREATE OR ALTER PACKAGE PK\r\nAS\r\nBEGIN\r\n  PROCEDURE P(\r\n    B /* TYPE OF D_X */ );\r\nEND");
+  EXPECT_EQ(
+      package.GetCreateEmptyBodySQL(),
+      "CREATE OR ALTER PACKAGE PK\r\nAS\r\nBEGIN\r\n  PROCEDURE P(\r\n    B /* TYPE OF D_X */ );\r\nEND");
 }
 
 TEST_F(ObjectTexts, TriggerTypeLinesAndEmptyBodies) {
   TTrgData trigger(&objs_);
   trigger.Name = "ON_CONNECT";
   trigger.Source = "AS BEGIN END";
-  EXPECT_EQ(trigger.GetCreateSQL(), "CREATE TRIGGER ON_CONNECT\r\nACTIVE\r\n***\r\nPOSITION 0 \r\nAS BEGIN END");
+  EXPECT_EQ(trigger.GetCreateSQL(),
+            "CREATE TRIGGER ON_CONNECT\r\nACTIVE\r\n***\r\nPOSITION 0 \r\nAS BEGIN END");
   trigger.SetTriggerType(8192);
   EXPECT_EQ(trigger.TriggerKind, 2);
   EXPECT_EQ(trigger.GetTypeText(), "ON CONNECT");
@@ -114,7 +119,8 @@ TEST_F(ObjectTexts, CreateOrAlterOnlyWhereTheServerHasIt) {
   view.Name = "V";
   view.AddColumn(IntColumn(objs_, "A"));
   view.SetSource("SELECT 1 FROM RDB$DATABASE");
-  EXPECT_EQ(view.GetCreateOrAlterSQL(), "CREATE OR ALTER VIEW V (\r\n    A)\r\nAS\r\nSELECT 1 FROM RDB$DATABASE");
+  EXPECT_EQ(view.GetCreateOrAlterSQL(),
+            "CREATE OR ALTER VIEW V (\r\n    A)\r\nAS\r\nSELECT 1 FROM RDB$DATABASE");
   objs_.ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_21;
   EXPECT_EQ(view.GetCreateOrAlterSQL(), view.GetCreateSQL());
   objs_.ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
@@ -154,7 +160,8 @@ TEST_F(ObjectTexts, ExternalFunctionsAlterInPlaceOnlyForTheirModule) {
             "DECLARE EXTERNAL FUNCTION STRLEN\r\n    CSTRING(32767)\r\n    RETURNS INTEGER BY VALUE\r\n"
             "    ENTRY_POINT 'IB_UDF_strlen'\r\n    MODULE_NAME 'ib_udf'");
   auto moved = declare("o'udf", ftype::kInteger);
-  EXPECT_EQ(old_udf->GetAlterSQLFrom(*moved, false), "ALTER EXTERNAL FUNCTION STRLEN\r\n  MODULE_NAME 'o''udf'");
+  EXPECT_EQ(old_udf->GetAlterSQLFrom(*moved, false),
+            "ALTER EXTERNAL FUNCTION STRLEN\r\n  MODULE_NAME 'o''udf'");
   auto retyped = declare("ib_udf", ftype::kBigint);
   EXPECT_EQ(old_udf->GetAlterSQLFrom(*retyped, false), "");
   EXPECT_TRUE(HasDiff(old_udf->Differences, diff::kReturnValue));
