@@ -292,7 +292,7 @@ void FormatEngine::FormatIntoList(const IntoList& into) {
   IndentLine(into.keyword_indent);
   EmitToken(i_);
   if (into.crlf_after) {
-    Emit("\r\n");
+    LineBreak();
   } else {
     SpaceAfter(i_);
   }
@@ -319,7 +319,7 @@ void FormatEngine::FormatIntoList(const IntoList& into) {
         IndentLine(items);
         EmitToken(i_);
         MoveCommentBehindComma();
-        Emit("\r\n");
+        LineBreak();
         ++i_;
       } else {
         WrapCheck(wrap, base_ + level_ + extra_ + items, false);

@@ -45,12 +45,22 @@ bool IsOpenQuoted(const SqlToken& token) {
 // Whether two tokens written side by side would read back as something else.
 bool WouldMerge(const SqlToken& left, const SqlToken& right) {
   static constexpr std::string_view kAlone = "(),;";
-  if (kAlone.find(right.text.front()) != std::string_view::npos ||
+  if (static_cast<unsigned char>(left.text.back()) <= 32 || kAlone.find(right.text.front()) != std::string_view::npos ||
       kAlone.find(left.text.back()) != std::string_view::npos) {
     return false;
   }
+  // A block comment may carry a line break of its own, so the right side may read as two tokens.
   const SqlTokens joined = TokenizeSql(left.text + right.text);
-  return joined.size() != 2 || joined[0].text != left.text;
+  const SqlTokens alone = TokenizeSql(right.text);
+  if (joined.size() != alone.size() + 1 || joined[0].text != left.text) {
+    return true;
+  }
+  for (std::size_t k = 0; k < alone.size(); ++k) {
+    if (joined[k + 1].text != alone[k].text) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -127,7 +137,7 @@ void FormatEngine::SkipInsignificant() {
       }
       EmitToken(i_);
       if (Kind(i_) == TokenKind::kLineComment) {
-        Emit("\r\n");
+        LineBreak();
       } else if (!AtLineStart()) {
         Emit(" ");
       }
@@ -163,8 +173,14 @@ void FormatEngine::Emit(std::string_view text, int indent) {
 
 void FormatEngine::EmitToken(int i) {
   const SqlToken& token = tokens_[static_cast<std::size_t>(i)];
-  if (token.kind == TokenKind::kBlank || token.kind == TokenKind::kBlankLines) {
+  if (token.kind == TokenKind::kBlank) {
     Emit(token.text);
+    return;
+  }
+  if (token.kind == TokenKind::kBlankLines) {
+    // A marker holds the whole run of line breaks after the last token; a break already written
+    // counts as its first one.
+    Emit(OnEmptyLine() && !out_.empty() ? std::string_view(token.text).substr(2) : std::string_view(token.text));
     return;
   }
   // The token stream must read back the same: nothing may follow a line comment or an open quoted
@@ -190,23 +206,31 @@ void FormatEngine::EmitToken(int i) {
   line_open_ = token.kind == TokenKind::kLineComment || IsOpenQuoted(token);
 }
 
-void FormatEngine::NewLine() {
+bool FormatEngine::OnEmptyLine() const {
+  if (out_.empty()) {
+    return true;
+  }
   const std::size_t lf = out_.find_last_of('\n');
-  if (lf != std::string::npos && out_.find_first_not_of(' ', lf + 1) == std::string::npos) {
+  return lf != std::string::npos && out_.find_first_not_of(' ', lf + 1) == std::string::npos;
+}
+
+// Every forced break is a no-op on an empty line: a break there would add an empty line that the
+// next run reads as a blank-line marker, and formatting would not be stable.
+void FormatEngine::LineBreak() {
+  if (!OnEmptyLine()) {
+    Emit("\r\n");
+  }
+}
+
+void FormatEngine::NewLine() {
+  if (OnEmptyLine()) {
     return;
   }
   Emit("\r\n");
   // A forced break must not add to a line break that follows in the source.
   const int next = i_ + 1;
-  if (!Inside(next)) {
-    return;
-  }
-  std::string& text = tokens_[static_cast<std::size_t>(next)].text;
-  if (text == "\r\n" && Kind(next) == TokenKind::kBlank) {
-    text.clear();
-  } else if (text.size() > 2 && text.compare(0, 2, "\r\n") == 0 &&
-             (Kind(next) == TokenKind::kBlank || Kind(next) == TokenKind::kBlankLines)) {
-    text = text.substr(2, 1000);
+  if (Kind(next) == TokenKind::kBlank && Text(next) == "\r\n") {
+    tokens_[static_cast<std::size_t>(next)].text.clear();
   }
 }
 
@@ -312,7 +336,13 @@ void FormatEngine::SpaceAfter(int i, int count) {
     default:
       break;
   }
-  const TokenKind next = Kind(i + 1);
+  // The very next token decides, so a comment in between keeps its space; blanks and markers that
+  // a formatter may drop do not count.
+  int after = i + 1;
+  while (Kind(after) == TokenKind::kBlank || Kind(after) == TokenKind::kBlankLines) {
+    ++after;
+  }
+  const TokenKind next = Kind(after);
   if (next == TokenKind::kCloseBracket || next == TokenKind::kComma || next == TokenKind::kSemicolon ||
       next == TokenKind::kDot) {
     return;
@@ -361,7 +391,7 @@ bool FormatEngine::BreakAfter(int i) {
     return false;
   }
   if (Kind(i + 1) != TokenKind::kBlankLines) {
-    Emit("\r\n");
+    LineBreak();
   }
   if (up == "FOR" && IsKeyword(i)) {
     level_ += block_indent;
@@ -395,7 +425,7 @@ bool FormatEngine::BreakBefore(int i) {
     breaks = context_ == 4 || context_ == 5;
   }
   if (breaks) {
-    Emit("\r\n");
+    LineBreak();
   }
   return breaks;
 }
@@ -621,6 +651,10 @@ std::string FormatEngine::Run() {
     WriteGeneric(true);
   }
 
+  // Spaces written after the last token lead nowhere.
+  while (out_.size() > protected_end_ && out_.back() == ' ') {
+    out_.pop_back();
+  }
   std::string result = std::move(out_);
   if (o_.General.StartSingleLineCommentsFromFirstColumn && !result.empty() && result.back() != '\n' &&
       !(last_token_ >= 0 && IsOpenQuoted(tokens_[static_cast<std::size_t>(last_token_)]) &&

@@ -45,6 +45,8 @@ class FormatEngine {
   void Emit(std::string_view text, int indent = 0);
   void EmitToken(int i);
   void NewLine();
+  void LineBreak();
+  bool OnEmptyLine() const;
   void BreakOrSpace();
   void InsertAt(std::string_view text, std::size_t position);
   void Spaces(int count) { Emit("", count); }

@@ -66,12 +66,12 @@ void FormatEngine::FormatRoutineHeader() {
       if (Kind(NextSig(i_)) == TokenKind::kSemicolon) {
         space_after = false;
       } else {
-        Emit("\r\n");
+        LineBreak();
       }
     } else if (IsKw(i_, "PACKAGE")) {
       context_ = NextIsKw(i_, "BODY") ? 5 : 4;
     } else if (IsKw(i_, "SQL") && NextIsKw(i_, "SECURITY")) {
-      Emit("\r\n");
+      LineBreak();
     }
     const bool is_name = IsWordOrQuoted(i_);
     EmitToken(i_);
@@ -94,7 +94,7 @@ void FormatEngine::FormatParamList(bool returns) {
       return;
     }
     if (o_.InputOutput.CRLFBeforeRETURNS) {
-      Emit("\r\n");
+      LineBreak();
     } else if (!out_.empty() && LastChar() != ' ') {
       Emit(" ");
     }
@@ -189,7 +189,7 @@ void FormatEngine::FormatSqlSecurity() {
   if (!(IsKw(i_, "SQL") && NextIsKw(i_, "SECURITY"))) {
     return;
   }
-  Emit("\r\n");
+  LineBreak();
   while (Inside(i_) && !IsKw(i_, "AS") && !IsKw(i_, "EXTERNAL")) {
     if (IsInsignificant(Kind(i_))) {
       SkipInsignificant();
@@ -207,11 +207,11 @@ void FormatEngine::FormatAsSection() {
   if (!IsKw(i_, "AS")) {
     return;
   }
-  Emit("\r\n");
+  LineBreak();
   Spaces(base_);
   EmitToken(i_++);
   if (Kind(i_) != TokenKind::kBlankLines) {
-    Emit("\r\n");
+    LineBreak();
   }
   if (!IsKw(Kind(i_) == TokenKind::kKeyword ? i_ : NextSig(i_), "DECLARE")) {
     return;
@@ -244,7 +244,7 @@ void FormatEngine::FormatAsSection() {
     if (IsComment(next)) {
       Emit(" ");
     } else if (next != TokenKind::kBlank && next != TokenKind::kBlankLines) {
-      Emit("\r\n");
+      LineBreak();
     }
   };
   while (Inside(i_)) {
@@ -266,7 +266,7 @@ void FormatEngine::FormatAsSection() {
     if (IsKw(i_, "DECLARE")) {
       name = declared_name(i_);
       if (!AtLineStart() && !out_.empty()) {
-        Emit("\r\n");
+        LineBreak();
       }
       Spaces(base_ + declare_indent);
       EmitToken(i_);
@@ -290,7 +290,7 @@ void FormatEngine::FormatAsSection() {
       const int saved_level = level_;
       level_ += declare_indent;
       if (!AtLineStart() && !out_.empty()) {
-        Emit("\r\n");
+        LineBreak();
       }
       Spaces(base_ + declare_indent);
       FormatSubRoutine(false);
@@ -302,7 +302,7 @@ void FormatEngine::FormatAsSection() {
         end_of_line(i_);
         SkipInsignificant();
         if (!AtLineStart()) {
-          Emit("\r\n");
+          LineBreak();
         }
         return;
       }
@@ -316,7 +316,7 @@ void FormatEngine::FormatAsSection() {
       if (ends) {
         SkipInsignificant();
         if (!AtLineStart()) {
-          Emit("\r\n");
+          LineBreak();
         }
         return;
       }
@@ -374,7 +374,7 @@ void FormatEngine::FormatBlock() {
       Dedent(block_indent, false);
       if (begins == 1) {
         if (!AtLineStart() && !out_.empty()) {
-          Emit("\r\n");
+          LineBreak();
         }
         Spaces(base_);
         EmitToken(i_++);
@@ -529,7 +529,7 @@ void FormatEngine::FormatIf() {
       const bool begin_follows = NextIsKw(i_, "BEGIN");
       const bool if_follows = NextIsKw(i_, "IF");
       if (!AtLineStart() && !out_.empty()) {
-        Emit("\r\n");
+        LineBreak();
       }
       IndentLine(0);
       EmitToken(i_);
@@ -620,7 +620,7 @@ void FormatEngine::FormatFor() {
     if (is_select || is_execute || is_with) {
       const bool crlf = is_select ? opt.CRLFBeforeSELECT : is_execute ? opt.CRLFBeforeEXECUTE : opt.CRLFBeforeWITH;
       if (crlf && !AtLineStart()) {
-        Emit("\r\n");
+        LineBreak();
       }
       level_ += opt.SelectExecuteIndent;
       if (is_select) {
@@ -679,17 +679,17 @@ void FormatEngine::FormatDoLoop(const TcfDoLoopOptions& options) {
     if (IsKw(i_, "DO")) {
       single_ = false;
       if (options.CRLFBeforeDO && !AtLineStart()) {
-        Emit("\r\n");
+        LineBreak();
       }
       const bool begin_follows = NextIsKw(i_, "BEGIN");
       IndentLine(0);
       EmitToken(i_);
       if (!begin_follows) {
         single_ = true;
-        Emit("\r\n");
+        LineBreak();
         level_ += o_.General.BlockIndent;
       } else if (options.CRLFBeforeBEGIN) {
-        Emit("\r\n");
+        LineBreak();
       } else {
         SpaceAfter(i_);
       }
@@ -848,7 +848,7 @@ void FormatEngine::FormatFetch() {
       IndentLine(keyword_indent);
       EmitToken(i_);
       if (opt.CRLFBeforeVarsList) {
-        Emit("\r\n");
+        LineBreak();
       } else {
         SpaceAfter(i_);
       }
@@ -865,7 +865,7 @@ void FormatEngine::FormatFetch() {
       IndentLine(indent);
       EmitToken(i_);
       if (opt.OneVariableInLine) {
-        Emit("\r\n");
+        LineBreak();
       } else {
         SpaceAfter(i_);
         TakeWrapPoint(wrap);

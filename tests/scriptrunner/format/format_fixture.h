@@ -9,7 +9,7 @@
 
 namespace qvs::testing {
 
-// The keyword list the block language hands the formatter for a Firebird 3 dialect 3 connection.
+// The keyword list of a Firebird 3 dialect 3 connection, as a formatter caller hands it over.
 inline const std::vector<std::string>& ServerKeywords() {
   static const std::vector<std::string> words = [] {
     KeywordList list;
@@ -18,9 +18,26 @@ inline const std::vector<std::string>& ServerKeywords() {
     for (const auto& entry : list.Entries()) {
       out.push_back(entry.first);
     }
+    // Words that the parser keeps as context keywords; a formatter caller lists them as keywords.
+    for (const char* word : {"ADD", "AUTONOMOUS", "BLOCK", "CALLER", "COMMENT", "COMMON", "CONSTRAINT", "MATCHED",
+                             "NEW", "OLD", "PRIMARY", "RECURSIVE", "SECURITY", "SQL"}) {
+      out.push_back(word);
+    }
     return out;
   }();
   return words;
+}
+
+// Expected output written with \n; the formatter writes CR LF.
+inline std::string Crlf(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += '\r';
+    }
+    out += c;
+  }
+  return out;
 }
 
 // Formats `text` with the options in `ini` (any keys may be missing).
