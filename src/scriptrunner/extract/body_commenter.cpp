@@ -17,9 +17,11 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 }
 
 // A string literal must not end the marker comment around it: each comment sequence inside it
-// closes the marker comment just before and reopens one after.
+// closes the marker comment just before and reopens one after. The reopening marker carries its
+// own blank, since uncommenting removes "/*$$QVS$$ " with a blank and would otherwise take one of
+// the literal's.
 std::string ShieldString(const std::string& literal) {
-  return ReplaceAll(ReplaceAll(literal, "/*", "$$QVS$$*//*"), "*/", "*//*$$QVS$$");
+  return ReplaceAll(ReplaceAll(literal, "/*", "$$QVS$$*//*"), "*/", "*//*$$QVS$$ ");
 }
 
 // A line comment's own /* */ pairs become real comments between two marker comments.

@@ -620,7 +620,7 @@ void FormatEngine::FormatInsert(bool in_merge) {
     }
   };
   const auto wrap_indent = [&] {
-    return base_ + level_ + extra_ + clause_indent() - (o_.General.SpaceAfterComma ? 1 : 0);
+    return base_ + level_ + extra_ + clause_indent();
   };
   WriteToken(0);
   while (Inside(i_)) {
@@ -748,7 +748,7 @@ void FormatEngine::FormatUpdate(bool in_merge) {
     }
   };
   const auto wrap_indent = [&] {
-    return base_ + level_ + extra_ + state_indent() - (o_.General.SpaceAfterComma ? 1 : 0);
+    return base_ + level_ + extra_ + state_indent();
   };
   WriteToken(0, opt.CRLFAfterUPDATE);
   align = column_ - (base_ + level_ + extra_);
@@ -879,7 +879,7 @@ void FormatEngine::FormatDelete() {
     }
     if (kind == TokenKind::kComma && depth == 0 && state == kReturning) {
       if (!opt.OneReturningColumnInLine) {
-        WrapCheck(wrap, base_ + level_ + extra_ + state_indent() - (o_.General.SpaceAfterComma ? 1 : 0), false);
+        WrapCheck(wrap, base_ + level_ + extra_ + state_indent(), false);
       }
       WriteToken(state_indent(), opt.OneReturningColumnInLine && Kind(i_ + 1) != TokenKind::kLineComment);
       TakeWrapPoint(wrap);

@@ -249,7 +249,9 @@ void FormatEngine::InsertAt(std::string_view text, std::size_t position) {
   const std::string tail = out_.substr(position);
   const std::size_t old_protected = protected_end_;
   out_.resize(position);
-  protected_end_ = std::min(protected_end_, position);
+  // A wrap point follows a list comma and the spaces written after it; those spaces may go.
+  const std::size_t last_text = out_.find_last_not_of(' ');
+  protected_end_ = last_text == std::string::npos ? 0 : last_text + 1;
   Emit(text);
   const std::size_t tail_start = out_.size();
   out_ += tail;

@@ -289,10 +289,6 @@ void FormatEngine::FormatAsSection() {
     if (IsKw(i_, "PROCEDURE") || IsKw(i_, "FUNCTION")) {
       const int saved_level = level_;
       level_ += declare_indent;
-      if (!AtLineStart() && !out_.empty()) {
-        LineBreak();
-      }
-      Spaces(base_ + declare_indent);
       FormatSubRoutine(false);
       level_ = saved_level;
       if (Kind(i_) == TokenKind::kSemicolon) {
