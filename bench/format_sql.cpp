@@ -14,17 +14,26 @@ namespace {
 // One unit of 25 lines; `n` makes its names unique.
 std::string Unit(int n) {
   const std::string id = std::to_string(n);
-  return "CREATE TABLE T" + id + " (ID INTEGER NOT NULL, NAME VARCHAR(64), AMOUNT NUMERIC(15, 2));\n"
-         "INSERT INTO T" + id + " (ID, NAME, AMOUNT) VALUES (1, 'first', 10.5);\n"
-         "UPDATE T" + id + " SET NAME = 'x', AMOUNT = AMOUNT * 2 WHERE ID = 1;\n"
+  return "CREATE TABLE T" + id +
+         " (ID INTEGER NOT NULL, NAME VARCHAR(64), AMOUNT NUMERIC(15, 2));\n"
+         "INSERT INTO T" +
+         id +
+         " (ID, NAME, AMOUNT) VALUES (1, 'first', 10.5);\n"
+         "UPDATE T" +
+         id +
+         " SET NAME = 'x', AMOUNT = AMOUNT * 2 WHERE ID = 1;\n"
          "SET TERM ^ ;\n"
-         "CREATE OR ALTER PROCEDURE P" + id + " (A INTEGER, B VARCHAR(20))\n"
+         "CREATE OR ALTER PROCEDURE P" +
+         id +
+         " (A INTEGER, B VARCHAR(20))\n"
          "RETURNS (TOTAL NUMERIC(15, 2), CNT INTEGER)\n"
          "AS\n"
          "DECLARE VARIABLE I INTEGER = 0;\n"
          "BEGIN\n"
          "  /* totals of one group */\n"
-         "  FOR SELECT SUM(T.AMOUNT), COUNT(*) FROM T" + id + " T\n"
+         "  FOR SELECT SUM(T.AMOUNT), COUNT(*) FROM T" +
+         id +
+         " T\n"
          "      LEFT JOIN G ON G.ID = T.ID WHERE T.ID > :A AND T.NAME <> :B\n"
          "      GROUP BY T.NAME INTO :TOTAL, :CNT DO\n"
          "  BEGIN\n"
@@ -36,9 +45,12 @@ std::string Unit(int n) {
          "  EXECUTE PROCEDURE LOG_IT (:I, CASE WHEN I > 1 THEN 'many' ELSE 'one' END);\n"
          "END^\n"
          "SET TERM ; ^\n"
-         "SELECT A.ID, B.NAME FROM T" + id + " A JOIN T" + id + " B ON B.ID = A.ID WHERE A.ID IN (1, 2, 3)\n"
+         "SELECT A.ID, B.NAME FROM T" +
+         id + " A JOIN T" + id +
+         " B ON B.ID = A.ID WHERE A.ID IN (1, 2, 3)\n"
          "  ORDER BY A.ID;\n"
-         "DELETE FROM T" + id + " WHERE ID = 1;\n";
+         "DELETE FROM T" +
+         id + " WHERE ID = 1;\n";
 }
 
 double Seconds(const std::chrono::steady_clock::time_point& start) {

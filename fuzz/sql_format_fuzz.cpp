@@ -31,8 +31,8 @@ const std::vector<std::string>& Keywords() {
     for (const auto& entry : list.Entries()) {
       out.push_back(entry.first);
     }
-    for (const char* word : {"AUTONOMOUS", "BLOCK", "BODY", "CALLER", "COMMON", "FIRST", "NEW", "OLD", "PACKAGE", "RECURSIVE",
-                             "SECURITY", "SKIP", "SQL"}) {
+    for (const char* word : {"AUTONOMOUS", "BLOCK", "BODY", "CALLER", "COMMON", "FIRST", "NEW", "OLD",
+                             "PACKAGE", "RECURSIVE", "SECURITY", "SKIP", "SQL"}) {
       out.push_back(word);
     }
     return out;

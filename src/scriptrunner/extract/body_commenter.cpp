@@ -61,7 +61,8 @@ bool IsDummyBody(const std::string& body, bool is_trigger, bool is_function, boo
 std::regex DummyTail(bool is_trigger, bool is_function) {
   const std::string b = kBlank;
   if (is_trigger) {
-    return std::regex(b + "+POST_EVENT" + b + "+'\\$\\$QVS\\$\\$';(" + b + "+END" + b + "*)$", std::regex::icase);
+    return std::regex(b + "+POST_EVENT" + b + "+'\\$\\$QVS\\$\\$';(" + b + "+END" + b + "*)$",
+                      std::regex::icase);
   }
   if (is_function) {
     return std::regex(b + "*RETURN" + b + "+NULL;(" + b + "+END" + b + "*;*)$", std::regex::icase);
@@ -162,7 +163,8 @@ void TQVSCodeFormatter::CommentBody(bool is_trigger, bool is_function) {
     head = ConcatTokens(0, begin);
   } else {
     int last_declaration = begin - 1;
-    while (last_declaration > declare && tokens_[static_cast<std::size_t>(last_declaration)].kind == TokenKind::kBlank) {
+    while (last_declaration > declare &&
+           tokens_[static_cast<std::size_t>(last_declaration)].kind == TokenKind::kBlank) {
       --last_declaration;
     }
     int unused = 0;
@@ -184,7 +186,8 @@ void TQVSCodeFormatter::UnCommentBody(bool is_trigger, bool is_function) {
     Text = Trim(text);
     return;
   }
-  for (const std::string_view marker : {" /*$$QVS$$ ", "/*$$QVS$$ ", "/*$$QVS$$", " $$QVS$$*/ ", "$$QVS$$*/"}) {
+  for (const std::string_view marker :
+       {" /*$$QVS$$ ", "/*$$QVS$$ ", "/*$$QVS$$", " $$QVS$$*/ ", "$$QVS$$*/"}) {
     text = StrReplace(text, marker, "", kReplaceAll | kIgnoreCase);
   }
   std::smatch match;
@@ -199,7 +202,8 @@ TQVSCodeFormatter::RoutineParts TQVSCodeFormatter::SplitRoutine() {
   RoutineParts parts;
   // Each part is cut off the end of what is left, so the order of the cuts matters.
   const auto cut_from = [&](std::string_view word, bool keep_word) {
-    const auto found = std::find_if(tokens_.begin(), tokens_.end(), [&](const SqlToken& t) { return Is(t, word); });
+    const auto found =
+        std::find_if(tokens_.begin(), tokens_.end(), [&](const SqlToken& t) { return Is(t, word); });
     if (found == tokens_.end()) {
       return std::string();
     }

@@ -15,7 +15,7 @@ class TQVSCodeFormatter {
  public:
   TcfOptions Options;
   int BaseIndent = 0;  // columns added to every indented line
-  std::string Text;  // the source; the body routines also leave their result here
+  std::string Text;    // the source; the body routines also leave their result here
 
   // Words that FormatCode treats as keywords (compared without regard to case).
   void SetKeywords(const std::vector<std::string>& words);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::array<std::string_view, 9> kConditionEnders = {"AS",   "DO",        "GROUP", "INTO", "ORDER",
                                                               "PLAN", "RETURNING", "THEN",  "UNION"};
-constexpr std::array<std::string_view, 8> kJoinWords = {"WHERE", "LEFT", "RIGHT", "FULL",
+constexpr std::array<std::string_view, 8> kJoinWords = {"WHERE", "LEFT",  "RIGHT", "FULL",
                                                         "OUTER", "INNER", "CROSS", "JOIN"};
 
 template <std::size_t N>
@@ -47,8 +47,8 @@ void FormatEngine::MoveCommentBehindComma() {
   if (Kind(j) == TokenKind::kBlank) {
     ++j;
   }
-  const bool movable = Kind(j) == TokenKind::kLineComment ||
-                       (Kind(j) == TokenKind::kBlockComment && Text(j).back() != '\n');
+  const bool movable =
+      Kind(j) == TokenKind::kLineComment || (Kind(j) == TokenKind::kBlockComment && Text(j).back() != '\n');
   if (!movable) {
     return;
   }
@@ -105,9 +105,13 @@ void FormatEngine::FormatSelect(int column) {
       return (before ? before_indent : 0) + (after ? items : 0);
     };
     switch (state) {
-      case 5: return pair(opt.CRLFBeforeFROM, opt.IndentBeforeFROM, opt.CRLFAfterFROM, opt.IndentBeforeFROMItems);
-      case 6: return pair(opt.CRLFBeforeJOIN, opt.IndentBeforeJOIN, opt.CRLFAfterJOIN, opt.IndentBeforeJOINItems);
-      case 7: return pair(opt.CRLFBeforeWHERE, opt.IndentBeforeWHERE, opt.CRLFAfterWHERE, opt.IndentBeforeWHEREItems);
+      case 5:
+        return pair(opt.CRLFBeforeFROM, opt.IndentBeforeFROM, opt.CRLFAfterFROM, opt.IndentBeforeFROMItems);
+      case 6:
+        return pair(opt.CRLFBeforeJOIN, opt.IndentBeforeJOIN, opt.CRLFAfterJOIN, opt.IndentBeforeJOINItems);
+      case 7:
+        return pair(opt.CRLFBeforeWHERE, opt.IndentBeforeWHERE, opt.CRLFAfterWHERE,
+                    opt.IndentBeforeWHEREItems);
       case 8:
       case 18:
         return pair(opt.CRLFBeforeGROUP_BY, opt.IndentBeforeGROUP_BY, opt.CRLFAfterGROUP_BY,
@@ -117,19 +121,28 @@ void FormatEngine::FormatSelect(int column) {
         return pair(opt.CRLFBeforeORDER_BY, opt.IndentBeforeORDER_BY, opt.CRLFAfterORDER_BY,
                     opt.IndentBeforeORDER_BYItems);
       case 10:
-        return pair(opt.CRLFBeforeHAVING, opt.IndentBeforeHAVING, opt.CRLFAfterHAVING, opt.IndentBeforeHAVINGItems);
-      case 12: return pair(opt.CRLFBeforePLAN, opt.IndentBeforePLAN, opt.CRLFAfterPLAN, opt.IndentBeforePLANItems);
-      case 14: return opt.CRLFBeforeROWS ? opt.IndentBeforeROWS : 0;
-      default: return 0;
+        return pair(opt.CRLFBeforeHAVING, opt.IndentBeforeHAVING, opt.CRLFAfterHAVING,
+                    opt.IndentBeforeHAVINGItems);
+      case 12:
+        return pair(opt.CRLFBeforePLAN, opt.IndentBeforePLAN, opt.CRLFAfterPLAN, opt.IndentBeforePLANItems);
+      case 14:
+        return opt.CRLFBeforeROWS ? opt.IndentBeforeROWS : 0;
+      default:
+        return 0;
     }
   };
   const auto item_indent = [&] {
     switch (state) {
-      case 3: return opt.CRLFBeforeColumnsList ? opt.IndentBeforeColumn : align;
-      case 4: return opt.CRLFBeforeColumnsList ? 5 : align;
-      case 17: return opt.CRLFAfterORDER_BY ? 0 : opt.IndentBeforeORDER_BYItems;
-      case 18: return opt.CRLFAfterGROUP_BY ? 0 : opt.IndentBeforeGROUP_BYItems;
-      default: return 0;
+      case 3:
+        return opt.CRLFBeforeColumnsList ? opt.IndentBeforeColumn : align;
+      case 4:
+        return opt.CRLFBeforeColumnsList ? 5 : align;
+      case 17:
+        return opt.CRLFAfterORDER_BY ? 0 : opt.IndentBeforeORDER_BYItems;
+      case 18:
+        return opt.CRLFAfterGROUP_BY ? 0 : opt.IndentBeforeGROUP_BYItems;
+      default:
+        return 0;
     }
   };
   const auto line_indent = [&] { return clause_indent() + item_indent(); };
@@ -197,8 +210,8 @@ void FormatEngine::FormatSelect(int column) {
         if ((state == 3 || state == 4) && depth == 0 && !opt.OneColumnInLine) {
           WrapCheck(wrap, base_ + level_ + line_indent(), true);
         }
-        const bool bracket_follows = state == 3 && Kind(NextSig(i_)) == TokenKind::kOpenBracket &&
-                                     !CommentFollowsOnSameLine(i_ + 1);
+        const bool bracket_follows =
+            state == 3 && Kind(NextSig(i_)) == TokenKind::kOpenBracket && !CommentFollowsOnSameLine(i_ + 1);
         WriteTokenNoExtra(line_indent(), bracket_follows);
         if (depth == 0) {
           TakeWrapPoint(wrap);
@@ -219,16 +232,16 @@ void FormatEngine::FormatSelect(int column) {
         WrapCheck(wrap, base_ + level_ + line_indent(), true);
       }
       clause_keyword(5, opt.CRLFBeforeFROM, opt.IndentBeforeFROM, opt.CRLFAfterFROM);
-    } else if ((up == "JOIN" || up == "LEFT" || up == "RIGHT" || up == "INNER" || up == "OUTER" || up == "CROSS" ||
-                up == "FULL") &&
+    } else if ((up == "JOIN" || up == "LEFT" || up == "RIGHT" || up == "INNER" || up == "OUTER" ||
+                up == "CROSS" || up == "FULL") &&
                Kind(next) != TokenKind::kOpenBracket) {
       state = 6;
-      FormatCondition(ConditionKind::kJoin,
-                      {opt.CRLFBeforeJOIN, opt.CRLFAfterJOIN, opt.IndentBeforeJOINItems, opt.IndentBeforeJOIN});
+      FormatCondition(ConditionKind::kJoin, {opt.CRLFBeforeJOIN, opt.CRLFAfterJOIN, opt.IndentBeforeJOINItems,
+                                             opt.IndentBeforeJOIN});
     } else if (up == "WHERE") {
       state = 7;
-      FormatCondition(ConditionKind::kWhere,
-                      {opt.CRLFBeforeWHERE, opt.CRLFAfterWHERE, opt.IndentBeforeWHEREItems, opt.IndentBeforeWHERE});
+      FormatCondition(ConditionKind::kWhere, {opt.CRLFBeforeWHERE, opt.CRLFAfterWHERE,
+                                              opt.IndentBeforeWHEREItems, opt.IndentBeforeWHERE});
     } else if (up == "ORDER" && depth == 0) {
       clause_keyword(9, opt.CRLFBeforeORDER_BY, opt.IndentBeforeORDER_BY, false);
     } else if (up == "GROUP") {
@@ -253,8 +266,8 @@ void FormatEngine::FormatSelect(int column) {
       clause_keyword(16, opt.CRLFBeforeFETCH, opt.IndentBeforeFETCH, false);
     } else if (up == "INTO") {
       state = 13;
-      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, opt.CRLFBeforeCommaInVarsList, opt.IndentBeforeINTOItems,
-                      opt.IndentBeforeINTO, opt.OneVariableInLine});
+      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, opt.CRLFBeforeCommaInVarsList,
+                      opt.IndentBeforeINTOItems, opt.IndentBeforeINTO, opt.OneVariableInLine});
       state = 4;
       align = opt.CRLFAfterINTO ? 0 : align;
     } else if (up == "DO" || up == "RETURNING") {
@@ -309,8 +322,9 @@ void FormatEngine::FormatIntoList(const IntoList& into) {
       EmitToken(i_++);
       continue;
     }
-    const bool belongs = kind == TokenKind::kWord || kind == TokenKind::kQuotedIdent || kind == TokenKind::kColon ||
-                         kind == TokenKind::kDot || IsKw(i_, "NEW") || IsKw(i_, "OLD") || IsComment(kind);
+    const bool belongs = kind == TokenKind::kWord || kind == TokenKind::kQuotedIdent ||
+                         kind == TokenKind::kColon || kind == TokenKind::kDot || IsKw(i_, "NEW") ||
+                         IsKw(i_, "OLD") || IsComment(kind);
     if (kind == TokenKind::kComma) {
       if (into.one_item_in_line && into.crlf_before_comma) {
         NewLine();
@@ -395,10 +409,11 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
     }
     const std::string& up = Up(i_);
     if (IsKeyword(i_) && depth == 0 && keyword_done) {
-      const bool function_call = (up == "LEFT" || up == "RIGHT") && Kind(NextSig(i_)) == TokenKind::kOpenBracket;
+      const bool function_call =
+          (up == "LEFT" || up == "RIGHT") && Kind(NextSig(i_)) == TokenKind::kOpenBracket;
       const bool ends = OneOf(up, kConditionEnders) ||
-                        (which != ConditionKind::kWhere && (OneOf(up, kJoinWords) ||
-                                                            (which == ConditionKind::kMergeOn && up == "WHEN")));
+                        (which != ConditionKind::kWhere &&
+                         (OneOf(up, kJoinWords) || (which == ConditionKind::kMergeOn && up == "WHEN")));
       if (ends && !function_call) {
         return;
       }
@@ -432,7 +447,8 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
       IndentLineNoExtra(line);
       EmitToken(i_);
       const bool after = is_and ? and_after : or_after;
-      const bool comment_next = which == ConditionKind::kWhere ? Kind(i_ + 1) == TokenKind::kLineComment : false;
+      const bool comment_next =
+          which == ConditionKind::kWhere ? Kind(i_ + 1) == TokenKind::kLineComment : false;
       if (after && !comment_next) {
         NewLine();
       } else if (!AtLineStart()) {
@@ -467,7 +483,8 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
 
 void FormatEngine::FormatCase() {
   const TcfCaseOptions& opt = o_.Case;
-  const int after_then = (opt.CRLFBeforeWHEN ? opt.IndentBeforeWHEN : 0) + (opt.CRLFBeforeTHEN ? opt.IndentBeforeTHEN : 0) +
+  const int after_then = (opt.CRLFBeforeWHEN ? opt.IndentBeforeWHEN : 0) +
+                         (opt.CRLFBeforeTHEN ? opt.IndentBeforeTHEN : 0) +
                          (opt.CRLFAfterTHEN ? opt.IndentBeforeTHENExpression : 0);
   int indent = opt.IndentBeforeWHEN;
   int depth = 0;
@@ -607,21 +624,22 @@ void FormatEngine::FormatInsert(bool in_merge) {
   const auto align = [&] { return clause_column - (base_ + level_ + extra_); };
   const auto clause_indent = [&] {
     switch (state) {
-      case kColumns: return opt.CRLFBeforeListOfInsertedColumns ? opt.ColumnValueIndent : align();
+      case kColumns:
+        return opt.CRLFBeforeListOfInsertedColumns ? opt.ColumnValueIndent : align();
       case kValues:
-        return (opt.CRLFBeforeVALUES ? opt.IndentBeforeVALUES : 0) + (opt.CRLFAfterVALUES ? opt.IndentBeforeVALUESItems : align());
+        return (opt.CRLFBeforeVALUES ? opt.IndentBeforeVALUES : 0) +
+               (opt.CRLFAfterVALUES ? opt.IndentBeforeVALUESItems : align());
       case kMatching:
         return (opt.CRLFBeforeMATCHING ? opt.IndentBeforeMATCHING : 0) +
                (opt.CRLFAfterMatching ? opt.IndentBeforeMATCHINGColumns : align());
       case kReturning:
         return (opt.CRLFBeforeRETURNING ? opt.IndentBeforeRETURNING : 0) +
                (opt.CRLFAfterRETURNING ? opt.IndentBeforeRETURNINGColumns : align());
-      default: return 0;
+      default:
+        return 0;
     }
   };
-  const auto wrap_indent = [&] {
-    return base_ + level_ + extra_ + clause_indent();
-  };
+  const auto wrap_indent = [&] { return base_ + level_ + extra_ + clause_indent(); };
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
@@ -644,8 +662,9 @@ void FormatEngine::FormatInsert(bool in_merge) {
       ++depth;
       bool brk = false;
       if (depth == 1) {
-        brk = (state == kColumns && opt.CRLFBeforeListOfInsertedColumns) || (state == kValues && opt.CRLFAfterVALUES) ||
-              (state == kMatching && opt.CRLFAfterMatching) || (state == kReturning && opt.CRLFAfterRETURNING);
+        brk = (state == kColumns && opt.CRLFBeforeListOfInsertedColumns) ||
+              (state == kValues && opt.CRLFAfterVALUES) || (state == kMatching && opt.CRLFAfterMatching) ||
+              (state == kReturning && opt.CRLFAfterRETURNING);
       }
       WriteToken(clause_indent(), brk);
       if (depth == 1) {
@@ -685,8 +704,12 @@ void FormatEngine::FormatInsert(bool in_merge) {
       const bool is_values = up == "VALUES";
       const bool is_matching = up == "MATCHING";
       state = is_values ? kValues : is_matching ? kMatching : kReturning;
-      const bool before = is_values ? opt.CRLFBeforeVALUES : is_matching ? opt.CRLFBeforeMATCHING : opt.CRLFBeforeRETURNING;
-      const int indent = is_values ? opt.IndentBeforeVALUES : is_matching ? opt.IndentBeforeMATCHING : opt.IndentBeforeRETURNING;
+      const bool before = is_values     ? opt.CRLFBeforeVALUES
+                          : is_matching ? opt.CRLFBeforeMATCHING
+                                        : opt.CRLFBeforeRETURNING;
+      const int indent = is_values     ? opt.IndentBeforeVALUES
+                         : is_matching ? opt.IndentBeforeMATCHING
+                                       : opt.IndentBeforeRETURNING;
       const bool after = !is_values && Kind(NextSig(i_)) != TokenKind::kOpenBracket &&
                          (is_matching ? opt.CRLFAfterMatching : opt.CRLFAfterRETURNING);
       if (before) {
@@ -703,8 +726,8 @@ void FormatEngine::FormatInsert(bool in_merge) {
         state = kColumns;
         clause_column = column_;
       } else {
-        FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems, opt.IndentBeforeINTO,
-                        opt.OneIntoVariableInLine});
+        FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems,
+                        opt.IndentBeforeINTO, opt.OneIntoVariableInLine});
       }
       continue;
     }
@@ -739,17 +762,19 @@ void FormatEngine::FormatUpdate(bool in_merge) {
   WrapPoint wrap;
   const auto state_indent = [&] {
     switch (state) {
-      case kTable: return opt.CRLFAfterUPDATE ? opt.IndentBeforeTableName : align;
-      case kSet: return (opt.CRLFBeforeSET ? opt.IndentBeforeSET : 0) + (opt.CRLFAfterSET ? opt.IndentBeforeFieldValue : align);
+      case kTable:
+        return opt.CRLFAfterUPDATE ? opt.IndentBeforeTableName : align;
+      case kSet:
+        return (opt.CRLFBeforeSET ? opt.IndentBeforeSET : 0) +
+               (opt.CRLFAfterSET ? opt.IndentBeforeFieldValue : align);
       case kReturning:
         return (opt.CRLFBeforeRETURNING ? opt.IndentBeforeRETURNING : 0) +
                (opt.CRLFAfterRETURNING ? opt.IndentBeforeRETURNINGColumns : align);
-      default: return 0;
+      default:
+        return 0;
     }
   };
-  const auto wrap_indent = [&] {
-    return base_ + level_ + extra_ + state_indent();
-  };
+  const auto wrap_indent = [&] { return base_ + level_ + extra_ + state_indent(); };
   WriteToken(0, opt.CRLFAfterUPDATE);
   align = column_ - (base_ + level_ + extra_);
   while (Inside(i_)) {
@@ -781,7 +806,8 @@ void FormatEngine::FormatUpdate(bool in_merge) {
       continue;
     }
     if (kind == TokenKind::kComma && depth == 0 && (state == kSet || state == kReturning)) {
-      const bool one_per_line = state == kSet ? opt.OneColumnValueExpressionInLine : opt.OneReturningColumnInLine;
+      const bool one_per_line =
+          state == kSet ? opt.OneColumnValueExpressionInLine : opt.OneReturningColumnInLine;
       if (state == kSet && one_per_line && opt.CRLFBeforeCommaInColumnList) {
         NewLine();
         WriteToken(state_indent() - 2);
@@ -813,8 +839,8 @@ void FormatEngine::FormatUpdate(bool in_merge) {
       state = kWhere;
       const int saved_level = level_;
       level_ += extra_;
-      FormatCondition(ConditionKind::kWhere,
-                      {opt.CRLFBeforeWHERE, opt.CRLFAfterWHERE, opt.IndentBeforeWHEREItems, opt.IndentBeforeWHERE});
+      FormatCondition(ConditionKind::kWhere, {opt.CRLFBeforeWHERE, opt.CRLFAfterWHERE,
+                                              opt.IndentBeforeWHEREItems, opt.IndentBeforeWHERE});
       level_ = saved_level;
     } else if (up == "RETURNING" && depth == 0) {
       state = kReturning;
@@ -827,8 +853,8 @@ void FormatEngine::FormatUpdate(bool in_merge) {
       wrap = {};
       continue;
     } else if (up == "INTO" && depth == 0) {
-      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems, opt.IndentBeforeINTO,
-                      opt.OneIntoVariableInLine});
+      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems,
+                      opt.IndentBeforeINTO, opt.OneIntoVariableInLine});
     } else if (up == "WHEN" && depth == 0 && in_merge) {
       return;
     } else {
@@ -850,11 +876,14 @@ void FormatEngine::FormatDelete() {
   WrapPoint wrap;
   const auto state_indent = [&] {
     switch (state) {
-      case kFrom: return (opt.CRLFBeforeFROM ? opt.IndentBeforeFROM : 0) + (opt.CRLFAfterFROM ? opt.IndentBeforeTableName : align);
+      case kFrom:
+        return (opt.CRLFBeforeFROM ? opt.IndentBeforeFROM : 0) +
+               (opt.CRLFAfterFROM ? opt.IndentBeforeTableName : align);
       case kReturning:
         return (opt.CRLFBeforeRETURNING ? opt.IndentBeforeRETURNING : 0) +
                (opt.CRLFAfterRETURNING ? opt.IndentBeforeRETURNINGColumns : align);
-      default: return 0;
+      default:
+        return 0;
     }
   };
   WriteToken(0);
@@ -908,8 +937,8 @@ void FormatEngine::FormatDelete() {
     if (up == "WHERE") {
       const int saved_level = level_;
       level_ += extra_;
-      FormatCondition(ConditionKind::kWhere,
-                      {opt.CRLFBeforeWHERE, opt.CRLFAfterWHERE, opt.IndentBeforeWHEREItems, opt.IndentBeforeWHERE});
+      FormatCondition(ConditionKind::kWhere, {opt.CRLFBeforeWHERE, opt.CRLFAfterWHERE,
+                                              opt.IndentBeforeWHEREItems, opt.IndentBeforeWHERE});
       level_ = saved_level;
     } else if (up == "RETURNING") {
       state = kReturning;
@@ -922,8 +951,8 @@ void FormatEngine::FormatDelete() {
       wrap = {};
       continue;
     } else if (up == "INTO") {
-      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems, opt.IndentBeforeINTO,
-                      opt.OneIntoVariableInLine});
+      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems,
+                      opt.IndentBeforeINTO, opt.OneIntoVariableInLine});
     } else {
       IndentLine(state_indent());
       FormatSubConstruct();

@@ -16,17 +16,22 @@ bool OneOf(std::string_view word, const std::array<std::string_view, N>& words) 
 }
 
 constexpr std::array<std::string_view, 34> kOperatorWords = {
-    "AND", "AS", "CONTAINING", "ELSE", "FIRST", "FOR", "FROM", "IF", "IN", "INSERT", "MATCHING", "ON",
-    "OR", "RETURN", "RETURNING", "RETURNING_VALUES", "SELECT", "SKIP", "THEN", "USING", "VALUES", "WHEN",
-    "WHERE", "WHILE", ">", "<", ">=", "<=", "<>", "+", "-", "=", "*", "/"};
-constexpr std::array<std::string_view, 3> kDateConstants = {"CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP"};
-constexpr std::array<std::string_view, 12> kOperatorSigns = {",", "(", ">", "<", ">=", "<=",
-                                                             "<>", "+", "-", "=", "*", "/"};
-constexpr std::array<std::string_view, 6> kJoinPrefixes = {"CROSS", "OUTER", "INNER", "LEFT", "RIGHT", "FULL"};
+    "AND",    "AS",     "CONTAINING", "ELSE",  "FIRST",  "FOR",    "FROM",      "IF",
+    "IN",     "INSERT", "MATCHING",   "ON",    "OR",     "RETURN", "RETURNING", "RETURNING_VALUES",
+    "SELECT", "SKIP",   "THEN",       "USING", "VALUES", "WHEN",   "WHERE",     "WHILE",
+    ">",      "<",      ">=",         "<=",    "<>",     "+",      "-",         "=",
+    "*",      "/"};
+constexpr std::array<std::string_view, 3> kDateConstants = {"CURRENT_DATE", "CURRENT_TIME",
+                                                            "CURRENT_TIMESTAMP"};
+constexpr std::array<std::string_view, 12> kOperatorSigns = {
+    ",", "(", ">", "<", ">=", "<=", "<>", "+", "-", "=", "*", "/"};
+constexpr std::array<std::string_view, 6> kJoinPrefixes = {"CROSS", "OUTER", "INNER",
+                                                           "LEFT",  "RIGHT", "FULL"};
 
 // A quoted token that its text left open reads on to the end of its line (or of the text).
 bool IsOpenQuoted(const SqlToken& token) {
-  if (token.kind != TokenKind::kQuotedIdent && token.kind != TokenKind::kString && token.kind != TokenKind::kHexString) {
+  if (token.kind != TokenKind::kQuotedIdent && token.kind != TokenKind::kString &&
+      token.kind != TokenKind::kHexString) {
     return false;
   }
   const char quote = token.kind == TokenKind::kQuotedIdent ? '"' : '\'';
@@ -45,7 +50,8 @@ bool IsOpenQuoted(const SqlToken& token) {
 // Whether two tokens written side by side would read back as something else.
 bool WouldMerge(const SqlToken& left, const SqlToken& right) {
   static constexpr std::string_view kAlone = "(),;";
-  if (static_cast<unsigned char>(left.text.back()) <= 32 || kAlone.find(right.text.front()) != std::string_view::npos ||
+  if (static_cast<unsigned char>(left.text.back()) <= 32 ||
+      kAlone.find(right.text.front()) != std::string_view::npos ||
       kAlone.find(left.text.back()) != std::string_view::npos) {
     return false;
   }
@@ -180,7 +186,8 @@ void FormatEngine::EmitToken(int i) {
   if (token.kind == TokenKind::kBlankLines) {
     // A marker holds the whole run of line breaks after the last token; a break already written
     // counts as its first one.
-    Emit(OnEmptyLine() && !out_.empty() ? std::string_view(token.text).substr(2) : std::string_view(token.text));
+    Emit(OnEmptyLine() && !out_.empty() ? std::string_view(token.text).substr(2)
+                                        : std::string_view(token.text));
     return;
   }
   // The token stream must read back the same: nothing may follow a line comment or an open quoted
@@ -385,7 +392,8 @@ bool FormatEngine::BreakAfter(int i) {
     } else if (up == "AS") {
       breaks = IsKw(next, "BEGIN") || IsKw(next, "DECLARE");
     } else if (up == "FOR") {
-      breaks = (IsKw(next, "SELECT") || IsKw(next, "EXECUTE") || IsKw(next, "WITH")) && o_.For.CRLFBeforeSELECT;
+      breaks =
+          (IsKw(next, "SELECT") || IsKw(next, "EXECUTE") || IsKw(next, "WITH")) && o_.For.CRLFBeforeSELECT;
       extra_ += o_.For.SelectExecuteIndent;
     }
   }
@@ -437,24 +445,36 @@ int FormatEngine::StatementKind(int i) const {
     return 0;
   }
   const std::string& up = Up(i);
-  if (up == "SELECT") return 4;
-  if (up == "INSERT") return 5;
+  if (up == "SELECT")
+    return 4;
+  if (up == "INSERT")
+    return 5;
   if (up == "UPDATE") {
     if (!NextIsKw(i, "OR")) {
       return 6;
     }
     return NextIsKw(NextSig(i), "INSERT") ? 5 : 0;
   }
-  if (up == "DELETE") return 7;
-  if (up == "FOR") return 8;
-  if (up == "IF" || up == "ELSE") return 9;
-  if (up == "WHILE") return 10;
-  if (up == "EXECUTE") return 11;
-  if (up == "WHEN") return 12;
-  if (up == "WITH") return 13;
-  if (up == "MERGE") return 14;
-  if (up == "FETCH") return 15;
-  if (up == "IN" && NextIsKw(i, "AUTONOMOUS")) return 16;
+  if (up == "DELETE")
+    return 7;
+  if (up == "FOR")
+    return 8;
+  if (up == "IF" || up == "ELSE")
+    return 9;
+  if (up == "WHILE")
+    return 10;
+  if (up == "EXECUTE")
+    return 11;
+  if (up == "WHEN")
+    return 12;
+  if (up == "WITH")
+    return 13;
+  if (up == "MERGE")
+    return 14;
+  if (up == "FETCH")
+    return 15;
+  if (up == "IN" && NextIsKw(i, "AUTONOMOUS"))
+    return 16;
   return 0;
 }
 

@@ -135,9 +135,9 @@ class FormatEngine {
   std::string out_;
   int column_ = 0;
   int lines_ = 0;
-  int last_token_ = -1;  // the last token written
+  int last_token_ = -1;            // the last token written
   std::size_t protected_end_ = 0;  // where its text ends in the buffer; trimming stops there
-  bool line_open_ = false;  // a line comment or open quoted name still owns the current line
+  bool line_open_ = false;         // a line comment or open quoted name still owns the current line
 
   int context_ = 0;  // 4 in a package header, 5 in a package body
   int base_ = 0;

@@ -614,7 +614,9 @@ void FormatEngine::FormatFor() {
     const bool is_execute = IsKw(i_, "EXECUTE");
     const bool is_with = IsKw(i_, "WITH");
     if (is_select || is_execute || is_with) {
-      const bool crlf = is_select ? opt.CRLFBeforeSELECT : is_execute ? opt.CRLFBeforeEXECUTE : opt.CRLFBeforeWITH;
+      const bool crlf = is_select    ? opt.CRLFBeforeSELECT
+                        : is_execute ? opt.CRLFBeforeEXECUTE
+                                     : opt.CRLFBeforeWITH;
       if (crlf && !AtLineStart()) {
         LineBreak();
       }
@@ -707,10 +709,12 @@ void FormatEngine::FormatExecute() {
   WrapPoint wrap;
   const auto item_indent = [&] {
     if (state == 2) {
-      return keyword_indent + (opt.OneParamValueInLine && !opt.CRLFBeforeParamsList ? align : opt.IndentBeforeParamValue);
+      return keyword_indent +
+             (opt.OneParamValueInLine && !opt.CRLFBeforeParamsList ? align : opt.IndentBeforeParamValue);
     }
     if (state == 5) {
-      return keyword_indent + (opt.OneVariableInLine && !opt.CRLFBeforeVarsList ? align : opt.IndentBeforeVariable);
+      return keyword_indent +
+             (opt.OneVariableInLine && !opt.CRLFBeforeVarsList ? align : opt.IndentBeforeVariable);
     }
     return keyword_indent;
   };

@@ -11,13 +11,13 @@ namespace qvs {
 #define QVS_CF_READ_BOOL(key, value) key = ini.ReadBool(section, #key, key);
 #define QVS_CF_WRITE_INT(key, value) ini.WriteInteger(section, #key, key);
 #define QVS_CF_WRITE_BOOL(key, value) ini.WriteInteger(section, #key, key ? 1 : 0);
-#define QVS_CF_GROUP_IO(Name, KEYS)                                                 \
-  void Name::ReadFromIni(const base::IniFile& ini, std::string_view section) {      \
-    KEYS(QVS_CF_READ_INT, QVS_CF_READ_BOOL)                                         \
-  }                                                                                 \
-  void Name::WriteToIni(base::IniFile& ini, std::string_view section) const {       \
-    ini.EraseSection(section);                                                      \
-    KEYS(QVS_CF_WRITE_INT, QVS_CF_WRITE_BOOL)                                       \
+#define QVS_CF_GROUP_IO(Name, KEYS)                                            \
+  void Name::ReadFromIni(const base::IniFile& ini, std::string_view section) { \
+    KEYS(QVS_CF_READ_INT, QVS_CF_READ_BOOL)                                    \
+  }                                                                            \
+  void Name::WriteToIni(base::IniFile& ini, std::string_view section) const {  \
+    ini.EraseSection(section);                                                 \
+    KEYS(QVS_CF_WRITE_INT, QVS_CF_WRITE_BOOL)                                  \
   }
 
 QVS_CF_GROUP_IO(TcfGeneralOptions, QVS_CF_GENERAL)

@@ -53,14 +53,22 @@ class Cutter {
       return true;
     }
     switch (c) {
-      case '(': return Take(1, TokenKind::kOpenBracket);
-      case ')': return Take(1, TokenKind::kCloseBracket);
-      case ',': return Take(1, TokenKind::kComma);
-      case '.': return Take(1, TokenKind::kDot);
-      case ':': return Take(1, TokenKind::kColon);
-      case ';': return Take(1, TokenKind::kSemicolon);
-      case '=': return Take(1, TokenKind::kEquals);
-      case '*': return Take(1, TokenKind::kAsterisk);
+      case '(':
+        return Take(1, TokenKind::kOpenBracket);
+      case ')':
+        return Take(1, TokenKind::kCloseBracket);
+      case ',':
+        return Take(1, TokenKind::kComma);
+      case '.':
+        return Take(1, TokenKind::kDot);
+      case ':':
+        return Take(1, TokenKind::kColon);
+      case ';':
+        return Take(1, TokenKind::kSemicolon);
+      case '=':
+        return Take(1, TokenKind::kEquals);
+      case '*':
+        return Take(1, TokenKind::kAsterisk);
       case '-':
         if (n == '-') {
           const std::size_t end = text_.find_first_of("\r\n", pos_);
@@ -70,17 +78,22 @@ class Cutter {
       case '/':
         return n == '*' ? ReadBlockComment() : Take(1, TokenKind::kSlash);
       case '<':
-        if (n == '>') return Take(2, TokenKind::kNotEqual);
-        if (n == '=') return Take(2, TokenKind::kLessEqual);
+        if (n == '>')
+          return Take(2, TokenKind::kNotEqual);
+        if (n == '=')
+          return Take(2, TokenKind::kLessEqual);
         return Take(1, TokenKind::kLess);
       case '>':
         return n == '=' ? Take(2, TokenKind::kGreaterEqual) : Take(1, TokenKind::kGreater);
       case '!':
       case '^':
       case '~':
-        if (n == '=') return Take(2, TokenKind::kNotEqual);
-        if (n == '>') return Take(2, TokenKind::kNotGreater);
-        if (n == '<') return Take(2, TokenKind::kNotLess);
+        if (n == '=')
+          return Take(2, TokenKind::kNotEqual);
+        if (n == '>')
+          return Take(2, TokenKind::kNotGreater);
+        if (n == '<')
+          return Take(2, TokenKind::kNotLess);
         return Take(1, TokenKind::kOther);
       case '|':
         return n == '|' ? Take(2, TokenKind::kConcat) : Take(1, TokenKind::kOther);

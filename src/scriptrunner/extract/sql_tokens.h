@@ -9,7 +9,7 @@ namespace qvs {
 
 // Token kinds of the SQL cutter. The numbers are fixed: callers and stored analyses compare them.
 enum class TokenKind : std::uint8_t {
-  kEnd = 1,  // never stored; the answer outside the list
+  kEnd = 1,   // never stored; the answer outside the list
   kWord = 2,  // identifier, unquoted keyword, number
   kQuotedIdent = 3,
   kString = 4,
@@ -34,7 +34,7 @@ enum class TokenKind : std::uint8_t {
   kLessEqual = 27,
   kNotGreater = 28,
   kNotLess = 29,
-  kKeyword = 32,  // set by the formatter from its keyword list, never by the cutter
+  kKeyword = 32,     // set by the formatter from its keyword list, never by the cutter
   kBlankLines = 33,  // formatting mode only: one or more CR LF pairs
   kConcat = 34,
   kAsterisk = 35,

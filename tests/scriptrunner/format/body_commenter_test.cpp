@@ -12,9 +12,10 @@ TEST(BodyCommenter, CommentsDeclarationsAndBodyAndAddsAStatementInTheirPlace) {
       "CREATE PROCEDURE P (A INTEGER)\nRETURNS (B INTEGER)\nAS\nDECLARE VARIABLE X INTEGER;\nBEGIN\n"
       "  B = A; /* keep */\n  SUSPEND;\nEND");
   const std::string commented = CommentProcedureBody(procedure);
-  EXPECT_EQ(commented, Crlf("CREATE PROCEDURE P (A INTEGER)\nRETURNS (B INTEGER)\nAS\n"
-                            " /*$$QVS$$ DECLARE VARIABLE X INTEGER; $$QVS$$*/ \nBEGIN /*$$QVS$$ \n  B = A;  $$QVS$$*/ "
-                            "/* keep */ /*$$QVS$$ \n  SUSPEND;\n $$QVS$$*/ SUSPEND;\nEND"));
+  EXPECT_EQ(commented,
+            Crlf("CREATE PROCEDURE P (A INTEGER)\nRETURNS (B INTEGER)\nAS\n"
+                 " /*$$QVS$$ DECLARE VARIABLE X INTEGER; $$QVS$$*/ \nBEGIN /*$$QVS$$ \n  B = A;  $$QVS$$*/ "
+                 "/* keep */ /*$$QVS$$ \n  SUSPEND;\n $$QVS$$*/ SUSPEND;\nEND"));
   EXPECT_EQ(UnCommentProcedureBody(commented), procedure);
   // Already commented: nothing changes.
   EXPECT_EQ(CommentProcedureBody(commented), commented);
@@ -65,13 +66,16 @@ TEST(BodyCommenter, EmptyOrCommentOnlyBodiesGetNoDummy) {
   EXPECT_EQ(CommentProcedureBody("CREATE PROCEDURE P AS BEGIN /* only */ END"),
             "CREATE PROCEDURE P AS BEGIN /* only */ \r\n END");
   // Without BEGIN or END the text stays.
-  EXPECT_EQ(CommentProcedureBody("  CREATE PROCEDURE P EXTERNAL NAME 'x'  "), "CREATE PROCEDURE P EXTERNAL NAME 'x'");
+  EXPECT_EQ(CommentProcedureBody("  CREATE PROCEDURE P EXTERNAL NAME 'x'  "),
+            "CREATE PROCEDURE P EXTERNAL NAME 'x'");
 }
 
 TEST(BodyCommenter, UncommentingKeepsTheDummyWhenItsEndPatternDoesNotMatch) {
   // A trigger's dummy must stand right before END; a semicolon after END hides it.
-  const std::string trigger = "CREATE TRIGGER T FOR X AS BEGIN /*$$QVS$$ A = 1; $$QVS$$*/ POST_EVENT '$$QVS$$';\r\nEND;";
-  EXPECT_EQ(UnCommentTriggerBody(trigger), "CREATE TRIGGER T FOR X AS BEGINA = 1;POST_EVENT '$$QVS$$';\r\nEND;");
+  const std::string trigger =
+      "CREATE TRIGGER T FOR X AS BEGIN /*$$QVS$$ A = 1; $$QVS$$*/ POST_EVENT '$$QVS$$';\r\nEND;";
+  EXPECT_EQ(UnCommentTriggerBody(trigger),
+            "CREATE TRIGGER T FOR X AS BEGINA = 1;POST_EVENT '$$QVS$$';\r\nEND;");
   const std::string procedure = "CREATE PROCEDURE P AS BEGIN /*$$QVS$$ A = 1; $$QVS$$*/ EXIT;\r\nEND;;";
   EXPECT_EQ(UnCommentProcedureBody(procedure), "CREATE PROCEDURE P AS BEGINA = 1;\r\nEND;;");
   EXPECT_EQ(UnCommentProcedureBody("  no markers here \r\n"), "no markers here");

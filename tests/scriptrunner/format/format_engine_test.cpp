@@ -16,16 +16,18 @@ TEST(FormatEngine, EmptyTextStaysEmpty) {
 TEST(FormatEngine, CaseOfKeywordsAndIdentifiers) {
   EXPECT_EQ(Format("select a from t where b=1"), Crlf("select A\nfrom T\nwhere B = 1"));
   // Quoted names, strings and comments keep their case.
-  EXPECT_EQ(Format("SELECT \"Mixed\", 'Text' /* Note */ FROM t", "[General]\nKeywordCharCase=3\nIdentCharCase=1"),
-            Crlf("Select \"Mixed\", 'Text' /* Note */\nFrom t"));
+  EXPECT_EQ(
+      Format("SELECT \"Mixed\", 'Text' /* Note */ FROM t", "[General]\nKeywordCharCase=3\nIdentCharCase=1"),
+      Crlf("Select \"Mixed\", 'Text' /* Note */\nFrom t"));
 }
 
 TEST(FormatEngine, TopLevelStatementsGetSingleSpaces) {
-  EXPECT_EQ(Format("CREATE TABLE T (ID INTEGER NOT NULL,AMOUNT NUMERIC(15, 2),CONSTRAINT PK PRIMARY KEY (ID));"
-                   "ALTER TABLE T ADD X VARCHAR(10);GRANT SELECT ON T TO PUBLIC;"),
-            Crlf("create table T (ID integer not null, AMOUNT numeric (15, 2), constraint PK primary KEY (ID));\n"
-                 "alter table T add X varchar (10);\n"
-                 "GRANT select on T to PUBLIC;"));
+  EXPECT_EQ(
+      Format("CREATE TABLE T (ID INTEGER NOT NULL,AMOUNT NUMERIC(15, 2),CONSTRAINT PK PRIMARY KEY (ID));"
+             "ALTER TABLE T ADD X VARCHAR(10);GRANT SELECT ON T TO PUBLIC;"),
+      Crlf("create table T (ID integer not null, AMOUNT numeric (15, 2), constraint PK primary KEY (ID));\n"
+           "alter table T add X varchar (10);\n"
+           "GRANT select on T to PUBLIC;"));
   EXPECT_EQ(Format("COMMENT ON COLUMN T.X IS 'x';"), "comment on column T . X is 'x';");
 }
 

@@ -19,8 +19,9 @@ inline const std::vector<std::string>& ServerKeywords() {
       out.push_back(entry.first);
     }
     // Words that the parser keeps as context keywords; a formatter caller lists them as keywords.
-    for (const char* word : {"ADD", "AUTONOMOUS", "BLOCK", "BODY", "CALLER", "COMMENT", "COMMON", "CONSTRAINT", "FIRST", "MATCHED",
-                             "NEW", "OLD", "PACKAGE", "PRIMARY", "RECURSIVE", "SECURITY", "SKIP", "SQL"}) {
+    for (const char* word :
+         {"ADD", "AUTONOMOUS", "BLOCK", "BODY", "CALLER", "COMMENT", "COMMON", "CONSTRAINT", "FIRST",
+          "MATCHED", "NEW", "OLD", "PACKAGE", "PRIMARY", "RECURSIVE", "SECURITY", "SKIP", "SQL"}) {
       out.push_back(word);
     }
     return out;

@@ -49,7 +49,8 @@ TEST(FormatterOptions, SharedKeySetsStayApart) {
 
 TEST(FormatterOptions, SavedTextLoadsBackIntoEveryKey) {
   TcfOptions changed;
-  changed.LoadFromText("[Fetch]\nIndentBeforeVariable=9\n[JoinOn]\nCRLFBeforeON=1\n[Case]\nIndentBeforeWHEN=0\n");
+  changed.LoadFromText(
+      "[Fetch]\nIndentBeforeVariable=9\n[JoinOn]\nCRLFBeforeON=1\n[Case]\nIndentBeforeWHEN=0\n");
   const std::string text = changed.SaveToText();
   EXPECT_NE(text.find("CRLFAfterMatching=0"), std::string::npos);
   TcfOptions loaded;
@@ -66,9 +67,13 @@ TEST(FormatterOptions, CaseCodes) {
     const char* in;
     const char* out;
   } const cases[] = {
-      {0, "first_Name", "first_Name"}, {1, "FIRST_Name", "first_name"}, {2, "first_name", "FIRST_NAME"},
-      {3, "first_name2x", "First_Name2x"}, {3, "RDB$RELATION_NAME", "Rdb$Relation_Name"},
-      {4, "FIRST_NAME", "First_name"}, {7, "MiXed", "MiXed"},
+      {0, "first_Name", "first_Name"},
+      {1, "FIRST_Name", "first_name"},
+      {2, "first_name", "FIRST_NAME"},
+      {3, "first_name2x", "First_Name2x"},
+      {3, "RDB$RELATION_NAME", "Rdb$Relation_Name"},
+      {4, "FIRST_NAME", "First_name"},
+      {7, "MiXed", "MiXed"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ApplyCharCase(c.in, c.code), c.out) << c.code << " " << c.in;

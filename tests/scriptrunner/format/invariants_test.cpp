@@ -61,7 +61,9 @@ void ExpectInvariants(const std::string& text, const std::string& where) {
   for (const char* options : kOptionSets) {
     const std::string once = testing::Format(text, options);
     const std::string twice = testing::Format(once, options);
-    ASSERT_EQ(testing::Meaning(once), testing::Meaning(text)) << where << "\noptions:\n" << options << "\n" << once;
+    ASSERT_EQ(testing::Meaning(once), testing::Meaning(text)) << where << "\noptions:\n"
+                                                              << options << "\n"
+                                                              << once;
     ASSERT_EQ(twice, once) << where << "\noptions:\n" << options;
   }
 }
@@ -90,10 +92,13 @@ bool IsRoutine(const std::string& statement, bool& is_trigger, bool& is_function
       words.push_back(t.text);
     }
   }
-  const auto has = [&](std::string_view w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+  const auto has = [&](std::string_view w) {
+    return std::find(words.begin(), words.end(), w) != words.end();
+  };
   is_trigger = words.size() > 1 && words[1] == "TRIGGER";
   is_function = !is_trigger && words.size() > 3 && (words[1] == "FUNCTION" || words[3] == "FUNCTION");
-  return (words[0] == "CREATE" || words[0] == "ALTER" || words[0] == "RECREATE") && has("BEGIN") && has("END");
+  return (words[0] == "CREATE" || words[0] == "ALTER" || words[0] == "RECREATE") && has("BEGIN") &&
+         has("END");
 }
 
 TEST(BodyCommenting, UndoesExactlyForEveryRoutine) {
