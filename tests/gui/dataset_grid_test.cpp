@@ -9,6 +9,7 @@
 #include "fb_test.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
+#include "gui/grid_header.h"
 #include "gui/grid_view.h"
 #include "gui/navigator_bar.h"
 #include "gui/tree_grid.h"
@@ -114,6 +115,31 @@ TEST_F(DataSetGridTest, GridRowAndDataSetCursorMoveTogetherThroughASort) {
   goods_.Locate("ID", fb::Value(2));
   EXPECT_EQ(grid_.view()->currentIndex().row(), 2);
   EXPECT_EQ(grid_.CurrentRow(), 1);
+}
+
+TEST_F(DataSetGridTest, FilterRowTypedAfterASortFiltersTheColumnUnderTheText) {
+  grid_.SetFilterRowVisible(true);
+  grid_.SetColumnFilter(Col("NAME"), QStringLiteral("л"));
+  GridHeader* header = grid_.view()->grid_header();
+  // What the user clicks into is what lies over the column's filter cell.
+  const auto editor_under = [&](int column) {
+    const QPoint point(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() - 4);
+    return qobject_cast<QLineEdit*>(header->viewport()->childAt(point));
+  };
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(Col("PRICE")) + 10, 5));
+  ASSERT_EQ(grid_.SortKeys(), (std::vector<GridSortKey>{{Col("PRICE"), true}}));
+
+  for (const char* field : {"NAME", "PRICE", "WEIGHT", "ACTIVE"}) {
+    EXPECT_EQ(editor_under(Col(field)), header->FilterEditor(Col(field))) << field;
+  }
+  QLineEdit* price = editor_under(Col("PRICE"));
+  ASSERT_NE(price, nullptr);
+  QTest::keyClicks(price, QStringLiteral(">50"));
+  // Мило and Хліб hold "л"; only Мило costs more than 50.
+  EXPECT_EQ(grid_.RowCount(), 1);
+  EXPECT_EQ(grid_.CellText(0, Col("NAME")), QStringLiteral("Мило"));
 }
 
 TEST_F(DataSetGridTest, EditsTypedIntoTheGridArePostedByTheNavigator) {
