@@ -5,18 +5,30 @@
 #include <QThread>
 #include <QtDebug>
 
+#include "gui/prompter.h"
+
 namespace gui {
 
 namespace {
 
-void DefaultPolicy(std::exception_ptr error) {
+// Logs the error; with show, the user is told too (a refused post must not pass unnoticed).
+void ReportError(std::exception_ptr error, bool show) {
+  QString text;
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
     qWarning("Unhandled exception in an event handler: %s", e.what());
+    text = QString::fromUtf8(e.what());
   } catch (...) {
     qWarning("Unhandled exception of an unknown type in an event handler");
   }
+  if (show && !text.isEmpty()) {
+    CurrentPrompter().ShowError(text);
+  }
+}
+
+void DefaultPolicy(std::exception_ptr error) {
+  ReportError(error, true);
 }
 
 }  // namespace
@@ -36,7 +48,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
       policy_(error);
     } catch (...) {
       // A policy that fails must not take the program down from inside the event loop.
-      DefaultPolicy(std::current_exception());
+      ReportError(std::current_exception(), false);
     }
     return true;
   }

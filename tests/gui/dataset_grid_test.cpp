@@ -12,6 +12,7 @@
 #include "gui/grid_header.h"
 #include "gui/grid_view.h"
 #include "gui/navigator_bar.h"
+#include "gui/prompter.h"
 #include "gui/tree_grid.h"
 #include "gui/tree_model.h"
 
@@ -140,6 +141,61 @@ TEST_F(DataSetGridTest, FilterRowTypedAfterASortFiltersTheColumnUnderTheText) {
   // Мило and Хліб hold "л"; only Мило costs more than 50.
   EXPECT_EQ(grid_.RowCount(), 1);
   EXPECT_EQ(grid_.CellText(0, Col("NAME")), QStringLiteral("Мило"));
+}
+
+TEST_F(DataSetGridTest, NavigatorMovesThroughTheRowsAsShown) {
+  NavigatorBar navigator;
+  navigator.SetDataSet(&goods_);
+  navigator.SetGrid(&grid_);
+  grid_.SetSortKeys({{Col("NAME"), false}});  // Хліб, Сіль, Мило
+  grid_.SetCurrentShownRow(0);
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Хліб");
+  EXPECT_FALSE(navigator.action(NavigatorBar::Button::kPrior)->isEnabled());
+
+  navigator.action(NavigatorBar::Button::kNext)->trigger();
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Сіль");
+  navigator.action(NavigatorBar::Button::kLast)->trigger();
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Мило");
+  EXPECT_FALSE(navigator.action(NavigatorBar::Button::kNext)->isEnabled());
+
+  // A hidden row is skipped: Сіль costs 3.
+  grid_.SetColumnFilter(Col("PRICE"), QStringLiteral(">10"));
+  navigator.action(NavigatorBar::Button::kPrior)->trigger();
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Хліб");
+  EXPECT_FALSE(navigator.action(NavigatorBar::Button::kFirst)->isEnabled());
+}
+
+TEST_F(DataSetGridTest, RefusedPostIsShownAndTheRowStaysInEdit) {
+  auto prompter = std::make_shared<ScriptedPrompter>();
+  const std::shared_ptr<Prompter> previous = SetPrompter(prompter);
+  NavigatorBar navigator;
+  navigator.SetDataSet(&goods_);
+  navigator.show();
+  const auto click = [&](NavigatorBar::Button button) {
+    QTest::mouseClick(navigator.widgetForAction(navigator.action(button)), Qt::LeftButton);
+  };
+  click(NavigatorBar::Button::kInsert);
+  goods_.FieldByName("NAME").SetAsString("Сода");  // ID, which may not be null, stays empty
+  click(NavigatorBar::Button::kPost);
+  SetPrompter(previous);
+
+  ASSERT_EQ(prompter->asked().size(), 1u);
+  EXPECT_TRUE(prompter->asked()[0].question.text.contains(QStringLiteral("ID")))
+      << prompter->asked()[0].question.text.toStdString();
+  EXPECT_TRUE(goods_.IsEditing());
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Сода");
+  EXPECT_TRUE(navigator.action(NavigatorBar::Button::kPost)->isEnabled());
+  goods_.Cancel();
+}
+
+TEST_F(DataSetGridTest, RecordCountSaysWhatIsShown) {
+  QStringList texts;
+  QObject::connect(&grid_, &DataGrid::ShownRowsChanged, [&] { texts << grid_.RecordCountText(); });
+  EXPECT_EQ(grid_.RecordCountText(), QStringLiteral("Записів: 3"));
+  grid_.SetColumnFilter(Col("PRICE"), QStringLiteral("<50"));
+  EXPECT_EQ(grid_.RecordCountText(), QStringLiteral("Записів: 2 з 3"));
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_EQ(texts.last(), QStringLiteral("Записів: 2 з 3"));
 }
 
 TEST_F(DataSetGridTest, EditsTypedIntoTheGridArePostedByTheNavigator) {
