@@ -1,8 +1,11 @@
 #include "gui/application.h"
 
 #include <QDeadlineTimer>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaObject>
 #include <QThread>
+#include <QTranslator>
 #include <QtDebug>
 
 #include "gui/prompter.h"
@@ -33,7 +36,19 @@ void DefaultPolicy(std::exception_ptr error) {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv), policy_(DefaultPolicy) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv), policy_(DefaultPolicy) {
+  // The programs speak Ukrainian whatever the process locale: Qt's own dialogs, menus and buttons,
+  // and the calendars and numbers it formats.
+  const QLocale ukrainian(QLocale::Ukrainian, QLocale::Ukraine);
+  QLocale::setDefault(ukrainian);
+  auto* translator = new QTranslator(this);
+  if (translator->load(ukrainian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    installTranslator(translator);
+  } else {
+    qWarning("Qt's Ukrainian translations were not found; its own texts stay in English");
+  }
+}
 
 void Application::SetExceptionPolicy(ExceptionPolicy policy) {
   policy_ = policy ? std::move(policy) : ExceptionPolicy(DefaultPolicy);
