@@ -171,6 +171,10 @@ class TQVSProcStatement {
   std::string dataset_name;
   std::string record_name;
   TByteCodeStream* current_output = &main_code;
+  // Filled by the parse analysis when it prepares the statement on a database.
+  std::string plan;
+  std::string detailed_plan;
+  std::string type_warnings;  // lines separated by CR LF
 
   TParseContext* Context() const { return context_; }
 
