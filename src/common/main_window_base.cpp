@@ -160,6 +160,7 @@ void TfrmParentMain::FormCreate() {
   }
   WriteToLog("Settings applied.", 1);
   PlaceOnMonitor();
+  RegisterEvents();
   WriteToLog("Application initialised successfully.", 1);
 }
 
@@ -198,8 +199,8 @@ void TfrmParentMain::OpenDatabase() {
     const TOpenFailure failure = DescribeOpenFailure(error, name, GetEnvironmentList());
     AbortStart(failure.log_lines, failure.shown);
   }
-  ftr_read_ = std::make_unique<fb::Transaction>(
-      *fdb_main_, fb::TransactionParams{"read", "read_committed", "rec_version"});
+  // A read never waits on a lock another transaction holds.
+  ftr_read_ = std::make_unique<fb::Transaction>(*fdb_main_, fb::TransactionParams::ReadCommitted());
   ftr_write_ = std::make_unique<fb::Transaction>(
       *fdb_main_, fb::TransactionParams{"write", "read_committed", "nowait", "rec_version"});
   AttachStatementLog(*ftr_write_, *log_);
@@ -232,7 +233,6 @@ void TfrmParentMain::DoStuffAfterLoad() {
   }
   prev_message_id_ = ReadMessagesGenerator(*ftr_read_);
   LayoutStatusBar();
-  RegisterEvents();
 }
 
 void TfrmParentMain::FormClose() {

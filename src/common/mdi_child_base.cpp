@@ -5,12 +5,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "base/format_datetime.h"
 #include "common/goods_groups.h"
 #include "common/group_dialogs.h"
 #include "common/http_get.h"
@@ -291,6 +291,13 @@ void TfrmParentChild::LoadSettings() {
   }
 }
 
+void TfrmParentChild::AddOwnDefaults(const TSettingsNode& form_node) const {
+  // A closed options panel keeps its one-pixel grip; the tree starts fully expanded.
+  const TSettingsNode options = form_node.AddOrSetMapping("OptionsPanel");
+  options.SetValue("Width", 1);
+  options.AddOrSetMapping("GroupsTree").SetValue("Expanded", true);
+}
+
 void TfrmParentChild::ShowOptions() {
   pnl_main_->SetDockedSize(pnl_options_, pnl_main_->DockedSize(pnl_options_) < 16 ? kOptionsOpenWidth : 1);
   LoadGroupTree();
@@ -316,9 +323,11 @@ void TfrmParentChild::SetStopDate(const QDate& date) {
 }
 
 QString TfrmParentChild::PeriodStr() const {
-  const QLocale locale;
-  return QStringLiteral("від ") + locale.toString(StartDate(), QLocale::ShortFormat) +
-         QStringLiteral(" до ") + locale.toString(StopDate(), QLocale::ShortFormat);
+  // The program's own date format, whatever locale the process runs under.
+  const auto date_text = [](const QDate& date) {
+    return Q(base::DateToStr(base::EncodeDate(date.year(), date.month(), date.day())));
+  };
+  return QStringLiteral("від ") + date_text(StartDate()) + QStringLiteral(" до ") + date_text(StopDate());
 }
 
 void TfrmParentChild::CorrectPeriod() {

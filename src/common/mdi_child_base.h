@@ -82,6 +82,7 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   virtual void ImportDocument() {}
 
   void LoadSettings() override;
+  void AddOwnDefaults(const TSettingsNode& form_node) const override;
   // Opens or closes the options panel and reads the group tree again.
   void ShowOptions();
   void ShowDBMessage(const QString& text) override;

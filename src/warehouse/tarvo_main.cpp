@@ -231,8 +231,10 @@ void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_vi
       MdiArea()->cascadeSubWindows();
       return;
     case TCommand::kTileHorizontal:
+      MdiArea()->TileHorizontally();
+      return;
     case TCommand::kTileVertical:
-      MdiArea()->tileSubWindows();
+      MdiArea()->TileVertically();
       return;
     case TCommand::kReloadForm:
       if (auto* form = dynamic_cast<common::TfrmParentBase*>(ActiveChild())) {

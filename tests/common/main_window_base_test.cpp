@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,10 @@ TEST_F(MainWindowTest, StartsAgainstTheShopDatabase) {
   setenv("TORNEL_TOKEN", "tok-7", 1);
   const auto main = Start({"showdbinfo", "loglevel=3"});
   EXPECT_NE(LogText().find("\t1\tApplication initialised successfully.\r\n"), std::string::npos);
+  // Listening starts with the start-up itself, not with the first window.
+  EXPECT_TRUE(main->EventsRegistered());
+  const std::vector<std::string>& read_words = main->ftrRead().params().Words();
+  EXPECT_NE(std::find(read_words.begin(), read_words.end(), "nowait"), read_words.end());
   EXPECT_NE(LogText().find("Client address = '192.168.1.21'"), std::string::npos);
   EXPECT_EQ(ParentMainForm(), main.get());
   EXPECT_EQ(main->AuthToken(), "tok-7");

@@ -177,20 +177,21 @@ bool Runner::Connect() {
 
 bool Runner::LoadStateFile() {
   output_.WriteLogLine("Processing state file: " + settings_.state_file);
-  const int result = services_.load_state ? services_.load_state(engine_, settings_.state_file) : 3;
+  const StateFileLoad result =
+      services_.load_state ? services_.load_state(engine_, settings_.state_file) : StateFileLoad::kCannotRead;
   switch (result) {
-    case 0:
-    case 1:
+    case StateFileLoad::kLoaded:
+    case StateFileLoad::kNoName:
       output_.WriteLogLine("");
       break;
-    case -1:
+    case StateFileLoad::kCreated:
       output_.WriteLogLine("Specified state file doesn't exists, new state file has been created.");
       break;
-    case 2:
+    case StateFileLoad::kCannotCreate:
       output_.WriteLogLine("Cannot create specified state file, execution terminated.");
       sink_.CountError();
       return false;
-    default:
+    case StateFileLoad::kCannotRead:
       output_.WriteLogLine("Cannot open specified state file, execution terminated.");
       sink_.CountError();
       return false;

@@ -7,7 +7,7 @@
 
 #include "base/string_list.h"
 #include "fb/error.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/connect_string.h"
 #include "scriptrunner/toolbox/console_prompt.h"
 #include "scriptrunner/toolbox/sql_text.h"

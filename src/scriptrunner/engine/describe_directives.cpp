@@ -4,7 +4,7 @@
 
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -13,28 +13,28 @@ namespace {
 constexpr auto kIcase = std::regex::ECMAScript | std::regex::icase;
 
 struct DescribedKind {
-  int kind;
+  StatementKind kind;
   const char* word;   // of COMMENT ON
   const char* table;  // system table
   const char* name_column;
 };
 
 constexpr DescribedKind kDescribedKinds[] = {
-    {53, "DOMAIN", "RDB$FIELDS", "RDB$FIELD_NAME"},
-    {54, "TABLE", "RDB$RELATIONS", "RDB$RELATION_NAME"},
-    {55, "VIEW", "RDB$RELATIONS", "RDB$RELATION_NAME"},
-    {56, "PROCEDURE", "RDB$PROCEDURES", "RDB$PROCEDURE_NAME"},
-    {57, "TRIGGER", "RDB$TRIGGERS", "RDB$TRIGGER_NAME"},
-    {58, "FUNCTION", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME"},
-    {59, "EXCEPTION", "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME"},
-    {60, "SEQUENCE", "RDB$GENERATORS", "RDB$GENERATOR_NAME"},
-    {61, "ROLE", "RDB$ROLES", "RDB$ROLE_NAME"},
-    {64, "INDEX", "RDB$INDICES", "RDB$INDEX_NAME"},
-    {65, "PACKAGE", "RDB$PACKAGES", "RDB$PACKAGE_NAME"},
-    {66, "FUNCTION", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME"},
+    {StatementKind::kDescribeDomain, "DOMAIN", "RDB$FIELDS", "RDB$FIELD_NAME"},
+    {StatementKind::kDescribeTable, "TABLE", "RDB$RELATIONS", "RDB$RELATION_NAME"},
+    {StatementKind::kDescribeView, "VIEW", "RDB$RELATIONS", "RDB$RELATION_NAME"},
+    {StatementKind::kDescribeProcedure, "PROCEDURE", "RDB$PROCEDURES", "RDB$PROCEDURE_NAME"},
+    {StatementKind::kDescribeTrigger, "TRIGGER", "RDB$TRIGGERS", "RDB$TRIGGER_NAME"},
+    {StatementKind::kDescribeFunction, "FUNCTION", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME"},
+    {StatementKind::kDescribeException, "EXCEPTION", "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME"},
+    {StatementKind::kDescribeGenerator, "SEQUENCE", "RDB$GENERATORS", "RDB$GENERATOR_NAME"},
+    {StatementKind::kDescribeRole, "ROLE", "RDB$ROLES", "RDB$ROLE_NAME"},
+    {StatementKind::kDescribeIndex, "INDEX", "RDB$INDICES", "RDB$INDEX_NAME"},
+    {StatementKind::kDescribePackage, "PACKAGE", "RDB$PACKAGES", "RDB$PACKAGE_NAME"},
+    {StatementKind::kDescribeUdf, "FUNCTION", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME"},
 };
 
-const DescribedKind* FindKind(int kind) {
+const DescribedKind* FindKind(StatementKind kind) {
   for (const auto& entry : kDescribedKinds) {
     if (entry.kind == kind) {
       return &entry;
@@ -69,8 +69,9 @@ std::string StoredName(const std::string& name, bool quoted_text) {
   return StrReplace(stored, "\"\"", "\"", kReplaceAll);
 }
 
-bool HasCommentOn(int server_code) {
-  return server_code == 9 || server_code == 12 || server_code == 13 || server_code == 15 || server_code == 16;
+bool HasCommentOn(ServerCode server) {
+  return server == kServerFB20 || server == kServerFB21 || server == kServerFB25 || server == kServerFB30 ||
+         server == kServerFB40;
 }
 
 int ErrorCodeOf(const std::exception& failure) {
@@ -146,7 +147,7 @@ void TpFIBScript::DoDescribeField(TScriptStatement& statement) {
   const std::string description =
       quote == std::string::npos ? std::string() : DequotedStr(rest.substr(quote), '\'');
   const std::string field = Trim(statement.Extra);
-  const bool column = statement.Kind == kKindDescribeField;
+  const bool column = statement.Kind == StatementKind::kDescribeField;
   std::string sql;
   try {
     StartTransactionIfNeeded();

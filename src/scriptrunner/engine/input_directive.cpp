@@ -4,7 +4,7 @@
 #include <optional>
 #include <regex>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/toolbox/sql_text.h"
 

@@ -10,7 +10,7 @@
 #include "base/utf8.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/option_lists.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "base/ini_file.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -84,31 +84,31 @@ void TpFIBScript::SetStateFileName(const std::string& name) {
   state_file_name_ = name;
 }
 
-int TpFIBScript::LoadStateFile() {
+StateFileLoad TpFIBScript::LoadStateFile() {
   state_loaded_ = false;
   if (Trim(state_file_name_).empty()) {
-    return 1;
+    return StateFileLoad::kNoName;
   }
   std::error_code error;
   if (std::filesystem::exists(state_file_name_, error)) {
     std::ifstream file(state_file_name_, std::ios::binary);
     if (!file) {
-      return 3;
+      return StateFileLoad::kCannotRead;
     }
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) {
-      return 3;
+      return StateFileLoad::kCannotRead;
     }
     try {
       state_data_ = ParseStateFile(text);
     } catch (const std::exception&) {
-      return 3;
+      return StateFileLoad::kCannotRead;
     }
     state_loaded_ = true;
-    return 0;
+    return StateFileLoad::kLoaded;
   }
   std::ofstream file(state_file_name_, std::ios::binary);
-  return file ? -1 : 2;
+  return file ? StateFileLoad::kCreated : StateFileLoad::kCannotCreate;
 }
 
 void TpFIBScript::WriteStateFile(const TScriptStatement* statement) {

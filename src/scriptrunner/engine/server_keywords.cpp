@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <set>
 
-#include "scriptrunner/engine/pfib_script.h"
 #include "scriptrunner/engine/reserved_words.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/parser/keywords.h"
 
 namespace qvs {
@@ -33,7 +33,7 @@ void TpFIBScript::DetectServerVersion() {
   }
 }
 
-void TpFIBScript::SetServerVersion(int code) {
+void TpFIBScript::SetServerVersion(ServerCode code) {
   server_version_fixed_ = true;
   if (code != server_code_) {
     server_code_ = code;

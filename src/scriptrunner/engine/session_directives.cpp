@@ -7,7 +7,7 @@
 #include <fstream>
 #include <regex>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/engine/set_transaction.h"
 #include "scriptrunner/toolbox/connect_string.h"

@@ -6,7 +6,7 @@
 
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/set_transaction.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -28,57 +28,23 @@ int SqlCodeOf(const std::exception& failure) {
   return error ? error->SqlCode() : 0;
 }
 
-// Kinds whose routines live in later parts of the engine.
-bool IsUnsupportedDirective(int kind) {
-  static constexpr int kKinds[] = {4, 5, 100, 128, 129};
-  return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
-}
-
-// Kinds whose text is kept in the version history, with the history's object type.
-int VersionHistoryType(int kind) {
-  switch (kind) {
-    case 13:
-    case 14:
-    case 16:
-      return 3;
-    case 17:
-    case 18:
-    case 20:
-      return 1;
-    case 21:
-    case 22:
-    case 24:
-      return 2;
-    case 41:
-    case 42:
-      return 5;
-    case 44:
-    case 45:
-      return 6;
-    case 47:
-    case 48:
-    case 49:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
-// The connection and session directives a resumed run replays from the part it skips.
-bool ReplayedOnResume(int kind) {
-  return kind == kKindConnect || kind == 78 || kind == 79 || kind == kKindSetSqlDialect || kind == 88 ||
-         kind == 90;
+// COMMENT ON statements keep their comment text in Extra while they run.
+bool IsCommentOn(StatementKind kind) {
+  const int code = static_cast<int>(kind);
+  return code >= static_cast<int>(StatementKind::kCommentOnOther) &&
+         code <= static_cast<int>(StatementKind::kCommentOnPackage);
 }
 
 }  // namespace
 
 bool TpFIBScript::SkippedByResume(const TScriptStatement& statement) const {
-  return resume_position_ >= 0 && statement.StartPos < resume_position_ && !ReplayedOnResume(statement.Kind);
+  return resume_position_ >= 0 && statement.StartPos < resume_position_ &&
+         !KindInfo(statement.Kind).replayed_on_resume;
 }
 
 void TpFIBScript::QueueVersionHistory(const TScriptStatement& statement, const std::string& sql) {
-  const int type = VersionHistoryType(statement.Kind);
-  if (type != 0) {
+  const VersionHistoryType type = KindInfo(statement.Kind).history_type;
+  if (type != VersionHistoryType::kNone) {
     session_->history.push_back({type, NormalizeObjectName(statement.ObjectName), sql, false});
   }
 }
@@ -217,14 +183,15 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
   last_error_code_ = 0;
   last_sql_code_ = 0;
   if (SkippedByResume(statement)) {
-    if (statement.Kind == kKindCreateDatabase) {
+    if (statement.Kind == StatementKind::kCreateDatabase) {
       ReplayCreateDatabase(statement);
     }
     return;
   }
   // CONNECT, INPUT and RECONNECT announce themselves once they have read their text.
-  const int kind = statement.Kind;
-  if (executor_ || (kind != kKindConnect && kind != kKindInput && kind != kKindReconnect)) {
+  const StatementKind kind = statement.Kind;
+  if (executor_ || (kind != StatementKind::kConnect && kind != StatementKind::kInput &&
+                    kind != StatementKind::kReconnect)) {
     statement.Text = GetStatementText(true);
     if (events_.OnBeforeExecuteStatement) {
       events_.OnBeforeExecuteStatement(*this, statement);
@@ -242,124 +209,37 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
 }
 
 void TpFIBScript::RunStatementRoutine(TScriptStatement& statement) {
-  const int kind = statement.Kind;
-  switch (kind) {
-    case kKindConnect:
-      DoConnect(statement);
+  switch (KindInfo(statement.Kind).routine) {
+    case KindRoutine::kDirective:
+      RunDirective(statement);
       return;
-    case kKindCreateDatabase:
-      DoCreateDatabase(statement);
+    case KindRoutine::kIgnored:
       return;
-    case kKindDropDatabase:
-      DoDropDatabase(statement);
+    case KindRoutine::kNotExecuted:
+      ReportUnsupported(statement);
       return;
-    case kKindCommit:
-      DoCommit(statement);
+    case KindRoutine::kDescribeObject:
+      DoDescribeObject(statement);
       return;
-    case kKindRollback:
-      DoRollback(statement);
-      return;
-    case kKindSetSqlDialect:
-      DoSetSqlDialect(statement);
-      return;
-    case kKindIgnoredSetOption:
-      return;
-    case kKindReconnect:
-      DoReconnect(statement);
-      return;
-    case 103:
-      DoExit(statement);
-      return;
-    case 104:
-      DoQuit(statement);
-      return;
-    case kKindInput:
-      DoInput(statement);
-      return;
-    case kKindDescribeField:
-    case kKindDescribeParameter:
-      DoDescribeField(statement);
-      return;
-    case 78:
-      DoSetAutoDDL(statement);
-      return;
-    case 79:
-      DoSetNames(statement);
-      return;
-    case 84:
-      DoSetStopOnError(statement);
-      return;
-    case 86:
-      DoSetBlobFile(statement);
-      return;
-    case 87:
-      DoSetParamFile(statement);
-      return;
-    case 88:
-      DoSetClientLib(statement);
-      return;
-    case 89:
-      DoSetGarbageCollect(statement);
-      return;
-    case 90:
-      DoSetTrParams(statement);
-      return;
-    case 91:
-      DoSetTransaction(statement);
-      return;
-    case 93:
-      DoSetLoginPrompt(statement);
-      return;
-    case 94:
-      DoSetStateFile(statement);
-      return;
-    case 95:
-      DoSetDBTriggers(statement);
-      return;
-    case 106:
-      DoInsertEx(statement);
-      return;
-    case 108:
-      DoShell(statement);
-      return;
-    case 109:
-      DoOutput(statement);
-      return;
-    case 111:
-      DoDisplay(statement);
-      return;
-    case kKindInsert:
-    case kKindUpdate:
-    case kKindMerge:
-    case kKindUpdateOrInsert:
+    case KindRoutine::kDml:
       ExecuteDml(statement, GetStatementText(false));
       return;
-    case kKindReinsert:
+    case KindRoutine::kReinsert:
       ExecuteDml(statement, last_insert_head_ + " VALUES " + GetStatementText(false).substr(8));
       return;
-    case kKindDelete:
-    case kKindExecuteProcedure:
+    case KindRoutine::kDeleteOrProcedure:
       ExecuteDeleteOrProcedure(statement, GetStatementText(false));
       return;
-    case kKindSelect:
-    case kKindWith:
+    case KindRoutine::kSelect:
       ExecuteSelect(statement, GetStatementText(false));
       return;
-    case kKindExecuteBlock:
+    case KindRoutine::kExecuteBlock:
       ExecuteBlock(statement);
       return;
-    default:
+    case KindRoutine::kSql:
       break;
   }
-  if ((kind >= 53 && kind <= 61) || (kind >= 64 && kind <= 66)) {
-    DoDescribeObject(statement);
-    return;
-  }
-  if (IsUnsupportedDirective(kind)) {
-    ReportUnsupported(statement);
-    return;
-  }
-  if (kind >= 112 && kind <= 125) {
+  if (IsCommentOn(statement.Kind)) {
     statement.Extra = comment_text_;
   }
   ExecuteSQLStatement(statement);
@@ -431,7 +311,7 @@ void TpFIBScript::AssignStatementParams(fb::Statement& query) {
 }
 
 void TpFIBScript::ExecuteDml(TScriptStatement& statement, const std::string& sql) {
-  if (statement.Kind == kKindInsert || statement.Kind == kKindUpdateOrInsert) {
+  if (statement.Kind == StatementKind::kInsert || statement.Kind == StatementKind::kUpdateOrInsert) {
     if (std::string head = InsertHead(sql); !head.empty()) {
       last_insert_head_ = std::move(head);
     }
@@ -456,7 +336,7 @@ void TpFIBScript::ExecuteDml(TScriptStatement& statement, const std::string& sql
 void TpFIBScript::ExecuteDeleteOrProcedure(TScriptStatement& statement, const std::string& sql) {
   try {
     StartTransactionIfNeeded();
-    if (HasParameters() || statement.Kind != kKindDelete) {
+    if (HasParameters() || statement.Kind != StatementKind::kDelete) {
       fb::Statement query(*session_->transaction, sql);
       AssignStatementParams(query);
       query.Execute();  // rows a procedure returns are not shown

@@ -4,7 +4,7 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -73,7 +73,7 @@ void TpFIBScript::AddVersionHistory(const TVersionHistoryItem& item) {
                          "QVS$VH_MODIFY_DATE)\n"
                          "VALUES (:ID, :OT, :ON, :OB, :UN, :MD)");
     insert.SetParam("ID", fb::Value(id));
-    insert.SetParam("OT", fb::Value(item.ObjectType));
+    insert.SetParam("OT", fb::Value(static_cast<int>(item.ObjectType)));
     insert.SetParam("ON", fb::Value(item.ObjectName));
     insert.SetParam("OB", fb::Value(body));
     insert.SetParam("UN", fb::Value(user));

@@ -42,13 +42,19 @@ struct ScriptEvents {
   std::function<void(TpFIBScript&, const TScriptStatement&, std::int64_t count)> OnProgressUpdate;
 };
 
+enum class ConditionalKind { kIfExists = 1, kIfNotExists, kIfError, kIfGdsCode, kIfSqlCode, kIfQvsVersion };
+enum class ConditionState { kNotEvaluated = 0, kTrue, kFalse };
+
 // One open {$IF...} frame.
 struct TConditionalDirective {
-  int Kind = 0;  // 1 IFEXISTS, 2 IFNOTEXISTS, 3 IFERROR, 4 IFGDSCODE, 5 IFSQLCODE, 6 IFQVSVER
+  ConditionalKind Kind = ConditionalKind::kIfExists;
   std::string Argument;
-  int State = 0;  // 0 not evaluated yet, 1 true, 2 false
+  ConditionState State = ConditionState::kNotEvaluated;
   std::string StatementText;
 };
+
+// What reading the state file before a run found.
+enum class StateFileLoad { kCreated = -1, kLoaded = 0, kNoName = 1, kCannotCreate = 2, kCannotRead = 3 };
 
 // Compares the program's version with a given one part by part; op is =, <, >, <=, >=, <> or !=.
 bool CompareServerVersion(const std::string& program_version, const std::string& given_version,
@@ -105,12 +111,12 @@ class TpFIBScript {
   const std::string& ScriptFolder() const { return script_folder_; }
   void SetScriptFolder(std::string folder) { script_folder_ = std::move(folder); }
   std::vector<std::string>& Keywords() { return keywords_; }
-  // Server version code (0..16) and its features; detected once per connection unless set.
-  int ServerVersion() const { return server_code_; }
+  // Server version and its features; detected once per connection unless set.
+  ServerCode ServerVersion() const { return server_code_; }
   std::uint32_t ServerFeatures() const { return server_features_; }
   void DetectServerVersion();
   // Fixes the server version from outside; detection then leaves it alone.
-  void SetServerVersion(int code);
+  void SetServerVersion(ServerCode code);
   // Base reserved words plus the keywords of the server version and dialect, sorted, no duplicates.
   void UpdateKeywords();
 
@@ -131,8 +137,7 @@ class TpFIBScript {
   // The script state file: written after every commit, read before a run to resume it.
   void SetStateFileName(const std::string& name);
   const std::string& StateFileName() const { return state_file_name_; }
-  // 1 no name, 0 read, -1 created, 2 cannot create, 3 cannot read.
-  int LoadStateFile();
+  StateFileLoad LoadStateFile();
   bool StateFileLoaded() const { return state_loaded_; }
   const TScriptStateData& StateData() const { return state_data_; }
   // Called after every commit; rethrows write failures.
@@ -236,13 +241,14 @@ class TpFIBScript {
 
   // Reading the rest of a statement.
   void ReadSetTerm();
-  void ReadStatement(int kind);
-  void ReadPSQLStatement(int kind);
-  void StoreAndExecute(int kind, std::int64_t end_pos);
+  void ReadStatement(StatementKind kind);
+  void ReadPSQLStatement(StatementKind kind);
+  void StoreAndExecute(StatementKind kind, std::int64_t end_pos);
 
   // Execution by kind.
   void ExecuteStatement(TScriptStatement& statement);
   void RunStatementRoutine(TScriptStatement& statement);
+  void RunDirective(TScriptStatement& statement);
   void ExecuteSQLStatement(TScriptStatement& statement);
   void ExecuteDml(TScriptStatement& statement, const std::string& sql);
   void ExecuteDeleteOrProcedure(TScriptStatement& statement, const std::string& sql);
@@ -345,7 +351,7 @@ class TpFIBScript {
   bool no_db_triggers_ = false;
   std::string blob_file_name_;
   std::string param_file_name_;
-  int server_code_ = 0;
+  ServerCode server_code_ = kServerNone;
   std::uint32_t server_features_ = 0;
   bool server_version_fixed_ = false;
   std::uint64_t detected_generation_ = 0;
@@ -356,7 +362,7 @@ class TpFIBScript {
   std::int64_t resume_position_ = -1;  // statements before it are not run again
 
   // Parser state of the statement being classified.
-  int kind_ = kKindUnknown;
+  StatementKind kind_ = StatementKind::kUnknown;
   std::string object_name_;
   std::string database_name_;
   std::string reinsert_target_;

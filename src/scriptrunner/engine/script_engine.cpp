@@ -1,4 +1,4 @@
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 
 #include "scriptrunner/engine/script_protection.h"
 
@@ -134,7 +134,7 @@ void TpFIBScript::ReadLoop() {
 
 void TpFIBScript::ProcessDirective() {
   auto statement = std::make_unique<TScriptStatement>();
-  statement->Kind = kKindConditionalDirective;
+  statement->Kind = StatementKind::kConditionalDirective;
   statement->EndPos = chars_->CharCounter();
   statement->StartPos = statement->EndPos - static_cast<std::int64_t>(tokenizer_->Text().size());
   statement->Line = chars_->Line();
