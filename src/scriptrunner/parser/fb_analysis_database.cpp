@@ -138,7 +138,7 @@ std::optional<TFieldInfo> FbAnalysisDatabase::ColumnType(std::string_view relati
 std::string FbAnalysisDatabase::TypeText(const TFieldInfo& type, bool sql_type) const {
   const int code = sql_type ? SQLTypeToFieldType(type.type & ~1) : type.type;
   return IBTypeToStr(code, type.sub_type, type.byte_length, type.scale, 0, type.char_length, type.precision,
-                     attachment_.SqlDialect(), true, server_code_);
+                     attachment_.SqlDialect(), true, static_cast<ServerCode>(server_code_));
 }
 
 int FbAnalysisDatabase::DateTextLength(int type) const {
