@@ -31,6 +31,25 @@ const ExportFormatInfo& ExportFormatAt(int filter_index) {
   return kExportFormats[static_cast<std::size_t>(filter_index - 1)];
 }
 
+ExportFormat ExportFormatOfFile(const std::filesystem::path& file, ExportFormat fallback) {
+  std::string extension = file.extension().string();
+  for (char& c : extension) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (extension == ".xls") {
+    return ExportFormat::kSpreadsheet;
+  }
+  if (extension == ".html") {
+    return ExportFormat::kHtml;
+  }
+  for (const ExportFormatInfo& info : kExportFormats) {
+    if (extension == info.extension) {
+      return info.format;
+    }
+  }
+  return fallback;
+}
+
 std::filesystem::path WithExportExtension(std::filesystem::path file, ExportFormat format) {
   for (const ExportFormatInfo& info : kExportFormats) {
     if (info.format == format) {

@@ -36,6 +36,9 @@ std::string ExportFilterText();
 // out of range.
 const ExportFormatInfo& ExportFormatAt(int filter_index);
 
+// The format a file name's extension names (".xls" counts as the spreadsheet); `fallback` otherwise.
+ExportFormat ExportFormatOfFile(const std::filesystem::path& file, ExportFormat fallback);
+
 // `file` with its extension replaced by the format's.
 std::filesystem::path WithExportExtension(std::filesystem::path file, ExportFormat format);
 
