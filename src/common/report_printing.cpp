@@ -22,6 +22,7 @@
 #include "report/qt_text_measurer.h"
 #include "report/template_xml.h"
 #include "report/ui/preview_window.h"
+#include "report/ui/template_designer.h"
 
 namespace common {
 
@@ -204,6 +205,9 @@ TReportPrinting::TReportPrinting(TfrmParentMain& main)
       choose_printer_(report::ChoosePrinterInDialog),
       print_file_([](const QString& file) { return QProcess::startDetached(QStringLiteral("lp"), {file}); }),
       show_preview_([](report::PreviewWindow& preview) { preview.exec(); }),
+      design_([&main](std::string& xml, const QString& name) {
+        return report::DesignTemplate(xml, name, &main);
+      }),
       show_mail_dialog_([](TdlgSendMail& dialog) { return dialog.exec() == QDialog::Accepted; }) {
   InitializeValueGetters();
 }
@@ -362,10 +366,6 @@ void TReportPrinting::DesignDocument(int doc_type, int report_id, const std::str
     row.name = report_name;
     row.doc_type = doc_type;
     row.body = report::kNewTemplateXml;
-  }
-  if (!design_) {
-    main_.WriteToLog("No template designer is installed", 1);
-    return;
   }
   if (design_(row.body, Q(row.name))) {
     StoreReportTemplateRow(main_.ftrWrite(), row);
