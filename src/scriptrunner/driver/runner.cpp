@@ -150,7 +150,7 @@ bool Runner::Connect() {
   }
   try {
     if (!services_.connect) {
-      throw std::runtime_error("Database connections are not available in this build");
+      throw std::runtime_error("This runner has no database connection service");
     }
     services_.connect(connection, engine_);
   } catch (const std::exception& failure) {
@@ -219,7 +219,7 @@ void Runner::Encrypt() {
   output_.WriteLogLine("Protecting script...");
   try {
     if (!services_.encrypt) {
-      throw std::runtime_error("Script protection is not available in this build");
+      throw std::runtime_error("This runner has no script protection service");
     }
     services_.encrypt(settings_.script_file, settings_.output_file, settings_.protection_password);
   } catch (const std::exception& failure) {

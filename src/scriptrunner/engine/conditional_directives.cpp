@@ -212,7 +212,7 @@ bool TpFIBScript::EvaluateObjectCondition(TConditionalDirective& frame, const st
       throw std::runtime_error("Unknown object type: " + word);
     }
     StartTransactionIfNeeded();
-    fb::Statement query(*session_->transaction, query_text, fb::StatementOptions{false});
+    fb::Statement query(keeper_.OwnTransaction(), query_text, fb::StatementOptions{false});
     query.Execute();
     const bool found = query.Fetch();
     query.Close();

@@ -95,16 +95,16 @@ void TpFIBScript::DoDescribeObject(TScriptStatement& statement) {
     StartTransactionIfNeeded();
     if (HasCommentOn(server_code_)) {
       sql = std::string("COMMENT ON ") + kind.word + " " + name + " IS " + QuoteSQLString(description);
-      session_->transaction->ExecuteImmediate(sql);
+      keeper_.OwnTransaction().ExecuteImmediate(sql);
     } else {
       sql = std::string("update ") + kind.table + " set RDB$DESCRIPTION = ?DESC where (" + kind.name_column +
             " = ?FIELD)";
-      fb::Statement query(*session_->transaction, sql);
+      fb::Statement query(keeper_.OwnTransaction(), sql);
       query.SetParam("DESC", fb::Value(description));
       query.SetParam("FIELD", fb::Value(StoredName(name, text.find('"') != std::string::npos)));
       query.Execute();
     }
-    ++statements_since_commit_;
+    keeper_.CountStatement();
   } catch (const std::exception& failure) {
     EScriptError error(&statement, {}, ErrorCodeOf(failure), trimmed, failure.what());
     HandleError(error, false);
@@ -154,20 +154,20 @@ void TpFIBScript::DoDescribeField(TScriptStatement& statement) {
     if (HasCommentOn(server_code_)) {
       sql = std::string("COMMENT ON ") + (column ? "COLUMN " : "PARAMETER ") + Trim(statement.ObjectName) +
             "." + field + " IS " + QuoteSQLString(description);
-      session_->transaction->ExecuteImmediate(sql);
+      keeper_.OwnTransaction().ExecuteImmediate(sql);
     } else {
       sql = column
                 ? "update RDB$RELATION_FIELDS set RDB$DESCRIPTION = ?DESC where (RDB$FIELD_NAME = ?FIELD) "
                   "and (RDB$RELATION_NAME = ?TABLE)"
                 : "update RDB$PROCEDURE_PARAMETERS set RDB$DESCRIPTION = ?DESC where (RDB$PARAMETER_NAME = "
                   "?FIELD) and (RDB$PROCEDURE_NAME = ?TABLE)";
-      fb::Statement query(*session_->transaction, sql);
+      fb::Statement query(keeper_.OwnTransaction(), sql);
       query.SetParam("DESC", fb::Value(description));
       query.SetParam("FIELD", fb::Value(StoredName(field, text.find('"') != std::string::npos)));
       query.SetParam("TABLE", fb::Value(owner));
       query.Execute();
     }
-    ++statements_since_commit_;
+    keeper_.CountStatement();
   } catch (const std::exception& failure) {
     // Reported like every other failure, so that a description that was not set does not pass.
     EScriptError error(&statement, {}, ErrorCodeOf(failure), trimmed, failure.what());

@@ -27,6 +27,21 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+TpFIBScript::TpFIBScript() {
+  keeper_.SetClientLibrary(client_library_);
+  keeper_.SetAfterCommit([this] {
+    if (events_.AfterCommit) {
+      events_.AfterCommit(*this);
+    }
+  });
+  UpdateKeywords();
+}
+
+void TpFIBScript::SetClientLibrary(std::string name) {
+  client_library_ = std::move(name);
+  keeper_.SetClientLibrary(client_library_);
+}
+
 void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
   namespace fs = std::filesystem;
   reading_from_file_ = true;
@@ -96,8 +111,8 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
   start_time_ = std::chrono::steady_clock::now();
   run_state_ = kRunStateRunning;
   // A loaded state file resumes the run after its last commit.
-  resume_position_ = state_loaded_ && !nested_ ? state_data_.FirstUncommitedPos : -1;
-  state_loaded_ = false;
+  const std::int64_t resume_position = keeper_.TakeResumePosition();
+  resume_position_ = nested_ ? -1 : resume_position;
   if (!nested_) {
     CheckVersionHistory();
   }

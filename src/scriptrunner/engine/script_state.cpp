@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "base/ini_file.h"
-#include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/transaction_keeper.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -80,11 +80,7 @@ TScriptStateData ParseStateFile(const std::string& text) {
   return state;
 }
 
-void TpFIBScript::SetStateFileName(const std::string& name) {
-  state_file_name_ = name;
-}
-
-StateFileLoad TpFIBScript::LoadStateFile() {
+StateFileLoad TransactionKeeper::LoadStateFile() {
   state_loaded_ = false;
   if (Trim(state_file_name_).empty()) {
     return StateFileLoad::kNoName;
@@ -111,7 +107,13 @@ StateFileLoad TpFIBScript::LoadStateFile() {
   return file ? StateFileLoad::kCreated : StateFileLoad::kCannotCreate;
 }
 
-void TpFIBScript::WriteStateFile(const TScriptStatement* statement) {
+std::int64_t TransactionKeeper::TakeResumePosition() {
+  const std::int64_t position = state_loaded_ ? state_data_.FirstUncommitedPos : -1;
+  state_loaded_ = false;
+  return position;
+}
+
+void TransactionKeeper::WriteStateFile(const TScriptStatement* statement) {
   state_data_.DatabaseName = database_->DatabaseName();
   state_data_.ClientLib = database_->ClientLibrary().empty() ? client_library_ : database_->ClientLibrary();
   state_data_.Params = database_->Params();

@@ -13,11 +13,6 @@
 namespace qvs {
 namespace {
 
-const fb::TransactionParams& DefaultTransactionParams() {
-  static const fb::TransactionParams params{"read_committed", "rec_version", "nowait"};
-  return params;
-}
-
 int ErrorCodeOf(const std::exception& failure) {
   const auto* error = dynamic_cast<const fb::Error*>(&failure);
   return error ? static_cast<int>(error->GdsCode()) : 0;
@@ -40,17 +35,6 @@ bool IsCommentOn(StatementKind kind) {
 bool TpFIBScript::SkippedByResume(const TScriptStatement& statement) const {
   return resume_position_ >= 0 && statement.StartPos < resume_position_ &&
          !KindInfo(statement.Kind).replayed_on_resume;
-}
-
-void TpFIBScript::QueueVersionHistory(const TScriptStatement& statement, const std::string& sql) {
-  const VersionHistoryType type = KindInfo(statement.Kind).history_type;
-  if (type != VersionHistoryType::kNone) {
-    session_->history.push_back({type, NormalizeObjectName(statement.ObjectName), sql, false});
-  }
-}
-
-void TpFIBScript::DropUncommittedHistory() {
-  std::erase_if(session_->history, [](const TVersionHistoryItem& item) { return !item.Committed; });
 }
 
 namespace {
@@ -78,95 +62,6 @@ std::string InsertHead(const std::string& sql) {
 }
 
 }  // namespace
-
-void TpFIBScript::SetDatabase(std::shared_ptr<ScriptDatabase> database) {
-  if (database == database_ || !database) {
-    return;
-  }
-  RollbackWork();
-  session_->transaction.reset();
-  database_ = std::move(database);
-  CheckVersionHistory();
-}
-
-void TpFIBScript::CloseDatabase() noexcept {
-  session_->transaction.reset();  // rolls back what is still active
-  statements_since_commit_ = 0;
-  DropUncommittedHistory();
-  database_->Close();
-}
-
-fb::Transaction& TpFIBScript::OwnTransaction() {
-  fb::Attachment& attachment = database_->Attachment();
-  if (!session_->transaction || session_->generation != database_->Generation()) {
-    session_->transaction.reset();
-    // Parameters set for the session outlive a reconnect.
-    const std::string& params = session_->pending_params;
-    session_->transaction.emplace(
-        attachment, params.empty() ? DefaultTransactionParams() : ParseTransactionParamList(params));
-    session_->params_pending = false;
-    session_->generation = database_->Generation();
-  }
-  return *session_->transaction;
-}
-
-bool TpFIBScript::InTransaction() const {
-  return session_->transaction && session_->generation == database_->Generation() && database_->Connected() &&
-         session_->transaction->IsActive();
-}
-
-void TpFIBScript::SetTransactionParams(const std::string& text) {
-  std::string params = text;
-  std::replace(params.begin(), params.end(), ';', ',');
-  ParseTransactionParamList(params);  // unknown words are refused here, not at the next start
-  session_->pending_params = std::move(params);
-  session_->params_pending = true;
-}
-
-void TpFIBScript::ApplyPendingTrParams() {
-  if (!session_->params_pending || !database_->Connected()) {
-    return;
-  }
-  fb::Transaction& transaction = OwnTransaction();
-  if (session_->params_pending) {
-    transaction.SetParams(session_->pending_params.empty()
-                              ? DefaultTransactionParams()
-                              : ParseTransactionParamList(session_->pending_params));
-    session_->params_pending = false;
-  }
-}
-
-void TpFIBScript::StartTransactionIfNeeded() {
-  fb::Transaction& transaction = OwnTransaction();
-  if (!transaction.IsActive()) {
-    ApplyPendingTrParams();
-    transaction.Start();
-  }
-}
-
-void TpFIBScript::CommitWork(const TScriptStatement& statement) {
-  if (!InTransaction()) {
-    return;
-  }
-  session_->transaction->Commit();
-  statements_since_commit_ = 0;
-  for (auto& item : session_->history) {
-    item.Committed = true;
-  }
-  WriteStateFile(&statement);
-  FlushVersionHistory();
-  if (events_.AfterCommit) {
-    events_.AfterCommit(*this);
-  }
-}
-
-void TpFIBScript::RollbackWork() {
-  if (InTransaction()) {
-    session_->transaction->Rollback();
-  }
-  statements_since_commit_ = 0;
-  DropUncommittedHistory();
-}
 
 std::string TpFIBScript::GetStatementText(bool clean) const {
   const std::string& text = tokenizer_->StatementText();
@@ -258,21 +153,32 @@ void TpFIBScript::ReportFailure(TScriptStatement& statement, const std::string& 
   HandleError(error, false);
 }
 
+void TpFIBScript::Fail(TScriptStatement& statement, const std::string& text, const std::string& message) {
+  EScriptError error(&statement, {}, 0, text, message);
+  HandleError(error, false);
+  AfterExecute(statement, text, false);
+}
+
+void TpFIBScript::Fail(TScriptStatement& statement, const std::string& text, const std::exception& failure) {
+  ReportFailure(statement, text, failure);
+  AfterExecute(statement, text, false);
+}
+
 void TpFIBScript::ReportUnsupported(TScriptStatement& statement) {
   const std::string text = Trim(GetStatementText(true));
   EScriptError error(&statement, statement.ObjectName, 0, text,
-                     "This statement is not supported by the script engine yet");
+                     "The script engine does not execute this statement");
   HandleError(error, false);
   AfterExecute(statement, text, false);
 }
 
 void TpFIBScript::ExecuteSQLStatement(TScriptStatement& statement) {
   const std::string sql = Trim(GetStatementText(false));
-  QueueVersionHistory(statement, sql);
+  keeper_.QueueVersionHistory(statement, sql);
   try {
     StartTransactionIfNeeded();
-    session_->transaction->ExecuteImmediate(sql);
-    ++statements_since_commit_;
+    keeper_.OwnTransaction().ExecuteImmediate(sql);
+    keeper_.CountStatement();
     if (auto_ddl_) {
       CommitWork(statement);
     }
@@ -319,17 +225,16 @@ void TpFIBScript::ExecuteDml(TScriptStatement& statement, const std::string& sql
   try {
     StartTransactionIfNeeded();
     if (HasParameters()) {
-      fb::Statement query(*session_->transaction, sql);
+      fb::Statement query(keeper_.OwnTransaction(), sql);
       AssignStatementParams(query);
       query.Execute();
     } else {
-      session_->transaction->ExecuteImmediate(sql);
+      keeper_.OwnTransaction().ExecuteImmediate(sql);
     }
     AfterExecute(statement, sql, true);
-    ++statements_since_commit_;
+    keeper_.CountStatement();
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   }
 }
 
@@ -337,28 +242,27 @@ void TpFIBScript::ExecuteDeleteOrProcedure(TScriptStatement& statement, const st
   try {
     StartTransactionIfNeeded();
     if (HasParameters() || statement.Kind != StatementKind::kDelete) {
-      fb::Statement query(*session_->transaction, sql);
+      fb::Statement query(keeper_.OwnTransaction(), sql);
       AssignStatementParams(query);
       query.Execute();  // rows a procedure returns are not shown
     } else {
-      session_->transaction->ExecuteImmediate(sql);
+      keeper_.OwnTransaction().ExecuteImmediate(sql);
     }
     AfterExecute(statement, sql, true);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   }
-  ++statements_since_commit_;
+  keeper_.CountStatement();
 }
 
 void TpFIBScript::ExecuteSelect(TScriptStatement& statement, const std::string& sql) {
   try {
     StartTransactionIfNeeded();
-    fb::Statement query(*session_->transaction, sql);
+    fb::Statement query(keeper_.OwnTransaction(), sql);
     AssignStatementParams(query);
     query.Execute();
     if (output_->Active()) {
-      SelectOutput output(*output_, query.Columns(), database_->Attachment().SqlDialect(), keywords_);
+      SelectOutput output(*output_, query.Columns(), Database().Attachment().SqlDialect(), keywords_);
       while (query.Fetch()) {
         output.WriteRow(query);
       }
@@ -371,13 +275,11 @@ void TpFIBScript::ExecuteSelect(TScriptStatement& statement, const std::string& 
     AfterExecute(statement, sql, true);
   } catch (const OutputError& failure) {
     output_->Close();  // rows must not go on without their BLOB values
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   }
-  ++statements_since_commit_;
+  keeper_.CountStatement();
 }
 
 void TpFIBScript::ExecuteBlock(TScriptStatement& statement) {
@@ -385,14 +287,13 @@ void TpFIBScript::ExecuteBlock(TScriptStatement& statement) {
   fb::StatementType type = fb::StatementType::kUnknown;
   try {
     // Prepared apart to learn whether the block returns rows.
-    fb::Transaction probe(database_->Attachment(), DefaultTransactionParams());
+    fb::Transaction probe(Database().Attachment(), DefaultTransactionParams());
     type = fb::Statement(probe, sql).Type();
     if (probe.IsActive()) {
       probe.Commit();
     }
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
     return;
   }
   if (type == fb::StatementType::kSelect || type == fb::StatementType::kSelectForUpdate) {
