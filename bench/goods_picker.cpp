@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/goods_picker.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "common/start_options.h"
 #include "data/sql_dataset.h"
 #include "fb/fb.h"

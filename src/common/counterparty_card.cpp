@@ -15,8 +15,8 @@
 
 #include "common/abort.h"
 #include "common/counterparty_types.h"
+#include "common/main_window_base.h"
 #include "common/own_transaction.h"
-#include "common/parent_main.h"
 #include "fb/statement.h"
 #include "gui/editors.h"
 #include "gui/prompter.h"

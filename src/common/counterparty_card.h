@@ -6,7 +6,7 @@
 #include <array>
 #include <filesystem>
 
-#include "common/parent_dlg.h"
+#include "common/dialog_base.h"
 
 class QCheckBox;
 class QComboBox;

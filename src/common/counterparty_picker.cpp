@@ -8,7 +8,7 @@
 #include "common/counterparty_types.h"
 #include "common/field_labels.h"
 #include "common/group_dialogs.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
 #include "gui/screens.h"

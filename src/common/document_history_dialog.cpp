@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "common/field_labels.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
 #include "gui/screens.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/parent_dlg.h"
+#include "common/dialog_base.h"
 #include "data/sql_dataset.h"
 
 namespace gui {

@@ -8,7 +8,7 @@
 #include "common/field_labels.h"
 #include "common/goods_picker.h"
 #include "common/group_dialogs.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "common/serial_rests_dialog.h"
 #include "fb/statement.h"
 #include "gui/data_grid.h"

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "common/parent_dlg.h"
+#include "common/dialog_base.h"
 #include "data/sql_dataset.h"
 
 namespace gui {

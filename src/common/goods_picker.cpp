@@ -13,7 +13,7 @@
 #include "common/field_labels.h"
 #include "common/goods_groups.h"
 #include "common/group_dialogs.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "common/serial_rests_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <thread>
 
+#include "common/dialog_base.h"
 #include "common/goods_marks.h"
-#include "common/parent_dlg.h"
 #include "data/mem_tree.h"
 #include "data/sql_dataset.h"
 

@@ -12,6 +12,8 @@ constexpr int kLoginWidth = 360;
 std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   auto dialogs = std::make_unique<TTarvoDialogs>();
   dialogs->dlgMngColumns = std::make_unique<common::TdlgMngColumns>(&main);
+  dialogs->dlgCorPeriod = std::make_unique<common::TdlgCorPeriod>(&main);
+  dialogs->dlgAddGroup = std::make_unique<common::TdlgAddGroup>(&main);
   dialogs->dlgTovarHistory = std::make_unique<common::TdlgTovarHistory>(&main);
   dialogs->dlgAddCAgent = std::make_unique<common::TdlgAddCAgent>(&main);
   dialogs->dlgSelCAgent = std::make_unique<common::TdlgSelCAgent>(&main);
@@ -21,11 +23,20 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgComposite = std::make_unique<TdlgComposite>(&main);
   dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
   dialogs->dlgRestSerial = std::make_unique<common::TdlgRestSerial>(&main);
+  dialogs->dlgAbout = std::make_unique<TdlgAbout>(&main);
+  dialogs->dlgTagValues = std::make_unique<common::TdlgTagValues>(&main);
+  dialogs->dlgAddTag = std::make_unique<common::TdlgAddTag>(&main);
+  dialogs->dlgSendMail = std::make_unique<common::TdlgSendMail>(&main);
+  dialogs->dlgWhatsNew = std::make_unique<TdlgWhatsNew>(&main);
+  dialogs->dlgSelOneGroup = std::make_unique<common::TdlgSelOneGroup>(&main);
   dialogs->dlgLogin = std::make_unique<common::TdlgLogin>(&main);
+  dialogs->dlgSelTag = std::make_unique<common::TdlgSelTag>(&main);
   // Wide enough for its labels and edits side by side.
   dialogs->dlgLogin->setMinimumWidth(kLoginWidth);
   main.SetExportReportsDialog(dialogs->dlgExportReports.get());
   main.SetCompositeDialog(dialogs->dlgComposite.get());
+  main.SetAboutDialogs(dialogs->dlgAbout.get(), dialogs->dlgWhatsNew.get());
+  main.SetMailDialog(dialogs->dlgSendMail.get());
   main.SetLoginDialog([dialog = dialogs->dlgLogin.get()]() -> std::optional<TLoginResult> {
     if (!dialog->Login(QString())) {
       return std::nullopt;

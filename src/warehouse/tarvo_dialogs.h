@@ -7,9 +7,12 @@
 #include "common/document_history_dialog.h"
 #include "common/goods_history_dialog.h"
 #include "common/goods_picker.h"
+#include "common/group_dialogs.h"
 #include "common/login_dialog.h"
+#include "common/mail/mail_dialog.h"
 #include "common/mng_columns_dialog.h"
 #include "common/serial_rests_dialog.h"
+#include "warehouse/about_dialogs.h"
 #include "warehouse/composite_dialog.h"
 #include "warehouse/export_reports_dialog.h"
 
@@ -17,10 +20,13 @@ namespace warehouse {
 
 class TfrmTarvoMain;
 
-// The dialogs created once after the main window has started, in their fixed order; they live as
-// long as this object.
+// The dialogs created once after the main window has started; they live as long as this object.
+// Members are declared in the program's creation order, which is also the order of their nodes in the
+// generated default configuration: a dialog added later takes its place in that order.
 struct TTarvoDialogs {
   std::unique_ptr<common::TdlgMngColumns> dlgMngColumns;
+  std::unique_ptr<common::TdlgCorPeriod> dlgCorPeriod;
+  std::unique_ptr<common::TdlgAddGroup> dlgAddGroup;
   std::unique_ptr<common::TdlgTovarHistory> dlgTovarHistory;
   std::unique_ptr<common::TdlgAddCAgent> dlgAddCAgent;
   std::unique_ptr<common::TdlgSelCAgent> dlgSelCAgent;
@@ -29,10 +35,18 @@ struct TTarvoDialogs {
   std::unique_ptr<TdlgComposite> dlgComposite;
   std::unique_ptr<common::TdlgDocHistory> dlgDocHistory;
   std::unique_ptr<common::TdlgRestSerial> dlgRestSerial;
+  std::unique_ptr<TdlgAbout> dlgAbout;
+  std::unique_ptr<common::TdlgTagValues> dlgTagValues;
+  std::unique_ptr<common::TdlgAddTag> dlgAddTag;
+  std::unique_ptr<common::TdlgSendMail> dlgSendMail;
+  std::unique_ptr<TdlgWhatsNew> dlgWhatsNew;
+  std::unique_ptr<common::TdlgSelOneGroup> dlgSelOneGroup;
   std::unique_ptr<common::TdlgLogin> dlgLogin;
+  std::unique_ptr<common::TdlgSelTag> dlgSelTag;
 };
 
-// Creates the dialogs and hands the main window those it uses.
+// Creates the dialogs (each registers itself with the main window) and hands the main window those it
+// uses.
 std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main);
 
 }  // namespace warehouse

@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include "common/parent_child.h"
+#include <QPlainTextEdit>
+#include "common/mdi_child_base.h"
+#include "common/report_printing.h"
 #include "common/start_options.h"
 #include "fb/error.h"
 #include "fb/statement.h"
+#include "gui/data_grid.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
 #include "gui/status_bar.h"
+#include "report/ui/preview_window.h"
 #include "shop_database.h"
 #include "warehouse/doc_dispatch.h"
 #include "warehouse/form_button_bar.h"
@@ -197,6 +201,46 @@ TEST_F(TarvoMainTest, DefaultConfigurationMatchesTheGoldenFiles) {
   EXPECT_EQ(unregistered, ReadFile(golden / "unregistered.yaml"));
 }
 
+TEST_F(TarvoMainTest, StartUpDialogsShowTheirTitleAndDefaultColumns) {
+  StartConfigured();
+  struct Case {
+    common::TfrmParentBase* dialog;
+    const char* title;
+    const char* grid;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {dialogs_->dlgCorPeriod.get(), "Задайте період", nullptr, {}},
+      {dialogs_->dlgAddGroup.get(),
+       "Інформація про групу",
+       "edbGroupTags",
+       {"Назва параметра", "Тип параметра"}},
+      {dialogs_->dlgTagValues.get(), "Можливі значення тега", "edbTagValues", {"Значення", "Типово"}},
+      {dialogs_->dlgAddTag.get(), "Новий параметр", nullptr, {}},
+      {dialogs_->dlgSelOneGroup.get(), "Виберіть групу", nullptr, {}},
+      {dialogs_->dlgSelTag.get(),
+       "Виберіть тег",
+       "edbTags",
+       {"Назва параметра", "Обов'язковий", "Тип параметра"}},
+  };
+  for (const Case& c : cases) {
+    c.dialog->LoadYourself();
+    EXPECT_EQ(c.dialog->windowTitle(), QString::fromUtf8(c.title));
+    if (c.grid == nullptr) {
+      continue;
+    }
+    const auto* grid = c.dialog->findChild<gui::DataGrid*>(QString::fromUtf8(c.grid));
+    ASSERT_NE(grid, nullptr) << c.grid;
+    QStringList shown;
+    for (int column = 0; column < grid->ColumnCount(); ++column) {
+      if (grid->ColumnVisible(column)) {
+        shown << grid->ColumnTitle(column);
+      }
+    }
+    EXPECT_EQ(shown, c.shown) << c.grid;
+  }
+}
+
 TEST_F(TarvoMainTest, RightsGiveTheirStatusAndInterface) {
   Execute(
       "INSERT INTO R_WORKERS (NAME, SURNAME, RIGHTS, LOGIN, PASS) VALUES ('Анна', 'Шевчук', 5, 'anna', "
@@ -361,6 +405,24 @@ TEST_F(TarvoMainTest, WindowBarFollowsTheWindows) {
   EXPECT_FALSE(main.tmrDBMessage().isActive());
 }
 
+TEST_F(TarvoMainTest, TilingMakesRowsOrColumns) {
+  TfrmTarvoMain& main = StartConfigured();
+  main.resize(900, 700);
+  main.show();
+  const PlaceholderWindow* first = OpenPlaceholder(QStringLiteral("Перше"));
+  const PlaceholderWindow* second = OpenPlaceholder(QStringLiteral("Друге"));
+  const QRect area = main.MdiArea()->viewport()->rect();
+  const auto frame = [](const QWidget* form) { return form->parentWidget()->geometry(); };
+
+  main.MenuItem(QStringLiteral("mniHTile"))->trigger();
+  EXPECT_EQ(frame(first), QRect(0, 0, area.width(), area.height() / 2));
+  EXPECT_EQ(frame(second), QRect(0, area.height() / 2, area.width(), area.height() - area.height() / 2));
+
+  main.MenuItem(QStringLiteral("mniVTile"))->trigger();
+  EXPECT_EQ(frame(first), QRect(0, 0, area.width() / 2, area.height()));
+  EXPECT_EQ(frame(second), QRect(area.width() / 2, 0, area.width() - area.width() / 2, area.height()));
+}
+
 TEST(FormButtonCaptionTest, LongCaptionsAreShortened) {
   const std::pair<QString, QString> cases[] = {
       {QStringLiteral("Прихідні накладні"), QStringLiteral("Прихідні накладні")},
@@ -426,8 +488,38 @@ TEST_F(TarvoMainTest, TemplatesGoToFilesAndBack) {
     composite.btnOK()->click();
     return composite.result() == QDialog::Accepted;
   });
+  // The chosen reports come in one preview; the windows opened for them are closed again.
+  int previews = 0;
+  main.ReportPrinting().SetPreviewShower([&](report::PreviewWindow& preview) {
+    ++previews;
+    EXPECT_EQ(preview.windowTitle(), QStringLiteral("Композитний звіт"));
+  });
+  const auto windows_before = main.MdiArea()->Forms().size();
   main.CompositeReport();
   EXPECT_EQ(dialogs_->dlgComposite->Composites(), dialogs_->dlgComposite->IDs());
+  EXPECT_EQ(previews, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main.MdiArea()->Forms().size(), windows_before);
+}
+
+TEST_F(TarvoMainTest, WhatsNewListsTheNewestFirstOnce) {
+  EXPECT_EQ(
+      WhatsNewText(
+          {{"1.0", "01.09.2026", "Перша"}, {"1.1", "15.11.2026", "Друга"}, {"1.2", "01.12.2026", "Третя"}}),
+      QStringLiteral("  Версія 1.2 від 01.12.2026\nТретя\n\n  Версія 1.1 від 15.11.2026\nДруга\n\n"
+                     "  Версія 1.0 від 01.09.2026\nПерша"));
+  EXPECT_EQ(WhatsNewText({}), QString());
+  TfrmTarvoMain& main = StartConfigured();
+  main.SetModalRunner([](QDialog& dialog) {
+    dialog.show();
+    dialog.hide();
+    return true;
+  });
+  main.ToolButton(QStringLiteral("tbtWhatsNew"))->trigger();
+  main.ToolButton(QStringLiteral("tbtWhatsNew"))->trigger();
+  const QString text = dialogs_->dlgWhatsNew->memWhatsNew()->toPlainText();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("  Версія 1.1 від 15.11.2026\n"))) << text.toStdString();
+  EXPECT_EQ(text.count(QStringLiteral("Версія 1.0")), 1);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // reaches the server.
 #include <strings.h>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_reader.h"
 
 namespace qvs {
 namespace {
@@ -18,11 +18,11 @@ bool AtStatementEnd(const ScriptTokenizer& tokenizer) {
 
 }  // namespace
 
-void TpFIBScript::ReadSetTerm() {
+void ScriptReader::ReadSetTerm() {
   ScriptTokenizer& tokenizer = *tokenizer_;
   tokenizer.NextToken();
   if (tokenizer.Kind() != TokenKind::kWord) {
-    ReadStatement(kKindUnknown);  // not a SET TERM after all: the server decides
+    ReadStatement(StatementKind::kUnknown);  // not a SET TERM after all: the server decides
     return;
   }
   const std::string old_terminator = tokenizer.Terminator();
@@ -30,34 +30,36 @@ void TpFIBScript::ReadSetTerm() {
   tokenizer.NextToken();
   if (tokenizer.Kind() != TokenKind::kWord || tokenizer.Text() != old_terminator) {
     EScriptError error("Incorrect SET TERM statement!");
-    HandleError(error, false);
+    ReportError(error);
   }
   tokenizer.StatementText().clear();
   statement_start_pos_ = chars_->CharCounter();
 }
 
-void TpFIBScript::ReadStatement(int kind) {
+void ScriptReader::ReadStatement(StatementKind kind) {
   ScriptTokenizer& tokenizer = *tokenizer_;
   while (!AtStatementEnd(tokenizer)) {
     tokenizer.NextToken();
   }
   const auto terminator_length =
       tokenizer.Kind() == TokenKind::kTerminator ? static_cast<std::int64_t>(tokenizer.Text().size()) : 0;
-  StoreAndExecute(kind, chars_->CharCounter() - terminator_length);
+  StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
 }
 
-void TpFIBScript::ReadPSQLStatement(int kind) {
+void ScriptReader::ReadPSQLStatement(StatementKind kind) {
   ScriptTokenizer& tokenizer = *tokenizer_;
   // The classification may already have read the block's AS or BEGIN.
   tokenizer.begin_depth = Is(tokenizer, "BEGIN") ? 1 : 0;
   tokenizer.as_count =
-      (kind == kKindExecuteBlock || kind == kKindExecuteQvsBlock) && Is(tokenizer, "AS") ? 1 : 0;
+      (kind == StatementKind::kExecuteBlock || kind == StatementKind::kExecuteQvsBlock) && Is(tokenizer, "AS")
+          ? 1
+          : 0;
   const auto finish = [&] {
     tokenizer.keep_terminators = false;
     tokenizer.StatementText().clear();
   };
 
-  if (kind == kKindAlterTrigger) {
+  if (kind == StatementKind::kAlterTrigger) {
     Advance();
     while (!Is(tokenizer, "AS") && !AtStatementEnd(tokenizer) && tokenizer.Text() != ";") {
       tokenizer.NextToken();
@@ -65,7 +67,7 @@ void TpFIBScript::ReadPSQLStatement(int kind) {
     if (!Is(tokenizer, "AS")) {
       // No body: ends like any statement (the terminator is ";" here).
       const auto terminator_length = tokenizer.Kind() == TokenKind::kTerminator ? 1 : 0;
-      StoreAndExecute(kind, chars_->CharCounter() - terminator_length);
+      StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
       finish();
       return;
     }
@@ -101,13 +103,13 @@ void TpFIBScript::ReadPSQLStatement(int kind) {
   }
   if (tokenizer.Kind() == TokenKind::kEnd) {
     EScriptError error(nullptr, object_name_, 0, tokenizer.StatementText(), "Unexpected end of statement");
-    HandleError(error, false);
+    ReportError(error);
     finish();
     return;
   }
 
   if (tokenizer.as_count > 0 && !external) {
-    const bool qvs_block = kind == kKindExecuteQvsBlock;
+    const bool qvs_block = kind == StatementKind::kExecuteQvsBlock;
     while (tokenizer.begin_depth > 0 && tokenizer.Kind() != TokenKind::kEnd) {
       tokenizer.NextToken();
       if (Is(tokenizer, "CASE") || (qvs_block && Is(tokenizer, "TRY"))) {
@@ -120,37 +122,8 @@ void TpFIBScript::ReadPSQLStatement(int kind) {
   }
   const auto terminator_length =
       tokenizer.Kind() == TokenKind::kTerminator ? static_cast<std::int64_t>(tokenizer.Text().size()) : 0;
-  StoreAndExecute(kind, chars_->CharCounter() - terminator_length);
+  StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
   finish();
-}
-
-void TpFIBScript::StoreAndExecute(int kind, std::int64_t end_pos) {
-  auto statement = std::make_unique<TScriptStatement>();
-  statement->Kind = kind;
-  statement->StartPos = statement_start_pos_;
-  statement->EndPos = end_pos;
-  statement->ObjectName = object_name_;
-  if (kind == kKindCreateException) {
-    statement->Extra = exception_message_;
-  } else if (kind == kKindDescribeField || kind == kKindDescribeParameter || kind == kKindCommentOnColumn ||
-             kind == kKindCommentOnParameter) {
-    statement->Extra = second_name_;
-  }
-  statement->OrAlter = or_alter_;
-  statement->Line = chars_->Line();
-  statement->StartLine = statement->StartLineOfToken = statement_start_line_;
-  statement->StartColumn = statement_start_column_;
-  statement->EndLineOfToken = tokenizer_->TokenEndLine();
-  statement->EndColumn = tokenizer_->TokenEndColumn();
-  statement->Owner = this;
-  TScriptStatement& stored = *statements_.emplace_back(std::move(statement));
-  current_statement_ = &stored;
-  ExecuteStatement(stored);
-  current_statement_ = nullptr;
-  if (reading_from_file_) {
-    statements_.pop_back();  // memory does not grow with the script
-  }
-  tokenizer_->StatementText().clear();
 }
 
 }  // namespace qvs

@@ -10,7 +10,6 @@ namespace {
 
 enum class ParseMode { kBlock, kPSQL, kExecuteBlock };
 
-constexpr int kTokBlock = 470;
 constexpr int kShortMessageLimit = 78;
 constexpr int kLongMessageLimit = 1021;
 
@@ -56,8 +55,9 @@ void AddSubContextWarnings(const TParseContext& context) {
   }
 }
 
-std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, int server_code, ParseMode mode) {
-  ParserState state(text, dialect, server_code, mode == ParseMode::kBlock);
+std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, int server_code, ParseMode mode,
+                                     BlockBuiltins builtins = {}) {
+  ParserState state(text, dialect, server_code, mode == ParseMode::kBlock, builtins);
   TParseContext& root = state.Root();
   if (mode != ParseMode::kBlock) {
     root.source_text = std::string(text);
@@ -67,7 +67,7 @@ std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, int ser
     root.message_limit = long_messages ? kLongMessageLimit : kShortMessageLimit;
   }
   if (mode == ParseMode::kExecuteBlock) {
-    state.Keywords().Add("BLOCK", kTokBlock);
+    state.Keywords().Add("BLOCK", K_BLOCK);
   }
   qvs_block_parse(state);  // the result is in the error list
   Finish(root, text);
@@ -82,8 +82,9 @@ std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, int ser
 
 }  // namespace
 
-std::unique_ptr<TParseContext> ParseBlock(std::string_view text, int dialect, int server_code) {
-  return Parse(text, dialect, server_code, ParseMode::kBlock);
+std::unique_ptr<TParseContext> ParseBlock(std::string_view text, int dialect, int server_code,
+                                          BlockBuiltins builtins) {
+  return Parse(text, dialect, server_code, ParseMode::kBlock, builtins);
 }
 
 std::unique_ptr<TParseContext> ParsePSQLObject(std::string_view text, int dialect, int server_code) {
