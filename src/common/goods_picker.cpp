@@ -248,7 +248,8 @@ void TdlgSelTovar::SetAllowEdits(bool allow) {
 
 void TdlgSelTovar::StartLoad() {
   TfrmParentMain* main = MainForm();
-  if (main == nullptr || loading_) {
+  // A run that only stores the default configuration shows no goods.
+  if (main == nullptr || loading_ || main->GenDefaultConfig()) {
     return;
   }
   JoinLoader();
