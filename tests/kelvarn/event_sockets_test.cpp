@@ -119,8 +119,14 @@ TEST_F(EventSocketsTest, StatusScansPingsAndShutdown) {
     return Count(received, R"({"type":"pong"})") == 2 && Count(received, R"({"type":"act"})") == 2;
   }));
 
-  SimControl(sim.url(), "/sim/status", {{"status", "Warning"}, {"version", "9"}});
+  // Texts travel in the ANSI code page.
+  SimControl(
+      sim.url(), "/sim/status",
+      {{"status", "Warning"},
+       {"version", "9"},
+       {"workers", json::array({{{"workerName", "prro1"}, {"statusMessage", "немає зв'язку з ДПС"}}})}});
   ASSERT_TRUE(WaitFor([&] { return Image() == TKelvarnEventSockets::kImageWarning; }));
+  EXPECT_EQ(status_.Workers().at(0).StatusMessage, "немає зв'язку з ДПС");
   SimControl(sim.url(), "/sim/shutdown", {{"exit", false}});
   ASSERT_TRUE(WaitFor([&] { return Image() == TKelvarnEventSockets::kImageUndefined; }));
   EXPECT_EQ(status_.GlobalStatus(), "Undefined");
