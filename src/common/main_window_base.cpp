@@ -1,5 +1,7 @@
 #include "common/main_window_base.h"
 
+#include "common/report_printing.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>

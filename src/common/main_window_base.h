@@ -16,6 +16,7 @@
 #include "common/abort.h"
 #include "common/app_log.h"
 #include "common/host_settings.h"
+#include "common/mail/send_mail.h"
 #include "common/main_services.h"
 #include "common/settings_blocks.h"
 #include "common/settings_manager.h"
@@ -41,6 +42,8 @@ class TKelvarnStatus;
 }  // namespace kelvarn
 
 namespace common {
+
+class TReportPrinting;
 
 // Raised when the start-up cannot go on (the user was told and the log has the reason); the program
 // entry ends with exit_code.
@@ -173,6 +176,13 @@ class TfrmParentMain : public QMainWindow {
   kelvarn::TFiscalReceiptParams FiscalReceiptParams;
   kelvarn::TPaymentParams LastPaymentParams;
 
+  // Reports of the active child window and the functions templates call.
+  TReportPrinting& ReportPrinting();
+  // Sends a letter through the host's external mailer or, by default, over SMTP on a worker thread
+  // whose outcome reaches MailResult; returns at once.
+  void SendMail(const TSendMailArgs& args);
+  virtual void MailResult(bool failed, const std::string& reason);
+
   // Database events. RegisterEvents listens to the common events and OwnEventNames (once per run,
   // at the end of the start-up); each event arrives on the main thread in feaMainEventAlert.
   void RegisterEvents();
@@ -278,6 +288,8 @@ class TfrmParentMain : public QMainWindow {
   std::vector<QPointer<QWidget>> forms_;
   std::vector<int> convert_list_;
   LoginHandler login_handler_;
+  std::unique_ptr<TReportPrinting> report_printing_;
+  std::unique_ptr<TMailSender> mail_sender_;
   QTimer tmr_db_message_;
   gui::MdiArea* mdi_area_ = nullptr;
   gui::StatusBar* status_bar_ = nullptr;

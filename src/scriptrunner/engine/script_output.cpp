@@ -13,6 +13,7 @@
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
+#include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -20,21 +21,20 @@ namespace qvs {
 namespace {
 
 constexpr const char* kCommitLines = "\r\nCOMMIT WORK;\r\n\r\n";
-constexpr int kSqlBoolean = 32764;
 constexpr unsigned kCharsetOctets = 1;
 
 bool IsString(const fb::ColumnInfo& column) {
-  return column.type == SQL_TEXT || column.type == SQL_VARYING;
+  return column.type == fb::SqlType::kText || column.type == fb::SqlType::kVarying;
 }
 
 bool IsNumberColumn(const fb::ColumnInfo& column) {
   switch (column.type) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
+    case fb::SqlType::kShort:
+    case fb::SqlType::kLong:
+    case fb::SqlType::kInt64:
+    case fb::SqlType::kFloat:
+    case fb::SqlType::kDouble:
+    case fb::SqlType::kDFloat:
       return true;
     default:
       return false;
@@ -44,23 +44,23 @@ bool IsNumberColumn(const fb::ColumnInfo& column) {
 std::size_t ColumnWidth(const fb::ColumnInfo& column, char quote) {
   std::size_t width = 20;
   switch (column.type) {
-    case SQL_TEXT:
-    case SQL_VARYING:
+    case fb::SqlType::kText:
+    case fb::SqlType::kVarying:
       width = column.length + (quote != 0 ? 2 : 0);
       break;
-    case SQL_SHORT:
+    case fb::SqlType::kShort:
       width = column.scale < 0 ? 20 : 6;
       break;
-    case kSqlBoolean:
+    case fb::SqlType::kBoolean:
       width = 6;
       break;
-    case SQL_LONG:
+    case fb::SqlType::kLong:
       width = column.scale < 0 ? 20 : 11;
       break;
-    case SQL_TYPE_TIME:
+    case fb::SqlType::kTime:
       width = 16;
       break;
-    case SQL_TIMESTAMP:
+    case fb::SqlType::kTimestamp:
       width = 36;
       break;
     default:
@@ -160,8 +160,9 @@ std::string TrimRight(std::string text) {
 
 std::string PlainText(const fb::ColumnInfo& column, const fb::Value& value, bool no_trim) {
   std::string text = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
-  return column.type == SQL_TEXT && column.charset != kCharsetOctets && !no_trim ? TrimRight(std::move(text))
-                                                                                 : text;
+  return column.type == fb::SqlType::kText && column.charset != kCharsetOctets && !no_trim
+             ? TrimRight(std::move(text))
+             : text;
 }
 
 }  // namespace
@@ -238,15 +239,6 @@ bool IsBlobReference(const std::string& name, std::uint64_t* offset, std::uint64
   return true;
 }
 
-std::string FormatIdentifier(int dialect, const std::string& name, const std::vector<std::string>& keywords) {
-  static const std::regex plain("^[A-Z][A-Z0-9_$]*$");
-  if (dialect < 3 || (std::regex_match(name, plain) &&
-                      std::find(keywords.begin(), keywords.end(), name) == keywords.end())) {
-    return name;
-  }
-  return Quoted(name, '"');
-}
-
 std::string ShortestDoubleText(double value) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
@@ -264,7 +256,7 @@ SelectOutput::SelectOutput(OutputState& state, const std::vector<fb::ColumnInfo>
     : state_(state), options_(state.options), columns_(columns), dialect_(dialect), keywords_(keywords) {}
 
 bool SelectOutput::IsMemo(const fb::ColumnInfo& column) const {
-  return column.type == SQL_BLOB && column.sub_type == 1 && options_.kind != kOutputText &&
+  return column.type == fb::SqlType::kBlob && column.sub_type == 1 && options_.kind != kOutputText &&
          options_.memo_as_text;
 }
 
@@ -318,7 +310,7 @@ void SelectOutput::WriteTextRow(const fb::Statement& row) {
     std::string header;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const fb::ColumnInfo& column = columns_[i];
-      if (column.type == SQL_BLOB || column.type == SQL_ARRAY) {
+      if (column.type == fb::SqlType::kBlob || column.type == fb::SqlType::kArray) {
         continue;
       }
       text_columns_.push_back(i);
@@ -379,7 +371,7 @@ std::string SelectOutput::SqlValue(std::size_t index, const fb::Statement& row) 
     return "NULL";
   }
   const fb::Value value = row.Get(index);
-  if (column.type == SQL_BLOB) {
+  if (column.type == fb::SqlType::kBlob) {
     if (IsMemo(column)) {
       return Quoted(value.AsString(), '\'');
     }
@@ -418,7 +410,7 @@ std::string SelectOutput::SqlValue(std::size_t index, const fb::Statement& row) 
 std::string SelectOutput::SqlHead() const {
   std::string names;
   for (const auto& column : columns_) {
-    names += (names.empty() ? "" : ", ") + FormatIdentifier(dialect_, column.alias, keywords_);
+    names += (names.empty() ? "" : ", ") + FormatIdentifier(column.alias, dialect_, keywords_);
   }
   if (options_.kind == kOutputExecuteProcedure) {
     return "EXECUTE PROCEDURE " + target_ + "(";
@@ -435,7 +427,7 @@ void SelectOutput::WriteSqlRow(const fb::Statement& row) {
         return !Trim(column.relation).empty();
       });
       if (named != columns_.end()) {
-        target_ = FormatIdentifier(dialect_, Trim(named->relation), keywords_);
+        target_ = FormatIdentifier(Trim(named->relation), dialect_, keywords_);
       }
     }
   }

@@ -7,29 +7,9 @@
 #include <string_view>
 
 #include "scriptrunner/parser/block_tokens.h"
+#include "scriptrunner/toolbox/server_code.h"
 
 namespace qvs {
-
-// Server version codes that select keywords and language features.
-enum ServerCode : int {
-  kServerNone = 0,
-  kServerIB5X = 1,
-  kServerIB61 = 2,
-  kServerIB65 = 3,
-  kServerFB10 = 4,
-  kServerFB15 = 5,
-  kServerYA10 = 6,
-  kServerIB70 = 7,
-  kServerIB71 = 8,
-  kServerFB20 = 9,
-  kServerIB75 = 10,
-  kServerIB2007 = 11,
-  kServerFB21 = 12,
-  kServerFB25 = 13,
-  kServerIB2009 = 14,
-  kServerFB30 = 15,
-  kServerFB40 = 16,
-};
 
 // Word -> token code, compared without regard to case; adding a word that is already there keeps
 // its first code. Serves as the keyword list of a parse and as a context keyword list.

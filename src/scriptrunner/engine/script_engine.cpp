@@ -1,4 +1,4 @@
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 
 #include "scriptrunner/engine/script_protection.h"
 
@@ -26,6 +26,21 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+TpFIBScript::TpFIBScript() {
+  keeper_.SetClientLibrary(client_library_);
+  keeper_.SetAfterCommit([this] {
+    if (events_.AfterCommit) {
+      events_.AfterCommit(*this);
+    }
+  });
+  UpdateKeywords();
+}
+
+void TpFIBScript::SetClientLibrary(std::string name) {
+  client_library_ = std::move(name);
+  keeper_.SetClientLibrary(client_library_);
+}
 
 void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
   namespace fs = std::filesystem;
@@ -96,8 +111,8 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
   start_time_ = std::chrono::steady_clock::now();
   run_state_ = kRunStateRunning;
   // A loaded state file resumes the run after its last commit.
-  resume_position_ = state_loaded_ && !nested_ ? state_data_.FirstUncommitedPos : -1;
-  state_loaded_ = false;
+  const std::int64_t resume_position = keeper_.TakeResumePosition();
+  resume_position_ = nested_ ? -1 : resume_position;
   if (!nested_) {
     CheckVersionHistory();
   }
@@ -134,7 +149,7 @@ void TpFIBScript::ReadLoop() {
 
 void TpFIBScript::ProcessDirective() {
   auto statement = std::make_unique<TScriptStatement>();
-  statement->Kind = kKindConditionalDirective;
+  statement->Kind = StatementKind::kConditionalDirective;
   statement->EndPos = chars_->CharCounter();
   statement->StartPos = statement->EndPos - static_cast<std::int64_t>(tokenizer_->Text().size());
   statement->Line = chars_->Line();

@@ -19,6 +19,7 @@
 #include "scriptrunner/engine/script_source.h"
 #include "scriptrunner/engine/script_statement.h"
 #include "scriptrunner/engine/script_tokenizer.h"
+#include "scriptrunner/engine/transaction_keeper.h"
 #include "scriptrunner/toolbox/server_version.h"
 
 namespace qvs {
@@ -42,29 +43,20 @@ struct ScriptEvents {
   std::function<void(TpFIBScript&, const TScriptStatement&, std::int64_t count)> OnProgressUpdate;
 };
 
+enum class ConditionalKind { kIfExists = 1, kIfNotExists, kIfError, kIfGdsCode, kIfSqlCode, kIfQvsVersion };
+enum class ConditionState { kNotEvaluated = 0, kTrue, kFalse };
+
 // One open {$IF...} frame.
 struct TConditionalDirective {
-  int Kind = 0;  // 1 IFEXISTS, 2 IFNOTEXISTS, 3 IFERROR, 4 IFGDSCODE, 5 IFSQLCODE, 6 IFQVSVER
+  ConditionalKind Kind = ConditionalKind::kIfExists;
   std::string Argument;
-  int State = 0;  // 0 not evaluated yet, 1 true, 2 false
+  ConditionState State = ConditionState::kNotEvaluated;
   std::string StatementText;
 };
 
 // Compares the program's version with a given one part by part; op is =, <, >, <=, >=, <> or !=.
 bool CompareServerVersion(const std::string& program_version, const std::string& given_version,
                           const std::string& op);
-
-// What the script state file holds: the connection and the position after the last commit.
-struct TScriptStateData {
-  std::string DatabaseName;
-  std::string ClientLib;
-  std::vector<std::string> Params;  // parameter lines; the password is never written
-  std::int64_t FirstUncommitedPos = -1;
-};
-
-// The state file text (CR LF lines) and its reading; a missing or bad position reads as -1.
-std::string FormatStateFile(const TScriptStateData& state);
-TScriptStateData ParseStateFile(const std::string& text);
 
 // The script engine: reads a script file or its ScriptLines as a stream of tokens, cuts it into
 // statements, classifies them and runs each on its database. Errors go through HandleError.
@@ -99,18 +91,18 @@ class TpFIBScript {
   bool UseCurrentConnect() const { return use_current_connect_; }
   void SetUseCurrentConnect(bool on) { use_current_connect_ = on; }
   const std::string& ClientLibrary() const { return client_library_; }
-  void SetClientLibrary(std::string name) { client_library_ = std::move(name); }
+  void SetClientLibrary(std::string name);
   // Password of protected scripts.
   void SetPassword(std::string password) { password_ = std::move(password); }
   const std::string& ScriptFolder() const { return script_folder_; }
   void SetScriptFolder(std::string folder) { script_folder_ = std::move(folder); }
   std::vector<std::string>& Keywords() { return keywords_; }
-  // Server version code (0..16) and its features; detected once per connection unless set.
-  int ServerVersion() const { return server_code_; }
+  // Server version and its features; detected once per connection unless set.
+  ServerCode ServerVersion() const { return server_code_; }
   std::uint32_t ServerFeatures() const { return server_features_; }
   void DetectServerVersion();
   // Fixes the server version from outside; detection then leaves it alone.
-  void SetServerVersion(int code);
+  void SetServerVersion(ServerCode code);
   // Base reserved words plus the keywords of the server version and dialect, sorted, no duplicates.
   void UpdateKeywords();
 
@@ -124,23 +116,22 @@ class TpFIBScript {
   const std::string& BlobFileName() const { return blob_file_name_; }
   const std::string& ParamFileName() const { return param_file_name_; }
   // Transaction parameters for the next start; "," and ";" separate them.
-  void SetTransactionParams(const std::string& text);
-  const std::string& PendingTransactionParams() const { return session_->pending_params; }
-  void ApplyPendingTrParams();
+  void SetTransactionParams(const std::string& text) { keeper_.SetTransactionParams(text); }
+  const std::string& PendingTransactionParams() const { return keeper_.PendingTransactionParams(); }
+  void ApplyPendingTrParams() { keeper_.ApplyPendingTrParams(); }
 
   // The script state file: written after every commit, read before a run to resume it.
-  void SetStateFileName(const std::string& name);
-  const std::string& StateFileName() const { return state_file_name_; }
-  // 1 no name, 0 read, -1 created, 2 cannot create, 3 cannot read.
-  int LoadStateFile();
-  bool StateFileLoaded() const { return state_loaded_; }
-  const TScriptStateData& StateData() const { return state_data_; }
+  void SetStateFileName(const std::string& name) { keeper_.SetStateFileName(name); }
+  const std::string& StateFileName() const { return keeper_.StateFileName(); }
+  StateFileLoad LoadStateFile() { return keeper_.LoadStateFile(); }
+  bool StateFileLoaded() const { return keeper_.StateFileLoaded(); }
+  const TScriptStateData& StateData() const { return keeper_.StateData(); }
   // Called after every commit; rethrows write failures.
-  void WriteStateFile(const TScriptStatement* statement);
+  void WriteStateFile(const TScriptStatement* statement) { keeper_.WriteStateFile(statement); }
 
   // Version history of object texts in QVS$VERSION_HISTORY.
-  void CheckVersionHistory();
-  void FlushVersionHistory();
+  void CheckVersionHistory() { keeper_.CheckVersionHistory(); }
+  void FlushVersionHistory() { keeper_.FlushVersionHistory(); }
 
   // Runs every statement in place of the engine's own routines (the reader alone is then at work).
   void SetStatementExecutor(StatementHandler executor) { executor_ = std::move(executor); }
@@ -148,10 +139,10 @@ class TpFIBScript {
   void SetUnprotectFactory(UnprotectFactory factory) { unprotect_factory_ = std::move(factory); }
 
   // The database the statements run on; SetDatabase shares another one.
-  ScriptDatabase& Database() { return *database_; }
-  void SetDatabase(std::shared_ptr<ScriptDatabase> database);
+  ScriptDatabase& Database() { return keeper_.Database(); }
+  void SetDatabase(std::shared_ptr<ScriptDatabase> database) { keeper_.SetDatabase(std::move(database)); }
   // Rolls back and detaches.
-  void CloseDatabase() noexcept;
+  void CloseDatabase() noexcept { keeper_.CloseDatabase(); }
   bool RollbackOnAbort() const { return rollback_on_abort_; }
   void SetRollbackOnAbort(bool on) { rollback_on_abort_ = on; }
   // Commit after every DDL statement.
@@ -171,17 +162,17 @@ class TpFIBScript {
   // Version the {$IFQVSVER} directive compares with.
   void SetProgramVersion(std::string version) { program_version_ = std::move(version); }
   const OutputState& Output() const { return *output_; }
-  int StatementsSinceCommit() const { return statements_since_commit_; }
+  int StatementsSinceCommit() const { return keeper_.StatementsSinceCommit(); }
 
   // The engine's own transaction on the current attachment (created on first use).
-  fb::Transaction& OwnTransaction();
-  bool InTransaction() const;
-  void StartTransactionIfNeeded();
+  fb::Transaction& OwnTransaction() { return keeper_.OwnTransaction(); }
+  bool InTransaction() const { return keeper_.InTransaction(); }
+  void StartTransactionIfNeeded() { keeper_.StartTransactionIfNeeded(); }
   // Commits an active transaction, writes the state file, writes the version history and fires
   // AfterCommit.
-  void CommitWork(const TScriptStatement& statement);
+  void CommitWork(const TScriptStatement& statement) { keeper_.CommitWork(statement); }
   // Rolls back an active transaction; the history queued since the last commit goes with it.
-  void RollbackWork();
+  void RollbackWork() { keeper_.RollbackWork(); }
   // Text of the statement being run; clean drops the comments and adds one blank.
   std::string GetStatementText(bool clean) const;
 
@@ -236,13 +227,14 @@ class TpFIBScript {
 
   // Reading the rest of a statement.
   void ReadSetTerm();
-  void ReadStatement(int kind);
-  void ReadPSQLStatement(int kind);
-  void StoreAndExecute(int kind, std::int64_t end_pos);
+  void ReadStatement(StatementKind kind);
+  void ReadPSQLStatement(StatementKind kind);
+  void StoreAndExecute(StatementKind kind, std::int64_t end_pos);
 
   // Execution by kind.
   void ExecuteStatement(TScriptStatement& statement);
   void RunStatementRoutine(TScriptStatement& statement);
+  void RunDirective(TScriptStatement& statement);
   void ExecuteSQLStatement(TScriptStatement& statement);
   void ExecuteDml(TScriptStatement& statement, const std::string& sql);
   void ExecuteDeleteOrProcedure(TScriptStatement& statement, const std::string& sql);
@@ -251,6 +243,10 @@ class TpFIBScript {
   void AssignStatementParams(fb::Statement& query);
   void AssignBlobParam(fb::Statement& query, std::size_t index, std::uint64_t offset, std::uint64_t length);
   void ReportFailure(TScriptStatement& statement, const std::string& text, const std::exception& failure);
+  // The one way a statement routine ends in failure: the error through HandleError, then
+  // OnAfterExecuteStatement with false.
+  void Fail(TScriptStatement& statement, const std::string& text, const std::string& message);
+  void Fail(TScriptStatement& statement, const std::string& text, const std::exception& failure);
   void ReportUnsupported(TScriptStatement& statement);
   void AfterExecute(const TScriptStatement& statement, const std::string& text, bool succeeded);
 
@@ -284,7 +280,7 @@ class TpFIBScript {
   void ImportCSVFile(TScriptStatement& statement, const std::string& table, const std::string& columns,
                      const std::string& file_name, int skip, const std::string& delimiter, char quote);
   bool TableExists(const std::string& name, bool include_views);
-  void ExecuteDDL(const std::string& text);
+  void ExecuteDDL(const TScriptStatement& statement, const std::string& text);
   void DoShell(TScriptStatement& statement);
   void DoDisplay(TScriptStatement& statement);
   void ProcessConditionalDirective(TScriptStatement& statement);
@@ -299,9 +295,6 @@ class TpFIBScript {
   void LoadParamFile(const std::string& name);
   // The commit of COMMIT, EXIT and the AutoDDL commits, with its error report; false when fatal.
   bool CommitReported(TScriptStatement& statement, const std::string& text);
-  void QueueVersionHistory(const TScriptStatement& statement, const std::string& sql);
-  void AddVersionHistory(const TVersionHistoryItem& item);
-  void DropUncommittedHistory();
   // A statement before the resume position of a loaded state file that is not replayed.
   bool SkippedByResume(const TScriptStatement& statement) const;
   void ReplayCreateDatabase(TScriptStatement& statement);
@@ -320,14 +313,12 @@ class TpFIBScript {
   StatementHandler directive_processor_;
   UnprotectFactory unprotect_factory_;
 
-  std::shared_ptr<ScriptDatabase> database_ = std::make_shared<ScriptDatabase>();
-  std::shared_ptr<ScriptSession> session_ = std::make_shared<ScriptSession>();
+  TransactionKeeper keeper_;
   bool nested_ = false;  // an INPUT engine: never closes what it shares
   bool rollback_on_abort_ = false;
   bool auto_ddl_ = true;
   int create_dialect_ = 1;
   std::vector<std::pair<std::string, std::string>> param_file_values_;
-  int statements_since_commit_ = 0;
   std::string last_error_message_;
   int last_error_code_ = 0;
   int last_sql_code_ = 0;
@@ -345,18 +336,15 @@ class TpFIBScript {
   bool no_db_triggers_ = false;
   std::string blob_file_name_;
   std::string param_file_name_;
-  int server_code_ = 0;
+  ServerCode server_code_ = kServerNone;
   std::uint32_t server_features_ = 0;
   bool server_version_fixed_ = false;
   std::uint64_t detected_generation_ = 0;
 
-  std::string state_file_name_;
-  bool state_loaded_ = false;
-  TScriptStateData state_data_;
   std::int64_t resume_position_ = -1;  // statements before it are not run again
 
   // Parser state of the statement being classified.
-  int kind_ = kKindUnknown;
+  StatementKind kind_ = StatementKind::kUnknown;
   std::string object_name_;
   std::string database_name_;
   std::string reinsert_target_;

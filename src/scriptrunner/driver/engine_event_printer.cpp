@@ -1,4 +1,4 @@
-#include "scriptrunner/driver/hack_class.h"
+#include "scriptrunner/driver/engine_event_printer.h"
 
 #include <cstdio>
 #include <ctime>
@@ -58,14 +58,14 @@ void THackClass::BeforeExecuteStatement(TpFIBScript&, TScriptStatement& statemen
     description = "[" + NowText() + "] " + description;
   }
   pending_line_ = "(Line: " + std::to_string(statement.Line - 1) + ") : " + description;
-  if (statement.Kind == kKindInput) {
+  if (statement.Kind == StatementKind::kInput) {
     pending_line_ += "\r\n";
   }
   if (!settings_.only_errors) {
     output_.WriteLogText(pending_line_);
     pending_line_ = " ";
   }
-  if (statement.Kind == kKindExecuteQvsBlock) {
+  if (statement.Kind == StatementKind::kExecuteQvsBlock) {
     pending_line_.clear();
     output_.WriteLogLine("");
   }
