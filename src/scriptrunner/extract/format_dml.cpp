@@ -159,12 +159,7 @@ void FormatEngine::FormatSelect(int column) {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -314,12 +309,7 @@ void FormatEngine::FormatIntoList(const IntoList& into) {
   WrapPoint wrap;
   while (Inside(i_)) {
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     const bool belongs = kind == TokenKind::kWord || kind == TokenKind::kQuotedIdent ||
@@ -393,12 +383,7 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -418,11 +403,7 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
         return;
       }
     }
-    if (kind == TokenKind::kOpenBracket) {
-      ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
-      --depth;
-    }
+    TrackDepth(depth);
     if (!keyword_done && IsKw(i_, "JOIN")) {
       IndentLineNoExtra(indent);
       EmitToken(i_);
@@ -491,23 +472,13 @@ void FormatEngine::FormatCase() {
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
+    if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
-      continue;
-    }
-    if (kind == TokenKind::kSemicolon || (kind == TokenKind::kCloseBracket && depth == 0)) {
+    if (AtStatementEnd(depth)) {
       return;
     }
-    if (kind == TokenKind::kOpenBracket) {
-      ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
-      --depth;
-    }
+    TrackDepth(depth);
     if (depth == 0 && IsKw(i_, "WHEN")) {
       if (opt.CRLFBeforeWHEN) {
         NewLine();
@@ -557,12 +528,7 @@ void FormatEngine::FormatInList() {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -644,15 +610,10 @@ void FormatEngine::FormatInsert(bool in_merge) {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
+    if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
-      continue;
-    }
-    if (kind == TokenKind::kSemicolon || (kind == TokenKind::kCloseBracket && depth == 0)) {
+    if (AtStatementEnd(depth)) {
       return;
     }
     if (kind == TokenKind::kOpenBracket) {
@@ -780,15 +741,10 @@ void FormatEngine::FormatUpdate(bool in_merge) {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
+    if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
-      continue;
-    }
-    if (kind == TokenKind::kSemicolon || (kind == TokenKind::kCloseBracket && depth == 0)) {
+    if (AtStatementEnd(depth)) {
       return;
     }
     if (kind == TokenKind::kOpenBracket) {
@@ -890,22 +846,13 @@ void FormatEngine::FormatDelete() {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
+    if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
-      continue;
-    }
-    if (kind == TokenKind::kSemicolon || (kind == TokenKind::kCloseBracket && depth == 0)) {
+    if (AtStatementEnd(depth)) {
       return;
     }
-    if (kind == TokenKind::kOpenBracket) {
-      ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
-      --depth;
-    }
+    TrackDepth(depth);
     if (kind == TokenKind::kComma && depth == 0 && state == kReturning) {
       if (!opt.OneReturningColumnInLine) {
         WrapCheck(wrap, base_ + level_ + extra_ + state_indent(), false);
@@ -969,23 +916,13 @@ void FormatEngine::FormatMerge() {
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
+    if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
-      continue;
-    }
-    if (kind == TokenKind::kSemicolon || (kind == TokenKind::kCloseBracket && depth == 0)) {
+    if (AtStatementEnd(depth)) {
       return;
     }
-    if (kind == TokenKind::kOpenBracket) {
-      ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
-      --depth;
-    }
+    TrackDepth(depth);
     const bool top = depth == 0 && IsKeyword(i_);
     if (top && IsKw(i_, "USING")) {
       if (opt.CRLFBeforeUSING) {
@@ -1064,12 +1001,7 @@ void FormatEngine::FormatWith(int column) {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon || (IsKw(i_, "DO") && depth == 0)) {

@@ -283,6 +283,30 @@ void FormatEngine::IndentLineNoExtra(int x) {
 
 // ---------------------------------------------------------------- indent state
 
+bool FormatEngine::PassBlank() {
+  if (Kind(i_) == TokenKind::kBlank) {
+    ++i_;
+    return true;
+  }
+  if (Kind(i_) == TokenKind::kBlankLines) {
+    EmitToken(i_++);
+    return true;
+  }
+  return false;
+}
+
+bool FormatEngine::AtStatementEnd(int depth) const {
+  return Kind(i_) == TokenKind::kSemicolon || (Kind(i_) == TokenKind::kCloseBracket && depth == 0);
+}
+
+void FormatEngine::TrackDepth(int& depth) const {
+  if (Kind(i_) == TokenKind::kOpenBracket) {
+    ++depth;
+  } else if (Kind(i_) == TokenKind::kCloseBracket) {
+    --depth;
+  }
+}
+
 void FormatEngine::ResetLevel() {
   level_ = 0;
   else_indent_ = 0;
@@ -520,8 +544,7 @@ void FormatEngine::WriteGeneric(bool top_level) {
   ++i_;
 }
 
-void FormatEngine::WriteToken(int x, bool break_after) {
-  IndentLine(x);
+void FormatEngine::WriteCurrent(bool break_after) {
   EmitToken(i_);
   if (break_after) {
     NewLine();
@@ -531,15 +554,14 @@ void FormatEngine::WriteToken(int x, bool break_after) {
   ++i_;
 }
 
+void FormatEngine::WriteToken(int x, bool break_after) {
+  IndentLine(x);
+  WriteCurrent(break_after);
+}
+
 void FormatEngine::WriteTokenNoExtra(int x, bool break_after) {
   IndentLineNoExtra(x);
-  EmitToken(i_);
-  if (break_after) {
-    NewLine();
-  } else if (!AtLineStart()) {
-    SpaceAfter(i_);
-  }
-  ++i_;
+  WriteCurrent(break_after);
 }
 
 bool FormatEngine::DispatchStatement() {

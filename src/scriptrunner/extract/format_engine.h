@@ -38,6 +38,13 @@ class FormatEngine {
   bool CommentFollowsOnSameLine(int i) const;
   int NthKeywordAfter(int i, int n) const;
   void SkipInsignificant();
+  // Inside statements: a blank (the break before a comment) is passed over, an empty-line marker
+  // written. True when the current token was one of them.
+  bool PassBlank();
+  // The ";" that ends a statement, or a ")" that closes the bracket the statement stands in.
+  bool AtStatementEnd(int depth) const;
+  // Counts the bracket at the current token.
+  void TrackDepth(int& depth) const;
 
   // ---- output
   bool AtLineStart() const { return !out_.empty() && out_.back() == '\n'; }
@@ -69,6 +76,7 @@ class FormatEngine {
   // At line start IndentLine(x); the token; then a break (when asked) or SpaceAfter.
   void WriteToken(int x, bool break_after = false);
   void WriteTokenNoExtra(int x, bool break_after = false);
+  void WriteCurrent(bool break_after);
   bool DispatchStatement();
 
   // ---- routines, blocks and PSQL statements

@@ -352,12 +352,7 @@ void FormatEngine::FormatBlock() {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (IsKw(i_, "BEGIN")) {
@@ -413,12 +408,7 @@ void FormatEngine::FormatStatementList() {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (IsKw(i_, "BEGIN")) {
@@ -461,11 +451,7 @@ void FormatEngine::FormatStatementList() {
         return;
       }
     }
-    if (kind == TokenKind::kOpenBracket) {
-      ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
-      --depth;
-    }
+    TrackDepth(depth);
     WriteGeneric(false);
   }
 }
@@ -480,12 +466,7 @@ void FormatEngine::FormatIf() {
   const auto current_sig = [&] { return IsInsignificant(Kind(i_)) ? NextSig(i_) : i_; };
   while (Inside(i_)) {
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon && depth <= 0) {
@@ -599,12 +580,7 @@ void FormatEngine::FormatFor() {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -663,12 +639,7 @@ void FormatEngine::FormatDoLoop(const TcfDoLoopOptions& options) {
   WriteToken(0);
   while (Inside(i_)) {
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -722,12 +693,7 @@ void FormatEngine::FormatExecute() {
   WriteToken(0);
   while (Inside(i_)) {
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -827,12 +793,7 @@ void FormatEngine::FormatFetch() {
   WriteToken(0);
   while (Inside(i_)) {
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
