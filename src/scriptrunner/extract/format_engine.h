@@ -142,6 +142,7 @@ class FormatEngine {
   int i_ = 0;  // current token
   std::string out_;
   int column_ = 0;
+  std::size_t line_start_ = 0;  // just after the last LF; 0 while the output has none
   int lines_ = 0;
   int last_token_ = -1;            // the last token written
   std::size_t protected_end_ = 0;  // where its text ends in the buffer; trimming stops there
