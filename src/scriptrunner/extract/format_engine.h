@@ -131,7 +131,7 @@ class FormatEngine {
     int line = 0;
   };
   void TakeWrapPoint(WrapPoint& point) const;
-  void WrapCheck(WrapPoint& point, int indent, bool same_line_only);
+  void WrapCheck(WrapPoint& point, int indent);
   void MoveCommentBehindComma();
 
   SqlTokens& tokens_;

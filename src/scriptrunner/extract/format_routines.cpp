@@ -698,7 +698,7 @@ void FormatEngine::FormatExecute() {
     }
     if (kind == TokenKind::kSemicolon) {
       if (state == 5 && !opt.OneVariableInLine) {
-        WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent(), false);
+        WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
       }
       return;
     }
@@ -721,7 +721,7 @@ void FormatEngine::FormatExecute() {
       --depth;
       if (depth == 0 && state == 2) {
         if (!opt.OneParamValueInLine) {
-          WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent(), false);
+          WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
         }
         wrap = {};
         WriteToken(item_indent());
@@ -769,7 +769,7 @@ void FormatEngine::FormatExecute() {
       const bool one_per_line =
           (state == 2 && depth == 1 && opt.OneParamValueInLine) || (state == 5 && opt.OneVariableInLine);
       if (!one_per_line && depth <= 1) {
-        WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent(), false);
+        WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
       }
       WriteToken(item_indent(), one_per_line && Kind(i_ + 1) != TokenKind::kLineComment);
       if (state == 5 || (state == 2 && depth == 1)) {
@@ -821,7 +821,7 @@ void FormatEngine::FormatFetch() {
     const int indent = in_vars ? variable_indent() : keyword_indent;
     if (kind == TokenKind::kComma && in_vars) {
       if (!opt.OneVariableInLine) {
-        WrapCheck(wrap, base_ + level_ + extra_ + variable_indent(), false);
+        WrapCheck(wrap, base_ + level_ + extra_ + variable_indent());
       }
       IndentLine(indent);
       EmitToken(i_);
