@@ -747,9 +747,11 @@ opt_procedure_args
   | '(' expression ',' expression_list ')'
   ;
 
+/* Arguments with or without parentheses; a single one in parentheses is a parenthesised value. */
 opt_block_args
   : %empty
   | block_args
+  | '(' expression ',' block_args ')'
   ;
 
 block_args

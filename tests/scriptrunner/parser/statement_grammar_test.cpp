@@ -316,7 +316,8 @@ TEST(StatementGrammar, ServerFunctionsAndPredicatesParse) {
       "RSA_SIGN(s KEY k HASH SHA256 SALT_LENGTH 8) || RSA_ENCRYPT(s KEY k LPARAM 'x' HASH SHA1)",
       "IIF(s IS DISTINCT FROM k AND s SIMILAR TO '[0-9]+' ESCAPE '#' AND b IS NOT TRUE, 1, 0)",
       "IIF(s CONTAINING 'x' OR s STARTING WITH 'y' OR s NOT LIKE 'z%' OR i NOT BETWEEN 1 AND 2, 1, 0)",
-      "IIF(EXISTS (SELECT 1 FROM t WHERE a = :i) AND i IN (SELECT a FROM t) AND i > ALL (SELECT a FROM t), 1, 0)",
+      "IIF(EXISTS (SELECT 1 FROM t WHERE a = :i) AND i IN (SELECT a FROM t) AND i > ALL (SELECT a FROM t), "
+      "1, 0)",
       "IIF(t2 AT TIME ZONE 'Europe/Kyiv' > t2 AT LOCAL, 1, 0)",
   };
   for (const std::string& form : forms) {
@@ -400,6 +401,24 @@ TEST(StatementGrammar, LocalEvaluationIsClearedByWhatOnlyTheServerComputes) {
     const auto context = c.block ? Block(c.statement) : Procedure("", c.statement);
     EXPECT_EQ(context->statements.GetItem(0)->LocalEvaluation(), c.local) << c.statement;
   }
+}
+
+TEST(StatementGrammar, SubBlocksAreCalledThroughTheirVariable) {
+  const std::string text =
+      "EXECUTE QVSBLOCK AS DECLARE QVSBLOCK sub (a VARIANT, b VARIANT) RETURNS (r VARIANT) AS BEGIN r = a; "
+      "END "
+      "BEGIN EXECUTE QVSBLOCK sub (1, 2) RETURNING_VALUES x; EXECUTE QVSBLOCK sub 1, 'b'; END";
+  const auto context = ParseBlock(text, 3, kServerFB30);
+  ASSERT_EQ(context->errors.Count(), 0u);
+  ASSERT_EQ(context->statements.Count(), 2u);
+  const TQVSProcStatement& with_parentheses = *context->statements.GetItem(0);
+  EXPECT_EQ(with_parentheses.kind, kStmtExecuteBlock);
+  EXPECT_EQ(with_parentheses.name, "SUB");
+  // the arguments follow one another, without separators
+  EXPECT_EQ(Postfix(with_parentheses.main_code), "1 2");
+  ASSERT_EQ(with_parentheses.target_vars.size(), 1u);
+  EXPECT_EQ(with_parentheses.target_vars[0]->Name(), "X");
+  EXPECT_EQ(Postfix(context->statements.GetItem(1)->main_code), "1 'b'");
 }
 
 TEST(StatementGrammar, ImplicitAndExplicitVariables) {
