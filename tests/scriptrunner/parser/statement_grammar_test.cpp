@@ -421,6 +421,15 @@ TEST(StatementGrammar, SubBlocksAreCalledThroughTheirVariable) {
   EXPECT_EQ(Postfix(context->statements.GetItem(1)->main_code), "1 'b'");
 }
 
+TEST(StatementGrammar, DefaultsAfterASubRoutineStayWithTheirVariable) {
+  const auto context = ParseBlock(
+      "EXECUTE QVSBLOCK AS DECLARE QVSBLOCK sub AS BEGIN x = 1; END DECLARE v INTEGER = 5; BEGIN y = v; END",
+      3, kServerFB30);
+  ASSERT_EQ(context->errors.Count(), 0u);
+  EXPECT_EQ(Postfix(context->FindVar("V", true)->default_code), "5");
+  EXPECT_EQ(Postfix(context->sub_contexts[0]->statements.GetItem(0)->value_code), "1");
+}
+
 TEST(StatementGrammar, ImplicitAndExplicitVariables) {
   EXPECT_EQ(Block("y = z + 1;")->errors.Count(), 0u);
   const std::string text = "EXECUTE QVSBLOCK OPTION EXPLICIT AS DECLARE y INTEGER; BEGIN y = z + 1; END";
