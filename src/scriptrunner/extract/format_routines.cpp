@@ -162,7 +162,12 @@ void FormatEngine::FormatParamList(bool returns) {
     }
     EmitToken(i_);
     if (kind == TokenKind::kOpenBracket) {
-      if (++depth == 1 && Kind(i_ + 1) != TokenKind::kCloseBracket) {
+      // Markers inside the list are dropped, so they do not count as something between "(" and ")".
+      int next = i_ + 1;
+      while (Kind(next) == TokenKind::kBlankLines) {
+        ++next;
+      }
+      if (++depth == 1 && Kind(next) != TokenKind::kCloseBracket) {
         NewLine();
       }
     } else if (kind == TokenKind::kCloseBracket) {
