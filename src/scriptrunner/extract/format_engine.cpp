@@ -431,8 +431,24 @@ bool FormatEngine::DispatchStatement() {
 
 // ---------------------------------------------------------------- pipeline
 
+// A comment after an empty-line marker starts a line too, but the cutter gives it no line break of
+// its own. Rules that drop markers (parameter lists, places that expect no comment) would then
+// write it on the line before, and the next run would lay it out differently.
+void FormatEngine::MarkCommentsAfterMarkers() {
+  SqlTokens marked;
+  marked.reserve(tokens_.size());
+  for (SqlToken& token : tokens_) {
+    if (IsComment(token.kind) && !marked.empty() && marked.back().kind == TokenKind::kBlankLines) {
+      marked.push_back({"\r\n", TokenKind::kBlank});
+    }
+    marked.push_back(std::move(token));
+  }
+  tokens_ = std::move(marked);
+}
+
 std::string FormatEngine::Run() {
   context_ = 0;
+  MarkCommentsAfterMarkers();
   upper_.reserve(tokens_.size());
   for (SqlToken& token : tokens_) {
     upper_.push_back(base::AsciiUpper(token.text));

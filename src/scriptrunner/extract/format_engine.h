@@ -25,6 +25,8 @@ class FormatEngine {
   std::string Run();
 
  private:
+  void MarkCommentsAfterMarkers();
+
   // ---- tokens
   int Count() const { return static_cast<int>(tokens_.size()); }
   bool Inside(int i) const { return i >= 0 && i < Count(); }

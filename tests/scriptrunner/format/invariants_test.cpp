@@ -101,6 +101,7 @@ TEST(FormatInvariants, HoldOnOddInputs) {
       "select a,\n  /* d */\n  b from t",
       "insert into t (a) values (5,\n\n'a very long string that passes the right margin')",
       "select - -1, a--b\n, 'x''y' \"q\"\"r\" from t",
+      "CREATE PROCEDURE RETURNS\"\n\n/*",
   };
   for (const char* text : texts) {
     ExpectInvariants(text, text);
