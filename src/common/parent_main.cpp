@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVariant>
+#include <iostream>
 #include <stdexcept>
 
 #include "base/ini_file.h"
@@ -59,6 +60,9 @@ int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dial
     main.DoStuffAfterLoad();
   } catch (const TStartAborted& aborted) {
     return aborted.exit_code();
+  } catch (const std::exception& error) {
+    main.ReportStartFailure({std::string("Start-up failed: ") + error.what()}, error.what());
+    return 1;
   }
   return main.Terminating() ? main.ExitCode() : QApplication::exec();
 }
@@ -90,6 +94,7 @@ TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
   }
   if (gui::Application* app = gui::Application::Instance()) {
     app->SetExceptionPolicy([this](std::exception_ptr error) { HandleException(error); });
+    app->HandleTerminationSignals([this](int signal_number) { EndOnSignal(signal_number); });
   }
 }
 
@@ -101,6 +106,7 @@ TfrmParentMain::~TfrmParentMain() {
   }
   if (gui::Application* app = gui::Application::Instance()) {
     app->SetExceptionPolicy({});
+    app->HandleTerminationSignals({});
   }
 }
 
@@ -117,12 +123,22 @@ void TfrmParentMain::Terminate(int exit_code) {
 }
 
 void TfrmParentMain::AbortStart(const std::vector<std::string>& log_lines, const std::string& shown) {
+  ReportStartFailure(log_lines, shown);
+  Terminate(1);
+  throw TStartAborted(1);
+}
+
+void TfrmParentMain::ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown) {
   for (const std::string& line : log_lines) {
     WriteToLog(line, 1);
   }
-  gui::CurrentPrompter().ShowError(Q(shown));
-  Terminate(1);
-  throw TStartAborted(1);
+  if (!BatchMode()) {
+    gui::CurrentPrompter().ShowError(Q(shown));
+    return;
+  }
+  // Nobody is there to click a message box away.
+  QString text = Q(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+  std::cerr << QCoreApplication::applicationName().toStdString() << ": " << text.toStdString() << std::endl;
 }
 
 // --- start-up ---------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QtDebug>
 
+#include "gui/termination_signals.h"
+
 namespace gui {
 
 namespace {
@@ -19,9 +21,37 @@ void DefaultPolicy(std::exception_ptr error) {
   }
 }
 
+// Runs before QApplication starts its threads, so that they inherit the block: a termination signal
+// then only ever reaches the main thread, which unblocks it or reads it (HandleTerminationSignals).
+int& BlockTerminationSignalsFirst(int& argc) {
+  TerminationSignals::BlockInThisThread();
+  return argc;
+}
+
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv), policy_(DefaultPolicy) {}
+Application::Application(int& argc, char** argv)
+    : QApplication(BlockTerminationSignalsFirst(argc), argv), policy_(DefaultPolicy) {
+  TerminationSignals::UnblockInThisThread();
+}
+
+Application::~Application() = default;
+
+void Application::HandleTerminationSignals(std::function<void(int)> handler) {
+  termination_handler_ = std::move(handler);
+  if (!termination_handler_) {
+    termination_signals_.reset();
+    return;
+  }
+  if (!termination_signals_) {
+    termination_signals_ = std::make_unique<TerminationSignals>();
+    connect(termination_signals_.get(), &TerminationSignals::Received, this, [this](int signal_number) {
+      if (termination_handler_) {
+        termination_handler_(signal_number);
+      }
+    });
+  }
+}
 
 void Application::SetExceptionPolicy(ExceptionPolicy policy) {
   policy_ = policy ? std::move(policy) : ExceptionPolicy(DefaultPolicy);
