@@ -28,7 +28,7 @@ void ScanAll(std::string_view text, const qvs::KeywordList& keywords, int dialec
   for (std::size_t steps = 0;; ++steps) {
     const int code = lexer.BlockLex();
     Check(steps <= text.size());
-    if (code == qvs::kTokEnd) {
+    if (code == 0) {
       break;
     }
     const int start = lexer.TokenStart();

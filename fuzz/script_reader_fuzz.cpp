@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/statement_kinds.h"
 
 namespace {
 
 struct Seen {
-  int kind;
+  qvs::StatementKind kind;
   std::string name;
   std::string extra;
   std::string text;
@@ -36,7 +36,7 @@ Run Read(const std::string& script, std::size_t chunk_size, int server_code) {
   Run run;
   qvs::TpFIBScript engine;
   engine.SetChunkSize(chunk_size);
-  engine.SetServerVersion(server_code);
+  engine.SetServerVersion(static_cast<qvs::ServerCode>(server_code));
   engine.SetStatementExecutor([&run](qvs::TpFIBScript& sender, qvs::TScriptStatement& statement) {
     (void)qvs::GetStatementKindText(statement.Kind, statement.OrAlter);
     run.statements.push_back({statement.Kind, statement.ObjectName, statement.Extra, sender.StatementText(),
@@ -58,9 +58,9 @@ Run Read(const std::string& script, std::size_t chunk_size, int server_code) {
 void Print(const Run& run) {
   std::fprintf(stderr, "--- run\n");
   for (const Seen& s : run.statements) {
-    std::fprintf(stderr, "%d [%s] [%s] %lld-%lld {%s} (%s)\n", s.kind, s.name.c_str(), s.extra.c_str(),
-                 static_cast<long long>(s.start_pos), static_cast<long long>(s.end_pos), s.text.c_str(),
-                 s.description.c_str());
+    std::fprintf(stderr, "%d [%s] [%s] %lld-%lld {%s} (%s)\n", static_cast<int>(s.kind), s.name.c_str(),
+                 s.extra.c_str(), static_cast<long long>(s.start_pos), static_cast<long long>(s.end_pos),
+                 s.text.c_str(), s.description.c_str());
   }
   for (const std::string& error : run.errors) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Print(chunked);
   }
   for (const Seen& seen : whole.statements) {
-    FUZZ_CHECK(seen.kind >= 0 && seen.kind <= qvs::kKindUnknown);
+    FUZZ_CHECK(static_cast<int>(seen.kind) >= 0 && static_cast<int>(seen.kind) < qvs::kStatementKindCount);
     FUZZ_CHECK(seen.start_pos >= 1 && seen.start_pos <= seen.end_pos);
     // The script's lines are read with a line end after the last one.
     FUZZ_CHECK(seen.end_pos <= static_cast<std::int64_t>(script.size() + 2) + 1);

@@ -17,6 +17,10 @@ CREATE TABLE R_WORKERS (
   LOGIN     VARCHAR(32),
   PASS      VARCHAR(160),
   FNAME     COMPUTED BY (NAME || ' ' || COALESCE(SURNAME, '')),
+  /* The worker's mail account: sender address, password (obfuscated) and server "host:port". */
+  EMAIL     VARCHAR(128),
+  EMAILPASS VARCHAR(512),
+  EMAILSMTP VARCHAR(128),
   CONSTRAINT R_WORKERS_LOGIN UNIQUE (LOGIN)
 );
 CREATE GENERATOR GEN_R_WORKERS_ID;

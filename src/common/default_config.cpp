@@ -2,7 +2,7 @@
 
 #include "common/app_settings.h"
 #include "common/form_layout.h"
-#include "common/parent_base.h"
+#include "common/window_base.h"
 #include "data/sql_dataset.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"

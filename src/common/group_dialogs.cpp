@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <span>
 
 #include "common/goods_groups.h"
 #include "common/period_presets.h"
@@ -61,6 +62,39 @@ void ShowTagTypes(gui::DataGrid& grid) {
       c.pick_items << Q(TagTypeCaptions()[i]);
     }
   });
+}
+
+// Caption of a grid column, and whether it is among the columns shown by default.
+struct TColumnCaption {
+  const char* field;
+  const char* caption;
+  bool shown;
+};
+
+const TColumnCaption kTagColumns[] = {{"ID", "Ідентифікатор", false},
+                                      {"NAME", "Назва параметра", true},
+                                      {"PREDEFINED", "Визначений", false},
+                                      {"REQUIRED", "Обов'язковий", true},
+                                      {"TTYPE", "Тип параметра", true}};
+const TColumnCaption kTagValueColumns[] = {
+    {"ID", "Ідентифікатор", false},      {"TAG_ID", "ІД тега", false},
+    {"TAG_VALUE", "Значення", true},     {"IS_DEFAULT", "Типово", true},
+    {"TAG_PARAM1", "TAG_PARAM1", false}, {"TAG_PARAM2", "TAG_PARAM2", false},
+    {"TAG_PARAM3", "TAG_PARAM3", false}};
+
+// Opens the list once at creation so that its fields carry their captions and default columns from
+// then on (fields keep their settings across reopening): the generated default layout and the column
+// chooser read them.
+void OpenWithCaptions(data::SqlDataSet& dataset, std::span<const TColumnCaption> columns) {
+  if (!dataset.Active()) {
+    dataset.Open();
+  }
+  for (const TColumnCaption& column : columns) {
+    if (data::Field* field = dataset.FindField(column.field)) {
+      field->set_display_label(column.caption);
+      field->set_tag(column.shown ? 1 : 0);
+    }
+  }
 }
 
 base::DateParts Parts(const QDate& date) {
@@ -159,6 +193,7 @@ TdlgAddGroup::TdlgAddGroup(QWidget* parent)
   fds_group_tags_.SetParam("GROUP_ID", -1);
   RegisterDataSet(fds_group_tags_);
   FormCreate();
+  OpenWithCaptions(fds_group_tags_, kTagColumns);
   edb_group_tags_->SetModel(tags_model_);
   edb_group_tags_->SetReadOnly(true);
   connect(btn_parent_group_, &QPushButton::clicked, this, [this] { PickParent(); });
@@ -289,6 +324,7 @@ TdlgSelTag::TdlgSelTag(QWidget* parent)
   fds_tags_.SetSelectSql("select id, name, predefined, required, ttype from tag_names order by name");
   RegisterDataSet(fds_tags_);
   FormCreate();
+  OpenWithCaptions(fds_tags_, kTagColumns);
   edb_tags_->SetModel(model_);
   edb_tags_->SetReadOnly(true);
   connect(btn_new_tag, &QPushButton::clicked, this, [this] { NewTag(); });
@@ -349,6 +385,7 @@ TdlgTagValues::TdlgTagValues(QWidget* parent)
   };
   RegisterDataSet(fds_tag_values_);
   FormCreate();
+  OpenWithCaptions(fds_tag_values_, kTagValueColumns);
   edb_tag_values_->SetModel(model_);
 }
 
@@ -360,11 +397,6 @@ void TdlgTagValues::SetTagID(int id) {
   tag_id_ = id;
   fds_tag_values_.SetParam("TAG_ID", id);
   fds_tag_values_.Open();
-  const std::pair<const char*, const char*> labels[] = {
-      {"ID", "Ідентифікатор"}, {"TAG_ID", "ІД тега"}, {"TAG_VALUE", "Значення"}, {"IS_DEFAULT", "Типово"}};
-  for (const auto& [name, label] : labels) {
-    fds_tag_values_.FieldByName(name).set_display_label(label);
-  }
   LoadSettings();
   lbl_tag_name_->setText(Q(QueryText("select name from tag_names where id = :id", id)));
 }

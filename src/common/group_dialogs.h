@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QString>
 
-#include "common/parent_base.h"
-#include "common/parent_dlg.h"
-#include "common/parent_main.h"
+#include "common/dialog_base.h"
+#include "common/main_window_base.h"
+#include "common/window_base.h"
 #include "data/mem_tree.h"
 #include "data/sql_dataset.h"
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 
 namespace common {
 namespace {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "common/parent_dlg.h"
+#include "common/dialog_base.h"
 #include "data/stored_proc.h"
 
 class QLabel;

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/parent_dlg.h"
+#include "common/dialog_base.h"
 
 namespace gui {
 class SortedCheckList;

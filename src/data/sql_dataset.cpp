@@ -14,42 +14,29 @@ namespace {
 const fb::Value kNull;
 constexpr std::string_view kSavepoint = "TORNEL_DATA_POST";
 
-// Firebird SQL type codes.
-constexpr unsigned kVarying = 448;
-constexpr unsigned kText = 452;
-constexpr unsigned kDouble = 480;
-constexpr unsigned kFloat = 482;
-constexpr unsigned kLong = 496;
-constexpr unsigned kShort = 500;
-constexpr unsigned kTimestamp = 510;
-constexpr unsigned kBlob = 520;
-constexpr unsigned kDFloat = 530;
-constexpr unsigned kTime = 560;
-constexpr unsigned kDate = 570;
-constexpr unsigned kInt64 = 580;
-constexpr unsigned kBoolean = 32764;
+using fb::SqlType;
 
 FieldKind KindOf(const fb::ColumnInfo& c) {
   switch (c.type) {
-    case kShort:
+    case SqlType::kShort:
       return c.scale < 0 ? FieldKind::kBcd : FieldKind::kSmallInt;
-    case kLong:
+    case SqlType::kLong:
       return c.scale < 0 ? FieldKind::kBcd : FieldKind::kInteger;
-    case kInt64:
+    case SqlType::kInt64:
       return c.scale < 0 ? FieldKind::kBcd : FieldKind::kLargeInt;
-    case kFloat:
-    case kDouble:
-    case kDFloat:
+    case SqlType::kFloat:
+    case SqlType::kDouble:
+    case SqlType::kDFloat:
       return FieldKind::kFloat;
-    case kTimestamp:
+    case SqlType::kTimestamp:
       return FieldKind::kTimestamp;
-    case kTime:
+    case SqlType::kTime:
       return FieldKind::kTime;
-    case kDate:
+    case SqlType::kDate:
       return FieldKind::kDate;
-    case kBoolean:
+    case SqlType::kBoolean:
       return FieldKind::kBoolean;
-    case kBlob:
+    case SqlType::kBlob:
       return c.sub_type == 1 ? FieldKind::kMemo : FieldKind::kBlob;
     default:
       return FieldKind::kString;
@@ -57,7 +44,7 @@ FieldKind KindOf(const fb::ColumnInfo& c) {
 }
 
 int SizeOf(const fb::ColumnInfo& c) {
-  if (c.type != kText && c.type != kVarying) {
+  if (c.type != SqlType::kText && c.type != SqlType::kVarying) {
     return 0;
   }
   const unsigned bytes_per_char = c.charset == 4 ? 4 : c.charset == 3 ? 3 : 1;

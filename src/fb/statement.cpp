@@ -39,9 +39,18 @@ std::string RawBytes(T value) {
   return std::string(reinterpret_cast<const char*>(&value), sizeof(value));
 }
 
-bool IsText(unsigned type) {
-  return type == SQL_TEXT || type == SQL_VARYING;
+bool IsText(SqlType type) {
+  return type == SqlType::kText || type == SqlType::kVarying;
 }
+
+// The names of the codes are this layer's; the client's header has the numbers.
+static_assert(static_cast<unsigned>(SqlType::kVarying) == SQL_VARYING);
+static_assert(static_cast<unsigned>(SqlType::kText) == SQL_TEXT);
+static_assert(static_cast<unsigned>(SqlType::kLong) == SQL_LONG);
+static_assert(static_cast<unsigned>(SqlType::kBlob) == SQL_BLOB);
+static_assert(static_cast<unsigned>(SqlType::kInt64) == SQL_INT64);
+static_assert(static_cast<unsigned>(SqlType::kBoolean) == SQL_BOOLEAN);
+static_assert(static_cast<unsigned>(SqlType::kNull) == SQL_NULL);
 
 // Cuts CHAR padding of multi-byte sets down to the declared number of characters.
 std::string TrimToChars(std::string text, size_t chars) {
@@ -114,7 +123,7 @@ struct StatementCore : AttachmentChild {
       c.relation = text(meta->getRelation(status.get(), i));
       c.owner = text(meta->getOwner(status.get(), i));
       c.alias = text(meta->getAlias(status.get(), i));
-      c.type = meta->getType(status.get(), i) & ~1u;
+      c.type = static_cast<SqlType>(meta->getType(status.get(), i) & ~1u);
       c.nullable = meta->isNullable(status.get(), i);
       c.sub_type = meta->getSubType(status.get(), i);
       c.length = meta->getLength(status.get(), i);
@@ -174,7 +183,7 @@ struct StatementCore : AttachmentChild {
 
   InField Convert(const ColumnInfo& param, const Value& value, const std::shared_ptr<TransactionCore>& tx) {
     InField f;
-    f.type = param.type;
+    f.type = static_cast<unsigned>(param.type);
     f.sub_type = param.sub_type;
     f.scale = param.scale;
     f.length = param.length;
@@ -232,7 +241,7 @@ struct StatementCore : AttachmentChild {
           } else if constexpr (std::is_same_v<T, double>) {
             set(SQL_DOUBLE, 8, RawBytes(v));
           } else if constexpr (std::is_same_v<T, std::string>) {
-            if (param.type == SQL_BLOB) {
+            if (param.type == SqlType::kBlob) {
               // The blob's own set: a NONE connection does not convert text blobs.
               blob(param.sub_type == kBlobSubTypeText ? attachment->EncodeText(v, param.charset) : v);
             } else {
@@ -248,7 +257,7 @@ struct StatementCore : AttachmentChild {
               }
             }
           } else if constexpr (std::is_same_v<T, Bytes>) {
-            if (param.type == SQL_BLOB) {
+            if (param.type == SqlType::kBlob) {
               blob(v.data);
             } else {
               const unsigned declared = param.length;
@@ -271,7 +280,7 @@ struct StatementCore : AttachmentChild {
             f.type = SQL_BLOB;
             f.length = 8;
             f.scale = 0;
-            f.sub_type = param.type == SQL_BLOB ? param.sub_type : 0;
+            f.sub_type = param.type == SqlType::kBlob ? param.sub_type : 0;
             f.data = RawBytes(quad);
           }
         },
@@ -454,7 +463,7 @@ struct StatementCore : AttachmentChild {
     }
     const ColumnInfo& c = columns[column];
     const unsigned char* p = Field(column);
-    switch (c.type) {
+    switch (static_cast<unsigned>(c.type)) {
       case SQL_TEXT: {
         const std::string_view bytes(reinterpret_cast<const char*>(p), c.length);
         return c.charset == kCharsetOctets ? Value(Bytes{std::string(bytes)})
@@ -504,8 +513,8 @@ struct StatementCore : AttachmentChild {
       case SQL_NULL:
         return Value();
       default:
-        throw Error("column " + c.alias + " has a type this client does not read (" + std::to_string(c.type) +
-                    ")");
+        throw Error("column " + c.alias + " has a type this client does not read (" +
+                    std::to_string(static_cast<unsigned>(c.type)) + ")");
     }
   }
 
@@ -707,7 +716,7 @@ std::optional<BlobId> Statement::GetBlobId(std::size_t column) const {
   if (core_->IsNull(column)) {
     return std::nullopt;
   }
-  if (core_->columns[column].type != SQL_BLOB) {
+  if (core_->columns[column].type != SqlType::kBlob) {
     throw Error("column " + core_->columns[column].alias + " is not a blob");
   }
   return core_->ReadBlobId(column);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fb/blob.h"
+#include "fb/sql_type.h"
 #include "fb/value.h"
 
 namespace fb {
@@ -33,13 +34,12 @@ enum class StatementType {
   kUnknown,
 };
 
-// Firebird SQL type codes without the null bit (SQL_VARYING = 448, SQL_BLOB = 520, ...).
 struct ColumnInfo {
   std::string name;      // field name
   std::string alias;     // name shown for the column
   std::string relation;  // table or view, "" for expressions
   std::string owner;
-  unsigned type = 0;
+  SqlType type = SqlType::kUnset;
   int sub_type = 0;
   int scale = 0;
   unsigned length = 0;   // bytes

@@ -66,4 +66,41 @@ void MdiArea::CloseActive() {
   }
 }
 
+void MdiArea::TileHorizontally() {
+  Tile(TileDirection::kRows);
+}
+
+void MdiArea::TileVertically() {
+  Tile(TileDirection::kColumns);
+}
+
+void MdiArea::Tile(TileDirection direction) {
+  QList<QMdiSubWindow*> tiled;
+  for (QMdiSubWindow* sub : subWindowList(QMdiArea::CreationOrder)) {
+    if (!sub->isHidden() && !sub->isMinimized()) {
+      tiled << sub;
+    }
+  }
+  if (tiled.isEmpty()) {
+    return;
+  }
+  const QRect area = viewport()->rect();
+  const int count = static_cast<int>(tiled.size());
+  for (int i = 0; i < count; ++i) {
+    QMdiSubWindow* sub = tiled[i];
+    // A maximised window ignores geometry until it is restored.
+    sub->showNormal();
+    // Edges at i * size / count: the strips fill the area exactly, without a gap at the end.
+    if (direction == TileDirection::kRows) {
+      const int top = area.height() * i / count;
+      const int bottom = area.height() * (i + 1) / count;
+      sub->setGeometry(area.left(), area.top() + top, area.width(), bottom - top);
+    } else {
+      const int left = area.width() * i / count;
+      const int right = area.width() * (i + 1) / count;
+      sub->setGeometry(area.left() + left, area.top(), right - left, area.height());
+    }
+  }
+}
+
 }  // namespace gui

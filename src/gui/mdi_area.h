@@ -18,11 +18,19 @@ class MdiArea : public QMdiArea {
   QWidget* ActiveForm() const;
   QList<QWidget*> Forms() const;
   void CloseActive();
+  // The open, not minimised windows as full-width rows from top to bottom, or as full-height columns
+  // from left to right, in the order they were opened.
+  void TileHorizontally();
+  void TileVertically();
 
  Q_SIGNALS:
   void FormAdded(QWidget* form);
   void FormActivated(QWidget* form);
   void FormClosed(QWidget* form);
+
+ private:
+  enum class TileDirection { kRows, kColumns };
+  void Tile(TileDirection direction);
 };
 
 }  // namespace gui

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -181,9 +182,18 @@ std::optional<QString> QtPrompter::OpenFile(const FileQuestion& q) {
 
 std::optional<QString> QtPrompter::SaveFile(const FileQuestion& q) {
   const QString start = q.directory.isEmpty() ? q.file_name : q.directory + QLatin1Char('/') + q.file_name;
-  const QString name = QFileDialog::getSaveFileName(parent_, q.caption, start, QtFileFilter(q.filter));
+  const QStringList filters = QtFileFilter(q.filter).split(QStringLiteral(";;"));
+  QString selected = filters.value(q.filter_index - 1);
+  QString name =
+      QFileDialog::getSaveFileName(parent_, q.caption, start, filters.join(QStringLiteral(";;")), &selected);
   if (name.isEmpty()) {
     return std::nullopt;
+  }
+  // "Name (*.pdf)": a name typed without an extension gets the chosen filter's first one.
+  static const QRegularExpression kFirstExtension(QStringLiteral("\\*(\\.[^ ;)]+)"));
+  const QRegularExpressionMatch match = kFirstExtension.match(selected);
+  if (QFileInfo(name).suffix().isEmpty() && match.hasMatch()) {
+    name += match.captured(1);
   }
   return name;
 }

@@ -34,6 +34,8 @@ struct FileQuestion {
   QString filter;  // pipe-separated pairs of description and patterns ("Text (*.txt)|*.txt")
   QString directory;
   QString file_name;  // proposed name
+  // The filter shown first, one-based. A name saved without an extension gets the chosen filter's.
+  int filter_index = 1;
 };
 
 // Every message box, input box and file dialog of the programs goes through one prompter, so a test

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "fb/statement.h"
 
 namespace warehouse {

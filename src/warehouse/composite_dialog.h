@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "common/parent_dlg.h"
+#include "common/dialog_base.h"
 #include "fb/transaction.h"
 
 class QListWidget;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/parent_dlg.h"
+#include "common/dialog_base.h"
 
 class QListWidget;
 class QPushButton;

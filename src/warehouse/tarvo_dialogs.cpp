@@ -12,9 +12,15 @@ constexpr int kLoginWidth = 360;
 std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   auto dialogs = std::make_unique<TTarvoDialogs>();
   dialogs->dlgMngColumns = std::make_unique<common::TdlgMngColumns>(&main);
+  dialogs->dlgCorPeriod = std::make_unique<common::TdlgCorPeriod>(&main);
+  dialogs->dlgAddGroup = std::make_unique<common::TdlgAddGroup>(&main);
   dialogs->dlgExportReports = std::make_unique<TdlgExportReports>(&main);
   dialogs->dlgComposite = std::make_unique<TdlgComposite>(&main);
+  dialogs->dlgTagValues = std::make_unique<common::TdlgTagValues>(&main);
+  dialogs->dlgAddTag = std::make_unique<common::TdlgAddTag>(&main);
+  dialogs->dlgSelOneGroup = std::make_unique<common::TdlgSelOneGroup>(&main);
   dialogs->dlgLogin = std::make_unique<common::TdlgLogin>(&main);
+  dialogs->dlgSelTag = std::make_unique<common::TdlgSelTag>(&main);
   // Wide enough for its labels and edits side by side.
   dialogs->dlgLogin->setMinimumWidth(kLoginWidth);
   main.SetExportReportsDialog(dialogs->dlgExportReports.get());

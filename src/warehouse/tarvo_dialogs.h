@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/group_dialogs.h"
 #include "common/login_dialog.h"
 #include "common/mng_columns_dialog.h"
 #include "warehouse/composite_dialog.h"
@@ -11,16 +12,24 @@ namespace warehouse {
 
 class TfrmTarvoMain;
 
-// The dialogs created once after the main window has started, in their fixed order; they live as
-// long as this object.
+// The dialogs created once after the main window has started; they live as long as this object.
+// Members are declared in the program's creation order, which is also the order of their nodes in the
+// generated default configuration: a dialog added later takes its place in that order.
 struct TTarvoDialogs {
   std::unique_ptr<common::TdlgMngColumns> dlgMngColumns;
+  std::unique_ptr<common::TdlgCorPeriod> dlgCorPeriod;
+  std::unique_ptr<common::TdlgAddGroup> dlgAddGroup;
   std::unique_ptr<TdlgExportReports> dlgExportReports;
   std::unique_ptr<TdlgComposite> dlgComposite;
+  std::unique_ptr<common::TdlgTagValues> dlgTagValues;
+  std::unique_ptr<common::TdlgAddTag> dlgAddTag;
+  std::unique_ptr<common::TdlgSelOneGroup> dlgSelOneGroup;
   std::unique_ptr<common::TdlgLogin> dlgLogin;
+  std::unique_ptr<common::TdlgSelTag> dlgSelTag;
 };
 
-// Creates the dialogs and hands the main window those it uses.
+// Creates the dialogs (each registers itself with the main window) and hands the main window those it
+// uses.
 std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main);
 
 }  // namespace warehouse

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "common/parent_base.h"
-#include "common/parent_child.h"
+#include "common/mdi_child_base.h"
+#include "common/window_base.h"
 #include "fb/statement.h"
 #include "gui/mdi_area.h"
 #include "warehouse/composite_dialog.h"
@@ -231,8 +231,10 @@ void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_vi
       MdiArea()->cascadeSubWindows();
       return;
     case TCommand::kTileHorizontal:
+      MdiArea()->TileHorizontally();
+      return;
     case TCommand::kTileVertical:
-      MdiArea()->tileSubWindows();
+      MdiArea()->TileVertically();
       return;
     case TCommand::kReloadForm:
       if (auto* form = dynamic_cast<common::TfrmParentBase*>(ActiveChild())) {

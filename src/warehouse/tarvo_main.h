@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "gui/prompter.h"
 #include "warehouse/main_menu.h"
 

@@ -2,6 +2,7 @@
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,7 +14,7 @@
 #include "common/group_dialogs.h"
 #include "common/http_get.h"
 #include "common/login_dialog.h"
-#include "common/parent_child.h"
+#include "common/mdi_child_base.h"
 #include "common/start_options.h"
 #include "data/mem_table.h"
 #include "fb/events.h"
@@ -195,6 +196,24 @@ TEST_F(ChildWindowTest, GroupButtonsChangeTheDatabaseAndTheTree) {
   EXPECT_FALSE(tree.LocateKey(id));
   EXPECT_EQ(prompter_->asked().back().question.text,
             QStringLiteral("Ви справді хочете видалити категорію Сири тверді?"));
+}
+
+TEST_F(ChildWindowTest, PeriodIsWrittenInTheProgramsFormatWhateverTheProcessLocale) {
+  const QLocale previous;
+  QLocale::setDefault(QLocale::c());
+  TestChild* child = OpenChild();
+  child->SetStartDate(QDate(2024, 1, 1));
+  child->SetStopDate(QDate(2024, 12, 31));
+  EXPECT_EQ(child->PeriodStr(), QStringLiteral("від 01.01.2024 до 31.12.2024"));
+  QLocale::setDefault(previous);
+}
+
+TEST_F(ChildWindowTest, DefaultTreeOfAChildHoldsItsOptionsPanel) {
+  OpenChild();
+  const std::unique_ptr<TAppSettings> tree = main_->BuildDefaultSettings();
+  const TSettingsNode options = tree->Root().NodeByPath("TfrmTestChild.OptionsPanel");
+  EXPECT_EQ(options.GetInt("Width", 0), 1);
+  EXPECT_TRUE(options.Node("GroupsTree").GetBool("Expanded", false));
 }
 
 TEST_F(ChildWindowTest, CollapseKeepsItsStateEvenWithoutALayoutNode) {

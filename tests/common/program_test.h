@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/codepage.h"
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 #include "common/start_options.h"
 #include "fb/attachment.h"
 #include "gui/prompter.h"

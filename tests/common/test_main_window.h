@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "common/parent_main.h"
+#include "common/main_window_base.h"
 
 namespace common {
 

@@ -13,9 +13,9 @@
 
 #include "base/codepage.h"
 #include "base/string_convert.h"
+#include "common/dialog_base.h"
 #include "common/login_dialog.h"
 #include "common/mng_columns_dialog.h"
-#include "common/parent_dlg.h"
 #include "common/scan_route.h"
 #include "data/sql_dataset.h"
 #include "gui/align_container.h"

@@ -43,7 +43,7 @@ TEST_F(StatementTest, DescribesTypePlanAndColumns) {
   const fb::ColumnInfo& id = select.Columns()[0];
   EXPECT_EQ(id.name, "ID");
   EXPECT_EQ(id.relation, "GOODS");
-  EXPECT_EQ(id.type, 496u);  // INTEGER
+  EXPECT_EQ(id.type, fb::SqlType::kLong);  // INTEGER
   EXPECT_FALSE(id.nullable);
   const fb::ColumnInfo& title = select.Columns()[1];
   EXPECT_EQ(title.name, "NAME");
@@ -55,7 +55,7 @@ TEST_F(StatementTest, DescribesTypePlanAndColumns) {
   EXPECT_EQ(select.Columns()[3].relation, "");
   EXPECT_EQ(select.ColumnIndex("title"), 1u);
   ASSERT_EQ(select.Params().size(), 1u);
-  EXPECT_EQ(select.Params()[0].type, 496u);
+  EXPECT_EQ(select.Params()[0].type, fb::SqlType::kLong);
 
   EXPECT_EQ(fb::Statement(tx, "insert into goods values (1, 'a', 1)").Type(), fb::StatementType::kInsert);
   EXPECT_EQ(fb::Statement(tx, "update goods set price = 0").Type(), fb::StatementType::kUpdate);

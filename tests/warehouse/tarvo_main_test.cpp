@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/parent_child.h"
+#include "common/mdi_child_base.h"
 #include "common/start_options.h"
 #include "fb/error.h"
 #include "fb/statement.h"
+#include "gui/data_grid.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
 #include "gui/status_bar.h"
@@ -197,6 +198,46 @@ TEST_F(TarvoMainTest, DefaultConfigurationMatchesTheGoldenFiles) {
   EXPECT_EQ(unregistered, ReadFile(golden / "unregistered.yaml"));
 }
 
+TEST_F(TarvoMainTest, StartUpDialogsShowTheirTitleAndDefaultColumns) {
+  StartConfigured();
+  struct Case {
+    common::TfrmParentBase* dialog;
+    const char* title;
+    const char* grid;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {dialogs_->dlgCorPeriod.get(), "Задайте період", nullptr, {}},
+      {dialogs_->dlgAddGroup.get(),
+       "Інформація про групу",
+       "edbGroupTags",
+       {"Назва параметра", "Тип параметра"}},
+      {dialogs_->dlgTagValues.get(), "Можливі значення тега", "edbTagValues", {"Значення", "Типово"}},
+      {dialogs_->dlgAddTag.get(), "Новий параметр", nullptr, {}},
+      {dialogs_->dlgSelOneGroup.get(), "Виберіть групу", nullptr, {}},
+      {dialogs_->dlgSelTag.get(),
+       "Виберіть тег",
+       "edbTags",
+       {"Назва параметра", "Обов'язковий", "Тип параметра"}},
+  };
+  for (const Case& c : cases) {
+    c.dialog->LoadYourself();
+    EXPECT_EQ(c.dialog->windowTitle(), QString::fromUtf8(c.title));
+    if (c.grid == nullptr) {
+      continue;
+    }
+    const auto* grid = c.dialog->findChild<gui::DataGrid*>(QString::fromUtf8(c.grid));
+    ASSERT_NE(grid, nullptr) << c.grid;
+    QStringList shown;
+    for (int column = 0; column < grid->ColumnCount(); ++column) {
+      if (grid->ColumnVisible(column)) {
+        shown << grid->ColumnTitle(column);
+      }
+    }
+    EXPECT_EQ(shown, c.shown) << c.grid;
+  }
+}
+
 TEST_F(TarvoMainTest, RightsGiveTheirStatusAndInterface) {
   Execute(
       "INSERT INTO R_WORKERS (NAME, SURNAME, RIGHTS, LOGIN, PASS) VALUES ('Анна', 'Шевчук', 5, 'anna', "
@@ -359,6 +400,24 @@ TEST_F(TarvoMainTest, WindowBarFollowsTheWindows) {
   }
   EXPECT_TRUE(main.WindowBar()->Buttons().empty());
   EXPECT_FALSE(main.tmrDBMessage().isActive());
+}
+
+TEST_F(TarvoMainTest, TilingMakesRowsOrColumns) {
+  TfrmTarvoMain& main = StartConfigured();
+  main.resize(900, 700);
+  main.show();
+  const PlaceholderWindow* first = OpenPlaceholder(QStringLiteral("Перше"));
+  const PlaceholderWindow* second = OpenPlaceholder(QStringLiteral("Друге"));
+  const QRect area = main.MdiArea()->viewport()->rect();
+  const auto frame = [](const QWidget* form) { return form->parentWidget()->geometry(); };
+
+  main.MenuItem(QStringLiteral("mniHTile"))->trigger();
+  EXPECT_EQ(frame(first), QRect(0, 0, area.width(), area.height() / 2));
+  EXPECT_EQ(frame(second), QRect(0, area.height() / 2, area.width(), area.height() - area.height() / 2));
+
+  main.MenuItem(QStringLiteral("mniVTile"))->trigger();
+  EXPECT_EQ(frame(first), QRect(0, 0, area.width() / 2, area.height()));
+  EXPECT_EQ(frame(second), QRect(area.width() / 2, 0, area.width() - area.width() / 2, area.height()));
 }
 
 TEST(FormButtonCaptionTest, LongCaptionsAreShortened) {

@@ -150,7 +150,7 @@ bool Runner::Connect() {
   }
   try {
     if (!services_.connect) {
-      throw std::runtime_error("Database connections are not available in this build");
+      throw std::runtime_error("This runner has no database connection service");
     }
     services_.connect(connection, engine_);
   } catch (const std::exception& failure) {
@@ -177,20 +177,21 @@ bool Runner::Connect() {
 
 bool Runner::LoadStateFile() {
   output_.WriteLogLine("Processing state file: " + settings_.state_file);
-  const int result = services_.load_state ? services_.load_state(engine_, settings_.state_file) : 3;
+  const StateFileLoad result =
+      services_.load_state ? services_.load_state(engine_, settings_.state_file) : StateFileLoad::kCannotRead;
   switch (result) {
-    case 0:
-    case 1:
+    case StateFileLoad::kLoaded:
+    case StateFileLoad::kNoName:
       output_.WriteLogLine("");
       break;
-    case -1:
+    case StateFileLoad::kCreated:
       output_.WriteLogLine("Specified state file doesn't exists, new state file has been created.");
       break;
-    case 2:
+    case StateFileLoad::kCannotCreate:
       output_.WriteLogLine("Cannot create specified state file, execution terminated.");
       sink_.CountError();
       return false;
-    default:
+    case StateFileLoad::kCannotRead:
       output_.WriteLogLine("Cannot open specified state file, execution terminated.");
       sink_.CountError();
       return false;
@@ -218,7 +219,7 @@ void Runner::Encrypt() {
   output_.WriteLogLine("Protecting script...");
   try {
     if (!services_.encrypt) {
-      throw std::runtime_error("Script protection is not available in this build");
+      throw std::runtime_error("This runner has no script protection service");
     }
     services_.encrypt(settings_.script_file, settings_.output_file, settings_.protection_password);
   } catch (const std::exception& failure) {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "scriptrunner/driver/hack_class.h"
+#include "scriptrunner/driver/engine_event_printer.h"
 #include "scriptrunner/driver/run_settings.h"
 #include "scriptrunner/driver/runner_output.h"
 #include "scriptrunner/engine/global_vars.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 
 namespace qvs {
 
@@ -29,7 +29,7 @@ struct RunnerServices {
   // Opens the database for the engine; raises on failure.
   std::function<void(const ConnectionSettings&, TpFIBScript&)> connect;
   // Loads the state file into the engine: 0 or 1 loaded, -1 created, 2 cannot create, 3 cannot open.
-  std::function<int(TpFIBScript&, const std::string& state_file)> load_state;
+  std::function<StateFileLoad(TpFIBScript&, const std::string& state_file)> load_state;
   // The first uncommitted position of a loaded state file.
   std::function<std::int64_t(const TpFIBScript&)> first_uncommitted_position;
   std::function<void(const std::string& script, const std::string& output, const std::string& password)>

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "fb/statement.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 #include "scriptrunner/toolbox/version_info.h"
@@ -13,8 +13,8 @@
 namespace qvs {
 namespace {
 
-constexpr int kStateTrue = 1;
-constexpr int kStateFalse = 2;
+using CK = ConditionalKind;
+using CS = ConditionState;
 
 bool IsBlank(char c) {
   return static_cast<unsigned char>(c) < '!';
@@ -49,17 +49,18 @@ std::array<long long, 4> VersionParts(const std::string& version) {
   return parts;
 }
 
-int DirectiveKind(const std::string& name) {
-  static const std::pair<const char*, int> kKinds[] = {
-      {"IFEXISTS", 1},  {"IFNEXISTS", 2}, {"IFNOTEXISTS", 2}, {"IFERROR", 3},      {"IFERR", 3},
-      {"IFGDSCODE", 4}, {"IFSQLCODE", 5}, {"IFQVSVER", 6},    {"IFQVSVERSION", 6},
+std::optional<ConditionalKind> DirectiveKind(const std::string& name) {
+  static const std::pair<const char*, ConditionalKind> kKinds[] = {
+      {"IFEXISTS", CK::kIfExists},   {"IFNEXISTS", CK::kIfNotExists}, {"IFNOTEXISTS", CK::kIfNotExists},
+      {"IFERROR", CK::kIfError},     {"IFERR", CK::kIfError},         {"IFGDSCODE", CK::kIfGdsCode},
+      {"IFSQLCODE", CK::kIfSqlCode}, {"IFQVSVER", CK::kIfQvsVersion}, {"IFQVSVERSION", CK::kIfQvsVersion},
   };
   for (const auto& [word, kind] : kKinds) {
     if (name == word) {
       return kind;
     }
   }
-  return 0;
+  return std::nullopt;
 }
 
 std::string ObjectQuery(const std::string& word, const std::string& literal) {
@@ -130,12 +131,12 @@ void TpFIBScript::ProcessConditionalDirective(TScriptStatement& statement) {
     directives_.pop_back();
   } else if (name == "ELSE" && !directives_.empty()) {
     TConditionalDirective& top = directives_.back();
-    if (top.State == 0) {
+    if (top.State == CS::kNotEvaluated) {
       return;
     }
-    top.State = top.State == kStateTrue ? kStateFalse : kStateTrue;
-  } else if (const int kind = DirectiveKind(name); kind != 0) {
-    directives_.push_back({kind, argument, 0, token});
+    top.State = top.State == CS::kTrue ? CS::kFalse : CS::kTrue;
+  } else if (const auto kind = DirectiveKind(name)) {
+    directives_.push_back({*kind, argument, CS::kNotEvaluated, token});
   } else {
     EScriptError error(&statement, {}, 0, token, "Unknown directive: " + name);
     HandleError(error, true);
@@ -151,16 +152,16 @@ void TpFIBScript::ProcessConditionalDirective(TScriptStatement& statement) {
 }
 
 bool TpFIBScript::EvaluateCondition(TConditionalDirective& frame) {
-  if (frame.State != 0) {
-    return frame.State == kStateTrue;
+  if (frame.State != CS::kNotEvaluated) {
+    return frame.State == CS::kTrue;
   }
   auto [word, rest] = SplitFirstWord(frame.Argument);
   const auto settle = [&frame](bool result) {
-    frame.State = result ? kStateTrue : kStateFalse;
+    frame.State = result ? CS::kTrue : CS::kFalse;
     return result;
   };
   switch (frame.Kind) {
-    case 3: {
+    case CK::kIfError: {
       if (!word.empty() && word[0] == '\'') {
         // The quoted text may hold blanks: take it from the whole argument.
         const std::string wanted = UTF8UpperCase(DequotedStr(frame.Argument, '\''));
@@ -174,25 +175,27 @@ bool TpFIBScript::EvaluateCondition(TConditionalDirective& frame) {
       }
       return settle(*code == last_error_code_);
     }
-    case 4:
-    case 5: {
+    case CK::kIfGdsCode:
+    case CK::kIfSqlCode: {
       const auto code = ParseInteger(word);
       if (!code) {
         EScriptError error(
             nullptr, {}, 0, frame.StatementText,
-            frame.Kind == 4 ? "Incorrect IFGDSCODE directive" : "Incorrect IFSQLCODE directive");
+            frame.Kind == CK::kIfGdsCode ? "Incorrect IFGDSCODE directive" : "Incorrect IFSQLCODE directive");
         HandleError(error, false);
         return false;
       }
-      return settle(*code == (frame.Kind == 4 ? last_error_code_ : last_sql_code_));
+      return settle(*code == (frame.Kind == CK::kIfGdsCode ? last_error_code_ : last_sql_code_));
     }
-    case 6: {
+    case CK::kIfQvsVersion: {
       const std::string version = program_version_.empty() ? GetExeVersionStr() : program_version_;
       return settle(CompareServerVersion(version, rest, word));
     }
-    default:
-      return EvaluateObjectCondition(frame, UTF8UpperCase(word), rest);
+    case CK::kIfExists:
+    case CK::kIfNotExists:
+      break;
   }
+  return EvaluateObjectCondition(frame, UTF8UpperCase(word), rest);
 }
 
 bool TpFIBScript::EvaluateObjectCondition(TConditionalDirective& frame, const std::string& word,
@@ -209,12 +212,12 @@ bool TpFIBScript::EvaluateObjectCondition(TConditionalDirective& frame, const st
       throw std::runtime_error("Unknown object type: " + word);
     }
     StartTransactionIfNeeded();
-    fb::Statement query(*session_->transaction, query_text, fb::StatementOptions{false});
+    fb::Statement query(keeper_.OwnTransaction(), query_text, fb::StatementOptions{false});
     query.Execute();
     const bool found = query.Fetch();
     query.Close();
-    frame.State = (found == (frame.Kind == 1)) ? kStateTrue : kStateFalse;
-    return frame.State == kStateTrue;
+    frame.State = found == (frame.Kind == CK::kIfExists) ? CS::kTrue : CS::kFalse;
+    return frame.State == CS::kTrue;
   } catch (const std::exception& failure) {
     EScriptError error(nullptr, {}, 0, frame.StatementText,
                        "Error occured while testing condition: " + frame.Argument + "\n" + failure.what());

@@ -7,7 +7,7 @@
 
 #include "base/string_list.h"
 #include "fb/error.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/connect_string.h"
 #include "scriptrunner/toolbox/console_prompt.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -117,19 +117,17 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
     return;
   }
   CloseDatabase();
-  database_->Params().clear();
-  database_->SetClientLibrary(client_library_);
+  Database().Params().clear();
+  Database().SetClientLibrary(client_library_);
   if (name.empty()) {
-    EScriptError error(&statement, {}, 0, text, "Database name not defined!");
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, "Database name not defined!");
     return;
   }
   if (!AskLogin(statement, text, name, user, password, role)) {
     return;
   }
   try {
-    auto& params = database_->Params();
+    auto& params = Database().Params();
     if (!user.empty()) {
       params.push_back(MakeUserNameParam(user, false));
     }
@@ -143,11 +141,10 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
       }
     }
     UpdateDBParams();
-    database_->SetDatabaseName(name);
+    Database().SetDatabaseName(name);
     OpenDatabase();
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, failure);
     return;
   }
   CheckVersionHistory();
@@ -165,14 +162,12 @@ bool TpFIBScript::AskLogin(TScriptStatement& statement, const std::string& text,
   if (accepted) {
     return true;
   }
-  EScriptError error(&statement, {}, 0, text, kCanceled);
-  HandleError(error, false);
-  AfterExecute(statement, text, false);
+  Fail(statement, text, kCanceled);
   return false;
 }
 
 void TpFIBScript::OpenDatabase() {
-  database_->Open();
+  Database().Open();
   DetectServerVersion();
 }
 
@@ -182,19 +177,16 @@ void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
   }
   const std::string text = GetStatementText(true);
   if (CreateDatabaseLead(text) == std::string::npos) {
-    EScriptError error(&statement, {}, 0, text, "Incorrect CREATE DATABASE/SHEMA statement!");
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, "Incorrect CREATE DATABASE/SHEMA statement!");
     return;
   }
   CloseDatabase();
-  database_->Params().clear();
-  database_->SetClientLibrary(client_library_);
+  Database().Params().clear();
+  Database().SetClientLibrary(client_library_);
   try {
-    database_->Create(Trim(text), create_dialect_);
+    Database().Create(Trim(text), create_dialect_);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, failure);
     return;
   }
   AfterExecute(statement, text, true);
@@ -229,10 +221,10 @@ void TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
   }
   const std::string charset = CharsetClause(rest);
   CloseDatabase();
-  database_->Params().clear();
-  database_->SetClientLibrary(client_library_);
+  Database().Params().clear();
+  Database().SetClientLibrary(client_library_);
   try {
-    auto& params = database_->Params();
+    auto& params = Database().Params();
     if (!user.empty()) {
       params.push_back(MakeUserNameParam(user, false));
     }
@@ -242,7 +234,7 @@ void TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
     if (!charset.empty()) {
       params.push_back(MakeCharsetParam(charset));
     }
-    database_->SetDatabaseName(name);
+    Database().SetDatabaseName(name);
     OpenDatabase();
   } catch (const std::exception& failure) {
     ReportFailure(statement, text, failure);
@@ -251,28 +243,27 @@ void TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
 
 void TpFIBScript::DoDropDatabase(TScriptStatement& statement) {
   const std::string text = Trim(GetStatementText(true));
-  if (!database_->Connected()) {
+  if (!Database().Connected()) {
     AfterExecute(statement, text, true);
     return;
   }
   try {
     RollbackWork();
-    session_->transaction.reset();
-    database_->Drop();
+    keeper_.ForgetTransaction();
+    Database().Drop();
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, failure);
     return;
   }
   AfterExecute(statement, text, true);
 }
 
 void TpFIBScript::DoReconnect(TScriptStatement& statement) {
-  if (!database_->Connected()) {
+  if (!Database().Connected()) {
     return;
   }
   std::string user;
-  for (const auto& line : database_->Params()) {
+  for (const auto& line : Database().Params()) {
     if (strncasecmp(line.c_str(), "user_name=", 10) == 0) {
       user = line.substr(10);
     }
@@ -288,7 +279,7 @@ void TpFIBScript::DoReconnect(TScriptStatement& statement) {
   }
   try {
     if (use_current_connect_ && names_charset_.empty()) {
-      names_charset_ = database_->Attachment().Charset();
+      names_charset_ = Database().Attachment().Charset();
     }
     CloseDatabase();
     UpdateDBParams();
@@ -329,8 +320,7 @@ void TpFIBScript::DoCommit(TScriptStatement& statement) {
   try {
     CommitWork(statement);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, "COMMIT", failure);
-    AfterExecute(statement, "COMMIT", false);
+    Fail(statement, "COMMIT", failure);
     return;
   }
   // Also without an active transaction: there was nothing to lose, and the line gets its ending.
@@ -350,8 +340,7 @@ void TpFIBScript::DoRollback(TScriptStatement& statement) {
   try {
     RollbackWork();
   } catch (const std::exception& failure) {
-    ReportFailure(statement, "ROLLBACK", failure);
-    AfterExecute(statement, "ROLLBACK", false);
+    Fail(statement, "ROLLBACK", failure);
     return;
   }
   AfterExecute(statement, "ROLLBACK", true);
@@ -377,7 +366,7 @@ void TpFIBScript::DoQuit(TScriptStatement& statement) {
   } catch (const std::exception& failure) {
     ReportFailure(statement, "QUIT", failure);
   }
-  statements_since_commit_ = 0;
+  keeper_.ResetStatementCount();
   Stop();
   if (!use_current_connect_ && !nested_) {
     CloseDatabase();

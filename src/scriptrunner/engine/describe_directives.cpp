@@ -4,7 +4,7 @@
 
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -13,28 +13,28 @@ namespace {
 constexpr auto kIcase = std::regex::ECMAScript | std::regex::icase;
 
 struct DescribedKind {
-  int kind;
+  StatementKind kind;
   const char* word;   // of COMMENT ON
   const char* table;  // system table
   const char* name_column;
 };
 
 constexpr DescribedKind kDescribedKinds[] = {
-    {53, "DOMAIN", "RDB$FIELDS", "RDB$FIELD_NAME"},
-    {54, "TABLE", "RDB$RELATIONS", "RDB$RELATION_NAME"},
-    {55, "VIEW", "RDB$RELATIONS", "RDB$RELATION_NAME"},
-    {56, "PROCEDURE", "RDB$PROCEDURES", "RDB$PROCEDURE_NAME"},
-    {57, "TRIGGER", "RDB$TRIGGERS", "RDB$TRIGGER_NAME"},
-    {58, "FUNCTION", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME"},
-    {59, "EXCEPTION", "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME"},
-    {60, "SEQUENCE", "RDB$GENERATORS", "RDB$GENERATOR_NAME"},
-    {61, "ROLE", "RDB$ROLES", "RDB$ROLE_NAME"},
-    {64, "INDEX", "RDB$INDICES", "RDB$INDEX_NAME"},
-    {65, "PACKAGE", "RDB$PACKAGES", "RDB$PACKAGE_NAME"},
-    {66, "FUNCTION", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME"},
+    {StatementKind::kDescribeDomain, "DOMAIN", "RDB$FIELDS", "RDB$FIELD_NAME"},
+    {StatementKind::kDescribeTable, "TABLE", "RDB$RELATIONS", "RDB$RELATION_NAME"},
+    {StatementKind::kDescribeView, "VIEW", "RDB$RELATIONS", "RDB$RELATION_NAME"},
+    {StatementKind::kDescribeProcedure, "PROCEDURE", "RDB$PROCEDURES", "RDB$PROCEDURE_NAME"},
+    {StatementKind::kDescribeTrigger, "TRIGGER", "RDB$TRIGGERS", "RDB$TRIGGER_NAME"},
+    {StatementKind::kDescribeFunction, "FUNCTION", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME"},
+    {StatementKind::kDescribeException, "EXCEPTION", "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME"},
+    {StatementKind::kDescribeGenerator, "SEQUENCE", "RDB$GENERATORS", "RDB$GENERATOR_NAME"},
+    {StatementKind::kDescribeRole, "ROLE", "RDB$ROLES", "RDB$ROLE_NAME"},
+    {StatementKind::kDescribeIndex, "INDEX", "RDB$INDICES", "RDB$INDEX_NAME"},
+    {StatementKind::kDescribePackage, "PACKAGE", "RDB$PACKAGES", "RDB$PACKAGE_NAME"},
+    {StatementKind::kDescribeUdf, "FUNCTION", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME"},
 };
 
-const DescribedKind* FindKind(int kind) {
+const DescribedKind* FindKind(StatementKind kind) {
   for (const auto& entry : kDescribedKinds) {
     if (entry.kind == kind) {
       return &entry;
@@ -69,8 +69,9 @@ std::string StoredName(const std::string& name, bool quoted_text) {
   return StrReplace(stored, "\"\"", "\"", kReplaceAll);
 }
 
-bool HasCommentOn(int server_code) {
-  return server_code == 9 || server_code == 12 || server_code == 13 || server_code == 15 || server_code == 16;
+bool HasCommentOn(ServerCode server) {
+  return server == kServerFB20 || server == kServerFB21 || server == kServerFB25 || server == kServerFB30 ||
+         server == kServerFB40;
 }
 
 int ErrorCodeOf(const std::exception& failure) {
@@ -94,16 +95,16 @@ void TpFIBScript::DoDescribeObject(TScriptStatement& statement) {
     StartTransactionIfNeeded();
     if (HasCommentOn(server_code_)) {
       sql = std::string("COMMENT ON ") + kind.word + " " + name + " IS " + QuoteSQLString(description);
-      session_->transaction->ExecuteImmediate(sql);
+      keeper_.OwnTransaction().ExecuteImmediate(sql);
     } else {
       sql = std::string("update ") + kind.table + " set RDB$DESCRIPTION = ?DESC where (" + kind.name_column +
             " = ?FIELD)";
-      fb::Statement query(*session_->transaction, sql);
+      fb::Statement query(keeper_.OwnTransaction(), sql);
       query.SetParam("DESC", fb::Value(description));
       query.SetParam("FIELD", fb::Value(StoredName(name, text.find('"') != std::string::npos)));
       query.Execute();
     }
-    ++statements_since_commit_;
+    keeper_.CountStatement();
   } catch (const std::exception& failure) {
     EScriptError error(&statement, {}, ErrorCodeOf(failure), trimmed, failure.what());
     HandleError(error, false);
@@ -146,27 +147,27 @@ void TpFIBScript::DoDescribeField(TScriptStatement& statement) {
   const std::string description =
       quote == std::string::npos ? std::string() : DequotedStr(rest.substr(quote), '\'');
   const std::string field = Trim(statement.Extra);
-  const bool column = statement.Kind == kKindDescribeField;
+  const bool column = statement.Kind == StatementKind::kDescribeField;
   std::string sql;
   try {
     StartTransactionIfNeeded();
     if (HasCommentOn(server_code_)) {
       sql = std::string("COMMENT ON ") + (column ? "COLUMN " : "PARAMETER ") + Trim(statement.ObjectName) +
             "." + field + " IS " + QuoteSQLString(description);
-      session_->transaction->ExecuteImmediate(sql);
+      keeper_.OwnTransaction().ExecuteImmediate(sql);
     } else {
       sql = column
                 ? "update RDB$RELATION_FIELDS set RDB$DESCRIPTION = ?DESC where (RDB$FIELD_NAME = ?FIELD) "
                   "and (RDB$RELATION_NAME = ?TABLE)"
                 : "update RDB$PROCEDURE_PARAMETERS set RDB$DESCRIPTION = ?DESC where (RDB$PARAMETER_NAME = "
                   "?FIELD) and (RDB$PROCEDURE_NAME = ?TABLE)";
-      fb::Statement query(*session_->transaction, sql);
+      fb::Statement query(keeper_.OwnTransaction(), sql);
       query.SetParam("DESC", fb::Value(description));
       query.SetParam("FIELD", fb::Value(StoredName(field, text.find('"') != std::string::npos)));
       query.SetParam("TABLE", fb::Value(owner));
       query.Execute();
     }
-    ++statements_since_commit_;
+    keeper_.CountStatement();
   } catch (const std::exception& failure) {
     // Reported like every other failure, so that a description that was not set does not pass.
     EScriptError error(&statement, {}, ErrorCodeOf(failure), trimmed, failure.what());

@@ -4,7 +4,7 @@
 #include <optional>
 #include <regex>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -56,26 +56,21 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
     return;
   }
   if (written.empty()) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Invalid file name in input directive!");
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
+    Fail(statement, Trim(text), "Invalid file name in input directive!");
     return;
   }
   const std::string name = ExpandEnvironmentVars(DequoteAny(written));
   const std::string path = ResolveScriptPath(name, script_folder_);
   std::error_code exists_error;
   if (!std::filesystem::is_regular_file(path, exists_error)) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Cannot open file: " + path);
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
+    Fail(statement, Trim(text), "Cannot open file: " + path);
     return;
   }
 
   const ScriptPathRestorer restore_path;
   TpFIBScript nested;
   nested.nested_ = true;
-  nested.database_ = database_;
-  nested.session_ = session_;
+  nested.keeper_.ShareWith(keeper_);
   nested.events_.OnBeforeExecuteStatement = events_.OnBeforeExecuteStatement;
   nested.events_.OnAfterExecuteStatement = events_.OnAfterExecuteStatement;
   nested.events_.OnError = events_.OnError;
@@ -87,7 +82,7 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
   nested.chunk_size_ = chunk_size_;
   nested.console_mode_ = console_mode_;
   nested.use_current_connect_ = use_current_connect_;
-  nested.client_library_ = client_library_;
+  nested.SetClientLibrary(client_library_);
   nested.abort_on_error_ = abort_on_error_;
   nested.rollback_on_abort_ = rollback_on_abort_;
   nested.auto_ddl_ = auto_ddl_;

@@ -10,7 +10,7 @@
 #include "base/utf8.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/option_lists.h"
@@ -84,15 +84,15 @@ bool TpFIBScript::TableExists(const std::string& name, bool include_views) {
     sql += "\nand (RDB$VIEW_SOURCE is NULL)";
   }
   StartTransactionIfNeeded();
-  fb::Statement query(*session_->transaction, sql, fb::StatementOptions{false});
+  fb::Statement query(keeper_.OwnTransaction(), sql, fb::StatementOptions{false});
   query.Execute();
   return query.Fetch() && query.Get(0).AsInt64() > 0;
 }
 
-void TpFIBScript::ExecuteDDL(const std::string& text) {
-  StartTransactionIfNeeded();
-  session_->transaction->ExecuteImmediate(text);
-  session_->transaction->Commit();
+void TpFIBScript::ExecuteDDL(const TScriptStatement& statement, const std::string& text) {
+  keeper_.Active().ExecuteImmediate(text);
+  // The new table must be committed before rows go in; the state file follows the commit.
+  keeper_.CommitWork(statement, CommitNotice::kSilent);
 }
 
 void TpFIBScript::DoInsertEx(TScriptStatement& statement) {
@@ -182,7 +182,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
   listed.SetCommaList(column_text);
   std::vector<TFieldInfo> fields;
   try {
-    dialect = database_->Attachment().SqlDialect();
+    dialect = Database().Attachment().SqlDialect();
     if (!TableExists(table, true)) {
       std::string create = "CREATE TABLE " + table + " (\r\n";
       const int count = listed.Count() > 0 ? listed.Count() : values.Count();
@@ -191,11 +191,11 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
         create += (i > 0 ? ",\r\n" : "") + std::string("    ") + FormatIdentifier(dialect, name, keywords_) +
                   " VARCHAR(255)";
       }
-      ExecuteDDL(create + ")");
+      ExecuteDDL(statement, create + ")");
     }
     const std::string plain = table[0] == '"' ? DequotedStr(table, '"') : table;
     fb::Statement query(
-        *session_->transaction,
+        keeper_.OwnTransaction(),
         "select RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, CS.RDB$BYTES_PER_CHARACTER\n"
         "from RDB$RELATION_FIELDS RF, RDB$FIELDS F\n"
         "left join RDB$CHARACTER_SETS CS on (F.RDB$CHARACTER_SET_ID = CS.RDB$CHARACTER_SET_ID)\n"
@@ -204,7 +204,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
             SqlLiteral(plain) + ")\norder by RF.RDB$FIELD_POSITION",
         fb::StatementOptions{false});
     StartTransactionIfNeeded();
-    query.Execute(*session_->transaction);
+    query.Execute(keeper_.OwnTransaction());
     std::vector<TFieldInfo> table_fields;
     while (query.Fetch()) {
       TFieldInfo info{Trim(query.Get(0).AsString()), static_cast<int>(query.Get(1).AsInt64()),
@@ -227,8 +227,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
       }
     }
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, failure);
     return;
   }
   if (fields.size() > static_cast<std::size_t>(values.Count())) {
@@ -245,7 +244,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
   int line_number = 1;
   try {
     StartTransactionIfNeeded();
-    fb::Statement insert(*session_->transaction,
+    fb::Statement insert(keeper_.OwnTransaction(),
                          "INSERT INTO " + table + " (" + names + ") VALUES (" + markers + ")");
     while (!line.empty() && run_state_ == kRunStateRunning) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -270,7 +269,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
       }
       try {
         StartTransactionIfNeeded();
-        insert.Execute(*session_->transaction);
+        insert.Execute(keeper_.OwnTransaction());
         ++inserted;
         if (events_.OnProgressUpdate) {
           events_.OnProgressUpdate(*this, statement, inserted);
@@ -304,8 +303,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
     AfterExecute(statement, text, true);
     CommitWork(statement);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
-    AfterExecute(statement, text, false);
+    Fail(statement, text, failure);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/toolbox/option_lists.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -161,8 +161,8 @@ void TpFIBScript::AssignBlobParam(fb::Statement& query, std::size_t index, std::
     return;
   }
   const fb::ColumnInfo& param = query.Params()[index];
-  const bool as_text =
-      param.type == SQL_TEXT || param.type == SQL_VARYING || (param.type == SQL_BLOB && param.sub_type == 1);
+  const bool as_text = param.type == fb::SqlType::kText || param.type == fb::SqlType::kVarying ||
+                       (param.type == fb::SqlType::kBlob && param.sub_type == 1);
   if (length == 0) {
     query.SetParam(index, as_text ? fb::Value(std::string()) : fb::Value(fb::Bytes{}));
     return;

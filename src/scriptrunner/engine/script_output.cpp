@@ -20,21 +20,20 @@ namespace qvs {
 namespace {
 
 constexpr const char* kCommitLines = "\r\nCOMMIT WORK;\r\n\r\n";
-constexpr int kSqlBoolean = 32764;
 constexpr unsigned kCharsetOctets = 1;
 
 bool IsString(const fb::ColumnInfo& column) {
-  return column.type == SQL_TEXT || column.type == SQL_VARYING;
+  return column.type == fb::SqlType::kText || column.type == fb::SqlType::kVarying;
 }
 
 bool IsNumberColumn(const fb::ColumnInfo& column) {
   switch (column.type) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
+    case fb::SqlType::kShort:
+    case fb::SqlType::kLong:
+    case fb::SqlType::kInt64:
+    case fb::SqlType::kFloat:
+    case fb::SqlType::kDouble:
+    case fb::SqlType::kDFloat:
       return true;
     default:
       return false;
@@ -44,23 +43,23 @@ bool IsNumberColumn(const fb::ColumnInfo& column) {
 std::size_t ColumnWidth(const fb::ColumnInfo& column, char quote) {
   std::size_t width = 20;
   switch (column.type) {
-    case SQL_TEXT:
-    case SQL_VARYING:
+    case fb::SqlType::kText:
+    case fb::SqlType::kVarying:
       width = column.length + (quote != 0 ? 2 : 0);
       break;
-    case SQL_SHORT:
+    case fb::SqlType::kShort:
       width = column.scale < 0 ? 20 : 6;
       break;
-    case kSqlBoolean:
+    case fb::SqlType::kBoolean:
       width = 6;
       break;
-    case SQL_LONG:
+    case fb::SqlType::kLong:
       width = column.scale < 0 ? 20 : 11;
       break;
-    case SQL_TYPE_TIME:
+    case fb::SqlType::kTime:
       width = 16;
       break;
-    case SQL_TIMESTAMP:
+    case fb::SqlType::kTimestamp:
       width = 36;
       break;
     default:
@@ -160,8 +159,9 @@ std::string TrimRight(std::string text) {
 
 std::string PlainText(const fb::ColumnInfo& column, const fb::Value& value, bool no_trim) {
   std::string text = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
-  return column.type == SQL_TEXT && column.charset != kCharsetOctets && !no_trim ? TrimRight(std::move(text))
-                                                                                 : text;
+  return column.type == fb::SqlType::kText && column.charset != kCharsetOctets && !no_trim
+             ? TrimRight(std::move(text))
+             : text;
 }
 
 }  // namespace
@@ -264,7 +264,7 @@ SelectOutput::SelectOutput(OutputState& state, const std::vector<fb::ColumnInfo>
     : state_(state), options_(state.options), columns_(columns), dialect_(dialect), keywords_(keywords) {}
 
 bool SelectOutput::IsMemo(const fb::ColumnInfo& column) const {
-  return column.type == SQL_BLOB && column.sub_type == 1 && options_.kind != kOutputText &&
+  return column.type == fb::SqlType::kBlob && column.sub_type == 1 && options_.kind != kOutputText &&
          options_.memo_as_text;
 }
 
@@ -318,7 +318,7 @@ void SelectOutput::WriteTextRow(const fb::Statement& row) {
     std::string header;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const fb::ColumnInfo& column = columns_[i];
-      if (column.type == SQL_BLOB || column.type == SQL_ARRAY) {
+      if (column.type == fb::SqlType::kBlob || column.type == fb::SqlType::kArray) {
         continue;
       }
       text_columns_.push_back(i);
@@ -379,7 +379,7 @@ std::string SelectOutput::SqlValue(std::size_t index, const fb::Statement& row) 
     return "NULL";
   }
   const fb::Value value = row.Get(index);
-  if (column.type == SQL_BLOB) {
+  if (column.type == fb::SqlType::kBlob) {
     if (IsMemo(column)) {
       return Quoted(value.AsString(), '\'');
     }

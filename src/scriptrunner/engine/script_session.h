@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "fb/transaction.h"
+#include "scriptrunner/engine/statement_kinds.h"
 
 namespace qvs {
 
 // A view, procedure, trigger, package or function text waiting for the next commit.
 struct TVersionHistoryItem {
-  int ObjectType = 0;  // 1 procedure, 2 trigger, 3 view, 4 function, 5 package, 6 package body
+  VersionHistoryType ObjectType = VersionHistoryType::kNone;
   std::string ObjectName;
   std::string Body;
   bool Committed = false;  // committed, but not written yet (the history table was not there)

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "base/ini_file.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/transaction_keeper.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -80,38 +80,40 @@ TScriptStateData ParseStateFile(const std::string& text) {
   return state;
 }
 
-void TpFIBScript::SetStateFileName(const std::string& name) {
-  state_file_name_ = name;
-}
-
-int TpFIBScript::LoadStateFile() {
+StateFileLoad TransactionKeeper::LoadStateFile() {
   state_loaded_ = false;
   if (Trim(state_file_name_).empty()) {
-    return 1;
+    return StateFileLoad::kNoName;
   }
   std::error_code error;
   if (std::filesystem::exists(state_file_name_, error)) {
     std::ifstream file(state_file_name_, std::ios::binary);
     if (!file) {
-      return 3;
+      return StateFileLoad::kCannotRead;
     }
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) {
-      return 3;
+      return StateFileLoad::kCannotRead;
     }
     try {
       state_data_ = ParseStateFile(text);
     } catch (const std::exception&) {
-      return 3;
+      return StateFileLoad::kCannotRead;
     }
     state_loaded_ = true;
-    return 0;
+    return StateFileLoad::kLoaded;
   }
   std::ofstream file(state_file_name_, std::ios::binary);
-  return file ? -1 : 2;
+  return file ? StateFileLoad::kCreated : StateFileLoad::kCannotCreate;
 }
 
-void TpFIBScript::WriteStateFile(const TScriptStatement* statement) {
+std::int64_t TransactionKeeper::TakeResumePosition() {
+  const std::int64_t position = state_loaded_ ? state_data_.FirstUncommitedPos : -1;
+  state_loaded_ = false;
+  return position;
+}
+
+void TransactionKeeper::WriteStateFile(const TScriptStatement* statement) {
   state_data_.DatabaseName = database_->DatabaseName();
   state_data_.ClientLib = database_->ClientLibrary().empty() ? client_library_ : database_->ClientLibrary();
   state_data_.Params = database_->Params();

@@ -4,44 +4,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "scriptrunner/engine/statement_kinds.h"
+
 namespace qvs {
 
 class TpFIBScript;
 
-// Statement kinds; the parser gives every statement one of the codes 0 to 133.
-inline constexpr int kKindConnect = 0;
-inline constexpr int kKindCreateDatabase = 1;
-inline constexpr int kKindDropDatabase = 3;
-inline constexpr int kKindAlterTrigger = 22;
-inline constexpr int kKindCreateException = 25;
-inline constexpr int kKindDescribeField = 62;
-inline constexpr int kKindDescribeParameter = 63;
-inline constexpr int kKindCommit = 70;
-inline constexpr int kKindRollback = 71;
-inline constexpr int kKindInsert = 74;
-inline constexpr int kKindUpdate = 75;
-inline constexpr int kKindDelete = 76;
-inline constexpr int kKindSetTerm = 77;
-inline constexpr int kKindSetSqlDialect = 80;
-inline constexpr int kKindIgnoredSetOption = 92;
-inline constexpr int kKindExecuteProcedure = 98;
-inline constexpr int kKindExecuteBlock = 99;
-inline constexpr int kKindExecuteQvsBlock = 100;
-inline constexpr int kKindSelect = 101;
-inline constexpr int kKindInput = 102;
-inline constexpr int kKindReconnect = 105;
-inline constexpr int kKindReinsert = 107;
-inline constexpr int kKindConditionalDirective = 110;
-inline constexpr int kKindCommentOnColumn = 123;
-inline constexpr int kKindCommentOnParameter = 124;
-inline constexpr int kKindMerge = 130;
-inline constexpr int kKindWith = 131;
-inline constexpr int kKindUpdateOrInsert = 132;
-inline constexpr int kKindUnknown = 133;
-
 // One statement found in a script. Positions are the engine's character positions.
 struct TScriptStatement {
-  int Kind = kKindUnknown;
+  StatementKind Kind = StatementKind::kUnknown;
   std::int64_t StartPos = 0;
   std::int64_t EndPos = 0;
   std::string ObjectName;

@@ -2,24 +2,20 @@
 #include <algorithm>
 #include <set>
 
-#include "scriptrunner/engine/pfib_script.h"
 #include "scriptrunner/engine/reserved_words.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/parser/keywords.h"
 
 namespace qvs {
 
-TpFIBScript::TpFIBScript() {
-  UpdateKeywords();
-}
-
 void TpFIBScript::DetectServerVersion() {
-  if (server_version_fixed_ || !database_->Connected() || detected_generation_ == database_->Generation()) {
+  if (server_version_fixed_ || !Database().Connected() || detected_generation_ == Database().Generation()) {
     return;
   }
-  detected_generation_ = database_->Generation();
+  detected_generation_ = Database().Generation();
   ServerVersionInfo info;
   try {
-    info = GetServerVersionInfo(database_->Attachment(), database_->ServerInfo());
+    info = GetServerVersionInfo(Database().Attachment(), Database().ServerInfo());
   } catch (const std::exception& failure) {
     // The engine goes on with what it knew; the failure is counted like any other.
     EScriptError error("Cannot detect the server version: " + std::string(failure.what()));
@@ -33,7 +29,7 @@ void TpFIBScript::DetectServerVersion() {
   }
 }
 
-void TpFIBScript::SetServerVersion(int code) {
+void TpFIBScript::SetServerVersion(ServerCode code) {
   server_version_fixed_ = true;
   if (code != server_code_) {
     server_code_ = code;
@@ -43,7 +39,7 @@ void TpFIBScript::SetServerVersion(int code) {
 
 void TpFIBScript::UpdateKeywords() {
   KeywordList version_words;
-  const int dialect = database_->Connected() ? database_->Attachment().SqlDialect() : 3;
+  const int dialect = Database().Connected() ? Database().Attachment().SqlDialect() : 3;
   FillKeywordList(server_code_, dialect, version_words);
   std::set<std::string> words;
   for (const auto& word : FillReservedWords()) {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <regex>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/engine/set_transaction.h"
 #include "scriptrunner/toolbox/connect_string.h"
@@ -55,9 +55,7 @@ void TpFIBScript::DoSetAutoDDL(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   const auto value = OnOffSwitch(text, "AUTO(?:DDL)?");
   if (!value) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Incorrect SET AUTO DDL statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Incorrect SET AUTO DDL statement.");
     return;
   }
   auto_ddl_ = *value < 0 ? !auto_ddl_ : *value == 1;
@@ -68,9 +66,7 @@ void TpFIBScript::DoSetDBTriggers(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   const auto value = OnOffSwitch(text, "DBTRIGGERS");
   if (!value) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Incorrect SET DBTRIGGERS statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Incorrect SET DBTRIGGERS statement.");
     return;
   }
   no_db_triggers_ = *value < 0 ? !no_db_triggers_ : *value == 0;
@@ -81,9 +77,7 @@ void TpFIBScript::DoSetGarbageCollect(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   const auto value = OnOffSwitch(text, "GARBAGE_COLLECT");
   if (!value) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Incorrect SET GARBAGE_COLLECT statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Incorrect SET GARBAGE_COLLECT statement.");
     return;
   }
   no_garbage_collect_ = *value < 0 ? !no_garbage_collect_ : *value == 0;
@@ -94,9 +88,7 @@ void TpFIBScript::DoSetLoginPrompt(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   const auto value = OnOffSwitch(text, R"((?:LOGIN[\x01-\x20]+PROMPT|LOGINPROMPT|LOGIN))");
   if (!value || *value < 0) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Incorrect SET LOGIN PROMPT statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Incorrect SET LOGIN PROMPT statement.");
     return;
   }
   login_prompt_ = *value == 1;
@@ -116,9 +108,7 @@ void TpFIBScript::DoSetStopOnError(TScriptStatement& statement) {
                      (words.size() == 2 || strcasecmp(words[2].c_str(), "ON") == 0 ||
                       strcasecmp(words[2].c_str(), "OFF") == 0);
   if (!valid) {
-    EScriptError error(&statement, {}, 0, Trim(text), "Incorrect SET STOPONERROR statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), "Incorrect SET STOPONERROR statement.");
     return;
   }
   abort_on_error_ = words.size() == 2 ? !abort_on_error_ : strcasecmp(words[2].c_str(), "ON") == 0;
@@ -136,13 +126,11 @@ void TpFIBScript::DoSetClientLib(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   const std::string name = StripQuotes(SetArgument(text, "CLIENTLIB"));
   if (name.empty()) {
-    client_library_ = kDefaultClientLibrary;
-    EScriptError error(&statement, {}, 0, Trim(text), "Empty file name in SET CLIENTLIB directive.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    SetClientLibrary(kDefaultClientLibrary);
+    Fail(statement, Trim(text), "Empty file name in SET CLIENTLIB directive.");
     return;
   }
-  client_library_ = name;
+  SetClientLibrary(name);
   AfterExecute(statement, Trim(text), true);
 }
 
@@ -150,19 +138,10 @@ void TpFIBScript::DoSetTrParams(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
   try {
     SetTransactionParams(DequoteAny(SetArgument(text, "TRPARAMS")));
-    if (InTransaction()) {
-      // The new parameters hold from the next start on; the work so far is kept.
-      session_->transaction->Commit();
-      statements_since_commit_ = 0;
-      for (auto& item : session_->history) {
-        item.Committed = true;
-      }
-      WriteStateFile(&statement);
-      FlushVersionHistory();
-    }
+    // The new parameters hold from the next start on; the work so far is kept.
+    keeper_.CommitWork(statement, CommitNotice::kSilent);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, Trim(text), failure);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), failure);
     return;
   }
   AfterExecute(statement, Trim(text), true);
@@ -180,20 +159,13 @@ void TpFIBScript::DoSetTransaction(TScriptStatement& statement) {
   }
   try {
     SetTransactionParams(params);
-    if (InTransaction()) {
-      session_->transaction->Commit();
-      statements_since_commit_ = 0;
-      for (auto& item : session_->history) {
-        item.Committed = true;
-      }
-      FlushVersionHistory();
-    }
-    if (database_->Connected()) {
+    // The state file follows this commit too, so that a resumed run does not repeat its work.
+    keeper_.CommitWork(statement, CommitNotice::kSilent);
+    if (Database().Connected()) {
       StartTransactionIfNeeded();
     }
   } catch (const std::exception& failure) {
-    ReportFailure(statement, Trim(text), failure);
-    AfterExecute(statement, Trim(text), false);
+    Fail(statement, Trim(text), failure);
     return;
   }
   AfterExecute(statement, Trim(text), true);
@@ -275,7 +247,7 @@ void TpFIBScript::DoSetStateFile(TScriptStatement& statement) {
 }
 
 void TpFIBScript::UpdateDBParams() {
-  auto& params = database_->Params();
+  auto& params = Database().Params();
   std::erase_if(params, [](const std::string& line) {
     return strncasecmp(line.c_str(), "lc_ctype=", 9) == 0 ||
            strncasecmp(line.c_str(), "isc_dpb_no_garbage_collect", 26) == 0 ||

@@ -10,7 +10,7 @@
 #include <regex>
 #include <thread>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 extern char** environ;

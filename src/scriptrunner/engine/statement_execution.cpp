@@ -6,17 +6,12 @@
 
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/set_transaction.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
 namespace {
-
-const fb::TransactionParams& DefaultTransactionParams() {
-  static const fb::TransactionParams params{"read_committed", "rec_version", "nowait"};
-  return params;
-}
 
 int ErrorCodeOf(const std::exception& failure) {
   const auto* error = dynamic_cast<const fb::Error*>(&failure);
@@ -28,63 +23,18 @@ int SqlCodeOf(const std::exception& failure) {
   return error ? error->SqlCode() : 0;
 }
 
-// Kinds whose routines live in later parts of the engine.
-bool IsUnsupportedDirective(int kind) {
-  static constexpr int kKinds[] = {4, 5, 100, 128, 129};
-  return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
-}
-
-// Kinds whose text is kept in the version history, with the history's object type.
-int VersionHistoryType(int kind) {
-  switch (kind) {
-    case 13:
-    case 14:
-    case 16:
-      return 3;
-    case 17:
-    case 18:
-    case 20:
-      return 1;
-    case 21:
-    case 22:
-    case 24:
-      return 2;
-    case 41:
-    case 42:
-      return 5;
-    case 44:
-    case 45:
-      return 6;
-    case 47:
-    case 48:
-    case 49:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
-// The connection and session directives a resumed run replays from the part it skips.
-bool ReplayedOnResume(int kind) {
-  return kind == kKindConnect || kind == 78 || kind == 79 || kind == kKindSetSqlDialect || kind == 88 ||
-         kind == 90;
+// COMMENT ON statements keep their comment text in Extra while they run.
+bool IsCommentOn(StatementKind kind) {
+  const int code = static_cast<int>(kind);
+  return code >= static_cast<int>(StatementKind::kCommentOnOther) &&
+         code <= static_cast<int>(StatementKind::kCommentOnPackage);
 }
 
 }  // namespace
 
 bool TpFIBScript::SkippedByResume(const TScriptStatement& statement) const {
-  return resume_position_ >= 0 && statement.StartPos < resume_position_ && !ReplayedOnResume(statement.Kind);
-}
-
-void TpFIBScript::QueueVersionHistory(const TScriptStatement& statement, const std::string& sql) {
-  const int type = VersionHistoryType(statement.Kind);
-  if (type != 0) {
-    session_->history.push_back({type, NormalizeObjectName(statement.ObjectName), sql, false});
-  }
-}
-
-void TpFIBScript::DropUncommittedHistory() {
-  std::erase_if(session_->history, [](const TVersionHistoryItem& item) { return !item.Committed; });
+  return resume_position_ >= 0 && statement.StartPos < resume_position_ &&
+         !KindInfo(statement.Kind).replayed_on_resume;
 }
 
 namespace {
@@ -113,95 +63,6 @@ std::string InsertHead(const std::string& sql) {
 
 }  // namespace
 
-void TpFIBScript::SetDatabase(std::shared_ptr<ScriptDatabase> database) {
-  if (database == database_ || !database) {
-    return;
-  }
-  RollbackWork();
-  session_->transaction.reset();
-  database_ = std::move(database);
-  CheckVersionHistory();
-}
-
-void TpFIBScript::CloseDatabase() noexcept {
-  session_->transaction.reset();  // rolls back what is still active
-  statements_since_commit_ = 0;
-  DropUncommittedHistory();
-  database_->Close();
-}
-
-fb::Transaction& TpFIBScript::OwnTransaction() {
-  fb::Attachment& attachment = database_->Attachment();
-  if (!session_->transaction || session_->generation != database_->Generation()) {
-    session_->transaction.reset();
-    // Parameters set for the session outlive a reconnect.
-    const std::string& params = session_->pending_params;
-    session_->transaction.emplace(
-        attachment, params.empty() ? DefaultTransactionParams() : ParseTransactionParamList(params));
-    session_->params_pending = false;
-    session_->generation = database_->Generation();
-  }
-  return *session_->transaction;
-}
-
-bool TpFIBScript::InTransaction() const {
-  return session_->transaction && session_->generation == database_->Generation() && database_->Connected() &&
-         session_->transaction->IsActive();
-}
-
-void TpFIBScript::SetTransactionParams(const std::string& text) {
-  std::string params = text;
-  std::replace(params.begin(), params.end(), ';', ',');
-  ParseTransactionParamList(params);  // unknown words are refused here, not at the next start
-  session_->pending_params = std::move(params);
-  session_->params_pending = true;
-}
-
-void TpFIBScript::ApplyPendingTrParams() {
-  if (!session_->params_pending || !database_->Connected()) {
-    return;
-  }
-  fb::Transaction& transaction = OwnTransaction();
-  if (session_->params_pending) {
-    transaction.SetParams(session_->pending_params.empty()
-                              ? DefaultTransactionParams()
-                              : ParseTransactionParamList(session_->pending_params));
-    session_->params_pending = false;
-  }
-}
-
-void TpFIBScript::StartTransactionIfNeeded() {
-  fb::Transaction& transaction = OwnTransaction();
-  if (!transaction.IsActive()) {
-    ApplyPendingTrParams();
-    transaction.Start();
-  }
-}
-
-void TpFIBScript::CommitWork(const TScriptStatement& statement) {
-  if (!InTransaction()) {
-    return;
-  }
-  session_->transaction->Commit();
-  statements_since_commit_ = 0;
-  for (auto& item : session_->history) {
-    item.Committed = true;
-  }
-  WriteStateFile(&statement);
-  FlushVersionHistory();
-  if (events_.AfterCommit) {
-    events_.AfterCommit(*this);
-  }
-}
-
-void TpFIBScript::RollbackWork() {
-  if (InTransaction()) {
-    session_->transaction->Rollback();
-  }
-  statements_since_commit_ = 0;
-  DropUncommittedHistory();
-}
-
 std::string TpFIBScript::GetStatementText(bool clean) const {
   const std::string& text = tokenizer_->StatementText();
   return clean ? StripSQLComments(text, true, false) + " " : text;
@@ -217,14 +78,15 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
   last_error_code_ = 0;
   last_sql_code_ = 0;
   if (SkippedByResume(statement)) {
-    if (statement.Kind == kKindCreateDatabase) {
+    if (statement.Kind == StatementKind::kCreateDatabase) {
       ReplayCreateDatabase(statement);
     }
     return;
   }
   // CONNECT, INPUT and RECONNECT announce themselves once they have read their text.
-  const int kind = statement.Kind;
-  if (executor_ || (kind != kKindConnect && kind != kKindInput && kind != kKindReconnect)) {
+  const StatementKind kind = statement.Kind;
+  if (executor_ || (kind != StatementKind::kConnect && kind != StatementKind::kInput &&
+                    kind != StatementKind::kReconnect)) {
     statement.Text = GetStatementText(true);
     if (events_.OnBeforeExecuteStatement) {
       events_.OnBeforeExecuteStatement(*this, statement);
@@ -242,124 +104,37 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
 }
 
 void TpFIBScript::RunStatementRoutine(TScriptStatement& statement) {
-  const int kind = statement.Kind;
-  switch (kind) {
-    case kKindConnect:
-      DoConnect(statement);
+  switch (KindInfo(statement.Kind).routine) {
+    case KindRoutine::kDirective:
+      RunDirective(statement);
       return;
-    case kKindCreateDatabase:
-      DoCreateDatabase(statement);
+    case KindRoutine::kIgnored:
       return;
-    case kKindDropDatabase:
-      DoDropDatabase(statement);
+    case KindRoutine::kNotExecuted:
+      ReportUnsupported(statement);
       return;
-    case kKindCommit:
-      DoCommit(statement);
+    case KindRoutine::kDescribeObject:
+      DoDescribeObject(statement);
       return;
-    case kKindRollback:
-      DoRollback(statement);
-      return;
-    case kKindSetSqlDialect:
-      DoSetSqlDialect(statement);
-      return;
-    case kKindIgnoredSetOption:
-      return;
-    case kKindReconnect:
-      DoReconnect(statement);
-      return;
-    case 103:
-      DoExit(statement);
-      return;
-    case 104:
-      DoQuit(statement);
-      return;
-    case kKindInput:
-      DoInput(statement);
-      return;
-    case kKindDescribeField:
-    case kKindDescribeParameter:
-      DoDescribeField(statement);
-      return;
-    case 78:
-      DoSetAutoDDL(statement);
-      return;
-    case 79:
-      DoSetNames(statement);
-      return;
-    case 84:
-      DoSetStopOnError(statement);
-      return;
-    case 86:
-      DoSetBlobFile(statement);
-      return;
-    case 87:
-      DoSetParamFile(statement);
-      return;
-    case 88:
-      DoSetClientLib(statement);
-      return;
-    case 89:
-      DoSetGarbageCollect(statement);
-      return;
-    case 90:
-      DoSetTrParams(statement);
-      return;
-    case 91:
-      DoSetTransaction(statement);
-      return;
-    case 93:
-      DoSetLoginPrompt(statement);
-      return;
-    case 94:
-      DoSetStateFile(statement);
-      return;
-    case 95:
-      DoSetDBTriggers(statement);
-      return;
-    case 106:
-      DoInsertEx(statement);
-      return;
-    case 108:
-      DoShell(statement);
-      return;
-    case 109:
-      DoOutput(statement);
-      return;
-    case 111:
-      DoDisplay(statement);
-      return;
-    case kKindInsert:
-    case kKindUpdate:
-    case kKindMerge:
-    case kKindUpdateOrInsert:
+    case KindRoutine::kDml:
       ExecuteDml(statement, GetStatementText(false));
       return;
-    case kKindReinsert:
+    case KindRoutine::kReinsert:
       ExecuteDml(statement, last_insert_head_ + " VALUES " + GetStatementText(false).substr(8));
       return;
-    case kKindDelete:
-    case kKindExecuteProcedure:
+    case KindRoutine::kDeleteOrProcedure:
       ExecuteDeleteOrProcedure(statement, GetStatementText(false));
       return;
-    case kKindSelect:
-    case kKindWith:
+    case KindRoutine::kSelect:
       ExecuteSelect(statement, GetStatementText(false));
       return;
-    case kKindExecuteBlock:
+    case KindRoutine::kExecuteBlock:
       ExecuteBlock(statement);
       return;
-    default:
+    case KindRoutine::kSql:
       break;
   }
-  if ((kind >= 53 && kind <= 61) || (kind >= 64 && kind <= 66)) {
-    DoDescribeObject(statement);
-    return;
-  }
-  if (IsUnsupportedDirective(kind)) {
-    ReportUnsupported(statement);
-    return;
-  }
-  if (kind >= 112 && kind <= 125) {
+  if (IsCommentOn(statement.Kind)) {
     statement.Extra = comment_text_;
   }
   ExecuteSQLStatement(statement);
@@ -378,21 +153,32 @@ void TpFIBScript::ReportFailure(TScriptStatement& statement, const std::string& 
   HandleError(error, false);
 }
 
+void TpFIBScript::Fail(TScriptStatement& statement, const std::string& text, const std::string& message) {
+  EScriptError error(&statement, {}, 0, text, message);
+  HandleError(error, false);
+  AfterExecute(statement, text, false);
+}
+
+void TpFIBScript::Fail(TScriptStatement& statement, const std::string& text, const std::exception& failure) {
+  ReportFailure(statement, text, failure);
+  AfterExecute(statement, text, false);
+}
+
 void TpFIBScript::ReportUnsupported(TScriptStatement& statement) {
   const std::string text = Trim(GetStatementText(true));
   EScriptError error(&statement, statement.ObjectName, 0, text,
-                     "This statement is not supported by the script engine yet");
+                     "The script engine does not execute this statement");
   HandleError(error, false);
   AfterExecute(statement, text, false);
 }
 
 void TpFIBScript::ExecuteSQLStatement(TScriptStatement& statement) {
   const std::string sql = Trim(GetStatementText(false));
-  QueueVersionHistory(statement, sql);
+  keeper_.QueueVersionHistory(statement, sql);
   try {
     StartTransactionIfNeeded();
-    session_->transaction->ExecuteImmediate(sql);
-    ++statements_since_commit_;
+    keeper_.OwnTransaction().ExecuteImmediate(sql);
+    keeper_.CountStatement();
     if (auto_ddl_) {
       CommitWork(statement);
     }
@@ -431,7 +217,7 @@ void TpFIBScript::AssignStatementParams(fb::Statement& query) {
 }
 
 void TpFIBScript::ExecuteDml(TScriptStatement& statement, const std::string& sql) {
-  if (statement.Kind == kKindInsert || statement.Kind == kKindUpdateOrInsert) {
+  if (statement.Kind == StatementKind::kInsert || statement.Kind == StatementKind::kUpdateOrInsert) {
     if (std::string head = InsertHead(sql); !head.empty()) {
       last_insert_head_ = std::move(head);
     }
@@ -439,46 +225,44 @@ void TpFIBScript::ExecuteDml(TScriptStatement& statement, const std::string& sql
   try {
     StartTransactionIfNeeded();
     if (HasParameters()) {
-      fb::Statement query(*session_->transaction, sql);
+      fb::Statement query(keeper_.OwnTransaction(), sql);
       AssignStatementParams(query);
       query.Execute();
     } else {
-      session_->transaction->ExecuteImmediate(sql);
+      keeper_.OwnTransaction().ExecuteImmediate(sql);
     }
     AfterExecute(statement, sql, true);
-    ++statements_since_commit_;
+    keeper_.CountStatement();
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   }
 }
 
 void TpFIBScript::ExecuteDeleteOrProcedure(TScriptStatement& statement, const std::string& sql) {
   try {
     StartTransactionIfNeeded();
-    if (HasParameters() || statement.Kind != kKindDelete) {
-      fb::Statement query(*session_->transaction, sql);
+    if (HasParameters() || statement.Kind != StatementKind::kDelete) {
+      fb::Statement query(keeper_.OwnTransaction(), sql);
       AssignStatementParams(query);
       query.Execute();  // rows a procedure returns are not shown
     } else {
-      session_->transaction->ExecuteImmediate(sql);
+      keeper_.OwnTransaction().ExecuteImmediate(sql);
     }
     AfterExecute(statement, sql, true);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   }
-  ++statements_since_commit_;
+  keeper_.CountStatement();
 }
 
 void TpFIBScript::ExecuteSelect(TScriptStatement& statement, const std::string& sql) {
   try {
     StartTransactionIfNeeded();
-    fb::Statement query(*session_->transaction, sql);
+    fb::Statement query(keeper_.OwnTransaction(), sql);
     AssignStatementParams(query);
     query.Execute();
     if (output_->Active()) {
-      SelectOutput output(*output_, query.Columns(), database_->Attachment().SqlDialect(), keywords_);
+      SelectOutput output(*output_, query.Columns(), Database().Attachment().SqlDialect(), keywords_);
       while (query.Fetch()) {
         output.WriteRow(query);
       }
@@ -491,13 +275,11 @@ void TpFIBScript::ExecuteSelect(TScriptStatement& statement, const std::string& 
     AfterExecute(statement, sql, true);
   } catch (const OutputError& failure) {
     output_->Close();  // rows must not go on without their BLOB values
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
   }
-  ++statements_since_commit_;
+  keeper_.CountStatement();
 }
 
 void TpFIBScript::ExecuteBlock(TScriptStatement& statement) {
@@ -505,14 +287,13 @@ void TpFIBScript::ExecuteBlock(TScriptStatement& statement) {
   fb::StatementType type = fb::StatementType::kUnknown;
   try {
     // Prepared apart to learn whether the block returns rows.
-    fb::Transaction probe(database_->Attachment(), DefaultTransactionParams());
+    fb::Transaction probe(Database().Attachment(), DefaultTransactionParams());
     type = fb::Statement(probe, sql).Type();
     if (probe.IsActive()) {
       probe.Commit();
     }
   } catch (const std::exception& failure) {
-    ReportFailure(statement, sql, failure);
-    AfterExecute(statement, sql, false);
+    Fail(statement, sql, failure);
     return;
   }
   if (type == fb::StatementType::kSelect || type == fb::StatementType::kSelectForUpdate) {

@@ -1,108 +1,197 @@
 #include "scriptrunner/engine/statement_kinds.h"
 
 #include <array>
-#include <string_view>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 
 namespace qvs {
 namespace {
 
-constexpr std::string_view kSettingDescription = "Setting description for";
+using K = StatementKind;
+using H = VersionHistoryType;
+using R = KindRoutine;
 
-// Log texts by kind code; empty: no line is printed.
-constexpr std::array<std::string_view, 134> kKindTexts = [] {
-  std::array<std::string_view, 134> t{};
-  t[0] = "Connecting to:";
-  t[1] = "Creating database";
-  t[6] = "Creating domain";
-  t[7] = "Altering domain";
-  t[8] = "Dropping domain";
-  t[9] = "Creating table";
-  t[10] = "Altering table";
-  t[11] = "Dropping table";
-  t[12] = "Recreating table";
-  t[13] = "Creating view";
-  t[14] = "Altering view";
-  t[15] = "Dropping view";
-  t[17] = "Creating procedure";
-  t[18] = "Altering procedure";
-  t[19] = "Dropping procedure";
-  t[21] = "Creating trigger";
-  t[22] = "Altering trigger";
-  t[23] = "Dropping trigger";
-  t[25] = "Creating exception";
-  t[26] = "Altering exception";
-  t[27] = "Dropping exception";
-  t[28] = "Creating generator/sequence";
-  t[29] = "Setting generator/sequence";
-  t[30] = "Dropping generator/sequence";
-  t[31] = "Altering generator/sequence";
-  t[32] = "Recreating generator/sequence";
-  t[33] = "Creating index";
-  t[34] = "Altering index";
-  t[35] = "Dropping index";
-  t[36] = "Creating role";
-  t[37] = "Dropping role";
-  t[38] = "Creating user";
-  t[39] = "Altering user";
-  t[40] = "Dropping user";
-  t[41] = "Creating package";
-  t[42] = "Altering package header";
-  t[43] = "Dropping package";
-  t[44] = "Creating package body";
-  t[45] = "Recreating package body";
-  t[46] = "Dropping package body";
-  for (int kind : {53, 54, 55, 56, 57, 58, 59, 62, 63, 65}) {
-    t[kind] = kSettingDescription;
+constexpr std::string_view kDescribing = "Setting description for";
+
+// One row per kind, in code order: keywords, log text, or-alter log text, PSQL body, replayed on
+// resume, version-history type, routine.
+constexpr std::array<StatementKindInfo, kStatementKindCount> kKinds{{
+    {K::kConnect, "CONNECT", "Connecting to:", "", false, true, H::kNone, R::kDirective},
+    {K::kCreateDatabase, "CREATE DATABASE", "Creating database", "", false, false, H::kNone, R::kDirective},
+    {K::kAlterDatabase, "ALTER DATABASE", "", "", false, false, H::kNone, R::kSql},
+    {K::kDropDatabase, "DROP DATABASE", "", "", false, false, H::kNone, R::kDirective},
+    {K::kShutdown, "SHUTDOWN", "", "", false, false, H::kNone, R::kNotExecuted},
+    {K::kOnline, "ONLINE", "", "", false, false, H::kNone, R::kNotExecuted},
+    {K::kCreateDomain, "CREATE DOMAIN", "Creating domain", "", false, false, H::kNone, R::kSql},
+    {K::kAlterDomain, "ALTER DOMAIN", "Altering domain", "", false, false, H::kNone, R::kSql},
+    {K::kDropDomain, "DROP DOMAIN", "Dropping domain", "", false, false, H::kNone, R::kSql},
+    {K::kCreateTable, "CREATE TABLE", "Creating table", "", false, false, H::kNone, R::kSql},
+    {K::kAlterTable, "ALTER TABLE", "Altering table", "", false, false, H::kNone, R::kSql},
+    {K::kDropTable, "DROP TABLE", "Dropping table", "", false, false, H::kNone, R::kSql},
+    {K::kRecreateTable, "RECREATE TABLE", "Recreating table", "", false, false, H::kNone, R::kSql},
+    {K::kCreateView, "CREATE VIEW", "Creating view", "Creating or altering view", false, false, H::kView,
+     R::kSql},
+    {K::kAlterView, "ALTER VIEW", "Altering view", "", false, false, H::kView, R::kSql},
+    {K::kDropView, "DROP VIEW", "Dropping view", "", false, false, H::kNone, R::kSql},
+    {K::kRecreateView, "RECREATE VIEW", "", "", false, false, H::kView, R::kSql},
+    {K::kCreateProcedure, "CREATE PROCEDURE", "Creating procedure", "Creating or altering procedure", true,
+     false, H::kProcedure, R::kSql},
+    {K::kAlterProcedure, "ALTER PROCEDURE", "Altering procedure", "", true, false, H::kProcedure, R::kSql},
+    {K::kDropProcedure, "DROP PROCEDURE", "Dropping procedure", "", false, false, H::kNone, R::kSql},
+    {K::kRecreateProcedure, "RECREATE PROCEDURE", "", "", true, false, H::kProcedure, R::kSql},
+    {K::kCreateTrigger, "CREATE TRIGGER", "Creating trigger", "Creating or altering trigger", true, false,
+     H::kTrigger, R::kSql},
+    {K::kAlterTrigger, "ALTER TRIGGER", "Altering trigger", "", true, false, H::kTrigger, R::kSql},
+    {K::kDropTrigger, "DROP TRIGGER", "Dropping trigger", "", false, false, H::kNone, R::kSql},
+    {K::kRecreateTrigger, "RECREATE TRIGGER", "", "", true, false, H::kTrigger, R::kSql},
+    {K::kCreateException, "CREATE EXCEPTION", "Creating exception", "", false, false, H::kNone, R::kSql},
+    {K::kAlterException, "ALTER EXCEPTION", "Altering exception", "", false, false, H::kNone, R::kSql},
+    {K::kDropException, "DROP EXCEPTION", "Dropping exception", "", false, false, H::kNone, R::kSql},
+    {K::kCreateGenerator, "CREATE GENERATOR", "Creating generator/sequence", "", false, false, H::kNone,
+     R::kSql},
+    {K::kSetGenerator, "SET GENERATOR", "Setting generator/sequence", "", false, false, H::kNone, R::kSql},
+    {K::kDropGenerator, "DROP GENERATOR", "Dropping generator/sequence", "", false, false, H::kNone, R::kSql},
+    {K::kAlterSequence, "ALTER SEQUENCE", "Altering generator/sequence", "", false, false, H::kNone, R::kSql},
+    {K::kRecreateGenerator, "RECREATE GENERATOR", "Recreating generator/sequence", "", false, false, H::kNone,
+     R::kSql},
+    {K::kCreateIndex, "CREATE INDEX", "Creating index", "", false, false, H::kNone, R::kSql},
+    {K::kAlterIndex, "ALTER INDEX", "Altering index", "", false, false, H::kNone, R::kSql},
+    {K::kDropIndex, "DROP INDEX", "Dropping index", "", false, false, H::kNone, R::kSql},
+    {K::kCreateRole, "CREATE ROLE", "Creating role", "", false, false, H::kNone, R::kSql},
+    {K::kDropRole, "DROP ROLE", "Dropping role", "", false, false, H::kNone, R::kSql},
+    {K::kCreateUser, "CREATE USER", "Creating user", "", false, false, H::kNone, R::kSql},
+    {K::kAlterUser, "ALTER USER", "Altering user", "", false, false, H::kNone, R::kSql},
+    {K::kDropUser, "DROP USER", "Dropping user", "", false, false, H::kNone, R::kSql},
+    {K::kCreatePackage, "CREATE PACKAGE", "Creating package", "", true, false, H::kPackage, R::kSql},
+    {K::kAlterPackage, "ALTER PACKAGE", "Altering package header", "", true, false, H::kPackage, R::kSql},
+    {K::kDropPackage, "DROP PACKAGE", "Dropping package", "", false, false, H::kNone, R::kSql},
+    {K::kCreatePackageBody, "CREATE PACKAGE BODY", "Creating package body", "", true, false, H::kPackageBody,
+     R::kSql},
+    {K::kRecreatePackageBody, "RECREATE PACKAGE BODY", "Recreating package body", "", true, false,
+     H::kPackageBody, R::kSql},
+    {K::kDropPackageBody, "DROP PACKAGE BODY", "Dropping package body", "", false, false, H::kNone, R::kSql},
+    {K::kCreateFunction, "CREATE FUNCTION", "", "", true, false, H::kFunction, R::kSql},
+    {K::kRecreateFunction, "RECREATE FUNCTION", "", "", true, false, H::kFunction, R::kSql},
+    {K::kAlterFunction, "ALTER FUNCTION", "", "", true, false, H::kFunction, R::kSql},
+    {K::kDropFunction, "DROP FUNCTION", "", "", false, false, H::kNone, R::kSql},
+    {K::kCreateCollation, "CREATE COLLATION", "", "", false, false, H::kNone, R::kSql},
+    {K::kDropCollation, "DROP COLLATION", "", "", false, false, H::kNone, R::kSql},
+    {K::kDescribeDomain, "DESCRIBE DOMAIN", kDescribing, "", false, false, H::kNone, R::kDescribeObject},
+    {K::kDescribeTable, "DESCRIBE TABLE", kDescribing, "", false, false, H::kNone, R::kDescribeObject},
+    {K::kDescribeView, "DESCRIBE VIEW", kDescribing, "", false, false, H::kNone, R::kDescribeObject},
+    {K::kDescribeProcedure, "DESCRIBE PROCEDURE", kDescribing, "", false, false, H::kNone,
+     R::kDescribeObject},
+    {K::kDescribeTrigger, "DESCRIBE TRIGGER", kDescribing, "", false, false, H::kNone, R::kDescribeObject},
+    {K::kDescribeFunction, "DESCRIBE FUNCTION", kDescribing, "", false, false, H::kNone, R::kDescribeObject},
+    {K::kDescribeException, "DESCRIBE EXCEPTION", kDescribing, "", false, false, H::kNone,
+     R::kDescribeObject},
+    {K::kDescribeGenerator, "DESCRIBE GENERATOR", "", "", false, false, H::kNone, R::kDescribeObject},
+    {K::kDescribeRole, "DESCRIBE ROLE", "", "", false, false, H::kNone, R::kDescribeObject},
+    {K::kDescribeField, "DESCRIBE FIELD", kDescribing, "", false, false, H::kNone, R::kDirective},
+    {K::kDescribeParameter, "DESCRIBE PARAMETER", kDescribing, "", false, false, H::kNone, R::kDirective},
+    {K::kDescribeIndex, "DESCRIBE INDEX", "", "", false, false, H::kNone, R::kDescribeObject},
+    {K::kDescribePackage, "DESCRIBE PACKAGE", kDescribing, "", false, false, H::kNone, R::kDescribeObject},
+    {K::kDescribeUdf, "DESCRIBE UDF", "", "", false, false, H::kNone, R::kDescribeObject},
+    {K::kDeclareExternalFunction, "DECLARE EXTERNAL FUNCTION", "Declaring UDF", "", false, false, H::kNone,
+     R::kSql},
+    {K::kDropExternalFunction, "DROP EXTERNAL FUNCTION", "Dropping UDF", "", false, false, H::kNone, R::kSql},
+    {K::kAlterExternalFunction, "ALTER EXTERNAL FUNCTION", "", "", false, false, H::kNone, R::kSql},
+    {K::kCommit, "COMMIT", "Commiting work...", "", false, false, H::kNone, R::kDirective},
+    {K::kRollback, "ROLLBACK", "Rolling back...", "", false, false, H::kNone, R::kDirective},
+    {K::kCreateShadow, "CREATE SHADOW", "Creating shadow", "", false, false, H::kNone, R::kSql},
+    {K::kSetDocumentation, "SET DOCUMENTATION", "Setting documentation", "", false, false, H::kNone, R::kSql},
+    {K::kInsert, "INSERT", "Inserting into", "", false, false, H::kNone, R::kDml},
+    {K::kUpdate, "UPDATE", "Updating", "", false, false, H::kNone, R::kDml},
+    {K::kDelete, "DELETE", "Deleting from", "", false, false, H::kNone, R::kDeleteOrProcedure},
+    {K::kSetTerm, "SET TERM", "", "", false, false, H::kNone, R::kSql},
+    {K::kSetAutoDDL, "SET AUTODDL", "", "", false, true, H::kNone, R::kDirective},
+    {K::kSetNames, "SET NAMES", "", "", false, true, H::kNone, R::kDirective},
+    {K::kSetSqlDialect, "SET SQL DIALECT", "", "", false, true, H::kNone, R::kDirective},
+    {K::kReserved81, "", "", "", false, false, H::kNone, R::kSql},
+    {K::kReserved82, "", "", "", false, false, H::kNone, R::kSql},
+    {K::kReserved83, "", "", "", false, false, H::kNone, R::kSql},
+    {K::kSetStopOnError, "SET STOPONERROR", "", "", false, false, H::kNone, R::kDirective},
+    {K::kSetStatistics, "SET STATISTICS", "", "", false, false, H::kNone, R::kSql},
+    {K::kSetBlobFile, "SET BLOBFILE", "", "", false, false, H::kNone, R::kDirective},
+    {K::kSetParamFile, "SET PARAMFILE", "", "", false, false, H::kNone, R::kDirective},
+    {K::kSetClientLib, "SET CLIENTLIB", "", "", false, true, H::kNone, R::kDirective},
+    {K::kSetGarbageCollect, "SET GARBAGE_COLLECT", "", "", false, false, H::kNone, R::kDirective},
+    {K::kSetTrParams, "SET TRPARAMS", "", "", false, true, H::kNone, R::kDirective},
+    {K::kSetTransaction, "SET TRANSACTION", "", "", false, false, H::kNone, R::kDirective},
+    {K::kIgnoredSetOption, "SET", "", "", false, false, H::kNone, R::kIgnored},
+    {K::kSetLoginPrompt, "SET LOGINPROMPT", "", "", false, false, H::kNone, R::kDirective},
+    {K::kSetStateFile, "SET STATEFILE", "", "", false, false, H::kNone, R::kDirective},
+    {K::kSetDBTriggers, "SET DBTRIGGERS", "", "", false, false, H::kNone, R::kDirective},
+    {K::kGrant, "GRANT", "Granting privileges", "", false, false, H::kNone, R::kSql},
+    {K::kRevoke, "REVOKE", "Revoking privileges", "", false, false, H::kNone, R::kSql},
+    {K::kExecuteProcedure, "EXECUTE PROCEDURE", "Executing procedure", "", false, false, H::kNone,
+     R::kDeleteOrProcedure},
+    {K::kExecuteBlock, "EXECUTE BLOCK", "Executing Firebird block", "", true, false, H::kNone,
+     R::kExecuteBlock},
+    {K::kExecuteQvsBlock, "EXECUTE QVSBLOCK", "Executing QVSBlock", "", true, false, H::kNone,
+     R::kNotExecuted},
+    {K::kSelect, "SELECT", "Executing SELECT", "", false, false, H::kNone, R::kSelect},
+    {K::kInput, "INPUT", "Input script:", "", false, false, H::kNone, R::kDirective},
+    {K::kExit, "EXIT", "", "", false, false, H::kNone, R::kDirective},
+    {K::kQuit, "QUIT", "", "", false, false, H::kNone, R::kDirective},
+    {K::kReconnect, "RECONNECT", "Reconnecting to:", "", false, false, H::kNone, R::kDirective},
+    {K::kInsertEx, "INSERTEX", "Importing data from external file", "", false, false, H::kNone,
+     R::kDirective},
+    {K::kReinsert, "REINSERT", "Inserting into", "", false, false, H::kNone, R::kReinsert},
+    {K::kShell, "SHELL", "", "", false, false, H::kNone, R::kDirective},
+    {K::kOutput, "OUTPUT", "", "", false, false, H::kNone, R::kDirective},
+    {K::kConditionalDirective, "{$IF}", "Testing conditional directive", "", false, false, H::kNone,
+     R::kDirective},
+    {K::kDisplay, "DISPLAY", "", "", false, false, H::kNone, R::kDirective},
+    {K::kCommentOnOther, "COMMENT ON", "", "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnDatabase, "COMMENT ON DATABASE", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnDomain, "COMMENT ON DOMAIN", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnTable, "COMMENT ON TABLE", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnView, "COMMENT ON VIEW", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnProcedure, "COMMENT ON PROCEDURE", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnTrigger, "COMMENT ON TRIGGER", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnExternalFunction, "COMMENT ON EXTERNAL FUNCTION", kDescribing, "", false, false, H::kNone,
+     R::kSql},
+    {K::kCommentOnException, "COMMENT ON EXCEPTION", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnGenerator, "COMMENT ON GENERATOR", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnRole, "COMMENT ON ROLE", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnColumn, "COMMENT ON COLUMN", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnParameter, "COMMENT ON PARAMETER", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnPackage, "COMMENT ON PACKAGE", kDescribing, "", false, false, H::kNone, R::kSql},
+    {K::kCommentOnFunction, "COMMENT ON FUNCTION", "", "", false, false, H::kNone, R::kSql},
+    {K::kReserved127, "", "", "", false, false, H::kNone, R::kSql},
+    {K::kBatchStart, "BATCH START", "", "", false, false, H::kNone, R::kNotExecuted},
+    {K::kBatchExecute, "BATCH EXECUTE", "", "", false, false, H::kNone, R::kNotExecuted},
+    {K::kMerge, "MERGE", "Merging into", "", false, false, H::kNone, R::kDml},
+    {K::kWith, "WITH", "", "", false, false, H::kNone, R::kSelect},
+    {K::kUpdateOrInsert, "UPDATE OR INSERT", "Updating (or inserting into)", "", false, false, H::kNone,
+     R::kDml},
+    {K::kUnknown, "", "", "", false, false, H::kNone, R::kSql},
+}};
+
+constexpr bool RowsInCodeOrder() {
+  for (std::size_t code = 0; code < kKinds.size(); ++code) {
+    if (static_cast<std::size_t>(kKinds[code].kind) != code) {
+      return false;
+    }
   }
-  t[67] = "Declaring UDF";
-  t[68] = "Dropping UDF";
-  t[70] = "Commiting work...";
-  t[71] = "Rolling back...";
-  t[72] = "Creating shadow";
-  t[73] = "Setting documentation";
-  t[74] = "Inserting into";
-  t[75] = "Updating";
-  t[76] = "Deleting from";
-  t[96] = "Granting privileges";
-  t[97] = "Revoking privileges";
-  t[98] = "Executing procedure";
-  t[99] = "Executing Firebird block";
-  t[100] = "Executing QVSBlock";
-  t[101] = "Executing SELECT";
-  t[102] = "Input script:";
-  t[105] = "Reconnecting to:";
-  t[106] = "Importing data from external file";
-  t[107] = "Inserting into";
-  t[110] = "Testing conditional directive";
-  for (int kind = 113; kind <= 125; ++kind) {
-    t[kind] = kSettingDescription;
-  }
-  t[130] = "Merging into";
-  t[132] = "Updating (or inserting into)";
-  return t;
-}();
+  return true;
+}
+static_assert(RowsInCodeOrder(), "the kind table is indexed by the kind's code");
 
 }  // namespace
 
-std::string GetStatementKindText(int kind, bool or_alter) {
-  if (or_alter) {
-    switch (kind) {
-      case 13:
-        return "Creating or altering view";
-      case 17:
-        return "Creating or altering procedure";
-      case 21:
-        return "Creating or altering trigger";
-      default:
-        break;
-    }
+const StatementKindInfo& KindInfo(StatementKind kind) {
+  const auto code = static_cast<std::size_t>(kind);
+  return code < kKinds.size() ? kKinds[code] : kKinds[static_cast<std::size_t>(K::kUnknown)];
+}
+
+std::string GetStatementKindText(StatementKind kind, bool or_alter) {
+  const StatementKindInfo& info = KindInfo(kind);
+  if (or_alter && !info.or_alter_log_text.empty()) {
+    return std::string(info.or_alter_log_text);
   }
-  if (kind < 0 || kind >= static_cast<int>(kKindTexts.size())) {
-    return {};
-  }
-  return std::string(kKindTexts[static_cast<std::size_t>(kind)]);
+  return std::string(info.log_text);
 }
 
 std::string GetStatementDescription(const TScriptStatement& statement) {
@@ -110,18 +199,18 @@ std::string GetStatementDescription(const TScriptStatement& statement) {
   if (text.empty()) {
     return text;
   }
-  const int kind = statement.Kind;
-  if (kind != kKindCommit && kind != kKindRollback) {
+  const StatementKind kind = statement.Kind;
+  if (kind != K::kCommit && kind != K::kRollback) {
     if (!statement.ObjectName.empty()) {
       text += " " + statement.ObjectName;
     }
-    if (kind != kKindInput) {
+    if (kind != K::kInput) {
       text += "...";
     }
   }
-  if (kind == kKindConnect || kind == kKindCreateDatabase || kind == kKindReconnect) {
+  if (kind == K::kConnect || kind == K::kCreateDatabase || kind == K::kReconnect) {
     text += " using " + (statement.Owner ? statement.Owner->ClientLibrary() : std::string());
-    if (kind != kKindCreateDatabase) {
+    if (kind != K::kCreateDatabase) {
       text += ", " + statement.Extra;
     }
     text += "...";

@@ -3,7 +3,7 @@
 // reaches the server.
 #include <strings.h>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 
 namespace qvs {
 namespace {
@@ -22,7 +22,7 @@ void TpFIBScript::ReadSetTerm() {
   ScriptTokenizer& tokenizer = *tokenizer_;
   tokenizer.NextToken();
   if (tokenizer.Kind() != TokenKind::kWord) {
-    ReadStatement(kKindUnknown);  // not a SET TERM after all: the server decides
+    ReadStatement(StatementKind::kUnknown);  // not a SET TERM after all: the server decides
     return;
   }
   const std::string old_terminator = tokenizer.Terminator();
@@ -36,7 +36,7 @@ void TpFIBScript::ReadSetTerm() {
   statement_start_pos_ = chars_->CharCounter();
 }
 
-void TpFIBScript::ReadStatement(int kind) {
+void TpFIBScript::ReadStatement(StatementKind kind) {
   ScriptTokenizer& tokenizer = *tokenizer_;
   while (!AtStatementEnd(tokenizer)) {
     tokenizer.NextToken();
@@ -46,18 +46,20 @@ void TpFIBScript::ReadStatement(int kind) {
   StoreAndExecute(kind, chars_->CharCounter() - terminator_length);
 }
 
-void TpFIBScript::ReadPSQLStatement(int kind) {
+void TpFIBScript::ReadPSQLStatement(StatementKind kind) {
   ScriptTokenizer& tokenizer = *tokenizer_;
   // The classification may already have read the block's AS or BEGIN.
   tokenizer.begin_depth = Is(tokenizer, "BEGIN") ? 1 : 0;
   tokenizer.as_count =
-      (kind == kKindExecuteBlock || kind == kKindExecuteQvsBlock) && Is(tokenizer, "AS") ? 1 : 0;
+      (kind == StatementKind::kExecuteBlock || kind == StatementKind::kExecuteQvsBlock) && Is(tokenizer, "AS")
+          ? 1
+          : 0;
   const auto finish = [&] {
     tokenizer.keep_terminators = false;
     tokenizer.StatementText().clear();
   };
 
-  if (kind == kKindAlterTrigger) {
+  if (kind == StatementKind::kAlterTrigger) {
     Advance();
     while (!Is(tokenizer, "AS") && !AtStatementEnd(tokenizer) && tokenizer.Text() != ";") {
       tokenizer.NextToken();
@@ -107,7 +109,7 @@ void TpFIBScript::ReadPSQLStatement(int kind) {
   }
 
   if (tokenizer.as_count > 0 && !external) {
-    const bool qvs_block = kind == kKindExecuteQvsBlock;
+    const bool qvs_block = kind == StatementKind::kExecuteQvsBlock;
     while (tokenizer.begin_depth > 0 && tokenizer.Kind() != TokenKind::kEnd) {
       tokenizer.NextToken();
       if (Is(tokenizer, "CASE") || (qvs_block && Is(tokenizer, "TRY"))) {
@@ -124,16 +126,16 @@ void TpFIBScript::ReadPSQLStatement(int kind) {
   finish();
 }
 
-void TpFIBScript::StoreAndExecute(int kind, std::int64_t end_pos) {
+void TpFIBScript::StoreAndExecute(StatementKind kind, std::int64_t end_pos) {
   auto statement = std::make_unique<TScriptStatement>();
   statement->Kind = kind;
   statement->StartPos = statement_start_pos_;
   statement->EndPos = end_pos;
   statement->ObjectName = object_name_;
-  if (kind == kKindCreateException) {
+  if (kind == StatementKind::kCreateException) {
     statement->Extra = exception_message_;
-  } else if (kind == kKindDescribeField || kind == kKindDescribeParameter || kind == kKindCommentOnColumn ||
-             kind == kKindCommentOnParameter) {
+  } else if (kind == StatementKind::kDescribeField || kind == StatementKind::kDescribeParameter ||
+             kind == StatementKind::kCommentOnColumn || kind == StatementKind::kCommentOnParameter) {
     statement->Extra = second_name_;
   }
   statement->OrAlter = or_alter_;

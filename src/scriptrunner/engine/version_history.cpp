@@ -4,7 +4,7 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/transaction_keeper.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -21,7 +21,7 @@ fb::Timestamp Now() {
 
 }  // namespace
 
-void TpFIBScript::CheckVersionHistory() {
+void TransactionKeeper::CheckVersionHistory() {
   session_->history_enabled = false;
   if (!database_->Connected()) {
     return;
@@ -38,7 +38,18 @@ void TpFIBScript::CheckVersionHistory() {
   }
 }
 
-void TpFIBScript::FlushVersionHistory() {
+void TransactionKeeper::QueueVersionHistory(const TScriptStatement& statement, const std::string& sql) {
+  const VersionHistoryType type = KindInfo(statement.Kind).history_type;
+  if (type != VersionHistoryType::kNone) {
+    session_->history.push_back({type, NormalizeObjectName(statement.ObjectName), sql, false});
+  }
+}
+
+void TransactionKeeper::DropUncommittedHistory() {
+  std::erase_if(session_->history, [](const TVersionHistoryItem& item) { return !item.Committed; });
+}
+
+void TransactionKeeper::FlushVersionHistory() {
   if (!session_->history_enabled) {
     return;  // kept for a later commit on a database that has the table
   }
@@ -51,7 +62,7 @@ void TpFIBScript::FlushVersionHistory() {
   std::erase_if(queue, [](const TVersionHistoryItem& item) { return item.Committed; });
 }
 
-void TpFIBScript::AddVersionHistory(const TVersionHistoryItem& item) {
+void TransactionKeeper::AddVersionHistory(const TVersionHistoryItem& item) {
   if (!database_->Connected()) {
     return;
   }
@@ -73,7 +84,7 @@ void TpFIBScript::AddVersionHistory(const TVersionHistoryItem& item) {
                          "QVS$VH_MODIFY_DATE)\n"
                          "VALUES (:ID, :OT, :ON, :OB, :UN, :MD)");
     insert.SetParam("ID", fb::Value(id));
-    insert.SetParam("OT", fb::Value(item.ObjectType));
+    insert.SetParam("OT", fb::Value(static_cast<int>(item.ObjectType)));
     insert.SetParam("ON", fb::Value(item.ObjectName));
     insert.SetParam("OB", fb::Value(body));
     insert.SetParam("UN", fb::Value(user));

@@ -44,80 +44,80 @@ struct Step {
 // clang-format off
 const Step kSteps[] = {
     {kAllCodes, {
-        {"ALL", 257}, {"ALTER", 258}, {"AND", 259}, {"ANY", 260}, {"AS", 261}, {"ASCENDING", 262},
-        {"ASC", 262}, {"AVG", 263}, {"BEGIN", 264}, {"BETWEEN", 265}, {"BLOB", 266}, {"BY", 267},
-        {"CAST", 268}, {"CHARACTER", 269}, {"COLLATE", 270}, {"CONTAINING", 271}, {"COUNT", 272},
-        {"CREATE", 273}, {"CURRENT", 274}, {"CURSOR", 275}, {"DATE", 276}, {"DECIMAL", 278},
-        {"DECLARE", 279}, {"DELETE", 280}, {"DESCENDING", 281}, {"DESC", 281}, {"DISTINCT", 282},
-        {"DO", 283}, {"ELSE", 284}, {"END", 285}, {"ESCAPE", 286}, {"EXCEPTION", 287},
-        {"EXECUTE", 288}, {"EXISTS", 289}, {"EXIT", 290}, {"FOR", 291}, {"FROM", 292}, {"FULL", 293},
-        {"GDSCODE", 294}, {"GEN_ID", 295}, {"GROUP", 296}, {"HAVING", 297}, {"IF", 298}, {"IN", 299},
-        {"INNER", 300}, {"INDEX", 301}, {"INSERT", 302}, {"INTEGER", 303}, {"INTO", 304}, {"IS", 305},
-        {"JOIN", 306}, {"CHAR", 307}, {"DOUBLE", 308}, {"FLOAT", 309}, {"LONG", 310}, {"NULL", 311},
-        {"NUMERIC", 312}, {"UPPER", 313}, {"VALUE", 314}, {"LEFT", 315}, {"LIKE", 316}, {"MAX", 317},
-        {"MERGE", 318}, {"MIN", 319}, {"NATIONAL", 320}, {"NATURAL", 321}, {"NCHAR", 322},
-        {"NOT", 323}, {"OF", 324}, {"ON", 325}, {"OR", 326}, {"ORDER", 327}, {"OUTER", 328},
-        {"PLAN", 329}, {"POST_EVENT", 330}, {"PRECISION", 331}, {"PROCEDURE", 332}, {"REAL", 333},
-        {"RETURNING_VALUES", 334}, {"RETURNS", 335}, {"RIGHT", 336}, {"SEGMENT", 337},
-        {"SELECT", 338}, {"SET", 339}, {"SINGULAR", 340}, {"SIZE", 341}, {"SMALLINT", 342},
-        {"SOME", 343}, {"SORT", 344}, {"SQLCODE", 345}, {"STARTING", 346}, {"SUB_TYPE", 347},
-        {"SUSPEND", 348}, {"SUM", 349}, {"THEN", 350}, {"UNION", 351}, {"UPDATE", 352}, {"USER", 353},
-        {"VALUES", 354}, {"VARCHAR", 355}, {"VARIABLE", 356}, {"VARYING", 357}, {"WHEN", 358},
-        {"WHERE", 359}, {"WHILE", 360}, {"WITH", 361}, {"TRIGGER", 362}, {"ACTIVE", 363},
-        {"INACTIVE", 364}, {"BEFORE", 365}, {"AFTER", 366}, {"POSITION", 367}}},
-    {kAllButIB5X, {{"TIMESTAMP", 381}}},
-    {kAllButIB5X, {{"TIME", 382}}, {}, true},
+        {"ALL", K_ALL}, {"ALTER", K_ALTER}, {"AND", K_AND}, {"ANY", K_ANY}, {"AS", K_AS}, {"ASCENDING", K_ASCENDING},
+        {"ASC", K_ASCENDING}, {"AVG", K_AVG}, {"BEGIN", K_BEGIN}, {"BETWEEN", K_BETWEEN}, {"BLOB", K_BLOB}, {"BY", K_BY},
+        {"CAST", K_CAST}, {"CHARACTER", K_CHARACTER}, {"COLLATE", K_COLLATE}, {"CONTAINING", K_CONTAINING}, {"COUNT", K_COUNT},
+        {"CREATE", K_CREATE}, {"CURRENT", K_CURRENT}, {"CURSOR", K_CURSOR}, {"DATE", K_DATE}, {"DECIMAL", K_DECIMAL},
+        {"DECLARE", K_DECLARE}, {"DELETE", K_DELETE}, {"DESCENDING", K_DESCENDING}, {"DESC", K_DESCENDING}, {"DISTINCT", K_DISTINCT},
+        {"DO", K_DO}, {"ELSE", K_ELSE}, {"END", K_END}, {"ESCAPE", K_ESCAPE}, {"EXCEPTION", K_EXCEPTION},
+        {"EXECUTE", K_EXECUTE}, {"EXISTS", K_EXISTS}, {"EXIT", K_EXIT}, {"FOR", K_FOR}, {"FROM", K_FROM}, {"FULL", K_FULL},
+        {"GDSCODE", K_GDSCODE}, {"GEN_ID", K_GEN_ID}, {"GROUP", K_GROUP}, {"HAVING", K_HAVING}, {"IF", K_IF}, {"IN", K_IN},
+        {"INNER", K_INNER}, {"INDEX", K_INDEX}, {"INSERT", K_INSERT}, {"INTEGER", K_INTEGER}, {"INTO", K_INTO}, {"IS", K_IS},
+        {"JOIN", K_JOIN}, {"CHAR", K_CHAR}, {"DOUBLE", K_DOUBLE}, {"FLOAT", K_FLOAT}, {"LONG", K_LONG}, {"NULL", K_NULL},
+        {"NUMERIC", K_NUMERIC}, {"UPPER", K_UPPER}, {"VALUE", K_VALUE}, {"LEFT", K_LEFT}, {"LIKE", K_LIKE}, {"MAX", K_MAX},
+        {"MERGE", K_MERGE}, {"MIN", K_MIN}, {"NATIONAL", K_NATIONAL}, {"NATURAL", K_NATURAL}, {"NCHAR", K_NCHAR},
+        {"NOT", K_NOT}, {"OF", K_OF}, {"ON", K_ON}, {"OR", K_OR}, {"ORDER", K_ORDER}, {"OUTER", K_OUTER},
+        {"PLAN", K_PLAN}, {"POST_EVENT", K_POST_EVENT}, {"PRECISION", K_PRECISION}, {"PROCEDURE", K_PROCEDURE}, {"REAL", K_REAL},
+        {"RETURNING_VALUES", K_RETURNING_VALUES}, {"RETURNS", K_RETURNS}, {"RIGHT", K_RIGHT}, {"SEGMENT", K_SEGMENT},
+        {"SELECT", K_SELECT}, {"SET", K_SET}, {"SINGULAR", K_SINGULAR}, {"SIZE", K_SIZE}, {"SMALLINT", K_SMALLINT},
+        {"SOME", K_SOME}, {"SORT", K_SORT}, {"SQLCODE", K_SQLCODE}, {"STARTING", K_STARTING}, {"SUB_TYPE", K_SUB_TYPE},
+        {"SUSPEND", K_SUSPEND}, {"SUM", K_SUM}, {"THEN", K_THEN}, {"UNION", K_UNION}, {"UPDATE", K_UPDATE}, {"USER", K_USER},
+        {"VALUES", K_VALUES}, {"VARCHAR", K_VARCHAR}, {"VARIABLE", K_VARIABLE}, {"VARYING", K_VARYING}, {"WHEN", K_WHEN},
+        {"WHERE", K_WHERE}, {"WHILE", K_WHILE}, {"WITH", K_WITH}, {"TRIGGER", K_TRIGGER}, {"ACTIVE", K_ACTIVE},
+        {"INACTIVE", K_INACTIVE}, {"BEFORE", K_BEFORE}, {"AFTER", K_AFTER}, {"POSITION", K_POSITION}}},
+    {kAllButIB5X, {{"TIMESTAMP", K_TIMESTAMP}}},
+    {kAllButIB5X, {{"TIME", K_TIME}}, {}, true},
     {kAllButIB5X, {
-        {"EXTRACT", 383}, {"YEAR", 384}, {"MONTH", 385}, {"DAY", 386}, {"HOUR", 387}, {"MINUTE", 388},
-        {"SECOND", 389}, {"CURRENT_DATE", 392}, {"CURRENT_TIME", 393}, {"CURRENT_TIMESTAMP", 394},
-        {"CURRENT_USER", 399}, {"CURRENT_ROLE", 400}, {"BREAK", 401}, {"FIRST", 402}, {"SKIP", 403}}},
-    {kAllCodes, {{"INT", 395}, {"VIEW", 396}, {"CHECK", 397}, {"OPTION", 398}}},
-    {kAllButIB5X, {{"SUBSTRING", 404}}},
-    {Codes({0, 3, 7, 8, 10, 11, 14}), {{"ROWS", 405}, {"TO", 406}, {"PERCENT", 407}, {"TIES", 408}}},
+        {"EXTRACT", K_EXTRACT}, {"YEAR", K_YEAR}, {"MONTH", K_MONTH}, {"DAY", K_DAY}, {"HOUR", K_HOUR}, {"MINUTE", K_MINUTE},
+        {"SECOND", K_SECOND}, {"CURRENT_DATE", K_CURRENT_DATE}, {"CURRENT_TIME", K_CURRENT_TIME}, {"CURRENT_TIMESTAMP", K_CURRENT_TIMESTAMP},
+        {"CURRENT_USER", K_CURRENT_USER}, {"CURRENT_ROLE", K_CURRENT_ROLE}, {"BREAK", K_BREAK}, {"FIRST", K_FIRST}, {"SKIP", K_SKIP}}},
+    {kAllCodes, {{"INT", K_INT}, {"VIEW", K_VIEW}, {"CHECK", K_CHECK}, {"OPTION", K_OPTION}}},
+    {kAllButIB5X, {{"SUBSTRING", K_SUBSTRING}}},
+    {Codes({0, 3, 7, 8, 10, 11, 14}), {{"ROWS", K_ROWS}, {"TO", K_TO}, {"PERCENT", K_PERCENT}, {"TIES", K_TIES}}},
     {Codes({0, 5, 6, 9, 12, 13, 15, 16}), {
-        {"BIGINT", 409}, {"ROWS_AFFECTED", 413}, {"ROW_COUNT", 435}, {"CURRENT_TRANSACTION", 436},
-        {"CURRENT_CONNECTION", 437}}},
-    {Codes({0, 5, 9, 12, 13, 15, 16}), {{"DEFAULT", 412}, {"NULLIF", 414}, {"COALESCE", 415}, {"NULLS", 416}}},
+        {"BIGINT", K_BIGINT}, {"ROWS_AFFECTED", K_ROWS_AFFECTED}, {"ROW_COUNT", K_ROW_COUNT}, {"CURRENT_TRANSACTION", K_CURRENT_TRANSACTION},
+        {"CURRENT_CONNECTION", K_CURRENT_CONNECTION}}},
+    {Codes({0, 5, 9, 12, 13, 15, 16}), {{"DEFAULT", K_DEFAULT}, {"NULLIF", K_NULLIF}, {"COALESCE", K_COALESCE}, {"NULLS", K_NULLS}}},
     {Codes({0, 5, 6, 9, 12, 13, 15, 16}), {
-        {"INSERTING", 429}, {"DELETING", 430}, {"UPDATING", 431}, {"STATEMENT", 432}, {"LEAVE", 427}}},
-    {Codes({0, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16}), {{"CASE", 418}}},
+        {"INSERTING", K_INSERTING}, {"DELETING", K_DELETING}, {"UPDATING", K_UPDATING}, {"STATEMENT", K_STATEMENT}, {"LEAVE", K_LEAVE}}},
+    {Codes({0, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16}), {{"CASE", K_CASE}}},
     {Codes({0, 6}), {
-        {"TO", 406}, {"IIF", 419}, {"__MONEY", 433}, {"__NMONEY", 434}, {"GENERATOR", 442},
-        {"STATISTICS", 443}, {"PAD", 446}}},
-    {Codes({0, 6, 9, 12, 13, 15, 16}), {{"TRIM", 445}, {"LEADING", 447}, {"TRAILING", 448}, {"BOTH", 449}}},
-    {Codes({0, 7, 8, 10, 11, 14}), {{"GLOBAL", 424}, {"TEMPORARY", 425}, {"PRESERVE", 426}}},
-    {Codes({0, 7, 8, 10, 11, 14, 15, 16}), {{"BOOLEAN", 420}, {"TRUE", 421}, {"FALSE", 422}, {"UNKNOWN", 423}}},
-    {Codes({0, 8, 10, 11, 14}), {{"SAVEPOINT", 438}, {"RELEASE", 439}, {"ROLLBACK", 440}, {"WORK", 441}}},
+        {"TO", K_TO}, {"IIF", K_IIF}, {"__MONEY", K_MONEY}, {"__NMONEY", K_NMONEY}, {"GENERATOR", K_GENERATOR},
+        {"STATISTICS", K_STATISTICS}, {"PAD", K_PAD}}},
+    {Codes({0, 6, 9, 12, 13, 15, 16}), {{"TRIM", K_TRIM}, {"LEADING", K_LEADING}, {"TRAILING", K_TRAILING}, {"BOTH", K_BOTH}}},
+    {Codes({0, 7, 8, 10, 11, 14}), {{"GLOBAL", K_GLOBAL}, {"TEMPORARY", K_TEMPORARY}, {"PRESERVE", K_PRESERVE}}},
+    {Codes({0, 7, 8, 10, 11, 14, 15, 16}), {{"BOOLEAN", K_BOOLEAN}, {"TRUE", K_TRUE}, {"FALSE", K_FALSE}, {"UNKNOWN", K_UNKNOWN}}},
+    {Codes({0, 8, 10, 11, 14}), {{"SAVEPOINT", K_SAVEPOINT}, {"RELEASE", K_RELEASE}, {"ROLLBACK", K_ROLLBACK}, {"WORK", K_WORK}}},
     {Codes({0, 9, 12, 13, 15, 16}), {
-        {"OPEN", 464}, {"FETCH", 465}, {"CLOSE", 453}, {"ROWS", 405}, {"TO", 406}, {"RETURNING", 469},
-        {"CROSS", 473}}},
+        {"OPEN", K_OPEN}, {"FETCH", K_FETCH}, {"CLOSE", K_CLOSE}, {"ROWS", K_ROWS}, {"TO", K_TO}, {"RETURNING", K_RETURNING},
+        {"CROSS", K_CROSS}}},
     {Codes({0, 12, 13, 15, 16}), {
-        {"ROLLBACK", 440}, {"COMMIT", 460}, {"MATCHING", 476}, {"USING", 478}, {"CONNECT", 479},
-        {"DISCONNECT", 480}, {"TRANSACTION", 481}, {"START", 482}},
+        {"ROLLBACK", K_ROLLBACK}, {"COMMIT", K_COMMIT}, {"MATCHING", K_MATCHING}, {"USING", K_USING}, {"CONNECT", K_CONNECT},
+        {"DISCONNECT", K_DISCONNECT}, {"TRANSACTION", K_TRANSACTION}, {"START", K_START}},
         {"TYPE"}},
-    {Codes({0, 6, 12, 13, 15, 16}), {{"DATEDIFF", 486}, {"DATEADD", 487}, {"LOWER", 496}}},
-    {kAllCodes, {{"STARTS", 492}}},
+    {Codes({0, 6, 12, 13, 15, 16}), {{"DATEDIFF", K_DATEDIFF}, {"DATEADD", K_DATEADD}, {"LOWER", K_LOWER}}},
+    {kAllCodes, {{"STARTS", K_STARTS}}},
     {Codes({13, 15, 16}), {
-        {"PASSWORD", 454}, {"SIMILAR", 490}, {"COLUMN", 491}, {"EXTERNAL", 494}, {"PRIVILEGES", 495},
-        {"SQLSTATE", 499}, {"RECREATE", 513}, {"LOCALTIME", 519}, {"LOCALTIMESTAMP", 520}}},
-    {Codes({15, 16}), {{"SCROLL", 497}}, {"FIRST", "LAST"}},
+        {"PASSWORD", K_PASSWORD}, {"SIMILAR", K_SIMILAR}, {"COLUMN", K_COLUMN}, {"EXTERNAL", K_EXTERNAL}, {"PRIVILEGES", K_PRIVILEGES},
+        {"SQLSTATE", K_SQLSTATE}, {"RECREATE", K_RECREATE}, {"LOCALTIME", K_LOCALTIME}, {"LOCALTIMESTAMP", K_LOCALTIMESTAMP}}},
+    {Codes({15, 16}), {{"SCROLL", K_SCROLL}}, {"FIRST", "LAST"}},
     {Codes({15, 16}), {
-        {"DROP", 462}, {"TABLE", 500}, {"DOMAIN", 501}, {"ROLE", 502}, {"SEQUENCE", 503},
-        {"COLLATION", 504}, {"DDL", 507}, {"FUNCTION", 508}, {"OVER", 509}, {"RETURN", 512},
-        {"DETERMINISTIC", 514}, {"ROW", 515}, {"OFFSET", 516}, {"ONLY", 517}}},
+        {"DROP", K_DROP}, {"TABLE", K_TABLE}, {"DOMAIN", K_DOMAIN}, {"ROLE", K_ROLE}, {"SEQUENCE", K_SEQUENCE},
+        {"COLLATION", K_COLLATION}, {"DDL", K_DDL}, {"FUNCTION", K_FUNCTION}, {"OVER", K_OVER}, {"RETURN", K_RETURN},
+        {"DETERMINISTIC", K_DETERMINISTIC}, {"ROW", K_ROW}, {"OFFSET", K_OFFSET}, {"ONLY", K_ONLY}}},
     {Codes({16}), {
-        {"BINARY", 521}, {"VARBINARY", 522}, {"WITHOUT", 523}, {"AT", 524}, {"LOCAL", 525},
-        {"UNBOUNDED", 532}, {"WINDOW", 533}, {"FILTER", 534}, {"DECFLOAT", 535}, {"LATERAL", 577},
-        {"INT128", 579}, {"RESETTING", 580}}},
+        {"BINARY", K_BINARY}, {"VARBINARY", K_VARBINARY}, {"WITHOUT", K_WITHOUT}, {"AT", K_AT}, {"LOCAL", K_LOCAL},
+        {"UNBOUNDED", K_UNBOUNDED}, {"WINDOW", K_WINDOW}, {"FILTER", K_FILTER}, {"DECFLOAT", K_DECFLOAT}, {"LATERAL", K_LATERAL},
+        {"INT128", K_INT128}, {"RESETTING", K_RESETTING}}},
 };
 
 constexpr Entry kBlockKeywords[] = {
-    {"CONNECTION", 450}, {"USE", 451}, {"QVSBLOCK", 452}, {"CLOSE", 453}, {"PASSWORD", 454},
-    {"NAMES", 455}, {"DBNAME", 456}, {"CLIENTLIB", 457}, {"DATABASE", 458}, {"PAGE_SIZE", 459},
-    {"COMMIT", 460}, {"SQL_DIALECT", 461}, {"DROP", 462}, {"VARIANT", 463}, {"CASE", 418},
-    {"TRY", 466}, {"FINALLY", 467}, {"EXPORT", 468}, {"TO", 406}, {"OPEN", 464}, {"FETCH", 465},
-    {"EXCEPT", 471}, {"RAISE", 472}, {"RETURNING", 469}, {"FOREACH", 483}, {"KEY", 484},
-    {"SKIP", 403}, {"NULLS", 416},
+    {"CONNECTION", K_CONNECTION}, {"USE", K_USE}, {"QVSBLOCK", K_QVSBLOCK}, {"CLOSE", K_CLOSE}, {"PASSWORD", K_PASSWORD},
+    {"NAMES", K_NAMES}, {"DBNAME", K_DBNAME}, {"CLIENTLIB", K_CLIENTLIB}, {"DATABASE", K_DATABASE}, {"PAGE_SIZE", K_PAGE_SIZE},
+    {"COMMIT", K_COMMIT}, {"SQL_DIALECT", K_SQL_DIALECT}, {"DROP", K_DROP}, {"VARIANT", K_VARIANT}, {"CASE", K_CASE},
+    {"TRY", K_TRY}, {"FINALLY", K_FINALLY}, {"EXPORT", K_EXPORT}, {"TO", K_TO}, {"OPEN", K_OPEN}, {"FETCH", K_FETCH},
+    {"EXCEPT", K_EXCEPT}, {"RAISE", K_RAISE}, {"RETURNING", K_RETURNING}, {"FOREACH", K_FOREACH}, {"KEY", K_KEY},
+    {"SKIP", K_SKIP}, {"NULLS", K_NULLS},
 };
 
 constexpr std::string_view kWindowFunctions[] = {
@@ -133,19 +133,19 @@ constexpr std::string_view kDateParts[] = {
 };
 
 constexpr Entry kPrivilegeWords[] = {
-    {"USER_MANAGEMENT", 545}, {"READ_RAW_PAGES", 546}, {"CREATE_USER_TYPES", 547},
-    {"USE_NBACKUP_UTILITY", 548}, {"CHANGE_SHUTDOWN_MODE", 549}, {"TRACE_ANY_ATTACHMENT", 550},
-    {"MONITOR_ANY_ATTACHMENT", 551}, {"ACCESS_SHUTDOWN_DATABASE", 552}, {"CREATE_DATABASE", 553},
-    {"DROP_DATABASE", 554}, {"USE_GBAK_UTILITY", 555}, {"USE_GSTAT_UTILITY", 556},
-    {"USE_GFIX_UTILITY", 557}, {"IGNORE_DB_TRIGGERS", 558}, {"CHANGE_HEADER_SETTINGS", 559},
-    {"SELECT_ANY_OBJECT_IN_DATABASE", 560}, {"ACCESS_ANY_OBJECT_IN_DATABASE", 561},
-    {"MODIFY_ANY_OBJECT_IN_DATABASE", 562}, {"CHANGE_MAPPING_RULES", 563},
-    {"USE_GRANTED_BY_CLAUSE", 564}, {"GRANT_REVOKE_ON_ANY_OBJECT", 565},
-    {"GRANT_REVOKE_ANY_DDL_RIGHT", 566}, {"CREATE_PRIVILEGED_ROLES", 567}, {"MODIFY_EXT_CONN_POOL", 568},
+    {"USER_MANAGEMENT", K_USER_MANAGEMENT}, {"READ_RAW_PAGES", K_READ_RAW_PAGES}, {"CREATE_USER_TYPES", K_CREATE_USER_TYPES},
+    {"USE_NBACKUP_UTILITY", K_USE_NBACKUP_UTILITY}, {"CHANGE_SHUTDOWN_MODE", K_CHANGE_SHUTDOWN_MODE}, {"TRACE_ANY_ATTACHMENT", K_TRACE_ANY_ATTACHMENT},
+    {"MONITOR_ANY_ATTACHMENT", K_MONITOR_ANY_ATTACHMENT}, {"ACCESS_SHUTDOWN_DATABASE", K_ACCESS_SHUTDOWN_DATABASE}, {"CREATE_DATABASE", K_CREATE_DATABASE},
+    {"DROP_DATABASE", K_DROP_DATABASE}, {"USE_GBAK_UTILITY", K_USE_GBAK_UTILITY}, {"USE_GSTAT_UTILITY", K_USE_GSTAT_UTILITY},
+    {"USE_GFIX_UTILITY", K_USE_GFIX_UTILITY}, {"IGNORE_DB_TRIGGERS", K_IGNORE_DB_TRIGGERS}, {"CHANGE_HEADER_SETTINGS", K_CHANGE_HEADER_SETTINGS},
+    {"SELECT_ANY_OBJECT_IN_DATABASE", K_SELECT_ANY_OBJECT_IN_DATABASE}, {"ACCESS_ANY_OBJECT_IN_DATABASE", K_ACCESS_ANY_OBJECT_IN_DATABASE},
+    {"MODIFY_ANY_OBJECT_IN_DATABASE", K_MODIFY_ANY_OBJECT_IN_DATABASE}, {"CHANGE_MAPPING_RULES", K_CHANGE_MAPPING_RULES},
+    {"USE_GRANTED_BY_CLAUSE", K_USE_GRANTED_BY_CLAUSE}, {"GRANT_REVOKE_ON_ANY_OBJECT", K_GRANT_REVOKE_ON_ANY_OBJECT},
+    {"GRANT_REVOKE_ANY_DDL_RIGHT", K_GRANT_REVOKE_ANY_DDL_RIGHT}, {"CREATE_PRIVILEGED_ROLES", K_CREATE_PRIVILEGED_ROLES}, {"MODIFY_EXT_CONN_POOL", K_MODIFY_EXT_CONN_POOL},
 };
 
 constexpr Entry kErrorFunctionWords[] = {
-    {"GDSCODE", 294}, {"SQLCODE", 345}, {"SQLSTATE", 499}, {"EXCEPTION", 287}, {"MESSAGE", 569},
+    {"GDSCODE", K_GDSCODE}, {"SQLCODE", K_SQLCODE}, {"SQLSTATE", K_SQLSTATE}, {"EXCEPTION", K_EXCEPTION}, {"MESSAGE", K_MESSAGE},
 };
 // clang-format on
 
@@ -219,73 +219,73 @@ void ContextKeywords::AdjustContextKeywords(int token, int server_code, bool blo
   const bool modern = InSet(kModernCodes, server_code);
   const bool newest = InSet(kNewestCodes, server_code);
   switch (token) {
-    case 273:  // CREATE
-    case 258:  // ALTER
-    case 462:  // DROP
-    case 513:  // RECREATE
+    case K_CREATE:
+    case K_ALTER:
+    case K_DROP:
+    case K_RECREATE:
       if (modern) {
-        AddContextKeyword("PACKAGE", kTokPackage);
+        AddContextKeyword("PACKAGE", K_PACKAGE);
       }
       break;
-    case kTokPackage:
-      if (modern) {
-        RemoveContextKeyword("PACKAGE");
-        AddContextKeyword("BODY", kTokBody);
-      }
-      break;
-    case 332:  // PROCEDURE
-    case 362:  // TRIGGER
-    case 508:  // FUNCTION
+    case K_PACKAGE:
       if (modern) {
         RemoveContextKeyword("PACKAGE");
+        AddContextKeyword("BODY", K_BODY);
       }
       break;
-    case 338:  // SELECT
+    case K_PROCEDURE:
+    case K_TRIGGER:
+    case K_FUNCTION:
       if (modern) {
-        AddContextKeyword("FIRST", kTokFirst);
-        AddContextKeyword("NTH_VALUE", kTokNthValue);
+        RemoveContextKeyword("PACKAGE");
       }
       break;
-    case 292:  // FROM
+    case K_SELECT:
+      if (modern) {
+        AddContextKeyword("FIRST", K_FIRST);
+        AddContextKeyword("NTH_VALUE", K_NTH_VALUE);
+      }
+      break;
+    case K_FROM:
       if (modern) {
         RemoveContextKeyword("NTH_VALUE");
         RemoveContextKeyword("FIRST");
         RemoveContextKeyword("LAST");
       }
       break;
-    case kTokFirst:
+    case K_FIRST:
       RemoveContextKeyword("FIRST");
       break;
-    case kTokLast:
+    case K_LAST:
       RemoveContextKeyword("LAST");
       break;
-    case 509:  // OVER
+    case K_OVER:
       if (modern) {
-        AddContextKeyword("PARTITION", kTokPartition);
+        AddContextKeyword("PARTITION", K_PARTITION);
         RemoveContextKeyword("FIRST");
         RemoveContextKeyword("LAST");
       }
       break;
-    case 465:  // FETCH
+    case K_FETCH:
       RemoveContextKeyword("FIRST");
       RemoveContextKeyword("LAST");
       break;
-    case 279:  // DECLARE
+    case K_DECLARE:
       if (modern) {
-        AddContextKeyword("NO", kTokNo);
+        AddContextKeyword("NO", K_NO);
       }
       break;
-    case kTokKey:
+    case K_KEY:
       if (newest && !block_mode) {
         RemoveContextKeyword("KEY");
       }
       break;
-    case kTokMode:
+    case K_MODE:
       if (newest) {
         RemoveContextKeyword("MODE");
       }
       break;
-    case kTokSignature:
+    case K_SIGNATURE:
       RemoveContextKeyword("SIGNATURE");
       break;
     default:
@@ -297,27 +297,27 @@ int ContextKeywords::AdjustCryptFunctionKeywords(std::string_view function_name,
   const std::string name = UpperAscii(function_name);
   if (InSet(kNewestCodes, server_code)) {
     if (name == "ENCRYPT" || name == "DECRYPT") {
-      return kTokEncryptParen;
+      return T_ENCRYPT_PAREN;
     }
     if (name == "RSA_ENCRYPT" || name == "RSA_DECRYPT") {
-      AddContextKeyword("KEY", kTokKey);
-      return kTokRsaCryptParen;
+      AddContextKeyword("KEY", K_KEY);
+      return T_RSA_CRYPT_PAREN;
     }
     if (name == "RSA_SIGN") {
-      AddContextKeyword("KEY", kTokKey);
-      return kTokRsaSignParen;
+      AddContextKeyword("KEY", K_KEY);
+      return T_RSA_SIGN_PAREN;
     }
     if (name == "RSA_VERIFY") {
-      AddContextKeyword("SIGNATURE", kTokSignature);
-      return kTokRsaVerifyParen;
+      AddContextKeyword("SIGNATURE", K_SIGNATURE);
+      return T_RSA_VERIFY_PAREN;
     }
   }
   if (InSet(kModernCodes, server_code)) {
     if (name == "HASH") {
-      return kTokHashParen;
+      return T_HASH_PAREN;
     }
     if (name == "CRYPT_HASH") {
-      return kTokCryptHashParen;
+      return T_CRYPT_HASH_PAREN;
     }
   }
   return 0;
@@ -363,20 +363,20 @@ int AdjustCryptArgumentKeywords(std::string_view word, std::string_view call_nam
   const std::string upper = UpperAscii(word);
   if (call == "RSA_ENCRYPT" || call == "RSA_DECRYPT") {
     if (upper == "HASH") {
-      return kTokHashArg;
+      return T_HASH_ARG;
     }
     if (upper == "LPARAM") {
-      return kTokLParam;
+      return K_LPARAM;
     }
   } else if (call == "RSA_SIGN" || call == "RSA_VERIFY") {
     if (upper == "HASH") {
-      return kTokHashArg;
+      return T_HASH_ARG;
     }
     if (upper == "SALT_LENGTH") {
-      return kTokSaltLength;
+      return K_SALT_LENGTH;
     }
     if (upper == "SIGNATURE" && call == "RSA_VERIFY") {
-      return kTokSignature;
+      return K_SIGNATURE;
     }
   }
   return 0;

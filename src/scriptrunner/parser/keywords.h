@@ -6,49 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "scriptrunner/parser/block_tokens.h"
+#include "scriptrunner/toolbox/server_code.h"
+
 namespace qvs {
-
-// Server version codes that select keywords and language features.
-enum ServerCode : int {
-  kServerNone = 0,
-  kServerIB5X = 1,
-  kServerIB61 = 2,
-  kServerIB65 = 3,
-  kServerFB10 = 4,
-  kServerFB15 = 5,
-  kServerYA10 = 6,
-  kServerIB70 = 7,
-  kServerIB71 = 8,
-  kServerFB20 = 9,
-  kServerIB75 = 10,
-  kServerIB2007 = 11,
-  kServerFB21 = 12,
-  kServerFB25 = 13,
-  kServerIB2009 = 14,
-  kServerFB30 = 15,
-  kServerFB40 = 16,
-};
-
-// Token codes the keyword adjustments work with.
-inline constexpr int kTokFirst = 402;
-inline constexpr int kTokLast = 417;
-inline constexpr int kTokKey = 484;
-inline constexpr int kTokPackage = 505;
-inline constexpr int kTokBody = 506;
-inline constexpr int kTokPartition = 510;
-inline constexpr int kTokNthValue = 511;
-inline constexpr int kTokNo = 498;
-inline constexpr int kTokMode = 526;
-inline constexpr int kTokLParam = 541;
-inline constexpr int kTokHashArg = 542;
-inline constexpr int kTokSignature = 543;
-inline constexpr int kTokSaltLength = 544;
-inline constexpr int kTokEncryptParen = 571;
-inline constexpr int kTokHashParen = 572;
-inline constexpr int kTokCryptHashParen = 573;
-inline constexpr int kTokRsaCryptParen = 574;
-inline constexpr int kTokRsaSignParen = 575;
-inline constexpr int kTokRsaVerifyParen = 576;
 
 // Word -> token code, compared without regard to case; adding a word that is already there keeps
 // its first code. Serves as the keyword list of a parse and as a context keyword list.

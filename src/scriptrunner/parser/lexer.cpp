@@ -126,7 +126,7 @@ int BlockLexer::Scan() {
   if (pos_ >= text_.size()) {
     token_text_.clear();
     token_start_ = static_cast<int>(pos_);
-    return kTokEnd;
+    return 0;
   }
   const char c = Peek();
   if (IsQuote(c)) {
@@ -161,7 +161,7 @@ int BlockLexer::ScanQuoted(char quote) {
     if (close == std::string_view::npos) {
       pos_ = text_.size();
       Emit(start);
-      return kTokInvalid;
+      return T_INVALID;
     }
     if (close + 1 < text_.size() && text_[close + 1] == quote) {
       at = close + 2;  // a doubled quote stands for one
@@ -170,9 +170,9 @@ int BlockLexer::ScanQuoted(char quote) {
     pos_ = close + 1;
     Emit(start);
     if (quote == '"' && settings_.dialect != 1) {
-      return kTokIdentifier;
+      return T_IDENT;
     }
-    return kTokString;
+    return T_STRING;
   }
 }
 
@@ -190,7 +190,7 @@ int BlockLexer::ScanAlternativeQuote() {
     if (text_[at] == close && text_[at + 1] == '\'') {
       pos_ = at + 2;
       Emit(start);
-      return kTokString;
+      return T_STRING;
     }
     ++at;
   }
@@ -233,7 +233,7 @@ int BlockLexer::ScanNumber() {
         errors_.push_back(
             {InvalidNumericLiteralMessage(token_text_), token_start_, static_cast<int>(token_text_.size())});
       }
-      return kTokNumeric;
+      return T_NUMERIC;
     }
   }
   Emit(start);
@@ -241,7 +241,7 @@ int BlockLexer::ScanNumber() {
     errors_.push_back(
         {InvalidIntegerLiteralMessage(token_text_), token_start_, static_cast<int>(token_text_.size())});
   }
-  return kTokInteger;
+  return T_INTEGER;
 }
 
 int BlockLexer::LookUpKeyword(const std::string& upper) {
@@ -278,7 +278,7 @@ int BlockLexer::ScanWord() {
       code != 0) {
     return code;
   }
-  return kTokIdentifier;
+  return T_IDENT;
 }
 
 int BlockLexer::ScanSigilWord() {
@@ -289,12 +289,12 @@ int BlockLexer::ScanSigilWord() {
   }
   Emit(start);
   if (token_text_[0] == '@') {
-    return block_mode_ ? kTokNamespace : kTokInvalid;
+    return block_mode_ ? T_NAMESPACE : T_INVALID;
   }
   if (const int code = LookUpKeyword(UpperAscii(token_text_)); code != 0) {
     return code;
   }
-  return AllowsDollarNames(settings_.server_code) ? kTokIdentifier : kTokInvalid;
+  return AllowsDollarNames(settings_.server_code) ? T_IDENT : T_INVALID;
 }
 
 int BlockLexer::ScanUnderscoreWord() {
@@ -307,7 +307,7 @@ int BlockLexer::ScanUnderscoreWord() {
   if (const std::optional<int> code = keywords_.Find(token_text_)) {
     return *code;
   }
-  return block_mode_ ? kTokIdentifier : kTokCharsetIntroducer;
+  return block_mode_ ? T_IDENT : T_CHARSET_INTRODUCER;
 }
 
 int BlockLexer::ScanOperator() {
@@ -317,12 +317,10 @@ int BlockLexer::ScanOperator() {
     int code;
   };
   static constexpr Pair kPairs[] = {
-      {'|', '|', kTokConcat},     {'>', '=', kTokGreaterEqual}, {'<', '=', kTokLessEqual},
-      {'<', '>', kTokNotEqual},   {'!', '=', kTokNotEqual},     {'~', '=', kTokNotEqual},
-      {'^', '=', kTokNotEqual},   {'!', '>', kTokNotGreater},   {'~', '>', kTokNotGreater},
-      {'^', '>', kTokNotGreater}, {'!', '<', kTokNotLess},      {'~', '<', kTokNotLess},
-      {'^', '<', kTokNotLess},    {'=', '=', kTokDoubleEqual},  {'.', '=', kTokDotAssign},
-      {':', '=', kTokAssign},
+      {'|', '|', T_CONCAT}, {'>', '=', T_GEQ},          {'<', '=', T_LEQ},        {'<', '>', T_NEQ},
+      {'!', '=', T_NEQ},    {'~', '=', T_NEQ},          {'^', '=', T_NEQ},        {'!', '>', T_NGT},
+      {'~', '>', T_NGT},    {'^', '>', T_NGT},          {'!', '<', T_NLT},        {'~', '<', T_NLT},
+      {'^', '<', T_NLT},    {'=', '=', T_DOUBLE_EQUAL}, {'.', '=', T_DOT_ASSIGN}, {':', '=', T_ASSIGN},
   };
   const std::size_t start = pos_;
   const char c = Peek();

@@ -11,28 +11,6 @@
 
 namespace qvs {
 
-// Token codes of the scanner besides single characters and keywords.
-enum TokenCode : int {
-  kTokEnd = 0,
-  kTokNumeric = 368,
-  kTokInteger = 369,
-  kTokIdentifier = 370,
-  kTokString = 371,
-  kTokCharsetIntroducer = 372,
-  kTokConcat = 373,
-  kTokGreaterEqual = 374,
-  kTokLessEqual = 375,
-  kTokNotEqual = 376,
-  kTokNotGreater = 377,
-  kTokNotLess = 378,
-  kTokEmptySlot = 379,
-  kTokInvalid = 380,
-  kTokDoubleEqual = 444,
-  kTokDotAssign = 485,
-  kTokAssign = 493,
-  kTokNamespace = 578,
-};
-
 // A finding of the scanner that the parse reports as an error of its own (the parse goes on or
 // ends as the grammar decides; nothing is thrown).
 struct ScanError {

@@ -10,7 +10,6 @@ namespace {
 
 enum class ParseMode { kBlock, kPSQL, kExecuteBlock };
 
-constexpr int kTokBlock = 470;
 constexpr int kShortMessageLimit = 78;
 constexpr int kLongMessageLimit = 1021;
 
@@ -67,7 +66,7 @@ std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, int ser
     root.message_limit = long_messages ? kLongMessageLimit : kShortMessageLimit;
   }
   if (mode == ParseMode::kExecuteBlock) {
-    state.Keywords().Add("BLOCK", kTokBlock);
+    state.Keywords().Add("BLOCK", K_BLOCK);
   }
   qvs_block_parse(state);  // the result is in the error list
   Finish(root, text);

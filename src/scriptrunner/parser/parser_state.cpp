@@ -71,7 +71,7 @@ int ParserState::Lex(BlockSemantic* value) {
     const ScanError& error = scan_errors[reported_scan_errors_];
     current_->ReportSyntaxError(kErrSyntax, error.message, error.position, error.length);
   }
-  if (code == kTokInteger) {
+  if (code == T_INTEGER) {
     if (const auto literal = ConvertIntegerLiteral(text)) {
       value->number = literal->value;
     }

@@ -170,30 +170,23 @@ Variant Arithmetic(const Variant& left, const Variant& right, ArithOp op) {
       return IntegerResult(result, kind == Number::kInt64);
     }
   } else if (kind == Number::kCurrency) {
-    const auto scaled = [](const Number& n) {
-      return n.kind == Number::kCurrency ? n.integer : n.integer * kCurrencyScale;
+    // The money type rounds a product to four decimals and raises when a result leaves its range.
+    const auto money = [](const Number& n) {
+      return n.kind == Number::kCurrency ? base::Currency::FromRaw(n.integer)
+                                         : base::Currency::FromInt64(n.integer);
     };
-    std::int64_t result = 0;
-    bool overflow = false;
-    switch (op) {
-      case ArithOp::kAdd:
-        overflow = __builtin_add_overflow(scaled(a), scaled(b), &result);
-        break;
-      case ArithOp::kSubtract:
-        overflow = __builtin_sub_overflow(scaled(a), scaled(b), &result);
-        break;
-      case ArithOp::kMultiply: {
-        const __int128 product = static_cast<__int128>(scaled(a)) * scaled(b) / kCurrencyScale;
-        overflow = product > std::numeric_limits<std::int64_t>::max() ||
-                   product < std::numeric_limits<std::int64_t>::min();
-        result = static_cast<std::int64_t>(product);
-        break;
+    try {
+      switch (op) {
+        case ArithOp::kAdd:
+          return Variant(money(a) + money(b));
+        case ArithOp::kSubtract:
+          return Variant(money(a) - money(b));
+        case ArithOp::kMultiply:
+          return Variant(money(a) * money(b));
       }
-    }
-    if (overflow) {
+    } catch (const base::CurrencyError&) {
       throw VariantError("Arithmetic overflow");
     }
-    return Variant::CurrencyRaw(result);
   }
   const double x = a.AsDouble();
   const double y = b.AsDouble();

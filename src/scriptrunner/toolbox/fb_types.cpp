@@ -1,5 +1,7 @@
 #include "scriptrunner/toolbox/fb_types.h"
 
+#include "fb/sql_type.h"
+
 #include <array>
 #include <cstdlib>
 
@@ -82,16 +84,16 @@ std::string ExactNumeric(int sub_type, int precision, int default_precision, int
 const base::StringList& ServerVersionNames() {
   static const base::StringList names = [] {
     base::StringList list;
-    const std::pair<const char*, int> entries[] = {
-        {"Unknown", kServerUnknown},       {"Firebird 1.0", kServerFB10},  {"Firebird 1.5", kServerFB15},
+    const std::pair<const char*, ServerCode> entries[] = {
+        {"Unknown", kServerNone},          {"Firebird 1.0", kServerFB10},  {"Firebird 1.5", kServerFB15},
         {"Firebird 2.0", kServerFB20},     {"Firebird 2.1", kServerFB21},  {"Firebird 2.5", kServerFB25},
-        {"Firebird 3.0", kServerFB30},     {"Firebird 4.0", kServerFB40},  {"InterBase 5.x", kServerIB5},
+        {"Firebird 3.0", kServerFB30},     {"Firebird 4.0", kServerFB40},  {"InterBase 5.x", kServerIB5X},
         {"InterBase 6.1", kServerIB61},    {"InterBase 6.5", kServerIB65}, {"InterBase 7.0", kServerIB70},
         {"InterBase 7.1", kServerIB71},    {"InterBase 7.5", kServerIB75}, {"InterBase 2007", kServerIB2007},
         {"InterBase 2009", kServerIB2009}, {"Yaffil 1.0", kServerYA10},
     };
     for (const auto& [name, code] : entries) {
-      list.AddObject(name, code);
+      list.AddObject(name, static_cast<int>(code));
     }
     return list;
   }();
@@ -99,7 +101,8 @@ const base::StringList& ServerVersionNames() {
 }
 
 std::string IBTypeToStr(int field_type, int sub_type, int field_length, int scale, int segment_size,
-                        int char_length, int precision, int dialect, bool with_size, int server_version) {
+                        int char_length, int precision, int dialect, bool with_size,
+                        ServerCode server_version) {
   int s = std::abs(scale);
   if (dialect == 1 && scale < -15) {
     s = 15;
@@ -176,54 +179,22 @@ std::string IBTypeToStr(int field_type, int sub_type, int field_length, int scal
 }
 
 int SQLTypeToFieldType(int sql_type) {
-  switch (sql_type) {
-    case 448:
-      return 37;
-    case 452:
-      return 14;
-    case 480:
-      return 27;
-    case 482:
-      return 10;
-    case 496:
-      return 8;
-    case 500:
-      return 7;
-    case 510:
-      return 35;
-    case 520:
-      return 261;
-    case 530:
-      return 11;
-    case 540:
-      return 255;
-    case 550:
-      return 9;
-    case 560:
-      return 13;
-    case 570:
-      return 12;
-    case 580:
-      return 16;
-    case 590:
-      return 17;
-    case 32752:
-      return 26;
-    case 32754:
-      return 29;
-    case 32756:
-      return 28;
-    case 32760:
-      return 24;
-    case 32762:
-      return 25;
-    case 32764:
-      return 23;
-    case 32766:
-      return 299;
-    default:
-      return 0;
+  using fb::SqlType;
+  static constexpr std::pair<SqlType, int> kFieldTypes[] = {
+      {SqlType::kVarying, 37},     {SqlType::kText, 14},    {SqlType::kDouble, 27},
+      {SqlType::kFloat, 10},       {SqlType::kLong, 8},     {SqlType::kShort, 7},
+      {SqlType::kTimestamp, 35},   {SqlType::kBlob, 261},   {SqlType::kDFloat, 11},
+      {SqlType::kArray, 255},      {SqlType::kQuad, 9},     {SqlType::kTime, 13},
+      {SqlType::kDate, 12},        {SqlType::kInt64, 16},   {SqlType::kInt128, 26},
+      {SqlType::kTimestampTz, 29}, {SqlType::kTimeTz, 28},  {SqlType::kDecFloat16, 24},
+      {SqlType::kDecFloat34, 25},  {SqlType::kBoolean, 23}, {SqlType::kNull, 299},
+  };
+  for (const auto& [type, field_type] : kFieldTypes) {
+    if (static_cast<int>(type) == sql_type) {
+      return field_type;
+    }
   }
+  return 0;
 }
 
 TriggerType DecodeTriggerType(std::int64_t type) {

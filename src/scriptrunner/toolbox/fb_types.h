@@ -7,34 +7,17 @@
 #include <string_view>
 
 #include "base/string_list.h"
+#include "scriptrunner/toolbox/server_code.h"
 
 namespace qvs {
-
-// Server version codes.
-inline constexpr int kServerUnknown = 0;
-inline constexpr int kServerIB5 = 1;
-inline constexpr int kServerIB61 = 2;
-inline constexpr int kServerIB65 = 3;
-inline constexpr int kServerFB10 = 4;
-inline constexpr int kServerFB15 = 5;
-inline constexpr int kServerYA10 = 6;
-inline constexpr int kServerIB70 = 7;
-inline constexpr int kServerIB71 = 8;
-inline constexpr int kServerFB20 = 9;
-inline constexpr int kServerIB75 = 10;
-inline constexpr int kServerIB2007 = 11;
-inline constexpr int kServerFB21 = 12;
-inline constexpr int kServerFB25 = 13;
-inline constexpr int kServerIB2009 = 14;
-inline constexpr int kServerFB30 = 15;
-inline constexpr int kServerFB40 = 16;
 
 // The version names, each with its code as the item's object.
 const base::StringList& ServerVersionNames();
 
 // SQL type text of a column from its catalog description; empty for an unknown type code.
 std::string IBTypeToStr(int field_type, int sub_type, int field_length, int scale, int segment_size,
-                        int char_length, int precision, int dialect, bool with_size, int server_version);
+                        int char_length, int precision, int dialect, bool with_size,
+                        ServerCode server_version);
 // RDB$FIELD_TYPE of an XSQLVAR SQL type (null bit removed); 0 when unknown.
 int SQLTypeToFieldType(int sql_type);
 

@@ -68,7 +68,7 @@ std::string TextOrEmpty(const fb::Statement& statement, std::size_t column) {
   return statement.IsNull(column) ? std::string() : Trim(statement.Get(column).AsString());
 }
 
-int CodeFromVersionText(const std::string& version_text) {
+ServerCode CodeFromVersionText(const std::string& version_text) {
   const std::string upper = UTF8UpperCase(version_text);
   if (upper.find("FIREBIRD") != std::string::npos) {
     return kServerFB15;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "scriptrunner/toolbox/fb_types.h"
+
 namespace fb {
 class Attachment;
 }
@@ -29,7 +31,7 @@ inline constexpr std::uint32_t kFeatureRelationTypes = 0x8000;
 inline constexpr std::uint32_t kFeatureSqlSecurity = 0x10000;
 
 struct ServerVersionInfo {
-  int code = 0;  // kServerUnknown .. kServerFB40
+  ServerCode code = kServerNone;
   std::uint32_t features = 0;
   std::string charset;    // the database's default character set
   std::string collation;  // and its default collation

@@ -8,7 +8,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/driver/database_services.h"
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/statement_kinds.h"
 #include "temp_database.h"
 
@@ -25,11 +25,11 @@ class ScriptExecution : public testing::Test {
       errors_.push_back(error.what());
       last_error_code_ = error.ErrorCode;
       last_error_text_ = error.StatementText;
-      last_error_kind_ = error.Statement ? error.Statement->Kind : -1;
+      last_error_kind_ = error.Statement ? error.Statement->Kind : StatementKind::kUnknown;
     };
     engine_.Events().OnAfterExecuteStatement = [this](TpFIBScript&, const TScriptStatement& statement,
                                                       const std::string&, bool succeeded) {
-      after_.push_back(std::to_string(statement.Kind) + (succeeded ? "+" : "-"));
+      after_.push_back(std::string(KindInfo(statement.Kind).keywords) + (succeeded ? "+" : "-"));
     };
   }
 
@@ -59,7 +59,7 @@ class ScriptExecution : public testing::Test {
   std::vector<std::string> after_;
   int last_error_code_ = 0;
   std::string last_error_text_;
-  int last_error_kind_ = -1;
+  StatementKind last_error_kind_ = StatementKind::kUnknown;
 };
 
 TEST_F(ScriptExecution, CreateInsertWithParametersReinsertSelect) {
@@ -77,8 +77,9 @@ TEST_F(ScriptExecution, CreateInsertWithParametersReinsertSelect) {
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_EQ(Query("SELECT ID, NAME, NOTE FROM T ORDER BY ID"),
             (Rows{"1|one|at 12:30", "3|three|x", "4|four|<null>"}));
-  EXPECT_EQ(after_, (std::vector<std::string>{"80+", "93+", "1+", "9+", "74+", "74+", "107+", "101+", "75+",
-                                              "76+", "107+", "70+"}));
+  EXPECT_EQ(after_, (std::vector<std::string>{"SET SQL DIALECT+", "SET LOGINPROMPT+", "CREATE DATABASE+",
+                                              "CREATE TABLE+", "INSERT+", "INSERT+", "REINSERT+", "SELECT+",
+                                              "UPDATE+", "DELETE+", "REINSERT+", "COMMIT+"}));
 }
 
 TEST_F(ScriptExecution, FailuresCountAndDecideWhatRemains) {
@@ -189,12 +190,13 @@ TEST_F(ScriptExecution, SkippedStatementsAndTheErrorRecord) {
       "INSERT INTO NOPE VALUES (3);\n"
       "COMMIT;\n");
   EXPECT_EQ(Query("SELECT A FROM T"), (Rows{"1"}));
-  EXPECT_EQ(after_, (std::vector<std::string>{"80+", "93+", "1+", "9+", "74+", "74-", "70+"}));
+  EXPECT_EQ(after_, (std::vector<std::string>{"SET SQL DIALECT+", "SET LOGINPROMPT+", "CREATE DATABASE+",
+                                              "CREATE TABLE+", "INSERT+", "INSERT-", "COMMIT+"}));
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_NE(errors_[0].find("Table unknown"), std::string::npos) << errors_[0];
   EXPECT_NE(last_error_code_, 0);
   EXPECT_EQ(last_error_text_, "INSERT INTO NOPE VALUES (3)");
-  EXPECT_EQ(last_error_kind_, kKindInsert);
+  EXPECT_EQ(last_error_kind_, StatementKind::kInsert);
 }
 
 TEST_F(ScriptExecution, ConnectToAnExistingDatabase) {
@@ -222,7 +224,7 @@ TEST_F(ScriptExecution, ConnectionFailures) {
   ASSERT_EQ(errors_.size(), 4u);
   EXPECT_EQ(errors_[1], "Database name not defined!");
   EXPECT_EQ(errors_[3], "Database is not connected");
-  EXPECT_EQ(after_, (std::vector<std::string>{"0-", "0-", "1-", "74-"}));
+  EXPECT_EQ(after_, (std::vector<std::string>{"CONNECT-", "CONNECT-", "CREATE DATABASE-", "INSERT-"}));
 }
 
 TEST_F(ScriptExecution, RunnerShowsTheFailingStatementAndSetsTheExitCode) {

@@ -3,14 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/statement_kinds.h"
 
 namespace qvs {
 namespace {
 
+using enum StatementKind;
+
 struct Classified {
-  int kind;
+  StatementKind kind;
   std::string name;
   std::string extra;
   std::string text;
@@ -18,7 +20,8 @@ struct Classified {
 };
 
 void PrintTo(const Classified& c, std::ostream* out) {
-  *out << "{" << c.kind << ", '" << c.name << "', '" << c.extra << "', '" << c.text << "'}";
+  *out << "{" << KindInfo(c.kind).keywords << ", '" << c.name << "', '" << c.extra << "', '" << c.text
+       << "'}";
 }
 
 struct Recorded {
@@ -47,45 +50,47 @@ TEST(StatementKinds, FirstWordsGiveKindNameAndExtra) {
     std::string script;
     std::vector<Classified> expected;
   } cases[] = {
-      {"CREATE TABLE CUSTOMERS (A INT);", {{9, "CUSTOMERS", "", "CREATE TABLE CUSTOMERS (A INT)"}}},
+      {"CREATE TABLE CUSTOMERS (A INT);",
+       {{kCreateTable, "CUSTOMERS", "", "CREATE TABLE CUSTOMERS (A INT)"}}},
       {"create global temporary table \"Tmp\" (A INT);",
-       {{9, "\"Tmp\"", "", "create global temporary table \"Tmp\" (A INT)"}}},
-      {"CREATE UNIQUE DESC INDEX IX ON T(A);", {{33, "IX", "", "CREATE UNIQUE DESC INDEX IX ON T(A)"}}},
+       {{kCreateTable, "\"Tmp\"", "", "create global temporary table \"Tmp\" (A INT)"}}},
+      {"CREATE UNIQUE DESC INDEX IX ON T(A);",
+       {{kCreateIndex, "IX", "", "CREATE UNIQUE DESC INDEX IX ON T(A)"}}},
       {"CREATE EXCEPTION E_BAD 'It''s bad';",
-       {{25, "E_BAD", "It's bad", "CREATE EXCEPTION E_BAD 'It''s bad'"}}},
+       {{kCreateException, "E_BAD", "It's bad", "CREATE EXCEPTION E_BAD 'It''s bad'"}}},
       {"CREATE SEQUENCE S; SET GENERATOR S TO 5; DROP GENERATOR S;",
-       {{28, "S", "", "CREATE SEQUENCE S"},
-        {29, "S", "", "SET GENERATOR S TO 5"},
-        {30, "S", "", "DROP GENERATOR S"}}},
+       {{kCreateGenerator, "S", "", "CREATE SEQUENCE S"},
+        {kSetGenerator, "S", "", "SET GENERATOR S TO 5"},
+        {kDropGenerator, "S", "", "DROP GENERATOR S"}}},
       {"INSERT INTO T (A) VALUES (1); REINSERT (2);",
-       {{74, "T", "", "INSERT INTO T (A) VALUES (1)"}, {107, "T", "", "REINSERT (2)"}}},
+       {{kInsert, "T", "", "INSERT INTO T (A) VALUES (1)"}, {kReinsert, "T", "", "REINSERT (2)"}}},
       {"UPDATE OR INSERT INTO T (A) VALUES (1) MATCHING (A); UPDATE T SET A = 1;",
-       {{132, "T", "", "UPDATE OR INSERT INTO T (A) VALUES (1) MATCHING (A)"},
-        {75, "T", "", "UPDATE T SET A = 1"}}},
+       {{kUpdateOrInsert, "T", "", "UPDATE OR INSERT INTO T (A) VALUES (1) MATCHING (A)"},
+        {kUpdate, "T", "", "UPDATE T SET A = 1"}}},
       {"MERGE INTO T USING S ON T.A = S.A WHEN MATCHED THEN DELETE; DELETE FROM \"q\";",
-       {{130, "T", "", "MERGE INTO T USING S ON T.A = S.A WHEN MATCHED THEN DELETE"},
-        {76, "\"q\"", "", "DELETE FROM \"q\""}}},
+       {{kMerge, "T", "", "MERGE INTO T USING S ON T.A = S.A WHEN MATCHED THEN DELETE"},
+        {kDelete, "\"q\"", "", "DELETE FROM \"q\""}}},
       // A statement cut short never swallows the next one.
-      {"DELETE; COMMIT WORK;", {{76, "", "", "DELETE"}, {70, "", "", "COMMIT WORK"}}},
+      {"DELETE; COMMIT WORK;", {{kDelete, "", "", "DELETE"}, {kCommit, "", "", "COMMIT WORK"}}},
       {"SET BAIL ON; SET ROLE R; SET SQL DIALECT 3;",
-       {{92, "ON", "", "SET BAIL ON"},
-        {133, "R", "", "SET ROLE R"},
-        {80, "DIALECT", "", "SET SQL DIALECT 3"}}},
+       {{kIgnoredSetOption, "ON", "", "SET BAIL ON"},
+        {kUnknown, "R", "", "SET ROLE R"},
+        {kSetSqlDialect, "DIALECT", "", "SET SQL DIALECT 3"}}},
       {"DESCRIBE FIELD NAME TABLE CUSTOMERS 'Name';",
-       {{62, "CUSTOMERS", "NAME", "DESCRIBE FIELD NAME TABLE CUSTOMERS 'Name'"}}},
+       {{kDescribeField, "CUSTOMERS", "NAME", "DESCRIBE FIELD NAME TABLE CUSTOMERS 'Name'"}}},
       {"COMMENT ON COLUMN T.C IS 'x'; COMMENT ON PROCEDURE PARAMETER P.A IS 'y';",
-       {{123, "T", "T.C", "COMMENT ON COLUMN T.C IS 'x'"},
-        {124, "P", "P.A", "COMMENT ON PROCEDURE PARAMETER P.A IS 'y'"}}},
+       {{kCommentOnColumn, "T", "T.C", "COMMENT ON COLUMN T.C IS 'x'"},
+        {kCommentOnParameter, "P", "P.A", "COMMENT ON PROCEDURE PARAMETER P.A IS 'y'"}}},
       {"CONNECT 'db.fdb' USER 'u'; RECONNECT; DROP DATABASE;",
-       {{0, "'db.fdb'", "", "CONNECT 'db.fdb' USER 'u'"},
-        {105, "'db.fdb'", "", "RECONNECT"},
-        {3, "'db.fdb'", "", "DROP DATABASE"}}},
+       {{kConnect, "'db.fdb'", "", "CONNECT 'db.fdb' USER 'u'"},
+        {kReconnect, "'db.fdb'", "", "RECONNECT"},
+        {kDropDatabase, "'db.fdb'", "", "DROP DATABASE"}}},
       {"EXECUTE PROCEDURE P_X 1; EXECUTE STATEMENT 'x'; WITH A AS (SELECT 1 X FROM R) SELECT X FROM A;",
-       {{98, "P_X", "", "EXECUTE PROCEDURE P_X 1"},
-        {133, "", "", "EXECUTE STATEMENT 'x'"},
-        {131, "", "", "WITH A AS (SELECT 1 X FROM R) SELECT X FROM A"}}},
+       {{kExecuteProcedure, "P_X", "", "EXECUTE PROCEDURE P_X 1"},
+        {kUnknown, "", "", "EXECUTE STATEMENT 'x'"},
+        {kWith, "", "", "WITH A AS (SELECT 1 X FROM R) SELECT X FROM A"}}},
       {"GRANT SELECT ON T TO PUBLIC; FOO BAR;",
-       {{96, "", "", "GRANT SELECT ON T TO PUBLIC"}, {133, "", "", "FOO BAR"}}},
+       {{kGrant, "", "", "GRANT SELECT ON T TO PUBLIC"}, {kUnknown, "", "", "FOO BAR"}}},
   };
   for (const auto& test_case : cases) {
     SCOPED_TRACE(test_case.script);
@@ -102,39 +107,42 @@ TEST(StatementKinds, PsqlBodiesAreReadToTheirEnd) {
   } cases[] = {
       // With ";" as terminator the body keeps its inner ";" and the final one.
       {"create or alter procedure P AS BEGIN X = 1; Y = 2; END; SELECT 1 FROM R;",
-       {{17, "P", "", "create or alter procedure P AS BEGIN X = 1; Y = 2; END;"},
-        {101, "", "", "SELECT 1 FROM R"}}},
+       {{kCreateProcedure, "P", "", "create or alter procedure P AS BEGIN X = 1; Y = 2; END;"},
+        {kSelect, "", "", "SELECT 1 FROM R"}}},
       {"RECREATE PROCEDURE P AS BEGIN IF (A = 1) THEN BEGIN X = 1; END ELSE X = 2; END;",
-       {{20, "P", "", "RECREATE PROCEDURE P AS BEGIN IF (A = 1) THEN BEGIN X = 1; END ELSE X = 2; END;"}}},
+       {{kRecreateProcedure, "P", "",
+         "RECREATE PROCEDURE P AS BEGIN IF (A = 1) THEN BEGIN X = 1; END ELSE X = 2; END;"}}},
       {"CREATE PROCEDURE P AS BEGIN X = CASE WHEN A = 1 THEN 2 ELSE 3 END; Y = 1; END;",
-       {{17, "P", "", "CREATE PROCEDURE P AS BEGIN X = CASE WHEN A = 1 THEN 2 ELSE 3 END; Y = 1; END;"}}},
+       {{kCreateProcedure, "P", "",
+         "CREATE PROCEDURE P AS BEGIN X = CASE WHEN A = 1 THEN 2 ELSE 3 END; Y = 1; END;"}}},
       {"CREATE PROCEDURE P AS DECLARE X INT; DECLARE PROCEDURE S AS BEGIN X = 1; END BEGIN EXECUTE PROCEDURE "
        "S; END;",
-       {{17, "P", "",
+       {{kCreateProcedure, "P", "",
          "CREATE PROCEDURE P AS DECLARE X INT; DECLARE PROCEDURE S AS BEGIN X = 1; END BEGIN EXECUTE "
          "PROCEDURE S; "
          "END;"}}},
       {"CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN NEW.A = 1; END;",
-       {{21, "TR", "", "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN NEW.A = 1; END;"}}},
+       {{kCreateTrigger, "TR", "", "CREATE TRIGGER TR FOR T BEFORE INSERT AS BEGIN NEW.A = 1; END;"}}},
       {"ALTER TRIGGER TR INACTIVE; ALTER TRIGGER TR AS BEGIN NEW.A = 2; END;",
-       {{22, "TR", "", "ALTER TRIGGER TR INACTIVE"},
-        {22, "TR", "", "ALTER TRIGGER TR AS BEGIN NEW.A = 2; END;"}}},
+       {{kAlterTrigger, "TR", "", "ALTER TRIGGER TR INACTIVE"},
+        {kAlterTrigger, "TR", "", "ALTER TRIGGER TR AS BEGIN NEW.A = 2; END;"}}},
       {"EXECUTE BLOCK AS DECLARE X INT; BEGIN X = 1; END;",
-       {{99, "", "", "EXECUTE BLOCK AS DECLARE X INT; BEGIN X = 1; END;"}}},
+       {{kExecuteBlock, "", "", "EXECUTE BLOCK AS DECLARE X INT; BEGIN X = 1; END;"}}},
       {"EXECUTE BLOCK (A INT = :A) RETURNS (B INT) AS BEGIN B = :A; SUSPEND; END;",
-       {{99, "", "", "EXECUTE BLOCK (A INT = :A) RETURNS (B INT) AS BEGIN B = :A; SUSPEND; END;"}}},
+       {{kExecuteBlock, "", "",
+         "EXECUTE BLOCK (A INT = :A) RETURNS (B INT) AS BEGIN B = :A; SUSPEND; END;"}}},
       {"CREATE FUNCTION F (A INT) RETURNS INT EXTERNAL NAME 'm!f' ENGINE UDR; SELECT 1 FROM R;",
-       {{47, "F", "", "CREATE FUNCTION F (A INT) RETURNS INT EXTERNAL NAME 'm!f' ENGINE UDR;"},
-        {101, "", "", "SELECT 1 FROM R"}}},
+       {{kCreateFunction, "F", "", "CREATE FUNCTION F (A INT) RETURNS INT EXTERNAL NAME 'm!f' ENGINE UDR;"},
+        {kSelect, "", "", "SELECT 1 FROM R"}}},
       {"CREATE PACKAGE PK AS BEGIN PROCEDURE X; END; RECREATE PACKAGE BODY PK AS BEGIN PROCEDURE X AS BEGIN "
        "END END;",
-       {{41, "PK", "", "CREATE PACKAGE PK AS BEGIN PROCEDURE X; END;"},
-        {45, "PK", "", "RECREATE PACKAGE BODY PK AS BEGIN PROCEDURE X AS BEGIN END END;"}}},
+       {{kCreatePackage, "PK", "", "CREATE PACKAGE PK AS BEGIN PROCEDURE X; END;"},
+        {kRecreatePackageBody, "PK", "", "RECREATE PACKAGE BODY PK AS BEGIN PROCEDURE X AS BEGIN END END;"}}},
       {"EXECUTE QVSBLOCK AS BEGIN TRY X = 1; EXCEPT X = 2; END; Y = 3; END;",
-       {{100, "", "", "EXECUTE QVSBLOCK AS BEGIN TRY X = 1; EXCEPT X = 2; END; Y = 3; END;"}}},
+       {{kExecuteQvsBlock, "", "", "EXECUTE QVSBLOCK AS BEGIN TRY X = 1; EXCEPT X = 2; END; Y = 3; END;"}}},
       // With another terminator a ";" ends nothing.
       {"SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN X = 1; END^\nSET TERM ; ^",
-       {{17, "P", "", "CREATE PROCEDURE P AS BEGIN X = 1; END"}}},
+       {{kCreateProcedure, "P", "", "CREATE PROCEDURE P AS BEGIN X = 1; END"}}},
   };
   for (const auto& test_case : cases) {
     SCOPED_TRACE(test_case.script);
@@ -153,7 +161,7 @@ TEST(StatementKinds, ReadingFailures) {
   EXPECT_EQ(batch.errors,
             (std::vector<std::string>{"Invalid BATCH statement: must be BATCH START or BATCH EXECUTE."}));
   ASSERT_EQ(batch.statements.size(), 1u);
-  EXPECT_EQ(batch.statements[0].kind, kKindUnknown);
+  EXPECT_EQ(batch.statements[0].kind, kUnknown);
 }
 
 TEST(StatementKinds, Descriptions) {

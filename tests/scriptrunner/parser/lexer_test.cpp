@@ -28,7 +28,7 @@ std::vector<std::string> Tokens(const Scan& scan) {
   lexer.SetBlockMode(scan.block_mode);
   lexer.SetContextKeywords(&context);
   std::vector<std::string> out;
-  for (int code = lexer.BlockLex(); code != qvs::kTokEnd; code = lexer.BlockLex()) {
+  for (int code = lexer.BlockLex(); code != 0; code = lexer.BlockLex()) {
     out.push_back(std::to_string(code) + ":" + lexer.TokenText());
     if (out.size() > 100) {
       break;  // a scanner that stops advancing must not hang the test
@@ -101,7 +101,7 @@ TEST(BlockLexer, PositionsCountCrLfAsTwo) {
   BlockLexer lexer(text, keywords, {});
   std::vector<int> starts;
   std::vector<std::string> texts;
-  while (lexer.BlockLex() != qvs::kTokEnd) {
+  while (lexer.BlockLex() != 0) {
     starts.push_back(lexer.TokenStart());
     texts.push_back(lexer.TokenText());
     EXPECT_EQ(lexer.CurrentPosition(), lexer.TokenStart() + static_cast<int>(lexer.TokenText().size()));
@@ -131,7 +131,7 @@ TEST(BlockLexer, RingOfRecentTokenStarts) {
   EXPECT_EQ(lexer.RecentTokenStart(11), -1);
   lexer.Reset();
   EXPECT_EQ(lexer.RecentTokenStart(1), -1);
-  EXPECT_EQ(lexer.BlockLex(), qvs::kTokIdentifier);
+  EXPECT_EQ(lexer.BlockLex(), qvs::T_IDENT);
   EXPECT_EQ(lexer.TokenStart(), 0);
 }
 
@@ -142,7 +142,7 @@ TEST(BlockLexer, ContextKeywordsAndOverride) {
   BlockLexer lexer("select first 1 first from t first x y", keywords, {3, qvs::kServerFB40});
   lexer.SetContextKeywords(&context);
   std::vector<int> codes;
-  for (int code = lexer.BlockLex(); code != qvs::kTokEnd; code = lexer.BlockLex()) {
+  for (int code = lexer.BlockLex(); code != 0; code = lexer.BlockLex()) {
     codes.push_back(code);
     if (codes.size() == 8) {
       lexer.SetNextTokenOverride(541);
@@ -170,7 +170,7 @@ TEST(BlockLexer, NumbersBeyondTheirTypeAreRecordedNotThrown) {
   BlockLexer lexer(text, keywords, {});
   std::vector<int> codes;
   EXPECT_NO_THROW({
-    for (int code = lexer.BlockLex(); code != qvs::kTokEnd; code = lexer.BlockLex()) {
+    for (int code = lexer.BlockLex(); code != 0; code = lexer.BlockLex()) {
       codes.push_back(code);
     }
   });

@@ -79,6 +79,10 @@ TEST(Variant, Arithmetic) {
       {"currency + int is exact", qvs::VarAdd(Variant::CurrencyRaw(1), I(1)), Variant::CurrencyRaw(10001)},
       {"currency * currency", qvs::VarMultiply(Variant::CurrencyRaw(15000), Variant::CurrencyRaw(20000)),
        Variant::CurrencyRaw(30000)},
+      {"currency product rounds to four decimals",
+       qvs::VarMultiply(Variant::CurrencyRaw(3), Variant::CurrencyRaw(5000)), Variant::CurrencyRaw(2)},
+      {"currency product rounds negative too",
+       qvs::VarMultiply(Variant::CurrencyRaw(-7), Variant::CurrencyRaw(5000)), Variant::CurrencyRaw(-4)},
       {"date + int stays a date", qvs::VarAdd(Variant::Date(100.25), I(1)), Variant::Date(101.25)},
       {"date - date is days", qvs::VarSubtract(Variant::Date(101), Variant::Date(100)), D(1)},
       {"division is real", qvs::VarDivide(I(7), I(2)), D(3.5)},
@@ -93,6 +97,11 @@ TEST(Variant, Arithmetic) {
   }
   EXPECT_THROW(qvs::VarAdd(Variant("abc"), I(1)), qvs::VariantError);
   EXPECT_THROW(qvs::VarDivide(I(1), I(0)), qvs::VariantError);
+  // An integer too large for money, and a sum past its range, raise instead of wrapping.
+  EXPECT_THROW(qvs::VarAdd(Variant::CurrencyRaw(1), Variant(std::numeric_limits<std::int64_t>::max())),
+               qvs::VariantError);
+  EXPECT_THROW(qvs::VarAdd(Variant::CurrencyRaw(std::numeric_limits<std::int64_t>::max()), I(1)),
+               qvs::VariantError);
   EXPECT_THROW(qvs::VarAdd(Variant(qvs::VariantArray{0, {I(1)}}), I(1)), qvs::VariantError);
 }
 

@@ -124,10 +124,10 @@ TEST_F(RunnerRun, StatementLinesAndErrors) {
     auto before = engine.Events().OnBeforeExecuteStatement;
     engine.Events().OnBeforeExecuteStatement = [before, starts](TpFIBScript& sender,
                                                                 TScriptStatement& statement) {
-      statement.Kind = starts(statement.Text, "INPUT")     ? kKindInput
-                       : starts(statement.Text, "CONNECT") ? kKindConnect
-                                                           : kKindUnknown;
-      statement.ObjectName = statement.Kind == kKindInput ? "'part.sql'" : "'db'";
+      statement.Kind = starts(statement.Text, "INPUT")     ? StatementKind::kInput
+                       : starts(statement.Text, "CONNECT") ? StatementKind::kConnect
+                                                           : StatementKind::kUnknown;
+      statement.ObjectName = statement.Kind == StatementKind::kInput ? "'part.sql'" : "'db'";
       statement.Extra = "User: u";
       before(sender, statement);
     };

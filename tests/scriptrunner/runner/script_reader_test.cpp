@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "scriptrunner/engine/pfib_script.h"
+#include "scriptrunner/engine/script_engine.h"
 
 namespace qvs {
 namespace {
 
 struct Seen {
-  int kind;
+  StatementKind kind;
   std::string text;
   std::int64_t start_pos;
   std::int64_t end_pos;

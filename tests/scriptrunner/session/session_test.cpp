@@ -154,6 +154,27 @@ TEST_F(SessionTest, StateFileHoldsThePositionAfterTheLastCommit) {
   EXPECT_FALSE(std::filesystem::exists(Path("none.ini")));
 }
 
+// The commits that SET TRPARAMS and SET TRANSACTION force move the resume position too: a resumed
+// run must not insert the committed rows again.
+TEST_F(SessionTest, ParameterSwitchCommitsMoveTheResumePosition) {
+  for (const char* change : {"SET TRPARAMS 'read_committed';", "SET TRANSACTION READ WRITE;"}) {
+    SCOPED_TRACE(change);
+    const std::string name = std::string(change).substr(4, 5) + ".fdb";
+    engine_.SetStateFileName(Path("switch.ini"));
+    int commits = 0;
+    engine_.Events().AfterCommit = [&commits](TpFIBScript&) { ++commits; };
+    const std::string script = Create(name) + "SET AUTODDL OFF;\nCREATE TABLE T (A INTEGER);\nCOMMIT;\n" +
+                               "INSERT INTO T VALUES (1);\n" + change + "\nINSERT INTO T VALUES (2);\n";
+    Run(script);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    const std::size_t after_change = script.find(change) + std::string(change).size() + 1;
+    EXPECT_EQ(ParseStateFile(ReadFile(Path("switch.ini"))).FirstUncommitedPos,
+              static_cast<std::int64_t>(after_change));
+    EXPECT_EQ(commits, 1);  // only the script's own COMMIT is announced
+    EXPECT_EQ(Query(name, "SELECT A FROM T"), Rows{"1"});
+  }
+}
+
 TEST_F(SessionTest, VersionHistoryKeepsOnlyCommittedTexts) {
   Run(Create("h.fdb") +
       "CREATE TABLE QVS$VERSION_HISTORY (QVS$VH_ID BIGINT NOT NULL PRIMARY KEY, QVS$VH_OBJECT_TYPE "
@@ -263,7 +284,7 @@ TEST_F(SessionTest, ServerVersionDecidesKeywordsAndDescriptions) {
   ASSERT_TRUE(std::is_sorted(engine_.Keywords().begin(), engine_.Keywords().end()));
   Run(Create("v.fdb") + "CREATE TABLE T (A INTEGER);\nDESCRIBE TABLE T 'It''s ours';\n");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
-  EXPECT_EQ(engine_.ServerVersion(), 15);
+  EXPECT_EQ(engine_.ServerVersion(), kServerFB30);
   EXPECT_TRUE(engine_.ServerFeatures() & kFeaturePackages);
   EXPECT_TRUE(has("BOOLEAN"));
   EXPECT_TRUE(has("ACTION"));  // of the base list
@@ -271,10 +292,10 @@ TEST_F(SessionTest, ServerVersionDecidesKeywordsAndDescriptions) {
             (Rows{"It's ours"}));
 
   // A server without COMMENT ON: the description goes to the system table, which this server refuses.
-  engine_.SetServerVersion(5);
+  engine_.SetServerVersion(kServerFB15);
   EXPECT_FALSE(has("BOOLEAN"));
   Run(Connect("v.fdb") + "DESCRIBE TABLE T 'other';\n");
-  EXPECT_EQ(engine_.ServerVersion(), 5);
+  EXPECT_EQ(engine_.ServerVersion(), kServerFB15);
   ASSERT_EQ(errors_.size(), 1u);
 }
 

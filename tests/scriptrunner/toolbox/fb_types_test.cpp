@@ -8,35 +8,35 @@ TEST(FbTypes, TypeTexts) {
   struct Case {
     int type, sub_type, length, scale, segment, char_length, precision, dialect;
     bool with_size;
-    int server;
+    qvs::ServerCode server;
     const char* expected;
   };
   const Case cases[] = {
-      {16, 0, 8, -2, 0, 0, 0, 3, true, 0, "NUMERIC(18,2)"},
-      {16, 0, 8, 0, 0, 0, 0, 3, true, 0, "BIGINT"},
-      {16, 2, 8, -4, 0, 0, 15, 3, true, 0, "DECIMAL(15,4)"},
-      {16, 5, 8, -2, 0, 0, 0, 3, true, 0, "__MONEY(2)"},
-      {16, 1, 8, -2, 0, 0, 0, 3, false, 0, "NUMERIC"},
-      {7, 0, 2, 0, 0, 0, 0, 3, true, 0, "SMALLINT"},
-      {7, 1, 2, -1, 0, 0, 0, 3, true, 0, "NUMERIC(4,1)"},
-      {8, 2, 4, 0, 0, 0, 0, 3, true, 0, "DECIMAL(9,0)"},
-      {27, 0, 8, 0, 0, 0, 0, 1, true, 0, "DOUBLE PRECISION"},
-      {27, 0, 8, -20, 0, 0, 0, 1, true, 0, "NUMERIC(15,15)"},  // dialect 1 caps the scale
-      {37, 0, 40, 0, 0, 10, 0, 3, true, 0, "VARCHAR(10)"},     // characters, not bytes
-      {14, 0, 5, 0, 0, 0, 0, 3, true, 0, "CHAR(5)"},
-      {37, 1, 16, 0, 0, 16, 0, 3, true, 16, "VARBINARY(16)"},
-      {37, 1, 16, 0, 0, 16, 0, 3, true, 15, "VARCHAR(16)"},
-      {261, 1, 8, 0, 80, 0, 0, 3, true, 0, "BLOB SUB_TYPE 1 SEGMENT SIZE 80"},
-      {261, 0, 8, 0, 0, 0, 0, 3, true, 0, "BLOB SUB_TYPE 0"},
-      {261, 1, 8, 0, 80, 0, 0, 3, false, 0, "BLOB"},
-      {35, 0, 8, 0, 0, 0, 0, 3, true, 0, "TIMESTAMP"},
-      {35, 0, 8, 0, 0, 0, 0, 1, true, 0, "DATE"},
-      {26, 0, 16, 0, 0, 0, 0, 3, true, 16, "INT128"},
-      {26, 1, 16, -3, 0, 0, 0, 3, true, 16, "NUMERIC(38,3)"},
-      {24, 0, 8, 0, 0, 0, 0, 3, true, 16, "DECFLOAT(16)"},
-      {23, 0, 1, 0, 0, 0, 0, 3, true, 0, "BOOLEAN"},
-      {29, 0, 12, 0, 0, 0, 0, 3, true, 16, "TIMESTAMP WITH TIME ZONE"},
-      {9, 0, 8, 0, 0, 0, 0, 3, true, 0, ""},
+      {16, 0, 8, -2, 0, 0, 0, 3, true, qvs::kServerNone, "NUMERIC(18,2)"},
+      {16, 0, 8, 0, 0, 0, 0, 3, true, qvs::kServerNone, "BIGINT"},
+      {16, 2, 8, -4, 0, 0, 15, 3, true, qvs::kServerNone, "DECIMAL(15,4)"},
+      {16, 5, 8, -2, 0, 0, 0, 3, true, qvs::kServerNone, "__MONEY(2)"},
+      {16, 1, 8, -2, 0, 0, 0, 3, false, qvs::kServerNone, "NUMERIC"},
+      {7, 0, 2, 0, 0, 0, 0, 3, true, qvs::kServerNone, "SMALLINT"},
+      {7, 1, 2, -1, 0, 0, 0, 3, true, qvs::kServerNone, "NUMERIC(4,1)"},
+      {8, 2, 4, 0, 0, 0, 0, 3, true, qvs::kServerNone, "DECIMAL(9,0)"},
+      {27, 0, 8, 0, 0, 0, 0, 1, true, qvs::kServerNone, "DOUBLE PRECISION"},
+      {27, 0, 8, -20, 0, 0, 0, 1, true, qvs::kServerNone, "NUMERIC(15,15)"},  // dialect 1 caps the scale
+      {37, 0, 40, 0, 0, 10, 0, 3, true, qvs::kServerNone, "VARCHAR(10)"},     // characters, not bytes
+      {14, 0, 5, 0, 0, 0, 0, 3, true, qvs::kServerNone, "CHAR(5)"},
+      {37, 1, 16, 0, 0, 16, 0, 3, true, qvs::kServerFB40, "VARBINARY(16)"},
+      {37, 1, 16, 0, 0, 16, 0, 3, true, qvs::kServerFB30, "VARCHAR(16)"},
+      {261, 1, 8, 0, 80, 0, 0, 3, true, qvs::kServerNone, "BLOB SUB_TYPE 1 SEGMENT SIZE 80"},
+      {261, 0, 8, 0, 0, 0, 0, 3, true, qvs::kServerNone, "BLOB SUB_TYPE 0"},
+      {261, 1, 8, 0, 80, 0, 0, 3, false, qvs::kServerNone, "BLOB"},
+      {35, 0, 8, 0, 0, 0, 0, 3, true, qvs::kServerNone, "TIMESTAMP"},
+      {35, 0, 8, 0, 0, 0, 0, 1, true, qvs::kServerNone, "DATE"},
+      {26, 0, 16, 0, 0, 0, 0, 3, true, qvs::kServerFB40, "INT128"},
+      {26, 1, 16, -3, 0, 0, 0, 3, true, qvs::kServerFB40, "NUMERIC(38,3)"},
+      {24, 0, 8, 0, 0, 0, 0, 3, true, qvs::kServerFB40, "DECFLOAT(16)"},
+      {23, 0, 1, 0, 0, 0, 0, 3, true, qvs::kServerNone, "BOOLEAN"},
+      {29, 0, 12, 0, 0, 0, 0, 3, true, qvs::kServerFB40, "TIMESTAMP WITH TIME ZONE"},
+      {9, 0, 8, 0, 0, 0, 0, 3, true, qvs::kServerNone, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qvs::IBTypeToStr(c.type, c.sub_type, c.length, c.scale, c.segment, c.char_length, c.precision,

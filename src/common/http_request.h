@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+// What an HTTP call gave back. The helpers below never raise: a transport failure is status 0 with
+// the transport's error text, and any HTTP status comes back as it is.
+struct THttpResponse {
+  int StatusCode = 0;       // 0 when no HTTP status was received
+  std::string Body;         // the body's bytes (UTF-8 text for the services we talk to)
+  std::string ErrorString;  // transport or redirect error; empty otherwise
+  bool Success = false;     // 200 <= StatusCode < 300
+
+  static THttpResponse Create(int status_code, std::string body, std::string error_string);
+};
+
+// Extra header lines, each "Name:value" or "Name: value".
+using THeaderLines = std::vector<std::string>;
+
+constexpr int kMaxHttpRedirects = 5;
+constexpr int kMultipartTimeoutMs = 30000;
+
+// One request with "Accept: application/json" (and a JSON content type for POST and PUT). Redirects
+// (301-308 but 304) are followed up to kMaxHttpRedirects times with the same method, headers and
+// body. Only http and https are spoken; certificates are verified.
+THttpResponse SendRestRequest(std::string_view method, const std::string& url, const std::string* body,
+                              int timeout_ms, const THeaderLines& headers = {});
+THttpResponse SendGetRequest(const std::string& url, const THeaderLines& headers, int timeout_ms);
+
+struct TFormField {
+  std::string name;
+  std::string value;
+};
+
+// A multipart/form-data POST: the form fields in order, then the file part.
+THttpResponse PostMultipartFile(const std::string& url, const std::vector<TFormField>& fields,
+                                std::string_view file_field, const THeaderLines& headers,
+                                std::string_view content_type, std::string_view file_bytes,
+                                std::string_view file_name, int timeout_ms = kMultipartTimeoutMs);
+// The body PostMultipartFile sends, for a given boundary.
+std::string BuildMultipartBody(std::string_view boundary, const std::vector<TFormField>& fields,
+                               std::string_view file_field, std::string_view content_type,
+                               std::string_view file_bytes, std::string_view file_name);
+
+// Base64 with "=" padding and a CR LF after every 76 output characters.
+std::string BytesToBase64(const void* bytes, std::size_t size);
+
+}  // namespace common

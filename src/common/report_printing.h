@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "report/function_registry.h"
+#include "report/prepared.h"
+#include "report/ui/print_report.h"
+
+namespace fb {
+class Transaction;
+}  // namespace fb
+
+namespace report {
+class PreviewWindow;
+class ReportEngine;
+}  // namespace report
+
+namespace common {
+
+class TfrmParentMain;
+class TfrmParentChild;
+class TdlgSendMail;
+class TSettingsNode;
+
+// A row of S_REPORTS: a report template and the document type it prints.
+struct TReportTemplateRow {
+  int id = -1;
+  std::string name;
+  std::string body;
+  int doc_type = 0;
+};
+
+std::optional<TReportTemplateRow> LoadReportTemplateRow(fb::Transaction& read, int report_id);
+// Writes the template: a new row (its id from the generator) when `row.id` is -1, else its body. Commits.
+int StoreReportTemplateRow(fb::Transaction& write, const TReportTemplateRow& row);
+
+// Where a print job goes by the `Behaviour`/`printer` node: "~12~" in `ForcePDF` (or "~all~") sends
+// template 12 through a PDF file and the system's print command; the same in `ForceBMP` writes a
+// bitmap and prints nothing; otherwise the printer.
+enum class TPrintRoute { kPrinter, kPdf, kBitmap };
+TPrintRoute PrintRouteFor(const TSettingsNode& printer_node, int report_id);
+
+// Preview, print, design, export and mail of the active MDI child window's documents through the
+// templates of S_REPORTS, and the functions the templates call.
+class TReportPrinting {
+ public:
+  explicit TReportPrinting(TfrmParentMain& main);
+  ~TReportPrinting();
+
+  // The functions offered to templates; the common ones are registered at construction, programs add
+  // their own (the fiscal ones).
+  report::FunctionRegistry& Functions() { return functions_; }
+
+  void PreviewDocument(int doc_type, int report_id);
+  void PreviewDocument(int doc_type);
+  void PrintDocument(int doc_type, int report_id);
+  void PrintDocument(int doc_type);
+  void DesignDocument(int doc_type, int report_id, const std::string& report_name);
+  void DesignDocument(int doc_type);
+  void ExportDocument(int doc_type, int report_id, int export_type, bool show_options);
+  void ExportDocument(int doc_type, int export_type, bool show_options);
+  void MailDocument(int doc_type, int report_id);
+  void MailDocument(int doc_type);
+
+  // The template choice for a document type: the id, or nothing when cancelled. A chosen new
+  // template comes back as -1 with its name.
+  struct TChoice {
+    int report_id = -1;
+    std::string new_name;
+  };
+  using ReportChooser = std::function<std::optional<TChoice>(int doc_type)>;
+  void SetReportChooser(ReportChooser chooser) { choose_report_ = std::move(chooser); }
+  void SetPrinterChooser(report::PrinterChooser chooser) { choose_printer_ = std::move(chooser); }
+  // Hands a finished PDF to the system's print command.
+  using FilePrinter = std::function<bool(const QString& file)>;
+  void SetFilePrinter(FilePrinter printer) { print_file_ = std::move(printer); }
+  // Shows the modal windows; tests look at them instead.
+  void SetPreviewShower(std::function<void(report::PreviewWindow&)> shower) {
+    show_preview_ = std::move(shower);
+  }
+  // Edits a template's XML; false when the designer was closed without saving.
+  using TemplateDesigner = std::function<bool(std::string& xml, const QString& name)>;
+  void SetTemplateDesigner(TemplateDesigner designer) { design_ = std::move(designer); }
+  void SetMailDialogShower(std::function<bool(TdlgSendMail&)> shower) {
+    show_mail_dialog_ = std::move(shower);
+  }
+
+  // Where per-job files go (tmpprint.pdf, exports): the program's writable data folder.
+  std::filesystem::path WorkFolder() const;
+
+ private:
+  class Job;
+  void InitializeValueGetters();
+  TfrmParentChild* ActiveChild() const;
+  std::optional<TChoice> Choose(int doc_type) const;
+  TdlgSendMail& MailDialog();
+  // The save dialog of an export; the file named with its format's extension, nothing when cancelled.
+  std::optional<std::filesystem::path> AskExportFile(const std::string& report_name) const;
+  void WriteExport(const report::PreparedReport& prepared, const std::filesystem::path& file,
+                   const std::string& title);
+  void StoreReceiver(int counterparty, const std::string& stored_receiver, const std::string& stored_body);
+
+  TfrmParentMain& main_;
+  report::FunctionRegistry functions_;
+  ReportChooser choose_report_;
+  report::PrinterChooser choose_printer_;
+  FilePrinter print_file_;
+  std::function<void(report::PreviewWindow&)> show_preview_;
+  TemplateDesigner design_;
+  std::function<bool(TdlgSendMail&)> show_mail_dialog_;
+  std::unique_ptr<TdlgSendMail> mail_dialog_;
+};
+
+}  // namespace common

@@ -1,0 +1,78 @@
+#include "dbcomparer/compare/domain_steps.h"
+
+#include "dbcomparer/model/domain.h"
+
+namespace dbc {
+namespace {
+
+constexpr std::uint8_t kDomainObjType = 7;
+
+bool TypeChanged(TDiffSet set) {
+  for (const int bit : {diff::kRawType, diff::kLength, diff::kCharLength, diff::kPrecision, diff::kSubType,
+                        diff::kScale, diff::kCharset}) {
+    if (HasDiff(set, bit)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void AlterDomains(TStepContext& context, const std::string& caption) {
+  StepCaption step(context.SQLExec, caption);
+  const bool firebird3 = IsFirebird3Up(context.Version());
+  for (const auto& object : context.Target.Objects) {
+    if (!object->IsDomain() || !object->IsAlter() || object->Counterpart == nullptr) {
+      continue;
+    }
+    auto& target = static_cast<TDmnData&>(*object);
+    auto& master = static_cast<TDmnData&>(*target.Counterpart);
+    const TDiffSet set = target.CompareWith(&master);
+    step.Write();
+    bool system_tables = false;
+    auto add = [&](const std::string& text) {
+      context.SQLExec.AddStatement(text, TStatementKind::Statement, target.Name, kDomainObjType,
+                                   action::kAlter);
+    };
+    auto add_checked = [&](auto build) {
+      bool updates_system_tables = false;
+      add(build(updates_system_tables));
+      system_tables = system_tables || updates_system_tables;
+    };
+    if (TypeChanged(set)) {
+      master.Body->AddState(osWriteCharset);
+      if (TFldData::IsSafeTypeChange(*target.Body, *master.Body)) {
+        add_checked([&](bool& flag) { return master.GetTypeSQL(false, flag); });
+      } else if (context.Options().AllowDataTypeConversion && !firebird3) {
+        // Firebird 3 refuses updates of its system tables, so there the change stays a warning.
+        add_checked([&](bool& flag) { return master.GetTypeSQL(true, flag); });
+      } else {
+        bool ignored = false;
+        context.AddWarning(warning::kDataType, &master, master.GetTypeSQL(false, ignored), &target);
+      }
+      master.Body->RemoveState(osWriteCharset);
+    }
+    if (HasDiff(set, diff::kCheck)) {
+      add_checked([&](bool& flag) { return target.GetDropCheckSQL(flag); });
+      add_checked([&](bool& flag) { return master.GetAddCheckSQL(flag); });
+    }
+    if (HasDiff(set, diff::kNullability)) {
+      add_checked([&](bool& flag) { return master.GetNullSQL(flag); });
+    }
+    if (HasDiff(set, diff::kDefault)) {
+      add_checked([&](bool& flag) { return master.GetDefaultSQL(flag); });
+    }
+    if (HasDiff(set, diff::kCollation)) {
+      if (!firebird3) {
+        add_checked([&](bool& flag) { return master.GetCollationSQL(flag); });
+      } else {
+        bool ignored = false;
+        context.AddWarning(warning::kCollation, &master, master.GetCollationSQL(ignored), &target);
+      }
+    }
+    context.SQLExec.AddCommitIf(system_tables);
+  }
+}
+
+}  // namespace dbc

@@ -1,0 +1,201 @@
+#include "dbcomparer/compare/table_steps.h"
+
+#include "dbcomparer/model/table.h"
+
+namespace dbc {
+namespace {
+
+constexpr std::uint8_t kTableObjType = 1;
+
+void AddTableStatement(TStepContext& context, const TTblData& table, const std::string& text,
+                       std::uint8_t action_code) {
+  context.SQLExec.AddStatement(text, TStatementKind::Statement, table.Name, kTableObjType, action_code);
+}
+
+template <class Visit>
+void ForEachTable(TObjs& objs, Visit visit) {
+  for (const auto& object : objs.Objects) {
+    if (object->IsTable()) {
+      visit(static_cast<TTblData&>(*object));
+    }
+  }
+}
+
+bool AnyOf(TDiffSet set, int first, int last) {
+  for (int bit = first; bit <= last; ++bit) {
+    if (HasDiff(set, bit)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The statements that turn column target into column master; one column's worth.
+void AlterColumn(TStepContext& context, const TTblData& table, TFldData& master, const TFldData& target) {
+  const TDiffSet set = master.CompareWith(&target);
+  const bool firebird3 = IsFirebird3Up(context.Version());
+  bool system_tables = false;
+  auto add = [&](const std::string& text) { AddTableStatement(context, table, text, action::kAlter); };
+  // Adds a text whose builder tells whether it updates system tables.
+  auto add_checked = [&](auto build) {
+    bool updates_system_tables = false;
+    add(build(updates_system_tables));
+    system_tables = system_tables || updates_system_tables;
+  };
+  auto warn = [&](std::uint8_t kind, auto build) {
+    bool ignored = false;
+    context.AddWarning(kind, &master, build(ignored), &target);
+  };
+  if (HasDiff(set, diff::kComputed)) {
+    if (IsFirebird25Up(context.Version())) {
+      add_checked([&](bool& flag) { return master.GetAlterTypeSQL(false, flag); });
+    } else {
+      add(master.GetDropSQL());
+      add(master.GetCompareCreateSQL());
+    }
+    return;
+  }
+  bool type_written = false;
+  if (AnyOf(set, diff::kDomain, diff::kScale)) {
+    if (TFldData::IsSafeTypeChange(target, master)) {
+      add_checked([&](bool& flag) { return master.GetAlterTypeSQL(false, flag); });
+      type_written = true;
+    } else if (context.Options().AllowDataTypeConversion && !firebird3) {
+      add_checked([&](bool& flag) { return master.GetAlterTypeSQL(true, flag); });
+      type_written = true;
+    } else {
+      warn(warning::kDataType, [&](bool& flag) { return master.GetAlterTypeSQL(false, flag); });
+    }
+  }
+  if (!type_written) {
+    if (HasDiff(set, diff::kCharset)) {
+      add_checked([&](bool& flag) { return master.GetAlterCharsetSQL(target.AltCaption, flag); });
+    }
+    if (HasDiff(set, diff::kCollation)) {
+      if (!firebird3) {
+        add_checked([&](bool& flag) { return master.GetAlterCollationSQL(flag); });
+      } else {
+        warn(warning::kCollation, [&](bool& flag) { return master.GetAlterCollationSQL(flag); });
+      }
+    }
+  }
+  if (HasDiff(set, diff::kNullability)) {
+    add_checked([&](bool& flag) { return master.GetAlterNullSQL(flag); });
+  }
+  if (HasDiff(set, diff::kDefault)) {
+    add(master.GetAlterDefaultSQL());
+  }
+  context.SQLExec.AddCommitIf(system_tables);
+}
+
+}  // namespace
+
+void CreateTables(TStepContext& context, const std::string& caption) {
+  StepCaption step(context.SQLExec, caption);
+  ForEachTable(context.Master, [&](TTblData& table) {
+    if (!table.IsCreate() || table.IsCreated()) {
+      return;
+    }
+    step.Write();
+    table.SkipComputed = true;
+    try {
+      AddTableStatement(context, table, table.GetCompareCreateSQL(), action::kCreate);
+    } catch (...) {
+      table.SkipComputed = false;
+      throw;
+    }
+    table.SkipComputed = false;
+    if (table.HasComputedFields()) {
+      table.AddState(osComputedPending);
+    }
+    table.SetCreated(true);
+    table.SetDeactivated(false);
+  });
+}
+
+void DropComputedFields(TStepContext& context, const std::string& caption) {
+  StepCaption step(context.SQLExec, caption);
+  ForEachTable(context.Target, [&](TTblData& table) {
+    if (!table.Has(osComputedDrop)) {
+      return;
+    }
+    for (const auto& column : table.Fields) {
+      if (column->IsComputed() && column->IsUnpaired()) {
+        step.Write();
+        AddTableStatement(context, table, table.GetDropFieldSQL(*column), action::kAlter);
+        column->SetDropped(true);
+      }
+    }
+    table.RemoveState(osComputedDrop);
+  });
+}
+
+void CreateComputedFields(TStepContext& context, const std::string& caption) {
+  StepCaption step(context.SQLExec, caption);
+  ForEachTable(context.Master, [&](TTblData& table) {
+    if (!table.Has(osComputedPending)) {
+      return;
+    }
+    for (const auto& column : table.Fields) {
+      if (column->IsComputed() && column->IsUnpaired()) {
+        step.Write();
+        AddTableStatement(context, table, table.GetAddFieldSQL(*column), action::kAlter);
+      }
+    }
+    table.SetPositionsChanged(true);
+    table.RemoveState(osComputedPending);
+    table.SetCreated(true);
+    table.SetDeactivated(false);
+  });
+}
+
+void AlterTables(TStepContext& context, const std::string& caption) {
+  StepCaption step(context.SQLExec, caption);
+  ForEachTable(context.Target, [&](TTblData& target) {
+    if (!target.IsAlter() || target.Counterpart == nullptr) {
+      return;
+    }
+    step.Write();
+    auto& master = static_cast<TTblData&>(*target.Counterpart);
+    for (const auto& column : master.Fields) {
+      if (!column->IsUnpaired()) {
+        continue;
+      }
+      target.SetPositionsChanged(true);
+      if (column->IsComputed()) {
+        master.AddState(osComputedPending);  // added after the columns it may use
+      } else {
+        AddTableStatement(context, target, target.GetAddFieldSQL(*column), action::kAlter);
+      }
+    }
+    for (const auto& column : master.Fields) {
+      if (column->Counterpart != nullptr) {
+        AlterColumn(context, target, *column, static_cast<const TFldData&>(*column->Counterpart));
+      }
+    }
+    for (const auto& column : target.Fields) {
+      if (column->IsUnpaired() && !column->IsDropped()) {
+        AddTableStatement(context, target, target.GetDropFieldSQL(*column), action::kAlter);
+      }
+    }
+  });
+}
+
+void UpdateFieldPositions(TStepContext& context, const std::string& caption) {
+  if (!context.Options().UpdateFieldPosition) {
+    return;
+  }
+  StepCaption step(context.SQLExec, caption);
+  ForEachTable(context.Master, [&](TTblData& table) {
+    if (!table.Has(osPositionsChanged)) {
+      return;
+    }
+    step.Write();
+    for (std::size_t i = 0; i < table.Fields.size(); ++i) {
+      AddTableStatement(context, table, table.GetFieldPositionSQL(*table.Fields[i], static_cast<int>(i) + 1),
+                        action::kAlter);
+    }
+  });
+}
+
+}  // namespace dbc

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "dbcomparer/compare/step_context.h"
+
+namespace dbc {
+
+// The comparer steps that write tables and their columns.
+void CreateTables(TStepContext& context, const std::string& caption);
+void DropComputedFields(TStepContext& context, const std::string& caption);
+void CreateComputedFields(TStepContext& context, const std::string& caption);
+void AlterTables(TStepContext& context, const std::string& caption);
+void UpdateFieldPositions(TStepContext& context, const std::string& caption);
+
+}  // namespace dbc

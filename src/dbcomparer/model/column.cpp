@@ -1,0 +1,688 @@
+#include "dbcomparer/model/column.h"
+
+#include <array>
+
+#include "dbcomparer/model/containers.h"
+#include "dbcomparer/model/domain.h"
+#include "dbcomparer/model/external_function.h"
+#include "dbcomparer/model/table.h"
+
+namespace dbc {
+namespace {
+
+constexpr std::array<std::string_view, 97> kTypeNames{"? DataType",
+                                                      "INTEGER",
+                                                      "BIGINT",
+                                                      "FLOAT",
+                                                      "DOUBLE PRECISION",
+                                                      "FLOAT4",
+                                                      "FLOAT8",
+                                                      "TINYINT",
+                                                      "REAL",
+                                                      "DOUBLE",
+                                                      "NUMBER",
+                                                      "LONG",
+                                                      "LONG RAW",
+                                                      "VARCHAR",
+                                                      "CHAR",
+                                                      "LONG VARCHAR",
+                                                      "VARCHAR2",
+                                                      "DATE",
+                                                      "TIME",
+                                                      "TIMESTAMP",
+                                                      "TIME WITH TIME ZONE",
+                                                      "TIMESTAMP WITH TIME ZONE",
+                                                      "SMALLDATETIME",
+                                                      "GRAPHIC",
+                                                      "VARGRAPHIC",
+                                                      "Geometry",
+                                                      "Point",
+                                                      "Curve",
+                                                      "LineString",
+                                                      "Surface",
+                                                      "Polygon",
+                                                      "GeometryCollection",
+                                                      "MultiPoint",
+                                                      "MultiCurve",
+                                                      "MultiLineString",
+                                                      "MultiSurface",
+                                                      "MultiPolygon",
+                                                      "BLOB",
+                                                      "CLOB",
+                                                      "DBCLOB",
+                                                      "BINARY",
+                                                      "LONG BINARY",
+                                                      "NUMERIC",
+                                                      "DECIMAL",
+                                                      "TEXT",
+                                                      "NCHAR",
+                                                      "NVARCHAR",
+                                                      "NVARCHAR2",
+                                                      "NTEXT",
+                                                      "NCLOB",
+                                                      "SMALLINT",
+                                                      "QUAD",
+                                                      "CSTRING",
+                                                      "NATIONAL CHAR",
+                                                      "RAW",
+                                                      "ROWID",
+                                                      "UROWID",
+                                                      "MEDIUMINT",
+                                                      "YEAR",
+                                                      "DATETIME",
+                                                      "TINYBLOB",
+                                                      "MEDIUMBLOB",
+                                                      "LONGBLOB",
+                                                      "TINYTEXT",
+                                                      "MEDIUMTEXT",
+                                                      "LONGTEXT",
+                                                      "ENUM",
+                                                      "SET",
+                                                      "BIT",
+                                                      "VARBIT",
+                                                      "MONEY",
+                                                      "SMALLMONEY",
+                                                      "GUID",
+                                                      "VARBINARY",
+                                                      "IMAGE",
+                                                      "BFILE",
+                                                      "UNIQUEIDENTIFIER",
+                                                      "SYSNAME",
+                                                      "SQL_VARIANT",
+                                                      "CURSOR",
+                                                      "CURSOR VARYING",
+                                                      "TABLE",
+                                                      "XML",
+                                                      "INTERVAL YEAR TO MONTH",
+                                                      "INTERVAL DAY TO SECOND",
+                                                      "SERIAL",
+                                                      "BIGSERIAL",
+                                                      "BYTEA",
+                                                      "INTERVAL",
+                                                      "INT2",
+                                                      "INT4",
+                                                      "INT8",
+                                                      "INT128",
+                                                      "DECFLOAT(16)",
+                                                      "DECFLOAT(34)",
+                                                      "OID",
+                                                      "BOOLEAN"};
+
+bool IsCharType(int type) {
+  return type == ftype::kChar || type == ftype::kVarchar || type == ftype::kNChar || type == ftype::kNVarchar;
+}
+bool IsCharOrVarchar(int type) {
+  return type == ftype::kChar || type == ftype::kVarchar;
+}
+bool IsExact(int type) {
+  return type == ftype::kNumeric || type == ftype::kDecimal;
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return text;
+}
+
+std::string TrimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) {
+    return {};
+  }
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string_view DataTypeName(int code) {
+  if (code < 0 || code >= static_cast<int>(kTypeNames.size())) {
+    return kTypeNames[0];
+  }
+  return kTypeNames[code];
+}
+
+TFldData::TFldData(TObjs* owner) : TDbObj(owner) {
+  Kind = ObjKind::Field;
+}
+
+bool TFldData::IsParameter() const {
+  return ParentObject != nullptr &&
+         (ParentObject->Kind == ObjKind::Procedure || ParentObject->Kind == ObjKind::StoredFunction);
+}
+
+const TFldData* TFldData::DomainBody() const {
+  if (!IsDomainTyped() || Owner == nullptr) {
+    return nullptr;
+  }
+  const TDmnData* const domain = Owner->FindDomain(DomainName);
+  return domain != nullptr ? domain->Body.get() : nullptr;
+}
+
+int TFldData::EffectiveType() const {
+  const TFldData* const body = DomainBody();
+  return body != nullptr ? body->FieldType : FieldType;
+}
+
+bool TFldData::HoldsCharacters() const {
+  if (const TFldData* const body = DomainBody()) {
+    return body->HoldsCharacters();
+  }
+  return FieldType == ftype::kChar || FieldType == ftype::kVarchar || FieldType == ftype::kNChar ||
+         FieldType == ftype::kCString || (FieldType == ftype::kBlob && SubType == 1);
+}
+
+std::string TFldData::EffectiveCharset() const {
+  if (!CharsetName.empty()) {
+    return CharsetName;
+  }
+  if (const TFldData* const body = DomainBody(); body != nullptr && !body->CharsetName.empty()) {
+    return body->CharsetName;
+  }
+  return Owner != nullptr ? Owner->ServerOptions.DBCharSet() : std::string();
+}
+
+bool TFldData::UseFldCharsetCompare() const {
+  const TIBCompareOptions* const options = GetCompareOptions();
+  return options != nullptr && options->FldCharsetCompare;
+}
+
+int TFldData::FieldTypeFromRDB(int server_type, int dialect) {
+  switch (server_type) {
+    case 7:
+      return ftype::kSmallint;
+    case 8:
+      return ftype::kInteger;
+    case 9:
+      return 51;
+    case 10:
+      return ftype::kFloat;
+    case 12:
+      return ftype::kDate;
+    case 13:
+      return ftype::kTime;
+    case 14:
+      return ftype::kChar;
+    case 16:
+      return ftype::kBigint;
+    case 17:
+    case 23:
+      return ftype::kBoolean;
+    case 24:
+      return 93;
+    case 25:
+      return 94;
+    case 26:
+      return ftype::kInt128;
+    case 27:
+      return ftype::kDoublePrecision;
+    case 28:
+      return 20;
+    case 29:
+      return 21;
+    case 35:
+      return dialect == 3 ? ftype::kTimestamp : ftype::kDate;
+    case 37:
+      return ftype::kVarchar;
+    case 40:
+      return ftype::kCString;
+    case 261:
+      return ftype::kBlob;
+    default:
+      return ftype::kUnknown;
+  }
+}
+
+void TFldData::SetCharsetAndCollation(int charset_id, const std::string& charset_name,
+                                      const std::string& collation_name, int collation_id) {
+  if (HoldsCharacters()) {
+    CharsetId = charset_id;
+    CharsetName = charset_name;
+    CollationName = collation_name;
+    CollationId = collation_id;
+    const bool keeps_domain_collation = IsDomainTyped() && DomainBody() != nullptr;
+    if (!keeps_domain_collation && CollationName == EffectiveCharset()) {
+      CollationName.clear();  // a character set's default collation bears its name
+      CollationId = 0;
+    }
+    const std::string db_charset = Owner != nullptr ? Owner->ServerOptions.DBCharSet() : std::string();
+    if (charset_name == "NONE" && charset_name != db_charset && db_charset.empty()) {
+      CharsetName.clear();
+    }
+  } else {
+    CollationName.clear();
+    CollationId = 0;
+  }
+  if (IsComputed()) {
+    CharsetName.clear();
+    CollationName.clear();
+    CollationId = 0;
+  }
+}
+
+void TFldData::SetCheckSource(const std::string& text) {
+  if (text == CheckSource) {
+    return;
+  }
+  if (text.empty()) {
+    CheckSource.clear();
+    return;
+  }
+  const std::string upper = UpperAscii(text);
+  if (upper.starts_with("CHECK ")) {
+    CheckSource = TrimBlanks(text.substr(6));
+  } else if (upper.starts_with("CHECK(")) {
+    CheckSource = TrimBlanks(text.substr(5));
+  } else if (upper.starts_with("CONSTRAINT")) {
+    CheckSource = TrimBlanks(text.substr(10));
+  } else {
+    CheckSource = text;
+  }
+}
+
+std::string TFldData::GetDefaultValue() const {
+  const std::string& value = DefaultSource;
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    return SqlLiteral(value.substr(1, value.size() - 2));
+  }
+  if (value == "\"") {
+    return "''";
+  }
+  return value;
+}
+
+std::string TFldData::GetTypeText(bool expand_domain) const {
+  if (ReturnsParameter != 0) {
+    return "PARAMETER " + std::to_string(ReturnsParameter);
+  }
+  if (IsDomainTyped()) {
+    if (expand_domain) {
+      const TFldData* const body = DomainBody();
+      return body != nullptr ? body->GetDefinitionSQL(true, false) : std::string();
+    }
+    return (TypeOf ? "TYPE OF " : "") + FormatName(DomainName);
+  }
+  std::string text(DataTypeName(FieldType));
+  if (FieldType == ftype::kInt128 && Precision != 0) {
+    text = "NUMERIC";
+  }
+  if (FieldType == ftype::kChar || FieldType == ftype::kNChar) {
+    if (CharLength >= 2) {
+      text += "(" + std::to_string(CharLength) + ")";
+    }
+  } else if (FieldType == ftype::kVarchar || FieldType == ftype::kNVarchar || FieldType == ftype::kCString) {
+    text += "(" + std::to_string(CharLength != 0 ? CharLength : FieldLength) + ")";
+  }
+  if (!ArrayDims.empty()) {
+    text += " [";
+    for (std::size_t i = 0; i < ArrayDims.size(); ++i) {
+      text += (i == 0 ? "" : ", ") + std::to_string(ArrayDims[i].first) + ":" +
+              std::to_string(ArrayDims[i].second);
+    }
+    text += "]";
+  }
+  if (FieldType == ftype::kBlob) {
+    if (SubType != 0) {
+      text += " SUB_TYPE " + std::to_string(SubType);
+    }
+    const bool of_udf = ParentObject != nullptr && ParentObject->Kind == ObjKind::Udf;
+    if (SegmentSize != 0 && SegmentSize != 80 && !of_udf) {
+      text += " SEGMENT SIZE " + std::to_string(SegmentSize);
+    }
+  }
+  if ((FieldType == ftype::kNumber || IsExact(FieldType) || FieldType == ftype::kInt128) && Precision != 0) {
+    text += "(" + std::to_string(Precision);
+    if (Scale != 0) {
+      text += "," + std::to_string(Scale);
+    }
+    text += ")";
+  }
+  if (GetSQLDialect() != 3 && (FieldType == ftype::kTime || FieldType == ftype::kTimestamp)) {
+    text = "DATE";
+  }
+  if (IsComputed()) {
+    text = "/* " + text + " */ COMPUTED BY " + Source;
+  }
+  return text;
+}
+
+std::string TFldData::GetDefinitionSQL(bool type_only, bool comment_domains) const {
+  bool charset_candidate = !CharsetName.empty() && DomainName.empty() && !IsComputed();
+  const bool parameter = IsParameter();
+  std::string text;
+  if (parameter) {
+    if (TypeOf) {
+      text = "TYPE OF ";
+      text += !TypeOfColumn.empty() ? "COLUMN " + FormatName(TypeOfRelation) + "." + FormatName(TypeOfColumn)
+                                    : FormatName(DomainName);
+      charset_candidate = false;
+    } else if (!DomainName.empty() && DomainName.find("RDB$") == std::string::npos) {
+      text = FormatName(DomainName);
+      charset_candidate = false;
+    }
+    if (text.empty()) {
+      text = GetTypeText(false);
+    } else if (comment_domains) {
+      text = "/* " + text + " */ " + GetTypeText(true);
+    }
+  } else {
+    text = GetTypeText(false);
+  }
+  if (!type_only) {
+    if (ReturnsParameter != 0) {
+      return text;
+    }
+    if (ByDescriptor) {
+      text += " BY DESCRIPTOR";
+    } else if (ByValue) {
+      text += " BY VALUE";
+    }
+  }
+  if (charset_candidate && UseFldCharsetCompare()) {
+    const std::string db_charset = Owner != nullptr ? Owner->ServerOptions.DBCharSet() : std::string();
+    if (CharsetName != db_charset || !CollationName.empty() || Has(osWriteCharset)) {
+      text += " CHARACTER SET " + CharsetName;
+    }
+  }
+  if (parameter && NotNull) {
+    text += " NOT NULL";
+  }
+  const std::string default_value = GetDefaultValue();
+  if (!default_value.empty() && ParamDirection != 2) {
+    if (parameter) {
+      text += " = " + default_value;
+    } else if (!type_only) {
+      text += " DEFAULT " + default_value;
+    }
+  }
+  if (!type_only && !parameter) {
+    if (Identity == 1) {
+      text += " GENERATED BY DEFAULT AS IDENTITY";
+    } else if (NotNull) {
+      text += " NOT NULL";
+    } else if (ExplicitNull) {
+      text += " NULL";
+    }
+    if (!CheckSource.empty()) {
+      text += "\r\nCHECK " + CheckSource;
+    }
+    if (UseFldCharsetCompare()) {
+      if (!CollationName.empty()) {
+        text += " COLLATE " + CollationName;
+      } else if (!CharsetName.empty()) {
+        text += " /* COLLATE " + CharsetName + " - default */";
+      }
+    }
+  }
+  return text;
+}
+
+std::string TFldData::GetParamSQL(bool comment_domains) const {
+  return GetFormattedName() + " " + GetDefinitionSQL(false, comment_domains);
+}
+
+std::string TFldData::GetCreateSQL() const {
+  const std::string definition = GetDefinitionSQL(false, false);
+  return Name.empty() ? definition : GetFormattedName() + " " + definition;
+}
+
+std::string TFldData::GetCompareCreateSQL() const {
+  return "ALTER TABLE " + FormatName(ParentName) + " ADD " + GetCreateSQL();
+}
+
+std::string TFldData::GetDropSQL() const {
+  return "ALTER TABLE " + FormatName(ParentName) + " DROP " + GetFormattedName();
+}
+
+TDiffSet TFldData::CompareWith(const TDbObj* other_object) {
+  TDiffSet set = 0;
+  if (!CompareBase(other_object, set)) {
+    return set;
+  }
+  const auto& other = static_cast<const TFldData&>(*other_object);
+  SetDiffBit(set, diff::kDomain, DomainName == other.DomainName);
+  const bool no_domain = DomainName.empty();
+  if (no_domain) {
+    SetDiffBit(set, diff::kRawType, RawFieldType == other.RawFieldType);
+    SetDiffBit(set, diff::kCharLength, CharLength == other.CharLength);
+    if (CharLength == 0 && other.CharLength == 0) {
+      SetDiffBit(set, diff::kLength, FieldLength == other.FieldLength);
+    }
+    SetDiffBit(set, diff::kPrecision, Precision == other.Precision);
+    SetDiffBit(set, diff::kScale, Scale == other.Scale);
+    SetDiffBit(set, diff::kSubType, SubType == other.SubType);
+  }
+  SetDiffBit(set, diff::kDefault, GetDefaultValue() == other.GetDefaultValue());
+  SetDiffBit(set, diff::kComputed, Source == other.Source);
+  SetDiffBit(set, diff::kCheck, CheckSource == other.CheckSource);
+  SetDiffBit(set, diff::kNullability, NotNull == other.NotNull);
+  if (UseFldCharsetCompare()) {
+    if (no_domain) {
+      SetDiffBit(set, diff::kCharset, CharsetName == other.CharsetName);
+    }
+    SetDiffBit(set, diff::kCollation, CollationName == other.CollationName);
+  }
+  const TIBCompareOptions* const options = GetCompareOptions();
+  if (options != nullptr && options->UpdateFieldPosition) {
+    SetDiffBit(set, diff::kPosition, FieldPosition == other.FieldPosition);
+  }
+  const int type = EffectiveType();
+  if (type == other.EffectiveType()) {
+    if (!IsCharType(type)) {
+      set = WithoutDiff(WithoutDiff(set, diff::kCharLength), diff::kCollation);
+      if (type != ftype::kBlob) {
+        set = WithoutDiff(set, diff::kCharset);
+      }
+    }
+    if (!IsExact(type)) {
+      set = WithoutDiff(WithoutDiff(set, diff::kPrecision), diff::kScale);
+    }
+    if (type != ftype::kBlob && !IsExact(type)) {
+      set = WithoutDiff(set, diff::kSubType);
+    }
+  }
+  return set;
+}
+
+void TFldData::MarkDependents() {
+  Differences = CompareWithCounterpart();
+  if (ParentObject == nullptr) {
+    TDbObj::MarkDependents();
+    return;
+  }
+  TDiffSet work = WithoutDiff(WithoutDiff(Differences, diff::kPosition), diff::kDescription);
+  if (HasDiff(Differences, diff::kNoObject)) {
+    if (IsMasterSide()) {
+      SetCreate(true);
+    } else {
+      SetDrop(true);
+    }
+  } else if (!HasDiff(Differences, diff::kKind) && !HasDiff(Differences, diff::kName) && IsTargetSide() &&
+             work != 0) {
+    SetAlter(true);
+  }
+  work = WithoutDiff(WithoutDiff(work, diff::kDefault), diff::kNullability);
+  if (work == 0 && !IsDrop()) {
+    return;
+  }
+  for (const TDependObj& link : Dependants) {
+    TDbObj* const dependant = link.Target;
+    if (dependant->IsRecreatable()) {
+      dependant->SetRecreate(true);
+    } else if (dependant->IsIndex() || dependant->IsConstraint()) {
+      dependant->SetDrop(true);
+      if (IsAlter() && dependant->Counterpart != nullptr) {
+        dependant->Counterpart->SetCreate(true);
+      }
+    }
+  }
+}
+
+bool TFldData::IsSafeTypeChange(const TFldData& old_column, const TFldData& new_column) {
+  const TFldData* next = &new_column;
+  const TFldData* prev = &old_column;
+  if (new_column.IsDomainTyped()) {
+    next = new_column.DomainBody();
+  }
+  if (old_column.IsDomainTyped()) {
+    const TDmnData* domain =
+        new_column.Owner != nullptr ? new_column.Owner->FindDomain(old_column.DomainName) : nullptr;
+    if (domain == nullptr && old_column.Owner != nullptr) {
+      domain = old_column.Owner->FindDomain(old_column.DomainName);
+    }
+    prev = domain != nullptr ? domain->Body.get() : nullptr;
+  }
+  if (next == nullptr || prev == nullptr || !next->ArrayDims.empty() || !prev->ArrayDims.empty()) {
+    return false;
+  }
+  const int from = prev->FieldType;
+  const int to = next->FieldType;
+  const int length = next->CharLength;
+  if (from == to) {
+    return !IsCharOrVarchar(from) || next->CharLength >= prev->CharLength;
+  }
+  const bool to_text = IsCharOrVarchar(to);
+  switch (from) {
+    case ftype::kSmallint:
+      return to == ftype::kInteger || to == ftype::kBigint || to == ftype::kFloat ||
+             to == ftype::kDoublePrecision || (to_text && length >= 6);
+    case ftype::kInteger:
+      return to == ftype::kBigint || to == ftype::kDoublePrecision || (to_text && length >= 11) ||
+             (IsExact(to) && (next->RawFieldType == 8 || next->RawFieldType == 16));
+    case ftype::kBigint:
+      return (to_text && length >= 20) || (IsExact(to) && next->RawFieldType == 16);
+    case ftype::kFloat:
+      return to == ftype::kDoublePrecision;
+    case ftype::kChar:
+    case ftype::kVarchar:
+      return to_text && length >= prev->CharLength;
+    case ftype::kDate:
+      return to == ftype::kTimestamp || (to_text && length >= 10);
+    case ftype::kTime:
+      return to_text && length >= 13;
+    case ftype::kTimestamp:
+      return to_text && length >= 25;
+    case ftype::kNumeric:
+    case ftype::kDecimal:
+      // The new column's precision decides, as the server checks the declared target.
+      return (to == ftype::kInteger && next->Precision < 10) || to == ftype::kBigint ||
+             (to_text && length >= next->Precision);
+    default:
+      return false;
+  }
+}
+
+std::string TFldData::AlterColumnHead() const {
+  return "ALTER TABLE " + FormatName(ParentName) + " ALTER COLUMN " + GetFormattedName();
+}
+
+std::string TFldData::GetAlterTypeSQL(bool force, bool& system_tables) const {
+  if (ParentObject == nullptr) {
+    return {};
+  }
+  const TIBSQLServerVersionType version = GetServerVersion();
+  if (IsAfterInterBase6(version) && !force) {
+    system_tables = false;
+    std::string head;
+    if (ParentObject->IsTable()) {
+      head = AlterColumnHead();
+    } else if (ParentObject->IsDomain()) {
+      head = "ALTER DOMAIN " + ParentObject->GetFormattedName();
+    }
+    return head + "\r\n  " + (IsComputed() ? "" : "TYPE ") + GetDefinitionSQL(true, false);
+  }
+  if (!force && IsFirebird3Up(version)) {
+    return {};
+  }
+  system_tables = true;
+  if (IsDomainTyped() && ParentObject->IsTable()) {
+    return "UPDATE RDB$RELATION_FIELDS\r\nSET RDB$FIELD_SOURCE = " + SqlLiteral(DomainName) +
+           "\r\nWHERE (RDB$RELATION_NAME = " + SqlLiteral(ParentName) +
+           ") AND (RDB$FIELD_NAME = " + SqlLiteral(Name) + ")";
+  }
+  const bool text = FieldType == ftype::kVarchar || FieldType == ftype::kChar || FieldType == ftype::kCString;
+  const bool exact = IsExact(FieldType);
+  const bool has_sub_type = IsCharOrVarchar(FieldType) || FieldType == ftype::kBlob || exact;
+  std::string sql = "UPDATE RDB$FIELDS\r\nSET RDB$FIELD_TYPE = " + std::to_string(RawFieldType) + ",\r\n" +
+                    "    RDB$FIELD_LENGTH = " + std::to_string(FieldLength) + ",\r\n" +
+                    "    RDB$CHARACTER_LENGTH = " + (text ? std::to_string(CharLength) : "NULL") + ",\r\n" +
+                    "    RDB$FIELD_SCALE = " + (exact ? std::to_string(-Scale) : "NULL") + ",\r\n" +
+                    "    RDB$FIELD_PRECISION = " + (exact ? std::to_string(Precision) : "NULL") + ",\r\n" +
+                    "    RDB$FIELD_SUB_TYPE = " + (has_sub_type ? std::to_string(SubType) : "NULL");
+  if (Has(osWriteCharset)) {
+    const bool with_charset = IsCharOrVarchar(FieldType) || FieldType == ftype::kBlob;
+    sql += ",\r\n    RDB$CHARACTER_SET_ID = " + (with_charset ? std::to_string(CharsetId) : "NULL");
+  }
+  if (ParentObject->IsDomain()) {
+    return sql + "\r\nWHERE RDB$FIELD_NAME = " + SqlLiteral(ParentObject->Name);
+  }
+  return sql + "\r\nWHERE RDB$FIELD_NAME = (SELECT RDB$FIELD_SOURCE FROM RDB$RELATION_FIELDS\r\n" +
+         "                        WHERE (RDB$RELATION_NAME = " + SqlLiteral(ParentName) +
+         ") AND (RDB$FIELD_NAME = " + SqlLiteral(Name) + "))";
+}
+
+std::string TFldData::GetAlterCharsetSQL(const std::string& field_source, bool& system_tables) const {
+  if (field_source.empty()) {
+    return {};
+  }
+  const TIBSQLServerVersionType version = GetServerVersion();
+  if (IsAfterInterBase6(version)) {
+    const std::string charset =
+        !CharsetName.empty() ? CharsetName : (Owner != nullptr ? Owner->ServerOptions.DBCharSet() : "");
+    return "ALTER DOMAIN " + FormatName(field_source) + "\r\n  TYPE " + GetDefinitionSQL(true, false) +
+           " CHARACTER SET " + charset;
+  }
+  if (IsFirebird3Up(version)) {
+    return {};
+  }
+  system_tables = true;
+  return "UPDATE RDB$FIELDS\r\nSET RDB$CHARACTER_SET_ID = " + std::to_string(CharsetId) +
+         "\r\nWHERE RDB$FIELD_NAME = " + SqlLiteral(field_source);
+}
+
+std::string TFldData::GetAlterCollationSQL(bool& system_tables) const {
+  if (ParentObject == nullptr || IsFirebird3Up(GetServerVersion())) {
+    return {};
+  }
+  system_tables = true;
+  return "UPDATE RDB$RELATION_FIELDS\r\nSET RDB$COLLATION_ID = " + std::to_string(CollationId) +
+         "\r\nWHERE (RDB$RELATION_NAME = " + SqlLiteral(ParentName) +
+         ") AND (RDB$FIELD_NAME = " + SqlLiteral(Name) + ")";
+}
+
+std::string TFldData::GetAlterNullSQL(bool& system_tables) const {
+  if (IsFirebird3Up(GetServerVersion())) {
+    system_tables = false;
+    return AlterColumnHead() + (NotNull ? " SET NOT NULL" : " DROP NOT NULL");
+  }
+  system_tables = true;
+  return std::string("UPDATE RDB$RELATION_FIELDS SET RDB$NULL_FLAG = ") + (NotNull ? "1" : "NULL") +
+         "\r\nWHERE (RDB$FIELD_NAME = " + SqlLiteral(Name) +
+         ") AND (RDB$RELATION_NAME = " + SqlLiteral(ParentName) + ")";
+}
+
+std::string TFldData::GetAlterDefaultSQL() const {
+  const std::string value = GetDefaultValue();
+  if (IsFirebird2Up(GetServerVersion())) {
+    return AlterColumnHead() + (value.empty() ? " DROP DEFAULT" : " SET DEFAULT " + value);
+  }
+  // Older servers cannot alter a default: copy it from a helper column that has it.
+  const std::string temp = "QVS$DBC$COL$TEMP";
+  const std::string table = FormatName(ParentName);
+  const std::string where_temp = "WHERE (RDB$RELATION_NAME = " + SqlLiteral(ParentName) +
+                                 ") AND (RDB$FIELD_NAME = " + SqlLiteral(temp) + ")";
+  return "ALTER TABLE " + table + " ADD " + temp + "\r\n" + GetDefinitionSQL(false, false) +
+         ";\r\nCOMMIT;\r\n" + "UPDATE RDB$RELATION_FIELDS\r\n" +
+         "SET RDB$DEFAULT_SOURCE = (SELECT RDB$DEFAULT_SOURCE FROM RDB$RELATION_FIELDS\r\n" +
+         "                          " + where_temp + "),\r\n" +
+         "    RDB$DEFAULT_VALUE  = (SELECT RDB$DEFAULT_VALUE FROM RDB$RELATION_FIELDS\r\n" +
+         "                          " + where_temp + ")\r\n" +
+         "WHERE (RDB$RELATION_NAME = " + SqlLiteral(ParentName) +
+         ") AND (RDB$FIELD_NAME = " + SqlLiteral(Name) + ");\r\nCOMMIT;\r\n" + "\r\nALTER TABLE " + table +
+         " DROP " + temp + ";\r\nCOMMIT";
+}
+
+}  // namespace dbc

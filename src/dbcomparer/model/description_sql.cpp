@@ -1,0 +1,147 @@
+#include "dbcomparer/model/description_sql.h"
+
+#include "dbcomparer/model/column.h"
+#include "dbcomparer/model/db_object.h"
+#include "dbcomparer/model/package.h"
+
+namespace dbc {
+namespace {
+
+struct Form {
+  const char* sys_table;    // RDB$ table of udSysTables, nullptr: a comment instead
+  const char* name_column;  // its name column
+  const char* describe;     // DESCRIBE keyword, nullptr: no statement
+  const char* comment;      // COMMENT ON keyword, nullptr: no statement
+};
+
+Form FormOf(const TDbObj& object) {
+  switch (object.Kind) {
+    case ObjKind::Domain:
+      return {"RDB$FIELDS", "RDB$FIELD_NAME", "DOMAIN", "DOMAIN"};
+    case ObjKind::Table:
+      return {"RDB$RELATIONS", "RDB$RELATION_NAME", "TABLE", "TABLE"};
+    case ObjKind::View:
+      return {"RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW", "VIEW"};
+    case ObjKind::Trigger:
+      return {"RDB$TRIGGERS", "RDB$TRIGGER_NAME", "TRIGGER", "TRIGGER"};
+    case ObjKind::Exception:
+      return {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "EXCEPTION", "EXCEPTION"};
+    case ObjKind::Index:
+      return {"RDB$INDICES", "RDB$INDEX_NAME", "INDEX", "INDEX"};
+    case ObjKind::Udf:
+      return {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "FUNCTION", "EXTERNAL FUNCTION"};
+    case ObjKind::Generator:
+      return {"RDB$GENERATORS", "RDB$GENERATOR_NAME", "GENERATOR", "GENERATOR"};
+    case ObjKind::Role:
+      return {"RDB$ROLES", "RDB$ROLE_NAME", "ROLE", "ROLE"};
+    case ObjKind::Package:
+      return {nullptr, nullptr, "PACKAGE", "PACKAGE"};
+    case ObjKind::Database:
+      return {nullptr, nullptr, nullptr, "DATABASE"};
+    default:
+      return {nullptr, nullptr, nullptr, nullptr};
+  }
+}
+
+std::string PackagePrefix(const TDbObj& routine) {
+  const auto& prc = static_cast<const TPrcData&>(routine);
+  return prc.Package != nullptr ? prc.FormatName(prc.Package->Name) + "." : std::string();
+}
+
+bool IsRoutine(const TDbObj* object) {
+  return object != nullptr && (object->Kind == ObjKind::Procedure || object->Kind == ObjKind::StoredFunction);
+}
+
+std::string RoutineStatement(const TPrcData& routine, TUpdateDescriptionType mode) {
+  const std::string d = SqlLiteral(routine.Description);
+  const std::string word = routine.IsFunction ? "FUNCTION" : "PROCEDURE";
+  switch (mode) {
+    case TUpdateDescriptionType::udSysTables:
+      return "UPDATE RDB$PROCEDURES SET RDB$DESCRIPTION = \r\n" + d +
+             "\r\nWHERE RDB$PROCEDURE_NAME = " + SqlLiteral(routine.Name);
+    case TUpdateDescriptionType::udDescribe:
+      return "DESCRIBE " + word + " " + routine.GetFormattedName() + "\r\n" + d;
+    case TUpdateDescriptionType::udComment:
+      return "COMMENT ON " + word + " " + PackagePrefix(routine) + routine.GetFormattedName() + " IS\r\n" + d;
+  }
+  return {};
+}
+
+std::string ColumnStatement(const TFldData& column, TUpdateDescriptionType mode) {
+  const TDbObj* const parent = column.ParentObject;
+  if (parent == nullptr) {
+    return {};
+  }
+  const std::string d = SqlLiteral(column.Description);
+  const std::string f = column.GetFormattedName();
+  const std::string parent_name = column.FormatName(column.ParentName);
+  if (IsRoutine(parent)) {
+    switch (mode) {
+      case TUpdateDescriptionType::udSysTables:
+        return "UPDATE RDB$PROCEDURE_PARAMETERS SET RDB$DESCRIPTION = \r\n" + d +
+               "\r\nWHERE RDB$PROCEDURE_NAME = " + SqlLiteral(column.ParentName) +
+               " AND RDB$PARAMETER_NAME = " + SqlLiteral(column.Name);
+      case TUpdateDescriptionType::udDescribe:
+        return "DESCRIBE PARAMETER " + f + " PROCEDURE " + parent_name + "\r\n" + d;
+      case TUpdateDescriptionType::udComment:
+        return "COMMENT ON PARAMETER " + PackagePrefix(*parent) + parent_name + "." + f + " IS\r\n" + d;
+    }
+    return {};
+  }
+  if (!parent->IsRelation()) {
+    return column.MakeComment(column.Description);
+  }
+  switch (mode) {
+    case TUpdateDescriptionType::udSysTables:
+      return "UPDATE RDB$RELATION_FIELDS SET RDB$DESCRIPTION = \r\n" + d +
+             "\r\nWHERE RDB$RELATION_NAME = " + SqlLiteral(column.ParentName) +
+             " AND RDB$FIELD_NAME = " + SqlLiteral(column.Name);
+    case TUpdateDescriptionType::udDescribe:
+      return "DESCRIBE FIELD " + f + (parent->IsView() ? " VIEW " : " TABLE ") + parent_name + "\r\n" + d;
+    case TUpdateDescriptionType::udComment:
+      return "COMMENT ON COLUMN " + parent_name + "." + f + " IS\r\n" + d;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string DescriptionStatement(const TDbObj& object) {
+  TUpdateDescriptionType mode = object.GetUpdateDescriptionMode();
+  if (mode == TUpdateDescriptionType::udSysTables && IsFirebird3Up(object.GetServerVersion())) {
+    mode = TUpdateDescriptionType::udComment;
+  }
+  if (object.Kind == ObjKind::Field) {
+    return ColumnStatement(static_cast<const TFldData&>(object), mode);
+  }
+  if (IsRoutine(&object)) {
+    return RoutineStatement(static_cast<const TPrcData&>(object), mode);
+  }
+  const Form form = FormOf(object);
+  const std::string d = SqlLiteral(object.Description);
+  const std::string f = object.GetFormattedName();
+  switch (mode) {
+    case TUpdateDescriptionType::udSysTables:
+      if (form.sys_table == nullptr) {
+        return object.MakeComment(object.Description);
+      }
+      return std::string("UPDATE ") + form.sys_table + " SET RDB$DESCRIPTION = \r\n" + d + "\r\nWHERE " +
+             form.name_column + " = " + SqlLiteral(object.Name);
+    case TUpdateDescriptionType::udDescribe:
+      if (form.describe == nullptr) {
+        return {};
+      }
+      return std::string("DESCRIBE ") + form.describe + " " + f + "\r\n" + d;
+    case TUpdateDescriptionType::udComment:
+      if (form.comment == nullptr) {
+        return {};
+      }
+      if (object.Kind == ObjKind::Database) {
+        return "COMMENT ON DATABASE IS\r\n" + d;
+      }
+      return std::string("COMMENT ON ") + form.comment + " " + f + " IS\r\n" + d;
+  }
+  return {};
+}
+
+}  // namespace dbc

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include "dbcomparer/model/column.h"
+
+namespace dbc {
+
+// A domain; its definition is a nameless column body.
+class TDmnData : public TDbObj {
+ public:
+  explicit TDmnData(TObjs* owner);
+  std::unique_ptr<TFldData> Body;
+
+  void MarkDependents() override;
+  TDiffSet CompareWith(const TDbObj* other) override;
+  std::string GetCreateSQL() const override;
+  std::string GetDropSQL() const override { return "DROP DOMAIN " + GetFormattedName(); }
+  // Domains are altered aspect by aspect by the domain step; this only compares.
+  std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
+
+  std::string GetAddCheckSQL(bool& system_tables);
+  std::string GetDropCheckSQL(bool& system_tables) const;
+  std::string GetNullSQL(bool& system_tables) const;
+  std::string GetDefaultSQL(bool& system_tables);
+  std::string GetTypeSQL(bool force, bool& system_tables) const;
+  std::string GetCollationSQL(bool& system_tables) const;
+
+ private:
+  std::string AlterHead() const { return "ALTER DOMAIN " + GetFormattedName(); }
+  // Before Firebird 2 a clause is copied over from a helper domain that has it.
+  std::string CopyFromHelperDomain(const std::string& set_lines);
+};
+
+// A collation derived from a base collation or an external one.
+class TCollateData : public TDbObj {
+ public:
+  explicit TCollateData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Collation; }
+  int Attributes = 0;  // 1 pad space, 2 case insensitive, 4 accent insensitive
+  std::string SpecificAttributes;
+  std::string CharsetName;
+  std::string ExternalName;
+  std::string BaseCollation;
+
+  bool IsSameObject(const TDbObj* other) const override;
+  TDiffSet CompareWith(const TDbObj* other) override;
+  std::string GetCreateSQL() const override;
+  std::string GetDropSQL() const override { return "DROP COLLATION " + GetFormattedName(); }
+};
+
+}  // namespace dbc

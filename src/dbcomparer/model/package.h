@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "dbcomparer/model/routine.h"
+
+namespace dbc {
+
+// A package: its header text, its body (Source) and the routines it holds.
+class TPkgData : public TDbObj {
+ public:
+  explicit TPkgData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Package; }
+
+  std::vector<std::unique_ptr<TPrcData>> Routines;
+  std::string Header;
+
+  TPrcData* AddRoutine(std::unique_ptr<TPrcData> routine);
+  void ClearRoutines() { Routines.clear(); }
+  TPrcData* FindRoutine(const std::string& name) const;
+  void LinkRoutines();
+  bool HasDomainParams() const;
+  std::string GetHeaderSQL(bool empty_bodies) const;
+  std::string GetBodySQL() const;
+  std::string GetDropBodySQL() const { return "DROP PACKAGE BODY " + GetFormattedName(); }
+
+  void MarkDependents() override;
+  TDiffSet CompareWith(const TDbObj* other) override;
+  std::string GetCreateSQL() const override;
+  std::string GetDropSQL() const override { return "DROP PACKAGE " + GetFormattedName(); }
+  std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
+  std::string GetCreateEmptyBodySQL() const override { return GetHeaderSQL(true); }
+  void AddDescriptionStatements(DescriptionList& list, bool only_changed) const override;
+};
+
+}  // namespace dbc

@@ -1,0 +1,391 @@
+#include "dbcomparer/model/privileges.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "dbcomparer/model/containers.h"
+#include "dbcomparer/options/reserved_words.h"
+
+namespace dbc {
+namespace {
+
+constexpr struct {
+  TPrivilege privilege;
+  char letter;
+  const char* keyword;
+} kPrivileges[] = {
+    {prSelect, 'S', "SELECT"},   {prInsert, 'I', "INSERT"},       {prDelete, 'D', "DELETE"},
+    {prUpdate, 'U', "UPDATE"},   {prExecute, 'X', "EXECUTE"},     {prReferences, 'R', "REFERENCES"},
+    {prUsage, 'G', "USAGE"},     {prCreate, 'C', "CREATE"},       {prAlter, 'L', "ALTER"},
+    {prDrop, 'O', "DROP"},       {prMembership, 'M', nullptr},    {prEncrypt, 'E', "ENCRYPT"},
+    {prDecrypt, 'T', "DECRYPT"}, {prSubscribe, 'B', "SUBSCRIBE"},
+};
+
+// Orders of the key letters and of the keywords in a statement.
+constexpr TPrivilege kKeyOrder[] = {prSelect,     prInsert,  prUpdate,  prDelete,   prReferences,
+                                    prExecute,    prUsage,   prCreate,  prAlter,    prDrop,
+                                    prMembership, prEncrypt, prDecrypt, prSubscribe};
+constexpr TPrivilege kNameOrder[] = {prSelect,  prInsert,  prUpdate,   prDelete, prReferences,
+                                     prExecute, prUsage,   prCreate,   prAlter,  prDrop,
+                                     prEncrypt, prDecrypt, prSubscribe};
+
+char LetterOf(TPrivilege privilege) {
+  for (const auto& entry : kPrivileges) {
+    if (entry.privilege == privilege) {
+      return entry.letter;
+    }
+  }
+  return '?';
+}
+
+const char* KeywordOf(TPrivilege privilege) {
+  for (const auto& entry : kPrivileges) {
+    if (entry.privilege == privilege) {
+      return entry.keyword;
+    }
+  }
+  return nullptr;
+}
+
+// Privileges that never merge with another record.
+constexpr std::uint16_t kUnmergeable = (1u << prExecute) | (1u << prUsage) | (1u << prCreate) |
+                                       (1u << prAlter) | (1u << prDrop) | (1u << prMembership) |
+                                       (1u << prEncrypt) | (1u << prDecrypt) | (1u << prSubscribe);
+
+ObjKind KindOfType(int type) {
+  switch (type) {
+    case 1:
+      return ObjKind::View;
+    case 2:
+      return ObjKind::Trigger;
+    case 5:
+      return ObjKind::Procedure;
+    case 7:
+      return ObjKind::Exception;
+    case 9:
+      return ObjKind::Domain;
+    case 13:
+      return ObjKind::Role;
+    case 14:
+      return ObjKind::Generator;
+    case 15:
+      return ObjKind::StoredFunction;
+    case 18:
+      return ObjKind::Package;
+    default:
+      return ObjKind::Database;
+  }
+}
+
+}  // namespace
+
+TPrivilege PrivilegeFromCode(std::string_view code) {
+  if (code.empty()) {
+    return prNone;
+  }
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(code.front())));
+  for (const auto& entry : kPrivileges) {
+    if (entry.letter == letter) {
+      return entry.privilege;
+    }
+  }
+  return prNone;
+}
+
+void TUserPrivilegeRec::AddColumn(int id) {
+  if (id != 0) {
+    Columns.push_back(id);
+  }
+}
+
+std::string TUserPrivilegeRec::GetPrivilegeLetters() const {
+  std::string letters;
+  for (const TPrivilege privilege : kKeyOrder) {
+    if (Has(privilege)) {
+      letters += LetterOf(privilege);
+    }
+  }
+  return letters;
+}
+
+std::string TUserPrivilegeRec::GetKey() const {
+  std::string key = std::to_string(Grantee) + "." + std::to_string(ObjectName) + "." +
+                    std::to_string(GranteeType) + "." + std::to_string(ObjectType) +
+                    (GrantOption ? ".1" : ".0") + "." + GetPrivilegeLetters() + ".";
+  for (std::size_t i = 0; i < Columns.size(); ++i) {
+    key += (i == 0 ? "" : ",") + std::to_string(Columns[i]);  // separated, so 1,23 differs from 12,3
+  }
+  return key;
+}
+
+bool TUserPrivilegeRec::CanMerge(const TUserPrivilegeRec& other) const {
+  if (Grantee != other.Grantee || ObjectName != other.ObjectName || ObjectType != other.ObjectType ||
+      GranteeType != other.GranteeType || GrantOption != other.GrantOption) {
+    return false;
+  }
+  if (Columns.empty() != other.Columns.empty()) {
+    return false;
+  }
+  if ((PrivilegeSet & kUnmergeable) != 0 || (other.PrivilegeSet & kUnmergeable) != 0) {
+    return false;
+  }
+  return Columns.empty() || PrivilegeSet == other.PrivilegeSet;
+}
+
+void TUserPrivilegeRec::MergeFrom(TUserPrivilegeRec& other) {
+  PrivilegeSet |= other.PrivilegeSet;
+  other.PrivilegeSet = 0;
+  Columns.insert(Columns.end(), other.Columns.begin(), other.Columns.end());
+}
+
+std::string TUserPrivilegeRec::GetGranteeName() const {
+  return Table->FormatName(Table->Names().at(Grantee));
+}
+
+std::string TUserPrivilegeRec::GetObjectName() const {
+  return Table->FormatName(Table->Names().at(ObjectName));
+}
+
+std::string TUserPrivilegeRec::GetColumnNames() const {
+  std::string text;
+  for (const int column : Columns) {
+    if (!text.empty()) {
+      text += ", ";
+    }
+    text += Table->FormatName(Table->Names().at(column));
+  }
+  return text;
+}
+
+std::string TUserPrivilegeRec::GetPrivilegeNames() const {
+  std::string text;
+  for (const TPrivilege privilege : kNameOrder) {
+    if (Has(privilege)) {
+      if (!text.empty()) {
+        text += ", ";
+      }
+      text += KeywordOf(privilege);
+    }
+  }
+  return text;
+}
+
+std::string TUserPrivilegeRec::GetObjectTypeText() const {
+  switch (ObjectType) {
+    case 0:
+    case 1:
+      return {};
+    case 2:
+      return "TRIGGER";
+    case 5:
+    case 23:
+      return "PROCEDURE";
+    case 7:
+    case 28:
+      return "EXCEPTION";
+    case 9:
+    case 27:
+      return "DOMAIN";
+    case 11:
+    case 30:
+      return "CHARACTER SET";
+    case 13:
+      return "ROLE";
+    case 14:
+    case 26:
+      return "SEQUENCE";
+    case 15:
+    case 24:
+      return "FUNCTION";
+    case 17:
+    case 31:
+      return "COLLATION";
+    case 18:
+    case 25:
+      return "PACKAGE";
+    case 20:
+      return "DATABASE";
+    case 21:
+      return "TABLE";
+    case 22:
+      return "VIEW";
+    case 32:
+      return "FILTER";
+    default:
+      return "/* Unknown object type: " + std::to_string(ObjectType) + " */";
+  }
+}
+
+std::string TUserPrivilegeRec::GetGranteeTypeText() const {
+  switch (GranteeType) {
+    case 1:
+      return "VIEW";
+    case 2:
+      return "TRIGGER";
+    case 5:
+      return "PROCEDURE";
+    case 7:
+      return "EXCEPTION";
+    case 8:
+      return {};
+    case 13:
+      return IsInterBaseServer(Table->GetServerVersion()) ? "" : "ROLE";
+    case 14:
+      return "SEQUENCE";
+    case 15:
+      return "FUNCTION";
+    case 18:
+      return "PACKAGE";
+    default:
+      return "/* Unknown user type: " + std::to_string(GranteeType) + " */";
+  }
+}
+
+std::string TUserPrivilegeRec::Statement(bool grant) const {
+  const std::string verb = grant ? "GRANT " : "REVOKE ";
+  const std::string to = grant ? "TO" : "FROM";
+  if (PrivilegeSet == (1u << prMembership)) {
+    return verb + GetObjectName() + " " + to + " " + GetGranteeName();
+  }
+  std::string text = verb + GetPrivilegeNames();
+  std::string type_text = GetObjectTypeText();
+  if (ObjectType < 20) {
+    if (!Columns.empty()) {
+      text += " (" + GetColumnNames() + ")";
+    }
+    text += " ON";
+    if (!type_text.empty()) {
+      text += " " + type_text;
+    }
+    text += " " + GetObjectName();
+  } else {
+    if (ObjectType > 20 && (Has(prAlter) || Has(prDrop))) {
+      type_text = "ANY " + type_text;
+    }
+    text += " " + type_text;
+  }
+  text += " " + to;
+  const std::string grantee_type = GetGranteeTypeText();
+  if (!grantee_type.empty()) {
+    text += " " + grantee_type;
+  }
+  text += " " + GetGranteeName();
+  if (grant && GrantOption) {
+    text += " WITH GRANT OPTION";
+  }
+  return text;
+}
+
+std::string TUserPrivilegeRec::GetGrantSQL() const {
+  return Statement(true);
+}
+std::string TUserPrivilegeRec::GetRevokeSQL() const {
+  return Statement(false);
+}
+
+TUserPrivilegesTable::TUserPrivilegesTable() : names_(std::make_shared<TPrivilegeNames>()) {}
+
+void TUserPrivilegesTable::Clear() {
+  if (!shared_) {
+    names_->Names.clear();
+    names_->NameIndex.clear();
+  }
+  Records.clear();
+}
+
+int TUserPrivilegesTable::GetNameId(const std::string& name) {
+  if (names_ == nullptr) {
+    return -1;
+  }
+  if (names_->Names.empty()) {
+    names_->Names.emplace_back();
+    names_->NameIndex.emplace(std::string(), 0);
+  }
+  const auto found = names_->NameIndex.find(name);
+  if (found != names_->NameIndex.end()) {
+    return found->second;
+  }
+  const int id = static_cast<int>(names_->Names.size());
+  names_->Names.push_back(name);
+  names_->NameIndex.emplace(name, id);
+  return id;
+}
+
+int TUserPrivilegesTable::AddPrivilege(const std::string& grantee, const std::string& grantor,
+                                       int object_type, int grantee_type, bool grant_option,
+                                       const std::string& privilege_code, const std::string& column_name,
+                                       const std::string& object_name) {
+  const TPrivilege privilege = PrivilegeFromCode(privilege_code);
+  if (privilege == prUsage && object_type == 9) {
+    return -1;  // USAGE on a domain is implied
+  }
+  auto record = std::make_unique<TUserPrivilegeRec>(this);
+  record->Grantee = GetNameId(grantee);
+  record->Grantor = GetNameId(grantor);
+  record->ObjectName = GetNameId(object_name);
+  if (!column_name.empty()) {
+    record->AddColumn(GetNameId(column_name));
+  }
+  record->GrantOption = grant_option;
+  record->GranteeType = static_cast<std::uint8_t>(grantee_type);
+  record->ObjectType = static_cast<std::uint8_t>(object_type);
+  record->PrivilegeSet = static_cast<std::uint16_t>(1u << privilege);
+  Records.push_back(std::move(record));
+  return static_cast<int>(Records.size()) - 1;
+}
+
+std::multimap<std::string, TUserPrivilegeRec*> TUserPrivilegesTable::GetKeyList() const {
+  std::multimap<std::string, TUserPrivilegeRec*> keys;
+  for (const auto& record : Records) {
+    keys.emplace(record->GetKey(), record.get());
+  }
+  return keys;
+}
+
+void TUserPrivilegesTable::DeleteRecord(int index) {
+  Records.erase(Records.begin() + index);
+}
+
+void TUserPrivilegesTable::MergeRecords() {
+  const auto keys = GetKeyList();
+  TUserPrivilegeRec* current = nullptr;
+  for (const auto& [key, record] : keys) {
+    if (current != nullptr && current->CanMerge(*record)) {
+      current->MergeFrom(*record);
+    } else {
+      current = record;
+    }
+  }
+  std::erase_if(Records, [](const auto& record) { return record->PrivilegeSet == 0; });
+}
+
+void TUserPrivilegesTable::ShareNameLists(std::shared_ptr<TPrivilegeNames> names) {
+  if (names == nullptr) {
+    return;
+  }
+  names_ = std::move(names);
+  shared_ = true;
+}
+
+std::string TUserPrivilegesTable::FormatName(const std::string& name) const {
+  if (Owner == nullptr) {
+    return name;
+  }
+  return FormatIdentifier(name, Owner->ServerOptions.SQLDialect, Owner->GetServerVersion());
+}
+
+TIBSQLServerVersionType TUserPrivilegesTable::GetServerVersion() const {
+  return Owner != nullptr ? Owner->GetServerVersion() : TIBSQLServerVersionType::st_Firebird_25;
+}
+
+TDbObj* FindPrivilegeObject(const TObjs& container, const std::string& name, int type) {
+  if (type == 0) {
+    return container.FindObjectOfKinds(name, ObjKind::Table, ObjKind::View);
+  }
+  if (type == 15) {
+    return container.FindObjectOfKinds(name, ObjKind::StoredFunction, ObjKind::Udf);
+  }
+  return container.FindObject(name, KindOfType(type));
+}
+
+}  // namespace dbc

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "dbcomparer/model/column.h"
+
+namespace dbc {
+
+class TPkgData;
+
+// A stored procedure, or a stored function when IsFunction is set (the kind follows the flag).
+class TPrcData : public TDbObj {
+ public:
+  explicit TPrcData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Procedure; }
+
+  TPkgData* Package = nullptr;  // not owned
+  bool IsFunction = false;
+  bool Deterministic = false;
+  bool IsPrivate = false;
+  std::string PackageName;
+  std::string EngineName;
+  std::string EntryPoint;  // empty for a routine written in SQL
+  std::vector<std::unique_ptr<TFldData>> InputParams;
+  std::vector<std::unique_ptr<TFldData>> OutputParams;  // a function's return value comes first
+
+  void SetIsFunction(bool on);
+  TFldData* AddInput(std::unique_ptr<TFldData> param);
+  TFldData* AddOutput(std::unique_ptr<TFldData> param);
+  void ClearParams();
+  std::string GetHeaderSQL(bool comment_domains) const;
+  std::string GetParamsSQL(bool comment_domains) const;
+  std::string GetEmptyBody() const;
+  void LinkParams();
+
+  bool IsSameObject(const TDbObj* other) const override;
+  void MarkDependents() override;
+  TDiffSet CompareWith(const TDbObj* other) override;
+  std::string GetCreateSQL() const override { return "CREATE " + FullText(); }
+  std::string GetDropSQL() const override;
+  std::string GetAlterSQL() const override { return "ALTER " + FullText(); }
+  std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
+  std::string GetAlterEmptyBodySQL() const override { return "ALTER " + EmptyBodyText(); }
+  std::string GetCreateEmptyBodySQL() const override { return "CREATE " + EmptyBodyText(); }
+  void AddDescriptionStatements(DescriptionList& list, bool only_changed) const override;
+
+ private:
+  TFldData* Adopt(std::vector<std::unique_ptr<TFldData>>& list, std::unique_ptr<TFldData> param);
+  std::string FullText() const;
+  std::string EmptyBodyText() const;
+  const char* Word() const { return IsFunction ? "FUNCTION" : "PROCEDURE"; }
+};
+
+// An external routine's body inside a q'...' literal, with a delimiter the body does not close.
+std::string ExternalBodyLiteral(const std::string& body);
+
+}  // namespace dbc

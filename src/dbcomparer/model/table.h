@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dbcomparer/model/column.h"
+
+namespace dbc {
+
+class TTrgData;
+class TIdxData;
+class TCtrData;
+
+class TTblData : public TDbObj {
+ public:
+  explicit TTblData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Table; }
+
+  std::vector<std::unique_ptr<TFldData>> Fields;
+  // Filed by the container as objects are added; not owned.
+  std::vector<TTrgData*> Triggers;
+  std::vector<TIdxData*> Indices;
+  std::vector<TCtrData*> Constraints;
+  std::string ExternalFile;
+  bool GlobalTemporary = false;
+  std::uint8_t OnCommit = 0;  // 0 none, 1 delete rows, 2 preserve rows
+  bool SkipComputed = false;
+
+  // Appends a column owned by the table, with its parent set.
+  TFldData* AddField(std::unique_ptr<TFldData> column);
+  TFldData* FindField(const std::string& name) const;
+  bool HasComputedFields() const;
+  void LinkFields();
+
+  void MarkDependents() override;
+  void SetMasterSide(bool on) override;
+  void SetDropped(bool on) override;
+  TDiffSet CompareWith(const TDbObj* other) override;
+  std::string GetCreateSQL() const override;
+  std::string GetCompareCreateSQL() const override { return GetCreateSQL(); }
+  std::string GetDropSQL() const override { return "DROP TABLE " + GetFormattedName(); }
+  void AddDescriptionStatements(DescriptionList& list, bool only_changed) const override;
+
+  std::string GetAddFieldSQL(const TFldData& column) const;
+  std::string GetDropFieldSQL(const TFldData& column) const;
+  std::string GetFieldPositionSQL(const TFldData& column, int position) const;
+};
+
+}  // namespace dbc

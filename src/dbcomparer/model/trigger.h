@@ -1,0 +1,55 @@
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+
+#include "dbcomparer/model/db_object.h"
+
+namespace dbc {
+
+// A table or view trigger, a database trigger or a DDL trigger.
+class TTrgData : public TDbObj {
+ public:
+  explicit TTrgData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::Trigger; }
+
+  std::string RelationName;
+  TDbObj* Relation = nullptr;  // not owned
+  bool OnView = false;
+  std::int64_t TriggerType = 0;
+  int TriggerKind = 1;  // 1 table, 2 database, 3 DDL
+  int DatabaseEvent = 0;
+  std::bitset<48> DDLEvents;  // bit 0: any DDL statement
+  int BeforeAfter = 0;        // 0 before, 1 after
+  int DMLEvents = 0;          // 1 insert, 2 update, 4 delete
+  bool Active = true;
+  int TriggerPosition = 0;
+  std::string EngineName;
+  std::string EntryPoint;
+
+  void SetRelationName(const std::string& name);
+  void SetTriggerType(std::int64_t type);
+  std::int64_t GetTriggerType() const { return TriggerType; }
+  std::string GetTypeText() const;
+  std::string GetEmptyBody() const;
+
+  void MarkDependents() override;
+  TDiffSet CompareWith(const TDbObj* other) override;
+  std::string GetCreateSQL() const override;
+  std::string GetDropSQL() const override { return "DROP TRIGGER " + GetFormattedName(); }
+  std::string GetAlterSQL() const override {
+    return "ALTER TRIGGER " + GetFormattedName() + "\r\n" + BodyPart();
+  }
+  // restoring: the body is written whatever changed, as the target has the empty one.
+  std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
+  std::string GetAlterEmptyBodySQL() const override {
+    return "ALTER TRIGGER " + GetFormattedName() + "\r\n" + GetEmptyBody();
+  }
+  std::string GetCreateEmptyBodySQL() const override { return CreateText(GetEmptyBody()); }
+
+ private:
+  std::string BodyPart() const { return BodyPartOf(Source); }
+  std::string BodyPartOf(const std::string& body) const;
+  std::string CreateText(const std::string& body) const;
+};
+
+}  // namespace dbc

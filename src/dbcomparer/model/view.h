@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "dbcomparer/model/column.h"
+
+namespace dbc {
+
+class TTrgData;
+
+class TViwData : public TDbObj {
+ public:
+  explicit TViwData(TObjs* owner) : TDbObj(owner) { Kind = ObjKind::View; }
+
+  std::vector<std::unique_ptr<TFldData>> Columns;
+  std::vector<TTrgData*> Triggers;  // filed by the container; not owned
+  bool WithCheckOption = false;
+
+  TFldData* AddColumn(std::unique_ptr<TFldData> column);
+  TFldData* FindColumn(const std::string& name) const;
+  void LinkColumns();
+  std::string GetColumnListSQL() const;
+  // A view with the same columns and types that depends on nothing.
+  std::string GetDummyViewSQL(const std::string& prefix) const;
+  std::string GetDummySelect() const;
+
+  // A trailing WITH CHECK OPTION moves into the flag.
+  void SetSource(const std::string& text) override;
+  void SetRecreate(bool on) override;
+  void MarkDependents() override;
+  void SetDropped(bool on) override;
+  TDiffSet CompareWith(const TDbObj* other) override;
+  std::string GetCreateSQL() const override { return Text("CREATE"); }
+  std::string GetDropSQL() const override { return "DROP VIEW " + GetFormattedName(); }
+  std::string GetAlterSQL() const override { return Text("ALTER"); }
+  void AddDescriptionStatements(DescriptionList& list, bool only_changed) const override;
+
+ private:
+  std::string Text(const std::string& verb) const;
+};
+
+}  // namespace dbc

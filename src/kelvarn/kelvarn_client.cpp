@@ -1,0 +1,233 @@
+#include "kelvarn/kelvarn_client.h"
+
+#include <chrono>
+#include <thread>
+
+#include "base/format.h"
+#include "base/string_convert.h"
+#include "common/string_utils.h"
+#include "kelvarn/unicode_escapes.h"
+
+namespace kelvarn {
+
+using nlohmann::json;
+
+TKelvarnClient::TKelvarnClient(TKelvarnSettings settings) : settings_(std::move(settings)) {}
+
+std::string TKelvarnClient::BaseURL() const {
+  return common::ExcludeTrailingSlash(settings_.URL);
+}
+
+void TKelvarnClient::Log(const std::string& text, int level) const {
+  if (log_) {
+    log_(text, level);
+  }
+}
+
+void TKelvarnClient::Wait(int ms) const {
+  if (transport_.wait) {
+    transport_.wait(ms);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+}
+
+std::string TKelvarnClient::DeviceToken() const {
+  return get_token_ ? get_token_(settings_.URL) : std::string();
+}
+
+std::string TKelvarnClient::FiscalToken() const {
+  if (get_rro_token_) {
+    return get_rro_token_(settings_.URL);
+  }
+  return DeviceToken();
+}
+
+void TKelvarnClient::InitializeEndpoints() {
+  const std::string url = BaseURL() + "/api/list";
+  const std::string token = DeviceToken();
+  common::THeaderLines headers;
+  if (!token.empty()) {
+    headers.push_back("X-API-KEY:" + token);
+  }
+  const common::THttpResponse response = common::SendGetRequest(url, headers, transport_.request_timeout_ms);
+  if (response.Success) {
+    LoadEndpoints(response.Body);
+    return;
+  }
+  Log(base::Format("TKelvarnClient: failed to load endpoints from %s (HTTP %d: %s)", url, response.StatusCode,
+                   response.ErrorString),
+      1);
+}
+
+void TKelvarnClient::LoadEndpoints(const std::string& api_list_json) {
+  endpoints_ = ParseEndpointList(api_list_json);
+  Log(base::Format("TKelvarnClient: loaded %d endpoints from API list.",
+                   static_cast<int>(endpoints_->size())),
+      3);
+}
+
+const std::vector<TApiEndpoint>& TKelvarnClient::Endpoints() const {
+  static const std::vector<TApiEndpoint> kNone;
+  return endpoints_ ? *endpoints_ : kNone;
+}
+
+std::optional<std::string> TKelvarnClient::FindEndpoint(const std::string& fragment) const {
+  return FindTemplate(Endpoints(), fragment);
+}
+
+std::optional<std::string> TKelvarnClient::FindEndpointForMethod(const std::string& fragment,
+                                                                 const std::string& method) const {
+  return FindTemplate(Endpoints(), fragment, method);
+}
+
+std::string TKelvarnClient::FillTemplate(const std::string& url_template, const std::string& device_param,
+                                         const std::string& fn, const std::string& doc_id) const {
+  const std::string device = EncodePathValue(device_param);
+  std::string url = BaseURL() + url_template;
+  if (base::TryStrToInt(device_param)) {
+    url = ReplaceAllNoCase(std::move(url), "{id}", device);
+  } else {
+    url = ReplaceAllNoCase(std::move(url), "{DeviceName}", device);
+  }
+  url = ReplaceAllNoCase(std::move(url), "{fn}", EncodePathValue(fn));
+  url = ReplaceAllNoCase(std::move(url), "{docid}", EncodePathValue(doc_id));
+  return ReplaceAllNoCase(std::move(url), "{name}", device);
+}
+
+std::string TKelvarnClient::BuildURL(const std::string& fragment, const std::string& device_param,
+                                     const std::string& fn, const std::string& doc_id) const {
+  const std::optional<std::string> url_template = FindEndpoint(fragment);
+  if (!url_template) {
+    throw EKelvarnError(base::Format(
+        "TKelvarnClient.BuildURL: no endpoint template contains \"%s\". Call LoadEndpoints first.",
+        fragment));
+  }
+  return FillTemplate(*url_template, device_param, fn, doc_id);
+}
+
+std::string TKelvarnClient::BuildURL(const std::string& fragment, const std::string& method,
+                                     const std::string& device_param, const std::string& fn,
+                                     const std::string& doc_id) const {
+  const std::optional<std::string> url_template = FindEndpointForMethod(fragment, method);
+  if (!url_template) {
+    throw EKelvarnError(base::Format(
+        "TKelvarnClient.BuildURL: no %s endpoint template contains \"%s\". Call LoadEndpoints first.", method,
+        fragment));
+  }
+  return FillTemplate(*url_template, device_param, fn, doc_id);
+}
+
+common::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, const std::string& body,
+                                                       const std::string& token, bool is_post) {
+  common::THttpResponse response = common::THttpResponse::Create(0, "", "Request was not attempted.");
+  // The header goes out even without a token: the service then answers with its own refusal.
+  const common::THeaderLines headers{"X-API-KEY:" + token};
+  int attempt = 1;
+  for (;; ++attempt) {
+    Log(base::Format("Kelvarn request attempt %d/%d to %s", attempt, kAttempts, url), 3);
+    response = is_post ? common::SendRestRequest("POST", url, &body, transport_.request_timeout_ms, headers)
+                       : common::SendGetRequest(url, headers, transport_.request_timeout_ms);
+    if (response.Success) {
+      Log(base::Format("Request successful with status %d.", response.StatusCode), 3);
+      break;
+    }
+    if (response.StatusCode >= 400 && response.StatusCode <= 499) {
+      Log(base::Format("Request failed with client error %d. Not retrying.", response.StatusCode), 1);
+      break;
+    }
+    if (attempt == kAttempts) {
+      break;
+    }
+    const int wait_ms = attempt * transport_.retry_step_ms;
+    Log(base::Format("Request failed with transient error (Status: %d, Message: %s). Retrying in %dms...",
+                     response.StatusCode, response.ErrorString, wait_ms),
+        1);
+    Wait(wait_ms);
+  }
+  if (!response.Success) {
+    Log(base::Format("Kelvarn request failed after %d attempts. Final status: %d", attempt,
+                     response.StatusCode),
+        1);
+    if (response.StatusCode == 0) {
+      throw EKelvarnTimeoutError(base::Format("Kelvarn не відповів після %d спроб підключення.", kAttempts));
+    }
+  }
+  return response;
+}
+
+void TKelvarnClient::RaiseOnHttpError(const common::THttpResponse& response) const {
+  if (!response.Success) {
+    throw EKelvarnApiError(
+        base::Format("HTTP Error %d: %s", response.StatusCode, response.Body + response.ErrorString));
+  }
+}
+
+json TKelvarnClient::ParseResponse(const std::string& data) const {
+  if (data.find_first_not_of(" \t\r\n") == std::string::npos) {
+    Log("Kelvarn returned an empty response string.", 1);
+    throw EKelvarnError("Kelvarn повернув порожню відповідь.");
+  }
+  json reply = json::parse(data, nullptr, false);
+  if (reply.is_discarded()) {
+    Log("Kelvarn response parsed to a nil JSON object.", 1);
+    throw EKelvarnError("Kelvarn повернув некоретний або порожній JSON.");
+  }
+  if (!reply.is_object()) {
+    Log("Failed to parse JSON from Kelvarn: " + data, 1);
+    throw EKelvarnError(base::Format("Не вдалось проаналізувати відповідь Kelvarn (пошкоджений JSON): %s",
+                                     std::string("the reply is not a JSON object")));
+  }
+  const auto result = reply.find("result");
+  if (result != reply.end() && result->is_string() && result->get<std::string>() == "Error") {
+    const auto message = reply.find("message");
+    const std::string text = DecodeUnicodeEscapes(message != reply.end() && message->is_string()
+                                                      ? message->get<std::string>()
+                                                      : std::string("Помилка сервера API"));
+    Log("Kelvarn API Error: " + text, 1);
+    throw EKelvarnApiError(text);
+  }
+  return reply;
+}
+
+std::pair<TKelvarnClient*, std::string> TKelvarnClient::ResolveDeviceClient(const std::string& worker_name) {
+  std::string url;
+  std::string name;
+  if (status_ != nullptr && status_->GetWorkerRedirect(worker_name, url, name) && !url.empty()) {
+    return {&GetRedirectClient(url, name), name};
+  }
+  return {this, worker_name};
+}
+
+TKelvarnClient& TKelvarnClient::GetRedirectClient(const std::string& url, const std::string& device_name) {
+  const std::string key = url + "|" + device_name;
+  if (const auto it = redirect_clients_.find(key); it != redirect_clients_.end()) {
+    return *it->second;
+  }
+  auto client = std::make_unique<TKelvarnClient>(TKelvarnSettings::CreateForRedirect(url, device_name));
+  client->log_ = log_;
+  client->get_token_ = get_token_;
+  client->get_rro_token_ = get_rro_token_;
+  client->transport_ = transport_;
+  client->InitializeEndpoints();
+  return *redirect_clients_.emplace(key, std::move(client)).first->second;
+}
+
+json TKelvarnClient::GetObject(const std::string& url, const std::string& token) {
+  const common::THttpResponse response = ExecuteWithRetry(url, "", token, false);
+  RaiseOnHttpError(response);
+  return ParseResponse(response.Body);
+}
+
+std::string TKelvarnClient::DeviceURL(const std::string& fragment, const std::string& method,
+                                      const std::string& name, const std::string& fixed_path) const {
+  const std::optional<std::string> url_template = FindEndpointForMethod(fragment, method);
+  if (!url_template) {
+    return BaseURL() + fixed_path;
+  }
+  const std::string device = EncodePathValue(name);
+  return ReplaceAllNoCase(ReplaceAllNoCase(BaseURL() + *url_template, "{DeviceName}", device), "{name}",
+                          device);
+}
+
+}  // namespace kelvarn

@@ -1,0 +1,114 @@
+#include "report/export/export_format.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include "base/codepage.h"
+#include "base/replacing_file.h"
+#include "report/export/delimited_export.h"
+#include "report/export/html_export.h"
+#include "report/export/odf_export.h"
+#include "report/export/rtf_export.h"
+#include "report/export/xlsx_export.h"
+#include "report/render.h"
+#include "report/value.h"
+
+namespace report {
+
+std::string ExportFilterText() {
+  std::string filter;
+  for (const ExportFormatInfo& info : kExportFormats) {
+    filter += filter.empty() ? "" : "|";
+    filter += info.filter;
+  }
+  return filter;
+}
+
+const ExportFormatInfo& ExportFormatAt(int filter_index) {
+  if (filter_index < 1 || filter_index > static_cast<int>(kExportFormats.size())) {
+    return kExportFormats[2];
+  }
+  return kExportFormats[static_cast<std::size_t>(filter_index - 1)];
+}
+
+ExportFormat ExportFormatOfFile(const std::filesystem::path& file, ExportFormat fallback) {
+  std::string extension = file.extension().string();
+  for (char& c : extension) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (extension == ".xls") {
+    return ExportFormat::kSpreadsheet;
+  }
+  if (extension == ".html") {
+    return ExportFormat::kHtml;
+  }
+  for (const ExportFormatInfo& info : kExportFormats) {
+    if (extension == info.extension) {
+      return info.format;
+    }
+  }
+  return fallback;
+}
+
+std::filesystem::path WithExportExtension(std::filesystem::path file, ExportFormat format) {
+  for (const ExportFormatInfo& info : kExportFormats) {
+    if (info.format == format) {
+      file.replace_extension(info.extension);
+    }
+  }
+  return file;
+}
+
+void ExportReport(const PreparedReport& report, ExportFormat format, const std::filesystem::path& file,
+                  const std::string& title) {
+  switch (format) {
+    case ExportFormat::kRtf:
+      return WriteRtf(report, file);
+    case ExportFormat::kPdf: {
+      base::ReplacingFile output(file);
+      WritePdf(report, output.TemporaryPath(), title);
+      return output.Commit();
+    }
+    case ExportFormat::kSpreadsheet:
+      return WriteXlsx(report, file);
+    case ExportFormat::kHtml:
+      return WriteHtml(report, file, title);
+    case ExportFormat::kOds:
+      return WriteOds(report, file);
+    case ExportFormat::kOdt:
+      return WriteOdt(report, file);
+    case ExportFormat::kCsv:
+      return WriteDelimited(report, file, ';', base::kAnsiCodePage);
+    case ExportFormat::kText:
+      return WriteDelimited(report, file, '\t', base::kAnsiCodePage);
+  }
+}
+
+void WriteMonochromeBitmap(const PreparedReport& report, const std::filesystem::path& file, int dpi) {
+  std::vector<QImage> pages;
+  int width = 1;
+  int height = 0;
+  for (const PreparedPage& page : report.pages) {
+    pages.push_back(RenderPageImage(page, dpi));
+    width = std::max(width, pages.back().width());
+    height += pages.back().height();
+  }
+  QImage sheet(width, std::max(height, 1), QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  {
+    QPainter painter(&sheet);
+    int top = 0;
+    for (const QImage& page : pages) {
+      painter.drawImage(0, top, page);
+      top += page.height();
+    }
+  }
+  const QImage mono = sheet.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+  base::ReplacingFile output(file);
+  if (!mono.save(QString::fromStdString(output.TemporaryPath().string()), "BMP")) {
+    throw ReportError("cannot write bitmap '" + file.string() + "'");
+  }
+  output.Commit();
+}
+
+}  // namespace report

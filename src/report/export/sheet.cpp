@@ -1,0 +1,79 @@
+#include "report/export/sheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace report {
+namespace {
+
+// Positions closer than this are the same row or column: layout arithmetic leaves small differences.
+constexpr double kSnapMm = 0.5;
+
+std::vector<double> DistinctPositions(std::vector<double> positions) {
+  std::sort(positions.begin(), positions.end());
+  std::vector<double> distinct;
+  for (double p : positions) {
+    if (distinct.empty() || p - distinct.back() > kSnapMm) {
+      distinct.push_back(p);
+    }
+  }
+  return distinct;
+}
+
+std::size_t IndexOf(const std::vector<double>& distinct, double position) {
+  const auto it = std::upper_bound(distinct.begin(), distinct.end(), position + kSnapMm);
+  return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, (it - distinct.begin()) - 1));
+}
+
+void AppendPage(const PreparedPage& page, const std::vector<double>& columns, Sheet& sheet) {
+  std::vector<const TextItem*> texts;
+  for (const PageItem& item : page.items) {
+    if (const auto* text = std::get_if<TextItem>(&item); text && !text->text.empty()) {
+      texts.push_back(text);
+    }
+  }
+  std::vector<double> tops;
+  for (const TextItem* text : texts) {
+    tops.push_back(text->top);
+  }
+  const std::vector<double> rows = DistinctPositions(std::move(tops));
+  std::vector<std::map<std::size_t, SheetCell>> page_rows(rows.size());
+  for (const TextItem* text : texts) {
+    const std::size_t column = IndexOf(columns, text->left);
+    auto& row = page_rows[IndexOf(rows, text->top)];
+    auto [it, inserted] = row.try_emplace(column, SheetCell{column, text->text, text->font, text->align});
+    if (!inserted) {
+      // Two lines starting in one column of one row: keep both, in reading order.
+      it->second.text += ' ' + text->text;
+    }
+  }
+  for (auto& cells : page_rows) {
+    SheetRow row;
+    for (auto& [column, cell] : cells) {
+      row.cells.push_back(std::move(cell));
+    }
+    sheet.rows.push_back(std::move(row));
+  }
+}
+
+}  // namespace
+
+Sheet ReadAsSheet(const PreparedReport& report) {
+  std::vector<double> lefts;
+  for (const PreparedPage& page : report.pages) {
+    for (const PageItem& item : page.items) {
+      if (const auto* text = std::get_if<TextItem>(&item); text && !text->text.empty()) {
+        lefts.push_back(text->left);
+      }
+    }
+  }
+  Sheet sheet;
+  sheet.column_lefts = DistinctPositions(std::move(lefts));
+  for (const PreparedPage& page : report.pages) {
+    AppendPage(page, sheet.column_lefts, sheet);
+  }
+  return sheet;
+}
+
+}  // namespace report

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report/prepared.h"
+
+namespace report {
+
+// A prepared report read as a sheet: the text lines of every page become rows (one per distinct top
+// position, pages one after another) and cells (one column per distinct left position of the whole
+// report), so that columns printed under each other land in one spreadsheet or CSV column.
+struct SheetCell {
+  std::size_t column = 0;
+  std::string text;
+  Font font;
+  HAlign align = HAlign::kLeft;
+};
+
+struct SheetRow {
+  std::vector<SheetCell> cells;  // by column, at most one per column
+};
+
+struct Sheet {
+  std::vector<double> column_lefts;  // mm, ascending
+  std::vector<SheetRow> rows;
+};
+
+Sheet ReadAsSheet(const PreparedReport& report);
+
+}  // namespace report

@@ -1,0 +1,136 @@
+#include "scriptrunner/driver/engine_event_printer.h"
+
+#include <cstdio>
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+#include "scriptrunner/driver/time_text.h"
+#include "scriptrunner/engine/mask_passwords.h"
+#include "scriptrunner/engine/statement_kinds.h"
+#include "scriptrunner/toolbox/ib_dates.h"
+
+namespace qvs {
+namespace {
+
+// Date and time of now in the user's short local format.
+std::string NowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::ostringstream text;
+  try {
+    text.imbue(std::locale(""));
+  } catch (const std::runtime_error&) {
+    // an unknown locale name in the environment: the classic format serves
+  }
+  text << std::put_time(&local, "%x %X");
+  return text.str();
+}
+
+}  // namespace
+
+void THackClass::Attach(TpFIBScript& engine) {
+  top_engine_ = &engine;
+  auto& events = engine.Events();
+  events.OnBeforeExecuteStatement = [this](TpFIBScript& sender, TScriptStatement& statement) {
+    BeforeExecuteStatement(sender, statement);
+  };
+  events.OnAfterExecuteStatement = [this](TpFIBScript& sender, const TScriptStatement& statement,
+                                          const std::string&, bool succeeded) {
+    AfterExecuteStatement(sender, statement, succeeded);
+  };
+  events.OnError = [this](TpFIBScript& sender, EScriptError& error) { ScriptError(sender, error); };
+  events.OnProgress = [this](TpFIBScript&, const std::string& message) { ScriptProgress(message); };
+}
+
+void THackClass::BeforeExecuteStatement(TpFIBScript&, TScriptStatement& statement) {
+  pending_line_.clear();
+  if (settings_.silent && !output_.LogOpen()) {
+    return;
+  }
+  std::string description = GetStatementDescription(statement);
+  if (description.empty()) {
+    return;
+  }
+  if (settings_.write_timestamp) {
+    description = "[" + NowText() + "] " + description;
+  }
+  pending_line_ = "(Line: " + std::to_string(statement.Line - 1) + ") : " + description;
+  if (statement.Kind == StatementKind::kInput) {
+    pending_line_ += "\r\n";
+  }
+  if (!settings_.only_errors) {
+    output_.WriteLogText(pending_line_);
+    pending_line_ = " ";
+  }
+  if (statement.Kind == StatementKind::kExecuteQvsBlock) {
+    pending_line_.clear();
+    output_.WriteLogLine("");
+  }
+}
+
+void THackClass::AfterExecuteStatement(TpFIBScript&, const TScriptStatement& statement, bool succeeded) {
+  ++statement_count_;
+  if ((!settings_.silent || output_.LogOpen()) && !pending_line_.empty() && succeeded &&
+      !settings_.only_errors) {
+    output_.WriteLogText(pending_line_ + "Successful");
+    output_.WriteLogLine("");
+  }
+  pending_line_.clear();
+  const int interval = settings_.progress_interval_seconds;
+  const auto now = std::chrono::steady_clock::now();
+  if (interval > 0 && now - last_progress_ > std::chrono::seconds(interval)) {
+    last_progress_ = now;
+    const TpFIBScript& owner = statement.Owner ? *statement.Owner : *top_engine_;
+    WriteAdvancedProgress(top_engine_ ? *top_engine_ : owner, statement_count_, owner.GetEstimatedTimeLeft(),
+                          owner.GetPercentComplete());
+  }
+}
+
+void THackClass::ScriptError(TpFIBScript&, const EScriptError& error) {
+  ++error_count_;
+  if (!error.StatementText.empty()) {
+    if (!pending_line_.empty()) {
+      output_.WriteLogText(pending_line_ + "FAILED!");
+    }
+    output_.WriteLogLine("");
+    output_.WriteLogLine("");
+    const TScriptStatement* statement = error.Statement;
+    const std::string script_file =
+        statement && statement->Owner ? statement->Owner->ScriptFileName() : error.ScriptFile;
+    if (!script_file.empty()) {
+      output_.WriteLogLine("Error in script: " + script_file);
+    }
+    std::string heading = "Error occurred while executing following statement";
+    if (statement) {
+      heading += " (line " + std::to_string(statement->Line - 1) + ")";
+    }
+    output_.WriteLogLine(heading + ":");
+    output_.WriteLogLine("--------  STATEMENT ----------");
+    output_.WriteLogLine(MaskPasswords(error.StatementText));
+  }
+  pending_line_.clear();
+  output_.WriteLogLine("");
+  output_.WriteLogLine("--------  ERROR ----------");
+  output_.WriteLogLine(error.what());
+  output_.WriteLogLine("");
+}
+
+void THackClass::ScriptProgress(const std::string& message) {
+  if (!settings_.only_errors || settings_.show_user_progress) {
+    output_.WriteLogLine(message);
+  }
+}
+
+void THackClass::WriteAdvancedProgress(const TpFIBScript& top_engine, int statements,
+                                       std::int64_t estimated_left_ms, double percent) {
+  char percent_text[32];
+  std::snprintf(percent_text, sizeof percent_text, "%.2f", percent);
+  output_.WriteConsoleLine(" SC: " + std::to_string(statements) + "; POC: " + percent_text +
+                           "%; TS: " + MsecToTimeStr(false, top_engine.GetElapsedMs()) +
+                           "; ETL: " + MsecToTimeStr(false, estimated_left_ms));
+}
+
+}  // namespace qvs

@@ -1,0 +1,255 @@
+#include "scriptrunner/engine/script_engine.h"
+
+#include "scriptrunner/engine/script_protection.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace qvs {
+namespace {
+
+// The folder of the running script is published for the scripts' own SHELL commands and blocks.
+void PublishScriptFolder(std::string folder) {
+  if (folder.empty() || folder.back() != '/') {
+    folder += '/';
+  }
+  ::setenv("QVSCurrentScriptPath", folder.c_str(), 1);
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+TpFIBScript::TpFIBScript() {
+  keeper_.SetClientLibrary(client_library_);
+  keeper_.SetAfterCommit([this] {
+    if (events_.AfterCommit) {
+      events_.AfterCommit(*this);
+    }
+  });
+  UpdateKeywords();
+}
+
+void TpFIBScript::SetClientLibrary(std::string name) {
+  client_library_ = std::move(name);
+  keeper_.SetClientLibrary(client_library_);
+}
+
+void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
+  namespace fs = std::filesystem;
+  reading_from_file_ = true;
+  const fs::path path(file_name);
+  if (path.has_parent_path()) {
+    script_folder_ = path.parent_path().string();
+    PublishScriptFolder(script_folder_);
+  } else {
+    std::error_code error;
+    PublishScriptFolder(fs::current_path(error).string());
+  }
+  std::error_code exists_error;
+  if (!fs::is_regular_file(path, exists_error)) {
+    EScriptError error("Cannot open file: " + file_name);
+    HandleError(error, false);
+    reading_from_file_ = false;
+    return;
+  }
+  try {
+    FileScriptSource source(file_name);
+    ScriptChars::ChunkFilter filter;
+    if (const auto& header = source.ProtectedHeader()) {
+      if (header->password_used && password_.empty()) {
+        EScriptError error("Script is password-protected but no password specified!");
+        HandleError(error, true);
+        reading_from_file_ = false;
+        return;
+      }
+      filter = unprotect_factory_ ? unprotect_factory_(*header, password_)
+                                  : MakeUnprotectFilter(*header, password_);
+      is_protected_ = true;
+    }
+    script_file_name_ = file_name;
+    ProcessScript(source, std::move(filter));
+  } catch (const std::exception& failure) {
+    EScriptError error(failure.what());
+    HandleError(error, false);
+  }
+  is_protected_ = false;
+  reading_from_file_ = false;
+}
+
+void TpFIBScript::ExecuteScript() {
+  TextScriptSource source(JoinLines(script_lines_));
+  ProcessScript(source, {});
+}
+
+void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter) {
+  if (run_state_ != kRunStateIdle) {
+    throw std::logic_error("the script engine is already running");
+  }
+  statements_.clear();
+  current_statement_ = nullptr;
+  chars_ = std::make_unique<ScriptChars>(source, chunk_size_, std::move(filter));
+  tokenizer_ = std::make_unique<ScriptTokenizer>(*chars_);
+  source_size_ = source.Size();
+  statement_start_pos_ = 0;
+  if (!chars_->Start()) {
+    tokenizer_.reset();  // an empty script ends before the run starts
+    chars_.reset();
+    last_char_counter_ = 0;
+    return;
+  }
+  chars_->NextChar();
+  directives_.clear();
+  execute_ = true;
+  start_time_ = std::chrono::steady_clock::now();
+  run_state_ = kRunStateRunning;
+  // A loaded state file resumes the run after its last commit.
+  const std::int64_t resume_position = keeper_.TakeResumePosition();
+  resume_position_ = nested_ ? -1 : resume_position;
+  if (!nested_) {
+    CheckVersionHistory();
+  }
+  try {
+    ReadLoop();
+  } catch (const std::exception& failure) {
+    // A failure that no statement routine reported, e.g. a read error of the script file.
+    EScriptError error(current_statement_, {}, 0, {}, failure.what());
+    HandleError(error, true);
+  }
+  FinishRun();
+}
+
+void TpFIBScript::ReadLoop() {
+  while (tokenizer_->Kind() != TokenKind::kEnd && run_state_ == kRunStateRunning) {
+    switch (tokenizer_->NextToken()) {
+      case TokenKind::kWord:
+        statement_start_pos_ = chars_->CharCounter() - static_cast<std::int64_t>(tokenizer_->Text().size());
+        statement_start_line_ = tokenizer_->TokenStartLine();
+        statement_start_column_ = tokenizer_->TokenStartColumn();
+        tokenizer_->StatementText() = tokenizer_->Text();
+        tokenizer_->keep_comments = true;
+        ParseStatement();
+        tokenizer_->keep_comments = false;
+        break;
+      case TokenKind::kDirective:
+        ProcessDirective();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TpFIBScript::ProcessDirective() {
+  auto statement = std::make_unique<TScriptStatement>();
+  statement->Kind = StatementKind::kConditionalDirective;
+  statement->EndPos = chars_->CharCounter();
+  statement->StartPos = statement->EndPos - static_cast<std::int64_t>(tokenizer_->Text().size());
+  statement->Line = chars_->Line();
+  statement->StartLine = statement->StartLineOfToken = tokenizer_->TokenStartLine();
+  statement->StartColumn = tokenizer_->TokenStartColumn();
+  statement->EndLineOfToken = tokenizer_->TokenEndLine();
+  statement->EndColumn = tokenizer_->TokenEndColumn();
+  statement->Text = tokenizer_->Text();
+  statement->Owner = this;
+  TScriptStatement& stored = *statements_.emplace_back(std::move(statement));
+  current_statement_ = &stored;
+  if (directive_processor_) {
+    directive_processor_(*this, stored);
+  } else {
+    ProcessConditionalDirective(stored);
+  }
+  current_statement_ = nullptr;
+  if (reading_from_file_) {
+    statements_.pop_back();
+  }
+  tokenizer_->StatementText().clear();
+}
+
+void TpFIBScript::FinishRun() {
+  current_statement_ = nullptr;
+  last_char_counter_ = chars_->CharCounter();
+  // Measured from the start: EXIT and errors may have stopped the run already.
+  run_time_ms_ =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time_)
+          .count();
+  tokenizer_->SetTerminator(";");
+  if (events_.AfterScriptExecuted) {
+    events_.AfterScriptExecuted(*this);
+  }
+  if (run_state_ == kRunStateRunning && !use_current_connect_ && !nested_) {
+    CloseDatabase();  // uncommitted work ends as a detach ends it: rolled back
+  }
+  run_state_ = kRunStateIdle;
+  resume_position_ = -1;
+  tokenizer_.reset();
+  chars_.reset();
+}
+
+void TpFIBScript::HandleError(EScriptError& error, bool force) {
+  last_error_message_ = error.what();
+  last_error_code_ = error.ErrorCode;
+  last_sql_code_ = error.SqlCode;
+  ++error_count_;
+  error.FromFile = reading_from_file_;
+  error.ScriptFile = script_file_name_;
+  if (events_.OnError) {
+    events_.OnError(*this, error);
+  }
+  if (force || abort_on_error_) {
+    error.Fatal = true;
+    if (rollback_on_abort_ && InTransaction()) {
+      try {
+        RollbackWork();
+      } catch (const std::exception&) {
+        // the connection is closed below or by its owner; a detach ends the transaction too
+      }
+    }
+    if (run_state_ == kRunStateRunning) {
+      run_state_ = kRunStateIdle;
+      if (!use_current_connect_ && !nested_) {
+        CloseDatabase();
+      }
+    }
+  }
+}
+
+std::int64_t TpFIBScript::GetElapsedMs() const {
+  if (run_state_ != kRunStateRunning) {
+    return run_time_ms_;
+  }
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time_)
+      .count();
+}
+
+std::int64_t TpFIBScript::GetProcessedBytes() const {
+  if (current_statement_ != nullptr) {
+    return current_statement_->EndPos;
+  }
+  return chars_ ? chars_->CharCounter() : last_char_counter_;
+}
+
+double TpFIBScript::GetPercentComplete() const {
+  if (source_size_ <= 0) {
+    return 0.0;
+  }
+  return static_cast<double>(GetProcessedBytes()) / static_cast<double>(source_size_) * 100.0;
+}
+
+std::int64_t TpFIBScript::GetEstimatedTimeLeft() const {
+  const std::int64_t processed = GetProcessedBytes();
+  if (processed <= 0 || processed >= source_size_) {
+    return 0;
+  }
+  return static_cast<std::int64_t>(static_cast<double>(GetElapsedMs()) / static_cast<double>(processed) *
+                                   static_cast<double>(source_size_ - processed));
+}
+
+}  // namespace qvs

@@ -1,0 +1,119 @@
+// The engine's own transaction: started lazily, committed by COMMIT, EXIT, AutoDDL and the
+// parameter switches, rolled back by ROLLBACK, failed DDL and aborts.
+#include "scriptrunner/engine/transaction_keeper.h"
+
+#include <algorithm>
+
+#include "scriptrunner/engine/set_transaction.h"
+
+namespace qvs {
+namespace {
+
+fb::TransactionParams ParamsOf(const std::string& pending) {
+  return pending.empty() ? DefaultTransactionParams() : ParseTransactionParamList(pending);
+}
+
+}  // namespace
+
+const fb::TransactionParams& DefaultTransactionParams() {
+  static const fb::TransactionParams params{"read_committed", "rec_version", "nowait"};
+  return params;
+}
+
+void TransactionKeeper::ShareWith(const TransactionKeeper& parent) {
+  database_ = parent.database_;
+  session_ = parent.session_;
+}
+
+bool TransactionKeeper::SetDatabase(std::shared_ptr<ScriptDatabase> database) {
+  if (database == database_ || !database) {
+    return false;
+  }
+  RollbackWork();
+  session_->transaction.reset();
+  database_ = std::move(database);
+  CheckVersionHistory();
+  return true;
+}
+
+void TransactionKeeper::CloseDatabase() noexcept {
+  session_->transaction.reset();  // rolls back what is still active
+  statements_since_commit_ = 0;
+  DropUncommittedHistory();
+  database_->Close();
+}
+
+fb::Transaction& TransactionKeeper::OwnTransaction() {
+  fb::Attachment& attachment = database_->Attachment();
+  if (!session_->transaction || session_->generation != database_->Generation()) {
+    session_->transaction.reset();
+    // Parameters set for the session outlive a reconnect.
+    session_->transaction.emplace(attachment, ParamsOf(session_->pending_params));
+    session_->params_pending = false;
+    session_->generation = database_->Generation();
+  }
+  return *session_->transaction;
+}
+
+fb::Transaction& TransactionKeeper::Active() {
+  StartTransactionIfNeeded();
+  return *session_->transaction;
+}
+
+bool TransactionKeeper::InTransaction() const {
+  return session_->transaction && session_->generation == database_->Generation() && database_->Connected() &&
+         session_->transaction->IsActive();
+}
+
+void TransactionKeeper::SetTransactionParams(const std::string& text) {
+  std::string params = text;
+  std::replace(params.begin(), params.end(), ';', ',');
+  ParseTransactionParamList(params);  // unknown words are refused here, not at the next start
+  session_->pending_params = std::move(params);
+  session_->params_pending = true;
+}
+
+void TransactionKeeper::ApplyPendingTrParams() {
+  if (!session_->params_pending || !database_->Connected()) {
+    return;
+  }
+  fb::Transaction& transaction = OwnTransaction();
+  if (session_->params_pending) {
+    transaction.SetParams(ParamsOf(session_->pending_params));
+    session_->params_pending = false;
+  }
+}
+
+void TransactionKeeper::StartTransactionIfNeeded() {
+  fb::Transaction& transaction = OwnTransaction();
+  if (!transaction.IsActive()) {
+    ApplyPendingTrParams();
+    transaction.Start();
+  }
+}
+
+void TransactionKeeper::CommitWork(const TScriptStatement& statement, CommitNotice notice) {
+  if (!InTransaction()) {
+    return;
+  }
+  session_->transaction->Commit();
+  statements_since_commit_ = 0;
+  for (auto& item : session_->history) {
+    item.Committed = true;
+  }
+  WriteStateFile(&statement);
+  FlushVersionHistory();
+  if (notice == CommitNotice::kAnnounce && after_commit_) {
+    after_commit_();
+  }
+}
+
+void TransactionKeeper::RollbackWork() {
+  if (InTransaction()) {
+    session_->transaction->Rollback();
+  }
+  statements_since_commit_ = 0;
+  DropUncommittedHistory();
+}
+
+}  // namespace qvs

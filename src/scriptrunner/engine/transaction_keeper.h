@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fb/transaction.h"
+#include "scriptrunner/engine/script_database.h"
+#include "scriptrunner/engine/script_session.h"
+#include "scriptrunner/engine/script_statement.h"
+
+namespace qvs {
+
+// Parameters of the engine's transactions when the script set none.
+const fb::TransactionParams& DefaultTransactionParams();
+
+// What the script state file holds: the connection and the position after the last commit.
+struct TScriptStateData {
+  std::string DatabaseName;
+  std::string ClientLib;
+  std::vector<std::string> Params;  // parameter lines; the password is never written
+  std::int64_t FirstUncommitedPos = -1;
+};
+
+// The state file text (CR LF lines) and its reading; a missing or bad position reads as -1.
+std::string FormatStateFile(const TScriptStateData& state);
+TScriptStateData ParseStateFile(const std::string& text);
+
+// What reading the state file before a run found.
+enum class StateFileLoad { kCreated = -1, kLoaded = 0, kNoName = 1, kCannotCreate = 2, kCannotRead = 3 };
+
+// Whether a commit is announced through the AfterCommit event. The script's own commits are;
+// the commit that a change of transaction parameters forces is housekeeping and is not.
+enum class CommitNotice { kAnnounce, kSilent };
+
+// The engine's own transaction on the script's database and what every commit brings with it: the
+// state file that lets a broken run resume, and the version history of object texts. Nested INPUT
+// engines share the database and the session (and so the transaction) with their parent.
+class TransactionKeeper {
+ public:
+  TransactionKeeper() = default;
+  TransactionKeeper(const TransactionKeeper&) = delete;
+  TransactionKeeper& operator=(const TransactionKeeper&) = delete;
+
+  // Uses the database and session of another keeper (an INPUT script's engine).
+  void ShareWith(const TransactionKeeper& parent);
+  ScriptDatabase& Database() const { return *database_; }
+  // Rolls back on the old database and switches to another one; false when it is the same.
+  bool SetDatabase(std::shared_ptr<ScriptDatabase> database);
+  // Rolls back what is still active and detaches.
+  void CloseDatabase() noexcept;
+  // Ends the transaction object, e.g. before the database itself is dropped.
+  void ForgetTransaction() { session_->transaction.reset(); }
+
+  // Called after every announced commit.
+  void SetAfterCommit(std::function<void()> after_commit) { after_commit_ = std::move(after_commit); }
+  // The client library written to the state file when the database has none of its own.
+  void SetClientLibrary(std::string name) { client_library_ = std::move(name); }
+
+  // The transaction on the current attachment (created on first use), started or not.
+  fb::Transaction& OwnTransaction();
+  // The transaction, started when it was not.
+  fb::Transaction& Active();
+  bool InTransaction() const;
+  void StartTransactionIfNeeded();
+  // Transaction parameters for the next start; "," and ";" separate them. Unknown words throw.
+  void SetTransactionParams(const std::string& text);
+  const std::string& PendingTransactionParams() const { return session_->pending_params; }
+  void ApplyPendingTrParams();
+
+  // Commits an active transaction, writes the state file with the statement's position and the
+  // version history, and announces it unless silent. Without an active transaction nothing happens.
+  void CommitWork(const TScriptStatement& statement, CommitNotice notice = CommitNotice::kAnnounce);
+  // Rolls back an active transaction; the history queued since the last commit goes with it.
+  void RollbackWork();
+
+  // Work done since the last commit, which a failure or an abort may lose.
+  int StatementsSinceCommit() const { return statements_since_commit_; }
+  void CountStatement() { ++statements_since_commit_; }
+  void ResetStatementCount() { statements_since_commit_ = 0; }
+
+  // The state file: written after every commit, read before a run to resume it.
+  void SetStateFileName(const std::string& name) { state_file_name_ = name; }
+  const std::string& StateFileName() const { return state_file_name_; }
+  StateFileLoad LoadStateFile();
+  bool StateFileLoaded() const { return state_loaded_; }
+  // The resume position of a loaded state file, once: the next run starts from it.
+  std::int64_t TakeResumePosition();
+  const TScriptStateData& StateData() const { return state_data_; }
+  // Rethrows write failures.
+  void WriteStateFile(const TScriptStatement* statement);
+
+  // Version history of object texts in QVS$VERSION_HISTORY.
+  void CheckVersionHistory();
+  void QueueVersionHistory(const TScriptStatement& statement, const std::string& sql);
+  void FlushVersionHistory();
+
+ private:
+  void AddVersionHistory(const TVersionHistoryItem& item);
+  void DropUncommittedHistory();
+
+  std::shared_ptr<ScriptDatabase> database_ = std::make_shared<ScriptDatabase>();
+  std::shared_ptr<ScriptSession> session_ = std::make_shared<ScriptSession>();
+  std::function<void()> after_commit_;
+  std::string client_library_;
+  int statements_since_commit_ = 0;
+  std::string state_file_name_;
+  bool state_loaded_ = false;
+  TScriptStateData state_data_;
+};
+
+}  // namespace qvs

@@ -1,0 +1,110 @@
+#include "sim_fixture.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <date/tz.h>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "common/http_request.h"
+
+namespace kelvarn_test {
+namespace {
+
+SimPorts ReadPorts(const std::filesystem::path& file) {
+  SimPorts ports;
+  std::ifstream in(file);
+  std::string http, events;
+  in >> http >> events;
+  if (http.rfind("http=", 0) == 0 && events.rfind("events=", 0) == 0) {
+    ports.http = std::stoi(http.substr(5));
+    ports.events = std::stoi(events.substr(7));
+  }
+  return ports;
+}
+
+}  // namespace
+
+SimProcess::SimProcess(int http_port, int events_port, std::vector<std::string> options) {
+  char pattern[] = "/tmp/kelvarn-sim-XXXXXX";
+  dir_ = mkdtemp(pattern);
+  std::vector<std::string> args{
+      KELVARN_SIM_PROGRAM,         "--port",      std::to_string(http_port), "--events-port",
+      std::to_string(events_port), "--port-file", (dir_ / "ports").string()};
+  args.insert(args.end(), options.begin(), options.end());
+  pid_ = fork();
+  if (pid_ == 0) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+      argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const std::string log = (dir_ / "log").string();
+    freopen(log.c_str(), "w", stdout);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && ports_.http == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ports_ = ReadPorts(dir_ / "ports");
+  }
+  if (ports_.http == 0) {
+    ADD_FAILURE() << "kelvarn-sim did not start";
+  }
+}
+
+SimProcess::~SimProcess() {
+  Stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void SimProcess::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+SimPorts SharedSimPorts() {
+  static const SimPorts ports = ReadPorts(std::filesystem::path(KELVARN_SIM_DIR) / "ports");
+  return ports;
+}
+
+std::string SharedSimURL() {
+  return "http://127.0.0.1:" + std::to_string(SharedSimPorts().http);
+}
+
+nlohmann::json SimControl(const std::string& base_url, const std::string& path, const nlohmann::json& body) {
+  const std::string text = body.dump();
+  const common::THttpResponse response = common::SendRestRequest("POST", base_url + path, &text, 5000);
+  EXPECT_TRUE(response.Success) << path << ": " << response.StatusCode << " " << response.ErrorString;
+  return nlohmann::json::parse(response.Body, nullptr, false);
+}
+
+std::string TestOwnName(const std::string& prefix) {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  return prefix + "-" + info->name();
+}
+
+int TestOwnId() {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  return 100000000 +
+         static_cast<int>(std::hash<std::string>()(std::string(info->test_suite_name()) + info->name()) %
+                          900000000);
+}
+
+std::string KyivNow(int offset_s) {
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) +
+                   std::chrono::seconds(offset_s);
+  const date::zoned_time kyiv{"Europe/Kyiv", now};
+  return date::format("%Y-%m-%dT%H:%M:%S", kyiv.get_local_time());
+}
+
+}  // namespace kelvarn_test
