@@ -5,6 +5,7 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -41,17 +42,6 @@ const DescribedKind* FindKind(StatementKind kind) {
     }
   }
   return nullptr;
-}
-
-std::string QuoteSQLString(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c;
-    if (c == '\'') {
-      quoted += '\'';
-    }
-  }
-  return quoted + "'";
 }
 
 // A name as the system tables store it: a quoted name without its quotes, any other upper-cased.

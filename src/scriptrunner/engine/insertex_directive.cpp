@@ -12,6 +12,7 @@
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
+#include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/option_lists.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -188,7 +189,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
       const int count = listed.Count() > 0 ? listed.Count() : values.Count();
       for (int i = 0; i < count; ++i) {
         const std::string name = listed.Count() > 0 ? Trim(listed.Strings(i)) : "f_" + std::to_string(i + 1);
-        create += (i > 0 ? ",\r\n" : "") + std::string("    ") + FormatIdentifier(dialect, name, keywords_) +
+        create += (i > 0 ? ",\r\n" : "") + std::string("    ") + FormatIdentifier(name, dialect, keywords_) +
                   " VARCHAR(255)";
       }
       ExecuteDDL(statement, create + ")");
@@ -236,7 +237,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
   std::string names;
   std::string markers;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    names += (i > 0 ? "," : "") + FormatIdentifier(dialect, fields[i].Name, keywords_);
+    names += (i > 0 ? "," : "") + FormatIdentifier(fields[i].Name, dialect, keywords_);
     markers += (i > 0 ? ",:C" : ":C") + std::to_string(i + 1);
   }
   statement.ObjectName = table;

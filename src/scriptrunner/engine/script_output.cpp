@@ -13,6 +13,7 @@
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
+#include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -238,15 +239,6 @@ bool IsBlobReference(const std::string& name, std::uint64_t* offset, std::uint64
   return true;
 }
 
-std::string FormatIdentifier(int dialect, const std::string& name, const std::vector<std::string>& keywords) {
-  static const std::regex plain("^[A-Z][A-Z0-9_$]*$");
-  if (dialect < 3 || (std::regex_match(name, plain) &&
-                      std::find(keywords.begin(), keywords.end(), name) == keywords.end())) {
-    return name;
-  }
-  return Quoted(name, '"');
-}
-
 std::string ShortestDoubleText(double value) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
@@ -418,7 +410,7 @@ std::string SelectOutput::SqlValue(std::size_t index, const fb::Statement& row) 
 std::string SelectOutput::SqlHead() const {
   std::string names;
   for (const auto& column : columns_) {
-    names += (names.empty() ? "" : ", ") + FormatIdentifier(dialect_, column.alias, keywords_);
+    names += (names.empty() ? "" : ", ") + FormatIdentifier(column.alias, dialect_, keywords_);
   }
   if (options_.kind == kOutputExecuteProcedure) {
     return "EXECUTE PROCEDURE " + target_ + "(";
@@ -435,7 +427,7 @@ void SelectOutput::WriteSqlRow(const fb::Statement& row) {
         return !Trim(column.relation).empty();
       });
       if (named != columns_.end()) {
-        target_ = FormatIdentifier(dialect_, Trim(named->relation), keywords_);
+        target_ = FormatIdentifier(Trim(named->relation), dialect_, keywords_);
       }
     }
   }

@@ -65,9 +65,6 @@ std::string BlobReference(std::uint64_t offset, std::uint64_t length);
 // A parameter name of the form H<offset>_<length>; the hexadecimal parts go to offset and length.
 bool IsBlobReference(const std::string& name, std::uint64_t* offset = nullptr,
                      std::uint64_t* length = nullptr);
-// A name as a statement may hold it: double-quoted in dialect 3 unless it is a plain upper-case
-// identifier that is no keyword.
-std::string FormatIdentifier(int dialect, const std::string& name, const std::vector<std::string>& keywords);
 // The shortest text that reads back to the same number.
 std::string ShortestDoubleText(double value);
 std::string ShortestFloatText(float value);

@@ -71,4 +71,22 @@ char QLiteralCloser(char open) {
   }
 }
 
+std::string DequoteLiteral(std::string_view text) {
+  if (text.size() >= 5 && (text[0] == 'q' || text[0] == 'Q') && text[1] == '\'') {
+    return std::string(text.substr(3, text.size() - 5));
+  }
+  if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') {
+    return std::string(text);
+  }
+  std::string out;
+  const std::string_view inner = text.substr(1, text.size() - 2);
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    out += inner[i];
+    if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') {
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace qvs

@@ -27,6 +27,10 @@ std::string InvalidIntegerLiteralMessage(std::string_view text);
 std::optional<double> ConvertNumericLiteral(std::string_view text);
 std::string InvalidNumericLiteralMessage(std::string_view text);
 
+// Text of a string literal: single quotes removed and doubled ones made single; a q-string loses
+// its q, quotes and delimiters. Other texts stay as they are.
+std::string DequoteLiteral(std::string_view text);
+
 // The character that closes a q-literal opened with `open`: brackets pair up, any other
 // character closes itself.
 char QLiteralCloser(char open);

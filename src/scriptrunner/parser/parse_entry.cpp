@@ -55,8 +55,9 @@ void AddSubContextWarnings(const TParseContext& context) {
   }
 }
 
-std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, int server_code, ParseMode mode) {
-  ParserState state(text, dialect, server_code, mode == ParseMode::kBlock);
+std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, int server_code, ParseMode mode,
+                                     BlockBuiltins builtins = {}) {
+  ParserState state(text, dialect, server_code, mode == ParseMode::kBlock, builtins);
   TParseContext& root = state.Root();
   if (mode != ParseMode::kBlock) {
     root.source_text = std::string(text);
@@ -81,8 +82,9 @@ std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, int ser
 
 }  // namespace
 
-std::unique_ptr<TParseContext> ParseBlock(std::string_view text, int dialect, int server_code) {
-  return Parse(text, dialect, server_code, ParseMode::kBlock);
+std::unique_ptr<TParseContext> ParseBlock(std::string_view text, int dialect, int server_code,
+                                          BlockBuiltins builtins) {
+  return Parse(text, dialect, server_code, ParseMode::kBlock, builtins);
 }
 
 std::unique_ptr<TParseContext> ParsePSQLObject(std::string_view text, int dialect, int server_code) {

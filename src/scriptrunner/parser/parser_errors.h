@@ -23,20 +23,41 @@ enum ParserErrorKind : int {
   kErrVariableRedeclared = 2,
   kErrUnusedVariable = 3,
   kErrTimeNeedsDialect3 = 4,
+  kErrAsterisk = 5,    // a warning
+  kErrEmptyBlock = 6,  // a warning
   kErrBigIntNotSupported = 7,
+  kErrExecuteStatement = 8,
+  kErrDynamicMessage = 9,
   kErrBooleanNotSupported = 11,
   kErrFeatureNotSupported = 12,
   kErrMoneyNotSupported = 14,
+  kErrSavepoints = 15,
   kErrDefaultNotSupported = 16,
-  kErrMessageTooLong = 18,
+  kErrSideNotAllowed = 17,
+  kErrMessageTooLong = 18,  // a warning
+  kErrSemicolonAfterEnd = 21,
   kErrUnknownOption = 22,
+  kErrUnknownBlock = 23,
+  kErrUnknownCursor = 24,
+  kErrDerivedTable = 25,
+  kErrOrderByInView = 26,
+  kErrPointlessSuspend = 27,  // a warning
   kErrNotInitialized = 28,
   kErrAssignedNeverUsed = 29,
+  kErrMissingWhere = 30,  // a warning
+  kErrMatchedExpected = 31,
   kErrCreateOrAlter = 32,
+  kErrAutonomousExpected = 33,
+  kErrWhenInBlock = 34,
   kErrTypeOfExpected = 35,
+  kErrNotWindowFunction = 38,
+  kErrIntoOrCursorExpected = 40,
+  kErrIntoExpected = 41,
   kErrNameTooLong = 42,
   kErrDecFloatPrecision = 43,
   kErrDomainIgnored = 44,
+  kErrUnknownBlockFunction = 45,
+  kErrUnknownNamespace = 46,
 };
 
 enum ParserErrorSeverity : int { kSeverityError = 0, kSeverityWarning = 1 };

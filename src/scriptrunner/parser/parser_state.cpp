@@ -13,26 +13,6 @@ namespace {
 constexpr std::int64_t kDdlTriggerMark = 0x4000;
 constexpr std::size_t kMaxNameLength = 31;
 
-// Text of a string literal: single quotes removed and doubled ones made single; a q-string loses
-// its q, quotes and delimiters. Other texts stay as they are.
-std::string Dequote(std::string_view text) {
-  if (text.size() >= 5 && (text[0] == 'q' || text[0] == 'Q') && text[1] == '\'') {
-    return std::string(text.substr(3, text.size() - 5));
-  }
-  if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') {
-    return std::string(text);
-  }
-  std::string out;
-  const std::string_view inner = text.substr(1, text.size() - 2);
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    out += inner[i];
-    if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') {
-      ++i;
-    }
-  }
-  return out;
-}
-
 std::size_t DequotedLength(std::string_view name) {
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
     return name.size() - 2;
@@ -42,8 +22,9 @@ std::size_t DequotedLength(std::string_view name) {
 
 }  // namespace
 
-ParserState::ParserState(std::string_view source, int dialect, int server_code, bool block_keywords)
-    : source_(source) {
+ParserState::ParserState(std::string_view source, int dialect, int server_code, bool block_keywords,
+                         BlockBuiltins builtins)
+    : source_(source), builtins_(builtins) {
   FillKeywordList(server_code, dialect, keywords_);
   if (block_keywords) {
     AddBlockKeywords(keywords_);
@@ -143,12 +124,12 @@ void ParserState::OpenSubContext(const BlockSemantic& name, int kind) {
   SwitchTo(current_->CreateSubContext(Text(name), kind, name.start));
 }
 
-void ParserState::CloseSubContext(bool forward) {
+void ParserState::CloseSubContext(bool forward, const BlockSemantic& last) {
   TParseContext* parent = current_->parent;
   if (parent == nullptr) {
     return;
   }
-  current_->CloseSubContext(forward, lexer_->CurrentPosition(), source_);
+  current_->CloseSubContext(forward, last.start + last.length, source_);
   SwitchTo(*parent);
 }
 
@@ -188,7 +169,7 @@ void ParserState::SetBlockOption(const BlockSemantic& word) {
 }
 
 void ParserState::SetExternal(const BlockSemantic& entry, const BlockSemantic& engine) {
-  current_->external_entry = Dequote(Text(entry));
+  current_->external_entry = DequoteLiteral(Text(entry));
   current_->external_engine = std::string(Text(engine));
   current_->flags |= kCtxExternal;
 }
@@ -398,7 +379,7 @@ void ParserState::SetEnum(const BlockSemantic& word) {
 
 void ParserState::AddEnumValue(const BlockSemantic& value) {
   if (variable_ != nullptr) {
-    variable_->AddEnumName(Dequote(Text(value)));
+    variable_->AddEnumName(DequoteLiteral(Text(value)));
   }
 }
 
@@ -420,6 +401,8 @@ void ParserState::SetDomain(const BlockSemantic& name) {
     SetMoney(name, upper == "__MONEY" ? 5 : 4, 0);
   } else if (upper == "VARIANT") {
     SetVariant(name);
+  } else if (casting) {
+    return;  // a CAST's domain declares nothing
   } else if (current_->block_mode) {
     SetType(name, kTypeUntyped);
     Warning(kErrDomainIgnored, name);
@@ -446,7 +429,7 @@ void ParserState::SetTypeOf(const BlockSemantic& type_word, const BlockSemantic&
   if (Upper(type_word) != "TYPE") {
     Error(kErrTypeOfExpected, type_word);
   }
-  if (current_->block_mode) {
+  if (current_->block_mode && !casting) {
     SetType(type_word, kTypeUntyped);
     Warning(kErrDomainIgnored, type_word);
   } else if (variable_ != nullptr) {
@@ -461,7 +444,7 @@ void ParserState::SetTypeOfColumn(const BlockSemantic& type_word, const BlockSem
   if (Upper(type_word) != "TYPE") {
     Error(kErrTypeOfExpected, type_word);
   }
-  if (current_->block_mode) {
+  if (current_->block_mode && !casting) {
     SetType(type_word, kTypeUntyped);
     Warning(kErrDomainIgnored, type_word);
   } else if (variable_ != nullptr) {
@@ -537,7 +520,7 @@ void ParserState::SetComment(const BlockSemantic& word, const BlockSemantic& tex
     return;
   }
   if (variable_ != nullptr) {
-    variable_->comment = Dequote(Text(text));
+    variable_->comment = DequoteLiteral(Text(text));
   }
 }
 
@@ -551,75 +534,18 @@ TByteCodeStream& ParserState::Out() {
   return scratch_;
 }
 
-void ParserState::EmitOpcode(std::uint8_t code) {
-  Out().EmitOpcode(code);
+BlockSemantic ParserState::Join(const BlockSemantic& a, const BlockSemantic& b) {
+  BlockSemantic joined = a;
+  joined.text = static_cast<int>(texts_.size());
+  texts_.push_back(std::string(Text(a)) + "." + std::string(Text(b)));
+  joined.length = b.start + b.length - a.start;
+  return joined;
 }
 
-void ParserState::EmitOperator(std::uint8_t op) {
-  Out().EmitOperator(op);
-}
-
-void ParserState::EmitInteger(const BlockSemantic& literal) {
-  const std::string_view text = Text(literal);
-  const auto value = ConvertIntegerLiteral(text);
-  TByteCodeStream& out = Out();
-  if (!value) {  // the scanner's finding is in the list already
-    out.EmitOpcode(opNull);
-    return;
+void ParserState::Gate(const BlockSemantic& at, std::initializer_list<int> codes) {
+  if (!ServerIn(codes)) {
+    Error(kErrFeatureNotSupported, at);
   }
-  if (!value->negate && value->value >= std::numeric_limits<std::int32_t>::min() &&
-      value->value <= std::numeric_limits<std::int32_t>::max()) {
-    out.EmitOpcode(opInteger);
-    out.EmitInt32(static_cast<std::int32_t>(value->value));
-    return;
-  }
-  out.EmitOpcode(opLargeInt);
-  out.EmitLargeInt(value->value);
-  if (value->negate) {
-    out.EmitOperator(oprNegate);
-  }
-}
-
-void ParserState::EmitNumeric(const BlockSemantic& literal) {
-  const std::string_view text = Text(literal);
-  const auto value = ConvertNumericLiteral(text);
-  TByteCodeStream& out = Out();
-  if (!value) {  // the scanner's finding is in the list already
-    out.EmitOpcode(opNull);
-    return;
-  }
-  out.EmitOpcode(opFloat);
-  out.EmitFloat(*value);
-}
-
-void ParserState::EmitString(const BlockSemantic& literal) {
-  TByteCodeStream& out = Out();
-  out.EmitOpcode(opString);
-  out.EmitString(Dequote(Text(literal)));
-}
-
-void ParserState::EmitName(const BlockSemantic& name) {
-  const std::string text(Text(name));
-  TVar* var = current_->FindVar(text, true);
-  TByteCodeStream& out = Out();
-  if (var == nullptr) {
-    if (current_->block_mode && (current_->block_options & kOptExplicit) == 0) {
-      TVar& implicit = current_->NewVar();
-      implicit.direction = kDirLocal;
-      implicit.data_type = kTypeUntyped;
-      implicit.SetName(text, current_->dialect);
-      implicit.display_name = text;
-      var = &implicit;
-    } else {
-      Error(kErrUnknownVariable, name, text);
-    }
-  }
-  if (var != nullptr) {
-    var->referenced = true;
-    var->flags |= kVarRead;
-  }
-  out.EmitOpcode(opVar);
-  out.EmitVarRef(var);
 }
 
 }  // namespace qvs

@@ -1,31 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "scriptrunner/parser/block_functions.h"
+#include "scriptrunner/parser/expression_actions.h"
 #include "scriptrunner/parser/keywords.h"
 #include "scriptrunner/parser/lexer.h"
 #include "scriptrunner/parser/parse_context.h"
+#include "scriptrunner/parser/sql_actions.h"
+#include "scriptrunner/parser/statement_actions.h"
 
 namespace qvs {
 
-// Semantic value of a grammar symbol: kept trivially copyable because the generated parser
-// moves its stacks as raw memory. Texts live in the state's text pool.
-struct BlockSemantic {
-  int start;   // start of the symbol's first token
-  int length;  // length of that token's text
-  int text;    // index into ParserState::texts, -1 for none
-  std::int64_t number;
+// The built-ins a block may call and the named constants it may use; none by default.
+struct BlockBuiltins {
+  const TQVSBlockFunctions* functions = nullptr;
+  const TQVSBlockConstants* constants = nullptr;
 };
 
 // What one parse works on: the scanner, the contexts being filled and the declaration in progress.
 class ParserState {
  public:
-  ParserState(std::string_view source, int dialect, int server_code, bool block_keywords);
+  ParserState(std::string_view source, int dialect, int server_code, bool block_keywords,
+              BlockBuiltins builtins = {});
   ParserState(const ParserState&) = delete;
   ParserState& operator=(const ParserState&) = delete;
 
@@ -41,7 +44,8 @@ class ParserState {
   // Context switching.
   void SetBlockMode();
   void OpenSubContext(const BlockSemantic& name, int kind);
-  void CloseSubContext(bool forward);
+  // `last`: the sub-routine's last token.
+  void CloseSubContext(bool forward, const BlockSemantic& last);
   void SetModuleName(const BlockSemantic& name, int kind);
 
   // Header pieces.
@@ -88,19 +92,49 @@ class ParserState {
   void EndDefault(const BlockSemantic& first, int end);
   void SetComment(const BlockSemantic& word, const BlockSemantic& text);
 
-  // Expressions.
-  void EmitInteger(const BlockSemantic& literal);
-  void EmitNumeric(const BlockSemantic& literal);
-  void EmitString(const BlockSemantic& literal);
-  void EmitOpcode(std::uint8_t code);
-  void EmitOperator(std::uint8_t op);
-  void EmitName(const BlockSemantic& name);
-
   void RemoveContextKeyword(std::string_view word);
   void AddContextKeyword(std::string_view word, int code);
   bool Modern() const;
 
+  // Shared with the action collaborators below.
   TParseContext& Current() { return *current_; }
+  TQVSProcStatement* Statement() const { return statement_; }
+  void SetStatement(TQVSProcStatement* statement) { statement_ = statement; }
+  TVar* Variable() const { return variable_; }
+  // Sets the variable being declared and returns the one before.
+  TVar* SwapVariable(TVar* var) {
+    TVar* before = variable_;
+    variable_ = var;
+    return before;
+  }
+  // Where emitted byte code goes: the current statement's stream, else the declared variable's
+  // default value.
+  TByteCodeStream& Out();
+  void Error(int kind, const BlockSemantic& at, std::string text = {});
+  void Warning(int kind, const BlockSemantic& at, std::string text = {});
+  bool ServerIn(std::initializer_list<int> codes) const;
+  // A value whose text is "a.b", starting at `a`.
+  BlockSemantic Join(const BlockSemantic& a, const BlockSemantic& b);
+  // Error 12 at `at` unless the server version is one of `codes`.
+  void Gate(const BlockSemantic& at, std::initializer_list<int> codes);
+  const BlockBuiltins& Builtins() const { return builtins_; }
+  std::string_view Source() const { return source_; }
+
+  // State of the span being read (an expression or an embedded SQL statement).
+  bool in_span = false;
+  bool sql_mode = false;
+  // Columns of INSERT (1), UPDATE SET (2) or MATCHING (3) are being recorded.
+  int column_mode = 0;
+  bool column_mode_suspended = false;
+  // A CAST's data type is being read: types there declare nothing.
+  bool casting = false;
+  // The statement's select is a WITH ... SELECT (sent after WITH rather than SELECT).
+  bool top_with = false;
+  TSQLCursor* cursor = nullptr;  // the cursor whose select is being read
+
+  StatementActions stmt{*this};
+  SqlActions sql{*this};
+  ExpressionActions expr{*this};
   BlockLexer& Lexer() { return *lexer_; }
   std::unique_ptr<TParseContext> TakeRoot() { return std::move(root_); }
   TParseContext& Root() { return *root_; }
@@ -108,13 +142,10 @@ class ParserState {
   int section = kDirLocal;  // direction of parameters being declared
 
  private:
-  TByteCodeStream& Out();
-  void Error(int kind, const BlockSemantic& at, std::string text = {});
-  void Warning(int kind, const BlockSemantic& at, std::string text = {});
-  bool ServerIn(std::initializer_list<int> codes) const;
   void SwitchTo(TParseContext& context);
 
   std::string_view source_;
+  BlockBuiltins builtins_;
   KeywordList keywords_;
   std::unique_ptr<TParseContext> root_;
   TParseContext* current_ = nullptr;

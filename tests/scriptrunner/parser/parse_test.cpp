@@ -1,5 +1,7 @@
 #include "scriptrunner/parser/parse_entry.h"
 
+#include "byte_code_dump.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -99,7 +101,8 @@ TEST(Parse, TableTriggerTypes) {
       {"FOR x AFTER UPDATE OR INSERT OR DELETE", 114, 1, 0},
   };
   for (const auto& c : cases) {
-    const auto context = ParsePSQLObject("CREATE TRIGGER t " + c.header + " AS BEGIN END", 3, kServerFB30);
+    const auto context =
+        ParsePSQLObject("CREATE TRIGGER t " + c.header + " AS BEGIN EXIT; END", 3, kServerFB30);
     EXPECT_EQ(context->errors.Count(), 0u) << c.header;
     EXPECT_EQ(context->kind, kContextTrigger);
     EXPECT_EQ(context->own_name, "T");
@@ -108,7 +111,7 @@ TEST(Parse, TableTriggerTypes) {
     EXPECT_EQ(context->active, c.active) << c.header;
     EXPECT_EQ(context->trigger_position, c.position) << c.header;
   }
-  const auto altered = ParsePSQLObject("ALTER TRIGGER t INACTIVE AFTER UPDATE AS BEGIN END", 3, 15);
+  const auto altered = ParsePSQLObject("ALTER TRIGGER t INACTIVE AFTER UPDATE AS BEGIN EXIT; END", 3, 15);
   EXPECT_EQ(altered->trigger_type, 4);
   EXPECT_EQ(altered->active, 0);
 }
@@ -135,14 +138,14 @@ TEST(Parse, DatabaseAndDdlTriggers) {
   };
   for (const auto& c : cases) {
     const auto context =
-        ParsePSQLObject("CREATE OR ALTER TRIGGER t " + c.header + " AS BEGIN END", 3, kServerFB30);
+        ParsePSQLObject("CREATE OR ALTER TRIGGER t " + c.header + " AS BEGIN EXIT; END", 3, kServerFB30);
     EXPECT_EQ(context->errors.Count(), 0u) << c.header;
     EXPECT_EQ(context->trigger_type, c.type) << c.header;
     EXPECT_EQ(context->flags, c.flags) << c.header;
   }
   for (const std::string bad : {"BEFORE ALTER COLLATION", "AFTER ALTER PACKAGE BODY",
                                 "AFTER CREATE CHARACTER SET", "FOR x BEFORE CREATE TABLE"}) {
-    const auto context = ParsePSQLObject("CREATE TRIGGER t " + bad + " AS BEGIN END", 3, 15);
+    const auto context = ParsePSQLObject("CREATE TRIGGER t " + bad + " AS BEGIN EXIT; END", 3, 15);
     ASSERT_EQ(context->errors.Count(), 1u) << bad;
     EXPECT_EQ(context->errors[0].kind, 0);
   }
@@ -154,7 +157,7 @@ TEST(Parse, ProcedureHeaderDeclaresParametersAndLocals) {
       "returns (r numeric(10,2)) sql security invoker as\n"
       "declare variable v bigint;\n"
       "declare w smallint default 1 + 2;\n"
-      "begin end";
+      "begin exit; end";
   const auto context = ParsePSQLObject(text, 3, kServerFB30);
   EXPECT_EQ(context->kind, kContextProcedure);
   EXPECT_EQ(context->own_name, "PROC");
@@ -192,7 +195,7 @@ TEST(Parse, UnusedVariableWarningsFollowReadsAndWrites) {
       "DECLARE a INTEGER;\n"
       "DECLARE b INTEGER = a + i;\n"
       "DECLARE c INTEGER = b;\n"
-      "BEGIN END",
+      "BEGIN EXIT; END",
       3, kServerFB30);
   std::vector<std::pair<int, std::string>> warnings;
   for (std::size_t i = 0; i < context->errors.Count(); ++i) {
@@ -203,8 +206,8 @@ TEST(Parse, UnusedVariableWarningsFollowReadsAndWrites) {
 }
 
 TEST(Parse, FunctionResultAndExternalBody) {
-  const auto context =
-      ParsePSQLObject("CREATE FUNCTION f (x INTEGER) RETURNS VARCHAR(5) DETERMINISTIC AS BEGIN END", 3, 15);
+  const auto context = ParsePSQLObject(
+      "CREATE FUNCTION f (x INTEGER) RETURNS VARCHAR(5) DETERMINISTIC AS BEGIN EXIT; END", 3, 15);
   EXPECT_EQ(context->kind, kContextFunction);
   EXPECT_EQ(context->flags, kCtxDeterministic);
   const TVar& result = Var(*context, "(RESULT)");
@@ -311,7 +314,7 @@ TEST(Parse, PsqlOnlyWordsAreNamesInBlocksAndTheOtherWayRound) {
   EXPECT_EQ(ParsePSQLObject("EXECUTE QVSBLOCK AS BEGIN END", 3, 15)->errors.ErrorCount(), 1);
   EXPECT_EQ(ParsePSQLObject("EXECUTE BLOCK AS BEGIN END", 3, 15)->errors.ErrorCount(), 1);
   const auto block = ParseExecuteBlock(
-      "EXECUTE BLOCK (a INTEGER = ?) RETURNS (r INTEGER) AS DECLARE v INTEGER = 1; BEGIN END", 3,
+      "EXECUTE BLOCK (a INTEGER = ?) RETURNS (r INTEGER) AS DECLARE v INTEGER = 1; BEGIN EXIT; END", 3,
       kServerFB30);
   EXPECT_TRUE(block->execute_block);
   EXPECT_FALSE(block->block_mode);
@@ -502,52 +505,6 @@ TEST(Parse, DefaultValuesCompileToByteCode) {
 
 namespace qvs {
 namespace {
-
-// The byte code of a default value in a short postfix notation.
-std::string Postfix(TByteCodeStream code) {
-  std::string out;
-  code.SetPosition(0);
-  while (!code.AtEnd()) {
-    if (!out.empty()) {
-      out += ' ';
-    }
-    switch (code.ReadByte()) {
-      case opVar:
-        out += code.ReadVarRef()->Name();
-        break;
-      case opInteger:
-        out += std::to_string(code.ReadInt32());
-        break;
-      case opLargeInt:
-        out += "L" + std::to_string(code.ReadInt64());
-        break;
-      case opFloat:
-        out += "F" + std::to_string(code.ReadFloat());
-        break;
-      case opString:
-        out += "'" + code.ReadString() + "'";
-        break;
-      case opNull:
-        out += "null";
-        break;
-      case opTrue:
-        out += "true";
-        break;
-      case opOperator: {
-        static const std::map<int, std::string> kNames = {
-            {oprAdd, "+"},      {oprSubtract, "-"}, {oprMultiply, "*"}, {oprDivide, "/"},
-            {oprConcat, "||"},  {oprNegate, "neg"}, {oprEqual, "="},    {oprGreater, ">"},
-            {oprNot, "not"},    {oprAnd, "and"},    {oprOr, "or"},      {oprIsNotNull, "notnull"},
-            {oprNotEqual, "<>"}};
-        out += kNames.at(code.ReadByte());
-        break;
-      }
-      default:
-        out += "?";
-    }
-  }
-  return out;
-}
 
 TEST(Parse, ExpressionPrecedenceInDefaults) {
   const struct {

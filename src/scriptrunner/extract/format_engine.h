@@ -1,0 +1,150 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scriptrunner/extract/formatter_options.h"
+#include "scriptrunner/extract/sql_tokens.h"
+
+namespace qvs {
+
+// One run of the code formatter over a token list cut in formatting mode. The rules are split by
+// what they lay out: format_engine.cpp holds the output buffer, the indent state, the shared
+// spacing and break rules and the top-level loop; format_routines.cpp routines, blocks and PSQL
+// control statements; format_dml.cpp the DML statements and their clauses.
+//
+// Every formatter starts at the current token, writes while advancing, and returns on the first
+// token it leaves to its caller.
+class FormatEngine {
+ public:
+  FormatEngine(SqlTokens& tokens, const TcfOptions& options, const std::vector<std::string>& sorted_keywords,
+               int base_indent);
+  std::string Run();
+
+ private:
+  // ---- tokens
+  int Count() const { return static_cast<int>(tokens_.size()); }
+  bool Inside(int i) const { return i >= 0 && i < Count(); }
+  TokenKind Kind(int i) const;
+  const std::string& Text(int i) const;
+  const std::string& Up(int i) const;  // upper-cased text
+  bool IsKeyword(int i) const { return Kind(i) == TokenKind::kKeyword; }
+  bool IsKw(int i, std::string_view word) const;
+  bool IsWordOrQuoted(int i) const;
+  int NextSig(int i) const;  // next significant index after i, or Count()
+  int PrevSig(int i) const;  // -1 when none
+  bool NextIsKw(int i, std::string_view word) const { return IsKw(NextSig(i), word); }
+  bool CommentFollowsOnSameLine(int i) const;
+  int NthKeywordAfter(int i, int n) const;
+  void SkipInsignificant();
+
+  // ---- output
+  bool AtLineStart() const { return !out_.empty() && out_.back() == '\n'; }
+  char LastChar() const { return out_.empty() ? '\0' : out_.back(); }
+  void Emit(std::string_view text, int indent = 0);
+  void EmitToken(int i);
+  void NewLine();
+  void LineBreak();
+  bool OnEmptyLine() const;
+  void BreakOrSpace();
+  void InsertAt(std::string_view text, std::size_t position);
+  void Spaces(int count) { Emit("", count); }
+  // At line start: base + level + extra + x spaces.
+  void IndentLine(int x);
+  // At line start: base + level + x spaces (SELECT and conditions ignore the extra indent).
+  void IndentLineNoExtra(int x);
+
+  // ---- indent state
+  void ResetLevel();
+  void Dedent(int amount, bool with_else);
+
+  // ---- shared rules
+  void SpaceAfter(int i, int count = 0);
+  bool BreakAfter(int i);
+  bool BreakBefore(int i);
+  int StatementKind(int i) const;
+  bool FormatSubConstruct(int column = -1);
+  void WriteGeneric(bool top_level);
+  // At line start IndentLine(x); the token; then a break (when asked) or SpaceAfter.
+  void WriteToken(int x, bool break_after = false);
+  void WriteTokenNoExtra(int x, bool break_after = false);
+  bool DispatchStatement();
+
+  // ---- routines, blocks and PSQL statements
+  bool TryFormatRoutine();
+  void FormatRoutineHeader();
+  void FormatParamList(bool returns);
+  void FormatSqlSecurity();
+  void FormatAsSection();
+  void FormatSubRoutine(bool in_package);
+  void FormatBlock();
+  void FormatStatementList();
+  void FormatIf();
+  void FormatFor();
+  void FormatDoLoop(const TcfDoLoopOptions& options);
+  void FormatExecute();
+  void FormatFetch();
+  void FormatExecuteBlock();
+  void FormatView();
+
+  // ---- DML
+  int FindSelectListStart(int select) const;
+  void FormatSelect(int column);
+  void FormatInsert(bool in_merge);
+  void FormatUpdate(bool in_merge);
+  void FormatDelete();
+  void FormatMerge();
+  void FormatWith(int column);
+  struct IntoList {
+    bool crlf_before;
+    bool crlf_after;
+    bool crlf_before_comma;
+    int items_indent;
+    int keyword_indent;
+    bool one_item_in_line;
+  };
+  void FormatIntoList(const IntoList& into);
+  void FormatCase();
+  void FormatInList();
+  struct Condition {
+    bool crlf_before;
+    bool crlf_after;
+    int items_indent;
+    int keyword_indent;
+  };
+  enum class ConditionKind { kWhere, kJoin, kMergeOn };
+  void FormatCondition(ConditionKind kind, const Condition& condition);
+
+  // Right-margin wrapping of comma lists.
+  struct WrapPoint {
+    bool set = false;
+    std::size_t position = 0;
+    int line = 0;
+  };
+  void TakeWrapPoint(WrapPoint& point) const;
+  void WrapCheck(WrapPoint& point, int indent, bool same_line_only);
+  void MoveCommentBehindComma();
+
+  SqlTokens& tokens_;
+  std::vector<std::string> upper_;
+  const TcfOptions& o_;
+  const std::vector<std::string>& keywords_;
+
+  int i_ = 0;  // current token
+  std::string out_;
+  int column_ = 0;
+  int lines_ = 0;
+  int last_token_ = -1;            // the last token written
+  std::size_t protected_end_ = 0;  // where its text ends in the buffer; trimming stops there
+  bool line_open_ = false;         // a line comment or open quoted name still owns the current line
+
+  int context_ = 0;  // 4 in a package header, 5 in a package body
+  int base_ = 0;
+  int level_ = 0;
+  int else_indent_ = 0;
+  int extra_ = 0;
+  bool single_ = false;
+};
+
+}  // namespace qvs

@@ -1,0 +1,246 @@
+#include "scriptrunner/extract/sql_tokens.h"
+
+#include <algorithm>
+
+namespace qvs {
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+// Bytes 128 and above are no word characters: they come out one by one as kOther.
+bool IsWordChar(char c) {
+  return IsLetter(c) || IsDigit(c) || c == '#' || c == '$' || c == '_';
+}
+bool IsBlank(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 1 && byte <= 32;
+}
+
+class Cutter {
+ public:
+  Cutter(std::string_view text, const TokenizeMode& mode)
+      : text_(text.substr(0, std::min(text.find('\0'), text.size()))), mode_(mode) {}
+
+  SqlTokens Run() {
+    while (ReadNext()) {
+    }
+    return std::move(tokens_);
+  }
+
+ private:
+  char At(std::size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+
+  // One token at the position; false at the end of the text.
+  bool ReadNext() {
+    const char c = At(pos_);
+    const char n = At(pos_ + 1);
+    if (c == '\0') {
+      return false;
+    }
+    if (IsBlank(c)) {
+      std::size_t end = pos_;
+      while (IsBlank(At(end))) {
+        ++end;
+      }
+      Take(end - pos_, TokenKind::kBlank);
+      return true;
+    }
+    switch (c) {
+      case '(':
+        return Take(1, TokenKind::kOpenBracket);
+      case ')':
+        return Take(1, TokenKind::kCloseBracket);
+      case ',':
+        return Take(1, TokenKind::kComma);
+      case '.':
+        return Take(1, TokenKind::kDot);
+      case ':':
+        return Take(1, TokenKind::kColon);
+      case ';':
+        return Take(1, TokenKind::kSemicolon);
+      case '=':
+        return Take(1, TokenKind::kEquals);
+      case '*':
+        return Take(1, TokenKind::kAsterisk);
+      case '-':
+        if (n == '-') {
+          const std::size_t end = text_.find_first_of("\r\n", pos_);
+          return Take((end == std::string_view::npos ? text_.size() : end) - pos_, TokenKind::kLineComment);
+        }
+        return Take(1, TokenKind::kMinus);
+      case '/':
+        return n == '*' ? ReadBlockComment() : Take(1, TokenKind::kSlash);
+      case '<':
+        if (n == '>')
+          return Take(2, TokenKind::kNotEqual);
+        if (n == '=')
+          return Take(2, TokenKind::kLessEqual);
+        return Take(1, TokenKind::kLess);
+      case '>':
+        return n == '=' ? Take(2, TokenKind::kGreaterEqual) : Take(1, TokenKind::kGreater);
+      case '!':
+      case '^':
+      case '~':
+        if (n == '=')
+          return Take(2, TokenKind::kNotEqual);
+        if (n == '>')
+          return Take(2, TokenKind::kNotGreater);
+        if (n == '<')
+          return Take(2, TokenKind::kNotLess);
+        return Take(1, TokenKind::kOther);
+      case '|':
+        return n == '|' ? Take(2, TokenKind::kConcat) : Take(1, TokenKind::kOther);
+      case '"':
+        return Take(QuotedLength(pos_, '"'), TokenKind::kQuotedIdent);
+      case '\'':
+        return Take(QuotedLength(pos_, '\''), TokenKind::kString);
+      default:
+        break;
+    }
+    if (IsDigit(c)) {
+      return Take(NumberLength(), TokenKind::kWord);
+    }
+    if ((c == 'X' || c == 'x') && n == '\'') {
+      return Take(1 + QuotedLength(pos_ + 1, '\''), TokenKind::kHexString);
+    }
+    if (IsWordChar(c)) {
+      std::size_t end = pos_;
+      while (IsWordChar(At(end))) {
+        ++end;
+      }
+      return Take(end - pos_, TokenKind::kWord);
+    }
+    return Take(1, TokenKind::kOther);
+  }
+
+  // Digits with at most one "." and one exponent, whose sign directly follows it: 1.5e-3 is one
+  // token, 2-1 three. 0x starts a hexadecimal number.
+  std::size_t NumberLength() const {
+    std::size_t end = pos_ + 1;
+    if (text_[pos_] == '0' && (At(end) == 'x' || At(end) == 'X')) {
+      ++end;
+      while (IsHexDigit(At(end))) {
+        ++end;
+      }
+      return end - pos_;
+    }
+    bool dot = false;
+    bool exponent = false;
+    bool sign = false;
+    for (;; ++end) {
+      const char c = At(end);
+      if (IsDigit(c)) {
+        continue;
+      }
+      if (c == '.' && !dot && !exponent) {
+        dot = true;
+      } else if ((c == 'E' || c == 'e') && !exponent) {
+        exponent = true;
+      } else if ((c == '+' || c == '-') && exponent && !sign) {
+        sign = true;
+      } else {
+        return end - pos_;
+      }
+    }
+  }
+
+  // Length of the quoted piece that opens at `start`; an open one runs to the end of the text, or
+  // for a double-quoted name to the end of its line (such names never span lines).
+  std::size_t QuotedLength(std::size_t start, char quote) const {
+    std::size_t i = start + 1;
+    for (;;) {
+      const char c = At(i);
+      if (c == quote) {
+        if (At(i + 1) == quote) {
+          i += 2;
+          continue;
+        }
+        return i + 1 - start;
+      }
+      if (c == '\0' || (quote == '"' && (c == '\r' || c == '\n'))) {
+        return i - start;
+      }
+      ++i;
+    }
+  }
+
+  bool ReadBlockComment() {
+    const std::size_t close = text_.find("*/", pos_ + 2);
+    if (close == std::string_view::npos) {
+      // An open comment is closed, so the token still reads as one comment.
+      Add(std::string(text_.substr(pos_)) + "*/", TokenKind::kBlockComment);
+      pos_ = text_.size();
+      return true;
+    }
+    return Take(close + 2 - pos_, TokenKind::kBlockComment);
+  }
+
+  bool Take(std::size_t length, TokenKind kind) {
+    Add(std::string(text_.substr(pos_, length)), kind);
+    pos_ += length;
+    return true;
+  }
+
+  void Add(std::string text, TokenKind kind) {
+    if (mode_.formatting && kind == TokenKind::kBlank) {
+      AddFormattingBlank(text);
+      return;
+    }
+    // A comment that began a new line keeps its line break.
+    if (mode_.formatting && IsComment(kind) && after_line_break_ &&
+        (tokens_.empty() || tokens_.back().kind != TokenKind::kBlankLines)) {
+      tokens_.push_back({"\r\n", TokenKind::kBlank});
+    }
+    tokens_.push_back({std::move(text), kind});
+    after_line_break_ = false;
+  }
+
+  void AddFormattingBlank(const std::string& blank) {
+    const auto crs = std::count(blank.begin(), blank.end(), '\r');
+    const auto lfs = std::count(blank.begin(), blank.end(), '\n');
+    const int breaks = static_cast<int>(std::max(crs, lfs));
+    bool marker = false;
+    if (breaks >= 2 && (mode_.keep_empty_lines || mode_.empty_lines_number > 0)) {
+      const int pairs = mode_.keep_empty_lines ? breaks : std::min(breaks, mode_.empty_lines_number + 1);
+      std::string text;
+      for (int i = 0; i < pairs; ++i) {
+        text += "\r\n";
+      }
+      tokens_.push_back({std::move(text), TokenKind::kBlankLines});
+      marker = true;
+    }
+    after_line_break_ = breaks > 0;
+    if (after_line_break_ && !marker && !tokens_.empty() && tokens_.back().kind == TokenKind::kBlockComment) {
+      tokens_.back().text += "\r\n";
+    }
+  }
+
+  std::string_view text_;
+  const TokenizeMode& mode_;
+  std::size_t pos_ = 0;
+  bool after_line_break_ = false;
+  SqlTokens tokens_;
+};
+
+}  // namespace
+
+SqlTokens TokenizeSql(std::string_view text, const TokenizeMode& mode) {
+  return Cutter(text, mode).Run();
+}
+
+bool IsComment(TokenKind kind) {
+  return kind == TokenKind::kBlockComment || kind == TokenKind::kLineComment;
+}
+
+bool IsInsignificant(TokenKind kind) {
+  return IsComment(kind) || kind == TokenKind::kBlank || kind == TokenKind::kBlankLines;
+}
+
+}  // namespace qvs

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvs {
+
+// Token kinds of the SQL cutter. The numbers are fixed: callers and stored analyses compare them.
+enum class TokenKind : std::uint8_t {
+  kEnd = 1,   // never stored; the answer outside the list
+  kWord = 2,  // identifier, unquoted keyword, number
+  kQuotedIdent = 3,
+  kString = 4,
+  kHexString = 5,  // x'..'
+  kMinus = 6,
+  kOpenBracket = 8,
+  kCloseBracket = 9,
+  kComma = 10,
+  kColon = 11,
+  kSemicolon = 12,
+  kDot = 13,
+  kBlockComment = 14,
+  kEquals = 15,
+  kSlash = 16,
+  kOther = 17,  // any other single character
+  kBlank = 18,
+  kLineComment = 19,
+  kNotEqual = 23,
+  kGreater = 24,
+  kGreaterEqual = 25,
+  kLess = 26,
+  kLessEqual = 27,
+  kNotGreater = 28,
+  kNotLess = 29,
+  kKeyword = 32,     // set by the formatter from its keyword list, never by the cutter
+  kBlankLines = 33,  // formatting mode only: one or more CR LF pairs
+  kConcat = 34,
+  kAsterisk = 35,
+};
+
+struct SqlToken {
+  std::string text;
+  TokenKind kind;
+};
+
+using SqlTokens = std::vector<SqlToken>;
+
+// How blanks are kept. Plain mode keeps every character, so joining the token texts gives the text
+// back (up to a NUL, and with "*/" added to an open block comment). Formatting mode drops blanks,
+// turns runs of empty lines into kBlankLines markers and keeps the line break in front of a comment
+// that starts a line.
+struct TokenizeMode {
+  bool formatting = false;
+  bool keep_empty_lines = false;
+  int empty_lines_number = 1;
+};
+
+SqlTokens TokenizeSql(std::string_view text, const TokenizeMode& mode = {});
+
+// Comments, blanks and blank-line markers: what the layout rules pass over.
+bool IsInsignificant(TokenKind kind);
+bool IsComment(TokenKind kind);
+
+}  // namespace qvs
