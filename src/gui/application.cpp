@@ -1,24 +1,38 @@
 #include "gui/application.h"
 
 #include <QDeadlineTimer>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaObject>
 #include <QThread>
+#include <QTranslator>
 #include <QtDebug>
 
+#include "gui/prompter.h"
 #include "gui/termination_signals.h"
 
 namespace gui {
 
 namespace {
 
-void DefaultPolicy(std::exception_ptr error) {
+// Logs the error; with show, the user is told too (a refused post must not pass unnoticed).
+void ReportError(std::exception_ptr error, bool show) {
+  QString text;
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
     qWarning("Unhandled exception in an event handler: %s", e.what());
+    text = QString::fromUtf8(e.what());
   } catch (...) {
     qWarning("Unhandled exception of an unknown type in an event handler");
   }
+  if (show && !text.isEmpty()) {
+    CurrentPrompter().ShowError(text);
+  }
+}
+
+void DefaultPolicy(std::exception_ptr error) {
+  ReportError(error, true);
 }
 
 // Runs before QApplication starts its threads, so that they inherit the block: a termination signal
@@ -33,6 +47,17 @@ int& BlockTerminationSignalsFirst(int& argc) {
 Application::Application(int& argc, char** argv)
     : QApplication(BlockTerminationSignalsFirst(argc), argv), policy_(DefaultPolicy) {
   TerminationSignals::UnblockInThisThread();
+  // The programs speak Ukrainian whatever the process locale: Qt's own dialogs, menus and buttons,
+  // and the calendars and numbers it formats.
+  const QLocale ukrainian(QLocale::Ukrainian, QLocale::Ukraine);
+  QLocale::setDefault(ukrainian);
+  auto* translator = new QTranslator(this);
+  if (translator->load(ukrainian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    installTranslator(translator);
+  } else {
+    qWarning("Qt's Ukrainian translations were not found; its own texts stay in English");
+  }
 }
 
 Application::~Application() = default;
@@ -66,7 +91,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
       policy_(error);
     } catch (...) {
       // A policy that fails must not take the program down from inside the event loop.
-      DefaultPolicy(std::current_exception());
+      ReportError(std::current_exception(), false);
     }
     return true;
   }

@@ -21,7 +21,8 @@ class Application : public QApplication {
   ~Application() override;
 
   // The policy gets every exception that an event handler let through (the programs install theirs:
-  // silent aborts, database errors, lost connections); the default one writes it to the Qt log.
+  // silent aborts, database errors, lost connections); the default one writes it to the Qt log and
+  // shows its message through the prompter.
   void SetExceptionPolicy(ExceptionPolicy policy);
   bool notify(QObject* receiver, QEvent* event) override;
 

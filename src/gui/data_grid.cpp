@@ -103,6 +103,7 @@ DataGrid::DataGrid(QWidget* parent)
     // Sorting and filtering move the current record to another row.
     proxy_->SetMarkedRow(view_->currentIndex().row());
     RefreshFooter();
+    Q_EMIT ShownRowsChanged();
   };
   connect(proxy_, &QAbstractItemModel::modelReset, this, refresh);
   connect(proxy_, &QAbstractItemModel::rowsInserted, this, refresh);
@@ -480,6 +481,21 @@ void DataGrid::SetCurrentRow(int source_row) {
   }
 }
 
+int DataGrid::CurrentShownRow() const {
+  const QModelIndex current = view_->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void DataGrid::SetCurrentShownRow(int shown_row) {
+  if (RowCount() == 0) {
+    return;
+  }
+  const int column = std::max(0, view_->currentIndex().column());
+  const QModelIndex index = proxy_->index(std::clamp(shown_row, 0, RowCount() - 1), column);
+  view_->setCurrentIndex(index);
+  view_->scrollTo(index);
+}
+
 std::vector<int> DataGrid::SelectedRows() const {
   std::vector<int> rows;
   for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
@@ -497,6 +513,13 @@ std::vector<int> DataGrid::SelectedRows() const {
 
 int DataGrid::RowCount() const {
   return proxy_->rowCount();
+}
+
+QString DataGrid::RecordCountText() const {
+  const int total = source_.isNull() ? 0 : source_->rowCount();
+  const int shown = RowCount();
+  return shown == total ? QStringLiteral("Записів: %1").arg(total)
+                        : QStringLiteral("Записів: %1 з %2").arg(shown).arg(total);
 }
 
 QString DataGrid::CellText(int shown_row, int column) const {

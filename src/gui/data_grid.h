@@ -102,8 +102,14 @@ class DataGrid : public QWidget {
   void SetCurrentRow(int source_row);
   std::vector<int> SelectedRows() const;
 
+  // Position among the rows as shown, -1 without a current row; setting it keeps it within them.
+  int CurrentShownRow() const;
+  void SetCurrentShownRow(int shown_row);
+
   // Rows as shown (filtered and sorted) and their texts, for exports.
   int RowCount() const;
+  // "Записів: 17 з 18" while conditions hide rows, else "Записів: 18".
+  QString RecordCountText() const;
   QString CellText(int shown_row, int column) const;
   // Model columns in the order shown, hidden ones left out.
   std::vector<int> ShownColumns() const;
@@ -112,6 +118,8 @@ class DataGrid : public QWidget {
   void DoubleClicked(int source_row);
   void EllipsisClicked(int source_row, int column);
   void CurrentRowChanged(int source_row);
+  // Rows were shown or hidden: filtered, added, removed or read again.
+  void ShownRowsChanged();
 
  private:
   void ApplyColumnsToView();

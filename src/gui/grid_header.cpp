@@ -18,6 +18,18 @@ GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
   connect(this, &QHeaderView::sectionCountChanged, this, &GridHeader::RebuildEditors);
 }
 
+void GridHeader::setModel(QAbstractItemModel* model) {
+  QHeaderView::setModel(model);
+  if (model == nullptr) {
+    return;
+  }
+  // A layout change (a sort, a reset) makes the header rebuild its sections and restore their sizes
+  // and hidden states without a resize signal: the editors follow once it is done. These connections
+  // come after the header's own, so they run after the restore.
+  connect(model, &QAbstractItemModel::layoutChanged, this, &GridHeader::UpdateEditors);
+  connect(model, &QAbstractItemModel::modelReset, this, &GridHeader::UpdateEditors);
+}
+
 int GridHeader::TitleHeight() const {
   return QHeaderView::sizeHint().height();
 }

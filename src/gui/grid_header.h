@@ -26,6 +26,7 @@ class GridHeader : public QHeaderView {
   void RebuildEditors();
 
   QSize sizeHint() const override;
+  void setModel(QAbstractItemModel* model) override;
 
  Q_SIGNALS:
   void FilterEdited(int column, const QString& text);

@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "data/dataset.h"
+#include "gui/data_grid.h"
 
 namespace gui {
 
@@ -51,6 +52,24 @@ void NavigatorBar::SetDataSet(data::DataSet* dataset, std::function<void()> refr
   UpdateButtons();
 }
 
+void NavigatorBar::SetGrid(DataGrid* grid) {
+  if (grid_ != nullptr) {
+    disconnect(grid_, nullptr, this, nullptr);
+    disconnect(grid_->proxy(), nullptr, this, nullptr);
+  }
+  grid_ = grid;
+  if (grid != nullptr) {
+    // Sorting and filtering move the current row among the shown ones.
+    connect(grid, &DataGrid::CurrentRowChanged, this, &NavigatorBar::UpdateButtons);
+    QAbstractItemModel* shown = grid->proxy();
+    connect(shown, &QAbstractItemModel::layoutChanged, this, &NavigatorBar::UpdateButtons);
+    connect(shown, &QAbstractItemModel::modelReset, this, &NavigatorBar::UpdateButtons);
+    connect(shown, &QAbstractItemModel::rowsInserted, this, &NavigatorBar::UpdateButtons);
+    connect(shown, &QAbstractItemModel::rowsRemoved, this, &NavigatorBar::UpdateButtons);
+  }
+  UpdateButtons();
+}
+
 QAction* NavigatorBar::action(Button button) const {
   return actions_.at(static_cast<std::size_t>(button));
 }
@@ -69,8 +88,10 @@ void NavigatorBar::UpdateButtons() {
   const bool editing = active && dataset_->IsEditing();
   const bool browse = active && !editing;
   const bool has_rows = active && !dataset_->IsEmpty();
-  const bool at_first = !has_rows || dataset_->RecNo() <= 0;
-  const bool at_last = !has_rows || dataset_->RecNo() >= dataset_->RecordCount() - 1;
+  const int position = grid_ != nullptr ? grid_->CurrentShownRow() : (has_rows ? dataset_->RecNo() : -1);
+  const int count = grid_ != nullptr ? grid_->RowCount() : (has_rows ? dataset_->RecordCount() : 0);
+  const bool at_first = count == 0 || position <= 0;
+  const bool at_last = count == 0 || position >= count - 1;
   action(Button::kFirst)->setEnabled(browse && !at_first);
   action(Button::kPrior)->setEnabled(browse && !at_first);
   action(Button::kNext)->setEnabled(browse && !at_last);
@@ -86,18 +107,18 @@ void NavigatorBar::Run(Button button) {
   if (dataset_ == nullptr) {
     return;
   }
+  // A failed post or delete leaves the dataset as it was; the buttons say so before the error goes on
+  // to the application's handling.
+  struct Refresh {
+    NavigatorBar* bar;
+    ~Refresh() { bar->UpdateButtons(); }
+  } refresh_buttons{this};
   switch (button) {
     case Button::kFirst:
-      dataset_->First();
-      break;
     case Button::kPrior:
-      dataset_->Prior();
-      break;
     case Button::kNext:
-      dataset_->Next();
-      break;
     case Button::kLast:
-      dataset_->Last();
+      Move(button);
       break;
     case Button::kInsert:
       dataset_->Insert();
@@ -120,7 +141,40 @@ void NavigatorBar::Run(Button button) {
       }
       break;
   }
-  UpdateButtons();
+}
+
+void NavigatorBar::Move(Button button) {
+  if (grid_ == nullptr) {
+    switch (button) {
+      case Button::kFirst:
+        dataset_->First();
+        return;
+      case Button::kPrior:
+        dataset_->Prior();
+        return;
+      case Button::kNext:
+        dataset_->Next();
+        return;
+      default:
+        dataset_->Last();
+        return;
+    }
+  }
+  const int position = grid_->CurrentShownRow();
+  switch (button) {
+    case Button::kFirst:
+      grid_->SetCurrentShownRow(0);
+      return;
+    case Button::kPrior:
+      grid_->SetCurrentShownRow(position - 1);
+      return;
+    case Button::kNext:
+      grid_->SetCurrentShownRow(position + 1);
+      return;
+    default:
+      grid_->SetCurrentShownRow(grid_->RowCount() - 1);
+      return;
+  }
 }
 
 }  // namespace gui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QToolBar>
 #include <functional>
 
@@ -10,6 +11,8 @@ class DataSet;
 class QAction;
 
 namespace gui {
+
+class DataGrid;
 
 // Buttons that move through and edit a dataset: first, prior, next, last, insert, delete, post,
 // cancel, refresh. Buttons that make no sense in the dataset's state are disabled. Delete asks
@@ -25,6 +28,9 @@ class NavigatorBar : public QToolBar {
   // `refresh` re-reads the data (a query's refresh); without it the dataset is closed and opened.
   // The dataset must outlive the bar or be replaced (by null) first.
   void SetDataSet(data::DataSet* dataset, std::function<void()> refresh = {});
+  // The grid that shows the dataset: first, prior, next and last then move through its rows as it
+  // shows them (sorted and filtered), the way the arrow keys do.
+  void SetGrid(DataGrid* grid);
   QAction* action(Button button) const;
   void SetVisibleButtons(std::initializer_list<Button> buttons);
   // Enables the buttons for the dataset's state.
@@ -32,10 +38,12 @@ class NavigatorBar : public QToolBar {
 
  private:
   void Run(Button button);
+  void Move(Button button);
 
   data::DataSet* dataset_ = nullptr;
   int listener_ = 0;
   std::function<void()> refresh_;
+  QPointer<DataGrid> grid_;
   std::vector<QAction*> actions_;
 };
 

@@ -382,8 +382,9 @@ TEST(ColumnChooserTest, QuickSelectionButtons) {
     }
     return columns;
   };
-  // Sorted by caption; the visible columns start checked.
-  EXPECT_EQ(chooser.clbColumns()->item(0)->text(), QStringLiteral("ІД товару"));
+  // Sorted by caption in Ukrainian order, case aside; the visible columns start checked.
+  EXPECT_EQ(chooser.clbColumns()->item(0)->text(), QStringLiteral("ід складу"));
+  EXPECT_EQ(chooser.clbColumns()->item(1)->text(), QStringLiteral("ІД товару"));
   EXPECT_EQ(checked(), (std::vector<int>{0, 1}));
   const struct {
     const char* button;
@@ -391,8 +392,8 @@ TEST(ColumnChooserTest, QuickSelectionButtons) {
     std::vector<int> checked;
   } cases[] = {
       {"btnUncheckID", {}, {2, 1}},
-      {"btnSelAll", {}, {0, 2, 1, 3}},
-      {"btnSelDefaults", {{QStringLiteral("Код"), 2}, {QStringLiteral("ід складу"), 3}}, {2, 3}},
+      {"btnSelAll", {}, {3, 0, 2, 1}},
+      {"btnSelDefaults", {{QStringLiteral("Код"), 2}, {QStringLiteral("ід складу"), 3}}, {3, 2}},
       {"btnSelDefaults", {}, {}},
       {"btnUncheckAll", {}, {}},
   };

@@ -9,8 +9,10 @@
 #include "fb_test.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
+#include "gui/grid_header.h"
 #include "gui/grid_view.h"
 #include "gui/navigator_bar.h"
+#include "gui/prompter.h"
 #include "gui/tree_grid.h"
 #include "gui/tree_model.h"
 
@@ -114,6 +116,86 @@ TEST_F(DataSetGridTest, GridRowAndDataSetCursorMoveTogetherThroughASort) {
   goods_.Locate("ID", fb::Value(2));
   EXPECT_EQ(grid_.view()->currentIndex().row(), 2);
   EXPECT_EQ(grid_.CurrentRow(), 1);
+}
+
+TEST_F(DataSetGridTest, FilterRowTypedAfterASortFiltersTheColumnUnderTheText) {
+  grid_.SetFilterRowVisible(true);
+  grid_.SetColumnFilter(Col("NAME"), QStringLiteral("л"));
+  GridHeader* header = grid_.view()->grid_header();
+  // What the user clicks into is what lies over the column's filter cell.
+  const auto editor_under = [&](int column) {
+    const QPoint point(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() - 4);
+    return qobject_cast<QLineEdit*>(header->viewport()->childAt(point));
+  };
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(Col("PRICE")) + 10, 5));
+  ASSERT_EQ(grid_.SortKeys(), (std::vector<GridSortKey>{{Col("PRICE"), true}}));
+
+  for (const char* field : {"NAME", "PRICE", "WEIGHT", "ACTIVE"}) {
+    EXPECT_EQ(editor_under(Col(field)), header->FilterEditor(Col(field))) << field;
+  }
+  QLineEdit* price = editor_under(Col("PRICE"));
+  ASSERT_NE(price, nullptr);
+  QTest::keyClicks(price, QStringLiteral(">50"));
+  // Мило and Хліб hold "л"; only Мило costs more than 50.
+  EXPECT_EQ(grid_.RowCount(), 1);
+  EXPECT_EQ(grid_.CellText(0, Col("NAME")), QStringLiteral("Мило"));
+}
+
+TEST_F(DataSetGridTest, NavigatorMovesThroughTheRowsAsShown) {
+  NavigatorBar navigator;
+  navigator.SetDataSet(&goods_);
+  navigator.SetGrid(&grid_);
+  grid_.SetSortKeys({{Col("NAME"), false}});  // Хліб, Сіль, Мило
+  grid_.SetCurrentShownRow(0);
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Хліб");
+  EXPECT_FALSE(navigator.action(NavigatorBar::Button::kPrior)->isEnabled());
+
+  navigator.action(NavigatorBar::Button::kNext)->trigger();
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Сіль");
+  navigator.action(NavigatorBar::Button::kLast)->trigger();
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Мило");
+  EXPECT_FALSE(navigator.action(NavigatorBar::Button::kNext)->isEnabled());
+
+  // A hidden row is skipped: Сіль costs 3.
+  grid_.SetColumnFilter(Col("PRICE"), QStringLiteral(">10"));
+  navigator.action(NavigatorBar::Button::kPrior)->trigger();
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Хліб");
+  EXPECT_FALSE(navigator.action(NavigatorBar::Button::kFirst)->isEnabled());
+}
+
+TEST_F(DataSetGridTest, RefusedPostIsShownAndTheRowStaysInEdit) {
+  auto prompter = std::make_shared<ScriptedPrompter>();
+  const std::shared_ptr<Prompter> previous = SetPrompter(prompter);
+  NavigatorBar navigator;
+  navigator.SetDataSet(&goods_);
+  navigator.show();
+  const auto click = [&](NavigatorBar::Button button) {
+    QTest::mouseClick(navigator.widgetForAction(navigator.action(button)), Qt::LeftButton);
+  };
+  click(NavigatorBar::Button::kInsert);
+  goods_.FieldByName("NAME").SetAsString("Сода");  // ID, which may not be null, stays empty
+  click(NavigatorBar::Button::kPost);
+  SetPrompter(previous);
+
+  ASSERT_EQ(prompter->asked().size(), 1u);
+  EXPECT_TRUE(prompter->asked()[0].question.text.contains(QStringLiteral("ID")))
+      << prompter->asked()[0].question.text.toStdString();
+  EXPECT_TRUE(goods_.IsEditing());
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Сода");
+  EXPECT_TRUE(navigator.action(NavigatorBar::Button::kPost)->isEnabled());
+  goods_.Cancel();
+}
+
+TEST_F(DataSetGridTest, RecordCountSaysWhatIsShown) {
+  QStringList texts;
+  QObject::connect(&grid_, &DataGrid::ShownRowsChanged, [&] { texts << grid_.RecordCountText(); });
+  EXPECT_EQ(grid_.RecordCountText(), QStringLiteral("Записів: 3"));
+  grid_.SetColumnFilter(Col("PRICE"), QStringLiteral("<50"));
+  EXPECT_EQ(grid_.RecordCountText(), QStringLiteral("Записів: 2 з 3"));
+  ASSERT_FALSE(texts.isEmpty());
+  EXPECT_EQ(texts.last(), QStringLiteral("Записів: 2 з 3"));
 }
 
 TEST_F(DataSetGridTest, EditsTypedIntoTheGridArePostedByTheNavigator) {

@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QCalendarWidget>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QLocale>
+#include <QPushButton>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -61,6 +64,12 @@ TEST(ApplicationTest, ExceptionsFromHandlersReachThePolicy) {
   QCoreApplication::sendEvent(&aborting, &e2);
   app->SetExceptionPolicy({});
   EXPECT_EQ(seen, (std::vector<std::string>{"lost connection", "refusal"}));
+}
+
+TEST(ApplicationTest, QtsOwnTextsAreUkrainian) {
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Скасувати"));
+  EXPECT_EQ(QLocale().monthName(3), QStringLiteral("березня"));
 }
 
 TEST(ApplicationTest, WorkerHandsWorkToTheMainThread) {

@@ -3,12 +3,15 @@
 
 #include <unistd.h>
 
+#include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <set>
+#include <vector>
 
 #include "data/mem_tree.h"
 #include "data/sql_dataset.h"
@@ -93,6 +96,21 @@ void FillDemo(fb::Attachment& db) {
   tx.Commit();
 }
 
+// Keys of a tree record and of every record below it.
+std::set<std::int64_t> SubtreeKeys(const data::MemTree& tree, int row) {
+  const int key = tree.FieldByName(tree.key_field()).index();
+  std::set<std::int64_t> keys;
+  std::vector<int> pending = {row};
+  while (!pending.empty()) {
+    const int current = pending.back();
+    pending.pop_back();
+    keys.insert(tree.ValueAt(current, key).AsInt64());
+    const std::vector<int>& children = tree.ChildrenOf(current);
+    pending.insert(pending.end(), children.begin(), children.end());
+  }
+  return keys;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +137,7 @@ int main(int argc, char** argv) {
     goods.set_update_transaction(&write);
     goods.set_auto_commit(true);
     goods.SetSelectSql(
-        "select id, tovar_code, name, ttype, amount, price, amount * price as summa, active"
+        "select id, tovar_code, name, oid, ttype, amount, price, amount * price as summa, active"
         " from goods order by name");
     goods.SetUpdateTable("GOODS", {"ID"});
     goods.Open();
@@ -133,6 +151,7 @@ int main(int argc, char** argv) {
     goods.FieldByName("PRICE").set_display_format("#,##0.00");
     goods.FieldByName("SUMMA").set_display_format("#,##0.00");
     goods.FieldByName("SUMMA").set_read_only(true);
+    goods.FieldByName("OID").set_visible(false);
 
     data::SqlDataSet groups_source("fdsGroupTree");
     groups_source.set_transaction(&read);
@@ -176,6 +195,7 @@ int main(int argc, char** argv) {
     grid->setObjectName(QStringLiteral("grdGoods"));
     grid->SetModel(&goods_model);
     grid_layout->addWidget(grid, 1);
+    navigator->SetGrid(grid);
     main_panel->AddChild(grid_panel, gui::Align::kClient);
 
     const int type_column = grid->ColumnIndex(QStringLiteral("TTYPE"));
@@ -205,11 +225,27 @@ int main(int argc, char** argv) {
     grid->SetSortKeys({{type_column, true}, {grid->ColumnIndex(QStringLiteral("PRICE")), false}});
 
     auto* status = new gui::StatusBar;
-    status->DrawStatusMessage(QStringLiteral("Записів: %1").arg(goods.RecordCount()));
+    status->DrawStatusMessage(grid->RecordCountText());
+    QObject::connect(grid, &gui::DataGrid::ShownRowsChanged, status,
+                     [status, grid] { status->DrawStatusMessage(grid->RecordCountText()); });
     status->DrawStatusScaner(QStringLiteral("Сканер готовий"));
     status->DrawStatusPercent(70);
     QObject::connect(grid, &gui::DataGrid::CurrentRowChanged, status, [status, &goods](int) {
       status->DrawStatusMessage(QString::fromStdString(goods.FieldByName("NAME").AsString()));
+    });
+
+    // Picking a group shows its goods and those of its subgroups.
+    std::set<std::int64_t> picked_groups;
+    goods.SetFilterHandler([&picked_groups](data::DataSet& record) {
+      return picked_groups.contains(record.FieldByName("OID").AsInteger());
+    });
+    QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, grid, [&] {
+      if (groups.IsEmpty() || groups.RecNo() < 0) {
+        return;
+      }
+      picked_groups = SubtreeKeys(groups, groups.RecNo());
+      goods.SetFiltered(true);
+      goods.Refilter();
     });
 
     auto* central = new QWidget;
