@@ -68,3 +68,8 @@ INSERT INTO R_PRICES (TOVAR_ID, TOVAR_CODE, TOVAR_PRICE, SELL_PRICE, DATE_CHANGE
 INSERT INTO S_MESSAGES (TEXT) VALUES ('Базу даних оновлено до версії 1.0.');
 
 COMMIT;
+
+INSERT INTO S_UPDATEHISTORY (ID, DB_VERSION, CHANGE_DATE, CHANGE_DESC)
+  VALUES (1, '1.0', '2026-09-01', 'Перша версія бази даних магазину.');
+INSERT INTO S_UPDATEHISTORY (ID, DB_VERSION, CHANGE_DATE, CHANGE_DESC)
+  VALUES (2, '1.1', '2026-11-15', 'Друк документів: попередній перегляд, експорт і відправлення поштою.');

@@ -12,6 +12,14 @@ CREATE TABLE S_DBSETTINGS (
   DB_BUILD   INTEGER
 );
 
+/* What changed in each version of the database, shown by "Що нового". */
+CREATE TABLE S_UPDATEHISTORY (
+  ID          INTEGER NOT NULL PRIMARY KEY,
+  DB_VERSION  VARCHAR(20) NOT NULL,
+  CHANGE_DATE DATE NOT NULL,
+  CHANGE_DESC VARCHAR(4000)
+);
+
 /* Switches of the database as key and value, e.g. PREFER_FIFO_PRICE = 1. */
 CREATE TABLE S_SETTINGS (
   ID        INTEGER NOT NULL PRIMARY KEY,

@@ -1,6 +1,8 @@
 #include "common/report_printing.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QMdiSubWindow>
 #include <QPrinter>
 #include <QProcess>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "report/qt_text_measurer.h"
 #include "report/template_xml.h"
 #include "report/ui/preview_window.h"
+#include "report/ui/template_designer.h"
 
 namespace common {
 
@@ -204,6 +207,9 @@ TReportPrinting::TReportPrinting(TfrmParentMain& main)
       choose_printer_(report::ChoosePrinterInDialog),
       print_file_([](const QString& file) { return QProcess::startDetached(QStringLiteral("lp"), {file}); }),
       show_preview_([](report::PreviewWindow& preview) { preview.exec(); }),
+      design_([&main](std::string& xml, const QString& name) {
+        return report::DesignTemplate(xml, name, &main);
+      }),
       show_mail_dialog_([](TdlgSendMail& dialog) { return dialog.exec() == QDialog::Accepted; }) {
   InitializeValueGetters();
 }
@@ -215,7 +221,16 @@ std::filesystem::path TReportPrinting::WorkFolder() const {
 }
 
 TfrmParentChild* TReportPrinting::ActiveChild() const {
-  return main_.MdiArea() ? dynamic_cast<TfrmParentChild*>(main_.MdiArea()->ActiveForm()) : nullptr;
+  gui::MdiArea* area = main_.MdiArea();
+  if (area == nullptr) {
+    return nullptr;
+  }
+  // Without a focused window (a minimised program) the current one counts.
+  QWidget* form = area->ActiveForm();
+  if (form == nullptr && area->currentSubWindow() != nullptr) {
+    form = area->currentSubWindow()->widget();
+  }
+  return dynamic_cast<TfrmParentChild*>(form);
 }
 
 std::optional<TReportPrinting::TChoice> TReportPrinting::Choose(int doc_type) const {
@@ -295,6 +310,41 @@ void TReportPrinting::PreviewDocument(int /*doc_type*/, int report_id) {
   show_preview_(preview);
 }
 
+void TReportPrinting::PreviewComposite(const std::vector<TCompositeEntry>& entries, const QDate& start,
+                                       const QDate& stop, const WindowOpener& open) {
+  report::PreparedReport all;
+  for (const TCompositeEntry& entry : entries) {
+    TfrmParentChild* child = open(entry.doc_type);
+    if (child == nullptr) {
+      continue;
+    }
+    child->SetStartDate(start);
+    child->SetStopDate(stop);
+    {
+      Job job(*this, *child, false);
+      if (job.Load(entry.report_id)) {
+        report::PreparedReport part = job.Prepare();
+        std::move(part.pages.begin(), part.pages.end(), std::back_inserter(all.pages));
+      }
+    }
+    // The window lives in a sub-window of the work area: closing that closes both.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(child->parentWidget())) {
+      frame->close();
+    } else {
+      child->close();
+    }
+    QCoreApplication::processEvents();
+  }
+  report::PreviewWindow preview(std::move(all), QStringLiteral("Композитний звіт"), &main_);
+  preview.SetPrintHandler([this](const report::PreparedReport& prepared) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (choose_printer_(printer, &main_)) {
+      report::PrintReport(prepared, printer);
+    }
+  });
+  show_preview_(preview);
+}
+
 void TReportPrinting::PreviewDocument(int doc_type) {
   if (const auto choice = Choose(doc_type)) {
     PreviewDocument(doc_type, choice->report_id);
@@ -362,10 +412,6 @@ void TReportPrinting::DesignDocument(int doc_type, int report_id, const std::str
     row.name = report_name;
     row.doc_type = doc_type;
     row.body = report::kNewTemplateXml;
-  }
-  if (!design_) {
-    main_.WriteToLog("No template designer is installed", 1);
-    return;
   }
   if (design_(row.body, Q(row.name))) {
     StoreReportTemplateRow(main_.ftrWrite(), row);
@@ -437,6 +483,9 @@ void TReportPrinting::ExportDocument(int doc_type, int export_type, bool show_op
 }
 
 TdlgSendMail& TReportPrinting::MailDialog() {
+  if (shared_mail_dialog_ != nullptr) {
+    return *shared_mail_dialog_;
+  }
   if (!mail_dialog_) {
     mail_dialog_ = std::make_unique<TdlgSendMail>(&main_);
   }

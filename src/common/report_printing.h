@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report/function_registry.h"
 #include "report/prepared.h"
@@ -67,6 +69,20 @@ class TReportPrinting {
   void MailDocument(int doc_type, int report_id);
   void MailDocument(int doc_type);
 
+  // The reports of several windows in one preview. Each entry's window is opened by `open` (null:
+  // the entry is skipped), given the period, printed with the entry's template and closed again.
+  struct TCompositeEntry {
+    int doc_type = 0;
+    int report_id = -1;
+  };
+  using WindowOpener = std::function<TfrmParentChild*(int doc_type)>;
+  void PreviewComposite(const std::vector<TCompositeEntry>& entries, const QDate& start, const QDate& stop,
+                        const WindowOpener& open);
+
+  // The mail dialog of the program (created once at start-up); one of its own when none is set.
+  void SetMailDialog(TdlgSendMail* dialog) { shared_mail_dialog_ = dialog; }
+  TdlgSendMail& MailDialog();
+
   // The template choice for a document type: the id, or nothing when cancelled. A chosen new
   // template comes back as -1 with its name.
   struct TChoice {
@@ -98,7 +114,6 @@ class TReportPrinting {
   void InitializeValueGetters();
   TfrmParentChild* ActiveChild() const;
   std::optional<TChoice> Choose(int doc_type) const;
-  TdlgSendMail& MailDialog();
   // The save dialog of an export; the file named with its format's extension, nothing when cancelled.
   std::optional<std::filesystem::path> AskExportFile(const std::string& report_name) const;
   void WriteExport(const report::PreparedReport& prepared, const std::filesystem::path& file,
@@ -114,6 +129,7 @@ class TReportPrinting {
   TemplateDesigner design_;
   std::function<bool(TdlgSendMail&)> show_mail_dialog_;
   std::unique_ptr<TdlgSendMail> mail_dialog_;
+  TdlgSendMail* shared_mail_dialog_ = nullptr;
 };
 
 }  // namespace common

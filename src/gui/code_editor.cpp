@@ -8,6 +8,7 @@
 #include <Qsci/qscilexerjson.h>
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qscilexersql.h>
+#include <Qsci/qscilexerxml.h>
 #include <Qsci/qscilexeryaml.h>
 #ifdef QT_NO_KEYWORDS
 #undef signals
@@ -56,6 +57,9 @@ void CodeEditor::SetLanguage(Language language) {
       break;
     case Language::kPascal:
       lexer = new QsciLexerPascal(this);
+      break;
+    case Language::kXml:
+      lexer = new QsciLexerXML(this);
       break;
   }
   if (lexer != nullptr) {

@@ -22,7 +22,7 @@ namespace gui {
 class CodeEditor : public QsciScintilla {
   Q_OBJECT
  public:
-  enum class Language { kPlain, kYaml, kSql, kJson, kPascal };
+  enum class Language { kPlain, kYaml, kSql, kJson, kPascal, kXml };
 
   explicit CodeEditor(QWidget* parent = nullptr);
   ~CodeEditor() override;

@@ -16,8 +16,11 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgAddGroup = std::make_unique<common::TdlgAddGroup>(&main);
   dialogs->dlgExportReports = std::make_unique<TdlgExportReports>(&main);
   dialogs->dlgComposite = std::make_unique<TdlgComposite>(&main);
+  dialogs->dlgAbout = std::make_unique<TdlgAbout>(&main);
   dialogs->dlgTagValues = std::make_unique<common::TdlgTagValues>(&main);
   dialogs->dlgAddTag = std::make_unique<common::TdlgAddTag>(&main);
+  dialogs->dlgSendMail = std::make_unique<common::TdlgSendMail>(&main);
+  dialogs->dlgWhatsNew = std::make_unique<TdlgWhatsNew>(&main);
   dialogs->dlgSelOneGroup = std::make_unique<common::TdlgSelOneGroup>(&main);
   dialogs->dlgLogin = std::make_unique<common::TdlgLogin>(&main);
   dialogs->dlgSelTag = std::make_unique<common::TdlgSelTag>(&main);
@@ -25,6 +28,8 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgLogin->setMinimumWidth(kLoginWidth);
   main.SetExportReportsDialog(dialogs->dlgExportReports.get());
   main.SetCompositeDialog(dialogs->dlgComposite.get());
+  main.SetAboutDialogs(dialogs->dlgAbout.get(), dialogs->dlgWhatsNew.get());
+  main.SetMailDialog(dialogs->dlgSendMail.get());
   main.SetLoginDialog([dialog = dialogs->dlgLogin.get()]() -> std::optional<TLoginResult> {
     if (!dialog->Login(QString())) {
       return std::nullopt;

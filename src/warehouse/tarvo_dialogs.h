@@ -4,7 +4,9 @@
 
 #include "common/group_dialogs.h"
 #include "common/login_dialog.h"
+#include "common/mail/mail_dialog.h"
 #include "common/mng_columns_dialog.h"
+#include "warehouse/about_dialogs.h"
 #include "warehouse/composite_dialog.h"
 #include "warehouse/export_reports_dialog.h"
 
@@ -21,8 +23,11 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgAddGroup> dlgAddGroup;
   std::unique_ptr<TdlgExportReports> dlgExportReports;
   std::unique_ptr<TdlgComposite> dlgComposite;
+  std::unique_ptr<TdlgAbout> dlgAbout;
   std::unique_ptr<common::TdlgTagValues> dlgTagValues;
   std::unique_ptr<common::TdlgAddTag> dlgAddTag;
+  std::unique_ptr<common::TdlgSendMail> dlgSendMail;
+  std::unique_ptr<TdlgWhatsNew> dlgWhatsNew;
   std::unique_ptr<common::TdlgSelOneGroup> dlgSelOneGroup;
   std::unique_ptr<common::TdlgLogin> dlgLogin;
   std::unique_ptr<common::TdlgSelTag> dlgSelTag;

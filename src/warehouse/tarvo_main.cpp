@@ -1,4 +1,9 @@
 #include "warehouse/tarvo_main.h"
+#include <QDate>
+#include <QGuiApplication>
+#include "common/mail/mail_dialog.h"
+#include "common/platform_info.h"
+#include "common/report_printing.h"
 
 #include <QFileDialog>
 #include <QMdiSubWindow>
@@ -23,6 +28,9 @@
 
 namespace warehouse {
 namespace {
+
+// Where letters to the developers go unless the host settings name another mailbox (mail/support).
+constexpr const char* kSupportMailbox = "support@tornel.example";
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -247,14 +255,46 @@ void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_vi
       }
       return;
     case TCommand::kPreviewReport:
+      if (child != nullptr) {
+        ReportPrinting().PreviewDocument(child->DocumentType);
+      }
+      return;
     case TCommand::kPrintReport:
+      if (child != nullptr) {
+        ReportPrinting().PrintDocument(0);
+      }
+      return;
     case TCommand::kDesignReport:
+      if (child != nullptr) {
+        ReportPrinting().DesignDocument(child->DocumentType);
+      }
+      return;
     case TCommand::kExportReport:
+      // The export's own options only while Ctrl is held.
+      if (child != nullptr) {
+        ReportPrinting().ExportDocument(child->DocumentType, 1,
+                                        QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier));
+      }
+      return;
     case TCommand::kMailReport:
-    case TCommand::kConvertDocument:
+      if (child != nullptr) {
+        ReportPrinting().MailDocument(child->DocumentType);
+      }
+      return;
     case TCommand::kSendMail:
+      LetterToDevelopers();
+      return;
     case TCommand::kAbout:
+      if (dlg_about_ != nullptr) {
+        RunModal(*dlg_about_);
+      }
+      return;
     case TCommand::kWhatsNew:
+      if (dlg_whats_new_ != nullptr) {
+        RunModal(*dlg_whats_new_);
+      }
+      return;
+    case TCommand::kConvertDocument:
       NotAvailable("Command " + action->objectName().toStdString());
       return;
     case TCommand::kSubmenu:
@@ -549,12 +589,84 @@ void TfrmTarvoMain::CompositeReport() {
     NotAvailable("The composite report dialog");
     return;
   }
+  QDate start = QDate::currentDate().addDays(-10);
+  QDate stop = QDate::currentDate();
+  if (const auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild())) {
+    start = child->StartDate();
+    stop = child->StopDate();
+  }
   if (!RunModal(*dlg_composite_)) {
     return;
   }
-  // Preparing the chosen reports into one preview belongs to report printing.
-  NotAvailable("Printing of a composite report (" + dlg_composite_->Composites().join(',').toStdString() +
-               ")");
+  std::vector<common::TReportPrinting::TCompositeEntry> entries;
+  for (const QString& line : dlg_composite_->Composites()) {
+    const QStringList parts = line.split(QLatin1Char('='));
+    if (parts.size() == 2) {
+      entries.push_back({parts[0].toInt(), parts[1].toInt()});
+    }
+  }
+  ReportPrinting().PreviewComposite(entries, start, stop, [this](int doc_type) -> common::TfrmParentChild* {
+    QWidget* before = ActiveChild();
+    ShowDocument(0, doc_type, 0, 0, 0);
+    QWidget* opened = ActiveChild();
+    // A type that opens no window leaves the active one as it was: that entry is skipped.
+    return opened != before ? dynamic_cast<common::TfrmParentChild*>(opened) : nullptr;
+  });
+}
+
+void TfrmTarvoMain::SetMailDialog(common::TdlgSendMail* dialog) {
+  dlg_send_mail_ = dialog;
+  ReportPrinting().SetMailDialog(dialog);
+}
+
+void TfrmTarvoMain::LetterToDevelopers() {
+  if (dlg_send_mail_ == nullptr) {
+    return;
+  }
+  const common::TSettingsNode mail =
+      HostSettings() ? HostSettings()->Root().Node("mail") : common::TSettingsNode();
+  dlg_send_mail_->SetMailReceiver(
+      QString::fromStdString(mail.IsNil() ? kSupportMailbox : mail.GetStr("support", kSupportMailbox)));
+  if (!RunModal(*dlg_send_mail_)) {
+    return;
+  }
+  std::string footer = "<hr /> Користувач: ";
+  {
+    fb::Statement worker(ftrRead(), "select name, surname from r_workers where id = :id");
+    worker.SetParam("id", UserID());
+    worker.Execute();
+    if (worker.Fetch()) {
+      footer += (worker.IsNull(0) ? "" : worker.Get(0).AsString()) + " " +
+                (worker.IsNull(1) ? "" : worker.Get(1).AsString());
+      worker.Close();
+    }
+  }
+  footer += "<br />Програма: " + AppHumanName + " в." + common::ProgramVersion() + "<br />";
+  fb::Statement facts(
+      ftrRead(),
+      "select db_name, db_version, db_build, db_uuid, rdb$get_context('SYSTEM', 'ENGINE_VERSION'), "
+      "rdb$get_context('SYSTEM', 'CLIENT_ADDRESS') from s_dbsettings");
+  facts.Execute();
+  if (facts.Fetch()) {
+    const auto text = [&](std::size_t i) {
+      return facts.IsNull(i) ? std::string() : facts.Get(i).AsString();
+    };
+    footer += "База даних: " + text(0) + " в." + text(1) + "." + text(2) + "<br />UUID: " + text(3) +
+              "<br />Версія FB: " + text(4) + "<br />IP клієнта: " + text(5) + "<br />";
+    facts.Close();
+  }
+  common::TSendMailArgs args;
+  args.Host = dlg_send_mail_->MailServer().toStdString();
+  args.Subject = dlg_send_mail_->MailSubject().toStdString();
+  args.pTo = dlg_send_mail_->MailReceiver().toStdString();
+  args.From = dlg_send_mail_->MailSenderLogin().toStdString();
+  args.HTMLBody = dlg_send_mail_->MailHTMLBody().toStdString() + footer;
+  args.login = args.From;
+  args.password = dlg_send_mail_->MailSenderPassw().toStdString();
+  args.attach = dlg_send_mail_->MailAttachFileName().toStdString();
+  SendMail(args);
+  dlg_send_mail_->SetMailSubject(QString());
+  dlg_send_mail_->SetMailHTMLBody(QString());
 }
 
 }  // namespace warehouse

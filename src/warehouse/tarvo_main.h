@@ -16,6 +16,10 @@
 class QAction;
 class QToolBar;
 
+namespace common {
+class TdlgSendMail;
+}  // namespace common
+
 namespace warehouse {
 
 class TFormButtonBar;
@@ -79,6 +83,11 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   void SetOpenFiles(OpenFiles open_files) { open_files_ = std::move(open_files); }
   void SetExportReportsDialog(TdlgExportReports* dialog) { dlg_export_reports_ = dialog; }
   void SetCompositeDialog(TdlgComposite* dialog) { dlg_composite_ = dialog; }
+  void SetAboutDialogs(QDialog* about, QDialog* whats_new) {
+    dlg_about_ = about;
+    dlg_whats_new_ = whats_new;
+  }
+  void SetMailDialog(common::TdlgSendMail* dialog);
 
   // The login button: the dialog, then ApplyLogin.
   void Login();
@@ -90,8 +99,10 @@ class TfrmTarvoMain : public common::TfrmParentMain {
 
   void ExportTemplates();
   void ImportTemplates();
-  // The composite report's choice; the printing itself comes with report printing.
+  // The chosen reports of several windows in one preview.
   void CompositeReport();
+  // A letter to the developers with what they need to know of this workstation.
+  void LetterToDevelopers();
 
   TFormButtonBar* WindowBar() const { return window_bar_; }
   QAction* MenuItem(const QString& name) const;
@@ -120,6 +131,9 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   OpenFiles open_files_;
   TdlgExportReports* dlg_export_reports_ = nullptr;
   TdlgComposite* dlg_composite_ = nullptr;
+  QDialog* dlg_about_ = nullptr;
+  QDialog* dlg_whats_new_ = nullptr;
+  common::TdlgSendMail* dlg_send_mail_ = nullptr;
   TFormButtonBar* window_bar_ = nullptr;
   QToolBar* toolbar_ = nullptr;
   QMenu* windows_menu_ = nullptr;

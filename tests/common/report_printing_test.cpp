@@ -259,6 +259,26 @@ TEST_F(ReportPrintingTest, MailSendsTheSpreadsheetAndRemembersTheReceiver) {
   EXPECT_EQ(LogText().find("секрет"), std::string::npos);
 }
 
+TEST_F(ReportPrintingTest, CompositeAppendsThePagesOfEveryWindowIntoOnePreview) {
+  std::vector<NoteWindow*> opened;
+  const auto open = [&](int doc_type) -> TfrmParentChild* {
+    if (doc_type == 22) {
+      return nullptr;  // a type that opens no window
+    }
+    auto* window = new NoteWindow();
+    main_->MdiArea()->AddChild(window);
+    opened.push_back(window);
+    return window;
+  };
+  int pages = -1;
+  Printing().SetPreviewShower([&](report::PreviewWindow& preview) { pages = preview.PageCount(); });
+  Printing().PreviewComposite({{1, report_id_}, {22, report_id_}, {1, 999}, {1, report_id_}},
+                              QDate(2026, 12, 1), QDate(2026, 12, 17), open);
+  EXPECT_EQ(pages, 2);  // two found templates, one page each; the missing template adds none
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(main_->MdiArea()->Forms().size(), 1);  // the note window of the fixture stays
+}
+
 TEST_F(ReportPrintingTest, AFailedLetterIsLoggedAndShown) {
   fakes::SmtpFake smtp;
   smtp.RefuseRecipient("nobody@example.com");

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
 #include "common/mdi_child_base.h"
+#include "common/report_printing.h"
 #include "common/start_options.h"
 #include "fb/error.h"
 #include "fb/statement.h"
@@ -18,6 +20,7 @@
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
 #include "gui/status_bar.h"
+#include "report/ui/preview_window.h"
 #include "shop_database.h"
 #include "warehouse/doc_dispatch.h"
 #include "warehouse/form_button_bar.h"
@@ -485,8 +488,38 @@ TEST_F(TarvoMainTest, TemplatesGoToFilesAndBack) {
     composite.btnOK()->click();
     return composite.result() == QDialog::Accepted;
   });
+  // The chosen reports come in one preview; the windows opened for them are closed again.
+  int previews = 0;
+  main.ReportPrinting().SetPreviewShower([&](report::PreviewWindow& preview) {
+    ++previews;
+    EXPECT_EQ(preview.windowTitle(), QStringLiteral("Композитний звіт"));
+  });
+  const auto windows_before = main.MdiArea()->Forms().size();
   main.CompositeReport();
   EXPECT_EQ(dialogs_->dlgComposite->Composites(), dialogs_->dlgComposite->IDs());
+  EXPECT_EQ(previews, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main.MdiArea()->Forms().size(), windows_before);
+}
+
+TEST_F(TarvoMainTest, WhatsNewListsTheNewestFirstOnce) {
+  EXPECT_EQ(
+      WhatsNewText(
+          {{"1.0", "01.09.2026", "Перша"}, {"1.1", "15.11.2026", "Друга"}, {"1.2", "01.12.2026", "Третя"}}),
+      QStringLiteral("  Версія 1.2 від 01.12.2026\nТретя\n\n  Версія 1.1 від 15.11.2026\nДруга\n\n"
+                     "  Версія 1.0 від 01.09.2026\nПерша"));
+  EXPECT_EQ(WhatsNewText({}), QString());
+  TfrmTarvoMain& main = StartConfigured();
+  main.SetModalRunner([](QDialog& dialog) {
+    dialog.show();
+    dialog.hide();
+    return true;
+  });
+  main.ToolButton(QStringLiteral("tbtWhatsNew"))->trigger();
+  main.ToolButton(QStringLiteral("tbtWhatsNew"))->trigger();
+  const QString text = dialogs_->dlgWhatsNew->memWhatsNew()->toPlainText();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("  Версія 1.1 від 15.11.2026\n"))) << text.toStdString();
+  EXPECT_EQ(text.count(QStringLiteral("Версія 1.0")), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,42 +124,47 @@ void PreviewWindow::BuildToolBar() {
   auto* bar = new QToolBar(this);
   bar->setObjectName(QStringLiteral("tbPreview"));
   layout()->addWidget(bar);
-  const auto add = [&](const QString& name, const QString& text, QStyle::StandardPixmap icon,
-                       const QKeySequence& key, auto slot) {
-    QAction* action = bar->addAction(style()->standardIcon(icon), text);
+  // Icons from the desktop's theme by their standard names, the style's own where the theme has none.
+  const auto add = [&](const QString& name, const QString& text,
+                       std::pair<const char*, QStyle::StandardPixmap> icon, const QKeySequence& key,
+                       auto slot) {
+    QAction* action = bar->addAction(
+        QIcon::fromTheme(QString::fromLatin1(icon.first), style()->standardIcon(icon.second)), text);
     action->setObjectName(name);
     action->setShortcut(key);
     action->setToolTip(key.isEmpty() ? text : text + " (" + key.toString(QKeySequence::NativeText) + ")");
     connect(action, &QAction::triggered, this, slot);
     return action;
   };
-  add("actPrint", "Друк", QStyle::SP_DialogSaveButton, QKeySequence::Print, [this] {
+  add("actPrint", "Друк", {"document-print", QStyle::SP_DialogSaveButton}, QKeySequence::Print, [this] {
     if (print_)
       print_(report_);
   });
-  add("actExport", "Експорт", QStyle::SP_DriveFDIcon, QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
-    if (export_)
-      export_(report_);
-  });
+  add("actExport", "Експорт", {"document-save-as", QStyle::SP_DriveFDIcon},
+      QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
+        if (export_)
+          export_(report_);
+      });
   bar->addSeparator();
-  add("actZoomIn", "Збільшити", QStyle::SP_ArrowUp, QKeySequence::ZoomIn, [this] { SetZoom(Zoom() * 1.25); });
-  add("actZoomOut", "Зменшити", QStyle::SP_ArrowDown, QKeySequence::ZoomOut,
+  add("actZoomIn", "Збільшити", {"zoom-in", QStyle::SP_ArrowUp}, QKeySequence::ZoomIn,
+      [this] { SetZoom(Zoom() * 1.25); });
+  add("actZoomOut", "Зменшити", {"zoom-out", QStyle::SP_ArrowDown}, QKeySequence::ZoomOut,
       [this] { SetZoom(Zoom() / 1.25); });
-  add("actFitWidth", "По ширині", QStyle::SP_TitleBarMaxButton, QKeySequence(Qt::CTRL | Qt::Key_0),
-      [this] { FitWidth(); });
+  add("actFitWidth", "По ширині", {"zoom-fit-width", QStyle::SP_TitleBarMaxButton},
+      QKeySequence(Qt::CTRL | Qt::Key_0), [this] { FitWidth(); });
   bar->addSeparator();
-  add("actFirst", "Перша сторінка", QStyle::SP_MediaSkipBackward, QKeySequence(Qt::CTRL | Qt::Key_Home),
-      [this] { GoToPage(0); });
-  add("actPrior", "Попередня сторінка", QStyle::SP_MediaSeekBackward, QKeySequence(Qt::Key_PageUp),
-      [this] { GoToPage(CurrentPage() - 1); });
+  add("actFirst", "Перша сторінка", {"go-first", QStyle::SP_MediaSkipBackward},
+      QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { GoToPage(0); });
+  add("actPrior", "Попередня сторінка", {"go-previous", QStyle::SP_MediaSeekBackward},
+      QKeySequence(Qt::Key_PageUp), [this] { GoToPage(CurrentPage() - 1); });
   page_label_ = new QLabel(bar);
   page_label_->setObjectName(QStringLiteral("lblPage"));
   page_label_->setContentsMargins(8, 0, 8, 0);
   bar->addWidget(page_label_);
-  add("actNext", "Наступна сторінка", QStyle::SP_MediaSeekForward, QKeySequence(Qt::Key_PageDown),
-      [this] { GoToPage(CurrentPage() + 1); });
-  add("actLast", "Остання сторінка", QStyle::SP_MediaSkipForward, QKeySequence(Qt::CTRL | Qt::Key_End),
-      [this] { GoToPage(PageCount() - 1); });
+  add("actNext", "Наступна сторінка", {"go-next", QStyle::SP_MediaSeekForward},
+      QKeySequence(Qt::Key_PageDown), [this] { GoToPage(CurrentPage() + 1); });
+  add("actLast", "Остання сторінка", {"go-last", QStyle::SP_MediaSkipForward},
+      QKeySequence(Qt::CTRL | Qt::Key_End), [this] { GoToPage(PageCount() - 1); });
   bar->addSeparator();
   find_edit_ = new QLineEdit(bar);
   find_edit_->setObjectName(QStringLiteral("edtFind"));
@@ -166,7 +172,7 @@ void PreviewWindow::BuildToolBar() {
   find_edit_->setMaximumWidth(200);
   bar->addWidget(find_edit_);
   connect(find_edit_, &QLineEdit::returnPressed, this, [this] { FindNext(find_edit_->text()); });
-  add("actFind", "Знайти далі", QStyle::SP_FileDialogContentsView, QKeySequence::FindNext,
+  add("actFind", "Знайти далі", {"edit-find", QStyle::SP_FileDialogContentsView}, QKeySequence::FindNext,
       [this] { FindNext(find_edit_->text()); });
   auto* focus_find = new QAction(this);
   focus_find->setShortcut(QKeySequence::Find);

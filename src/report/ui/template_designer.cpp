@@ -1,0 +1,406 @@
+#include "report/ui/template_designer.h"
+
+#include <QBrush>
+#include <QDialogButtonBox>
+#include <QFont>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPen>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "gui/code_editor.h"
+#include "gui/prompter.h"
+#include "report/template_xml.h"
+#include "report/value.h"
+
+namespace report {
+
+namespace {
+
+constexpr double kScale = 4.0;  // scene pixels per millimetre
+constexpr double kGrip = 2.0;   // millimetres from the corner that resize instead of move
+constexpr double kSnap = 0.5;
+
+double Snap(double mm) {
+  return std::round(mm / kSnap) * kSnap;
+}
+
+const char* BandCaption(BandType type) {
+  switch (type) {
+    case BandType::kReportTitle:
+      return "Заголовок звіту";
+    case BandType::kReportSummary:
+      return "Підсумок звіту";
+    case BandType::kPageHeader:
+      return "Заголовок сторінки";
+    case BandType::kPageFooter:
+      return "Підвал сторінки";
+    case BandType::kMasterData:
+      return "Дані";
+    case BandType::kDetailData:
+      return "Деталі";
+    case BandType::kGroupHeader:
+      return "Заголовок групи";
+    case BandType::kGroupFooter:
+      return "Підвал групи";
+    case BandType::kChild:
+      return "Дочірня смуга";
+  }
+  return "";
+}
+
+QString ObjectCaption(const ReportObject& object) {
+  if (const auto* text = std::get_if<TextObject>(&object.body))
+    return QString::fromStdString(text->text);
+  if (std::holds_alternative<PictureObject>(object.body))
+    return QStringLiteral("[малюнок]");
+  if (std::holds_alternative<BarcodeObject>(object.body))
+    return QStringLiteral("[штрихкод]");
+  return {};
+}
+
+// The properties the list shows; the first five every object has.
+enum class Property { kName, kLeft, kTop, kWidth, kHeight, kText };
+constexpr std::pair<Property, const char*> kProperties[] = {
+    {Property::kName, "Ім'я"},        {Property::kLeft, "Ліворуч, мм"},  {Property::kTop, "Зверху, мм"},
+    {Property::kWidth, "Ширина, мм"}, {Property::kHeight, "Висота, мм"}, {Property::kText, "Текст"},
+};
+
+}  // namespace
+
+// One object on the canvas: dragged it moves, dragged by its lower right corner it resizes; the
+// designer hears of it when the mouse is let go.
+class DesignerObjectItem : public QGraphicsRectItem {
+ public:
+  DesignerObjectItem(TemplateDesigner& designer, TemplateDesigner::ObjectRef ref, const Rect& bounds,
+                     QPointF band_origin, const QString& caption)
+      : QGraphicsRectItem(0, 0, bounds.width * kScale, bounds.height * kScale),
+        designer_(designer),
+        ref_(ref),
+        origin_(band_origin),
+        bounds_(bounds) {
+    setPos(origin_ + QPointF(bounds.left * kScale, bounds.top * kScale));
+    setFlags(ItemIsSelectable | ItemIsMovable);
+    setPen(QPen(QColor(0x33, 0x66, 0xcc), 0));
+    setBrush(QColor(0xe8, 0xf0, 0xff, 160));
+    auto* label = new QGraphicsSimpleTextItem(caption, this);
+    QFont font = label->font();
+    font.setPixelSize(static_cast<int>(3 * kScale));
+    label->setFont(font);
+    label->setPos(2, 1);
+  }
+  const TemplateDesigner::ObjectRef& ref() const { return ref_; }
+
+ protected:
+  void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
+    const QPointF p = event->pos() / kScale;
+    resizing_ = p.x() > bounds_.width - kGrip && p.y() > bounds_.height - kGrip;
+    press_ = event->scenePos();
+    designer_.Select(ref_);
+    QGraphicsRectItem::mousePressEvent(event);
+  }
+  void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override {
+    if (!resizing_) {
+      QGraphicsRectItem::mouseMoveEvent(event);
+      return;
+    }
+    const QPointF d = (event->scenePos() - press_) / kScale;
+    setRect(0, 0, std::max(kSnap, bounds_.width + d.x()) * kScale,
+            std::max(kSnap, bounds_.height + d.y()) * kScale);
+  }
+  void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
+    QGraphicsRectItem::mouseReleaseEvent(event);
+    Rect moved = bounds_;
+    if (resizing_) {
+      moved.width = Snap(rect().width() / kScale);
+      moved.height = Snap(rect().height() / kScale);
+    } else {
+      const QPointF at = (pos() - origin_) / kScale;
+      moved.left = Snap(at.x());
+      moved.top = Snap(at.y());
+    }
+    resizing_ = false;
+    if (!(moved == bounds_)) {
+      // The designer rebuilds the scene, this item included: not while the scene is still busy with it.
+      QMetaObject::invokeMethod(
+          &designer_, [designer = &designer_, ref = ref_, moved] { designer->ObjectDragged(ref, moved); },
+          Qt::QueuedConnection);
+    }
+  }
+
+ private:
+  TemplateDesigner& designer_;
+  TemplateDesigner::ObjectRef ref_;
+  QPointF origin_;
+  Rect bounds_;
+  QPointF press_;
+  bool resizing_ = false;
+};
+
+TemplateDesigner::TemplateDesigner(const std::string& xml, const QString& name, QWidget* parent)
+    : QDialog(parent), xml_(xml) {
+  setObjectName(QStringLiteral("frmDesigner"));
+  setWindowTitle(QStringLiteral("Дизайнер звітів") +
+                 (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
+  setWindowFlag(Qt::WindowMaximizeButtonHint);
+  scene_ = new QGraphicsScene(this);
+  view_ = new QGraphicsView(scene_, this);
+  view_->setObjectName(QStringLiteral("gvPage"));
+  view_->setBackgroundBrush(QColor(0x90, 0x90, 0x90));
+  properties_ = new QTableWidget(0, 2, this);
+  properties_->setObjectName(QStringLiteral("tblProperties"));
+  properties_->setHorizontalHeaderLabels({QStringLiteral("Властивість"), QStringLiteral("Значення")});
+  properties_->horizontalHeader()->setStretchLastSection(true);
+  properties_->verticalHeader()->hide();
+  editor_ = new gui::CodeEditor(this);
+  editor_->setObjectName(QStringLiteral("edtXml"));
+  editor_->SetLanguage(gui::CodeEditor::Language::kXml);
+  editor_->setText(QString::fromStdString(xml));
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("lblStatus"));
+  status_->setWordWrap(true);
+
+  auto* apply = new QPushButton(QStringLiteral("Застосувати текст"), this);
+  apply->setObjectName(QStringLiteral("btnApplyXml"));
+  auto* side = new QSplitter(Qt::Vertical, this);
+  side->addWidget(properties_);
+  auto* text_panel = new QWidget(side);
+  auto* text_layout = new QVBoxLayout(text_panel);
+  text_layout->setContentsMargins(0, 0, 0, 0);
+  text_layout->addWidget(editor_, 1);
+  text_layout->addWidget(apply);
+  side->addWidget(text_panel);
+  auto* main_split = new QSplitter(Qt::Horizontal, this);
+  main_split->addWidget(view_);
+  main_split->addWidget(side);
+  main_split->setStretchFactor(0, 3);
+  main_split->setStretchFactor(1, 2);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Save)->setText(QStringLiteral("Зберегти"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Скасувати"));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(main_split, 1);
+  layout->addWidget(status_);
+  layout->addWidget(buttons);
+
+  connect(apply, &QPushButton::clicked, this, [this] { ApplyText(); });
+  connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    if (Save())
+      accept();
+  });
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  // Queued: the edit rebuilds the list whose signal this is.
+  connect(
+      properties_, &QTableWidget::cellChanged, this, [this](int row, int) { PropertyEdited(row); },
+      Qt::QueuedConnection);
+  resize(1200, 800);
+  ApplyText();
+}
+
+TemplateDesigner::~TemplateDesigner() = default;
+
+bool TemplateDesigner::ApplyText() {
+  try {
+    model_ = LoadTemplate(editor_->text().toStdString());
+  } catch (const std::exception& e) {
+    error_ = QString::fromStdString(e.what());
+    status_->setText(QStringLiteral("Помилка в тексті шаблону: ") + error_);
+    return false;
+  }
+  error_.clear();
+  status_->clear();
+  selected_.reset();
+  Rebuild();
+  FillProperties();
+  return true;
+}
+
+bool TemplateDesigner::Save() {
+  if (!ApplyText()) {
+    gui::CurrentPrompter().ShowError(QStringLiteral("Шаблон не збережено: ") + error_);
+    return false;
+  }
+  xml_ = editor_->text().toStdString();
+  return true;
+}
+
+void TemplateDesigner::Rebuild() {
+  scene_->clear();
+  double page_top = 0;
+  for (std::size_t p = 0; p < model_.pages.size(); ++p) {
+    const Page& page = model_.pages[p];
+    scene_->addRect(0, page_top * kScale, page.PaperWidth() * kScale, page.PaperHeight() * kScale,
+                    QPen(Qt::black, 0), QBrush(Qt::white));
+    double band_top = page_top + page.margin_top;
+    const double band_width = page.PaperWidth() - page.margin_left - page.margin_right;
+    for (std::size_t b = 0; b < page.bands.size(); ++b) {
+      const Band& band = page.bands[b];
+      auto* strip = scene_->addRect(page.margin_left * kScale, band_top * kScale, band_width * kScale,
+                                    band.height * kScale, QPen(QColor(0x99, 0xbb, 0xdd), 0, Qt::DashLine));
+      strip->setZValue(-1);
+      auto* caption = scene_->addSimpleText(
+          QString::fromUtf8(BandCaption(band.type)) +
+          (band.dataset.empty() ? QString() : QStringLiteral(": ") + QString::fromStdString(band.dataset)));
+      // Beside the paper, where it hides nothing of the page.
+      caption->setBrush(Qt::white);
+      caption->setPos((page.PaperWidth() + 2) * kScale, band_top * kScale);
+      const QPointF origin(page.margin_left * kScale, band_top * kScale);
+      for (std::size_t o = 0; o < band.objects.size(); ++o) {
+        const ReportObject& object = band.objects[o];
+        auto* item = new DesignerObjectItem(*this, {p, b, o}, object.bounds, origin, ObjectCaption(object));
+        scene_->addItem(item);
+        if (selected_ && *selected_ == ObjectRef{p, b, o}) {
+          item->setSelected(true);
+        }
+      }
+      band_top += band.height;
+    }
+    page_top += page.PaperHeight() + 10;
+  }
+}
+
+ReportObject* TemplateDesigner::SelectedObject() {
+  if (!selected_ || selected_->page >= model_.pages.size())
+    return nullptr;
+  Page& page = model_.pages[selected_->page];
+  if (selected_->band >= page.bands.size())
+    return nullptr;
+  Band& band = page.bands[selected_->band];
+  return selected_->object < band.objects.size() ? &band.objects[selected_->object] : nullptr;
+}
+
+void TemplateDesigner::Select(const ObjectRef& ref) {
+  selected_ = ref;
+  FillProperties();
+}
+
+void TemplateDesigner::ModelChanged() {
+  editor_->setText(QString::fromStdString(SaveTemplate(model_)));
+  Rebuild();
+  FillProperties();
+}
+
+void TemplateDesigner::ObjectDragged(const ObjectRef& ref, const Rect& bounds) {
+  selected_ = ref;
+  if (ReportObject* object = SelectedObject()) {
+    object->bounds = bounds;
+    ModelChanged();
+  }
+}
+
+void TemplateDesigner::MoveSelected(double dx, double dy) {
+  if (ReportObject* object = SelectedObject()) {
+    Rect moved = object->bounds;
+    moved.left = Snap(moved.left + dx);
+    moved.top = Snap(moved.top + dy);
+    ObjectDragged(*selected_, moved);
+  }
+}
+
+void TemplateDesigner::ResizeSelected(double dw, double dh) {
+  if (ReportObject* object = SelectedObject()) {
+    Rect resized = object->bounds;
+    resized.width = std::max(kSnap, Snap(resized.width + dw));
+    resized.height = std::max(kSnap, Snap(resized.height + dh));
+    ObjectDragged(*selected_, resized);
+  }
+}
+
+void TemplateDesigner::FillProperties() {
+  const QSignalBlocker quiet(properties_);
+  properties_->setRowCount(0);
+  if (const ReportObject* object = SelectedObject()) {
+    const auto* text = std::get_if<TextObject>(&object->body);
+    const auto number = [](double v) { return QString::number(v, 'f', 1); };
+    for (const auto& [property, caption] : kProperties) {
+      QString value;
+      switch (property) {
+        case Property::kName:
+          value = QString::fromStdString(object->name);
+          break;
+        case Property::kLeft:
+          value = number(object->bounds.left);
+          break;
+        case Property::kTop:
+          value = number(object->bounds.top);
+          break;
+        case Property::kWidth:
+          value = number(object->bounds.width);
+          break;
+        case Property::kHeight:
+          value = number(object->bounds.height);
+          break;
+        case Property::kText:
+          if (text == nullptr)
+            continue;
+          value = QString::fromStdString(text->text);
+          break;
+      }
+      const int row = properties_->rowCount();
+      properties_->insertRow(row);
+      auto* key = new QTableWidgetItem(QString::fromUtf8(caption));
+      key->setFlags(Qt::ItemIsEnabled);
+      key->setData(Qt::UserRole, static_cast<int>(property));
+      properties_->setItem(row, 0, key);
+      properties_->setItem(row, 1, new QTableWidgetItem(value));
+    }
+  }
+}
+
+void TemplateDesigner::PropertyEdited(int row) {
+  ReportObject* object = SelectedObject();
+  if (object == nullptr || properties_->item(row, 0) == nullptr || properties_->item(row, 1) == nullptr) {
+    return;
+  }
+  const auto property = static_cast<Property>(properties_->item(row, 0)->data(Qt::UserRole).toInt());
+  const QString value = properties_->item(row, 1)->text();
+  bool ok = true;
+  const double number = QString(value).replace(',', '.').toDouble(&ok);
+  switch (property) {
+    case Property::kName:
+      object->name = value.toStdString();
+      break;
+    case Property::kLeft:
+      if (ok)
+        object->bounds.left = Snap(number);
+      break;
+    case Property::kTop:
+      if (ok)
+        object->bounds.top = Snap(number);
+      break;
+    case Property::kWidth:
+      if (ok && number > 0)
+        object->bounds.width = Snap(number);
+      break;
+    case Property::kHeight:
+      if (ok && number > 0)
+        object->bounds.height = Snap(number);
+      break;
+    case Property::kText:
+      if (auto* text = std::get_if<TextObject>(&object->body))
+        text->text = value.toStdString();
+      break;
+  }
+  ModelChanged();
+}
+
+bool DesignTemplate(std::string& xml, const QString& name, QWidget* parent) {
+  TemplateDesigner designer(xml, name, parent);
+  if (designer.exec() != QDialog::Accepted) {
+    return false;
+  }
+  xml = designer.Xml();
+  return true;
+}
+
+}  // namespace report

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDialog>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "report/template.h"
+
+class QGraphicsScene;
+class QGraphicsView;
+class QLabel;
+class QTableWidget;
+
+namespace gui {
+class CodeEditor;
+}
+
+namespace report {
+
+class DesignerObjectItem;
+
+// The template designer: the page with its bands drawn to scale, objects selected, moved and resized
+// with the mouse, the selected object's properties in a list, and the template's XML beside it. The
+// XML is the template: edits on either side show on the other, and nothing invalid is saved.
+class TemplateDesigner : public QDialog {
+  Q_OBJECT
+
+ public:
+  TemplateDesigner(const std::string& xml, const QString& name, QWidget* parent = nullptr);
+  ~TemplateDesigner() override;
+
+  // The template as saved; valid once Save succeeded.
+  const std::string& Xml() const { return xml_; }
+  const Template& Model() const { return model_; }
+
+  // Reads the XML text into the drawing; false (and the reason in ErrorText) when it is not a template.
+  bool ApplyText();
+  // Checks the XML and keeps it; false with the reason shown when it is not a template.
+  bool Save();
+  const QString& ErrorText() const { return error_; }
+
+  // Selection and editing by program, as the mouse does them.
+  struct ObjectRef {
+    std::size_t page = 0;
+    std::size_t band = 0;
+    std::size_t object = 0;
+    friend bool operator==(const ObjectRef&, const ObjectRef&) = default;
+  };
+  void Select(const ObjectRef& ref);
+  std::optional<ObjectRef> Selected() const { return selected_; }
+  // Moves or resizes the selected object by millimetres (snapped to 0.5 mm).
+  void MoveSelected(double dx, double dy);
+  void ResizeSelected(double dw, double dh);
+
+  QTableWidget* Properties() const { return properties_; }
+  gui::CodeEditor* Editor() const { return editor_; }
+  QGraphicsScene* Scene() const { return scene_; }
+
+ private:
+  friend class DesignerObjectItem;
+  void Rebuild();
+  void ModelChanged();
+  void FillProperties();
+  void PropertyEdited(int row);
+  ReportObject* SelectedObject();
+  void ObjectDragged(const ObjectRef& ref, const Rect& bounds);
+
+  Template model_;
+  std::string xml_;
+  QString error_;
+  std::optional<ObjectRef> selected_;
+  QGraphicsScene* scene_ = nullptr;
+  QGraphicsView* view_ = nullptr;
+  QTableWidget* properties_ = nullptr;
+  gui::CodeEditor* editor_ = nullptr;
+  QLabel* status_ = nullptr;
+};
+
+// Runs the designer modally on `xml`; true with the new text when the user saved.
+bool DesignTemplate(std::string& xml, const QString& name, QWidget* parent);
+
+}  // namespace report

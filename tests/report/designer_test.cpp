@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsView>
+#include <QTableWidget>
+#include <QTest>
+
+#include "gui/code_editor.h"
+#include "gui/prompter.h"
+#include "report/template_xml.h"
+#include "report/ui/preview_window.h"
+#include "report/ui/template_designer.h"
+
+namespace report {
+namespace {
+
+constexpr const char* kXml = R"(<report version="1"><page margins="10">
+  <band type="title" height="20"><text name="Title" left="0" top="0" width="100" height="8">Накладна</text></band>
+  <band type="master" dataset="frdDetail" height="6"><text left="0" top="0" width="90" height="6">[frdDetail.NAME]</text></band>
+</page></report>)";
+
+void ProcessEvents() {
+  for (int i = 0; i < 5; ++i)
+    QCoreApplication::processEvents();
+}
+
+TEST(TemplateDesignerTest, MovingResizingAndPropertiesRewriteTheXml) {
+  TemplateDesigner designer(kXml, QStringLiteral("Накладна"));
+  designer.Select({0, 0, 0});
+  ASSERT_EQ(designer.Properties()->rowCount(), 6);
+  designer.MoveSelected(12.3, 4);
+  designer.ResizeSelected(-20, 2);
+  ProcessEvents();
+  const Rect& moved = designer.Model().pages[0].bands[0].objects[0].bounds;
+  EXPECT_EQ(moved, (Rect{12.5, 4, 80, 10}));
+  // The text beside the drawing follows and reads back as the same template.
+  EXPECT_EQ(LoadTemplate(designer.Editor()->text().toStdString()), designer.Model());
+
+  designer.Properties()->item(5, 1)->setText(QStringLiteral("Видаткова накладна"));
+  ProcessEvents();
+  EXPECT_NE(designer.Editor()->text().indexOf(QStringLiteral("Видаткова накладна")), -1);
+  ASSERT_TRUE(designer.Save());
+  EXPECT_NE(designer.Xml().find("Видаткова накладна"), std::string::npos);
+}
+
+TEST(TemplateDesignerTest, DraggingAnObjectWithTheMouseMovesIt) {
+  TemplateDesigner designer(kXml, QString());
+  designer.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+  auto* view = designer.findChild<QGraphicsView*>(QStringLiteral("gvPage"));
+  // The title object's middle, 4 px per millimetre, 10 mm margins.
+  const QPoint start = view->mapFromScene(QPointF((10 + 50) * 4.0, (10 + 4) * 4.0));
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+  QTest::mouseMove(view->viewport(), start + QPoint(40, 0));
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, start + QPoint(40, 0));
+  ProcessEvents();
+  EXPECT_EQ(designer.Selected(), (TemplateDesigner::ObjectRef{0, 0, 0}));
+  EXPECT_NEAR(designer.Model().pages[0].bands[0].objects[0].bounds.left, 40 / 4.0 / view->transform().m11(),
+              0.6);
+}
+
+TEST(TemplateDesignerTest, InvalidTextIsNeverSaved) {
+  auto prompter = std::make_shared<gui::ScriptedPrompter>();
+  const auto previous = gui::SetPrompter(prompter);
+  TemplateDesigner designer(kXml, QString());
+  designer.Editor()->setText(
+      QStringLiteral("<report version=\"1\"><page><band type=\"nonsense\"/></page></report>"));
+  prompter->Queue(gui::Answer::kOk);
+  EXPECT_FALSE(designer.Save());
+  EXPECT_FALSE(designer.ErrorText().isEmpty());
+  EXPECT_EQ(designer.Xml(), kXml);
+  ASSERT_EQ(prompter->asked().size(), 1u);
+  EXPECT_TRUE(prompter->asked()[0].question.text.startsWith(QStringLiteral("Шаблон не збережено")));
+  gui::SetPrompter(previous);
+}
+
+TEST(TemplateDesignerTest, NewTemplatesStartOnAnEmptyA4Page) {
+  const Template fresh = LoadTemplate(kNewTemplateXml);
+  ASSERT_EQ(fresh.pages.size(), 1u);
+  EXPECT_EQ(fresh.pages[0].PaperWidth(), 210);
+  EXPECT_EQ(fresh.pages[0].PaperHeight(), 297);
+  EXPECT_EQ(fresh.pages[0].margin_left, 10);
+  EXPECT_TRUE(fresh.pages[0].bands.empty());
+}
+
+TEST(PreviewWindowTest, PagesZoomAndSearch) {
+  PreparedReport report;
+  for (int p = 0; p < 3; ++p) {
+    PreparedPage page;
+    page.items.push_back(TextItem{10, 10, 100, 6, "Сторінка " + std::to_string(p + 1), Font{}});
+    report.pages.push_back(page);
+  }
+  report.pages[2].items.push_back(TextItem{10, 200, 100, 6, "Разом до сплати", Font{}});
+  PreviewWindow preview(report, QStringLiteral("Звіт"));
+  preview.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+  EXPECT_EQ(preview.PageCount(), 3);
+  EXPECT_EQ(preview.CurrentPage(), 0);
+  preview.GoToPage(2);
+  EXPECT_EQ(preview.CurrentPage(), 2);
+  preview.SetZoom(2);
+  EXPECT_EQ(preview.CurrentPage(), 2);
+  EXPECT_DOUBLE_EQ(preview.Zoom(), 2);
+  preview.GoToPage(0);
+  EXPECT_TRUE(preview.FindNext(QStringLiteral("разом")));
+  EXPECT_EQ(preview.CurrentPage(), 2);
+  EXPECT_FALSE(preview.FindNext(QStringLiteral("немає такого")));
+  int printed = 0;
+  preview.SetPrintHandler([&](const PreparedReport& r) { printed = static_cast<int>(r.pages.size()); });
+  QTest::keyClick(&preview, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(printed, 3);
+}
+
+}  // namespace
+}  // namespace report
