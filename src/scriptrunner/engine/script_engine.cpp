@@ -27,7 +27,11 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TpFIBScript::TpFIBScript() {
+TpFIBScript::TpFIBScript()
+    : reader_(this, {.statement = [this](TScriptStatement& statement) { ExecuteStatement(statement); },
+                     .directive = [this](TScriptStatement& statement) { ProcessDirective(statement); },
+                     .error = [this](EScriptError& error) { HandleError(error, false); },
+                     .running = [this] { return run_state_ == kRunStateRunning; }}) {
   keeper_.SetClientLibrary(client_library_);
   keeper_.SetAfterCommit([this] {
     if (events_.AfterCommit) {
@@ -93,19 +97,10 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
   if (run_state_ != kRunStateIdle) {
     throw std::logic_error("the script engine is already running");
   }
-  statements_.clear();
-  current_statement_ = nullptr;
-  chars_ = std::make_unique<ScriptChars>(source, chunk_size_, std::move(filter));
-  tokenizer_ = std::make_unique<ScriptTokenizer>(*chars_);
-  source_size_ = source.Size();
-  statement_start_pos_ = 0;
-  if (!chars_->Start()) {
-    tokenizer_.reset();  // an empty script ends before the run starts
-    chars_.reset();
-    last_char_counter_ = 0;
+  reader_.SetKeepStatements(!reading_from_file_);
+  if (!reader_.Start(source, chunk_size_, std::move(filter))) {
     return;
   }
-  chars_->NextChar();
   directives_.clear();
   execute_ = true;
   start_time_ = std::chrono::steady_clock::now();
@@ -117,70 +112,29 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
     CheckVersionHistory();
   }
   try {
-    ReadLoop();
+    reader_.ReadAll();
   } catch (const std::exception& failure) {
     // A failure that no statement routine reported, e.g. a read error of the script file.
-    EScriptError error(current_statement_, {}, 0, {}, failure.what());
+    EScriptError error(reader_.Current(), {}, 0, {}, failure.what());
     HandleError(error, true);
   }
   FinishRun();
 }
 
-void TpFIBScript::ReadLoop() {
-  while (tokenizer_->Kind() != TokenKind::kEnd && run_state_ == kRunStateRunning) {
-    switch (tokenizer_->NextToken()) {
-      case TokenKind::kWord:
-        statement_start_pos_ = chars_->CharCounter() - static_cast<std::int64_t>(tokenizer_->Text().size());
-        statement_start_line_ = tokenizer_->TokenStartLine();
-        statement_start_column_ = tokenizer_->TokenStartColumn();
-        tokenizer_->StatementText() = tokenizer_->Text();
-        tokenizer_->keep_comments = true;
-        ParseStatement();
-        tokenizer_->keep_comments = false;
-        break;
-      case TokenKind::kDirective:
-        ProcessDirective();
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-void TpFIBScript::ProcessDirective() {
-  auto statement = std::make_unique<TScriptStatement>();
-  statement->Kind = StatementKind::kConditionalDirective;
-  statement->EndPos = chars_->CharCounter();
-  statement->StartPos = statement->EndPos - static_cast<std::int64_t>(tokenizer_->Text().size());
-  statement->Line = chars_->Line();
-  statement->StartLine = statement->StartLineOfToken = tokenizer_->TokenStartLine();
-  statement->StartColumn = tokenizer_->TokenStartColumn();
-  statement->EndLineOfToken = tokenizer_->TokenEndLine();
-  statement->EndColumn = tokenizer_->TokenEndColumn();
-  statement->Text = tokenizer_->Text();
-  statement->Owner = this;
-  TScriptStatement& stored = *statements_.emplace_back(std::move(statement));
-  current_statement_ = &stored;
+void TpFIBScript::ProcessDirective(TScriptStatement& statement) {
   if (directive_processor_) {
-    directive_processor_(*this, stored);
+    directive_processor_(*this, statement);
   } else {
-    ProcessConditionalDirective(stored);
+    ProcessConditionalDirective(statement);
   }
-  current_statement_ = nullptr;
-  if (reading_from_file_) {
-    statements_.pop_back();
-  }
-  tokenizer_->StatementText().clear();
 }
 
 void TpFIBScript::FinishRun() {
-  current_statement_ = nullptr;
-  last_char_counter_ = chars_->CharCounter();
+  reader_.Finish();
   // Measured from the start: EXIT and errors may have stopped the run already.
   run_time_ms_ =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time_)
           .count();
-  tokenizer_->SetTerminator(";");
   if (events_.AfterScriptExecuted) {
     events_.AfterScriptExecuted(*this);
   }
@@ -189,8 +143,6 @@ void TpFIBScript::FinishRun() {
   }
   run_state_ = kRunStateIdle;
   resume_position_ = -1;
-  tokenizer_.reset();
-  chars_.reset();
 }
 
 void TpFIBScript::HandleError(EScriptError& error, bool force) {
@@ -230,26 +182,26 @@ std::int64_t TpFIBScript::GetElapsedMs() const {
 }
 
 std::int64_t TpFIBScript::GetProcessedBytes() const {
-  if (current_statement_ != nullptr) {
-    return current_statement_->EndPos;
+  if (const TScriptStatement* current = reader_.Current()) {
+    return current->EndPos;
   }
-  return chars_ ? chars_->CharCounter() : last_char_counter_;
+  return reader_.CharCounter();
 }
 
 double TpFIBScript::GetPercentComplete() const {
-  if (source_size_ <= 0) {
+  if (reader_.SourceSize() <= 0) {
     return 0.0;
   }
-  return static_cast<double>(GetProcessedBytes()) / static_cast<double>(source_size_) * 100.0;
+  return static_cast<double>(GetProcessedBytes()) / static_cast<double>(reader_.SourceSize()) * 100.0;
 }
 
 std::int64_t TpFIBScript::GetEstimatedTimeLeft() const {
   const std::int64_t processed = GetProcessedBytes();
-  if (processed <= 0 || processed >= source_size_) {
+  if (processed <= 0 || processed >= reader_.SourceSize()) {
     return 0;
   }
   return static_cast<std::int64_t>(static_cast<double>(GetElapsedMs()) / static_cast<double>(processed) *
-                                   static_cast<double>(source_size_ - processed));
+                                   static_cast<double>(reader_.SourceSize() - processed));
 }
 
 }  // namespace qvs

@@ -15,6 +15,7 @@
 #include "scriptrunner/engine/script_chars.h"
 #include "scriptrunner/engine/script_database.h"
 #include "scriptrunner/engine/script_output.h"
+#include "scriptrunner/engine/script_reader.h"
 #include "scriptrunner/engine/script_session.h"
 #include "scriptrunner/engine/script_source.h"
 #include "scriptrunner/engine/script_statement.h"
@@ -58,8 +59,10 @@ struct TConditionalDirective {
 bool CompareServerVersion(const std::string& program_version, const std::string& given_version,
                           const std::string& op);
 
-// The script engine: reads a script file or its ScriptLines as a stream of tokens, cuts it into
-// statements, classifies them and runs each on its database. Errors go through HandleError.
+// The script engine: runs a script file or its ScriptLines statement by statement on its database.
+// The reader cuts the script into classified statements, the transaction keeper holds the own
+// transaction with the state file and version history, and the statement routines (SQL by kind,
+// directives through one table) report every outcome the same way. Errors go through HandleError.
 class TpFIBScript {
  public:
   static constexpr std::size_t kDefaultChunkSize = 256000;
@@ -189,12 +192,12 @@ class TpFIBScript {
   bool IsProtected() const { return is_protected_; }
   bool ReadingFromFile() const { return reading_from_file_; }
   const std::string& ScriptFileName() const { return script_file_name_; }
-  const TScriptStatement* CurrentStatement() const { return current_statement_; }
+  const TScriptStatement* CurrentStatement() const { return reader_.Current(); }
 
   // Reader state for the statement routines; valid while a script runs.
-  ScriptTokenizer& Tokenizer() { return *tokenizer_; }
-  const std::string& StatementText() const { return tokenizer_->StatementText(); }
-  bool HasParameters() const { return tokenizer_ && tokenizer_->has_parameters; }
+  ScriptTokenizer& Tokenizer() { return reader_.Tokenizer(); }
+  const std::string& StatementText() const { return reader_.StatementText(); }
+  bool HasParameters() const { return reader_.HasParameters(); }
 
   // Progress figures of the running (or last) script.
   std::int64_t GetElapsedMs() const;
@@ -205,33 +208,10 @@ class TpFIBScript {
 
  private:
   void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter);
-  void ReadLoop();
   void FinishRun();
-  void ProcessDirective();
+  void ProcessDirective(TScriptStatement& statement);
 
-  // Classification by the first words; the current token is the one last read.
-  void ParseStatement();
-  bool ParseSet();
-  void ParseCreate();
-  void ParseRecreate();
-  void ParseAlter();
-  void ParseDrop();
-  void ParseDescribe();
-  void ParseComment();
-  void ParseSimple(const std::string& first);
-  void Advance();
-  bool IsWord(const char* word) const;
-  void TakeName();
-  void TakeIdentName();
-  void TakeCurrentAsName();
-
-  // Reading the rest of a statement.
-  void ReadSetTerm();
-  void ReadStatement(StatementKind kind);
-  void ReadPSQLStatement(StatementKind kind);
-  void StoreAndExecute(StatementKind kind, std::int64_t end_pos);
-
-  // Execution by kind.
+  // Execution by kind; the reader hands every statement to ExecuteStatement.
   void ExecuteStatement(TScriptStatement& statement);
   void RunStatementRoutine(TScriptStatement& statement);
   void RunDirective(TScriptStatement& statement);
@@ -250,7 +230,7 @@ class TpFIBScript {
   void ReportUnsupported(TScriptStatement& statement);
   void AfterExecute(const TScriptStatement& statement, const std::string& text, bool succeeded);
 
-  // Directives the engine carries out itself.
+  // Directives the engine carries out itself, dispatched through the table of RunDirective.
   void DoConnect(TScriptStatement& statement);
   void DoCreateDatabase(TScriptStatement& statement);
   void DoDropDatabase(TScriptStatement& statement);
@@ -343,31 +323,13 @@ class TpFIBScript {
 
   std::int64_t resume_position_ = -1;  // statements before it are not run again
 
-  // Parser state of the statement being classified.
-  StatementKind kind_ = StatementKind::kUnknown;
-  std::string object_name_;
-  std::string database_name_;
-  std::string reinsert_target_;
-  std::string exception_message_;
-  std::string second_name_;
-  std::string comment_text_;
-  bool or_alter_ = false;
-
-  std::unique_ptr<ScriptChars> chars_;
-  std::unique_ptr<ScriptTokenizer> tokenizer_;
-  std::vector<std::unique_ptr<TScriptStatement>> statements_;
-  const TScriptStatement* current_statement_ = nullptr;
   int run_state_ = kRunStateIdle;
   int error_count_ = 0;
   bool is_protected_ = false;
   bool reading_from_file_ = false;
   std::string script_file_name_;
-  std::int64_t source_size_ = 0;
-  std::int64_t last_char_counter_ = 0;
-  std::int64_t statement_start_pos_ = 0;
-  int statement_start_line_ = 0;
-  int statement_start_column_ = 0;
   std::chrono::steady_clock::time_point start_time_{};
+  ScriptReader reader_;
   std::int64_t run_time_ms_ = 0;
 };
 

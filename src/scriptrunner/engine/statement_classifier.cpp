@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/script_reader.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -39,35 +39,35 @@ bool IsNameToken(TokenKind kind) {
 }  // namespace
 
 // Steps to the next token, but never past the end of the statement.
-void TpFIBScript::Advance() {
+void ScriptReader::Advance() {
   const TokenKind kind = tokenizer_->Kind();
   if (kind != TokenKind::kTerminator && kind != TokenKind::kEnd) {
     tokenizer_->NextToken();
   }
 }
 
-bool TpFIBScript::IsWord(const char* word) const {
+bool ScriptReader::IsWord(const char* word) const {
   return tokenizer_->Kind() == TokenKind::kWord && strcasecmp(tokenizer_->Text().c_str(), word) == 0;
 }
 
-void TpFIBScript::TakeCurrentAsName() {
+void ScriptReader::TakeCurrentAsName() {
   object_name_ = IsNameToken(tokenizer_->Kind()) ? tokenizer_->Text() : std::string();
 }
 
-void TpFIBScript::TakeName() {
+void ScriptReader::TakeName() {
   Advance();
   TakeCurrentAsName();
 }
 
 // A name that may not be a string literal.
-void TpFIBScript::TakeIdentName() {
+void ScriptReader::TakeIdentName() {
   Advance();
   const TokenKind kind = tokenizer_->Kind();
   object_name_ =
       kind == TokenKind::kQuotedIdent || kind == TokenKind::kWord ? tokenizer_->Text() : std::string();
 }
 
-void TpFIBScript::ParseStatement() {
+void ScriptReader::ParseStatement() {
   or_alter_ = false;
   object_name_.clear();
   exception_message_.clear();
@@ -104,7 +104,7 @@ void TpFIBScript::ParseStatement() {
   }
 }
 
-void TpFIBScript::ParseSimple(const std::string& first) {
+void ScriptReader::ParseSimple(const std::string& first) {
   if (first == "CONNECT") {
     kind_ = K::kConnect;
     Advance();
@@ -164,7 +164,7 @@ void TpFIBScript::ParseSimple(const std::string& first) {
       kind_ = K::kBatchExecute;
     } else {
       EScriptError error("Invalid BATCH statement: must be BATCH START or BATCH EXECUTE.");
-      HandleError(error, false);
+      ReportError(error);
     }
   } else if (first == "INPUT") {
     kind_ = K::kInput;
@@ -196,7 +196,7 @@ void TpFIBScript::ParseSimple(const std::string& first) {
   }
 }
 
-bool TpFIBScript::ParseSet() {
+bool ScriptReader::ParseSet() {
   Advance();
   if (IsWord("TERM")) {
     ReadSetTerm();
@@ -240,7 +240,7 @@ bool TpFIBScript::ParseSet() {
   return false;
 }
 
-void TpFIBScript::ParseCreate() {
+void ScriptReader::ParseCreate() {
   Advance();
   const auto package = [this] {
     Advance();
@@ -323,7 +323,7 @@ void TpFIBScript::ParseCreate() {
   }
 }
 
-void TpFIBScript::ParseRecreate() {
+void ScriptReader::ParseRecreate() {
   Advance();
   if (IsWord("GLOBAL")) {
     Advance();  // TEMPORARY
@@ -350,7 +350,7 @@ void TpFIBScript::ParseRecreate() {
   TakeName();
 }
 
-void TpFIBScript::ParseAlter() {
+void ScriptReader::ParseAlter() {
   Advance();
   if (IsWord("EXTERNAL")) {
     kind_ = K::kAlterExternalFunction;
@@ -374,7 +374,7 @@ void TpFIBScript::ParseAlter() {
   TakeName();
 }
 
-void TpFIBScript::ParseDrop() {
+void ScriptReader::ParseDrop() {
   Advance();
   if (IsWord("DATABASE")) {
     kind_ = K::kDropDatabase;
@@ -416,7 +416,7 @@ void TpFIBScript::ParseDrop() {
   TakeName();
 }
 
-void TpFIBScript::ParseDescribe() {
+void ScriptReader::ParseDescribe() {
   Advance();
   if (tokenizer_->Kind() != TokenKind::kWord) {
     return;
@@ -448,7 +448,7 @@ void TpFIBScript::ParseDescribe() {
   }
 }
 
-void TpFIBScript::ParseComment() {
+void ScriptReader::ParseComment() {
   Advance();  // ON
   Advance();
   kind_ = KindOf(tokenizer_->Text(),

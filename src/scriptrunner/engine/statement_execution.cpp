@@ -64,13 +64,13 @@ std::string InsertHead(const std::string& sql) {
 }  // namespace
 
 std::string TpFIBScript::GetStatementText(bool clean) const {
-  const std::string& text = tokenizer_->StatementText();
+  const std::string& text = reader_.StatementText();
   return clean ? StripSQLComments(text, true, false) + " " : text;
 }
 
 void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
   if (!execute_) {
-    tokenizer_->has_parameters = false;
+    reader_.ClearParameters();
     return;  // inside a conditional branch that is off
   }
   DetectServerVersion();
@@ -100,7 +100,7 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
       RunStatementRoutine(statement);
     }
   }
-  tokenizer_->has_parameters = false;
+  reader_.ClearParameters();
 }
 
 void TpFIBScript::RunStatementRoutine(TScriptStatement& statement) {
@@ -135,7 +135,7 @@ void TpFIBScript::RunStatementRoutine(TScriptStatement& statement) {
       break;
   }
   if (IsCommentOn(statement.Kind)) {
-    statement.Extra = comment_text_;
+    statement.Extra = reader_.CommentText();
   }
   ExecuteSQLStatement(statement);
 }

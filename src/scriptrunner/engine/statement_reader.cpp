@@ -3,7 +3,7 @@
 // reaches the server.
 #include <strings.h>
 
-#include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/script_reader.h"
 
 namespace qvs {
 namespace {
@@ -18,7 +18,7 @@ bool AtStatementEnd(const ScriptTokenizer& tokenizer) {
 
 }  // namespace
 
-void TpFIBScript::ReadSetTerm() {
+void ScriptReader::ReadSetTerm() {
   ScriptTokenizer& tokenizer = *tokenizer_;
   tokenizer.NextToken();
   if (tokenizer.Kind() != TokenKind::kWord) {
@@ -30,23 +30,23 @@ void TpFIBScript::ReadSetTerm() {
   tokenizer.NextToken();
   if (tokenizer.Kind() != TokenKind::kWord || tokenizer.Text() != old_terminator) {
     EScriptError error("Incorrect SET TERM statement!");
-    HandleError(error, false);
+    ReportError(error);
   }
   tokenizer.StatementText().clear();
   statement_start_pos_ = chars_->CharCounter();
 }
 
-void TpFIBScript::ReadStatement(StatementKind kind) {
+void ScriptReader::ReadStatement(StatementKind kind) {
   ScriptTokenizer& tokenizer = *tokenizer_;
   while (!AtStatementEnd(tokenizer)) {
     tokenizer.NextToken();
   }
   const auto terminator_length =
       tokenizer.Kind() == TokenKind::kTerminator ? static_cast<std::int64_t>(tokenizer.Text().size()) : 0;
-  StoreAndExecute(kind, chars_->CharCounter() - terminator_length);
+  StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
 }
 
-void TpFIBScript::ReadPSQLStatement(StatementKind kind) {
+void ScriptReader::ReadPSQLStatement(StatementKind kind) {
   ScriptTokenizer& tokenizer = *tokenizer_;
   // The classification may already have read the block's AS or BEGIN.
   tokenizer.begin_depth = Is(tokenizer, "BEGIN") ? 1 : 0;
@@ -67,7 +67,7 @@ void TpFIBScript::ReadPSQLStatement(StatementKind kind) {
     if (!Is(tokenizer, "AS")) {
       // No body: ends like any statement (the terminator is ";" here).
       const auto terminator_length = tokenizer.Kind() == TokenKind::kTerminator ? 1 : 0;
-      StoreAndExecute(kind, chars_->CharCounter() - terminator_length);
+      StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
       finish();
       return;
     }
@@ -103,7 +103,7 @@ void TpFIBScript::ReadPSQLStatement(StatementKind kind) {
   }
   if (tokenizer.Kind() == TokenKind::kEnd) {
     EScriptError error(nullptr, object_name_, 0, tokenizer.StatementText(), "Unexpected end of statement");
-    HandleError(error, false);
+    ReportError(error);
     finish();
     return;
   }
@@ -122,37 +122,8 @@ void TpFIBScript::ReadPSQLStatement(StatementKind kind) {
   }
   const auto terminator_length =
       tokenizer.Kind() == TokenKind::kTerminator ? static_cast<std::int64_t>(tokenizer.Text().size()) : 0;
-  StoreAndExecute(kind, chars_->CharCounter() - terminator_length);
+  StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
   finish();
-}
-
-void TpFIBScript::StoreAndExecute(StatementKind kind, std::int64_t end_pos) {
-  auto statement = std::make_unique<TScriptStatement>();
-  statement->Kind = kind;
-  statement->StartPos = statement_start_pos_;
-  statement->EndPos = end_pos;
-  statement->ObjectName = object_name_;
-  if (kind == StatementKind::kCreateException) {
-    statement->Extra = exception_message_;
-  } else if (kind == StatementKind::kDescribeField || kind == StatementKind::kDescribeParameter ||
-             kind == StatementKind::kCommentOnColumn || kind == StatementKind::kCommentOnParameter) {
-    statement->Extra = second_name_;
-  }
-  statement->OrAlter = or_alter_;
-  statement->Line = chars_->Line();
-  statement->StartLine = statement->StartLineOfToken = statement_start_line_;
-  statement->StartColumn = statement_start_column_;
-  statement->EndLineOfToken = tokenizer_->TokenEndLine();
-  statement->EndColumn = tokenizer_->TokenEndColumn();
-  statement->Owner = this;
-  TScriptStatement& stored = *statements_.emplace_back(std::move(statement));
-  current_statement_ = &stored;
-  ExecuteStatement(stored);
-  current_statement_ = nullptr;
-  if (reading_from_file_) {
-    statements_.pop_back();  // memory does not grow with the script
-  }
-  tokenizer_->StatementText().clear();
 }
 
 }  // namespace qvs

@@ -1,0 +1,109 @@
+#include "scriptrunner/engine/script_reader.h"
+
+namespace qvs {
+
+bool ScriptReader::Start(ScriptSource& source, std::size_t chunk_size, ScriptChars::ChunkFilter filter) {
+  statements_.clear();
+  current_ = nullptr;
+  chars_ = std::make_unique<ScriptChars>(source, chunk_size, std::move(filter));
+  tokenizer_ = std::make_unique<ScriptTokenizer>(*chars_);
+  source_size_ = source.Size();
+  statement_start_pos_ = 0;
+  if (!chars_->Start()) {
+    tokenizer_.reset();  // an empty script ends before the run starts
+    chars_.reset();
+    last_char_counter_ = 0;
+    return false;
+  }
+  chars_->NextChar();
+  return true;
+}
+
+void ScriptReader::ReadAll() {
+  while (tokenizer_->Kind() != TokenKind::kEnd && handlers_.running()) {
+    switch (tokenizer_->NextToken()) {
+      case TokenKind::kWord:
+        statement_start_pos_ = chars_->CharCounter() - static_cast<std::int64_t>(tokenizer_->Text().size());
+        statement_start_line_ = tokenizer_->TokenStartLine();
+        statement_start_column_ = tokenizer_->TokenStartColumn();
+        tokenizer_->StatementText() = tokenizer_->Text();
+        tokenizer_->keep_comments = true;
+        ParseStatement();
+        tokenizer_->keep_comments = false;
+        break;
+      case TokenKind::kDirective:
+        ReadDirective();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void ScriptReader::Finish() {
+  current_ = nullptr;
+  if (!tokenizer_) {
+    return;
+  }
+  last_char_counter_ = chars_->CharCounter();
+  tokenizer_->SetTerminator(";");
+  tokenizer_.reset();
+  chars_.reset();
+}
+
+void ScriptReader::ReadDirective() {
+  auto statement = std::make_unique<TScriptStatement>();
+  statement->Kind = StatementKind::kConditionalDirective;
+  statement->EndPos = chars_->CharCounter();
+  statement->StartPos = statement->EndPos - static_cast<std::int64_t>(tokenizer_->Text().size());
+  statement->Line = chars_->Line();
+  statement->StartLine = statement->StartLineOfToken = tokenizer_->TokenStartLine();
+  statement->StartColumn = tokenizer_->TokenStartColumn();
+  statement->EndLineOfToken = tokenizer_->TokenEndLine();
+  statement->EndColumn = tokenizer_->TokenEndColumn();
+  statement->Text = tokenizer_->Text();
+  HandOver(Store(std::move(statement)), handlers_.directive);
+}
+
+void ScriptReader::StoreAndHandOver(StatementKind kind, std::int64_t end_pos) {
+  auto statement = std::make_unique<TScriptStatement>();
+  statement->Kind = kind;
+  statement->StartPos = statement_start_pos_;
+  statement->EndPos = end_pos;
+  statement->ObjectName = object_name_;
+  if (kind == StatementKind::kCreateException) {
+    statement->Extra = exception_message_;
+  } else if (kind == StatementKind::kDescribeField || kind == StatementKind::kDescribeParameter ||
+             kind == StatementKind::kCommentOnColumn || kind == StatementKind::kCommentOnParameter) {
+    statement->Extra = second_name_;
+  }
+  statement->OrAlter = or_alter_;
+  statement->Line = chars_->Line();
+  statement->StartLine = statement->StartLineOfToken = statement_start_line_;
+  statement->StartColumn = statement_start_column_;
+  statement->EndLineOfToken = tokenizer_->TokenEndLine();
+  statement->EndColumn = tokenizer_->TokenEndColumn();
+  HandOver(Store(std::move(statement)), handlers_.statement);
+}
+
+TScriptStatement& ScriptReader::Store(std::unique_ptr<TScriptStatement> statement) {
+  statement->Owner = owner_;
+  return *statements_.emplace_back(std::move(statement));
+}
+
+void ScriptReader::HandOver(TScriptStatement& statement,
+                            const std::function<void(TScriptStatement&)>& handler) {
+  current_ = &statement;
+  handler(statement);
+  current_ = nullptr;
+  if (!keep_statements_) {
+    statements_.pop_back();  // memory does not grow with the script
+  }
+  tokenizer_->StatementText().clear();
+}
+
+void ScriptReader::ReportError(EScriptError& error) {
+  handlers_.error(error);
+}
+
+}  // namespace qvs
