@@ -8,6 +8,7 @@
 #include <QTranslator>
 #include <QtDebug>
 
+#include "gui/icons.h"
 #include "gui/prompter.h"
 #include "gui/termination_signals.h"
 
@@ -49,6 +50,7 @@ Application::Application(int& argc, char** argv)
   TerminationSignals::UnblockInThisThread();
   // The programs speak Ukrainian whatever the process locale: Qt's own dialogs, menus and buttons,
   // and the calendars and numbers it formats.
+  UseIconTheme();
   const QLocale ukrainian(QLocale::Ukrainian, QLocale::Ukraine);
   QLocale::setDefault(ukrainian);
   auto* translator = new QTranslator(this);
