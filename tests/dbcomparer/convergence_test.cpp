@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "dbcomparer/compare/comparer.h"
 #include "dbcomparer/extract/ib_db_extract.h"
@@ -20,6 +22,11 @@ struct Pair {
   Rows old_schema;
   Rows new_schema;
 };
+
+// Test names show the pair's name instead of its bytes.
+void PrintTo(const Pair& pair, std::ostream* out) {
+  *out << pair.name;
+}
 
 bool RunsOnTheDatabase(TStatementKind kind) {
   return kind == TStatementKind::Statement || kind == TStatementKind::Procedure ||
@@ -113,6 +120,29 @@ class Convergence : public ::testing::TestWithParam<Pair> {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
   }
 
+  // The metadata as isql-fb -x writes it, without what differs between any two databases: the file
+  // name, the numbers in names the server generates, blank lines, and the grants heading, which isql-fb
+  // also writes for the owner's own rights that it then leaves out.
+  static std::string IsqlMetadata(const std::string& path) {
+    std::string output;
+    FILE* pipe = popen(("isql-fb -x '" + path + "' -user SYSDBA 2>&1").c_str(), "r");
+    char buffer[4096];
+    for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      output.append(buffer, read);
+    }
+    pclose(pipe);
+    std::istringstream lines(output);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.find("CREATE DATABASE") == std::string::npos &&
+          line.find("/* Grant permissions for this database */") == std::string::npos) {
+        kept += line + "\n";
+      }
+    }
+    static const std::regex generated(R"((INTEG_|RDB\$PRIMARY|RDB\$FOREIGN|RDB\$)\d+)");
+    return std::regex_replace(kept, generated, "$1#");
+  }
+
   void Converge(bool with_script_runner) {
     const Pair& pair = GetParam();
     testsupport::TempDatabase old_db;
@@ -141,13 +171,21 @@ class Convergence : public ::testing::TestWithParam<Pair> {
         return;
       }
     }
-    fb::Attachment old_again = old_db.Attach();
-    TDBStructure target;
-    TDBStructure master;
-    Extract(old_again, target);
-    Extract(new_db.attachment(), master, &target);
-    TIBSQLExec exec;
-    EXPECT_EQ(Joined(Compare(master, target, exec)), "");
+    {
+      fb::Attachment old_again = old_db.Attach();
+      TDBStructure target;
+      TDBStructure master;
+      Extract(old_again, target);
+      Extract(new_db.attachment(), master, &target);
+      TIBSQLExec exec;
+      EXPECT_EQ(Joined(Compare(master, target, exec)), "");
+    }
+    // An independent view of the result: the server's own tool writes both databases alike.
+    if (old_db.attachment().IsConnected()) {
+      old_db.attachment().Detach();
+    }
+    new_db.attachment().Detach();
+    EXPECT_EQ(IsqlMetadata(old_db.path()), IsqlMetadata(new_db.path()));
   }
 };
 
