@@ -3,6 +3,7 @@
 // formatting it again changes nothing.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,17 +52,24 @@ std::string Format(std::string_view text, const char* options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The defaults, and one more option set chosen by the first byte, so that the fuzzer can steer
+  // into the layouts the options switch on.
   static const char* const kOptionSets[] = {
-      "",
       "[General]\nRightMargin=30\nKeepEmptyLines=1\nStartSingleLineCommentsFromFirstColumn=1\n"
       "SpaceAfterComma=0\nIdentCharCase=3\n[Select]\nOneColumnInLine=1\nCRLFBeforeCommaInColumnList=1\n"
       "[In]\nItemsInLine=2\nCRLFAfterOpenBracket=1\n[IfThenElse]\nIndentBeforeELSE=2\n",
       "[General]\nEmptyLinesNumber=0\nBlockIndent=4\n[Select]\nCRLFBeforeColumnsList=1\nCRLFAfterFROM=1\n"
       "[InputOutput]\nAlignTypeDefinitions=1\n[DeclareSection]\nAlignTypeDefinitions=1\n"
       "[Execute]\nOneParamValueInLine=1\nOneVariableInLine=1\n[Update]\nCRLFBeforeCommaInColumnList=1\n",
+      "[General]\nRightMargin=50\n[Select]\nOneColumnInLine=1\nOneOrderByItemInLine=1\nOneVariableInLine=1\n"
+      "CRLFAfterWHERE=1\nCRLFAfterJOIN=1\n[Insert]\nOneInsertedColumnInLine=1\nOneValuesExpressionInLine=1\n"
+      "OneReturningColumnInLine=1\nCRLFAfterVALUES=1\n[Update]\nOneReturningColumnInLine=1\nCRLFAfterSET=1\n"
+      "[Fetch]\nOneVariableInLine=1\n[With]\nOneColumnInLine=1\nCRLFBeforeAS=0\n[Case]\nCRLFAfterTHEN=1\n"
+      "[For]\nCRLFBeforeSELECT=1\n[Where]\nCRLFBeforeOR=1\n[JoinOn]\nCRLFBeforeON=1\nCRLFAfterON=1\n",
   };
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (const char* options : kOptionSets) {
+  const char* const chosen = kOptionSets[size > 0 ? data[0] % std::size(kOptionSets) : 0];
+  for (const char* options : {"", chosen}) {
     const std::string once = Format(text, options);
     FUZZ_CHECK(Meaning(once) == Meaning(text));
     FUZZ_CHECK(Format(once, options) == once);

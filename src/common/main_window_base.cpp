@@ -15,6 +15,7 @@
 #include "base/ini_file.h"
 #include "common/database_facts.h"
 #include "common/default_config.h"
+#include "common/kelvarn_event_sockets.h"
 #include "common/platform_info.h"
 #include "common/start_failure.h"
 #include "common/statement_log.h"
@@ -29,6 +30,8 @@
 #include "gui/prompter.h"
 #include "gui/screens.h"
 #include "gui/status_bar.h"
+#include "kelvarn/kelvarn_settings.h"
+#include "kelvarn/kelvarn_status.h"
 
 namespace common {
 namespace {
@@ -75,8 +78,16 @@ TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
   bar->setSizeGripEnabled(false);
   bar->addWidget(status_bar_, 1);
   setStatusBar(bar);
-  connect(status_bar_, &gui::StatusBar::StatusIconClicked, this, [] {
-    // The hardware-service summary belongs to its status model.
+  kelvarn_ = std::make_unique<kelvarn::TKelvarnSettings>();
+  kelvarn_status_ = std::make_unique<kelvarn::TKelvarnStatus>();
+  LastPaymentParams = kelvarn::TPaymentParams::Initial(0, 0);
+  connect(status_bar_, &gui::StatusBar::StatusIconClicked, this,
+          [this] { gui::CurrentPrompter().Inform(QString::fromStdString(kelvarn_status_->Gist())); });
+  // The service learns that someone is at the workstation again.
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) {
+      SendActivity();
+    }
   });
 
   tmr_db_message_.setObjectName(QStringLiteral("tmrDBMessage"));
@@ -156,12 +167,16 @@ void TfrmParentMain::FormCreate() {
 
   ReadDatabaseFacts();
   LoadHostSettings();
+  *kelvarn_ = kelvarn::TKelvarnSettings::LoadFromNode(HostSettings()->Root());
   if (!options_.gen_default_config) {
     LoadSettingsManager();
     ApplyInterfaceSettings();
   }
   WriteToLog("Settings applied.", 1);
   PlaceOnMonitor();
+  if (!options_.gen_default_config) {
+    ConnectEventSocket();
+  }
   RegisterEvents();
   WriteToLog("Application initialised successfully.", 1);
 }

@@ -25,6 +25,7 @@
 #include "fb/error.h"
 #include "fb/events.h"
 #include "fb/transaction.h"
+#include "kelvarn/fiscal_params.h"
 
 class QAction;
 class QMenu;
@@ -34,6 +35,11 @@ namespace gui {
 class MdiArea;
 class StatusBar;
 }  // namespace gui
+
+namespace kelvarn {
+class TKelvarnSettings;
+class TKelvarnStatus;
+}  // namespace kelvarn
 
 namespace common {
 
@@ -65,6 +71,8 @@ class TRaiserTarget {
   // Cancels the edit or insert of the dataset of that name; false when there is none editing.
   virtual bool CancelDatasetEdits(const std::string& component_name) = 0;
 };
+
+class TKelvarnEventSockets;
 
 // Base of each program's main window: the program-independent start-up (configuration, database,
 // host settings, settings layers), the exception policy, the end of the program, and the services
@@ -154,6 +162,20 @@ class TfrmParentMain : public QMainWindow {
 
   void WriteToLog(const std::string& text, int level);
 
+  // The hardware service: its settings from the host block, the status its event socket reports,
+  // and the activity notice sent when the user comes back to the program.
+  const kelvarn::TKelvarnSettings& Kelvarn() const { return *kelvarn_; }
+  kelvarn::TKelvarnStatus& KelvarnStatus() const { return *kelvarn_status_; }
+  void ConnectEventSocket();
+  void SendActivity();
+  TKelvarnEventSockets* KelvarnEventSockets() const { return kelvarn_events_.get(); }
+  // A scanned code goes to the topmost dialog, else to the active MDI child window.
+  void DeliverScannedCode(const QString& code);
+  // The fiscal register's state, the current fiscal receipt and the last payment, for the reports.
+  kelvarn::TPRROStatus PRROStatus;
+  kelvarn::TFiscalReceiptParams FiscalReceiptParams;
+  kelvarn::TPaymentParams LastPaymentParams;
+
   // Reports of the active child window and the functions templates call.
   TReportPrinting& ReportPrinting();
   // Sends a letter through the host's external mailer or, by default, over SMTP on a worker thread
@@ -240,6 +262,7 @@ class TfrmParentMain : public QMainWindow {
   QWidget* OpenFormChecked(const FormFactory& create, const std::string& allowed);
   void LogDatabaseError(const fb::Error& error);
   std::string ReadHostBlock();
+  void ShowKelvarnStatus(int image);
 
   TStartPlace place_;
   TStartOptions options_;
@@ -257,6 +280,10 @@ class TfrmParentMain : public QMainWindow {
   std::unique_ptr<TSettingsManager> settings_manager_;
   THostLocation host_;
   TTokenCache token_cache_;
+  std::unique_ptr<kelvarn::TKelvarnSettings> kelvarn_;
+  std::unique_ptr<kelvarn::TKelvarnStatus> kelvarn_status_;
+  // After the status: its threads end before the status goes.
+  std::unique_ptr<TKelvarnEventSockets> kelvarn_events_;
   std::vector<QPointer<QWidget>> dialog_list_;
   std::vector<QPointer<QWidget>> forms_;
   std::vector<int> convert_list_;

@@ -13,6 +13,7 @@ namespace common {
 
 void TfrmParentMain::AddDialog(QWidget* dialog) {
   dialog_list_.emplace_back(dialog);
+  SendActivity();
 }
 
 void TfrmParentMain::DelDialog() {

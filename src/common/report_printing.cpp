@@ -32,6 +32,8 @@ namespace {
 
 constexpr const char* kTemplateNotFound = "Бланк в базі даних не знайдено.";
 constexpr const char* kDefaultMailBody = "Дивіться документ у додатку.";
+// 0001-01-01: what date functions give where there is no fiscal receipt or payment.
+constexpr base::TDateTime kNoDate = -693594;
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -251,6 +253,101 @@ void TReportPrinting::InitializeValueGetters() {
                            return getter(args);
                          }});
   };
+  // The fiscal register and the last payment: only where the program has them for the active window.
+  const auto fiscal = [this] {
+    const TfrmParentChild* child = ActiveChild();
+    const bool is_prro = main_.AppCodeName == "app_vesk" && main_.PRROStatus.Available;
+    const bool is_receipt = main_.AppCodeName == "app_tarvo" && child != nullptr && child->DocumentType == 3;
+    return is_prro || is_receipt;
+  };
+  const auto payment = [this] {
+    const TfrmParentChild* child = ActiveChild();
+    const bool is_prro = main_.AppCodeName == "app_vesk" && main_.PRROStatus.Available;
+    const bool is_payment = main_.AppCodeName == "app_tarvo" && child != nullptr && child->DocumentType == 8;
+    return is_prro || is_payment;
+  };
+  const report::Value no_text("--------");
+  const report::Value no_number(-1);
+  const report::Value no_date(report::DateTime{kNoDate});
+  const auto when = [](std::function<bool()> available, std::function<report::Value()> value,
+                       report::Value fallback) {
+    return [available = std::move(available), value = std::move(value), fallback](const auto&) {
+      return available() ? value() : fallback;
+    };
+  };
+  const auto& prro = main_.PRROStatus;
+  const auto& receipt = main_.FiscalReceiptParams;
+  const auto& pay = main_.LastPaymentParams;
+  add("PRROFiscalNumber", "function PRROFiscalNumber: string", "Повертає фіскальний номер поточного ПРРО.",
+      when(
+          fiscal, [&prro] { return report::Value(prro.FiscalNum); }, no_text));
+  add("PRROOrgName", "function PRROOrgName: string",
+      "Повертає назву організації (підприємця) на котру зареєстровано ПРРО.",
+      when(
+          fiscal, [&prro] { return report::Value(prro.OrgName); }, no_text));
+  add("PRROShiftID", "function PRROShiftID: integer", "Повертає ідентифікатор поточної фіскальної зміни.",
+      when(
+          fiscal, [&prro] { return report::Value(prro.ActiveShiftID); }, no_number));
+  add("PRROShiftStatus", "function PRROShiftStatus: Integer",
+      "Повертає статус поточної фіскальної зміни (0 - активна, 1 - закрита).",
+      when(
+          fiscal, [&prro] { return report::Value(prro.ActiveShiftStatus); }, no_number));
+  add("PRROCurrentNumber", "function PRROCurrentNumber: String",
+      "Повертає фіскальний номер поточного фіскального чеку.",
+      when(
+          fiscal, [&receipt] { return report::Value(receipt.FiscalNumber); }, no_text));
+  add("PRROCurrentDate", "function PRROCurrentDate: TDate",
+      "Повертає дату фіскалізації поточного фіскального чеку.",
+      when(
+          fiscal, [&receipt] { return report::Value(report::DateTime{receipt.FiscalDate}); }, no_date));
+  add("PRROCurrentTime", "function PRROCurrentTime: TTime",
+      "Повертає час фіскалізації поточного фіскального чеку.",
+      when(
+          fiscal, [&receipt] { return report::Value(report::DateTime{receipt.FiscalTime}); },
+          report::Value(report::DateTime{0})));
+  add("PRROCurrentSumm", "function PRROCurrentSumm: Double", "Повертає суму поточного фіскального чеку.",
+      when(
+          fiscal, [&receipt] { return report::Value(receipt.Summ); }, report::Value(-1.0)));
+  add("PRROCurrentCheckURL", "function PRROCurrentCheckURL: string",
+      "Повертає УРЛ для перевірки поточного фіскального чеку.",
+      when(
+          fiscal, [&receipt] { return report::Value(receipt.CheckURL); }, no_text));
+  add("LastPaymentID", "function LastPaymentID: Integer", "Повертає ІД поточного платежу.",
+      when(
+          payment, [&pay] { return report::Value(pay.PaymentID); }, no_number));
+  add("LastPaymentContragentID", "function LastPaymentContragentID: Integer",
+      "Повертає ІД контрагента поточного платежу.",
+      when(
+          payment, [&pay] { return report::Value(pay.ContragentID); }, no_number));
+  add("LastPaymentStorageID", "function LastPaymentStorageID: Integer",
+      "Повертає ІД складу для поточного платежу.",
+      when(
+          payment, [&pay] { return report::Value(pay.StorageID); }, no_number));
+  add("LastPaymentCashdeskID", "function LastPaymentCashdeskID: Integer",
+      "Повертає ІД каси для поточного платежу.",
+      when(
+          payment, [&pay] { return report::Value(pay.CashdeskID); }, no_number));
+  add("LastPaymentOperatorID", "function LastPaymentOperatorID: Integer",
+      "Повертає ІД оператора для поточного платежу.",
+      when(
+          payment, [&pay] { return report::Value(pay.OperatorID); }, no_number));
+  add("LastPaymentSumm", "function LastPaymentSumm: Double", "Повертає суму поточного платежу.",
+      when(
+          payment, [&pay] { return report::Value(pay.PaySumm); }, report::Value(-1.0)));
+  add("LastPaymentReason", "function LastPaymentReason: String",
+      "Повертає текст призначення поточного платежу.",
+      when(
+          payment, [&pay] { return report::Value(pay.PayReason); }, no_text));
+  add("LastPaymentDate", "function LastPaymentDate: TDate", "Повертає дату поточного платежу.",
+      when(
+          payment, [&pay] { return report::Value(report::DateTime{pay.PayDate}); }, no_date));
+  add("LastPaymentType", "function LastPaymentType: Integer", "Повертає тип поточного платежу.",
+      when(
+          payment, [&pay] { return report::Value(pay.PayType); }, no_number));
+  add("LastPaymentIncoming", "function LastPaymentIncoming: Boolean",
+      "Повертає TRUE вхідного поточного платежу i FALSE для вихідної оплати.",
+      when(
+          payment, [&pay] { return report::Value(pay.Incoming); }, report::Value(false)));
   add("GetDB8", "function GetDB8: String", "Повертає останніх 8 байт UUID бази даних.",
       [this](const auto&) { return report::Value(main_.DatabaseUUID8()); });
   add("GetDBUUID", "function GetDBUUID: String", "Повертає UUID бази даних.",

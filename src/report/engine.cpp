@@ -307,7 +307,9 @@ class Run : public EvalScope {
   void EmitBand(const CompiledBand& band, bool accumulate = false) {
     LaidOut laid = Layout(band);
     // A band that does not fit goes to the next page, unless the page holds nothing else yet.
+    // One taller than a whole page is split where it starts instead.
     const bool breaks = !in_footer_ && y_ + laid.height > BodyBottom() + 1e-9 && y_ > body_top_ + 1e-9 &&
+                        laid.height <= BodyBottom() - body_top_ + 1e-9 &&
                         band.source->type != BandType::kPageHeader &&
                         band.source->type != BandType::kReportTitle;
     if (breaks) {
@@ -320,11 +322,77 @@ class Run : public EvalScope {
       // The page number and the totals may have changed.
       laid = Layout(band);
     }
-    Place(band, laid, y_);
-    y_ += laid.height;
+    if (!in_footer_ && y_ + laid.height > BodyBottom() + 1e-9 && laid.height > 1e-9) {
+      PlaceSplit(band, laid);
+    } else {
+      Place(band, laid, y_);
+      y_ += laid.height;
+    }
     if (band.child != nullptr) {
       EmitBand(*band.child);
     }
+  }
+
+  // A band taller than the page body is cut at the bottom of each page: what starts above the cut
+  // stays, the rest goes on, the cut moved up to the top of a text line it would cross. Lines and
+  // filled rectangles crossing it are cut into their parts on either page.
+  void PlaceSplit(const CompiledBand& band, const LaidOut& laid) {
+    double offset = 0;
+    for (;;) {
+      const double room = BodyBottom() - y_;
+      if (laid.height - offset <= room + 1e-9) {
+        Place(band, Slice(laid, offset, laid.height + 1), y_ - offset);
+        y_ += laid.height - offset;
+        return;
+      }
+      double cut = offset + room;
+      for (const PageItem& item : laid.items) {
+        if (const auto* text = std::get_if<TextItem>(&item);
+            text && text->top < cut && text->top + text->height > cut + 1e-9 && text->top > offset + 1e-9) {
+          cut = std::min(cut, text->top);
+        }
+      }
+      Place(band, Slice(laid, offset, cut), y_ - offset);
+      NewPage();
+      offset = cut;
+    }
+  }
+
+  // The items of a laid-out band that show between two heights (band coordinates).
+  static LaidOut Slice(const LaidOut& laid, double from, double to) {
+    LaidOut part;
+    part.height = to - from;
+    const auto starts_inside = [&](double top) { return top >= from - 1e-9 && top < to - 1e-9; };
+    for (const PageItem& item : laid.items) {
+      if (const auto* text = std::get_if<TextItem>(&item)) {
+        if (starts_inside(text->top))
+          part.items.push_back(item);
+      } else if (const auto* image = std::get_if<ImageItem>(&item)) {
+        if (starts_inside(image->bounds.top))
+          part.items.push_back(item);
+      } else if (const auto* line = std::get_if<LineItem>(&item)) {
+        const double top = std::min(line->y1, line->y2);
+        const double bottom = std::max(line->y1, line->y2);
+        if (bottom < from - 1e-9 || top >= to - 1e-9 || (bottom == top && !starts_inside(top)))
+          continue;
+        LineItem clipped = *line;
+        if (line->x1 == line->x2) {  // vertical frame lines continue on the next page
+          clipped.y1 = std::max(top, from);
+          clipped.y2 = std::min(bottom, to);
+        }
+        part.items.push_back(clipped);
+      } else if (const auto* rect = std::get_if<RectItem>(&item)) {
+        const double top = rect->bounds.top;
+        const double bottom = top + rect->bounds.height;
+        if (bottom <= from + 1e-9 || top >= to - 1e-9)
+          continue;
+        RectItem clipped = *rect;
+        clipped.bounds.top = std::max(top, from);
+        clipped.bounds.height = std::min(bottom, to) - clipped.bounds.top;
+        part.items.push_back(clipped);
+      }
+    }
+    return part;
   }
 
   void Place(const CompiledBand&, const LaidOut& laid, double top) {
@@ -352,32 +420,70 @@ class Run : public EvalScope {
     }
   }
 
+  // Objects are laid out from the top down; a text that stretches pushes every object that starts
+  // below its designed bottom and overlaps it sideways down by as much as it grew.
+  struct Growth {
+    double left, right, bottom, by;
+  };
+
+  static double ShiftFor(const Rect& r, const std::vector<Growth>& growths) {
+    double shift = 0;
+    for (const Growth& g : growths) {
+      if (r.top >= g.bottom - 1e-6 && r.left < g.right - 1e-6 && r.left + r.width > g.left + 1e-6) {
+        shift = std::max(shift, g.by);
+      }
+    }
+    return shift;
+  }
+
   LaidOut Layout(const CompiledBand& band) {
     LaidOut out;
     out.height = band.source->height;
+    std::vector<const CompiledObject*> order;
     for (const CompiledObject& object : band.objects) {
-      const Rect& b = object.source->bounds;
+      order.push_back(&object);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const CompiledObject* a, const CompiledObject* b) {
+      return a->source->bounds.top < b->source->bounds.top;
+    });
+    std::vector<Growth> growths;
+    // The space under the lowest object stays when the objects above it grow.
+    double designed_bottom = 0;
+    double laid_bottom = 0;
+    for (const CompiledObject* object : order) {
+      Rect b = object->source->bounds;
+      designed_bottom = std::max(designed_bottom, b.top + b.height);
+      const double shift = ShiftFor(b, growths);
+      b.top += shift;
+      double grown = 0;
       std::visit(
           [&](const auto& body) {
             using T = std::decay_t<decltype(body)>;
             if constexpr (std::is_same_v<T, TextObject>) {
-              LayoutText(object, body, out);
+              grown = LayoutText(*object, body, b, out);
+              if (shift + grown > 1e-6) {
+                growths.push_back({b.left, b.left + b.width,
+                                   object->source->bounds.top + object->source->bounds.height,
+                                   shift + grown});
+              }
             } else if constexpr (std::is_same_v<T, LineObject>) {
               out.items.emplace_back(
                   LineItem{b.left, b.top, b.left + b.width, b.top + b.height, body.thickness, body.color});
             } else if constexpr (std::is_same_v<T, RectObject>) {
               out.items.emplace_back(RectItem{b, body.thickness, body.color, body.fill});
             } else if constexpr (std::is_same_v<T, PictureObject>) {
-              LayoutPicture(object, body, out);
+              LayoutPicture(*object, body, b, out);
             } else {
-              const std::string data = Evaluate(*object.expression, *this, functions_).AsString();
+              const std::string data = Evaluate(*object->expression, *this, functions_).AsString();
               for (PageItem& item : DrawBarcode(body.type, data, b, body.show_text)) {
                 out.items.push_back(std::move(item));
               }
             }
           },
-          object.source->body);
+          object->source->body);
+      laid_bottom = std::max(laid_bottom, b.top + b.height + grown);
     }
+    out.height = std::max(out.height, band.source->height + laid_bottom - designed_bottom);
     return out;
   }
 
@@ -393,8 +499,9 @@ class Run : public EvalScope {
     return out;
   }
 
-  void LayoutText(const CompiledObject& object, const TextObject& text, LaidOut& out) {
-    Rect b = object.source->bounds;
+  // Lays the text out in `b` (its place after shifting); returns how much it grew by stretching.
+  double LayoutText(const CompiledObject& object, const TextObject& text, Rect b, LaidOut& out) {
+    const double designed_height = b.height;
     const std::string content = ObjectText(object, text);
     const double inner_width = std::max(0.0, b.width - 2 * kTextPadding);
     const std::vector<std::string> lines =
@@ -445,6 +552,7 @@ class Run : public EvalScope {
     add_line(f.bottom, b.left, bottom, right, bottom);
     add_line(f.left, b.left, b.top, b.left, bottom);
     add_line(f.right, right, b.top, right, bottom);
+    return b.height - designed_height;
   }
 
   // Templates come from the database and from imported files: a picture file must stay inside the
@@ -464,7 +572,8 @@ class Run : public EvalScope {
     return path;
   }
 
-  void LayoutPicture(const CompiledObject& object, const PictureObject& picture, LaidOut& out) {
+  void LayoutPicture(const CompiledObject& object, const PictureObject& picture, const Rect& bounds,
+                     LaidOut& out) {
     std::string data;
     if (object.expression) {
       const Value value = Evaluate(*object.expression, *this, functions_);
@@ -483,7 +592,7 @@ class Run : public EvalScope {
       data = bytes.str();
     }
     if (!data.empty()) {
-      out.items.emplace_back(ImageItem{object.source->bounds, std::move(data), picture.keep_aspect});
+      out.items.emplace_back(ImageItem{bounds, std::move(data), picture.keep_aspect});
     }
   }
 

@@ -131,6 +131,29 @@ TEST_F(ReportPrintingTest, PreviewShowsTheDocumentThroughTheTemplateFunctions) {
   EXPECT_NE(LogText().find("Got user function request for 'DateForDocs'"), std::string::npos);
 }
 
+TEST_F(ReportPrintingTest, FiscalFunctionsAnswerOnlyForAReceiptOrAPayment) {
+  const auto call = [&](const char* name) { return Printing().Functions().Find(name)->callback({}); };
+  main_->FiscalReceiptParams.FiscalNumber = "4000123";
+  main_->FiscalReceiptParams.Summ = 125.5;
+  main_->LastPaymentParams.Incoming = true;
+  main_->LastPaymentParams.PaymentID = 77;
+  // A delivery note is neither a sales check (3) nor a payment (8).
+  EXPECT_EQ(call("PRROCurrentNumber").AsString(), "--------");
+  EXPECT_EQ(call("PRROCurrentSumm").AsFloat(), -1);
+  EXPECT_EQ(call("PRROShiftID").AsInteger(), -1);
+  EXPECT_EQ(std::get<report::DateTime>(call("PRROCurrentDate").data()).serial, -693594);
+  EXPECT_FALSE(call("LastPaymentIncoming").AsBool());
+  note_->DocumentType = 3;
+  EXPECT_EQ(call("PRROCurrentNumber").AsString(), "4000123");
+  EXPECT_EQ(call("prrocurrentsumm").AsFloat(), 125.5);  // names are found in any case
+  EXPECT_EQ(call("LastPaymentID").AsInteger(), -1);
+  note_->DocumentType = 8;
+  EXPECT_TRUE(call("LastPaymentIncoming").AsBool());
+  EXPECT_EQ(call("LastPaymentID").AsInteger(), 77);
+  EXPECT_EQ(call("GetDB8").AsString(), main_->DatabaseUUID8());
+  EXPECT_EQ(Printing().Functions().List().size(), 28u);
+}
+
 TEST_F(ReportPrintingTest, AMissingTemplateIsSaidAndNothingRuns) {
   Printing().SetPreviewShower([](report::PreviewWindow&) { ADD_FAILURE() << "no preview expected"; });
   prompter_->Queue(gui::Answer::kOk);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,10 +134,15 @@ TEST_F(LayoutTest, BandOverflowBreaksPages) {
     EXPECT_EQ(p.height, 100);
   }
 
-  // A band taller than the page still goes out, one a page, instead of looping.
+  // Bands taller than the page body (80 mm) are split where they start and go on on the next page:
+  // 3 x 95 mm fill four pages.
   const PreparedReport tall =
       Prepare(Wrap(page, TextBand("type=\"master\" dataset=\"frdMaster\"", "[frdMaster.ID]", 95)));
-  EXPECT_EQ(tall.pages.size(), 3u);
+  ASSERT_EQ(tall.pages.size(), 4u);
+  EXPECT_EQ(PageLines(tall.pages[0]), std::vector<std::string>{"1"});
+  EXPECT_EQ(PageLines(tall.pages[1]), std::vector<std::string>{"2"});
+  EXPECT_EQ(PageLines(tall.pages[2]), std::vector<std::string>{"3"});
+  EXPECT_TRUE(PageLines(tall.pages[3]).empty());
 
   // start-new-page puts every row after the first on a page of its own.
   const PreparedReport split = Prepare(Wrap(
@@ -157,6 +164,64 @@ TEST_F(LayoutTest, StretchedTextGrowsItsBandAndWrapsAtSpaces) {
   const double line = measurer_.LineHeight(Font{});
   const auto& last = std::get<TextItem>(report.pages[0].items.back());
   EXPECT_NEAR(last.top, 10 + 4 * line, 1e-6);
+}
+
+TEST_F(LayoutTest, ObjectsBelowAStretchedTextMoveDownAndThoseBesideItStay) {
+  const std::string xml =
+      Wrap("",
+           "<band type=\"title\" height=\"12\">"
+           "<text left=\"0\" top=\"0\" width=\"22\" height=\"5\" stretch=\"true\">one two three four</text>"
+           "<text left=\"30\" top=\"0\" width=\"40\" height=\"5\">beside</text>"
+           "<text left=\"0\" top=\"6\" width=\"40\" height=\"5\">below</text>"
+           "<line left=\"0\" top=\"11\" width=\"40\" height=\"0\"/>"
+           "<text left=\"50\" top=\"6\" width=\"40\" height=\"5\">below beside</text></band>" +
+               TextBand("type=\"summary\"", "after"));
+  const PreparedReport report = Prepare(xml);
+  const double line = measurer_.LineHeight(Font{});
+  const double grown = 3 * line - 5;  // three lines in a 5 mm box
+  std::map<std::string, double> tops;
+  double line_y = 0;
+  for (const PageItem& item : report.pages[0].items) {
+    if (const auto* text = std::get_if<TextItem>(&item))
+      tops[text->text] = text->top;
+    if (const auto* rule = std::get_if<LineItem>(&item))
+      line_y = rule->y1;
+  }
+  EXPECT_NEAR(tops["beside"], 10, 1e-6);
+  EXPECT_NEAR(tops["below beside"], 16, 1e-6);
+  EXPECT_NEAR(tops["below"], 16 + grown, 1e-6);
+  EXPECT_NEAR(line_y, 21 + grown, 1e-6);
+  EXPECT_NEAR(tops["after"], 10 + 12 + grown, 1e-6);  // the band grew by as much
+}
+
+TEST_F(LayoutTest, ALongTextIsSplitBetweenLinesAndItsFrameContinues) {
+  std::string long_text;
+  for (int i = 1; i <= 30; ++i)
+    long_text += "word" + std::to_string(i) + " ";
+  // 60 mm paper with 10 mm margins: 40 mm of body a page; the text needs 30 lines.
+  const PreparedReport report =
+      Prepare(Wrap("width=\"60\" height=\"60\" margins=\"10\"",
+                   "<band type=\"summary\" height=\"5\"><text left=\"0\" top=\"0\" "
+                   "width=\"15\" height=\"5\" stretch=\"true\" frame=\"left right\">" +
+                       long_text + "</text></band>"));
+  ASSERT_GE(report.pages.size(), 2u);
+  std::vector<std::string> all;
+  for (const PreparedPage& p : report.pages) {
+    for (const std::string& line : PageLines(p))
+      all.push_back(line);
+    for (const PageItem& item : p.items) {
+      if (const auto* text = std::get_if<TextItem>(&item)) {
+        EXPECT_LE(text->top + text->height, 50 + 1e-6);  // no line crosses the page's bottom
+      }
+      if (const auto* rule = std::get_if<LineItem>(&item)) {
+        EXPECT_GE(std::min(rule->y1, rule->y2), 10 - 1e-6);
+        EXPECT_LE(std::max(rule->y1, rule->y2), 50 + 1e-6);
+      }
+    }
+  }
+  ASSERT_EQ(all.size(), 30u);
+  EXPECT_EQ(all.front(), "word1");
+  EXPECT_EQ(all.back(), "word30");
 }
 
 TEST_F(LayoutTest, PicturesComeFromBlobsOrFromInsideThePictureFolder) {

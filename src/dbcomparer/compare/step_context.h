@@ -16,6 +16,9 @@ inline constexpr std::uint8_t kViewCycle = 1;
 inline constexpr std::uint8_t kCollation = 2;
 }  // namespace warning
 
+// Whether the object set admits the kind; kinds without a member are always compared.
+bool IsComparedKind(TCmpObjSetType set, ObjKind kind);
+
 // A change the script cannot make, with the statement it would have needed.
 struct TWarningData {
   std::uint8_t Kind = warning::kDataType;
@@ -32,7 +35,10 @@ struct TStepContext {
   TCustomSQLExec& SQLExec;
   const TIBServerOptions& ComparerOptions;
   std::vector<TWarningData>& Warnings;
+  TCmpObjSetType CompareObjects = kDefaultObjectSet;
 
+  // Kinds without a member of the object set are always compared.
+  bool IsCompared(ObjKind kind) const;
   void AddWarning(std::uint8_t kind, const TDbObj* obj, std::string text, const TDbObj* other) {
     Warnings.push_back({kind, obj, other, std::move(text)});
   }

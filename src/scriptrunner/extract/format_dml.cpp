@@ -30,9 +30,12 @@ void FormatEngine::TakeWrapPoint(WrapPoint& point) const {
   point = {true, out_.size(), lines_};
 }
 
-void FormatEngine::WrapCheck(WrapPoint& point, int indent, bool same_line_only) {
+void FormatEngine::WrapCheck(WrapPoint& point, int indent) {
   const int margin = o_.General.RightMargin;
-  if (margin <= 0 || column_ < margin || !point.set || (same_line_only && point.line != lines_)) {
+  // Breaking at a point on an earlier line, or at the start of this one, would not shorten the
+  // line and would only add an empty one.
+  if (margin <= 0 || column_ < margin || !point.set || point.line != lines_ ||
+      point.position <= line_start_ || out_.find_first_not_of(' ', line_start_) >= point.position) {
     return;
   }
   InsertAt("\r\n" + std::string(static_cast<std::size_t>(std::max(indent, 0)), ' '), point.position);
@@ -47,8 +50,10 @@ void FormatEngine::MoveCommentBehindComma() {
   if (Kind(j) == TokenKind::kBlank) {
     ++j;
   }
-  const bool movable =
-      Kind(j) == TokenKind::kLineComment || (Kind(j) == TokenKind::kBlockComment && Text(j).back() != '\n');
+  // A block comment from the next line moves only when code follows it on that line; one that
+  // already stands behind the comma stays there, whatever follows it.
+  const bool movable = Kind(j) == TokenKind::kLineComment ||
+                       (Kind(j) == TokenKind::kBlockComment && (j == i_ + 1 || Text(j).back() != '\n'));
   if (!movable) {
     return;
   }
@@ -159,12 +164,7 @@ void FormatEngine::FormatSelect(int column) {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -208,7 +208,7 @@ void FormatEngine::FormatSelect(int column) {
         ++i_;
       } else {
         if ((state == 3 || state == 4) && depth == 0 && !opt.OneColumnInLine) {
-          WrapCheck(wrap, base_ + level_ + line_indent(), true);
+          WrapCheck(wrap, base_ + level_ + line_indent());
         }
         const bool bracket_follows =
             state == 3 && Kind(NextSig(i_)) == TokenKind::kOpenBracket && !CommentFollowsOnSameLine(i_ + 1);
@@ -229,7 +229,7 @@ void FormatEngine::FormatSelect(int column) {
     const int next = NextSig(i_);
     if (up == "FROM" && depth == 0) {
       if (!opt.OneColumnInLine) {
-        WrapCheck(wrap, base_ + level_ + line_indent(), true);
+        WrapCheck(wrap, base_ + level_ + line_indent());
       }
       clause_keyword(5, opt.CRLFBeforeFROM, opt.IndentBeforeFROM, opt.CRLFAfterFROM);
     } else if ((up == "JOIN" || up == "LEFT" || up == "RIGHT" || up == "INNER" || up == "OUTER" ||
@@ -314,12 +314,7 @@ void FormatEngine::FormatIntoList(const IntoList& into) {
   WrapPoint wrap;
   while (Inside(i_)) {
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     const bool belongs = kind == TokenKind::kWord || kind == TokenKind::kQuotedIdent ||
@@ -336,14 +331,14 @@ void FormatEngine::FormatIntoList(const IntoList& into) {
         LineBreak();
         ++i_;
       } else {
-        WrapCheck(wrap, base_ + level_ + extra_ + items, false);
+        WrapCheck(wrap, base_ + level_ + extra_ + items);
         WriteToken(items);
         TakeWrapPoint(wrap);
       }
       continue;
     }
     if (!belongs) {
-      WrapCheck(wrap, base_ + level_ + extra_ + items, false);
+      WrapCheck(wrap, base_ + level_ + extra_ + items);
       return;
     }
     WriteToken(items);
@@ -393,12 +388,7 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -418,11 +408,7 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
         return;
       }
     }
-    if (kind == TokenKind::kOpenBracket) {
-      ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
-      --depth;
-    }
+    TrackDepth(depth);
     if (!keyword_done && IsKw(i_, "JOIN")) {
       IndentLineNoExtra(indent);
       EmitToken(i_);
@@ -491,23 +477,13 @@ void FormatEngine::FormatCase() {
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
+    if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
-      continue;
-    }
-    if (kind == TokenKind::kSemicolon || (kind == TokenKind::kCloseBracket && depth == 0)) {
+    if (AtStatementEnd(depth)) {
       return;
     }
-    if (kind == TokenKind::kOpenBracket) {
-      ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
-      --depth;
-    }
+    TrackDepth(depth);
     if (depth == 0 && IsKw(i_, "WHEN")) {
       if (opt.CRLFBeforeWHEN) {
         NewLine();
@@ -557,12 +533,7 @@ void FormatEngine::FormatInList() {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -644,15 +615,10 @@ void FormatEngine::FormatInsert(bool in_merge) {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
+    if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
-      continue;
-    }
-    if (kind == TokenKind::kSemicolon || (kind == TokenKind::kCloseBracket && depth == 0)) {
+    if (AtStatementEnd(depth)) {
       return;
     }
     if (kind == TokenKind::kOpenBracket) {
@@ -675,7 +641,7 @@ void FormatEngine::FormatInsert(bool in_merge) {
     }
     if (kind == TokenKind::kCloseBracket) {
       if (--depth == 0) {
-        WrapCheck(wrap, wrap_indent(), false);
+        WrapCheck(wrap, wrap_indent());
       }
       WriteToken(clause_indent());
       continue;
@@ -687,7 +653,7 @@ void FormatEngine::FormatInsert(bool in_merge) {
                                                (state == kReturning && opt.OneReturningColumnInLine));
       if (!one_per_line && (state == kColumns || state == kMatching || state == kReturning ||
                             (state == kValues && depth == 1))) {
-        WrapCheck(wrap, wrap_indent(), false);
+        WrapCheck(wrap, wrap_indent());
       }
       WriteToken(clause_indent(), one_per_line && Kind(i_ + 1) != TokenKind::kLineComment);
       if (depth == 1) {
@@ -780,15 +746,10 @@ void FormatEngine::FormatUpdate(bool in_merge) {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
+    if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
-      continue;
-    }
-    if (kind == TokenKind::kSemicolon || (kind == TokenKind::kCloseBracket && depth == 0)) {
+    if (AtStatementEnd(depth)) {
       return;
     }
     if (kind == TokenKind::kOpenBracket) {
@@ -813,7 +774,7 @@ void FormatEngine::FormatUpdate(bool in_merge) {
         WriteToken(state_indent() - 2);
       } else {
         if (!one_per_line) {
-          WrapCheck(wrap, wrap_indent(), false);
+          WrapCheck(wrap, wrap_indent());
         }
         WriteToken(state_indent(), one_per_line && Kind(i_ + 1) != TokenKind::kLineComment);
       }
@@ -890,25 +851,16 @@ void FormatEngine::FormatDelete() {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
+    if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
-      continue;
-    }
-    if (kind == TokenKind::kSemicolon || (kind == TokenKind::kCloseBracket && depth == 0)) {
+    if (AtStatementEnd(depth)) {
       return;
     }
-    if (kind == TokenKind::kOpenBracket) {
-      ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
-      --depth;
-    }
+    TrackDepth(depth);
     if (kind == TokenKind::kComma && depth == 0 && state == kReturning) {
       if (!opt.OneReturningColumnInLine) {
-        WrapCheck(wrap, base_ + level_ + extra_ + state_indent(), false);
+        WrapCheck(wrap, base_ + level_ + extra_ + state_indent());
       }
       WriteToken(state_indent(), opt.OneReturningColumnInLine && Kind(i_ + 1) != TokenKind::kLineComment);
       TakeWrapPoint(wrap);
@@ -969,23 +921,13 @@ void FormatEngine::FormatMerge() {
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
+    if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
-      continue;
-    }
-    if (kind == TokenKind::kSemicolon || (kind == TokenKind::kCloseBracket && depth == 0)) {
+    if (AtStatementEnd(depth)) {
       return;
     }
-    if (kind == TokenKind::kOpenBracket) {
-      ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
-      --depth;
-    }
+    TrackDepth(depth);
     const bool top = depth == 0 && IsKeyword(i_);
     if (top && IsKw(i_, "USING")) {
       if (opt.CRLFBeforeUSING) {
@@ -1064,12 +1006,7 @@ void FormatEngine::FormatWith(int column) {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon || (IsKw(i_, "DO") && depth == 0)) {
@@ -1102,7 +1039,7 @@ void FormatEngine::FormatWith(int column) {
     }
     if (kind == TokenKind::kComma && depth == 1 && state == kColumns) {
       if (!opt.OneColumnInLine) {
-        WrapCheck(wrap, base_ + level_ + opt.IndentBeforeColumnName + more, false);
+        WrapCheck(wrap, base_ + level_ + opt.IndentBeforeColumnName + more);
       }
       WriteToken(line_indent(), opt.OneColumnInLine);
       TakeWrapPoint(wrap);

@@ -165,11 +165,16 @@ void FormatEngine::Emit(std::string_view text, int indent) {
       out_.pop_back();
     }
   }
+  const std::size_t start = out_.size();
   out_.append(text);
-  for (const char c : text) {
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
     if (c == '\r' || c == '\n') {
       column_ = 0;
-      lines_ += c == '\n' ? 1 : 0;
+      if (c == '\n') {
+        ++lines_;
+        line_start_ = start + k + 1;
+      }
       line_open_ = false;
     } else {
       ++column_;
@@ -217,8 +222,8 @@ bool FormatEngine::OnEmptyLine() const {
   if (out_.empty()) {
     return true;
   }
-  const std::size_t lf = out_.find_last_of('\n');
-  return lf != std::string::npos && out_.find_first_not_of(' ', lf + 1) == std::string::npos;
+  // Looks at the current line only, so that long lines cost nothing here.
+  return line_start_ > 0 && out_.find_first_not_of(' ', line_start_) == std::string::npos;
 }
 
 // Every forced break is a no-op on an empty line: a break there would add an empty line that the
@@ -267,6 +272,8 @@ void FormatEngine::InsertAt(std::string_view text, std::size_t position) {
   }
   const std::size_t lf = out_.find_last_of("\r\n");
   column_ = static_cast<int>(lf == std::string::npos ? out_.size() : out_.size() - lf - 1);
+  const std::size_t last_lf = out_.find_last_of('\n');
+  line_start_ = last_lf == std::string::npos ? 0 : last_lf + 1;
 }
 
 void FormatEngine::IndentLine(int x) {
@@ -282,6 +289,30 @@ void FormatEngine::IndentLineNoExtra(int x) {
 }
 
 // ---------------------------------------------------------------- indent state
+
+bool FormatEngine::PassBlank() {
+  if (Kind(i_) == TokenKind::kBlank) {
+    ++i_;
+    return true;
+  }
+  if (Kind(i_) == TokenKind::kBlankLines) {
+    EmitToken(i_++);
+    return true;
+  }
+  return false;
+}
+
+bool FormatEngine::AtStatementEnd(int depth) const {
+  return Kind(i_) == TokenKind::kSemicolon || (Kind(i_) == TokenKind::kCloseBracket && depth == 0);
+}
+
+void FormatEngine::TrackDepth(int& depth) const {
+  if (Kind(i_) == TokenKind::kOpenBracket) {
+    ++depth;
+  } else if (Kind(i_) == TokenKind::kCloseBracket) {
+    --depth;
+  }
+}
 
 void FormatEngine::ResetLevel() {
   level_ = 0;
@@ -335,9 +366,14 @@ void FormatEngine::SpaceAfter(int i, int count) {
     case TokenKind::kLineComment:
       NewLine();
       return;
+    case TokenKind::kSemicolon:
+      // A comment that stays on the statement's line is set off from it.
+      if (IsComment(Kind(i + 1)) && !AtLineStart()) {
+        Spaces(spaces);
+      }
+      return;
     case TokenKind::kOpenBracket:
     case TokenKind::kColon:
-    case TokenKind::kSemicolon:
     case TokenKind::kDot:
     case TokenKind::kBlank:
     case TokenKind::kBlankLines:
@@ -520,8 +556,7 @@ void FormatEngine::WriteGeneric(bool top_level) {
   ++i_;
 }
 
-void FormatEngine::WriteToken(int x, bool break_after) {
-  IndentLine(x);
+void FormatEngine::WriteCurrent(bool break_after) {
   EmitToken(i_);
   if (break_after) {
     NewLine();
@@ -531,15 +566,14 @@ void FormatEngine::WriteToken(int x, bool break_after) {
   ++i_;
 }
 
+void FormatEngine::WriteToken(int x, bool break_after) {
+  IndentLine(x);
+  WriteCurrent(break_after);
+}
+
 void FormatEngine::WriteTokenNoExtra(int x, bool break_after) {
   IndentLineNoExtra(x);
-  EmitToken(i_);
-  if (break_after) {
-    NewLine();
-  } else if (!AtLineStart()) {
-    SpaceAfter(i_);
-  }
-  ++i_;
+  WriteCurrent(break_after);
 }
 
 bool FormatEngine::DispatchStatement() {

@@ -38,6 +38,13 @@ class FormatEngine {
   bool CommentFollowsOnSameLine(int i) const;
   int NthKeywordAfter(int i, int n) const;
   void SkipInsignificant();
+  // Inside statements: a blank (the break before a comment) is passed over, an empty-line marker
+  // written. True when the current token was one of them.
+  bool PassBlank();
+  // The ";" that ends a statement, or a ")" that closes the bracket the statement stands in.
+  bool AtStatementEnd(int depth) const;
+  // Counts the bracket at the current token.
+  void TrackDepth(int& depth) const;
 
   // ---- output
   bool AtLineStart() const { return !out_.empty() && out_.back() == '\n'; }
@@ -69,6 +76,7 @@ class FormatEngine {
   // At line start IndentLine(x); the token; then a break (when asked) or SpaceAfter.
   void WriteToken(int x, bool break_after = false);
   void WriteTokenNoExtra(int x, bool break_after = false);
+  void WriteCurrent(bool break_after);
   bool DispatchStatement();
 
   // ---- routines, blocks and PSQL statements
@@ -123,7 +131,7 @@ class FormatEngine {
     int line = 0;
   };
   void TakeWrapPoint(WrapPoint& point) const;
-  void WrapCheck(WrapPoint& point, int indent, bool same_line_only);
+  void WrapCheck(WrapPoint& point, int indent);
   void MoveCommentBehindComma();
 
   SqlTokens& tokens_;
@@ -134,6 +142,7 @@ class FormatEngine {
   int i_ = 0;  // current token
   std::string out_;
   int column_ = 0;
+  std::size_t line_start_ = 0;  // just after the last LF; 0 while the output has none
   int lines_ = 0;
   int last_token_ = -1;            // the last token written
   std::size_t protected_end_ = 0;  // where its text ends in the buffer; trimming stops there

@@ -352,12 +352,7 @@ void FormatEngine::FormatBlock() {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (IsKw(i_, "BEGIN")) {
@@ -413,12 +408,7 @@ void FormatEngine::FormatStatementList() {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (IsKw(i_, "BEGIN")) {
@@ -461,11 +451,7 @@ void FormatEngine::FormatStatementList() {
         return;
       }
     }
-    if (kind == TokenKind::kOpenBracket) {
-      ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
-      --depth;
-    }
+    TrackDepth(depth);
     WriteGeneric(false);
   }
 }
@@ -480,12 +466,7 @@ void FormatEngine::FormatIf() {
   const auto current_sig = [&] { return IsInsignificant(Kind(i_)) ? NextSig(i_) : i_; };
   while (Inside(i_)) {
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon && depth <= 0) {
@@ -599,12 +580,7 @@ void FormatEngine::FormatFor() {
   while (Inside(i_)) {
     const int start = i_;
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -663,12 +639,7 @@ void FormatEngine::FormatDoLoop(const TcfDoLoopOptions& options) {
   WriteToken(0);
   while (Inside(i_)) {
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -722,17 +693,12 @@ void FormatEngine::FormatExecute() {
   WriteToken(0);
   while (Inside(i_)) {
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
       if (state == 5 && !opt.OneVariableInLine) {
-        WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent(), false);
+        WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
       }
       return;
     }
@@ -755,7 +721,7 @@ void FormatEngine::FormatExecute() {
       --depth;
       if (depth == 0 && state == 2) {
         if (!opt.OneParamValueInLine) {
-          WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent(), false);
+          WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
         }
         wrap = {};
         WriteToken(item_indent());
@@ -803,7 +769,7 @@ void FormatEngine::FormatExecute() {
       const bool one_per_line =
           (state == 2 && depth == 1 && opt.OneParamValueInLine) || (state == 5 && opt.OneVariableInLine);
       if (!one_per_line && depth <= 1) {
-        WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent(), false);
+        WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
       }
       WriteToken(item_indent(), one_per_line && Kind(i_ + 1) != TokenKind::kLineComment);
       if (state == 5 || (state == 2 && depth == 1)) {
@@ -827,12 +793,7 @@ void FormatEngine::FormatFetch() {
   WriteToken(0);
   while (Inside(i_)) {
     const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
-      ++i_;
-      continue;
-    }
-    if (kind == TokenKind::kBlankLines) {
-      EmitToken(i_++);
+    if (PassBlank()) {
       continue;
     }
     if (kind == TokenKind::kSemicolon) {
@@ -860,7 +821,7 @@ void FormatEngine::FormatFetch() {
     const int indent = in_vars ? variable_indent() : keyword_indent;
     if (kind == TokenKind::kComma && in_vars) {
       if (!opt.OneVariableInLine) {
-        WrapCheck(wrap, base_ + level_ + extra_ + variable_indent(), false);
+        WrapCheck(wrap, base_ + level_ + extra_ + variable_indent());
       }
       IndentLine(indent);
       EmitToken(i_);

@@ -305,7 +305,7 @@ void Simulator::HandleControl(const HttpRequest& request, HttpExchange& exchange
     status_ = body;
     events_->Broadcast(StatusLine());
   } else if (path == "/sim/send") {
-    events_->Broadcast(request.body.trimmed());
+    events_->Broadcast(QByteArray::fromStdString(StringOf(body, "line")));
   } else if (path == "/sim/ping") {
     events_->Broadcast(R"({"type":"ping"})");
   } else if (path == "/sim/pings") {

@@ -5,21 +5,7 @@
 namespace qvs {
 namespace {
 
-using testing::Crlf;
-using testing::Format;
-
-struct Golden {
-  const char* name;
-  const char* text;
-  const char* options;
-  const char* expected;  // lines joined by \n
-};
-
-void ExpectGoldens(const std::vector<Golden>& cases) {
-  for (const Golden& c : cases) {
-    EXPECT_EQ(Format(c.text, c.options), Crlf(c.expected)) << c.name;
-  }
-}
+using testing::ExpectGoldens;
 
 TEST(FormatDml, SelectClauses) {
   ExpectGoldens({

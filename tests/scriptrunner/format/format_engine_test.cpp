@@ -70,6 +70,14 @@ TEST(FormatEngine, CommentsWhereNoRuleExpectsThemAreKept) {
                  "    B integer) /* before as */\nas\nbegin\n  B = A;\nend"));
 }
 
+TEST(FormatEngine, CommentsAndEmptyLinesInBlocksStayWhereTheyStand) {
+  EXPECT_EQ(
+      Format("execute block as\nbegin\n  -- first\n  i = 0; /* c */\n  /* own line */\n  j = 1; -- d\n\n\n"
+             "  k = 2;\nend"),
+      Crlf("execute block\nas\nbegin\n  -- first\n  I = 0; /* c */\n  /* own line */\n  J = 1; -- d\n\n"
+           "  K = 2;\nend"));
+}
+
 TEST(FormatEngine, TokensThatWouldMergeKeepASpace) {
   // A line comment or an open quoted name owns the rest of its line.
   EXPECT_EQ(Format("select a -- c\n, b from t"), Crlf("select A -- c\n       , B\nfrom T"));

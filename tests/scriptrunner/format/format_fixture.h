@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "scriptrunner/extract/code_formatter.h"
 #include "scriptrunner/parser/keywords.h"
 
@@ -95,6 +97,24 @@ inline std::vector<std::string> SplitStatements(std::string_view script) {
     current.clear();
   }
   return statements;
+}
+
+}  // namespace qvs::testing
+
+namespace qvs::testing {
+
+// One formatting case: text, option text and the expected output with \n line ends.
+struct Golden {
+  const char* name;
+  const char* text;
+  const char* options;
+  const char* expected;
+};
+
+inline void ExpectGoldens(const std::vector<Golden>& cases) {
+  for (const Golden& c : cases) {
+    EXPECT_EQ(Format(c.text, c.options), Crlf(c.expected)) << c.name;
+  }
 }
 
 }  // namespace qvs::testing

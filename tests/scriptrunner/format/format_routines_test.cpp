@@ -5,21 +5,7 @@
 namespace qvs {
 namespace {
 
-using testing::Crlf;
-using testing::Format;
-
-struct Golden {
-  const char* name;
-  const char* text;
-  const char* options;
-  const char* expected;  // lines joined by \n
-};
-
-void ExpectGoldens(const std::vector<Golden>& cases) {
-  for (const Golden& c : cases) {
-    EXPECT_EQ(Format(c.text, c.options), Crlf(c.expected)) << c.name;
-  }
-}
+using testing::ExpectGoldens;
 
 TEST(FormatRoutines, HeadersParametersAndDeclarations) {
   ExpectGoldens({
@@ -109,8 +95,8 @@ TEST(FormatRoutines, ControlStatements) {
 
 TEST(FormatRoutines, AScriptThatStartsWithAStatementStaysInTheBlockFormatter) {
   // The CREATE after the SELECT is written token by token, not as a routine.
-  EXPECT_EQ(Format("select 1 from t; create procedure p (a integer) as begin exit; end"),
-            Crlf("select 1\nfrom T;\ncreate procedure P(A integer)\nas\nbegin\n  exit;\nend"));
+  EXPECT_EQ(testing::Format("select 1 from t; create procedure p (a integer) as begin exit; end"),
+            testing::Crlf("select 1\nfrom T;\ncreate procedure P(A integer)\nas\nbegin\n  exit;\nend"));
 }
 
 }  // namespace

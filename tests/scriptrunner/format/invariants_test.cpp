@@ -55,6 +55,11 @@ const char* const kOptionSets[] = {
     "[Case]\nCRLFBeforeTHEN=1\nCRLFAfterTHEN=1\n"
     "[In]\nCRLFBeforeOpenBracket=1\nCRLFAfterOpenBracket=1\nCRLFBeforeCloseBracket=1\nItemsInLine=2\n"
     "[Where]\nCRLFBeforeAND=1\nCRLFAfterAND=0\nCRLFBeforeOR=1\n",
+    "[General]\nRightMargin=50\n[Select]\nOneColumnInLine=1\nOneOrderByItemInLine=1\nOneVariableInLine=1\n"
+    "CRLFAfterWHERE=1\nCRLFAfterJOIN=1\n[Insert]\nOneInsertedColumnInLine=1\nOneValuesExpressionInLine=1\n"
+    "OneReturningColumnInLine=1\nCRLFAfterVALUES=1\n[Update]\nOneReturningColumnInLine=1\nCRLFAfterSET=1\n"
+    "[Fetch]\nOneVariableInLine=1\n[With]\nOneColumnInLine=1\nCRLFBeforeAS=0\n[Case]\nCRLFAfterTHEN=1\n"
+    "[For]\nCRLFBeforeSELECT=1\n[Where]\nCRLFBeforeOR=1\n[JoinOn]\nCRLFBeforeON=1\nCRLFAfterON=1\n",
 };
 
 void ExpectInvariants(const std::string& text, const std::string& where) {

@@ -1,0 +1,58 @@
+#include "dbcomparer/compare/step_context.h"
+
+#include <optional>
+
+namespace dbc {
+namespace {
+
+std::optional<TCmpObjType> MemberOf(ObjKind kind) {
+  switch (kind) {
+    case ObjKind::Domain:
+      return TCmpObjType::coDomain;
+    case ObjKind::Table:
+      return TCmpObjType::coTable;
+    case ObjKind::View:
+      return TCmpObjType::coView;
+    case ObjKind::Index:
+      return TCmpObjType::coIndex;
+    case ObjKind::Procedure:
+      return TCmpObjType::coProcedure;
+    case ObjKind::Trigger:
+      return TCmpObjType::coTrigger;
+    case ObjKind::Generator:
+      return TCmpObjType::coGenerator;
+    case ObjKind::Exception:
+      return TCmpObjType::coException;
+    case ObjKind::Udf:
+      return TCmpObjType::coUDF;
+    case ObjKind::Role:
+      return TCmpObjType::coRole;
+    case ObjKind::PrimaryKey:
+      return TCmpObjType::coPrimaryKey;
+    case ObjKind::ForeignKey:
+      return TCmpObjType::coForeignKey;
+    case ObjKind::Unique:
+      return TCmpObjType::coUnique;
+    case ObjKind::Check:
+      return TCmpObjType::coCheck;
+    case ObjKind::Package:
+      return TCmpObjType::coPackage;
+    case ObjKind::StoredFunction:
+      return TCmpObjType::coStoredFunction;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool IsComparedKind(TCmpObjSetType set, ObjKind kind) {
+  const auto member = MemberOf(kind);
+  return !member.has_value() || Contains(set, *member);
+}
+
+bool TStepContext::IsCompared(ObjKind kind) const {
+  return IsComparedKind(CompareObjects, kind);
+}
+
+}  // namespace dbc
