@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -90,6 +91,27 @@ void TfrmParentDlg::showEvent(QShowEvent* event) {
     main->AddDialog(this);
   }
   FormShow();
+  PlaceOverOwner();
+}
+
+void TfrmParentDlg::PlaceOverOwner() {
+  // Every showing, not only the first: the owner may have moved or grown since (the dialogs are
+  // created before the main window is maximised).
+  const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  QRect area;
+  if (owner != nullptr && owner->isVisible() && owner->isMaximized() && owner->screen() != nullptr) {
+    // Its geometry lags until the window manager has maximised it; the outcome is known already.
+    area = owner->screen()->availableGeometry();
+  } else if (owner != nullptr && owner->isVisible()) {
+    area = owner->frameGeometry();
+  } else if (const QScreen* screen = this->screen()) {
+    area = screen->availableGeometry();
+  } else {
+    return;
+  }
+  QRect placed = geometry();
+  placed.moveCenter(area.center());
+  move(placed.topLeft());
 }
 
 void TfrmParentDlg::hideEvent(QHideEvent* event) {

@@ -40,6 +40,9 @@ class TfrmParentDlg : public TfrmParentBase {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The centre of the owner's window (of the screen while the owner is hidden).
+  void PlaceOverOwner();
+
   QVBoxLayout* content_;
   QPushButton* btn_ok_;
   QPushButton* btn_cancel_;

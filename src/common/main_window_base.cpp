@@ -27,6 +27,7 @@
 #include "gui/application.h"
 #include "gui/keypad_remap.h"
 #include "gui/mdi_area.h"
+#include "gui/menu_mnemonics.h"
 #include "gui/prompter.h"
 #include "gui/screens.h"
 #include "gui/status_bar.h"
@@ -392,11 +393,11 @@ std::unique_ptr<TAppSettings> TfrmParentMain::BuildDefaultSettings() {
       if (item->isSeparator() || item->objectName().isEmpty()) {
         continue;
       }
-      const TSettingsNode item_node = add_entry(menu, item, item->text());
+      const TSettingsNode item_node = add_entry(menu, item, gui::WithoutMnemonic(item->text()));
       if (const QMenu* sub = item->menu()) {
         for (const QAction* sub_item : sub->actions()) {
           if (!sub_item->isSeparator() && !sub_item->objectName().isEmpty()) {
-            add_entry(item_node, sub_item, sub_item->text());
+            add_entry(item_node, sub_item, gui::WithoutMnemonic(sub_item->text()));
           }
         }
       }

@@ -7,6 +7,7 @@
 #include "common/database_facts.h"
 #include "common/main_window_base.h"
 #include "gui/mdi_area.h"
+#include "gui/menu_mnemonics.h"
 #include "gui/status_bar.h"
 
 namespace common {
@@ -53,7 +54,7 @@ void TfrmParentMain::ApplyInterfaceSettings() {
     }
   }
   const TSettingsNode menu = settings->MenuNode();
-  const QMenuBar* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+  QMenuBar* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
   if (bar == nullptr) {
     return;
   }
@@ -77,6 +78,8 @@ void TfrmParentMain::ApplyInterfaceSettings() {
       sub_item->setVisible(sub_node.GetBool("Visible", false));
     }
   }
+  // The stored titles carry no markers; the visible items get their letters here.
+  gui::AssignMnemonics(*bar);
 }
 
 QWidget* TfrmParentMain::OpenFormChecked(const FormFactory& create, const std::string& allowed) {

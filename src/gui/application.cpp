@@ -8,6 +8,7 @@
 #include <QTranslator>
 #include <QtDebug>
 
+#include "gui/icons.h"
 #include "gui/prompter.h"
 
 namespace gui {
@@ -39,6 +40,7 @@ void DefaultPolicy(std::exception_ptr error) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv), policy_(DefaultPolicy) {
   // The programs speak Ukrainian whatever the process locale: Qt's own dialogs, menus and buttons,
   // and the calendars and numbers it formats.
+  UseIconTheme();
   const QLocale ukrainian(QLocale::Ukrainian, QLocale::Ukraine);
   QLocale::setDefault(ukrainian);
   auto* translator = new QTranslator(this);

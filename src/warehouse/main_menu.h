@@ -54,6 +54,7 @@ struct TToolEntry {
   std::string_view hint;
   TCommand command;
   std::string_view window_class;
+  const char* icon = "";  // name in the programs' icon theme
 };
 
 std::span<const TMenuEntry> MainMenuEntries();

@@ -9,7 +9,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "common/mdi_child_base.h"
 #include "common/window_base.h"
 #include "fb/statement.h"
+#include "gui/icons.h"
 #include "gui/mdi_area.h"
 #include "warehouse/composite_dialog.h"
 #include "warehouse/default_config.h"
@@ -34,35 +34,6 @@ constexpr const char* kSupportMailbox = "support@tornel.example";
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QStyle::StandardPixmap ToolIcon(TCommand command) {
-  switch (command) {
-    case TCommand::kLogin:
-      return QStyle::SP_DirHomeIcon;
-    case TCommand::kShowOptions:
-      return QStyle::SP_FileDialogListView;
-    case TCommand::kReloadForm:
-      return QStyle::SP_BrowserReload;
-    case TCommand::kPreviewReport:
-      return QStyle::SP_FileDialogContentsView;
-    case TCommand::kCompositeReport:
-      return QStyle::SP_FileDialogDetailedView;
-    case TCommand::kPrintReport:
-      return QStyle::SP_DialogSaveButton;
-    case TCommand::kDesignReport:
-      return QStyle::SP_FileDialogInfoView;
-    case TCommand::kConvertDocument:
-      return QStyle::SP_ArrowRight;
-    case TCommand::kExportReport:
-      return QStyle::SP_DriveFDIcon;
-    case TCommand::kMailReport:
-      return QStyle::SP_CommandLink;
-    case TCommand::kWhatsNew:
-      return QStyle::SP_MessageBoxQuestion;
-    default:
-      return QStyle::SP_FileIcon;
-  }
 }
 
 }  // namespace
@@ -121,7 +92,6 @@ void TfrmTarvoMain::BuildMenu() {
     if (entry.parent.empty()) {
       QMenu* menu = menuBar()->addMenu(Q(entry.caption));
       menu->menuAction()->setObjectName(Q(entry.name));
-      menu->menuAction()->setStatusTip(Q(entry.hint));
       menus[entry.name] = menu;
       continue;
     }
@@ -135,7 +105,6 @@ QAction* TfrmTarvoMain::AddMenuEntry(QMenu* menu, const TMenuEntry& entry) {
   QAction* action =
       entry.command == TCommand::kSeparator ? menu->addSeparator() : menu->addAction(Q(entry.caption));
   action->setObjectName(Q(entry.name));
-  action->setStatusTip(Q(entry.hint));
   action->setEnabled(entry.enabled);
   action->setVisible(entry.visible);
   if (entry.command != TCommand::kSeparator) {
@@ -158,7 +127,7 @@ void TfrmTarvoMain::BuildToolbar() {
       toolbar_->addSeparator();
       continue;
     }
-    QAction* action = toolbar_->addAction(style()->standardIcon(ToolIcon(entry.command)), Q(entry.hint));
+    QAction* action = toolbar_->addAction(gui::ThemeIcon(entry.icon), Q(entry.hint));
     action->setObjectName(Q(entry.name));
     action->setToolTip(Q(entry.hint));
     const TCommand command = entry.command;
@@ -459,6 +428,10 @@ void TfrmTarvoMain::Login() {
   const std::optional<TLoginResult> login = login_dialog_();
   if (login) {
     ApplyLogin(*login);
+  } else if (UserID() < 0) {
+    // An empty window with one button left: say which.
+    DrawStatusMessage(
+        QStringLiteral("Щоб почати роботу, натисніть «Зареєструватись» на панелі інструментів"));
   }
 }
 

@@ -159,9 +159,9 @@ TEST_F(MainWindowTest, InterfaceSettingsAndAllowed) {
   const auto main = Start();
   EXPECT_TRUE(main->Action("tbtGoods")->isVisible());
   EXPECT_EQ(main->Action("tbtGoods")->toolTip(), QStringLiteral("Товари"));
-  EXPECT_FALSE(main->Action("tbtNew")->isVisible());                         // no node: hidden
-  EXPECT_NE(main->Action("tbtNew")->toolTip(), QStringLiteral("підказка"));  // its hint is gone
-  EXPECT_EQ(main->Action("mnuWorkers")->text(), QStringLiteral("Працівники"));
+  EXPECT_FALSE(main->Action("tbtNew")->isVisible());                             // no node: hidden
+  EXPECT_NE(main->Action("tbtNew")->toolTip(), QStringLiteral("підказка"));      // its hint is gone
+  EXPECT_EQ(main->Action("mnuWorkers")->text(), QStringLiteral("&Працівники"));  // with its letter
   EXPECT_FALSE(main->Action("mnuService")->isVisible());
   EXPECT_EQ(main->Action("mnuConfig")->text(), QStringLiteral("mnuConfig"));  // under a hidden item: kept
 

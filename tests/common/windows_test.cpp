@@ -370,6 +370,20 @@ TEST_F(WindowsTest, CtrlEnterClosesAtOnceDoubleClickRunsOk) {
   EXPECT_TRUE(window.isVisible());
 }
 
+TEST_F(WindowsTest, DialogsOpenOverTheCentreOfTheirOwnerEachTime) {
+  const auto main = Start();
+  main->setGeometry(40, 30, 900, 600);
+  main->show();
+  TdlgTestStorages dialog(main.get());
+  for (const QPoint& owner_at : {QPoint(40, 30), QPoint(300, 200)}) {
+    main->move(owner_at);
+    dialog.show();
+    const QPoint offset = dialog.geometry().center() - main->frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 6) << owner_at.x();
+    dialog.hide();
+  }
+}
+
 TEST(ColumnChooserTest, QuickSelectionButtons) {
   TdlgMngColumns chooser;
   chooser.VisibleColumns() = {{QStringLiteral("Назва"), 1}, {QStringLiteral("ІД товару"), 0}};

@@ -1,8 +1,11 @@
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSet>
+#include <QStatusBar>
 #include <QToolBar>
 #include <cstdlib>
 #include <fstream>
@@ -239,6 +242,62 @@ TEST_F(TarvoMainTest, StartUpDialogsShowTheirTitleAndDefaultColumns) {
     }
     EXPECT_EQ(shown, c.shown) << c.grid;
   }
+}
+
+TEST_F(TarvoMainTest, ToolbarButtonsHaveDistinctIcons) {
+  TfrmTarvoMain& main = Start();
+  QSet<QString> names;
+  int buttons = 0;
+  for (const QAction* action : main.MainToolBar()->actions()) {
+    if (action->isSeparator()) {
+      continue;
+    }
+    ++buttons;
+    EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+    names.insert(action->icon().name());
+  }
+  EXPECT_EQ(names.size(), buttons);
+}
+
+TEST_F(TarvoMainTest, KeyboardAndStatusLineGuideTheUser) {
+  TfrmTarvoMain& main = StartConfigured();
+  // A cancelled first login leaves a window with one button: the status line names it.
+  main.SetLoginDialog([] { return std::optional<TLoginResult>(); });
+  main.Login();
+  EXPECT_TRUE(Status().contains(QStringLiteral("Зареєструватись"))) << Status().toStdString();
+
+  main.SetLoginDialog([this] { return std::optional<TLoginResult>(LoginUser("admin", "admin-demo")); });
+  main.Login();
+  // Every visible menu has its own underlined letter; items of one menu never share one (in a long
+  // menu the last items may find every letter of their text taken).
+  const auto letters_of = [](const QList<QAction*>& actions) {
+    QStringList letters;
+    int items = 0;
+    for (const QAction* action : actions) {
+      if (!action->isSeparator() && action->isVisible()) {
+        ++items;
+        const QString letter = QKeySequence::mnemonic(action->text()).toString();
+        if (!letter.isEmpty()) {
+          letters << letter;
+        }
+      }
+    }
+    return std::pair(letters, items);
+  };
+  const auto [top, top_items] = letters_of(main.menuBar()->actions());
+  EXPECT_EQ(QSet<QString>(top.begin(), top.end()).size(), top_items) << top.join(' ').toStdString();
+  for (const QAction* item : main.menuBar()->actions()) {
+    const auto [letters, items] = letters_of(item->menu()->actions());
+    EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size())
+        << item->objectName().toStdString();
+    EXPECT_GE(letters.size(), std::min(items, 20)) << item->objectName().toStdString();
+  }
+
+  // Hovering a menu item shows no internal name in the status line.
+  QAction* goods = main.MenuItem(QStringLiteral("mniRefTovar"));
+  goods->showStatusText(main.menuBar());
+  EXPECT_TRUE(main.statusBar()->currentMessage().isEmpty())
+      << main.statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(TarvoMainTest, RightsGiveTheirStatusAndInterface) {

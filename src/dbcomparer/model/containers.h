@@ -12,6 +12,7 @@
 
 namespace dbc {
 
+class TCustomExtract;
 class TCustomSQLExec;
 class TDBStructure;
 class TDmnData;
@@ -101,7 +102,7 @@ class TDBStructure {
 
   TObjs& Container() { return *container_; }
   const TObjs& Container() const { return *container_; }
-  void* Extractor = nullptr;  // set by the extractor whose structure this is; not owned
+  TCustomExtract* Extractor = nullptr;  // set by the extractor whose structure this is; not owned
 
   virtual void Clear() { container_->Clear(); }
   TDbObj* AddObject(std::unique_ptr<TDbObj> object) { return container_->AddObject(std::move(object)); }

@@ -46,9 +46,9 @@ void qvs_block_error(qvs::ParserState& st, const char* /*message*/) { st.SyntaxE
 /* A name before "(" is a call (EXECUTE STATEMENT v (...) takes the parameters as arguments). */
 %precedence LOWER_THAN_PAREN
 %precedence '('
-/* FROM t AS ...: the AS belongs to the table. */
+/* FROM t AS ...: the AS belongs to the table; NTH_VALUE(...) FROM: FIRST or LAST follows. */
 %precedence LOWER_THAN_AS
-%precedence K_AS
+%precedence K_AS K_FROM
 
 %left K_OR
 %left K_AND
@@ -747,9 +747,11 @@ opt_procedure_args
   | '(' expression ',' expression_list ')'
   ;
 
+/* Arguments with or without parentheses; a single one in parentheses is a parenthesised value. */
 opt_block_args
   : %empty
   | block_args
+  | '(' expression ',' block_args ')'
   ;
 
 block_args
@@ -1506,6 +1508,7 @@ argument_list
 
 argument
   : expression
+  | expression T_IDENT expression K_FROM expression opt_substring_for { st.expr.Placing($2); }
   | K_ALL value { st.expr.SqlOnly($1, {12, 13, 15, 16}); }
   | K_DISTINCT value { st.expr.SqlOnly($1, {12, 13, 15, 16}); }
   | '*' { st.expr.ClearLocal(); }
@@ -1582,6 +1585,11 @@ sql_function
   | K_RIGHT '(' expression ',' expression ')' { $$ = $1; st.Gate($1, {0, 12, 13, 15, 16}); }
   | K_GEN_ID '(' T_IDENT ',' expression ')' { $$ = $1; st.expr.Generator($3); }
   | K_GEN_ID '(' T_IDENT ')' { $$ = $1; st.expr.Generator($3); st.Gate($1, {0, 6}); }
+  | T_IDENT K_VALUE K_FOR T_IDENT { $$ = $1; st.expr.NextValueFor($1, $4); }
+  | K_NTH_VALUE '(' expression ',' expression ')' opt_from_first_last opt_over
+    { $$ = $1; st.Gate($1, {0, 15, 16}); }
+  | hash_word crypt_paren { st.expr.BeginCryptCall($1); } expression crypt_clauses ')'
+    { $$ = $1; st.expr.EndCryptCall(); st.Gate($1, {0, 16}); }
   | K_CASE case_expression K_END { $$ = $1; }
   | hash_word T_HASH_PAREN expression opt_using ')' { $$ = $1; }
   | hash_word T_CRYPT_HASH_PAREN expression opt_using ')' { $$ = $1; st.expr.CryptHashUsing($4, $5); }
@@ -1589,6 +1597,39 @@ sql_function
 
 hash_word
   : T_IDENT
+  ;
+
+crypt_paren
+  : T_ENCRYPT_PAREN | T_RSA_CRYPT_PAREN | T_RSA_SIGN_PAREN | T_RSA_VERIFY_PAREN
+  ;
+
+/* USING, MODE, KEY, IV, counters, HASH, LPARAM, SIGNATURE and SALT_LENGTH, in any order. */
+crypt_clauses
+  : %empty
+  | crypt_clauses crypt_clause
+  ;
+
+crypt_clause
+  : K_USING T_IDENT
+  | K_MODE T_IDENT
+  | K_KEY value
+  | K_IV value
+  | K_CTR_BIG_ENDIAN
+  | K_CTR_LITTLE_ENDIAN
+  | K_CTR_LENGTH value
+  | K_COUNTER value
+  | T_HASH_ARG T_IDENT
+  | K_LPARAM value
+  | K_SIGNATURE value
+  | K_SALT_LENGTH value
+  ;
+
+/* NTH_VALUE's FROM FIRST or FROM LAST. */
+opt_from_first_last
+  : %empty %prec LOWER_THAN_AS
+  | K_FROM T_IDENT { st.expr.ExpectWord($2, {"FIRST", "LAST"}, "FIRST / LAST"); }
+  | K_FROM K_FIRST
+  | K_FROM K_LAST
   ;
 
 opt_using
@@ -1602,6 +1643,7 @@ aggregate_word
 
 aggregate_argument
   : expression
+  | expression T_IDENT expression K_FROM expression opt_substring_for { st.expr.Placing($2); }
   | '*'
   ;
 

@@ -18,24 +18,27 @@ class ByteCodeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Byte code is postfix: operands first, then what uses them. Operands after an opcode, by kind:
+// ref = 4-byte reference (a variable or a built-in, 0 for none), i32/i64/f64 = numbers in host
+// order, str = 4-byte length and the bytes, pos = 4-byte stream position.
 enum Opcode : std::uint8_t {
-  opEnd = 0,
-  opVar = 1,
-  opFloat = 3,
-  opString = 4,
+  opEnd = 0,     // closes an argument of a lazy form, an array index list or an IN list
+  opVar = 1,     // ref: pushes the variable's value (NULL for none, a column in SQL)
+  opFloat = 3,   // f64
+  opString = 4,  // str
   opNull = 5,
-  opArrayItem = 6,
-  opRowCount = 8,
+  opArrayItem = 6,  // ref, index expressions, opEnd: pushes (or, as a target, names) an element
+  opRowCount = 8,   // rows affected by the last statement
   opFalse = 9,
   opTrue = 10,
-  opInteger = 11,
-  opLargeInt = 12,
-  opQualifiedVar = 13,
-  opOperator = 22,
-  opCall = 100,
-  opIif = 102,
-  opCoalesce = 103,
-  opDecode = 104,
+  opInteger = 11,       // i32
+  opLargeInt = 12,      // i64
+  opQualifiedVar = 13,  // ref: as opVar, for record columns (cursor.field)
+  opOperator = 22,      // operator code; oprIn/oprNotIn add the pos after their list
+  opCall = 100,         // ref; i32 argument count for variable counts; DECODE adds a pos per argument
+  opIif = 102,          // pos of the closing opCall; then the arguments, each ending with opEnd
+  opCoalesce = 103,     // as opIif
+  opDecode = 104,       // as opIif
 };
 
 enum OperatorCode : std::uint8_t {

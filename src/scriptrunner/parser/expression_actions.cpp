@@ -515,6 +515,52 @@ void ExpressionActions::Generator(const BlockSemantic& name) {
   st_.Current().AddReferencedObject(st_.Text(name), kObjGenerator);
 }
 
+void ExpressionActions::NextValueFor(const BlockSemantic& next, const BlockSemantic& generator) {
+  if (st_.Upper(next) != "NEXT") {
+    st_.Error(kErrSyntax, next, " Expected NEXT");
+  }
+  st_.Gate(next, {0, 9, 12, 13, 15, 16});
+  st_.Current().AddReferencedObject(st_.Text(generator), kObjGenerator);
+  // The server draws the value; the operand still takes its place on the stack.
+  ClearLocal();
+  EmitOpcode(opNull);
+}
+
+void ExpressionActions::Placing(const BlockSemantic& word) {
+  if (st_.Upper(word) != "PLACING") {
+    st_.Error(kErrFeatureNotSupported, word);
+  }
+  st_.Gate(word, {0, 6, 12, 13, 15, 16});
+  ClearLocal();
+}
+
+void ExpressionActions::BeginCryptCall(const BlockSemantic& name) {
+  static constexpr std::pair<std::string_view, int> kWords[] = {
+      {"MODE", K_MODE},     {"KEY", K_KEY},           {"IV", K_IV},           {"CTR_BIG_ENDIAN", K_CTR_BIG_ENDIAN},
+      {"CTR_LITTLE_ENDIAN", K_CTR_LITTLE_ENDIAN},     {"CTR_LENGTH", K_CTR_LENGTH}, {"COUNTER", K_COUNTER},
+  };
+  TParseContext& context = st_.Current();
+  const std::string upper = st_.Upper(name);
+  if (upper == "ENCRYPT" || upper == "DECRYPT") {
+    for (const auto& [word, code] : kWords) {
+      context.context_keywords.AddContextKeyword(word, code);
+    }
+  }
+  context.PushCall(upper);
+  st_.Lexer().SetInnermostCall(context.TopCallName());
+  ClearLocal();
+}
+
+void ExpressionActions::EndCryptCall() {
+  TParseContext& context = st_.Current();
+  for (const std::string_view word :
+       {"MODE", "KEY", "IV", "CTR_BIG_ENDIAN", "CTR_LITTLE_ENDIAN", "CTR_LENGTH", "COUNTER", "SIGNATURE"}) {
+    context.context_keywords.RemoveContextKeyword(word);
+  }
+  context.PopCall();
+  st_.Lexer().SetInnermostCall(context.TopCallName());
+}
+
 void ExpressionActions::CryptHashUsing(const BlockSemantic& using_clause, const BlockSemantic& close) {
   if (using_clause.number == 0) {
     st_.Error(kErrorTooFewArguments, close);

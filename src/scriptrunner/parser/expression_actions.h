@@ -68,6 +68,12 @@ class ExpressionActions {
   void DatePart(const BlockSemantic& word);
   void TrimListSide(const BlockSemantic& side);
   void Generator(const BlockSemantic& name);
+  void NextValueFor(const BlockSemantic& next, const BlockSemantic& generator);
+  // OVERLAY(a PLACING b FROM c [FOR d]).
+  void Placing(const BlockSemantic& word);
+  // ENCRYPT, DECRYPT and the RSA functions: their clause words are keywords while the call is read.
+  void BeginCryptCall(const BlockSemantic& name);
+  void EndCryptCall();
   void CryptHashUsing(const BlockSemantic& using_clause, const BlockSemantic& close);
   // A word that must be one of `words`; otherwise the standard "expected but found" error.
   void ExpectWord(const BlockSemantic& word, std::initializer_list<std::string_view> words,

@@ -108,6 +108,8 @@ void ParserState::SwitchTo(TParseContext& context) {
   lexer_->SetBlockMode(context.block_mode);
   section = kDirLocal;
   variable_ = nullptr;
+  // The next declarations' defaults belong to their variables, not to a statement of the other context.
+  statement_ = nullptr;
 }
 
 void ParserState::SetBlockMode() {

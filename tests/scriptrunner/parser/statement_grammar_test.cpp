@@ -294,6 +294,44 @@ TEST(StatementGrammar, FindingsWithTheirPositions) {
   }
 }
 
+// Forms the server computes parse for the newest server and leave the evaluation to it.
+TEST(StatementGrammar, ServerFunctionsAndPredicatesParse) {
+  const std::string forms[] = {
+      "CAST(i AS VARCHAR(10) CHARACTER SET UTF8)",
+      "EXTRACT(WEEKDAY FROM CURRENT_DATE) + EXTRACT(YEAR FROM CURRENT_TIMESTAMP(3))",
+      "SUBSTRING(s FROM 2 FOR 3) || TRIM(LEADING '0' FROM s) || TRIM(s) || UPPER(s) || LOWER(s)",
+      "POSITION('$' IN s) + POSITION('$', s, 2) + CHAR_LENGTH(s)",
+      "DATEDIFF(DAY FROM d TO d) + DATEDIFF(DAY, d, d) + EXTRACT(DAY FROM DATEADD(-1 DAY TO d))",
+      "LEFT(s, 2) || RIGHT(s, 2) || OVERLAY(s PLACING 'x' FROM 2 FOR 1)",
+      "COALESCE(s, 'x') || IIF(i > 1, 'a', 'b') || NULLIF(s, '')",
+      "CASE i WHEN 1 THEN 'a' WHEN 2 THEN 'b' ELSE 'c' END || CASE WHEN i > 1 THEN 'd' END",
+      "GEN_ID(g, 1) + NEXT VALUE FOR g",
+      "(SELECT COUNT(DISTINCT a) FROM t) + (SELECT MAX(a) FILTER (WHERE a > 0) FROM t)",
+      "(SELECT LIST(a, ',') FROM t)",
+      "(SELECT FIRST 1 NTH_VALUE(a, 2) FROM FIRST OVER (ORDER BY a) FROM t)",
+      "(SELECT FIRST 1 SUM(a) OVER (PARTITION BY b ORDER BY a RANGE BETWEEN 1 PRECEDING AND "
+      "CURRENT ROW) FROM t)",
+      "HASH(s USING SHA256) || CRYPT_HASH(s USING SHA512)",
+      "ENCRYPT(s USING AES MODE CBC KEY k IV v) || DECRYPT(s USING CHACHA20 KEY k IV v COUNTER 1)",
+      "RSA_SIGN(s KEY k HASH SHA256 SALT_LENGTH 8) || RSA_ENCRYPT(s KEY k LPARAM 'x' HASH SHA1)",
+      "IIF(s IS DISTINCT FROM k AND s SIMILAR TO '[0-9]+' ESCAPE '#' AND b IS NOT TRUE, 1, 0)",
+      "IIF(s CONTAINING 'x' OR s STARTING WITH 'y' OR s NOT LIKE 'z%' OR i NOT BETWEEN 1 AND 2, 1, 0)",
+      "IIF(EXISTS (SELECT 1 FROM t WHERE a = :i) AND i IN (SELECT a FROM t) AND i > ALL (SELECT a FROM t), "
+      "1, 0)",
+      "IIF(t2 AT TIME ZONE 'Europe/Kyiv' > t2 AT LOCAL, 1, 0)",
+  };
+  for (const std::string& form : forms) {
+    const std::string text =
+        "CREATE PROCEDURE p (i INTEGER, s VARCHAR(20), k VARCHAR(20), v VARCHAR(20), d DATE, b BOOLEAN, "
+        "t2 TIMESTAMP WITH TIME ZONE) RETURNS (o VARCHAR(200)) AS BEGIN o = " +
+        form + "; END";
+    const auto context = ParsePSQLObject(text, 3, kServerFB40);
+    EXPECT_EQ(context->errors.ErrorCount(), 0) << form << "\n" << Findings(*context, text)[0];
+    ASSERT_EQ(context->statements.Count(), 1u) << form;
+    EXPECT_FALSE(context->statements.GetItem(0)->LocalEvaluation()) << form;
+  }
+}
+
 TEST(StatementGrammar, SuspendWithoutOutputsIsPointless) {
   const std::string text = "CREATE PROCEDURE p AS BEGIN SUSPEND; END";
   const auto context = ParsePSQLObject(text, 3, kServerFB30);
@@ -363,6 +401,33 @@ TEST(StatementGrammar, LocalEvaluationIsClearedByWhatOnlyTheServerComputes) {
     const auto context = c.block ? Block(c.statement) : Procedure("", c.statement);
     EXPECT_EQ(context->statements.GetItem(0)->LocalEvaluation(), c.local) << c.statement;
   }
+}
+
+TEST(StatementGrammar, SubBlocksAreCalledThroughTheirVariable) {
+  const std::string text =
+      "EXECUTE QVSBLOCK AS DECLARE QVSBLOCK sub (a VARIANT, b VARIANT) RETURNS (r VARIANT) AS BEGIN r = a; "
+      "END "
+      "BEGIN EXECUTE QVSBLOCK sub (1, 2) RETURNING_VALUES x; EXECUTE QVSBLOCK sub 1, 'b'; END";
+  const auto context = ParseBlock(text, 3, kServerFB30);
+  ASSERT_EQ(context->errors.Count(), 0u);
+  ASSERT_EQ(context->statements.Count(), 2u);
+  const TQVSProcStatement& with_parentheses = *context->statements.GetItem(0);
+  EXPECT_EQ(with_parentheses.kind, kStmtExecuteBlock);
+  EXPECT_EQ(with_parentheses.name, "SUB");
+  // the arguments follow one another, without separators
+  EXPECT_EQ(Postfix(with_parentheses.main_code), "1 2");
+  ASSERT_EQ(with_parentheses.target_vars.size(), 1u);
+  EXPECT_EQ(with_parentheses.target_vars[0]->Name(), "X");
+  EXPECT_EQ(Postfix(context->statements.GetItem(1)->main_code), "1 'b'");
+}
+
+TEST(StatementGrammar, DefaultsAfterASubRoutineStayWithTheirVariable) {
+  const auto context = ParseBlock(
+      "EXECUTE QVSBLOCK AS DECLARE QVSBLOCK sub AS BEGIN x = 1; END DECLARE v INTEGER = 5; BEGIN y = v; END",
+      3, kServerFB30);
+  ASSERT_EQ(context->errors.Count(), 0u);
+  EXPECT_EQ(Postfix(context->FindVar("V", true)->default_code), "5");
+  EXPECT_EQ(Postfix(context->sub_contexts[0]->statements.GetItem(0)->value_code), "1");
 }
 
 TEST(StatementGrammar, ImplicitAndExplicitVariables) {

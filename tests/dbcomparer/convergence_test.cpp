@@ -1,0 +1,195 @@
+// Pairs of databases built by scripts: the update script the comparer writes from their system tables
+// turns the old database into the new one, and comparing again finds nothing left to do.
+#include <gtest/gtest.h>
+
+#include "dbcomparer/compare/comparer.h"
+#include "dbcomparer/extract/ib_db_extract.h"
+#include "temp_database.h"
+
+namespace dbc {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+struct Pair {
+  const char* name;
+  Rows old_schema;
+  Rows new_schema;
+};
+
+bool RunsOnTheDatabase(TStatementKind kind) {
+  return kind == TStatementKind::Statement || kind == TStatementKind::Procedure ||
+         kind == TStatementKind::Trigger || kind == TStatementKind::Package ||
+         kind == TStatementKind::Description;
+}
+
+class Convergence : public ::testing::TestWithParam<Pair> {
+ protected:
+  // Reads a database into a structure; the master borrows the target's privilege names.
+  void Extract(testsupport::TempDatabase& db, TDBStructure& structure, TDBStructure* names_from = nullptr) {
+    structure.Container().ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
+    if (names_from != nullptr) {
+      structure.Container().Privileges.ShareNameLists(names_from->Container().Privileges.NameLists());
+    }
+    TDBCConnectionFb connection;
+    connection.SetDatabase(&db.attachment());
+    TIBDBExtract extract;
+    extract.SetDBCConnection(&connection);
+    extract.SetDBStructure(&structure);
+    extract.CompareObjects = kDefaultObjectSet | CmpObjBit(TCmpObjType::coStoredFunction);
+    Rows errors;
+    extract.OnErrorMessage = [&](const std::string& text) { errors.push_back(text); };
+    ASSERT_TRUE(extract.ExtractDatabase()) << (errors.empty() ? "" : errors.front());
+    EXPECT_EQ(errors, Rows{});
+  }
+
+  // Compares new (master) with old (target); returns the script.
+  Rows Compare(TDBStructure& master, TDBStructure& target, TIBSQLExec& exec) {
+    TDBComparer comparer;
+    comparer.DatabaseType = TDatabaseType::dbInterBase;
+    comparer.IBServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
+    comparer.IBServerOptions.IBCompareOptions.NoConnect = true;
+    comparer.CompareObjects = kDefaultObjectSet | CmpObjBit(TCmpObjType::coStoredFunction);
+    comparer.SetDBStructureMaster(&master);
+    comparer.SetDBStructureTarget(&target);
+    comparer.SetSQLExec(&exec);
+    Rows errors;
+    comparer.OnErrorMessage = [&](const std::string& text) { errors.push_back(text); };
+    comparer.Compare();
+    EXPECT_EQ(errors, Rows{});
+    for (const TWarningData& warning : comparer.Warnings()) {
+      ADD_FAILURE() << "warning: " << warning.Text;
+    }
+    Rows script;
+    exec.GetScript(script, false);
+    return script;
+  }
+
+  static std::string Joined(const Rows& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+      text += line + "\n";
+    }
+    return text;
+  }
+
+  void Apply(testsupport::TempDatabase& db, const TIBSQLExec& exec) {
+    for (const auto& statement : exec.Statements) {
+      if (!RunsOnTheDatabase(statement->Kind)) {
+        continue;
+      }
+      std::string text;
+      for (const std::string& line : statement->Lines) {
+        text += (text.empty() ? "" : "\r\n") + line;
+      }
+      SCOPED_TRACE(text);
+      db.Execute({text});
+    }
+  }
+};
+
+TEST_P(Convergence, TheScriptMakesOldEqualToNew) {
+  const Pair& pair = GetParam();
+  testsupport::TempDatabase old_db;
+  testsupport::TempDatabase new_db;
+  for (const std::string& sql : pair.old_schema) {
+    old_db.Execute({sql});
+  }
+  for (const std::string& sql : pair.new_schema) {
+    new_db.Execute({sql});
+  }
+  {
+    TDBStructure target;
+    TDBStructure master;
+    Extract(old_db, target);
+    Extract(new_db, master, &target);
+    TIBSQLExec exec;
+    const Rows script = Compare(master, target, exec);
+    ASSERT_FALSE(script.empty());
+    SCOPED_TRACE(Joined(script));
+    Apply(old_db, exec);
+    if (HasFailure()) {
+      return;
+    }
+  }
+  TDBStructure target;
+  TDBStructure master;
+  Extract(old_db, target);
+  Extract(new_db, master, &target);
+  TIBSQLExec exec;
+  EXPECT_EQ(Joined(Compare(master, target, exec)), "");
+}
+
+const Pair kPairs[] = {
+    {"ColumnWidened",
+     {"CREATE TABLE GOODS (ID INTEGER NOT NULL, NAME VARCHAR(10), QTY SMALLINT)"},
+     {"CREATE TABLE GOODS (ID INTEGER NOT NULL, NAME VARCHAR(20), QTY BIGINT)"}},
+    {"ColumnDroppedThatAViewAndAProcedureUse",
+     {"CREATE TABLE GOODS (ID INTEGER NOT NULL, QTY INTEGER)",
+      "CREATE VIEW V_GOODS (ID, QTY) AS SELECT ID, QTY FROM GOODS",
+      "CREATE PROCEDURE TOTAL RETURNS (N INTEGER) AS BEGIN SELECT SUM(QTY) FROM GOODS INTO :N; SUSPEND; END"},
+     {"CREATE TABLE GOODS (ID INTEGER NOT NULL)", "CREATE VIEW V_GOODS (ID) AS SELECT ID FROM GOODS",
+      "CREATE PROCEDURE TOTAL RETURNS (N INTEGER) AS BEGIN SELECT COUNT(ID) FROM GOODS INTO :N; SUSPEND; "
+      "END"}},
+    {"DomainChangedUnderTables",
+     {"CREATE DOMAIN D_NAME AS VARCHAR(10) CHECK (VALUE <> '')", "CREATE TABLE A (NAME D_NAME)",
+      "CREATE TABLE B (NAME D_NAME NOT NULL)"},
+     {"CREATE DOMAIN D_NAME AS VARCHAR(30) DEFAULT 'x' CHECK (VALUE > '')", "CREATE TABLE A (NAME D_NAME)",
+      "CREATE TABLE B (NAME D_NAME NOT NULL)"}},
+    {"ViewChainChangedInTheMiddle",
+     {"CREATE TABLE T (A INTEGER, B INTEGER)", "CREATE VIEW V1 (A, B) AS SELECT A, B FROM T",
+      "CREATE VIEW V2 (A) AS SELECT A FROM V1", "CREATE VIEW V3 (A) AS SELECT A FROM V2"},
+     {"CREATE TABLE T (A INTEGER, B INTEGER)", "CREATE VIEW V1 (A, B) AS SELECT A, B FROM T",
+      "CREATE VIEW V2 (A) AS SELECT B FROM V1", "CREATE VIEW V3 (A) AS SELECT A FROM V2"}},
+    {"ProcedureSignatureChangedWithCallers",
+     {"CREATE PROCEDURE P1 (A INTEGER) RETURNS (R INTEGER) AS BEGIN R = A; SUSPEND; END",
+      "CREATE PROCEDURE P2 RETURNS (R INTEGER) AS BEGIN SELECT R FROM P1(1) INTO :R; SUSPEND; END"},
+     {"CREATE PROCEDURE P1 (A INTEGER, B INTEGER) RETURNS (R INTEGER) AS BEGIN R = A + B; SUSPEND; END",
+      "CREATE PROCEDURE P2 RETURNS (R INTEGER) AS BEGIN SELECT R FROM P1(1, 2) INTO :R; SUSPEND; END"}},
+    {"TriggerMovedBetweenPositions",
+     {"CREATE TABLE T (A INTEGER)",
+      "CREATE TRIGGER T_BI FOR T BEFORE INSERT POSITION 0 AS BEGIN NEW.A = 1; END"},
+     {"CREATE TABLE T (A INTEGER)",
+      "CREATE TRIGGER T_BI FOR T INACTIVE BEFORE INSERT OR UPDATE POSITION 5 AS BEGIN NEW.A = 2; END"}},
+    {"ConstraintsRenamed",
+     {"CREATE TABLE C (ID INTEGER NOT NULL, CONSTRAINT PK_C PRIMARY KEY (ID))",
+      "CREATE TABLE S (ID INTEGER NOT NULL, C_ID INTEGER, CONSTRAINT FK_S FOREIGN KEY (C_ID) REFERENCES C "
+      "(ID))"},
+     {"CREATE TABLE C (ID INTEGER NOT NULL, CONSTRAINT PK_CUSTOMER PRIMARY KEY (ID))",
+      "CREATE TABLE S (ID INTEGER NOT NULL, C_ID INTEGER, CONSTRAINT FK_SALE_CUSTOMER FOREIGN KEY (C_ID) "
+      "REFERENCES C (ID) ON DELETE CASCADE)"}},
+    {"IndexMadeDescending",
+     {"CREATE TABLE T (A INTEGER)", "CREATE INDEX IX_A ON T (A)"},
+     {"CREATE TABLE T (A INTEGER)", "CREATE DESCENDING INDEX IX_A ON T (A)"}},
+    {"PackageBodyChanged",
+     {"CREATE PACKAGE PK AS BEGIN FUNCTION F RETURNS INTEGER; END",
+      "CREATE PACKAGE BODY PK AS BEGIN FUNCTION F RETURNS INTEGER AS BEGIN RETURN 1; END END"},
+     {"CREATE PACKAGE PK AS BEGIN FUNCTION F RETURNS INTEGER; END",
+      "CREATE PACKAGE BODY PK AS BEGIN FUNCTION F RETURNS INTEGER AS BEGIN RETURN 2; END END"}},
+    {"PrivilegesGrantedAndRevoked",
+     {"CREATE TABLE T (A INTEGER)", "GRANT SELECT ON T TO KEEP", "GRANT UPDATE ON T TO GONE"},
+     {"CREATE TABLE T (A INTEGER)", "GRANT SELECT ON T TO KEEP", "GRANT INSERT ON T TO COMES"}},
+    {"CommentsChanged",
+     {"CREATE TABLE T (A INTEGER)", "COMMENT ON TABLE T IS 'old'"},
+     {"CREATE TABLE T (A INTEGER)", "COMMENT ON TABLE T IS 'new'", "COMMENT ON COLUMN T.A IS 'it''s a'"}},
+    {"NewObjectsOfEveryKind",
+     {},
+     {"CREATE DOMAIN D_QTY AS NUMERIC(15,3) DEFAULT 0 NOT NULL", "CREATE SEQUENCE G_ID",
+      "CREATE EXCEPTION E_STOCK 'no stock'", "CREATE ROLE CLERK",
+      "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, QTY D_QTY, NAME VARCHAR(40) CHARACTER SET UTF8, "
+      "TOTAL COMPUTED BY (QTY * 2))",
+      "CREATE UNIQUE INDEX IX_NAME ON GOODS (NAME)",
+      "CREATE TRIGGER GOODS_BI FOR GOODS BEFORE INSERT AS BEGIN IF (NEW.ID IS NULL) THEN NEW.ID = "
+      "GEN_ID(G_ID, 1); "
+      "END",
+      "CREATE FUNCTION TWICE (X INTEGER) RETURNS INTEGER AS BEGIN RETURN X * 2; END",
+      "CREATE VIEW V_GOODS AS SELECT ID, TWICE(ID) AS T2 FROM GOODS"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pairs, Convergence, ::testing::ValuesIn(kPairs),
+                         [](const ::testing::TestParamInfo<Pair>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace dbc
