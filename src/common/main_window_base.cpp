@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVariant>
+#include <iostream>
 #include <stdexcept>
 
 #include "base/ini_file.h"
@@ -65,6 +66,9 @@ int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dial
     main.DoStuffAfterLoad();
   } catch (const TStartAborted& aborted) {
     return aborted.exit_code();
+  } catch (const std::exception& error) {
+    main.ReportStartFailure({std::string("Start-up failed: ") + error.what()}, error.what());
+    return 1;
   }
   return main.Terminating() ? main.ExitCode() : QApplication::exec();
 }
@@ -104,6 +108,7 @@ TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
   }
   if (gui::Application* app = gui::Application::Instance()) {
     app->SetExceptionPolicy([this](std::exception_ptr error) { HandleException(error); });
+    app->HandleTerminationSignals([this](int signal_number) { EndOnSignal(signal_number); });
   }
 }
 
@@ -115,6 +120,7 @@ TfrmParentMain::~TfrmParentMain() {
   }
   if (gui::Application* app = gui::Application::Instance()) {
     app->SetExceptionPolicy({});
+    app->HandleTerminationSignals({});
   }
 }
 
@@ -131,12 +137,22 @@ void TfrmParentMain::Terminate(int exit_code) {
 }
 
 void TfrmParentMain::AbortStart(const std::vector<std::string>& log_lines, const std::string& shown) {
+  ReportStartFailure(log_lines, shown);
+  Terminate(1);
+  throw TStartAborted(1);
+}
+
+void TfrmParentMain::ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown) {
   for (const std::string& line : log_lines) {
     WriteToLog(line, 1);
   }
-  gui::CurrentPrompter().ShowError(Q(shown));
-  Terminate(1);
-  throw TStartAborted(1);
+  if (!BatchMode()) {
+    gui::CurrentPrompter().ShowError(Q(shown));
+    return;
+  }
+  // Nobody is there to click a message box away.
+  QString text = Q(shown).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+  std::cerr << QCoreApplication::applicationName().toStdString() << ": " << text.toStdString() << std::endl;
 }
 
 // --- start-up ---------------------------------------------------------------------------------

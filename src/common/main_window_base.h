@@ -194,6 +194,9 @@ class TfrmParentMain : public QMainWindow {
   // Cancels the open dialogs, saves the user layer, lets pending work run for up to 3 s and ends
   // the process with 0, whatever fails on the way.
   void SelfShutdown();
+  // SIGTERM or SIGINT: rolls back, closes the database, writes the log and ends the process with
+  // 128 + the signal number, whatever dialog is open.
+  void EndOnSignal(int signal_number);
   // How the process ends and how a new one starts; tests replace them.
   using ExitHook = std::function<void(int exit_code)>;
   using ProcessStarter =
@@ -217,6 +220,10 @@ class TfrmParentMain : public QMainWindow {
   const std::string& SubstIP() const { return options_.subst_ip; }
   bool ShowDBInfo() const { return options_.show_db_info; }
   bool GenDefaultConfig() const { return options_.gen_default_config; }
+  // A run nobody watches (genconfig): failures go to stderr and the log, never to a message box.
+  bool BatchMode() const { return options_.gen_default_config; }
+  // A start-up failure: logged, then shown, or in batch mode written to stderr.
+  void ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown);
   const std::string& ClientIPAddress() const { return client_ip_address_; }
   const std::string& DatabaseUUID() const { return database_uuid_; }
   const std::string& DatabaseUUID8() const { return database_uuid8_; }
@@ -261,6 +268,8 @@ class TfrmParentMain : public QMainWindow {
   [[noreturn]] void AbortStart(const std::vector<std::string>& log_lines, const std::string& shown);
   QWidget* OpenFormChecked(const FormFactory& create, const std::string& allowed);
   void LogDatabaseError(const fb::Error& error);
+  // Stops the event listener, rolls back and detaches; nothing of it throws.
+  void CloseDatabase() noexcept;
   std::string ReadHostBlock();
   void ShowKelvarnStatus(int image);
 

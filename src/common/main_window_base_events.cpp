@@ -10,6 +10,7 @@
 #include "common/window_base.h"
 #include "gui/application.h"
 #include "gui/mdi_area.h"
+#include "gui/termination_signals.h"
 
 namespace common {
 namespace {
@@ -119,6 +120,22 @@ void TfrmParentMain::SelfShutdown() {
     exit_hook(0);
   } else {
     std::_Exit(0);
+  }
+}
+
+void TfrmParentMain::EndOnSignal(int signal_number) {
+  WriteToLog("Received " + gui::SignalName(signal_number) + "; closing the database and ending.", 0);
+  CloseDatabase();
+  if (log_) {
+    log_->ProcessQueued();
+  }
+  // The signal may come inside a modal dialog's own loop, which cannot be unwound from here; with the
+  // database closed and the log written nothing else has to run.
+  const int exit_code = 128 + signal_number;
+  if (exit_hook_) {
+    exit_hook_(exit_code);
+  } else {
+    std::_Exit(exit_code);
   }
 }
 

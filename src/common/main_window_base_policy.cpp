@@ -67,24 +67,28 @@ void TfrmParentMain::HandleException(std::exception_ptr error) {
 }
 
 void TfrmParentMain::HandleLostConnection() {
+  CloseDatabase();
+  gui::CurrentPrompter().ShowError(
+      QStringLiteral("Втрачено зв'язок з базою даних. Програму буде завершено.\r\n"
+                     "Перевірте роботу сервера та мережі і запусть програму знову."));
+  Terminate(1);
+}
+
+void TfrmParentMain::CloseDatabase() noexcept {
+  // The listener goes before the attachment it listens on.
+  fea_main_.reset();
   for (fb::Transaction* transaction : {ftr_read_.get(), ftr_write_.get()}) {
     if (transaction != nullptr && transaction->IsActive()) {
       try {
         transaction->Rollback();
       } catch (const fb::Error&) {
-        // The connection is gone; its handles go with it.
+        // A lost connection takes its handles with it.
       }
     }
   }
-  gui::CurrentPrompter().ShowError(
-      QStringLiteral("Втрачено зв'язок з базою даних. Програму буде завершено.\r\n"
-                     "Перевірте роботу сервера та мережі і запусть програму знову."));
-  // The listener goes before the attachment it listens on.
-  fea_main_.reset();
   if (fdb_main_) {
     fdb_main_->Close();
   }
-  Terminate(1);
 }
 
 }  // namespace common

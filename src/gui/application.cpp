@@ -10,6 +10,7 @@
 
 #include "gui/icons.h"
 #include "gui/prompter.h"
+#include "gui/termination_signals.h"
 
 namespace gui {
 
@@ -35,9 +36,18 @@ void DefaultPolicy(std::exception_ptr error) {
   ReportError(error, true);
 }
 
+// Runs before QApplication starts its threads, so that they inherit the block: a termination signal
+// then only ever reaches the main thread, which unblocks it or reads it (HandleTerminationSignals).
+int& BlockTerminationSignalsFirst(int& argc) {
+  TerminationSignals::BlockInThisThread();
+  return argc;
+}
+
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv), policy_(DefaultPolicy) {
+Application::Application(int& argc, char** argv)
+    : QApplication(BlockTerminationSignalsFirst(argc), argv), policy_(DefaultPolicy) {
+  TerminationSignals::UnblockInThisThread();
   // The programs speak Ukrainian whatever the process locale: Qt's own dialogs, menus and buttons,
   // and the calendars and numbers it formats.
   UseIconTheme();
@@ -49,6 +59,24 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv), pol
     installTranslator(translator);
   } else {
     qWarning("Qt's Ukrainian translations were not found; its own texts stay in English");
+  }
+}
+
+Application::~Application() = default;
+
+void Application::HandleTerminationSignals(std::function<void(int)> handler) {
+  termination_handler_ = std::move(handler);
+  if (!termination_handler_) {
+    termination_signals_.reset();
+    return;
+  }
+  if (!termination_signals_) {
+    termination_signals_ = std::make_unique<TerminationSignals>();
+    connect(termination_signals_.get(), &TerminationSignals::Received, this, [this](int signal_number) {
+      if (termination_handler_) {
+        termination_handler_(signal_number);
+      }
+    });
   }
 }
 

@@ -4,8 +4,11 @@
 #include <QPointer>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace gui {
+
+class TerminationSignals;
 
 // The programs' application object: every exception that leaves an event handler ends up in one
 // policy instead of terminating the program.
@@ -15,6 +18,7 @@ class Application : public QApplication {
   using ExceptionPolicy = std::function<void(std::exception_ptr)>;
 
   Application(int& argc, char** argv);
+  ~Application() override;
 
   // The policy gets every exception that an event handler let through (the programs install theirs:
   // silent aborts, database errors, lost connections); the default one writes it to the Qt log and
@@ -22,11 +26,17 @@ class Application : public QApplication {
   void SetExceptionPolicy(ExceptionPolicy policy);
   bool notify(QObject* receiver, QEvent* event) override;
 
+  // From now on SIGTERM and SIGINT call `handler` on the main thread; with an empty handler they take
+  // their default action again (or whatever handler a library installed meanwhile).
+  void HandleTerminationSignals(std::function<void(int signal_number)> handler);
+
   // The running application, or null when it is not a gui::Application.
   static Application* Instance();
 
  private:
   ExceptionPolicy policy_;
+  std::function<void(int)> termination_handler_;
+  std::unique_ptr<TerminationSignals> termination_signals_;
 };
 
 // Runs `work` on the main thread: at once when called there, else queued into the main event loop.

@@ -1,6 +1,12 @@
 // Pairs of databases built by scripts: the update script the comparer writes from their system tables
 // turns the old database into the new one, and comparing again finds nothing left to do.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "dbcomparer/compare/comparer.h"
 #include "dbcomparer/extract/ib_db_extract.h"
@@ -17,6 +23,11 @@ struct Pair {
   Rows new_schema;
 };
 
+// Test names show the pair's name instead of its bytes.
+void PrintTo(const Pair& pair, std::ostream* out) {
+  *out << pair.name;
+}
+
 bool RunsOnTheDatabase(TStatementKind kind) {
   return kind == TStatementKind::Statement || kind == TStatementKind::Procedure ||
          kind == TStatementKind::Trigger || kind == TStatementKind::Package ||
@@ -26,13 +37,13 @@ bool RunsOnTheDatabase(TStatementKind kind) {
 class Convergence : public ::testing::TestWithParam<Pair> {
  protected:
   // Reads a database into a structure; the master borrows the target's privilege names.
-  void Extract(testsupport::TempDatabase& db, TDBStructure& structure, TDBStructure* names_from = nullptr) {
+  void Extract(fb::Attachment& attachment, TDBStructure& structure, TDBStructure* names_from = nullptr) {
     structure.Container().ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
     if (names_from != nullptr) {
       structure.Container().Privileges.ShareNameLists(names_from->Container().Privileges.NameLists());
     }
     TDBCConnectionFb connection;
-    connection.SetDatabase(&db.attachment());
+    connection.SetDatabase(&attachment);
     TIBDBExtract extract;
     extract.SetDBCConnection(&connection);
     extract.SetDBStructure(&structure);
@@ -44,11 +55,11 @@ class Convergence : public ::testing::TestWithParam<Pair> {
   }
 
   // Compares new (master) with old (target); returns the script.
-  Rows Compare(TDBStructure& master, TDBStructure& target, TIBSQLExec& exec) {
+  Rows Compare(TDBStructure& master, TDBStructure& target, TIBSQLExec& exec, bool with_connect = false) {
     TDBComparer comparer;
     comparer.DatabaseType = TDatabaseType::dbInterBase;
     comparer.IBServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
-    comparer.IBServerOptions.IBCompareOptions.NoConnect = true;
+    comparer.IBServerOptions.IBCompareOptions.NoConnect = !with_connect;
     comparer.CompareObjects = kDefaultObjectSet | CmpObjBit(TCmpObjType::coStoredFunction);
     comparer.SetDBStructureMaster(&master);
     comparer.SetDBStructureTarget(&target);
@@ -86,38 +97,104 @@ class Convergence : public ::testing::TestWithParam<Pair> {
       db.Execute({text});
     }
   }
+
+  // Runs the script text with the script runner on the database (which this process lets go of).
+  void ApplyWithScriptRunner(testsupport::TempDatabase& db, const Rows& script) {
+    const std::string path = db.path() + ".update.sql";
+    {
+      std::ofstream file(path, std::ios::binary);
+      file << "SET LOGINPROMPT OFF;\r\n";  // the embedded engine needs no password
+      for (const std::string& line : script) {
+        file << line << "\r\n";
+      }
+    }
+    db.attachment().Detach();
+    const std::string command = std::string("'") + QVSSCRIPT_PROGRAM + "' '" + path + "' </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      output.append(buffer, read);
+    }
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  }
+
+  // The metadata as isql-fb -x writes it, without what differs between any two databases: the file
+  // name, the numbers in names the server generates, blank lines, and the grants heading, which isql-fb
+  // also writes for the owner's own rights that it then leaves out.
+  static std::string IsqlMetadata(const std::string& path) {
+    std::string output;
+    FILE* pipe = popen(("isql-fb -x '" + path + "' -user SYSDBA 2>&1").c_str(), "r");
+    char buffer[4096];
+    for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      output.append(buffer, read);
+    }
+    pclose(pipe);
+    std::istringstream lines(output);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.find("CREATE DATABASE") == std::string::npos &&
+          line.find("/* Grant permissions for this database */") == std::string::npos) {
+        kept += line + "\n";
+      }
+    }
+    static const std::regex generated(R"((INTEG_|RDB\$PRIMARY|RDB\$FOREIGN|RDB\$)\d+)");
+    return std::regex_replace(kept, generated, "$1#");
+  }
+
+  void Converge(bool with_script_runner) {
+    const Pair& pair = GetParam();
+    testsupport::TempDatabase old_db;
+    testsupport::TempDatabase new_db;
+    for (const std::string& sql : pair.old_schema) {
+      old_db.Execute({sql});
+    }
+    for (const std::string& sql : pair.new_schema) {
+      new_db.Execute({sql});
+    }
+    {
+      TDBStructure target;
+      TDBStructure master;
+      Extract(old_db.attachment(), target);
+      Extract(new_db.attachment(), master, &target);
+      TIBSQLExec exec;
+      const Rows script = Compare(master, target, exec, with_script_runner);
+      ASSERT_FALSE(script.empty());
+      SCOPED_TRACE(Joined(script));
+      if (with_script_runner) {
+        ApplyWithScriptRunner(old_db, script);
+      } else {
+        Apply(old_db, exec);
+      }
+      if (HasFailure()) {
+        return;
+      }
+    }
+    {
+      fb::Attachment old_again = old_db.Attach();
+      TDBStructure target;
+      TDBStructure master;
+      Extract(old_again, target);
+      Extract(new_db.attachment(), master, &target);
+      TIBSQLExec exec;
+      EXPECT_EQ(Joined(Compare(master, target, exec)), "");
+    }
+    // An independent view of the result: the server's own tool writes both databases alike.
+    if (old_db.attachment().IsConnected()) {
+      old_db.attachment().Detach();
+    }
+    new_db.attachment().Detach();
+    EXPECT_EQ(IsqlMetadata(old_db.path()), IsqlMetadata(new_db.path()));
+  }
 };
 
 TEST_P(Convergence, TheScriptMakesOldEqualToNew) {
-  const Pair& pair = GetParam();
-  testsupport::TempDatabase old_db;
-  testsupport::TempDatabase new_db;
-  for (const std::string& sql : pair.old_schema) {
-    old_db.Execute({sql});
-  }
-  for (const std::string& sql : pair.new_schema) {
-    new_db.Execute({sql});
-  }
-  {
-    TDBStructure target;
-    TDBStructure master;
-    Extract(old_db, target);
-    Extract(new_db, master, &target);
-    TIBSQLExec exec;
-    const Rows script = Compare(master, target, exec);
-    ASSERT_FALSE(script.empty());
-    SCOPED_TRACE(Joined(script));
-    Apply(old_db, exec);
-    if (HasFailure()) {
-      return;
-    }
-  }
-  TDBStructure target;
-  TDBStructure master;
-  Extract(old_db, target);
-  Extract(new_db, master, &target);
-  TIBSQLExec exec;
-  EXPECT_EQ(Joined(Compare(master, target, exec)), "");
+  Converge(false);
+}
+
+TEST_P(Convergence, TheScriptTextRunByTheScriptRunnerMakesOldEqualToNew) {
+  Converge(true);
 }
 
 const Pair kPairs[] = {

@@ -51,6 +51,27 @@ TEST_F(ServerTest, EventsArriveOverTheNetwork) {
   }
 }
 
+// The character sets beyond the built-in ones come from the server's intl module.
+TEST_F(ServerTest, AttachesInTheProgramsCharacterSets) {
+  for (const char* charset : {"WIN1251", "UTF8"}) {
+    SCOPED_TRACE(charset);
+    fb::ConnectionParams params = Params(server_.password);
+    params.SetCharset(charset);
+    fb::Attachment att = fb::Attachment::Attach(server_.Address(), params);
+    fb::Transaction tx(att);
+    fb::Statement st(tx,
+                     "select trim(c.rdb$character_set_name), cast(? as varchar(20) character set win1251) "
+                     "from mon$attachments a join rdb$character_sets c "
+                     "on c.rdb$character_set_id = a.mon$character_set_id "
+                     "where a.mon$attachment_id = current_connection");
+    st.SetParam(0, fb::Value("Товар №1 ґ"));
+    st.Execute();
+    ASSERT_TRUE(st.Fetch());
+    EXPECT_EQ(st.Get(0).AsString(), charset);
+    EXPECT_EQ(st.Get(1).AsString(), "Товар №1 ґ");
+  }
+}
+
 TEST_F(ServerTest, WrongPasswordIsRefused) {
   try {
     fb::Attachment::Attach(server_.Address(), Params(server_.password + "x"));

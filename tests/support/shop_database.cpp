@@ -3,6 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -51,28 +54,48 @@ fs::path TemplatePath() {
 
 }  // namespace
 
-void CreateShopDatabase(const fs::path& target, bool with_demo) {
-  fb::PrepareEmbeddedEngine();
+namespace {
+
+// Runs scripts/shopdb with the arguments; `extra_env` entries ("NAME=value") go to its environment only.
+void RunShopdb(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_env) {
   const std::string script = (fs::path(TORNEL_SOURCE_DIR) / "scripts" / "shopdb").string();
   std::vector<std::string> args{script};
-  if (!with_demo) {
-    args.emplace_back("--no-demo");
-  }
-  args.push_back(target.string());
+  args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& arg : args) {
     argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
+  std::vector<std::string> env_lines(extra_env);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    env_lines.emplace_back(*entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& line : env_lines) {
+    envp.push_back(line.data());
+  }
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, script.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawn(&pid, script.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
     throw std::runtime_error("cannot run " + script);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("scripts/shopdb failed for " + target.string());
+    throw std::runtime_error("scripts/shopdb failed for " + args.back());
   }
+}
+
+}  // namespace
+
+void CreateShopDatabase(const fs::path& target, bool with_demo) {
+  fb::PrepareEmbeddedEngine();
+  std::vector<std::string> args;
+  if (!with_demo) {
+    args.emplace_back("--no-demo");
+  }
+  args.push_back(target.string());
+  RunShopdb(args, {});
 }
 
 ShopDatabase::ShopDatabase() : path_((dir_.path() / "shop.fdb").string()) {
@@ -82,6 +105,34 @@ ShopDatabase::ShopDatabase() : path_((dir_.path() / "shop.fdb").string()) {
 fb::Attachment ShopDatabase::Attach(std::string_view charset) const {
   fb::PrepareEmbeddedEngine();
   return fb::Attachment::Attach(path_, TempDatabase::Params(charset));
+}
+
+ServerShopDatabase::ServerShopDatabase(const ServerInfo& server) : server_(server) {
+  static std::atomic<int> counter{0};
+  const fs::path folder = fs::path(server.database).parent_path();
+  path_ = (folder / ("shop-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".fdb")).string();
+  // ISC_USER and ISC_PASSWORD are the client's own; a leftover of an earlier run is replaced.
+  std::error_code ignored;
+  fs::remove(path_, ignored);
+  RunShopdb({server.Address(path_)}, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + server.sysdba_password});
+}
+
+ServerShopDatabase::~ServerShopDatabase() {
+  try {
+    Attach("UTF8").Drop();
+  } catch (const std::exception&) {
+    // Removed with the server's folder at the latest.
+  }
+}
+
+std::string ServerShopDatabase::address() const {
+  return server_.Address(path_);
+}
+
+fb::Attachment ServerShopDatabase::Attach(std::string_view charset) const {
+  fb::ConnectionParams params;
+  params.SetUserName("SYSDBA").SetPassword(server_.sysdba_password).SetCharset(std::string(charset));
+  return fb::Attachment::Attach(address(), params);
 }
 
 }  // namespace testsupport

@@ -28,4 +28,23 @@ class ShopDatabase {
   std::string path_;
 };
 
+// A shop database (schema and demo rows) that scripts/shopdb builds on the loopback server, in the
+// server's data folder; dropped when it goes.
+class ServerShopDatabase {
+ public:
+  explicit ServerShopDatabase(const ServerInfo& server);
+  ~ServerShopDatabase();
+  ServerShopDatabase(const ServerShopDatabase&) = delete;
+  ServerShopDatabase& operator=(const ServerShopDatabase&) = delete;
+
+  // "127.0.0.1/port:path", the name the programs take as dbname.
+  std::string address() const;
+  // As SYSDBA over the network.
+  fb::Attachment Attach(std::string_view charset = "WIN1251") const;
+
+ private:
+  ServerInfo server_;
+  std::string path_;
+};
+
 }  // namespace testsupport

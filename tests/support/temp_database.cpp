@@ -78,7 +78,11 @@ void TempDatabase::Execute(std::initializer_list<std::string_view> statements) {
 }
 
 std::string ServerInfo::Address() const {
-  return host + "/" + std::to_string(port) + ":" + database;
+  return Address(database);
+}
+
+std::string ServerInfo::Address(const std::string& path) const {
+  return host + "/" + std::to_string(port) + ":" + path;
 }
 
 std::optional<ServerInfo> LoopbackServer() {
@@ -103,6 +107,7 @@ std::optional<ServerInfo> LoopbackServer() {
   info.port = std::atoi(values["FBSERVER_PORT"].c_str());
   info.user = values["FBSERVER_USER"];
   info.password = values["FBSERVER_PASSWORD"];
+  info.sysdba_password = values["FBSERVER_SYSDBA_PASSWORD"];
   info.database = values["FBSERVER_DATABASE"];
   if (info.host.empty() || info.port == 0) {
     return std::nullopt;

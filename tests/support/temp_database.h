@@ -54,9 +54,11 @@ struct ServerInfo {
   int port = 0;
   std::string user;
   std::string password;
+  std::string sysdba_password;
   std::string database;
-  // "127.0.0.1/port:path"
+  // "127.0.0.1/port:path" of `database`, or of another database of the server.
   std::string Address() const;
+  std::string Address(const std::string& path) const;
 };
 std::optional<ServerInfo> LoopbackServer();
 

@@ -10,9 +10,11 @@
 namespace qvs {
 
 // One run of the code formatter over a token list cut in formatting mode. The rules are split by
-// what they lay out: format_engine.cpp holds the output buffer, the indent state, the shared
-// spacing and break rules and the top-level loop; format_routines.cpp routines, blocks and PSQL
-// control statements; format_dml.cpp the DML statements and their clauses.
+// what they lay out: format_engine.cpp holds the pipeline, the indent state, the shared spacing and
+// break rules and the top-level loop; format_output.cpp the output buffer; format_routines.cpp
+// routines and their headers; format_psql.cpp blocks and PSQL control statements;
+// format_select.cpp SELECT and WITH; format_dml.cpp INSERT, UPDATE, DELETE and MERGE;
+// format_conditions.cpp conditions and CASE; format_lists.cpp comma lists and their wrapping.
 //
 // Every formatter starts at the current token, writes while advancing, and returns on the first
 // token it leaves to its caller.
@@ -23,6 +25,8 @@ class FormatEngine {
   std::string Run();
 
  private:
+  void MarkCommentsAfterMarkers();
+
   // ---- tokens
   int Count() const { return static_cast<int>(tokens_.size()); }
   bool Inside(int i) const { return i >= 0 && i < Count(); }

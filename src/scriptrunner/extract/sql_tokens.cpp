@@ -235,6 +235,25 @@ SqlTokens TokenizeSql(std::string_view text, const TokenizeMode& mode) {
   return Cutter(text, mode).Run();
 }
 
+// A quoted token that its text left open reads on to the end of its line (or of the text).
+bool IsOpenQuoted(const SqlToken& token) {
+  if (token.kind != TokenKind::kQuotedIdent && token.kind != TokenKind::kString &&
+      token.kind != TokenKind::kHexString) {
+    return false;
+  }
+  const char quote = token.kind == TokenKind::kQuotedIdent ? '"' : '\'';
+  const std::size_t start = token.text.find(quote);
+  if (start == std::string::npos || token.text.size() < start + 2 || token.text.back() != quote) {
+    return true;
+  }
+  // Inside, quotes come in pairs; an odd run at the end means the last quote is escaped.
+  std::size_t run = 0;
+  for (std::size_t i = token.text.size() - 1; i > start && token.text[i] == quote; --i) {
+    ++run;
+  }
+  return run % 2 == 0;
+}
+
 bool IsComment(TokenKind kind) {
   return kind == TokenKind::kBlockComment || kind == TokenKind::kLineComment;
 }

@@ -62,5 +62,8 @@ SqlTokens TokenizeSql(std::string_view text, const TokenizeMode& mode = {});
 // Comments, blanks and blank-line markers: what the layout rules pass over.
 bool IsInsignificant(TokenKind kind);
 bool IsComment(TokenKind kind);
+// A quoted name or string whose closing quote is missing: it reads on to the end of its line (a
+// name) or of the text (a string).
+bool IsOpenQuoted(const SqlToken& token);
 
 }  // namespace qvs

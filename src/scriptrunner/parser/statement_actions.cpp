@@ -123,7 +123,15 @@ void StatementActions::CloseCompound(std::int64_t kind) {
   TQVSProcStatement** parts[3] = {&statement.first_part, &statement.second_part, &statement.third_part};
   for (int i = 0; i < 3; ++i) {
     const int index = compound.parts[i];
-    TQVSProcStatement* first = index >= 0 ? context.statements.GetItem(index) : nullptr;
+    // An empty part (THEN BEGIN END ELSE ...) must not take the next part's first statement.
+    int next = StatementCount();
+    for (int j = i + 1; j < 3; ++j) {
+      if (compound.parts[j] >= 0) {
+        next = compound.parts[j];
+        break;
+      }
+    }
+    TQVSProcStatement* first = index >= 0 && index < next ? context.statements.GetItem(index) : nullptr;
     *parts[i] = first != nullptr && first->kind != kStmtProvisional ? first : nullptr;
   }
   statement.kind = static_cast<int>(kind);

@@ -88,6 +88,26 @@ TEST(FormatInvariants, HoldForEveryStatementAndWholeScript) {
   EXPECT_GT(statements, 100);
 }
 
+// Inputs on which earlier versions broke a promise: an open comment, a marker where a rule looks
+// one token ahead, a comment right after a comma or a dot.
+TEST(FormatInvariants, HoldOnOddInputs) {
+  const char* const texts[] = {
+      "/*",
+      "--\nAS\nDECLARE",
+      "ALTER PROCEDURE(^\n\n(",
+      "ALTER PROCEDURE(\n\n)",
+      "with./*",
+      "select a,\n  -- c\n  b, /* d */ c from t",
+      "select a,\n  /* d */\n  b from t",
+      "insert into t (a) values (5,\n\n'a very long string that passes the right margin')",
+      "select - -1, a--b\n, 'x''y' \"q\"\"r\" from t",
+      "CREATE PROCEDURE RETURNS\"\n\n/*",
+  };
+  for (const char* text : texts) {
+    ExpectInvariants(text, text);
+  }
+}
+
 bool IsRoutine(const std::string& statement, bool& is_trigger, bool& is_function) {
   const std::string up = UpperAscii(statement);
   const SqlTokens tokens = TokenizeSql(up);

@@ -113,6 +113,12 @@ TEST(StatementGrammar, PartMarkersPointAtTheFirstStatementOfEachPart) {
   EXPECT_EQ(list.IndexOf(try_finally.third_part), 9);
   // the list walks like the nesting it flattens
   EXPECT_EQ(list.GetNextStatement(list.GetItem(2)), list.GetItem(4));
+
+  // an empty THEN part has no first statement; the ELSE part keeps its own
+  const auto empty_then = Block("IF (a > 1) THEN BEGIN END ELSE d = 3;");
+  const TQVSProcStatement& if_empty = *empty_then->statements.GetItem(0);
+  EXPECT_EQ(if_empty.first_part, nullptr);
+  EXPECT_EQ(empty_then->statements.IndexOf(if_empty.second_part), 1);
 }
 
 TEST(StatementGrammar, NamesTargetsFlagsAndOptions) {
