@@ -1355,8 +1355,8 @@ predicate
   | value K_NOT K_IN '(' { $$.number = static_cast<std::int64_t>(st.expr.BeginInList(true)); } in_list ')'
     { $$ = $1; st.expr.EndInList($5.number); }
   | value K_IN position_operand { $$ = $1; st.expr.ClearLocal(); }
-  | K_EXISTS '(' subquery_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
-  | K_SINGULAR '(' subquery_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
+  | K_EXISTS '(' exists_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
+  | K_SINGULAR '(' exists_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
   | trigger_word { $$ = $1; st.expr.TriggerWord($1); }
   ;
 
@@ -1425,7 +1425,12 @@ in_item
   ;
 
 subquery_begin
-  : %empty { st.expr.BeginSubquery(); }
+  : %empty { st.expr.BeginSubquery(false); }
+  ;
+
+/* The columns of EXISTS and SINGULAR are never read: an asterisk there is fine. */
+exists_begin
+  : %empty { st.expr.BeginSubquery(true); }
   ;
 
 value

@@ -463,13 +463,17 @@ void ExpressionActions::EndInList(std::int64_t placeholder) {
   }
 }
 
-void ExpressionActions::BeginSubquery() {
+void ExpressionActions::BeginSubquery(bool exists) {
+  exists_.push_back(exists || InExists());
   st_.Current().PushScannerFlag(st_.sql_mode);
   st_.sql_mode = true;
   ClearLocal();
 }
 
 void ExpressionActions::EndSubquery() {
+  if (!exists_.empty()) {
+    exists_.pop_back();
+  }
   st_.sql_mode = st_.Current().PopScannerFlag();
 }
 
@@ -536,8 +540,13 @@ void ExpressionActions::Placing(const BlockSemantic& word) {
 
 void ExpressionActions::BeginCryptCall(const BlockSemantic& name) {
   static constexpr std::pair<std::string_view, int> kWords[] = {
-      {"MODE", K_MODE},     {"KEY", K_KEY},           {"IV", K_IV},           {"CTR_BIG_ENDIAN", K_CTR_BIG_ENDIAN},
-      {"CTR_LITTLE_ENDIAN", K_CTR_LITTLE_ENDIAN},     {"CTR_LENGTH", K_CTR_LENGTH}, {"COUNTER", K_COUNTER},
+      {"MODE", K_MODE},
+      {"KEY", K_KEY},
+      {"IV", K_IV},
+      {"CTR_BIG_ENDIAN", K_CTR_BIG_ENDIAN},
+      {"CTR_LITTLE_ENDIAN", K_CTR_LITTLE_ENDIAN},
+      {"CTR_LENGTH", K_CTR_LENGTH},
+      {"COUNTER", K_COUNTER},
   };
   TParseContext& context = st_.Current();
   const std::string upper = st_.Upper(name);

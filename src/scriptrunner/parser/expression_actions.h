@@ -55,8 +55,10 @@ class ExpressionActions {
   void EndInItem();
   void EndInList(std::int64_t placeholder);
 
-  void BeginSubquery();
+  // `exists`: the subquery of EXISTS or SINGULAR.
+  void BeginSubquery(bool exists);
   void EndSubquery();
+  bool InExists() const { return !exists_.empty() && exists_.back(); }
 
   // Forms the server computes: local evaluation is cleared and, with codes given, the form is
   // accepted only for those server versions.
@@ -89,6 +91,7 @@ class ExpressionActions {
   ParserState& st_;
   std::vector<std::size_t> in_lists_;  // placeholders of the open IN lists, innermost last
   std::vector<TVar*> saved_variables_;
+  std::vector<bool> exists_;  // per open subquery: whether it is one of EXISTS or SINGULAR
 };
 
 // The text of the "expected but found" finding: "\"WORD\" expected but \"found\" found."

@@ -153,7 +153,9 @@ void SqlActions::BeginProcedureArgs() {}
 void SqlActions::EndProcedureArgs() {}
 
 void SqlActions::DerivedTable(const BlockSemantic& paren) {
-  if (!st_.ServerIn({0, 9, 12, 13, 15, 16})) {
+  // The look-ahead is the derived table's first word.
+  const bool with = UpperAscii(st_.Lexer().TokenText()) == "WITH";
+  if (!st_.ServerIn({0, 9, 12, 13, 15, 16}) || (with && !st_.ServerIn({0, 12, 13, 15, 16}))) {
     st_.Error(kErrDerivedTable, paren);
   }
 }
@@ -230,8 +232,7 @@ void SqlActions::Returning(const BlockSemantic& word) {
 }
 
 void SqlActions::Asterisk(const BlockSemantic& star) {
-  // Inside EXISTS, SINGULAR and other subqueries the columns are the server's business.
-  if (!st_.Current().block_mode && st_.Current().flag_stack.empty()) {
+  if (!st_.Current().block_mode && !st_.expr.InExists()) {
     st_.Warning(kErrAsterisk, star);
   }
 }
