@@ -1,5 +1,7 @@
 #include "common/goods_groups.h"
 
+#include "common/own_transaction.h"
+
 #include <optional>
 #include <type_traits>
 
@@ -28,21 +30,6 @@ const char* const kGroupTagsSql =
 const char* const kNoTagValue = "Не вказано";
 
 namespace {
-
-// Runs `work` in a write transaction of its own: committed after it, rolled back when it fails.
-template <typename Work>
-auto InOwnTransaction(fb::Attachment& attachment, Work work) {
-  fb::Transaction transaction(attachment, fb::TransactionParams::WriteReadCommitted());
-  transaction.Start();
-  if constexpr (std::is_void_v<decltype(work(transaction))>) {
-    work(transaction);
-    transaction.Commit();
-  } else {
-    auto result = work(transaction);
-    transaction.Commit();
-    return result;
-  }
-}
 
 void SetGroupParams(fb::Statement& statement, const TGroupData& group) {
   statement.SetParam("pname", group.name);

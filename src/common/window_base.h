@@ -79,6 +79,8 @@ class TfrmParentBase : public QDialog {
   TdlgMngColumns& ColumnChooser();
 
  protected:
+  // The dataset's record filter becomes this window's quick filter (group path and field text).
+  void InstallRecordFilter(data::SqlDataSet& dataset);
   // Wires datasets, stored procedures, grids and edit boxes; descendants that add to it call it first.
   virtual void FormCreate();
   // The main window, or null (a window used without a program around it).
@@ -92,7 +94,6 @@ class TfrmParentBase : public QDialog {
   void BindDataSet(data::SqlDataSet& dataset) const;
   void ApplyAmountFormat(data::SqlDataSet& dataset) const;
   void LoadGrid(gui::DataGrid& grid, const TSettingsNode& form_settings);
-  void InstallRecordFilter(data::SqlDataSet& dataset);
   void BindHotKeys();
   void AskCode();
   void AskMakeDefaultConfig();

@@ -160,8 +160,14 @@ void SqlDataSet::SetGenerator(std::string field, std::string generator, Generato
 }
 
 void SqlDataSet::DoOpen() {
-  if (select_sql_.empty()) {
-    throw Error(name() + ": no select statement");
+  if (prefetched_) {
+    FetchedRows fetched = std::move(*prefetched_);
+    prefetched_.reset();
+    DefineFields(fetched.columns);
+    for (std::vector<fb::Value>& values : fetched.rows) {
+      AddRow(std::move(values));
+    }
+    return;
   }
   if (master_ != nullptr && master_->Active()) {
     master_values_ = MasterValues();
@@ -169,7 +175,18 @@ void SqlDataSet::DoOpen() {
       params_[param] = value;
     }
   }
-  fb::Statement st(ReadTransaction(), ExpandedSql());
+  FetchedRows fetched = Fetch(ReadTransaction());
+  DefineFields(fetched.columns);
+  for (std::vector<fb::Value>& values : fetched.rows) {
+    AddRow(std::move(values));
+  }
+}
+
+FetchedRows SqlDataSet::Fetch(fb::Transaction& transaction) const {
+  if (select_sql_.empty()) {
+    throw Error(name() + ": no select statement");
+  }
+  fb::Statement st(transaction, ExpandedSql());
   const auto& names = st.ParamNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i].empty()) {
@@ -178,9 +195,37 @@ void SqlDataSet::DoOpen() {
     st.SetParam(i, Param(names[i]));
   }
   st.Execute();
+  FetchedRows fetched;
+  fetched.columns = st.Columns();
+  const std::size_t count = st.ColumnCount();
+  while (st.Fetch()) {
+    std::vector<fb::Value> values;
+    values.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      values.push_back(st.Get(i));
+    }
+    fetched.rows.push_back(std::move(values));
+  }
+  return fetched;
+}
+
+void SqlDataSet::OpenWith(FetchedRows fetched) {
+  if (Active()) {
+    Close();
+  }
+  prefetched_ = std::move(fetched);
+  try {
+    Open();
+  } catch (...) {
+    prefetched_.reset();
+    throw;
+  }
+}
+
+void SqlDataSet::DefineFields(const std::vector<fb::ColumnInfo>& columns) {
   BeginFields();
   duplicate_names_ = false;
-  for (const fb::ColumnInfo& c : st.Columns()) {
+  for (const fb::ColumnInfo& c : columns) {
     std::string field_name = c.alias.empty() ? c.name : c.alias;
     for (int n = 1; FindField(field_name) != nullptr; ++n) {
       duplicate_names_ = true;
@@ -190,15 +235,6 @@ void SqlDataSet::DoOpen() {
     f.set_origin(c.relation, c.relation.empty() ? std::string() : c.name);
   }
   EndFields();
-  const std::size_t count = st.ColumnCount();
-  while (st.Fetch()) {
-    std::vector<fb::Value> values;
-    values.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      values.push_back(st.Get(i));
-    }
-    AddRow(std::move(values));
-  }
 }
 
 void SqlDataSet::AssignGenerators(GeneratorApply when, bool only_empty) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,10 @@
 #include "data/macro.h"
 #include "data/scheduler.h"
 
+#include "fb/statement.h"
+
 namespace fb {
 class Transaction;
-class Statement;
 }  // namespace fb
 
 namespace data {
@@ -22,6 +24,12 @@ namespace data {
 enum class GeneratorApply {
   kOnNewRecord,  // the value is taken when the record is created
   kOnPost,       // just before a new record is posted, when the field is still empty
+};
+
+// The result of a select read apart from its dataset (on a worker thread): columns and rows.
+struct FetchedRows {
+  std::vector<fb::ColumnInfo> columns;
+  std::vector<std::vector<fb::Value>> rows;
 };
 
 struct MasterOptions {
@@ -87,6 +95,12 @@ class SqlDataSet : public DataSet {
   // Switches the waiting for the end of a master scroll; switching it off applies a pending reopen.
   void SetWaitEndMasterScroll(bool wait);
 
+  // Reads the rows as Open would, through `transaction`, without touching the dataset: a worker
+  // thread may run it while the main thread leaves the select and its parameters alone.
+  FetchedRows Fetch(fb::Transaction& transaction) const;
+  // Opens with rows read by Fetch instead of reading them again.
+  void OpenWith(FetchedRows fetched);
+
   // Reads the current record again; it disappears when the database no longer returns it.
   void Refresh();
   // Reopens and returns to the record with the same key.
@@ -113,6 +127,7 @@ class SqlDataSet : public DataSet {
   };
 
   fb::Transaction& ReadTransaction() const;
+  void DefineFields(const std::vector<fb::ColumnInfo>& columns);
   fb::Transaction& WriteTransaction() const;
   void AssignGenerators(GeneratorApply when, bool only_empty);
   void RunInSavepoint(const std::function<void(fb::Transaction&)>& action);
@@ -156,6 +171,7 @@ class SqlDataSet : public DataSet {
   Scheduler* scheduler_ = nullptr;
   Scheduler::TaskId pending_ = 0;
   std::vector<std::pair<std::string, fb::Value>> master_values_;  // those of the last open
+  std::optional<FetchedRows> prefetched_;                         // for the next DoOpen
 };
 
 }  // namespace data

@@ -14,8 +14,15 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgMngColumns = std::make_unique<common::TdlgMngColumns>(&main);
   dialogs->dlgCorPeriod = std::make_unique<common::TdlgCorPeriod>(&main);
   dialogs->dlgAddGroup = std::make_unique<common::TdlgAddGroup>(&main);
+  dialogs->dlgTovarHistory = std::make_unique<common::TdlgTovarHistory>(&main);
+  dialogs->dlgAddCAgent = std::make_unique<common::TdlgAddCAgent>(&main);
+  dialogs->dlgSelCAgent = std::make_unique<common::TdlgSelCAgent>(&main);
+  // The goods list starts loading here, on its own thread, while the program goes on starting.
+  dialogs->dlgSelTovar = std::make_unique<common::TdlgSelTovar>(&main);
   dialogs->dlgExportReports = std::make_unique<TdlgExportReports>(&main);
   dialogs->dlgComposite = std::make_unique<TdlgComposite>(&main);
+  dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
+  dialogs->dlgRestSerial = std::make_unique<common::TdlgRestSerial>(&main);
   dialogs->dlgAbout = std::make_unique<TdlgAbout>(&main);
   dialogs->dlgTagValues = std::make_unique<common::TdlgTagValues>(&main);
   dialogs->dlgAddTag = std::make_unique<common::TdlgAddTag>(&main);
@@ -35,6 +42,17 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
       return std::nullopt;
     }
     return TLoginResult{dialog->UserID(), dialog->UserRights()};
+  });
+  // Until the goods and counterparty books are built, their menu items open the pickers.
+  main.RegisterWindow("TfrmRTovar", [&main, picker = dialogs->dlgSelTovar.get()]() -> QWidget* {
+    picker->SetAllowEdits(true);
+    main.RunModal(*picker);
+    return nullptr;
+  });
+  main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
+    picker->SetCType(QString());
+    main.RunModal(*picker);
+    return nullptr;
   });
   return dialogs;
 }

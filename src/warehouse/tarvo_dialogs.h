@@ -2,10 +2,16 @@
 
 #include <memory>
 
+#include "common/counterparty_card.h"
+#include "common/counterparty_picker.h"
+#include "common/document_history_dialog.h"
+#include "common/goods_history_dialog.h"
+#include "common/goods_picker.h"
 #include "common/group_dialogs.h"
 #include "common/login_dialog.h"
 #include "common/mail/mail_dialog.h"
 #include "common/mng_columns_dialog.h"
+#include "common/serial_rests_dialog.h"
 #include "warehouse/about_dialogs.h"
 #include "warehouse/composite_dialog.h"
 #include "warehouse/export_reports_dialog.h"
@@ -21,8 +27,14 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgMngColumns> dlgMngColumns;
   std::unique_ptr<common::TdlgCorPeriod> dlgCorPeriod;
   std::unique_ptr<common::TdlgAddGroup> dlgAddGroup;
+  std::unique_ptr<common::TdlgTovarHistory> dlgTovarHistory;
+  std::unique_ptr<common::TdlgAddCAgent> dlgAddCAgent;
+  std::unique_ptr<common::TdlgSelCAgent> dlgSelCAgent;
+  std::unique_ptr<common::TdlgSelTovar> dlgSelTovar;
   std::unique_ptr<TdlgExportReports> dlgExportReports;
   std::unique_ptr<TdlgComposite> dlgComposite;
+  std::unique_ptr<common::TdlgDocHistory> dlgDocHistory;
+  std::unique_ptr<common::TdlgRestSerial> dlgRestSerial;
   std::unique_ptr<TdlgAbout> dlgAbout;
   std::unique_ptr<common::TdlgTagValues> dlgTagValues;
   std::unique_ptr<common::TdlgAddTag> dlgAddTag;

@@ -75,6 +75,8 @@ class TfrmTarvoMain : public common::TfrmParentMain {
 
   // The window classes that exist; the menu, toolbar and dispatch open only these.
   void RegisterWindow(const std::string& class_name, WindowFactory factory);
+  // Shows a modal dialog; true on OK. Tests answer through a modal runner.
+  bool RunModal(QDialog& dialog);
   // Opens a new window of the class; null (and a line in the log) when the class is not available.
   QWidget* CreateWindow(const std::string& class_name);
 
@@ -123,7 +125,6 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   void FillWindowList();
   void SaveDocumentFile();
   void OpenDocumentFile();
-  bool RunModal(QDialog& dialog);
 
   std::map<std::string, WindowFactory, std::less<>> windows_;
   LoginDialog login_dialog_;

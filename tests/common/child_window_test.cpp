@@ -118,7 +118,9 @@ TEST_F(ChildWindowTest, InitChildReadsPeriodCounterpartyTreeAndDocumentName) {
   EXPECT_EQ(child->IntCagent(), 1);
   EXPECT_EQ(child->elcIntCagent()->currentText(), QStringLiteral("Затишок"));
   EXPECT_EQ(child->cagent_changes, 0);
-  EXPECT_EQ(child->mteGroupTree().RecordCount(), 6);  // the deleted group is not shown
+  // The deleted group is not shown.
+  EXPECT_EQ(std::to_string(child->mteGroupTree().RecordCount()),
+            Row("select count(*) from r_groups where deleted = 0 and id <> :id", -1).at(0));
   EXPECT_EQ(child->MainPanel()->DockedSize(child->pnlOptions()), 0);
   EXPECT_TRUE(child->FullyLoaded());
 

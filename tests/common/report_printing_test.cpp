@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "base/base64.h"
 #include "common/mail/mail_dialog.h"
@@ -201,6 +202,16 @@ TEST_F(ReportPrintingTest, PrintGoesToThePrinterOrTheForcedFiles) {
   });
   Printing().PrintDocument(1, report_id_);
   EXPECT_EQ(QImage(QString::fromStdString((Printing().WorkFolder() / "tmpprint.bmp").string())).depth(), 1);
+}
+
+TEST_F(ReportPrintingTest, CtrlPPrintsThroughTheChoiceForTheActiveWindowsType) {
+  std::vector<int> asked_for;
+  Printing().SetReportChooser([&](int doc_type) -> std::optional<TReportPrinting::TChoice> {
+    asked_for.push_back(doc_type);
+    return std::nullopt;
+  });
+  QTest::keyClick(note_, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(asked_for, std::vector<int>{note_->DocumentType});
 }
 
 TEST_F(ReportPrintingTest, ExportWritesTheChosenFormatOrNothingWhenCancelled) {

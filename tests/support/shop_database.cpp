@@ -88,11 +88,15 @@ void RunShopdb(const std::vector<std::string>& arguments, const std::vector<std:
 
 }  // namespace
 
-void CreateShopDatabase(const fs::path& target, bool with_demo) {
+void CreateShopDatabase(const fs::path& target, bool with_demo, int generated_goods) {
   fb::PrepareEmbeddedEngine();
   std::vector<std::string> args;
   if (!with_demo) {
     args.emplace_back("--no-demo");
+  }
+  if (generated_goods > 0) {
+    args.emplace_back("--goods");
+    args.push_back(std::to_string(generated_goods));
   }
   args.push_back(target.string());
   RunShopdb(args, {});

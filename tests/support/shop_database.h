@@ -9,8 +9,9 @@
 
 namespace testsupport {
 
-// Creates a shop database (db/schema, then db/demo) at `target` with scripts/shopdb.
-void CreateShopDatabase(const std::filesystem::path& target, bool with_demo = true);
+// Creates a shop database (db/schema, then db/demo) at `target` with scripts/shopdb, with that many
+// generated goods added.
+void CreateShopDatabase(const std::filesystem::path& target, bool with_demo = true, int generated_goods = 0);
 
 // A fresh copy of the demo shop database in its own temporary folder. The copy comes from a template
 // built once (by the "shopdb" CTest fixture, or by the first use in the process when the fixture's
