@@ -209,6 +209,7 @@ class TpFIBScript {
  private:
   void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter);
   void FinishRun();
+  void CommitAtEnd();
   void ProcessDirective(TScriptStatement& statement);
 
   // Execution by kind; the reader hands every statement to ExecuteStatement.
