@@ -156,9 +156,6 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
   };
   namespace fs = std::filesystem;
   const std::string path = ResolveScriptPath(file_name, script_folder_);
-  if (fs::path(file_name).has_parent_path()) {
-    script_folder_ = fs::path(path).parent_path().string();  // later relative names start here
-  }
   std::error_code exists_error;
   if (!fs::is_regular_file(path, exists_error)) {
     fail("File \"" + path + "\" doesn't exist.");

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 
 #include "session_fixture.h"
@@ -67,6 +68,18 @@ TEST_F(SessionTest, InsertExImportsDelimitedFiles) {
     }
     EXPECT_EQ(Query("i.fdb", test_case.query), test_case.rows);
   }
+}
+
+// A relative name resolves against the script's folder every time; a folder part never piles up.
+TEST_F(SessionTest, InsertExFindsTheSameSubFolderFileTwice) {
+  std::filesystem::create_directories(Path("sub"));
+  std::ofstream(Path("sub/data.csv"), std::ios::binary) << "1\n";
+  std::ofstream(Path("run.sql")) << Create("twice.fdb") << "CREATE TABLE N (B INTEGER);\n"
+                                 << "INSERTEX INTO N FROM CSV 'sub/data.csv';\n"
+                                 << "INSERTEX INTO N FROM CSV 'sub/data.csv';\n";
+  engine_.ExecuteScriptFile(Path("run.sql"));
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(Query("twice.fdb", "SELECT B FROM N"), (Rows{"1", "1"}));
 }
 
 TEST_F(SessionTest, InsertExTellsWhatAnEmptyLineLeftUnread) {
