@@ -15,6 +15,13 @@ TEST_F(SessionTest, InsertExImportsDelimitedFiles) {
   engine_.Events().OnProgress = [&notices](TpFIBScript&, const std::string& message) {
     notices.push_back(message);
   };
+  // The notice follows the statement's own ending, so it never splits its log line.
+  engine_.Events().OnAfterExecuteStatement = [&notices](TpFIBScript&, const TScriptStatement& statement,
+                                                        const std::string&, bool) {
+    if (statement.Kind == StatementKind::kInsertEx) {
+      notices.push_back("after INSERTEX");
+    }
+  };
   const struct {
     std::string data;
     std::string statement;  // the file is data.csv
@@ -88,14 +95,22 @@ TEST_F(SessionTest, InsertExTellsWhatAnEmptyLineLeftUnread) {
   engine_.Events().OnProgress = [&notices](TpFIBScript&, const std::string& message) {
     notices.push_back(message);
   };
+  // The notice follows the statement's own ending, so it never splits its log line.
+  engine_.Events().OnAfterExecuteStatement = [&notices](TpFIBScript&, const TScriptStatement& statement,
+                                                        const std::string&, bool) {
+    if (statement.Kind == StatementKind::kInsertEx) {
+      notices.push_back("after INSERTEX");
+    }
+  };
   std::ofstream(Path("run.sql")) << Create("n.fdb") << "CREATE TABLE N (B INTEGER);\n"
                                  << "INSERTEX INTO N FROM CSV 'data.csv';\n";
   engine_.ExecuteScriptFile(Path("run.sql"));
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_EQ(Query("n.fdb", "SELECT B FROM N"), (Rows{"1", "2"}));
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0],
-            "INSERTEX stopped at the empty line 3 of the data; 2 more line(s) were not imported.");
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{
+                "after INSERTEX",
+                "INSERTEX stopped at the empty line 3 of the data; 2 more line(s) were not imported."}));
 }
 
 }  // namespace
