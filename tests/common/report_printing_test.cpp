@@ -287,8 +287,11 @@ TEST_F(ReportPrintingTest, MailSendsTheSpreadsheetAndRemembersTheReceiver) {
   query.Execute();
   ASSERT_TRUE(query.Fetch());
   EXPECT_EQ(query.Get(0).AsString(), "buh@molsvit.example, ");
-  for (int i = 0; i < 20; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // The mail thread reports after the server has the letter; under load that takes a while.
+  waited.restart();
+  while (LogText().find("Mail sent successfuly.") == std::string::npos && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
   EXPECT_NE(LogText().find("Mail sent successfuly."), std::string::npos);
   EXPECT_EQ(LogText().find("секрет"), std::string::npos);
 }

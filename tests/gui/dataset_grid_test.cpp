@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 
 #include "data/mem_tree.h"
@@ -145,6 +147,13 @@ TEST_F(DataSetGridTest, FilterRowTypedAfterASortFiltersTheColumnUnderTheText) {
 
 TEST_F(DataSetGridTest, NavigatorMovesThroughTheRowsAsShown) {
   NavigatorBar navigator;
+  QSet<QString> icons;
+  for (const QAction* action : navigator.actions()) {
+    EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString();
+    icons.insert(action->icon().name());
+  }
+  EXPECT_EQ(icons.size(), navigator.actions().size());
+
   navigator.SetDataSet(&goods_);
   navigator.SetGrid(&grid_);
   grid_.SetSortKeys({{Col("NAME"), false}});  // Хліб, Сіль, Мило
