@@ -1,5 +1,6 @@
 #include "common/string_utils.h"
 
+#include "base/ascii_case.h"
 #include "base/utf8.h"
 
 namespace common {
@@ -106,11 +107,7 @@ std::string StripNonPrintable(std::string_view text) {
 }
 
 bool IsDigitsOnly(std::string_view text) {
-  for (const char c : text) {
-    if (c < '0' || c > '9')
-      return false;
-  }
-  return true;
+  return base::AllAsciiDigits(text);
 }
 
 std::string Dequote(std::string_view text) {
