@@ -182,13 +182,8 @@ void TQVSBlock::ExecuteBreak(TQVSProcStatement& statement) {
 
 void TQVSBlock::ExecuteExit(TQVSProcStatement& statement) {
   exiting_ = true;
-  TQVSProcStatement* section = FindFinallySection(statement.owner);
-  if (section == nullptr) {
-    current_ = nullptr;
-    return;
-  }
-  Run(*section).handler_running = true;
-  current_ = section->third_part;
+  const TQVSProcStatement* section = FindFinallySection(statement);
+  current_ = section != nullptr ? section->third_part : nullptr;
 }
 
 void TQVSBlock::ExecuteSuspend(TQVSProcStatement& statement) {
@@ -201,7 +196,6 @@ void TQVSBlock::ExecuteSuspend(TQVSProcStatement& statement) {
 
 void TQVSBlock::ExecuteTry(TQVSProcStatement& statement) {
   errors_.Clear();
-  Run(statement).handler_running = false;
   // An empty protected part goes straight on to what follows it.
   current_ = statement.first_part != nullptr ? statement.first_part : NextBlockStatement(statement);
 }

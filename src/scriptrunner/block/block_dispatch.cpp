@@ -87,15 +87,15 @@ void TQVSBlock::RunStatement(TQVSProcStatement& statement) {
                        "The block cannot execute this statement: " + statement.GetDescription());
 }
 
-// An error of `statement` goes to the innermost TRY section whose handler is not already running,
-// so that an error inside an EXCEPT or FINALLY part (RAISE included) goes outwards.
+// An error of `statement` goes to the innermost TRY section it is protected by: an error inside
+// an EXCEPT or FINALLY part (RAISE included) goes outwards.
 void TQVSBlock::RecoverFrom(TQVSProcStatement& statement, const std::exception& error) {
   error_pending_ = true;
   const TQVSProcStatement* failing = &statement;
   if (statement.kind == kStmtRaise && LastError() != nullptr && LastError()->statement != nullptr) {
     failing = LastError()->statement;
   }
-  TQVSProcStatement* section = FindEnclosingTry(statement.owner);
+  TQVSProcStatement* section = FindEnclosingTry(statement);
   HandleError(error, *failing, HandledByExcept(section));
   if (section == nullptr) {
     return;  // HandleError ended the block
@@ -106,7 +106,6 @@ void TQVSBlock::RecoverFrom(TQVSProcStatement& statement, const std::exception& 
 
 // Starts the EXCEPT or FINALLY part of `section` for a pending error; returns where to go on.
 TQVSProcStatement* TQVSBlock::EnterHandler(TQVSProcStatement& section) {
-  Run(section).handler_running = true;
   if (section.kind == kStmtTryExcept) {
     error_pending_ = false;
     return section.second_part != nullptr ? section.second_part
@@ -116,37 +115,42 @@ TQVSProcStatement* TQVSBlock::EnterHandler(TQVSProcStatement& section) {
     return section.third_part;
   }
   // An empty FINALLY part: the error goes on to the next handler out.
-  TQVSProcStatement* outer = FindEnclosingTry(section.owner);
+  TQVSProcStatement* outer = FindEnclosingTry(section);
   return outer != nullptr ? EnterHandler(*outer) : nullptr;
 }
 
 // True when an EXCEPT part will take the error, after any FINALLY parts on the way out.
 bool TQVSBlock::HandledByExcept(TQVSProcStatement* section) const {
   while (section != nullptr && section->kind != kStmtTryExcept) {
-    section = FindEnclosingTry(section->owner);
+    section = FindEnclosingTry(*section);
   }
   return section != nullptr;
 }
 
-TQVSProcStatement* TQVSBlock::FindEnclosingTry(TQVSProcStatement* from) const {
-  for (TQVSProcStatement* s = from; s != nullptr; s = s->owner) {
-    if (IsTrySection(s->kind)) {
-      const auto run = runs_.find(s);
-      if (run == runs_.end() || !run->second.handler_running) {
-        return s;
-      }
+// True when `child` of `section` lies in its EXCEPT or FINALLY part: an error or EXIT there
+// belongs to the sections further out.
+bool TQVSBlock::InHandlerPart(const TQVSProcStatement& section, const TQVSProcStatement& child) const {
+  const TQVSProcStatement* handler =
+      section.kind == kStmtTryExcept ? section.second_part : section.third_part;
+  const auto& statements = context_->statements;
+  return handler != nullptr && statements.IndexOf(&child) >= statements.IndexOf(handler);
+}
+
+TQVSProcStatement* TQVSBlock::FindEnclosingTry(const TQVSProcStatement& statement) const {
+  const TQVSProcStatement* child = &statement;
+  for (TQVSProcStatement* s = statement.owner; s != nullptr; child = s, s = s->owner) {
+    if (IsTrySection(s->kind) && !InHandlerPart(*s, *child)) {
+      return s;
     }
   }
   return nullptr;
 }
 
-TQVSProcStatement* TQVSBlock::FindFinallySection(TQVSProcStatement* from) const {
-  for (TQVSProcStatement* s = from; s != nullptr; s = s->owner) {
-    if (s->kind == kStmtTryFinally) {
-      const auto run = runs_.find(s);
-      if (run == runs_.end() || !run->second.handler_running) {
-        return s;
-      }
+TQVSProcStatement* TQVSBlock::FindFinallySection(const TQVSProcStatement& statement) const {
+  const TQVSProcStatement* child = &statement;
+  for (TQVSProcStatement* s = statement.owner; s != nullptr; child = s, s = s->owner) {
+    if (s->kind == kStmtTryFinally && !InHandlerPart(*s, *child)) {
+      return s;
     }
   }
   return nullptr;
@@ -174,20 +178,13 @@ TQVSProcStatement* TQVSBlock::NextBlockStatement(TQVSProcStatement& statement) {
   }
   while (next != nullptr && next->kind == kStmtFinallyEnd) {
     TQVSProcStatement* section = next->owner;
-    if (section != nullptr) {
-      Run(*section).handler_running = false;
-    }
     if (error_pending_) {
-      TQVSProcStatement* outer = section != nullptr ? FindEnclosingTry(section->owner) : nullptr;
+      TQVSProcStatement* outer = section != nullptr ? FindEnclosingTry(*section) : nullptr;
       return outer != nullptr ? EnterHandler(*outer) : nullptr;
     }
     if (exiting_) {
-      TQVSProcStatement* outer = section != nullptr ? FindFinallySection(section->owner) : nullptr;
-      if (outer == nullptr) {
-        return nullptr;
-      }
-      Run(*outer).handler_running = true;
-      return outer->third_part;
+      TQVSProcStatement* outer = section != nullptr ? FindFinallySection(*section) : nullptr;
+      return outer != nullptr ? outer->third_part : nullptr;
     }
     next = context_->statements.GetNextStatement(next);
   }

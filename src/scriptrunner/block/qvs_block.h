@@ -85,10 +85,9 @@ class TQVSBlock : public BlockHost {
   enum class State { kIdle, kPrepared, kExecuting };
   // What a statement keeps between its runs in one execution.
   struct StatementRun {
-    bool result = false;           // IF condition held, or the loop runs its body again
-    int counter = 0;               // FOREACH: the next item
-    bool started = false;          // FOR ... TO: the loop runs
-    bool handler_running = false;  // TRY: the EXCEPT or FINALLY part runs
+    bool result = false;   // IF condition held, or the loop runs its body again
+    int counter = 0;       // FOREACH: the next item
+    bool started = false;  // FOR ... TO: the loop runs
   };
 
   std::vector<TVar*> VarsOfDirection(int direction) const;
@@ -102,9 +101,10 @@ class TQVSBlock : public BlockHost {
   void RecoverFrom(TQVSProcStatement& statement, const std::exception& error);
   TQVSProcStatement* NextBlockStatement(TQVSProcStatement& statement);
   void HandleError(const std::exception& error, const TQVSProcStatement& statement, bool dont_raise);
-  TQVSProcStatement* FindEnclosingTry(TQVSProcStatement* from) const;
+  TQVSProcStatement* FindEnclosingTry(const TQVSProcStatement& statement) const;
+  TQVSProcStatement* FindFinallySection(const TQVSProcStatement& statement) const;
+  bool InHandlerPart(const TQVSProcStatement& section, const TQVSProcStatement& child) const;
   bool HandledByExcept(TQVSProcStatement* section) const;
-  TQVSProcStatement* FindFinallySection(TQVSProcStatement* from) const;
   TQVSProcStatement* EnterHandler(TQVSProcStatement& section);
 
   // Control statements (block_control.cpp).
