@@ -6,31 +6,18 @@
 
 #include "base/format_float.h"
 #include "base/string_convert.h"
+#include "base/utf8.h"
 
 namespace base {
 namespace {
 
-// Characters in UTF-8 text (continuation bytes do not count).
 size_t CharCount(std::string_view text) {
-  size_t count = 0;
-  for (const char c : text) {
-    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  }
-  return count;
+  return Utf8CharCount(text);
 }
 
 // The first `count` characters of UTF-8 text.
 std::string_view FirstChars(std::string_view text, size_t count) {
-  size_t seen = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == count) {
-        return text.substr(0, i);
-      }
-      ++seen;
-    }
-  }
-  return text;
+  return text.substr(0, Utf8PrefixBytes(text, count));
 }
 
 std::string WithMinDigits(std::string digits, int precision) {

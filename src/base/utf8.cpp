@@ -3,6 +3,52 @@
 #include <unicode/uchar.h>
 
 namespace base {
+namespace {
+
+bool IsContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::size_t Utf8CharCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    count += IsContinuation(c) ? 0 : 1;
+  }
+  return count;
+}
+
+std::size_t Utf8PrefixBytes(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!IsContinuation(text[i])) {
+      if (seen == count) {
+        return i;
+      }
+      ++seen;
+    }
+  }
+  return text.size();
+}
+
+std::size_t Utf8CharBytes(std::string_view text, std::size_t i) {
+  std::size_t end = i + 1;
+  while (end < text.size() && IsContinuation(text[end])) {
+    ++end;
+  }
+  return end - i;
+}
+
+std::size_t Utf8BoundaryAtOrBefore(std::string_view text, std::size_t limit) {
+  if (limit >= text.size()) {
+    return text.size();
+  }
+  while (limit > 0 && IsContinuation(text[limit])) {
+    --limit;
+  }
+  return limit;
+}
 
 std::size_t DecodeUtf8At(std::string_view text, std::size_t i, char32_t& code) {
   const auto lead = static_cast<unsigned char>(text[i]);

@@ -17,6 +17,15 @@ void AppendUtf8(std::string& out, char32_t code);
 std::u32string DecodeUtf8(std::string_view text);
 std::string EncodeUtf8(std::u32string_view text);
 
+// Characters of UTF-8 text: every byte but a continuation byte starts one.
+std::size_t Utf8CharCount(std::string_view text);
+// Bytes of the first `count` characters; the whole text when it has fewer.
+std::size_t Utf8PrefixBytes(std::string_view text, std::size_t count);
+// Bytes of the character that starts at byte i: its lead byte and the continuation bytes after it.
+std::size_t Utf8CharBytes(std::string_view text, std::size_t i);
+// The last character boundary at or before byte `limit`, so that a cut there keeps whole characters.
+std::size_t Utf8BoundaryAtOrBefore(std::string_view text, std::size_t limit);
+
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 

@@ -5,6 +5,7 @@
 
 #include "base/format_float.h"
 #include "base/string_convert.h"
+#include "base/utf8.h"
 
 namespace common {
 
@@ -12,10 +13,7 @@ namespace {
 
 // The whole UTF-8 character starting at `i`, so the message shows "ж" rather than half of it.
 std::string CharacterAt(const std::string& text, std::size_t i) {
-  std::size_t end = i + 1;
-  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-    ++end;
-  return text.substr(i, end - i);
+  return text.substr(i, base::Utf8CharBytes(text, i));
 }
 
 bool IsOperator(const std::string& token) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "base/ascii_case.h"
 #include "base/currency.h"
 #include "base/format.h"
 #include "base/string_convert.h"
@@ -15,16 +16,7 @@
 namespace common {
 namespace {
 
-std::string Trim(std::string_view text) {
-  const auto is_blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && is_blank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && is_blank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return std::string(text);
-}
+using base::Trim;
 
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> lines;

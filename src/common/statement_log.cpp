@@ -3,6 +3,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/ascii_case.h"
+#include "base/sql_scan.h"
 #include "common/app_log.h"
 #include "common/string_utils.h"
 #include "fb/sql_params.h"
@@ -13,15 +15,6 @@ namespace {
 
 constexpr int kStatementLogLevel = 1;
 constexpr const char* kMasked = "***";
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool IsNumber(const fb::Value& value) {
   return std::visit(
@@ -68,36 +61,35 @@ bool IsNameChar(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 
+// The name inside double quotes, a doubled quote made single.
+std::string QuotedName(std::string_view quoted) {
+  std::string name;
+  for (std::size_t j = 1; j < quoted.size(); ++j) {
+    if (quoted[j] == '"') {
+      if (j + 1 < quoted.size() && quoted[j + 1] == '"') {
+        name.push_back('"');
+        ++j;
+        continue;
+      }
+      break;
+    }
+    name.push_back(quoted[j]);
+  }
+  return name;
+}
+
 std::vector<Token> Tokenize(std::string_view sql) {
   std::vector<Token> tokens;
   std::size_t i = 0;
   while (i < sql.size()) {
     const char c = sql[i];
-    if (c == '\'' || c == '"') {
-      std::string text;
-      std::size_t j = i + 1;
-      for (; j < sql.size(); ++j) {
-        if (sql[j] == c) {
-          if (j + 1 < sql.size() && sql[j + 1] == c) {
-            text.push_back(c);
-            ++j;
-            continue;
-          }
-          break;
-        }
-        text.push_back(sql[j]);
-      }
+    if (const std::size_t end = base::SkipSqlInert(sql, i); end != i) {
+      // Comments leave no token; a literal is one, a quoted name keeps its text.
       if (c == '"')
-        tokens.push_back({'n', std::move(text)});
-      else
+        tokens.push_back({'n', QuotedName(sql.substr(i, end - i))});
+      else if (c != '-' && c != '/')
         tokens.push_back({'s', {}});
-      i = j + 1;
-    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-      const auto end = sql.find('\n', i);
-      i = end == std::string_view::npos ? sql.size() : end + 1;
-    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-      const auto end = sql.find("*/", i + 2);
-      i = end == std::string_view::npos ? sql.size() : end + 2;
+      i = end;
     } else if (IsNameChar(c)) {
       std::size_t j = i;
       while (j < sql.size() && IsNameChar(sql[j]))
@@ -139,7 +131,7 @@ std::string MarkerColumn(const std::vector<Token>& tokens, std::size_t at) {
     }
   }
   if (open < 2 || tokens[open].kind != '(' || tokens[open - 1].kind != 'n' ||
-      Upper(tokens[open - 1].text) != "VALUES" || tokens[open - 2].kind != ')')
+      base::AsciiUpper(tokens[open - 1].text) != "VALUES" || tokens[open - 2].kind != ')')
     return {};
   // Back to the matching "(" of the column list, then forward to the place-th name.
   std::size_t start = open - 2;
@@ -224,7 +216,7 @@ std::string OneLine(std::string_view text) {
 }  // namespace
 
 bool IsSecretParamName(std::string_view name) {
-  const std::string upper = Upper(name);
+  const std::string upper = base::AsciiUpper(name);
   for (const char* word : {"PASS", "TOKEN", "KEY", "SECRET"}) {
     if (upper.find(word) != std::string::npos)
       return true;

@@ -1,5 +1,6 @@
 #include "common/string_utils.h"
 
+#include "base/ascii_case.h"
 #include "base/utf8.h"
 
 namespace common {
@@ -28,6 +29,25 @@ std::string UrlEncode(std::string_view text) {
       out.push_back(ch);
     } else if (c == ' ') {
       out.push_back('+');
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0F]);
+    }
+  }
+  return out;
+}
+
+std::string EncodePathSegment(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@";
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        kAllowed.find(ch) != std::string_view::npos) {
+      out.push_back(ch);
     } else {
       out.push_back('%');
       out.push_back(kHex[c >> 4]);
@@ -87,11 +107,7 @@ std::string StripNonPrintable(std::string_view text) {
 }
 
 bool IsDigitsOnly(std::string_view text) {
-  for (const char c : text) {
-    if (c < '0' || c > '9')
-      return false;
-  }
-  return true;
+  return base::AllAsciiDigits(text);
 }
 
 std::string Dequote(std::string_view text) {

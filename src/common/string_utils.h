@@ -14,6 +14,10 @@ std::vector<std::string> SplitString(char delimiter, std::string_view text);
 // byte "%XX" with upper-case hex digits.
 std::string UrlEncode(std::string_view text);
 
+// A value put into one segment of a URL path: characters a segment does not allow are
+// percent-encoded, so plain ASCII names stay as they are.
+std::string EncodePathSegment(std::string_view text);
+
 // Runs of blanks and tabs shrink to their first character.
 std::string CollapseSpaces(std::string_view text);
 

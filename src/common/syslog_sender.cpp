@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/utf8.h"
+
 namespace common {
 
 namespace {
@@ -27,10 +29,7 @@ std::string LocalHostName() {
 std::string CutUtf8(std::string text, std::size_t limit) {
   if (text.size() <= limit)
     return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-    --end;
-  text.resize(end);
+  text.resize(base::Utf8BoundaryAtOrBefore(text, limit));
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include "common/form_layout.h"
 #include "common/main_window_base.h"
 #include "common/mng_columns_dialog.h"
+#include "common/report_printing.h"
 #include "common/scan_route.h"
 #include "data/sql_dataset.h"
 #include "data/stored_proc.h"
@@ -278,6 +279,12 @@ void TfrmParentBase::BindHotKeys() {
   };
   hot_keys_->Bind(Qt::CTRL | Qt::Key_B, [this] { AskCode(); });
   hot_keys_->Bind(Qt::CTRL | Qt::Key_D, on_grid(&TfrmParentBase::ShowColumnChooser));
+  hot_keys_->Bind(Qt::CTRL | Qt::Key_P, [] {
+    // Type 0: the document type of the active window.
+    if (TfrmParentMain* main = MainForm()) {
+      main->ReportPrinting().PrintDocument(0);
+    }
+  });
   hot_keys_->Bind(Qt::CTRL | Qt::Key_R, on_grid(&TfrmParentBase::ResetQuickFilter));
   hot_keys_->Bind(Qt::CTRL | Qt::Key_T, on_grid(&TfrmParentBase::SetQuickFilter));
   hot_keys_->Bind(QKeyCombination(Qt::Key_F1), [this] { ShowHelp(); });

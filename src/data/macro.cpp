@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/sql_scan.h"
 #include "data/data_error.h"
 #include "data/value_compare.h"
 
@@ -42,15 +43,8 @@ void ScanMacros(std::string_view sql, F on_macro) {
   std::size_t i = 0;
   while (i < sql.size()) {
     const char c = sql[i];
-    if (c == '\'' || c == '"') {
-      const auto end = sql.find(c, i + 1);
-      i = end == std::string_view::npos ? sql.size() : end + 1;
-    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-      const auto end = sql.find('\n', i);
-      i = end == std::string_view::npos ? sql.size() : end + 1;
-    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-      const auto end = sql.find("*/", i + 2);
-      i = end == std::string_view::npos ? sql.size() : end + 2;
+    if (const std::size_t inert_end = base::SkipSqlInert(sql, i); inert_end != i) {
+      i = inert_end;
     } else if (c == '{' && i + 1 < sql.size() && sql[i + 1] == '{') {
       const auto end = sql.find("}}", i + 2);
       if (end == std::string_view::npos) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "base/utf8.h"
 #include "fb/charsets.h"
 #include "fb/core.h"
 #include "fb/sql_params.h"
@@ -54,16 +55,7 @@ static_assert(static_cast<unsigned>(SqlType::kNull) == SQL_NULL);
 
 // Cuts CHAR padding of multi-byte sets down to the declared number of characters.
 std::string TrimToChars(std::string text, size_t chars) {
-  size_t count = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (count == chars) {
-        text.resize(i);
-        break;
-      }
-      ++count;
-    }
-  }
+  text.resize(base::Utf8PrefixBytes(text, chars));
   return text;
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/ascii_case.h"
 #include "fb/attachment.h"
 #include "fb/core.h"
 
@@ -44,17 +45,10 @@ struct ParsedWord {
   std::string arg;
 };
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // Splits "lock_timeout=5" and checks it.
 ParsedWord ParseWord(std::string_view word) {
   const size_t eq = word.find('=');
-  const std::string name = Lower(word.substr(0, eq));
+  const std::string name = base::AsciiLower(word.substr(0, eq));
   const auto it =
       std::find_if(kTpbWords.begin(), kTpbWords.end(), [&](const auto& w) { return w.name == name; });
   if (it == kTpbWords.end()) {
@@ -136,7 +130,7 @@ TransactionParams TransactionParams::Parse(std::string_view text) {
 
 void TransactionParams::Add(std::string_view word) {
   constexpr std::string_view kPrefix = "isc_tpb_";
-  if (word.size() >= kPrefix.size() && Lower(word.substr(0, kPrefix.size())) == kPrefix) {
+  if (word.size() >= kPrefix.size() && base::AsciiLower(word.substr(0, kPrefix.size())) == kPrefix) {
     word.remove_prefix(kPrefix.size());
   }
   const ParsedWord parsed = ParseWord(word);

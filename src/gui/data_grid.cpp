@@ -174,9 +174,18 @@ void DataGrid::SetModel(DataSetModel* model) {
   if (model == nullptr) {
     return;
   }
-  connect(this, &DataGrid::CurrentRowChanged, model, [model](int row) {
-    if (row >= 0 && row != model->currentRow()) {
+  connect(this, &DataGrid::CurrentRowChanged, model, [this, model](int row) {
+    if (row < 0 || row == model->currentRow()) {
+      return;
+    }
+    try {
       model->setCurrentRow(row);
+    } catch (...) {
+      // The record being edited could not be posted and stays current: the grid goes back to it once
+      // the click or key that moved it is done, and the error goes on to be reported.
+      QMetaObject::invokeMethod(
+          this, [this, model] { SetCurrentRow(model->currentRow()); }, Qt::QueuedConnection);
+      throw;
     }
   });
   connect(model, &DataSetModel::currentRowChanged, this, [this](int row) {

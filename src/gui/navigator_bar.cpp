@@ -4,21 +4,25 @@
 
 #include "data/dataset.h"
 #include "gui/data_grid.h"
+#include "gui/icons.h"
 
 namespace gui {
 
 namespace {
 
 struct ButtonText {
-  const char* text;
+  const char* text;  // shown when the icon theme lacks the picture
   const char* hint;
+  const char* icon;
 };
 
-// Symbols keep the bar narrow; the hints say what they do.
+// Pictures keep the bar narrow; the hints say what they do.
 constexpr ButtonText kButtons[] = {
-    {"|◀", "Перший запис"},   {"◀", "Попередній запис"}, {"▶", "Наступний запис"},
-    {"▶|", "Останній запис"}, {"+", "Додати запис"},     {"−", "Видалити запис"},
-    {"✓", "Зберегти зміни"},  {"✗", "Скасувати зміни"},  {"↻", "Оновити дані"},
+    {"|◀", "Перший запис", "go-first"},       {"◀", "Попередній запис", "go-previous"},
+    {"▶", "Наступний запис", "go-next"},      {"▶|", "Останній запис", "go-last"},
+    {"+", "Додати запис", "list-add"},        {"−", "Видалити запис", "list-remove"},
+    {"✓", "Зберегти зміни", "document-save"}, {"✗", "Скасувати зміни", "edit-undo"},
+    {"↻", "Оновити дані", "view-refresh"},
 };
 
 }  // namespace
@@ -26,7 +30,7 @@ constexpr ButtonText kButtons[] = {
 NavigatorBar::NavigatorBar(QWidget* parent) : QToolBar(parent) {
   setObjectName(QStringLiteral("navigator"));
   for (int i = 0; i < static_cast<int>(std::size(kButtons)); ++i) {
-    QAction* a = addAction(QString::fromUtf8(kButtons[i].text));
+    QAction* a = addAction(ThemeIcon(kButtons[i].icon), QString::fromUtf8(kButtons[i].text));
     a->setToolTip(QString::fromUtf8(kButtons[i].hint));
     connect(a, &QAction::triggered, this, [this, i] { Run(static_cast<Button>(i)); });
     actions_.push_back(a);

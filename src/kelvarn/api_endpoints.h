@@ -25,8 +25,4 @@ std::optional<std::string> FindTemplate(const std::vector<TApiEndpoint>& endpoin
 // Replaces every `placeholder` (any letter case) by `value`.
 std::string ReplaceAllNoCase(std::string text, std::string_view placeholder, std::string_view value);
 
-// A value put into a path: characters a path segment does not allow are percent-encoded, so plain
-// ASCII names stay as they are.
-std::string EncodePathValue(std::string_view value);
-
 }  // namespace kelvarn

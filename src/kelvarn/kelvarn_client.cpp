@@ -83,15 +83,15 @@ std::optional<std::string> TKelvarnClient::FindEndpointForMethod(const std::stri
 
 std::string TKelvarnClient::FillTemplate(const std::string& url_template, const std::string& device_param,
                                          const std::string& fn, const std::string& doc_id) const {
-  const std::string device = EncodePathValue(device_param);
+  const std::string device = common::EncodePathSegment(device_param);
   std::string url = BaseURL() + url_template;
   if (base::TryStrToInt(device_param)) {
     url = ReplaceAllNoCase(std::move(url), "{id}", device);
   } else {
     url = ReplaceAllNoCase(std::move(url), "{DeviceName}", device);
   }
-  url = ReplaceAllNoCase(std::move(url), "{fn}", EncodePathValue(fn));
-  url = ReplaceAllNoCase(std::move(url), "{docid}", EncodePathValue(doc_id));
+  url = ReplaceAllNoCase(std::move(url), "{fn}", common::EncodePathSegment(fn));
+  url = ReplaceAllNoCase(std::move(url), "{docid}", common::EncodePathSegment(doc_id));
   return ReplaceAllNoCase(std::move(url), "{name}", device);
 }
 
@@ -225,7 +225,7 @@ std::string TKelvarnClient::DeviceURL(const std::string& fragment, const std::st
   if (!url_template) {
     return BaseURL() + fixed_path;
   }
-  const std::string device = EncodePathValue(name);
+  const std::string device = common::EncodePathSegment(name);
   return ReplaceAllNoCase(ReplaceAllNoCase(BaseURL() + *url_template, "{DeviceName}", device), "{name}",
                           device);
 }

@@ -4,6 +4,7 @@
 
 #include "base/base64.h"
 #include "base/format.h"
+#include "common/string_utils.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/kelvarn_client.h"
 #include "kelvarn/unicode_escapes.h"
@@ -94,8 +95,8 @@ json TKelvarnClient::GetScanerInfo(const std::string& scaner_name) {
   if (auto [client, name] = ResolveDeviceClient(scaner_name); client != this) {
     return client->GetScanerInfo(name);
   }
-  const std::string url =
-      DeviceURL("scaner", "GET", scaner_name, "/api/scaner/" + EncodePathValue(scaner_name) + "/status/");
+  const std::string url = DeviceURL("scaner", "GET", scaner_name,
+                                    "/api/scaner/" + common::EncodePathSegment(scaner_name) + "/status/");
   return GetObject(url, DeviceToken());
 }
 
@@ -111,8 +112,8 @@ void TKelvarnClient::PrintDocument(const json& document, const std::string& prin
     client->PrintDocument(document, name);
     return;
   }
-  const std::string url =
-      DeviceURL("printer", "POST", printer_name, "/api/printer/" + EncodePathValue(printer_name) + "/");
+  const std::string url = DeviceURL("printer", "POST", printer_name,
+                                    "/api/printer/" + common::EncodePathSegment(printer_name) + "/");
   Log(base::Format("PrintDocument: sending to %s", url), 3);
   const common::THttpResponse response =
       ExecuteWithRetry(url, WrapBase64("content", document.dump()), DeviceToken(), true);

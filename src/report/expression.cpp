@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/ascii_case.h"
+
 namespace report {
 namespace {
 
@@ -367,13 +369,7 @@ std::size_t ClosingBracket(std::string_view text, std::size_t start) {
 }  // namespace
 
 std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return out;
+  return base::AsciiUpper(text);
 }
 
 ExprPtr ParseExpression(std::string_view text) {

@@ -1,5 +1,6 @@
 #include <cstddef>
 
+#include "base/utf8.h"
 #include "report/prepared.h"
 
 namespace report {
@@ -8,20 +9,11 @@ namespace {
 constexpr double kMmPerPoint = 25.4 / 72.0;
 
 std::size_t Utf8Length(const std::string& text) {
-  std::size_t count = 0;
-  for (const char c : text) {
-    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }
-  return count;
+  return base::Utf8CharCount(text);
 }
 
-// Byte length of the UTF-8 sequence starting at `i`.
 std::size_t CharBytes(const std::string& text, std::size_t i) {
-  std::size_t n = 1;
-  while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) {
-    ++n;
-  }
-  return n;
+  return base::Utf8CharBytes(text, i);
 }
 
 // Splits a word that alone is wider than `width` into pieces that fit (at least one character each).

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "base/base64.h"
 #include "common/mail/mail_dialog.h"
@@ -203,6 +204,16 @@ TEST_F(ReportPrintingTest, PrintGoesToThePrinterOrTheForcedFiles) {
   EXPECT_EQ(QImage(QString::fromStdString((Printing().WorkFolder() / "tmpprint.bmp").string())).depth(), 1);
 }
 
+TEST_F(ReportPrintingTest, CtrlPPrintsThroughTheChoiceForTheActiveWindowsType) {
+  std::vector<int> asked_for;
+  Printing().SetReportChooser([&](int doc_type) -> std::optional<TReportPrinting::TChoice> {
+    asked_for.push_back(doc_type);
+    return std::nullopt;
+  });
+  QTest::keyClick(note_, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(asked_for, std::vector<int>{note_->DocumentType});
+}
+
 TEST_F(ReportPrintingTest, ExportWritesTheChosenFormatOrNothingWhenCancelled) {
   prompter_->Queue(std::optional<QString>());  // cancelled
   Printing().ExportDocument(1, report_id_, 0, false);
@@ -276,8 +287,11 @@ TEST_F(ReportPrintingTest, MailSendsTheSpreadsheetAndRemembersTheReceiver) {
   query.Execute();
   ASSERT_TRUE(query.Fetch());
   EXPECT_EQ(query.Get(0).AsString(), "buh@molsvit.example, ");
-  for (int i = 0; i < 20; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // The mail thread reports after the server has the letter; under load that takes a while.
+  waited.restart();
+  while (LogText().find("Mail sent successfuly.") == std::string::npos && waited.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
   EXPECT_NE(LogText().find("Mail sent successfuly."), std::string::npos);
   EXPECT_EQ(LogText().find("секрет"), std::string::npos);
 }

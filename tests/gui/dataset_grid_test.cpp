@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 
 #include "data/mem_tree.h"
@@ -145,6 +147,13 @@ TEST_F(DataSetGridTest, FilterRowTypedAfterASortFiltersTheColumnUnderTheText) {
 
 TEST_F(DataSetGridTest, NavigatorMovesThroughTheRowsAsShown) {
   NavigatorBar navigator;
+  QSet<QString> icons;
+  for (const QAction* action : navigator.actions()) {
+    EXPECT_FALSE(action->icon().isNull()) << action->toolTip().toStdString();
+    icons.insert(action->icon().name());
+  }
+  EXPECT_EQ(icons.size(), navigator.actions().size());
+
   navigator.SetDataSet(&goods_);
   navigator.SetGrid(&grid_);
   grid_.SetSortKeys({{Col("NAME"), false}});  // Хліб, Сіль, Мило
@@ -185,6 +194,34 @@ TEST_F(DataSetGridTest, RefusedPostIsShownAndTheRowStaysInEdit) {
   EXPECT_TRUE(goods_.IsEditing());
   EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Сода");
   EXPECT_TRUE(navigator.action(NavigatorBar::Button::kPost)->isEnabled());
+  goods_.Cancel();
+}
+
+TEST_F(DataSetGridTest, ARowThatCannotBePostedKeepsTheCursorWhenTheUserMovesOn) {
+  db_.Execute({"alter table goods add constraint goods_price_positive check (price > 0)"});
+  auto prompter = std::make_shared<ScriptedPrompter>();
+  const std::shared_ptr<Prompter> previous = SetPrompter(prompter);
+  GridView* view = grid_.view();
+  const QModelIndex cell = grid_.proxy()->index(1, Col("PRICE"));
+  view->setCurrentIndex(cell);
+  view->edit(cell);
+  auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+  ASSERT_NE(line, nullptr);
+  line->selectAll();
+  QTest::keyClicks(line, QStringLiteral("-5"));
+  QTest::keyClick(line, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(goods_.IsEditing());
+  // The user clicks another row: the post is refused, shown, and the edited row stays current.
+  const QRect other = view->visualRect(grid_.proxy()->index(2, Col("NAME")));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
+  QCoreApplication::processEvents();
+  SetPrompter(previous);
+
+  EXPECT_EQ(prompter->asked().size(), 1u);
+  EXPECT_TRUE(goods_.IsEditing());
+  EXPECT_EQ(goods_.RecNo(), 1);
+  EXPECT_EQ(grid_.CurrentRow(), 1);
   goods_.Cancel();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/date_serial.h"
+#include "common/string_utils.h"
 #include "common/yaml_document.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/fiscal_params.h"
@@ -157,8 +158,8 @@ TEST(ApiEndpoints, ListEntriesFallBackAndBadListsAreEmpty) {
 }
 
 TEST(ApiEndpoints, PathValuesAreEncodedOnlyWhereAPathNeedsIt) {
-  EXPECT_EQ(EncodePathValue("printer_1-A.b~"), "printer_1-A.b~");
-  EXPECT_EQ(EncodePathValue("Каса 1/2?#"), "%D0%9A%D0%B0%D1%81%D0%B0%201%2F2%3F%23");
+  EXPECT_EQ(common::EncodePathSegment("printer_1-A.b~"), "printer_1-A.b~");
+  EXPECT_EQ(common::EncodePathSegment("Каса 1/2?#"), "%D0%9A%D0%B0%D1%81%D0%B0%201%2F2%3F%23");
   EXPECT_EQ(ReplaceAllNoCase("/a/{ID}/{id}/b", "{id}", "7"), "/a/7/7/b");
 }
 

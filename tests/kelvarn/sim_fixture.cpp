@@ -31,12 +31,23 @@ SimPorts ReadPorts(const std::filesystem::path& file) {
 }  // namespace
 
 SimProcess::SimProcess(int http_port, int events_port, std::vector<std::string> options) {
+  std::vector<std::string> args{KELVARN_SIM_PROGRAM, "--port", std::to_string(http_port), "--events-port",
+                                std::to_string(events_port)};
+  args.insert(args.end(), options.begin(), options.end());
+  Start(std::move(args));
+}
+
+SimProcess::SimProcess(const std::string& program, std::vector<std::string> options) {
+  std::vector<std::string> args{program, "--port", "0"};
+  args.insert(args.end(), options.begin(), options.end());
+  Start(std::move(args));
+}
+
+void SimProcess::Start(std::vector<std::string> args) {
   char pattern[] = "/tmp/kelvarn-sim-XXXXXX";
   dir_ = mkdtemp(pattern);
-  std::vector<std::string> args{
-      KELVARN_SIM_PROGRAM,         "--port",      std::to_string(http_port), "--events-port",
-      std::to_string(events_port), "--port-file", (dir_ / "ports").string()};
-  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("--port-file");
+  args.push_back((dir_ / "ports").string());
   pid_ = fork();
   if (pid_ == 0) {
     std::vector<char*> argv;
@@ -45,7 +56,9 @@ SimProcess::SimProcess(int http_port, int events_port, std::vector<std::string> 
     }
     argv.push_back(nullptr);
     const std::string log = (dir_ / "log").string();
-    freopen(log.c_str(), "w", stdout);
+    if (freopen(log.c_str(), "w", stdout) == nullptr) {
+      _exit(126);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -54,7 +67,7 @@ SimProcess::SimProcess(int http_port, int events_port, std::vector<std::string> 
     ports_ = ReadPorts(dir_ / "ports");
   }
   if (ports_.http == 0) {
-    ADD_FAILURE() << "kelvarn-sim did not start";
+    ADD_FAILURE() << "the fake " << args[0] << " did not start";
   }
 }
 

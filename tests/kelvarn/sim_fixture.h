@@ -18,6 +18,8 @@ class SimProcess {
  public:
   // Ports 0 pick free ones; the options go to the simulator as they are.
   explicit SimProcess(int http_port = 0, int events_port = 0, std::vector<std::string> options = {});
+  // Another fake program that takes --port and --port-file.
+  SimProcess(const std::string& program, std::vector<std::string> options);
   ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
@@ -27,6 +29,8 @@ class SimProcess {
   void Stop();
 
  private:
+  void Start(std::vector<std::string> args);
+
   std::filesystem::path dir_;
   pid_t pid_ = -1;
   SimPorts ports_;

@@ -2,7 +2,6 @@
 // Firebird server over loopback.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <csignal>
 #include <memory>
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/ascii_case.h"
 #include "common/app_settings.h"
 #include "common/credential_codec.h"
 #include "common/main_window_base.h"
@@ -34,11 +35,7 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower;
-}
+using base::AsciiLower;
 
 }  // namespace
 
@@ -58,7 +55,7 @@ std::string SmtpServerForSender(std::string_view sender) {
   // The address alone: a name and angle brackets around it would end up in the host name.
   const std::string address = MailSenderLoginOf(sender);
   const auto at = address.find('@');
-  const std::string domain = Lower(at == std::string::npos ? address : address.substr(at + 1));
+  const std::string domain = AsciiLower(at == std::string::npos ? address : address.substr(at + 1));
   const auto known = kProviderServers.find(domain);
   return (known != kProviderServers.end() ? known->second : "smtp." + domain) + ":587";
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/ascii_case.h"
 #include "common/mail/mail_message.h"
 
 namespace common {
@@ -16,11 +17,7 @@ namespace {
 constexpr std::string_view kImplicitTlsDomains[] = {"ukr.net"};
 constexpr long kTimeoutSeconds = 120;
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower;
-}
+using base::AsciiLower;
 
 bool IsLoopback(const std::string& host) {
   return host == "localhost" || host == "::1" || host.starts_with("127.");
@@ -65,7 +62,7 @@ TSmtpServer ParseSmtpServer(std::string_view smtp_host) {
       server.port = value;
     }
   }
-  const std::string host = Lower(server.host);
+  const std::string host = AsciiLower(server.host);
   server.implicit_tls = server.port == 465 ||
                         std::any_of(std::begin(kImplicitTlsDomains), std::end(kImplicitTlsDomains),
                                     [&](std::string_view d) { return host.find(d) != std::string::npos; });

@@ -29,6 +29,12 @@ class TCustomExtract {
   TDBStructure* DBStructure() const { return structure_; }
   void SetDBStructure(TDBStructure* structure);
   virtual TMsgManager* GetMsgManager() { return &messages_; }
+  // Called by a structure that goes away while linked.
+  void StructureGone(const TDBStructure* structure) {
+    if (structure_ == structure) {
+      structure_ = nullptr;
+    }
+  }
 
   // Clears the messages; the extractors fill the structure and return true when that worked.
   virtual bool ExtractDatabase();

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/ascii_case.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/external_function.h"
@@ -116,15 +117,6 @@ bool IsCharOrVarchar(int type) {
 }
 bool IsExact(int type) {
   return type == ftype::kNumeric || type == ftype::kDecimal;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return text;
 }
 
 std::string TrimBlanks(const std::string& text) {
@@ -271,7 +263,7 @@ void TFldData::SetCheckSource(const std::string& text) {
     CheckSource.clear();
     return;
   }
-  const std::string upper = UpperAscii(text);
+  const std::string upper = base::AsciiUpper(text);
   if (upper.starts_with("CHECK ")) {
     CheckSource = TrimBlanks(text.substr(6));
   } else if (upper.starts_with("CHECK(")) {

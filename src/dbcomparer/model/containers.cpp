@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "dbcomparer/extract/custom_extract.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/exception.h"
@@ -178,6 +179,12 @@ int TObjs::GetTargetODSVersion() const {
 
 TDBStructure::TDBStructure() : container_(std::make_unique<TObjs>()) {
   container_->Structure = this;
+}
+
+TDBStructure::~TDBStructure() {
+  if (Extractor != nullptr) {
+    Extractor->StructureGone(this);
+  }
 }
 
 }  // namespace dbc

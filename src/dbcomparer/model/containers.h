@@ -96,7 +96,8 @@ class TObjs {
 class TDBStructure {
  public:
   TDBStructure();
-  virtual ~TDBStructure() = default;
+  // The extractor that fills it forgets it.
+  virtual ~TDBStructure();
   TDBStructure(const TDBStructure&) = delete;
   TDBStructure& operator=(const TDBStructure&) = delete;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "base/ascii_case.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -16,9 +17,7 @@ namespace {
 using CK = ConditionalKind;
 using CS = ConditionState;
 
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) < '!';
-}
+using base::IsBlank;
 
 // The text up to the first blank or control character, and the trimmed rest.
 std::pair<std::string, std::string> SplitFirstWord(const std::string& text) {

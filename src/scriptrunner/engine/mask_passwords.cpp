@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "base/ascii_case.h"
+
 namespace qvs {
 namespace {
 
@@ -11,9 +13,7 @@ constexpr std::string_view kMasked = "PASSWORD '********'";
 bool IsIdentChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
+using base::IsBlank;
 
 std::size_t SkipBlanks(std::string_view text, std::size_t at) {
   while (at < text.size() && IsBlank(text[at])) {

@@ -4,22 +4,21 @@
 
 #include <cctype>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/parser/literals.h"
 
 namespace qvs {
 namespace {
 
-bool IsLetter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsDigit(unsigned char c) {
-  return c >= '0' && c <= '9';
-}
+using base::IsAsciiDigit;
+using base::IsAsciiLetter;
+
 bool IsWordChar(unsigned char c) {
-  return IsLetter(c) || IsDigit(c) || c == '$' || c == '@' || c == '_';
+  return IsAsciiLetter(static_cast<char>(c)) || IsAsciiDigit(static_cast<char>(c)) || c == '$' || c == '@' ||
+         c == '_';
 }
 bool IsBlank(unsigned char c) {
-  return c <= 32;
+  return base::IsBlank(static_cast<char>(c));
 }
 
 bool SameWord(const std::string& text, const char* word) {

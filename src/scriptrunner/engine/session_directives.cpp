@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/engine/set_transaction.h"
@@ -233,9 +234,7 @@ void TpFIBScript::LoadParamFile(const std::string& name) {
     }
     const std::size_t eq = line.find('=');
     // A blank before "=" would keep the name from ever matching a parameter.
-    std::string key = Trim(eq == std::string::npos ? line : line.substr(0, eq));
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string key = base::AsciiUpper(Trim(eq == std::string::npos ? line : line.substr(0, eq)));
     param_file_values_.emplace_back(key, eq == std::string::npos ? std::string() : line.substr(eq + 1));
   }
 }

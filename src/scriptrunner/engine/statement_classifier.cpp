@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/engine/script_reader.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 using K = StatementKind;
 using WordKinds = std::initializer_list<std::pair<const char*, StatementKind>>;
-
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
 
 // Kind of the first listed word equal to word, or fallback.
 StatementKind KindOf(const std::string& word, WordKinds table, StatementKind fallback) {
@@ -75,7 +70,7 @@ void ScriptReader::ParseStatement() {
   comment_text_.clear();
   kind_ = K::kUnknown;
   tokenizer_->has_parameters = false;  // a ":" of a statement that was never run counts for nothing
-  const std::string first = Upper(tokenizer_->Text());
+  const std::string first = base::AsciiUpper(tokenizer_->Text());
   if (first == "SET") {
     if (ParseSet()) {
       return;  // SET TERM: nothing is stored

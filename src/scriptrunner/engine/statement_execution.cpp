@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
@@ -39,9 +40,7 @@ bool TpFIBScript::SkippedByResume(const TScriptStatement& statement) const {
 
 namespace {
 
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
-}
+using base::IsBlank;
 
 // The text before VALUES, up to and including the first blank before it; empty without
 // blanks + VALUES + blanks.

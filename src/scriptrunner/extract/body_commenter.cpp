@@ -79,13 +79,7 @@ std::string TrailingSpaces(const std::string& text) {
   return last == std::string::npos ? text : text.substr(last + 1);
 }
 
-std::string TrimRight(const std::string& text) {
-  std::size_t end = text.size();
-  while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32) {
-    --end;
-  }
-  return text.substr(0, end);
-}
+using base::TrimRight;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
 namespace qvs {
@@ -67,15 +68,7 @@ bool HasExactly(const base::StringList& list, const std::string& name) {
 }  // namespace
 
 std::string Trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') {
-    ++begin;
-  }
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') {
-    --end;
-  }
-  return std::string(text.substr(begin, end - begin));
+  return base::Trim(text);
 }
 
 std::string StripSQLComments(std::string_view text, bool strip_line_comments, bool blank_out) {

@@ -15,6 +15,10 @@
 
 namespace kelvarn_sim {
 
+using fake_http::HttpExchange;
+using fake_http::HttpRequest;
+using fake_http::HttpServer;
+
 struct SimOptions {
   quint16 port = 18765;
   quint16 events_port = 0;

@@ -11,7 +11,7 @@
 
 #include <QTcpSocket>
 
-namespace kelvarn_sim {
+namespace fake_http {
 
 struct HttpRequest {
   QByteArray method;
@@ -53,4 +53,4 @@ class HttpServer : public QObject {
   Handler handler_;
 };
 
-}  // namespace kelvarn_sim
+}  // namespace fake_http

@@ -2,7 +2,7 @@
 
 #include <QTcpSocket>
 
-namespace kelvarn_sim {
+namespace fake_http {
 namespace {
 
 constexpr qsizetype kMaxRequestBytes = 16 * 1024 * 1024;
@@ -109,4 +109,4 @@ void HttpServer::OnReadable(QTcpSocket* socket) {
   handler_(request, exchange);
 }
 
-}  // namespace kelvarn_sim
+}  // namespace fake_http
