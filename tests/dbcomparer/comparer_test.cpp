@@ -2,6 +2,7 @@
 // database holding the old structure and leaves the new one.
 #include <gtest/gtest.h>
 
+#include "database_helpers.h"
 #include "dbcomparer/compare/comparer.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/index.h"
@@ -16,19 +17,6 @@ namespace {
 
 using namespace dbc::testing;
 using Rows = std::vector<std::string>;
-
-bool RunsOnTheDatabase(TStatementKind kind) {
-  switch (kind) {
-    case TStatementKind::Statement:
-    case TStatementKind::Procedure:
-    case TStatementKind::Trigger:
-    case TStatementKind::Package:
-    case TStatementKind::Description:
-      return true;
-    default:
-      return false;
-  }
-}
 
 class Comparer : public testsupport::FbTest {
  protected:
@@ -57,14 +45,8 @@ class Comparer : public testsupport::FbTest {
   // Compares and runs the script's statements in order.
   void CompareAndApply() {
     comparer_.Compare();
-    for (const auto& statement : exec_.Statements) {
-      if (RunsOnTheDatabase(statement->Kind)) {
-        std::string text;
-        for (const std::string& line : statement->Lines) {
-          text += (text.empty() ? "" : "\r\n") + line;
-        }
-        Run(text);
-      }
+    for (const std::string& text : StatementsToRun(exec_)) {
+      Run(text);
     }
   }
   Rows Script() {

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "database_helpers.h"
 #include "dbcomparer/compare/comparer.h"
 #include "dbcomparer/extract/ib_db_extract.h"
 #include "temp_database.h"
@@ -16,6 +17,8 @@ namespace dbc {
 namespace {
 
 using Rows = std::vector<std::string>;
+
+constexpr TCmpObjSetType kObjects = kDefaultObjectSet | CmpObjBit(TCmpObjType::coStoredFunction);
 
 struct Pair {
   const char* name;
@@ -28,29 +31,13 @@ void PrintTo(const Pair& pair, std::ostream* out) {
   *out << pair.name;
 }
 
-bool RunsOnTheDatabase(TStatementKind kind) {
-  return kind == TStatementKind::Statement || kind == TStatementKind::Procedure ||
-         kind == TStatementKind::Trigger || kind == TStatementKind::Package ||
-         kind == TStatementKind::Description;
-}
-
 class Convergence : public ::testing::TestWithParam<Pair> {
  protected:
   // Reads a database into a structure; the master borrows the target's privilege names.
   void Extract(fb::Attachment& attachment, TDBStructure& structure, TDBStructure* names_from = nullptr) {
-    structure.Container().ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
-    if (names_from != nullptr) {
-      structure.Container().Privileges.ShareNameLists(names_from->Container().Privileges.NameLists());
-    }
-    TDBCConnectionFb connection;
-    connection.SetDatabase(&attachment);
-    TIBDBExtract extract;
-    extract.SetDBCConnection(&connection);
-    extract.SetDBStructure(&structure);
-    extract.CompareObjects = kDefaultObjectSet | CmpObjBit(TCmpObjType::coStoredFunction);
     Rows errors;
-    extract.OnErrorMessage = [&](const std::string& text) { errors.push_back(text); };
-    ASSERT_TRUE(extract.ExtractDatabase()) << (errors.empty() ? "" : errors.front());
+    ASSERT_TRUE(testing::ExtractInto(attachment, structure, names_from, kObjects, errors))
+        << (errors.empty() ? "" : errors.front());
     EXPECT_EQ(errors, Rows{});
   }
 
@@ -60,7 +47,7 @@ class Convergence : public ::testing::TestWithParam<Pair> {
     comparer.DatabaseType = TDatabaseType::dbInterBase;
     comparer.IBServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
     comparer.IBServerOptions.IBCompareOptions.NoConnect = !with_connect;
-    comparer.CompareObjects = kDefaultObjectSet | CmpObjBit(TCmpObjType::coStoredFunction);
+    comparer.CompareObjects = kObjects;
     comparer.SetDBStructureMaster(&master);
     comparer.SetDBStructureTarget(&target);
     comparer.SetSQLExec(&exec);
@@ -85,14 +72,7 @@ class Convergence : public ::testing::TestWithParam<Pair> {
   }
 
   void Apply(testsupport::TempDatabase& db, const TIBSQLExec& exec) {
-    for (const auto& statement : exec.Statements) {
-      if (!RunsOnTheDatabase(statement->Kind)) {
-        continue;
-      }
-      std::string text;
-      for (const std::string& line : statement->Lines) {
-        text += (text.empty() ? "" : "\r\n") + line;
-      }
+    for (const std::string& text : testing::StatementsToRun(exec)) {
       SCOPED_TRACE(text);
       db.Execute({text});
     }

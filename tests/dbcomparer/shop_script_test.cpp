@@ -2,6 +2,7 @@
 // database: the script recreates it, and comparing the two afterwards finds nothing.
 #include <gtest/gtest.h>
 
+#include "database_helpers.h"
 #include "dbcomparer/compare/comparer.h"
 #include "dbcomparer/extract/ib_db_extract.h"
 #include "shop_database.h"
@@ -15,18 +16,7 @@ using Rows = std::vector<std::string>;
 constexpr TCmpObjSetType kObjects = kDefaultObjectSet | CmpObjBit(TCmpObjType::coStoredFunction);
 
 void Extract(fb::Attachment& attachment, TDBStructure& structure, TDBStructure* names_from, Rows& errors) {
-  structure.Container().ServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
-  if (names_from != nullptr) {
-    structure.Container().Privileges.ShareNameLists(names_from->Container().Privileges.NameLists());
-  }
-  TDBCConnectionFb connection;
-  connection.SetDatabase(&attachment);
-  TIBDBExtract extract;
-  extract.SetDBCConnection(&connection);
-  extract.SetDBStructure(&structure);
-  extract.CompareObjects = kObjects;
-  extract.OnErrorMessage = [&](const std::string& text) { errors.push_back(text); };
-  extract.ExtractDatabase();
+  testing::ExtractInto(attachment, structure, names_from, kObjects, errors);
 }
 
 // Compares and returns the statements that run on a database.
@@ -44,20 +34,7 @@ Rows Compare(TDBStructure& master, TDBStructure& target, Rows& errors, Rows& war
   for (const TWarningData& warning : comparer.Warnings()) {
     warnings.push_back(warning.Text);
   }
-  Rows statements;
-  for (const auto& statement : exec.Statements) {
-    const bool runs =
-        statement->Kind == TStatementKind::Statement || statement->Kind == TStatementKind::Procedure ||
-        statement->Kind == TStatementKind::Trigger || statement->Kind == TStatementKind::Package;
-    if (runs) {
-      std::string text;
-      for (const std::string& line : statement->Lines) {
-        text += (text.empty() ? "" : "\r\n") + line;
-      }
-      statements.push_back(text);
-    }
-  }
-  return statements;
+  return testing::StatementsToRun(exec);
 }
 
 TEST(ShopScript, TheCreationScriptRecreatesTheShopDatabase) {

@@ -241,9 +241,9 @@ bool FormatEngine::BreakAfter(int i) {
   if (!breaks || IsComment(Kind(i + 1))) {
     return false;
   }
-  if (Kind(i + 1) != TokenKind::kBlankLines) {
-    LineBreak();
-  }
+  // A marker that follows counts this break as its first line break when it is written, and a rule
+  // that drops the marker still gets the break.
+  LineBreak();
   if (up == "FOR" && IsKeyword(i)) {
     level_ += block_indent;
   }
@@ -255,7 +255,8 @@ bool FormatEngine::BreakAfter(int i) {
 }
 
 bool FormatEngine::BreakBefore(int i) {
-  if (Kind(i - 1) == TokenKind::kBlankLines) {
+  // A marker that was written has broken the line already; one that a rule dropped has not.
+  if (Kind(i - 1) == TokenKind::kBlankLines && OnEmptyLine()) {
     return true;
   }
   if (!IsKeyword(i)) {

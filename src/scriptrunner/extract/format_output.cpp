@@ -137,6 +137,7 @@ void FormatEngine::BreakOrSpace() {
 void FormatEngine::InsertAt(std::string_view text, std::size_t position) {
   const std::string tail = out_.substr(position);
   const std::size_t old_protected = protected_end_;
+  const bool line_open = line_open_;  // the tail keeps its end of line
   out_.resize(position);
   // A wrap point follows a list comma and the spaces written after it; those spaces may go.
   const std::size_t last_text = out_.find_last_not_of(' ');
@@ -144,6 +145,7 @@ void FormatEngine::InsertAt(std::string_view text, std::size_t position) {
   Emit(text);
   const std::size_t tail_start = out_.size();
   out_ += tail;
+  line_open_ = line_open;
   if (old_protected >= position) {
     protected_end_ = tail_start + (old_protected - position);
   }

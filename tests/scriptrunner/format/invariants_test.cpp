@@ -102,6 +102,8 @@ TEST(FormatInvariants, HoldOnOddInputs) {
       "insert into t (a) values (5,\n\n'a very long string that passes the right margin')",
       "select - -1, a--b\n, 'x''y' \"q\"\"r\" from t",
       "CREATE PROCEDURE RETURNS\"\n\n/*",
+      "ALTER PROCEDURE C\n\nDO",
+      "SELECT INTO :QTY,NE\"\"VALU\"\xff\xff\xff:I;\nSET",
   };
   for (const char* text : texts) {
     ExpectInvariants(text, text);
