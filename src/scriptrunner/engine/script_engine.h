@@ -223,6 +223,7 @@ class TpFIBScript {
   void ExecuteDeleteOrProcedure(TScriptStatement& statement, const std::string& sql);
   void ExecuteSelect(TScriptStatement& statement, const std::string& sql);
   void ExecuteBlock(TScriptStatement& statement);
+  void ExecuteQvsBlock(TScriptStatement& statement);
   void AssignStatementParams(fb::Statement& query);
   void AssignBlobParam(fb::Statement& query, std::size_t index, std::uint64_t offset, std::uint64_t length);
   void ReportFailure(TScriptStatement& statement, const std::string& text, const std::exception& failure);
