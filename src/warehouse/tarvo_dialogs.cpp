@@ -19,6 +19,8 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgSelCAgent = std::make_unique<common::TdlgSelCAgent>(&main);
   // The goods list starts loading here, on its own thread, while the program goes on starting.
   dialogs->dlgSelTovar = std::make_unique<common::TdlgSelTovar>(&main);
+  dialogs->dlgSelAccount = std::make_unique<common::TdlgSelAccount>(&main);
+  dialogs->dlgPayment = std::make_unique<common::TdlgPayment>(&main);
   dialogs->dlgExportReports = std::make_unique<TdlgExportReports>(&main);
   dialogs->dlgComposite = std::make_unique<TdlgComposite>(&main);
   dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/account_choice_dialog.h"
 #include "common/counterparty_card.h"
 #include "common/counterparty_picker.h"
 #include "common/document_history_dialog.h"
@@ -11,6 +12,7 @@
 #include "common/login_dialog.h"
 #include "common/mail/mail_dialog.h"
 #include "common/mng_columns_dialog.h"
+#include "common/payment_dialog.h"
 #include "common/serial_rests_dialog.h"
 #include "warehouse/about_dialogs.h"
 #include "warehouse/composite_dialog.h"
@@ -31,6 +33,8 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgAddCAgent> dlgAddCAgent;
   std::unique_ptr<common::TdlgSelCAgent> dlgSelCAgent;
   std::unique_ptr<common::TdlgSelTovar> dlgSelTovar;
+  std::unique_ptr<common::TdlgSelAccount> dlgSelAccount;
+  std::unique_ptr<common::TdlgPayment> dlgPayment;
   std::unique_ptr<TdlgExportReports> dlgExportReports;
   std::unique_ptr<TdlgComposite> dlgComposite;
   std::unique_ptr<common::TdlgDocHistory> dlgDocHistory;

@@ -93,6 +93,24 @@ TEST_F(QvsscriptSession, CreateConnectInputDescribeNamesReconnectExit) {
   EXPECT_TRUE(Shows("Script execution canceled by user")) << output_;
 }
 
+// Like isql at the end of its input: work left open at a normal end is committed, and the log says
+// so; a run stopped by an error keeps to the abort rules.
+TEST_F(QvsscriptSession, WorkLeftOpenAtTheEndIsCommitted) {
+  Write("open.sql", Create("open.fdb") +
+                        "CREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (1);\nCOMMIT;\n"
+                        "UPDATE T SET A = 2;\nINSERT INTO T VALUES (3);\n");
+  ASSERT_EQ(Program("'" + Path("open.sql") + "'"), 0) << output_;
+  EXPECT_TRUE(Shows("End of script: committing the open transaction.")) << output_;
+  EXPECT_TRUE(Shows("Script executed successfully.")) << output_;
+  EXPECT_EQ(Query("open.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"2", "3"}));
+
+  Write("stop.sql", Connect("open.fdb") +
+                        "SET STOPONERROR ON;\nINSERT INTO T VALUES (4);\nINSERT INTO NO_SUCH VALUES (5);\n");
+  EXPECT_NE(Program("'" + Path("stop.sql") + "'"), 0) << output_;
+  EXPECT_FALSE(Shows("End of script")) << output_;
+  EXPECT_EQ(Query("open.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"2", "3"}));
+}
+
 TEST_F(QvsscriptSession, ResumedRunSkipsCommittedStatements) {
   Run(Create("r.fdb") + "CREATE TABLE T (A INTEGER);\n");
   ASSERT_TRUE(errors_.empty()) << errors_.front();

@@ -132,7 +132,7 @@ TEST_F(SessionTest, StateFileHoldsThePositionAfterTheLastCommit) {
   const std::string script = Create("s.fdb") +
                              "SET AUTODDL OFF;\nCREATE TABLE T (A INTEGER);\nCOMMIT;\n"
                              "INSERT INTO T VALUES (1);\nCOMMIT WORK;\nINSERT INTO T VALUES (2);\nCOMMIT;\n"
-                             "INSERT INTO T VALUES (3);\n";
+                             "INSERT INTO T VALUES (3);\nQUIT;\n";
   Run(script);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   const std::string text = ReadFile(Path("state.ini"));
@@ -149,7 +149,7 @@ TEST_F(SessionTest, StateFileHoldsThePositionAfterTheLastCommit) {
 
   // Without a commit nothing is written.
   engine_.SetStateFileName(Path("none.ini"));
-  Run(Connect("s.fdb") + "SET AUTODDL OFF;\nCREATE TABLE U (A INTEGER);\n");
+  Run(Connect("s.fdb") + "SET AUTODDL OFF;\nCREATE TABLE U (A INTEGER);\nQUIT;\n");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_FALSE(std::filesystem::exists(Path("none.ini")));
 }
@@ -164,7 +164,7 @@ TEST_F(SessionTest, ParameterSwitchCommitsMoveTheResumePosition) {
     int commits = 0;
     engine_.Events().AfterCommit = [&commits](TpFIBScript&) { ++commits; };
     const std::string script = Create(name) + "SET AUTODDL OFF;\nCREATE TABLE T (A INTEGER);\nCOMMIT;\n" +
-                               "INSERT INTO T VALUES (1);\n" + change + "\nINSERT INTO T VALUES (2);\n";
+                               "INSERT INTO T VALUES (1);\n" + change + "\nINSERT INTO T VALUES (2);\nQUIT;\n";
     Run(script);
     EXPECT_TRUE(errors_.empty()) << errors_.front();
     const std::size_t after_change = script.find(change) + std::string(change).size() + 1;

@@ -1,0 +1,148 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "common/abort.h"
+#include "common/account_choice_dialog.h"
+#include "common/payment_dialog.h"
+#include "fb/error.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "program_test.h"
+#include "test_main_window.h"
+
+namespace common {
+namespace {
+
+class PaymentTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    main_ = std::make_unique<TestMain>(Place());
+    main_->FormCreate();
+  }
+  void TearDown() override {
+    main_.reset();
+    ProgramTest::TearDown();
+  }
+  std::string Value(const std::string& sql) {
+    const auto rows = testsupport::QueryRows(shop_.path(), sql);
+    return rows.empty() ? std::string("<none>") : rows.front();
+  }
+  void Execute(const std::string& sql) {
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement statement(write, sql);
+    statement.Execute();
+    write.Commit();
+  }
+
+  std::unique_ptr<TestMain> main_;
+};
+
+TEST(PaymentAmountTest, DecimalCommaOrPointToTwoDecimals) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12.5", "12.50"},   {"12,5", "12.50"}, {"41,2345", "41.23"},
+      {"41.235", "41.24"}, {"7,", "7.00"},    {"", "0.00"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(PaymentAmount(QString::fromUtf8(text)).ToString(), expected) << text;
+  }
+  EXPECT_THROW(PaymentAmount(QStringLiteral("12,5 грн")), fb::Error);
+}
+
+TEST_F(PaymentTest, NewPaymentIsStoredPostedWithItsRows) {
+  TdlgPayment payment(main_.get());
+  const std::string before = Value("select gen_id(gen_m_money_id, 0) from rdb$database");
+  payment.SetPaymentID(-1);
+  const int id = payment.PaymentID();
+  EXPECT_EQ(std::to_string(id - 1), before);
+  payment.SetSenderID(1);
+  payment.SetReceiverID(11);
+  // The default bank account of each side; a counterparty without one has none.
+  EXPECT_EQ(payment.SenderBank(), 1);
+  EXPECT_EQ(payment.ReceiverBank(), 3);
+  EXPECT_EQ(payment.btnSenderBank()->toolTip(),
+            QStringLiteral("АТ КБ \"ПриватБанк\" (МФО 305299), рах.UA213052990000026007233566001"));
+  QTest::keyClicks(payment.edtSumm(), QStringLiteral("12.5"));
+  EXPECT_EQ(payment.edtSumm()->text(), QStringLiteral("12,5"));
+  payment.edtCource()->setText(QStringLiteral("41.2345"));
+  payment.SetReason(QStringLiteral("Оплата за товар"));
+  payment.SetPayForm(2);
+  payment.SetPayType(1);
+  payment.SetCurrency(1);
+  payment.SetUserID(3);
+  payment.chbIncoming()->setChecked(true);
+  EXPECT_FALSE(payment.chbOutgoing()->isChecked());
+  payment.btnOKClick();
+  EXPECT_EQ(
+      Value("select pay_summ || '|' || cource || '|' || pay_form || '|' || incoming || '|' || commited || "
+            "'|' || "
+            "coalesce(dt_id, 0) || '|' || bank_id || '|' || ext_bank_id || '|' || destination from m_money "
+            "where id = " +
+            std::to_string(id)),
+      "12.5000|41.2300|2|1|1|0|1|3|Оплата за товар");
+
+  // A cancelled new payment still used up its id.
+  payment.SetPaymentID(-1);
+  EXPECT_EQ(payment.PaymentID(), id + 1);
+  EXPECT_EQ(Value("select count(*) from m_money where id = " + std::to_string(id + 1)), "0");
+}
+
+TEST_F(PaymentTest, StoredPaymentIsShownChangedAndKeptWhenTheChangeFails) {
+  Execute(
+      "insert into m_money (id, int_contragent, ext_contragent, pay_summ, bank_id, ext_bank_id, pay_form, "
+      "pay_type, currency, cource, incoming, pay_number, operator, destination, commited, dt_id, kt_id) "
+      "values "
+      "(50, 1, 2, 300, 2, 4, 1, 3, 2, 40.5, 1, 'ПД-7', 2, 'Аванс', 1, 3, 5)");
+  TdlgPayment payment(main_.get());
+  payment.SetPaymentID(50);
+  EXPECT_EQ(payment.Reason(), QStringLiteral("Аванс"));
+  EXPECT_EQ(payment.SenderID(), 1);
+  EXPECT_EQ(payment.SenderBank(), 2);  // the stored account, not the default one
+  EXPECT_EQ(payment.ReceiverBank(), 4);
+  EXPECT_EQ(payment.Summ().ToString(), "300.00");
+  EXPECT_EQ(payment.PayType(), 3);
+  EXPECT_EQ(payment.Currency(), 2);
+  EXPECT_EQ(payment.Cource().ToString(), "40.50");
+  EXPECT_TRUE(payment.Incoming());
+  EXPECT_EQ(payment.PayNumber(), QStringLiteral("ПД-7"));
+  EXPECT_EQ(payment.DtID(), 3);
+  EXPECT_EQ(payment.cmbDt()->currentText(), QStringLiteral("31     Рахунки в банках"));
+
+  payment.SetSumm(fb::Numeric{3501, -1});
+  payment.btnOKClick();
+  EXPECT_EQ(
+      Value("select pay_summ || '|' || commited || '|' || dt_id || '|' || kt_id from m_money where id = 50"),
+      "350.1000|1|3|5");
+
+  // A change the database refuses leaves the stored payment posted as it was.
+  payment.SetSenderID(12345);
+  prompter_->Queue(gui::Answer::kOk);
+  EXPECT_THROW(payment.btnOKClick(), AbortError);
+  EXPECT_EQ(prompter_->asked().back().question.text, QStringLiteral("Не вдалось змінити платіж."));
+  EXPECT_EQ(Value("select int_contragent || '|' || pay_summ || '|' || commited from m_money where id = 50"),
+            "1|350.1000|1");
+}
+
+TEST_F(PaymentTest, AccountChoiceStoresNewAccountsOfItsCounterparty) {
+  TdlgSelAccount accounts(main_.get());
+  accounts.SetCAgentID(11);
+  data::SqlDataSet& rows = accounts.fdsAccounts();
+  EXPECT_EQ(rows.RecordCount(), 1);
+  rows.Append();
+  rows.FieldByName("NAME").SetAsString("АТ \"Універсал Банк\"");
+  rows.FieldByName("ACCOUNT").SetAsString("UA903220010000026001234567890");
+  rows.FieldByName("MFO").SetAsString("322001");
+  rows.Post();
+  EXPECT_GT(accounts.AccountID(), 4);
+  EXPECT_EQ(
+      Value("select cagent || '|' || mfo from r_banks where id = " + std::to_string(accounts.AccountID())),
+      "11|322001");
+}
+
+}  // namespace
+}  // namespace common
