@@ -1,4 +1,5 @@
 // The statements a block carries out itself: values, conditions, loops, sections and errors.
+#include <algorithm>
 #include <string>
 
 #include "scriptrunner/block/qvs_block.h"
@@ -213,6 +214,22 @@ void TQVSBlock::ExecuteException(TQVSProcStatement& statement) {
     message = EvaluateValue(statement, statement.main_code).ToString();
   }
   throw EQVSBlockError(&statement, statement.GetDescription(), message, statement.name);
+}
+
+// A failed event is reported and recorded, and the block goes on: posting is a side note.
+void TQVSBlock::ExecutePostEvent(TQVSProcStatement& statement) {
+  try {
+    TQVSBlockConnection& connection = CheckActiveConnection();
+    const std::string event = EvaluateValue(statement, statement.main_code).ToString();
+    last_statement_text_ = "EXECUTE BLOCK (EVENT_NAME VARCHAR(" +
+                           std::to_string(std::max<std::size_t>(event.size(), 1)) +
+                           ") = ?)\r\nAS\r\nBEGIN\r\n  POST_EVENT :EVENT_NAME;\r\nEND";
+    connection.ExecuteStatement(last_statement_text_, {Variant(event)});
+  } catch (const std::exception& error) {
+    HandleError(error, statement, false);
+    state_ = State::kExecuting;
+  }
+  current_ = NextBlockStatement(statement);
 }
 
 void TQVSBlock::ExecuteSql(TQVSProcStatement& statement) {

@@ -68,6 +68,9 @@ void TQVSBlock::RunStatement(TQVSProcStatement& statement) {
     case kStmtCall:
       ExecuteCall(statement);
       return;
+    case kStmtPostEvent:
+      ExecutePostEvent(statement);
+      return;
     case kStmtInsert:
     case kStmtUpdate:
     case kStmtDelete:

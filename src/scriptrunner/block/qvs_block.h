@@ -58,6 +58,9 @@ class TQVSBlock : public BlockHost {
 
   std::vector<TVar*> GetInputVars() const { return VarsOfDirection(kDirInput); }
   std::vector<TVar*> GetOutputVars() const { return VarsOfDirection(kDirOutput); }
+  // {"output":{"count":n,"items":[{"name":...,"value":...},...]}}: array variables as arrays of
+  // their items; currency and other kinds without a JSON form as null.
+  std::string GetOutputAsJson() const;
 
   TQVSBlockConnections& Connections() { return connections_; }
   TQVSBlockConnection* GetDefaultConnection() const { return connections_.Default(); }
@@ -120,6 +123,7 @@ class TQVSBlock : public BlockHost {
   void ExecuteException(TQVSProcStatement& statement);
   void ExecuteCall(TQVSProcStatement& statement);
   void ExecuteSql(TQVSProcStatement& statement);
+  void ExecutePostEvent(TQVSProcStatement& statement);
   void ResetLoop(const TQVSProcStatement& loop);
   // The value of a statement's expression in `stream`: in the process when every value is known
   // here, else on the active connection with the variables as parameters.

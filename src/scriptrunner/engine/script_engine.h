@@ -281,7 +281,9 @@ class TpFIBScript {
   bool CommitReported(TScriptStatement& statement, const std::string& text);
   // A statement before the resume position of a loaded state file that is not replayed.
   bool SkippedByResume(const TScriptStatement& statement) const;
-  void ReplayCreateDatabase(TScriptStatement& statement);
+  // Connects to the database of a CREATE DATABASE; false when that failed or was cancelled.
+  bool ReplayCreateDatabase(TScriptStatement& statement);
+  void RemoveCreatedDatabase(const std::string& text);
 
   ScriptEvents events_;
   std::vector<std::string> script_lines_;

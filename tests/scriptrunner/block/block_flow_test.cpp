@@ -94,6 +94,10 @@ const FlowCase kFlowCases[] = {
      "R = 'a'; SUSPEND; R = UPPER(R); SUSPEND;",
      {"a"},
      {"There is no active connection."}},
+    {"FailedPostEventIsReportedAndTheBlockGoesOn",
+     "POST_EVENT 'restock'; R = 'after'; SUSPEND;",
+     {"after"},
+     {"There is no active connection."}},
     {"StatementTheRunTimeCannotCarryOut",
      "SELECT 1 FROM RDB$DATABASE INTO :J; R = 'after'; SUSPEND;",
      {},
@@ -130,6 +134,17 @@ TEST_F(BlockRun, InputDefaultsAndOutputValuesStayAfterExecute) {
   ASSERT_EQ(outputs.size(), 2u);
   EXPECT_EQ(outputs[0]->Value().ToString(), "x4");
   EXPECT_EQ(outputs[1]->Value().ToInt32(), 8);
+}
+
+TEST_F(BlockRun, OutputVariablesAsJson) {
+  Run("EXECUTE QVSBLOCK RETURNS (N INTEGER, S VARCHAR(20), F DOUBLE PRECISION, B BOOLEAN, E INTEGER) AS\n"
+      "BEGIN\n  N = 3000; S = 'a\"b'; F = 1.5; B = TRUE;\nEND");
+  EXPECT_EQ(block_.GetOutputAsJson(),
+            "{\"output\":{\"count\":5,\"items\":[{\"name\":\"N\",\"value\":3000},"
+            "{\"name\":\"S\",\"value\":\"a\\\"b\"},{\"name\":\"F\",\"value\":1.5},"
+            "{\"name\":\"B\",\"value\":true},{\"name\":\"E\",\"value\":null}]}}");
+  Run("EXECUTE QVSBLOCK AS BEGIN END");
+  EXPECT_EQ(block_.GetOutputAsJson(), "{\"output\":{\"count\":0,\"items\":[]}}");
 }
 
 TEST_F(BlockRun, SyntaxErrorIsLocatedAndNothingRuns) {

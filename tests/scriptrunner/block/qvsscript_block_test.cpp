@@ -78,6 +78,7 @@ TEST_F(QvsscriptBlock, BlockRowsGoToOutputAndItsSqlRunsInTheScriptTransaction) {
                 "    IF (EXISTS(SELECT * FROM T WHERE A = :K AND B = 'before')) THEN S = S || '!';\n"
                 "    SUSPEND;\n"
                 "  END\n"
+                "  POST_EVENT 'restocked';\n"  // a failure here would be reported
                 "END;\n"
                 "OUTPUT;\n"
                 "INSERT INTO T VALUES (9, 'after');\n"

@@ -87,10 +87,16 @@ TEST_F(QvsscriptSession, CreateConnectInputDescribeNamesReconnectExit) {
             "F.RDB$FIELD_NAME = 'A'"),
       (Rows{"Rows of the test|A number"}));
 
-  // Without a terminal the login cannot be asked for: the run ends as cancelled.
+  // Without a terminal nobody is asked: the connection tries what was given, and the embedded
+  // engine needs no password; CREATE DATABASE the same, as isql runs such a script.
   Write("login.sql", "CONNECT '" + Path("m.fdb") + "' USER 'SYSDBA';\nINSERT INTO T VALUES (3, 'x');\n");
-  EXPECT_EQ(Program("'" + Path("login.sql") + "'"), 1) << output_;
-  EXPECT_TRUE(Shows("Script execution canceled by user")) << output_;
+  EXPECT_EQ(Program("'" + Path("login.sql") + "'"), 0) << output_;
+  EXPECT_FALSE(Shows("canceled")) << output_;
+  EXPECT_EQ(Query("m.fdb", "SELECT NOTE FROM T WHERE A = 3"), (Rows{"x"}));
+  Write("create.sql",
+        "CREATE DATABASE '" + Path("n.fdb") + "' USER 'SYSDBA';\nCREATE TABLE N (A INTEGER);\n");
+  EXPECT_EQ(Program("'" + Path("create.sql") + "'"), 0) << output_;
+  EXPECT_EQ(Query("n.fdb", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'N'"), (Rows{"1"}));
 }
 
 // Like isql at the end of its input: work left open at a normal end is committed, and the log says

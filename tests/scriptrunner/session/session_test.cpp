@@ -164,7 +164,8 @@ TEST_F(SessionTest, ParameterSwitchCommitsMoveTheResumePosition) {
     int commits = 0;
     engine_.Events().AfterCommit = [&commits](TpFIBScript&) { ++commits; };
     const std::string script = Create(name) + "SET AUTODDL OFF;\nCREATE TABLE T (A INTEGER);\nCOMMIT;\n" +
-                               "INSERT INTO T VALUES (1);\n" + change + "\nINSERT INTO T VALUES (2);\nQUIT;\n";
+                               "INSERT INTO T VALUES (1);\n" + change +
+                               "\nINSERT INTO T VALUES (2);\nQUIT;\n";
     Run(script);
     EXPECT_TRUE(errors_.empty()) << errors_.front();
     const std::size_t after_change = script.find(change) + std::string(change).size() + 1;
@@ -247,6 +248,14 @@ TEST_F(SessionTest, LoginIsAskedForMissingCredentials) {
     EXPECT_EQ(errors, test_case.connected ? std::vector<std::string>{}
                                           : std::vector<std::string>{"Script execution canceled by user"});
   }
+}
+
+// A CREATE DATABASE whose login is cancelled leaves no database file behind.
+TEST_F(SessionTest, CancelledCreateDatabaseLeavesNoFile) {
+  engine_.SetLoginDialog([](const std::string&, std::string&, std::string&, std::string&) { return false; });
+  Run("SET SQL DIALECT 3;\nCREATE DATABASE '" + Path("gone.fdb") + "' USER 'SYSDBA';\n");
+  EXPECT_EQ(errors_, (std::vector<std::string>{"Script execution canceled by user"}));
+  EXPECT_FALSE(std::filesystem::exists(Path("gone.fdb")));
 }
 
 TEST_F(SessionTest, InputAndDescribeFailuresAreReported) {
