@@ -41,6 +41,11 @@ bool IsNumberColumn(const fb::ColumnInfo& column) {
   }
 }
 
+// Text every connection character set reads back as the same bytes.
+bool IsPrintableAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
 std::size_t ColumnWidth(const fb::ColumnInfo& column, char quote) {
   std::size_t width = 20;
   switch (column.type) {
@@ -382,8 +387,13 @@ std::string SelectOutput::SqlValue(std::size_t index, const fb::Statement& row) 
     return WriteBlob(value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString());
   }
   if (IsString(column)) {
-    if (options_.octets_as_hex && column.charset == kCharsetOctets) {
-      return "X'" + Hex(value.Get<fb::Bytes>().data) + "'";
+    if (column.charset == kCharsetOctets) {
+      const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
+      // Bytes that are no plain text (NUL, 0xFF, CHAR padding) cannot stand in a text literal:
+      // the loading side refuses them, so they go as hexadecimal also without the option.
+      if (options_.octets_as_hex || !IsPrintableAscii(bytes)) {
+        return "X'" + Hex(bytes) + "'";
+      }
     }
     return QuotedText(PlainText(column, value, options_.no_trim), '\'');
   }
