@@ -189,6 +189,17 @@ void TfrmRTovar::InitChild() {
 void TfrmRTovar::LoadSettings() {
   TfrmParentChild::LoadSettings();
   MainPanel()->SetDockedSize(pnl_control_, kControlPanelHeight);
+  // A configuration made before this window existed has no layout for its grid: the default columns.
+  if (FormSettings().Node("egrRTovar").IsNil()) {
+    for (const common::TFieldLabel& label : kGoodsLabels) {
+      const int column = egr_rtovar_->ColumnIndex(QString::fromLatin1(label.name));
+      if (column >= 0) {
+        egr_rtovar_->SetColumnTitle(column, QString::fromUtf8(label.label));
+        egr_rtovar_->SetColumnVisible(column, label.shown);
+        egr_rtovar_->SetColumnWidth(column, label.width);
+      }
+    }
+  }
   // The book is read by group: its tree is open.
   if (MainPanel()->DockedSize(pnlOptions()) < kOptionsOpenWidth / 2) {
     MainPanel()->SetDockedSize(pnlOptions(), kOptionsOpenWidth);
@@ -199,6 +210,11 @@ void TfrmRTovar::ShowCategoryName() {
   const data::Field* name = mteGroupTree().FindField("ONAME");
   const bool on_group = name != nullptr && !mteGroupTree().IsEmpty() && mteGroupTree().RecNo() >= 0;
   lbl_category_name_->setText(on_group ? QString::fromStdString(name->AsString()) : QString());
+}
+
+void TfrmRTovar::AddOwnDefaults(const common::TSettingsNode& form_node) const {
+  TfrmParentChild::AddOwnDefaults(form_node);
+  common::AddFieldLabelDefaults(form_node, "egrRTovar", kGoodsLabels);
 }
 
 int TfrmRTovar::CurrentTovarID() const {

@@ -46,6 +46,7 @@ class TfrmRTovar : public common::TfrmParentChild {
 
   void InitChild() override;
   void LoadSettings() override;
+  void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
   void ScanBarcode(const QString& code) override;
 
   void NewTovar();

@@ -170,6 +170,8 @@ TEST_F(GoodsBookTest, BookListsTheGroupsGoodsAndRenamesWithAnUndoScript) {
   const std::vector<std::string> listed = ListedNames(*book);
   EXPECT_EQ(std::to_string(listed.size()), Rows("select count(distinct tovar_id) from c_grouptovar").front());
   EXPECT_NE(std::find(listed.begin(), listed.end(), "Кава мелена 250 г"), listed.end());
+  EXPECT_TRUE(book->egrRTovar()->ColumnVisible(book->egrRTovar()->ColumnIndex(QStringLiteral("TOVAR_NAME"))))
+      << "a configuration without the book's layout still shows the default columns";
   EXPECT_EQ(book->RenameGoods(QStringLiteral("Кава мелена 250"), QString()), std::nullopt);
 
   const std::optional<std::filesystem::path> undo =
