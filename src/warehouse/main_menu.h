@@ -41,7 +41,7 @@ struct TMenuEntry {
   std::string_view parent;
   std::string_view name;
   std::string_view caption;
-  std::string_view hint;
+  std::string_view hint;  // an internal English name: never shown, the status line stays clear
   TCommand command;
   std::string_view window_class;
   bool enabled = true;

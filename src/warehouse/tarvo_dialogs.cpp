@@ -1,5 +1,6 @@
 #include "warehouse/tarvo_dialogs.h"
 
+#include "common/report_printing.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/tarvo_main.h"
 
@@ -20,6 +21,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgSelCAgent = std::make_unique<common::TdlgSelCAgent>(&main);
   // The goods list starts loading here, on its own thread, while the program goes on starting.
   dialogs->dlgSelTovar = std::make_unique<common::TdlgSelTovar>(&main);
+  dialogs->dlgSelReport = std::make_unique<common::TdlgSelReport>(&main);
   dialogs->dlgSelAccount = std::make_unique<common::TdlgSelAccount>(&main);
   dialogs->dlgPayment = std::make_unique<common::TdlgPayment>(&main);
   dialogs->dlgExportReports = std::make_unique<TdlgExportReports>(&main);
@@ -45,6 +47,17 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
       return std::nullopt;
     }
     return TLoginResult{dialog->UserID(), dialog->UserRights()};
+  });
+  main.ReportPrinting().SetReportChooser([&main, choice = dialogs->dlgSelReport.get()](int doc_type)
+                                             -> std::optional<common::TReportPrinting::TChoice> {
+    choice->SetReportType(doc_type);
+    if (!main.RunModal(*choice)) {
+      return std::nullopt;
+    }
+    if (choice->IsNew()) {
+      return common::TReportPrinting::TChoice{-1, choice->ReportName().toStdString()};
+    }
+    return common::TReportPrinting::TChoice{choice->ReportID(), {}};
   });
   dialogs->dlgAddTovar = std::make_unique<common::TdlgAddTovar>(&main);
   main.RegisterWindow("TfrmRTovar", [&main, dialogs = dialogs.get()]() -> QWidget* {

@@ -14,6 +14,7 @@
 #include "common/mail/mail_dialog.h"
 #include "common/mng_columns_dialog.h"
 #include "common/payment_dialog.h"
+#include "common/report_choice_dialog.h"
 #include "common/serial_rests_dialog.h"
 #include "warehouse/about_dialogs.h"
 #include "warehouse/composite_dialog.h"
@@ -34,6 +35,7 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgAddCAgent> dlgAddCAgent;
   std::unique_ptr<common::TdlgSelCAgent> dlgSelCAgent;
   std::unique_ptr<common::TdlgSelTovar> dlgSelTovar;
+  std::unique_ptr<common::TdlgSelReport> dlgSelReport;
   std::unique_ptr<common::TdlgSelAccount> dlgSelAccount;
   std::unique_ptr<common::TdlgPayment> dlgPayment;
   std::unique_ptr<TdlgExportReports> dlgExportReports;

@@ -103,14 +103,14 @@ nlohmann::json SimControl(const std::string& base_url, const std::string& path, 
 
 std::string TestOwnName(const std::string& prefix) {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return prefix + "-" + info->name();
+  // The process id too: a test run again meets the shared simulator's state of its earlier run.
+  return prefix + "-" + info->name() + "-" + std::to_string(getpid());
 }
 
 int TestOwnId() {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  return 100000000 +
-         static_cast<int>(std::hash<std::string>()(std::string(info->test_suite_name()) + info->name()) %
-                          900000000);
+  const std::string key = std::string(info->test_suite_name()) + info->name() + std::to_string(getpid());
+  return 100000000 + static_cast<int>(std::hash<std::string>()(key) % 900000000);
 }
 
 std::string KyivNow(int offset_s) {

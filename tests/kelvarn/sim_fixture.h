@@ -42,9 +42,9 @@ std::string SharedSimURL();
 // POSTs to the control interface ("/sim/...") and gives the reply.
 nlohmann::json SimControl(const std::string& base_url, const std::string& path,
                           const nlohmann::json& body = nlohmann::json::object());
-// A register or device name of this test only, so tests sharing the simulator do not meet.
+// A register or device name of this test run only, so tests sharing the simulator do not meet.
 std::string TestOwnName(const std::string& prefix);
-// A nine-digit register id of this test only.
+// A nine-digit register id of this test run only.
 int TestOwnId();
 // Now in Kyiv as "yyyy-mm-ddThh:nn:ss", plus an offset in seconds.
 std::string KyivNow(int offset_s = 0);

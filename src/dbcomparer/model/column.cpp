@@ -119,15 +119,6 @@ bool IsExact(int type) {
   return type == ftype::kNumeric || type == ftype::kDecimal;
 }
 
-std::string TrimBlanks(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 std::string_view DataTypeName(int code) {
@@ -265,11 +256,11 @@ void TFldData::SetCheckSource(const std::string& text) {
   }
   const std::string upper = base::AsciiUpper(text);
   if (upper.starts_with("CHECK ")) {
-    CheckSource = TrimBlanks(text.substr(6));
+    CheckSource = base::Trim(text.substr(6));
   } else if (upper.starts_with("CHECK(")) {
-    CheckSource = TrimBlanks(text.substr(5));
+    CheckSource = base::Trim(text.substr(5));
   } else if (upper.starts_with("CONSTRAINT")) {
-    CheckSource = TrimBlanks(text.substr(10));
+    CheckSource = base::Trim(text.substr(10));
   } else {
     CheckSource = text;
   }

@@ -128,9 +128,17 @@ void THackClass::WriteAdvancedProgress(const TpFIBScript& top_engine, int statem
                                        std::int64_t estimated_left_ms, double percent) {
   char percent_text[32];
   std::snprintf(percent_text, sizeof percent_text, "%.2f", percent);
-  output_.WriteConsoleLine(" SC: " + std::to_string(statements) + "; POC: " + percent_text +
-                           "%; TS: " + MsecToTimeStr(false, top_engine.GetElapsedMs()) +
-                           "; ETL: " + MsecToTimeStr(false, estimated_left_ms));
+  std::string line = " SC: " + std::to_string(statements) + "; POC: " + percent_text +
+                     "%; TS: " + MsecToTimeStr(false, top_engine.GetElapsedMs()) +
+                     "; ETL: " + MsecToTimeStr(false, estimated_left_ms);
+  const TpFIBScript* input = top_engine.RunningInput();
+  while (input != nullptr && input->RunningInput() != nullptr) {
+    input = input->RunningInput();  // the innermost script is the one being read
+  }
+  if (input != nullptr) {
+    line += " (INPUT: " + input->ScriptFileName() + ")";
+  }
+  output_.WriteConsoleLine(line);
 }
 
 }  // namespace qvs

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "base/string_list.h"
@@ -81,6 +82,11 @@ std::size_t CreateDatabaseLead(const std::string& text) {
 
 constexpr const char* kCanceled = "Script execution canceled by user";
 
+// A path, or a name without a server part ("host:path", "host/port:alias"), is a local file.
+bool IsLocalDatabaseName(const std::string& name) {
+  return name.front() == '/' || name.find(':') == std::string::npos;
+}
+
 }  // namespace
 
 void TpFIBScript::DoConnect(TScriptStatement& statement) {
@@ -157,6 +163,11 @@ bool TpFIBScript::AskLogin(TScriptStatement& statement, const std::string& text,
   if ((!user.empty() && !password.empty()) || !login_prompt_) {
     return true;
   }
+  if (!login_dialog_ && !TerminalPrompt().IsTerminal()) {
+    // Nobody to ask: the connection tries what was given (the embedded engine needs no password)
+    // and a refusal comes as the engine's own error.
+    return true;
+  }
   const bool accepted = login_dialog_ ? login_dialog_(database_name, user, password, role)
                                       : ExecuteLoginDialog(database_name, user, password, role);
   if (accepted) {
@@ -190,19 +201,33 @@ void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
     return;
   }
   AfterExecute(statement, text, true);
-  ReplayCreateDatabase(statement);
+  if (!ReplayCreateDatabase(statement)) {
+    RemoveCreatedDatabase(text);
+  }
+}
+
+// A database this statement created but could not connect to is not left behind; only a local file
+// can be removed here, a server keeps what it made.
+void TpFIBScript::RemoveCreatedDatabase(const std::string& text) {
+  std::size_t after = 0;
+  const std::string name = ExtractQuotedString(text, CreateDatabaseLead(text), after);
+  if (name.empty() || !IsLocalDatabaseName(name)) {
+    return;
+  }
+  std::error_code ignored;
+  std::filesystem::remove(name, ignored);
 }
 
 // Connects to the database a CREATE DATABASE statement names, with its user, password and character
 // set: after creating it, and in a resumed run that skips the statement.
-void TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
+bool TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
   if (use_current_connect_) {
-    return;
+    return true;
   }
   const std::string text = GetStatementText(true);
   const std::size_t lead = CreateDatabaseLead(text);
   if (lead == std::string::npos) {
-    return;
+    return true;
   }
   std::size_t after = 0;
   const std::string name = ExtractQuotedString(text, lead, after);
@@ -217,7 +242,7 @@ void TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
   }
   std::string role;
   if (!AskLogin(statement, text, name, user, password, role)) {
-    return;
+    return false;
   }
   const std::string charset = CharsetClause(rest);
   CloseDatabase();
@@ -238,7 +263,9 @@ void TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
     OpenDatabase();
   } catch (const std::exception& failure) {
     ReportFailure(statement, text, failure);
+    return false;
   }
+  return true;
 }
 
 void TpFIBScript::DoDropDatabase(TScriptStatement& statement) {

@@ -105,7 +105,9 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
   nested.parse_only_ = parse_only_;
   nested.events_.OnDisplay = events_.OnDisplay;
   nested.events_.OnProgressUpdate = events_.OnProgressUpdate;
-  nested.ExecuteScriptFile(path);
+  running_input_ = &nested;
+  nested.ExecuteScriptFile(path);  // reports its own failures; it throws none
+  running_input_ = nullptr;
 
   if (nested.ErrorCount() > 0 && abort_on_error_) {
     Stop();

@@ -156,9 +156,6 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
   };
   namespace fs = std::filesystem;
   const std::string path = ResolveScriptPath(file_name, script_folder_);
-  if (fs::path(file_name).has_parent_path()) {
-    script_folder_ = fs::path(path).parent_path().string();  // later relative names start here
-  }
   std::error_code exists_error;
   if (!fs::is_regular_file(path, exists_error)) {
     fail("File \"" + path + "\" doesn't exist.");
@@ -295,13 +292,14 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
     for (std::string rest; ReadLine(file, rest);) {
       ++left;
     }
+    // The statement's line ends first, so that the notice stands on a line of its own.
+    AfterExecute(statement, text, true);
     if (left > 0 && events_.OnProgress) {
       // An empty line ends the data; what follows it is not imported.
       events_.OnProgress(*this, "INSERTEX stopped at the empty line " + std::to_string(line_number) +
                                     " of the data; " + std::to_string(left) +
                                     " more line(s) were not imported.");
     }
-    AfterExecute(statement, text, true);
     CommitWork(statement);
   } catch (const std::exception& failure) {
     Fail(statement, text, failure);

@@ -135,14 +135,39 @@ void TpFIBScript::FinishRun() {
   run_time_ms_ =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time_)
           .count();
+  const bool normal_end = run_state_ == kRunStateRunning && !use_current_connect_ && !nested_;
+  if (normal_end) {
+    CommitAtEnd();
+  }
   if (events_.AfterScriptExecuted) {
     events_.AfterScriptExecuted(*this);
   }
-  if (run_state_ == kRunStateRunning && !use_current_connect_ && !nested_) {
-    CloseDatabase();  // uncommitted work ends as a detach ends it: rolled back
+  if (normal_end) {
+    CloseDatabase();
   }
   run_state_ = kRunStateIdle;
   resume_position_ = -1;
+}
+
+// A script that ends without COMMIT keeps its work, as isql does at the end of its input; after a
+// fatal error the run has stopped already and the abort rules decided.
+void TpFIBScript::CommitAtEnd() {
+  if (!InTransaction()) {
+    return;
+  }
+  if (events_.OnProgress) {
+    events_.OnProgress(*this, "End of script: committing the open transaction.");
+  }
+  TScriptStatement end;
+  end.Kind = StatementKind::kCommit;
+  end.StartPos = end.EndPos = reader_.CharCounter();
+  end.Owner = this;
+  try {
+    keeper_.CommitWork(end);
+  } catch (const std::exception& failure) {
+    EScriptError error(nullptr, {}, 0, "COMMIT", failure.what());
+    HandleError(error, false);
+  }
 }
 
 void TpFIBScript::HandleError(EScriptError& error, bool force) {

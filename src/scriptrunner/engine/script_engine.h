@@ -193,6 +193,8 @@ class TpFIBScript {
   bool ReadingFromFile() const { return reading_from_file_; }
   const std::string& ScriptFileName() const { return script_file_name_; }
   const TScriptStatement* CurrentStatement() const { return reader_.Current(); }
+  // The INPUT script running inside this one, while it runs.
+  const TpFIBScript* RunningInput() const { return running_input_; }
 
   // Reader state for the statement routines; valid while a script runs.
   ScriptTokenizer& Tokenizer() { return reader_.Tokenizer(); }
@@ -209,6 +211,7 @@ class TpFIBScript {
  private:
   void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter);
   void FinishRun();
+  void CommitAtEnd();
   void ProcessDirective(TScriptStatement& statement);
 
   // Execution by kind; the reader hands every statement to ExecuteStatement.
@@ -220,6 +223,7 @@ class TpFIBScript {
   void ExecuteDeleteOrProcedure(TScriptStatement& statement, const std::string& sql);
   void ExecuteSelect(TScriptStatement& statement, const std::string& sql);
   void ExecuteBlock(TScriptStatement& statement);
+  void ExecuteQvsBlock(TScriptStatement& statement);
   void AssignStatementParams(fb::Statement& query);
   void AssignBlobParam(fb::Statement& query, std::size_t index, std::uint64_t offset, std::uint64_t length);
   void ReportFailure(TScriptStatement& statement, const std::string& text, const std::exception& failure);
@@ -277,7 +281,9 @@ class TpFIBScript {
   bool CommitReported(TScriptStatement& statement, const std::string& text);
   // A statement before the resume position of a loaded state file that is not replayed.
   bool SkippedByResume(const TScriptStatement& statement) const;
-  void ReplayCreateDatabase(TScriptStatement& statement);
+  // Connects to the database of a CREATE DATABASE; false when that failed or was cancelled.
+  bool ReplayCreateDatabase(TScriptStatement& statement);
+  void RemoveCreatedDatabase(const std::string& text);
 
   ScriptEvents events_;
   std::vector<std::string> script_lines_;
@@ -295,6 +301,7 @@ class TpFIBScript {
 
   TransactionKeeper keeper_;
   bool nested_ = false;  // an INPUT engine: never closes what it shares
+  const TpFIBScript* running_input_ = nullptr;
   bool rollback_on_abort_ = false;
   bool auto_ddl_ = true;
   int create_dialect_ = 1;

@@ -278,7 +278,11 @@ void SelectOutput::Finish() {
 
 std::string SelectOutput::TextValue(const fb::ColumnInfo& column, const fb::Value& value) const {
   if (value.IsNull()) {
-    return options_.nulls ? "<null>" : "";
+    if (options_.nulls) {
+      return "<null>";
+    }
+    // A NULL text is an empty text, quoted like any other so that the column count stays readable.
+    return IsString(column) && options_.quote != 0 ? Quoted("", options_.quote) : "";
   }
   const base::FormatSettings& settings = base::DefaultFormatSettings();
   if (IsString(column)) {

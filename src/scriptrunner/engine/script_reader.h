@@ -70,6 +70,7 @@ class ScriptReader {
   void TakeName();
   void TakeIdentName();
   void TakeCurrentAsName();
+  void TakeQualifiedPart();
 
   // Reading the rest of a statement.
   void ReadSetTerm();

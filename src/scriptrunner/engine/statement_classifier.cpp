@@ -49,6 +49,18 @@ void ScriptReader::TakeCurrentAsName() {
   object_name_ = IsNameToken(tokenizer_->Kind()) ? tokenizer_->Text() : std::string();
 }
 
+void ScriptReader::TakeQualifiedPart() {
+  Advance();
+  if (tokenizer_->Text() != ".") {
+    return;
+  }
+  Advance();
+  const TokenKind kind = tokenizer_->Kind();
+  if (kind == TokenKind::kQuotedIdent || kind == TokenKind::kWord) {
+    object_name_ += "." + tokenizer_->Text();
+  }
+}
+
 void ScriptReader::TakeName() {
   Advance();
   TakeCurrentAsName();
@@ -150,6 +162,9 @@ void ScriptReader::ParseSimple(const std::string& first) {
     if (kind_ != K::kExecuteBlock && kind_ != K::kExecuteQvsBlock &&
         (kind == TokenKind::kQuotedIdent || kind == TokenKind::kWord)) {
       object_name_ = tokenizer_->Text();
+      if (kind_ == K::kExecuteProcedure) {
+        TakeQualifiedPart();  // a packaged procedure: PKG.PROC
+      }
     }
   } else if (first == "BATCH") {
     Advance();

@@ -130,6 +130,9 @@ void TpFIBScript::RunStatementRoutine(TScriptStatement& statement) {
     case KindRoutine::kExecuteBlock:
       ExecuteBlock(statement);
       return;
+    case KindRoutine::kQvsBlock:
+      ExecuteQvsBlock(statement);
+      return;
     case KindRoutine::kSql:
       break;
   }

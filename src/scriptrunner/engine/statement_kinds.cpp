@@ -129,7 +129,7 @@ constexpr std::array<StatementKindInfo, kStatementKindCount> kKinds{{
     {K::kExecuteBlock, "EXECUTE BLOCK", "Executing Firebird block", "", true, false, H::kNone,
      R::kExecuteBlock},
     {K::kExecuteQvsBlock, "EXECUTE QVSBLOCK", "Executing QVSBlock", "", true, false, H::kNone,
-     R::kNotExecuted},
+     R::kQvsBlock},
     {K::kSelect, "SELECT", "Executing SELECT", "", false, false, H::kNone, R::kSelect},
     {K::kInput, "INPUT", "Input script:", "", false, false, H::kNone, R::kDirective},
     {K::kExit, "EXIT", "", "", false, false, H::kNone, R::kDirective},

@@ -166,6 +166,7 @@ enum class KindRoutine {
   kDeleteOrProcedure,  // prepared when it has parameters or returns values
   kSelect,             // rows go to the OUTPUT target
   kExecuteBlock,       // run as SELECT or as procedure, depending on what it returns
+  kQvsBlock,           // a block of the block language, run by the block run time
   kReinsert,           // the VALUES of the last INSERT's head
   kDescribeObject,     // the description of a catalog object
   kDirective,          // carried out by the engine itself

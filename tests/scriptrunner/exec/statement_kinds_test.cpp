@@ -89,6 +89,9 @@ TEST(StatementKinds, FirstWordsGiveKindNameAndExtra) {
        {{kExecuteProcedure, "P_X", "", "EXECUTE PROCEDURE P_X 1"},
         {kUnknown, "", "", "EXECUTE STATEMENT 'x'"},
         {kWith, "", "", "WITH A AS (SELECT 1 X FROM R) SELECT X FROM A"}}},
+      {"EXECUTE PROCEDURE PK.P_X 1; EXECUTE PROCEDURE \"Pk\".\"P\";",
+       {{kExecuteProcedure, "PK.P_X", "", "EXECUTE PROCEDURE PK.P_X 1"},
+        {kExecuteProcedure, "\"Pk\".\"P\"", "", "EXECUTE PROCEDURE \"Pk\".\"P\""}}},
       {"GRANT SELECT ON T TO PUBLIC; FOO BAR;",
        {{kGrant, "", "", "GRANT SELECT ON T TO PUBLIC"}, {kUnknown, "", "", "FOO BAR"}}},
   };

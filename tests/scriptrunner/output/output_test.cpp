@@ -164,7 +164,7 @@ TEST_F(OutputTest, TextOutput) {
   } cases[] = {
       {"DELIMITER ';' FIELDNAMES", "ID;NAME;D;N\r\n1;ab;5-MAR-2024;1.50\r\n2;;;\r\n"},
       {"DELIMITER #9 NULLS", "1\tab\t5-MAR-2024\t1.50\r\n2\t<null>\t<null>\t<null>\r\n"},
-      {"DELIMITER $9 QUOTECHAR '\"' DECIMALSEPARATOR ','", "1\t\"ab\"\t5-MAR-2024\t1,50\r\n2\t\t\t\r\n"},
+      {"DELIMITER $9 QUOTECHAR '\"' DECIMALSEPARATOR ','", "1\t\"ab\"\t5-MAR-2024\t1,50\r\n2\t\"\"\t\t\r\n"},
       {"DELIMITER '|' DATEFORMAT yyyy.mm.dd", "1|ab|2024.03.05|1.50\r\n2|||\r\n"},
       {"FIELDNAMES", "ID" + blanks(10) + "NAME" + blanks(2) + "D" + blanks(20) + "N" + blanks(20) + "\r\n" +
                          blanks(10) + "1 ab" + blanks(4) + "5-MAR-2024" + blanks(11) + blanks(16) +

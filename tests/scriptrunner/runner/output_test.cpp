@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,30 @@ TEST(RunnerText, AdvancedProgressLineReachesTheConsoleEvenWhenSilent) {
   const TpFIBScript idle_engine;
   sink.WriteAdvancedProgress(idle_engine, 12, 3725000, 45.678);
   EXPECT_EQ(console.str(), " SC: 12; POC: 45.68%; TS: 00:00; ETL: 01:02:05\n");
+}
+
+TEST(RunnerText, AdvancedProgressNamesTheRunningInputScript) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("qvs_progress_input_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "sub");
+  std::ofstream(dir / "sub" / "part.sql") << "SET BAIL ON;\n";
+  RunSettings settings;
+  std::ostringstream console;
+  RunnerOutput output(console, settings);
+  THackClass sink(settings, output);
+  TpFIBScript engine;
+  engine.SetScriptFolder(dir.string());
+  engine.Events().OnBeforeExecuteStatement = [&](TpFIBScript& sender, TScriptStatement&) {
+    if (&sender != &engine) {
+      sink.WriteAdvancedProgress(engine, 1, 0, 50.0);
+    }
+  };
+  engine.ScriptLines() = {"INPUT 'sub/part.sql';"};
+  engine.ExecuteScript();
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(console.str(), " SC: 1; POC: 50.00%; TS: 00:00; ETL: 00:00 (INPUT: " +
+                               (dir / "sub" / "part.sql").string() + ")\n");
+  EXPECT_EQ(engine.RunningInput(), nullptr);
 }
 
 class RunnerRun : public testing::Test {

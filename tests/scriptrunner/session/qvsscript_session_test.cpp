@@ -87,10 +87,34 @@ TEST_F(QvsscriptSession, CreateConnectInputDescribeNamesReconnectExit) {
             "F.RDB$FIELD_NAME = 'A'"),
       (Rows{"Rows of the test|A number"}));
 
-  // Without a terminal the login cannot be asked for: the run ends as cancelled.
+  // Without a terminal nobody is asked: the connection tries what was given, and the embedded
+  // engine needs no password; CREATE DATABASE the same, as isql runs such a script.
   Write("login.sql", "CONNECT '" + Path("m.fdb") + "' USER 'SYSDBA';\nINSERT INTO T VALUES (3, 'x');\n");
-  EXPECT_EQ(Program("'" + Path("login.sql") + "'"), 1) << output_;
-  EXPECT_TRUE(Shows("Script execution canceled by user")) << output_;
+  EXPECT_EQ(Program("'" + Path("login.sql") + "'"), 0) << output_;
+  EXPECT_FALSE(Shows("canceled")) << output_;
+  EXPECT_EQ(Query("m.fdb", "SELECT NOTE FROM T WHERE A = 3"), (Rows{"x"}));
+  Write("create.sql",
+        "CREATE DATABASE '" + Path("n.fdb") + "' USER 'SYSDBA';\nCREATE TABLE N (A INTEGER);\n");
+  EXPECT_EQ(Program("'" + Path("create.sql") + "'"), 0) << output_;
+  EXPECT_EQ(Query("n.fdb", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'N'"), (Rows{"1"}));
+}
+
+// Like isql at the end of its input: work left open at a normal end is committed, and the log says
+// so; a run stopped by an error keeps to the abort rules.
+TEST_F(QvsscriptSession, WorkLeftOpenAtTheEndIsCommitted) {
+  Write("open.sql", Create("open.fdb") +
+                        "CREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (1);\nCOMMIT;\n"
+                        "UPDATE T SET A = 2;\nINSERT INTO T VALUES (3);\n");
+  ASSERT_EQ(Program("'" + Path("open.sql") + "'"), 0) << output_;
+  EXPECT_TRUE(Shows("End of script: committing the open transaction.")) << output_;
+  EXPECT_TRUE(Shows("Script executed successfully.")) << output_;
+  EXPECT_EQ(Query("open.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"2", "3"}));
+
+  Write("stop.sql", Connect("open.fdb") +
+                        "SET STOPONERROR ON;\nINSERT INTO T VALUES (4);\nINSERT INTO NO_SUCH VALUES (5);\n");
+  EXPECT_NE(Program("'" + Path("stop.sql") + "'"), 0) << output_;
+  EXPECT_FALSE(Shows("End of script")) << output_;
+  EXPECT_EQ(Query("open.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"2", "3"}));
 }
 
 TEST_F(QvsscriptSession, ResumedRunSkipsCommittedStatements) {

@@ -132,7 +132,7 @@ TEST_F(SessionTest, StateFileHoldsThePositionAfterTheLastCommit) {
   const std::string script = Create("s.fdb") +
                              "SET AUTODDL OFF;\nCREATE TABLE T (A INTEGER);\nCOMMIT;\n"
                              "INSERT INTO T VALUES (1);\nCOMMIT WORK;\nINSERT INTO T VALUES (2);\nCOMMIT;\n"
-                             "INSERT INTO T VALUES (3);\n";
+                             "INSERT INTO T VALUES (3);\nQUIT;\n";
   Run(script);
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   const std::string text = ReadFile(Path("state.ini"));
@@ -149,7 +149,7 @@ TEST_F(SessionTest, StateFileHoldsThePositionAfterTheLastCommit) {
 
   // Without a commit nothing is written.
   engine_.SetStateFileName(Path("none.ini"));
-  Run(Connect("s.fdb") + "SET AUTODDL OFF;\nCREATE TABLE U (A INTEGER);\n");
+  Run(Connect("s.fdb") + "SET AUTODDL OFF;\nCREATE TABLE U (A INTEGER);\nQUIT;\n");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_FALSE(std::filesystem::exists(Path("none.ini")));
 }
@@ -164,7 +164,8 @@ TEST_F(SessionTest, ParameterSwitchCommitsMoveTheResumePosition) {
     int commits = 0;
     engine_.Events().AfterCommit = [&commits](TpFIBScript&) { ++commits; };
     const std::string script = Create(name) + "SET AUTODDL OFF;\nCREATE TABLE T (A INTEGER);\nCOMMIT;\n" +
-                               "INSERT INTO T VALUES (1);\n" + change + "\nINSERT INTO T VALUES (2);\n";
+                               "INSERT INTO T VALUES (1);\n" + change +
+                               "\nINSERT INTO T VALUES (2);\nQUIT;\n";
     Run(script);
     EXPECT_TRUE(errors_.empty()) << errors_.front();
     const std::size_t after_change = script.find(change) + std::string(change).size() + 1;
@@ -247,6 +248,14 @@ TEST_F(SessionTest, LoginIsAskedForMissingCredentials) {
     EXPECT_EQ(errors, test_case.connected ? std::vector<std::string>{}
                                           : std::vector<std::string>{"Script execution canceled by user"});
   }
+}
+
+// A CREATE DATABASE whose login is cancelled leaves no database file behind.
+TEST_F(SessionTest, CancelledCreateDatabaseLeavesNoFile) {
+  engine_.SetLoginDialog([](const std::string&, std::string&, std::string&, std::string&) { return false; });
+  Run("SET SQL DIALECT 3;\nCREATE DATABASE '" + Path("gone.fdb") + "' USER 'SYSDBA';\n");
+  EXPECT_EQ(errors_, (std::vector<std::string>{"Script execution canceled by user"}));
+  EXPECT_FALSE(std::filesystem::exists(Path("gone.fdb")));
 }
 
 TEST_F(SessionTest, InputAndDescribeFailuresAreReported) {

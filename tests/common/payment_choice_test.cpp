@@ -1,14 +1,19 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "common/abort.h"
 #include "common/account_choice_dialog.h"
+#include "common/login_dialog.h"
 #include "common/payment_dialog.h"
+#include "common/report_choice_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -18,7 +23,7 @@
 namespace common {
 namespace {
 
-class PaymentTest : public ProgramTest {
+class PaymentAndChoiceTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
@@ -40,6 +45,20 @@ class PaymentTest : public ProgramTest {
     write.Commit();
   }
 
+  // Answers the modal dialog that `open` shows.
+  template <typename Dialog>
+  void WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      answer(*dialog);
+      answered = true;
+    });
+    open();
+    EXPECT_TRUE(answered);
+  }
+
   std::unique_ptr<TestMain> main_;
 };
 
@@ -54,7 +73,7 @@ TEST(PaymentAmountTest, DecimalCommaOrPointToTwoDecimals) {
   EXPECT_THROW(PaymentAmount(QStringLiteral("12,5 грн")), fb::Error);
 }
 
-TEST_F(PaymentTest, NewPaymentIsStoredPostedWithItsRows) {
+TEST_F(PaymentAndChoiceTest, NewPaymentIsStoredPostedWithItsRows) {
   TdlgPayment payment(main_.get());
   const std::string before = Value("select gen_id(gen_m_money_id, 0) from rdb$database");
   payment.SetPaymentID(-1);
@@ -92,7 +111,7 @@ TEST_F(PaymentTest, NewPaymentIsStoredPostedWithItsRows) {
   EXPECT_EQ(Value("select count(*) from m_money where id = " + std::to_string(id + 1)), "0");
 }
 
-TEST_F(PaymentTest, StoredPaymentIsShownChangedAndKeptWhenTheChangeFails) {
+TEST_F(PaymentAndChoiceTest, StoredPaymentIsShownChangedAndKeptWhenTheChangeFails) {
   Execute(
       "insert into m_money (id, int_contragent, ext_contragent, pay_summ, bank_id, ext_bank_id, pay_form, "
       "pay_type, currency, cource, incoming, pay_number, operator, destination, commited, dt_id, kt_id) "
@@ -128,7 +147,7 @@ TEST_F(PaymentTest, StoredPaymentIsShownChangedAndKeptWhenTheChangeFails) {
             "1|350.1000|1");
 }
 
-TEST_F(PaymentTest, AccountChoiceStoresNewAccountsOfItsCounterparty) {
+TEST_F(PaymentAndChoiceTest, AccountChoiceStoresNewAccountsOfItsCounterparty) {
   TdlgSelAccount accounts(main_.get());
   accounts.SetCAgentID(11);
   data::SqlDataSet& rows = accounts.fdsAccounts();
@@ -142,6 +161,43 @@ TEST_F(PaymentTest, AccountChoiceStoresNewAccountsOfItsCounterparty) {
   EXPECT_EQ(
       Value("select cagent || '|' || mfo from r_banks where id = " + std::to_string(accounts.AccountID())),
       "11|322001");
+}
+
+TEST_F(PaymentAndChoiceTest, ReportChoiceProposesRenamesAndDeletesWithRights) {
+  Execute("insert into s_reports (id, report_name, report_doc) values (90, 'Накладна', 1)");
+  Execute("insert into s_reports (id, report_name, report_doc, deleted) values (91, 'Стара', 1, 1)");
+  Execute("insert into s_reports (id, report_name, report_doc) values (92, 'Чек', 3)");
+  TdlgSelReport choice(main_.get());
+  choice.SetReportType(1);
+  EXPECT_EQ(choice.fdsReportList().RecordCount(), 1);
+  EXPECT_EQ(choice.ReportID(), 90);
+  // Deleted templates count for the proposal; a cancelled name box keeps it.
+  EXPECT_EQ(choice.NewReportProposal(), QStringLiteral("Прихідна накладна 3"));
+  prompter_->Queue(std::optional<QString>());
+  choice.NewReport();
+  EXPECT_TRUE(choice.IsNew());
+  EXPECT_EQ(choice.ReportName(), QStringLiteral("Прихідна накладна 3"));
+
+  prompter_->Queue(std::optional<QString>(QStringLiteral("Накладна з печаткою")));
+  choice.RenameReport();
+  EXPECT_EQ(Value("select report_name from s_reports where id = 90"), "Накладна з печаткою");
+
+  // A storekeeper (rights 2) cannot delete; a senior cashier (rights 3) can.
+  const auto delete_as = [&](const char* login, const char* password) {
+    prompter_->Queue(gui::Answer::kYes);
+    WithDialog<TdlgLogin>([&] { choice.DeleteReport(); },
+                          [&](TdlgLogin& dialog) {
+                            dialog.edtUsername()->setText(QString::fromUtf8(login));
+                            dialog.edtPassword()->setText(QString::fromUtf8(password));
+                            dialog.btnOK()->click();
+                          });
+  };
+  delete_as("petro", "sklad-2024");
+  EXPECT_EQ(Value("select deleted from s_reports where id = 90"), "0");
+  delete_as("oksana", "kasa-2024");
+  EXPECT_EQ(Value("select deleted from s_reports where id = 90"), "1");
+  EXPECT_EQ(choice.fdsReportList().RecordCount(), 0);
+  EXPECT_EQ(choice.ReportID(), -1);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "scriptrunner/parser/block_functions.h"
+#include "scriptrunner/parser/parser_state.h"
+
+namespace qvs {
+
+// The built-in functions and constants of the block language. Filled once, on first use, and
+// only read afterwards; byte code refers to the entries directly.
+const TQVSBlockFunctions& BlockFunctionRegistry();
+const TQVSBlockConstants& BlockConstantRegistry();
+BlockBuiltins BlockBuiltinRegistry();
+
+// Adds the built-ins that belong to the language itself (IIF, COALESCE, DECODE and the host
+// callback); the function families add theirs next to these.
+void RegisterCoreBuiltins(TQVSBlockFunctions& functions);
+
+}  // namespace qvs

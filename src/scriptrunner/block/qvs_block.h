@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "scriptrunner/block/block_connection.h"
+#include "scriptrunner/block/block_errors.h"
+#include "scriptrunner/block/block_objects.h"
+#include "scriptrunner/parser/block_functions.h"
+#include "scriptrunner/parser/parse_context.h"
+
+namespace qvs {
+
+// The run time of one block of the block language: prepare its text, then execute it statement
+// by statement over its connections. Variables keep their values after Execute, so callers read
+// the output variables afterwards.
+class TQVSBlock : public BlockHost {
+ public:
+  // `dont_raise` is true when the block's own TRY ... EXCEPT handles the error.
+  using ErrorEvent =
+      std::function<void(TQVSBlock&, const TQVSProcStatement&, const std::exception&, bool dont_raise)>;
+  using SuspendEvent = std::function<void(TQVSBlock&)>;
+  using ProgressEvent = std::function<void(TQVSBlock&, const std::string& message)>;
+  using UserCallback = std::function<void(TQVSBlock&, const std::string& value, std::string& answer)>;
+
+  TQVSBlock();
+  TQVSBlock(const TQVSBlock&) = delete;
+  TQVSBlock& operator=(const TQVSBlock&) = delete;
+  ~TQVSBlock() override;
+
+  const std::string& Text() const { return text_; }
+  void SetText(std::string text);
+
+  void Prepare();
+  void Unprepare();
+  // Makes a prepared block ready to run again; DEFAULT must be bound again afterwards.
+  void Reset();
+  void Execute();
+  // The block ends after the running statement.
+  void Stop() { stopped_ = true; }
+  bool GetPrepared() const { return state_ == State::kPrepared; }
+  bool Executing() const { return state_ == State::kExecuting; }
+
+  // The parse of the last Prepare; null before it.
+  const TParseContext* Context() const { return context_.get(); }
+  const std::string& BlockName() const { return block_name_; }
+  // Line and column (both from 0 and 1) of parser entry `index`; -1, -1 when it has no position.
+  std::pair<int, int> GetErrorPosition(std::size_t index) const;
+  // The first syntax error as scripts report it, "At line L, column C:" and the message; empty
+  // when the parse found no error.
+  std::string SyntaxErrorMessage() const;
+
+  std::vector<TVar*> GetInputVars() const { return VarsOfDirection(kDirInput); }
+  std::vector<TVar*> GetOutputVars() const { return VarsOfDirection(kDirOutput); }
+  // {"output":{"count":n,"items":[{"name":...,"value":...},...]}}: array variables as arrays of
+  // their items; currency and other kinds without a JSON form as null.
+  std::string GetOutputAsJson() const;
+
+  TQVSBlockConnections& Connections() { return connections_; }
+  TQVSBlockConnection* GetDefaultConnection() const { return connections_.Default(); }
+  TQVSBlockConnection* GetActiveConnection() const { return connections_.Active(); }
+  // The active connection; raises "There is no active connection." when it is not connected.
+  TQVSBlockConnection& CheckActiveConnection() const;
+  int GetRowsAffected() const override;
+
+  const TQVSBlockError* LastError() const { return errors_.Last(); }
+  const std::string& LastStatementText() const { return last_statement_text_; }
+  TBlockObjects& Objects() { return objects_; }
+
+  void SetOnError(ErrorEvent handler) { on_error_ = std::move(handler); }
+  void SetOnSuspend(SuspendEvent handler) { on_suspend_ = std::move(handler); }
+  void SetOnProgress(ProgressEvent handler) { on_progress_ = std::move(handler); }
+  void SetOnUserCallback(UserCallback handler) { on_user_callback_ = std::move(handler); }
+  void DoProgress(const std::string& message);
+  // The host's answer to a value the block code sends; empty without a host handler.
+  std::string DoUserCallback(const Variant& value);
+
+  // Ends the run with an error after this many statements (0: no limit). Fuzzing only.
+  void SetStepLimit(std::uint64_t steps) { step_limit_ = steps; }
+
+ private:
+  enum class State { kIdle, kPrepared, kExecuting };
+  // What a statement keeps between its runs in one execution.
+  struct StatementRun {
+    bool result = false;   // IF condition held, or the loop runs its body again
+    int counter = 0;       // FOREACH: the next item
+    bool started = false;  // FOR ... TO: the loop runs
+  };
+
+  std::vector<TVar*> VarsOfDirection(int direction) const;
+  void InitVariables();
+  TQVSProcStatement* FirstStatement() const;
+  StatementRun& Run(const TQVSProcStatement& statement) { return runs_[&statement]; }
+
+  // Statement dispatch (block_dispatch.cpp).
+  void ExecuteBlockStatement(TQVSProcStatement& statement);
+  void RunStatement(TQVSProcStatement& statement);
+  void RecoverFrom(TQVSProcStatement& statement, const std::exception& error);
+  TQVSProcStatement* NextBlockStatement(TQVSProcStatement& statement);
+  void HandleError(const std::exception& error, const TQVSProcStatement& statement, bool dont_raise);
+  TQVSProcStatement* FindEnclosingTry(const TQVSProcStatement& statement) const;
+  TQVSProcStatement* FindFinallySection(const TQVSProcStatement& statement) const;
+  bool InHandlerPart(const TQVSProcStatement& section, const TQVSProcStatement& child) const;
+  bool HandledByExcept(TQVSProcStatement* section) const;
+  TQVSProcStatement* EnterHandler(TQVSProcStatement& section);
+
+  // Control statements (block_control.cpp).
+  void ExecuteAssignment(TQVSProcStatement& statement);
+  void ExecuteCondition(TQVSProcStatement& statement);
+  void ExecuteForTo(TQVSProcStatement& statement);
+  void ExecuteForeach(TQVSProcStatement& statement);
+  void ExecuteBreak(TQVSProcStatement& statement);
+  void ExecuteExit(TQVSProcStatement& statement);
+  void ExecuteSuspend(TQVSProcStatement& statement);
+  void ExecuteTry(TQVSProcStatement& statement);
+  void ExecuteRaise(TQVSProcStatement& statement);
+  void ExecuteException(TQVSProcStatement& statement);
+  void ExecuteCall(TQVSProcStatement& statement);
+  void ExecuteSql(TQVSProcStatement& statement);
+  void ExecutePostEvent(TQVSProcStatement& statement);
+  void ResetLoop(const TQVSProcStatement& loop);
+  // The value of a statement's expression in `stream`: in the process when every value is known
+  // here, else on the active connection with the variables as parameters.
+  Variant EvaluateValue(TQVSProcStatement& statement, TByteCodeStream& stream);
+  bool EvaluateCondition(TQVSProcStatement& statement);
+  std::vector<Variant> ParamValues(const TQVSProcStatement& statement) const;
+
+  std::string text_;
+  State state_ = State::kIdle;
+  std::unique_ptr<TParseContext> context_;
+  TQVSProcStatement* current_ = nullptr;
+  bool error_pending_ = false;
+  bool exiting_ = false;
+  bool stopped_ = false;
+  std::string block_name_;
+  std::string last_statement_text_;
+  TQVSBlockConnections connections_;
+  TQVSBlockErrorList errors_;
+  TBlockObjects objects_;
+  std::unordered_map<const TQVSProcStatement*, StatementRun> runs_;
+  int rows_affected_ = 0;
+  std::uint64_t step_limit_ = 0;
+  std::uint64_t steps_ = 0;
+  ErrorEvent on_error_;
+  SuspendEvent on_suspend_;
+  ProgressEvent on_progress_;
+  UserCallback on_user_callback_;
+};
+
+}  // namespace qvs

@@ -1,0 +1,69 @@
+#include "scriptrunner/block/server_sql.h"
+
+#include <algorithm>
+
+#include "scriptrunner/parser/statements.h"
+#include "scriptrunner/parser/variables.h"
+
+namespace qvs {
+namespace {
+
+// Longest VARCHAR in UTF8 characters.
+constexpr std::size_t kMaxVarcharChars = 8191;
+
+std::string ParamType(const TVar* var) {
+  const Variant value = var != nullptr ? var->Value() : Variant::Null();
+  if (value.IsMarked()) {
+    return "BIGINT";
+  }
+  switch (value.Type()) {
+    case VarType::kBoolean:
+      return "BOOLEAN";
+    case VarType::kSmallInt:
+    case VarType::kInteger:
+      return "INTEGER";
+    case VarType::kInt64:
+      return "BIGINT";
+    case VarType::kSingle:
+    case VarType::kDouble:
+      return "DOUBLE PRECISION";
+    case VarType::kCurrency:
+      return "NUMERIC(18,4)";
+    case VarType::kDate:
+      return "TIMESTAMP";
+    case VarType::kString: {
+      const std::size_t length = value.StringValue().size();
+      return length > kMaxVarcharChars ? "BLOB SUB_TYPE TEXT"
+                                       : "VARCHAR(" + std::to_string(std::max<std::size_t>(length, 1)) + ")";
+    }
+    default:
+      return "VARCHAR(1)";  // NULL, empty and arrays go as NULL
+  }
+}
+
+}  // namespace
+
+std::string TypedParamSql(const TQVSProcStatement& statement, std::string_view source) {
+  const auto clamp = [&](int at, std::size_t size) {
+    return std::min(static_cast<std::size_t>(std::max(at, 0)), size);
+  };
+  const std::size_t start = clamp(statement.text_start, source.size());
+  const std::size_t end = std::max(start, clamp(statement.text_end, source.size()));
+  const std::string_view text = source.substr(start, end - start);
+  std::string sql;
+  std::size_t current = 0;
+  for (std::size_t i = 0; i < statement.param_spans.size(); ++i) {
+    const auto [from, resume] = statement.param_spans[i];
+    const std::size_t span_from = clamp(from, text.size());
+    if (span_from >= current) {
+      sql.append(text.substr(current, span_from - current));
+    }
+    const TVar* var = i < statement.param_vars.size() ? statement.param_vars[i] : nullptr;
+    sql += "CAST(? AS " + ParamType(var) + ")";
+    current = std::max(current, clamp(resume, text.size()));
+  }
+  sql.append(text.substr(current));
+  return sql;
+}
+
+}  // namespace qvs

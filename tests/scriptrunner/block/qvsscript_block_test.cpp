@@ -1,0 +1,131 @@
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fb/embedded_engine.h"
+#include "temp_database.h"
+
+namespace qvs {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// Scripts that mix SQL and blocks, run by the program on an embedded database.
+class QvsscriptBlock : public testing::Test {
+ protected:
+  void SetUp() override { fb::PrepareEmbeddedEngine(); }
+
+  std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
+
+  std::string Database() const {
+    return "SET SQL DIALECT 3;\nCREATE DATABASE '" + Path("b.fdb") +
+           "' USER 'SYSDBA' PASSWORD 'pw' DEFAULT CHARACTER SET UTF8;\n"
+           "CREATE TABLE T (A INTEGER, B VARCHAR(20));\nCOMMIT;\n";
+  }
+
+  // Runs the script; returns the exit code and keeps the program's output.
+  int RunScript(const std::string& script) {
+    std::ofstream(Path("s.sql"), std::ios::binary) << script;
+    const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' '" +
+                                Path("s.sql") + "' </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    output_.clear();
+    char buffer[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+      output_.append(buffer, read);
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string FileText(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  bool Shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
+  Rows Query(const std::string& sql) const { return testsupport::QueryRows(Path("b.fdb"), sql); }
+
+  testsupport::TempDir dir_;
+  std::string output_;
+};
+
+TEST_F(QvsscriptBlock, BlockRowsGoToOutputAndItsSqlRunsInTheScriptTransaction) {
+  const int code =
+      RunScript(Database() + "INSERT INTO T VALUES (1, 'before');\n" + "OUTPUT '" + Path("rows.txt") +
+                "' DELIMITER ';';\n"
+                "EXECUTE QVSBLOCK (N INTEGER = 3, P VARCHAR(5) = 'k')\n"
+                "RETURNS (I INTEGER, S VARCHAR(20))\n"
+                "AS\n"
+                "DECLARE VARIABLE K INTEGER = 0;\n"
+                "BEGIN\n"
+                "  WHILE (K < N) DO\n"
+                "  BEGIN\n"
+                "    K = K + 1;\n"
+                "    S = UPPER(:P || K);\n"  // the server computes it, values as parameters
+                "    INSERT INTO T VALUES (:K, :S);\n"
+                "    I = ROW_COUNT;\n"
+                "    IF (EXISTS(SELECT * FROM T WHERE A = :K AND B = 'before')) THEN S = S || '!';\n"
+                "    SUSPEND;\n"
+                "  END\n"
+                "  POST_EVENT 'restocked';\n"  // a failure here would be reported
+                "END;\n"
+                "OUTPUT;\n"
+                "INSERT INTO T VALUES (9, 'after');\n"
+                "COMMIT;\n");
+  ASSERT_EQ(code, 0) << output_;
+  EXPECT_EQ(FileText("rows.txt"), "1;K1!\r\n1;K2\r\n1;K3\r\n");
+  EXPECT_EQ(Query("SELECT A, B FROM T ORDER BY A, B"), (Rows{"1|K1", "1|before", "2|K2", "3|K3", "9|after"}));
+}
+
+TEST_F(QvsscriptBlock, UnhandledErrorIsReportedWithTheStatementAndExitsWithOne) {
+  const int code =
+      RunScript(Database() +
+                "EXECUTE QVSBLOCK\n"
+                "AS\n"
+                "DECLARE VARIABLE K INTEGER = 0;\n"
+                "BEGIN\n"
+                "  TRY\n"
+                "    WHILE (K < 5) DO BEGIN K = K + 1; IF (K = 2) THEN EXCEPTION E1 'caught ' || K; END\n"
+                "  EXCEPT\n"
+                "    INSERT INTO T VALUES (:K, 'handled');\n"
+                "  END\n"
+                "  INSERT INTO T VALUES (1 / 0, 'fails');\n"
+                "  INSERT INTO T VALUES (3, 'not reached');\n"
+                "END;\n"
+                "COMMIT;\n");
+  EXPECT_EQ(code, 1) << output_;
+  EXPECT_TRUE(Shows("INSERT INTO T VALUES (1 / 0, 'fails')")) << output_;
+  EXPECT_TRUE(Shows("Integer divide by zero")) << output_;
+  EXPECT_FALSE(Shows("caught 2")) << output_;  // handled inside, not reported
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM T WHERE B = 'not reached'"), (Rows{"0"}));
+}
+
+TEST_F(QvsscriptBlock, SyntaxErrorIsLocatedAndNothingOfTheBlockRuns) {
+  const int code = RunScript(Database() +
+                             "EXECUTE QVSBLOCK\n"
+                             "AS\n"
+                             "BEGIN\n"
+                             "  INSERT INTO T VALUES (1, 'first');\n"
+                             "  IF (1 = ) THEN EXIT;\n"
+                             "END;\n"
+                             "COMMIT;\n");
+  EXPECT_EQ(code, 1) << output_;
+  EXPECT_TRUE(Shows("At line 4, column 12:\r\nParsing error!") ||
+              Shows("At line 4, column 12:\nParsing error!"))
+      << output_;
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM T"), (Rows{"0"}));
+}
+
+}  // namespace
+}  // namespace qvs
