@@ -173,7 +173,7 @@ void FormatEngine::SpaceAfter(int i, int count) {
       return;
     case TokenKind::kSemicolon:
       // A comment that stays on the statement's line is set off from it.
-      if (IsComment(Kind(i + 1)) && !AtLineStart()) {
+      if (IsComment(Kind(Kind(i + 1) == TokenKind::kBlank ? i + 2 : i + 1)) && !AtLineStart()) {
         Spaces(spaces);
       }
       return;

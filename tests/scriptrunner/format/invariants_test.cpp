@@ -103,6 +103,7 @@ TEST(FormatInvariants, HoldOnOddInputs) {
       "select - -1, a--b\n, 'x''y' \"q\"\"r\" from t",
       "CREATE PROCEDURE RETURNS\"\n\n/*",
       "ALTER PROCEDURE C\n\nDO",
+      "IF(;\n/*",
       "SELECT INTO :QTY,NE\"\"VALU\"\xff\xff\xff:I;\nSET",
   };
   for (const char* text : texts) {
