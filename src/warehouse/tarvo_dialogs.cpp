@@ -60,6 +60,11 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     return common::TReportPrinting::TChoice{choice->ReportID(), {}};
   });
   dialogs->dlgAddTovar = std::make_unique<common::TdlgAddTovar>(&main);
+  // New and edited goods of the picker go through the goods card.
+  dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
+    card->SetTovarID(tovar_id);
+    return main.RunModal(*card);
+  });
   main.RegisterWindow("TfrmRTovar", [&main, dialogs = dialogs.get()]() -> QWidget* {
     return new TfrmRTovar({dialogs->dlgAddTovar.get(), dialogs->dlgSelOneGroup.get(),
                            dialogs->dlgTovarHistory.get(),
