@@ -39,24 +39,6 @@ std::size_t TypeWidth(const TVar& var, char quote) {
   }
 }
 
-std::string Quoted(const std::string& text, char quote) {
-  std::string result(1, quote);
-  for (const char c : text) {
-    result += c;
-    if (c == quote) {
-      result += c;
-    }
-  }
-  return result + quote;
-}
-
-std::string WithSeparator(std::string text, char separator) {
-  if (separator != 0 && separator != '.') {
-    std::replace(text.begin(), text.end(), '.', separator);
-  }
-  return text;
-}
-
 }  // namespace
 
 BlockOutput::BlockOutput(OutputState& state, std::vector<TVar*> vars, int dialect,
@@ -107,7 +89,7 @@ std::string BlockOutput::FormattedValue(const TVar& var, bool sql) const {
                  : base::FormatDateTime(options_.time_format, base::TimeOf(value.ToDateTime()), settings);
     case kTypeChar:
     case kTypeVarChar:
-      return !sql && options_.quote != 0 ? Quoted(value.ToString(), options_.quote) : value.ToString();
+      return !sql && options_.quote != 0 ? QuotedText(value.ToString(), options_.quote) : value.ToString();
     case kTypeBooleanOld:
     case kTypeBoolean:
       return value.ToBoolean() ? "TRUE" : "FALSE";
@@ -137,7 +119,7 @@ std::string BlockOutput::TextValue(const TVar& var) const {
   const bool number = var.data_type == kTypeSmallInt || var.data_type == kTypeInteger ||
                       var.data_type == kTypeBigInt || var.data_type == kTypeFloat ||
                       var.data_type == kTypeDouble;
-  return number ? WithSeparator(text, options_.decimal_separator) : text;
+  return number ? WithDecimalSeparator(text, options_.decimal_separator) : text;
 }
 
 std::string BlockOutput::SqlValue(const TVar& var) const {
@@ -153,7 +135,7 @@ std::string BlockOutput::SqlValue(const TVar& var) const {
     case kTypeVarChar:
     case kTypeVariant:
     case kTypeUntyped:
-      return Quoted(text, '\'');
+      return QuotedText(text, '\'');
     default:
       return text;
   }

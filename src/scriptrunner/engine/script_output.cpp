@@ -41,6 +41,11 @@ bool IsNumberColumn(const fb::ColumnInfo& column) {
   }
 }
 
+// Text every connection character set reads back as the same bytes.
+bool IsPrintableAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
 std::size_t ColumnWidth(const fb::ColumnInfo& column, char quote) {
   std::size_t width = 20;
   switch (column.type) {
@@ -67,24 +72,6 @@ std::size_t ColumnWidth(const fb::ColumnInfo& column, char quote) {
       break;
   }
   return std::max(width, column.alias.size());
-}
-
-std::string Quoted(const std::string& text, char quote) {
-  std::string result(1, quote);
-  for (const char c : text) {
-    result += c;
-    if (c == quote) {
-      result += c;
-    }
-  }
-  return result + quote;
-}
-
-std::string WithSeparator(std::string text, char separator) {
-  if (separator != 0 && separator != '.') {
-    std::replace(text.begin(), text.end(), '.', separator);
-  }
-  return text;
 }
 
 base::TDateTime Serial(const fb::Date& date) {
@@ -166,6 +153,24 @@ std::string PlainText(const fb::ColumnInfo& column, const fb::Value& value, bool
 }
 
 }  // namespace
+
+std::string QuotedText(const std::string& text, char quote) {
+  std::string result(1, quote);
+  for (const char c : text) {
+    result += c;
+    if (c == quote) {
+      result += c;
+    }
+  }
+  return result + quote;
+}
+
+std::string WithDecimalSeparator(std::string text, char separator) {
+  if (separator != 0 && separator != '.') {
+    std::replace(text.begin(), text.end(), '.', separator);
+  }
+  return text;
+}
 
 void OutputState::Close() {
   out.reset();
@@ -282,12 +287,12 @@ std::string SelectOutput::TextValue(const fb::ColumnInfo& column, const fb::Valu
       return "<null>";
     }
     // A NULL text is an empty text, quoted like any other so that the column count stays readable.
-    return IsString(column) && options_.quote != 0 ? Quoted("", options_.quote) : "";
+    return IsString(column) && options_.quote != 0 ? QuotedText("", options_.quote) : "";
   }
   const base::FormatSettings& settings = base::DefaultFormatSettings();
   if (IsString(column)) {
     const std::string text = PlainText(column, value, options_.no_trim);
-    return options_.quote != 0 ? Quoted(text, options_.quote) : text;
+    return options_.quote != 0 ? QuotedText(text, options_.quote) : text;
   }
   if (value.Is<bool>()) {
     return value.Get<bool>() ? "TRUE" : "FALSE";
@@ -305,7 +310,7 @@ std::string SelectOutput::TextValue(const fb::ColumnInfo& column, const fb::Valu
   if (value.Is<fb::Timestamp>()) {
     return TimestampText(value.Get<fb::Timestamp>(), options_, false);
   }
-  return WithSeparator(NumberText(value), options_.decimal_separator);
+  return WithDecimalSeparator(NumberText(value), options_.decimal_separator);
 }
 
 void SelectOutput::WriteTextRow(const fb::Statement& row) {
@@ -355,7 +360,7 @@ std::string SelectOutput::WriteBlob(const std::string& bytes) {
     if (!*stream) {
       throw OutputError("Cannot open the BLOB file " + name + "; the output is stopped");
     }
-    state_.Write("SET BLOBFILE " + Quoted(std::filesystem::path(name).filename().string(), '\'') +
+    state_.Write("SET BLOBFILE " + QuotedText(std::filesystem::path(name).filename().string(), '\'') +
                  ";\r\n\r\n");
     state_.blob = std::move(stream);
   }
@@ -377,15 +382,20 @@ std::string SelectOutput::SqlValue(std::size_t index, const fb::Statement& row) 
   const fb::Value value = row.Get(index);
   if (column.type == fb::SqlType::kBlob) {
     if (IsMemo(column)) {
-      return Quoted(value.AsString(), '\'');
+      return QuotedText(value.AsString(), '\'');
     }
     return WriteBlob(value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString());
   }
   if (IsString(column)) {
-    if (options_.octets_as_hex && column.charset == kCharsetOctets) {
-      return "X'" + Hex(value.Get<fb::Bytes>().data) + "'";
+    if (column.charset == kCharsetOctets) {
+      const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
+      // Bytes that are no plain text (NUL, 0xFF, CHAR padding) cannot stand in a text literal:
+      // the loading side refuses them, so they go as hexadecimal also without the option.
+      if (options_.octets_as_hex || !IsPrintableAscii(bytes)) {
+        return "X'" + Hex(bytes) + "'";
+      }
     }
-    return Quoted(PlainText(column, value, options_.no_trim), '\'');
+    return QuotedText(PlainText(column, value, options_.no_trim), '\'');
   }
   if (value.Is<bool>()) {
     return value.Get<bool>() ? "TRUE" : "FALSE";
@@ -393,20 +403,20 @@ std::string SelectOutput::SqlValue(std::size_t index, const fb::Statement& row) 
   const base::FormatSettings& settings = base::DefaultFormatSettings();
   if (value.Is<fb::Date>()) {
     const fb::Date& date = value.Get<fb::Date>();
-    return Quoted(options_.date_format.empty()
-                      ? IBDate(date)
-                      : base::FormatDateTime(options_.date_format, Serial(date), settings),
-                  '\'');
+    return QuotedText(options_.date_format.empty()
+                          ? IBDate(date)
+                          : base::FormatDateTime(options_.date_format, Serial(date), settings),
+                      '\'');
   }
   if (value.Is<fb::Time>()) {
     const fb::Time& time = value.Get<fb::Time>();
-    return Quoted(options_.time_format.empty()
-                      ? ExactTime(time)
-                      : base::FormatDateTime(options_.time_format, Serial(time), settings),
-                  '\'');
+    return QuotedText(options_.time_format.empty()
+                          ? ExactTime(time)
+                          : base::FormatDateTime(options_.time_format, Serial(time), settings),
+                      '\'');
   }
   if (value.Is<fb::Timestamp>()) {
-    return Quoted(TimestampText(value.Get<fb::Timestamp>(), options_, true), '\'');
+    return QuotedText(TimestampText(value.Get<fb::Timestamp>(), options_, true), '\'');
   }
   return NumberText(value);
 }

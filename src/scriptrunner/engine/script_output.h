@@ -65,6 +65,10 @@ std::string BlobReference(std::uint64_t offset, std::uint64_t length);
 // A parameter name of the form H<offset>_<length>; the hexadecimal parts go to offset and length.
 bool IsBlobReference(const std::string& name, std::uint64_t* offset = nullptr,
                      std::uint64_t* length = nullptr);
+// `text` between `quote` characters, each quote inside doubled.
+std::string QuotedText(const std::string& text, char quote);
+// A number's text with the decimal separator of OUTPUT; 0 keeps ".".
+std::string WithDecimalSeparator(std::string text, char separator);
 // The shortest text that reads back to the same number.
 std::string ShortestDoubleText(double value);
 std::string ShortestFloatText(float value);

@@ -88,6 +88,29 @@ TEST_F(QvsscriptBlock, BlockRowsGoToOutputAndItsSqlRunsInTheScriptTransaction) {
   EXPECT_EQ(Query("SELECT A, B FROM T ORDER BY A, B"), (Rows{"1|K1", "1|before", "2|K2", "3|K3", "9|after"}));
 }
 
+TEST_F(QvsscriptBlock, BlockRowsAsInsertStatementsLoadBack) {
+  const int code = RunScript(Database() + "OUTPUT '" + Path("rows.sql") +
+                             "' AS INSERT INTO T;\n"
+                             "EXECUTE QVSBLOCK RETURNS (A INTEGER, B VARCHAR(20)) AS\n"
+                             "BEGIN\n"
+                             "  FOR A = 1 TO 2 DO BEGIN B = 'it''s ' || A; SUSPEND; END\n"
+                             "  B = NULL; SUSPEND;\n"
+                             "END;\n"
+                             "OUTPUT;\n");
+  ASSERT_EQ(code, 0) << output_;
+  EXPECT_EQ(FileText("rows.sql"),
+            "INSERT INTO T (A, B) VALUES (1, 'it''s 1');\r\n"
+            "INSERT INTO T (A, B) VALUES (2, 'it''s 2');\r\n"
+            "INSERT INTO T (A, B) VALUES (3, NULL);\r\n"
+            "\r\nCOMMIT WORK;\r\n\r\n");
+  // The statements load back as they were written.
+  ASSERT_EQ(RunScript("SET LOGINPROMPT OFF;\nCONNECT '" + Path("b.fdb") +
+                      "' USER 'SYSDBA' PASSWORD 'pw';\nINPUT '" + Path("rows.sql") + "';\n"),
+            0)
+      << output_;
+  EXPECT_EQ(Query("SELECT A, B FROM T ORDER BY A"), (Rows{"1|it's 1", "2|it's 2", "3|<null>"}));
+}
+
 TEST_F(QvsscriptBlock, UnhandledErrorIsReportedWithTheStatementAndExitsWithOne) {
   const int code =
       RunScript(Database() +

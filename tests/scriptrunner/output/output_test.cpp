@@ -63,9 +63,9 @@ std::string FillItems() {
 TEST_F(OutputTest, SqlOutputRunInAFreshDatabaseGivesTheSameRows) {
   const std::string select = "SELECT * FROM ITEMS ORDER BY ID";
   const std::string options[] = {
-      "AS INSERT OCTETSASHEX COMMIT AFTER 2",
-      "ASUPDATEORINSERT OCTETSASHEX",
+      "AS INSERT OCTETSASHEX COMMIT AFTER 2", "ASUPDATEORINSERT OCTETSASHEX",
       "AS REINSERT INTO ITEMS OCTETSASHEX MEMOASTEXT COMMIT AFTER 0",
+      "AS INSERT",  // octets that are no text go as hexadecimal all the same
   };
   Run(Create("source.fdb") + FillItems());
   ASSERT_TRUE(errors_.empty()) << errors_.front();
@@ -137,8 +137,8 @@ TEST_F(OutputTest, BlobReferencesAndCommitLines) {
 
 TEST_F(OutputTest, BlobReferencesReadBackFromTheBlobFile) {
   std::ofstream(Path("data.lob"), std::ios::binary) << "0123456789";
-  Run(Create("r.fdb") + "CREATE TABLE R (ID INTEGER, S VARCHAR(20), B BLOB SUB_TYPE 0);\n" +
-      "SET BLOBFIL '" + Path("data.lob") + "';\n" +
+  Run(Create("r.fdb") + "CREATE TABLE R (ID INTEGER, S VARCHAR(20), B BLOB SUB_TYPE 0);\n" + "SET BLOBFIL '" +
+      Path("data.lob") + "';\n" +
       "INSERT INTO R VALUES (1, :h2_3, :H00000000_0000000A);\n"
       "INSERT INTO R VALUES (2, :h8_00000010, :h0_0);\n"  // the length is cut at the end of the file
       "INSERT INTO R VALUES (3, :hA_1, NULL);\n"          // at the end: NULL
