@@ -1,7 +1,7 @@
 #include "warehouse/tarvo_dialogs.h"
 
 #include "common/report_printing.h"
-
+#include "warehouse/goods_book.h"
 #include "warehouse/tarvo_main.h"
 
 namespace warehouse {
@@ -59,12 +59,13 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     }
     return common::TReportPrinting::TChoice{choice->ReportID(), {}};
   });
-  // Until the goods and counterparty books are built, their menu items open the pickers.
-  main.RegisterWindow("TfrmRTovar", [&main, picker = dialogs->dlgSelTovar.get()]() -> QWidget* {
-    picker->SetAllowEdits(true);
-    main.RunModal(*picker);
-    return nullptr;
+  dialogs->dlgAddTovar = std::make_unique<common::TdlgAddTovar>(&main);
+  main.RegisterWindow("TfrmRTovar", [&main, dialogs = dialogs.get()]() -> QWidget* {
+    return new TfrmRTovar({dialogs->dlgAddTovar.get(), dialogs->dlgSelOneGroup.get(),
+                           dialogs->dlgTovarHistory.get(),
+                           [&main](QDialog& dialog) { return main.RunModal(dialog); }});
   });
+  // Until the counterparty book is built, its menu item opens the picker.
   main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
     picker->SetCType(QString());
     main.RunModal(*picker);

@@ -6,6 +6,7 @@
 #include "common/counterparty_card.h"
 #include "common/counterparty_picker.h"
 #include "common/document_history_dialog.h"
+#include "common/goods_card.h"
 #include "common/goods_history_dialog.h"
 #include "common/goods_picker.h"
 #include "common/group_dialogs.h"
@@ -49,6 +50,7 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgSelOneGroup> dlgSelOneGroup;
   std::unique_ptr<common::TdlgLogin> dlgLogin;
   std::unique_ptr<common::TdlgSelTag> dlgSelTag;
+  std::unique_ptr<common::TdlgAddTovar> dlgAddTovar;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it

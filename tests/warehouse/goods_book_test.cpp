@@ -1,0 +1,228 @@
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QImageWriter>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "common/goods_card.h"
+#include "common/goods_history_dialog.h"
+#include "common/group_dialogs.h"
+#include "gui/data_grid.h"
+#include "gui/editors.h"
+#include "gui/grid_view.h"
+#include "gui/mdi_area.h"
+#include "program_test.h"
+#include "test_main_window.h"
+#include "warehouse/find_replace_dialog.h"
+#include "warehouse/goods_book.h"
+
+namespace warehouse {
+namespace {
+
+constexpr int kCoffee = 3;  // "Кава мелена 250 г" in "Кава та чай"
+
+class GoodsBookTest : public common::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    main_ = std::make_unique<common::TestMain>(Place());
+    main_->FormCreate();
+    card_ = std::make_unique<common::TdlgAddTovar>(main_.get());
+    group_picker_ = std::make_unique<common::TdlgSelOneGroup>(main_.get());
+    history_ = std::make_unique<common::TdlgTovarHistory>(main_.get());
+  }
+  void TearDown() override {
+    history_.reset();
+    group_picker_.reset();
+    card_.reset();
+    main_.reset();
+    ProgramTest::TearDown();
+  }
+
+  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
+
+  // Dialogs are answered by OK at once; `before_ok` fills them first.
+  TfrmRTovar* OpenBook() {
+    auto* book = new TfrmRTovar({card_.get(), group_picker_.get(), history_.get(), [this](QDialog& dialog) {
+                                   if (before_ok_) {
+                                     before_ok_(dialog);
+                                   }
+                                   if (auto* form = dynamic_cast<common::TfrmParentDlg*>(&dialog)) {
+                                     form->btnOKClick();
+                                   }
+                                   return true;
+                                 }});
+    main_->MdiArea()->AddChild(book);
+    book->SetUndoFolder(program_dir_.path() / "undo");
+    return book;
+  }
+
+  std::vector<std::string> ListedNames(TfrmRTovar& book) {
+    std::vector<std::string> names;
+    data::SqlDataSet& goods = book.fdsGroupTovar();
+    for (int row = 0; row < goods.RecordCount(); ++row) {
+      names.push_back(goods.ValueAt(row, goods.FieldByName("TOVAR_NAME").index()).AsString());
+    }
+    return names;
+  }
+
+  QListWidgetItem* GroupItem(int group_id) const {
+    for (int i = 0; i < card_->clbGroup()->count(); ++i) {
+      if (card_->clbGroup()->item(i)->data(Qt::UserRole).toInt() == group_id) {
+        return card_->clbGroup()->item(i);
+      }
+    }
+    return nullptr;
+  }
+
+  std::unique_ptr<common::TestMain> main_;
+  std::unique_ptr<common::TdlgAddTovar> card_;
+  std::unique_ptr<common::TdlgSelOneGroup> group_picker_;
+  std::unique_ptr<common::TdlgTovarHistory> history_;
+  std::function<void(QDialog&)> before_ok_;
+};
+
+// A wide picture whose EXIF orientation asks for a turn of 90 degrees clockwise.
+QString TurnedPhoto(const std::filesystem::path& folder) {
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const QString file = QString::fromStdString((folder / "turned.jpg").string());
+  QImageWriter writer(file, "jpeg");
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+  return file;
+}
+
+QSize StoredPhotoSize(const std::vector<std::string>& rows) {
+  EXPECT_EQ(rows.size(), 1U);
+  QImage image;
+  image.loadFromData(QByteArray::fromStdString(rows.empty() ? std::string() : rows.front()), "JPEG");
+  return image.size();
+}
+
+TEST_F(GoodsBookTest, NewGoodsFromTheCardGetsOneGroupTheTurnedPhotoAndACode) {
+  card_->SetTovarID(0);
+  card_->SetTovarName(QStringLiteral("Чай чорний 100 г"));
+  card_->SetGroups({2, 4});
+  EXPECT_EQ(card_->CheckedGroups(), (std::vector<int>{2, 4})) << "the caller may check several";
+  GroupItem(3)->setCheckState(Qt::Checked);
+  EXPECT_EQ(card_->CheckedGroups(), (std::vector<int>{3})) << "a click keeps only the clicked group";
+
+  card_->edcTType()->setCurrentIndex(5);  // currency
+  EXPECT_TRUE(card_->edtMinAmount()->isReadOnly());
+  card_->edcTType()->setCurrentIndex(0);
+  EXPECT_FALSE(card_->edtMinAmount()->isReadOnly());
+
+  ASSERT_TRUE(card_->LoadPicture(TurnedPhoto(program_dir_.path())));
+  card_->chbAutoCode()->setChecked(true);
+  card_->btnOKClick();
+  const std::string id = std::to_string(card_->TovarID());
+  ASSERT_GT(card_->TovarID(), kCoffee);
+  EXPECT_EQ(Rows("select group_id from c_grouptovar where tovar_id = " + id),
+            (std::vector<std::string>{"3"}));
+  EXPECT_EQ(StoredPhotoSize(Rows("select photo from r_tovar where id = " + id)), QSize(20, 40));
+  EXPECT_EQ(Rows("select c.tovar_id from c_aggrtovar c where c.tovar_id = " + id +
+                 " and c.tovar_code starting '2'"),
+            (std::vector<std::string>{id}));
+}
+
+TEST_F(GoodsBookTest, CardWithoutGroupStoresTheFirstAndEditKeepsThePhoto) {
+  card_->SetTovarID(0);
+  card_->SetTovarName(QStringLiteral("Без групи"));
+  card_->btnOKClick();
+  EXPECT_EQ(
+      Rows("select group_id from c_grouptovar where tovar_id = " + std::to_string(card_->TovarID())),
+      (std::vector<std::string>{std::to_string(card_->clbGroup()->item(0)->data(Qt::UserRole).toInt())}));
+
+  {
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement(write, "update r_tovar set photo = x'41' where id = 3").Execute();
+    write.Commit();
+  }
+  card_->SetTovarID(kCoffee);
+  EXPECT_FALSE(card_->HasPicture()) << "a one-byte photo shows nothing";
+  EXPECT_TRUE(card_->imgPhoto()->error_text().isEmpty());
+  EXPECT_FALSE(card_->chbAutoCode()->isEnabled());
+  card_->edtName()->setText(QStringLiteral("Кава мелена 500 г"));
+  card_->btnOKClick();
+  EXPECT_EQ(Rows("select name, octet_length(photo) from r_tovar where id = 3"),
+            (std::vector<std::string>{"Кава мелена 500 г|1"}));
+  EXPECT_EQ(Rows("select group_id from c_grouptovar where tovar_id = 3"), (std::vector<std::string>{"4"}));
+}
+
+TEST_F(GoodsBookTest, BookListsTheGroupsGoodsAndRenamesWithAnUndoScript) {
+  {
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement(write,
+                  "execute procedure insert_tovar(null, 'кава мелена 250 г', null, null, null, null, 1, 4)")
+        .Execute();
+    write.Commit();
+  }
+  TfrmRTovar* book = OpenBook();
+  const std::vector<std::string> listed = ListedNames(*book);
+  EXPECT_EQ(std::to_string(listed.size()), Rows("select count(distinct tovar_id) from c_grouptovar").front());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "Кава мелена 250 г"), listed.end());
+  EXPECT_TRUE(book->egrRTovar()->ColumnVisible(book->egrRTovar()->ColumnIndex(QStringLiteral("TOVAR_NAME"))))
+      << "a configuration without the book's layout still shows the default columns";
+  EXPECT_EQ(book->RenameGoods(QStringLiteral("Кава мелена 250"), QString()), std::nullopt);
+
+  const std::optional<std::filesystem::path> undo =
+      book->RenameGoods(QStringLiteral("Кава мелена 250"), QStringLiteral("Кофе мелена 250"));
+  ASSERT_TRUE(undo);
+  EXPECT_EQ(Rows("select name from r_tovar where id = 3"), (std::vector<std::string>{"Кофе мелена 250 г"}));
+  EXPECT_EQ(Rows("select count(*) from r_tovar where name = 'кава мелена 250 г'"),
+            (std::vector<std::string>{"1"}));
+  std::ifstream in(*undo, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "-- Кофе мелена 250 г\r\nupdate r_tovar set name = 'Кава мелена 250 г' where id = 3;\r\n");
+}
+
+TEST_F(GoodsBookTest, MovesSelectedGoodsAndArchivesOnDelete) {
+  TfrmRTovar* book = OpenBook();
+  ASSERT_GE(book->fdsGroupTovar().RecordCount(), 3);
+  QItemSelectionModel* selection = book->egrRTovar()->view()->selectionModel();
+  std::vector<std::string> moved;
+  for (int row = 0; row < 3; ++row) {
+    moved.push_back(
+        book->fdsGroupTovar().ValueAt(row, book->fdsGroupTovar().FieldByName("TOVAR_ID").index()).AsString());
+    selection->select(book->egrRTovar()->view()->model()->index(row, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  book->SetGroupToMove(5, QStringLiteral("Побутова хімія"));
+  book->MoveGoods();
+  EXPECT_EQ(book->lblMoveLog()->text(), QStringLiteral("3 товарів перенесено в групу 'Побутова хімія'"));
+  for (const std::string& id : moved) {
+    EXPECT_EQ(Rows("select group_id from c_grouptovar where tovar_id = " + id),
+              (std::vector<std::string>{"5"}));
+  }
+
+  prompter_->Queue(gui::Answer::kYes);
+  book->fdsGroupTovar().Locate("TOVAR_ID", kCoffee);
+  book->DeleteTovar();
+  EXPECT_EQ(Rows("select ttype from r_tovar where id = 3"), (std::vector<std::string>{"3"}));
+  EXPECT_TRUE(book->fdsGroupTovar().Locate("TOVAR_ID", kCoffee)) << "an archived goods item stays listed";
+}
+
+TEST_F(GoodsBookTest, FindReplaceDialogFeedsTheRename) {
+  TfrmRTovar* book = OpenBook();
+  before_ok_ = [](QDialog& dialog) {
+    if (auto* find = dynamic_cast<TdlgFindReplace*>(&dialog)) {
+      find->SetTextFind(QStringLiteral("Хліб"));
+      find->SetTextReplace(QStringLiteral("Батон"));
+    }
+  };
+  book->FindRename();
+  EXPECT_EQ(Rows("select name from r_tovar where id = 2"), (std::vector<std::string>{"Батон житній 700 г"}));
+  EXPECT_TRUE(book->lblMoveLog()->text().contains(QStringLiteral("undorename_")));
+}
+
+}  // namespace
+}  // namespace warehouse
