@@ -168,6 +168,7 @@ void TdlgAddCAgent::ShowNew() {
   }
   chb_enable_date_->setChecked(false);
   dtp_mem_date_->setEnabled(false);
+  dtp_mem_date_->setDate(QDate::currentDate());
 }
 
 void TdlgAddCAgent::ShowExisting() {
