@@ -216,9 +216,9 @@ void FormatEngine::FormatAsSection() {
   LineBreak();
   Spaces(base_);
   EmitToken(i_++);
-  if (Kind(i_) != TokenKind::kBlankLines) {
-    LineBreak();
-  }
+  // A marker that follows counts this break as its first; where the marker is dropped the break
+  // still stands.
+  LineBreak();
   if (!IsKw(Kind(i_) == TokenKind::kKeyword ? i_ : NextSig(i_), "DECLARE")) {
     return;
   }
@@ -244,12 +244,12 @@ void FormatEngine::FormatAsSection() {
   }
 
   int name = -1;
-  // After a declaration: a comment that follows stays on its line, a source line break is kept.
+  // After a declaration: a comment that follows stays on its line, a comment's own line break is kept.
   const auto end_of_line = [&](int following) {
     const TokenKind next = Kind(following);
     if (IsComment(next)) {
       Emit(" ");
-    } else if (next != TokenKind::kBlank && next != TokenKind::kBlankLines) {
+    } else if (next != TokenKind::kBlank) {
       LineBreak();
     }
   };

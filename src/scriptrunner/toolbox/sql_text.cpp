@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/ascii_case.h"
+#include "base/xml_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
 namespace qvs {
@@ -211,30 +212,7 @@ std::string JoinStrings(const std::vector<std::string>& items, std::string_view 
 }
 
 std::string XMLEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return base::XmlEscape(text);
 }
 
 void RemoveLeadingEmptyLines(std::string& text) {

@@ -104,6 +104,7 @@ TEST(FormatInvariants, HoldOnOddInputs) {
       "CREATE PROCEDURE RETURNS\"\n\n/*",
       "ALTER PROCEDURE C\n\nDO",
       "IF(;\n/*",
+      "CREATE PROCEDURE P AS\n\nBEGIN",
       "SELECT INTO :QTY,NE\"\"VALU\"\xff\xff\xff:I;\nSET",
   };
   for (const char* text : texts) {
