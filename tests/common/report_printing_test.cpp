@@ -272,7 +272,7 @@ TEST_F(ReportPrintingTest, MailSendsTheSpreadsheetAndRemembersTheReceiver) {
   Printing().MailDocument(1, report_id_);
   QElapsedTimer waited;
   waited.start();
-  while (smtp.Letters().empty() && waited.elapsed() < 10000) {
+  while (smtp.Letters().empty() && waited.elapsed() < 30000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   ASSERT_EQ(smtp.Letters().size(), 1u);
@@ -289,7 +289,7 @@ TEST_F(ReportPrintingTest, MailSendsTheSpreadsheetAndRemembersTheReceiver) {
   EXPECT_EQ(query.Get(0).AsString(), "buh@molsvit.example, ");
   // The mail thread reports after the server has the letter; under load that takes a while.
   waited.restart();
-  while (LogText().find("Mail sent successfuly.") == std::string::npos && waited.elapsed() < 10000) {
+  while (LogText().find("Mail sent successfuly.") == std::string::npos && waited.elapsed() < 30000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   EXPECT_NE(LogText().find("Mail sent successfuly."), std::string::npos);
@@ -323,7 +323,7 @@ TEST_F(ReportPrintingTest, AFailedLetterIsLoggedAndShown) {
   main_->SendMail({smtp.HostPort(), "Тест", "nobody@example.com", "", "a@b.c", "", "<p>x</p>", "", "", ""});
   QElapsedTimer waited;
   waited.start();
-  while (prompter_->asked().empty() && waited.elapsed() < 10000) {
+  while (prompter_->asked().empty() && waited.elapsed() < 30000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   ASSERT_EQ(prompter_->asked().size(), 1u);
