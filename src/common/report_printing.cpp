@@ -253,101 +253,92 @@ void TReportPrinting::InitializeValueGetters() {
                            return getter(args);
                          }});
   };
-  // The fiscal register and the last payment: only where the program has them for the active window.
-  const auto fiscal = [this] {
-    const TfrmParentChild* child = ActiveChild();
-    const bool is_prro = main_.AppCodeName == "app_vesk" && main_.PRROStatus.Available;
-    const bool is_receipt = main_.AppCodeName == "app_tarvo" && child != nullptr && child->DocumentType == 3;
-    return is_prro || is_receipt;
-  };
-  const auto payment = [this] {
-    const TfrmParentChild* child = ActiveChild();
-    const bool is_prro = main_.AppCodeName == "app_vesk" && main_.PRROStatus.Available;
-    const bool is_payment = main_.AppCodeName == "app_tarvo" && child != nullptr && child->DocumentType == 8;
-    return is_prro || is_payment;
-  };
-  const report::Value no_text("--------");
-  const report::Value no_number(-1);
-  const report::Value no_date(report::DateTime{kNoDate});
-  const auto when = [](std::function<bool()> available, std::function<report::Value()> value,
-                       report::Value fallback) {
-    return [available = std::move(available), value = std::move(value), fallback](const auto&) {
-      return available() ? value() : fallback;
+  // The fiscal register and the last payment: only where the program has them for the active window
+  // (the cash desk with its register; in the warehouse program a sales check, type 3, or a payment, 8).
+  const auto available_for = [this](int warehouse_doc_type) {
+    return [this, warehouse_doc_type] {
+      const TfrmParentChild* child = ActiveChild();
+      return (main_.AppCodeName == "app_vesk" && main_.PRROStatus.Available) ||
+             (main_.AppCodeName == "app_tarvo" && child != nullptr &&
+              child->DocumentType == warehouse_doc_type);
     };
   };
+  const std::function<bool()> receipt_window = available_for(3);
+  const std::function<bool()> payment_window = available_for(8);
+  const report::Value no_text("--------");
+  const report::Value no_number(-1);
+  const report::Value no_sum(-1.0);
+  const report::Value no_date(report::DateTime{kNoDate});
   const auto& prro = main_.PRROStatus;
   const auto& receipt = main_.FiscalReceiptParams;
   const auto& pay = main_.LastPaymentParams;
-  add("PRROFiscalNumber", "function PRROFiscalNumber: string", "Повертає фіскальний номер поточного ПРРО.",
-      when(
-          fiscal, [&prro] { return report::Value(prro.FiscalNum); }, no_text));
-  add("PRROOrgName", "function PRROOrgName: string",
-      "Повертає назву організації (підприємця) на котру зареєстровано ПРРО.",
-      when(
-          fiscal, [&prro] { return report::Value(prro.OrgName); }, no_text));
-  add("PRROShiftID", "function PRROShiftID: integer", "Повертає ідентифікатор поточної фіскальної зміни.",
-      when(
-          fiscal, [&prro] { return report::Value(prro.ActiveShiftID); }, no_number));
-  add("PRROShiftStatus", "function PRROShiftStatus: Integer",
-      "Повертає статус поточної фіскальної зміни (0 - активна, 1 - закрита).",
-      when(
-          fiscal, [&prro] { return report::Value(prro.ActiveShiftStatus); }, no_number));
-  add("PRROCurrentNumber", "function PRROCurrentNumber: String",
-      "Повертає фіскальний номер поточного фіскального чеку.",
-      when(
-          fiscal, [&receipt] { return report::Value(receipt.FiscalNumber); }, no_text));
-  add("PRROCurrentDate", "function PRROCurrentDate: TDate",
-      "Повертає дату фіскалізації поточного фіскального чеку.",
-      when(
-          fiscal, [&receipt] { return report::Value(report::DateTime{receipt.FiscalDate}); }, no_date));
-  add("PRROCurrentTime", "function PRROCurrentTime: TTime",
-      "Повертає час фіскалізації поточного фіскального чеку.",
-      when(
-          fiscal, [&receipt] { return report::Value(report::DateTime{receipt.FiscalTime}); },
-          report::Value(report::DateTime{0})));
-  add("PRROCurrentSumm", "function PRROCurrentSumm: Double", "Повертає суму поточного фіскального чеку.",
-      when(
-          fiscal, [&receipt] { return report::Value(receipt.Summ); }, report::Value(-1.0)));
-  add("PRROCurrentCheckURL", "function PRROCurrentCheckURL: string",
-      "Повертає УРЛ для перевірки поточного фіскального чеку.",
-      when(
-          fiscal, [&receipt] { return report::Value(receipt.CheckURL); }, no_text));
-  add("LastPaymentID", "function LastPaymentID: Integer", "Повертає ІД поточного платежу.",
-      when(
-          payment, [&pay] { return report::Value(pay.PaymentID); }, no_number));
-  add("LastPaymentContragentID", "function LastPaymentContragentID: Integer",
-      "Повертає ІД контрагента поточного платежу.",
-      when(
-          payment, [&pay] { return report::Value(pay.ContragentID); }, no_number));
-  add("LastPaymentStorageID", "function LastPaymentStorageID: Integer",
-      "Повертає ІД складу для поточного платежу.",
-      when(
-          payment, [&pay] { return report::Value(pay.StorageID); }, no_number));
-  add("LastPaymentCashdeskID", "function LastPaymentCashdeskID: Integer",
-      "Повертає ІД каси для поточного платежу.",
-      when(
-          payment, [&pay] { return report::Value(pay.CashdeskID); }, no_number));
-  add("LastPaymentOperatorID", "function LastPaymentOperatorID: Integer",
-      "Повертає ІД оператора для поточного платежу.",
-      when(
-          payment, [&pay] { return report::Value(pay.OperatorID); }, no_number));
-  add("LastPaymentSumm", "function LastPaymentSumm: Double", "Повертає суму поточного платежу.",
-      when(
-          payment, [&pay] { return report::Value(pay.PaySumm); }, report::Value(-1.0)));
-  add("LastPaymentReason", "function LastPaymentReason: String",
-      "Повертає текст призначення поточного платежу.",
-      when(
-          payment, [&pay] { return report::Value(pay.PayReason); }, no_text));
-  add("LastPaymentDate", "function LastPaymentDate: TDate", "Повертає дату поточного платежу.",
-      when(
-          payment, [&pay] { return report::Value(report::DateTime{pay.PayDate}); }, no_date));
-  add("LastPaymentType", "function LastPaymentType: Integer", "Повертає тип поточного платежу.",
-      when(
-          payment, [&pay] { return report::Value(pay.PayType); }, no_number));
-  add("LastPaymentIncoming", "function LastPaymentIncoming: Boolean",
-      "Повертає TRUE вхідного поточного платежу i FALSE для вихідної оплати.",
-      when(
-          payment, [&pay] { return report::Value(pay.Incoming); }, report::Value(false)));
+  struct TFiscalFunction {
+    const char* name;
+    const char* signature;
+    const char* description;
+    const std::function<bool()>& available;
+    std::function<report::Value()> value;
+    report::Value fallback;
+  };
+  const TFiscalFunction fiscal_functions[] = {
+      {"PRROFiscalNumber", "function PRROFiscalNumber: string", "Повертає фіскальний номер поточного ПРРО.",
+       receipt_window, [&prro] { return report::Value(prro.FiscalNum); }, no_text},
+      {"PRROOrgName", "function PRROOrgName: string",
+       "Повертає назву організації (підприємця) на котру зареєстровано ПРРО.", receipt_window,
+       [&prro] { return report::Value(prro.OrgName); }, no_text},
+      {"PRROShiftID", "function PRROShiftID: integer", "Повертає ідентифікатор поточної фіскальної зміни.",
+       receipt_window, [&prro] { return report::Value(prro.ActiveShiftID); }, no_number},
+      {"PRROShiftStatus", "function PRROShiftStatus: Integer",
+       "Повертає статус поточної фіскальної зміни (0 - активна, 1 - закрита).", receipt_window,
+       [&prro] { return report::Value(prro.ActiveShiftStatus); }, no_number},
+      {"PRROCurrentNumber", "function PRROCurrentNumber: String",
+       "Повертає фіскальний номер поточного фіскального чеку.", receipt_window,
+       [&receipt] { return report::Value(receipt.FiscalNumber); }, no_text},
+      {"PRROCurrentDate", "function PRROCurrentDate: TDate",
+       "Повертає дату фіскалізації поточного фіскального чеку.", receipt_window,
+       [&receipt] { return report::Value(report::DateTime{receipt.FiscalDate}); }, no_date},
+      {"PRROCurrentTime", "function PRROCurrentTime: TTime",
+       "Повертає час фіскалізації поточного фіскального чеку.", receipt_window,
+       [&receipt] { return report::Value(report::DateTime{receipt.FiscalTime}); },
+       report::Value(report::DateTime{0})},
+      {"PRROCurrentSumm", "function PRROCurrentSumm: Double", "Повертає суму поточного фіскального чеку.",
+       receipt_window, [&receipt] { return report::Value(receipt.Summ); }, no_sum},
+      {"PRROCurrentCheckURL", "function PRROCurrentCheckURL: string",
+       "Повертає УРЛ для перевірки поточного фіскального чеку.", receipt_window,
+       [&receipt] { return report::Value(receipt.CheckURL); }, no_text},
+      {"LastPaymentID", "function LastPaymentID: Integer", "Повертає ІД поточного платежу.", payment_window,
+       [&pay] { return report::Value(pay.PaymentID); }, no_number},
+      {"LastPaymentContragentID", "function LastPaymentContragentID: Integer",
+       "Повертає ІД контрагента поточного платежу.", payment_window,
+       [&pay] { return report::Value(pay.ContragentID); }, no_number},
+      {"LastPaymentStorageID", "function LastPaymentStorageID: Integer",
+       "Повертає ІД складу для поточного платежу.", payment_window,
+       [&pay] { return report::Value(pay.StorageID); }, no_number},
+      {"LastPaymentCashdeskID", "function LastPaymentCashdeskID: Integer",
+       "Повертає ІД каси для поточного платежу.", payment_window,
+       [&pay] { return report::Value(pay.CashdeskID); }, no_number},
+      {"LastPaymentOperatorID", "function LastPaymentOperatorID: Integer",
+       "Повертає ІД оператора для поточного платежу.", payment_window,
+       [&pay] { return report::Value(pay.OperatorID); }, no_number},
+      {"LastPaymentSumm", "function LastPaymentSumm: Double", "Повертає суму поточного платежу.",
+       payment_window, [&pay] { return report::Value(pay.PaySumm); }, no_sum},
+      {"LastPaymentReason", "function LastPaymentReason: String",
+       "Повертає текст призначення поточного платежу.", payment_window,
+       [&pay] { return report::Value(pay.PayReason); }, no_text},
+      {"LastPaymentDate", "function LastPaymentDate: TDate", "Повертає дату поточного платежу.",
+       payment_window, [&pay] { return report::Value(report::DateTime{pay.PayDate}); }, no_date},
+      {"LastPaymentType", "function LastPaymentType: Integer", "Повертає тип поточного платежу.",
+       payment_window, [&pay] { return report::Value(pay.PayType); }, no_number},
+      {"LastPaymentIncoming", "function LastPaymentIncoming: Boolean",
+       "Повертає TRUE вхідного поточного платежу i FALSE для вихідної оплати.", payment_window,
+       [&pay] { return report::Value(pay.Incoming); }, report::Value(false)},
+  };
+  for (const TFiscalFunction& f : fiscal_functions) {
+    add(f.name, f.signature, f.description,
+        [available = f.available, value = f.value, fallback = f.fallback](const auto&) {
+          return available() ? value() : fallback;
+        });
+  }
   add("GetDB8", "function GetDB8: String", "Повертає останніх 8 байт UUID бази даних.",
       [this](const auto&) { return report::Value(main_.DatabaseUUID8()); });
   add("GetDBUUID", "function GetDBUUID: String", "Повертає UUID бази даних.",
@@ -393,18 +384,21 @@ void TReportPrinting::PreviewDocument(int /*doc_type*/, int report_id) {
   }
   job.RefreshHeader();
   report::PreviewWindow preview(job.Prepare(), Q(job.Row().name), &main_);
-  preview.SetPrintHandler([this](const report::PreparedReport& prepared) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (choose_printer_(printer, &main_)) {
-      report::PrintReport(prepared, printer);
-    }
-  });
+  preview.SetPrintHandler([this](const report::PreparedReport& prepared) { PrintOnPrinter(prepared, {}); });
   preview.SetExportHandler([this, &job](const report::PreparedReport& prepared) {
     if (const auto file = AskExportFile(job.Row().name)) {
       WriteExport(prepared, *file, job.Row().name);
     }
   });
   show_preview_(preview);
+}
+
+void TReportPrinting::PrintOnPrinter(const report::PreparedReport& prepared, const QString& doc_name) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(doc_name);
+  if (choose_printer_(printer, &main_)) {
+    report::PrintReport(prepared, printer);
+  }
 }
 
 void TReportPrinting::PreviewComposite(const std::vector<TCompositeEntry>& entries, const QDate& start,
@@ -433,12 +427,7 @@ void TReportPrinting::PreviewComposite(const std::vector<TCompositeEntry>& entri
     QCoreApplication::processEvents();
   }
   report::PreviewWindow preview(std::move(all), QStringLiteral("Композитний звіт"), &main_);
-  preview.SetPrintHandler([this](const report::PreparedReport& prepared) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (choose_printer_(printer, &main_)) {
-      report::PrintReport(prepared, printer);
-    }
-  });
+  preview.SetPrintHandler([this](const report::PreparedReport& prepared) { PrintOnPrinter(prepared, {}); });
   show_preview_(preview);
 }
 
@@ -474,14 +463,9 @@ void TReportPrinting::PrintDocument(int /*doc_type*/, int report_id) {
     case TPrintRoute::kBitmap:
       report::WriteMonochromeBitmap(prepared, WorkFolder() / "tmpprint.bmp");
       return;
-    case TPrintRoute::kPrinter: {
-      QPrinter printer(QPrinter::HighResolution);
-      printer.setDocName(Q(job.Row().name));
-      if (choose_printer_(printer, &main_)) {
-        report::PrintReport(prepared, printer);
-      }
+    case TPrintRoute::kPrinter:
+      PrintOnPrinter(prepared, Q(job.Row().name));
       return;
-    }
   }
 }
 

@@ -114,6 +114,8 @@ class TReportPrinting {
   void InitializeValueGetters();
   TfrmParentChild* ActiveChild() const;
   std::optional<TChoice> Choose(int doc_type) const;
+  // The print dialog, then the printer.
+  void PrintOnPrinter(const report::PreparedReport& prepared, const QString& doc_name);
   // The save dialog of an export; the file named with its format's extension, nothing when cancelled.
   std::optional<std::filesystem::path> AskExportFile(const std::string& report_name) const;
   void WriteExport(const report::PreparedReport& prepared, const std::filesystem::path& file,

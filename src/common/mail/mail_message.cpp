@@ -6,19 +6,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/ascii_case.h"
 #include "base/base64.h"
+#include "common/http_request.h"
 
 namespace common {
 namespace {
 
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
+using base::Trim;
 
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -46,11 +41,11 @@ std::string AddressHeader(std::string_view text) {
   return HeaderText(Trim(std::string_view(trimmed).substr(0, open))) + " <" + BareAddress(trimmed) + ">";
 }
 
+// A MIME body part: the Base64 lines, the last one ended too.
 std::string Base64Lines(std::string_view bytes) {
-  const std::string encoded = base::Base64Encode(bytes);
-  std::string lines;
-  for (std::size_t i = 0; i < encoded.size(); i += 76) {
-    lines += encoded.substr(i, 76) + "\r\n";
+  std::string lines = BytesToBase64(bytes.data(), bytes.size());
+  if (!lines.ends_with("\r\n")) {
+    lines += "\r\n";
   }
   return lines;
 }

@@ -48,14 +48,9 @@ struct SlistDeleter {
 TSmtpServer ParseSmtpServer(std::string_view smtp_host) {
   TSmtpServer server;
   const auto colon = smtp_host.find(':');
-  const auto trim = [](std::string_view s) {
-    const auto first = s.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string_view{}
-                                           : s.substr(first, s.find_last_not_of(' ') - first + 1);
-  };
-  server.host = std::string(trim(smtp_host.substr(0, colon)));
+  server.host = std::string(base::TrimView(smtp_host.substr(0, colon)));
   if (colon != std::string_view::npos) {
-    const std::string_view port = trim(smtp_host.substr(colon + 1));
+    const std::string_view port = base::TrimView(smtp_host.substr(colon + 1));
     int value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
     if (ec == std::errc() && end == port.data() + port.size() && value > 0 && value < 65536) {
