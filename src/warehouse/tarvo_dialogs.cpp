@@ -61,6 +61,11 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     return common::TReportPrinting::TChoice{choice->ReportID(), {}};
   });
   dialogs->dlgAddTovar = std::make_unique<common::TdlgAddTovar>(&main);
+  dialogs->dlgCorrectClosedDoc = std::make_unique<common::TdlgCorrectClosedDoc>(&main);
+  dialogs->dlgSelOptions = std::make_unique<common::TdlgSelOptions>(&main);
+  dialogs->dlgCodesList = std::make_unique<common::TdlgCodesList>(&main);
+  dialogs->dlgDocsList = std::make_unique<common::TdlgDocsList>(&main);
+  dialogs->dlgValuesList = std::make_unique<common::TdlgValuesList>(&main);
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
