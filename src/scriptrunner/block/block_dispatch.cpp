@@ -92,6 +92,15 @@ void TQVSBlock::RunStatement(TQVSProcStatement& statement) {
     case kStmtForExecute:
       ExecuteForSelect(statement);
       return;
+    case kStmtOpen:
+      ExecuteOpenCursor(statement);
+      return;
+    case kStmtFetch:
+      ExecuteFetchCursor(statement);
+      return;
+    case kStmtClose:
+      ExecuteCloseCursor(statement);
+      return;
     case kStmtCommit:
     case kStmtRollbackSavepoint:
       ExecuteTransactionEnd(statement);

@@ -103,6 +103,7 @@ void TQVSBlock::CloseQueries() {
       cursor.query.reset();
     }
   }
+  cursor_runs_.clear();
 }
 
 void TQVSBlock::InitVariables() {

@@ -141,6 +141,16 @@ class TQVSBlock : public BlockHost {
   static void CloseLoopQuery(TQVSProcStatement& loop);
   // Closes every query the statements and cursors keep open.
   void CloseQueries();
+
+  // Cursors (block_cursors.cpp).
+  struct CursorRun {
+    bool just_opened = true;  // a scrollable FETCH NEXT then reads the first row
+    long count = 0;           // of FETCH ABSOLUTE and RELATIVE
+  };
+  void ExecuteOpenCursor(TQVSProcStatement& statement);
+  void ExecuteFetchCursor(TQVSProcStatement& statement);
+  void ExecuteCloseCursor(TQVSProcStatement& statement);
+  bool MoveCursor(TQVSProcStatement& statement, TBlockQuery& query, CursorRun& run, bool scroll);
   void ExecutePostEvent(TQVSProcStatement& statement);
   void ResetLoop(const TQVSProcStatement& loop);
   // The value of a statement's expression in `stream`: in the process when every value is known
@@ -162,6 +172,7 @@ class TQVSBlock : public BlockHost {
   TQVSBlockErrorList errors_;
   TBlockObjects objects_;
   std::unordered_map<const TQVSProcStatement*, StatementRun> runs_;
+  std::unordered_map<const TSQLCursor*, CursorRun> cursor_runs_;
   int rows_affected_ = 0;
   std::uint64_t step_limit_ = 0;
   std::uint64_t steps_ = 0;

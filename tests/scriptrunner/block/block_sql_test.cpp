@@ -143,6 +143,17 @@ TEST_F(BlockSql, ExecuteStatementAndProcedure) {
   EXPECT_EQ(rows_, Rows{"threeone/2r2"});
 }
 
+TEST_F(BlockSql, CursorsOpenFetchAndClose) {
+  RunOnDb(Block("DECLARE VARIABLE A INTEGER; DECLARE VARIABLE B VARCHAR(40); DECLARE VARIABLE M INTEGER = 1;\n"
+                "DECLARE VARIABLE K INTEGER; DECLARE c CURSOR FOR (SELECT A, B FROM T WHERE A > :M ORDER BY A);",
+                "FETCH c INTO :A, :B; K = ROW_COUNT; R = 'closed:' || K || COALESCE(A, '-') || ';';\n"
+                "OPEN c; WHILE (1 = 1) DO BEGIN FETCH c INTO :A, :B; IF (ROW_COUNT = 0) THEN BREAK; "
+                "R = R || A || B; END CLOSE c;\n"
+                "M = 2; OPEN c; FETCH c INTO :A, :B; R = R || ';again:' || A; CLOSE c; SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"closed:0-;2two3three;again:3"});
+}
+
 TEST_F(BlockSql, CommitAndRollbackEndTheActiveTransaction) {
   RunOnDb(Block("", "INSERT INTO T (A) VALUES (50); COMMIT; INSERT INTO T (A) VALUES (51); ROLLBACK;"));
   EXPECT_EQ(ErrorTexts(), Rows{});
