@@ -142,6 +142,15 @@ class TQVSBlock : public BlockHost {
   // Closes every query the statements and cursors keep open.
   void CloseQueries();
 
+  // Connection statements (connection_statements.cpp).
+  void ExecuteCreateConnection(TQVSProcStatement& statement);
+  void ExecuteUse(TQVSProcStatement& statement);
+  void ExecuteCloseConnection(TQVSProcStatement& statement);
+  void ExecuteCreateDatabase(TQVSProcStatement& statement);
+  void ExecuteDropDatabase(TQVSProcStatement& statement);
+  // The connection of the statement's variable or name.
+  TQVSBlockConnection& NamedConnection(const TQVSProcStatement& statement);
+
   // Cursors (block_cursors.cpp).
   struct CursorRun {
     bool just_opened = true;  // a scrollable FETCH NEXT then reads the first row
