@@ -107,6 +107,9 @@ void TQVSBlock::RunStatement(TQVSProcStatement& statement) {
     case kStmtDropDatabase:
       ExecuteDropDatabase(statement);
       return;
+    case kStmtExecuteBlock:
+      ExecuteCalledBlock(statement);
+      return;
     case kStmtOpen:
       ExecuteOpenCursor(statement);
       return;

@@ -47,6 +47,7 @@ void DoUserCallback(EvalStack& stack, BlockHost* host, Variant& result) {
 TQVSBlockFunctions MakeFunctions() {
   TQVSBlockFunctions functions;
   RegisterCoreBuiltins(functions);
+  RegisterGlobalVarBuiltins(functions);
   return functions;
 }
 

@@ -20,6 +20,7 @@ TQVSBlock::TQVSBlock() = default;
 
 TQVSBlock::~TQVSBlock() {
   // Kept queries and owned objects may refer to the parse and the connections; they go first.
+  called_blocks_.clear();
   CloseQueries();
   objects_.FreeObjects();
   connections_.Clear();
@@ -45,6 +46,7 @@ void TQVSBlock::Prepare() {
 }
 
 void TQVSBlock::Unprepare() {
+  called_blocks_.clear();
   CloseQueries();
   connections_.Clear();
   objects_.FreeObjects();

@@ -13,6 +13,7 @@
 #include "scriptrunner/block/block_errors.h"
 #include "scriptrunner/block/block_objects.h"
 #include "scriptrunner/block/block_query.h"
+#include "scriptrunner/block/global_vars.h"
 #include "scriptrunner/parser/block_functions.h"
 #include "scriptrunner/parser/parse_context.h"
 
@@ -63,6 +64,10 @@ class TQVSBlock : public BlockHost {
   // their items; currency and other kinds without a JSON form as null.
   std::string GetOutputAsJson() const;
 
+  // The run's global variables; a block without a host keeps its own.
+  TQVSGlobalVars& GlobalVars() { return global_vars_ != nullptr ? *global_vars_ : own_global_vars_; }
+  void SetGlobalVars(TQVSGlobalVars* global_vars) { global_vars_ = global_vars; }
+
   TQVSBlockConnections& Connections() { return connections_; }
   TQVSBlockConnection* GetDefaultConnection() const { return connections_.Default(); }
   TQVSBlockConnection* GetActiveConnection() const { return connections_.Active(); }
@@ -71,6 +76,8 @@ class TQVSBlock : public BlockHost {
   int GetRowsAffected() const override;
 
   const TQVSBlockError* LastError() const { return errors_.Last(); }
+  // The last Execute ended in an error no EXCEPT part took.
+  bool EndedWithError() const { return error_pending_; }
   const std::string& LastStatementText() const { return last_statement_text_; }
   TBlockObjects& Objects() { return objects_; }
 
@@ -151,6 +158,11 @@ class TQVSBlock : public BlockHost {
   // The connection of the statement's variable or name.
   TQVSBlockConnection& NamedConnection(const TQVSProcStatement& statement);
 
+  // Called blocks (called_blocks.cpp).
+  void ExecuteCalledBlock(TQVSProcStatement& statement);
+  // The block the statement calls, made on the first call and kept for the next ones.
+  TQVSBlock& CalledBlock(const TQVSProcStatement& statement, TVar& text_var);
+
   // Cursors (block_cursors.cpp).
   struct CursorRun {
     bool just_opened = true;  // a scrollable FETCH NEXT then reads the first row
@@ -178,10 +190,13 @@ class TQVSBlock : public BlockHost {
   std::string block_name_;
   std::string last_statement_text_;
   TQVSBlockConnections connections_;
+  TQVSGlobalVars* global_vars_ = nullptr;
+  TQVSGlobalVars own_global_vars_;
   TQVSBlockErrorList errors_;
   TBlockObjects objects_;
   std::unordered_map<const TQVSProcStatement*, StatementRun> runs_;
   std::unordered_map<const TSQLCursor*, CursorRun> cursor_runs_;
+  std::unordered_map<const TQVSProcStatement*, std::unique_ptr<TQVSBlock>> called_blocks_;
   int rows_affected_ = 0;
   std::uint64_t step_limit_ = 0;
   std::uint64_t steps_ = 0;
