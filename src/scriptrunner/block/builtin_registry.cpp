@@ -5,6 +5,7 @@
 
 #include "scriptrunner/block/builtin_constants.h"
 #include "scriptrunner/block/qvs_block.h"
+#include "scriptrunner/builtins/builtin_families.h"
 
 namespace qvs {
 namespace {
@@ -48,6 +49,7 @@ TQVSBlockFunctions MakeFunctions() {
   TQVSBlockFunctions functions;
   RegisterCoreBuiltins(functions);
   RegisterGlobalVarBuiltins(functions);
+  RegisterLibraryBuiltins(functions);
   return functions;
 }
 
