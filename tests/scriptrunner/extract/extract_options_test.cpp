@@ -67,6 +67,7 @@ TEST_F(ExtractOptions, StatementForms) {
            "    \"Назва\"  VARCHAR(30) COLLATE UNICODE_CI,\r\n",
            "    BIN      VARCHAR(8) CHARACTER SET OCTETS\r\n",
            "    TOTAL    COMPUTED BY (PRICE * QTY),\r\n",
+           "    PRICE_TAX  NUMERIC(15,2) COMPUTED BY (PRICE * 6 / 5)\r\n",
            "CREATE DOMAIN D_MONEY AS\r\nNUMERIC(15,2)\r\nDEFAULT 0\r\nNOT NULL\r\nCHECK (VALUE >= 0);",
            "CREATE DOMAIN D_NAME AS\r\nVARCHAR(40) CHARACTER SET WIN1251\r\nCOLLATE WIN1251_UA;",
            "CREATE DOMAIN D_GRID AS\r\nINTEGER [1:3,0:2];",
@@ -93,6 +94,9 @@ TEST_F(ExtractOptions, StatementForms) {
            "PRICE FROM GOODS WHERE QTY > 0 WITH CHECK OPTION\r\n;",
            "CREATE VIEW \"Звіт\"(\r\n    \"Код\",\r\n    \"Сума\")",
            "CREATE ROLE CASHIER;",
+           "CREATE COLLATION UA_CI\r\nFOR UTF8\r\nFROM UNICODE\r\nPAD SPACE\r\nCASE INSENSITIVE\r\nACCENT "
+           "SENSITIVE\r\n'LOCALE=uk_UA';",
+           "CREATE DOMAIN D_UA AS\r\nVARCHAR(10)\r\nCOLLATE UA_CI;",
        }) {
     EXPECT_TRUE(Has(script, statement)) << statement;
   }
