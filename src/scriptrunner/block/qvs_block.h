@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "scriptrunner/block/block_connection.h"
 #include "scriptrunner/block/block_errors.h"
 #include "scriptrunner/block/block_objects.h"
+#include "scriptrunner/block/block_query.h"
 #include "scriptrunner/parser/block_functions.h"
 #include "scriptrunner/parser/parse_context.h"
 
@@ -28,6 +30,8 @@ class TQVSBlock : public BlockHost {
   using SuspendEvent = std::function<void(TQVSBlock&)>;
   using ProgressEvent = std::function<void(TQVSBlock&, const std::string& message)>;
   using UserCallback = std::function<void(TQVSBlock&, const std::string& value, std::string& answer)>;
+  // The host's input values as JSON text, asked for at the start of Execute.
+  using InputEvent = std::function<void(TQVSBlock&, std::string& input_json)>;
 
   TQVSBlock();
   TQVSBlock(const TQVSBlock&) = delete;
@@ -61,6 +65,9 @@ class TQVSBlock : public BlockHost {
   // {"output":{"count":n,"items":[{"name":...,"value":...},...]}}: array variables as arrays of
   // their items; currency and other kinds without a JSON form as null.
   std::string GetOutputAsJson() const;
+  // Sets input variables from {"input":{"byname":true|false,"items":[{"name":...,"value":...}]}}:
+  // by name (any case) or by position. Text that does not parse changes nothing.
+  void SetInputFromJson(std::string_view json);
 
   TQVSBlockConnections& Connections() { return connections_; }
   TQVSBlockConnection* GetDefaultConnection() const { return connections_.Default(); }
@@ -77,6 +84,7 @@ class TQVSBlock : public BlockHost {
   void SetOnSuspend(SuspendEvent handler) { on_suspend_ = std::move(handler); }
   void SetOnProgress(ProgressEvent handler) { on_progress_ = std::move(handler); }
   void SetOnUserCallback(UserCallback handler) { on_user_callback_ = std::move(handler); }
+  void SetOnGetInput(InputEvent handler) { on_get_input_ = std::move(handler); }
   void DoProgress(const std::string& message);
   // The host's answer to a value the block code sends; empty without a host handler.
   std::string DoUserCallback(const Variant& value);
@@ -122,7 +130,24 @@ class TQVSBlock : public BlockHost {
   void ExecuteRaise(TQVSProcStatement& statement);
   void ExecuteException(TQVSProcStatement& statement);
   void ExecuteCall(TQVSProcStatement& statement);
+  // SQL statements (sql_executors.cpp).
   void ExecuteSql(TQVSProcStatement& statement);
+  void ExecuteSelectInto(TQVSProcStatement& statement);
+  void ExecuteProcedure(TQVSProcStatement& statement);
+  void ExecuteDynamicSql(TQVSProcStatement& statement);
+  void ExecuteForSelect(TQVSProcStatement& statement);
+  void ExecuteTransactionEnd(TQVSProcStatement& statement);
+  // The connection a DML statement names (`conn.table`), else the active one.
+  TQVSBlockConnection& StatementConnection(const TQVSProcStatement& statement);
+  // `head` and the statement's text prepared with its variables bound; recorded as the last text.
+  fb::Statement PrepareBound(const TQVSBlockConnection& connection, const std::string& head,
+                             const TQVSProcStatement& statement);
+  std::string DynamicSqlText(TQVSProcStatement& statement);
+  void BindByName(fb::Statement& query) const;
+  TBlockQuery& OpenLoopQuery(TQVSProcStatement& statement);
+  static void CloseLoopQuery(TQVSProcStatement& loop);
+  // Closes every query the statements and cursors keep open.
+  void CloseQueries();
   void ExecutePostEvent(TQVSProcStatement& statement);
   void ResetLoop(const TQVSProcStatement& loop);
   // The value of a statement's expression in `stream`: in the process when every value is known
@@ -151,6 +176,7 @@ class TQVSBlock : public BlockHost {
   SuspendEvent on_suspend_;
   ProgressEvent on_progress_;
   UserCallback on_user_callback_;
+  InputEvent on_get_input_;
 };
 
 }  // namespace qvs
