@@ -2,6 +2,7 @@
 
 #include "common/report_printing.h"
 #include "warehouse/goods_book.h"
+#include "warehouse/storages_book.h"
 #include "warehouse/tarvo_main.h"
 
 namespace warehouse {
@@ -75,6 +76,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
                            dialogs->dlgTovarHistory.get(),
                            [&main](QDialog& dialog) { return main.RunModal(dialog); }});
   });
+  main.RegisterWindow("TfrmRStorages", []() -> QWidget* { return new TfrmRStorages; });
   // Until the counterparty book is built, its menu item opens the picker.
   main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
     picker->SetCType(QString());
