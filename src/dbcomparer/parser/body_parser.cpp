@@ -69,8 +69,19 @@ void TIbExParser::ReadBody(TDbObj& object, std::size_t start) {
     tz_.SetTerminator("^");
     tz_.Reread();
   }
+  std::vector<std::string> column_names;
+  if (object.IsView() && static_cast<TViwData&>(object).Columns.empty()) {
+    const SqlScanState select = tz_.SaveState();
+    column_names = SelectListNames();
+    tz_.RestoreState(select);
+  }
   const std::size_t end = WalkBody(object, shape, {});
   object.SetSource(tz_.SourceBetween(start, end));
+  for (const std::string& name : column_names) {
+    auto column = std::make_unique<TFldData>(objects_);
+    column->SetName(name);
+    static_cast<TViwData&>(object).AddColumn(std::move(column));
+  }
   if (semicolon_ends_) {
     tz_.SetTerminator(terminator);
     tz_.Reread();
@@ -137,6 +148,105 @@ void TIbExParser::Error(const std::string& text) {
     prefix = "Field " + static_cast<const TFldData&>(object).ParentName + "/";
   }
   TIbParser::Error(prefix + object.Name + ": " + text);
+}
+
+std::vector<std::string> TIbExParser::SelectListNames() {
+  std::vector<std::string> names;
+  if (!IsWord("SELECT")) {
+    return names;
+  }
+  Next();
+  while (IsWord("DISTINCT") || IsWord("ALL") || IsWord("FIRST") || IsWord("SKIP")) {
+    const bool counted = !IsWord("DISTINCT") && !IsWord("ALL");
+    Next();
+    if (counted) {
+      Next();  // the count
+    }
+  }
+  std::string name;
+  std::string star_relation;
+  bool star = false;
+  int depth = 0;
+  int parts = 0;  // tokens at depth 0 in the item
+  const auto item_done = [&]() {
+    if (star) {
+      // Every column of the relation: known only when there is one relation to take them from.
+      names.push_back("*" + star_relation);
+    } else {
+      names.push_back(name);
+    }
+    name.clear();
+    star_relation.clear();
+    star = false;
+    parts = 0;
+  };
+  for (; Kind() != tok::kEnd && !AtStatementEnd(); Next()) {
+    if (depth == 0 && (IsWord("FROM") || Kind() == tok::kComma)) {
+      item_done();
+      if (IsWord("FROM")) {
+        break;
+      }
+      continue;
+    }
+    if (Kind() == tok::kOpenParen) {
+      ++depth;
+    } else if (Kind() == tok::kCloseParen) {
+      --depth;
+    }
+    if (depth > 0 || Kind() == tok::kOpenParen || Kind() == tok::kCloseParen) {
+      name.clear();  // an expression: only an alias names it
+      ++parts;
+      continue;
+    }
+    if (Kind() == tok::kStar) {
+      star = true;
+    } else if (Kind() == tok::kIdent) {
+      if (parts > 0 && !name.empty() && star) {
+        star_relation.clear();
+      }
+      if (!star) {
+        star_relation = Token().Text;
+      }
+      name = Token().Text;
+    } else if (Kind() == tok::kDot || IsWord("AS")) {
+      // a qualified name keeps its last part; an alias follows AS
+    } else {
+      name.clear();
+    }
+    ++parts;
+  }
+  // Stars are expanded from the one relation they name; any doubt leaves the list empty.
+  std::vector<std::string> expanded;
+  for (const std::string& entry : names) {
+    if (entry.empty()) {
+      return {};
+    }
+    if (!entry.starts_with("*")) {
+      expanded.push_back(entry);
+      continue;
+    }
+    std::string relation = entry.substr(1);
+    if (relation.empty() && Kind() != tok::kEnd) {
+      Next();
+      relation = Kind() == tok::kIdent ? Token().Text : std::string();
+    }
+    const TDbObj* const target = FindRelation(relation);
+    if (target == nullptr) {
+      return {};
+    }
+    if (target->IsTable()) {
+      for (const auto& field : static_cast<const TTblData&>(*target).Fields) {
+        expanded.push_back(field->Name);
+      }
+    } else if (target->IsView()) {
+      for (const auto& column : static_cast<const TViwData&>(*target).Columns) {
+        expanded.push_back(column->Name);
+      }
+    } else {
+      return {};
+    }
+  }
+  return expanded;
 }
 
 // ---- the walk ----
@@ -405,6 +515,9 @@ void TIbExParser::ReadRelation(TDbObj& object, bool resolve) {
 // ---- resolving names ----
 
 TDbObj* TIbExParser::FindRelation(const std::string& name) const {
+  if (building_table_ != nullptr && building_table_->Name == name) {
+    return building_table_;
+  }
   if (objects_ == nullptr) {
     return nullptr;
   }
@@ -462,7 +575,7 @@ void TIbExParser::ResolveCall(TDbObj& object, const std::string& qualifier, cons
   AddDependency(&object, function);
   // A computed column's table uses the function too.
   if (object.Kind == ObjKind::Field) {
-    AddDependency(static_cast<TFldData&>(object).ParentObject, function, object.Name);
+    AddDependency(static_cast<TFldData&>(object).ParentObject, function);
   }
 }
 

@@ -39,6 +39,8 @@ class TIbExParser : public TIbParser {
   // names against them. Returns the end offset of the body.
   std::size_t WalkBody(TDbObj& object, BodyShape shape, const std::string& own_table);
   void Walk(TDbObj& object, BodyShape shape, const std::string& own_table, bool resolve);
+  // The names a view without a column list gets from its select list; empty when one is unknown.
+  std::vector<std::string> SelectListNames();
   bool BodyEnds(BodyShape shape, int depth, int block_depth, bool block_seen) const;
   void ReadRelation(TDbObj& object, bool resolve);
   void ReadQualifiedName(TDbObj& object, bool resolve);

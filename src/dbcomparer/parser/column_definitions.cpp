@@ -479,6 +479,8 @@ void TIbParser::ParseForeignKey(TCtrData& constraint, TTblData* table) {
   constraint.SetRefTableName(ReadName());
   if (Kind() == tok::kOpenParen) {
     constraint.RefColumns = ParseNameList();
+  } else {
+    constraint.RefColumns = PrimaryKeyColumns(constraint.RefTableName);
   }
   while (IsWord("ON")) {
     Next();
@@ -516,6 +518,23 @@ void TIbParser::ParseForeignKey(TCtrData& constraint, TTblData* table) {
     AddDependency(&constraint, table);
     AddDependency(&constraint, objects_->FindTable(constraint.RefTableName));
   }
+}
+
+std::vector<std::string> TIbParser::PrimaryKeyColumns(const std::string& table) const {
+  // Without a column list a foreign key refers to the primary key, maybe one of the same statement.
+  for (const auto& pending : pending_constraints_) {
+    if (pending->ConstraintType == TConstraintType::PrimaryKey && pending->TableName == table) {
+      return pending->KeyColumns;
+    }
+  }
+  if (objects_ != nullptr) {
+    for (const auto& object : objects_->Objects) {
+      if (object->Kind == ObjKind::PrimaryKey && static_cast<const TCtrData&>(*object).TableName == table) {
+        return static_cast<const TCtrData&>(*object).KeyColumns;
+      }
+    }
+  }
+  return {};
 }
 
 std::unique_ptr<TCtrData> TIbParser::ParseConstraint(std::unique_ptr<TCtrData> constraint, TFldData* column,

@@ -593,6 +593,7 @@ void TIbParser::ParseCreateTable(bool global_temporary) {
     }
   }
   defer_constraints_ = true;
+  building_table_ = table.get();
   if (ExpectAndNext(tok::kOpenParen)) {
     for (;;) {
       ParseTableElement(*table);
@@ -619,6 +620,7 @@ void TIbParser::ParseCreateTable(bool global_temporary) {
     Next();
   }
   defer_constraints_ = false;
+  building_table_ = nullptr;
   Statement(TStatementKind::Statement, 1, 1, name);
   std::vector<std::unique_ptr<TCtrData>> constraints = std::move(pending_constraints_);
   pending_constraints_.clear();
@@ -703,7 +705,10 @@ void TIbParser::ParseAlterTable() {
           }
         }
       }
-      SkipToTerminator();
+      // Other changes of a column leave the structure as it is; the clause ends at a comma.
+      for (int depth = 0; !AtStatementEnd() && !(depth == 0 && Kind() == tok::kComma); Next()) {
+        depth += Kind() == tok::kOpenParen ? 1 : Kind() == tok::kCloseParen ? -1 : 0;
+      }
       Statement(TStatementKind::Statement, 2, 11, column_name, name);
     } else if (IsWord("DROP")) {
       Next();

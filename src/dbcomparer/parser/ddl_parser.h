@@ -111,6 +111,7 @@ class TIbParser {
                                             const std::string& table_name, TTblData* table);
   void ParseForeignKey(TCtrData& constraint, TTblData* table);
   void ParseUsingIndex(TCtrData& constraint);
+  std::vector<std::string> PrimaryKeyColumns(const std::string& table) const;
   std::vector<std::string> ParseNameList();
   // Files a constraint (or drops it: a second primary key, an internal object); statement kinds
   // for a stand-alone one.
@@ -124,6 +125,7 @@ class TIbParser {
   std::size_t statement_start_ = 0;
   // Constraints of a CREATE TABLE wait for their table: the container files them under it.
   bool defer_constraints_ = false;
+  TTblData* building_table_ = nullptr;  // not owned; the table a CREATE TABLE is reading
   std::vector<std::unique_ptr<TCtrData>> pending_constraints_;
 
  private:

@@ -14,13 +14,9 @@ bool IsKeyConstraint(const TDbObj& object) {
   return object.IsPrimaryOrUnique() || object.IsForeignKey();
 }
 
-// The references that a container and its tables hold to an index that is about to go.
-void ForgetIndex(TObjs& objects, const TIdxData* index) {
+// Dependency links to an index that is about to go.
+void ForgetLinks(TObjs& objects, const TIdxData* index) {
   for (const auto& object : objects.Objects) {
-    if (object->IsTable()) {
-      auto& indices = static_cast<TTblData&>(*object).Indices;
-      std::erase(indices, index);
-    }
     std::erase_if(object->Dependencies, [&](const TDependObj& link) { return link.Target == index; });
     std::erase_if(object->Dependants, [&](const TDependObj& link) { return link.Target == index; });
   }
@@ -50,8 +46,8 @@ void TIbParser::LinkDependencies() {
                  constraint.KeyColumns == index.IndexColumns;
         });
     if (backs_constraint) {
-      ForgetIndex(objects, &index);
-      objects.Objects.erase(objects.Objects.begin() + static_cast<std::ptrdiff_t>(i));
+      ForgetLinks(objects, &index);
+      objects.RemoveObject(&index);
     }
   }
   for (const auto& object : objects.Objects) {
