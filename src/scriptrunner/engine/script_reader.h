@@ -75,6 +75,7 @@ class ScriptReader {
   // Reading the rest of a statement.
   void ReadSetTerm();
   void ReadStatement(StatementKind kind);
+  void ReadRawStatement(StatementKind kind);
   void ReadPSQLStatement(StatementKind kind);
   void StoreAndHandOver(StatementKind kind, std::int64_t end_pos);
   TScriptStatement& Store(std::unique_ptr<TScriptStatement> statement);

@@ -46,6 +46,18 @@ void ScriptReader::ReadStatement(StatementKind kind) {
   StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
 }
 
+// A shell command is not SQL: "--" and "/*" in it are options and globs, and quotes follow the
+// shell's rules, so the text runs as written to the terminator.
+void ScriptReader::ReadRawStatement(StatementKind kind) {
+  ScriptTokenizer& tokenizer = *tokenizer_;
+  if (!AtStatementEnd(tokenizer)) {
+    tokenizer.ReadRawToTerminator();
+  }
+  const auto terminator_length =
+      tokenizer.Kind() == TokenKind::kTerminator ? static_cast<std::int64_t>(tokenizer.Text().size()) : 0;
+  StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
+}
+
 void ScriptReader::ReadPSQLStatement(StatementKind kind) {
   ScriptTokenizer& tokenizer = *tokenizer_;
   // The classification may already have read the block's AS or BEGIN.

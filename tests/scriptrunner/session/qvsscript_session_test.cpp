@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 
 #include "program_fixture.h"
@@ -182,6 +183,40 @@ TEST_F(QvsscriptSession, CommitWithoutTransactionShowsNoOutcome) {
       Shows("(Line: 6) : Commiting work... Successful\n(Line: 7) : Commiting work...\n\n"
             "Script executed successfully."))
       << output_;
+}
+
+// "/*" and "--" in a shell command are globs and options, not comments.
+TEST_F(QvsscriptSession, ShellRunsTheCommandAsWritten) {
+  Write("x/a.tmp", "a");
+  Write("x/keep.txt", "keep");
+  Write("src.txt", "copied");
+  Write("shell.sql", Create("sh.fdb") + "CREATE TABLE T (A INTEGER);\n" + "SHELL rm -rf '" + Path("x") +
+                         "'/*.tmp;\n"
+                         "INSERT INTO T VALUES (1); /* a note */\n"
+                         "SHELL cp --force '" +
+                         Path("src.txt") + "' '" + Path("dst.txt") +
+                         "';\n"
+                         "INSERT INTO T VALUES (2);\n");
+  ASSERT_EQ(Program("'" + Path("shell.sql") + "'"), 0) << output_;
+  EXPECT_FALSE(std::filesystem::exists(Path("x/a.tmp")));
+  EXPECT_TRUE(std::filesystem::exists(Path("x/keep.txt")));
+  EXPECT_TRUE(std::filesystem::exists(Path("dst.txt")));
+  EXPECT_EQ(Query("sh.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
+}
+
+TEST_F(QvsscriptSession, ShellExitStatusCountsAndBackgroundChildrenAreNotAwaited) {
+  // The child in the background keeps the output pipes open; the next command runs long before it
+  // would touch its file.
+  Write("background.sql", "SHELL (sleep 5 && touch '" + Path("late") + "') & echo started;\n" +
+                              "SHELL test ! -e '" + Path("late") + "';\n");
+  EXPECT_EQ(Program("'" + Path("background.sql") + "'"), 0) << output_;
+  EXPECT_TRUE(Shows("Script executed successfully.")) << output_;
+
+  Write("status.sql", "SHELL exit 3;\nSHELL kill -9 $$;\n");
+  EXPECT_EQ(Program("-N '" + Path("status.sql") + "'"), 1) << output_;
+  EXPECT_TRUE(Shows("The command ended with exit status 3")) << output_;
+  EXPECT_TRUE(Shows("The command was ended by signal 9")) << output_;
+  EXPECT_TRUE(Shows("Script executed with errors.")) << output_;
 }
 
 }  // namespace
