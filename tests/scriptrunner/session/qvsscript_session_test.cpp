@@ -219,5 +219,26 @@ TEST_F(QvsscriptSession, ShellExitStatusCountsAndBackgroundChildrenAreNotAwaited
   EXPECT_TRUE(Shows("Script executed with errors.")) << output_;
 }
 
+// A script may be INPUT again once it is done, but not while it is open, and chains have a depth limit.
+TEST_F(QvsscriptSession, InputCyclesAndDeepChainsAreRefused) {
+  Write("part.sql", "INSERT INTO T VALUES (1);\n");
+  Write("twice.sql", Create("in.fdb") + "CREATE TABLE T (A INTEGER);\nINPUT part.sql;\nINPUT part.sql;\n");
+  ASSERT_EQ(Program("'" + Path("twice.sql") + "'"), 0) << output_;
+  EXPECT_EQ(Query("in.fdb", "SELECT COUNT(*) FROM T"), (Rows{"2"}));
+
+  Write("cycle/a.sql", "INPUT b.sql;\n");
+  Write("cycle/b.sql", "INPUT './a.sql';\n");
+  EXPECT_EQ(Program("'" + Path("cycle/a.sql") + "'"), 1) << output_;
+  EXPECT_TRUE(Shows("INPUT of a script that is already open in this chain: " + Path("cycle/./a.sql"))) << output_;
+
+  constexpr int kFiles = 100;
+  for (int i = 0; i < kFiles; ++i) {
+    Write("deep/f" + std::to_string(i) + ".sql", "INPUT f" + std::to_string(i + 1) + ".sql;\n");
+  }
+  Write("deep/f" + std::to_string(kFiles) + ".sql", "SELECT 1 FROM RDB$DATABASE;\n");
+  EXPECT_EQ(Program("'" + Path("deep/f0.sql") + "'"), 1) << output_;
+  EXPECT_TRUE(Shows("INPUT nested deeper than 64 scripts: " + Path("deep/f64.sql"))) << output_;
+}
+
 }  // namespace
 }  // namespace qvs
