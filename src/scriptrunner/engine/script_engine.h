@@ -312,7 +312,7 @@ class TpFIBScript {
   UnprotectFactory unprotect_factory_;
 
   TransactionKeeper keeper_;
-  bool nested_ = false;  // an INPUT engine: never closes what it shares
+  bool nested_ = false;                  // an INPUT engine: never closes what it shares
   const TpFIBScript* parent_ = nullptr;  // the engine whose INPUT runs this one
   const TpFIBScript* running_input_ = nullptr;
   bool rollback_on_abort_ = false;

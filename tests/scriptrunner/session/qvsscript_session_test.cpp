@@ -229,7 +229,8 @@ TEST_F(QvsscriptSession, InputCyclesAndDeepChainsAreRefused) {
   Write("cycle/a.sql", "INPUT b.sql;\n");
   Write("cycle/b.sql", "INPUT './a.sql';\n");
   EXPECT_EQ(Program("'" + Path("cycle/a.sql") + "'"), 1) << output_;
-  EXPECT_TRUE(Shows("INPUT of a script that is already open in this chain: " + Path("cycle/./a.sql"))) << output_;
+  EXPECT_TRUE(Shows("INPUT of a script that is already open in this chain: " + Path("cycle/./a.sql")))
+      << output_;
 
   constexpr int kFiles = 100;
   for (int i = 0; i < kFiles; ++i) {
@@ -238,6 +239,22 @@ TEST_F(QvsscriptSession, InputCyclesAndDeepChainsAreRefused) {
   Write("deep/f" + std::to_string(kFiles) + ".sql", "SELECT 1 FROM RDB$DATABASE;\n");
   EXPECT_EQ(Program("'" + Path("deep/f0.sql") + "'"), 1) << output_;
   EXPECT_TRUE(Shows("INPUT nested deeper than 64 scripts: " + Path("deep/f64.sql"))) << output_;
+}
+
+// A file cut short ends in the middle of a statement; what is left of it must not run.
+TEST_F(QvsscriptSession, StatementCutOffAtTheEndIsNotRun) {
+  Write("setup.sql", Create("cut.fdb") +
+                         "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (5);\n"
+                         "INSERT INTO T VALUES (6);\n");
+  ASSERT_EQ(Program("'" + Path("setup.sql") + "'"), 0) << output_;
+  for (const char* option : {"", "-N "}) {
+    SCOPED_TRACE(option);
+    Write("cut.sql", Connect("cut.fdb") + "INSERT INTO T VALUES (7);\nDELETE FROM T");
+    EXPECT_EQ(Program(option + ("'" + Path("cut.sql") + "'")), 1) << output_;
+    EXPECT_TRUE(Shows("the statement starting at line 3 has no terminator \";\"; it was not executed"))
+        << output_;
+    EXPECT_EQ(Query("cut.fdb", "SELECT COUNT(*) FROM T WHERE ID IN (5, 6)"), (Rows{"2"}));
+  }
 }
 
 }  // namespace
