@@ -23,6 +23,7 @@ TQVSBlock::~TQVSBlock() {
   called_blocks_.clear();
   CloseQueries();
   objects_.FreeObjects();
+  handles_.FreeAll();
   connections_.Clear();
 }
 
@@ -50,6 +51,7 @@ void TQVSBlock::Unprepare() {
   CloseQueries();
   connections_.Clear();
   objects_.FreeObjects();
+  handles_.FreeAll();
   runs_.clear();
   errors_.Clear();
   context_.reset();
@@ -66,6 +68,7 @@ void TQVSBlock::Reset() {
   CloseQueries();
   connections_.Clear();
   objects_.FreeObjects();
+  handles_.FreeAll();
   for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
     context_->vars[i].ClearItems(false);
   }

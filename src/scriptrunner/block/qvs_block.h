@@ -15,6 +15,7 @@
 #include "scriptrunner/block/block_objects.h"
 #include "scriptrunner/block/block_query.h"
 #include "scriptrunner/block/global_vars.h"
+#include "scriptrunner/builtins/builtin_handles.h"
 #include "scriptrunner/parser/block_functions.h"
 #include "scriptrunner/parser/parse_context.h"
 
@@ -80,6 +81,7 @@ class TQVSBlock : public BlockHost {
   // The active connection; raises "There is no active connection." when it is not connected.
   TQVSBlockConnection& CheckActiveConnection() const;
   int GetRowsAffected() const override;
+  TBuiltinHandles* BuiltinHandles() override { return &handles_; }
 
   const TQVSBlockError* LastError() const { return errors_.Last(); }
   // The last Execute ended in an error no EXCEPT part took.
@@ -201,6 +203,7 @@ class TQVSBlock : public BlockHost {
   TQVSGlobalVars own_global_vars_;
   TQVSBlockErrorList errors_;
   TBlockObjects objects_;
+  TBuiltinHandles handles_;
   std::unordered_map<const TQVSProcStatement*, StatementRun> runs_;
   std::unordered_map<const TSQLCursor*, CursorRun> cursor_runs_;
   std::unordered_map<const TQVSProcStatement*, std::unique_ptr<TQVSBlock>> called_blocks_;
