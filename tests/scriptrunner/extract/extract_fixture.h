@@ -57,7 +57,8 @@ inline const std::vector<std::string>& FixtureSchema() {
       "OPTION",
       "CREATE VIEW M_MIDDLE (ID, NAME) AS SELECT ID, NAME FROM Z_GOODS",
       "CREATE VIEW A_TOP (ID, NAME) AS SELECT ID, NAME FROM M_MIDDLE WHERE ID > 10",
-      "CREATE VIEW \"Звіт\" (\"Код\", \"Сума\") AS SELECT ID, AMOUNT FROM ORDERS",
+      "CREATE VIEW \"Звіт\" (\"Код\", \"Сума\") AS\n/* суми замовлень */\nSELECT ID, AMOUNT FROM ORDERS\n"
+      "  WHERE AMOUNT > 0 -- лише додатні",
       "CREATE TABLE B_STATS (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM A_TOP)))",
   };
   return kSchema;

@@ -135,8 +135,8 @@ TEST_F(ExtractOptions, OptionEffects) {
   const std::vector<Case> cases = {
       {"no comments",
        [](TpFIBExtract& e) { e.Options.Set(eopIncludeComments, false); },
-       {"SET SQL DIALECT 3;"},
-       {"/*"}},
+       {"SET SQL DIALECT 3;", "/* суми замовлень */"},
+       {"/***", "/* View:"}},
       {"sequence syntax",
        [](TpFIBExtract& e) { e.Options.Set(eopUseSequenceSyntax); },
        {"CREATE SEQUENCE GEN_ORDERS START WITH 100 INCREMENT BY 5;"},
@@ -280,6 +280,12 @@ TEST_F(ExtractOptions, OneFileAPerObjectFolderOrSeparateSectionFiles) {
     extract.Extract();
     EXPECT_TRUE(ReadFile(dir.path() / "out.sql").starts_with("/****"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.all.sql"));
+  }
+  {
+    TpFIBExtract extract;
+    testing::SelectEverything(extract);
+    extract.SetDatabase(&db_->attachment());
+    EXPECT_THROW(extract.Extract(), std::runtime_error);  // no file name
   }
   {
     const std::filesystem::path folder = dir.path() / "objects";

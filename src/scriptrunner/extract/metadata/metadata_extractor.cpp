@@ -237,6 +237,10 @@ void TpFIBExtract::Notify(const NotifyEvent& event, TExtractObject kind, const s
 }
 
 void TpFIBExtract::Extract() {
+  if (!SeparateFiles && !VCSFiles && file_name_.empty()) {
+    // Without a file the script would go nowhere and the run would still look successful.
+    throw std::runtime_error("The extractor has no output file name.");
+  }
   writer_.Reset();
   writer_.SetOutputFolder(output_folder_);
   writer_.SetSeparateFiles(SeparateFiles);
