@@ -1,6 +1,7 @@
 // What the options, the selection and the output modes do to the script of the fixture database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -320,6 +321,19 @@ TEST_F(ExtractOptions, OneFileAPerObjectFolderOrSeparateSectionFiles) {
               "INPUT '_qvs$start_.sql';\r\nINPUT '_qvs$finish_.sql';\r\n");
     EXPECT_EQ(ReadFile(folder / "runme.sh"), "qvsscript 'runme.all.sql' -V'runme.log' -N -E");
   }
+}
+
+TEST(ExtractRuns, ASecondRunReadsTheCatalogAfresh) {
+  testsupport::TempDatabase db("UTF8");
+  db.Execute({"CREATE TABLE T (ID INTEGER)", "CREATE VIEW V AS SELECT ID FROM T"});
+  TpFIBExtract extract;
+  testing::SelectEverything(extract);
+  extract.SetDatabase(&db.attachment());
+  std::vector<std::string> lines;
+  extract.ExtractToStrings(lines);
+  db.Execute({"DROP VIEW V", "DROP TABLE T"});
+  extract.ExtractToStrings(lines);  // with the server facts read by the first run
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CREATE TABLE T ("), 0);
 }
 
 }  // namespace
