@@ -97,6 +97,12 @@ TEST_F(ExtractOptions, StatementForms) {
            "CREATE ROLE CASHIER;",
            "CREATE COLLATION UA_CI\r\nFOR UTF8\r\nFROM UNICODE\r\nPAD SPACE\r\nCASE INSENSITIVE\r\nACCENT "
            "SENSITIVE\r\n'LOCALE=uk_UA';",
+           "DECLARE EXTERNAL FUNCTION UDF_TEXT\r\n    CSTRING(20) CHARACTER SET WIN1251,\r\n    INTEGER BY "
+           "DESCRIPTOR\r\n    RETURNS CSTRING(20) CHARACTER SET WIN1251 FREE_IT\r\n    ENTRY_POINT 'txt' "
+           "MODULE_NAME "
+           "'tornel_udf';",
+           "    RETURNS PARAMETER 2\r\n",
+           "    RETURNS INTEGER BY VALUE\r\n",
            "CREATE DOMAIN D_UA AS\r\nVARCHAR(10)\r\nCOLLATE UA_CI;",
        }) {
     EXPECT_TRUE(Has(script, statement)) << statement;
