@@ -249,6 +249,10 @@ TEST(DdlParser, BadStatementsAreReportedWithTheirPlaceAndReadingGoesOn) {
   EXPECT_EQ(accepted->errors, Rows{});
   EXPECT_EQ(accepted->Table("G").OnCommit, 2);
 
+  // Where KEY is a reserved word the key clauses cannot be read.
+  auto old_server = Parse("CREATE TABLE K (A INT, CONSTRAINT PK PRIMARY KEY (A));", st_InterBase_6x);
+  EXPECT_EQ(old_server->errors.front(), "Missing: <Ident> (KEY)");
+
   // An unterminated body and a stray character end in messages, never in a hang or a throw.
   EXPECT_FALSE(Parse("CREATE PROCEDURE P AS BEGIN SELECT ( FROM")->errors.size() > 10);
   EXPECT_FALSE(Parse("CREATE TABLE ? (")->errors.empty());

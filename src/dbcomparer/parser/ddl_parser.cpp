@@ -52,7 +52,16 @@ void TIbParser::ParseScript(std::string_view text, TObjs* objects) {
   Log("Parse Script: " + ScriptName);
   ParseStatements();
   if (objects_ != nullptr) {
-    objects_->ConnectionOptions = ConnectionOptions;
+    // Only what the script stated: the container keeps its own user and password otherwise.
+    for (auto [from, to] :
+         {std::pair{&ConnectionOptions.DatabaseName, &objects_->ConnectionOptions.DatabaseName},
+          std::pair{&ConnectionOptions.UserName, &objects_->ConnectionOptions.UserName},
+          std::pair{&ConnectionOptions.Password, &objects_->ConnectionOptions.Password},
+          std::pair{&ConnectionOptions.RoleName, &objects_->ConnectionOptions.RoleName}}) {
+      if (!from->empty()) {
+        *to = *from;
+      }
+    }
     objects_->ServerOptions.SQLDialect = ServerOptions.SQLDialect;
     if (!ServerOptions.DBCharSet().empty()) {
       objects_->ServerOptions.SetDBCharSet(ServerOptions.DBCharSet());
