@@ -235,6 +235,23 @@ TEST(DdlParser, EveryStatementIsHandedOnWithItsCodes) {
   }
 }
 
+TEST(DdlParser, ProgressAndTheFirstErrorReachTheCaller) {
+  TObjs objects;
+  TIbExParser parser;
+  parser.ScriptName = "bad.sql";
+  std::vector<std::pair<int, int>> progress;
+  Rows shown;
+  parser.OnProgressUpdate = [&](int line, int count) { progress.emplace_back(line, count); };
+  parser.OnErrorMessage = [&](const std::string& text) { shown.push_back(text); };
+  parser.ParseScript("CREATE TABLE A (X INT);\nFROB;\nFROB;", &objects);
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+  ASSERT_EQ(shown.size(), 1u);  // the first error is shown, all are recorded
+  EXPECT_EQ(shown[0], "Unknown statement: <Ident>\r\nScript: bad.sql Line:2 Pos:5\r\n");
+  ASSERT_EQ(parser.Messages.Messages().size(), 2u);
+  EXPECT_EQ(parser.Messages.Messages()[1].Line, 3);
+  EXPECT_EQ(parser.Messages.Messages()[1].FileName, "bad.sql");
+}
+
 TEST(DdlParser, BadStatementsAreReportedWithTheirPlaceAndReadingGoesOn) {
   auto parsed =
       Parse("CREATE TABLE A (X INT);\nFROB IT;\nRECREATE TABLE B (X INT);\nCREATE TABLE C (Y INT);");

@@ -36,6 +36,11 @@ constexpr DropKind kDropKinds[] = {{"DOMAIN", 7},    {"EXCEPTION", 5}, {"INDEX",
 TIbParser::TIbParser() {
   ServerOptions.SQLDialect = 1;
   tz_.OnError = [this](const std::string& text) { Error(text); };
+  tz_.OnNewLine = [this](int line) {
+    if (ReportProgress && OnProgressUpdate) {
+      OnProgressUpdate(line, tz_.LineCount());
+    }
+  };
 }
 
 TIbParser::~TIbParser() = default;
