@@ -280,13 +280,33 @@ TEST_F(QvsscriptSession, ResumeGoesIntoInputScriptsAndImports) {
   }
   Write("data.csv", data);
   Write("import.sql", Connect("ri.fdb") + "INSERTEX INTO N FROM CSV 'data.csv';\n");
-  const std::string import_run = "'" + Path("import.sql") + "' '-s" + Path("import.ini") + "'";
+  // "-s" and the name apart work as well.
+  const std::string import_run = "'" + Path("import.sql") + "' -s '" + Path("import.ini") + "'";
   ASSERT_EQ(Program(import_run), 1) << output_;
   EXPECT_EQ(Query("ri.fdb", "SELECT COUNT(*) FROM N"), (Rows{"1000"}));
   Write("data.csv", StrReplace(data, "\nbad\n", "\n1100\n", kReplaceAll));
   ASSERT_EQ(Program(import_run), 0) << output_;
   EXPECT_EQ(Query("ri.fdb", "SELECT COUNT(*), COUNT(DISTINCT B), MIN(B), MAX(B) FROM N"),
             (Rows{"1200|1200|1|1200"}));
+}
+
+// Session directives before the resume point hold in the resumed run as they did in the first.
+TEST_F(QvsscriptSession, ResumeReplaysSessionDirectives) {
+  // Once BLOCKED has a row, only connections without database triggers get in.
+  const std::string connect = "SET DBTRIGGERS OFF;\nSET LOGINPROMPT OFF;\n" + Connect("rs.fdb");
+  Run(Create("rs.fdb") +
+      "CREATE TABLE BLOCKED (A INTEGER);\nCREATE EXCEPTION E_BLOCKED 'blocked';\n"
+      "SET TERM ^ ;\nCREATE TRIGGER ON_CONNECT ON CONNECT AS BEGIN IF (EXISTS(SELECT 1 "
+      "FROM BLOCKED)) THEN EXCEPTION E_BLOCKED; END^\nSET TERM ; ^\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("session.sql", connect + "INSERT INTO BLOCKED VALUES (1);\nCOMMIT;\nINSERT INTO LATER VALUES (2);\n");
+  const std::string run = "'" + Path("session.sql") + "' '-s" + Path("session.ini") + "'";
+  ASSERT_EQ(Program(run), 1) << output_;
+  Run(connect + "CREATE TABLE LATER (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_EQ(Program(run), 0) << output_;
+  EXPECT_TRUE(Shows("Inserting into LATER... Successful")) << output_;
+  EXPECT_FALSE(Shows("Inserting into BLOCKED")) << output_;
 }
 
 }  // namespace
