@@ -132,7 +132,7 @@ struct CopyTarget {
 
 // The documents a copy is built for: their line table, its key and the columns copied.
 constexpr CopyTarget kCopyTargets[] = {
-    {1, "inc_deliverybody", "delivery_id", "tovar_id, amount, int_ean13, ext_ean13"},
+    {1, "vw_inc_deliverybody", "delivery_id", "tovar_id, amount, int_ean13, ext_ean13"},
     {2, "out_deliverybody", "delivery_id", "tovar_id, amount, tovar_code"},
     {10, "int_movebody", "move_id", "tovar_id, amount, tovar_code"},
 };
