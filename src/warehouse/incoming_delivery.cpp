@@ -164,6 +164,7 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
     }
   };
   HotKeys().Bind(Qt::CTRL | Qt::Key_M, [this] { CorrectPostedLine(); });
+  SetDefaultColumns(kHeaderLabels, kLineLabels);
   FormCreate();
 }
 
