@@ -6,6 +6,8 @@ void RegisterLibraryBuiltins(TQVSBlockFunctions& functions) {
   RegisterTextBuiltins(functions);
   RegisterNumberBuiltins(functions);
   RegisterDateBuiltins(functions);
+  RegisterFileStreamBuiltins(functions);
+  RegisterFileBuiltins(functions);
 }
 
 }  // namespace qvs

@@ -8,6 +8,8 @@ namespace qvs {
 void RegisterTextBuiltins(TQVSBlockFunctions& functions);
 void RegisterNumberBuiltins(TQVSBlockFunctions& functions);
 void RegisterDateBuiltins(TQVSBlockFunctions& functions);
+void RegisterFileStreamBuiltins(TQVSBlockFunctions& functions);
+void RegisterFileBuiltins(TQVSBlockFunctions& functions);
 
 // Every family above.
 void RegisterLibraryBuiltins(TQVSBlockFunctions& functions);
