@@ -34,6 +34,7 @@ void Runner::InitRunner() {
   }
   version_ = GetExeVersionStr();
   engine_.SetProgramVersion(version_);
+  engine_.SetGlobalVars(&global_vars_);
   settings_ = RunSettings{};
   engine_.UpdateKeywords();
   engine_.SetConsoleMode(true);
