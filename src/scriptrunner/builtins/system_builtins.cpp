@@ -1,13 +1,11 @@
 // Built-ins that reach the process and the system: waiting, the environment, the command line,
-// other processes, identifiers, global variables shared by the blocks of a run, and downloads.
+// other processes, identifiers and downloads.
 #include <signal.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -23,38 +21,6 @@ namespace qvs {
 namespace {
 
 constexpr std::string_view kNoParameters = "** No parameters expected **";
-
-// Global variables live as long as the process: blocks of one run hand values to each other.
-class TQVSGlobalVars {
- public:
-  static TQVSGlobalVars& Instance() {
-    static TQVSGlobalVars vars;
-    return vars;
-  }
-  void Set(const std::string& name, const Variant& value) {
-    const std::lock_guard lock(mutex_);
-    vars_[base::AsciiUpper(name)] = value;
-  }
-  Variant Get(const std::string& name, const Variant& fallback) const {
-    const std::lock_guard lock(mutex_);
-    const auto it = vars_.find(base::AsciiUpper(name));
-    return it == vars_.end() ? fallback : it->second;
-  }
-  // One variable, or all of them for an empty name; how many went.
-  int Free(const std::string& name) {
-    const std::lock_guard lock(mutex_);
-    if (name.empty()) {
-      const int count = static_cast<int>(vars_.size());
-      vars_.clear();
-      return count;
-    }
-    return static_cast<int>(vars_.erase(base::AsciiUpper(name)));
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::map<std::string, Variant> vars_;
-};
 
 void SleepFor(const Variant& milliseconds) {
   const std::int32_t wait = IntArg(milliseconds);
@@ -135,21 +101,6 @@ void GetQvsVersion(EvalStack&, BlockHost*, Variant& result) {
   result = Variant(GetExeVersionStr());
 }
 
-void SetGlobalVar(EvalStack& stack, BlockHost*, Variant& result) {
-  const Variant value = PopArg(stack);
-  TQVSGlobalVars::Instance().Set(PopArg(stack).ToString(), value);
-  result = Variant(0);
-}
-
-void GetGlobalVar(EvalStack& stack, BlockHost*, Variant& result) {
-  const Variant fallback = PopArg(stack);
-  result = TQVSGlobalVars::Instance().Get(PopArg(stack).ToString(), fallback);
-}
-
-void FreeGlobalVar(EvalStack& stack, BlockHost*, Variant& result) {
-  result = Variant(static_cast<std::int32_t>(TQVSGlobalVars::Instance().Free(PopArg(stack).ToString())));
-}
-
 void UrlDownloadToFile(EvalStack& stack, BlockHost*, Variant& result) {
   PopArg(stack);  // the options have no meaning here
   const std::string file = EnsureUTF8(PopArg(stack).ToString());
@@ -181,9 +132,6 @@ const BuiltinEntry kSystemBuiltins[] = {
     {"qvsc_win_GetLastError", 0, "", WinGetLastError},
     {"qvsc_CopyToClipboard", 2, "\"StringToCopy : string\", \"Encoding : integer\"", CopyToClipboardBuiltin},
     {"qvsc_GetQVSVersion", 0, kNoParameters, GetQvsVersion},
-    {"qvsc_SetGlobalVar", 2, "\"VarName : string\", \"VarValue : variant\"", SetGlobalVar},
-    {"qvsc_GetGlobalVar", 2, "\"VarName : string\", \"DefaultValue : variant\"", GetGlobalVar},
-    {"qvsc_FreeGlobalVar", 1, "\"VarName : string\"", FreeGlobalVar},
     {"qvsc_url_DownloadToFile", 3, "\"URL : string\", \"FileName : string\", \"Options : variant\"",
      UrlDownloadToFile},
     {"qvsc_url_DownloadToVar", 3, "\"URL : string\", \"var V : variant\", \"Options : variant\"",

@@ -18,7 +18,7 @@
 namespace qvs {
 namespace {
 
-TEST(SystemBuiltins, EnvironmentIdentifiersAndGlobalVariables) {
+TEST(SystemBuiltins, EnvironmentAndIdentifiers) {
   setenv("TORNEL_TEST_VALUE", "value \t", 1);
   ExpectRows({
       {"qvsc_GetEnvironmentVariable('TORNEL_TEST_VALUE')", "'value'"},
@@ -35,14 +35,6 @@ TEST(SystemBuiltins, EnvironmentIdentifiersAndGlobalVariables) {
       {"qvsc_Sleep(1)", "null"},
       {"qvsc_CopyToClipboard(NULL, 1)", "bool false"},
       {"qvsc_KillTask(0)", "bool false"},
-  });
-  // Global variables outlive the block that set them.
-  EXPECT_EQ(EvalBlock("qvsc_SetGlobalVar('Shared', 42) + qvsc_SetGlobalVar('other', 'x')"), "int 0");
-  ExpectRows({
-      {"qvsc_GetGlobalVar('SHARED', -1)", "int 42"},
-      {"qvsc_GetGlobalVar('missing', -1)", "int -1"},
-      {"qvsc_Concat(qvsc_FreeGlobalVar('shared'), qvsc_FreeGlobalVar('shared'), qvsc_FreeGlobalVar(''))",
-       "'101'"},
   });
 }
 
