@@ -1,4 +1,4 @@
-/* The cash desk: cash desks, payment forms, currencies, checks and their lines, the day's cash
+/* The cash desk: payment forms, currencies, checks and their lines, the day's cash
    hand-over and the links of checks to marketing agents.
 
    A check is worked through two views. The database fills what a posted line only names (a code,
@@ -8,14 +8,6 @@
 
 /* A blocked loyalty card (DISABLED 1) is refused at the cash desk. */
 ALTER TABLE R_CONTRAGENTS ADD DISABLED SMALLINT DEFAULT 0 NOT NULL;
-
-CREATE TABLE R_CACHEDESKS (
-  ID         INTEGER NOT NULL PRIMARY KEY,
-  NAME       VARCHAR(100) NOT NULL,
-  STORAGE_ID INTEGER REFERENCES R_STORAGES (ID),
-  RRO_ID     INTEGER,
-  DELETED    SMALLINT DEFAULT 0 NOT NULL
-);
 
 CREATE TABLE R_CURRENCIES (
   ID         INTEGER NOT NULL PRIMARY KEY,

@@ -13,6 +13,7 @@
 #include "common/counterparty_picker.h"
 #include "common/goods_history_dialog.h"
 #include "common/goods_picker.h"
+#include "common/option_choice_dialog.h"
 #include "common/report_printing.h"
 #include "fb/statement.h"
 #include "gui/icons.h"
@@ -221,8 +222,18 @@ int TfrmVeskMain::ChooseOption(const QString& question, const QStringList& optio
   if (choose_option_) {
     return choose_option_(question, options);
   }
-  WriteToLog("No option dialog to ask: " + question.toStdString(), 1);
-  return -1;
+  // Created the first time a question is asked, then reused.
+  if (!dlg_sel_options_) {
+    dlg_sel_options_ = std::make_unique<common::TdlgSelOptions>(this);
+  }
+  QStringList quoted;
+  for (const QString& option : options) {
+    quoted << QLatin1Char('"') + option + QLatin1Char('"');
+  }
+  dlg_sel_options_->SetOptionsTitle(question);
+  dlg_sel_options_->SetOptionsItems(quoted.join(QLatin1Char(',')));
+  dlg_sel_options_->SetSelectedOption(-1);
+  return RunModal(*dlg_sel_options_) ? dlg_sel_options_->SelectedOption() : -1;
 }
 
 std::optional<TLogin> TfrmVeskMain::Login() {

@@ -17,6 +17,7 @@ class QToolBar;
 namespace common {
 class TdlgAddCAgent;
 class TdlgSelCAgent;
+class TdlgSelOptions;
 class TdlgSelTovar;
 class TdlgTovarHistory;
 }  // namespace common
@@ -95,6 +96,7 @@ class TfrmVeskMain : public common::TfrmParentMain {
   LoginDialog login_;
   QToolBar* toolbar_ = nullptr;
   QMenu* ppm_mainbar_ = nullptr;
+  std::unique_ptr<common::TdlgSelOptions> dlg_sel_options_;
 };
 
 }  // namespace cashdesk

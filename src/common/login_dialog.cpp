@@ -18,7 +18,16 @@ constexpr int kBaseHeight = 160;
 }  // namespace
 
 TdlgLogin::TdlgLogin(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgLogin"), QStringLiteral("dlgLogin"), parent),
+    : TdlgLogin(QStringLiteral("TdlgLogin"), QStringLiteral("dlgLogin"), parent) {
+  if (TfrmParentMain* main = MainForm()) {
+    main->SetLoginHandler([self = QPointer<TdlgLogin>(this)](const std::string& info) -> std::optional<int> {
+      return self.isNull() ? std::nullopt : self->Login(QString::fromStdString(info));
+    });
+  }
+}
+
+TdlgLogin::TdlgLogin(QString class_name, const QString& form_name, QWidget* parent)
+    : TfrmParentDlg(std::move(class_name), form_name, parent),
       lbl_info_(new QLabel(this)),
       edt_username_(new QLineEdit(this)),
       edt_password_(new QLineEdit(this)) {
@@ -44,12 +53,6 @@ TdlgLogin::TdlgLogin(QWidget* parent)
   RegisterStoredProc(fsp_card_);
   resize(width(), kBaseHeight);
   FormCreate();
-
-  if (TfrmParentMain* main = MainForm()) {
-    main->SetLoginHandler([self = QPointer<TdlgLogin>(this)](const std::string& info) -> std::optional<int> {
-      return self.isNull() ? std::nullopt : self->Login(QString::fromStdString(info));
-    });
-  }
 }
 
 TdlgLogin::~TdlgLogin() = default;

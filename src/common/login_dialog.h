@@ -40,6 +40,8 @@ class TdlgLogin : public TfrmParentDlg {
   QLineEdit* edtPassword() const { return edt_password_; }
 
  protected:
+  // For descendants: a login of their own, which leaves the program's login handler alone.
+  TdlgLogin(QString class_name, const QString& form_name, QWidget* parent);
   void FormShow() override;
   // Ctrl+Enter logs in like OK: closing without the check would hand back the previous login.
   void CtrlEnterPressed() override;

@@ -237,6 +237,12 @@ QVariant GridProxyModel::data(const QModelIndex& index, int role) const {
     switch (role) {
       case Qt::DisplayRole:
         return SourceText(source_row, column);
+      case Qt::TextAlignmentRole:
+        // A pick list shows the names of its keys, so it reads as text even over a number.
+        if (!c->pick_keys.isEmpty()) {
+          return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        }
+        break;
       case Qt::CheckStateRole:
         if (c->check_box) {
           return Value(source_row, column).toBool() ? Qt::Checked : Qt::Unchecked;

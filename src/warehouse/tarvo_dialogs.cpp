@@ -2,6 +2,7 @@
 
 #include "common/report_printing.h"
 #include "warehouse/goods_book.h"
+#include "warehouse/storages_book.h"
 #include "warehouse/tarvo_main.h"
 
 namespace warehouse {
@@ -60,6 +61,11 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     return common::TReportPrinting::TChoice{choice->ReportID(), {}};
   });
   dialogs->dlgAddTovar = std::make_unique<common::TdlgAddTovar>(&main);
+  dialogs->dlgCorrectClosedDoc = std::make_unique<common::TdlgCorrectClosedDoc>(&main);
+  dialogs->dlgSelOptions = std::make_unique<common::TdlgSelOptions>(&main);
+  dialogs->dlgCodesList = std::make_unique<common::TdlgCodesList>(&main);
+  dialogs->dlgDocsList = std::make_unique<common::TdlgDocsList>(&main);
+  dialogs->dlgValuesList = std::make_unique<common::TdlgValuesList>(&main);
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -70,6 +76,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
                            dialogs->dlgTovarHistory.get(),
                            [&main](QDialog& dialog) { return main.RunModal(dialog); }});
   });
+  main.RegisterWindow("TfrmRStorages", []() -> QWidget* { return new TfrmRStorages; });
   // Until the counterparty book is built, its menu item opens the picker.
   main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
     picker->SetCType(QString());

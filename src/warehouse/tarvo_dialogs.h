@@ -3,9 +3,12 @@
 #include <memory>
 
 #include "common/account_choice_dialog.h"
+#include "common/closed_doc_correction_dialog.h"
+#include "common/codes_list_dialog.h"
 #include "common/counterparty_card.h"
 #include "common/counterparty_picker.h"
 #include "common/document_history_dialog.h"
+#include "common/documents_list_dialog.h"
 #include "common/goods_card.h"
 #include "common/goods_history_dialog.h"
 #include "common/goods_picker.h"
@@ -13,9 +16,11 @@
 #include "common/login_dialog.h"
 #include "common/mail/mail_dialog.h"
 #include "common/mng_columns_dialog.h"
+#include "common/option_choice_dialog.h"
 #include "common/payment_dialog.h"
 #include "common/report_choice_dialog.h"
 #include "common/serial_rests_dialog.h"
+#include "common/values_list_dialog.h"
 #include "warehouse/about_dialogs.h"
 #include "warehouse/composite_dialog.h"
 #include "warehouse/export_reports_dialog.h"
@@ -51,6 +56,11 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgLogin> dlgLogin;
   std::unique_ptr<common::TdlgSelTag> dlgSelTag;
   std::unique_ptr<common::TdlgAddTovar> dlgAddTovar;
+  std::unique_ptr<common::TdlgCorrectClosedDoc> dlgCorrectClosedDoc;
+  std::unique_ptr<common::TdlgSelOptions> dlgSelOptions;
+  std::unique_ptr<common::TdlgCodesList> dlgCodesList;
+  std::unique_ptr<common::TdlgDocsList> dlgDocsList;
+  std::unique_ptr<common::TdlgValuesList> dlgValuesList;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it

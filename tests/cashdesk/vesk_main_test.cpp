@@ -7,6 +7,7 @@
 
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
+#include "common/option_choice_dialog.h"
 #include "program_test.h"
 
 namespace cashdesk {
@@ -33,8 +34,7 @@ class VeskMainTest : public common::ProgramTest {
 TEST_F(VeskMainTest, CaptionNamesTheCashDeskAndTheSaleWindowIsOpenFromTheStart) {
   const std::string caption = main_->windowTitle().toStdString();
   EXPECT_TRUE(caption.starts_with("Торнель: веск в.")) << caption;
-  EXPECT_TRUE(caption.ends_with(". Каса 1 (торговий зал)"))
-      << "no organisation without the service: " << caption;
+  EXPECT_TRUE(caption.ends_with(". Каса 1")) << "no organisation without the service: " << caption;
   EXPECT_FALSE(main_->PRROStatus.Available);
   EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtXReport"))->isVisible());
 
@@ -98,6 +98,25 @@ TEST_F(VeskMainTest, GeneratedDefaultsHoldTheCashDeskBehaviour) {
   EXPECT_EQ(behaviour.GetStrByPath("passcash.smsreport.text").substr(0, 10), "Daily cash");
   EXPECT_EQ(defaults->FormNode("TfrmCashdesk").GetIntByPath("Aligns.Height", 0), 400);
   EXPECT_FALSE(defaults->PanelNode().Node("tbtNew").IsNil()) << "the tool bar's buttons are configurable";
+}
+
+TEST_F(VeskMainTest, QuestionsGoThroughTheOptionDialog) {
+  QString shown;
+  main_->SetModalRunner([&](QDialog& dialog) {
+    auto* options = dynamic_cast<common::TdlgSelOptions*>(&dialog);
+    EXPECT_NE(options, nullptr);
+    shown = options->OptionText(0) + QLatin1Char('|') + options->OptionText(1);
+    options->SetSelectedOption(1);
+    return true;
+  });
+  EXPECT_EQ(main_->ChooseOption(QStringLiteral("Що робити з вчорашніми чеками?"),
+                                {QStringLiteral("Перемістити чеки на сьогодні"),
+                                 QStringLiteral("Не переміщувати чеки, здати касу заднім числом")}),
+            1);
+  EXPECT_EQ(shown.toStdString(),
+            "Перемістити чеки на сьогодні|Не переміщувати чеки, здати касу заднім числом");
+  main_->SetModalRunner([](QDialog&) { return false; });
+  EXPECT_EQ(main_->ChooseOption(QStringLiteral("?"), {QStringLiteral("a"), QStringLiteral("b")}), -1);
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fb/statement.h"
 #include "scriptrunner/parser/variant.h"
 
 namespace fb {
 class Attachment;
+class ConnectionParams;
 class Transaction;
 }  // namespace fb
 
@@ -17,16 +20,31 @@ namespace qvs {
 
 inline constexpr std::string_view kDefaultConnectionName = "DEFAULT";
 
-// A database a block reaches by name. DEFAULT borrows the script's attachment and transaction;
-// the block never owns them.
+// A database a block reaches by name or handle. DEFAULT borrows the script's attachment and
+// transaction and never owns them; a connection the block opens owns both, and work not
+// committed on it is rolled back when it closes.
 class TQVSBlockConnection {
  public:
-  explicit TQVSBlockConnection(std::string name) : name_(std::move(name)) {}
+  TQVSBlockConnection(std::string name, std::int32_t handle);
+  TQVSBlockConnection(const TQVSBlockConnection&) = delete;
+  TQVSBlockConnection& operator=(const TQVSBlockConnection&) = delete;
+  ~TQVSBlockConnection();
 
   const std::string& Name() const { return name_; }
+  // The value block code holds for this connection.
+  std::int32_t Handle() const { return handle_; }
   void Bind(fb::Attachment* database, fb::Transaction* transaction);
+  // Attaches to `database` with its own transaction.
+  void Open(const std::string& database, const fb::ConnectionParams& params, std::string_view client_library);
+  // Rolls back and detaches what it owns; a borrowed database is only unbound.
+  void Close();
   bool Connected() const;
+  bool OwnsDatabase() const { return own_database_ != nullptr; }
+  fb::Attachment& Database() const;
+  // Started on demand.
   fb::Transaction& Transaction() const;
+  // The transaction when it is running, else null.
+  fb::Transaction* ActiveTransaction() const;
 
   int RowsAffected() const { return rows_affected_; }
   void SetRowsAffected(int rows) { rows_affected_ = rows; }
@@ -36,9 +54,15 @@ class TQVSBlockConnection {
   std::optional<Variant> QueryValue(const std::string& sql, const std::vector<Variant>& params) const;
   // Runs a statement that returns no rows; returns the rows it affected.
   int ExecuteStatement(const std::string& sql, const std::vector<Variant>& params) const;
+  // Prepared in the transaction with `params` bound by position to its "?" markers.
+  fb::Statement Prepare(const std::string& sql, const std::vector<Variant>& params,
+                        bool parse_params = true) const;
 
  private:
   std::string name_;
+  std::int32_t handle_;
+  std::unique_ptr<fb::Attachment> own_database_;
+  std::unique_ptr<fb::Transaction> own_transaction_;
   fb::Attachment* database_ = nullptr;
   fb::Transaction* transaction_ = nullptr;
   int rows_affected_ = 0;
@@ -49,7 +73,13 @@ class TQVSBlockConnections {
  public:
   // Adds the DEFAULT connection, unbound, and makes it active.
   TQVSBlockConnection& AddDefault();
+  // A new connection, not connected and not active; `name` may be empty.
+  TQVSBlockConnection& Add(std::string name);
   TQVSBlockConnection* Find(std::string_view name) const;
+  // The live connection of a handle held in a variable, or null.
+  TQVSBlockConnection* FindByHandle(const Variant& handle) const;
+  // Closes and removes it; active then falls back to DEFAULT.
+  void Remove(TQVSBlockConnection& connection);
   TQVSBlockConnection* Active() const { return active_; }
   void SetActive(TQVSBlockConnection* connection) { active_ = connection; }
   // DEFAULT when it is the first connection.
@@ -59,6 +89,7 @@ class TQVSBlockConnections {
  private:
   std::vector<std::unique_ptr<TQVSBlockConnection>> items_;
   TQVSBlockConnection* active_ = nullptr;
+  std::int32_t next_handle_ = 1;
 };
 
 }  // namespace qvs

@@ -25,24 +25,6 @@ bool Holds(const Variant& value) {
   return VarEquals(value, Variant(true));
 }
 
-// The keyword the recorded text of an embedded statement lacks.
-std::string StatementHead(const TQVSProcStatement& statement) {
-  switch (statement.kind) {
-    case kStmtInsert:
-      return "INSERT ";
-    case kStmtUpdate:
-      return "UPDATE ";
-    case kStmtDelete:
-      return "DELETE ";
-    case kStmtMerge:
-      return "MERGE ";
-    case kStmtUpdateOrInsert:
-      return "UPDATE OR INSERT ";
-    default:
-      return {};
-  }
-}
-
 }  // namespace
 
 std::vector<Variant> TQVSBlock::ParamValues(const TQVSProcStatement& statement) const {
@@ -229,13 +211,6 @@ void TQVSBlock::ExecutePostEvent(TQVSProcStatement& statement) {
     HandleError(error, statement, false);
     state_ = State::kExecuting;
   }
-  current_ = NextBlockStatement(statement);
-}
-
-void TQVSBlock::ExecuteSql(TQVSProcStatement& statement) {
-  TQVSBlockConnection& connection = CheckActiveConnection();
-  last_statement_text_ = StatementHead(statement) + statement.sql_text;
-  connection.SetRowsAffected(connection.ExecuteStatement(last_statement_text_, ParamValues(statement)));
   current_ = NextBlockStatement(statement);
 }
 

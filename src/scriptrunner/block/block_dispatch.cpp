@@ -78,6 +78,24 @@ void TQVSBlock::RunStatement(TQVSProcStatement& statement) {
     case kStmtMerge:
       ExecuteSql(statement);
       return;
+    case kStmtSelect:
+    case kStmtWith:
+      ExecuteSelectInto(statement);
+      return;
+    case kStmtExecuteProcedure:
+      ExecuteProcedure(statement);
+      return;
+    case kStmtExecuteStatement:
+      ExecuteDynamicSql(statement);
+      return;
+    case kStmtForSelect:
+    case kStmtForExecute:
+      ExecuteForSelect(statement);
+      return;
+    case kStmtCommit:
+    case kStmtRollbackSavepoint:
+      ExecuteTransactionEnd(statement);
+      return;
     case kStmtContinue:
     case kStmtFinallyEnd:
       current_ = NextBlockStatement(statement);
@@ -99,6 +117,13 @@ void TQVSBlock::RecoverFrom(TQVSProcStatement& statement, const std::exception& 
     failing = LastError()->statement;
   }
   TQVSProcStatement* section = FindEnclosingTry(statement);
+  // The loops the error leaves start afresh when they run again.
+  for (TQVSProcStatement* s = &statement; s != nullptr && s != section; s = s->owner) {
+    if (IsLoopKind(s->kind)) {
+      CloseLoopQuery(*s);
+      runs_.erase(s);
+    }
+  }
   HandleError(error, *failing, HandledByExcept(section));
   if (section == nullptr) {
     return;  // HandleError ended the block

@@ -19,7 +19,8 @@ constexpr int kBlockDialect = 3;
 TQVSBlock::TQVSBlock() = default;
 
 TQVSBlock::~TQVSBlock() {
-  // Kept queries and owned objects may refer to the parse; they go first.
+  // Kept queries and owned objects may refer to the parse and the connections; they go first.
+  CloseQueries();
   objects_.FreeObjects();
   connections_.Clear();
 }
@@ -44,6 +45,7 @@ void TQVSBlock::Prepare() {
 }
 
 void TQVSBlock::Unprepare() {
+  CloseQueries();
   connections_.Clear();
   objects_.FreeObjects();
   runs_.clear();
@@ -59,19 +61,13 @@ void TQVSBlock::Reset() {
   }
   error_pending_ = false;
   exiting_ = false;
+  CloseQueries();
   connections_.Clear();
   objects_.FreeObjects();
   for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
     context_->vars[i].ClearItems(false);
   }
   InitVariables();
-  for (std::size_t i = 0; i < context_->statements.Count(); ++i) {
-    TQVSProcStatement* statement = context_->statements.GetItem(static_cast<int>(i));
-    if (statement->connection_query) {
-      statement->connection_query->Close();
-      statement->connection_query.reset();
-    }
-  }
   runs_.clear();
   errors_.Clear();
   connections_.AddDefault();
@@ -90,6 +86,22 @@ void TQVSBlock::Execute() {
   } idle_on_exit{state_};
   while (current_ != nullptr) {
     ExecuteBlockStatement(*current_);
+  }
+}
+
+void TQVSBlock::CloseQueries() {
+  if (context_ == nullptr) {
+    return;
+  }
+  for (std::size_t i = 0; i < context_->statements.Count(); ++i) {
+    CloseLoopQuery(*context_->statements.GetItem(static_cast<int>(i)));
+  }
+  for (std::size_t i = 0; i < context_->cursors.Count(); ++i) {
+    TSQLCursor& cursor = context_->cursors[i];
+    if (cursor.query) {
+      cursor.query->Close();
+      cursor.query.reset();
+    }
   }
 }
 

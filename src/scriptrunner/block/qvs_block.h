@@ -12,6 +12,7 @@
 #include "scriptrunner/block/block_connection.h"
 #include "scriptrunner/block/block_errors.h"
 #include "scriptrunner/block/block_objects.h"
+#include "scriptrunner/block/block_query.h"
 #include "scriptrunner/parser/block_functions.h"
 #include "scriptrunner/parser/parse_context.h"
 
@@ -122,7 +123,24 @@ class TQVSBlock : public BlockHost {
   void ExecuteRaise(TQVSProcStatement& statement);
   void ExecuteException(TQVSProcStatement& statement);
   void ExecuteCall(TQVSProcStatement& statement);
+  // SQL statements (sql_executors.cpp).
   void ExecuteSql(TQVSProcStatement& statement);
+  void ExecuteSelectInto(TQVSProcStatement& statement);
+  void ExecuteProcedure(TQVSProcStatement& statement);
+  void ExecuteDynamicSql(TQVSProcStatement& statement);
+  void ExecuteForSelect(TQVSProcStatement& statement);
+  void ExecuteTransactionEnd(TQVSProcStatement& statement);
+  // The connection a DML statement names (`conn.table`), else the active one.
+  TQVSBlockConnection& StatementConnection(const TQVSProcStatement& statement);
+  // `head` and the statement's text prepared with its variables bound; recorded as the last text.
+  fb::Statement PrepareBound(const TQVSBlockConnection& connection, const std::string& head,
+                             const TQVSProcStatement& statement);
+  std::string DynamicSqlText(TQVSProcStatement& statement);
+  void BindByName(fb::Statement& query) const;
+  TBlockQuery& OpenLoopQuery(TQVSProcStatement& statement);
+  static void CloseLoopQuery(TQVSProcStatement& loop);
+  // Closes every query the statements and cursors keep open.
+  void CloseQueries();
   void ExecutePostEvent(TQVSProcStatement& statement);
   void ResetLoop(const TQVSProcStatement& loop);
   // The value of a statement's expression in `stream`: in the process when every value is known

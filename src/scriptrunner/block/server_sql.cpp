@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fb/error.h"
+
 #include "scriptrunner/parser/statements.h"
 #include "scriptrunner/parser/variables.h"
 
@@ -64,6 +66,45 @@ std::string TypedParamSql(const TQVSProcStatement& statement, std::string_view s
   }
   sql.append(text.substr(current));
   return sql;
+}
+
+}  // namespace qvs
+
+namespace qvs {
+
+std::string CastParamMarkers(std::string_view sql, const std::vector<TVar*>& vars) {
+  std::string out;
+  std::size_t marker = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t close = sql.find(c, i + 1);
+      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 1;
+      out.append(sql.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      const std::size_t end = std::min(sql.find('\n', i), sql.size());
+      out.append(sql.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      const std::size_t close = sql.find("*/", i + 2);
+      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 2;
+      out.append(sql.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '?') {
+      const TVar* var = marker < vars.size() ? vars[marker] : nullptr;
+      ++marker;
+      out += "CAST(? AS " + ParamType(var) + ")";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool IsUnknownParamType(const std::exception& error) {
+  const auto* fb_error = dynamic_cast<const fb::Error*>(&error);
+  return fb_error != nullptr && fb_error->SqlCode() == -804;
 }
 
 }  // namespace qvs

@@ -98,10 +98,10 @@ const FlowCase kFlowCases[] = {
      "POST_EVENT 'restock'; R = 'after'; SUSPEND;",
      {"after"},
      {"There is no active connection."}},
-    {"StatementTheRunTimeCannotCarryOut",
+    {"SqlWithoutConnectionEndsTheBlock",
      "SELECT 1 FROM RDB$DATABASE INTO :J; R = 'after'; SUSPEND;",
      {},
-     {"The block cannot execute this statement: SELECT 1 FROM RDB$DATABASE "}},
+     {"There is no active connection."}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Statements, BlockFlow, testing::ValuesIn(kFlowCases),

@@ -1,9 +1,6 @@
-/* Demo cash desk: two cash desks, payment forms, currencies, goods sold by weight and by serial
+/* Demo cash desk: payment forms, currencies, goods sold by weight and by serial
    number, loyalty cards (one blocked, one of a marketing agent) and two closed checks of an
    earlier day whose cash was handed over. */
-
-INSERT INTO R_CACHEDESKS (ID, NAME, STORAGE_ID) VALUES (1, 'Каса 1 (торговий зал)', 1);
-INSERT INTO R_CACHEDESKS (ID, NAME, STORAGE_ID) VALUES (2, 'Каса 2 (склад)', 2);
 
 INSERT INTO R_CURRENCIES (ID, NAME, SHORT_NAME) VALUES (1, 'Гривня', 'грн');
 INSERT INTO R_CURRENCIES (ID, NAME, SHORT_NAME) VALUES (2, 'Долар США', 'USD');

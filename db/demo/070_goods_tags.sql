@@ -1,0 +1,10 @@
+/* Parameter values of a few demo goods: the milk is Ukrainian with 2,5 % fat, the coffee Italian and
+   dark roasted. */
+
+INSERT INTO CR_TOVAR_TAGS (TOVAR_ID, TAG_ID, TAG_VALUE) VALUES (1, 1, '1');
+INSERT INTO CR_TOVAR_TAGS (TOVAR_ID, TAG_ID, TAG_VALUE) VALUES (1, 2, '4');
+INSERT INTO CR_TOVAR_TAGS (TOVAR_ID, TAG_ID, TAG_VALUE) VALUES (1, 3, '7');
+INSERT INTO CR_TOVAR_TAGS (TOVAR_ID, TAG_ID, TAG_VALUE) VALUES (3, 1, '3');
+INSERT INTO CR_TOVAR_TAGS (TOVAR_ID, TAG_ID, TAG_VALUE) VALUES (3, 4, '8');
+
+COMMIT;

@@ -1,0 +1,508 @@
+#include "scriptrunner/extract/metadata/metadata_extractor.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "base/ascii_case.h"
+#include "dbcomparer/engine/connection.h"
+#include "dbcomparer/extract/ib_db_extract.h"
+#include "dbcomparer/model/containers.h"
+#include "fb/attachment.h"
+#include "scriptrunner/extract/metadata/catalog_rows.h"
+#include "scriptrunner/extract/sql_quoting.h"
+#include "scriptrunner/toolbox/sql_text.h"
+
+namespace qvs {
+namespace {
+
+constexpr const char* kCrLf = "\r\n";
+
+bool HasList(TExtractObject kind) {
+  using enum TExtractObject;
+  switch (kind) {
+    case eoDomain:
+    case eoTable:
+    case eoView:
+    case eoProcedure:
+    case eoTrigger:
+    case eoGenerator:
+    case eoException:
+    case eoUDF:
+    case eoRole:
+    case eoData:
+    case eoPackage:
+    case eoFunction:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Case-insensitive order, as the name lists are sorted before each section.
+bool NameLess(const std::string& left, const std::string& right) {
+  const std::string a = base::AsciiUpper(left);
+  const std::string b = base::AsciiUpper(right);
+  return a != b ? a < b : left < right;
+}
+
+std::string NowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+  return text;
+}
+
+dbc::TIBSQLServerVersionType ModelVersion(ServerCode code) {
+  using enum dbc::TIBSQLServerVersionType;
+  switch (code) {
+    case kServerFB20:
+      return st_Firebird_20;
+    case kServerFB21:
+      return st_Firebird_21;
+    case kServerFB25:
+      return st_Firebird_25;
+    case kServerFB40:
+      return st_Firebird_40;
+    default:
+      return st_Firebird_30;
+  }
+}
+
+std::string ShellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+TpFIBExtract::TpFIBExtract() : connection_(std::make_unique<dbc::TDBCConnectionFb>()) {}
+
+TpFIBExtract::~TpFIBExtract() = default;
+
+void TpFIBExtract::SetDatabase(fb::Attachment* database) {
+  if (database == database_) {
+    return;
+  }
+  database_ = database;
+  connection_->SetConnected(false);
+  connection_->SetDatabase(database);
+  server_.reset();
+}
+
+void TpFIBExtract::SetFileName(const std::string& name) {
+  file_name_ = name;
+  const std::filesystem::path path(name);
+  std::string rest =
+      path.has_extension() ? name.substr(0, name.size() - path.extension().string().size()) : name;
+  blob_file_name_ = base::Trim(rest).empty() ? rest : rest + ".lob";
+}
+
+void TpFIBExtract::SetOutputFolder(const std::string& folder) {
+  output_folder_ = base::Trim(folder);
+  if (!output_folder_.empty() && output_folder_.back() != '/' && output_folder_.back() != '\\') {
+    output_folder_ += '/';
+  }
+}
+
+void TpFIBExtract::SetDateFormat(const std::string& format) {
+  date_format_ = base::Trim(format);
+}
+
+void TpFIBExtract::SetDateTimeFormat(const std::string& format) {
+  date_time_format_ = base::Trim(format);
+}
+
+std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) {
+  using enum TExtractObject;
+  switch (kind) {
+    case eoPrimaryKey:
+    case eoForeignKey:
+    case eoCheck:
+    case eoIndex:
+    case eoUnique:
+      return &names_[static_cast<std::size_t>(eoTable)];
+    case eoPackageHeader:
+    case eoPackageBody:
+      return &names_[static_cast<std::size_t>(eoPackage)];
+    case eoCollation:
+      return &names_[static_cast<std::size_t>(eoCollation)];
+    default:
+      return HasList(kind) ? &names_[static_cast<std::size_t>(kind)] : nullptr;
+  }
+}
+
+void TpFIBExtract::SetExtractAll(TExtractObject kind, bool on) {
+  if (HasList(kind)) {
+    extract_all_[static_cast<std::size_t>(kind)] = on;
+  }
+}
+
+void TpFIBExtract::AddObjectName(TExtractObject kind, const std::string& name) {
+  if (HasList(kind)) {
+    names_[static_cast<std::size_t>(kind)].push_back(name);
+  }
+}
+
+void TpFIBExtract::ClearObjectNames(TExtractObject kind) {
+  if (HasList(kind)) {
+    names_[static_cast<std::size_t>(kind)].clear();
+  }
+}
+
+bool TpFIBExtract::Selected(TExtractObject kind, const std::string& name) const {
+  const std::vector<std::string>* const list = const_cast<TpFIBExtract*>(this)->NameList(kind);
+  return list != nullptr && IndexOfExact(*list, name) >= 0;
+}
+
+std::string TpFIBExtract::FormatName(const std::string& name) const {
+  std::optional<int> dialect;
+  if (database_ != nullptr && database_->IsConnected()) {
+    dialect = sql_dialect_;
+  }
+  return FormatIdentifier(name, dialect, KeyWords,
+                          OptionsEx.Has(TExtractOptionEx::eoxAlwaysQuoteIdentifiers));
+}
+
+namespace {
+
+std::string ValueAfterEquals(const std::vector<std::string>& lines, const std::string& table) {
+  const std::string head = table + "=";
+  for (const std::string& line : lines) {
+    if (line.starts_with(head)) {
+      return base::Trim(line.substr(head.size(), 10000));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string TpFIBExtract::WhereClauseOf(const std::string& table) const {
+  return ValueAfterEquals(WhereClauses, table);
+}
+
+std::string TpFIBExtract::FieldListOf(const std::string& table) const {
+  return ValueAfterEquals(DataTableFields, table);
+}
+
+std::string TpFIBExtract::NextBlobFileName() const {
+  return NumberedFileName(blob_file_name_, SeparateFiles);
+}
+
+const std::string& TpFIBExtract::DefaultCharset() const {
+  static const std::string kNone;
+  return server_ ? server_->charset : kNone;
+}
+
+const std::string& TpFIBExtract::DefaultCollation() const {
+  static const std::string kNone;
+  return server_ ? server_->collation : kNone;
+}
+
+void TpFIBExtract::ReadServerInfo() {
+  if (server_) {
+    return;
+  }
+  if (database_ == nullptr || !database_->IsConnected()) {
+    throw std::runtime_error("The extractor has no connected database.");
+  }
+  sql_dialect_ = database_->Info().sql_dialect;
+  if (sql_dialect_ == 0) {
+    sql_dialect_ = 1;
+  }
+  GetServerVersionInfo(*database_, server_);
+  if (!connection_->GetConnected()) {
+    connection_->SetConnected(true);
+  }
+}
+
+void TpFIBExtract::DoProgress(int id, const std::string& text) const {
+  if (OnProgress) {
+    OnProgress(id, text);
+  }
+}
+
+void TpFIBExtract::Notify(const NotifyEvent& event, TExtractObject kind, const std::string& name) const {
+  if (event) {
+    event(kind, name);
+  }
+}
+
+void TpFIBExtract::Extract() {
+  writer_.Reset();
+  writer_.SetOutputFolder(output_folder_);
+  writer_.SetSeparateFiles(SeparateFiles);
+  writer_.SetUseBlocks(OptionsEx.Has(TExtractOptionEx::eoxUseBlocks));
+  writer_.SetCommitBlocks(OptionsEx.Has(TExtractOptionEx::eoxCommitBlocks));
+  writer_.SetMode(TSQLScriptDataWriter::Mode::Files);
+  writer_.SetSizeLimit(static_cast<std::uint16_t>(std::max(MaxFileSize, 0)));
+  try {
+    if (SeparateFiles) {
+      writer_.OpenFile("_qvs$start_.sql", false);
+    } else if (!VCSFiles) {
+      writer_.OpenFile(file_name_, false);
+    }
+    Run(false);
+  } catch (...) {
+    try {
+      writer_.CloseFile();
+    } catch (...) {
+      // the first error is the one to report
+    }
+    throw;
+  }
+  writer_.CloseFile();
+  if (SeparateFiles || (MaxFileSize > 0 && writer_.FileList.size() >= 2)) {
+    WriteRunFiles();
+  }
+}
+
+void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
+  writer_.Reset();
+  writer_.SetMode(TSQLScriptDataWriter::Mode::List);
+  writer_.SetTargetList(&list);
+  try {
+    Run(true);
+    writer_.CloseFile();
+  } catch (...) {
+    writer_.SetTargetList(nullptr);
+    throw;
+  }
+  writer_.SetTargetList(nullptr);
+}
+
+void TpFIBExtract::Run(bool /*to_strings*/) {
+  ReadServerInfo();
+  WriteHeader();
+  ExtractAll();
+}
+
+void TpFIBExtract::WriteRunFiles() {
+  const bool separate = SeparateFiles;
+  const std::filesystem::path script(file_name_);
+  const std::string folder =
+      separate ? output_folder_ : (script.has_parent_path() ? script.parent_path().string() + "/" : "");
+  const std::string base = separate ? "runme" : script.stem().string();
+  std::string list;
+  for (const std::string& name : writer_.FileList) {
+    list += "INPUT " + QuoteSQLString(name) + ";\r\n";
+  }
+  std::ofstream(folder + base + ".all.sql", std::ios::binary | std::ios::trunc) << list;
+  // Quoted, so that folders with blanks run as well.
+  const std::string run_file = folder + base + ".sh";
+  std::ofstream(run_file, std::ios::binary | std::ios::trunc)
+      << "qvsscript " << ShellQuoted(base + ".all.sql") << " -V" << ShellQuoted(base + ".log") << " -N -E";
+  std::filesystem::permissions(run_file, std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+}
+
+void TpFIBExtract::WriteHeader() {
+  if (DDLOnly || VCSFiles) {
+    return;
+  }
+  const bool comments = Options.Has(TExtractOption::eopIncludeComments);
+  if (comments && !Options.Has(TExtractOption::eopSupressTopHeader)) {
+    Write(MakeCommentBanner("Generated by Plemorax " + NowText()) + "\r\n\r\n");
+  }
+  const bool create = Options.Has(TExtractOption::eopCreateDatabase);
+  const bool connect = Options.Has(TExtractOption::eopConnectDatabase);
+  if (!Options.Has(TExtractOption::eopSingleObject)) {
+    if (!create && !connect && comments) {
+      Write(MakeCommentBanner("Following SET SQL DIALECT is just for the Database Comparer") + kCrLf);
+    }
+    if (sql_dialect_ == 3) {
+      Write("SET SQL DIALECT 3;\r\n\r\n");
+    }
+  }
+  if (create || connect) {
+    if (!DefaultCharset().empty()) {
+      Write("SET NAMES " + DefaultCharset() + ";\r\n\r\n");
+    }
+    if (!ClientLibName.empty()) {
+      Write("SET CLIENTLIB " + QuoteSQLString(ClientLibName) + ";\r\n\r\n");
+    }
+  }
+  if (create) {
+    WriteCreateDatabase();
+  } else if (connect) {
+    WriteConnect();
+  }
+}
+
+void TpFIBExtract::ExtractAll() {
+  using enum TExtractObject;
+  terminator_ = ";";
+  computed_fields_.clear();
+  autoincrement_statements_.clear();
+  writer_.StatementsSinceCommit = 0;
+  FillObjectLists();
+  LoadModel();
+  if (Options.Has(TExtractOption::eopRecreateScript)) {
+    ExtractObjects(eoView);
+    return;
+  }
+  for (const TExtractObject kind :
+       {eoUDF, eoCollation, eoDomain, eoGenerator, eoException, eoTable, eoView}) {
+    ExtractObjects(kind);
+  }
+  WriteComputedFields({});
+  if (writer_.GetMode() == TSQLScriptDataWriter::Mode::Files && SeparateFiles) {
+    writer_.OpenFile("_qvs$finish_.sql", false);
+  }
+  if (Options.Has(TExtractOption::eopSetGenerators) && !autoincrement_statements_.empty()) {
+    std::string text = "\r\n\r\n" + MakeCommentBanner("Autoincrement generators") + "\r\n\r\n";
+    for (const std::string& statement : autoincrement_statements_) {
+      text += statement + kCrLf;
+    }
+    Write(text + "\r\n\r\n");
+  }
+  for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoRole}) {
+    ExtractObjects(kind);
+  }
+  if (Options.Has(TExtractOption::eopDescAsUpdate) && !VCSFiles) {
+    Write(CommitWorkText() + "\r\n\r\n");
+  }
+}
+
+void TpFIBExtract::ExtractObjects(TExtractObject kind) {
+  std::vector<std::string>* const list = NameList(kind);
+  if (list == nullptr || list->empty()) {
+    return;
+  }
+  if (kind != TExtractObject::eoData) {
+    std::stable_sort(list->begin(), list->end(), NameLess);
+  }
+  Notify(OnBeforeExtractObjects, kind, {});
+  RunWriter(kind);
+  Notify(OnAfterExtractObjects, kind, {});
+}
+
+void TpFIBExtract::RunWriter(TExtractObject kind) {
+  using enum TExtractObject;
+  switch (kind) {
+    case eoDomain:
+      return ExtractDomains();
+    case eoGenerator:
+      return ExtractGenerators();
+    case eoException:
+      return ExtractExceptions();
+    case eoUDF:
+      return ExtractUDFs();
+    case eoRole:
+      return ExtractRoles();
+    case eoCollation:
+      return ExtractCollations();
+    case eoTable:
+      return ExtractTables();
+    case eoView:
+      return ExtractViews();
+    case eoCheck:
+      return ExtractChecks();
+    case eoUnique:
+    case eoPrimaryKey:
+      return ExtractKeys(kind);
+    case eoForeignKey:
+      return ExtractForeignKeys();
+    case eoIndex:
+      return ExtractIndices();
+    default:
+      return;
+  }
+}
+
+void TpFIBExtract::SectionBanner(const std::string& title, bool flag) {
+  if (Options.Has(TExtractOption::eopIncludeComments) && flag) {
+    Write("\r\n\r\n" + MakeCommentBanner(title) + "\r\n\r\n");
+  }
+}
+
+void TpFIBExtract::CommitAfterDDL() {
+  if (!VCSFiles && OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
+    Write(CommitWorkText() + "\r\n\r\n");
+  }
+}
+
+void TpFIBExtract::AppendToObjectFile(const std::string& text, const std::string& name, bool append,
+                                      const std::string& ext) {
+  const std::string path = output_folder_ + name + "." + ext;
+  std::ofstream file;
+  if (append) {
+    if (std::filesystem::exists(path)) {
+      file.open(path, std::ios::binary | std::ios::app);
+    }
+  } else {
+    file.open(path, std::ios::binary | std::ios::trunc);
+  }
+  if (!file.is_open()) {
+    const std::string message = "Cannot open file " + path;
+    if (!OnError) {
+      throw std::runtime_error(message);
+    }
+    OnError(TExtractObject::eoObjectFile, path, message);
+    return;
+  }
+  file << text;
+}
+
+void TpFIBExtract::EmitObject(TExtractObject kind, const std::string& name, const std::string& text,
+                              const std::string& ext) {
+  Notify(OnBeforeExtractMetaObject, kind, name);
+  if (VCSFiles) {
+    AppendToObjectFile(base::Trim(text), name, false, ext);
+  } else {
+    Write(text);
+    CommitAfterDDL();
+  }
+  Notify(OnAfterExtractMetaObject, kind, name);
+}
+
+void TpFIBExtract::LoadModel() {
+  structure_ = std::make_unique<dbc::TDBStructure>();
+  dbc::TObjs& objects = structure_->Container();
+  objects.ServerOptions.SQLServerVersion = ModelVersion(ServerVersion());
+  objects.ServerOptions.IBCompareOptions.IgnoreQVSObjects = false;
+  objects.ServerOptions.IBCompareOptions.FldCharsetCompare = true;
+  using enum dbc::TCmpObjType;
+  dbc::TIBDBExtract reader;
+  reader.SetDBCConnection(connection_.get());
+  reader.SetDBStructure(structure_.get());
+  reader.KeepConnected = true;
+  reader.ShowFullLog = false;
+  reader.OnLogNextLine = [](const std::string&) {};
+  std::string errors;
+  reader.OnErrorMessage = [&](const std::string& text) { errors += (errors.empty() ? "" : "\n") + text; };
+  reader.CompareObjects = dbc::CmpObjBit(coDomain) | dbc::CmpObjBit(coGenerator) |
+                          dbc::CmpObjBit(coException) | dbc::CmpObjBit(coTable) | dbc::CmpObjBit(coView) |
+                          dbc::CmpObjBit(coIndex) | dbc::CmpObjBit(coRole) | dbc::CmpObjBit(coUDF) |
+                          dbc::CmpObjBit(coPrimaryKey) | dbc::CmpObjBit(coForeignKey) |
+                          dbc::CmpObjBit(coUnique) | dbc::CmpObjBit(coCheck) | dbc::CmpObjBit(coCollation);
+  if (!reader.ExtractDatabase() || !errors.empty()) {
+    throw std::runtime_error("Reading the metadata failed: " + errors);
+  }
+  default_collations_.clear();
+  ForEachCatalogRow(*connection_,
+                    "select RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME from RDB$CHARACTER_SETS",
+                    [&](const dbc::Row& row) {
+                      default_collations_.emplace_back(row.Text("RDB$CHARACTER_SET_NAME"),
+                                                       row.Text("RDB$DEFAULT_COLLATE_NAME"));
+                    });
+}
+
+std::string TpFIBExtract::DefaultCollationOf(const std::string& charset) {
+  for (const auto& [name, collation] : default_collations_) {
+    if (name == charset) {
+      return collation;
+    }
+  }
+  return charset;
+}
+
+}  // namespace qvs

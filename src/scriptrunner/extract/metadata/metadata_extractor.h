@@ -1,0 +1,213 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scriptrunner/extract/metadata/extract_options.h"
+#include "scriptrunner/extract/metadata/script_data_writer.h"
+#include "scriptrunner/toolbox/server_version.h"
+
+namespace fb {
+class Attachment;
+}
+
+namespace dbc {
+class TDBStructure;
+class TDBCConnectionFb;
+class TDbObj;
+class TTblData;
+class TViwData;
+class TFldData;
+}  // namespace dbc
+
+namespace qvs {
+
+// Reads the system tables of a connected database and writes a script that recreates the selected
+// objects: domains, generators, exceptions, UDFs, collations, roles, tables with their constraints and
+// indices, and views, in an order in which every object follows what it uses. The catalog is read into
+// the metadata comparer's object model; the statements are produced here.
+class TpFIBExtract {
+ public:
+  using NotifyEvent = std::function<void(TExtractObject kind, const std::string& name)>;
+  using ErrorEvent =
+      std::function<void(TExtractObject kind, const std::string& name, const std::string& message)>;
+  using ProgressEvent = std::function<void(int message_id, const std::string& text)>;
+
+  TpFIBExtract();
+  ~TpFIBExtract();
+  TpFIBExtract(const TpFIBExtract&) = delete;
+  TpFIBExtract& operator=(const TpFIBExtract&) = delete;
+
+  TExtractOptions Options{kDefaultExtractOptions};
+  TExtractOptionsEx OptionsEx;
+  std::vector<std::string> WhereClauses;
+  std::vector<std::string> DataTableFields;
+  // Words that force double quotes.
+  std::vector<std::string> KeyWords;
+  int CommitAfter = 500;
+  bool ReplaceTabs = true;
+  int TabWidth = 2;
+  bool ExtractBlobs = true;
+  std::string ClientLibName;
+
+  bool VCSFiles = false;
+  bool SeparateFiles = false;
+  int MaxFileSize = 0;
+  bool DDLOnly = false;
+  bool ExcludeQVSObjects = false;
+  bool ExcludeTMPObjects = false;
+  bool DecodeDomains = false;
+  bool UseCreateOrAlter = false;
+
+  NotifyEvent OnBeforeExtractObjects;
+  NotifyEvent OnAfterExtractObjects;
+  NotifyEvent OnBeforeExtractMetaObject;
+  NotifyEvent OnAfterExtractMetaObject;
+  ErrorEvent OnError;
+  ProgressEvent OnProgress;
+
+  // The connection; another one forgets the cached server information.
+  void SetDatabase(fb::Attachment* database);
+  fb::Attachment* Database() const { return database_; }
+  void SetFileName(const std::string& name);
+  const std::string& FileName() const { return file_name_; }
+  const std::string& BlobFileName() const { return blob_file_name_; }
+  void SetOutputFolder(const std::string& folder);
+  const std::string& OutputFolder() const { return output_folder_; }
+  void SetDateFormat(const std::string& format);
+  void SetDateTimeFormat(const std::string& format);
+  const std::string& DateFormat() const { return date_format_; }
+  const std::string& DateTimeFormat() const { return date_time_format_; }
+
+  // Name lists per kind; kinds without a list are ignored.
+  void SetExtractAll(TExtractObject kind, bool on);
+  void AddObjectName(TExtractObject kind, const std::string& name);
+  void ClearObjectNames(TExtractObject kind);
+  std::vector<std::string>* NameList(TExtractObject kind);
+
+  // The script to FileName (or the separate or per-object files).
+  void Extract();
+  // The same script, one line per entry.
+  void ExtractToStrings(std::vector<std::string>& list);
+
+  std::string FormatName(const std::string& name) const;
+  std::string WhereClauseOf(const std::string& table) const;
+  std::string FieldListOf(const std::string& table) const;
+  std::string NextBlobFileName() const;
+  const TSQLScriptDataWriter& Writer() const { return writer_; }
+
+  // Cached server information, read before the header.
+  ServerCode ServerVersion() const { return server_ ? server_->code : kServerNone; }
+  std::uint32_t ServerFeatures() const { return server_ ? server_->features : 0; }
+  int SQLDialect() const { return sql_dialect_; }
+  const std::string& DefaultCharset() const;
+  const std::string& DefaultCollation() const;
+  // The current value of a generator, 64-bit on a dialect 3 database.
+  std::int64_t GetGeneratorValue(const std::string& name);
+  // "[1:10,0:5]" for an array domain; empty otherwise.
+  std::string ArrayBounds(const std::string& field_source);
+
+ private:
+  struct TableText;
+  class Catalog;
+
+  void ReadServerInfo();
+  void Run(bool to_strings);
+  void WriteHeader();
+  void WriteCreateDatabase();
+  void WriteConnect();
+  void ExtractAll();
+  void FillObjectLists();
+  void LoadModel();
+  void ExtractObjects(TExtractObject kind);
+  void RunWriter(TExtractObject kind);
+  void WriteRunFiles();
+
+  // Output services shared by the kind writers.
+  void Write(const std::string& text) { writer_.Write(text); }
+  void SectionBanner(const std::string& title, bool flag = true);
+  std::string CommitWorkText() const { return "COMMIT WORK" + terminator_; }
+  void CommitAfterDDL();
+  void AppendToObjectFile(const std::string& text, const std::string& name, bool append,
+                          const std::string& ext);
+  // Writes one object's statement (or its object file) between its events.
+  void EmitObject(TExtractObject kind, const std::string& name, const std::string& text,
+                  const std::string& ext);
+  // A constraint or index statement; in per-object mode appended to its table's file.
+  void AddToTable(TExtractObject kind, const std::string& name, const std::string& table,
+                  const std::string& text, bool commit_after);
+  void Notify(const NotifyEvent& event, TExtractObject kind, const std::string& name) const;
+  bool Selected(TExtractObject kind, const std::string& name) const;
+  void DoProgress(int id, const std::string& text) const;
+
+  void ExtractDomains();
+  void ExtractGenerators();
+  void ExtractExceptions();
+  void ExtractUDFs();
+  void ExtractRoles();
+  void ExtractCollations();
+  void ExtractTables();
+  void ExtractViews();
+  void ExtractChecks();
+  void ExtractKeys(TExtractObject kind);
+  void ExtractForeignKeys();
+  void ExtractIndices();
+  // The deferred computed columns that can be added before the view (all that are left when empty).
+  void WriteComputedFields(const std::string& before_view);
+
+  std::string CharsetClause(const std::string& charset, bool skip) const;
+  std::string CollateClause(const std::string& collation, const std::string& charset) const;
+  std::string ColumnDefinition(const dbc::TTblData& table, const dbc::TFldData& column);
+  std::vector<dbc::TTblData*> OrderedTables();
+  std::vector<dbc::TViwData*> OrderedViews();
+  std::string DefaultCollationOf(const std::string& charset);
+  std::vector<std::string> IdentityRestarts(const std::string& table);
+
+  fb::Attachment* database_ = nullptr;
+  std::unique_ptr<dbc::TDBCConnectionFb> connection_;
+  std::unique_ptr<dbc::TDBStructure> structure_;
+  std::optional<ServerVersionInfo> server_;
+  int sql_dialect_ = 1;
+  TSQLScriptDataWriter writer_;
+  std::string terminator_ = ";";
+  std::string file_name_;
+  std::string blob_file_name_;
+  std::string output_folder_;
+  std::string date_format_;
+  std::string date_time_format_;
+  std::array<std::vector<std::string>, 26> names_;
+  std::array<bool, 26> extract_all_{};
+  // A computed column added after the tables: before the first view that reads it, after the views
+  // it reads.
+  struct ComputedField {
+    std::string statement;
+    std::vector<std::string> used_by;
+    std::vector<std::string> uses;
+    bool written = false;
+  };
+  std::vector<ComputedField> computed_fields_;
+  std::vector<std::string> autoincrement_statements_;
+  std::vector<std::pair<std::string, std::string>> default_collations_;
+};
+
+// The text as a string literal: zero bytes (and with controls_to_spaces every byte below 32) become
+// blanks, trailing blanks go when trim_trailing.
+std::string MakeStringLiteral(std::string_view text, bool controls_to_spaces, bool trim_trailing);
+// Every tab outside string literals replaced by tab_width blanks; 0 deletes them.
+std::string ExpandTabs(std::string_view text, int tab_width);
+// The longest BLOB that may be written as a literal for a server version; 0: none.
+int BlobLiteralLimit(ServerCode version);
+// "(column in ('A','B'))", in groups of at most 201, then 200 names joined by OR, lines broken after
+// 100 characters.
+std::string BuildInList(const std::vector<std::string>& names, const std::string& column);
+// Names the server gives to constraints (INTEG_nn) that a script must leave to the server.
+bool IsSystemIndexName(std::string_view name);
+// The first position holding exactly name; -1 when none.
+int IndexOfExact(const std::vector<std::string>& list, const std::string& name);
+
+}  // namespace qvs

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "block_fixture.h"
+#include "fb/transaction.h"
+#include "temp_database.h"
+
+namespace qvs {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// Blocks on a real embedded database: DEFAULT is bound to the test's attachment and transaction.
+class BlockSql : public BlockTest {
+ protected:
+  void SetUp() override {
+    BlockTest::SetUp();
+    db_.Execute({"CREATE TABLE T (A INTEGER, B VARCHAR(40), N NUMERIC(15,2), D DATE, X BLOB SUB_TYPE TEXT)",
+                 "CREATE PROCEDURE TWICE (V INTEGER) RETURNS (R INTEGER, S VARCHAR(10)) AS "
+                 "BEGIN R = V * 2; S = 'r' || :R; SUSPEND; END"});
+    db_.Execute({"INSERT INTO T (A, B, N) VALUES (1, 'one', 1.25)",
+                 "INSERT INTO T (A, B, N) VALUES (2, 'two', 2.5)",
+                 "INSERT INTO T (A, B, N) VALUES (3, 'three', NULL)"});
+    transaction_ = std::make_unique<fb::Transaction>(db_.attachment());
+  }
+
+  void RunOnDb(const std::string& text) {
+    block_.SetText(text);
+    block_.Prepare();
+    ASSERT_TRUE(block_.GetPrepared()) << block_.SyntaxErrorMessage();
+    block_.GetDefaultConnection()->Bind(&db_.attachment(), transaction_.get());
+    block_.Execute();
+  }
+
+  // Rows as this test's transaction sees them.
+  Rows Query(const std::string& sql) {
+    fb::Statement statement(*transaction_, sql);
+    statement.Execute();
+    Rows rows;
+    while (statement.Fetch()) {
+      std::string row;
+      for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
+        row +=
+            (i > 0 ? "|" : "") + (statement.IsNull(i) ? std::string("<null>") : statement.Get(i).AsString());
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  std::vector<std::string> ErrorTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& error : errors_) {
+      texts.push_back((error.handled_inside ? "!" : "") + error.message);
+    }
+    return texts;
+  }
+
+  testsupport::TempDatabase db_;
+  std::unique_ptr<fb::Transaction> transaction_;
+};
+
+std::string Block(const std::string& declarations, const std::string& body) {
+  return "EXECUTE QVSBLOCK\nRETURNS (R VARCHAR(300))\nAS\n" + declarations + "\nBEGIN\n  R = '';\n" + body +
+         "\nEND";
+}
+
+TEST_F(BlockSql, ValuesOfEveryTypeRoundTripThroughInsertAndSelectInto) {
+  RunOnDb(Block(
+      "DECLARE VARIABLE A INTEGER = 7; DECLARE VARIABLE B VARCHAR(40) = 'it''s ? Привіт';\n"
+      "DECLARE VARIABLE N NUMERIC(15,2) = 12345678901.23; DECLARE VARIABLE D DATE = '29.02.2024';\n"
+      "DECLARE VARIABLE X BLOB SUB_TYPE TEXT = 'long text'; DECLARE VARIABLE Z VARCHAR(5) = NULL;\n"
+      "DECLARE VARIABLE A2 INTEGER; DECLARE VARIABLE B2 VARCHAR(40); DECLARE VARIABLE N2 NUMERIC(15,2);\n"
+      "DECLARE VARIABLE D2 DATE; DECLARE VARIABLE X2 BLOB SUB_TYPE TEXT; DECLARE VARIABLE Z2 VARCHAR(5) = "
+      "'set';",
+      "INSERT INTO T (A, B, N, D, X) VALUES (:A, :B, :N, :D, :X);\n"
+      "INSERT INTO T (A, B) VALUES (8, :Z);\n"
+      "SELECT A, B, N, D, X FROM T WHERE A = :A INTO :A2, :B2, :N2, :D2, :X2;\n"
+      "SELECT B FROM T WHERE A = 8 INTO :Z2;\n"
+      "IF (N2 = N AND D2 = D) THEN R = 'same|';\n"
+      "R = R || A2 || '|' || B2 || '|' || N2 || '|' || X2 || '|' || COALESCE(Z2, 'null'); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"same|7|it's ? Привіт|12345678901.2300|long text|null"});
+  EXPECT_EQ(Query("SELECT A, B, N, D, X FROM T WHERE A = 7"),
+            Rows{"7|it's ? Привіт|12345678901.23|2024-02-29|long text"});
+}
+
+TEST_F(BlockSql, SelectIntoEdgeCases) {
+  RunOnDb(
+      Block("DECLARE VARIABLE V VARIANT = 'kept'; DECLARE VARIABLE W VARIANT; DECLARE VARIABLE C INTEGER;",
+            "SELECT B FROM T WHERE A = 99 INTO :V;\n"    // no row: unchanged
+            "SELECT A, B FROM T WHERE A = 2 INTO :W;\n"  // one target: the row, keyed by column
+            "SELECT COUNT(*) FROM T INTO :C;\n"
+            "R = V || '/' || W[0] || W['B'] || '/' || C; SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"kept/2two/3"});
+}
+
+TEST_F(BlockSql, ForSelectLoopsAndEmptyResultSkipsTheBody) {
+  RunOnDb(
+      Block("DECLARE VARIABLE A INTEGER; DECLARE VARIABLE B VARCHAR(40); DECLARE VARIABLE M INTEGER = 1;",
+            "FOR SELECT A, B FROM T WHERE A >= :M ORDER BY A INTO :A, :B DO R = R || A || B || ';';\n"
+            "FOR SELECT A FROM T WHERE A > 100 INTO :A DO R = 'ran';\n"
+            "FOR SELECT A, B FROM T ORDER BY A DESC AS CURSOR c DO R = R || c.B;\n"
+            "FOR EXECUTE STATEMENT 'SELECT A FROM T WHERE A > :M ORDER BY A' INTO :A DO R = R || '#' || A;\n"
+            "SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"1one;2two;3three;threetwoone#2#3"});
+}
+
+TEST_F(BlockSql, ErrorInsideForSelectKeepsEarlierWorkAndTheLoopStartsAfreshLater) {
+  RunOnDb(Block("DECLARE VARIABLE A INTEGER; DECLARE VARIABLE K INTEGER = 0;",
+                "WHILE (K < 2) DO BEGIN K = K + 1;\n"
+                "  TRY\n"
+                "    FOR SELECT A FROM T ORDER BY A INTO :A DO BEGIN\n"
+                "      R = R || A;\n"
+                "      IF (A = 2) THEN EXCEPTION E1 'stop at ' || A;\n"
+                "      INSERT INTO T (A, B) VALUES (:A + 10 * :K, 'copy');\n"
+                "    END\n"
+                "  EXCEPT R = R || '!'; END\n"
+                "END SUSPEND;"));
+  EXPECT_EQ(rows_, Rows{"12!12!"});
+  EXPECT_EQ(ErrorTexts(), (Rows{"!stop at 2", "!stop at 2"}));
+  // The block neither commits nor rolls back: the rows before the error are in the transaction.
+  EXPECT_EQ(Query("SELECT A FROM T WHERE B = 'copy' ORDER BY A"), (Rows{"11", "21"}));
+}
+
+TEST_F(BlockSql, ExecuteStatementAndProcedure) {
+  RunOnDb(
+      Block("DECLARE VARIABLE V VARIANT; DECLARE VARIABLE I INTEGER = 21; DECLARE VARIABLE S VARCHAR(10);"
+            "DECLARE VARIABLE Q VARCHAR(100);",
+            "EXECUTE STATEMENT 'CREATE TABLE U (K INTEGER)';\n"  // DDL goes without parameter parsing
+            "EXECUTE STATEMENT 'EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = 1; END';\n"
+            "Q = 'SELECT B FROM T WHERE A = :I';\n"
+            "I = 3; EXECUTE STATEMENT Q INTO :V; R = V;\n"
+            "I = 1; EXECUTE STATEMENT Q INTO :V; R = R || V;\n"
+            "EXECUTE PROCEDURE TWICE :I RETURNING_VALUES :I, :S; R = R || '/' || I || S;\n"
+            "SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"threeone/2r2"});
+}
+
+TEST_F(BlockSql, CommitAndRollbackEndTheActiveTransaction) {
+  RunOnDb(Block("", "INSERT INTO T (A) VALUES (50); COMMIT; INSERT INTO T (A) VALUES (51); ROLLBACK;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(testsupport::QueryRows(db_.path(), "SELECT A FROM T WHERE A >= 50"), Rows{"50"});
+}
+
+TEST_F(BlockSql, ServerErrorsGoToTheBlocksHandlers) {
+  RunOnDb(Block("DECLARE VARIABLE V VARIANT;",
+                "TRY SELECT NOSUCH FROM T INTO :V; EXCEPT R = R || 'select;'; END\n"
+                "TRY DELETE FROM NOSUCH; EXCEPT R = R || 'delete;'; END\n"
+                "TRY INSERT INTO nowhere.T (A) VALUES (1); EXCEPT R = R || 'connection;'; END\n"
+                "SUSPEND; SELECT NOSUCH FROM T INTO :V; R = 'not reached'; SUSPEND;"));
+  EXPECT_EQ(rows_, Rows{"select;delete;connection;"});
+  ASSERT_EQ(errors_.size(), 4u);
+  EXPECT_NE(errors_[2].message.find("There is no connection with name NOWHERE"), std::string::npos);
+  EXPECT_FALSE(errors_[3].handled_inside);
+}
+
+}  // namespace
+}  // namespace qvs

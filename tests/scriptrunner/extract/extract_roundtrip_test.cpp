@@ -1,0 +1,109 @@
+// A database extracted, the script run by the script runner into an empty database, and that database
+// extracted again: the two scripts are the same, and so is the metadata as isql-fb -x sees it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "extract_fixture.h"
+#include "fb/attachment.h"
+#include "shop_database.h"
+
+namespace qvs {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines ExtractLines(fb::Attachment& attachment) {
+  TpFIBExtract extract;
+  testing::SelectEverything(extract);
+  extract.SetDatabase(&attachment);
+  Lines lines;
+  extract.ExtractToStrings(lines);
+  return lines;
+}
+
+std::string RunProgram(const std::string& command, int& status) {
+  FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    output.append(buffer, read);
+  }
+  status = pclose(pipe);
+  return output;
+}
+
+// The script runner runs the script on the database (which this process lets go of first).
+void RunScript(testsupport::TempDatabase& db, const Lines& script) {
+  const std::string path = db.path() + ".extract.sql";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << "SET LOGINPROMPT OFF;\r\nSET NAMES UTF8;\r\nCONNECT '" << db.path() << "' USER 'SYSDBA';\r\n";
+    for (const std::string& line : script) {
+      file << line << "\r\n";
+    }
+  }
+  db.attachment().Detach();
+  int status = 0;
+  const std::string output = RunProgram(std::string("'") + QVSSCRIPT_PROGRAM + "' '" + path + "'", status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+}
+
+// isql-fb -x without the file name and the numbers the server puts into the names it generates; without
+// routines and triggers (and their SET TERM blocks) when only the tables' side is compared.
+std::string IsqlMetadata(const std::string& path, bool without_routines) {
+  int status = 0;
+  const std::string output = RunProgram("isql-fb -x '" + path + "' -user SYSDBA -ch UTF8", status);
+  std::istringstream lines(output);
+  std::string kept;
+  bool in_routines = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (without_routines) {
+      in_routines = in_routines ? line != "SET TERM ; ^" : line == "SET TERM ^ ;";
+      if (in_routines || line == "SET TERM ; ^" || line == "COMMIT WORK;" ||
+          line.starts_with("SET AUTODDL") || line.starts_with("/*")) {
+        continue;
+      }
+    }
+    if (!line.empty() && line.find("CREATE DATABASE") == std::string::npos) {
+      kept += line + "\n";
+    }
+  }
+  static const std::regex generated(R"((INTEG_|RDB\$PRIMARY|RDB\$FOREIGN|RDB\$|RDB\$INDEX_)\d+)");
+  return std::regex_replace(kept, generated, "$1#");
+}
+
+void ExpectRoundTrip(fb::Attachment& source, const std::string& source_path, bool without_routines) {
+  const Lines first = ExtractLines(source);
+  ASSERT_GT(first.size(), 10u);
+  testsupport::TempDatabase copy("UTF8");
+  RunScript(copy, first);
+  if (::testing::Test::HasFailure()) {
+    return;
+  }
+  fb::Attachment reopened = copy.Attach("UTF8");
+  EXPECT_EQ(ExtractLines(reopened), first);
+  reopened.Detach();
+  source.Detach();  // isql-fb opens the files itself
+  EXPECT_EQ(IsqlMetadata(copy.path(), without_routines), IsqlMetadata(source_path, without_routines));
+}
+
+TEST(ExtractRoundTrip, EveryKindOfTheFixtureComesBackTheSame) {
+  testsupport::TempDatabase source("UTF8");
+  testing::CreateFixture(source);
+  ExpectRoundTrip(source.attachment(), source.path(), false);
+}
+
+TEST(ExtractRoundTrip, TheShopDatabaseComesBackTheSame) {
+  testsupport::ShopDatabase shop;
+  fb::Attachment attachment = shop.Attach("UTF8");
+  // Its routines and triggers are not part of this script.
+  ExpectRoundTrip(attachment, shop.path(), true);
+}
+
+}  // namespace
+}  // namespace qvs
