@@ -42,14 +42,14 @@ constexpr common::TFieldLabel kHeadLabels[] = {
     {"ID", "ІД", false},
     {"INT_CONTRAGENT", "Вн.контрагент", false},
     {"EXT_CONTRAGENT", "Зовн.контрагент", false},
-    {"EXT_CALIAS", "Покупець", true, 120},
-    {"NUMBER", "Номер", true, 50},
+    {"EXT_CALIAS", "Покупець", true, 100},
+    {"NUMBER", "Номер", true, 45},
     {"DOC_DATE", "Дата", false},
     {"DOC_TIME", "Час", true, 45},
     {"AMOUNT", "Кількість", false},
     {"INC_SUMM", "Прихідна сума", false},
     {"OUT_SUMM", "Відпускна сума", false},
-    {"SLL_SUMM", "Продажна сума", true, 80},
+    {"SLL_SUMM", "Продажна сума", true, 70},
     {"RDC_SUMM", "Знижка", false},
     {"AVGREDUCE", "% знижки", false},
     {"PDV", "ПДВ", false},
@@ -72,7 +72,7 @@ constexpr common::TFieldLabel kLineLabels[] = {
     {"CHECK_ID", "ІД чека", false},
     {"PAPER_POS", "No п/п", true, 40},
     {"TOVAR_ID", "ІД товару", false},
-    {"TOVAR_CODE", "Код товару", true, 110},
+    {"TOVAR_CODE", "Код товару", true, 125},
     {"TOVAR_NAME", "Назва товару", true, 260},
     {"TOVAR_SECNAME", "Додаткова назва", false},
     {"AMOUNT", "Кількість", true, 70},
@@ -244,6 +244,8 @@ void TfrmCashdesk::BuildControls() {
   spl_vertical_->addWidget(spl_horisontal_);
   spl_vertical_->setStretchFactor(0, 1);
   spl_vertical_->setStretchFactor(1, 3);
+  // Wide enough for the number, time, sum and payment form of each check.
+  spl_vertical_->setSizes({380, 1000});
   MainPanel()->AddChild(spl_vertical_, gui::Align::kClient);
 }
 
