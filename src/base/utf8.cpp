@@ -144,7 +144,10 @@ char32_t UpperChar(char32_t code) {
   return static_cast<char32_t>(u_toupper(static_cast<UChar32>(code)));
 }
 
-std::string Utf8UpperCase(std::string_view text) {
+namespace {
+
+// Maps every well-formed character; bytes that are not well-formed pass through untouched.
+std::string MapUtf8(std::string_view text, char32_t (*map)(char32_t)) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -154,10 +157,24 @@ std::string Utf8UpperCase(std::string_view text) {
       out += text[i++];
       continue;
     }
-    AppendUtf8(out, UpperChar(code));
+    AppendUtf8(out, map(code));
     i += length;
   }
   return out;
+}
+
+}  // namespace
+
+char32_t LowerChar(char32_t code) {
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(code)));
+}
+
+std::string Utf8UpperCase(std::string_view text) {
+  return MapUtf8(text, UpperChar);
+}
+
+std::string Utf8LowerCase(std::string_view text) {
+  return MapUtf8(text, LowerChar);
 }
 
 }  // namespace base

@@ -29,9 +29,11 @@ std::size_t Utf8BoundaryAtOrBefore(std::string_view text, std::size_t limit);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 
-// Upper case by the Unicode simple case mapping (locale-independent).
+// Upper and lower case by the Unicode simple case mapping (locale-independent).
 char32_t UpperChar(char32_t code);
-// Upper-cases UTF-8 text; bytes that are not well-formed pass through untouched.
+char32_t LowerChar(char32_t code);
+// Upper- or lower-cases UTF-8 text; bytes that are not well-formed pass through untouched.
 std::string Utf8UpperCase(std::string_view text);
+std::string Utf8LowerCase(std::string_view text);
 
 }  // namespace base

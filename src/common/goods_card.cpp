@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTransform>
 #include <QUrl>
 #include <QUrlQuery>
@@ -30,6 +31,7 @@ namespace {
 constexpr int kPhotoQuality = 80;
 constexpr int kIndentPerLevel = 3;
 constexpr int kDeepestIndentLevel = 5;
+constexpr int kPictureWatchMs = 1000;
 
 // The turn an EXIF orientation asks for; mirrored orientations are left as they are.
 std::optional<int> UprightTurn(QImageIOHandler::Transformations transformation) {
@@ -120,13 +122,21 @@ TdlgAddTovar::TdlgAddTovar(QWidget* parent)
   ContentLayout()->addLayout(names);
 
   auto* tabs = new QTabWidget(this);
+  tabs_ = tabs;
   tabs->setObjectName(QStringLiteral("pgcTovar"));
   BuildMainTab(tabs);
   BuildPictureTab(tabs);
   mem_descr_ = new QPlainTextEdit(tabs);
   mem_descr_->setObjectName(QStringLiteral("memDescr"));
   tabs->addTab(mem_descr_, QStringLiteral("Детальний опис"));
+  tsh_tags_ = new TGoodsTagsTab(tabs);
+  tabs->addTab(tsh_tags_, QStringLiteral("Користувацькі параметри"));
   ContentLayout()->addWidget(tabs, 1);
+  picture_watch_ = new QTimer(this);
+  picture_watch_->setInterval(kPictureWatchMs);
+  connect(picture_watch_, &QTimer::timeout, this, [this] { WatchPictures(); });
+  connect(tabs, &QTabWidget::currentChanged, this,
+          [this, tabs](int index) { PictureTabEntered(tabs->widget(index) == picture_page_); });
   FormCreate();
   tabs->setCurrentIndex(0);
 }
@@ -178,6 +188,7 @@ void TdlgAddTovar::BuildMainTab(QTabWidget* tabs) {
 
 void TdlgAddTovar::BuildPictureTab(QTabWidget* tabs) {
   auto* page = new QWidget(tabs);
+  picture_page_ = page;
   auto* column = new QVBoxLayout(page);
   img_photo_ = new gui::ImageBox(page);
   img_photo_->setObjectName(QStringLiteral("imgPhoto"));
@@ -255,6 +266,8 @@ void TdlgAddTovar::SetTovarID(int id) {
     chb_auto_code_->setEnabled(true);
     chb_auto_code_->setChecked(false);
     ShowGoods();
+    // The parameters of the item shown before must not be written to the new one.
+    tsh_tags_->Clear();
     return;
   }
   chb_auto_code_->setEnabled(false);
@@ -262,8 +275,16 @@ void TdlgAddTovar::SetTovarID(int id) {
   fb::Transaction& read = MainForm()->ftrRead();
   goods_ = LoadGoods(read, id);
   ShowGoods();
-  SetGroups(GoodsGroups(read, id));
-  ShowPhoto(LoadGoodsPhoto(read, id));
+  tsh_tags_->Clear();
+  try {
+    const std::vector<int> groups = GoodsGroups(read, id);
+    SetGroups(groups);
+    tsh_tags_->RebuildTags(id, groups.empty() ? std::nullopt : std::optional<int>(groups.front()));
+    ShowPhoto(LoadGoodsPhoto(read, id));
+  } catch (const std::exception& error) {
+    img_photo_->SetErrorText(QStringLiteral("Error loading image:\n%1\nPlease try setting the image again.")
+                                 .arg(QString::fromStdString(error.what())));
+  }
 }
 
 void TdlgAddTovar::ShowGoods() {
@@ -401,6 +422,61 @@ void TdlgAddTovar::SearchPicture() const {
   query.addQueryItem(QStringLiteral("tbm"), QStringLiteral("isch"));
   url.setQuery(query);
   QDesktopServices::openUrl(url);
+}
+
+void TdlgAddTovar::PictureTabEntered(bool entered) {
+  if (!entered) {
+    picture_watch_->stop();
+    return;
+  }
+  form_shown_ = std::filesystem::file_time_type::clock::now();
+  picture_watch_->start();
+}
+
+std::filesystem::path TdlgAddTovar::PicturesFolder() const {
+  if (!pictures_folder_.empty()) {
+    return pictures_folder_;
+  }
+  const TfrmParentMain* main = MainForm();
+  if (main == nullptr) {
+    return std::filesystem::current_path() / "Pictures";
+  }
+  // Beside the program when it has that folder; a program folder the user cannot write to has its
+  // pictures in the data folder.
+  std::error_code error;
+  const std::filesystem::path beside = main->ProgramDir() / "Pictures";
+  return std::filesystem::is_directory(beside, error) ? beside : main->DataDir() / "Pictures";
+}
+
+void TdlgAddTovar::WatchPictures() {
+  if (HasPicture()) {
+    return;
+  }
+  std::error_code error;
+  std::optional<std::filesystem::path> newest;
+  std::filesystem::file_time_type newest_time = form_shown_;
+  for (const auto& entry : std::filesystem::directory_iterator(PicturesFolder(), error)) {
+    const QString extension = QString::fromStdString(entry.path().extension().string()).toLower();
+    if (extension != QLatin1String(".jpg") && extension != QLatin1String(".jpeg")) {
+      continue;
+    }
+    const std::filesystem::file_time_type written = entry.last_write_time(error);
+    if (!error && written > newest_time) {
+      newest = entry.path();
+      newest_time = written;
+    }
+  }
+  if (!newest) {
+    return;
+  }
+  // Shown only: the photo is stored when the user loads it.
+  QString reason;
+  const std::optional<QByteArray> photo = PhotoFromFile(QString::fromStdString(newest->string()), reason);
+  if (!photo) {
+    img_photo_->SetErrorText(PhotoErrorText(reason));
+    return;
+  }
+  img_photo_->LoadFromData(*photo, PhotoErrorText(QString::fromStdString(newest->string())));
 }
 
 bool TdlgAddTovar::HasPicture() const {

@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "common/dialog_base.h"
 #include "common/goods_store.h"
+#include "common/goods_tags_tab.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +17,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QTabWidget;
+class QTimer;
 
 namespace gui {
 class ImageBox;
@@ -58,12 +61,22 @@ class TdlgAddTovar : public TfrmParentDlg {
   QComboBox* edcTType() const { return edc_ttype_; }
   QLineEdit* edtMinAmount() const { return edt_min_amount_; }
   QCheckBox* chbAutoCode() const { return chb_auto_code_; }
+  TGoodsTagsTab* tshTags() const { return tsh_tags_; }
+  QTabWidget* pgcTovar() const { return tabs_; }
+
+  // The folder the picture watch looks into: "Pictures" in the program folder unless set.
+  void SetPicturesFolder(std::filesystem::path folder) { pictures_folder_ = std::move(folder); }
+  // One tick of the picture watch: with no picture shown, shows the newest JPEG of the folder saved
+  // since the picture tab was entered. The stored photo is not changed.
+  void WatchPictures();
   QListWidget* clbGroup() const { return clb_group_; }
   gui::ImageBox* imgPhoto() const { return img_photo_; }
 
  private:
   void BuildMainTab(QTabWidget* tabs);
   void BuildPictureTab(QTabWidget* tabs);
+  void PictureTabEntered(bool entered);
+  std::filesystem::path PicturesFolder() const;
   void RebuildGroups();
   void FillMeasures();
   void ShowGoods();
@@ -87,6 +100,12 @@ class TdlgAddTovar : public TfrmParentDlg {
   QListWidget* clb_group_;
   gui::ImageBox* img_photo_;
   QPlainTextEdit* mem_descr_;
+  QTabWidget* tabs_;
+  QWidget* picture_page_ = nullptr;
+  TGoodsTagsTab* tsh_tags_;
+  QTimer* picture_watch_;
+  std::filesystem::file_time_type form_shown_;
+  std::filesystem::path pictures_folder_;
   bool checking_groups_ = false;
 };
 

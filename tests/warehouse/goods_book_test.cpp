@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <fstream>
 #include <iterator>
 
@@ -222,6 +223,81 @@ TEST_F(GoodsBookTest, FindReplaceDialogFeedsTheRename) {
   book->FindRename();
   EXPECT_EQ(Rows("select name from r_tovar where id = 2"), (std::vector<std::string>{"Батон житній 700 г"}));
   EXPECT_TRUE(book->lblMoveLog()->text().contains(QStringLiteral("undorename_")));
+}
+
+}  // namespace
+}  // namespace warehouse
+
+namespace warehouse {
+namespace {
+
+constexpr int kMilk = 1;  // in the dairy group: parameters 1 (every group), 2 (dairy), 3 (food)
+
+TEST_F(GoodsBookTest, ParameterTabShowsStoresAndDeletesTheItemsParameters) {
+  card_->SetTovarID(kMilk);
+  common::TGoodsTagsTab& tab = *card_->tshTags();
+  auto* country = qobject_cast<QComboBox*>(tab.TagControl(1));
+  auto* fat = qobject_cast<QComboBox*>(tab.TagControl(2));
+  auto* days = qobject_cast<QLineEdit*>(tab.TagControl(3));
+  ASSERT_TRUE(country && fat && days);
+  EXPECT_EQ(country->currentText(), QStringLiteral("Україна"));
+  EXPECT_EQ(fat->currentText(), QStringLiteral("2,5"));
+  EXPECT_EQ(days->text(), QStringLiteral("7"));
+  EXPECT_EQ(fat->y() - country->y(), common::TGoodsTagsTab::kRowHeight);
+
+  // A choice is stored at once, whatever the card's OK or Cancel.
+  country->setCurrentIndex(country->findText(QStringLiteral("Польща")));
+  EXPECT_EQ(Rows("select tag_value from cr_tovar_tags where tovar_id = 1 and tag_id = 1"),
+            (std::vector<std::string>{"2"}));
+  // The integer edit takes digits only, and drops Backspace too.
+  days->setFocus();
+  days->end(false);
+  QTest::keyClicks(days, QStringLiteral("a-1"));
+  QTest::keyClick(days, Qt::Key_Backspace);
+  EXPECT_EQ(days->text(), QStringLiteral("71"));
+  Q_EMIT days->editingFinished();
+  EXPECT_EQ(Rows("select tag_value from cr_tovar_tags where tovar_id = 1 and tag_id = 3"),
+            (std::vector<std::string>{"71"}));
+
+  // Deleting the middle row: the row below moves up into its place and the parameter is gone.
+  const int fat_top = fat->y();
+  const int days_top = days->y();
+  prompter_->Queue(gui::Answer::kYes);
+  tab.DeleteTagButtonClick(fat);
+  EXPECT_FALSE(fat->isVisibleTo(&tab));
+  EXPECT_EQ(days->y(), days_top - fat->height() - 5);
+  EXPECT_LT(days->y(), fat_top + fat->height());
+  EXPECT_EQ(Rows("select count(*) from tag_names where id = 2"), (std::vector<std::string>{"0"}));
+
+  // A new item starts without the parameters of the one shown before.
+  card_->SetTovarID(0);
+  EXPECT_EQ(tab.TagControl(1), nullptr);
+}
+
+TEST_F(GoodsBookTest, PictureWatchShowsOnlyAPictureSavedAfterTheTabWasEntered) {
+  const std::filesystem::path pictures = program_dir_.path() / "watched";
+  std::filesystem::create_directories(pictures);
+  QImage image(30, 10, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(QString::fromStdString((pictures / "old.jpg").string()), "JPEG"));
+  std::filesystem::last_write_time(pictures / "old.jpg",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  card_->SetPicturesFolder(pictures);
+  card_->SetTovarID(kCoffee);
+  card_->pgcTovar()->setCurrentIndex(1);
+  card_->WatchPictures();
+  EXPECT_FALSE(card_->HasPicture()) << "only older files";
+
+  ASSERT_TRUE(image.save(QString::fromStdString((pictures / "NEW.JPG").string()), "JPEG"));
+  std::filesystem::last_write_time(pictures / "NEW.JPG",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  card_->WatchPictures();
+  ASSERT_TRUE(card_->HasPicture());
+  EXPECT_EQ(card_->imgPhoto()->image().size(), QSize(30, 10));
+  card_->btnOKClick();
+  EXPECT_EQ(Rows("select coalesce(octet_length(photo), 0) from r_tovar where id = 3"),
+            (std::vector<std::string>{"0"}))
+      << "a watched picture is shown, not stored";
 }
 
 }  // namespace

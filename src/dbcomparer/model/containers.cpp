@@ -67,6 +67,21 @@ TDbObj* TObjs::AddObject(std::unique_ptr<TDbObj> object) {
   return added;
 }
 
+void TObjs::RemoveObject(const TDbObj* object) {
+  std::erase_if(keys_, [&](const auto& entry) { return entry.second == object; });
+  for (const auto& owner : Objects) {
+    if (owner->IsTable()) {
+      auto& table = static_cast<TTblData&>(*owner);
+      std::erase(table.Indices, object);
+      std::erase(table.Constraints, object);
+      std::erase(table.Triggers, object);
+    } else if (owner->IsView()) {
+      std::erase(static_cast<TViwData&>(*owner).Triggers, object);
+    }
+  }
+  std::erase_if(Objects, [&](const auto& owned) { return owned.get() == object; });
+}
+
 void TObjs::FileUnderRelation(TDbObj* object) {
   if (object->IsTrigger()) {
     auto* const trigger = static_cast<TTrgData*>(object);

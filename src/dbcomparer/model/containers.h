@@ -60,6 +60,9 @@ class TObjs {
     return static_cast<T*>(AddObject(std::move(object)));
   }
 
+  // Frees the object and forgets every reference the container and its relations hold to it.
+  void RemoveObject(const TDbObj* object);
+
   // The first object added under the key.
   TDbObj* FindByKey(const std::string& key) const;
   TDbObj* FindObject(const std::string& name, ObjKind kind) const;

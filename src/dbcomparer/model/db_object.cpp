@@ -1,5 +1,7 @@
 #include "dbcomparer/model/db_object.h"
 
+#include <algorithm>
+
 #include "base/utf8.h"
 #include "dbcomparer/model/column.h"
 #include "dbcomparer/model/containers.h"
@@ -437,15 +439,21 @@ void TDbObj::AddDependency(TObjs* container, TDbObj* user, TDbObj* used, std::st
     }
   }
   if (column_name.empty()) {
-    if (user->DependsOn(used->Name, used->Kind)) {
-      return;
+    // Columns of different relations share names: a column link is told apart by its object.
+    const bool linked = used->Kind == ObjKind::Field
+                            ? std::any_of(user->Dependencies.begin(), user->Dependencies.end(),
+                                          [&](const TDependObj& link) { return link.Target == used; })
+                            : user->DependsOn(used->Name, used->Kind);
+    if (!linked) {
+      user->LinkTo(used);
     }
-    user->LinkTo(used);
     return;
   }
   if (used->IsRelation()) {
     if (TFldData* const column = FindRelationColumn(used, column_name)) {
-      if (!user->DependsOn(column->Name, column->Kind)) {
+      const bool linked = std::any_of(user->Dependencies.begin(), user->Dependencies.end(),
+                                      [&](const TDependObj& link) { return link.Target == column; });
+      if (!linked) {
         user->LinkTo(column);
       }
     }

@@ -394,6 +394,16 @@ std::optional<int> FirebirdWordKind(std::string_view word) {
   return std::nullopt;
 }
 
+std::string_view FirebirdWordOfKind(int kind) {
+  std::string_view found;
+  for (const Word& entry : kWords) {
+    if (entry.kind == kind) {
+      found = entry.text;
+    }
+  }
+  return found;
+}
+
 int IsReservedWord(std::string_view name, TIBSQLServerVersionType version) {
   const std::string upper = base::Utf8UpperCase(name);
   for (const Word& entry : kWords) {

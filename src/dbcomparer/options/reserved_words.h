@@ -14,6 +14,9 @@ inline constexpr int kIdentKind = 1;
 // The kind of a word of the Firebird word list (any letter case); nullopt for other words.
 std::optional<int> FirebirdWordKind(std::string_view word);
 
+// The last word of the list that carries the kind; empty when none does.
+std::string_view FirebirdWordOfKind(int kind);
+
 // The word's kind when it is reserved in the version, else kIdentKind.
 int IsReservedWord(std::string_view name, TIBSQLServerVersionType version);
 

@@ -5,6 +5,7 @@
 
 #include "scriptrunner/block/builtin_constants.h"
 #include "scriptrunner/block/qvs_block.h"
+#include "scriptrunner/builtins/builtin_families.h"
 
 namespace qvs {
 namespace {
@@ -47,6 +48,7 @@ void DoUserCallback(EvalStack& stack, BlockHost* host, Variant& result) {
 TQVSBlockFunctions MakeFunctions() {
   TQVSBlockFunctions functions;
   RegisterCoreBuiltins(functions);
+  RegisterLibraryBuiltins(functions);
   return functions;
 }
 

@@ -76,6 +76,11 @@ void TQVSBlock::Reset() {
 }
 
 void TQVSBlock::Execute() {
+  if (on_get_input_) {
+    std::string input_json;
+    on_get_input_(*this, input_json);
+    SetInputFromJson(input_json);
+  }
   error_pending_ = false;
   stopped_ = false;
   steps_ = 0;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,6 +30,8 @@ class TQVSBlock : public BlockHost {
   using SuspendEvent = std::function<void(TQVSBlock&)>;
   using ProgressEvent = std::function<void(TQVSBlock&, const std::string& message)>;
   using UserCallback = std::function<void(TQVSBlock&, const std::string& value, std::string& answer)>;
+  // The host's input values as JSON text, asked for at the start of Execute.
+  using InputEvent = std::function<void(TQVSBlock&, std::string& input_json)>;
 
   TQVSBlock();
   TQVSBlock(const TQVSBlock&) = delete;
@@ -62,6 +65,9 @@ class TQVSBlock : public BlockHost {
   // {"output":{"count":n,"items":[{"name":...,"value":...},...]}}: array variables as arrays of
   // their items; currency and other kinds without a JSON form as null.
   std::string GetOutputAsJson() const;
+  // Sets input variables from {"input":{"byname":true|false,"items":[{"name":...,"value":...}]}}:
+  // by name (any case) or by position. Text that does not parse changes nothing.
+  void SetInputFromJson(std::string_view json);
 
   TQVSBlockConnections& Connections() { return connections_; }
   TQVSBlockConnection* GetDefaultConnection() const { return connections_.Default(); }
@@ -78,6 +84,7 @@ class TQVSBlock : public BlockHost {
   void SetOnSuspend(SuspendEvent handler) { on_suspend_ = std::move(handler); }
   void SetOnProgress(ProgressEvent handler) { on_progress_ = std::move(handler); }
   void SetOnUserCallback(UserCallback handler) { on_user_callback_ = std::move(handler); }
+  void SetOnGetInput(InputEvent handler) { on_get_input_ = std::move(handler); }
   void DoProgress(const std::string& message);
   // The host's answer to a value the block code sends; empty without a host handler.
   std::string DoUserCallback(const Variant& value);
@@ -169,6 +176,7 @@ class TQVSBlock : public BlockHost {
   SuspendEvent on_suspend_;
   ProgressEvent on_progress_;
   UserCallback on_user_callback_;
+  InputEvent on_get_input_;
 };
 
 }  // namespace qvs

@@ -45,7 +45,15 @@ void THackClass::Attach(TpFIBScript& engine) {
   events.OnProgress = [this](TpFIBScript&, const std::string& message) { ScriptProgress(message); };
 }
 
+void THackClass::EndOpenLine() {
+  if (line_open_) {
+    line_open_ = false;
+    output_.WriteLogLine("");
+  }
+}
+
 void THackClass::BeforeExecuteStatement(TpFIBScript&, TScriptStatement& statement) {
+  EndOpenLine();
   pending_line_.clear();
   if (settings_.silent && !output_.LogOpen()) {
     return;
@@ -64,10 +72,12 @@ void THackClass::BeforeExecuteStatement(TpFIBScript&, TScriptStatement& statemen
   if (!settings_.only_errors) {
     output_.WriteLogText(pending_line_);
     pending_line_ = " ";
+    line_open_ = true;
   }
   if (statement.Kind == StatementKind::kExecuteQvsBlock) {
     pending_line_.clear();
     output_.WriteLogLine("");
+    line_open_ = false;
   }
 }
 
@@ -77,6 +87,7 @@ void THackClass::AfterExecuteStatement(TpFIBScript&, const TScriptStatement& sta
       !settings_.only_errors) {
     output_.WriteLogText(pending_line_ + "Successful");
     output_.WriteLogLine("");
+    line_open_ = false;
   }
   pending_line_.clear();
   const int interval = settings_.progress_interval_seconds;
@@ -113,12 +124,14 @@ void THackClass::ScriptError(TpFIBScript&, const EScriptError& error) {
   }
   pending_line_.clear();
   output_.WriteLogLine("");
+  line_open_ = false;
   output_.WriteLogLine("--------  ERROR ----------");
   output_.WriteLogLine(error.what());
   output_.WriteLogLine("");
 }
 
 void THackClass::ScriptProgress(const std::string& message) {
+  EndOpenLine();
   if (!settings_.only_errors || settings_.show_user_progress) {
     output_.WriteLogLine(message);
   }

@@ -26,6 +26,9 @@ class THackClass {
   void WriteAdvancedProgress(const TpFIBScript& top_engine, int statements, std::int64_t estimated_left_ms,
                              double percent);
 
+  // Ends a statement line that no outcome ended (COMMIT without an active transaction).
+  void EndOpenLine();
+
   int ErrorCount() const { return error_count_; }
   void CountError() { ++error_count_; }
 
@@ -35,6 +38,7 @@ class THackClass {
   int error_count_ = 0;
   int statement_count_ = 0;
   std::string pending_line_;
+  bool line_open_ = false;  // a statement line waits for its ending
   std::chrono::steady_clock::time_point last_progress_ = std::chrono::steady_clock::now();
   const TpFIBScript* top_engine_ = nullptr;
 };

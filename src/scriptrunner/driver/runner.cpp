@@ -128,6 +128,7 @@ void Runner::RunScript() {
   }
   output_.WriteLogLine(executing);
   engine_.ExecuteScriptFile(settings_.script_file);
+  sink_.EndOpenLine();
   output_.WriteLogLine("");
   output_.WriteLogLine(ErrorCount() > 0 ? "Script executed with errors." : "Script executed successfully.");
   output_.WriteLogLine("Total execution time: " + FormatElapsedTime(engine_.RunTimeMs()));

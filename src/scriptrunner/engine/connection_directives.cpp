@@ -344,14 +344,17 @@ void TpFIBScript::DoCommit(TScriptStatement& statement) {
       return;
     }
   }
+  // Without an active transaction there is nothing to report; the log line ends with the next one.
+  const bool active = InTransaction();
   try {
     CommitWork(statement);
   } catch (const std::exception& failure) {
     Fail(statement, "COMMIT", failure);
     return;
   }
-  // Also without an active transaction: there was nothing to lose, and the line gets its ending.
-  AfterExecute(statement, "COMMIT", true);
+  if (active) {
+    AfterExecute(statement, "COMMIT", true);
+  }
 }
 
 void TpFIBScript::DoRollback(TScriptStatement& statement) {
@@ -364,13 +367,16 @@ void TpFIBScript::DoRollback(TScriptStatement& statement) {
       return;
     }
   }
+  const bool active = InTransaction();
   try {
     RollbackWork();
   } catch (const std::exception& failure) {
     Fail(statement, "ROLLBACK", failure);
     return;
   }
-  AfterExecute(statement, "ROLLBACK", true);
+  if (active) {
+    AfterExecute(statement, "ROLLBACK", true);
+  }
 }
 
 void TpFIBScript::DoExit(TScriptStatement& statement) {

@@ -39,6 +39,10 @@ void TpFIBScript::RunDirective(TScriptStatement& statement) {
       {K::kOutput, &TpFIBScript::DoOutput},
       {K::kConditionalDirective, &TpFIBScript::ProcessConditionalDirective},
       {K::kDisplay, &TpFIBScript::DoDisplay},
+      {K::kShutdown, &TpFIBScript::DoShutdown},
+      {K::kOnline, &TpFIBScript::DoOnline},
+      {K::kBatchStart, &TpFIBScript::DoBatchStart},
+      {K::kBatchExecute, &TpFIBScript::DoBatchExecute},
   };
   for (const auto& [kind, handler] : kHandlers) {
     if (kind == statement.Kind) {

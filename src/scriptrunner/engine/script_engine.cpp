@@ -102,6 +102,8 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
     return;
   }
   directives_.clear();
+  batch_mode_ = false;
+  batch_list_.clear();
   execute_ = true;
   start_time_ = std::chrono::steady_clock::now();
   run_state_ = kRunStateRunning;
@@ -135,6 +137,9 @@ void TpFIBScript::FinishRun() {
   run_time_ms_ =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time_)
           .count();
+  if (run_state_ == kRunStateRunning && batch_mode_ && !batch_list_.empty()) {
+    ReportUnfinishedBatch();
+  }
   const bool normal_end = run_state_ == kRunStateRunning && !use_current_connect_ && !nested_;
   if (normal_end) {
     CommitAtEnd();
@@ -147,6 +152,17 @@ void TpFIBScript::FinishRun() {
   }
   run_state_ = kRunStateIdle;
   resume_position_ = -1;
+}
+
+// Statements collected for a batch that never ran must not pass for a successful run.
+void TpFIBScript::ReportUnfinishedBatch() {
+  batch_mode_ = false;
+  const std::size_t count = batch_list_.size();
+  batch_list_.clear();
+  EScriptError error(nullptr, {}, 0, "BATCH START",
+                     "The script ended without BATCH EXECUTE: " + std::to_string(count) +
+                         " collected statement(s) were not executed");
+  HandleError(error, false);
 }
 
 // A script that ends without COMMIT keeps its work, as isql does at the end of its input; after a

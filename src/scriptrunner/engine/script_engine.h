@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "fb/service.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/engine/script_chars.h"
@@ -212,6 +213,7 @@ class TpFIBScript {
   void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter);
   void FinishRun();
   void CommitAtEnd();
+  void ReportUnfinishedBatch();
   void ProcessDirective(TScriptStatement& statement);
 
   // Execution by kind; the reader hands every statement to ExecuteStatement.
@@ -268,6 +270,14 @@ class TpFIBScript {
   void DoShell(TScriptStatement& statement);
   void DoDisplay(TScriptStatement& statement);
   void ProcessConditionalDirective(TScriptStatement& statement);
+  void DoShutdown(TScriptStatement& statement);
+  void DoOnline(TScriptStatement& statement);
+  using DatabaseServiceCall = std::function<void(fb::ServiceManager&, const std::string& database_path)>;
+  // False when the call failed (already reported).
+  bool RunDatabaseService(TScriptStatement& statement, const std::string& text,
+                          const DatabaseServiceCall& call);
+  void DoBatchStart(TScriptStatement& statement);
+  void DoBatchExecute(TScriptStatement& statement);
   bool EvaluateCondition(TConditionalDirective& frame);
   bool EvaluateObjectCondition(TConditionalDirective& frame, const std::string& word,
                                const std::string& rest);
@@ -327,6 +337,10 @@ class TpFIBScript {
   std::uint32_t server_features_ = 0;
   bool server_version_fixed_ = false;
   std::uint64_t detected_generation_ = 0;
+
+  // Between BATCH START and BATCH EXECUTE statements are collected, not run.
+  bool batch_mode_ = false;
+  std::vector<std::string> batch_list_;
 
   std::int64_t resume_position_ = -1;  // statements before it are not run again
 

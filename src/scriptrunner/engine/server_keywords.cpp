@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <set>
 
-#include "scriptrunner/engine/reserved_words.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/parser/keywords.h"
+#include "scriptrunner/toolbox/reserved_words.h"
 
 namespace qvs {
 

@@ -82,6 +82,11 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
     }
     return;
   }
+  if (batch_mode_ && statement.Kind != StatementKind::kBatchExecute) {
+    batch_list_.push_back(Trim(GetStatementText(false)));
+    reader_.ClearParameters();
+    return;
+  }
   // CONNECT, INPUT and RECONNECT announce themselves once they have read their text.
   const StatementKind kind = statement.Kind;
   if (executor_ || (kind != StatementKind::kConnect && kind != StatementKind::kInput &&

@@ -546,6 +546,18 @@ Variant VarOr(const Variant& left, const Variant& right) {
   return LogicResult(a, b, a.bits | b.bits);
 }
 
+Variant VarXor(const Variant& left, const Variant& right) {
+  if (left.IsNull() || right.IsNull()) {
+    return Variant::Null();
+  }
+  const LogicOperand a = ToLogicOperand(left);
+  const LogicOperand b = ToLogicOperand(right);
+  if (a.is_boolean || b.is_boolean) {
+    return Variant(left.ToBoolean() != right.ToBoolean());
+  }
+  return LogicResult(a, b, a.bits ^ b.bits);
+}
+
 VarOrder VarCompare(const Variant& left, const Variant& right) {
   const auto to_order = [](int order) {
     return order < 0 ? VarOrder::kLess : (order > 0 ? VarOrder::kGreater : VarOrder::kEqual);

@@ -134,6 +134,7 @@ Variant VarDivide(const Variant& left, const Variant& right);  // real division
 Variant VarNot(const Variant& value);                          // logical on Booleans, bitwise on integers
 Variant VarAnd(const Variant& left, const Variant& right);
 Variant VarOr(const Variant& left, const Variant& right);
+Variant VarXor(const Variant& left, const Variant& right);
 
 enum class VarOrder { kLess, kEqual, kGreater };
 // NULL equals NULL and is less than any other value. Text compares with text byte by byte and is

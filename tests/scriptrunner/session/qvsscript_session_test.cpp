@@ -1,40 +1,11 @@
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 
-#include "session_fixture.h"
+#include "program_fixture.h"
 
 namespace qvs {
 namespace {
 
-class QvsscriptSession : public SessionTest {
- protected:
-  void Write(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
-    std::ofstream(Path(name), std::ios::binary) << text;
-  }
-
-  // Runs the program with input from /dev/null; returns its exit code and keeps its output.
-  int Program(const std::string& arguments) {
-    const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " +
-                                arguments + " </dev/null 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    output_.clear();
-    char buffer[4096];
-    std::size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-      output_.append(buffer, read);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  bool Shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
-
-  std::string output_;
-};
+using QvsscriptSession = ProgramTest;
 
 constexpr const char* kCharsetQuery =
     "INSERT INTO CHARSETS SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS "
@@ -147,6 +118,70 @@ TEST_F(QvsscriptSession, ResumedRunSkipsCommittedStatements) {
   EXPECT_TRUE(Shows("Connecting to: '" + Path("r.fdb") + "'")) << output_;  // replayed
   EXPECT_EQ(Query("r.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2", "3", "4"}));
   EXPECT_EQ(Query("r.fdb", "SELECT A FROM LATER"), (Rows{"5"}));
+}
+
+// Statements between BATCH START and BATCH EXECUTE are held back and then run in order in the
+// script's transaction.
+TEST_F(QvsscriptSession, BatchRunsCollectedStatementsAtExecute) {
+  Write("batch.sql", Create("b.fdb") +
+                         "CREATE TABLE T (A INTEGER);\n"
+                         "BATCH START;\n"
+                         "INSERT INTO T VALUES (1);\n"
+                         "CREATE TABLE U (B INTEGER);\n"
+                         "INSERT INTO T VALUES (2);\n"
+                         "BATCH EXECUTE;\n"
+                         "INSERT INTO T SELECT COUNT(*) + 10 FROM T;\n");
+  ASSERT_EQ(Program("'" + Path("batch.sql") + "'"), 0) << output_;
+  // Held back, not run one by one: only the INSERT after the batch has its line.
+  EXPECT_EQ(output_.find("Inserting into T"), output_.rfind("Inserting into T")) << output_;
+  EXPECT_EQ(Query("b.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2", "12"}));
+  EXPECT_EQ(Query("b.fdb", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'U'"), (Rows{"1"}));
+}
+
+TEST_F(QvsscriptSession, BatchFailuresAreCountedErrors) {
+  const struct {
+    const char* name;
+    const char* script;
+    const char* message;
+    Rows rows;
+  } cases[] = {
+      {"empty", "BATCH EXECUTE;\n", "BATCH EXECUTE: There are no statements to execute", {}},
+      {"invalid", "BATCH STOP;\n", "Invalid BATCH statement: must be BATCH START or BATCH EXECUTE.", {}},
+      {"never executed",
+       "BATCH START;\nINSERT INTO T VALUES (1);\n",
+       "The script ended without BATCH EXECUTE: 1 collected statement(s) were not executed",
+       {}},
+      {"failing statement",
+       "BATCH START;\nINSERT INTO T VALUES (1);\nINSERT INTO NO_SUCH VALUES (2);\nINSERT INTO T VALUES (3);\n"
+       "BATCH EXECUTE;\n",
+       "Statement 2 of 3 in the batch failed (1 before it ran, not committed)",
+       {"1"}},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    const std::string database = std::string(test_case.name).substr(0, 5) + ".fdb";
+    Write("fail.sql", Create(database) + "CREATE TABLE T (A INTEGER);\n" + test_case.script);
+    // -N goes on after errors, so that the end of the script is reached.
+    EXPECT_EQ(Program("-N '" + Path("fail.sql") + "'"), 1) << output_;
+    EXPECT_TRUE(Shows(test_case.message)) << output_;
+    EXPECT_TRUE(Shows("Script executed with errors.")) << output_;
+    EXPECT_EQ(Query(database, "SELECT A FROM T ORDER BY A"), test_case.rows);
+  }
+}
+
+// With no transaction active, COMMIT and ROLLBACK report nothing; their lines end with the next line.
+TEST_F(QvsscriptSession, CommitWithoutTransactionShowsNoOutcome) {
+  Write("idle.sql", "CREATE DATABASE '" + Path("idle.fdb") +
+                        "' USER 'SYSDBA';\nCOMMIT;\nROLLBACK;\nCREATE TABLE T (A INTEGER);\n"
+                        "INSERT INTO T VALUES (1);\nCOMMIT;\nCOMMIT;\n");
+  ASSERT_EQ(Program("'" + Path("idle.sql") + "'"), 0) << output_;
+  EXPECT_TRUE(
+      Shows("(Line: 2) : Commiting work...\n(Line: 3) : Rolling back...\n(Line: 4) : Creating table T"))
+      << output_;
+  EXPECT_TRUE(
+      Shows("(Line: 6) : Commiting work... Successful\n(Line: 7) : Commiting work...\n\n"
+            "Script executed successfully."))
+      << output_;
 }
 
 }  // namespace

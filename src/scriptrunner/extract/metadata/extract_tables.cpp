@@ -14,6 +14,7 @@
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/metadata/model_objects.h"
 #include "scriptrunner/extract/sql_quoting.h"
+#include "scriptrunner/toolbox/fb_types.h"
 
 namespace qvs {
 namespace {
@@ -41,6 +42,18 @@ std::vector<std::string> ViewsUsing(dbc::TObjs& objects, const dbc::TFldData& co
 }
 
 }  // namespace
+
+// A declared exact numeric (sub-type 1) keeps its precision and scale; other types follow the expression.
+std::string TpFIBExtract::ComputedDefinition(const dbc::TFldData& column) const {
+  std::string type;
+  if (column.SubType == 1 && column.DomainName.empty()) {
+    type = IBTypeToStr(column.RawFieldType, column.SubType, column.FieldLength, -column.Scale,
+                       column.SegmentSize, column.CharLength, column.Precision, sql_dialect_, true,
+                       ServerVersion()) +
+           " ";
+  }
+  return type + "COMPUTED BY " + column.Source;
+}
 
 std::vector<dbc::TTblData*> TpFIBExtract::OrderedTables() {
   dbc::TObjs& objects = structure_->Container();
@@ -71,7 +84,7 @@ std::string TpFIBExtract::ColumnDefinition(const dbc::TTblData& table, const dbc
   const dbc::TFldData* const domain = user_domain ? column.DomainBody() : nullptr;
   const int raw_type = domain != nullptr ? domain->RawFieldType : column.RawFieldType;
   if (column.IsComputed()) {
-    text = "COMPUTED BY " + column.Source;
+    text = ComputedDefinition(column);
   } else if (user_domain) {
     text = FormatName(column.DomainName);
   } else {
@@ -153,8 +166,8 @@ void TpFIBExtract::ExtractTables() {
     for (const auto& column : table->Fields) {
       // A computed column that reads a view can only be added once that view exists.
       if (column->IsComputed() && (separately || UsesView(*column))) {
-        computed_fields_.push_back({"ALTER TABLE " + name + " ADD " + FormatName(column->Name) +
-                                        " COMPUTED BY " + column->Source + ";",
+        computed_fields_.push_back({"ALTER TABLE " + name + " ADD " + FormatName(column->Name) + " " +
+                                        ComputedDefinition(*column) + ";",
                                     ViewsUsing(objects, *column),
                                     UsedRelations(*column, dbc::ObjKind::View)});
         continue;

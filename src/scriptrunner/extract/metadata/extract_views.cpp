@@ -90,7 +90,9 @@ void TpFIBExtract::ExtractViews() {
     for (const auto& column : view->Columns) {
       columns += (columns.empty() ? "" : ",\r\n") + std::string("    ") + FormatName(column->Name);
     }
-    const std::string source = "\r\n" + WithCheckOption(base::Trim(sources[view->Name]));
+    const std::string source =
+        "\r\n" + WithCheckOption(base::Trim(ReplaceTabs ? ExpandTabs(sources[view->Name], TabWidth)
+                                                        : sources[view->Name]));
     std::string text;
     if (comments) {
       text = "\r\n/* View: " + view->Name + " */\r\n";

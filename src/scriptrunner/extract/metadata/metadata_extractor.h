@@ -162,6 +162,7 @@ class TpFIBExtract {
 
   std::string CharsetClause(const std::string& charset, bool skip) const;
   std::string CollateClause(const std::string& collation, const std::string& charset) const;
+  std::string ComputedDefinition(const dbc::TFldData& column) const;
   std::string ColumnDefinition(const dbc::TTblData& table, const dbc::TFldData& column);
   std::vector<dbc::TTblData*> OrderedTables();
   std::vector<dbc::TViwData*> OrderedViews();

@@ -102,7 +102,7 @@ int TSQLScriptDataWriter::Weight(TDataStatementKind kind) {
 }
 
 void TSQLScriptDataWriter::AddDataStatement(std::string_view text, TDataStatementKind kind, bool direct) {
-  ++StatementsSinceCommit;
+  // Counted after a block is closed: a commit written there must not swallow this statement.
   if (use_blocks_ && !direct) {
     if (!BlockOpen()) {
       BeginBlock();
@@ -113,9 +113,11 @@ void TSQLScriptDataWriter::AddDataStatement(std::string_view text, TDataStatemen
     }
     block_ += text;
     block_weight_ += Weight(kind);
+    ++StatementsSinceCommit;
     return;
   }
   CloseBlock();
+  ++StatementsSinceCommit;
   NeedsNewFile(text, false);
   buffer_ += text;
   Flush(kFlushSize);
@@ -195,8 +197,8 @@ bool TSQLScriptDataWriter::NeedsNewFile(std::string_view text, bool dry_run) {
     return false;
   }
   if (!dry_run) {
-    const std::string next = NextFileName();
-    OpenFile(separate_files_ ? next : next, false);
+    // Closing the old file flushes the pending text into it; the new text starts the new file.
+    OpenFile(NextFileName(), false);
   }
   return true;
 }
@@ -232,7 +234,6 @@ bool TSQLScriptDataWriter::OpenFile(const std::string& file_name, bool append) {
 std::int64_t TSQLScriptDataWriter::CloseFile() {
   CloseBlock();
   Flush(0);
-  // Flush keeps nothing shorter than its limit back at 0 only when the buffer is not empty.
   const std::int64_t size = FileSize();
   if (file_.is_open()) {
     file_.close();

@@ -1,4 +1,4 @@
-#include "scriptrunner/engine/reserved_words.h"
+#include "scriptrunner/toolbox/reserved_words.h"
 
 namespace qvs {
 

@@ -5,7 +5,7 @@
 
 namespace qvs {
 
-// The engine's base keyword list, in its fixed order.
+// The base reserved-word list, in its fixed order.
 std::vector<std::string> FillReservedWords();
 
 }  // namespace qvs

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "scriptrunner/parser/block_functions.h"
+
+namespace qvs {
+
+// The function families of the block language, each from its own file.
+void RegisterTextBuiltins(TQVSBlockFunctions& functions);
+void RegisterNumberBuiltins(TQVSBlockFunctions& functions);
+void RegisterDateBuiltins(TQVSBlockFunctions& functions);
+
+// Every family above.
+void RegisterLibraryBuiltins(TQVSBlockFunctions& functions);
+
+}  // namespace qvs

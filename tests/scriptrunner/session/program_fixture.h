@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "session_fixture.h"
+
+namespace qvs {
+
+// Runs the built qvsscript on scripts written into the test's folder.
+class ProgramTest : public SessionTest {
+ protected:
+  void Write(const std::string& name, const std::string& text) const {
+    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+    std::ofstream(Path(name), std::ios::binary) << text;
+  }
+
+  // Runs the program with input from /dev/null; returns its exit code and keeps its output.
+  int Program(const std::string& arguments) {
+    const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " +
+                                arguments + " </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    output_.clear();
+    char buffer[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+      output_.append(buffer, read);
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool Shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
+
+  std::string output_;
+};
+
+}  // namespace qvs
