@@ -1,9 +1,6 @@
-/* Demo cash desk: payment forms, currencies, goods sold by weight and by serial
+/* Demo cash desk: payment forms, goods sold by weight and by serial
    number, loyalty cards (one blocked, one of a marketing agent) and two closed checks of an
    earlier day whose cash was handed over. */
-
-INSERT INTO R_CURRENCIES (ID, NAME, SHORT_NAME) VALUES (1, 'Гривня', 'грн');
-INSERT INTO R_CURRENCIES (ID, NAME, SHORT_NAME) VALUES (2, 'Долар США', 'USD');
 
 INSERT INTO R_PAYMENTS (ID, NAME) VALUES (1, 'Готівка');
 INSERT INTO R_PAYMENTS (ID, NAME) VALUES (2, 'Безготівковий розрахунок');

@@ -1,4 +1,4 @@
-/* The cash desk: payment forms, currencies, checks and their lines, the day's cash
+/* The cash desk: payment forms, checks and their lines, the day's cash
    hand-over and the links of checks to marketing agents.
 
    A check is worked through two views. The database fills what a posted line only names (a code,
@@ -8,12 +8,6 @@
 
 /* A blocked loyalty card (DISABLED 1) is refused at the cash desk. */
 ALTER TABLE R_CONTRAGENTS ADD DISABLED SMALLINT DEFAULT 0 NOT NULL;
-
-CREATE TABLE R_CURRENCIES (
-  ID         INTEGER NOT NULL PRIMARY KEY,
-  NAME       VARCHAR(64) NOT NULL,
-  SHORT_NAME VARCHAR(8)
-);
 
 /* Payment forms: 1 cash, 2 non-cash, 3 card terminal, 5 mixed. */
 CREATE TABLE R_PAYMENTS (
@@ -95,13 +89,7 @@ CREATE TABLE S_CASH (
 CREATE GENERATOR GEN_S_CASH_ID;
 CREATE INDEX S_CASH_DATE ON S_CASH (CACHEDESK, P_DATE);
 
-/* Documents a marketing agent brought (card scanned on the check), and agent-buyer pairs. */
-CREATE TABLE C_NETMARKET (
-  CAGENT_ID INTEGER NOT NULL,
-  DOC_ID    INTEGER NOT NULL,
-  DOC_TYPE  INTEGER NOT NULL,
-  CONSTRAINT C_NETMARKET_PK PRIMARY KEY (DOC_ID, DOC_TYPE)
-);
+/* Marketing agents and the buyers of the documents they brought. */
 CREATE TABLE S_NETMARKET (
   MARKETER_ID INTEGER NOT NULL,
   CAGENT_ID   INTEGER,
