@@ -2,17 +2,16 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
+
+#include "base/stream64.h"
 
 namespace base {
 namespace {
 
-std::string HexDigest(const EVP_MD* type, std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, type, nullptr) != 1) {
-    throw std::runtime_error("digest computation failed");
-  }
+std::string HexText(const unsigned char* digest, unsigned int size) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(size * 2);
@@ -23,10 +22,37 @@ std::string HexDigest(const EVP_MD* type, std::string_view bytes) {
   return hex;
 }
 
+std::string HexDigest(const EVP_MD* type, std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, type, nullptr) != 1) {
+    throw std::runtime_error("digest computation failed");
+  }
+  return HexText(digest, size);
+}
+
 }  // namespace
 
 std::string Md5Hex(std::string_view bytes) {
   return HexDigest(EVP_md5(), bytes);
+}
+
+std::string Md5HexOfStream(TStream64& stream) {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (context == nullptr || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
+    throw std::runtime_error("digest computation failed");
+  }
+  std::vector<char> block(102400);  // whole files go through in blocks, never at once
+  for (std::int64_t read = 0;
+       (read = stream.Read(block.data(), static_cast<std::int64_t>(block.size()))) > 0;) {
+    EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(read));
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1) {
+    throw std::runtime_error("digest computation failed");
+  }
+  return HexText(digest, size);
 }
 
 std::string Sha1Hex(std::string_view bytes) {

@@ -15,6 +15,7 @@
 #include "common/goods_store.h"
 #include "common/group_dialogs.h"
 #include "common/main_window_base.h"
+#include "common/own_transaction.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
@@ -88,6 +89,16 @@ TfrmRTovar::TfrmRTovar(TGoodsBookDialogs dialogs, QWidget* parent)
       "min_amount = :MIN_AMOUNT, opt_amount = :OPT_AMOUNT, ttype = :TTYPE where id = :OLD_TOVAR_ID");
   // Goods are never removed: deleting one archives it.
   fds_group_tovar_.SetDeleteSql("update r_tovar set ttype = 3 where id = :OLD_TOVAR_ID");
+  // Imported goods come in through here; the import links them to the tree's group afterwards.
+  fds_group_tovar_.SetInsertSql(
+      "execute procedure insert_tovar(:TOVAR_ID, :TOVAR_NAME, :TOVAR_SECNAME, :TOVAR_SHORTDESC, "
+      ":MIN_AMOUNT, :OPT_AMOUNT, :TTYPE, null)");
+  fds_group_tovar_.SetGenerator("TOVAR_ID", "GEN_R_TOVAR_ID", data::GeneratorApply::kOnPost);
+  fds_group_tovar_.after_post = [this](data::DataSet& goods) {
+    if (imported_) {
+      imported_->push_back(static_cast<int>(goods.FieldByName("TOVAR_ID").AsInteger()));
+    }
+  };
   fds_group_tovar_.set_refresh_deleted_rows(true);
   fds_group_tovar_.set_key_fields({"TOVAR_ID"});
   fds_group_tovar_.set_auto_commit(true);
@@ -289,6 +300,41 @@ void TfrmRTovar::ScanBarcode(const QString& code) {
       main->StatusBar()->DrawStatusMessage(QStringLiteral("Помилка при обробці коду ") + Quoted(code));
     }
   }
+}
+
+void TfrmRTovar::LoadDocument(const QString& file_name) {
+  if (!fds_group_tovar_.Active()) {
+    return;
+  }
+  const int group = mteGroupTree().IsEmpty() || mteGroupTree().RecNo() < 0
+                        ? 0
+                        : static_cast<int>(mteGroupTree().FieldByName("OID").AsInteger());
+  imported_.emplace();
+  // Goods in no group would be listed nowhere: whatever was posted joins the group, even when a later
+  // record of the file failed.
+  const auto link = [this, group] {
+    const std::vector<int> posted = std::move(*imported_);
+    imported_.reset();
+    if (!posted.empty()) {
+      common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+        for (const int id : posted) {
+          fb::Statement statement(transaction,
+                                  "insert into c_grouptovar (group_id, tovar_id) values (:g, :t)");
+          statement.SetParam("g", group);
+          statement.SetParam("t", id);
+          statement.Execute();
+        }
+      });
+    }
+    fds_group_tovar_.FullRefresh();
+  };
+  try {
+    ImportJsonToDataSet(file_name, fds_group_tovar_);
+  } catch (...) {
+    link();
+    throw;
+  }
+  link();
 }
 
 // --- moves between groups -------------------------------------------------------------------------

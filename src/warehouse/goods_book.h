@@ -3,6 +3,8 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "common/mdi_child_base.h"
 #include "data/sql_dataset.h"
@@ -48,6 +50,8 @@ class TfrmRTovar : public common::TfrmParentChild {
   void LoadSettings() override;
   void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
   void ScanBarcode(const QString& code) override;
+  // Imports the goods of a JSON goods file into the group shown in the tree.
+  void LoadDocument(const QString& file_name) override;
 
   void NewTovar();
   void EditTovar();
@@ -96,6 +100,7 @@ class TfrmRTovar : public common::TfrmParentChild {
   QString group_to_move_name_;
   std::filesystem::path undo_folder_;
   int tree_listener_ = -1;
+  std::optional<std::vector<int>> imported_;  // goods posted by the running import
 };
 
 }  // namespace warehouse

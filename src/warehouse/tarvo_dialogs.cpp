@@ -28,6 +28,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgExportReports = std::make_unique<TdlgExportReports>(&main);
   dialogs->dlgComposite = std::make_unique<TdlgComposite>(&main);
   dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
+  dialogs->dlgGroupList = std::make_unique<common::TdlgGroupList>(&main);
   dialogs->dlgRestSerial = std::make_unique<common::TdlgRestSerial>(&main);
   dialogs->dlgAbout = std::make_unique<TdlgAbout>(&main);
   dialogs->dlgTagValues = std::make_unique<common::TdlgTagValues>(&main);

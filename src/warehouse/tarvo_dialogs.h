@@ -13,6 +13,7 @@
 #include "common/goods_history_dialog.h"
 #include "common/goods_picker.h"
 #include "common/group_dialogs.h"
+#include "common/group_list_dialog.h"
 #include "common/login_dialog.h"
 #include "common/mail/mail_dialog.h"
 #include "common/mng_columns_dialog.h"
@@ -46,6 +47,7 @@ struct TTarvoDialogs {
   std::unique_ptr<TdlgExportReports> dlgExportReports;
   std::unique_ptr<TdlgComposite> dlgComposite;
   std::unique_ptr<common::TdlgDocHistory> dlgDocHistory;
+  std::unique_ptr<common::TdlgGroupList> dlgGroupList;
   std::unique_ptr<common::TdlgRestSerial> dlgRestSerial;
   std::unique_ptr<TdlgAbout> dlgAbout;
   std::unique_ptr<common::TdlgTagValues> dlgTagValues;

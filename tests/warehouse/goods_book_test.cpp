@@ -16,6 +16,7 @@
 #include "common/goods_card.h"
 #include "common/goods_history_dialog.h"
 #include "common/group_dialogs.h"
+#include "common/group_list_dialog.h"
 #include "gui/data_grid.h"
 #include "gui/editors.h"
 #include "gui/grid_view.h"
@@ -298,6 +299,105 @@ TEST_F(GoodsBookTest, PictureWatchShowsOnlyAPictureSavedAfterTheTabWasEntered) {
   EXPECT_EQ(Rows("select coalesce(octet_length(photo), 0) from r_tovar where id = 3"),
             (std::vector<std::string>{"0"}))
       << "a watched picture is shown, not stored";
+}
+
+}  // namespace
+}  // namespace warehouse
+
+namespace warehouse {
+namespace {
+
+std::filesystem::path WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+TEST_F(GoodsBookTest, JsonGoodsFileIsImportedIntoTheGroupShown) {
+  TfrmRTovar* book = OpenBook();
+  ASSERT_TRUE(book->mteGroupTree().Locate("OID", 5));
+  const int listed = book->fdsGroupTovar().RecordCount();
+  const std::filesystem::path file = WriteFile(program_dir_.path() / "coins.json", R"({
+    "coins": [
+      {"title": "Монета Дніпро", "features": "срібло", "country": "Україна", "year": 1996, "mint": "Київ"},
+      {"title": "Монета Лев", "year": null}
+    ],
+    "other": [{"title": "не товар"}]
+  })");
+  book->LoadDocument(QString::fromStdString(file.string()));
+  EXPECT_EQ(Rows("select t.name, t.short_desc, t.sec_name, t.min_amount, t.ttype, g.group_id from r_tovar t "
+                 "join c_grouptovar g on g.tovar_id = t.id where t.name starting 'Монета' order by t.name"),
+            (std::vector<std::string>{
+                "Монета Дніпро|срібло|Україна. Note added from an action.|1996.000|1|5",
+                "Монета Лев|<null>|<null>|<null>|1|5",
+            }));
+  EXPECT_EQ(book->fdsGroupTovar().RecordCount(), listed + 2) << "the imported goods are listed in the group";
+
+  // A section that is no array brings nothing; a failing record ends the import, and what came in
+  // before it still joins the group.
+  book->LoadDocument(QString::fromStdString(
+      WriteFile(program_dir_.path() / "object.json", R"({"coins": {"title": "Монета Об'єкт"}})").string()));
+  EXPECT_EQ(Rows("select count(*) from r_tovar where name starting 'Монета Об'"),
+            (std::vector<std::string>{"0"}));
+  const std::string too_long(300, 'x');
+  EXPECT_ANY_THROW(book->LoadDocument(QString::fromStdString(
+      WriteFile(program_dir_.path() / "bad.json",
+                R"({"coins": [{"title": "Монета Перша"}, {"title": ")" + too_long + R"("}]})")
+          .string())));
+  EXPECT_EQ(Rows("select g.group_id from r_tovar t join c_grouptovar g on g.tovar_id = t.id "
+                 "where t.name = 'Монета Перша'"),
+            (std::vector<std::string>{"5"}));
+}
+
+}  // namespace
+}  // namespace warehouse
+
+namespace warehouse {
+namespace {
+
+TEST_F(GoodsBookTest, GroupListDialogChecksGivenGroupsAndHandsBackTheChosen) {
+  {
+    // A branch seven levels deep under the dairy group (level 2).
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    int parent = 2;
+    for (int id = 101; id <= 105; ++id) {
+      write.ExecuteImmediate("insert into r_groups (id, parent, name) values (" + std::to_string(id) + ", " +
+                             std::to_string(parent) + ", 'Рівень " + std::to_string(id - 98) + "')");
+      parent = id;
+    }
+    write.Commit();
+  }
+  common::TdlgGroupList dialog(main_.get());
+  QListWidget& list = *dialog.clbGroup();
+  const auto text_of = [&](int group_id) {
+    for (int i = 0; i < list.count(); ++i) {
+      if (list.item(i)->data(Qt::UserRole).toInt() == group_id) {
+        return list.item(i)->text();
+      }
+    }
+    return QStringLiteral("<none>");
+  };
+  EXPECT_EQ(text_of(0), QStringLiteral("Усі товари"));
+  EXPECT_EQ(text_of(1), QStringLiteral("   Продукти харчування"));
+  EXPECT_EQ(text_of(103), QString(15, QLatin1Char(' ')) + QStringLiteral("Рівень 5"));
+  EXPECT_EQ(text_of(104), QString(15, QLatin1Char(' ')) + QStringLiteral("Рівень 6"))
+      << "deeper keeps the indent";
+  EXPECT_EQ(text_of(105), QString(15, QLatin1Char(' ')) + QStringLiteral("Рівень 7"));
+
+  EXPECT_TRUE(dialog.GroupList().empty()) << "nothing checked, nothing selected";
+  list.setCurrentRow(2);
+  EXPECT_EQ(dialog.GroupList(), (std::vector<int>{list.item(2)->data(Qt::UserRole).toInt()}));
+
+  list.item(1)->setCheckState(Qt::Checked);
+  dialog.SetGroupList({5, 0, 999});
+  std::vector<int> expected;
+  for (int i = 0; i < list.count(); ++i) {
+    const int id = list.item(i)->data(Qt::UserRole).toInt();
+    if (i == 1 || id == 5 || id == 0) {
+      expected.push_back(id);
+    }
+  }
+  EXPECT_EQ(list.item(0)->checkState(), Qt::Checked) << "the first group of the list given is the first item";
+  EXPECT_EQ(dialog.GroupList(), expected) << "checks already set stay; the list order rules";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ TQVSBlock::~TQVSBlock() {
   // Kept queries and owned objects may refer to the parse and the connections; they go first.
   CloseQueries();
   objects_.FreeObjects();
+  handles_.FreeAll();
   connections_.Clear();
 }
 
@@ -48,6 +49,7 @@ void TQVSBlock::Unprepare() {
   CloseQueries();
   connections_.Clear();
   objects_.FreeObjects();
+  handles_.FreeAll();
   runs_.clear();
   errors_.Clear();
   context_.reset();
@@ -64,6 +66,7 @@ void TQVSBlock::Reset() {
   CloseQueries();
   connections_.Clear();
   objects_.FreeObjects();
+  handles_.FreeAll();
   for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
     context_->vars[i].ClearItems(false);
   }

@@ -14,6 +14,7 @@
 #include "scriptrunner/block/block_errors.h"
 #include "scriptrunner/block/block_objects.h"
 #include "scriptrunner/block/block_query.h"
+#include "scriptrunner/builtins/builtin_handles.h"
 #include "scriptrunner/parser/block_functions.h"
 #include "scriptrunner/parser/parse_context.h"
 
@@ -75,6 +76,7 @@ class TQVSBlock : public BlockHost {
   // The active connection; raises "There is no active connection." when it is not connected.
   TQVSBlockConnection& CheckActiveConnection() const;
   int GetRowsAffected() const override;
+  TBuiltinHandles* BuiltinHandles() override { return &handles_; }
 
   const TQVSBlockError* LastError() const { return errors_.Last(); }
   const std::string& LastStatementText() const { return last_statement_text_; }
@@ -168,6 +170,7 @@ class TQVSBlock : public BlockHost {
   TQVSBlockConnections connections_;
   TQVSBlockErrorList errors_;
   TBlockObjects objects_;
+  TBuiltinHandles handles_;
   std::unordered_map<const TQVSProcStatement*, StatementRun> runs_;
   int rows_affected_ = 0;
   std::uint64_t step_limit_ = 0;

@@ -6,6 +6,10 @@ void RegisterLibraryBuiltins(TQVSBlockFunctions& functions) {
   RegisterTextBuiltins(functions);
   RegisterNumberBuiltins(functions);
   RegisterDateBuiltins(functions);
+  RegisterFileStreamBuiltins(functions);
+  RegisterFileBuiltins(functions);
+  RegisterSettingsBuiltins(functions);
+  RegisterRegexBuiltins(functions);
 }
 
 }  // namespace qvs

@@ -1,6 +1,7 @@
 // INPUT: a nested script run by an engine of its own on this engine's connection and transaction.
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <regex>
 
@@ -35,7 +36,30 @@ class ScriptPathRestorer {
   std::optional<std::string> saved_;
 };
 
+constexpr int kMaxInputDepth = 64;
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
+}
+
 }  // namespace
+
+// A script that is open already would be read again and again, and a very deep chain of INPUTs
+// would exhaust the stack.
+std::string TpFIBScript::InputChainProblem(const std::string& path) const {
+  int depth = 0;
+  for (const TpFIBScript* engine = this; engine != nullptr; engine = engine->parent_) {
+    ++depth;
+    if (engine->reading_from_file_ && SameFile(engine->script_file_name_, path)) {
+      return "INPUT of a script that is already open in this chain: " + path;
+    }
+  }
+  if (depth >= kMaxInputDepth) {
+    return "INPUT nested deeper than " + std::to_string(kMaxInputDepth) + " scripts: " + path;
+  }
+  return {};
+}
 
 void TpFIBScript::DoInput(TScriptStatement& statement) {
   const std::string text = GetStatementText(true);
@@ -66,9 +90,16 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
     Fail(statement, Trim(text), "Cannot open file: " + path);
     return;
   }
+  if (const std::string refused = InputChainProblem(path); !refused.empty()) {
+    Fail(statement, Trim(text), refused);
+    return;
+  }
 
   const ScriptPathRestorer restore_path;
-  TpFIBScript nested;
+  // On the heap: an engine is large, and nested INPUTs would pile them up on the stack.
+  const auto nested_engine = std::make_unique<TpFIBScript>();
+  TpFIBScript& nested = *nested_engine;
+  nested.parent_ = this;
   nested.nested_ = true;
   nested.keeper_.ShareWith(keeper_);
   nested.events_.OnBeforeExecuteStatement = events_.OnBeforeExecuteStatement;

@@ -71,6 +71,39 @@ bool ReadLine(std::istream& in, std::string& line) {
   return true;
 }
 
+void SkipUtf8Bom(std::istream& in) {
+  char bom[3] = {};
+  in.read(bom, 3);
+  if (in.gcount() != 3 || std::string_view(bom, 3) != "\xEF\xBB\xBF") {
+    in.clear();
+    in.seekg(0);
+  }
+}
+
+// The values of one line as the INSERT's parameters; missing and blank values are NULL.
+void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, const base::StringList& values) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const TFieldInfo& field = fields[i];
+    if (static_cast<int>(i) >= values.Count()) {
+      insert.SetParam(i, fb::Value());
+      continue;
+    }
+    std::string value = values.Strings(static_cast<int>(i));
+    const bool text_column = field.FieldType == 14 || field.FieldType == 37;
+    if (text_column) {
+      value = FirstChars(value, field.Length);
+    }
+    if (Trim(value).empty() && !(text_column && !value.empty())) {
+      insert.SetParam(i, fb::Value());
+    } else if (field.FieldType == 23) {
+      const auto flag = StrToBoolVariant(value);
+      insert.SetParam(i, flag ? fb::Value(*flag) : fb::Value(value));
+    } else {
+      insert.SetParam(i, fb::Value(value));
+    }
+  }
+}
+
 std::string SqlLiteral(const std::string& text) {
   return "'" + StrReplace(text, "'", "''", kReplaceAll) + "'";
 }
@@ -162,6 +195,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
     return;
   }
   std::ifstream file(path, std::ios::binary);
+  SkipUtf8Bom(file);
   std::string line;
   for (int i = 0; i < skip && ReadLine(file, line); ++i) {
   }
@@ -239,50 +273,52 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
   }
   statement.ObjectName = table;
   std::int64_t inserted = 0;
+  std::int64_t committed = 0;
+  int failures = 0;
   int line_number = 1;
+  const std::size_t first_line_fields = static_cast<std::size_t>(values.Count());
+  // Every row that is not imported is a counted error that says how far the import got.
+  const auto report = [&](const std::string& message, const fb::Error* server_error) {
+    ++failures;
+    EScriptError error(
+        &statement, table, server_error ? static_cast<int>(server_error->GdsCode()) : 0, text,
+        message + "\r\n" + std::to_string(committed) + " row(s) of this import were committed before it.");
+    error.SqlCode = server_error ? server_error->SqlCode() : 0;
+    HandleError(error, false);
+  };
+  const auto source_line = [&] {
+    return "Source line (#" + std::to_string(line_number) +
+           ") is: " + StrReplace(line, std::string(1, '\0'), "\\0", kReplaceAll);
+  };
   try {
     StartTransactionIfNeeded();
     fb::Statement insert(keeper_.OwnTransaction(),
                          "INSERT INTO " + table + " (" + names + ") VALUES (" + markers + ")");
     while (!line.empty() && run_state_ == kRunStateRunning) {
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        const TFieldInfo& field = fields[i];
-        if (static_cast<int>(i) >= values.Count()) {
-          insert.SetParam(i, fb::Value());
-          continue;
+      if (line.find('\0') != std::string::npos) {
+        report("The line holds a NUL character and was not imported.\r\n" + source_line(), nullptr);
+      } else if (static_cast<std::size_t>(values.Count()) > first_line_fields) {
+        report("The line has " + std::to_string(values.Count()) + " fields, more than the " +
+                   std::to_string(first_line_fields) + " of the first line, and was not imported.\r\n" +
+                   source_line(),
+               nullptr);
+      } else {
+        try {
+          InsertRow(insert, fields, values);
+          StartTransactionIfNeeded();
+          insert.Execute(keeper_.OwnTransaction());
+          ++inserted;
+          if (events_.OnProgressUpdate) {
+            events_.OnProgressUpdate(*this, statement, inserted);
+          }
+          if (inserted % kCommitEvery == 0) {
+            CommitWork(statement);
+            committed = inserted;
+          }
+        } catch (const std::exception& failure) {
+          report(std::string(failure.what()) + "\r\n" + source_line(),
+                 dynamic_cast<const fb::Error*>(&failure));
         }
-        std::string value = values.Strings(static_cast<int>(i));
-        const bool text_column = field.FieldType == 14 || field.FieldType == 37;
-        if (text_column) {
-          value = FirstChars(value, field.Length);
-        }
-        if (Trim(value).empty() && !(text_column && !value.empty())) {
-          insert.SetParam(i, fb::Value());
-        } else if (field.FieldType == 23) {
-          const auto flag = StrToBoolVariant(value);
-          insert.SetParam(i, flag ? fb::Value(*flag) : fb::Value(value));
-        } else {
-          insert.SetParam(i, fb::Value(value));
-        }
-      }
-      try {
-        StartTransactionIfNeeded();
-        insert.Execute(keeper_.OwnTransaction());
-        ++inserted;
-        if (events_.OnProgressUpdate) {
-          events_.OnProgressUpdate(*this, statement, inserted);
-        }
-        if (inserted % kCommitEvery == 0) {
-          CommitWork(statement);
-        }
-      } catch (const std::exception& failure) {
-        const auto* server_error = dynamic_cast<const fb::Error*>(&failure);
-        EScriptError error(&statement, table, server_error ? static_cast<int>(server_error->GdsCode()) : 0,
-                           text,
-                           std::string(failure.what()) + "\r\nSource line (#" + std::to_string(line_number) +
-                               ") is: " + line);
-        error.SqlCode = server_error ? server_error->SqlCode() : 0;
-        HandleError(error, false);
       }
       ReadLine(file, line);
       ++line_number;
@@ -290,16 +326,15 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
     }
     int left = 0;
     for (std::string rest; ReadLine(file, rest);) {
-      ++left;
+      left += rest.empty() ? 0 : 1;
     }
-    // The statement's line ends first, so that the notice stands on a line of its own.
-    AfterExecute(statement, text, true);
-    if (left > 0 && events_.OnProgress) {
-      // An empty line ends the data; what follows it is not imported.
-      events_.OnProgress(*this, "INSERTEX stopped at the empty line " + std::to_string(line_number) +
-                                    " of the data; " + std::to_string(left) +
-                                    " more line(s) were not imported.");
+    if (left > 0 && run_state_ == kRunStateRunning) {
+      // An empty line ends the data; data after it would be lost without a word.
+      report("INSERTEX stopped at the empty line " + std::to_string(line_number) + " of the data; " +
+                 std::to_string(left) + " more line(s) were not imported.",
+             nullptr);
     }
+    AfterExecute(statement, text, failures == 0);
     CommitWork(statement);
   } catch (const std::exception& failure) {
     Fail(statement, text, failure);

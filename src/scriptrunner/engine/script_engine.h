@@ -247,6 +247,8 @@ class TpFIBScript {
   void DoExit(TScriptStatement& statement);
   void DoQuit(TScriptStatement& statement);
   void DoInput(TScriptStatement& statement);
+  // Why the INPUT of path is refused (a cycle, too deep), or empty.
+  std::string InputChainProblem(const std::string& path) const;
   void DoDescribeObject(TScriptStatement& statement);
   void DoDescribeField(TScriptStatement& statement);
   void DoSetAutoDDL(TScriptStatement& statement);
@@ -310,7 +312,8 @@ class TpFIBScript {
   UnprotectFactory unprotect_factory_;
 
   TransactionKeeper keeper_;
-  bool nested_ = false;  // an INPUT engine: never closes what it shares
+  bool nested_ = false;                  // an INPUT engine: never closes what it shares
+  const TpFIBScript* parent_ = nullptr;  // the engine whose INPUT runs this one
   const TpFIBScript* running_input_ = nullptr;
   bool rollback_on_abort_ = false;
   bool auto_ddl_ = true;

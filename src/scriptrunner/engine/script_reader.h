@@ -75,6 +75,9 @@ class ScriptReader {
   // Reading the rest of a statement.
   void ReadSetTerm();
   void ReadStatement(StatementKind kind);
+  void ReadRawStatement(StatementKind kind);
+  // Reports a statement that the end of the script cut off; true when it did.
+  bool CutOff();
   void ReadPSQLStatement(StatementKind kind);
   void StoreAndHandOver(StatementKind kind, std::int64_t end_pos);
   TScriptStatement& Store(std::unique_ptr<TScriptStatement> statement);

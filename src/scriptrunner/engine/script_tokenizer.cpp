@@ -57,6 +57,32 @@ TokenKind ScriptTokenizer::NextToken() {
   }
 }
 
+TokenKind ScriptTokenizer::ReadRawToTerminator() {
+  for (;;) {
+    text_.clear();
+    token_start_line_ = chars_.Line();
+    token_start_column_ = chars_.Column();
+    if (chars_.AtEnd()) {
+      kind_ = TokenKind::kEnd;
+      return kind_;
+    }
+    if (!terminator_.empty() && chars_.Current() == terminator_[0]) {
+      kind_ = ReadTerminatorOrRun();
+      if (kind_ == TokenKind::kTerminator) {
+        if (keep_terminators) {
+          statement_text_ += text_;
+        }
+        return kind_;
+      }
+    } else {
+      Take();
+    }
+    statement_text_ += text_;
+    token_end_line_ = chars_.Line();
+    token_end_column_ = chars_.Column();
+  }
+}
+
 TokenKind ScriptTokenizer::ReadRawToken() {
   text_.clear();
   token_start_line_ = chars_.Line();

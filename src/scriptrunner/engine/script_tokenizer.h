@@ -28,6 +28,9 @@ class ScriptTokenizer {
   explicit ScriptTokenizer(ScriptChars& chars) : chars_(chars) {}
 
   TokenKind NextToken();
+  // Takes the characters as they stand, comments and quotes included, up to the terminator or the
+  // end; the current token is then the terminator or the end.
+  TokenKind ReadRawToTerminator();
 
   TokenKind Kind() const { return kind_; }
   const std::string& Text() const { return text_; }

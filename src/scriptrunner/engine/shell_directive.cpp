@@ -63,6 +63,7 @@ class SpawnActions {
 
 struct ShellResult {
   bool started = false;
+  int status = 0;  // as waitpid gives it
   std::string error_text;
 };
 
@@ -81,36 +82,51 @@ pid_t Spawn(const std::string& command, posix_spawn_file_actions_t* actions) {
   return pid;
 }
 
-// Reads both pipes until they close, keeping the start of the error output.
-std::string Drain(Pipe& output, Pipe& error) {
-  std::string error_text;
-  std::array<pollfd, 2> fds{{{output.Read(), POLLIN, 0}, {error.Read(), POLLIN, 0}}};
+// Reads what is in the pipes, keeping the start of the error output; waits at most timeout_ms for
+// something to arrive. False once both pipes are closed.
+bool DrainOnce(std::array<pollfd, 2>& fds, std::string& error_text, int timeout_ms) {
+  if (fds[0].fd < 0 && fds[1].fd < 0) {
+    return false;
+  }
+  const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
+  if (ready <= 0) {
+    return ready == 0 || errno == EINTR;
+  }
   std::array<char, 65536> buffer{};
-  int open = 2;
-  while (open > 0) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      break;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (fds[i].fd < 0 || fds[i].revents == 0) {
+      continue;
     }
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) {
-        continue;
+    const ssize_t read = ::read(fds[i].fd, buffer.data(), buffer.size());
+    if (read > 0) {
+      if (i == 1 && error_text.size() < kErrorTextLimit) {
+        error_text.append(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(read),
+                                                               kErrorTextLimit - error_text.size()));
       }
-      const ssize_t read = ::read(fds[i].fd, buffer.data(), buffer.size());
-      if (read > 0) {
-        if (i == 1 && error_text.size() < kErrorTextLimit) {
-          error_text.append(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(read),
-                                                                 kErrorTextLimit - error_text.size()));
-        }
-      } else if (read == 0 || errno != EINTR) {
-        fds[i].fd = -1;
-        --open;
-      }
+    } else if (read == 0 || errno != EINTR) {
+      fds[i].fd = -1;
     }
   }
-  return error_text;
+  return true;
+}
+
+// Reads both pipes until the shell has ended. A child it left running in the background may hold the
+// pipes open for long; what the shell wrote is read, and the command is done when the shell is.
+void DrainUntilExit(Pipe& output, Pipe& error, pid_t pid, ShellResult& result) {
+  std::array<pollfd, 2> fds{{{output.Read(), POLLIN, 0}, {error.Read(), POLLIN, 0}}};
+  for (;;) {
+    const bool open = DrainOnce(fds, result.error_text, 100);
+    const pid_t ended = ::waitpid(pid, &result.status, open ? WNOHANG : 0);
+    if (ended == pid || (ended < 0 && errno != EINTR)) {
+      break;
+    }
+  }
+  // What the shell wrote before it ended is in the pipes already; a background child that goes on
+  // writing is not waited for.
+  for (int round = 0;
+       round < 16 && DrainOnce(fds, result.error_text, 0) && (fds[0].revents != 0 || fds[1].revents != 0);
+       ++round) {
+  }
 }
 
 ShellResult RunShell(const std::string& command, bool wait) {
@@ -142,11 +158,21 @@ ShellResult RunShell(const std::string& command, bool wait) {
     return result;
   }
   result.started = true;
-  result.error_text = Drain(output, error);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  DrainUntilExit(output, error, pid, result);
   return result;
+}
+
+// Empty for a shell that ended with status 0.
+std::string ExitFailure(int status) {
+  if (WIFEXITED(status)) {
+    return WEXITSTATUS(status) == 0
+               ? std::string()
+               : "The command ended with exit status " + std::to_string(WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) {
+    return "The command was ended by signal " + std::to_string(WTERMSIG(status));
+  }
+  return {};
 }
 
 std::string TextAfter(const std::string& text, const char* pattern) {
@@ -158,7 +184,8 @@ std::string TextAfter(const std::string& text, const char* pattern) {
 }  // namespace
 
 void TpFIBScript::DoShell(TScriptStatement& statement) {
-  std::string command = TextAfter(GetStatementText(true), R"(^[\x01-\x20]*SHELL(?:[\x01-\x20]+|$))");
+  // The text as written: "--" and "/*" belong to the command.
+  std::string command = TextAfter(GetStatementText(false), R"(^[\x01-\x20]*SHELL(?:[\x01-\x20]+|$))");
   static const std::regex no_wait(R"([\x01-\x20]+NOWAIT$)", std::regex::ECMAScript | std::regex::icase);
   std::smatch match;
   const bool wait = !std::regex_search(command, match, no_wait);
@@ -171,11 +198,16 @@ void TpFIBScript::DoShell(TScriptStatement& statement) {
   } catch (const std::exception&) {
     result.started = false;  // a failed start is a failed statement, not a script error
   }
-  if (!result.error_text.empty()) {
-    EScriptError error(&statement, {}, 0, command, result.error_text);
+  const std::string exit_failure = result.started ? ExitFailure(result.status) : std::string();
+  if (!result.error_text.empty() || !exit_failure.empty()) {
+    std::string message = result.error_text;
+    if (!exit_failure.empty()) {
+      message += (message.empty() || message.back() == '\n' ? "" : "\n") + exit_failure;
+    }
+    EScriptError error(&statement, {}, 0, command, message);
     HandleError(error, false);
   }
-  AfterExecute(statement, command, result.started);
+  AfterExecute(statement, command, result.started && exit_failure.empty());
 }
 
 void TpFIBScript::DoDisplay(TScriptStatement& statement) {

@@ -106,6 +106,8 @@ void ScriptReader::ParseStatement() {
   kind_ = K::kUnknown;
   if (KindInfo(kind).psql_body && tokenizer_->Terminator() == ";") {
     ReadPSQLStatement(kind);
+  } else if (kind == K::kShell) {
+    ReadRawStatement(kind);
   } else {
     ReadStatement(kind);
   }

@@ -41,9 +41,37 @@ void ScriptReader::ReadStatement(StatementKind kind) {
   while (!AtStatementEnd(tokenizer)) {
     tokenizer.NextToken();
   }
-  const auto terminator_length =
-      tokenizer.Kind() == TokenKind::kTerminator ? static_cast<std::int64_t>(tokenizer.Text().size()) : 0;
-  StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
+  if (CutOff()) {
+    return;
+  }
+  StoreAndHandOver(kind, chars_->CharCounter() - static_cast<std::int64_t>(tokenizer.Text().size()));
+}
+
+// A statement that the end of the script cuts off is not run: a truncated file would otherwise run
+// what is left of it ("DELETE FROM T" of "DELETE FROM T WHERE ...").
+bool ScriptReader::CutOff() {
+  if (tokenizer_->Kind() != TokenKind::kEnd) {
+    return false;
+  }
+  EScriptError error(nullptr, object_name_, 0, tokenizer_->StatementText(),
+                     "Unexpected end of script: the statement starting at line " +
+                         std::to_string(statement_start_line_) + " has no terminator \"" +
+                         tokenizer_->Terminator() + "\"; it was not executed");
+  ReportError(error);
+  return true;
+}
+
+// A shell command is not SQL: "--" and "/*" in it are options and globs, and quotes follow the
+// shell's rules, so the text runs as written to the terminator.
+void ScriptReader::ReadRawStatement(StatementKind kind) {
+  ScriptTokenizer& tokenizer = *tokenizer_;
+  if (!AtStatementEnd(tokenizer)) {
+    tokenizer.ReadRawToTerminator();
+  }
+  if (CutOff()) {
+    return;
+  }
+  StoreAndHandOver(kind, chars_->CharCounter() - static_cast<std::int64_t>(tokenizer.Text().size()));
 }
 
 void ScriptReader::ReadPSQLStatement(StatementKind kind) {
@@ -66,8 +94,9 @@ void ScriptReader::ReadPSQLStatement(StatementKind kind) {
     }
     if (!Is(tokenizer, "AS")) {
       // No body: ends like any statement (the terminator is ";" here).
-      const auto terminator_length = tokenizer.Kind() == TokenKind::kTerminator ? 1 : 0;
-      StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
+      if (!CutOff()) {
+        StoreAndHandOver(kind, chars_->CharCounter() - 1);
+      }
       finish();
       return;
     }
@@ -120,9 +149,9 @@ void ScriptReader::ReadPSQLStatement(StatementKind kind) {
   while (!AtStatementEnd(tokenizer)) {
     tokenizer.NextToken();
   }
-  const auto terminator_length =
-      tokenizer.Kind() == TokenKind::kTerminator ? static_cast<std::int64_t>(tokenizer.Text().size()) : 0;
-  StoreAndHandOver(kind, chars_->CharCounter() - terminator_length);
+  if (!CutOff()) {
+    StoreAndHandOver(kind, chars_->CharCounter() - static_cast<std::int64_t>(tokenizer.Text().size()));
+  }
   finish();
 }
 

@@ -14,6 +14,7 @@
 namespace qvs {
 
 class TVar;
+class TBuiltinHandles;
 
 // The running block as the byte code and the built-ins see it.
 class BlockHost {
@@ -21,6 +22,8 @@ class BlockHost {
   virtual ~BlockHost() = default;
   // Rows affected by the last executed statement.
   virtual int GetRowsAffected() const = 0;
+  // The objects the built-ins open for the block; null when the host keeps none.
+  virtual TBuiltinHandles* BuiltinHandles() { return nullptr; }
 };
 
 // One entry of the evaluation stack and one argument of a built-in call.

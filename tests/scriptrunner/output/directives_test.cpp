@@ -86,14 +86,15 @@ TEST_F(SessionTest, ShellRunsOneShellAndReportsItsErrorOutput) {
       "';\n"
       "SHELL exit 3;\n"
       "DISPLAY 'report file.pdf';\n");
-  ASSERT_EQ(errors_.size(), 2u);
+  ASSERT_EQ(errors_.size(), 3u);
   EXPECT_EQ(errors_[0], "err\n");
   EXPECT_TRUE(errors_[1] == std::string(10000, 'b')) << errors_[1].substr(0, 100);
+  EXPECT_EQ(errors_[2], "The command ended with exit status 3");
   std::ifstream args(Path("args.txt"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(args), {}), "a b|$HOME");
   ASSERT_EQ(after.size(), 4u);
   EXPECT_EQ(after[0], std::make_pair(std::string("echo err >&2"), true));
-  EXPECT_EQ(after[3], std::make_pair(std::string("exit 3"), true));  // it ran: the statement succeeded
+  EXPECT_EQ(after[3], std::make_pair(std::string("exit 3"), false));
   EXPECT_EQ(displayed, "report file.pdf");
 }
 

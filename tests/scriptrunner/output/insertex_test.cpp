@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "scriptrunner/toolbox/sql_text.h"
 #include "session_fixture.h"
 
 namespace qvs {
@@ -44,11 +45,20 @@ TEST_F(SessionTest, InsertExImportsDelimitedFiles) {
        "SELECT \"f_1\", \"f_2\" FROM \"new one\"",
        {"x|y"},
        {}},
-      {"abcdef,1,x,true\nxy,2\n  ,3,   ,0,extra\n",
+      {"abcdef,1,x,true\nxy,2\n  ,3,   ,0\n",
        "insertex into cut from csv 'data.csv'",
        "SELECT A, B, C, F FROM CUT ORDER BY B",
        {"abc|1|x|true", "xy |2|<null>|<null>", "   |3|   |false"},
        {}},
+      // A BOM is no data; a line longer than the first, or holding a NUL, is refused, not cut.
+      {"\xEF\xBB\xBF"
+       "1,a\n2,b,extra\n3,c\n4,d\\0x\n",
+       "INSERTEX INTO CUT (B, C) FROM CSV 'data.csv'",
+       "SELECT B, C FROM CUT ORDER BY B",
+       {"1|a", "3|c"},
+       {"The line has 3 fields, more than the 2 of the first line, and was not imported.\r\n"
+        "Source line (#2) is: 2,b,extra\r\n0 row(s) of this import were committed before it.",
+        "The line holds a NUL character and was not imported.\r\nSource line (#4) is: 4,d\\0x"}},
       {"1,,,\nnumber,,,\n2,,,\n",
        "INSERTEX INTO CUT (B) FROM CSV 'data.csv'",
        "SELECT B FROM CUT ORDER BY B",
@@ -63,7 +73,8 @@ TEST_F(SessionTest, InsertExImportsDelimitedFiles) {
   };
   for (const auto& test_case : cases) {
     SCOPED_TRACE(test_case.statement);
-    std::ofstream(Path("data.csv"), std::ios::binary) << test_case.data;
+    std::ofstream(Path("data.csv"), std::ios::binary)
+        << StrReplace(test_case.data, "\\0", std::string(1, '\0'), kReplaceAll);
     errors_.clear();
     notices.clear();
     std::ofstream(Path("run.sql")) << Connect("i.fdb") << "DELETE FROM ABC;\nDELETE FROM CUT;\nCOMMIT;\n"
@@ -89,28 +100,42 @@ TEST_F(SessionTest, InsertExFindsTheSameSubFolderFileTwice) {
   EXPECT_EQ(Query("twice.fdb", "SELECT B FROM N"), (Rows{"1", "1"}));
 }
 
-TEST_F(SessionTest, InsertExTellsWhatAnEmptyLineLeftUnread) {
-  std::ofstream(Path("data.csv"), std::ios::binary) << "1\n2\n\n3\n4\n";
-  std::vector<std::string> notices;
-  engine_.Events().OnProgress = [&notices](TpFIBScript&, const std::string& message) {
-    notices.push_back(message);
-  };
-  // The notice follows the statement's own ending, so it never splits its log line.
-  engine_.Events().OnAfterExecuteStatement = [&notices](TpFIBScript&, const TScriptStatement& statement,
-                                                        const std::string&, bool) {
-    if (statement.Kind == StatementKind::kInsertEx) {
-      notices.push_back("after INSERTEX");
-    }
-  };
+// Data after an empty line would be lost without a word; blank lines at the end are no data.
+TEST_F(SessionTest, InsertExDataAfterAnEmptyLineIsAnError) {
   std::ofstream(Path("run.sql")) << Create("n.fdb") << "CREATE TABLE N (B INTEGER);\n"
                                  << "INSERTEX INTO N FROM CSV 'data.csv';\n";
+  std::ofstream(Path("data.csv"), std::ios::binary) << "1\n2\n\n3\n4\n";
+  engine_.ExecuteScriptFile(Path("run.sql"));
+  EXPECT_EQ(errors_,
+            (std::vector<std::string>{
+                "INSERTEX stopped at the empty line 3 of the data; 2 more line(s) were not imported.\r\n"
+                "0 row(s) of this import were committed before it."}));
+
+  errors_.clear();
+  std::filesystem::remove(Path("n.fdb"));
+  std::ofstream(Path("data.csv"), std::ios::binary) << "1\n2\n\n\n";
   engine_.ExecuteScriptFile(Path("run.sql"));
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_EQ(Query("n.fdb", "SELECT B FROM N"), (Rows{"1", "2"}));
-  EXPECT_EQ(notices,
-            (std::vector<std::string>{
-                "after INSERTEX",
-                "INSERTEX stopped at the empty line 3 of the data; 2 more line(s) were not imported."}));
+}
+
+// A row that fails after intermediate commits says how much of the import is in the database.
+TEST_F(SessionTest, InsertExFailureTellsHowManyRowsWereCommitted) {
+  std::string data;
+  for (int i = 1; i <= 1200; ++i) {
+    data += (i == 1100 ? std::string("bad") : std::to_string(i)) + "\n";
+  }
+  std::ofstream(Path("data.csv"), std::ios::binary) << data;
+  engine_.SetAbortOnError(true);
+  std::ofstream(Path("run.sql")) << Create("c.fdb") << "CREATE TABLE N (B INTEGER);\n"
+                                 << "INSERTEX INTO N FROM CSV 'data.csv';\n";
+  engine_.ExecuteScriptFile(Path("run.sql"));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(
+      errors_[0].find("Source line (#1100) is: bad\r\n1000 row(s) of this import were committed before it."),
+      std::string::npos)
+      << errors_[0];
+  EXPECT_EQ(Query("c.fdb", "SELECT COUNT(*) FROM N"), (Rows{"1000"}));
 }
 
 }  // namespace

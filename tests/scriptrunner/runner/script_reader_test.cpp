@@ -81,8 +81,16 @@ TEST(ScriptReader, OddStatementEnds) {
     std::vector<std::string> statements;
     std::vector<std::string> errors;
   } cases[] = {
-      {"SELECT 1 FROM T", {"SELECT 1 FROM T\r\n"}, {}},  // ends at the end of input
-      {"SET TERM;", {"SET TERM"}, {}},                   // no new terminator: sent to the server as it is
+      // Cut off by the end of the input: not run, whatever is left of it.
+      {"SELECT 1 FROM T",
+       {},
+       {"Unexpected end of script: the statement starting at line 1 has no terminator "
+        "\";\"; it was not executed"}},
+      {"A;\r\nSET TERM ^ ;\r\nB^\r\nCREATE PROCEDURE P AS BEGIN END;\r\n",
+       {"A", "B"},
+       {"Unexpected end of script: the statement starting at line 4 has no terminator \"^\"; it was not "
+        "executed"}},
+      {"SET TERM;", {"SET TERM"}, {}},  // no new terminator: sent to the server as it is
       {"SET TERM ^ X\r\nA^B^", {"A", "B"}, {"Incorrect SET TERM statement!"}},  // the new terminator stays
       {"SET TERM ^ ;\r\nSELECT *^", {"SELECT *"}, {}},
       {"{$IFDEF X}\r\nA;", {}, {"Unknown directive: IFDEF"}},  // fatal: nothing after it runs

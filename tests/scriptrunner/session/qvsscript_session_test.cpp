@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 
 #include "program_fixture.h"
@@ -182,6 +183,78 @@ TEST_F(QvsscriptSession, CommitWithoutTransactionShowsNoOutcome) {
       Shows("(Line: 6) : Commiting work... Successful\n(Line: 7) : Commiting work...\n\n"
             "Script executed successfully."))
       << output_;
+}
+
+// "/*" and "--" in a shell command are globs and options, not comments.
+TEST_F(QvsscriptSession, ShellRunsTheCommandAsWritten) {
+  Write("x/a.tmp", "a");
+  Write("x/keep.txt", "keep");
+  Write("src.txt", "copied");
+  Write("shell.sql", Create("sh.fdb") + "CREATE TABLE T (A INTEGER);\n" + "SHELL rm -rf '" + Path("x") +
+                         "'/*.tmp;\n"
+                         "INSERT INTO T VALUES (1); /* a note */\n"
+                         "SHELL cp --force '" +
+                         Path("src.txt") + "' '" + Path("dst.txt") +
+                         "';\n"
+                         "INSERT INTO T VALUES (2);\n");
+  ASSERT_EQ(Program("'" + Path("shell.sql") + "'"), 0) << output_;
+  EXPECT_FALSE(std::filesystem::exists(Path("x/a.tmp")));
+  EXPECT_TRUE(std::filesystem::exists(Path("x/keep.txt")));
+  EXPECT_TRUE(std::filesystem::exists(Path("dst.txt")));
+  EXPECT_EQ(Query("sh.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
+}
+
+TEST_F(QvsscriptSession, ShellExitStatusCountsAndBackgroundChildrenAreNotAwaited) {
+  // The child in the background keeps the output pipes open; the next command runs long before it
+  // would touch its file.
+  Write("background.sql", "SHELL (sleep 5 && touch '" + Path("late") + "') & echo started;\n" +
+                              "SHELL test ! -e '" + Path("late") + "';\n");
+  EXPECT_EQ(Program("'" + Path("background.sql") + "'"), 0) << output_;
+  EXPECT_TRUE(Shows("Script executed successfully.")) << output_;
+
+  Write("status.sql", "SHELL exit 3;\nSHELL kill -9 $$;\n");
+  EXPECT_EQ(Program("-N '" + Path("status.sql") + "'"), 1) << output_;
+  EXPECT_TRUE(Shows("The command ended with exit status 3")) << output_;
+  EXPECT_TRUE(Shows("The command was ended by signal 9")) << output_;
+  EXPECT_TRUE(Shows("Script executed with errors.")) << output_;
+}
+
+// A script may be INPUT again once it is done, but not while it is open, and chains have a depth limit.
+TEST_F(QvsscriptSession, InputCyclesAndDeepChainsAreRefused) {
+  Write("part.sql", "INSERT INTO T VALUES (1);\n");
+  Write("twice.sql", Create("in.fdb") + "CREATE TABLE T (A INTEGER);\nINPUT part.sql;\nINPUT part.sql;\n");
+  ASSERT_EQ(Program("'" + Path("twice.sql") + "'"), 0) << output_;
+  EXPECT_EQ(Query("in.fdb", "SELECT COUNT(*) FROM T"), (Rows{"2"}));
+
+  Write("cycle/a.sql", "INPUT b.sql;\n");
+  Write("cycle/b.sql", "INPUT './a.sql';\n");
+  EXPECT_EQ(Program("'" + Path("cycle/a.sql") + "'"), 1) << output_;
+  EXPECT_TRUE(Shows("INPUT of a script that is already open in this chain: " + Path("cycle/./a.sql")))
+      << output_;
+
+  constexpr int kFiles = 100;
+  for (int i = 0; i < kFiles; ++i) {
+    Write("deep/f" + std::to_string(i) + ".sql", "INPUT f" + std::to_string(i + 1) + ".sql;\n");
+  }
+  Write("deep/f" + std::to_string(kFiles) + ".sql", "SELECT 1 FROM RDB$DATABASE;\n");
+  EXPECT_EQ(Program("'" + Path("deep/f0.sql") + "'"), 1) << output_;
+  EXPECT_TRUE(Shows("INPUT nested deeper than 64 scripts: " + Path("deep/f64.sql"))) << output_;
+}
+
+// A file cut short ends in the middle of a statement; what is left of it must not run.
+TEST_F(QvsscriptSession, StatementCutOffAtTheEndIsNotRun) {
+  Write("setup.sql", Create("cut.fdb") +
+                         "CREATE TABLE T (ID INTEGER);\nINSERT INTO T VALUES (5);\n"
+                         "INSERT INTO T VALUES (6);\n");
+  ASSERT_EQ(Program("'" + Path("setup.sql") + "'"), 0) << output_;
+  for (const char* option : {"", "-N "}) {
+    SCOPED_TRACE(option);
+    Write("cut.sql", Connect("cut.fdb") + "INSERT INTO T VALUES (7);\nDELETE FROM T");
+    EXPECT_EQ(Program(option + ("'" + Path("cut.sql") + "'")), 1) << output_;
+    EXPECT_TRUE(Shows("the statement starting at line 3 has no terminator \";\"; it was not executed"))
+        << output_;
+    EXPECT_EQ(Query("cut.fdb", "SELECT COUNT(*) FROM T WHERE ID IN (5, 6)"), (Rows{"2"}));
+  }
 }
 
 }  // namespace
