@@ -331,6 +331,28 @@ TEST_F(ExtractOptions, OneFileAPerObjectFolderOrSeparateSectionFiles) {
   }
 }
 
+TEST(ExtractRuns, AMessageInAnotherEncodingIsWrittenWithoutTransliteration) {
+  testsupport::TempDatabase db("NONE");
+  db.Execute({"CREATE EXCEPTION E_CP1251 '\xCF\xF0\xE8\xE2\xB3\xF2'", "CREATE EXCEPTION E_PLAIN 'plain'"});
+  fb::Attachment utf8 = db.Attach("UTF8");
+  TpFIBExtract extract;
+  testing::SelectEverything(extract);
+  extract.SetDatabase(&utf8);
+  std::vector<std::string> lines;
+  extract.ExtractToStrings(lines);
+  std::string script;
+  for (const std::string& line : lines) {
+    script += line + "\n";
+  }
+  EXPECT_TRUE(
+      Has(script,
+          "SET NAMES NONE;\nRECONNECT;\n\nCREATE EXCEPTION E_CP1251 '\xCF\xF0\xE8\xE2\xB3\xF2';\n\nSET "
+          "NAMES UTF8;\nRECONNECT;\n"))
+      << script;
+  EXPECT_TRUE(Has(script, "CREATE EXCEPTION E_PLAIN 'plain';"));
+  EXPECT_EQ(script.find("SET NAMES NONE"), script.rfind("SET NAMES NONE"));  // only around the one message
+}
+
 TEST(ExtractRuns, ASecondRunReadsTheCatalogAfresh) {
   testsupport::TempDatabase db("UTF8");
   db.Execute({"CREATE TABLE T (ID INTEGER)", "CREATE VIEW V AS SELECT ID FROM T"});
