@@ -315,6 +315,22 @@ TEST_F(ExtractOptions, OneFileAPerObjectFolderOrSeparateSectionFiles) {
     EXPECT_FALSE(std::filesystem::exists(folder / "_qvs$start_.sql"));
   }
   {
+    // An object file that cannot be written goes to OnError, or fails the run without a handler.
+    TpFIBExtract extract;
+    testing::SelectEverything(extract);
+    extract.VCSFiles = true;
+    extract.SetOutputFolder((dir.path() / "missing").string());
+    extract.SetDatabase(&db_->attachment());
+    EXPECT_THROW(extract.Extract(), std::runtime_error);
+    std::vector<std::string> failed;
+    extract.OnError = [&](TExtractObject kind, const std::string& name, const std::string&) {
+      EXPECT_EQ(kind, TExtractObject::eoObjectFile);
+      failed.push_back(std::filesystem::path(name).filename().string());
+    };
+    extract.Extract();
+    EXPECT_NE(std::find(failed.begin(), failed.end(), "LINES.tbl"), failed.end());
+  }
+  {
     const std::filesystem::path folder = dir.path() / "sections";
     std::filesystem::create_directory(folder);
     TpFIBExtract extract;
