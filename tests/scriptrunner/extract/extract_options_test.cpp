@@ -1,6 +1,7 @@
 // What the options, the selection and the output modes do to the script of the fixture database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -96,6 +97,12 @@ TEST_F(ExtractOptions, StatementForms) {
            "CREATE ROLE CASHIER;",
            "CREATE COLLATION UA_CI\r\nFOR UTF8\r\nFROM UNICODE\r\nPAD SPACE\r\nCASE INSENSITIVE\r\nACCENT "
            "SENSITIVE\r\n'LOCALE=uk_UA';",
+           "DECLARE EXTERNAL FUNCTION UDF_TEXT\r\n    CSTRING(20) CHARACTER SET WIN1251,\r\n    INTEGER BY "
+           "DESCRIPTOR\r\n    RETURNS CSTRING(20) CHARACTER SET WIN1251 FREE_IT\r\n    ENTRY_POINT 'txt' "
+           "MODULE_NAME "
+           "'tornel_udf';",
+           "    RETURNS PARAMETER 2\r\n",
+           "    RETURNS INTEGER BY VALUE\r\n",
            "CREATE DOMAIN D_UA AS\r\nVARCHAR(10)\r\nCOLLATE UA_CI;",
        }) {
     EXPECT_TRUE(Has(script, statement)) << statement;
@@ -135,8 +142,8 @@ TEST_F(ExtractOptions, OptionEffects) {
   const std::vector<Case> cases = {
       {"no comments",
        [](TpFIBExtract& e) { e.Options.Set(eopIncludeComments, false); },
-       {"SET SQL DIALECT 3;"},
-       {"/*"}},
+       {"SET SQL DIALECT 3;", "/* суми замовлень */"},
+       {"/***", "/* View:"}},
       {"sequence syntax",
        [](TpFIBExtract& e) { e.Options.Set(eopUseSequenceSyntax); },
        {"CREATE SEQUENCE GEN_ORDERS START WITH 100 INCREMENT BY 5;"},
@@ -282,6 +289,12 @@ TEST_F(ExtractOptions, OneFileAPerObjectFolderOrSeparateSectionFiles) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.all.sql"));
   }
   {
+    TpFIBExtract extract;
+    testing::SelectEverything(extract);
+    extract.SetDatabase(&db_->attachment());
+    EXPECT_THROW(extract.Extract(), std::runtime_error);  // no file name
+  }
+  {
     const std::filesystem::path folder = dir.path() / "objects";
     std::filesystem::create_directory(folder);
     TpFIBExtract extract;
@@ -314,6 +327,19 @@ TEST_F(ExtractOptions, OneFileAPerObjectFolderOrSeparateSectionFiles) {
               "INPUT '_qvs$start_.sql';\r\nINPUT '_qvs$finish_.sql';\r\n");
     EXPECT_EQ(ReadFile(folder / "runme.sh"), "qvsscript 'runme.all.sql' -V'runme.log' -N -E");
   }
+}
+
+TEST(ExtractRuns, ASecondRunReadsTheCatalogAfresh) {
+  testsupport::TempDatabase db("UTF8");
+  db.Execute({"CREATE TABLE T (ID INTEGER)", "CREATE VIEW V AS SELECT ID FROM T"});
+  TpFIBExtract extract;
+  testing::SelectEverything(extract);
+  extract.SetDatabase(&db.attachment());
+  std::vector<std::string> lines;
+  extract.ExtractToStrings(lines);
+  db.Execute({"DROP VIEW V", "DROP TABLE T"});
+  extract.ExtractToStrings(lines);  // with the server facts read by the first run
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "CREATE TABLE T ("), 0);
 }
 
 }  // namespace

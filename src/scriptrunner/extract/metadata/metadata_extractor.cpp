@@ -219,9 +219,6 @@ void TpFIBExtract::ReadServerInfo() {
     sql_dialect_ = 1;
   }
   GetServerVersionInfo(*database_, server_);
-  if (!connection_->GetConnected()) {
-    connection_->SetConnected(true);
-  }
 }
 
 void TpFIBExtract::DoProgress(int id, const std::string& text) const {
@@ -237,6 +234,10 @@ void TpFIBExtract::Notify(const NotifyEvent& event, TExtractObject kind, const s
 }
 
 void TpFIBExtract::Extract() {
+  if (!SeparateFiles && !VCSFiles && file_name_.empty()) {
+    // Without a file the script would go nowhere and the run would still look successful.
+    throw std::runtime_error("The extractor has no output file name.");
+  }
   writer_.Reset();
   writer_.SetOutputFolder(output_folder_);
   writer_.SetSeparateFiles(SeparateFiles);
@@ -281,8 +282,17 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
 
 void TpFIBExtract::Run(bool /*to_strings*/) {
   ReadServerInfo();
-  WriteHeader();
-  ExtractAll();
+  // The catalog is read in a transaction of the extractor's own, ended with the run so that it holds
+  // no metadata locks on the caller's connection afterwards.
+  connection_->SetConnected(true);
+  try {
+    WriteHeader();
+    ExtractAll();
+  } catch (...) {
+    connection_->SetConnected(false);
+    throw;
+  }
+  connection_->SetConnected(false);
 }
 
 void TpFIBExtract::WriteRunFiles() {
@@ -487,6 +497,14 @@ void TpFIBExtract::LoadModel() {
   if (!reader.ExtractDatabase() || !errors.empty()) {
     throw std::runtime_error("Reading the metadata failed: " + errors);
   }
+  system_domain_defaults_.clear();
+  ForEachCatalogRow(
+      *connection_,
+      "select RDB$FIELD_NAME, RDB$DEFAULT_SOURCE from RDB$FIELDS where RDB$FIELD_NAME starting with "
+      "'RDB$' and RDB$DEFAULT_SOURCE is not null",
+      [&](const dbc::Row& row) {
+        system_domain_defaults_[row.Text("RDB$FIELD_NAME")] = row.Text("RDB$DEFAULT_SOURCE");
+      });
   default_collations_.clear();
   ForEachCatalogRow(*connection_,
                     "select RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME from RDB$CHARACTER_SETS",

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -194,6 +195,7 @@ class TpFIBExtract {
   std::vector<ComputedField> computed_fields_;
   std::vector<std::string> autoincrement_statements_;
   std::vector<std::pair<std::string, std::string>> default_collations_;
+  std::map<std::string, std::string> system_domain_defaults_;
 };
 
 // The text as a string literal: zero bytes (and with controls_to_spaces every byte below 32) become
