@@ -8,6 +8,8 @@ void RegisterLibraryBuiltins(TQVSBlockFunctions& functions) {
   RegisterDateBuiltins(functions);
   RegisterFileStreamBuiltins(functions);
   RegisterFileBuiltins(functions);
+  RegisterSettingsBuiltins(functions);
+  RegisterRegexBuiltins(functions);
 }
 
 }  // namespace qvs
