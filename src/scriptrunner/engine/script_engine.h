@@ -351,6 +351,10 @@ class TpFIBScript {
   std::vector<std::string> batch_list_;
 
   std::int64_t resume_position_ = -1;  // statements before it are not run again
+  ResumePoint resume_inner_;           // inside the statement at resume_position_
+  ResumePoint inherited_resume_;       // set by the parent INPUT for this nested run
+  // The part of the resume point inside this statement, once, when it is the resumed one.
+  ResumePoint TakeResumeInside(const TScriptStatement& statement);
 
   int run_state_ = kRunStateIdle;
   int error_count_ = 0;
