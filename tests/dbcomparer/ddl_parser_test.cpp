@@ -235,6 +235,23 @@ TEST(DdlParser, EveryStatementIsHandedOnWithItsCodes) {
   }
 }
 
+TEST(DdlParser, ProgressAndTheFirstErrorReachTheCaller) {
+  TObjs objects;
+  TIbExParser parser;
+  parser.ScriptName = "bad.sql";
+  std::vector<std::pair<int, int>> progress;
+  Rows shown;
+  parser.OnProgressUpdate = [&](int line, int count) { progress.emplace_back(line, count); };
+  parser.OnErrorMessage = [&](const std::string& text) { shown.push_back(text); };
+  parser.ParseScript("CREATE TABLE A (X INT);\nFROB;\nFROB;", &objects);
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+  ASSERT_EQ(shown.size(), 1u);  // the first error is shown, all are recorded
+  EXPECT_EQ(shown[0], "Unknown statement: <Ident>\r\nScript: bad.sql Line:2 Pos:5\r\n");
+  ASSERT_EQ(parser.Messages.Messages().size(), 2u);
+  EXPECT_EQ(parser.Messages.Messages()[1].Line, 3);
+  EXPECT_EQ(parser.Messages.Messages()[1].FileName, "bad.sql");
+}
+
 TEST(DdlParser, BadStatementsAreReportedWithTheirPlaceAndReadingGoesOn) {
   auto parsed =
       Parse("CREATE TABLE A (X INT);\nFROB IT;\nRECREATE TABLE B (X INT);\nCREATE TABLE C (Y INT);");
@@ -248,6 +265,10 @@ TEST(DdlParser, BadStatementsAreReportedWithTheirPlaceAndReadingGoesOn) {
   auto accepted = Parse("CREATE GLOBAL TEMPORARY TABLE G (X INT) ON COMMIT PRESERVE ROWS;", st_Firebird_25);
   EXPECT_EQ(accepted->errors, Rows{});
   EXPECT_EQ(accepted->Table("G").OnCommit, 2);
+
+  // Where KEY is a reserved word the key clauses cannot be read.
+  auto old_server = Parse("CREATE TABLE K (A INT, CONSTRAINT PK PRIMARY KEY (A));", st_InterBase_6x);
+  EXPECT_EQ(old_server->errors.front(), "Missing: <Ident> (KEY)");
 
   // An unterminated body and a stray character end in messages, never in a hang or a throw.
   EXPECT_FALSE(Parse("CREATE PROCEDURE P AS BEGIN SELECT ( FROM")->errors.size() > 10);

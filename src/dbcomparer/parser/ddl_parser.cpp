@@ -36,6 +36,11 @@ constexpr DropKind kDropKinds[] = {{"DOMAIN", 7},    {"EXCEPTION", 5}, {"INDEX",
 TIbParser::TIbParser() {
   ServerOptions.SQLDialect = 1;
   tz_.OnError = [this](const std::string& text) { Error(text); };
+  tz_.OnNewLine = [this](int line) {
+    if (ReportProgress && OnProgressUpdate) {
+      OnProgressUpdate(line, tz_.LineCount());
+    }
+  };
 }
 
 TIbParser::~TIbParser() = default;
@@ -52,7 +57,16 @@ void TIbParser::ParseScript(std::string_view text, TObjs* objects) {
   Log("Parse Script: " + ScriptName);
   ParseStatements();
   if (objects_ != nullptr) {
-    objects_->ConnectionOptions = ConnectionOptions;
+    // Only what the script stated: the container keeps its own user and password otherwise.
+    for (auto [from, to] :
+         {std::pair{&ConnectionOptions.DatabaseName, &objects_->ConnectionOptions.DatabaseName},
+          std::pair{&ConnectionOptions.UserName, &objects_->ConnectionOptions.UserName},
+          std::pair{&ConnectionOptions.Password, &objects_->ConnectionOptions.Password},
+          std::pair{&ConnectionOptions.RoleName, &objects_->ConnectionOptions.RoleName}}) {
+      if (!from->empty()) {
+        *to = *from;
+      }
+    }
     objects_->ServerOptions.SQLDialect = ServerOptions.SQLDialect;
     if (!ServerOptions.DBCharSet().empty()) {
       objects_->ServerOptions.SetDBCharSet(ServerOptions.DBCharSet());

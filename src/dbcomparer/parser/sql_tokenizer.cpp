@@ -78,6 +78,9 @@ void SqlTokenizer::Advance() {
   if (source_[state_.Pos] == '\n') {
     ++state_.Line;
     state_.Column = 0;
+    if (OnNewLine) {
+      OnNewLine(state_.Line);
+    }
   }
   ++state_.Pos;
   ++state_.Column;

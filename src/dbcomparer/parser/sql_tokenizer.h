@@ -40,6 +40,8 @@ class SqlTokenizer {
  public:
   // Errors the scanner meets (an invalid character); the owner records them.
   std::function<void(const std::string&)> OnError;
+  // Each line the cursor enters, with its number.
+  std::function<void(int line)> OnNewLine;
   TDatabaseType DatabaseType = TDatabaseType::dbInterBase;
   TIBSQLServerVersionType ServerVersion = TIBSQLServerVersionType::st_Firebird_30;
   int Dialect = 1;

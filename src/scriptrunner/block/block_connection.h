@@ -34,6 +34,8 @@ class TQVSBlockConnection {
   // The value block code holds for this connection.
   std::int32_t Handle() const { return handle_; }
   void Bind(fb::Attachment* database, fb::Transaction* transaction);
+  // Borrows the database and transaction of `other`.
+  void BindTo(const TQVSBlockConnection& other) { Bind(other.database_, other.transaction_); }
   // Attaches to `database` with its own transaction.
   void Open(const std::string& database, const fb::ConnectionParams& params, std::string_view client_library);
   // Rolls back and detaches what it owns; a borrowed database is only unbound.

@@ -92,6 +92,33 @@ void TQVSBlock::RunStatement(TQVSProcStatement& statement) {
     case kStmtForExecute:
       ExecuteForSelect(statement);
       return;
+    case kStmtCreateConnection:
+      ExecuteCreateConnection(statement);
+      return;
+    case kStmtUse:
+      ExecuteUse(statement);
+      return;
+    case kStmtCloseConnection:
+      ExecuteCloseConnection(statement);
+      return;
+    case kStmtCreateDatabase:
+      ExecuteCreateDatabase(statement);
+      return;
+    case kStmtDropDatabase:
+      ExecuteDropDatabase(statement);
+      return;
+    case kStmtExecuteBlock:
+      ExecuteCalledBlock(statement);
+      return;
+    case kStmtOpen:
+      ExecuteOpenCursor(statement);
+      return;
+    case kStmtFetch:
+      ExecuteFetchCursor(statement);
+      return;
+    case kStmtClose:
+      ExecuteCloseCursor(statement);
+      return;
     case kStmtCommit:
     case kStmtRollbackSavepoint:
       ExecuteTransactionEnd(statement);

@@ -48,6 +48,7 @@ void DoUserCallback(EvalStack& stack, BlockHost* host, Variant& result) {
 TQVSBlockFunctions MakeFunctions() {
   TQVSBlockFunctions functions;
   RegisterCoreBuiltins(functions);
+  RegisterGlobalVarBuiltins(functions);
   RegisterLibraryBuiltins(functions);
   return functions;
 }

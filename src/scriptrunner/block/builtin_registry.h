@@ -14,5 +14,7 @@ BlockBuiltins BlockBuiltinRegistry();
 // Adds the built-ins that belong to the language itself (IIF, COALESCE, DECODE and the host
 // callback); the function families add theirs next to these.
 void RegisterCoreBuiltins(TQVSBlockFunctions& functions);
+// qvsc_SetGlobalVar, qvsc_GetGlobalVar and qvsc_FreeGlobalVar.
+void RegisterGlobalVarBuiltins(TQVSBlockFunctions& functions);
 
 }  // namespace qvs

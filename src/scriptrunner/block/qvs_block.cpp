@@ -20,6 +20,7 @@ TQVSBlock::TQVSBlock() = default;
 
 TQVSBlock::~TQVSBlock() {
   // Kept queries and owned objects may refer to the parse and the connections; they go first.
+  called_blocks_.clear();
   CloseQueries();
   objects_.FreeObjects();
   handles_.FreeAll();
@@ -46,6 +47,7 @@ void TQVSBlock::Prepare() {
 }
 
 void TQVSBlock::Unprepare() {
+  called_blocks_.clear();
   CloseQueries();
   connections_.Clear();
   objects_.FreeObjects();
@@ -111,6 +113,7 @@ void TQVSBlock::CloseQueries() {
       cursor.query.reset();
     }
   }
+  cursor_runs_.clear();
 }
 
 void TQVSBlock::InitVariables() {

@@ -14,6 +14,7 @@
 #include "scriptrunner/block/block_errors.h"
 #include "scriptrunner/block/block_objects.h"
 #include "scriptrunner/block/block_query.h"
+#include "scriptrunner/block/global_vars.h"
 #include "scriptrunner/builtins/builtin_handles.h"
 #include "scriptrunner/parser/block_functions.h"
 #include "scriptrunner/parser/parse_context.h"
@@ -70,6 +71,10 @@ class TQVSBlock : public BlockHost {
   // by name (any case) or by position. Text that does not parse changes nothing.
   void SetInputFromJson(std::string_view json);
 
+  // The run's global variables; a block without a host keeps its own.
+  TQVSGlobalVars& GlobalVars() { return global_vars_ != nullptr ? *global_vars_ : own_global_vars_; }
+  void SetGlobalVars(TQVSGlobalVars* global_vars) { global_vars_ = global_vars; }
+
   TQVSBlockConnections& Connections() { return connections_; }
   TQVSBlockConnection* GetDefaultConnection() const { return connections_.Default(); }
   TQVSBlockConnection* GetActiveConnection() const { return connections_.Active(); }
@@ -79,6 +84,8 @@ class TQVSBlock : public BlockHost {
   TBuiltinHandles* BuiltinHandles() override { return &handles_; }
 
   const TQVSBlockError* LastError() const { return errors_.Last(); }
+  // The last Execute ended in an error no EXCEPT part took.
+  bool EndedWithError() const { return error_pending_; }
   const std::string& LastStatementText() const { return last_statement_text_; }
   TBlockObjects& Objects() { return objects_; }
 
@@ -150,6 +157,30 @@ class TQVSBlock : public BlockHost {
   static void CloseLoopQuery(TQVSProcStatement& loop);
   // Closes every query the statements and cursors keep open.
   void CloseQueries();
+
+  // Connection statements (connection_statements.cpp).
+  void ExecuteCreateConnection(TQVSProcStatement& statement);
+  void ExecuteUse(TQVSProcStatement& statement);
+  void ExecuteCloseConnection(TQVSProcStatement& statement);
+  void ExecuteCreateDatabase(TQVSProcStatement& statement);
+  void ExecuteDropDatabase(TQVSProcStatement& statement);
+  // The connection of the statement's variable or name.
+  TQVSBlockConnection& NamedConnection(const TQVSProcStatement& statement);
+
+  // Called blocks (called_blocks.cpp).
+  void ExecuteCalledBlock(TQVSProcStatement& statement);
+  // The block the statement calls, made on the first call and kept for the next ones.
+  TQVSBlock& CalledBlock(const TQVSProcStatement& statement, TVar& text_var);
+
+  // Cursors (block_cursors.cpp).
+  struct CursorRun {
+    bool just_opened = true;  // a scrollable FETCH NEXT then reads the first row
+    long count = 0;           // of FETCH ABSOLUTE and RELATIVE
+  };
+  void ExecuteOpenCursor(TQVSProcStatement& statement);
+  void ExecuteFetchCursor(TQVSProcStatement& statement);
+  void ExecuteCloseCursor(TQVSProcStatement& statement);
+  bool MoveCursor(TQVSProcStatement& statement, TBlockQuery& query, CursorRun& run, bool scroll);
   void ExecutePostEvent(TQVSProcStatement& statement);
   void ResetLoop(const TQVSProcStatement& loop);
   // The value of a statement's expression in `stream`: in the process when every value is known
@@ -168,10 +199,14 @@ class TQVSBlock : public BlockHost {
   std::string block_name_;
   std::string last_statement_text_;
   TQVSBlockConnections connections_;
+  TQVSGlobalVars* global_vars_ = nullptr;
+  TQVSGlobalVars own_global_vars_;
   TQVSBlockErrorList errors_;
   TBlockObjects objects_;
   TBuiltinHandles handles_;
   std::unordered_map<const TQVSProcStatement*, StatementRun> runs_;
+  std::unordered_map<const TSQLCursor*, CursorRun> cursor_runs_;
+  std::unordered_map<const TQVSProcStatement*, std::unique_ptr<TQVSBlock>> called_blocks_;
   int rows_affected_ = 0;
   std::uint64_t step_limit_ = 0;
   std::uint64_t steps_ = 0;

@@ -5,8 +5,10 @@
 namespace qvs {
 
 ScriptBlockResult RunScriptBlock(const std::string& text, fb::Attachment* database,
-                                 fb::Transaction* transaction, const ScriptBlockHooks& hooks) {
+                                 fb::Transaction* transaction, const ScriptBlockHooks& hooks,
+                                 TQVSGlobalVars* global_vars) {
   TQVSBlock block;
+  block.SetGlobalVars(global_vars);
   block.SetOnError(
       [&hooks](TQVSBlock&, const TQVSProcStatement& failing, const std::exception& failure, bool dont_raise) {
         if (!dont_raise && hooks.on_error) {

@@ -14,6 +14,8 @@ class Transaction;
 
 namespace qvs {
 
+class TQVSGlobalVars;
+
 // What a script learns from a block it runs. Every hook may be empty.
 struct ScriptBlockHooks {
   // An error the block does not handle itself, with the failing statement's description.
@@ -29,8 +31,10 @@ struct ScriptBlockResult {
 };
 
 // Prepares and runs one block, its DEFAULT connection on `database` and `transaction` (either may
-// be null: the block then has no connection). Nothing runs when the text has a syntax error.
+// be null: the block then has no connection), sharing `global_vars` when given. Nothing runs when
+// the text has a syntax error.
 ScriptBlockResult RunScriptBlock(const std::string& text, fb::Attachment* database,
-                                 fb::Transaction* transaction, const ScriptBlockHooks& hooks);
+                                 fb::Transaction* transaction, const ScriptBlockHooks& hooks,
+                                 TQVSGlobalVars* global_vars = nullptr);
 
 }  // namespace qvs

@@ -8,6 +8,9 @@ void RegisterLibraryBuiltins(TQVSBlockFunctions& functions) {
   RegisterDateBuiltins(functions);
   RegisterFileStreamBuiltins(functions);
   RegisterFileBuiltins(functions);
+  RegisterSettingsBuiltins(functions);
+  RegisterRegexBuiltins(functions);
+  RegisterSystemBuiltins(functions);
 }
 
 }  // namespace qvs

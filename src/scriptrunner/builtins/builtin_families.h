@@ -10,6 +10,9 @@ void RegisterNumberBuiltins(TQVSBlockFunctions& functions);
 void RegisterDateBuiltins(TQVSBlockFunctions& functions);
 void RegisterFileStreamBuiltins(TQVSBlockFunctions& functions);
 void RegisterFileBuiltins(TQVSBlockFunctions& functions);
+void RegisterSettingsBuiltins(TQVSBlockFunctions& functions);
+void RegisterRegexBuiltins(TQVSBlockFunctions& functions);
+void RegisterSystemBuiltins(TQVSBlockFunctions& functions);
 
 // Every family above.
 void RegisterLibraryBuiltins(TQVSBlockFunctions& functions);

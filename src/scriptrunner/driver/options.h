@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "scriptrunner/driver/run_settings.h"
-#include "scriptrunner/engine/global_vars.h"
+#include "scriptrunner/block/global_vars.h"
 
 namespace qvs {
 

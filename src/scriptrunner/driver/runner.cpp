@@ -34,6 +34,7 @@ void Runner::InitRunner() {
   }
   version_ = GetExeVersionStr();
   engine_.SetProgramVersion(version_);
+  engine_.SetGlobalVars(&global_vars_);
   settings_ = RunSettings{};
   engine_.UpdateKeywords();
   engine_.SetConsoleMode(true);
@@ -52,8 +53,14 @@ void Runner::ProcessIniFiles(const std::vector<std::string>& arguments,
 }
 
 void Runner::ProcessOptions(const std::vector<std::string>& arguments) {
-  for (const auto& argument : arguments) {
-    ProcessOption(argument, settings_, global_vars_, output_);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    // "-s state.ini" names the state file like "-sstate.ini"; the name is no script.
+    if ((arguments[i] == "-s" || arguments[i] == "/s") && i + 1 < arguments.size()) {
+      ProcessOption(arguments[i] + arguments[i + 1], settings_, global_vars_, output_);
+      ++i;
+      continue;
+    }
+    ProcessOption(arguments[i], settings_, global_vars_, output_);
   }
   if (settings_.continue_after_error) {
     engine_.SetAbortOnError(false);

@@ -10,7 +10,7 @@
 #include "scriptrunner/driver/engine_event_printer.h"
 #include "scriptrunner/driver/run_settings.h"
 #include "scriptrunner/driver/runner_output.h"
-#include "scriptrunner/engine/global_vars.h"
+#include "scriptrunner/block/global_vars.h"
 #include "scriptrunner/engine/script_engine.h"
 
 namespace qvs {

@@ -36,6 +36,8 @@ const std::vector<std::string>& UsageLines() {
       "         1. QVSScript.ini in qvsscript directory, if exists",
       "         2. QVSScript.ini in the current directory, if exists",
       "  -A<seconds> = display advanced progress information every <seconds> second(s) (default 1)",
+      "  -s<state_file> = script state file: rewritten after every commit; a second run with the same",
+      "       file resumes after the last commit",
       "  ---------------------------------------------------------------------",
       "  -e = protect a script file (no execution will be performed)",
       "  -d = restore a protected script file (no execution will be performed)",

@@ -136,8 +136,11 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
   nested.parse_only_ = parse_only_;
   nested.events_.OnDisplay = events_.OnDisplay;
   nested.events_.OnProgressUpdate = events_.OnProgressUpdate;
+  nested.inherited_resume_ = TakeResumeInside(statement);
   running_input_ = &nested;
+  keeper_.EnterInput(statement);
   nested.ExecuteScriptFile(path);  // reports its own failures; it throws none
+  keeper_.LeaveInput();
   running_input_ = nullptr;
 
   if (nested.ErrorCount() > 0 && abort_on_error_) {

@@ -275,8 +275,14 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
   std::int64_t inserted = 0;
   std::int64_t committed = 0;
   int failures = 0;
-  int line_number = 1;
+  std::int64_t line_number = 1;
   const std::size_t first_line_fields = static_cast<std::size_t>(values.Count());
+  // A resumed run skips the lines that an interrupted one imported and committed.
+  for (const std::int64_t done = TakeResumeInside(statement).data_lines_done;
+       line_number <= done && !line.empty(); ++line_number) {
+    ReadLine(file, line);
+    SplitDelimitedLine(line, quote, values, true, delimiter);
+  }
   // Every row that is not imported is a counted error that says how far the import got.
   const auto report = [&](const std::string& message, const fb::Error* server_error) {
     ++failures;
@@ -312,7 +318,7 @@ void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& 
             events_.OnProgressUpdate(*this, statement, inserted);
           }
           if (inserted % kCommitEvery == 0) {
-            CommitWork(statement);
+            keeper_.CommitInside(statement, line_number);
             committed = inserted;
           }
         } catch (const std::exception& failure) {

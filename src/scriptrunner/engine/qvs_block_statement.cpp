@@ -54,7 +54,7 @@ void TpFIBScript::ExecuteQvsBlock(TScriptStatement& statement) {
       database = &Database().Attachment();
       transaction = &keeper_.OwnTransaction();
     }
-    const ScriptBlockResult result = RunScriptBlock(text, database, transaction, hooks);
+    const ScriptBlockResult result = RunScriptBlock(text, database, transaction, hooks, global_vars_);
     if (!result.prepared) {
       EScriptError error(&statement, {}, 0, text, result.syntax_error);
       HandleError(error, false);

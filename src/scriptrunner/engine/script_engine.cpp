@@ -1,5 +1,7 @@
 #include "scriptrunner/engine/script_engine.h"
 
+#include <utility>
+
 #include "scriptrunner/engine/script_protection.h"
 
 #include <cstdlib>
@@ -107,9 +109,14 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
   execute_ = true;
   start_time_ = std::chrono::steady_clock::now();
   run_state_ = kRunStateRunning;
-  // A loaded state file resumes the run after its last commit.
-  const std::int64_t resume_position = keeper_.TakeResumePosition();
-  resume_position_ = nested_ ? -1 : resume_position;
+  // A loaded state file resumes the run after its last commit; an INPUT script resumes where its
+  // parent's resume point leads into it.
+  ResumePoint point = nested_ ? std::exchange(inherited_resume_, {}) : keeper_.TakeResumePoint();
+  resume_position_ = point.positions.empty() ? -1 : point.positions.front();
+  if (!point.positions.empty()) {
+    point.positions.erase(point.positions.begin());
+  }
+  resume_inner_ = std::move(point);
   if (!nested_) {
     CheckVersionHistory();
   }
@@ -152,6 +159,7 @@ void TpFIBScript::FinishRun() {
   }
   run_state_ = kRunStateIdle;
   resume_position_ = -1;
+  resume_inner_ = {};
 }
 
 // Statements collected for a batch that never ran must not pass for a successful run.

@@ -26,6 +26,8 @@
 
 namespace qvs {
 
+class TQVSGlobalVars;
+
 class TpFIBScript;
 
 // The engine's events; each handler receives the engine as its sender.
@@ -165,6 +167,8 @@ class TpFIBScript {
   void SetParseOnly(bool on) { parse_only_ = on; }
   // Version the {$IFQVSVER} directive compares with.
   void SetProgramVersion(std::string version) { program_version_ = std::move(version); }
+  // The global variables the blocks of the script share; the runner owns them.
+  void SetGlobalVars(TQVSGlobalVars* global_vars) { global_vars_ = global_vars; }
   const OutputState& Output() const { return *output_; }
   int StatementsSinceCommit() const { return keeper_.StatementsSinceCommit(); }
 
@@ -325,6 +329,7 @@ class TpFIBScript {
   bool execute_ = true;
   bool parse_only_ = false;
   std::string program_version_;
+  TQVSGlobalVars* global_vars_ = nullptr;
   std::vector<TConditionalDirective> directives_;
   std::shared_ptr<OutputState> output_ = std::make_shared<OutputState>();
   std::unique_ptr<std::ifstream> blob_reader_;  // the file of SET BLOBFILE, opened at the first reference
@@ -346,6 +351,10 @@ class TpFIBScript {
   std::vector<std::string> batch_list_;
 
   std::int64_t resume_position_ = -1;  // statements before it are not run again
+  ResumePoint resume_inner_;           // inside the statement at resume_position_
+  ResumePoint inherited_resume_;       // set by the parent INPUT for this nested run
+  // The part of the resume point inside this statement, once, when it is the resumed one.
+  ResumePoint TakeResumeInside(const TScriptStatement& statement);
 
   int run_state_ = kRunStateIdle;
   int error_count_ = 0;

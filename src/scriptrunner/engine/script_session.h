@@ -27,6 +27,7 @@ struct ScriptSession {
   bool params_pending = false;   // to be applied at the next start
   bool history_enabled = false;  // the history table exists on the connected database
   std::vector<TVersionHistoryItem> history;
+  std::vector<std::int64_t> input_positions;  // start of each open INPUT statement, outermost first
 };
 
 }  // namespace qvs

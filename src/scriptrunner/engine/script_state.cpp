@@ -2,6 +2,7 @@
 // every commit so that a broken run can be resumed.
 #include <strings.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,14 @@ void ReplaceFile(const std::string& name, const std::string& text) {
   }
 }
 
+// A number, or -1 when the text is none.
+std::int64_t ParsePosition(const std::string& text) {
+  const std::string trimmed = Trim(text);
+  std::int64_t value = -1;
+  const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+  return error == std::errc() && end == trimmed.data() + trimmed.size() && value >= 0 ? value : -1;
+}
+
 }  // namespace
 
 std::string FormatStateFile(const TScriptStateData& state) {
@@ -57,6 +66,16 @@ std::string FormatStateFile(const TScriptStateData& state) {
     text += params + "\r\n";
   }
   text += "\r\n[ScriptState]\r\nFirstUncommitedPos=" + std::to_string(state.FirstUncommitedPos) + "\r\n";
+  if (!state.InputPositions.empty()) {
+    std::string positions;
+    for (const std::int64_t position : state.InputPositions) {
+      positions += (positions.empty() ? "" : ",") + std::to_string(position);
+    }
+    text += "InputPositions=" + positions + "\r\n";
+  }
+  if (state.DataLinesDone > 0) {
+    text += "DataLinesDone=" + std::to_string(state.DataLinesDone) + "\r\n";
+  }
   return text;
 }
 
@@ -73,10 +92,19 @@ TScriptStateData ParseStateFile(const std::string& text) {
       state.Params.push_back(key + "=" + value);
     }
   }
-  const std::string position = Trim(ini.ReadString("ScriptState", "FirstUncommitedPos", ""));
-  std::int64_t value = -1;
-  const auto [end, error] = std::from_chars(position.data(), position.data() + position.size(), value);
-  state.FirstUncommitedPos = error == std::errc() && end == position.data() + position.size() ? value : -1;
+  state.FirstUncommitedPos = ParsePosition(ini.ReadString("ScriptState", "FirstUncommitedPos", ""));
+  const std::string inputs = ini.ReadString("ScriptState", "InputPositions", "");
+  for (std::size_t at = 0; at < inputs.size();) {
+    const std::size_t comma = std::min(inputs.find(',', at), inputs.size());
+    const std::int64_t position = ParsePosition(inputs.substr(at, comma - at));
+    if (position < 0) {
+      throw std::runtime_error("bad InputPositions in the state file");
+    }
+    state.InputPositions.push_back(position);
+    at = comma + 1;
+  }
+  state.DataLinesDone =
+      std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "DataLinesDone", "")));
   return state;
 }
 
@@ -107,23 +135,43 @@ StateFileLoad TransactionKeeper::LoadStateFile() {
   return file ? StateFileLoad::kCreated : StateFileLoad::kCannotCreate;
 }
 
-std::int64_t TransactionKeeper::TakeResumePosition() {
-  const std::int64_t position = state_loaded_ ? state_data_.FirstUncommitedPos : -1;
+ResumePoint TransactionKeeper::TakeResumePoint() {
+  ResumePoint point;
+  if (state_loaded_ && state_data_.FirstUncommitedPos >= 0) {
+    point.positions.push_back(state_data_.FirstUncommitedPos);
+    point.positions.insert(point.positions.end(), state_data_.InputPositions.begin(),
+                           state_data_.InputPositions.end());
+    point.data_lines_done = state_data_.DataLinesDone;
+  }
   state_loaded_ = false;
-  return position;
+  return point;
 }
 
 void TransactionKeeper::WriteStateFile(const TScriptStatement* statement) {
-  state_data_.DatabaseName = database_->DatabaseName();
-  state_data_.ClientLib = database_->ClientLibrary().empty() ? client_library_ : database_->ClientLibrary();
-  state_data_.Params = database_->Params();
   if (statement != nullptr) {
-    state_data_.FirstUncommitedPos = statement->EndPos + 1;
-  }
-  if (state_file_name_.empty()) {
+    WriteStatePosition(statement->EndPos + 1, 0);
     return;
   }
-  ReplaceFile(state_file_name_, FormatStateFile(state_data_));
+  TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
+  owner.state_data_.DatabaseName = database_->DatabaseName();
+  owner.state_data_.ClientLib =
+      database_->ClientLibrary().empty() ? client_library_ : database_->ClientLibrary();
+  owner.state_data_.Params = database_->Params();
+  if (!owner.state_file_name_.empty()) {
+    ReplaceFile(owner.state_file_name_, FormatStateFile(owner.state_data_));
+  }
+}
+
+void TransactionKeeper::WriteStatePosition(std::int64_t position, std::int64_t data_lines_done) {
+  // Positions count in the outermost script; a commit inside INPUT scripts goes through the INPUT
+  // statements open around it, so a resumed run enters them again.
+  TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
+  std::vector<std::int64_t> chain = session_->input_positions;
+  chain.push_back(position);
+  owner.state_data_.FirstUncommitedPos = chain.front();
+  owner.state_data_.InputPositions.assign(chain.begin() + 1, chain.end());
+  owner.state_data_.DataLinesDone = data_lines_done;
+  WriteStateFile(nullptr);
 }
 
 }  // namespace qvs

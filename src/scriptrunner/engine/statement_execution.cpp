@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/ascii_case.h"
 #include "fb/error.h"
@@ -61,6 +62,13 @@ std::string InsertHead(const std::string& sql) {
 }
 
 }  // namespace
+
+ResumePoint TpFIBScript::TakeResumeInside(const TScriptStatement& statement) {
+  if (resume_position_ < 0 || statement.StartPos != resume_position_) {
+    return {};
+  }
+  return std::exchange(resume_inner_, {});
+}
 
 std::string TpFIBScript::GetStatementText(bool clean) const {
   const std::string& text = reader_.StatementText();

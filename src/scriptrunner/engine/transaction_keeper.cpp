@@ -20,9 +20,10 @@ const fb::TransactionParams& DefaultTransactionParams() {
   return params;
 }
 
-void TransactionKeeper::ShareWith(const TransactionKeeper& parent) {
+void TransactionKeeper::ShareWith(TransactionKeeper& parent) {
   database_ = parent.database_;
   session_ = parent.session_;
+  state_keeper_ = parent.state_keeper_ ? parent.state_keeper_ : &parent;
 }
 
 bool TransactionKeeper::SetDatabase(std::shared_ptr<ScriptDatabase> database) {
@@ -93,6 +94,14 @@ void TransactionKeeper::StartTransactionIfNeeded() {
 }
 
 void TransactionKeeper::CommitWork(const TScriptStatement& statement, CommitNotice notice) {
+  Commit(notice, [&] { WriteStateFile(&statement); });
+}
+
+void TransactionKeeper::CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done) {
+  Commit(CommitNotice::kAnnounce, [&] { WriteStatePosition(statement.StartPos, data_lines_done); });
+}
+
+void TransactionKeeper::Commit(CommitNotice notice, const std::function<void()>& write_state) {
   if (!InTransaction()) {
     return;
   }
@@ -101,7 +110,7 @@ void TransactionKeeper::CommitWork(const TScriptStatement& statement, CommitNoti
   for (auto& item : session_->history) {
     item.Committed = true;
   }
-  WriteStateFile(&statement);
+  write_state();
   FlushVersionHistory();
   if (notice == CommitNotice::kAnnounce && after_commit_) {
     after_commit_();

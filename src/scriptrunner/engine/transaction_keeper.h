@@ -22,6 +22,17 @@ struct TScriptStateData {
   std::string ClientLib;
   std::vector<std::string> Params;  // parameter lines; the password is never written
   std::int64_t FirstUncommitedPos = -1;
+  // Inside the INPUT statement at FirstUncommitedPos: the positions in each nested script.
+  std::vector<std::int64_t> InputPositions;
+  // Data lines of the INSERTEX at the innermost position that are imported and committed.
+  std::int64_t DataLinesDone = 0;
+};
+
+// Where a resumed run goes on: the position in the script, then in each open INPUT script, and
+// the data lines of an INSERTEX there that are done.
+struct ResumePoint {
+  std::vector<std::int64_t> positions;
+  std::int64_t data_lines_done = 0;
 };
 
 // The state file text (CR LF lines) and its reading; a missing or bad position reads as -1.
@@ -44,8 +55,9 @@ class TransactionKeeper {
   TransactionKeeper(const TransactionKeeper&) = delete;
   TransactionKeeper& operator=(const TransactionKeeper&) = delete;
 
-  // Uses the database and session of another keeper (an INPUT script's engine).
-  void ShareWith(const TransactionKeeper& parent);
+  // Uses the database and session of another keeper (an INPUT script's engine); the state file is
+  // the outermost keeper's.
+  void ShareWith(TransactionKeeper& parent);
   ScriptDatabase& Database() const { return *database_; }
   // Rolls back on the old database and switches to another one; false when it is the same.
   bool SetDatabase(std::shared_ptr<ScriptDatabase> database);
@@ -73,6 +85,14 @@ class TransactionKeeper {
   // Commits an active transaction, writes the state file with the statement's position and the
   // version history, and announces it unless silent. Without an active transaction nothing happens.
   void CommitWork(const TScriptStatement& statement, CommitNotice notice = CommitNotice::kAnnounce);
+  // A commit in the middle of a statement (INSERTEX every so many rows): a resumed run starts that
+  // statement again and skips the data lines done.
+  void CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done);
+
+  // The INPUT statements open around the statements being run, outermost first; the state file
+  // positions go through them.
+  void EnterInput(const TScriptStatement& input) { session_->input_positions.push_back(input.StartPos); }
+  void LeaveInput() { session_->input_positions.pop_back(); }
   // Rolls back an active transaction; the history queued since the last commit goes with it.
   void RollbackWork();
 
@@ -86,11 +106,13 @@ class TransactionKeeper {
   const std::string& StateFileName() const { return state_file_name_; }
   StateFileLoad LoadStateFile();
   bool StateFileLoaded() const { return state_loaded_; }
-  // The resume position of a loaded state file, once: the next run starts from it.
-  std::int64_t TakeResumePosition();
+  // The resume point of a loaded state file, once: the next run starts from it.
+  ResumePoint TakeResumePoint();
   const TScriptStateData& StateData() const { return state_data_; }
   // Rethrows write failures.
   void WriteStateFile(const TScriptStatement* statement);
+  // The state file with the position given: the open INPUT statements, then position.
+  void WriteStatePosition(std::int64_t position, std::int64_t data_lines_done);
 
   // Version history of object texts in QVS$VERSION_HISTORY.
   void CheckVersionHistory();
@@ -98,6 +120,7 @@ class TransactionKeeper {
   void FlushVersionHistory();
 
  private:
+  void Commit(CommitNotice notice, const std::function<void()>& write_state);
   void AddVersionHistory(const TVersionHistoryItem& item);
   void DropUncommittedHistory();
 
@@ -107,6 +130,7 @@ class TransactionKeeper {
   std::string client_library_;
   int statements_since_commit_ = 0;
   std::string state_file_name_;
+  TransactionKeeper* state_keeper_ = nullptr;  // the outermost keeper of an INPUT chain; null: this one
   bool state_loaded_ = false;
   TScriptStateData state_data_;
 };

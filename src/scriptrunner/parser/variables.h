@@ -120,6 +120,8 @@ class TVar {
   // Replaces the key map with a copy (an empty map when none is given).
   void AssignKeys(const std::vector<std::pair<std::string, int>>* keys);
   bool HasKeyMap() const { return keys_.has_value(); }
+  // The key map, or null when there is none.
+  const std::vector<std::pair<std::string, int>>* Keys() const { return keys_ ? &*keys_ : nullptr; }
   // The slot index of a key, or none.
   std::optional<int> KeyIndex(std::string_view key) const;
   // Grows with empty slots or drops slots (and their keys) from the end; returns the slot count.

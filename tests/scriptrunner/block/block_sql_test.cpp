@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,49 @@ TEST_F(BlockSql, ExecuteStatementAndProcedure) {
             "SUSPEND;"));
   EXPECT_EQ(ErrorTexts(), Rows{});
   EXPECT_EQ(rows_, Rows{"threeone/2r2"});
+}
+
+TEST_F(BlockSql, CursorsOpenFetchAndClose) {
+  RunOnDb(
+      Block("DECLARE VARIABLE A INTEGER; DECLARE VARIABLE B VARCHAR(40); DECLARE VARIABLE M INTEGER = 1;\n"
+            "DECLARE VARIABLE K INTEGER; DECLARE c CURSOR FOR (SELECT A, B FROM T WHERE A > :M ORDER BY A);",
+            "FETCH c INTO :A, :B; K = ROW_COUNT; R = 'closed:' || K || COALESCE(A, '-') || ';';\n"
+            "OPEN c; WHILE (1 = 1) DO BEGIN FETCH c INTO :A, :B; IF (ROW_COUNT = 0) THEN BREAK; "
+            "R = R || A || B; END CLOSE c;\n"
+            "M = 2; OPEN c; FETCH c INTO :A, :B; R = R || ';again:' || A; CLOSE c; SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"closed:0-;2two3three;again:3"});
+}
+
+TEST_F(BlockSql, BlockCopiesRowsBetweenTwoConnections) {
+  testsupport::TempDir dir;
+  const std::string other = (dir.path() / "other.fdb").string();
+  RunOnDb(Block(
+      "DECLARE VARIABLE CN VARIANT; DECLARE VARIABLE A INTEGER; DECLARE VARIABLE B VARCHAR(40);",
+      "CREATE DATABASE '" + other +
+          "' USER 'SYSDBA' PASSWORD 'pw' PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8;\n"
+          "CREATE CONNECTION cn DBNAME '" +
+          other +
+          "' USER 'SYSDBA' PASSWORD 'pw' NAMES UTF8;\n"
+          "USE cn; EXECUTE STATEMENT 'CREATE TABLE COPY (A INTEGER, B VARCHAR(40))'; COMMIT; USE DEFAULT;\n"
+          "FOR SELECT A, B FROM T ORDER BY A INTO :A, :B DO INSERT INTO cn.COPY VALUES (:A, :B);\n"
+          "R = ROW_COUNT; USE cn; COMMIT; INSERT INTO COPY VALUES (0, 'rolled back');\n"
+          "CLOSE CONNECTION cn; R = R || '/' || COALESCE(CN, 'closed');\n"
+          "INSERT INTO T (A) VALUES (100); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  // After USE cn, the DEFAULT connection is active again once cn is closed.
+  EXPECT_EQ(rows_, Rows{"0/closed"});
+  EXPECT_EQ(testsupport::QueryRows(other, "SELECT A, B FROM COPY ORDER BY A"),
+            (Rows{"1|one", "2|two", "3|three"}));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM T WHERE A = 100"), Rows{"1"});
+
+  rows_.clear();
+  RunOnDb(Block("DECLARE VARIABLE CN VARIANT;",
+                "TRY USE CN; EXCEPT R = 'no such connection'; SUSPEND; END\n"
+                "DROP DATABASE '" +
+                    other + "' USER 'SYSDBA' PASSWORD 'pw';"));
+  EXPECT_EQ(rows_, Rows{"no such connection"});
+  EXPECT_FALSE(std::filesystem::exists(other));
 }
 
 TEST_F(BlockSql, CommitAndRollbackEndTheActiveTransaction) {

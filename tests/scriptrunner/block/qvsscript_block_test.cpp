@@ -31,10 +31,11 @@ class QvsscriptBlock : public testing::Test {
   }
 
   // Runs the script; returns the exit code and keeps the program's output.
-  int RunScript(const std::string& script) {
+  // `options` go before the script's name, as written.
+  int RunScript(const std::string& script, const std::string& options = {}) {
     std::ofstream(Path("s.sql"), std::ios::binary) << script;
-    const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' '" +
-                                Path("s.sql") + "' </dev/null 2>&1";
+    const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " +
+                                options + " '" + Path("s.sql") + "' </dev/null 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     output_.clear();
     char buffer[4096];
@@ -109,6 +110,28 @@ TEST_F(QvsscriptBlock, BlockRowsAsInsertStatementsLoadBack) {
             0)
       << output_;
   EXPECT_EQ(Query("SELECT A, B FROM T ORDER BY A"), (Rows{"1|it's 1", "2|it's 2", "3|<null>"}));
+}
+
+TEST_F(QvsscriptBlock, GlobalFromTheCommandLineReachesBlocksThatCopyRowsOverQueries) {
+  const int code =
+      RunScript(Database() +
+                    "INSERT INTO T VALUES (1, 'a');\nINSERT INTO T VALUES (2, 'b');\n"
+                    "EXECUTE QVSBLOCK\n"
+                    "AS\n"
+                    "DECLARE VARIABLE A INTEGER; DECLARE VARIABLE B VARCHAR(20);\n"
+                    "DECLARE VARIABLE P VARCHAR(20) = qvsc_GetGlobalVar('PREFIX', 'none');\n"
+                    "BEGIN\n"
+                    "  FOR SELECT A, B FROM T WHERE A < 10 ORDER BY A INTO :A, :B DO\n"
+                    "    INSERT INTO T VALUES (:A + 10, :P || :B);\n"
+                    "  qvsc_SetGlobalVar('PREFIX', 'second:');\n"
+                    "END;\n"
+                    "EXECUTE QVSBLOCK AS DECLARE VARIABLE P VARCHAR(20);\n"
+                    "BEGIN P = qvsc_GetGlobalVar('PREFIX', ''); INSERT INTO T VALUES (30, :P); END;\n"
+                    "COMMIT;\n",
+                "-GPREFIX=first:");
+  ASSERT_EQ(code, 0) << output_;
+  EXPECT_EQ(Query("SELECT A, B FROM T WHERE A > 10 ORDER BY A"),
+            (Rows{"11|first:a", "12|first:b", "30|second:"}));
 }
 
 TEST_F(QvsscriptBlock, UnhandledErrorIsReportedWithTheStatementAndExitsWithOne) {

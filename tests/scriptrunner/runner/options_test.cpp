@@ -219,7 +219,7 @@ TEST_F(IniPrecedence, LaterSourcesWin) {
     EXPECT_EQ(parsed.settings.role, test_case.role);
     EXPECT_EQ(parsed.settings.sql_dialect, test_case.dialect);
     const int index = parsed.vars.IndexOf("g1");
-    EXPECT_EQ(index < 0 ? "<absent>" : parsed.vars.Value(index), test_case.global);
+    EXPECT_EQ(index < 0 ? "<absent>" : parsed.vars.Value(index).ToString(), test_case.global);
   }
 }
 

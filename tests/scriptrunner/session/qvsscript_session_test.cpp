@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "program_fixture.h"
+#include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -255,6 +256,57 @@ TEST_F(QvsscriptSession, StatementCutOffAtTheEndIsNotRun) {
         << output_;
     EXPECT_EQ(Query("cut.fdb", "SELECT COUNT(*) FROM T WHERE ID IN (5, 6)"), (Rows{"2"}));
   }
+}
+
+// Commits inside an INPUT script and inside INSERTEX move the resume point too: a resumed run
+// neither repeats committed work nor skips the uncommitted rest.
+TEST_F(QvsscriptSession, ResumeGoesIntoInputScriptsAndImports) {
+  Run(Create("ri.fdb") + "CREATE TABLE T (A INTEGER);\nCREATE TABLE N (B INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("part.sql",
+        "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T VALUES (2);\nINSERT INTO LATER VALUES (3);\n");
+  Write("input.sql", Connect("ri.fdb") + "SET AUTODDL OFF;\nINPUT part.sql;\nINSERT INTO T VALUES (4);\n");
+  const std::string input_run = "'" + Path("input.sql") + "' '-s" + Path("input.ini") + "'";
+  ASSERT_EQ(Program(input_run), 1) << output_;
+  Run(Connect("ri.fdb") + "CREATE TABLE LATER (A INTEGER);\n");
+  ASSERT_EQ(Program(input_run), 0) << output_;
+  EXPECT_EQ(Query("ri.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2", "4"}));
+  EXPECT_EQ(Query("ri.fdb", "SELECT A FROM LATER"), (Rows{"3"}));
+
+  // 1,200 rows are committed every 500; line 1,100 fails the first run.
+  std::string data;
+  for (int i = 1; i <= 1200; ++i) {
+    data += (i == 1100 ? std::string("bad") : std::to_string(i)) + "\n";
+  }
+  Write("data.csv", data);
+  Write("import.sql", Connect("ri.fdb") + "INSERTEX INTO N FROM CSV 'data.csv';\n");
+  // "-s" and the name apart work as well.
+  const std::string import_run = "'" + Path("import.sql") + "' -s '" + Path("import.ini") + "'";
+  ASSERT_EQ(Program(import_run), 1) << output_;
+  EXPECT_EQ(Query("ri.fdb", "SELECT COUNT(*) FROM N"), (Rows{"1000"}));
+  Write("data.csv", StrReplace(data, "\nbad\n", "\n1100\n", kReplaceAll));
+  ASSERT_EQ(Program(import_run), 0) << output_;
+  EXPECT_EQ(Query("ri.fdb", "SELECT COUNT(*), COUNT(DISTINCT B), MIN(B), MAX(B) FROM N"),
+            (Rows{"1200|1200|1|1200"}));
+}
+
+// Session directives before the resume point hold in the resumed run as they did in the first.
+TEST_F(QvsscriptSession, ResumeReplaysSessionDirectives) {
+  // Once BLOCKED has a row, only connections without database triggers get in.
+  const std::string connect = "SET DBTRIGGERS OFF;\nSET LOGINPROMPT OFF;\n" + Connect("rs.fdb");
+  Run(Create("rs.fdb") +
+      "CREATE TABLE BLOCKED (A INTEGER);\nCREATE EXCEPTION E_BLOCKED 'blocked';\n"
+      "SET TERM ^ ;\nCREATE TRIGGER ON_CONNECT ON CONNECT AS BEGIN IF (EXISTS(SELECT 1 "
+      "FROM BLOCKED)) THEN EXCEPTION E_BLOCKED; END^\nSET TERM ; ^\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("session.sql", connect + "INSERT INTO BLOCKED VALUES (1);\nCOMMIT;\nINSERT INTO LATER VALUES (2);\n");
+  const std::string run = "'" + Path("session.sql") + "' '-s" + Path("session.ini") + "'";
+  ASSERT_EQ(Program(run), 1) << output_;
+  Run(connect + "CREATE TABLE LATER (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  ASSERT_EQ(Program(run), 0) << output_;
+  EXPECT_TRUE(Shows("Inserting into LATER... Successful")) << output_;
+  EXPECT_FALSE(Shows("Inserting into BLOCKED")) << output_;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
@@ -120,7 +121,7 @@ void TpFIBExtract::SetDateTimeFormat(const std::string& format) {
   date_time_format_ = base::Trim(format);
 }
 
-std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) {
+const std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) const {
   using enum TExtractObject;
   switch (kind) {
     case eoPrimaryKey:
@@ -137,6 +138,10 @@ std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) {
     default:
       return HasList(kind) ? &names_[static_cast<std::size_t>(kind)] : nullptr;
   }
+}
+
+std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) {
+  return const_cast<std::vector<std::string>*>(std::as_const(*this).NameList(kind));
 }
 
 void TpFIBExtract::SetExtractAll(TExtractObject kind, bool on) {
@@ -158,7 +163,7 @@ void TpFIBExtract::ClearObjectNames(TExtractObject kind) {
 }
 
 bool TpFIBExtract::Selected(TExtractObject kind, const std::string& name) const {
-  const std::vector<std::string>* const list = const_cast<TpFIBExtract*>(this)->NameList(kind);
+  const std::vector<std::string>* const list = NameList(kind);
   return list != nullptr && IndexOfExact(*list, name) >= 0;
 }
 
@@ -219,9 +224,6 @@ void TpFIBExtract::ReadServerInfo() {
     sql_dialect_ = 1;
   }
   GetServerVersionInfo(*database_, server_);
-  if (!connection_->GetConnected()) {
-    connection_->SetConnected(true);
-  }
 }
 
 void TpFIBExtract::DoProgress(int id, const std::string& text) const {
@@ -237,6 +239,10 @@ void TpFIBExtract::Notify(const NotifyEvent& event, TExtractObject kind, const s
 }
 
 void TpFIBExtract::Extract() {
+  if (!SeparateFiles && !VCSFiles && file_name_.empty()) {
+    // Without a file the script would go nowhere and the run would still look successful.
+    throw std::runtime_error("The extractor has no output file name.");
+  }
   writer_.Reset();
   writer_.SetOutputFolder(output_folder_);
   writer_.SetSeparateFiles(SeparateFiles);
@@ -250,7 +256,7 @@ void TpFIBExtract::Extract() {
     } else if (!VCSFiles) {
       writer_.OpenFile(file_name_, false);
     }
-    Run(false);
+    Run();
   } catch (...) {
     try {
       writer_.CloseFile();
@@ -270,7 +276,7 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
   writer_.SetMode(TSQLScriptDataWriter::Mode::List);
   writer_.SetTargetList(&list);
   try {
-    Run(true);
+    Run();
     writer_.CloseFile();
   } catch (...) {
     writer_.SetTargetList(nullptr);
@@ -279,10 +285,19 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
   writer_.SetTargetList(nullptr);
 }
 
-void TpFIBExtract::Run(bool /*to_strings*/) {
+void TpFIBExtract::Run() {
   ReadServerInfo();
-  WriteHeader();
-  ExtractAll();
+  // The catalog is read in a transaction of the extractor's own, ended with the run so that it holds
+  // no metadata locks on the caller's connection afterwards.
+  connection_->SetConnected(true);
+  try {
+    WriteHeader();
+    ExtractAll();
+  } catch (...) {
+    connection_->SetConnected(false);
+    throw;
+  }
+  connection_->SetConnected(false);
 }
 
 void TpFIBExtract::WriteRunFiles() {
@@ -487,6 +502,14 @@ void TpFIBExtract::LoadModel() {
   if (!reader.ExtractDatabase() || !errors.empty()) {
     throw std::runtime_error("Reading the metadata failed: " + errors);
   }
+  system_domain_defaults_.clear();
+  ForEachCatalogRow(
+      *connection_,
+      "select RDB$FIELD_NAME, RDB$DEFAULT_SOURCE from RDB$FIELDS where RDB$FIELD_NAME starting with "
+      "'RDB$' and RDB$DEFAULT_SOURCE is not null",
+      [&](const dbc::Row& row) {
+        system_domain_defaults_[row.Text("RDB$FIELD_NAME")] = row.Text("RDB$DEFAULT_SOURCE");
+      });
   default_collations_.clear();
   ForEachCatalogRow(*connection_,
                     "select RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME from RDB$CHARACTER_SETS",
@@ -496,7 +519,7 @@ void TpFIBExtract::LoadModel() {
                     });
 }
 
-std::string TpFIBExtract::DefaultCollationOf(const std::string& charset) {
+std::string TpFIBExtract::DefaultCollationOf(const std::string& charset) const {
   for (const auto& [name, collation] : default_collations_) {
     if (name == charset) {
       return collation;
