@@ -97,9 +97,10 @@ TEST_F(BlockSql, SelectIntoEdgeCases) {
             "SELECT B FROM T WHERE A = 99 INTO :V;\n"    // no row: unchanged
             "SELECT A, B FROM T WHERE A = 2 INTO :W;\n"  // one target: the row, keyed by column
             "SELECT COUNT(*) FROM T INTO :C;\n"
-            "R = V || '/' || W[0] || W['B'] || '/' || C; SUSPEND;"));
+            "R = V || '/' || W[0] || W['B'] || '/' || C;\n"
+            "WITH Q AS (SELECT MAX(A) M FROM T) SELECT M FROM Q INTO :C; R = R || '/' || C; SUSPEND;"));
   EXPECT_EQ(ErrorTexts(), Rows{});
-  EXPECT_EQ(rows_, Rows{"kept/2two/3"});
+  EXPECT_EQ(rows_, Rows{"kept/2two/3/3"});
 }
 
 TEST_F(BlockSql, ForSelectLoopsAndEmptyResultSkipsTheBody) {
