@@ -1,13 +1,14 @@
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
 
 #include "base/ascii_case.h"
+#include "base/date_serial.h"
+#include "base/format_datetime.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/extract/ib_db_extract.h"
 #include "dbcomparer/model/containers.h"
@@ -49,13 +50,9 @@ bool NameLess(const std::string& left, const std::string& right) {
   return a != b ? a < b : left < right;
 }
 
+// The short date and time form of the system's format settings.
 std::string NowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
-  return text;
+  return base::DateTimeToStr(base::Now());
 }
 
 dbc::TIBSQLServerVersionType ModelVersion(ServerCode code) {
