@@ -378,8 +378,13 @@ TEST(ExtractRuns, ASecondRunReadsTheCatalogAfresh) {
   std::vector<std::string> lines;
   extract.ExtractToStrings(lines);
   db.Execute({"DROP VIEW V", "DROP TABLE T"});
-  extract.ExtractToStrings(lines);  // with the server facts read by the first run
+  extract.SetDatabase(&db.attachment());  // the same database keeps the server facts
+  EXPECT_NE(extract.ServerFeatures(), 0u);
+  extract.ExtractToStrings(lines);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "CREATE TABLE T ("), 0);
+  fb::Attachment other = db.Attach("UTF8");
+  extract.SetDatabase(&other);  // another connection reads them again
+  EXPECT_EQ(extract.ServerFeatures(), 0u);
 }
 
 }  // namespace
