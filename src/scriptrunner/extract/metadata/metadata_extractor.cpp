@@ -507,6 +507,18 @@ void TpFIBExtract::LoadModel() {
       [&](const dbc::Row& row) {
         system_domain_defaults_[row.Text("RDB$FIELD_NAME")] = row.Text("RDB$DEFAULT_SOURCE");
       });
+  identity_generators_.clear();
+  if ((ServerFeatures() & kFeaturePackages) != 0) {
+    ForEachCatalogRow(
+        *connection_,
+        "select RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, G.RDB$INITIAL_VALUE, G.RDB$GENERATOR_INCREMENT "
+        "from RDB$RELATION_FIELDS RF join RDB$GENERATORS G on G.RDB$GENERATOR_NAME = "
+        "RF.RDB$GENERATOR_NAME where RF.RDB$IDENTITY_TYPE is not null",
+        [&](const dbc::Row& row) {
+          identity_generators_[{row.Text("RDB$RELATION_NAME"), row.Text("RDB$FIELD_NAME")}] = {
+              row.Int("RDB$INITIAL_VALUE"), row.Int("RDB$GENERATOR_INCREMENT")};
+        });
+  }
   default_collations_.clear();
   ForEachCatalogRow(*connection_,
                     "select RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME from RDB$CHARACTER_SETS",
