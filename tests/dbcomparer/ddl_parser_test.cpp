@@ -90,6 +90,8 @@ TEST(DdlParser, DataTypesReadAsTheServerStoresThem) {
       {"NUMERIC(4,2)", "SET SQL DIALECT 3;", 42, 7, 2, 0, 4, 2, 1},
       {"DECIMAL(4,2)", "SET SQL DIALECT 3;", 43, 8, 4, 0, 4, 2, 2},
       {"NUMERIC(15,2)", "SET SQL DIALECT 3;", 42, 16, 8, 0, 15, 2, 1},
+      {"NUMERIC", "SET SQL DIALECT 3;", 42, 8, 4, 0, 9, 0, 1},
+      {"DECIMAL(9)", "SET SQL DIALECT 3;", 43, 8, 4, 0, 9, 0, 2},
       {"NUMERIC(15,2)", "", 42, 27, 8, 0, 15, 2, 0},
       {"DATE", "", 19, 35, 8, 0, 0, 0, 0},
       {"DATE", "SET SQL DIALECT 3;", 17, 12, 4, 0, 0, 0, 0},
