@@ -77,10 +77,11 @@ std::string IsqlMetadata(const std::string& path, bool without_routines) {
   return std::regex_replace(kept, generated, "$1#");
 }
 
-void ExpectRoundTrip(fb::Attachment& source, const std::string& source_path, bool without_routines) {
+void ExpectRoundTrip(fb::Attachment& source, const std::string& source_path, bool without_routines,
+                     std::string_view charset = "UTF8") {
   const Lines first = ExtractLines(source);
   ASSERT_GT(first.size(), 10u);
-  testsupport::TempDatabase copy("UTF8");
+  testsupport::TempDatabase copy(charset);
   RunScript(copy, first);
   if (::testing::Test::HasFailure()) {
     return;
@@ -96,6 +97,15 @@ TEST(ExtractRoundTrip, EveryKindOfTheFixtureComesBackTheSame) {
   testsupport::TempDatabase source("UTF8");
   testing::CreateFixture(source);
   ExpectRoundTrip(source.attachment(), source.path(), false);
+}
+
+TEST(ExtractRoundTrip, MessagesKeepTheirBytes) {
+  testsupport::TempDatabase source("NONE");
+  source.Execute(
+      {"CREATE EXCEPTION E_CP1251 '\xCF\xF0\xE8\xE2\xB3\xF2'", "CREATE EXCEPTION E_PLAIN 'plain'"});
+  fb::Attachment utf8 = source.Attach("UTF8");
+  source.attachment().Detach();
+  ExpectRoundTrip(utf8, source.path(), false, "NONE");
 }
 
 TEST(ExtractRoundTrip, TheShopDatabaseComesBackTheSame) {
