@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <tuple>
 
 #include "report/barcode.h"
 #include "report/compiled_template.h"
@@ -473,6 +475,13 @@ class Run : public EvalScope {
               out.items.emplace_back(RectItem{b, body.thickness, body.color, body.fill});
             } else if constexpr (std::is_same_v<T, PictureObject>) {
               LayoutPicture(*object, body, b, out);
+            } else if constexpr (std::is_same_v<T, CrossTabObject>) {
+              grown = LayoutCrossTab(body, b, out);
+              if (shift + grown > 1e-6) {
+                growths.push_back({b.left, b.left + b.width,
+                                   object->source->bounds.top + object->source->bounds.height,
+                                   shift + grown});
+              }
             } else {
               const std::string data = Evaluate(*object->expression, *this, functions_).AsString();
               for (PageItem& item : DrawBarcode(body.type, data, b, body.show_text)) {
@@ -553,6 +562,149 @@ class Run : public EvalScope {
     add_line(f.left, b.left, b.top, b.left, bottom);
     add_line(f.right, right, b.top, right, bottom);
     return b.height - designed_height;
+  }
+
+  // One cell of a cross table: the function's running result over the values that met there.
+  struct CrossCell {
+    Value result;
+    std::int64_t count = 0;
+  };
+
+  void AddToCell(CrossCell& cell, CrossTabFunction function, const Value& value) const {
+    if (function == CrossTabFunction::kCount) {
+      ++cell.count;
+      cell.result = Value(cell.count);
+      return;
+    }
+    if (value.IsNull()) {
+      return;
+    }
+    if (cell.result.IsNull()) {
+      cell.result = value;
+    } else if (function == CrossTabFunction::kSum) {
+      cell.result = Add(cell.result, value, settings_);
+    } else if ((function == CrossTabFunction::kMin) == (Compare(value, cell.result) < 0)) {
+      cell.result = value;
+    }
+  }
+
+  static std::size_t FieldIndex(const std::vector<std::string>& fields, const std::string& dataset,
+                                const std::string& name) {
+    const std::string upper = UpperAscii(name);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (UpperAscii(fields[i]) == upper) {
+        return i;
+      }
+    }
+    throw ReportError("dataset '" + dataset + "' has no field '" + name + "'");
+  }
+
+  // Reads the whole dataset into the table and lays it out as framed cells at `b`; returns how much
+  // it grew beyond its designed height.
+  double LayoutCrossTab(const CrossTabObject& table, const Rect& b, LaidOut& out) {
+    const auto less = [](const Value& x, const Value& y) { return Compare(x, y) < 0; };
+    std::map<Value, std::size_t, decltype(less)> row_index(less);
+    std::map<Value, std::size_t, decltype(less)> column_index(less);
+    std::vector<std::tuple<Value, Value, Value>> facts;
+    {
+      auto cursor = SourceOf(table.dataset).Open({});
+      const std::vector<std::string>& fields = cursor->Fields();
+      const std::size_t row_field = FieldIndex(fields, table.dataset, table.row_field);
+      const std::size_t column_field = FieldIndex(fields, table.dataset, table.column_field);
+      const bool counts_rows = table.cell_field.empty();
+      const std::size_t cell_field = counts_rows ? 0 : FieldIndex(fields, table.dataset, table.cell_field);
+      std::vector<Value> values;
+      while (cursor->Fetch(values)) {
+        row_index.emplace(values[row_field], 0);
+        column_index.emplace(values[column_field], 0);
+        facts.emplace_back(values[row_field], values[column_field],
+                           counts_rows ? Value() : values[cell_field]);
+        values.clear();
+      }
+    }
+    std::size_t n = 0;
+    for (auto& [value, index] : row_index) {
+      index = n++;
+    }
+    n = 0;
+    for (auto& [value, index] : column_index) {
+      index = n++;
+    }
+    const std::size_t rows = row_index.size();
+    const std::size_t columns = column_index.size();
+    // Cells with the totals as an extra last row and column.
+    std::vector<std::vector<CrossCell>> cells(rows + 1, std::vector<CrossCell>(columns + 1));
+    for (const auto& [row_value, column_value, cell_value] : facts) {
+      const std::size_t r = row_index.at(row_value);
+      const std::size_t c = column_index.at(column_value);
+      for (const auto& [rr, cc] : {std::pair{r, c}, {r, columns}, {rows, c}, {rows, columns}}) {
+        AddToCell(cells[rr][cc], table.function, cell_value);
+      }
+    }
+
+    const std::size_t shown_rows = 1 + rows + (table.totals ? 1 : 0);
+    const std::size_t shown_columns = 1 + columns + (table.totals ? 1 : 0);
+    const double height = table.row_height * static_cast<double>(shown_rows);
+    const double width = table.row_header_width + table.cell_width * static_cast<double>(shown_columns - 1);
+    const double line_height = measurer_.LineHeight(table.font);
+    const auto column_left = [&](std::size_t column) {
+      return b.left +
+             (column == 0 ? 0 : table.row_header_width + table.cell_width * static_cast<double>(column - 1));
+    };
+    const auto add_text = [&](std::size_t row, std::size_t column, std::string text, HAlign align,
+                              bool bold) {
+      if (text.empty()) {
+        return;
+      }
+      TextItem item;
+      item.left = column_left(column) + kTextPadding;
+      item.top = b.top + table.row_height * static_cast<double>(row) +
+                 std::max(0.0, (table.row_height - line_height) / 2);
+      item.width = (column == 0 ? table.row_header_width : table.cell_width) - 2 * kTextPadding;
+      item.height = line_height;
+      item.text = std::move(text);
+      item.font = table.font;
+      item.font.bold = item.font.bold || bold;
+      item.align = align;
+      out.items.emplace_back(std::move(item));
+    };
+    const auto plain = [this](const Value& value) { return DisplayText(value, DisplayFormat{}, settings_); };
+
+    add_text(0, 0, table.corner, HAlign::kLeft, true);
+    for (const auto& [value, index] : column_index) {
+      add_text(0, index + 1, plain(value), HAlign::kCenter, true);
+    }
+    if (table.totals) {
+      add_text(0, columns + 1, table.total_caption, HAlign::kCenter, true);
+      add_text(rows + 1, 0, table.total_caption, HAlign::kLeft, true);
+    }
+    for (const auto& [value, index] : row_index) {
+      add_text(index + 1, 0, plain(value), HAlign::kLeft, false);
+    }
+    // The last row and column of `cells` hold the totals.
+    const std::size_t last_row = table.totals ? rows : rows - 1;
+    const std::size_t last_column = table.totals ? columns : columns - 1;
+    for (std::size_t r = 0; r <= last_row && r <= rows; ++r) {
+      for (std::size_t c = 0; c <= last_column && c <= columns; ++c) {
+        const bool total = r == rows || c == columns;
+        add_text(r + 1, c + 1, DisplayText(cells[r][c].result, table.format, settings_), HAlign::kRight,
+                 total);
+      }
+    }
+    // The grid: a line under every row and after every column.
+    for (std::size_t r = 0; r <= shown_rows; ++r) {
+      const double y = b.top + table.row_height * static_cast<double>(r);
+      out.items.emplace_back(LineItem{b.left, y, b.left + width, y, Frame{}.width, 0});
+    }
+    for (std::size_t c = 0; c <= shown_columns; ++c) {
+      const double x = c == shown_columns ? b.left + width : column_left(c);
+      out.items.emplace_back(LineItem{x, b.top, x, b.top + height, Frame{}.width, 0});
+    }
+    if (height > b.height) {
+      out.height = std::max(out.height, b.top + height);
+      return height - b.height;
+    }
+    return 0;
   }
 
   // Templates come from the database and from imported files: a picture file must stay inside the

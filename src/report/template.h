@@ -96,10 +96,33 @@ struct BarcodeObject {
   friend bool operator==(const BarcodeObject&, const BarcodeObject&) = default;
 };
 
+enum class CrossTabFunction { kSum, kCount, kMin, kMax };
+
+// A cross table over a whole dataset: one row per value of `row_field`, one column per value of
+// `column_field` (both in ascending order), each cell the function of `cell_field` over the rows that
+// meet there; optionally a total column and a total row. It grows downwards like a stretched text;
+// its columns are `cell_width` wide after a header column of `row_header_width`.
+struct CrossTabObject {
+  std::string dataset;
+  std::string row_field;
+  std::string column_field;
+  std::string cell_field;  // COUNT may leave it empty: rows are counted
+  CrossTabFunction function = CrossTabFunction::kSum;
+  std::string corner;  // the text of the top-left cell
+  bool totals = true;
+  std::string total_caption = "Разом";
+  double row_header_width = 40;
+  double cell_width = 20;
+  double row_height = 5;
+  Font font;
+  DisplayFormat format;  // of the cells
+  friend bool operator==(const CrossTabObject&, const CrossTabObject&) = default;
+};
+
 struct ReportObject {
   std::string name;
   Rect bounds;
-  std::variant<TextObject, LineObject, RectObject, PictureObject, BarcodeObject> body;
+  std::variant<TextObject, LineObject, RectObject, PictureObject, BarcodeObject, CrossTabObject> body;
   friend bool operator==(const ReportObject&, const ReportObject&) = default;
 };
 

@@ -49,6 +49,14 @@ const std::map<std::string, BarcodeType>& BarcodeTypeNames() {
   return names;
 }
 
+const std::map<std::string, CrossTabFunction>& CrossTabFunctionNames() {
+  static const std::map<std::string, CrossTabFunction> names = {{"sum", CrossTabFunction::kSum},
+                                                                {"count", CrossTabFunction::kCount},
+                                                                {"min", CrossTabFunction::kMin},
+                                                                {"max", CrossTabFunction::kMax}};
+  return names;
+}
+
 template <typename Enum>
 std::string NameOf(const std::map<std::string, Enum>& names, Enum value) {
   for (const auto& [name, v] : names) {
@@ -312,6 +320,31 @@ ReportObject ReadObject(xmlNode* node) {
     barcode.expression = r.Required("expression");
     barcode.show_text = r.Flag("show-text", true);
     object.body = std::move(barcode);
+  } else if (kind == "crosstab") {
+    if (!Children(node).empty()) {
+      r.Fail("no child elements allowed");
+    }
+    CrossTabObject table;
+    table.dataset = r.Required("dataset");
+    table.row_field = r.Required("row-field");
+    table.column_field = r.Required("column-field");
+    table.function = r.Choice("function", CrossTabFunctionNames(), CrossTabFunction::kSum);
+    table.cell_field =
+        table.function == CrossTabFunction::kCount ? r.Text("cell-field") : r.Required("cell-field");
+    table.corner = r.Text("corner");
+    table.totals = r.Flag("totals", true);
+    table.total_caption = r.Get("total-caption").value_or(CrossTabObject{}.total_caption);
+    table.row_header_width = r.Number("row-header-width", CrossTabObject{}.row_header_width);
+    table.cell_width = r.Number("cell-width", CrossTabObject{}.cell_width);
+    table.row_height = r.Number("row-height", CrossTabObject{}.row_height);
+    if (table.row_header_width <= 0 || table.cell_width <= 0 || table.row_height <= 0) {
+      r.Fail("widths and the row height must be positive");
+    }
+    table.font = ReadFont(r);
+    if (const auto number = r.Get("number-format")) {
+      table.format = {DisplayFormat::Kind::kNumber, *number};
+    }
+    object.body = std::move(table);
   } else {
     r.Fail("unknown object");
   }
@@ -515,8 +548,10 @@ void WriteObject(xmlNode* band, const ReportObject& object) {
           return "rect";
         } else if constexpr (std::is_same_v<T, PictureObject>) {
           return "picture";
-        } else {
+        } else if constexpr (std::is_same_v<T, BarcodeObject>) {
           return "barcode";
+        } else {
+          return "crosstab";
         }
       },
       object.body);
@@ -569,6 +604,27 @@ void WriteObject(xmlNode* band, const ReportObject& object) {
     Set(node, "type", NameOf(BarcodeTypeNames(), barcode->type));
     Set(node, "expression", barcode->expression);
     SetFlag(node, "show-text", barcode->show_text, true);
+  } else if (const auto* table = std::get_if<CrossTabObject>(&object.body)) {
+    const CrossTabObject defaults;
+    Set(node, "dataset", table->dataset);
+    Set(node, "row-field", table->row_field);
+    Set(node, "column-field", table->column_field);
+    SetIf(node, "cell-field", table->cell_field);
+    if (table->function != defaults.function) {
+      Set(node, "function", NameOf(CrossTabFunctionNames(), table->function));
+    }
+    SetIf(node, "corner", table->corner);
+    SetFlag(node, "totals", table->totals, true);
+    if (table->total_caption != defaults.total_caption) {
+      Set(node, "total-caption", table->total_caption);
+    }
+    SetNumber(node, "row-header-width", table->row_header_width, defaults.row_header_width);
+    SetNumber(node, "cell-width", table->cell_width, defaults.cell_width);
+    SetNumber(node, "row-height", table->row_height, defaults.row_height);
+    WriteFont(node, table->font);
+    if (table->format.kind == DisplayFormat::Kind::kNumber) {
+      Set(node, "number-format", table->format.pattern);
+    }
   }
 }
 

@@ -289,5 +289,34 @@ TEST_F(LayoutTest, FaultsOfATemplateFailBeforeAnyOutput) {
   }
 }
 
+TEST_F(LayoutTest, CrossTableSumsWhereRowsAndColumnsMeetAndPushesWhatIsBelow) {
+  MemoryDataSource hours({"WORKER", "DAY", "HOURS"}, {{Value("Мельник"), Value(2), Value(8)},
+                                                      {Value("Коваль"), Value(1), Value(6)},
+                                                      {Value("Мельник"), Value(1), Value(4)},
+                                                      {Value("Мельник"), Value(1), Value(3)},
+                                                      {Value("Коваль"), Value(3), Value()}});
+  engine_.Bind("frdHours", hours);
+  const auto table = [&](const std::string& attributes) {
+    return Prepare(Wrap("",
+                        "<band type=\"title\" height=\"12\">"
+                        "<crosstab left=\"0\" top=\"0\" width=\"100\" height=\"5\" dataset=\"frdHours\" "
+                        "row-field=\"WORKER\" column-field=\"DAY\" corner=\"Хто\" " +
+                            attributes +
+                            "/>"
+                            "<text left=\"0\" top=\"6\" width=\"100\" height=\"5\">Підпис</text></band>"));
+  };
+  // Rows and columns in ascending order; an empty meeting shows nothing, a null value counts nothing.
+  const PreparedReport sums = table("cell-field=\"HOURS\"");
+  EXPECT_EQ(PageLines(sums.pages.at(0)),
+            (std::vector<std::string>{"Хто | 1 | 2 | 3 | Разом",
+                                      "Коваль | 6 | 6",  // day 3: null
+                                      "Мельник | 7 | 8 | 15", "Разом | 13 | 8 | 21", "Підпис"}))
+      << "the text below moved under the grown table";
+  const PreparedReport counts = table("function=\"count\" totals=\"false\"");
+  EXPECT_EQ(PageLines(counts.pages.at(0)),
+            (std::vector<std::string>{"Хто | 1 | 2 | 3", "Коваль | 1 | 1", "Мельник | 2 | 1", "Підпис"}));
+  EXPECT_THROW(table("cell-field=\"MINUTES\""), ReportError);
+}
+
 }  // namespace
 }  // namespace report

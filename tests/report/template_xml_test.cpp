@@ -41,6 +41,27 @@ Template FullTemplate() {
   master.objects.push_back({"File", {0, 0, 20, 10}, PictureObject{"", "logo.png", true}});
   master.objects.push_back(
       {"Code", {0, 0, 40, 15}, BarcodeObject{BarcodeType::kEan13, "frdMaster.EAN", false}});
+  CrossTabObject cross;
+  cross.dataset = "frdCross";
+  cross.row_field = "WORKER_NAME";
+  cross.column_field = "WORKER_DATE";
+  cross.cell_field = "HOURS";
+  cross.function = CrossTabFunction::kMax;
+  cross.corner = "Працівник / дата";
+  cross.totals = false;
+  cross.total_caption = "Усього";
+  cross.row_header_width = 35.5;
+  cross.cell_width = 12;
+  cross.row_height = 4.5;
+  cross.font = {"DejaVu Sans", 8, false, true, false};
+  cross.format = {DisplayFormat::Kind::kNumber, "0.0"};
+  master.objects.push_back({"Hours", {0, 0, 190, 20}, cross});
+  CrossTabObject counted;
+  counted.dataset = "frdCross";
+  counted.row_field = "A";
+  counted.column_field = "B";
+  counted.function = CrossTabFunction::kCount;
+  master.objects.push_back({"", {0, 0, 100, 10}, counted});
   page.bands.push_back(master);
 
   Band detail;
@@ -126,6 +147,15 @@ TEST(TemplateXml, FaultsAreReportedWithTheirPlace) {
       {"<report version=\"1\"><page><band type=\"title\"><text><b>x</b></text></band></page></report>",
        "only text"},
       {"<report version=\"1\"><page><band type=\"title\"><circle/></band></page></report>", "unknown object"},
+      {"<report version=\"1\"><page><band type=\"title\"><crosstab dataset=\"d\" row-field=\"a\" "
+       "column-field=\"b\"/></band></page></report>",
+       "'cell-field' is required"},
+      {"<report version=\"1\"><page><band type=\"title\"><crosstab dataset=\"d\" row-field=\"a\" "
+       "column-field=\"b\" cell-field=\"c\" cell-width=\"0\"/></band></page></report>",
+       "must be positive"},
+      {"<report version=\"1\"><page><band type=\"title\"><crosstab dataset=\"d\" row-field=\"a\" "
+       "column-field=\"b\" cell-field=\"c\" function=\"avg\"/></band></page></report>",
+       "unknown value 'avg'"},
       // Entities are never expanded and DTDs are refused outright.
       {"<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><report version=\"1\"><page/></report>",
        "DOCTYPE"},

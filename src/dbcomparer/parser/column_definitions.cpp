@@ -240,6 +240,8 @@ void TIbParser::ParseDataType(TFldData& column, bool is_domain) {
     ReadBody(column, Token().End);
   } else if (IsIdentWord("TYPE") && !Token().Quoted) {
     Next();
+    ExpectWord("OF");
+    Next();
     column.TypeOf = true;
     if (IsWord("COLUMN")) {
       Next();
@@ -362,6 +364,7 @@ void TIbParser::ParseColumnAttributes(TFldData& column, bool is_domain, TTblData
       Next();  // IDENTITY
       Next();
       column.Identity = 1;
+      column.NotNull = true;  // the server makes an identity column NOT NULL by itself
     } else if (IsWord("DEFAULT") || Kind() == tok::kEquals) {
       Next();
       column.DefaultSource = ParseDefaultValue(column);

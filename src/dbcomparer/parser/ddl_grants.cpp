@@ -225,7 +225,7 @@ void TIbParser::ParseComment() {
   if (form == "EXTERNAL") {
     form += " FUNCTION";
     Next();
-  } else if ((form == "PROCEDURE" || form == "FUNCTION") && IsIdentWord("PARAMETER") && !Token().Quoted) {
+  } else if ((form == "PROCEDURE" || form == "FUNCTION") && IsWord("PARAMETER")) {
     form += " PARAMETER";
     Next();
   }
