@@ -31,7 +31,7 @@ std::string TpFIBExtract::CollateClause(const std::string& collation, const std:
   if (collation.empty()) {
     return {};
   }
-  const bool is_default = collation == const_cast<TpFIBExtract*>(this)->DefaultCollationOf(charset);
+  const bool is_default = collation == DefaultCollationOf(charset);
   return is_default && !OptionsEx.Has(TExtractOptionEx::eoxIncludeCollate) ? std::string()
                                                                            : " COLLATE " + collation;
 }
@@ -137,15 +137,6 @@ void TpFIBExtract::ExtractExceptions() {
   }
 }
 
-namespace {
-
-std::string UdfArgumentType(const dbc::TFldData& argument) {
-  std::string text = argument.RawFieldType == 261 ? std::string("BLOB") : argument.GetTypeText(false);
-  return text;
-}
-
-}  // namespace
-
 void TpFIBExtract::ExtractUDFs() {
   bool first = true;
   for (dbc::TUdfData* udf : ObjectsOf<dbc::TUdfData>(structure_->Container(), dbc::ObjKind::Udf)) {
@@ -156,7 +147,8 @@ void TpFIBExtract::ExtractUDFs() {
       const int type = argument.RawFieldType;
       const bool text_type = type == 14 || type == 37 || type == 40;
       const bool octets = argument.SubType == 1 && argument.CharsetName == "OCTETS";
-      return UdfArgumentType(argument) + CharsetClause(argument.CharsetName, !text_type || octets);
+      return (type == 261 ? std::string("BLOB") : argument.GetTypeText(false)) +
+             CharsetClause(argument.CharsetName, !text_type || octets);
     };
     std::string arguments;
     for (const auto& argument : udf->Arguments) {

@@ -78,7 +78,7 @@ std::vector<dbc::TTblData*> TpFIBExtract::OrderedTables() {
   return tables;
 }
 
-std::string TpFIBExtract::ColumnDefinition(const dbc::TTblData& table, const dbc::TFldData& column) {
+std::string TpFIBExtract::ColumnDefinition(const dbc::TFldData& column) const {
   std::string text;
   const bool user_domain = !column.DomainName.empty();
   const dbc::TFldData* const domain = user_domain ? column.DomainBody() : nullptr;
@@ -121,7 +121,6 @@ std::string TpFIBExtract::ColumnDefinition(const dbc::TTblData& table, const dbc
     }
     text += " " + comment + " */";
   }
-  (void)table;
   return text;
 }
 
@@ -178,7 +177,7 @@ void TpFIBExtract::ExtractTables() {
                                     UsedRelations(*column, dbc::ObjKind::View)});
         continue;
       }
-      columns.emplace_back(FormatName(column->Name), base::Trim(ColumnDefinition(*table, *column)));
+      columns.emplace_back(FormatName(column->Name), base::Trim(ColumnDefinition(*column)));
     }
     std::size_t width = 0;
     for (const auto& column : columns) {

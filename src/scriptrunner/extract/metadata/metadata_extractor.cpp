@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
@@ -120,7 +121,7 @@ void TpFIBExtract::SetDateTimeFormat(const std::string& format) {
   date_time_format_ = base::Trim(format);
 }
 
-std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) {
+const std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) const {
   using enum TExtractObject;
   switch (kind) {
     case eoPrimaryKey:
@@ -137,6 +138,10 @@ std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) {
     default:
       return HasList(kind) ? &names_[static_cast<std::size_t>(kind)] : nullptr;
   }
+}
+
+std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) {
+  return const_cast<std::vector<std::string>*>(std::as_const(*this).NameList(kind));
 }
 
 void TpFIBExtract::SetExtractAll(TExtractObject kind, bool on) {
@@ -158,7 +163,7 @@ void TpFIBExtract::ClearObjectNames(TExtractObject kind) {
 }
 
 bool TpFIBExtract::Selected(TExtractObject kind, const std::string& name) const {
-  const std::vector<std::string>* const list = const_cast<TpFIBExtract*>(this)->NameList(kind);
+  const std::vector<std::string>* const list = NameList(kind);
   return list != nullptr && IndexOfExact(*list, name) >= 0;
 }
 
@@ -251,7 +256,7 @@ void TpFIBExtract::Extract() {
     } else if (!VCSFiles) {
       writer_.OpenFile(file_name_, false);
     }
-    Run(false);
+    Run();
   } catch (...) {
     try {
       writer_.CloseFile();
@@ -271,7 +276,7 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
   writer_.SetMode(TSQLScriptDataWriter::Mode::List);
   writer_.SetTargetList(&list);
   try {
-    Run(true);
+    Run();
     writer_.CloseFile();
   } catch (...) {
     writer_.SetTargetList(nullptr);
@@ -280,7 +285,7 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
   writer_.SetTargetList(nullptr);
 }
 
-void TpFIBExtract::Run(bool /*to_strings*/) {
+void TpFIBExtract::Run() {
   ReadServerInfo();
   // The catalog is read in a transaction of the extractor's own, ended with the run so that it holds
   // no metadata locks on the caller's connection afterwards.
@@ -514,7 +519,7 @@ void TpFIBExtract::LoadModel() {
                     });
 }
 
-std::string TpFIBExtract::DefaultCollationOf(const std::string& charset) {
+std::string TpFIBExtract::DefaultCollationOf(const std::string& charset) const {
   for (const auto& [name, collation] : default_collations_) {
     if (name == charset) {
       return collation;

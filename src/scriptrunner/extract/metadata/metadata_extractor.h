@@ -90,6 +90,7 @@ class TpFIBExtract {
   void AddObjectName(TExtractObject kind, const std::string& name);
   void ClearObjectNames(TExtractObject kind);
   std::vector<std::string>* NameList(TExtractObject kind);
+  const std::vector<std::string>* NameList(TExtractObject kind) const;
 
   // The script to FileName (or the separate or per-object files).
   void Extract();
@@ -114,11 +115,8 @@ class TpFIBExtract {
   std::string ArrayBounds(const std::string& field_source);
 
  private:
-  struct TableText;
-  class Catalog;
-
   void ReadServerInfo();
-  void Run(bool to_strings);
+  void Run();
   void WriteHeader();
   void WriteCreateDatabase();
   void WriteConnect();
@@ -164,10 +162,10 @@ class TpFIBExtract {
   std::string CharsetClause(const std::string& charset, bool skip) const;
   std::string CollateClause(const std::string& collation, const std::string& charset) const;
   std::string ComputedDefinition(const dbc::TFldData& column) const;
-  std::string ColumnDefinition(const dbc::TTblData& table, const dbc::TFldData& column);
+  std::string ColumnDefinition(const dbc::TFldData& column) const;
   std::vector<dbc::TTblData*> OrderedTables();
   std::vector<dbc::TViwData*> OrderedViews();
-  std::string DefaultCollationOf(const std::string& charset);
+  std::string DefaultCollationOf(const std::string& charset) const;
   std::vector<std::string> IdentityRestarts(const std::string& table);
 
   fb::Attachment* database_ = nullptr;
