@@ -1,0 +1,218 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "cashdesk/check_summary.h"
+#include "common/mdi_child_base.h"
+#include "data/sql_dataset.h"
+#include "gui/grid_column.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+
+namespace gui {
+class DataGrid;
+class DataSetModel;
+}  // namespace gui
+
+namespace cashdesk {
+
+// What the sale window reads of the `Behaviour` node `cashdesk`.
+struct TCashdeskBehaviour {
+  bool accumulate_amounts = false;
+  bool strict_new_check = true;
+  bool readonly_reduce = false;
+  // Price edits are refused unless the key says otherwise.
+  bool readonly_price = true;
+  bool visible_summ_reduce = true;
+  bool visible_percent_reduce = true;
+  bool visible_rests = true;
+  bool visible_bonus_button = true;
+  bool close_button_visible = false;
+  int close_button_user = 0;
+  bool paint_checks = true;
+  std::vector<std::pair<int, QColor>> operator_colours;
+  bool highlight_fiscals = false;
+  bool highlight_noncash = true;
+};
+
+// A worker who logged in.
+struct TLogin {
+  int user_id = -1;
+  int rights = -1;
+};
+
+// The services the sale window asks of the program: the login of a worker (nothing when
+// cancelled), the choice between options (index, -1 when none), the goods picker (a code, or
+// nothing), the scales (the reply's weight in grams, or nothing when they did not answer "ok").
+struct TCashdeskServices {
+  std::function<std::optional<TLogin>()> login;
+  std::function<int(const QString& question, const QStringList& options)> choose_option;
+  std::function<std::optional<QString>()> pick_goods;
+  std::function<std::optional<int>()> read_scales;
+};
+
+// The sale window: the day's checks of this cash desk, the lines of the current check, scanning,
+// line edits, reductions, the buyer, and the checks left from earlier days.
+class TfrmCashdesk : public common::TfrmParentChild {
+  Q_OBJECT
+ public:
+  static constexpr int kDocumentType = 3;
+
+  explicit TfrmCashdesk(TCashdeskServices services, QWidget* parent = nullptr);
+  ~TfrmCashdesk() override;
+
+  void InitChild() override;
+  void LoadSettings() override;
+  void SaveSettings() override;
+  void OpenScannedDocument(int doc_type, int doc_id) override;
+  void ScanBarcode(const QString& code) override;
+  void ScanOtherCode(const QString& code) override;
+  void ReloadForm() override;
+  void ProcessEvent(const QString& event_name, int event_count) override;
+  void DocSavePos() override;
+  void DocLoadPos() override;
+
+  void CreateNewCheck();
+  void CheckPrevChecks();
+  void SetVisiblity(bool visible);
+  void SetToMarketAgent(int cid);
+  void DeleteLine();
+  // The day's cash was handed over: the list shows tomorrow's checks from now on.
+  void SetCashPassed(bool passed);
+  bool CashPassed() const { return cash_passed_; }
+
+  int CheckID() const;
+  int ClientID() const;
+  void SetClientID(int id);
+  const QString& ClientName() const { return client_name_; }
+  int IntCagentOfCheck() const;
+  void SetIntCagentOfCheck(int id);
+  int TovarID() const;
+  QString TovarName() const;
+  QString TovarSerial() const;
+  // The current check is open: it exists, is not closed and not deleted.
+  bool CheckIsOpen() const;
+
+  // Reductions as the edits set them; null clears.
+  void ReduceBySumm(std::optional<base::Currency> summ);
+  void ReduceByPercent(int percent);
+  // The summary under the lines, from the current head.
+  void ShowSummary(bool after_reduce_edit = false);
+  void ShowStockLine();
+  const TCashdeskBehaviour& Behaviour() const { return behaviour_; }
+  // Reads the `cashdesk` behaviour settings again and applies them to the controls.
+  void ReadBehaviour();
+
+  data::SqlDataSet& fdsHeaders() { return fds_headers_; }
+  data::SqlDataSet& fdsContents() { return fds_contents_; }
+  gui::DataGrid* edbHeaders() const { return edb_headers_; }
+  gui::DataGrid* edbContents() const { return edb_contents_; }
+  QLabel* lblRestNow() const { return lbl_rest_now_; }
+  QLabel* lblCheckSumm() const { return lbl_check_summ_; }
+  QLabel* lblRest() const { return lbl_rest_; }
+  QLabel* txtClock() const { return txt_clock_; }
+  QLineEdit* edtReduce() const { return edt_reduce_; }
+  QSpinBox* edePercReduce() const { return ede_perc_reduce_; }
+  QLineEdit* edtPayed() const { return edt_payed_; }
+  const std::string& PrevSerial() const { return prev_serial_; }
+
+ protected:
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildControls();
+  QWidget* BuildBottomPanel();
+  void ConfigureHeaders();
+  void ConfigureContents();
+  void ApplyBehaviour();
+  void OpenHeaders(const QDate& start, const QDate& stop);
+  void OpenDayHeaders();
+  void FillPickLists();
+  void AttachCellHandlers();
+  void AddCloseCheckButton();
+  gui::CellStyle HeaderStyle(int row) const;
+  gui::CellStyle LineStyle() const;
+  void ShowClock();
+
+  // Lines.
+  void PostEditedLine();
+  void PostOrCancelEditedLine();
+  void AmountChanged();
+  void BeforeLinePost();
+  void AfterLinePost();
+  void AfterLineDelete();
+  void TypedCode(const std::string& text);
+  void TypedTovarID(const std::string& text);
+  void CellExpression(data::Field& field, const std::string& text);
+  void AddSerialRange(const std::string& code);
+  void AddSerial(const std::string& code);
+  void WeighLine();
+  void HeadsScrolled();
+  void RefreshHead();
+  void EditHead();
+
+  // Buyers and reminders.
+  void ShowMemorableDate(const QString& name, int year_day);
+  void BirthdayReminder();
+  void ShowRestMessage(const QString& text, const QColor& colour);
+
+  // The first value of a query on the write transaction, null when it returns no row.
+  fb::Value QueryValue(const std::string& sql,
+                       const std::vector<std::pair<std::string, fb::Value>>& params = {});
+  void ExecuteSql(const std::string& sql, const std::vector<std::pair<std::string, fb::Value>>& params = {});
+  [[noreturn]] void Refuse(const QString& message);
+  bool Editing(const data::SqlDataSet& dataset) const;
+
+  TCashdeskServices services_;
+  TCashdeskBehaviour behaviour_;
+  data::SqlDataSet fds_headers_{"fdsHeaders"};
+  data::SqlDataSet fds_contents_{"fdsContents"};
+  gui::DataSetModel* headers_model_ = nullptr;
+  gui::DataSetModel* contents_model_ = nullptr;
+  gui::DataGrid* edb_headers_ = nullptr;
+  gui::DataGrid* edb_contents_ = nullptr;
+  QSplitter* spl_vertical_ = nullptr;
+  QSplitter* spl_horisontal_ = nullptr;
+  QWidget* pnl_bottom_ = nullptr;
+  QPushButton* btn_del_pos_ = nullptr;
+  QPushButton* btn_refresh_weight_ = nullptr;
+  QPushButton* btn_pay_with_bonus_ = nullptr;
+  QPushButton* btn_print_fiscal_check_ = nullptr;
+  QPushButton* btn_close_check_ = nullptr;
+  QLabel* lbl_rest_now_ = nullptr;
+  QLabel* lbl_check_summ_ = nullptr;
+  QLabel* lbl_rest_ = nullptr;
+  QLabel* lbl_shift_info_ = nullptr;
+  QLabel* txt_clock_ = nullptr;
+  QLineEdit* edt_reduce_ = nullptr;
+  QSpinBox* ede_perc_reduce_ = nullptr;
+  QLineEdit* edt_payed_ = nullptr;
+  QTimer tmr_cashdesk_clock_;
+
+  std::string prev_serial_;
+  // The line the last serial number went to: the grid settling on it again is no move.
+  fb::Value prev_serial_line_;
+  // The check the window last showed: a scroll that lands on it again is no move.
+  int shown_check_ = -1;
+  int pos_header_ = 0;
+  int pos_content_ = 0;
+  bool cash_passed_ = false;
+  QString client_name_;
+  // Reduction edits and the summary write each other's controls; the flag keeps them quiet.
+  bool showing_summary_ = false;
+  bool heads_scroll_attached_ = false;
+  int heads_listener_ = -1;
+};
+
+}  // namespace cashdesk

@@ -1,0 +1,74 @@
+#include "cashdesk/vesk_dialogs.h"
+
+#include "cashdesk/cashdesk_window.h"
+#include "cashdesk/vesk_main.h"
+#include "common/report_printing.h"
+#include "gui/mdi_area.h"
+
+namespace cashdesk {
+namespace {
+
+constexpr int kLoginWidth = 360;
+
+}  // namespace
+
+std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
+  auto dialogs = std::make_unique<TVeskDialogs>();
+  dialogs->dlgMngColumns = std::make_unique<common::TdlgMngColumns>(&main);
+  dialogs->dlgSelReport = std::make_unique<common::TdlgSelReport>(&main);
+  dialogs->dlgSelTovar = std::make_unique<common::TdlgSelTovar>(&main);
+  dialogs->dlgAddTovar = std::make_unique<common::TdlgAddTovar>(&main);
+  dialogs->dlgSelCAgent = std::make_unique<common::TdlgSelCAgent>(&main);
+  dialogs->dlgAddCAgent = std::make_unique<common::TdlgAddCAgent>(&main);
+  dialogs->dlgTovarHistory = std::make_unique<common::TdlgTovarHistory>(&main);
+  dialogs->dlgAddGroup = std::make_unique<common::TdlgAddGroup>(&main);
+  dialogs->dlgCorPeriod = std::make_unique<common::TdlgCorPeriod>(&main);
+  dialogs->dlgLogin = std::make_unique<common::TdlgLogin>(&main);
+  dialogs->dlgLogin->setMinimumWidth(kLoginWidth);
+  main.SetLoginDialog([dialog = dialogs->dlgLogin.get()]() -> std::optional<TLogin> {
+    if (!dialog->Login(QString())) {
+      return std::nullopt;
+    }
+    return TLogin{dialog->UserID(), dialog->UserRights()};
+  });
+  main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
+                   dialogs->dlgTovarHistory.get()});
+
+  TCashdeskServices services;
+  services.login = [&main] { return main.Login(); };
+  services.choose_option = [&main](const QString& question, const QStringList& options) {
+    return main.ChooseOption(question, options);
+  };
+  services.pick_goods = [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<QString> {
+    picker->SetAllowEdits(false);
+    if (!main.RunModal(*picker) || picker->TovarCode().isEmpty()) {
+      return std::nullopt;
+    }
+    return picker->TovarCode();
+  };
+  dialogs->frmCashdesk = new TfrmCashdesk(std::move(services));
+  main.MdiArea()->AddChild(dialogs->frmCashdesk);
+  dialogs->frmCashdesk->showMaximized();
+  main.SetCashdesk(dialogs->frmCashdesk);
+
+  dialogs->dlgPayment = std::make_unique<common::TdlgPayment>(&main);
+  dialogs->dlgSelAccount = std::make_unique<common::TdlgSelAccount>(&main);
+  dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
+  dialogs->dlgRestSerial = std::make_unique<common::TdlgRestSerial>(&main);
+  dialogs->dlgTagValues = std::make_unique<common::TdlgTagValues>(&main);
+  dialogs->dlgAddTag = std::make_unique<common::TdlgAddTag>(&main);
+  main.ReportPrinting().SetReportChooser([&main, choice = dialogs->dlgSelReport.get()](int doc_type)
+                                             -> std::optional<common::TReportPrinting::TChoice> {
+    choice->SetReportType(doc_type);
+    if (!main.RunModal(*choice)) {
+      return std::nullopt;
+    }
+    if (choice->IsNew()) {
+      return common::TReportPrinting::TChoice{-1, choice->ReportName().toStdString()};
+    }
+    return common::TReportPrinting::TChoice{choice->ReportID(), {}};
+  });
+  return dialogs;
+}
+
+}  // namespace cashdesk

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include "common/account_choice_dialog.h"
+#include "common/counterparty_card.h"
+#include "common/counterparty_picker.h"
+#include "common/document_history_dialog.h"
+#include "common/goods_card.h"
+#include "common/goods_history_dialog.h"
+#include "common/goods_picker.h"
+#include "common/group_dialogs.h"
+#include "common/login_dialog.h"
+#include "common/mng_columns_dialog.h"
+#include "common/payment_dialog.h"
+#include "common/report_choice_dialog.h"
+#include "common/serial_rests_dialog.h"
+
+namespace cashdesk {
+
+class TfrmCashdesk;
+class TfrmVeskMain;
+
+// The windows and dialogs the cash desk creates once, in the program's order; the sale window is
+// an MDI child of the main window and goes with it.
+struct TVeskDialogs {
+  std::unique_ptr<common::TdlgMngColumns> dlgMngColumns;
+  std::unique_ptr<common::TdlgSelReport> dlgSelReport;
+  std::unique_ptr<common::TdlgSelTovar> dlgSelTovar;
+  std::unique_ptr<common::TdlgAddTovar> dlgAddTovar;
+  std::unique_ptr<common::TdlgSelCAgent> dlgSelCAgent;
+  std::unique_ptr<common::TdlgAddCAgent> dlgAddCAgent;
+  std::unique_ptr<common::TdlgTovarHistory> dlgTovarHistory;
+  std::unique_ptr<common::TdlgAddGroup> dlgAddGroup;
+  std::unique_ptr<common::TdlgCorPeriod> dlgCorPeriod;
+  std::unique_ptr<common::TdlgLogin> dlgLogin;
+  TfrmCashdesk* frmCashdesk = nullptr;
+  std::unique_ptr<common::TdlgPayment> dlgPayment;
+  std::unique_ptr<common::TdlgSelAccount> dlgSelAccount;
+  std::unique_ptr<common::TdlgDocHistory> dlgDocHistory;
+  std::unique_ptr<common::TdlgRestSerial> dlgRestSerial;
+  std::unique_ptr<common::TdlgTagValues> dlgTagValues;
+  std::unique_ptr<common::TdlgAddTag> dlgAddTag;
+};
+
+// Creates them (each registers itself with the main window) and wires the main window and the
+// sale window to those they use.
+std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main);
+
+}  // namespace cashdesk

@@ -1,0 +1,416 @@
+#include "cashdesk/vesk_main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "cashdesk/cashdesk_defaults.h"
+#include "cashdesk/prro_status_loader.h"
+#include "common/counterparty_card.h"
+#include "common/counterparty_picker.h"
+#include "common/goods_history_dialog.h"
+#include "common/goods_picker.h"
+#include "common/option_choice_dialog.h"
+#include "common/report_printing.h"
+#include "fb/statement.h"
+#include "gui/icons.h"
+#include "gui/mdi_area.h"
+#include "gui/prompter.h"
+#include "kelvarn/kelvarn_settings.h"
+
+namespace cashdesk {
+namespace {
+
+struct TTool {
+  const char* name;
+  const char* caption;
+  const char* hint;
+  const char* icon;
+  bool separator_after = false;
+};
+
+// The tool bar in the form's order; three separators divide it.
+constexpr TTool kTools[] = {
+    {"tbtNew", "ButtonNewCheck", "Створити новий чек", "document-new"},
+    {"tbtCommit", "ButtonCloseCheck", "Завершити поточний чек", "emblem-default"},
+    {"tbtDrop", "ButtonCancelCheck", "Відмінити поточний чек", "edit-delete"},
+    {"tbtVisiblity", "ButtonVisiblity", "", "edit-select-all"},
+    {"tbtPreview", "ButtonPreview", "Перегляд", "document-print-preview"},
+    {"tbtPrint", "ButtonPrint", "Друк", "document-print", true},
+    {"tbtSelTovar", "ButtonSelectTovar", "Вибрати товар зі списку", "edit-find"},
+    {"tbtChangeReceiver", "ButtonSelectClient", "Вибрати покупця", "x-office-address-book"},
+    {"tbtChangeInfo", "ButtonChangeInfo", "Змінити інформацію про покупця", "document-properties"},
+    {"tbtConvertDoc", "ButtonConvert", "Перетворити чек", "view-refresh"},
+    {"tbtGuaranty", "ButtonGuarantee", "Виписати гарантію", "emblem-documents"},
+    {"tbtOrder", "ButtonOrder", "Замовлення", "mail-send"},
+    {"tbtTimeAcc", "ButtonTimeAcc", "Контроль часу", "appointment-soon"},
+    {"tbtVetService", "ButtonVetService", "", "face-smile"},
+    {"tbtBirthday", "ButtonBirthdays", "Іменинники", "x-office-calendar", true},
+    {"tbsTakeMoney", "ButtonCash", "Взяти гроші з каси", "accessories-calculator"},
+    {"tbtBalance", "ButtonReport", "Звіт по касі за день", "x-office-spreadsheet"},
+    {"tbtTovarHistory", "ButtonTovarHostory", "Історія руху товару", "document-open-recent"},
+    {"tbtCheckHistory", "ButtonClientHistory", "Подивитись чеки постійного покупця", "edit-copy", true},
+    {"tbtXReport", "ButtonXReport", "Роздрукувати Х-звіт", "printer-printing"},
+    {"tbtPassCash", "ButtonPassCash", "Здати касу", "go-next"},
+};
+
+constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
+constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
+constexpr int kCheckDocType = 3;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+TfrmVeskMain::TfrmVeskMain(TStartPlace place, QWidget* parent) : TfrmParentMain(std::move(place), parent) {
+  setObjectName(QStringLiteral("frmVeskMain"));
+  AppHumanName = "Торнель: веск";
+  AppCodeName = "app_vesk";
+  BeepOnScan = true;
+  BuildToolbar();
+}
+
+TfrmVeskMain::~TfrmVeskMain() = default;
+
+void TfrmVeskMain::BuildToolbar() {
+  toolbar_ = addToolBar(QStringLiteral("tlbMain"));
+  toolbar_->setObjectName(QStringLiteral("tlbMain"));
+  toolbar_->setIconSize(QSize(24, 24));
+  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  for (const TTool& tool : kTools) {
+    QAction* action = toolbar_->addAction(gui::ThemeIcon(tool.icon), QString::fromUtf8(tool.caption));
+    action->setObjectName(QString::fromLatin1(tool.name));
+    action->setToolTip(QString::fromUtf8(tool.hint));
+    const std::string name = tool.name;
+    connect(action, &QAction::triggered, this, [this, name] { RunTool(name); });
+    if (tool.separator_after) {
+      toolbar_->addSeparator();
+    }
+  }
+  QAction* visibility = ToolButton(QStringLiteral("tbtVisiblity"));
+  visibility->setCheckable(true);
+  visibility->setChecked(true);
+  BuildReportsMenu(ToolButton(QStringLiteral("tbtXReport")));
+}
+
+void TfrmVeskMain::BuildReportsMenu(QAction* x_report) {
+  ppm_mainbar_ = new QMenu(this);
+  ppm_mainbar_->setObjectName(QStringLiteral("ppmMainbar"));
+  const auto add = [this](const char* name, const char* text, void (TfrmVeskMain::*action)()) {
+    QAction* item = ppm_mainbar_->addAction(QString::fromUtf8(text));
+    item->setObjectName(QString::fromLatin1(name));
+    connect(item, &QAction::triggered, this, action);
+  };
+  add("mniECRXReport", "Друкувати X-звіт", &TfrmVeskMain::XReport);
+  add("mniECRZReport", "Друкувати Z-звіт", &TfrmVeskMain::ZReport);
+  add("mniRROTaxReport", "Друкувати звіт по податках", &TfrmVeskMain::TaxReport);
+  QAction* move_cash = ppm_mainbar_->addAction(QStringLiteral("Внесення/видача готівки"));
+  move_cash->setObjectName(QStringLiteral("mniECRMoveCash"));
+  connect(move_cash, &QAction::triggered, this, [this] {
+    if (!Kelvarn().Enabled) {
+      Refuse(QString::fromUtf8(kNoRRO));
+      return;
+    }
+    NotAvailable("Service cash in or out");
+  });
+  QAction* storno = ppm_mainbar_->addAction(QStringLiteral("Сторнувати поточний чек"));
+  storno->setObjectName(QStringLiteral("mniRROCancelCheck"));
+  connect(storno, &QAction::triggered, this, [this] {
+    if (Kelvarn().RROEnabled) {
+      NotAvailable("Storno of a fiscal check");
+    }
+  });
+  x_report->setMenu(ppm_mainbar_);
+  x_report->setVisible(false);
+}
+
+QAction* TfrmVeskMain::ToolButton(const QString& name) const {
+  for (QAction* action : toolbar_->actions()) {
+    if (action->objectName() == name) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+
+QWidget* TfrmVeskMain::ActiveChild() const {
+  if (QWidget* form = MdiArea()->ActiveForm()) {
+    return form;
+  }
+  QMdiSubWindow* current = MdiArea()->currentSubWindow();
+  return current != nullptr ? current->widget() : cashdesk_;
+}
+
+// --- start and end ---------------------------------------------------------------------------
+
+void TfrmVeskMain::FormCreateVesk() {
+  LoadPRROStatus();
+  fb::Statement name(ftrRead(), "select name from r_cachedesks where id = :p1");
+  name.SetParam("p1", CachedeskID());
+  name.Execute();
+  const std::string desk = name.Fetch() ? name.Get(std::size_t{0}).AsString() : std::string();
+  setWindowTitle(windowTitle() + QStringLiteral(". ") + Q(desk));
+  QApplication::setApplicationDisplayName(windowTitle());
+}
+
+void TfrmVeskMain::LoadPRROStatus() {
+  PRROStatus = cashdesk::LoadPRROStatus(ftrRead(), Kelvarn().Enabled, CachedeskID(), RROID());
+  if (!PRROStatus.Available) {
+    return;
+  }
+  ToolButton(QStringLiteral("tbtXReport"))->setVisible(true);
+  setWindowTitle(windowTitle() + QStringLiteral(" ") + Q(PRROStatus.OrgName));
+  QApplication::setApplicationDisplayName(windowTitle());
+}
+
+std::vector<std::string> TfrmVeskMain::OwnEventNames() const {
+  return {"out_check_changed", "out_check_created", "out_check_deleted", "srv_disconnect_app_vesk",
+          "srv_reconnect_app_vesk"};
+}
+
+void TfrmVeskMain::DoStuffAfterLoad() {
+  TfrmParentMain::DoStuffAfterLoad();
+  if (Terminating() || cashdesk_ == nullptr) {
+    return;
+  }
+  cashdesk_->CheckPrevChecks();
+  tmrDBMessage().start();
+  if (PRROStatus.IsOldShift &&
+      ChooseOption(QStringLiteral("Що робити з незакритою попередньою фіскальною зміною?"),
+                   {QStringLiteral("Спробувати автоматично закрити"),
+                    QStringLiteral("Не закривати, я проаналізую її вручну")}) == 0) {
+    NotAvailable("Closing the fiscal shift of an earlier day");
+  }
+}
+
+void TfrmVeskMain::closeEvent(QCloseEvent* event) {
+  if (Kelvarn().Enabled && PRROStatus.IsActiveShift &&
+      ChooseOption(QStringLiteral("Ви не закінчили фіскальну зміну!"),
+                   {QStringLiteral("Все одно закрити програму"), QStringLiteral("Не закривати програму")}) !=
+          0) {
+    event->ignore();
+    return;
+  }
+  SetUser(-1, UserRights());
+  TfrmParentMain::closeEvent(event);
+}
+
+void TfrmVeskMain::CustomizeDefaultConfig(common::TAppSettings& settings) {
+  TfrmParentMain::CustomizeDefaultConfig(settings);
+  CustomizeCashdeskDefaults(settings);
+}
+
+void TfrmVeskMain::ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) {
+  TfrmParentMain::ShowDocument(id, doc_type, start_date, stop_date, storage_id);
+  if (doc_type == kCheckDocType) {
+    NotAvailable("The check viewer");
+  }
+}
+
+// --- services --------------------------------------------------------------------------------
+
+bool TfrmVeskMain::RunModal(QDialog& dialog) {
+  return modal_runner_ ? modal_runner_(dialog) : dialog.exec() == QDialog::Accepted;
+}
+
+int TfrmVeskMain::ChooseOption(const QString& question, const QStringList& options) {
+  if (choose_option_) {
+    return choose_option_(question, options);
+  }
+  // Created the first time a question is asked, then reused.
+  if (!dlg_sel_options_) {
+    dlg_sel_options_ = std::make_unique<common::TdlgSelOptions>(this);
+  }
+  QStringList quoted;
+  for (const QString& option : options) {
+    quoted << QLatin1Char('"') + option + QLatin1Char('"');
+  }
+  dlg_sel_options_->SetOptionsTitle(question);
+  dlg_sel_options_->SetOptionsItems(quoted.join(QLatin1Char(',')));
+  dlg_sel_options_->SetSelectedOption(-1);
+  return RunModal(*dlg_sel_options_) ? dlg_sel_options_->SelectedOption() : -1;
+}
+
+std::optional<TLogin> TfrmVeskMain::Login() {
+  return login_ ? login_() : std::nullopt;
+}
+
+void TfrmVeskMain::NotAvailable(const std::string& what) {
+  WriteToLog(what + " is not available in this build", 1);
+}
+
+void TfrmVeskMain::Refuse(const QString& message) {
+  gui::CurrentPrompter().ShowError(message);
+}
+
+// --- tool bar --------------------------------------------------------------------------------
+
+void TfrmVeskMain::RunTool(const std::string& name) {
+  auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
+  if (name == "tbtNew") {
+    if (cashdesk_ != nullptr && child == cashdesk_) {
+      cashdesk_->CreateNewCheck();
+    }
+  } else if (name == "tbtCommit") {
+    CloseCheckByLogin();
+  } else if (name == "tbtVisiblity") {
+    QAction* button = ToolButton(QStringLiteral("tbtVisiblity"));
+    const bool marked = button->isChecked();
+    if (cashdesk_ != nullptr) {
+      // The click has inverted the mark already: the state before it goes to the window.
+      cashdesk_->SetVisiblity(!marked);
+    }
+  } else if (name == "tbtPreview") {
+    if (child != nullptr) {
+      ReportPrinting().PreviewDocument(child->DocumentType);
+    }
+  } else if (name == "tbtPrint") {
+    if (child != nullptr) {
+      if (Kelvarn().PrinterEnabled) {
+        NotAvailable("Printing through the hardware service");
+      } else {
+        ReportPrinting().PrintDocument(child->DocumentType);
+      }
+    }
+  } else if (name == "tbtSelTovar") {
+    SelectGoods();
+  } else if (name == "tbtChangeReceiver") {
+    SelectClient();
+  } else if (name == "tbtChangeInfo") {
+    ChangeClientInfo();
+  } else if (name == "tbtTovarHistory") {
+    ShowGoodsHistory();
+  } else if (name == "tbtXReport") {
+    XReport();
+  } else {
+    NotAvailable("Button " + name);
+  }
+}
+
+void TfrmVeskMain::CloseCheckByLogin() {
+  const std::optional<TLogin> login = Login();
+  auto* child = dynamic_cast<common::TfrmParentBase*>(ActiveChild());
+  if (!login || login->rights <= 0 || child == nullptr) {
+    return;
+  }
+  child->ScanInput(Q(DatabaseUUID8()) + QStringLiteral("13") + QString::number(login->user_id));
+}
+
+void TfrmVeskMain::SelectGoods() {
+  auto* child = dynamic_cast<common::TfrmParentBase*>(ActiveChild());
+  if (dialogs_.goods_picker == nullptr || child == nullptr) {
+    return;
+  }
+  dialogs_.goods_picker->SetAllowEdits(false);
+  if (cashdesk_ != nullptr && cashdesk_->TovarID() > 0) {
+    dialogs_.goods_picker->SetTovarID(cashdesk_->TovarID());
+  }
+  if (!RunModal(*dialogs_.goods_picker)) {
+    return;
+  }
+  QString code = dialogs_.goods_picker->TovarCode();
+  if (code.size() == 11) {
+    code.prepend(QLatin1Char('0'));
+  }
+  if (!code.isEmpty()) {
+    child->ScanInput(code);
+  }
+}
+
+void TfrmVeskMain::SelectClient() {
+  common::TdlgSelCAgent* picker = dialogs_.counterparty_picker;
+  if (picker == nullptr) {
+    return;
+  }
+  picker->SetCType(QStringLiteral("1,3,4,5,6,7,8,9"));
+  if (!RunModal(*picker) || cashdesk_ == nullptr || ActiveChild() != cashdesk_) {
+    return;
+  }
+  if (picker->CType() == QStringLiteral("1")) {
+    cashdesk_->SetIntCagentOfCheck(picker->CID());
+  } else {
+    cashdesk_->SetClientID(picker->CID());
+  }
+}
+
+void TfrmVeskMain::ChangeClientInfo() {
+  common::TdlgAddCAgent* card = dialogs_.counterparty_card;
+  if (card == nullptr || cashdesk_ == nullptr || ActiveChild() != cashdesk_) {
+    return;
+  }
+  int ctype = 0;
+  try {
+    fb::Statement type(ftrRead(), "select ctype from r_contragents where id = :ID");
+    type.SetParam("ID", cashdesk_->ClientID());
+    type.Execute();
+    ctype = type.Fetch() && !type.IsNull(0) ? static_cast<int>(type.Get(std::size_t{0}).AsInt64()) : 0;
+  } catch (const fb::Error&) {
+    ctype = 0;  // unreadable: the anonymous buyer
+  }
+  card->NewID = ctype != 0 ? cashdesk_->ClientID() : -1;
+  if (!RunModal(*card) || card->NewID <= 0) {
+    return;
+  }
+  fb::Statement code(ftrRead(), "select code_ean8 from r_contragents where id = :ID");
+  code.SetParam("ID", card->NewID);
+  code.Execute();
+  QString text = code.Fetch() ? Q(code.Get(std::size_t{0}).AsString()) : QString();
+  if (text.size() == 7) {
+    text.prepend(QLatin1Char('0'));
+  }
+  if (!text.isEmpty()) {
+    cashdesk_->ScanInput(text);
+  }
+}
+
+void TfrmVeskMain::ShowGoodsHistory() {
+  common::TdlgTovarHistory* history = dialogs_.goods_history;
+  if (history == nullptr || cashdesk_ == nullptr) {
+    return;
+  }
+  history->SetTovarSerial(cashdesk_->TovarSerial());
+  history->SetTovarID(cashdesk_->TovarID());
+  history->SetTovarName(cashdesk_->TovarName());
+  RunModal(*history);
+}
+
+// --- fiscal reports --------------------------------------------------------------------------
+
+void TfrmVeskMain::XReport() {
+  if (!PRROStatus.Available) {
+    Refuse(QString::fromUtf8(kDisabledRRO));
+    return;
+  }
+  if (!PRROStatus.IsActiveShift) {
+    Refuse(QStringLiteral("У вас немає активної фіскальної зміни"));
+    return;
+  }
+  NotAvailable("The X report");
+}
+
+void TfrmVeskMain::ZReport() {
+  if (!Kelvarn().Enabled) {
+    Refuse(QString::fromUtf8(kNoRRO));
+    return;
+  }
+  if (!PRROStatus.IsOldShift && !PRROStatus.IsActiveShift) {
+    Refuse(QStringLiteral("У вас немає активної фіскальної зміни."));
+    return;
+  }
+  NotAvailable("The Z report");
+}
+
+void TfrmVeskMain::TaxReport() {
+  if (!PRROStatus.Available) {
+    Refuse(QString::fromUtf8(kDisabledRRO));
+    return;
+  }
+  NotAvailable("The tax-rate report");
+}
+
+}  // namespace cashdesk

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cashdesk/cashdesk_window.h"
+#include "common/main_window_base.h"
+
+class QAction;
+class QMenu;
+class QToolBar;
+
+namespace common {
+class TdlgAddCAgent;
+class TdlgSelCAgent;
+class TdlgSelOptions;
+class TdlgSelTovar;
+class TdlgTovarHistory;
+}  // namespace common
+
+namespace cashdesk {
+
+// The dialogs of the program the main window's buttons open.
+struct TVeskMainDialogs {
+  common::TdlgSelTovar* goods_picker = nullptr;
+  common::TdlgSelCAgent* counterparty_picker = nullptr;
+  common::TdlgAddCAgent* counterparty_card = nullptr;
+  common::TdlgTovarHistory* goods_history = nullptr;
+};
+
+// The cash desk's main window: the caption with the organisation and the cash desk, the fiscal
+// register's state, the tool bar and the fiscal reports menu, the guards against an unclosed fiscal
+// shift at the start and at the end, and the cash desk's default configuration.
+class TfrmVeskMain : public common::TfrmParentMain {
+  Q_OBJECT
+ public:
+  using ModalRunner = std::function<bool(QDialog&)>;
+  using OptionChooser = std::function<int(const QString& question, const QStringList& options)>;
+  using LoginDialog = std::function<std::optional<TLogin>()>;
+
+  explicit TfrmVeskMain(TStartPlace place, QWidget* parent = nullptr);
+  ~TfrmVeskMain() override;
+
+  // After the common start-up: the fiscal register's state and the caption.
+  void FormCreateVesk();
+  void LoadPRROStatus();
+  void DoStuffAfterLoad() override;
+  void CustomizeDefaultConfig(common::TAppSettings& settings) override;
+  void ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) override;
+  using TfrmParentMain::ShowDocument;
+  std::vector<std::string> OwnEventNames() const override;
+
+  // The sale window lives from the start to the end of the program.
+  void SetCashdesk(TfrmCashdesk* cashdesk) { cashdesk_ = cashdesk; }
+  TfrmCashdesk* Cashdesk() const { return cashdesk_; }
+  void SetDialogs(TVeskMainDialogs dialogs) { dialogs_ = dialogs; }
+  void SetModalRunner(ModalRunner runner) { modal_runner_ = std::move(runner); }
+  void SetOptionChooser(OptionChooser chooser) { choose_option_ = std::move(chooser); }
+  void SetLoginDialog(LoginDialog login) { login_ = std::move(login); }
+  bool RunModal(QDialog& dialog);
+  int ChooseOption(const QString& question, const QStringList& options);
+  std::optional<TLogin> Login();
+
+  // Tool-bar actions.
+  void CloseCheckByLogin();
+  void SelectGoods();
+  void SelectClient();
+  void ChangeClientInfo();
+  void ShowGoodsHistory();
+  void XReport();
+  void ZReport();
+  void TaxReport();
+
+  QToolBar* MainToolBar() const { return toolbar_; }
+  QAction* ToolButton(const QString& name) const;
+  QWidget* ActiveChild() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildToolbar();
+  void BuildReportsMenu(QAction* x_report);
+  void RunTool(const std::string& name);
+  void NotAvailable(const std::string& what);
+  void Refuse(const QString& message);
+
+  TfrmCashdesk* cashdesk_ = nullptr;
+  TVeskMainDialogs dialogs_;
+  ModalRunner modal_runner_;
+  OptionChooser choose_option_;
+  LoginDialog login_;
+  QToolBar* toolbar_ = nullptr;
+  QMenu* ppm_mainbar_ = nullptr;
+  std::unique_ptr<common::TdlgSelOptions> dlg_sel_options_;
+};
+
+}  // namespace cashdesk

@@ -1,0 +1,306 @@
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include "cashdesk/cashdesk_window.h"
+#include "cashdesk/vesk_main.h"
+#include "common/abort.h"
+#include "fb/transaction.h"
+#include "gui/mdi_area.h"
+#include "program_test.h"
+#include "temp_database.h"
+
+namespace cashdesk {
+namespace {
+
+constexpr const char* kMilk = "2000000000015";  // goods 1, 38.50, not divisible
+constexpr int kCashier = 2;
+
+class SaleCheckTest : public common::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    main_ = std::make_unique<TfrmVeskMain>(Place());
+    main_->FormCreate();
+    main_->FormCreateVesk();
+    TCashdeskServices services;
+    services.login = [this]() -> std::optional<TLogin> {
+      ++logins_;
+      return TLogin{kCashier, 3};
+    };
+    services.choose_option = [this](const QString& question, const QStringList&) {
+      questions_.push_back(question);
+      return option_;
+    };
+    window_ = new TfrmCashdesk(std::move(services));
+    main_->MdiArea()->AddChild(window_);
+    main_->SetCashdesk(window_);
+  }
+  void TearDown() override {
+    main_.reset();
+    ProgramTest::TearDown();
+  }
+
+  void SetBehaviour(const char* key, bool value) {
+    main_->CurrentSettings()
+        ->Root()
+        .AddOrSetMapping("Behaviour")
+        .AddOrSetMapping("cashdesk")
+        .SetValue(key, value);
+    window_->ReadBehaviour();
+  }
+
+  void Exec(std::initializer_list<std::string> statements) {
+    fb::Transaction tx(db_);
+    tx.Start();
+    for (const std::string& sql : statements) {
+      db_.ExecuteImmediate(tx, sql);
+    }
+    tx.Commit();
+  }
+  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
+  std::string Row(const std::string& sql) {
+    const auto rows = Rows(sql);
+    return rows.empty() ? "" : rows.front();
+  }
+  std::string CheckLines() {
+    return Row(
+        "select list(tovar_id || 'x' || amount, ' ') from (select tovar_id, amount from out_checkbody "
+        "where check_id = " +
+        std::to_string(window_->CheckID()) + " order by paper_pos)");
+  }
+  // Types into a cell of the current line as the grid does.
+  void Type(const char* field, const std::string& text) {
+    data::SqlDataSet& lines = window_->fdsContents();
+    try {
+      lines.Edit();
+      lines.FieldByName(field).SetText(text);
+    } catch (const common::AbortError&) {
+    }
+    QCoreApplication::processEvents();
+  }
+  void Scan(const QString& code) {
+    try {
+      window_->ScanInput(code);
+    } catch (const common::AbortError&) {
+    }
+    QCoreApplication::processEvents();
+  }
+  QString Internal(const char* type, int id) {
+    return QString::fromStdString(main_->DatabaseUUID8()) + QString::fromLatin1(type) + QString::number(id);
+  }
+  std::vector<QString> Messages() const {
+    std::vector<QString> texts;
+    for (const auto& asked : prompter_->asked()) {
+      texts.push_back(asked.question.text);
+    }
+    return texts;
+  }
+
+  std::unique_ptr<TfrmVeskMain> main_;
+  TfrmCashdesk* window_ = nullptr;
+  int logins_ = 0;
+  int option_ = -1;
+  std::vector<QString> questions_;
+};
+
+TEST_F(SaleCheckTest, ScansBecomeLinesOfAnOpenCheck) {
+  struct Case {
+    const char* code;
+    const char* lines;    // tovar x amount of the check after the scan
+    const char* message;  // shown, or empty
+  };
+  const Case cases[] = {
+      {kMilk, "1x1.000", ""},
+      {"2901234007508", "1x1.000 1234x0.750", ""},  // weight code: goods 1234, 750 g
+      {"290123400750", "1x1.000 1234x0.750", "Код 290123400750 в базі даних не зареєстрований."},
+      {"4820000000000", "1x1.000 1234x0.750", "Код 4820000000000 в базі даних не зареєстрований."},
+      {kMilk, "1x1.000 1234x0.750 1x1.000", ""},  // without accumulation: a new line
+  };
+  for (const Case& c : cases) {
+    if (*c.message != '\0') {
+      prompter_->Queue(gui::Answer::kOk);
+    }
+    Scan(QString::fromLatin1(c.code));
+    EXPECT_EQ(CheckLines(), c.lines) << c.code;
+    if (*c.message != '\0') {
+      ASSERT_FALSE(Messages().empty());
+      EXPECT_EQ(Messages().back().toStdString(), c.message);
+    }
+  }
+  EXPECT_EQ(logins_, 1) << "strict_new_check asks once, for the new check";
+  EXPECT_EQ(Row("select operator || ' ' || sll_summ from out_check where id = " +
+                std::to_string(window_->CheckID())),
+            "2 392.00");  // 2 x 38.50 + 0.75 x 420
+  EXPECT_NE(window_->lblCheckSumm()->text().toStdString().find("392,00"), std::string::npos);
+  EXPECT_EQ(Row("select count(*) from m_tovar where doc_type = 3 and doc_id = " +
+                std::to_string(window_->CheckID())),
+            "3")
+      << "each line moves its goods out of the storage";
+}
+
+TEST_F(SaleCheckTest, AccumulatedScansAddToOneLine) {
+  SetBehaviour("accumulate_amounts", true);
+  Scan(QString::fromLatin1(kMilk));
+  Scan(QString::fromLatin1(kMilk));
+  EXPECT_EQ(CheckLines(), "1x2.000");
+}
+
+TEST_F(SaleCheckTest, TypedAmountsAreExpressionsAndNonDivisibleGoodsStayWhole) {
+  Scan(QString::fromLatin1(kMilk));
+  struct Case {
+    const char* typed;
+    const char* amount;
+  };
+  const Case cases[] = {
+      {"3", "1x3.000"},      {"+2", "1x5.000"},
+      {"3*2", "1x6.000"},    {"2,5", "1x6.000"},  // a fraction of goods sold by the piece is refused
+      {"2,0004", "1x2.000"}, {"2**", "1x2.000"},  // malformed: the cell keeps its value
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.typed) == "2**") {
+      prompter_->Queue(gui::Answer::kOk);
+    }
+    Type("AMOUNT", c.typed);
+    EXPECT_EQ(CheckLines(), c.amount) << c.typed;
+    EXPECT_FALSE(window_->fdsContents().IsEditing()) << c.typed;
+  }
+}
+
+TEST_F(SaleCheckTest, ATypedShortCodeIsPaddedToAnInternalCode) {
+  Scan(QString::fromLatin1(kMilk));
+  window_->fdsContents().Append();
+  Type("TOVAR_CODE", "15");  // "2" and the code padded to 12 digits: goods 1's code
+  EXPECT_EQ(CheckLines(), "1x1.000 1x1.000");
+}
+
+TEST_F(SaleCheckTest, ASerialRangeAddsTheNumbersBetween) {
+  Scan(QStringLiteral("AB10003"));
+  EXPECT_EQ(window_->PrevSerial(), "AB10003");
+  prompter_->Queue(gui::Answer::kYes);
+  Scan(QStringLiteral("AB10007"));
+  EXPECT_EQ(Row("select list(ser_numb, ' ') from (select ser_numb from out_checkbody where check_id = " +
+                std::to_string(window_->CheckID()) + " order by paper_pos)"),
+            "AB10003 AB10004 AB10005 AB10006 AB10007");
+  EXPECT_EQ(CheckLines(), "1300x1.000 1300x1.000 1300x1.000 1300x1.000 1300x1.000");
+  ASSERT_EQ(prompter_->asked().size(), 1U) << "asked once";
+  EXPECT_NE(Messages().front().toStdString().find("Попередній відсканований серійний номер 'AB10003'"),
+            std::string::npos);
+
+  // Declining the range still adds the serial number scanned.
+  prompter_->Queue(gui::Answer::kNo);
+  Scan(QStringLiteral("AB10001"));
+  prompter_->Queue(gui::Answer::kNo);
+  Scan(QStringLiteral("AB10002"));
+  EXPECT_EQ(Row("select count(*) from out_checkbody where check_id = " + std::to_string(window_->CheckID())),
+            "7");
+}
+
+TEST_F(SaleCheckTest, ClientCardsAttachTheBuyerAndBlockedOnesAreRefused) {
+  Exec({"update r_contragents set code_ean8 = '174', mem_date = current_date where id = 17",
+        "update r_contragents set code_ean8 = '228' where id = 22"});
+  Scan(QString::fromLatin1(kMilk));
+  prompter_->Queue(gui::Answer::kOk);
+  Scan(Internal("07", 228));
+  EXPECT_EQ(Messages().back().toStdString(), "Картка заблокована.");
+  prompter_->Queue(gui::Answer::kOk);
+  Scan(Internal("07", 999));
+  EXPECT_EQ(Messages().back().toStdString(), "Код картки 999 не зареєстровано у базі даних.");
+  EXPECT_EQ(window_->ClientID(), 0);
+
+  Scan(Internal("07", 174));
+  EXPECT_EQ(window_->ClientID(), 17);
+  EXPECT_EQ(Row("select ext_contragent from out_check where id = " + std::to_string(window_->CheckID())),
+            "17");
+  EXPECT_EQ(window_->lblRestNow()->text().toStdString(),
+            "У клієнта Литвиненко Олена Миколаївна сьогодні пам'ятна дата.");
+  EXPECT_EQ(window_->lblRestNow()->palette().color(QPalette::WindowText), QColor(Qt::red));
+}
+
+TEST_F(SaleCheckTest, AMarketingAgentsCardIsRecordedForTheCheck) {
+  Scan(QString::fromLatin1(kMilk));
+  Scan(Internal("22", 23));
+  EXPECT_EQ(Row("select cagent_id || ' ' || doc_type from c_netmarket where doc_id = " +
+                std::to_string(window_->CheckID())),
+            "23 3");
+}
+
+TEST_F(SaleCheckTest, AScanOnAClosedCheckStartsANewOne) {
+  Scan(QString::fromLatin1(kMilk));
+  const int closed = window_->CheckID();
+  Exec({"update out_check set commited = 1 where id = " + std::to_string(closed)});
+  Scan(QStringLiteral("2000000000022"));
+  EXPECT_NE(window_->CheckID(), closed);
+  EXPECT_EQ(CheckLines(), "2x1.000");
+  EXPECT_EQ(Row("select count(*) from out_checkbody where check_id = " + std::to_string(closed)), "1");
+  EXPECT_EQ(logins_, 2);
+}
+
+TEST_F(SaleCheckTest, ReductionsInMoneyAndPerCentSpreadOverTheLines) {
+  Scan(QString::fromLatin1(kMilk));
+  Type("AMOUNT", "2");
+  Scan(QStringLiteral("2000000000022"));  // 29.90
+  window_->ReduceBySumm(base::Currency(10));
+  EXPECT_EQ(Row("select out_summ || ' ' || rdc_summ || ' ' || sll_summ || ' ' || avgreduce from out_check "
+                "where id = " +
+                std::to_string(window_->CheckID())),
+            "106.90 10.00 96.90 9");
+  EXPECT_EQ(
+      Row("select sum(rdc_summ) from out_checkbody where check_id = " + std::to_string(window_->CheckID())),
+      "10.00")
+      << "the lines carry exactly the reduction";
+  EXPECT_EQ(window_->edePercReduce()->value(), 9);
+  EXPECT_NE(window_->lblCheckSumm()->text().toStdString().find("Сума по чеку:"), std::string::npos);
+
+  window_->ReduceByPercent(10);
+  EXPECT_EQ(Row("select rdc_summ || ' ' || sll_summ from out_check where id = " +
+                std::to_string(window_->CheckID())),
+            "10.69 96.21");
+  EXPECT_EQ(window_->edtReduce()->text().toStdString(), "10,69");
+  // A line added later takes the check's per cent too.
+  Scan(QStringLiteral("2000000000039"));  // 189.00
+  EXPECT_EQ(Row("select sll_summ from out_checkbody where check_id = " + std::to_string(window_->CheckID()) +
+                " and tovar_id = 3"),
+            "170.10");
+}
+
+TEST_F(SaleCheckTest, ChecksOfAnEarlierDayAreMovedToToday) {
+  Exec(
+      {"insert into out_check (id, doc_date, storage, cachedesk, int_contragent) "
+       "values (50, current_date - 1, 1, 1, 1)",
+       "insert into out_checkbody (check_id, tovar_code, amount) values (50, '2000000000015', 1)"});
+  window_->InitChild();
+  ASSERT_TRUE(window_->fdsHeaders().IsEmpty());
+  option_ = 0;
+  window_->CheckPrevChecks();
+  ASSERT_EQ(questions_.size(), 1U);
+  EXPECT_EQ(questions_.front().toStdString(), "Що робити з вчорашніми чеками?");
+  EXPECT_EQ(Row("select doc_date - current_date from out_check where id = 50"), "0");
+  EXPECT_EQ(window_->CheckID(), 50);
+}
+
+TEST_F(SaleCheckTest, ChecksOfAnEarlierDayLeftInPlaceRemindOfTheCash) {
+  Exec(
+      {"insert into out_check (id, doc_date, storage, cachedesk) "
+       "values (50, current_date - 1, 1, 1)"});
+  window_->InitChild();
+  option_ = 1;
+  prompter_->Queue(gui::Answer::kOk);
+  window_->CheckPrevChecks();
+  EXPECT_EQ(Messages().back().toStdString(), "Не забудьте здати вчорашню касу");
+  EXPECT_EQ(Row("select doc_date - current_date from out_check where id = 50"), "-1");
+}
+
+TEST_F(SaleCheckTest, ADeletedLineLeavesTheCheckTotals) {
+  Scan(QString::fromLatin1(kMilk));
+  Scan(QStringLiteral("2000000000022"));
+  window_->DeleteLine();
+  EXPECT_EQ(CheckLines(), "1x1.000");
+  EXPECT_EQ(Row("select sll_summ from out_check where id = " + std::to_string(window_->CheckID())), "38.50");
+}
+
+}  // namespace
+}  // namespace cashdesk

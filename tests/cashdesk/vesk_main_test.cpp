@@ -1,0 +1,123 @@
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include "cashdesk/vesk_dialogs.h"
+#include "cashdesk/vesk_main.h"
+#include "common/option_choice_dialog.h"
+#include "program_test.h"
+
+namespace cashdesk {
+namespace {
+
+class VeskMainTest : public common::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    main_ = std::make_unique<TfrmVeskMain>(Place());
+    main_->FormCreate();
+    main_->FormCreateVesk();
+  }
+  void TearDown() override {
+    dialogs_.reset();
+    main_.reset();
+    ProgramTest::TearDown();
+  }
+
+  std::unique_ptr<TfrmVeskMain> main_;
+  std::unique_ptr<TVeskDialogs> dialogs_;
+};
+
+TEST_F(VeskMainTest, CaptionNamesTheCashDeskAndTheSaleWindowIsOpenFromTheStart) {
+  const std::string caption = main_->windowTitle().toStdString();
+  EXPECT_TRUE(caption.starts_with("Торнель: веск в.")) << caption;
+  EXPECT_TRUE(caption.ends_with(". Каса 1")) << "no organisation without the service: " << caption;
+  EXPECT_FALSE(main_->PRROStatus.Available);
+  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtXReport"))->isVisible());
+
+  dialogs_ = CreateVeskDialogs(*main_);
+  ASSERT_NE(main_->Cashdesk(), nullptr);
+  EXPECT_EQ(main_->Cashdesk()->windowTitle(), QStringLiteral("Чеки"));
+  EXPECT_TRUE(main_->Cashdesk()->fdsHeaders().Active());
+  EXPECT_TRUE(main_->Cashdesk()->fdsHeaders().IsEmpty()) << "the demo checks are of an earlier day";
+}
+
+TEST_F(VeskMainTest, FiscalReportsRefuseWithoutTheServiceAndClosingAsksNothing) {
+  struct Case {
+    void (TfrmVeskMain::*report)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {&TfrmVeskMain::XReport, "Для цього робочого місця не налаштовано ПРРО"},
+      {&TfrmVeskMain::ZReport, "Це робоче місце не працює з ПРРО."},
+      {&TfrmVeskMain::TaxReport, "Для цього робочого місця не налаштовано ПРРО"},
+  };
+  for (const Case& c : cases) {
+    prompter_->Queue(gui::Answer::kOk);
+    (main_.get()->*c.report)();
+    ASSERT_FALSE(prompter_->asked().empty());
+    EXPECT_EQ(prompter_->asked().back().question.text.toStdString(), c.message);
+  }
+  int asked = 0;
+  main_->SetOptionChooser([&](const QString&, const QStringList&) { return ++asked, 1; });
+  QCloseEvent close;
+  QCoreApplication::sendEvent(main_.get(), &close);
+  EXPECT_TRUE(close.isAccepted());
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(main_->UserID(), -1);
+}
+
+TEST_F(VeskMainTest, AnActiveShiftGuardsTheEnd) {
+  main_->PRROStatus.IsActiveShift = true;
+  // The guard needs the service: without it the shift does not hold the program.
+  QCloseEvent close;
+  QCoreApplication::sendEvent(main_.get(), &close);
+  EXPECT_TRUE(close.isAccepted());
+}
+
+TEST_F(VeskMainTest, ClosingACheckByLoginNeedsRights) {
+  dialogs_ = CreateVeskDialogs(*main_);
+  main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{4, 0}); });
+  main_->CloseCheckByLogin();
+  // Rights 0 feed nothing to the sale window: its log has no staff-card line.
+  EXPECT_EQ(LogText().find("Closing a check by a staff card"), std::string::npos);
+  main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{4, 1}); });
+  main_->CloseCheckByLogin();
+  EXPECT_NE(LogText().find("Closing a check by a staff card"), std::string::npos);
+}
+
+TEST_F(VeskMainTest, GeneratedDefaultsHoldTheCashDeskBehaviour) {
+  dialogs_ = CreateVeskDialogs(*main_);
+  const std::unique_ptr<common::TAppSettings> defaults = main_->BuildDefaultSettings();
+  main_->CustomizeDefaultConfig(*defaults);
+  const common::TSettingsNode behaviour = defaults->BehaviourNode();
+  EXPECT_FALSE(behaviour.GetBoolByPath("cashdesk.accumulate_amounts", true));
+  EXPECT_EQ(behaviour.GetStrByPath("passcash.smsreport.text").substr(0, 10), "Daily cash");
+  EXPECT_EQ(defaults->FormNode("TfrmCashdesk").GetIntByPath("Aligns.Height", 0), 400);
+  EXPECT_FALSE(defaults->PanelNode().Node("tbtNew").IsNil()) << "the tool bar's buttons are configurable";
+}
+
+TEST_F(VeskMainTest, QuestionsGoThroughTheOptionDialog) {
+  QString shown;
+  main_->SetModalRunner([&](QDialog& dialog) {
+    auto* options = dynamic_cast<common::TdlgSelOptions*>(&dialog);
+    EXPECT_NE(options, nullptr);
+    shown = options->OptionText(0) + QLatin1Char('|') + options->OptionText(1);
+    options->SetSelectedOption(1);
+    return true;
+  });
+  EXPECT_EQ(main_->ChooseOption(QStringLiteral("Що робити з вчорашніми чеками?"),
+                                {QStringLiteral("Перемістити чеки на сьогодні"),
+                                 QStringLiteral("Не переміщувати чеки, здати касу заднім числом")}),
+            1);
+  EXPECT_EQ(shown.toStdString(),
+            "Перемістити чеки на сьогодні|Не переміщувати чеки, здати касу заднім числом");
+  main_->SetModalRunner([](QDialog&) { return false; });
+  EXPECT_EQ(main_->ChooseOption(QStringLiteral("?"), {QStringLiteral("a"), QStringLiteral("b")}), -1);
+}
+
+}  // namespace
+}  // namespace cashdesk
