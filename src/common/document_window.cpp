@@ -132,7 +132,7 @@ struct CopyTarget {
 
 // The documents a copy is built for: their line table, its key and the columns copied.
 constexpr CopyTarget kCopyTargets[] = {
-    {1, "inc_deliverybody", "delivery_id", "tovar_id, amount, int_ean13, ext_ean13"},
+    {1, "vw_inc_deliverybody", "delivery_id", "tovar_id, amount, int_ean13, ext_ean13"},
     {2, "out_deliverybody", "delivery_id", "tovar_id, amount, tovar_code"},
     {10, "int_movebody", "move_id", "tovar_id, amount, tovar_code"},
 };
@@ -253,9 +253,10 @@ void TfrmParentDoc::BuildControls() {
             &TfrmParentDoc::RollbackCurrentDocument);
   AddButton(header_buttons, "btnSelCagent", "Змінити контрагента", "⇄",
             &TfrmParentDoc::ChangeHeaderContragent);
-  AddButton(header_buttons, "btnDocHistory", "Історія змін документу", "⌚", &TfrmParentDoc::ShowDocHistory);
-  AddButton(header_buttons, "btnCopyDoc", "Продублювати документ", "⧉", &TfrmParentDoc::CopyDocument);
-  QPushButton* show_del = AddButton(header_buttons, "btnShowDel", "Показати видалені документи", "🗑",
+  AddButton(header_buttons, "btnDocHistory", "Історія змін документу", "Історія",
+            &TfrmParentDoc::ShowDocHistory);
+  AddButton(header_buttons, "btnCopyDoc", "Продублювати документ", "Копія", &TfrmParentDoc::CopyDocument);
+  QPushButton* show_del = AddButton(header_buttons, "btnShowDel", "Показати видалені документи", "Видалені",
                                     &TfrmParentDoc::ToggleShowDeleted);
   show_del->setProperty("ImageIndex", kHiddenImage);
   static_cast<QHBoxLayout*>(header_buttons->layout())->addStretch(1);
@@ -274,7 +275,7 @@ void TfrmParentDoc::BuildControls() {
   line_buttons->layout()->addWidget(nav_contents_);
   AddButton(line_buttons, "btnSelectTovar", "Вибрати товар зі списку", "Товар…", &TfrmParentDoc::SelectTovar);
   AddButton(line_buttons, "btnEditTovar", "Картка товару", "Картка", &TfrmParentDoc::EditTovar);
-  AddButton(line_buttons, "btnHistory", "Історія документів", "Історія", &TfrmParentDoc::ShowHistory);
+  AddButton(line_buttons, "btnHistory", "Історія документів", "Історія товару", &TfrmParentDoc::ShowHistory);
   static_cast<QHBoxLayout*>(line_buttons->layout())->addStretch(1);
   bottom_rows->addWidget(line_buttons);
   edb_contents_ = grid("edbContents");
@@ -387,7 +388,36 @@ void TfrmParentDoc::OpenChain() {
 }
 
 void TfrmParentDoc::LoadSettings() {
+  const QString caption = windowTitle();
   TfrmParentChild::LoadSettings();
+  const TSettingsNode form = FormSettings();
+  if (windowTitle().isEmpty()) {
+    setWindowTitle(caption);
+  }
+  // A configuration made before the window existed has no layout for its grids: the default columns.
+  const auto defaults = [&form](gui::DataGrid* grid, std::span<const TFieldLabel> labels) {
+    if (!form.IsNil() && !form.Node(grid->objectName().toStdString()).IsNil()) {
+      return;
+    }
+    for (const TFieldLabel& label : labels) {
+      const int column = grid->ColumnIndex(QString::fromLatin1(label.name));
+      if (column >= 0) {
+        grid->SetColumnTitle(column, QString::fromUtf8(label.label));
+        grid->SetColumnVisible(column, label.shown);
+        grid->SetColumnWidth(column, label.width);
+      }
+    }
+  };
+  defaults(edb_contragents_, kContragentLabels);
+  defaults(edb_headers_, header_labels_);
+  defaults(edb_contents_, line_labels_);
+}
+
+void TfrmParentDoc::AddOwnDefaults(const TSettingsNode& form_node) const {
+  TfrmParentChild::AddOwnDefaults(form_node);
+  AddFieldLabelDefaults(form_node, "edbContragents", kContragentLabels);
+  AddFieldLabelDefaults(form_node, "edbHeaders", header_labels_);
+  AddFieldLabelDefaults(form_node, "edbContents", line_labels_);
 }
 
 void TfrmParentDoc::ReopenHeaders(const std::function<void()>& set_params) {

@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <span>
 
+#include "common/field_labels.h"
 #include "common/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "data/stored_proc.h"
@@ -55,6 +57,7 @@ class TfrmParentDoc : public TfrmParentChild {
 
   void InitChild() override;
   void LoadSettings() override;
+  void AddOwnDefaults(const TSettingsNode& form_node) const override;
   void PeriodChanged() override;
   void IntCagentChanged() override;
   void ReloadForm() override;
@@ -102,6 +105,11 @@ class TfrmParentDoc : public TfrmParentChild {
   QPushButton* Button(const char* name) const;
 
  protected:
+  // Captions and default columns of the headers and lines, for a layout that has none of its own.
+  void SetDefaultColumns(std::span<const TFieldLabel> headers, std::span<const TFieldLabel> lines) {
+    header_labels_ = headers;
+    line_labels_ = lines;
+  }
   // Focuses the field's column in the lines grid and puts the current line into edit mode.
   void EditContentsField(const char* field_name);
   // Appends a line unless one is being edited.
@@ -155,6 +163,8 @@ class TfrmParentDoc : public TfrmParentChild {
   gui::NavigatorBar* nav_contragents_ = nullptr;
   gui::NavigatorBar* nav_headers_ = nullptr;
   gui::NavigatorBar* nav_contents_ = nullptr;
+  std::span<const TFieldLabel> header_labels_;
+  std::span<const TFieldLabel> line_labels_;
   bool showing_deleted_ = false;
   // Set while a scanned staff card posts a document: its worker's rights apply.
   std::optional<int> card_rights_;

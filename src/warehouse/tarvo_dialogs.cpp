@@ -2,6 +2,7 @@
 
 #include "common/report_printing.h"
 #include "warehouse/goods_book.h"
+#include "warehouse/incoming_delivery.h"
 #include "warehouse/storages_book.h"
 #include "warehouse/tarvo_main.h"
 
@@ -78,6 +79,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
                            [&main](QDialog& dialog) { return main.RunModal(dialog); }});
   });
   main.RegisterWindow("TfrmRStorages", []() -> QWidget* { return new TfrmRStorages; });
+  main.RegisterWindow("TfrmDIDelivery", []() -> QWidget* { return new TfrmDIDelivery; });
   // Until the counterparty book is built, its menu item opens the picker.
   main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
     picker->SetCType(QString());

@@ -107,6 +107,12 @@ void TQVSBlock::RunStatement(TQVSProcStatement& statement) {
     case kStmtDropDatabase:
       ExecuteDropDatabase(statement);
       return;
+    case kStmtCloseDataset:
+      ExecuteCloseDataset(statement);
+      return;
+    case kStmtExport:
+      ExecuteExport(statement);
+      return;
     case kStmtExecuteBlock:
       ExecuteCalledBlock(statement);
       return;

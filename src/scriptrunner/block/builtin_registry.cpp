@@ -49,6 +49,7 @@ TQVSBlockFunctions MakeFunctions() {
   TQVSBlockFunctions functions;
   RegisterCoreBuiltins(functions);
   RegisterGlobalVarBuiltins(functions);
+  RegisterDatasetBuiltins(functions);
   RegisterLibraryBuiltins(functions);
   return functions;
 }

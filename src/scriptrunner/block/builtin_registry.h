@@ -16,5 +16,7 @@ BlockBuiltins BlockBuiltinRegistry();
 void RegisterCoreBuiltins(TQVSBlockFunctions& functions);
 // qvsc_SetGlobalVar, qvsc_GetGlobalVar and qvsc_FreeGlobalVar.
 void RegisterGlobalVarBuiltins(TQVSBlockFunctions& functions);
+// qvsc_ds_Export and qvsc_ds_Close over the datasets of SELECT ... AS DATASET.
+void RegisterDatasetBuiltins(TQVSBlockFunctions& functions);
 
 }  // namespace qvs

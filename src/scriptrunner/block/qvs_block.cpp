@@ -48,6 +48,7 @@ void TQVSBlock::Prepare() {
 
 void TQVSBlock::Unprepare() {
   called_blocks_.clear();
+  datasets_.Clear();
   CloseQueries();
   connections_.Clear();
   objects_.FreeObjects();
@@ -66,6 +67,7 @@ void TQVSBlock::Reset() {
   error_pending_ = false;
   exiting_ = false;
   CloseQueries();
+  datasets_.Clear();
   connections_.Clear();
   objects_.FreeObjects();
   handles_.FreeAll();

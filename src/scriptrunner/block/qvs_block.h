@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scriptrunner/block/block_connection.h"
+#include "scriptrunner/block/block_datasets.h"
 #include "scriptrunner/block/block_errors.h"
 #include "scriptrunner/block/block_objects.h"
 #include "scriptrunner/block/block_query.h"
@@ -76,6 +77,8 @@ class TQVSBlock : public BlockHost {
   void SetGlobalVars(TQVSGlobalVars* global_vars) { global_vars_ = global_vars; }
 
   TQVSBlockConnections& Connections() { return connections_; }
+  // Query results kept by SELECT ... AS DATASET.
+  TQVSBlockDatasets& Datasets() { return datasets_; }
   TQVSBlockConnection* GetDefaultConnection() const { return connections_.Default(); }
   TQVSBlockConnection* GetActiveConnection() const { return connections_.Active(); }
   // The active connection; raises "There is no active connection." when it is not connected.
@@ -149,8 +152,11 @@ class TQVSBlock : public BlockHost {
   // The connection a DML statement names (`conn.table`), else the active one.
   TQVSBlockConnection& StatementConnection(const TQVSProcStatement& statement);
   // `head` and the statement's text prepared with its variables bound; recorded as the last text.
+  // `body` replaces the statement's text when not empty.
   fb::Statement PrepareBound(const TQVSBlockConnection& connection, const std::string& head,
-                             const TQVSProcStatement& statement);
+                             const TQVSProcStatement& statement, std::string_view body = {});
+  void ExecuteCloseDataset(TQVSProcStatement& statement);
+  void ExecuteExport(TQVSProcStatement& statement);
   std::string DynamicSqlText(TQVSProcStatement& statement);
   void BindByName(fb::Statement& query) const;
   TBlockQuery& OpenLoopQuery(TQVSProcStatement& statement);
@@ -199,6 +205,7 @@ class TQVSBlock : public BlockHost {
   std::string block_name_;
   std::string last_statement_text_;
   TQVSBlockConnections connections_;
+  TQVSBlockDatasets datasets_;
   TQVSGlobalVars* global_vars_ = nullptr;
   TQVSGlobalVars own_global_vars_;
   TQVSBlockErrorList errors_;

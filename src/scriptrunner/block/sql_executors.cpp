@@ -4,12 +4,15 @@
 #include <string>
 
 #include "base/ascii_case.h"
+#include "fb/attachment.h"
 #include "fb/transaction.h"
+#include "scriptrunner/block/block_datasets.h"
 #include "scriptrunner/block/block_query.h"
 #include "scriptrunner/block/qvs_block.h"
 #include "scriptrunner/block/row_into_vars.h"
 #include "scriptrunner/block/server_sql.h"
 #include "scriptrunner/block/value_binding.h"
+#include "scriptrunner/export/dataset_export.h"
 #include "scriptrunner/parser/byte_code.h"
 #include "scriptrunner/parser/parse_context.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -60,6 +63,18 @@ void StoreRow(const std::vector<TVar*>& targets, const ResultRow& row, std::size
   }
 }
 
+// "... AS DATASET name" without its last three words.
+std::string WithoutDatasetClause(const std::string& sql) {
+  const std::string upper = base::AsciiUpper(sql);
+  const std::size_t at = upper.rfind(" AS DATASET");
+  return at == std::string::npos ? sql : sql.substr(0, at);
+}
+
+bool IsUnicode(const TQVSBlockConnection& connection) {
+  const std::string charset = connection.Database().Charset();
+  return charset == "UTF8" || charset == "UNICODE_FSS";
+}
+
 ResultRow RowOf(const fb::Statement& statement) {
   return {statement.Columns(), [&statement](std::size_t column) { return statement.Get(column); }};
 }
@@ -67,8 +82,9 @@ ResultRow RowOf(const fb::Statement& statement) {
 }  // namespace
 
 fb::Statement TQVSBlock::PrepareBound(const TQVSBlockConnection& connection, const std::string& head,
-                                      const TQVSProcStatement& statement) {
-  last_statement_text_ = head + statement.sql_text;
+                                      const TQVSProcStatement& statement, std::string_view body) {
+  const std::string_view sql = body.empty() ? std::string_view(statement.sql_text) : body;
+  last_statement_text_ = head + std::string(sql);
   try {
     return connection.Prepare(last_statement_text_, ParamValues(statement));
   } catch (const std::exception& error) {
@@ -77,7 +93,7 @@ fb::Statement TQVSBlock::PrepareBound(const TQVSBlockConnection& connection, con
     }
   }
   // The server could not tell a marker's type: the same text with every marker cast.
-  last_statement_text_ = head + CastParamMarkers(statement.sql_text, statement.param_vars);
+  last_statement_text_ = head + CastParamMarkers(sql, statement.param_vars);
   return connection.Prepare(last_statement_text_, ParamValues(statement));
 }
 
@@ -115,6 +131,14 @@ void TQVSBlock::ExecuteSql(TQVSProcStatement& statement) {
 
 void TQVSBlock::ExecuteSelectInto(TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = CheckActiveConnection();
+  if (!statement.dataset_name.empty()) {
+    fb::Statement query = PrepareBound(connection, StatementHead(statement), statement,
+                                       WithoutDatasetClause(statement.sql_text));
+    query.Execute();
+    datasets_.Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
+    current_ = NextBlockStatement(statement);
+    return;
+  }
   fb::Statement query = PrepareBound(connection, StatementHead(statement), statement);
   query.Execute();
   // No row leaves the INTO variables as they were.
@@ -175,6 +199,14 @@ void TQVSBlock::ExecuteDynamicSql(TQVSProcStatement& statement) {
   }
   last_statement_text_ = sql;
   fb::Statement& query = kept->Statement();
+  if (!statement.dataset_name.empty()) {
+    BindByName(query);
+    kept->Open();
+    datasets_.Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
+    kept->Close();
+    current_ = NextBlockStatement(statement);
+    return;
+  }
   BindByName(query);
   kept->Close();
   connection.Transaction();  // starts it again after a COMMIT
@@ -245,6 +277,27 @@ void TQVSBlock::ExecuteForSelect(TQVSProcStatement& statement) {
     FetchIntoVars(statement.target_vars, query->Row());
   }
   current_ = statement.first_part;
+}
+
+void TQVSBlock::ExecuteCloseDataset(TQVSProcStatement& statement) {
+  datasets_.Remove(statement.dataset_name);
+  current_ = NextBlockStatement(statement);
+}
+
+// SELECT ... EXPORT AS format INTO file [OPTIONS text].
+void TQVSBlock::ExecuteExport(TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = CheckActiveConnection();
+  const std::string file_name =
+      EvaluateByteCode(nullptr, this, statement.main_code, nullptr, true).ToString();
+  const std::string options =
+      statement.value_code.Empty()
+          ? std::string()
+          : EvaluateByteCode(nullptr, this, statement.value_code, nullptr, true).ToString();
+  fb::Statement query = PrepareBound(connection, StatementHead(statement), statement);
+  query.Execute();
+  const std::unique_ptr<data::MemTable> table = TableOf(query);
+  ExportDatasetToFile(*table, file_name, statement.dataset_name, IsUnicode(connection), options);
+  current_ = NextBlockStatement(statement);
 }
 
 void TQVSBlock::ExecuteTransactionEnd(TQVSProcStatement& statement) {

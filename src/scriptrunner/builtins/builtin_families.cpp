@@ -10,6 +10,7 @@ void RegisterLibraryBuiltins(TQVSBlockFunctions& functions) {
   RegisterFileBuiltins(functions);
   RegisterSettingsBuiltins(functions);
   RegisterRegexBuiltins(functions);
+  RegisterSystemBuiltins(functions);
 }
 
 }  // namespace qvs

@@ -12,6 +12,7 @@ void RegisterFileStreamBuiltins(TQVSBlockFunctions& functions);
 void RegisterFileBuiltins(TQVSBlockFunctions& functions);
 void RegisterSettingsBuiltins(TQVSBlockFunctions& functions);
 void RegisterRegexBuiltins(TQVSBlockFunctions& functions);
+void RegisterSystemBuiltins(TQVSBlockFunctions& functions);
 
 // Every family above.
 void RegisterLibraryBuiltins(TQVSBlockFunctions& functions);

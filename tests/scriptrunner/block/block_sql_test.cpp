@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +187,35 @@ TEST_F(BlockSql, BlockCopiesRowsBetweenTwoConnections) {
                     other + "' USER 'SYSDBA' PASSWORD 'pw';"));
   EXPECT_EQ(rows_, Rows{"no such connection"});
   EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+TEST_F(BlockSql, NamedDatasetsAndSelectResultsExportAsSeparatedValues) {
+  testsupport::TempDir dir;
+  const std::string kept = (dir.path() / "kept.csv").string();
+  const std::string direct = (dir.path() / "direct.csv").string();
+  RunOnDb(Block("DECLARE VARIABLE DS VARIANT; DECLARE VARIABLE M INTEGER = 1;",
+                "SELECT A, B FROM T WHERE A > 2 AS DATASET ds;\n"
+                "SELECT A, B, N FROM T WHERE A > :M ORDER BY A AS DATASET ds;\n"  // refilled under its name
+                "INSERT INTO T (A, B) VALUES (4, 'say \"hi\"; bye');\n"
+                "qvsc_ds_Export(DS, 2, '" +
+                    kept +
+                    "', 'QuoteStrings');\n"
+                    "SELECT A, B, N FROM T WHERE A >= :M ORDER BY A EXPORT AS csv INTO '" +
+                    direct +
+                    "' OPTIONS 'Delimiter=,;OmitCaptions';\n"
+                    "R = qvsc_ds_Close(DS) || qvsc_ds_Close(DS); SUSPEND;\n"
+                    "SELECT A FROM T EXPORT AS dbf INTO '" +
+                    direct + "' OPTIONS '';"));
+  EXPECT_EQ(rows_, Rows{"TrueFalse"});
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].message, "Cannot export to the format DBF");
+  const auto text = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // The dataset was read before the INSERT; NULL is an empty value.
+  EXPECT_EQ(text(kept), "A;B;N\r\n2;\"two\";2.5\r\n3;\"three\";\r\n");
+  EXPECT_EQ(text(direct), "1,one,1.25\r\n2,two,2.5\r\n3,three,\r\n4,say \"hi\"; bye,\r\n");
 }
 
 TEST_F(BlockSql, CommitAndRollbackEndTheActiveTransaction) {

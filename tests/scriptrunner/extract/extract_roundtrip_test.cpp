@@ -3,6 +3,7 @@
 // extracted again: the two scripts are the same, and so is the metadata as isql-fb -x sees it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <algorithm>
 
 #include <cstdio>
 #include <fstream>
@@ -54,6 +55,39 @@ void RunScript(testsupport::TempDatabase& db, const Lines& script) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
 }
 
+// isql-fb lists views in the order they were created, the extract by name after the views they use;
+// both orders create the same database, so the views are compared sorted by name.
+std::string ViewsByName(const std::string& text) {
+  std::vector<std::string> views;
+  std::string rest;
+  std::size_t first_view = std::string::npos;
+  std::istringstream lines(text);
+  std::string view;
+  for (std::string line; std::getline(lines, line);) {
+    if (view.empty() && !line.starts_with("CREATE VIEW ")) {
+      rest += line + "\n";
+      continue;
+    }
+    if (first_view == std::string::npos) {
+      first_view = rest.size();
+    }
+    view += line + "\n";
+    if (line.ends_with(";")) {
+      views.push_back(std::move(view));
+      view.clear();
+    }
+  }
+  if (views.empty()) {
+    return text;
+  }
+  std::sort(views.begin(), views.end());
+  std::string sorted;
+  for (const std::string& one : views) {
+    sorted += one;
+  }
+  return rest.insert(first_view, sorted + view);
+}
+
 // isql-fb -x without the file name and the numbers the server puts into the names it generates; without
 // routines and triggers (and their SET TERM blocks) when only the tables' side is compared. isql lists
 // views in the order they were created, which the extractor (names, then dependencies) need not
@@ -92,7 +126,7 @@ std::string IsqlMetadata(const std::string& path, bool without_routines) {
     kept += view;
   }
   static const std::regex generated(R"((INTEG_|RDB\$PRIMARY|RDB\$FOREIGN|RDB\$|RDB\$INDEX_)\d+)");
-  return std::regex_replace(kept, generated, "$1#");
+  return std::regex_replace(ViewsByName(kept), generated, "$1#");
 }
 
 void ExpectRoundTrip(fb::Attachment& source, const std::string& source_path, bool without_routines,

@@ -1,0 +1,62 @@
+// A block summing a column over a million rows with FOR SELECT, against the raw fetch of the same
+// rows through the client layer. Prints both times and their ratio.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "scriptrunner/block/qvs_block.h"
+#include "temp_database.h"
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+  testsupport::TempDatabase db;
+  db.Execute({"CREATE TABLE R (ID INTEGER, V INTEGER)"});
+  db.Execute({"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(kRows) +
+              ") DO BEGIN INSERT INTO R VALUES (:I, MOD(:I, 100)); I = I + 1; END END"});
+
+  fb::Transaction transaction(db.attachment());
+  qvs::TQVSBlock block;
+  block.SetText(
+      "EXECUTE QVSBLOCK RETURNS (S BIGINT) AS DECLARE VARIABLE V INTEGER; BEGIN S = 0; "
+      "FOR SELECT V FROM R INTO :V DO S = S + V; END");
+  block.Prepare();
+
+  // The best of three runs each, taken in turns, so that neither side gets the cold cache alone.
+  double raw = 1e9;
+  double in_block = 1e9;
+  long long raw_sum = 0;
+  long long block_sum = 0;
+  for (int run = 0; run < 3; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    raw_sum = 0;
+    fb::Statement statement(transaction, "SELECT V FROM R");
+    statement.Execute();
+    while (statement.Fetch()) {
+      raw_sum += statement.Get(std::size_t{0}).AsInt64();
+    }
+    raw = std::min(raw, Seconds(start));
+
+    block.Reset();
+    block.GetDefaultConnection()->Bind(&db.attachment(), &transaction);
+    start = std::chrono::steady_clock::now();
+    block.Execute();
+    in_block = std::min(in_block, Seconds(start));
+    block_sum = block.GetOutputVars().front()->Value().ToInt64();
+  }
+
+  std::printf("rows: %d, sums: raw %lld, block %lld\n", kRows, raw_sum, block_sum);
+  std::printf("raw fetch: %.3f s, block FOR SELECT: %.3f s, ratio: %.2f\n", raw, in_block, in_block / raw);
+  return raw_sum == block_sum ? 0 : 1;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/mem_table.h"
+#include "fb/statement.h"
+
+namespace qvs {
+
+// A query result a block keeps in memory under a name (SELECT ... AS DATASET).
+class TQVSBlockDataset {
+ public:
+  explicit TQVSBlockDataset(std::string name) : name_(std::move(name)) {}
+
+  const std::string& Name() const { return name_; }
+  data::MemTable& Table() { return *table_; }
+  bool Unicode() const { return unicode_; }
+
+  // Replaces the fields and rows with those of the executed `query`, which it reads to the end,
+  // and stands on the first row.
+  void LoadFrom(fb::Statement& query, bool unicode);
+
+ private:
+  std::string name_;  // upper case
+  std::unique_ptr<data::MemTable> table_ = std::make_unique<data::MemTable>();
+  bool unicode_ = false;
+};
+
+// The named datasets of a block; names compare in upper case.
+class TQVSBlockDatasets {
+ public:
+  // The dataset of that name, or a new one; LoadFrom then refills it.
+  TQVSBlockDataset& Prepare(std::string_view name);
+  TQVSBlockDataset* Find(std::string_view name) const;
+  bool Remove(std::string_view name);
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TQVSBlockDataset>> items_;
+};
+
+// The executed `query` read to its end into a new open table, standing on its first row. Values
+// print with "." as the decimal separator, as block values do.
+std::unique_ptr<data::MemTable> TableOf(fb::Statement& query);
+
+}  // namespace qvs

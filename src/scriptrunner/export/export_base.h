@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/string_list.h"
+
+namespace data {
+class DataSet;
+class Field;
+}  // namespace data
+
+namespace qvs {
+
+// Number and date patterns a writer uses where no user format applies; empty: the general form.
+struct TVFormats {
+  std::string integer_format;
+  std::string float_format;
+  std::string currency_format;
+  std::string date_format;
+  std::string time_format;
+  std::string date_time_format;
+};
+
+// What every dataset writer shares: target, source, captions and the common start of an export.
+class TVExport {
+ public:
+  virtual ~TVExport() = default;
+
+  std::string file_name;
+  data::DataSet* dataset = nullptr;  // not owned
+  bool omit_captions = false;
+  bool export_text_blobs = false;
+  TVFormats formats;
+  base::StringList captions;  // "display name=caption" overrides, applied in order
+
+  // Checks the target and the source, lists the exported columns with their captions and moves
+  // to the first row. Writers call it first and then write their form.
+  virtual bool Execute();
+
+  const std::vector<data::Field*>& ExportedFields() const { return exported_fields_; }
+  const std::vector<std::string>& ExportedCaptions() const { return exported_captions_; }
+  // Binary blobs never; text blobs only when asked.
+  bool IsFieldExported(const data::Field& field) const;
+
+ private:
+  std::vector<data::Field*> exported_fields_;
+  std::vector<std::string> exported_captions_;
+};
+
+}  // namespace qvs

@@ -1,0 +1,270 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "common/closed_doc_correction_dialog.h"
+#include "common/goods_picker.h"
+#include "common/group_dialogs.h"
+#include "common/option_choice_dialog.h"
+#include "fb/error.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "gui/mdi_area.h"
+#include "program_test.h"
+#include "test_main_window.h"
+#include "warehouse/incoming_delivery.h"
+
+namespace warehouse {
+namespace {
+
+constexpr const char* kMilk = "2000000000015";    // goods 1, 36 in stock at storage 2
+constexpr const char* kBread = "2000000000022";   // goods 2
+constexpr const char* kCoffee = "2000000000039";  // goods 3
+constexpr int kSupplier = 10;
+
+class IncomingDeliveryTest : public common::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    main_ = std::make_unique<common::TestMain>(Place());
+    main_->FormCreate();
+    main_->SetUser(3, 2);
+  }
+  void TearDown() override {
+    main_.reset();
+    ProgramTest::TearDown();
+  }
+  std::string Value(const std::string& sql) {
+    const auto rows = testsupport::QueryRows(shop_.path(), sql);
+    return rows.empty() ? std::string("<none>") : rows.front();
+  }
+  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
+  std::string Stock(const char* code) {
+    return Value("select coalesce(sum(tovar_amount), 0) from m_tovar_agg where tovar_code = '" +
+                 std::string(code) + "' and storage_id = " + std::to_string(main_->StorageID()));
+  }
+  // A new delivery of the supplier, dated today.
+  TfrmDIDelivery* OpenDelivery() {
+    auto* window = new TfrmDIDelivery;
+    main_->MdiArea()->AddChild(window);
+    window->fdsHeaders().SetWaitEndMasterScroll(false);
+    window->SetStartDate(QDate::currentDate().addDays(-1));
+    window->SetStopDate(QDate::currentDate().addDays(1));
+    EXPECT_TRUE(window->fdsContragents().Locate("ID", fb::Value(kSupplier)));
+    window->fdsHeaders().Insert();
+    return window;
+  }
+  // Sets a line's cells as typed, each stored at once.
+  static void Type(TfrmDIDelivery& window, const char* field, const char* text) {
+    window.fdsContents().Edit();
+    window.fdsContents().FieldByName(field).SetText(text);
+    if (window.fdsContents().IsEditing()) {
+      window.fdsContents().Post();
+    }
+  }
+  template <typename Dialog>
+  void WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      answer(*dialog);
+      answered = true;
+    });
+    open();
+    EXPECT_TRUE(answered);
+  }
+  void Commit(TfrmDIDelivery& window) {
+    prompter_->Queue(gui::Answer::kYes);
+    window.CommitCurrentDocument();
+  }
+
+  std::unique_ptr<common::TestMain> main_;
+};
+
+TEST_F(IncomingDeliveryTest, ScannedAndPickedDeliveryMovesTheStockWhenPostedAndBack) {
+  const std::string milk_before = Stock(kMilk);
+  TfrmDIDelivery* window = OpenDelivery();
+  const int id = window->DocumentID();
+  ASSERT_GT(id, 0);
+  window->ScanBarcode(QString::fromLatin1(kMilk));
+  Type(*window, "AMOUNT", "10");
+  Type(*window, "PRICE", "30");
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  Type(*window, "AMOUNT", "2*6");
+  Type(*window, "PRICE", "20");
+  // The third goods comes from the picker.
+  auto& picker = common::SharedDialog<common::TdlgSelTovar>(window);
+  picker.WaitLoaded();
+  WithDialog<common::TdlgSelTovar>([&] { window->SelectTovar(); },
+                                   [](common::TdlgSelTovar& dialog) {
+                                     dialog.SetTovarID(3);
+                                     dialog.btnOK()->click();
+                                   });
+  Type(*window, "AMOUNT", "4");
+  Type(*window, "PRICE", "150");
+  EXPECT_EQ(
+      Rows("select paper_pos || ':' || tovar_id || ':' || amount || ':' || price || ':' || int_ean13 from "
+           "vw_inc_deliverybody where delivery_id = " +
+           std::to_string(id) + " order by paper_pos"),
+      (std::vector<std::string>{"1:1:10.000:30.0000:" + std::string(kMilk),
+                                "2:2:12.000:20.0000:" + std::string(kBread),
+                                "3:3:4.000:150.0000:" + std::string(kCoffee)}));
+  EXPECT_EQ(Stock(kMilk), milk_before);  // nothing moves before posting
+
+  Commit(*window);
+  EXPECT_EQ(Value("select commited || '|' || price from vw_inc_delivery where id = " + std::to_string(id)),
+            "1|1140.0000");
+  EXPECT_EQ(std::stod(Stock(kMilk)), std::stod(milk_before) + 10);
+  EXPECT_EQ(std::stod(Stock(kBread)), 12);
+  EXPECT_EQ(std::stod(Stock(kCoffee)), 4);
+  // The goods picker reads the same stock.
+  picker.RefreshList();
+  picker.WaitLoaded();
+
+  // A posted delivery refuses a plain change of its lines.
+  window->fdsContents().First();
+  window->fdsContents().Edit();
+  EXPECT_THROW(window->fdsContents().FieldByName("AMOUNT").SetAsFloat(99), fb::Error);
+  window->fdsContents().Cancel();
+
+  prompter_->Queue(gui::Answer::kYes);
+  window->RollbackCurrentDocument();
+  EXPECT_EQ(Stock(kMilk), milk_before);
+  EXPECT_EQ(std::stod(Stock(kBread)), 0);
+  EXPECT_EQ(Value("select closecount from vw_inc_delivery where id = " + std::to_string(id)), "1");
+}
+
+TEST_F(IncomingDeliveryTest, NewSalePriceBecomesTheGoodsPrice) {
+  TfrmDIDelivery* window = OpenDelivery();
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  Type(*window, "PRICE", "20");
+  Type(*window, "SELL_PRICE", "31,5");
+  EXPECT_EQ(window->fdsContents().FieldByName("PRICE_CHANGED").AsInteger(), 1);
+  EXPECT_EQ(window->fdsContents().FieldByName("ADDON").AsInteger(), 58);
+  Commit(*window);
+  EXPECT_EQ(Value("select sll_price from c_aggrtovar where tovar_code = '" + std::string(kBread) + "'"),
+            "31.5000");
+  window->fdsContents().Refresh();
+  EXPECT_EQ(window->fdsContents().FieldByName("PRICE_CHANGED").AsInteger(), 0);
+}
+
+TEST_F(IncomingDeliveryTest, MarkupScopes) {
+  struct Case {
+    int option;
+    const char* sells;  // of lines priced 10 (sold 11), 20 (not priced) and 30 (sold 30)
+  };
+  const Case cases[] = {
+      {0, "12.0000 24.0000 36.0000"},
+      {1, "12.0000 24.0000 36.0000"},
+      {2, "11.0000 24.0000 36.0000"},
+  };
+  for (const Case& c : cases) {
+    TfrmDIDelivery* window = OpenDelivery();
+    const int id = window->DocumentID();
+    for (const auto& [code, price, sell] :
+         {std::tuple{kMilk, "10", "11"}, std::tuple{kBread, "20", ""}, std::tuple{kCoffee, "30", "30"}}) {
+      window->ScanBarcode(QString::fromLatin1(code));
+      Type(*window, "PRICE", price);
+      window->fdsContents().Edit();
+      window->fdsContents()
+          .FieldByName("SELL_PRICE")
+          .SetValue(*sell ? fb::Value(std::stod(sell)) : fb::Value());
+      if (window->fdsContents().IsEditing()) {
+        window->fdsContents().Post();
+      }
+    }
+    WithDialog<common::TdlgSelOptions>(
+        [&] {
+          window->fdsHeaders().Edit();
+          window->fdsHeaders().FieldByName("AVGADDON").SetAsInteger(20);
+        },
+        [&](common::TdlgSelOptions& options) {
+          EXPECT_EQ(options.OptionText(1), QStringLiteral("позицій з націнкою меншою за 20%"));
+          options.SetSelectedOption(c.option);
+          options.btnOK()->click();
+        });
+    std::string sells;
+    for (const std::string& row :
+         Rows("select coalesce(sell_price, 0) from inc_deliverybody where doc_id = " + std::to_string(id) +
+              " order by paper_pos")) {
+      sells += (sells.empty() ? "" : " ") + row;
+    }
+    EXPECT_EQ(sells, c.sells) << c.option;
+    EXPECT_EQ(window->fdsHeaders().FieldByName("AVGADDON").AsInteger(), 20);
+  }
+  // Cancelling the scope keeps the old mark-up and the prices.
+  TfrmDIDelivery* window = OpenDelivery();
+  window->ScanBarcode(QString::fromLatin1(kMilk));
+  Type(*window, "PRICE", "10");
+  WithDialog<common::TdlgSelOptions>(
+      [&] {
+        window->fdsHeaders().Edit();
+        window->fdsHeaders().FieldByName("AVGADDON").SetAsInteger(50);
+      },
+      [](common::TdlgSelOptions& options) { options.reject(); });
+  EXPECT_TRUE(window->fdsHeaders().FieldByName("AVGADDON").Value().IsNull());
+  EXPECT_FALSE(window->fdsHeaders().IsEditing());
+}
+
+TEST_F(IncomingDeliveryTest, CorrectionOfAPostedLineNeedsRightsAndKeepsTheOldLine) {
+  TfrmDIDelivery* window = OpenDelivery();
+  const int id = window->DocumentID();
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  Type(*window, "AMOUNT", "10");
+  Type(*window, "PRICE", "20");
+  Commit(*window);
+  ASSERT_EQ(std::stod(Stock(kBread)), 10);
+  const auto correct_as = [&](const char* login, const char* password) {
+    WithDialog<common::TdlgCorrectClosedDoc>([&] { window->CorrectPostedLine(); },
+                                             [&](common::TdlgCorrectClosedDoc& dialog) {
+                                               EXPECT_DOUBLE_EQ(dialog.Amount(), 10);
+                                               EXPECT_DOUBLE_EQ(dialog.IncPrice(), 20);
+                                               dialog.SetAmount(8);
+                                               dialog.SetReason(QStringLiteral("бій"));
+                                               dialog.edtUsername()->setText(QString::fromUtf8(login));
+                                               dialog.edtPassword()->setText(QString::fromUtf8(password));
+                                               dialog.btnOK()->click();
+                                             });
+  };
+  correct_as("petro", "sklad-2024");  // rights 2: nothing happens
+  EXPECT_EQ(Value("select amount from inc_deliverybody where doc_id = " + std::to_string(id)), "10.000");
+  correct_as("oksana", "kasa-2024");
+  EXPECT_EQ(Value("select amount || '|' || note from inc_deliverybody where doc_id = " + std::to_string(id)),
+            "8.000|. Виправлено працівником Оксана Мельник по причині бій");
+  EXPECT_EQ(Value("select amount || '|' || inc_price from h_tovar where doc_type = 1 and doc_id = " +
+                  std::to_string(id)),
+            "10.000|20.00");
+  EXPECT_EQ(std::stod(Stock(kBread)), 8);
+}
+
+TEST_F(IncomingDeliveryTest, SerialNumbersSinglyAndAsRanges) {
+  TfrmDIDelivery* window = OpenDelivery();
+  window->ScanBarcode(QString::fromLatin1(kCoffee));
+  const std::string serials =
+      "select list(serial, ' ') from (select serial from c_eanserial where doc_type = 1 and pos_id = " +
+      window->fdsContents().FieldByName("ID").AsString() + " order by serial)";
+  window->ScanOtherCode(QStringLiteral("SN-A00120"));
+  EXPECT_EQ(window->PrevSerial(), QStringLiteral("SN-A00120"));
+  prompter_->Queue(gui::Answer::kYes);
+  window->ScanOtherCode(QStringLiteral("SN-A00125"));
+  EXPECT_EQ(Value(serials), "SN-A00120 SN-A00121 SN-A00122 SN-A00123 SN-A00124 SN-A00125");
+  EXPECT_EQ(window->fdsContents().FieldByName("SERIALS").AsInteger(), 6);
+  // The range starts from the first serial again.
+  prompter_->Queue(gui::Answer::kNo);
+  window->ScanOtherCode(QStringLiteral("SN-A00130"));
+  EXPECT_TRUE(prompter_->asked().back().question.text.startsWith(
+      QStringLiteral("Попередній відсканований серійний номер 'SN-A00120'")));
+  // A serial of another length is stored singly without a question.
+  const std::size_t asked = prompter_->asked().size();
+  window->ScanOtherCode(QStringLiteral("X7"));
+  EXPECT_EQ(prompter_->asked().size(), asked);
+  EXPECT_EQ(window->fdsContents().FieldByName("SERIALS").AsInteger(), 8);
+}
+
+}  // namespace
+}  // namespace warehouse
