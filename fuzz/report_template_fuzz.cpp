@@ -1,11 +1,13 @@
 // Loads arbitrary text as a report template; a template that loads must save as XML that loads to
-// the same template, and saving that gives the same text.
+// the same template, and saving that gives the same text. The same text goes through the rich text
+// markup parser, which only ever refuses with a ReportError.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "report/rich_text.h"
 #include "report/template_xml.h"
 #include "report/value.h"
 
@@ -14,6 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  try {
+    for (const report::RichRun& run : report::ParseRichText(text)) {
+      FUZZ_CHECK(!run.text.empty());
+    }
+  } catch (const report::ReportError&) {
+  }
   report::Template loaded;
   try {
     loaded = report::LoadTemplate(text);

@@ -9,6 +9,10 @@
 /* A blocked loyalty card (DISABLED 1) is refused at the cash desk. */
 ALTER TABLE R_CONTRAGENTS ADD DISABLED SMALLINT DEFAULT 0 NOT NULL;
 
+/* The document a money row pays (a check: DOC_TYPE 3 and its id). */
+ALTER TABLE M_MONEY ADD DOC_TYPE INTEGER, ADD DOC_ID INTEGER;
+CREATE INDEX M_MONEY_DOC ON M_MONEY (DOC_TYPE, DOC_ID);
+
 /* Payment forms: 1 cash, 2 non-cash, 3 card terminal, 5 mixed. */
 CREATE TABLE R_PAYMENTS (
   ID   INTEGER NOT NULL PRIMARY KEY,

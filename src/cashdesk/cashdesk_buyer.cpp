@@ -164,7 +164,9 @@ void TfrmCashdesk::ShowSummary(bool after_reduce_edit) {
     const fb::Value cash = QueryValue(
         "select pay_summ from m_money where  doc_type = 3 and doc_id = :ID and pay_form = 1 and deleted = 0",
         {{"ID", CheckID()}});
-    figures.cash_part = cash.IsNull() ? base::Currency() : base::Currency::FromDouble(cash.AsDouble());
+    // Exact: the payment's four decimals are the money value's own.
+    figures.cash_part =
+        cash.IsNull() ? base::Currency() : base::Currency::FromRaw(cash.AsNumeric().Rescaled(-4).value);
   }
   showing_summary_ = true;
   edt_reduce_->setText(

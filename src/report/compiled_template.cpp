@@ -3,6 +3,7 @@
 #include <set>
 
 #include "report/evaluator.h"
+#include "report/rich_text.h"
 
 namespace report {
 namespace {
@@ -274,6 +275,19 @@ class Compiler {
       if (const auto* text = std::get_if<TextObject>(&object.body)) {
         try {
           compiled.segments = ParseText(text->text);
+        } catch (const ReportError& e) {
+          Fail(where, e.what());
+        }
+        for (const TextSegment& segment : compiled.segments) {
+          if (segment.expression) {
+            CheckExpression(*segment.expression, &band, &page, where);
+          }
+        }
+      } else if (const auto* rich = std::get_if<RichTextObject>(&object.body)) {
+        // The markup is checked here, so a wrong tag stops the report before any output.
+        try {
+          ParseRichText(rich->markup);
+          compiled.segments = ParseText(rich->markup);
         } catch (const ReportError& e) {
           Fail(where, e.what());
         }

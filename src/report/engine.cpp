@@ -10,6 +10,7 @@
 #include "report/compiled_template.h"
 #include "report/evaluator.h"
 #include "report/formatting.h"
+#include "report/rich_text.h"
 
 namespace report {
 namespace {
@@ -475,6 +476,13 @@ class Run : public EvalScope {
               out.items.emplace_back(RectItem{b, body.thickness, body.color, body.fill});
             } else if constexpr (std::is_same_v<T, PictureObject>) {
               LayoutPicture(*object, body, b, out);
+            } else if constexpr (std::is_same_v<T, RichTextObject>) {
+              grown = LayoutRichText(*object, body, b, out);
+              if (shift + grown > 1e-6) {
+                growths.push_back({b.left, b.left + b.width,
+                                   object->source->bounds.top + object->source->bounds.height,
+                                   shift + grown});
+              }
             } else if constexpr (std::is_same_v<T, CrossTabObject>) {
               grown = LayoutCrossTab(body, b, out);
               if (shift + grown > 1e-6) {
@@ -550,6 +558,120 @@ class Run : public EvalScope {
       out.items.emplace_back(std::move(item));
     }
     const Frame& f = text.frame;
+    const double right = b.left + b.width;
+    const double bottom = b.top + b.height;
+    const auto add_line = [&](bool on, double x1, double y1, double x2, double y2) {
+      if (on) {
+        out.items.emplace_back(LineItem{x1, y1, x2, y2, f.width, 0});
+      }
+    };
+    add_line(f.top, b.left, b.top, right, b.top);
+    add_line(f.bottom, b.left, bottom, right, bottom);
+    add_line(f.left, b.left, b.top, b.left, bottom);
+    add_line(f.right, right, b.top, right, bottom);
+    return b.height - designed_height;
+  }
+
+  // A word, a blank or a line break of a rich text, in its run's style.
+  struct RichPiece {
+    std::string text;
+    const RichRun* run;
+    double width = 0;
+  };
+
+  // Lays the rich text out in `b` line by line, each line as tall as its largest font; pieces of one
+  // style next to each other become one text item. Returns how much it grew by stretching.
+  double LayoutRichText(const CompiledObject& object, const RichTextObject& rich, Rect b, LaidOut& out) {
+    std::string markup;
+    for (const TextSegment& segment : object.segments) {
+      markup +=
+          segment.expression
+              ? EscapeRichText(DisplayText(Evaluate(*segment.expression, *this, functions_), {}, settings_))
+              : segment.literal;
+    }
+    const std::vector<RichRun> runs = ParseRichText(markup);
+    const double inner_width = std::max(0.0, b.width - 2 * kTextPadding);
+    // Lines of pieces; a word wider than a whole line stands on a line of its own.
+    std::vector<std::vector<RichPiece>> lines(1);
+    double x = 0;
+    for (const RichRun& run : runs) {
+      if (run.text == "\n") {
+        lines.emplace_back();
+        x = 0;
+        continue;
+      }
+      const Font font = RunFont(rich.font, run);
+      std::size_t start = 0;
+      while (start < run.text.size()) {
+        const bool blank = run.text[start] == ' ';
+        std::size_t end = start;
+        while (end < run.text.size() && (run.text[end] == ' ') == blank) {
+          ++end;
+        }
+        RichPiece piece{run.text.substr(start, end - start), &run, 0};
+        piece.width = measurer_.TextWidth(font, piece.text);
+        start = end;
+        if (!blank && x > 0 && x + piece.width > inner_width + 1e-6) {
+          // Blanks at the end of a line are dropped.
+          while (!lines.back().empty() && lines.back().back().text.front() == ' ') {
+            lines.back().pop_back();
+          }
+          lines.emplace_back();
+          x = 0;
+        }
+        if (blank && x == 0 && lines.size() > 1) {
+          continue;  // nor do they start the next one
+        }
+        x += piece.width;
+        lines.back().push_back(std::move(piece));
+      }
+    }
+    std::vector<double> heights;
+    double needed = 0;
+    for (const auto& line : lines) {
+      double height = measurer_.LineHeight(rich.font);
+      for (const RichPiece& piece : line) {
+        height = std::max(height, measurer_.LineHeight(RunFont(rich.font, *piece.run)));
+      }
+      heights.push_back(height);
+      needed += height;
+    }
+    const double designed_height = b.height;
+    if (rich.stretch && needed > b.height) {
+      b.height = needed;
+      out.height = std::max(out.height, b.top + b.height);
+    }
+    if (rich.fill) {
+      out.items.emplace_back(RectItem{b, 0, 0, rich.fill});
+    }
+    double top = b.top;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // Without stretching, lines that do not fit are cut off (the first one always shows).
+      if (i > 0 && top + heights[i] > b.top + b.height + 1e-6) {
+        break;
+      }
+      double left = b.left + kTextPadding;
+      for (std::size_t p = 0; p < lines[i].size();) {
+        const RichRun* run = lines[i][p].run;
+        TextItem item;
+        item.font = RunFont(rich.font, *run);
+        // Smaller type on a line with larger type sits on the same bottom.
+        item.height = measurer_.LineHeight(item.font);
+        item.left = left;
+        item.top = top + heights[i] - item.height;
+        item.color = run->color.value_or(rich.color);
+        for (; p < lines[i].size() && lines[i][p].run == run; ++p) {
+          item.text += lines[i][p].text;
+          item.width += lines[i][p].width;
+        }
+        left += item.width;
+        if (item.text.find_first_not_of(' ') != std::string::npos) {
+          out.items.emplace_back(std::move(item));
+        }
+      }
+      top += heights[i];
+    }
+    const Frame& f = rich.frame;
     const double right = b.left + b.width;
     const double bottom = b.top + b.height;
     const auto add_line = [&](bool on, double x1, double y1, double x2, double y2) {

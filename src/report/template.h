@@ -96,6 +96,18 @@ struct BarcodeObject {
   friend bool operator==(const BarcodeObject&, const BarcodeObject&) = default;
 };
 
+// Text in several styles: the markup of <b>, <i>, <u>, <font color="#RRGGBB" size="N"> and <br/>
+// over the object's font, with expressions in square brackets whose values stay plain text.
+struct RichTextObject {
+  std::string markup;
+  Font font;
+  bool stretch = false;
+  Frame frame;
+  std::uint32_t color = 0x000000;
+  std::optional<std::uint32_t> fill;
+  friend bool operator==(const RichTextObject&, const RichTextObject&) = default;
+};
+
 enum class CrossTabFunction { kSum, kCount, kMin, kMax };
 
 // A cross table over a whole dataset: one row per value of `row_field`, one column per value of
@@ -122,7 +134,9 @@ struct CrossTabObject {
 struct ReportObject {
   std::string name;
   Rect bounds;
-  std::variant<TextObject, LineObject, RectObject, PictureObject, BarcodeObject, CrossTabObject> body;
+  std::variant<TextObject, LineObject, RectObject, PictureObject, BarcodeObject, CrossTabObject,
+               RichTextObject>
+      body;
   friend bool operator==(const ReportObject&, const ReportObject&) = default;
 };
 

@@ -320,6 +320,15 @@ ReportObject ReadObject(xmlNode* node) {
     barcode.expression = r.Required("expression");
     barcode.show_text = r.Flag("show-text", true);
     object.body = std::move(barcode);
+  } else if (kind == "richtext") {
+    RichTextObject rich;
+    rich.markup = ElementText(node);
+    rich.font = ReadFont(r);
+    rich.stretch = r.Flag("stretch", false);
+    rich.frame = ReadFrame(r);
+    rich.color = r.Color("color").value_or(0);
+    rich.fill = r.Color("fill");
+    object.body = std::move(rich);
   } else if (kind == "crosstab") {
     if (!Children(node).empty()) {
       r.Fail("no child elements allowed");
@@ -550,6 +559,8 @@ void WriteObject(xmlNode* band, const ReportObject& object) {
           return "picture";
         } else if constexpr (std::is_same_v<T, BarcodeObject>) {
           return "barcode";
+        } else if constexpr (std::is_same_v<T, RichTextObject>) {
+          return "richtext";
         } else {
           return "crosstab";
         }
@@ -604,6 +615,17 @@ void WriteObject(xmlNode* band, const ReportObject& object) {
     Set(node, "type", NameOf(BarcodeTypeNames(), barcode->type));
     Set(node, "expression", barcode->expression);
     SetFlag(node, "show-text", barcode->show_text, true);
+  } else if (const auto* rich = std::get_if<RichTextObject>(&object.body)) {
+    xmlNodeAddContent(node, XmlChars(rich->markup.c_str()));
+    WriteFont(node, rich->font);
+    SetFlag(node, "stretch", rich->stretch, false);
+    WriteFrame(node, rich->frame);
+    if (rich->color != 0) {
+      Set(node, "color", ColorText(rich->color));
+    }
+    if (rich->fill) {
+      Set(node, "fill", ColorText(*rich->fill));
+    }
   } else if (const auto* table = std::get_if<CrossTabObject>(&object.body)) {
     const CrossTabObject defaults;
     Set(node, "dataset", table->dataset);

@@ -267,6 +267,24 @@ TEST_F(SaleCheckTest, ReductionsInMoneyAndPerCentSpreadOverTheLines) {
             "170.10");
 }
 
+TEST_F(SaleCheckTest, AMixedPaymentShowsItsCashPart) {
+  Scan(QString::fromLatin1(kMilk));
+  const std::string id = std::to_string(window_->CheckID());
+  Exec({"update out_check set pay_form = 5 where id = " + id,
+        "insert into m_money (pay_summ, pay_form, doc_type, doc_id, commited) values (20.1234, 1, 3, " + id +
+            ", 1)",
+        "insert into m_money (pay_summ, pay_form, doc_type, doc_id, commited) values (18.3766, 3, 3, " + id +
+            ", 1)"});
+  window_->fdsHeaders().Refresh();
+  window_->ShowSummary();
+  EXPECT_EQ(window_->lblCheckSumm()->text().toStdString(),
+            CheckSummaryText({base::Currency::FromRaw(385000),
+                              {},
+                              base::Currency::FromRaw(385000),
+                              kMixedPayment,
+                              base::Currency::FromRaw(201234)}));
+}
+
 TEST_F(SaleCheckTest, ChecksOfAnEarlierDayAreMovedToToday) {
   Exec(
       {"insert into out_check (id, doc_date, storage, cachedesk, int_contragent) "

@@ -7,6 +7,7 @@
 #include "dbcomparer/model/generator.h"
 #include "dbcomparer/model/index.h"
 #include "dbcomparer/model/package.h"
+#include "dbcomparer/model/role.h"
 #include "dbcomparer/model/table.h"
 #include "dbcomparer/model/trigger.h"
 #include "dbcomparer/model/view.h"
@@ -90,6 +91,8 @@ TEST(DdlParser, DataTypesReadAsTheServerStoresThem) {
       {"NUMERIC(4,2)", "SET SQL DIALECT 3;", 42, 7, 2, 0, 4, 2, 1},
       {"DECIMAL(4,2)", "SET SQL DIALECT 3;", 43, 8, 4, 0, 4, 2, 2},
       {"NUMERIC(15,2)", "SET SQL DIALECT 3;", 42, 16, 8, 0, 15, 2, 1},
+      {"NUMERIC", "SET SQL DIALECT 3;", 42, 8, 4, 0, 9, 0, 1},
+      {"DECIMAL(9)", "SET SQL DIALECT 3;", 43, 8, 4, 0, 9, 0, 2},
       {"NUMERIC(15,2)", "", 42, 27, 8, 0, 15, 2, 0},
       {"DATE", "", 19, 35, 8, 0, 0, 0, 0},
       {"DATE", "SET SQL DIALECT 3;", 17, 12, 4, 0, 0, 0, 0},
@@ -273,6 +276,32 @@ TEST(DdlParser, BadStatementsAreReportedWithTheirPlaceAndReadingGoesOn) {
   // An unterminated body and a stray character end in messages, never in a hang or a throw.
   EXPECT_FALSE(Parse("CREATE PROCEDURE P AS BEGIN SELECT ( FROM")->errors.size() > 10);
   EXPECT_FALSE(Parse("CREATE TABLE ? (")->errors.empty());
+}
+
+TEST(DdlParser, DescriptionsAndInternalObjects) {
+  auto parsed = Parse(
+      "CREATE ROLE R; CREATE TABLE T (A INT); CREATE PROCEDURE P (X INT) AS BEGIN END;\n"
+      "DESCRIBE ROLE R 'the role'; DESCRIBE FIELD A TABLE T 'a column'; DESCRIBE PARAMETER X PROCEDURE P "
+      "'x';\n"
+      "COMMENT ON PROCEDURE P IS NULL; COMMENT ON COLUMN T.A IS 'again';\n"
+      "CREATE TABLE QVS$LOG (ID INT PRIMARY KEY); CREATE INDEX IX_LOG ON QVS$LOG (ID);\n"
+      "GRANT SELECT ON QVS$LOG TO U;");
+  ASSERT_EQ(parsed->errors, Rows{});
+  EXPECT_EQ(parsed->objects.FindRole("R")->Description, "the role");
+  EXPECT_EQ(parsed->objects.FindTableColumn("T", "A")->Description, "again");
+  EXPECT_EQ(parsed->objects.FindProcedureParameter("P", "X")->Description, "x");
+  EXPECT_EQ(parsed->objects.FindProcedure("P")->Description, "");
+  // The internal table makes its statements, but nothing of it enters the structure.
+  EXPECT_EQ(parsed->objects.FindTable("QVS$LOG"), nullptr);
+  EXPECT_EQ(parsed->objects.FindIndex("IX_LOG"), nullptr);
+  EXPECT_TRUE(parsed->objects.Privileges.Records.empty());
+  const Rows& made = parsed->statements;
+  for (const char* statement : {"6/1/1/QVS$LOG/", "6/1/6/IX_LOG/", "6/0/22/QVS$LOG/"}) {
+    EXPECT_NE(std::find(made.begin(), made.end(), statement), made.end()) << statement;
+  }
+  for (const auto& object : parsed->objects.Objects) {
+    EXPECT_FALSE(object->IsConstraint()) << object->GetCaption();
+  }
 }
 
 TEST(DdlParser, RoutinesPackagesAndTriggersAreRedefinedInPlace) {

@@ -318,5 +318,45 @@ TEST_F(LayoutTest, CrossTableSumsWhereRowsAndColumnsMeetAndPushesWhatIsBelow) {
   EXPECT_THROW(table("cell-field=\"MINUTES\""), ReportError);
 }
 
+TEST_F(LayoutTest, RichTextKeepsItsStylesWrapsAndLeavesValuesPlain) {
+  MemoryDataSource note({"TEXT"}, {{Value("<b>не жирний</b>")}});
+  engine_.Bind("frdNote", note);
+  const PreparedReport report =
+      Prepare(Wrap("",
+                   "<band type=\"title\" height=\"12\">"
+                   "<richtext left=\"0\" top=\"0\" width=\"40\" height=\"5\" stretch=\"true\">"
+                   "&lt;b&gt;Увага:&lt;/b&gt; [frdNote.TEXT]&lt;br/&gt;"
+                   "&lt;font color=\"#FF0000\" size=\"14\"&gt;Червоний&lt;/font&gt; кінець</richtext>"
+                   "<text left=\"0\" top=\"6\" width=\"40\" height=\"5\">Нижче</text></band>"));
+  std::vector<std::string> pieces;
+  for (const PageItem& item : report.pages.at(0).items) {
+    if (const auto* text = std::get_if<TextItem>(&item)) {
+      pieces.push_back(text->text + (text->font.bold ? " (b)" : "") +
+                       (text->color == 0xFF0000
+                            ? " (red " + std::to_string(static_cast<int>(text->font.size)) + ")"
+                            : ""));
+    }
+  }
+  // 40 mm at 10 pt fixed pitch hold 18 letters: the value wraps at a blank, as its own text.
+  EXPECT_EQ(pieces, (std::vector<std::string>{"Увага: (b)", " <b>не", "жирний</b>", "Червоний (red 14)",
+                                              " кінець", "Нижче"}));
+  EXPECT_EQ(PageLines(report.pages.at(0)),
+            (std::vector<std::string>{"Увага: |  <b>не", "жирний</b>", "Червоний", " кінець", "Нижче"}))
+      << "the grown text pushes the one below";
+  std::vector<double> bottoms;
+  for (const PageItem& item : report.pages.at(0).items) {
+    if (const auto* text = std::get_if<TextItem>(&item);
+        text && (text->text == "Червоний" || text->text == " кінець")) {
+      bottoms.push_back(text->top + text->height);
+    }
+  }
+  ASSERT_EQ(bottoms.size(), 2U);
+  EXPECT_NEAR(bottoms[0], bottoms[1], 1e-9) << "type of two sizes stands on one line";
+  EXPECT_THROW(Prepare(Wrap("",
+                            "<band type=\"title\" height=\"5\"><richtext left=\"0\" top=\"0\" "
+                            "width=\"40\" height=\"5\">&lt;blink&gt;x</richtext></band>")),
+               ReportError);
+}
+
 }  // namespace
 }  // namespace report

@@ -62,6 +62,14 @@ Template FullTemplate() {
   counted.column_field = "B";
   counted.function = CrossTabFunction::kCount;
   master.objects.push_back({"", {0, 0, 100, 10}, counted});
+  RichTextObject rich;
+  rich.markup = "<b>Разом:</b> [frdMaster.SUMM] <font color=\"#FF0000\" size=\"12\">&lt;увага&gt;</font>";
+  rich.font = {"DejaVu Serif", 9, false, false, false};
+  rich.stretch = true;
+  rich.frame = {true, true, true, true, 0.3};
+  rich.color = 0x000080;
+  rich.fill = 0xEEEEEE;
+  master.objects.push_back({"Rich", {0, 0, 100, 10}, rich});
   page.bands.push_back(master);
 
   Band detail;

@@ -428,7 +428,11 @@ TDiffSet TFldData::CompareWith(const TDbObj* other_object) {
   const auto& other = static_cast<const TFldData&>(*other_object);
   SetDiffBit(set, diff::kDomain, DomainName == other.DomainName);
   const bool no_domain = DomainName.empty();
-  if (no_domain) {
+  // A computed column written without a type takes the one its expression gives: only the
+  // expression can differ then.
+  const bool untyped_computed =
+      IsComputed() && other.IsComputed() && (RawFieldType == 0 || other.RawFieldType == 0);
+  if (no_domain && !untyped_computed) {
     SetDiffBit(set, diff::kRawType, RawFieldType == other.RawFieldType);
     SetDiffBit(set, diff::kCharLength, CharLength == other.CharLength);
     if (CharLength == 0 && other.CharLength == 0) {

@@ -215,6 +215,25 @@ std::vector<std::string> TIbExParser::SelectListNames() {
     }
     ++parts;
   }
+  // The relations of the FROM list by their aliases, for the stars.
+  std::map<std::string, std::string> aliases;
+  std::string first_relation;
+  for (Next(); Kind() == tok::kIdent;) {
+    const std::string relation = Token().Text;
+    first_relation = first_relation.empty() ? relation : first_relation;
+    Next();
+    if (IsWord("AS")) {
+      Next();
+    }
+    if (Kind() == tok::kIdent) {
+      aliases[Token().Text] = relation;
+      Next();
+    }
+    if (Kind() != tok::kComma) {
+      break;
+    }
+    Next();
+  }
   // Stars are expanded from the one relation they name; any doubt leaves the list empty.
   std::vector<std::string> expanded;
   for (const std::string& entry : names) {
@@ -226,9 +245,11 @@ std::vector<std::string> TIbExParser::SelectListNames() {
       continue;
     }
     std::string relation = entry.substr(1);
-    if (relation.empty() && Kind() != tok::kEnd) {
-      Next();
-      relation = Kind() == tok::kIdent ? Token().Text : std::string();
+    const auto alias = aliases.find(relation);
+    if (relation.empty()) {
+      relation = first_relation;
+    } else if (alias != aliases.end()) {
+      relation = alias->second;
     }
     const TDbObj* const target = FindRelation(relation);
     if (target == nullptr) {

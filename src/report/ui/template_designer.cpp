@@ -66,6 +66,8 @@ QString ObjectCaption(const ReportObject& object) {
     return QStringLiteral("[малюнок]");
   if (std::holds_alternative<BarcodeObject>(object.body))
     return QStringLiteral("[штрихкод]");
+  if (const auto* rich = std::get_if<RichTextObject>(&object.body))
+    return QString::fromStdString(rich->markup);
   if (std::holds_alternative<CrossTabObject>(object.body))
     return QStringLiteral("[перехресна таблиця]");
   return {};

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kMaxOptionValue = 10000;
 constexpr std::size_t kMaxGlobalVarValue = 1000000;
-constexpr std::string_view kOptionLetters = "SNVvDPURCLepdosTEliGIAX";
+constexpr std::string_view kOptionLetters = "SNVvDPURCLepdosrTEliGIAX";
 constexpr std::string_view kDefaultsSection = "DefaultValues";
 constexpr std::string_view kGlobalVarsSection = "GlobalVars";
 
@@ -147,6 +147,9 @@ void ProcessOption(std::string_view argument, RunSettings& settings, TQVSGlobalV
       break;
     case 's':
       settings.state_file = UnquoteOption(value);
+      break;
+    case 'r':
+      settings.pending_commit = UnquoteOption(value);
       break;
     case 'T':
       settings.write_timestamp = true;

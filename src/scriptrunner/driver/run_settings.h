@@ -27,6 +27,7 @@ struct RunSettings {
   std::string protection_password;
   std::string output_file;
   std::string state_file;
+  std::string pending_commit;  // "before" or "after": how to resume from a commit left uncertain
   int progress_interval_seconds = 0;
   bool continue_after_error = false;
   bool append_to_existing_log = false;  // read from the ini file; nothing depends on it

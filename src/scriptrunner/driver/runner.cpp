@@ -1,13 +1,47 @@
 #include "scriptrunner/driver/runner.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/driver/options.h"
 #include "scriptrunner/driver/time_text.h"
 #include "scriptrunner/driver/usage.h"
+#include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {
+namespace {
+
+constexpr std::size_t kExcerptLimit = 4000;
+
+// The script text between two offsets, with its lines, for the user to check.
+std::string UncertainStatements(const std::string& script_file, std::int64_t from, std::int64_t to) {
+  std::ifstream file(script_file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const auto line_at = [&text](std::int64_t offset) {
+    const auto end = text.begin() + std::min<std::int64_t>(offset, static_cast<std::int64_t>(text.size()));
+    return std::to_string(std::count(text.begin(), end, '\n') + 1);
+  };
+  if (to <= from || from >= static_cast<std::int64_t>(text.size())) {
+    return "Uncertain: part of the work of the statement at offset " + std::to_string(to) + " (line " +
+           line_at(to) + ") of " + script_file + " (inside an INPUT script or an INSERTEX).";
+  }
+  while (from < to && base::IsBlank(text[static_cast<std::size_t>(from)])) {
+    ++from;  // the lines of the statements, not of the blanks before them
+  }
+  std::string excerpt = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  if (excerpt.size() > kExcerptLimit) {
+    excerpt =
+        excerpt.substr(0, kExcerptLimit) + "\n... (" + std::to_string(excerpt.size()) + " bytes in all)";
+  }
+  return "Uncertain statements, offsets " + std::to_string(from) + " to " + std::to_string(to) + " (lines " +
+         line_at(from) + " to " + line_at(to - 1) + ") of " + script_file + ":\n" + Trim(excerpt);
+}
+
+}  // namespace
 
 std::filesystem::path UserDataFolder() {
   std::filesystem::path base;
@@ -183,12 +217,43 @@ bool Runner::Connect() {
   return true;
 }
 
+// A run that ended between a commit and the state file write leaves the commit uncertain; guessing
+// would run those statements twice or not at all, so the user decides.
+bool Runner::SettlePendingCommit() {
+  const TScriptStateData& state = engine_.StateData();
+  if (!state.Pending || state.Pending->positions.empty()) {
+    return true;
+  }
+  if (settings_.pending_commit == "before" || settings_.pending_commit == "after") {
+    engine_.ResolvePendingCommit(settings_.pending_commit == "after");
+    return true;
+  }
+  output_.WriteLogLine(
+      "The last commit recorded in the state file is uncertain: the run ended between the commit", true);
+  output_.WriteLogLine("and the state file write.", true);
+  output_.WriteLogLine(
+      UncertainStatements(settings_.script_file, std::max<std::int64_t>(0, state.FirstUncommitedPos),
+                          state.Pending->positions.front()),
+      true);
+  output_.WriteLogLine(
+      "Check the database, then run again with -rbefore to run them again or -rafter to go on "
+      "after them.",
+      true);
+  sink_.CountError();
+  return false;
+}
+
 bool Runner::LoadStateFile() {
   output_.WriteLogLine("Processing state file: " + settings_.state_file);
   const StateFileLoad result =
       services_.load_state ? services_.load_state(engine_, settings_.state_file) : StateFileLoad::kCannotRead;
   switch (result) {
     case StateFileLoad::kLoaded:
+      if (!SettlePendingCommit()) {
+        return false;
+      }
+      output_.WriteLogLine("");
+      break;
     case StateFileLoad::kNoName:
       output_.WriteLogLine("");
       break;

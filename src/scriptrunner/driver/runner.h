@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "scriptrunner/block/global_vars.h"
 #include "scriptrunner/driver/engine_event_printer.h"
 #include "scriptrunner/driver/run_settings.h"
 #include "scriptrunner/driver/runner_output.h"
-#include "scriptrunner/block/global_vars.h"
 #include "scriptrunner/engine/script_engine.h"
 
 namespace qvs {
@@ -64,6 +64,7 @@ class Runner {
   bool OpenLog();
   bool Connect();
   bool LoadStateFile();
+  bool SettlePendingCommit();
   void Decrypt();
   void Encrypt();
 

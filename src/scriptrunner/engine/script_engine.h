@@ -132,6 +132,7 @@ class TpFIBScript {
   StateFileLoad LoadStateFile() { return keeper_.LoadStateFile(); }
   bool StateFileLoaded() const { return keeper_.StateFileLoaded(); }
   const TScriptStateData& StateData() const { return keeper_.StateData(); }
+  void ResolvePendingCommit(bool committed) { keeper_.ResolvePendingCommit(committed); }
   // Called after every commit; rethrows write failures.
   void WriteStateFile(const TScriptStatement* statement) { keeper_.WriteStateFile(statement); }
 

@@ -28,6 +28,7 @@ struct ScriptSession {
   bool history_enabled = false;  // the history table exists on the connected database
   std::vector<TVersionHistoryItem> history;
   std::vector<std::int64_t> input_positions;  // start of each open INPUT statement, outermost first
+  int commits = 0;                            // commits of the run, for the test hook
 };
 
 }  // namespace qvs

@@ -50,6 +50,28 @@ std::int64_t ParsePosition(const std::string& text) {
   return error == std::errc() && end == trimmed.data() + trimmed.size() && value >= 0 ? value : -1;
 }
 
+std::string JoinPositions(const std::vector<std::int64_t>& positions) {
+  std::string text;
+  for (const std::int64_t position : positions) {
+    text += (text.empty() ? "" : ",") + std::to_string(position);
+  }
+  return text;
+}
+
+std::vector<std::int64_t> ParsePositions(const std::string& text) {
+  std::vector<std::int64_t> positions;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::int64_t position = ParsePosition(text.substr(at, comma - at));
+    if (position < 0) {
+      throw std::runtime_error("bad list of positions in the state file: " + text);
+    }
+    positions.push_back(position);
+    at = comma + 1;
+  }
+  return positions;
+}
+
 }  // namespace
 
 std::string FormatStateFile(const TScriptStateData& state) {
@@ -67,14 +89,14 @@ std::string FormatStateFile(const TScriptStateData& state) {
   }
   text += "\r\n[ScriptState]\r\nFirstUncommitedPos=" + std::to_string(state.FirstUncommitedPos) + "\r\n";
   if (!state.InputPositions.empty()) {
-    std::string positions;
-    for (const std::int64_t position : state.InputPositions) {
-      positions += (positions.empty() ? "" : ",") + std::to_string(position);
-    }
-    text += "InputPositions=" + positions + "\r\n";
+    text += "InputPositions=" + JoinPositions(state.InputPositions) + "\r\n";
   }
   if (state.DataLinesDone > 0) {
     text += "DataLinesDone=" + std::to_string(state.DataLinesDone) + "\r\n";
+  }
+  if (state.Pending) {
+    text += "PendingPositions=" + JoinPositions(state.Pending->positions) + "\r\n";
+    text += "PendingDataLinesDone=" + std::to_string(state.Pending->data_lines_done) + "\r\n";
   }
   return text;
 }
@@ -93,15 +115,12 @@ TScriptStateData ParseStateFile(const std::string& text) {
     }
   }
   state.FirstUncommitedPos = ParsePosition(ini.ReadString("ScriptState", "FirstUncommitedPos", ""));
-  const std::string inputs = ini.ReadString("ScriptState", "InputPositions", "");
-  for (std::size_t at = 0; at < inputs.size();) {
-    const std::size_t comma = std::min(inputs.find(',', at), inputs.size());
-    const std::int64_t position = ParsePosition(inputs.substr(at, comma - at));
-    if (position < 0) {
-      throw std::runtime_error("bad InputPositions in the state file");
-    }
-    state.InputPositions.push_back(position);
-    at = comma + 1;
+  state.InputPositions = ParsePositions(ini.ReadString("ScriptState", "InputPositions", ""));
+  const std::string pending = ini.ReadString("ScriptState", "PendingPositions", "");
+  if (!Trim(pending).empty()) {
+    state.Pending = ResumePoint{
+        ParsePositions(pending),
+        std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "PendingDataLinesDone", "")))};
   }
   state.DataLinesDone =
       std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "DataLinesDone", "")));
@@ -149,29 +168,44 @@ ResumePoint TransactionKeeper::TakeResumePoint() {
 
 void TransactionKeeper::WriteStateFile(const TScriptStatement* statement) {
   if (statement != nullptr) {
-    WriteStatePosition(statement->EndPos + 1, 0);
-    return;
-  }
-  TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
-  owner.state_data_.DatabaseName = database_->DatabaseName();
-  owner.state_data_.ClientLib =
-      database_->ClientLibrary().empty() ? client_library_ : database_->ClientLibrary();
-  owner.state_data_.Params = database_->Params();
-  if (!owner.state_file_name_.empty()) {
-    ReplaceFile(owner.state_file_name_, FormatStateFile(owner.state_data_));
+    WriteState(PointAt(statement->EndPos + 1, 0), std::nullopt);
   }
 }
 
-void TransactionKeeper::WriteStatePosition(std::int64_t position, std::int64_t data_lines_done) {
+ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_lines_done) const {
   // Positions count in the outermost script; a commit inside INPUT scripts goes through the INPUT
   // statements open around it, so a resumed run enters them again.
+  ResumePoint point{session_->input_positions, data_lines_done};
+  point.positions.push_back(position);
+  return point;
+}
+
+void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending) {
   TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
-  std::vector<std::int64_t> chain = session_->input_positions;
-  chain.push_back(position);
-  owner.state_data_.FirstUncommitedPos = chain.front();
-  owner.state_data_.InputPositions.assign(chain.begin() + 1, chain.end());
-  owner.state_data_.DataLinesDone = data_lines_done;
-  WriteStateFile(nullptr);
+  TScriptStateData& state = owner.state_data_;
+  state.DatabaseName = database_->DatabaseName();
+  state.ClientLib = database_->ClientLibrary().empty() ? client_library_ : database_->ClientLibrary();
+  state.Params = database_->Params();
+  state.FirstUncommitedPos = confirmed.positions.empty() ? -1 : confirmed.positions.front();
+  state.InputPositions.assign(confirmed.positions.begin() + (confirmed.positions.empty() ? 0 : 1),
+                              confirmed.positions.end());
+  state.DataLinesDone = confirmed.data_lines_done;
+  state.Pending = pending;
+  if (!owner.state_file_name_.empty()) {
+    ReplaceFile(owner.state_file_name_, FormatStateFile(state));
+  }
+}
+
+void TransactionKeeper::ResolvePendingCommit(bool committed) {
+  if (!state_data_.Pending || state_data_.Pending->positions.empty() || !committed) {
+    state_data_.Pending.reset();
+    return;
+  }
+  const ResumePoint pending = *state_data_.Pending;
+  state_data_.FirstUncommitedPos = pending.positions.front();
+  state_data_.InputPositions.assign(pending.positions.begin() + 1, pending.positions.end());
+  state_data_.DataLinesDone = pending.data_lines_done;
+  state_data_.Pending.reset();
 }
 
 }  // namespace qvs

@@ -3,6 +3,8 @@
 #include "scriptrunner/engine/transaction_keeper.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "scriptrunner/engine/set_transaction.h"
 
@@ -94,23 +96,41 @@ void TransactionKeeper::StartTransactionIfNeeded() {
 }
 
 void TransactionKeeper::CommitWork(const TScriptStatement& statement, CommitNotice notice) {
-  Commit(notice, [&] { WriteStateFile(&statement); });
+  Commit(notice, PointAt(statement.EndPos + 1, 0));
 }
 
 void TransactionKeeper::CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done) {
-  Commit(CommitNotice::kAnnounce, [&] { WriteStatePosition(statement.StartPos, data_lines_done); });
+  Commit(CommitNotice::kAnnounce, PointAt(statement.StartPos, data_lines_done));
 }
 
-void TransactionKeeper::Commit(CommitNotice notice, const std::function<void()>& write_state) {
+// The commit and the state file write cannot be one step: the state file marks the commit as pending
+// before it and as done after it, so that a run killed in between is known to be uncertain.
+void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next) {
   if (!InTransaction()) {
     return;
   }
+  const TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
+  const ResumePoint confirmed{{owner.state_data_.FirstUncommitedPos}, owner.state_data_.DataLinesDone};
+  ResumePoint before = confirmed;
+  before.positions.insert(before.positions.end(), owner.state_data_.InputPositions.begin(),
+                          owner.state_data_.InputPositions.end());
+  WriteState(before, next);
   session_->transaction->Commit();
   statements_since_commit_ = 0;
   for (auto& item : session_->history) {
     item.Committed = true;
   }
-  write_state();
+  ++session_->commits;
+  if (const char* stop = std::getenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+      stop != nullptr && std::atoi(stop) == session_->commits) {
+    std::_Exit(137);  // test hook: a run killed between the commit and the state file write
+  }
+  try {
+    WriteState(next, std::nullopt);
+  } catch (const std::exception& failure) {
+    throw std::runtime_error(std::string("The commit succeeded, but the state file was not updated: ") +
+                             failure.what());
+  }
   FlushVersionHistory();
   if (notice == CommitNotice::kAnnounce && after_commit_) {
     after_commit_();

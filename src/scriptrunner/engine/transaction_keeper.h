@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@ namespace qvs {
 // Parameters of the engine's transactions when the script set none.
 const fb::TransactionParams& DefaultTransactionParams();
 
+// Where a resumed run goes on: the position in the script, then in each open INPUT script, and
+// the data lines of an INSERTEX there that are done.
+struct ResumePoint {
+  std::vector<std::int64_t> positions;
+  std::int64_t data_lines_done = 0;
+};
+
 // What the script state file holds: the connection and the position after the last commit.
 struct TScriptStateData {
   std::string DatabaseName;
@@ -26,13 +34,9 @@ struct TScriptStateData {
   std::vector<std::int64_t> InputPositions;
   // Data lines of the INSERTEX at the innermost position that are imported and committed.
   std::int64_t DataLinesDone = 0;
-};
-
-// Where a resumed run goes on: the position in the script, then in each open INPUT script, and
-// the data lines of an INSERTEX there that are done.
-struct ResumePoint {
-  std::vector<std::int64_t> positions;
-  std::int64_t data_lines_done = 0;
+  // Written before a commit and cleared after it: present when a run ended between the two, so
+  // nobody knows whether the statements up to it were committed.
+  std::optional<ResumePoint> Pending;
 };
 
 // The state file text (CR LF lines) and its reading; a missing or bad position reads as -1.
@@ -111,8 +115,9 @@ class TransactionKeeper {
   const TScriptStateData& StateData() const { return state_data_; }
   // Rethrows write failures.
   void WriteStateFile(const TScriptStatement* statement);
-  // The state file with the position given: the open INPUT statements, then position.
-  void WriteStatePosition(std::int64_t position, std::int64_t data_lines_done);
+  // Settles the pending commit of a loaded state file: done (the run goes on after it) or not (the
+  // run starts before it).
+  void ResolvePendingCommit(bool committed);
 
   // Version history of object texts in QVS$VERSION_HISTORY.
   void CheckVersionHistory();
@@ -120,7 +125,10 @@ class TransactionKeeper {
   void FlushVersionHistory();
 
  private:
-  void Commit(CommitNotice notice, const std::function<void()>& write_state);
+  void Commit(CommitNotice notice, const ResumePoint& next);
+  // The resume point of a commit at position, through the open INPUT statements.
+  ResumePoint PointAt(std::int64_t position, std::int64_t data_lines_done) const;
+  void WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending);
   void AddVersionHistory(const TVersionHistoryItem& item);
   void DropUncommittedHistory();
 

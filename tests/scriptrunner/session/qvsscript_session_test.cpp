@@ -1,5 +1,7 @@
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "program_fixture.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -307,6 +309,34 @@ TEST_F(QvsscriptSession, ResumeReplaysSessionDirectives) {
   ASSERT_EQ(Program(run), 0) << output_;
   EXPECT_TRUE(Shows("Inserting into LATER... Successful")) << output_;
   EXPECT_FALSE(Shows("Inserting into BLOCKED")) << output_;
+}
+
+// A run killed between a commit and its state file write leaves the commit uncertain: the resumed
+// run stops and names the statements, and goes on only as the user decides.
+TEST_F(QvsscriptSession, UncertainCommitStopsTheResume) {
+  Run(Create("u.fdb") + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("u.sql", Connect("u.fdb") +
+                     "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T VALUES (2);\nCOMMIT;\n"
+                     "INSERT INTO T VALUES (3);\nCOMMIT;\n");
+  const std::string run = "'" + Path("u.sql") + "' '-s" + Path("u.ini") + "'";
+  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "2", 1);
+  Program(run);
+  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+  ASSERT_EQ(Query("u.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
+
+  EXPECT_EQ(Program(run), 1) << output_;
+  EXPECT_TRUE(Shows("The last commit recorded in the state file is uncertain")) << output_;
+  EXPECT_TRUE(Shows("(lines 4 to 5) of " + Path("u.sql") + ":\nINSERT INTO T VALUES (2);\nCOMMIT;\n"))
+      << output_;
+  EXPECT_TRUE(Shows("-rbefore")) << output_;
+  EXPECT_EQ(Query("u.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
+
+  EXPECT_EQ(Program(run + " -rafter"), 0) << output_;
+  EXPECT_EQ(Query("u.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2", "3"}));
+  std::ifstream state(Path("u.ini"));
+  const std::string text{std::istreambuf_iterator<char>(state), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text.find("Pending"), std::string::npos) << text;
 }
 
 }  // namespace

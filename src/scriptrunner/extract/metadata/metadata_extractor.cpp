@@ -1,13 +1,14 @@
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
 
 #include "base/ascii_case.h"
+#include "base/date_serial.h"
+#include "base/format_datetime.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/extract/ib_db_extract.h"
 #include "dbcomparer/model/containers.h"
@@ -49,13 +50,9 @@ bool NameLess(const std::string& left, const std::string& right) {
   return a != b ? a < b : left < right;
 }
 
+// The short date and time form of the system's format settings.
 std::string NowText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
-  return text;
+  return base::DateTimeToStr(base::Now());
 }
 
 dbc::TIBSQLServerVersionType ModelVersion(ServerCode code) {
@@ -510,6 +507,18 @@ void TpFIBExtract::LoadModel() {
       [&](const dbc::Row& row) {
         system_domain_defaults_[row.Text("RDB$FIELD_NAME")] = row.Text("RDB$DEFAULT_SOURCE");
       });
+  identity_generators_.clear();
+  if ((ServerFeatures() & kFeaturePackages) != 0) {
+    ForEachCatalogRow(
+        *connection_,
+        "select RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, G.RDB$INITIAL_VALUE, G.RDB$GENERATOR_INCREMENT "
+        "from RDB$RELATION_FIELDS RF join RDB$GENERATORS G on G.RDB$GENERATOR_NAME = "
+        "RF.RDB$GENERATOR_NAME where RF.RDB$IDENTITY_TYPE is not null",
+        [&](const dbc::Row& row) {
+          identity_generators_[{row.Text("RDB$RELATION_NAME"), row.Text("RDB$FIELD_NAME")}] = {
+              row.Int("RDB$INITIAL_VALUE"), row.Int("RDB$GENERATOR_INCREMENT")};
+        });
+  }
   default_collations_.clear();
   ForEachCatalogRow(*connection_,
                     "select RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME from RDB$CHARACTER_SETS",

@@ -162,6 +162,7 @@ class TpFIBExtract {
   std::string CharsetClause(const std::string& charset, bool skip) const;
   std::string CollateClause(const std::string& collation, const std::string& charset) const;
   std::string ComputedDefinition(const dbc::TFldData& column) const;
+  std::string IdentityOptions(const dbc::TFldData& column) const;
   std::string ColumnDefinition(const dbc::TFldData& column) const;
   std::vector<dbc::TTblData*> OrderedTables();
   std::vector<dbc::TViwData*> OrderedViews();
@@ -194,6 +195,8 @@ class TpFIBExtract {
   std::vector<std::string> autoincrement_statements_;
   std::vector<std::pair<std::string, std::string>> default_collations_;
   std::map<std::string, std::string> system_domain_defaults_;
+  // Table and column of each identity column: its generator's start value and step.
+  std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> identity_generators_;
 };
 
 // The text as a string literal: zero bytes (and with controls_to_spaces every byte below 32) become
