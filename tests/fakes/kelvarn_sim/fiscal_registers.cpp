@@ -189,4 +189,30 @@ json FiscalRegisters::Documents(const std::string& register_id, const std::strin
   return json{{"Documents", documents}};
 }
 
+json FiscalRegisters::Ledger(const std::string& register_id) const {
+  json shifts = json::array();
+  const auto it = registers_.find(register_id);
+  if (it != registers_.end()) {
+    for (const Shift& shift : it->second.shifts) {
+      json documents = json::array();
+      for (const Stored& stored : shift.documents) {
+        documents.push_back({{"local", stored.local_num},
+                             {"fiscal", stored.fiscal_number},
+                             {"type", stored.type},
+                             {"subtype", stored.subtype},
+                             {"sum", KopToText(stored.sum_kop)}});
+      }
+      shifts.push_back({{"fiscal", shift.fiscal_number},
+                        {"closed", shift.closed},
+                        {"z_report", shift.z_report},
+                        {"sales", KopToText(shift.sales)},
+                        {"returns", KopToText(shift.returns)},
+                        {"cash_in", KopToText(shift.cash_in)},
+                        {"cash_out", KopToText(shift.cash_out)},
+                        {"documents", documents}});
+    }
+  }
+  return json{{"shifts", shifts}};
+}
+
 }  // namespace kelvarn_sim

@@ -42,6 +42,9 @@ class FiscalRegisters {
   nlohmann::json ShiftTotals(const std::string& register_id) const;
   // The documents of the shift with that fiscal number; an empty number means the current shift.
   nlohmann::json Documents(const std::string& register_id, const std::string& shift_fiscal_num) const;
+  // Everything the register holds, for tests that compare it with the cash desk's records: its
+  // shifts in order with their totals and documents (local and fiscal number, type, subtype, sum).
+  nlohmann::json Ledger(const std::string& register_id) const;
   void Clear() { registers_.clear(); }
 
  private:

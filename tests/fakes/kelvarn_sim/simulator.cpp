@@ -293,6 +293,8 @@ void Simulator::HandleControl(const HttpRequest& request, HttpExchange& exchange
                     QByteArray::fromStdString(StringOf(body, "weight", "0")));
   } else if (path == "/sim/printed") {
     reply = printed_;
+  } else if (path == "/sim/ledger") {
+    reply = registers_.Ledger(StringOf(body, "register"));
   } else if (path == "/sim/requests") {
     reply = requests_;
   } else if (path == "/sim/scan") {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "fb/value.h"
+
+namespace cashdesk {
+
+using TUtcClock = std::function<std::chrono::system_clock::time_point()>;
+
+// Wall-clock time in Kyiv at that instant, as the tax service expects on every fiscal document,
+// whatever zone the machine is set to. The zone comes from the time-zone database ("Europe/Kyiv",
+// else the older "Europe/Kiev"); when neither is there the machine's local time is taken.
+fb::Timestamp KyivTime(std::chrono::system_clock::time_point instant);
+
+// The same for now, read from the clock (the system clock when empty).
+fb::Timestamp KyivNow(const TUtcClock& clock = {});
+
+}  // namespace cashdesk

@@ -1,0 +1,245 @@
+// Fiscal documents of checks: sale, return and storno.
+#include "base/format.h"
+#include "cashdesk/fiscal/rro_fiscal.h"
+
+namespace cashdesk {
+namespace {
+
+constexpr const char* kNotFiscalised = "Не вдалося фіскалізувати чек.";
+constexpr const char* kStornoFailed = "Не вдалося сторнувати чек";
+
+int ToInt(const fb::Value& value, int fallback = -1) {
+  return value.IsNull() ? fallback : static_cast<int>(value.AsInt64());
+}
+
+// Log texts of sale and return, which differ only in their wording.
+struct TCheckLogTexts {
+  const char* api_failed;
+  const char* timeout;
+  const char* refused;
+  const char* client_error;
+};
+
+constexpr TCheckLogTexts kSaleLog{"Fiscalization for check %d failed at API level: %s",
+                                  "Network timeout during fiscalization for check %d: %s",
+                                  "Definitive API error for check %d: %s",
+                                  "Generic client error for check %d: %s"};
+constexpr TCheckLogTexts kReturnLog{
+    "Fiscalization for return check %d failed at API level: %s", "Network timeout for return check %d: %s",
+    "Definitive API error for return check %d: %s", "Generic client error for return check %d: %s"};
+
+}  // namespace
+
+bool TRROFiscal::HasConfirmedShift() const {
+  return status_.IsActiveShift && status_.ActiveShiftStatus != 0;
+}
+
+void TRROFiscal::EnsureShift() {
+  if (!HasConfirmedShift()) {
+    CheckOpenRROShift();
+  }
+  if (!HasConfirmedShift()) {
+    throw EFiscalRefusal("Не вдалося відкрити фіскальну зміну.");
+  }
+}
+
+std::string TRROFiscal::FiscaliseCheck(int check_id) {
+  const TSqlRow head = db_.Row("select commited from out_check where id = :P1", {{"P1", check_id}});
+  if (head.empty() || head[0].IsNull() || head[0].AsInt64() != 1) {
+    throw EFiscalRefusal("Не можна фіскалізовувати незакриті чеки.");
+  }
+  const kelvarn::TKelvarnSettings& settings = client_.Settings();
+  if (!settings.RROEnabled) {
+    throw EFiscalRefusal("Це робоче місце не може друкувати фіскальні чеки.");
+  }
+  if (status_.IsOldShift) {
+    throw EFiscalRefusal("У вас є незакрита попередня зміна котру ви збирались аналізувати вручну.");
+  }
+  const fb::Value excise = db_.Value(
+      "select count(*) from out_checkbody b join cr_tovar_tags t on t.tovar_id = b.tovar_id where b.check_id "
+      "= "
+      ":P1 and b.deleted = 0 and t.tag_id = -1 and t.tag_value = 1",
+      {{"P1", check_id}});
+  if (excise.AsInt64() > 0) {
+    if (!settings.RROExciseEnabled) {
+      throw EFiscalRefusal("Це робоче місце не може продавати фіскальні товари.");
+    }
+    const std::vector<TSqlRow> lines = db_.Rows(
+        "select b.tovar_id, t.name, c.int_contragent from out_checkbody b join out_check c on c.id = "
+        "b.check_id "
+        "left join r_tovar t on t.id = b.tovar_id where b.check_id = :P1 and b.deleted = 0 order by "
+        "b.paper_pos",
+        {{"P1", check_id}});
+    for (const TSqlRow& line : lines) {
+      const fb::Value bought = db_.Value(
+          "select count(b.id) from inc_deliverybody b join inc_delivery d on d.id = b.delivery_id where "
+          "b.tovar_id = "
+          ":P1 and b.deleted = 0 and d.int_contragent = :P2 and d.commited = 1",
+          {{"P1", line[0]}, {"P2", line[2]}});
+      if (bought.AsInt64() == 0) {
+        throw EFiscalRefusal(base::Format("Підприємець ніколи не купував товар \"%s\"", line[1].AsString()));
+      }
+    }
+  }
+  const fb::Value earlier =
+      db_.Value("select ordertaxnum from rro_docs where check_id = :P1 and ordertaxnum is not null",
+                {{"P1", check_id}});
+  if (!earlier.IsNull()) {
+    throw EFiscalRefusal("Чек уже фіскалізовано.");
+  }
+  const TSqlRow range =
+      db_.Row("select min(amount), max(amount) from out_checkbody c where c.check_id = :P1 and deleted = 0",
+              {{"P1", check_id}});
+  const double min_amount = range[0].IsNull() ? 0 : range[0].AsDouble();
+  const double max_amount = range[1].IsNull() ? 0 : range[1].AsDouble();
+  if (min_amount > 0.001 && max_amount > 0.001) {
+    PrintRROCheck(check_id);
+  } else if (min_amount < -0.001 && max_amount < -0.001) {
+    PrintRROReturnCheck(check_id);
+  } else {
+    throw EFiscalRefusal("Не можна фіскалізовувати чек де є одночасно продажі і повернення.");
+  }
+  const std::string number =
+      db_.Value("select ordertaxnum from vw_out_check where id = :P1", {{"P1", check_id}}).AsString();
+  if (number.empty()) {
+    throw EFiscalRefusal(kNotFiscalised);
+  }
+  return number;
+}
+
+bool TRROFiscal::ResolveEarlierAttempts(int check_id, int subtype) {
+  // Any shift: an attempt of an earlier shift that the service holds must not be sent again.
+  const std::vector<TSqlRow> rows = db_.Rows(
+      "select id, shift_id from rro_docs where check_id = :P1 and doc_type = 0 and doc_subtype = :P2 and "
+      "doc_status = 0 order by id",
+      {{"P1", check_id}, {"P2", subtype}});
+  for (const TSqlRow& row : rows) {
+    const int id = ToInt(row[0]);
+    switch (RecoverRROCheck(id, check_id, ToInt(row[1]))) {
+      case TRecovery::kRecovered:
+        Log("Successfully recovered fiscal status for check " + std::to_string(check_id), 1);
+        return true;
+      case TRecovery::kUnknown:
+        Discard(id, check_id, subtype);
+        break;
+      case TRecovery::kFailed:
+        Log("Recovery failed for check " + std::to_string(check_id) + ".", 1);
+        throw EFiscalRefusal(kNotFiscalised);
+    }
+  }
+  return false;
+}
+
+void TRROFiscal::RegisterCheckDocument(int check_id, int subtype) {
+  const TCheckLogTexts& texts = subtype == rro::kReturn ? kReturnLog : kSaleLog;
+  EnsureShift();
+  const int shift_id = status_.ActiveShiftID;
+  if (ResolveEarlierAttempts(check_id, subtype)) {
+    return;
+  }
+  CheckUnfinishedRRODoc(shift_id);
+  db_.Execute("update out_check set rro_status = 1 where id = :P1", {{"P1", check_id}});
+  const fb::Value row = db_.Value(
+      "SELECT id from rro_docs where rro_id = :P1 and shift_id = :P2 and check_id = :P3 and doc_type = 0 and "
+      "doc_subtype = :P4",
+      {{"P1", rro_id_}, {"P2", shift_id}, {"P3", check_id}, {"P4", subtype}});
+  if (row.IsNull()) {
+    throw EFiscalRefusal(kNotFiscalised);
+  }
+  const int row_id = ToInt(row);
+  SetRROUkrNow(row_id);
+  const std::string xml = FiscalXml(subtype == rro::kReturn ? "rro_checkreturn" : "rro_check",
+                                    {{"P1", check_id}, {"P2", rro_id_}, {"P3", Test()}});
+  try {
+    const kelvarn::TRROTransactionResult result = ExecuteFiscalization(row_id, xml);
+    if (!result.Success) {
+      Log(base::Format(texts.api_failed, check_id, result.Message), 1);
+      RecoverRROCheck(row_id, check_id, shift_id);
+    }
+  } catch (const kelvarn::EKelvarnTimeoutError& error) {
+    Log(base::Format(texts.timeout, check_id, error.what()), 1);
+    RecoverRROCheck(row_id, check_id, shift_id);
+  } catch (const kelvarn::EKelvarnApiError& error) {
+    Log(base::Format(texts.refused, check_id, error.what()), 1);
+    throw EFiscalRefusal(std::string("Сервер ПСУ відхилив операцію: ") + error.what());
+  } catch (const kelvarn::EKelvarnError& error) {
+    Log(base::Format(texts.client_error, check_id, error.what()), 1);
+    throw EFiscalRefusal(std::string("Сталася помилка під час обробки відповіді від сервера: ") +
+                         error.what());
+  }
+}
+
+void TRROFiscal::PrintRROCheck(int check_id) {
+  Log(base::Format("PRRO DEBUG: PrintRROCheck; CheckID=%d.", check_id), 2);
+  Log(base::Format("Спроба фіскалізації чеку %d", check_id), 1);
+  RegisterCheckDocument(check_id, rro::kSale);
+}
+
+void TRROFiscal::PrintRROReturnCheck(int check_id) {
+  Log(base::Format("PRRO DEBUG: PrintRROReturnCheck; CheckID=%d.", check_id), 2);
+  const std::string note =
+      db_.Value("select note from out_check where id = :P1", {{"P1", check_id}}).AsString();
+  if (note.empty()) {
+    throw EFiscalRefusal("Потрібно вказати номер чеку, для якого робиться повернення");
+  }
+  if (db_.Value("select id from rro_docs where ordertaxnum = :P1", {{"P1", note}}).IsNull()) {
+    throw EFiscalRefusal("Потрібно вказати ПРАВИЛЬНИЙ номер чеку, для якого робиться повернення");
+  }
+  Log(base::Format("Відправляємо запит на фіскалізацію чеку повернення %d", check_id), 1);
+  RegisterCheckDocument(check_id, rro::kReturn);
+}
+
+std::string TRROFiscal::CancelRROCheck(int check_id) {
+  Log(base::Format("PRRO DEBUG: CancelRROCheck; CheckID=%d.", check_id), 2);
+  const TSqlRow head = db_.Row("select ordertaxnum from vw_out_check where id = :P1", {{"P1", check_id}});
+  if (head.empty()) {
+    throw EFiscalRefusal("Не можу знайти чек " + std::to_string(check_id));
+  }
+  if (head[0].AsString().empty()) {
+    throw EFiscalRefusal("Ви не можете сторнувати нефіскалізований чек.");
+  }
+  const TSqlRow done = db_.Row(
+      "select ordertaxnum from rro_docs where check_id = :P1 and doc_type = 0 and doc_subtype = 5 and "
+      "doc_status = 1",
+      {{"P1", check_id}});
+  if (!done.empty()) {
+    throw EFiscalRefusal("Чек уже сторновано.");
+  }
+  try {
+    if (ResolveEarlierAttempts(check_id, rro::kStorno)) {
+      return db_
+          .Value(
+              "select ordertaxnum from rro_docs where check_id = :P1 and doc_subtype = 5 and doc_status = 1",
+              {{"P1", check_id}})
+          .AsString();
+    }
+  } catch (const EFiscalRefusal&) {
+    throw EFiscalRefusal(kStornoFailed);
+  }
+  EnsureShift();
+  const int shift_id = status_.ActiveShiftID;
+  CheckUnfinishedRRODoc(shift_id);
+  const int row_id = ToInt(db_.ExecuteReturning(
+      "insert into rro_docs(rro_id, shift_id, check_id, doc_type, doc_subtype) values(:P1, :P2, :P3, 0, 5) "
+      "returning id",
+      {{"P1", rro_id_}, {"P2", shift_id}, {"P3", check_id}}));
+  SetRROUkrNow(row_id);
+  try {
+    const std::string xml = FiscalXml("rro_checkstorno", {{"P1", check_id}, {"P2", rro_id_}, {"P3", Test()}});
+    const kelvarn::TRROTransactionResult result = ExecuteFiscalization(row_id, xml);
+    if (result.Success) {
+      return result.OrderTaxNum;
+    }
+  } catch (const kelvarn::EKelvarnTimeoutError&) {
+  } catch (const kelvarn::EKelvarnApiError&) {
+  } catch (const std::exception& error) {
+    throw EFiscalRefusal(std::string(kStornoFailed) + ": " + error.what());
+  }
+  // Refused or unanswered: the service may still have taken it.
+  if (RecoverRROCheck(row_id, check_id, shift_id) == TRecovery::kRecovered) {
+    return db_.Value("select ordertaxnum from rro_docs where id = :P1", {{"P1", row_id}}).AsString();
+  }
+  throw EFiscalRefusal(kStornoFailed);
+}
+
+}  // namespace cashdesk

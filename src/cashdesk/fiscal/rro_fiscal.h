@@ -1,0 +1,126 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "base/currency.h"
+#include "cashdesk/fiscal/fiscal_db.h"
+#include "cashdesk/fiscal/kyiv_time.h"
+#include "kelvarn/fiscal_params.h"
+#include "kelvarn/kelvarn_client.h"
+
+namespace cashdesk {
+
+// A fiscal operation ended with this message for the cashier; nothing more was done.
+class EFiscalRefusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Results of RecoverRROCheck.
+enum class TRecovery {
+  kFailed = -1,    // no answer, or an error: the service may still hold the document
+  kRecovered = 0,  // the service had it: the row is confirmed with its fiscal number
+  kUnknown = 1,    // the service answered that it has no such document
+};
+
+// Document kinds of `rro_docs`.
+namespace rro {
+inline constexpr int kCheck = 0;
+inline constexpr int kShiftOpen = 100;
+inline constexpr int kShiftClose = 101;
+inline constexpr int kZReport = 32768;
+inline constexpr int kSale = 0;
+inline constexpr int kReturn = 1;
+inline constexpr int kCashIn = 2;
+inline constexpr int kCashOut = 4;
+inline constexpr int kStorno = 5;
+}  // namespace rro
+
+// What the fiscal operations ask of the program around them.
+struct TFiscalServices {
+  std::function<void(const std::string& text, int level)> log;
+  // A message that does not end the operation.
+  std::function<void(const std::string& text)> show_message;
+  // The worker who opens a shift: a login with the given message; nothing when cancelled or when
+  // the login has no rights.
+  std::function<std::optional<int>(const std::string& message)> login_cashier;
+  // The day's cash was handed over: no new shift today.
+  std::function<bool()> cash_passed;
+  TUtcClock utc_now;
+  // Sees every write before it runs (tests make writes fail here).
+  std::function<void(std::string_view sql)> before_write;
+};
+
+// The workstation's software fiscal register: every check, return, storno, shift and service cash
+// movement becomes one row of `rro_docs` that is stamped, filled with the XML of a database
+// procedure, sent to the hardware service and confirmed with the fiscal number of the answer.
+//
+// A row whose answer is not known stays "sent" (status 0) and is resolved before anything else is
+// registered: the service is asked for it by its local number. Only a service that answers that it
+// does not know the document lets the row go; while the service cannot be asked the row stays and
+// the new action stops. So a document is never lost and never registered twice.
+class TRROFiscal {
+ public:
+  TRROFiscal(fb::Attachment& db, kelvarn::TKelvarnClient& client, kelvarn::TPRROStatus& status, int rro_id,
+             TFiscalServices services);
+
+  // btnPrintFiscalCheckClick without its question and its receipt: the refusals, then a sale or a
+  // return by the sign of the lines. Gives the check's fiscal number; raises EFiscalRefusal.
+  std::string FiscaliseCheck(int check_id);
+  void PrintRROCheck(int check_id);
+  void PrintRROReturnCheck(int check_id);
+  // Storno of a fiscal check; gives the storno's fiscal number.
+  std::string CancelRROCheck(int check_id);
+
+  // Shifts and service cash.
+  void CheckOpenRROShift();
+  void CloseRROShift(int shift_id);
+  nlohmann::json GetRROShiftInfo();
+  // Subtype 2 puts cash in, 4 takes it out; gives the document's fiscal number.
+  std::string DoRROCashinout(base::Currency summ, int subtype);
+  // The shift line of the sale window.
+  std::string ShiftInfoText() const;
+
+  // The registration protocol.
+  kelvarn::TRROTransactionResult ExecuteFiscalization(int rro_record_id, const std::string& xml);
+  TRecovery RecoverRROCheck(int rro_doc_id, int check_id, int shift_id);
+  // Resolves the shift's first unconfirmed row; raises EFiscalRefusal when the service cannot tell.
+  void CheckUnfinishedRRODoc(int shift_id);
+  void SetRROUkrNow(int rro_record_id);
+  fb::Timestamp GetUkrNow() const;
+
+  const std::string& RRORegisterNumber();
+  int RROID() const { return rro_id_; }
+  kelvarn::TPRROStatus& Status() { return status_; }
+  TFiscalDb& Db() { return db_; }
+
+ private:
+  void Log(const std::string& text, int level) const;
+  int Test() const;
+  std::string FiscalXml(const std::string& procedure, const TSqlParams& params);
+  bool HasConfirmedShift() const;
+  void EnsureShift();
+  void RegisterCheckDocument(int check_id, int subtype);
+  // Resolves the check's unconfirmed rows of any shift; true when one of them was confirmed.
+  bool ResolveEarlierAttempts(int check_id, int subtype);
+  void Discard(int rro_doc_id, int check_id, int subtype);
+  void SetActiveShift(int shift_id, const std::string& cashier, const fb::Value& started);
+  void SendShiftOpening(int shift_id, int opening_row);
+
+  TFiscalDb db_;
+  kelvarn::TKelvarnClient& client_;
+  kelvarn::TPRROStatus& status_;
+  int rro_id_;
+  TFiscalServices services_;
+  std::string register_number_;
+};
+
+// A decimal of the shift totals: a JSON number or a numeric text ("." decimal point), 0 when absent.
+base::Currency ShiftTotal(const nlohmann::json& totals, std::initializer_list<const char*> path);
+
+}  // namespace cashdesk

@@ -1,0 +1,277 @@
+// The fiscal shift (opening, Z report and closing, totals) and service cash documents.
+#include "base/format.h"
+#include "base/format_datetime.h"
+#include "cashdesk/fiscal/rro_fiscal.h"
+#include "data/field.h"
+
+namespace cashdesk {
+namespace {
+
+using nlohmann::json;
+
+int ToInt(const fb::Value& value, int fallback = -1) {
+  return value.IsNull() ? fallback : static_cast<int>(value.AsInt64());
+}
+
+fb::Numeric ToNumeric(base::Currency value) {
+  return fb::Numeric{value.Raw(), -4};
+}
+
+const json* Find(const json& object, std::initializer_list<const char*> path) {
+  const json* node = &object;
+  for (const char* key : path) {
+    if (!node->is_object()) {
+      return nullptr;
+    }
+    const auto it = node->find(key);
+    if (it == node->end()) {
+      return nullptr;
+    }
+    node = &*it;
+  }
+  return node;
+}
+
+// The tax server has the shift open: "ShiftState" 1 and "Closed" absent, null or false.
+bool ShiftOpenOnServer(const json& totals) {
+  const json* state = Find(totals, {"ShiftState"});
+  const bool open_state = state != nullptr && ((state->is_number() && state->get<double>() == 1) ||
+                                               (state->is_string() && state->get<std::string>() == "1"));
+  const json* closed = Find(totals, {"Closed"});
+  const bool closed_set =
+      closed != nullptr && !closed->is_null() && !(closed->is_boolean() && !closed->get<bool>());
+  return open_state && !closed_set;
+}
+
+bool ZReportPresent(const json& totals) {
+  const json* present = Find(totals, {"ZRepPresent"});
+  return present != nullptr && ((present->is_boolean() && present->get<bool>()) ||
+                                (present->is_number() && present->get<double>() != 0));
+}
+
+}  // namespace
+
+base::Currency ShiftTotal(const json& totals, std::initializer_list<const char*> path) {
+  const json* node = Find(totals, path);
+  if (node == nullptr || node->is_null()) {
+    return base::Currency();
+  }
+  if (node->is_number()) {
+    return base::Currency::FromDouble(node->get<double>()).Round(4);
+  }
+  if (node->is_string()) {
+    return base::StrToCurrDef(node->get<std::string>(), base::Currency(), base::InvariantFormatSettings());
+  }
+  return base::Currency();
+}
+
+json TRROFiscal::GetRROShiftInfo() {
+  Log("PRRO DEBUG: GetRROShiftInfo.", 2);
+  try {
+    return client_.GetShiftInfo(RRORegisterNumber());
+  } catch (const std::exception& error) {
+    Log(std::string("Failed to get RRO shift info: ") + error.what(), 1);
+    throw EFiscalRefusal(std::string("Не вдалося отримати інформацію про зміну з сервера ПСУ: ") +
+                         error.what());
+  }
+}
+
+void TRROFiscal::SetActiveShift(int shift_id, const std::string& cashier, const fb::Value& started) {
+  status_.ActiveShiftID = shift_id;
+  status_.ActiveShiftCachier = cashier;
+  status_.ActiveShiftStarted = started.IsNull() ? 0 : data::ToDateTime(started);
+  status_.IsActiveShift = true;
+  status_.ActiveShiftStatus = 1;
+}
+
+std::string TRROFiscal::ShiftInfoText() const {
+  if (!status_.IsActiveShift) {
+    return {};
+  }
+  return base::Format("Зміну відкрито о %s; касир %s",
+                      base::FormatDateTime("hh:nn", status_.ActiveShiftStarted), status_.ActiveShiftCachier);
+}
+
+void TRROFiscal::SendShiftOpening(int shift_id, int opening_row) {
+  const std::string xml =
+      FiscalXml("rro_shift", {{"P1", shift_id}, {"P2", rro_id_}, {"P3", Test()}, {"P4", rro::kShiftOpen}});
+  const kelvarn::TRROTransactionResult result = ExecuteFiscalization(opening_row, xml);
+  if (!result.Success) {
+    throw kelvarn::EKelvarnApiError(result.Message);
+  }
+}
+
+void TRROFiscal::CheckOpenRROShift() {
+  Log("PRRO DEBUG: CheckOpenRROShift.", 2);
+  const TSqlRow today = db_.Row(
+      "select s.id, s.ordertaxnum_start, d.id, d.doc_status, s.cashier, s.shift_start from rro_shifts s join "
+      "rro_docs d on s.id = d.shift_id and d.doc_type = 100 where s.shift_start > current_date and s.rro_id "
+      "= :p1 "
+      "and s.shift_end is null order by s.id desc",
+      {{"p1", rro_id_}});
+  if (!today.empty() && !today[0].IsNull()) {
+    const int shift_id = ToInt(today[0]);
+    const int opening_row = ToInt(today[2]);
+    if (ToInt(today[3], 0) != 1) {
+      const json totals = GetRROShiftInfo();
+      if (ShiftOpenOnServer(totals)) {
+        Log("Shift already open on server, recovering fiscal number for open-shift document.", 1);
+        if (RecoverRROCheck(opening_row, -1, shift_id) != TRecovery::kRecovered) {
+          throw EFiscalRefusal("Не вдалося відновити номер документу відкриття зміни.");
+        }
+      } else {
+        Log("Previous attempt to open shift failed, retrying.", 1);
+        SetRROUkrNow(opening_row);
+        try {
+          SendShiftOpening(shift_id, opening_row);
+        } catch (const std::exception& error) {
+          throw EFiscalRefusal(std::string("Повторна спроба відкрити зміну не вдалася: ") + error.what());
+        }
+      }
+    }
+    SetActiveShift(shift_id, today[4].AsString(), today[5]);
+    return;
+  }
+  if (services_.cash_passed && services_.cash_passed()) {
+    if (services_.show_message) {
+      services_.show_message("Не можна відкривати фіскальну зміну після того як ви здали касу.");
+    }
+    return;
+  }
+  const std::optional<int> worker =
+      services_.login_cashier ? services_.login_cashier("Вкажіть касира що відкриває фіскальну зміну")
+                              : std::nullopt;
+  if (!worker) {
+    return;
+  }
+  Log("Відкриваємо фіскальну зміну.", 1);
+  const std::string cashier =
+      db_.Value("select name || ' ' || coalesce(surname, '') from r_workers where id = :P1",
+                {{"P1", *worker}})
+          .AsString();
+  const fb::Value start = GetUkrNow();
+  const int shift_id = ToInt(db_.ExecuteReturning(
+      "INSERT into rro_shifts(rro_id, cashier, shift_start)values(:p1, :p2, :p3) returning id",
+      {{"p1", rro_id_}, {"p2", cashier}, {"p3", start}}));
+  const int opening_row =
+      ToInt(db_.ExecuteReturning("INSERT into rro_docs(rro_id, shift_id, doc_type, doc_timestamp) "
+                                 "values(:P1, :P2, 100, :P3) returning ID",
+                                 {{"P1", rro_id_}, {"P2", shift_id}, {"P3", start}}));
+  const fb::Value local = db_.Value("select localnum from rro_docs where id = :P1", {{"P1", opening_row}});
+  db_.Execute("UPDATE rro_shifts set ordertaxnum_start = :P1 where id = :P2",
+              {{"P1", local.AsString()}, {"P2", shift_id}});
+  try {
+    SendShiftOpening(shift_id, opening_row);
+  } catch (const std::exception& error) {
+    throw EFiscalRefusal(std::string("Не вдалося відкрити зміну на сервері ПСУ: ") + error.what());
+  }
+  SetActiveShift(shift_id, cashier, start);
+}
+
+void TRROFiscal::CloseRROShift(int shift_id) {
+  Log(base::Format("PRRO DEBUG: CloseRROShift; ShiftID=%d.", shift_id), 2);
+  CheckUnfinishedRRODoc(shift_id);
+  const auto confirmed = [&](int doc_type) {
+    return !db_.Value(
+                   "select first 1 id from rro_docs where shift_id = :P1 and doc_type = :P2 and doc_status = "
+                   "1",
+                   {{"P1", shift_id}, {"P2", doc_type}})
+                .IsNull();
+  };
+  // A closing whose answer was lost and then recovered: the shift is closed already.
+  if (!confirmed(rro::kShiftClose)) {
+    const json totals = GetRROShiftInfo();
+    if (!ZReportPresent(totals) && !confirmed(rro::kZReport)) {
+      Log("Sending Z-Report to server.", 3);
+      const int z_row =
+          ToInt(db_.ExecuteReturning("INSERT into rro_docs(rro_id, shift_id, doc_type, doc_subtype, "
+                                     "doc_timestamp) values(:P1, :P2, 32768, "
+                                     "32768, :P3) returning ID",
+                                     {{"P1", rro_id_}, {"P2", shift_id}, {"P3", GetUkrNow()}}));
+      try {
+        const std::string xml = FiscalXml("rro_zreport", {{"P1", shift_id}, {"P2", rro_id_}, {"P3", Test()}});
+        const kelvarn::TRROTransactionResult result = ExecuteFiscalization(z_row, xml);
+        if (!result.Success) {
+          throw EFiscalRefusal("Помилка при відправленні З-звіту: " + result.Message);
+        }
+      } catch (const kelvarn::EKelvarnError& error) {
+        throw EFiscalRefusal(std::string("Помилка при відправленні З-звіту: ") + error.what());
+      }
+    }
+    Log("Sending Shift Close command.", 3);
+    const int close_row =
+        ToInt(db_.ExecuteReturning("INSERT into rro_docs(rro_id, shift_id, doc_type, doc_timestamp) "
+                                   "values(:P1, :P2, 101, :P3) returning ID",
+                                   {{"P1", rro_id_}, {"P2", shift_id}, {"P3", GetUkrNow()}}));
+    try {
+      const std::string xml = FiscalXml(
+          "rro_shift", {{"P1", shift_id}, {"P2", rro_id_}, {"P3", Test()}, {"P4", rro::kShiftClose}});
+      const kelvarn::TRROTransactionResult result = ExecuteFiscalization(close_row, xml);
+      if (!result.Success) {
+        throw EFiscalRefusal("Помилка при закритті зміни: " + result.Message);
+      }
+    } catch (const kelvarn::EKelvarnError& error) {
+      throw EFiscalRefusal(std::string("Помилка при закритті зміни: ") + error.what());
+    }
+  }
+  Log("Shift closed successfully. Updating local state.", 3);
+  if (shift_id == status_.OldShiftID || status_.IsOldShift) {
+    status_.IsOldShift = status_.IsOldShift && shift_id != status_.OldShiftID;
+  }
+  if (shift_id == status_.ActiveShiftID) {
+    status_.IsActiveShift = false;
+  }
+}
+
+std::string TRROFiscal::DoRROCashinout(base::Currency summ, int subtype) {
+  Log(base::Format("PRRO DEBUG: DoRROCashinout; Summ=%.2f, Subtype=%d.", summ.ToDouble(), subtype), 2);
+  if (!HasConfirmedShift()) {
+    CheckOpenRROShift();
+  }
+  if (!HasConfirmedShift()) {
+    throw EFiscalRefusal("Не вдалося відкрити фіскальну зміну.");
+  }
+  const json totals = GetRROShiftInfo();
+  if (subtype == rro::kCashOut) {
+    const base::Currency revenue =
+        ShiftTotal(totals, {"Totals", "Real", "Sum"}) - ShiftTotal(totals, {"Totals", "Ret", "Sum"}) +
+        ShiftTotal(totals, {"Totals", "ServiceInput"}) - ShiftTotal(totals, {"Totals", "ServiceOutput"});
+    if (summ > revenue) {
+      throw EFiscalRefusal(base::Format(
+          "Ви намагаєтесь вилучити %m в той час як сумарний виторг становить %m", summ, revenue));
+    }
+  }
+  const int shift_id = status_.ActiveShiftID;
+  CheckUnfinishedRRODoc(shift_id);
+  const int row_id = ToInt(db_.ExecuteReturning(
+      "insert into rro_docs(RRO_ID,SHIFT_ID,DOC_TYPE,DOC_SUBTYPE,DOC_SUM) values(:rro_id, :shiftid, 0, "
+      ":subtype, "
+      ":srvsum) returning id",
+      {{"rro_id", rro_id_}, {"shiftid", shift_id}, {"subtype", subtype}, {"srvsum", ToNumeric(summ)}}));
+  SetRROUkrNow(row_id);
+  try {
+    const std::string xml =
+        FiscalXml("rro_srvcash", {{"P1", rro_id_}, {"P2", row_id}, {"P3", shift_id}, {"P4", Test()}});
+    try {
+      const kelvarn::TRROTransactionResult result = ExecuteFiscalization(row_id, xml);
+      if (result.Success) {
+        return result.OrderTaxNum;
+      }
+    } catch (const kelvarn::EKelvarnTimeoutError&) {
+    }
+    // The answer is not known: ask the service before telling the cashier it failed.
+    if (RecoverRROCheck(row_id, -1, shift_id) == TRecovery::kRecovered) {
+      return db_.Value("select ordertaxnum from rro_docs where id = :P1", {{"P1", row_id}}).AsString();
+    }
+    if (services_.show_message) {
+      services_.show_message("Не вдалося завершити операцію. Імовірно, сервер податкової недоступний.");
+    }
+  } catch (const std::exception& error) {
+    if (services_.show_message) {
+      services_.show_message(std::string("Не вдалося завершити операцію: ") + error.what());
+    }
+  }
+  return {};
+}
+
+}  // namespace cashdesk

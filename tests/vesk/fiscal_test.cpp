@@ -1,0 +1,310 @@
+// Fiscal documents of the cash desk against a shop database and the service simulator: each test
+// has a register of its own.
+#include <gtest/gtest.h>
+
+#include <date/date.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "fiscal_desk.h"
+#include "shop_database.h"
+
+namespace vesk_test {
+namespace {
+
+using cashdesk::EFiscalRefusal;
+using nlohmann::json;
+
+class FiscalTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { sim_ = new SimProcess(); }
+  static void TearDownTestSuite() {
+    delete sim_;
+    sim_ = nullptr;
+  }
+  void SetUp() override {
+    static int next = 0;
+    ++next;
+    desk_ = std::make_unique<FiscalDesk>(db_, *sim_, 700000 + next * 10 + (getpid() % 10), 100 + next);
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      for (const std::string& line : desk_->log()) {
+        std::cerr << "log: " << line << "\n";
+      }
+      std::cerr << "ledger: " << desk_->Ledger().dump() << "\n";
+    }
+  }
+  // Opens today's shift (the login gives worker 2).
+  void OpenShift() {
+    desk_->fiscal().CheckOpenRROShift();
+    ASSERT_TRUE(desk_->status().IsActiveShift);
+  }
+  std::string Refusal(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const EFiscalRefusal& refusal) {
+      return refusal.what();
+    }
+    return "(no refusal)";
+  }
+  // Documents of the register on the simulator: type/subtype -> count, over every shift.
+  int LedgerCount(int type, int subtype) {
+    int count = 0;
+    const json ledger = desk_->Ledger();
+    for (const json& shift : ledger["shifts"]) {
+      for (const json& doc : shift["documents"]) {
+        count += doc["type"] == type && doc["subtype"] == subtype;
+      }
+    }
+    return count;
+  }
+  std::string DocPath() const { return "/doc/" + std::to_string(desk_->rro_id()) + "/"; }
+  std::string DocumentsPath() const { return "/40" + std::to_string(desk_->rro_id()) + "/shifts/"; }
+  int Unconfirmed() {
+    return static_cast<int>(desk_
+                                ->Value("select count(*) from rro_docs where doc_status = 0 and rro_id = " +
+                                        std::to_string(desk_->rro_id()))
+                                .AsInt64());
+  }
+
+  static SimProcess* sim_;
+  testsupport::ShopDatabase shop_;
+  fb::Attachment db_ = shop_.Attach();
+  std::unique_ptr<FiscalDesk> desk_;
+};
+
+SimProcess* FiscalTest::sim_ = nullptr;
+
+TEST_F(FiscalTest, ASaleAReturnAndAStornoAreRegisteredWithTheServicesNumbers) {
+  OpenShift();
+  const int sale = desk_->NewCheck({{FiscalDesk::kMilk, 2}});
+  const std::string sale_number = desk_->fiscal().FiscaliseCheck(sale);
+  const int back = desk_->NewCheck({{FiscalDesk::kMilk, -1}}, sale_number);
+  const std::string return_number = desk_->fiscal().FiscaliseCheck(back);
+  const int other = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->fiscal().FiscaliseCheck(other);
+  const std::string storno_number = desk_->fiscal().CancelRROCheck(other);
+
+  const json shift = desk_->Ledger()["shifts"][0];
+  std::map<std::string, json> by_fiscal;
+  for (const json& doc : shift["documents"]) {
+    by_fiscal[doc["fiscal"]] = doc;
+  }
+  EXPECT_EQ(by_fiscal[sale_number]["sum"], "77.00");
+  EXPECT_EQ(by_fiscal[return_number]["subtype"], 1);
+  EXPECT_EQ(by_fiscal[return_number]["sum"], "38.50");
+  EXPECT_EQ(by_fiscal[storno_number]["subtype"], 5);
+  EXPECT_EQ(shift["sales"], "77.00");  // the storno took back the second sale
+  EXPECT_EQ(shift["returns"], "38.50");
+  EXPECT_EQ(
+      desk_->Value("select ordertaxnum from vw_out_check where id = " + std::to_string(back)).AsString(),
+      return_number);
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(sale); }), "Чек уже фіскалізовано.");
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().CancelRROCheck(other); }), "Чек уже сторновано.");
+  EXPECT_EQ(Unconfirmed(), 0);
+}
+
+TEST_F(FiscalTest, ChecksThatCannotBeFiscalisedAreRefused) {
+  OpenShift();
+  const int open = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->Execute("update out_check set commited = 0 where id = " + std::to_string(open));
+  struct Case {
+    std::vector<TLine> lines;
+    std::string note;
+    const char* refusal;
+  } cases[] = {
+      {{{FiscalDesk::kMilk, 2}, {FiscalDesk::kMilk, -1}},
+       "",
+       "Не можна фіскалізовувати чек де є одночасно продажі і повернення."},
+      {{{FiscalDesk::kMilk, -1}}, "", "Потрібно вказати номер чеку, для якого робиться повернення"},
+      {{{FiscalDesk::kMilk, -1}},
+       "FN-none",
+       "Потрібно вказати ПРАВИЛЬНИЙ номер чеку, для якого робиться повернення"},
+  };
+  for (const Case& c : cases) {
+    const int check = desk_->NewCheck(c.lines, c.note);
+    EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(check); }), c.refusal);
+  }
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(open); }),
+            "Не можна фіскалізовувати незакриті чеки.");
+  const int plain = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().CancelRROCheck(plain); }),
+            "Ви не можете сторнувати нефіскалізований чек.");
+  EXPECT_EQ(LedgerCount(0, 0) + LedgerCount(0, 1), 0);
+}
+
+TEST_F(FiscalTest, AnAnswerLostAfterAcceptanceIsRecoveredWithoutASecondRegistration) {
+  OpenShift();
+  const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->Fault("lost-reply", 3, DocPath());
+  const std::string number = desk_->fiscal().FiscaliseCheck(check);
+  EXPECT_EQ(LedgerCount(0, 0), 1);
+  EXPECT_EQ(desk_->Ledger()["shifts"][0]["documents"][1]["fiscal"], number);
+  EXPECT_EQ(Unconfirmed(), 0);
+}
+
+TEST_F(FiscalTest, AFailedWriteOfTheAnswerIsRecoveredAtTheNextAttempt) {
+  OpenShift();
+  const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->FailWrites("doc_receipt_blob", 1);
+  EXPECT_THROW(desk_->fiscal().FiscaliseCheck(check), std::runtime_error);
+  EXPECT_EQ(Unconfirmed(), 1);
+  const std::string number = desk_->fiscal().FiscaliseCheck(check);
+  EXPECT_EQ(LedgerCount(0, 0), 1);
+  EXPECT_EQ(desk_->Ledger()["shifts"][0]["documents"][1]["fiscal"], number);
+}
+
+TEST_F(FiscalTest, ARowTheServiceDoesNotKnowIsDiscardedAndTheCheckRegisteredAnew) {
+  OpenShift();
+  const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->Fault("hang", 3, DocPath());
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(check); }), "Не вдалося фіскалізувати чек.");
+  EXPECT_EQ(Unconfirmed(), 1);
+  const std::string number = desk_->fiscal().FiscaliseCheck(check);
+  EXPECT_FALSE(number.empty());
+  EXPECT_EQ(LedgerCount(0, 0), 1);
+  EXPECT_EQ(Unconfirmed(), 0);
+}
+
+TEST_F(FiscalTest, AServiceThatCannotBeAskedKeepsTheRowAndStopsTheNextAction) {
+  OpenShift();
+  const int first = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->Fault("lost-reply", 3, DocPath());
+  desk_->Fault("drop", 3, DocumentsPath());
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(first); }), "Не вдалося фіскалізувати чек.");
+  const int second = desk_->NewCheck({{FiscalDesk::kMilk, 2}});
+  desk_->Fault("drop", 3, DocumentsPath());
+  EXPECT_NE(Refusal([&] { desk_->fiscal().FiscaliseCheck(second); }).find("Не вдалося з'ясувати стан"),
+            std::string::npos);
+  EXPECT_EQ(Unconfirmed(), 1);
+  // Reachable again: the first check turns out registered, the second goes through once.
+  desk_->fiscal().FiscaliseCheck(second);
+  EXPECT_FALSE(
+      desk_->Value("select ordertaxnum from out_check where id = " + std::to_string(first)).IsNull());
+  EXPECT_EQ(LedgerCount(0, 0), 2);
+}
+
+TEST_F(FiscalTest, AStornoWithoutAnswerIsRecoveredAndARefusedOneSaysSo) {
+  OpenShift();
+  const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->fiscal().FiscaliseCheck(check);
+  desk_->Fault("error", 1, DocPath());
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().CancelRROCheck(check); }), "Не вдалося сторнувати чек");
+  desk_->Fault("lost-reply", 3, DocPath());
+  EXPECT_FALSE(desk_->fiscal().CancelRROCheck(check).empty());
+  EXPECT_EQ(LedgerCount(0, 5), 1);
+}
+
+TEST_F(FiscalTest, AShiftOpensAndClosesWithItsZReport) {
+  OpenShift();
+  EXPECT_EQ(desk_->fiscal().ShiftInfoText().rfind("Зміну відкрито о ", 0), 0u);
+  desk_->fiscal().FiscaliseCheck(desk_->NewCheck({{FiscalDesk::kMilk, 1}}));
+  const int shift = desk_->status().ActiveShiftID;
+  desk_->fiscal().CloseRROShift(shift);
+  EXPECT_FALSE(desk_->status().IsActiveShift);
+  const json ledger = desk_->Ledger()["shifts"][0];
+  EXPECT_TRUE(ledger["closed"]);
+  EXPECT_TRUE(ledger["z_report"]);
+  EXPECT_FALSE(desk_->Value("select shift_end from rro_shifts where id = " + std::to_string(shift)).IsNull());
+  EXPECT_EQ(desk_->fiscal().ShiftInfoText(), "");
+}
+
+TEST_F(FiscalTest, ClosingAfterAnEarlierZReportSendsOnlyTheClosing) {
+  OpenShift();
+  const int shift = desk_->status().ActiveShiftID;
+  // The first attempt's closing is refused after its Z report went through.
+  desk_->FailWrites("values(:P1, :P2, 101", 1);
+  EXPECT_THROW(desk_->fiscal().CloseRROShift(shift), std::runtime_error);
+  EXPECT_EQ(LedgerCount(32768, 32768), 1);
+  desk_->fiscal().CloseRROShift(shift);
+  EXPECT_EQ(LedgerCount(32768, 32768), 1);
+  EXPECT_EQ(LedgerCount(101, 0), 1);
+}
+
+TEST_F(FiscalTest, AnOpeningWhoseAnswerWasLostIsRecoveredNotSentAgain) {
+  desk_->Fault("lost-reply", 3, DocPath());
+  EXPECT_NE(Refusal([&] {
+              desk_->fiscal().CheckOpenRROShift();
+            }).find("Не вдалося відкрити зміну на сервері ПСУ: "),
+            std::string::npos);
+  EXPECT_FALSE(desk_->status().IsActiveShift);
+  OpenShift();
+  EXPECT_EQ(LedgerCount(100, 0), 1);
+  EXPECT_EQ(desk_->status().ActiveShiftStatus, 1);
+  EXPECT_EQ(Unconfirmed(), 0);
+}
+
+TEST_F(FiscalTest, CashOutIsLimitedToTheRevenue) {
+  OpenShift();
+  desk_->fiscal().FiscaliseCheck(desk_->NewCheck({{FiscalDesk::kMilk, 2}}));
+  EXPECT_FALSE(desk_->fiscal().DoRROCashinout(base::Currency(10), cashdesk::rro::kCashIn).empty());
+  EXPECT_EQ(Refusal([&] {
+              desk_->fiscal().DoRROCashinout(base::Currency::FromRaw(870100), cashdesk::rro::kCashOut);
+            }),
+            "Ви намагаєтесь вилучити 87,01 ₴ в той час як сумарний виторг становить 87,00 ₴");
+  EXPECT_FALSE(desk_->fiscal().DoRROCashinout(base::Currency(87), cashdesk::rro::kCashOut).empty());
+  const json shift = desk_->Ledger()["shifts"][0];
+  EXPECT_EQ(shift["cash_in"], "10.00");
+  EXPECT_EQ(shift["cash_out"], "87.00");
+}
+
+TEST_F(FiscalTest, NoShiftIsOpenedAfterTheCashHandOver) {
+  desk_->SetCashPassed(true);
+  const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(check); }), "Не вдалося відкрити фіскальну зміну.");
+  EXPECT_EQ(desk_->messages(),
+            std::vector<std::string>{"Не можна відкривати фіскальну зміну після того як ви здали касу."});
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().DoRROCashinout(base::Currency(5), cashdesk::rro::kCashIn); }),
+            "Не вдалося відкрити фіскальну зміну.");
+  EXPECT_EQ(desk_->Ledger()["shifts"].size(), 0u);
+}
+
+// Kyiv time does not depend on the machine's zone, also at the changes to and from summer time.
+TEST(KyivTimeTest, StampsAreKyivWallClockInAnyZone) {
+  using namespace std::chrono;
+  struct Case {
+    date::sys_seconds utc;
+    fb::Timestamp kyiv;
+  } cases[] = {
+      {date::sys_days{date::year{2026} / 3 / 29} + hours(0) + minutes(59) + seconds(59),
+       {{2026, 3, 29}, {2, 59, 59, 0}}},
+      {date::sys_days{date::year{2026} / 3 / 29} + hours(1), {{2026, 3, 29}, {4, 0, 0, 0}}},
+      {date::sys_days{date::year{2026} / 10 / 25} + hours(0) + minutes(59) + seconds(59),
+       {{2026, 10, 25}, {3, 59, 59, 0}}},
+      {date::sys_days{date::year{2026} / 10 / 25} + hours(1), {{2026, 10, 25}, {3, 0, 0, 0}}},
+      {date::sys_days{date::year{2026} / 12 / 31} + hours(22) + minutes(30), {{2027, 1, 1}, {0, 30, 0, 0}}},
+  };
+  const char* saved = std::getenv("TZ");
+  const std::string before = saved != nullptr ? saved : "";
+  for (const char* zone : {"UTC", "Africa/Johannesburg", "Europe/Kyiv"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    for (const Case& c : cases) {
+      EXPECT_EQ(cashdesk::KyivTime(c.utc), c.kyiv) << zone;
+    }
+  }
+  saved != nullptr ? setenv("TZ", before.c_str(), 1) : unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(FiscalTest, DocumentsAreStampedWithKyivTime) {
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  desk_->SetClock([now] { return now; });
+  setenv("TZ", "Africa/Johannesburg", 1);
+  tzset();
+  OpenShift();
+  const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->fiscal().FiscaliseCheck(check);
+  unsetenv("TZ");
+  tzset();
+  const fb::Value stamp =
+      desk_->Value("select doc_timestamp from rro_docs where check_id = " + std::to_string(check));
+  EXPECT_EQ(stamp.Get<fb::Timestamp>(), cashdesk::KyivTime(now));
+}
+
+}  // namespace
+}  // namespace vesk_test
