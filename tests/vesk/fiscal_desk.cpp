@@ -98,6 +98,15 @@ FiscalDesk::FiscalDesk(fb::Attachment& db, const SimProcess& sim, int rro_id, in
   fiscal_ = std::make_unique<cashdesk::TRROFiscal>(db_, *client_, status_, rro_id, std::move(services));
 }
 
+void FiscalDesk::SetRequestTimeout(int ms) {
+  client_->SetTransport({ms, 0, [](int) {}});
+}
+
+void FiscalDesk::ClearFailures() {
+  failing_writes_ = {"", 0};
+  sim_.Control("/sim/clear-faults");
+}
+
 int FiscalDesk::NewCheck(const std::vector<TLine>& lines, const std::string& note, int pay_form) {
   fb::Transaction tx(db_, fb::TransactionParams::WriteReadCommitted());
   tx.Start();

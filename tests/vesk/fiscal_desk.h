@@ -57,7 +57,10 @@ class FiscalDesk {
   void SetClock(cashdesk::TUtcClock clock) { clock_ = std::move(clock); }
   // Writes whose SQL contains the fragment fail that many times.
   void FailWrites(std::string fragment, int count) { failing_writes_ = {std::move(fragment), count}; }
+  void ClearFailures();
   void SetCashPassed(bool passed) { cash_passed_ = passed; }
+  // Shortens the service client's wait for an answer.
+  void SetRequestTimeout(int ms);
 
   // A closed check with those lines (negative amounts make a return); gives its id.
   int NewCheck(const std::vector<TLine>& lines, const std::string& note = "", int pay_form = 1);

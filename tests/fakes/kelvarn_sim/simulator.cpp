@@ -280,6 +280,8 @@ void Simulator::HandleControl(const HttpRequest& request, HttpExchange& exchange
     faults_.append({QByteArray::fromStdString(StringOf(body, "path")),
                     QString::fromStdString(StringOf(body, "kind")),
                     body.is_object() ? body.value("count", 1) : 1});
+  } else if (path == "/sim/clear-faults") {
+    faults_.clear();
   } else if (path == "/sim/reset") {
     registers_.Clear();
     faults_.clear();
