@@ -56,8 +56,10 @@ ALTER TABLE R_CACHEDESKS ADD RRO_ID INTEGER REFERENCES R_RRO (ID);
 /* The check's current fiscal document. */
 ALTER TABLE OUT_CHECK ADD RRO_DOCID INTEGER;
 
-/* Internal currencies (bonuses, certificates) are accounts of the shop, not money. */
+/* Internal currencies (bonuses, certificates) are accounts of the shop, not money; a buyer's bonus
+   account is a bank row in that currency. */
 ALTER TABLE R_CURRENCIES ADD INTERNAL SMALLINT DEFAULT 0 NOT NULL;
+ALTER TABLE R_BANKS ADD CURRENCY_ID INTEGER;
 
 SET TERM ^ ;
 

@@ -36,7 +36,7 @@ TEST_F(PRROStatusTest, DisabledServiceSetsOnlyAvailability) {
 }
 
 TEST_F(PRROStatusTest, ARegisterWithoutItsRowReadsUnknown) {
-  const kelvarn::TPRROStatus status = Load(true, 1, 7);
+  const kelvarn::TPRROStatus status = Load(true, 2, 7);
   EXPECT_TRUE(status.Available);
   EXPECT_EQ(status.OrgName, "Unknown");
   EXPECT_EQ(status.FiscalNum, "Unknown");

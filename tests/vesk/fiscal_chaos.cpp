@@ -95,15 +95,33 @@ class ChaosRun {
     const std::string doc = "/doc/" + reg + "/";
     const std::string documents = "/40" + reg + "/shifts/";
     switch (Pick(9)) {
-      case 0: desk_.Fault("lost-reply", 1 + Pick(3), doc); break;  // taken, answer lost
-      case 1: desk_.Fault("hang", 3, doc); break;                  // never taken, no answer
-      case 2: desk_.Fault("500", 1 + Pick(3), doc); break;
-      case 3: desk_.Fault("drop", 3 + Pick(6)); break;             // the service restarting
-      case 4: desk_.Fault("drop", 3, documents); break;            // recovery cannot ask
-      case 5: desk_.Fault("error", 1, doc); break;                 // refused by the tax server
-      case 6: desk_.Fault("warning", 1, doc); break;               // an unclear answer
-      case 7: desk_.FailWrites("doc_receipt_blob", 1); break;      // the answer not stored
-      default: desk_.FailWrites("doc_status = 1 where id", 1); break;  // a recovery not stored
+      case 0:
+        desk_.Fault("lost-reply", 1 + Pick(3), doc);
+        break;  // taken, answer lost
+      case 1:
+        desk_.Fault("hang", 3, doc);
+        break;  // never taken, no answer
+      case 2:
+        desk_.Fault("500", 1 + Pick(3), doc);
+        break;
+      case 3:
+        desk_.Fault("drop", 3 + Pick(6));
+        break;  // the service restarting
+      case 4:
+        desk_.Fault("drop", 3, documents);
+        break;  // recovery cannot ask
+      case 5:
+        desk_.Fault("error", 1, doc);
+        break;  // refused by the tax server
+      case 6:
+        desk_.Fault("warning", 1, doc);
+        break;  // an unclear answer
+      case 7:
+        desk_.FailWrites("doc_receipt_blob", 1);
+        break;  // the answer not stored
+      default:
+        desk_.FailWrites("doc_status = 1 where id", 1);
+        break;  // a recovery not stored
     }
   }
 
@@ -113,14 +131,30 @@ class ChaosRun {
       switch (Pick(10)) {
         case 0:
         case 1:
-        case 2: Sale(); break;
-        case 3: Return(); break;
-        case 4: Storno(); break;
-        case 5: Refiscalise(); break;
-        case 6: desk_.fiscal().DoRROCashinout(base::Currency(5 + Pick(20)), cashdesk::rro::kCashIn); break;
-        case 7: desk_.fiscal().DoRROCashinout(base::Currency(1 + Pick(30)), cashdesk::rro::kCashOut); break;
-        case 8: CloseShift(); break;
-        default: desk_.fiscal().CheckOpenRROShift(); break;
+        case 2:
+          Sale();
+          break;
+        case 3:
+          Return();
+          break;
+        case 4:
+          Storno();
+          break;
+        case 5:
+          Refiscalise();
+          break;
+        case 6:
+          desk_.fiscal().DoRROCashinout(base::Currency(5 + Pick(20)), cashdesk::rro::kCashIn);
+          break;
+        case 7:
+          desk_.fiscal().DoRROCashinout(base::Currency(1 + Pick(30)), cashdesk::rro::kCashOut);
+          break;
+        case 8:
+          CloseShift();
+          break;
+        default:
+          desk_.fiscal().CheckOpenRROShift();
+          break;
       }
     } catch (const EFiscalRefusal&) {
       ++tally_.refusals;
@@ -141,11 +175,13 @@ class ChaosRun {
 
   std::vector<int> FiscalSales() {
     std::vector<int> sales;
-    for (const TSqlRow& row : Rows(db_, "select d.check_id from rro_docs d where d.doc_subtype = 0 and d.doc_type = 0 "
-                                        "and d.doc_status = 1 and d.rro_id = " +
-                                            std::to_string(desk_.rro_id()) +
-                                            " and not exists (select 1 from rro_docs s where s.check_id = d.check_id "
-                                            "and s.doc_subtype = 5)")) {
+    for (const TSqlRow& row :
+         Rows(db_,
+              "select d.check_id from rro_docs d where d.doc_subtype = 0 and d.doc_type = 0 "
+              "and d.doc_status = 1 and d.rro_id = " +
+                  std::to_string(desk_.rro_id()) +
+                  " and not exists (select 1 from rro_docs s where s.check_id = d.check_id "
+                  "and s.doc_subtype = 5)")) {
       sales.push_back(Int(row[0]));
     }
     return sales;
@@ -156,9 +192,10 @@ class ChaosRun {
     if (sales.empty()) {
       return Sale();
     }
-    const std::string number =
-        desk_.Value("select ordertaxnum from out_check where id = " + std::to_string(sales[Pick(sales.size())]))
-            .AsString();
+    const std::string number = desk_
+                                   .Value("select ordertaxnum from out_check where id = " +
+                                          std::to_string(sales[Pick(sales.size())]))
+                                   .AsString();
     const int check = desk_.NewCheck({{FiscalDesk::kMilk, -1}}, number);
     checks_.push_back(check);
     desk_.fiscal().FiscaliseCheck(check);
@@ -192,16 +229,27 @@ class ChaosRun {
     desk_.ClearFailures();
     const std::string reg = std::to_string(desk_.rro_id());
     desk_.fiscal().CheckOpenRROShift();
-    for (const TSqlRow& row :
-         Rows(db_, "select distinct shift_id from rro_docs where doc_status = 0 and doc_type <> 100 and rro_id = " + reg)) {
+    for (const TSqlRow& row : Rows(
+             db_,
+             "select distinct shift_id from rro_docs where doc_status = 0 and doc_type <> 100 and rro_id = " +
+                 reg)) {
       desk_.fiscal().CheckUnfinishedRRODoc(Int(row[0]));
     }
+    // A shift whose Z report went through takes nothing more: it is closed first.
+    for (const TSqlRow& row :
+         Rows(db_, "select s.id from rro_shifts s where s.shift_end is null and s.rro_id = " + reg +
+                       " and exists (select 1 from rro_docs d where d.shift_id = s.id and "
+                       "d.doc_type = 32768 and d.doc_status = 1)")) {
+      desk_.fiscal().CloseRROShift(Int(row[0]));
+    }
+    desk_.fiscal().CheckOpenRROShift();
     for (int check : checks_) {
       if (desk_.Value("select ordertaxnum from out_check where id = " + std::to_string(check)).IsNull()) {
         desk_.fiscal().FiscaliseCheck(check);
       }
     }
-    for (const TSqlRow& row : Rows(db_, "select id from rro_shifts where shift_end is null and rro_id = " + reg)) {
+    for (const TSqlRow& row :
+         Rows(db_, "select id from rro_shifts where shift_end is null and rro_id = " + reg)) {
       desk_.fiscal().CloseRROShift(Int(row[0]));
     }
   }
@@ -215,11 +263,13 @@ class ChaosRun {
       std::int64_t sum;
     };
     std::map<int, Row> rows;
-    for (const TSqlRow& r : Rows(db_, "select localnum, id, shift_id, check_id, doc_type, coalesce(doc_subtype, 0), "
-                                      "doc_status, ordertaxnum, coalesce(doc_sum, 0) from rro_docs where rro_id = " +
-                                          reg)) {
-      rows[Int(r[0])] = Row{Int(r[1]), Int(r[2]), Int(r[3]), Int(r[4]), Int(r[5]), Int(r[6]), r[7].AsString(),
-                            r[8].AsNumeric().Rescaled(-2).value};
+    for (const TSqlRow& r :
+         Rows(db_,
+              "select localnum, id, shift_id, check_id, doc_type, coalesce(doc_subtype, 0), "
+              "doc_status, ordertaxnum, coalesce(doc_sum, 0) from rro_docs where rro_id = " +
+                  reg)) {
+      rows[Int(r[0])] = Row{Int(r[1]), Int(r[2]), Int(r[3]),       Int(r[4]),
+                            Int(r[5]), Int(r[6]), r[7].AsString(), r[8].AsNumeric().Rescaled(-2).value};
     }
     const json ledger = desk_.Ledger();
     std::set<int> seen;
@@ -242,12 +292,16 @@ class ChaosRun {
           ++per_check[{row.check, row.subtype}];
         }
         if (row.type == 0) {
-          (row.subtype == 0 ? sales : row.subtype == 5 ? sales : row.subtype == 1 ? returns
-                              : row.subtype == 2 ? cash_in : cash_out) += row.subtype == 5 ? -row.sum : row.sum;
+          (row.subtype == 0   ? sales
+           : row.subtype == 5 ? sales
+           : row.subtype == 1 ? returns
+           : row.subtype == 2 ? cash_in
+                              : cash_out) += row.subtype == 5 ? -row.sum : row.sum;
         }
       }
-      if (sales != Kop(shift["sales"]) || returns != Kop(shift["returns"]) || cash_in != Kop(shift["cash_in"]) ||
-          cash_out != Kop(shift["cash_out"]) || !shift["closed"].get<bool>()) {
+      if (sales != Kop(shift["sales"]) || returns != Kop(shift["returns"]) ||
+          cash_in != Kop(shift["cash_in"]) || cash_out != Kop(shift["cash_out"]) ||
+          !shift["closed"].get<bool>()) {
         ++tally_.shift_mismatches;
       }
     }
@@ -263,7 +317,8 @@ class ChaosRun {
       const int kind = per_check.count({check, 0}) ? 0 : 1;
       if (!per_check.count({check, kind})) {
         ++tally_.unregistered;
-      } else if (desk_.Value("select ordertaxnum from out_check where id = " + std::to_string(check)).IsNull()) {
+      } else if (desk_.Value("select ordertaxnum from out_check where id = " + std::to_string(check))
+                     .IsNull()) {
         ++tally_.wrong_numbers;
       }
     }
@@ -293,26 +348,27 @@ int main(int argc, char** argv) {
   std::printf("fiscal_chaos: %d runs, seed %u\n", runs, seed);
   std::fflush(stdout);
   vesk_test::Tally tally;
+  int run = 0;
   try {
     testsupport::ShopDatabase shop;
     fb::Attachment db = shop.Attach();
     vesk_test::SimProcess sim;
     std::mt19937 random(seed);
-    for (int run = 0; run < runs; ++run) {
+    for (run = 0; run < runs; ++run) {
       vesk_test::ChaosRun(db, sim, run, random, tally).Run(10);
     }
   } catch (const std::exception& error) {
-    std::printf("fiscal_chaos: stopped: %s\n", error.what());
+    std::printf("fiscal_chaos: run %d stopped: %s\n", run, error.what());
     return 1;
   }
   std::printf(
       "fiscal_chaos: %d operations, %d faults injected, %d refused, %d failed\n"
       "lost %d, duplicated %d, unregistered checks %d, wrong fiscal numbers %d, unknown to the service %d, "
       "shift totals differing %d\n",
-      tally.operations, tally.faults, tally.refusals, tally.errors, tally.lost, tally.duplicated, tally.unregistered,
-      tally.wrong_numbers, tally.phantoms, tally.shift_mismatches);
-  const bool sound = tally.lost + tally.duplicated + tally.unregistered + tally.wrong_numbers + tally.phantoms +
-                         tally.shift_mismatches ==
+      tally.operations, tally.faults, tally.refusals, tally.errors, tally.lost, tally.duplicated,
+      tally.unregistered, tally.wrong_numbers, tally.phantoms, tally.shift_mismatches);
+  const bool sound = tally.lost + tally.duplicated + tally.unregistered + tally.wrong_numbers +
+                         tally.phantoms + tally.shift_mismatches ==
                      0;
   return sound ? 0 : 1;
 }

@@ -1,0 +1,225 @@
+#include "cashdesk/check_payment.h"
+
+#include <vector>
+
+#include "fb/statement.h"
+#include "fb/transaction.h"
+
+namespace cashdesk {
+namespace {
+
+using base::Currency;
+
+const Currency kCent = Currency::FromRaw(100);
+
+bool Covers(Currency part, Currency due) {
+  const Currency diff = part - due;
+  return (diff < Currency() ? -diff : diff) < kCent;
+}
+
+fb::Numeric ToNumeric(Currency value) {
+  return fb::Numeric{value.Raw(), -4};
+}
+
+fb::Value First(fb::Transaction& tx, const char* sql,
+                std::initializer_list<std::pair<const char*, fb::Value>> params) {
+  fb::Statement statement(tx, sql);
+  for (const auto& [name, value] : params) {
+    statement.SetParam(name, value);
+  }
+  statement.Execute();
+  return statement.Fetch() ? statement.Get(0) : fb::Value();
+}
+
+struct TCheckHead {
+  std::string number;
+  fb::Value buyer;
+  fb::Value doc_date;
+  fb::Value operator_id;
+  Currency due;
+  int pay_form = pay_form::kCash;
+};
+
+TCheckHead ReadHead(fb::Transaction& tx, int check_id) {
+  fb::Statement head(
+      tx,
+      "select number, ext_contragent, doc_date, operator, sll_summ, pay_form, storage, cachedesk "
+      "from out_check where id = :id");
+  head.SetParam("id", check_id);
+  head.Execute();
+  if (!head.Fetch()) {
+    throw std::runtime_error("Не можу знайти чек " + std::to_string(check_id));
+  }
+  TCheckHead result;
+  result.number = head.Get(0).AsString();
+  result.buyer = head.Get(1);
+  result.doc_date = head.Get(2);
+  result.operator_id = head.Get(3);
+  result.due = head.IsNull(4) ? Currency() : Currency::FromRaw(head.Get(4).AsNumeric().Rescaled(-4).value);
+  result.pay_form = head.IsNull(5) ? pay_form::kCash : static_cast<int>(head.Get(5).AsInt64());
+  return result;
+}
+
+// One money row of a part; the bank account and currency follow the part's kind.
+struct TPartRow {
+  enum class Kind { kBonus, kCertificate, kCash, kTerminal } kind;
+  Currency amount;
+  std::string destination;
+};
+
+class MoneyWriter {
+ public:
+  MoneyWriter(fb::Transaction& tx, int check_id, const TCheckHead& head, int certificate_account,
+              int storage_id, int cashdesk_id)
+      : tx_(tx), check_id_(check_id), head_(head), certificate_account_(certificate_account) {
+    operator_ = head.operator_id;
+    if (operator_.IsNull()) {
+      // A check without its worker is paid in the name of the desk's last closing worker.
+      operator_ = First(tx,
+                        "select first 1 operator from out_check where storage = :s and cachedesk = :c "
+                        "and commited = 1 order by id desc",
+                        {{"s", storage_id}, {"c", cashdesk_id}});
+    }
+    storage_ = storage_id;
+    cashdesk_ = cashdesk_id;
+  }
+
+  void Write(const TPartRow& part) {
+    fb::Value currency;
+    fb::Value bank;
+    switch (part.kind) {
+      case TPartRow::Kind::kBonus:
+        currency =
+            First(tx_, "select first 1 id from r_currencies where internal = 1 and name = 'Бонус'", {});
+        bank = First(
+            tx_,
+            "select first 1 id from r_banks where cagent = :b and currency_id = (select first 1 id from "
+            "r_currencies where internal = 1)",
+            {{"b", head_.buyer}});
+        break;
+      case TPartRow::Kind::kCertificate:
+        currency =
+            First(tx_, "select first 1 id from r_currencies where internal = 1 and name = 'Сертифікат'", {});
+        bank = certificate_account_;
+        break;
+      case TPartRow::Kind::kCash:
+      case TPartRow::Kind::kTerminal:
+        currency = First(tx_, "select first 1 id from r_currencies where internal = 0 order by id", {});
+        bank = First(
+            tx_, "select first 1 id from r_banks where cagent = :b and currency_id = 1 order by is_default",
+            {{"b", head_.buyer}});
+        break;
+    }
+    const bool cash = part.kind == TPartRow::Kind::kCash;
+    fb::Statement insert(
+        tx_,
+        "insert into m_money (doc_id, doc_type, pay_date, pay_summ, pay_form, ext_contragent, "
+        "destination, incoming, operator, pay_type, currency, cource, storage, cachedesk, "
+        "ext_bank_id, commited) values (:doc, 3, :date, :summ, :form, :buyer, :destination, 1, "
+        ":operator, :type, :currency, 1, :storage, :cashdesk, :bank, 1)");
+    insert.SetParam("doc", check_id_);
+    insert.SetParam("date", head_.doc_date);
+    insert.SetParam("summ", ToNumeric(part.amount));
+    insert.SetParam("form", cash ? pay_form::kCash : pay_form::kNonCash);
+    insert.SetParam("buyer", head_.buyer);
+    insert.SetParam("destination", part.destination);
+    insert.SetParam("operator", operator_);
+    insert.SetParam("type", cash ? 3 : 1);
+    insert.SetParam("currency", currency);
+    insert.SetParam("storage", storage_);
+    insert.SetParam("cashdesk", cashdesk_);
+    insert.SetParam("bank", bank);
+    insert.Execute();
+  }
+
+ private:
+  fb::Transaction& tx_;
+  int check_id_;
+  const TCheckHead& head_;
+  int certificate_account_;
+  fb::Value operator_;
+  int storage_ = 0;
+  int cashdesk_ = 0;
+};
+
+void Withdraw(fb::Transaction& tx, int check_id) {
+  for (const char* sql :
+       {"update m_money set commited = 0 where doc_id = :id and doc_type = 3 and deleted = 0 and "
+        "commited = 1",
+        "update m_money set deleted = 1 where doc_id = :id and doc_type = 3 and deleted = 0 and "
+        "commited = 0"}) {
+    fb::Statement statement(tx, sql);
+    statement.SetParam("id", check_id);
+    statement.Execute();
+  }
+}
+
+}  // namespace
+
+TPaymentOutcome PayCheck(fb::Attachment& db, int check_id, const TPaymentParts& parts, int storage_id,
+                         int cashdesk_id) {
+  const auto small = [](Currency value) { return (value < Currency() ? -value : value) < kCent; };
+  if (small(parts.bonus) && small(parts.certificate) && small(parts.cash) && small(parts.terminal)) {
+    return {};
+  }
+  fb::Transaction tx(db, fb::TransactionParams::WriteReadCommitted());
+  tx.Start();
+  const TCheckHead head = ReadHead(tx, check_id);
+  Withdraw(tx, check_id);
+  MoneyWriter money(tx, check_id, head, parts.certificate_account, storage_id, cashdesk_id);
+  TPaymentOutcome outcome;
+  const std::string number = head.number;
+  if (Covers(parts.cash, head.due)) {
+    outcome = {true, pay_form::kCash, parts.cash};
+  } else if (Covers(parts.bonus, head.due)) {
+    outcome = {true, pay_form::kNonCash, parts.bonus};
+    money.Write({TPartRow::Kind::kBonus, parts.bonus, "Оплата за чек №" + number + " з бонусного рахунку."});
+  } else if (Covers(parts.certificate, head.due)) {
+    outcome = {true, pay_form::kNonCash, parts.certificate};
+    money.Write(
+        {TPartRow::Kind::kCertificate, parts.certificate, "Оплата за чек №" + number + " сертифікатом."});
+  } else if (Covers(parts.terminal, head.due)) {
+    outcome = {true, pay_form::kTerminal, parts.terminal};
+  } else {
+    outcome = {true, pay_form::kMixed, std::nullopt};
+    const TPartRow rows[] = {
+        {TPartRow::Kind::kBonus, parts.bonus, "Часткова оплата за чек №" + number + " з бонусного рахунку."},
+        {TPartRow::Kind::kCertificate, parts.certificate,
+         "Часткова оплата за чек №" + number + " сертифікатом."},
+        {TPartRow::Kind::kCash, parts.cash, "Часткова оплата за чек №" + number + " готівкою."},
+        {TPartRow::Kind::kTerminal, parts.terminal, "Часткова оплата за чек №" + number + " по терміналу."},
+    };
+    for (const TPartRow& row : rows) {
+      if (row.amount > kCent) {
+        money.Write(row);
+      }
+    }
+  }
+  if (outcome.pay_form != head.pay_form) {
+    fb::Statement form(tx, "update out_check set pay_form = :form where id = :id");
+    form.SetParam("form", outcome.pay_form);
+    form.SetParam("id", check_id);
+    form.Execute();
+  }
+  tx.Commit();
+  return outcome;
+}
+
+std::optional<Currency> CheckChange(Currency paid, Currency due) {
+  if (paid > due) {
+    return paid - due;
+  }
+  return std::nullopt;
+}
+
+Currency CashPartOfCheck(fb::Attachment& db, int check_id) {
+  fb::Transaction tx(db, fb::TransactionParams::ReadCommitted());
+  tx.Start();
+  const fb::Value value = First(
+      tx, "select pay_summ from m_money where doc_type = 3 and doc_id = :id and pay_form = 1 and deleted = 0",
+      {{"id", check_id}});
+  tx.Commit();
+  return value.IsNull() ? Currency() : Currency::FromRaw(value.AsNumeric().Rescaled(-4).value);
+}
+
+}  // namespace cashdesk

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/currency.h"
+#include "fb/attachment.h"
+
+namespace cashdesk {
+
+// Payment forms of checks and money rows.
+namespace pay_form {
+inline constexpr int kCash = 1;
+inline constexpr int kNonCash = 2;  // bonus, certificate, and the card part of a mixed payment
+inline constexpr int kTerminal = 3;
+inline constexpr int kMixed = 5;
+}  // namespace pay_form
+
+// How the buyer pays a check, as the payment method dialog splits it.
+struct TPaymentParts {
+  base::Currency bonus;
+  base::Currency certificate;
+  base::Currency cash;
+  base::Currency terminal;
+  int certificate_account = 0;
+};
+
+struct TPaymentOutcome {
+  bool applied = false;  // false: nothing to pay, nothing changed
+  int pay_form = pay_form::kCash;
+  // The amount the paid-amount edit shows; none for a mixed payment.
+  std::optional<base::Currency> payed;
+};
+
+// The payment step of a check: the earlier money rows of the check are withdrawn, the first rule
+// that fits sets the check's payment form, and a bonus, certificate or mixed payment gets its money
+// rows (bonus first). All of it is one transaction: an error leaves the earlier payment as it was.
+TPaymentOutcome PayCheck(fb::Attachment& db, int check_id, const TPaymentParts& parts, int storage_id,
+                         int cashdesk_id);
+
+// The change for a paid amount, none when nothing is due back.
+std::optional<base::Currency> CheckChange(base::Currency paid, base::Currency due);
+
+// The cash part of a mixed payment (0 when there is none).
+base::Currency CashPartOfCheck(fb::Attachment& db, int check_id);
+
+}  // namespace cashdesk
