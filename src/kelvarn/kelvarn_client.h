@@ -93,7 +93,8 @@ class TKelvarnClient {
                                         const std::string& shift_fiscal_num, int local_num);
   nlohmann::json GetScanerInfo(const std::string& scaner_name);
   nlohmann::json GetScalesWeight(const std::string& scales_name);
-  void PrintDocument(const nlohmann::json& document, const std::string& printer_name);
+  // Members keep their order: the printer lays the document out by it.
+  void PrintDocument(const nlohmann::ordered_json& document, const std::string& printer_name);
 
  private:
   void Log(const std::string& text, int level) const;

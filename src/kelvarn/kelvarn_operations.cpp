@@ -107,7 +107,7 @@ json TKelvarnClient::GetScalesWeight(const std::string& scales_name) {
   return GetObject(BuildURL("scales", "GET", scales_name, "", ""), DeviceToken());
 }
 
-void TKelvarnClient::PrintDocument(const json& document, const std::string& printer_name) {
+void TKelvarnClient::PrintDocument(const nlohmann::ordered_json& document, const std::string& printer_name) {
   if (auto [client, name] = ResolveDeviceClient(printer_name); client != this) {
     client->PrintDocument(document, name);
     return;
