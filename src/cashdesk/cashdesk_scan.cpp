@@ -320,8 +320,7 @@ void TfrmCashdesk::OpenScannedDocument(int doc_type, int doc_id) {
       return;
     }
     case kStaffCardType:
-      // Closing a check as the worker of the card is the payment step's; without it nothing closes.
-      WriteToLog("Closing a check by a staff card is not available in this build", 1);
+      CloseCheckAsUser(doc_id);
       return;
     case kMarketAgentType:
       if (CheckIsOpen()) {

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -271,6 +273,8 @@ QWidget* TfrmCashdesk::BuildBottomPanel() {
              QStringLiteral("Роздрукувати чек на фіскальному реєстраторі"), QStringLiteral("🖶"));
   connect(btn_del_pos_, &QPushButton::clicked, this, &TfrmCashdesk::DeleteLine);
   connect(btn_refresh_weight_, &QPushButton::clicked, this, &TfrmCashdesk::WeighLine);
+  connect(btn_pay_with_bonus_, &QPushButton::clicked, this, [this] { btnPayWithBonusClick(); });
+  connect(btn_print_fiscal_check_, &QPushButton::clicked, this, &TfrmCashdesk::btnPrintFiscalCheckClick);
   lbl_rest_now_ = new QLabel(QStringLiteral("Залишок"), pnl_bottom_);
   lbl_rest_now_->setObjectName(QStringLiteral("lblRestNow"));
   buttons->addSpacing(8);
@@ -291,6 +295,18 @@ QWidget* TfrmCashdesk::BuildBottomPanel() {
   lbl_payed->setObjectName(QStringLiteral("lblPayed"));
   edt_payed_ = new QLineEdit(QStringLiteral("0,00"), pnl_bottom_);
   edt_payed_->setObjectName(QStringLiteral("edtPayed"));
+  // Digits and one decimal separator; a typed "." becomes ",".
+  edt_payed_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*[,.]?[0-9]*")), edt_payed_));
+  connect(edt_payed_, &QLineEdit::textEdited, this, [this](QString text) {
+    if (text.contains(QLatin1Char('.'))) {
+      const int cursor = edt_payed_->cursorPosition();
+      text.replace(QLatin1Char('.'), QLatin1Char(','));
+      edt_payed_->setText(text);
+      edt_payed_->setCursorPosition(cursor);
+    }
+    PayedTyped(text);
+  });
   for (QWidget* widget : std::initializer_list<QWidget*>{lbl_reduce, edt_reduce_, lbl_perc_reduce,
                                                          ede_perc_reduce_, lbl_payed, edt_payed_}) {
     reductions->addWidget(widget);
@@ -362,6 +378,7 @@ void TfrmCashdesk::InitChild() {
   ReadBehaviour();
   AddCloseCheckButton();
   BirthdayReminder();
+  CreateFiscal();
   if (heads_listener_ < 0) {
     heads_listener_ = fds_headers_.AddListener([this](const data::DataEvent& event) {
       if (event.kind == data::DataEvent::Kind::kCurrentChanged) {
@@ -599,6 +616,7 @@ void TfrmCashdesk::showEvent(QShowEvent* event) {
   if (IntOf(passed) > 0 && !cash_passed_) {
     SetCashPassed(true);
   }
+  RefreshShiftInfo();
 }
 
 void TfrmCashdesk::SetCashPassed(bool passed) {
@@ -812,6 +830,7 @@ void TfrmCashdesk::HeadsScrolled() {
     prev_serial_.clear();
   }
   ShowSummary();
+  UpdateFiscalReceiptParams();
   lbl_rest_->clear();
   const bool open = CheckIsOpen();
   edb_contents_->SetReadOnly(!open);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "cashdesk/check_summary.h"
+#include "cashdesk/fiscal/rro_fiscal.h"
+#include "cashdesk/print_jobs.h"
 #include "common/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "gui/grid_column.h"
@@ -18,6 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
+class QDialog;
 
 namespace gui {
 class DataGrid;
@@ -25,6 +28,8 @@ class DataSetModel;
 }  // namespace gui
 
 namespace cashdesk {
+
+class TdlgBonusCalcs;
 
 // What the sale window reads of the `Behaviour` node `cashdesk`.
 struct TCashdeskBehaviour {
@@ -59,6 +64,8 @@ struct TCashdeskServices {
   std::function<int(const QString& question, const QStringList& options)> choose_option;
   std::function<std::optional<QString>()> pick_goods;
   std::function<std::optional<int>()> read_scales;
+  // Shows a dialog modally; true on OK.
+  std::function<bool(QDialog&)> run_modal;
 };
 
 // The sale window: the day's checks of this cash desk, the lines of the current check, scanning,
@@ -112,6 +119,28 @@ class TfrmCashdesk : public common::TfrmParentChild {
   const TCashdeskBehaviour& Behaviour() const { return behaviour_; }
   // Reads the `cashdesk` behaviour settings again and applies them to the controls.
   void ReadBehaviour();
+
+  // Payment and closing.
+  void SetPaymentDialog(TdlgBonusCalcs* dialog) { payment_dialog_ = dialog; }
+  // The payment method step; false when it ended without a payment.
+  bool btnPayWithBonusClick();
+  // The paid amount as typed so far: the head's paid amount and the change.
+  void PayedTyped(const QString& candidate);
+  void CommitCheck();
+  void CloseCheckAsUser(int user_id);
+  void DeleteCheck();
+
+  // Fiscal register and service printer (none while the service is disabled).
+  TRROFiscal* Fiscal() { return fiscal_.get(); }
+  kelvarn::TKelvarnClient* KelvarnClient() { return kelvarn_client_.get(); }
+  void btnPrintFiscalCheckClick();
+  void CancelRROCheck(int check_id);
+  void UpdateFiscalReceiptParams();
+  void RefreshShiftInfo();
+  TKelvarnPrintJobs PrintJobs();
+  // Sends a print document to the service's printer; failures are logged and shown.
+  void PrintToKelvarn(const TPrintDocument& document);
+  QLabel* lblShiftInfo() const { return lbl_shift_info_; }
 
   data::SqlDataSet& fdsHeaders() { return fds_headers_; }
   data::SqlDataSet& fdsContents() { return fds_contents_; }
@@ -174,8 +203,16 @@ class TfrmCashdesk : public common::TfrmParentChild {
   [[noreturn]] void Refuse(const QString& message);
   bool Editing(const data::SqlDataSet& dataset) const;
 
+  void CreateFiscal();
+  void ShowFiscalError(const std::exception& error);
+  bool Confirm(const QString& question);
+  fb::Value HeadValue(const char* field) const;
+
   TCashdeskServices services_;
   TCashdeskBehaviour behaviour_;
+  TdlgBonusCalcs* payment_dialog_ = nullptr;
+  std::unique_ptr<kelvarn::TKelvarnClient> kelvarn_client_;
+  std::unique_ptr<TRROFiscal> fiscal_;
   data::SqlDataSet fds_headers_{"fdsHeaders"};
   data::SqlDataSet fds_contents_{"fdsContents"};
   gui::DataSetModel* headers_model_ = nullptr;

@@ -1,6 +1,7 @@
 #include "cashdesk/vesk_dialogs.h"
 
 #include "cashdesk/cashdesk_window.h"
+#include "cashdesk/payment_method_dialog.h"
 #include "cashdesk/vesk_main.h"
 #include "common/report_printing.h"
 #include "gui/mdi_area.h"
@@ -46,6 +47,7 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
     }
     return picker->TovarCode();
   };
+  services.run_modal = [&main](QDialog& dialog) { return main.RunModal(dialog); };
   dialogs->frmCashdesk = new TfrmCashdesk(std::move(services));
   main.MdiArea()->AddChild(dialogs->frmCashdesk);
   dialogs->frmCashdesk->showMaximized();
@@ -57,6 +59,8 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgRestSerial = std::make_unique<common::TdlgRestSerial>(&main);
   dialogs->dlgTagValues = std::make_unique<common::TdlgTagValues>(&main);
   dialogs->dlgAddTag = std::make_unique<common::TdlgAddTag>(&main);
+  dialogs->dlgBonusCalcs = std::make_unique<TdlgBonusCalcs>(&main);
+  dialogs->frmCashdesk->SetPaymentDialog(dialogs->dlgBonusCalcs.get());
   main.ReportPrinting().SetReportChooser([&main, choice = dialogs->dlgSelReport.get()](int doc_type)
                                              -> std::optional<common::TReportPrinting::TChoice> {
     choice->SetReportType(doc_type);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cashdesk/payment_method_dialog.h"
 #include "common/account_choice_dialog.h"
 #include "common/counterparty_card.h"
 #include "common/counterparty_picker.h"
@@ -18,6 +19,7 @@
 
 namespace cashdesk {
 
+class TdlgBonusCalcs;
 class TfrmCashdesk;
 class TfrmVeskMain;
 
@@ -41,6 +43,7 @@ struct TVeskDialogs {
   std::unique_ptr<common::TdlgRestSerial> dlgRestSerial;
   std::unique_ptr<common::TdlgTagValues> dlgTagValues;
   std::unique_ptr<common::TdlgAddTag> dlgAddTag;
+  std::unique_ptr<TdlgBonusCalcs> dlgBonusCalcs;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window and the

@@ -82,11 +82,11 @@ TEST_F(VeskMainTest, ClosingACheckByLoginNeedsRights) {
   dialogs_ = CreateVeskDialogs(*main_);
   main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{4, 0}); });
   main_->CloseCheckByLogin();
-  // Rights 0 feed nothing to the sale window: its log has no staff-card line.
-  EXPECT_EQ(LogText().find("Closing a check by a staff card"), std::string::npos);
+  // Rights 0 feed nothing to the sale window: the worker of the card does not become the user.
+  EXPECT_NE(main_->UserID(), 4);
   main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{4, 1}); });
   main_->CloseCheckByLogin();
-  EXPECT_NE(LogText().find("Closing a check by a staff card"), std::string::npos);
+  EXPECT_EQ(main_->UserID(), 4);
 }
 
 TEST_F(VeskMainTest, GeneratedDefaultsHoldTheCashDeskBehaviour) {

@@ -43,7 +43,7 @@ void TRROFiscal::EnsureShift() {
   }
 }
 
-std::string TRROFiscal::FiscaliseCheck(int check_id) {
+void TRROFiscal::CheckFiscalisable(int check_id) {
   const TSqlRow head = db_.Row("select commited from out_check where id = :P1", {{"P1", check_id}});
   if (head.empty() || head[0].IsNull() || head[0].AsInt64() != 1) {
     throw EFiscalRefusal("Не можна фіскалізовувати незакриті чеки.");
@@ -55,6 +55,11 @@ std::string TRROFiscal::FiscaliseCheck(int check_id) {
   if (status_.IsOldShift) {
     throw EFiscalRefusal("У вас є незакрита попередня зміна котру ви збирались аналізувати вручну.");
   }
+}
+
+std::string TRROFiscal::FiscaliseCheck(int check_id) {
+  CheckFiscalisable(check_id);
+  const kelvarn::TKelvarnSettings& settings = client_.Settings();
   const fb::Value excise = db_.Value(
       "select count(*) from out_checkbody b join cr_tovar_tags t on t.tovar_id = b.tovar_id where b.check_id "
       "= "

@@ -72,6 +72,9 @@ class TRROFiscal {
   // btnPrintFiscalCheckClick without its question and its receipt: the refusals, then a sale or a
   // return by the sign of the lines. Gives the check's fiscal number; raises EFiscalRefusal.
   std::string FiscaliseCheck(int check_id);
+  // The refusals that come before the cashier is asked: an open check, a workplace without a
+  // register, an earlier shift left for manual analysis.
+  void CheckFiscalisable(int check_id);
   void PrintRROCheck(int check_id);
   void PrintRROReturnCheck(int check_id);
   // Storno of a fiscal check; gives the storno's fiscal number.
@@ -119,6 +122,9 @@ class TRROFiscal {
   TFiscalServices services_;
   std::string register_number_;
 };
+
+// "Зміну відкрито о hh:nn; касир ..." while a shift is active, else empty.
+std::string ShiftInfoText(const kelvarn::TPRROStatus& status);
 
 // A decimal of the shift totals: a JSON number or a numeric text ("." decimal point), 0 when absent.
 base::Currency ShiftTotal(const nlohmann::json& totals, std::initializer_list<const char*> path);

@@ -84,12 +84,16 @@ void TRROFiscal::SetActiveShift(int shift_id, const std::string& cashier, const 
   status_.ActiveShiftStatus = 1;
 }
 
-std::string TRROFiscal::ShiftInfoText() const {
-  if (!status_.IsActiveShift) {
+std::string ShiftInfoText(const kelvarn::TPRROStatus& status) {
+  if (!status.IsActiveShift) {
     return {};
   }
   return base::Format("Зміну відкрито о %s; касир %s",
-                      base::FormatDateTime("hh:nn", status_.ActiveShiftStarted), status_.ActiveShiftCachier);
+                      base::FormatDateTime("hh:nn", status.ActiveShiftStarted), status.ActiveShiftCachier);
+}
+
+std::string TRROFiscal::ShiftInfoText() const {
+  return cashdesk::ShiftInfoText(status_);
 }
 
 void TRROFiscal::SendShiftOpening(int shift_id, int opening_row) {

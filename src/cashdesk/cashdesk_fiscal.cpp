@@ -1,0 +1,171 @@
+// The sale window's fiscal register and service printer: fiscal checks, stornos, the shift line and
+// the fiscal receipt values.
+#include <QLabel>
+
+#include "cashdesk/cashdesk_window.h"
+#include "common/report_printing.h"
+#include "data/field.h"
+#include "gui/prompter.h"
+
+namespace cashdesk {
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+void TfrmCashdesk::CreateFiscal() {
+  common::TfrmParentMain* main = MainForm();
+  const kelvarn::TKelvarnSettings& settings = main->Kelvarn();
+  if (!settings.Enabled || kelvarn_client_) {
+    return;
+  }
+  kelvarn_client_ = std::make_unique<kelvarn::TKelvarnClient>(settings);
+  kelvarn_client_->SetLogger([main](const std::string& text, int level) { main->WriteToLog(text, level); });
+  kelvarn_client_->SetStatus(&main->KelvarnStatus());
+  kelvarn_client_->SetTokenResolver(
+      [main](const std::string& url) { return main->GetUserToken(-1, "kelvarn", url); });
+  kelvarn_client_->SetRROTokenResolver(
+      [main](const std::string& url) { return main->GetUserToken(main->UserID(), "kelvarn", url); });
+  kelvarn_client_->InitializeEndpoints();
+  TFiscalServices services;
+  services.log = [main](const std::string& text, int level) { main->WriteToLog(text, level); };
+  services.show_message = [](const std::string& text) { gui::CurrentPrompter().ShowError(Q(text)); };
+  services.login_cashier = [this](const std::string&) -> std::optional<int> {
+    const std::optional<TLogin> login = services_.login ? services_.login() : std::nullopt;
+    if (!login || login->rights <= 0) {
+      return std::nullopt;
+    }
+    return login->user_id;
+  };
+  services.cash_passed = [this] { return cash_passed_; };
+  fiscal_ = std::make_unique<TRROFiscal>(main->fdbMain(), *kelvarn_client_, main->PRROStatus, main->RROID(),
+                                         std::move(services));
+}
+
+void TfrmCashdesk::ShowFiscalError(const std::exception& error) {
+  gui::CurrentPrompter().ShowError(Q(error.what()));
+}
+
+bool TfrmCashdesk::Confirm(const QString& question) {
+  return gui::CurrentPrompter().ConfirmYesNo(question);
+}
+
+TKelvarnPrintJobs TfrmCashdesk::PrintJobs() {
+  common::TfrmParentMain* main = MainForm();
+  TPrintContext context;
+  context.database_uuid8 = main->DatabaseUUID8();
+  context.rro_status = &main->PRROStatus;
+  context.receipt = &main->FiscalReceiptParams;
+  context.storage_id = main->StorageID();
+  context.cashdesk_id = main->CachedeskID();
+  context.rro_id = main->RROID();
+  return TKelvarnPrintJobs(main->fdbMain(), context);
+}
+
+void TfrmCashdesk::PrintToKelvarn(const TPrintDocument& document) {
+  common::TfrmParentMain* main = MainForm();
+  if (!kelvarn_client_) {
+    CreateFiscal();
+  }
+  if (!kelvarn_client_) {
+    return;
+  }
+  cashdesk::PrintToKelvarn(
+      *kelvarn_client_, document, main->Kelvarn().PrinterName,
+      [main](const std::string& text, int level) { main->WriteToLog(text, level); },
+      [](const std::string& text) { gui::CurrentPrompter().ShowError(Q(text)); });
+}
+
+void TfrmCashdesk::btnPrintFiscalCheckClick() {
+  const int check = CheckID();
+  if (check <= 0) {
+    return;
+  }
+  CreateFiscal();
+  try {
+    if (!fiscal_) {
+      throw EFiscalRefusal("Це робоче місце не може друкувати фіскальні чеки.");
+    }
+    fiscal_->CheckFiscalisable(check);
+    if (!Confirm(QStringLiteral("Ви справді хочете роздрукувати фіскальний чек?"))) {
+      return;
+    }
+    fiscal_->FiscaliseCheck(check);
+  } catch (const std::exception& error) {
+    RefreshHead();
+    RefreshShiftInfo();
+    ShowFiscalError(error);
+    return;
+  }
+  RefreshHead();
+  RefreshShiftInfo();
+  UpdateFiscalReceiptParams();
+  common::TfrmParentMain* main = MainForm();
+  if (main->Kelvarn().PrinterEnabled) {
+    PrintToKelvarn(PrintJobs().RROCheckDocument(check));
+  } else {
+    main->ReportPrinting().PrintDocument(kDocumentType, main->Kelvarn().RROReceiptTemplate);
+  }
+}
+
+void TfrmCashdesk::CancelRROCheck(int check_id) {
+  CreateFiscal();
+  if (!fiscal_ ||
+      !Confirm(QStringLiteral("Ви справді хочете сторнувати (скасувати фіскалізацію) поточний чек?"))) {
+    return;
+  }
+  if (check_id != CheckID() && !fds_headers_.Locate("ID", fb::Value(check_id))) {
+    gui::CurrentPrompter().ShowError(QStringLiteral("Не можу знайти чек ") + QString::number(check_id));
+    return;
+  }
+  std::string number;
+  try {
+    number = fiscal_->CancelRROCheck(check_id);
+  } catch (const std::exception& error) {
+    RefreshShiftInfo();
+    ShowFiscalError(error);
+    return;
+  }
+  RefreshHead();
+  RefreshShiftInfo();
+  common::TfrmParentMain* main = MainForm();
+  if (main->Kelvarn().PrinterEnabled) {
+    PrintToKelvarn(PrintJobs().RROStCheckDocument(number));
+  } else {
+    main->ReportPrinting().PrintDocument(kDocumentType, main->Kelvarn().RROStReceiptTemplate);
+  }
+}
+
+void TfrmCashdesk::UpdateFiscalReceiptParams() {
+  common::TfrmParentMain* main = MainForm();
+  kelvarn::TFiscalReceiptParams& receipt = main->FiscalReceiptParams;
+  const std::string url_template =
+      main->Kelvarn().RROQRCodeURL.empty() ? kelvarn::kDefaultCheckURL : main->Kelvarn().RROQRCodeURL;
+  const fb::Value number = HeadValue("ORDERTAXNUM");
+  if (CheckID() > 0 && !number.IsNull() && !number.AsString().empty()) {
+    receipt.Available = true;
+    receipt.FiscalNumber = number.AsString();
+    receipt.FiscalDate = data::ToDateTime(HeadValue("DOC_DATE"));
+    const fb::Value time = HeadValue("DOC_TIME");
+    receipt.FiscalTime = time.IsNull() ? 0 : data::ToDateTime(time);
+    const fb::Value summ = HeadValue("SLL_SUMM");
+    receipt.Summ = summ.IsNull() ? 0 : summ.AsDouble();
+  } else {
+    receipt.Available = false;
+    receipt.FiscalNumber.clear();
+    receipt.FiscalDate = 0;
+    receipt.FiscalTime = 0;
+    receipt.Summ = 0;
+  }
+  receipt.CheckURL = kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, main->PRROStatus.FiscalNum,
+                                             receipt.FiscalDate, receipt.FiscalTime, receipt.Summ);
+}
+
+void TfrmCashdesk::RefreshShiftInfo() {
+  lbl_shift_info_->setText(Q(ShiftInfoText(MainForm()->PRROStatus)));
+}
+
+}  // namespace cashdesk

@@ -1,0 +1,236 @@
+// Paying, closing, deleting and reopening the checks of the sale window.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "base/format_float.h"
+#include "cashdesk/cashdesk_window.h"
+#include "cashdesk/check_payment.h"
+#include "cashdesk/payment_method_dialog.h"
+#include "common/report_printing.h"
+#include "gui/data_grid.h"
+#include "gui/prompter.h"
+
+namespace cashdesk {
+namespace {
+
+using base::Currency;
+
+Currency MoneyOf(const fb::Value& value) {
+  return value.IsNull() ? Currency() : Currency::FromRaw(value.AsNumeric().Rescaled(-4).value);
+}
+
+int IntOf(const fb::Value& value, int fallback = 0) {
+  return value.IsNull() ? fallback : static_cast<int>(value.AsInt64());
+}
+
+common::TSettingsNode DeskSettings(const common::TfrmParentMain* main) {
+  const common::TAppSettings* settings = main->CurrentSettings();
+  return settings != nullptr ? settings->BehaviourNode().Node("cashdesk") : common::TSettingsNode();
+}
+
+}  // namespace
+
+fb::Value TfrmCashdesk::HeadValue(const char* field) const {
+  if (!fds_headers_.Active() || fds_headers_.IsEmpty()) {
+    return {};
+  }
+  return fds_headers_.FieldByName(field).Value();
+}
+
+bool TfrmCashdesk::btnPayWithBonusClick() {
+  const int check = CheckID();
+  if (check <= 0 || payment_dialog_ == nullptr) {
+    return false;
+  }
+  const fb::Value buyer = HeadValue("EXT_CONTRAGENT");
+  const fb::Value client = QueryValue("select ctype from r_contragents where id = :P1", {{"P1", buyer}});
+  if (!client.IsNull() && client.AsInt64() != 0) {
+    const Currency bonus =
+        MoneyOf(QueryValue("select coalesce(sum(case when incoming = 0 then pay_summ when incoming = 1 then "
+                           "-pay_summ end), 0) from "
+                           "m_money where ext_contragent = :P1 and commited = 1 and deleted = 0 and currency "
+                           "= (select first 1 id from "
+                           "r_currencies where name = 'Бонус')",
+                           {{"P1", buyer}}));
+    const fb::Value name = QueryValue("select name from r_contragents where id = :P1", {{"P1", buyer}});
+    payment_dialog_->SetBonusTotal(bonus);
+    payment_dialog_->SetInfo(QStringLiteral("Клієнт ") + QString::fromStdString(name.AsString()));
+  } else {
+    payment_dialog_->SetInfo(QStringLiteral("Клієнта не вказано"));
+    payment_dialog_->SetBonusTotal(Currency());
+  }
+  const Currency due = MoneyOf(HeadValue("SLL_SUMM"));
+  payment_dialog_->SetPaySumm(due);
+  payment_dialog_->SetPayWithCash(Currency());
+  payment_dialog_->SetPayWithTerm(Currency());
+  payment_dialog_->SetPayWithBonus(Currency());
+  payment_dialog_->SetPayWithCert(Currency());
+  payment_dialog_->SetCertificateAcc(0);
+  const int form = IntOf(HeadValue("PAY_FORM"), pay_form::kCash);
+  if (form == pay_form::kCash) {
+    payment_dialog_->SetPayWithCash(due);
+  } else if (form == pay_form::kTerminal) {
+    payment_dialog_->SetPayWithTerm(due);
+  }
+  const bool ok = services_.run_modal ? services_.run_modal(*payment_dialog_) : false;
+  if (!ok) {
+    return false;
+  }
+  const TPaymentParts parts{payment_dialog_->PayWithBonus(), payment_dialog_->PayWithCert(),
+                            payment_dialog_->PayWithCash(), payment_dialog_->PayWithTerm(),
+                            payment_dialog_->CertificateAcc()};
+  PostEditedLine();
+  const TPaymentOutcome outcome =
+      PayCheck(MainForm()->fdbMain(), check, parts, MainForm()->StorageID(), MainForm()->CachedeskID());
+  if (!outcome.applied) {
+    return false;
+  }
+  RefreshHead();
+  ShowSummary();
+  if (outcome.payed) {
+    SetMoneyOfEdit(edt_payed_, *outcome.payed);
+    PayedTyped(edt_payed_->text());
+  }
+  return true;
+}
+
+void TfrmCashdesk::PayedTyped(const QString& candidate) {
+  try {
+    const std::optional<Currency> paid = base::TryStrToCurr(candidate.toStdString());
+    if (!paid || CheckID() <= 0) {
+      lbl_rest_->clear();
+      return;
+    }
+    PostEditedLine();
+    Currency due;
+    if (IntOf(HeadValue("PAY_FORM")) == pay_form::kMixed) {
+      due = CashPartOfCheck(MainForm()->fdbMain(), CheckID());
+    } else {
+      if (CheckIsOpen()) {
+        EditHead();
+        fds_headers_.FieldByName("PAY_SUMM").SetValue(fb::Numeric{paid->Raw(), -4});
+        fds_headers_.Post();
+      }
+      due = MoneyOf(HeadValue("SLL_SUMM"));
+    }
+    const std::optional<Currency> change = CheckChange(*paid, due);
+    if (change) {
+      lbl_rest_->setText(QStringLiteral("Решта: ") +
+                         QString::fromStdString(base::CurrToStrF(*change, base::FloatFormat::kCurrency, 2)));
+    } else {
+      lbl_rest_->clear();
+    }
+  } catch (const std::exception&) {
+    lbl_rest_->clear();
+  }
+}
+
+void TfrmCashdesk::CommitCheck() {
+  if (CheckID() <= 0 || IntOf(HeadValue("COMMITED")) == 1) {
+    return;
+  }
+  const common::TSettingsNode desk = DeskSettings(MainForm());
+  if (desk.GetBool("always_set_payform", false) && !btnPayWithBonusClick()) {
+    return;
+  }
+  if (desk.GetBool("strict_close_check", true) && MoneyOf(HeadValue("PAY_SUMM")) < Currency::FromRaw(100)) {
+    edt_payed_->setFocus();
+    gui::CurrentPrompter().ShowError(QStringLiteral("Необхідно вказати суму оплачену покупцем."));
+    return;
+  }
+  if (behaviour_.strict_new_check) {
+    const int check_operator = IntOf(HeadValue("OPERATOR"), -1);
+    if (check_operator != MainForm()->UserID()) {
+      const std::optional<TLogin> login = services_.login ? services_.login() : std::nullopt;
+      if (!login || login->user_id != check_operator) {
+        return;
+      }
+    }
+  }
+  PostOrCancelEditedLine();
+  EditHead();
+  if (!behaviour_.strict_new_check) {
+    fds_headers_.FieldByName("OPERATOR").SetAsInteger(MainForm()->UserID());
+  }
+  fds_headers_.FieldByName("COMMITED").SetAsInteger(1);
+  if (const std::optional<Currency> paid = base::TryStrToCurr(edt_payed_->text().toStdString())) {
+    fds_headers_.FieldByName("PAY_SUMM").SetValue(fb::Numeric{paid->Raw(), -4});
+  }
+  fds_headers_.Post();
+  fds_contents_.Refresh();
+  HeadsScrolled();
+  const common::TAppSettings* settings = MainForm()->CurrentSettings();
+  const common::TSettingsNode printer =
+      settings != nullptr ? settings->BehaviourNode().NodeByPath("printer.autoprint_plain_check")
+                          : common::TSettingsNode();
+  if (printer.GetBool("enabled", false)) {
+    if (MainForm()->Kelvarn().PrinterEnabled && kelvarn_client_) {
+      PrintToKelvarn(PrintJobs().CheckDocument(CheckID()));
+    } else {
+      MainForm()->ReportPrinting().PrintDocument(kDocumentType, printer.GetInt("report_id", 0));
+    }
+  }
+}
+
+void TfrmCashdesk::CloseCheckAsUser(int user_id) {
+  PostEditedLine();
+  if (fds_headers_.IsEditing()) {
+    fds_headers_.Post();
+  }
+  MainForm()->SetUser(user_id, MainForm()->UserRights());
+  CommitCheck();
+  edt_payed_->setFocus();
+  edt_payed_->selectAll();
+}
+
+void TfrmCashdesk::DeleteCheck() {
+  if (behaviour_.strict_new_check) {
+    const std::optional<TLogin> login = services_.login ? services_.login() : std::nullopt;
+    if (!login) {
+      return;
+    }
+    MainForm()->SetUser(login->user_id, login->rights);
+  }
+  const int check = CheckID();
+  if (check <= 0) {
+    return;
+  }
+  // A fiscal check stays as the tax service has it until a storno cancels it there.
+  if (!HeadValue("ORDERTAXNUM").IsNull() && !HeadValue("ORDERTAXNUM").AsString().empty() &&
+      QueryValue(
+          "select first 1 id from rro_docs where check_id = :P1 and doc_type = 0 and doc_subtype = 5 and "
+          "doc_status = 1",
+          {{"P1", check}})
+          .IsNull()) {
+    gui::CurrentPrompter().ShowError(
+        QStringLiteral("Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування."));
+    return;
+  }
+  if (IntOf(HeadValue("COMMITED")) == 1) {
+    EditHead();
+    fds_headers_.FieldByName("COMMITED").SetAsInteger(0);
+    if (behaviour_.strict_new_check) {
+      fds_headers_.FieldByName("OPERATOR").SetAsInteger(MainForm()->UserID());
+    }
+    fds_headers_.Post();
+  } else if (IntOf(HeadValue("DELETED")) == 1) {
+    EditHead();
+    fds_headers_.FieldByName("DELETED").SetAsInteger(0);
+    fds_headers_.Post();
+  } else {
+    if (behaviour_.strict_new_check) {
+      EditHead();
+      fds_headers_.FieldByName("OPERATOR").SetAsInteger(MainForm()->UserID());
+      fds_headers_.Post();
+    }
+    const std::optional<TLogin> again = services_.login ? services_.login() : std::nullopt;
+    if (!again || again->rights <= 0) {
+      return;
+    }
+    fds_headers_.Delete();
+  }
+  HeadsScrolled();
+  MainForm()->SetUser(0, -1);
+}
+
+}  // namespace cashdesk
