@@ -32,8 +32,9 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
     }
     return TLogin{dialog->UserID(), dialog->UserRights()};
   });
+  dialogs->dlgECRCash = std::make_unique<TdlgECRCash>(&main);
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
-                   dialogs->dlgTovarHistory.get()});
+                   dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get()});
 
   TCashdeskServices services;
   services.login = [&main] { return main.Login(); };

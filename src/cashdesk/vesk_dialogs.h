@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/payment_method_dialog.h"
 #include "common/account_choice_dialog.h"
 #include "common/counterparty_card.h"
@@ -44,6 +45,7 @@ struct TVeskDialogs {
   std::unique_ptr<common::TdlgTagValues> dlgTagValues;
   std::unique_ptr<common::TdlgAddTag> dlgAddTag;
   std::unique_ptr<TdlgBonusCalcs> dlgBonusCalcs;
+  std::unique_ptr<TdlgECRCash> dlgECRCash;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window and the

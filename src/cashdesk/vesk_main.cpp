@@ -7,12 +7,16 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "base/format.h"
 #include "cashdesk/cashdesk_defaults.h"
+#include "cashdesk/ecr_cash_dialog.h"
+#include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/prro_status_loader.h"
 #include "common/counterparty_card.h"
 #include "common/counterparty_picker.h"
 #include "common/goods_history_dialog.h"
 #include "common/goods_picker.h"
+#include "common/group_dialogs.h"
 #include "common/option_choice_dialog.h"
 #include "common/report_printing.h"
 #include "fb/statement.h"
@@ -111,18 +115,12 @@ void TfrmVeskMain::BuildReportsMenu(QAction* x_report) {
   add("mniRROTaxReport", "Друкувати звіт по податках", &TfrmVeskMain::TaxReport);
   QAction* move_cash = ppm_mainbar_->addAction(QStringLiteral("Внесення/видача готівки"));
   move_cash->setObjectName(QStringLiteral("mniECRMoveCash"));
-  connect(move_cash, &QAction::triggered, this, [this] {
-    if (!Kelvarn().Enabled) {
-      Refuse(QString::fromUtf8(kNoRRO));
-      return;
-    }
-    NotAvailable("Service cash in or out");
-  });
+  connect(move_cash, &QAction::triggered, this, &TfrmVeskMain::MoveCash);
   QAction* storno = ppm_mainbar_->addAction(QStringLiteral("Сторнувати поточний чек"));
   storno->setObjectName(QStringLiteral("mniRROCancelCheck"));
   connect(storno, &QAction::triggered, this, [this] {
-    if (Kelvarn().RROEnabled) {
-      NotAvailable("Storno of a fiscal check");
+    if (Kelvarn().RROEnabled && cashdesk_ != nullptr) {
+      cashdesk_->CancelRROCheck(cashdesk_->CheckID());
     }
   });
   x_report->setMenu(ppm_mainbar_);
@@ -184,8 +182,9 @@ void TfrmVeskMain::DoStuffAfterLoad() {
       ChooseOption(QStringLiteral("Що робити з незакритою попередньою фіскальною зміною?"),
                    {QStringLiteral("Спробувати автоматично закрити"),
                     QStringLiteral("Не закривати, я проаналізую її вручну")}) == 0) {
-    NotAvailable("Closing the fiscal shift of an earlier day");
+    CloseShift(PRROStatus.OldShiftID);
   }
+  cashdesk_->RefreshShiftInfo();
 }
 
 void TfrmVeskMain::closeEvent(QCloseEvent* event) {
@@ -272,7 +271,9 @@ void TfrmVeskMain::RunTool(const std::string& name) {
   } else if (name == "tbtPrint") {
     if (child != nullptr) {
       if (Kelvarn().PrinterEnabled) {
-        NotAvailable("Printing through the hardware service");
+        if (cashdesk_ != nullptr && cashdesk_->CheckID() > 0) {
+          cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().CheckDocument(cashdesk_->CheckID()));
+        }
       } else {
         ReportPrinting().PrintDocument(child->DocumentType);
       }
@@ -381,6 +382,62 @@ void TfrmVeskMain::ShowGoodsHistory() {
 
 // --- fiscal reports --------------------------------------------------------------------------
 
+bool TfrmVeskMain::Confirm(const QString& question) {
+  return gui::CurrentPrompter().ConfirmYesNo(question);
+}
+
+std::optional<nlohmann::json> TfrmVeskMain::ServiceShiftTotals() {
+  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Fiscal() : nullptr;
+  if (fiscal == nullptr) {
+    return std::nullopt;
+  }
+  nlohmann::json totals;
+  try {
+    totals = fiscal->GetRROShiftInfo();
+  } catch (const std::exception& error) {
+    Refuse(QString::fromStdString(error.what()));
+    return std::nullopt;
+  }
+  const auto result = totals.is_object() ? totals.find("result") : totals.end();
+  if (result != totals.end() && result->is_string() && result->get<std::string>() == "Error") {
+    Refuse(QStringLiteral("Не вдається звязатися з сервером ПСУ."));
+    return std::nullopt;
+  }
+  return totals;
+}
+
+nlohmann::json TfrmVeskMain::DatabaseShiftTotals(int shift_id) {
+  TFiscalDb db(fdbMain());
+  const std::string text = db.JoinedOut("select out from rro_zreport(:P1, :P2, :P3, :P4)",
+                                        {{"P1", shift_id}, {"P2", RROID()}, {"P3", 0}, {"P4", "JSON"}});
+  const nlohmann::json totals = nlohmann::json::parse(text, nullptr, false);
+  return totals.is_discarded() ? nlohmann::json::object() : totals;
+}
+
+void TfrmVeskMain::PrintShiftReport(int shift_id, const nlohmann::json& service, int report_template) {
+  if (Kelvarn().PrinterEnabled) {
+    cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().XReportDocument(service, DatabaseShiftTotals(shift_id)));
+  } else {
+    ReportPrinting().PreviewDocument(kCheckDocType, report_template);
+  }
+}
+
+bool TfrmVeskMain::CloseShift(int shift_id) {
+  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Fiscal() : nullptr;
+  if (fiscal == nullptr) {
+    return false;
+  }
+  try {
+    fiscal->CloseRROShift(shift_id);
+  } catch (const std::exception& error) {
+    cashdesk_->RefreshShiftInfo();
+    Refuse(QString::fromStdString(error.what()));
+    return false;
+  }
+  cashdesk_->RefreshShiftInfo();
+  return true;
+}
+
 void TfrmVeskMain::XReport() {
   if (!PRROStatus.Available) {
     Refuse(QString::fromUtf8(kDisabledRRO));
@@ -390,7 +447,12 @@ void TfrmVeskMain::XReport() {
     Refuse(QStringLiteral("У вас немає активної фіскальної зміни"));
     return;
   }
-  NotAvailable("The X report");
+  if (!Confirm(QStringLiteral("Ви справді хочете роздрукувати Х-звіт?"))) {
+    return;
+  }
+  if (const std::optional<nlohmann::json> totals = ServiceShiftTotals()) {
+    PrintShiftReport(PRROStatus.ActiveShiftID, *totals, Kelvarn().RROXReportTemplate);
+  }
 }
 
 void TfrmVeskMain::ZReport() {
@@ -398,11 +460,32 @@ void TfrmVeskMain::ZReport() {
     Refuse(QString::fromUtf8(kNoRRO));
     return;
   }
-  if (!PRROStatus.IsOldShift && !PRROStatus.IsActiveShift) {
+  if (PRROStatus.IsOldShift) {
+    CloseShift(PRROStatus.OldShiftID);
+    return;
+  }
+  if (!PRROStatus.IsActiveShift) {
     Refuse(QStringLiteral("У вас немає активної фіскальної зміни."));
     return;
   }
-  NotAvailable("The Z report");
+  const int shift_id = PRROStatus.ActiveShiftID;
+  TFiscalDb db(fdbMain());
+  const base::Currency balance = ShiftCashBalance(db, shift_id, RROID(), false);
+  if (balance > base::Currency::FromRaw(100)) {
+    WriteToLog(base::Format("Здача Z-звіту. По зміні %d для ПРРО %d залишок готівки становить %8.2f",
+                            shift_id, RROID(), balance.ToDouble()),
+               1);
+    if (ChooseOption(QStringLiteral("Ви не здали готівку з каси!"),
+                     {QStringLiteral("Все одно зробити Z-звіт"),
+                      QStringLiteral("Не робити Z-звіт, я спершу здам готівку")}) != 0) {
+      return;
+    }
+  }
+  const std::optional<nlohmann::json> totals = ServiceShiftTotals();
+  if (!totals || !CloseShift(shift_id)) {
+    return;
+  }
+  PrintShiftReport(shift_id, *totals, Kelvarn().RROZReportTemplate);
 }
 
 void TfrmVeskMain::TaxReport() {
@@ -410,7 +493,87 @@ void TfrmVeskMain::TaxReport() {
     Refuse(QString::fromUtf8(kDisabledRRO));
     return;
   }
-  NotAvailable("The tax-rate report");
+  if (!Kelvarn().PrinterEnabled) {
+    ReportPrinting().PreviewDocument(kCheckDocType, Kelvarn().RROTaxreportTemplate);
+    return;
+  }
+  if (dialogs_.period == nullptr || cashdesk_ == nullptr || !RunModal(*dialogs_.period)) {
+    return;
+  }
+  const auto serial = [](const QDate& date) {
+    return base::EncodeDate(date.year(), date.month(), date.day());
+  };
+  cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().TaxReportDocument(serial(dialogs_.period->StartPeriod()),
+                                                                     serial(dialogs_.period->StopPeriod())));
+}
+
+void TfrmVeskMain::MoveCash() {
+  if (!Kelvarn().Enabled) {
+    Refuse(QString::fromUtf8(kNoRRO));
+    return;
+  }
+  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Fiscal() : nullptr;
+  if (fiscal == nullptr || dialogs_.ecr_cash == nullptr) {
+    return;
+  }
+  try {
+    if (!PRROStatus.IsActiveShift) {
+      if (ChooseOption(QStringLiteral("Немає активної фіскальної зміни"),
+                       {QStringLiteral("Створити нову фіскальну зміну"),
+                        QStringLiteral("Не створювати фіскальну зміну і скасувати операцію")}) != 0) {
+        return;
+      }
+      fiscal->CheckOpenRROShift();
+    } else if (PRROStatus.ActiveShiftStatus == 0) {
+      fiscal->CheckOpenRROShift();
+    }
+  } catch (const std::exception& error) {
+    Refuse(QString::fromStdString(error.what()));
+    return;
+  }
+  cashdesk_->RefreshShiftInfo();
+  if (!PRROStatus.IsActiveShift || PRROStatus.ActiveShiftStatus == 0) {
+    Refuse(QStringLiteral("Не вдалося відкрити фіскальну зміну."));
+    return;
+  }
+  TFiscalDb db(fdbMain());
+  const int shift_id = PRROStatus.ActiveShiftID;
+  // The register's own previous shift: shift ids are shared by every register.
+  const int previous = PreviousShiftID(db, shift_id, RROID());
+  dialogs_.ecr_cash->SetCashToday(ShiftCashBalance(db, shift_id, RROID(), true));
+  dialogs_.ecr_cash->SetCashYestday(previous > 0 ? ShiftCashBalance(db, previous, RROID(), true)
+                                                 : base::Currency());
+  dialogs_.ecr_cash->SetSumm(base::Currency());
+  if (!RunModal(*dialogs_.ecr_cash)) {
+    return;
+  }
+  const base::Currency summ = dialogs_.ecr_cash->Summ();
+  if (summ <= base::Currency()) {
+    Refuse(QStringLiteral("Вкажіть правильну суму."));
+    return;
+  }
+  const bool incoming = dialogs_.ecr_cash->Operation() == TdlgECRCash::kPutIn;
+  std::string number;
+  try {
+    number = fiscal->DoRROCashinout(summ, incoming ? rro::kCashIn : rro::kCashOut);
+  } catch (const std::exception& error) {
+    Refuse(QString::fromStdString(error.what()));
+    return;
+  }
+  if (number.empty()) {
+    return;
+  }
+  if (Kelvarn().PrinterEnabled) {
+    kelvarn::TPaymentParams params = kelvarn::TPaymentParams::Initial(StorageID(), CachedeskID());
+    params.RRODocumentID = number;
+    params.PaySumm = summ.ToDouble();
+    params.Incoming = incoming;
+    params.PayDate = base::Now();
+    params.PayReason = incoming ? "Внесення готівки в касу" : "Видача готівки з каси";
+    cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().RROPaymentDocument(params));
+  } else {
+    ReportPrinting().PreviewDocument(kCheckDocType, Kelvarn().RROPaymentTemplate);
+  }
 }
 
 }  // namespace cashdesk

@@ -10,6 +10,8 @@
 #include "cashdesk/cashdesk_window.h"
 #include "common/main_window_base.h"
 
+#include <nlohmann/json.hpp>
+
 class QAction;
 class QMenu;
 class QToolBar;
@@ -20,9 +22,12 @@ class TdlgSelCAgent;
 class TdlgSelOptions;
 class TdlgSelTovar;
 class TdlgTovarHistory;
+class TdlgCorPeriod;
 }  // namespace common
 
 namespace cashdesk {
+
+class TdlgECRCash;
 
 // The dialogs of the program the main window's buttons open.
 struct TVeskMainDialogs {
@@ -30,6 +35,8 @@ struct TVeskMainDialogs {
   common::TdlgSelCAgent* counterparty_picker = nullptr;
   common::TdlgAddCAgent* counterparty_card = nullptr;
   common::TdlgTovarHistory* goods_history = nullptr;
+  common::TdlgCorPeriod* period = nullptr;
+  TdlgECRCash* ecr_cash = nullptr;
 };
 
 // The cash desk's main window: the caption with the organisation and the cash desk, the fiscal
@@ -74,6 +81,8 @@ class TfrmVeskMain : public common::TfrmParentMain {
   void XReport();
   void ZReport();
   void TaxReport();
+  // Service cash put into or taken out of the fiscal register.
+  void MoveCash();
 
   QToolBar* MainToolBar() const { return toolbar_; }
   QAction* ToolButton(const QString& name) const;
@@ -88,6 +97,12 @@ class TfrmVeskMain : public common::TfrmParentMain {
   void RunTool(const std::string& name);
   void NotAvailable(const std::string& what);
   void Refuse(const QString& message);
+  bool Confirm(const QString& question);
+  // The service's totals of the register's last shift; none after a message.
+  std::optional<nlohmann::json> ServiceShiftTotals();
+  nlohmann::json DatabaseShiftTotals(int shift_id);
+  void PrintShiftReport(int shift_id, const nlohmann::json& service, int report_template);
+  bool CloseShift(int shift_id);
 
   TfrmCashdesk* cashdesk_ = nullptr;
   TVeskMainDialogs dialogs_;

@@ -126,6 +126,13 @@ class TRROFiscal {
 // "Зміну відкрито о hh:nn; касир ..." while a shift is active, else empty.
 std::string ShiftInfoText(const kelvarn::TPRROStatus& status);
 
+// The cash a shift of the register holds by its confirmed documents: cash sales (the cash part of
+// mixed ones), less cash returns, plus service cash in, less service cash out, and, when asked, less
+// stornos.
+base::Currency ShiftCashBalance(TFiscalDb& db, int shift_id, int rro_id, bool with_storno);
+// The register's shift before that one, 0 when there is none.
+int PreviousShiftID(TFiscalDb& db, int shift_id, int rro_id);
+
 // A decimal of the shift totals: a JSON number or a numeric text ("." decimal point), 0 when absent.
 base::Currency ShiftTotal(const nlohmann::json& totals, std::initializer_list<const char*> path);
 

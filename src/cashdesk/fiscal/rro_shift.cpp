@@ -65,6 +65,30 @@ base::Currency ShiftTotal(const json& totals, std::initializer_list<const char*>
   return base::Currency();
 }
 
+base::Currency ShiftCashBalance(TFiscalDb& db, int shift_id, int rro_id, bool with_storno) {
+  const fb::Value value = db.Value(
+      "select coalesce(sum(case "
+      "  when d.doc_subtype = 0 and c.pay_form = 1 then d.doc_sum "
+      "  when d.doc_subtype = 0 and c.pay_form = 5 then coalesce(m.pay_summ, 0) "
+      "  when d.doc_subtype = 1 and c.pay_form = 1 then -d.doc_sum "
+      "  when d.doc_subtype = 2 then d.doc_sum "
+      "  when d.doc_subtype = 4 then -d.doc_sum "
+      "  when d.doc_subtype = 5 and :with_storno = 1 then -d.doc_sum "
+      "  else 0 end), 0) "
+      "from rro_docs d left join out_check c on c.id = d.check_id "
+      "left join m_money m on m.doc_type = 3 and m.doc_id = c.id and m.pay_type = 3 and m.commited = 1 "
+      "and m.deleted = 0 "
+      "where d.shift_id = :shift and d.rro_id = :rro and d.doc_type = 0 and d.doc_status = 1",
+      {{"with_storno", with_storno ? 1 : 0}, {"shift", shift_id}, {"rro", rro_id}});
+  return base::Currency::FromRaw(value.AsNumeric().Rescaled(-4).value);
+}
+
+int PreviousShiftID(TFiscalDb& db, int shift_id, int rro_id) {
+  const fb::Value id = db.Value("select max(id) from rro_shifts where id < :shift and rro_id = :rro",
+                                {{"shift", shift_id}, {"rro", rro_id}});
+  return ToInt(id, 0);
+}
+
 json TRROFiscal::GetRROShiftInfo() {
   Log("PRRO DEBUG: GetRROShiftInfo.", 2);
   try {
