@@ -1,0 +1,154 @@
+// The cash desk's fiscal road through its windows, offscreen, with the service simulator: a sale
+// is paid, closed, fiscalised and printed, and the shift closed with its Z report.
+#include <QLabel>
+#include <QLineEdit>
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+#include "cashdesk/ecr_cash_dialog.h"
+#include "cashdesk/payment_method_dialog.h"
+#include "cashdesk/vesk_dialogs.h"
+#include "cashdesk/vesk_main.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "fiscal_desk.h"
+#include "program_test.h"
+
+namespace cashdesk {
+namespace {
+
+using nlohmann::json;
+
+class FiscalRoadTest : public common::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    fb::Transaction tx(db_, fb::TransactionParams::WriteReadCommitted());
+    tx.ExecuteImmediate(
+        "update s_blockyaml set block_content = 'location: {storage: 1, cashdesk: 1, contractor: 1, rro: "
+        "10}\n"
+        "kelvarn: {enabled: true, url: \"" +
+        sim_.url() +
+        "\", rro: {enabled: true, id: 10, testmode: true}, printer: {enabled: true, name: printer1}}' "
+        "where block_type = 'host' and block_name = '192.168.1.21'");
+    // Device calls go as nobody (-1), fiscal calls as the worker logged in.
+    for (const char* user : {"-1", "2"}) {
+      tx.ExecuteImmediate(
+          std::string("insert into s_tokens (id, user_id, service_name, service_url, token) values "
+                      "(gen_id(gen_s_tokens_id, 1), ") +
+          user + ", 'kelvarn', '" + sim_.url() + "', 'sim-token')");
+    }
+    tx.Commit();
+    main_ = std::make_unique<TfrmVeskMain>(Place());
+    main_->FormCreate();
+    main_->FormCreateVesk();
+    dialogs_ = CreateVeskDialogs(*main_);
+    main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
+    main_->SetModalRunner([this](QDialog& dialog) { return modal_ ? modal_(dialog) : false; });
+    main_->SetOptionChooser([](const QString&, const QStringList&) { return 0; });
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      for (const auto& asked : prompter_->asked()) {
+        std::cerr << "asked: " << asked.question.text.toStdString() << "\n";
+      }
+    }
+    dialogs_.reset();
+    main_.reset();
+    ProgramTest::TearDown();
+  }
+  std::string HeadText(const char* field) {
+    return main_->Cashdesk()->fdsHeaders().FieldByName(field).AsString();
+  }
+
+  vesk_test::SimProcess sim_;
+  std::unique_ptr<TfrmVeskMain> main_;
+  std::unique_ptr<TVeskDialogs> dialogs_;
+  std::function<bool(QDialog&)> modal_;
+};
+
+TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
+  TfrmCashdesk* desk = main_->Cashdesk();
+  desk->ScanInput(QStringLiteral("2000000000015"));
+  ASSERT_GT(desk->CheckID(), 0);
+  modal_ = [](QDialog& dialog) {
+    auto* pay = dynamic_cast<TdlgBonusCalcs*>(&dialog);
+    EXPECT_NE(pay, nullptr);
+    EXPECT_EQ(pay->lblInfo()->text(), QStringLiteral("Клієнта не вказано"));
+    pay->SetPayWithCash(pay->PaySumm());
+    return true;
+  };
+  EXPECT_TRUE(desk->btnPayWithBonusClick());
+  desk->edtPayed()->setText(QStringLiteral("50"));
+  desk->PayedTyped(QStringLiteral("50"));
+  EXPECT_TRUE(desk->lblRest()->text().startsWith(QStringLiteral("Решта: 11,50")))
+      << desk->lblRest()->text().toStdString();
+  desk->CommitCheck();
+  EXPECT_EQ(HeadText("COMMITED"), "1");
+
+  prompter_->Queue(gui::Answer::kYes);  // "Ви справді хочете роздрукувати фіскальний чек?"
+  desk->btnPrintFiscalCheckClick();
+  const std::string number = HeadText("ORDERTAXNUM");
+  EXPECT_FALSE(number.empty());
+  EXPECT_TRUE(desk->lblShiftInfo()->text().startsWith(QStringLiteral("Зміну відкрито о ")));
+  EXPECT_TRUE(main_->FiscalReceiptParams.Available);
+  const json printed = sim_.Control("/sim/printed");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0]["document"]["header"]["rro_receiptno"], number);
+  EXPECT_EQ(printed[0]["document"]["footer"]["cash"], 38.5);
+
+  // A fiscal check is not reopened before its storno.
+  prompter_->Queue(gui::Answer::kOk);
+  desk->DeleteCheck();
+  EXPECT_EQ(HeadText("COMMITED"), "1");
+  EXPECT_EQ(prompter_->asked().back().question.text,
+            QStringLiteral("Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування."));
+
+  main_->ZReport();
+  EXPECT_FALSE(main_->PRROStatus.IsActiveShift);
+  const json ledger = sim_.Control("/sim/ledger", {{"register", "10"}});
+  EXPECT_TRUE(ledger["shifts"][0]["closed"]);
+  EXPECT_TRUE(ledger["shifts"][0]["z_report"]);
+  EXPECT_EQ(sim_.Control("/sim/printed").size(), 2u) << "the Z report is printed";
+}
+
+TEST_F(FiscalRoadTest, ServiceCashGoesThroughItsDialog) {
+  modal_ = [](QDialog& dialog) {
+    auto* cash = dynamic_cast<TdlgECRCash*>(&dialog);
+    EXPECT_NE(cash, nullptr);
+    cash->SetOperation(TdlgECRCash::kPutIn);
+    cash->edtSumm()->setText(QStringLiteral("12.50"));
+    return true;
+  };
+  main_->MoveCash();
+  const json ledger = sim_.Control("/sim/ledger", {{"register", "10"}});
+  EXPECT_EQ(ledger["shifts"][0]["cash_in"], "12.50");
+  EXPECT_EQ(sim_.Control("/sim/printed")[0]["document"]["header"]["title"], "Внесення готівки");
+
+  modal_ = [](QDialog& dialog) {
+    auto* cash = dynamic_cast<TdlgECRCash*>(&dialog);
+    EXPECT_EQ(cash->CashToday(), base::Currency::FromRaw(125000));
+    cash->SetOperation(TdlgECRCash::kTakeOut);
+    cash->edtSumm()->setText(QStringLiteral("abc"));
+    return true;
+  };
+  prompter_->Queue(gui::Answer::kOk);
+  main_->MoveCash();
+  ASSERT_FALSE(prompter_->asked().empty());
+  EXPECT_EQ(prompter_->asked().back().question.text, QStringLiteral("Вкажіть правильну суму."));
+}
+
+TEST(EcrCashAmountTest, TheAmountIsReadInEitherDecimalForm) {
+  struct Case {
+    const char* text;
+    std::int64_t raw;
+  } cases[] = {{"12,50", 125000}, {"12.50", 125000},       {"", 0},
+               {"abc", 0},        {"12345,67", 123456700}, {"1234567.89", 12345678900}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseCashAmount(QString::fromUtf8(c.text)), base::Currency::FromRaw(c.raw)) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace cashdesk
