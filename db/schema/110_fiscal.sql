@@ -53,6 +53,9 @@ CREATE UNIQUE INDEX RRO_DOCS_CHECK ON RRO_DOCS (CHECK_ID, SHIFT_ID, DOC_TYPE, DO
 /* The fiscal register of a cash desk. */
 ALTER TABLE R_CACHEDESKS ADD RRO_ID INTEGER REFERENCES R_RRO (ID);
 
+/* A hand-over's note, and whether the checks after it count for the next day. */
+ALTER TABLE S_CASH ADD P_NOTE VARCHAR(256), ADD USE_TOMORROW SMALLINT DEFAULT 0 NOT NULL;
+
 /* The check's current fiscal document. */
 ALTER TABLE OUT_CHECK ADD RRO_DOCID INTEGER;
 

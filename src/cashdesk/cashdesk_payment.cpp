@@ -233,4 +233,22 @@ void TfrmCashdesk::DeleteCheck() {
   MainForm()->SetUser(0, -1);
 }
 
+void TfrmCashdesk::MakeReturnOf(int check_id) {
+  CreateNewCheck();
+  const int check = CheckID();
+  if (check <= 0 || check == check_id) {
+    return;
+  }
+  ExecuteSql(
+      "insert into out_checkbody(check_id, tovar_id, tovar_code, inc_price, out_price, sll_price, amount) "
+      "select :NEW, "
+      "tovar_id, tovar_code, inc_price, out_price, sll_price, -amount from out_checkbody where check_id = "
+      ":OLD and "
+      "deleted = 0 order by paper_pos",
+      {{"NEW", check}, {"OLD", check_id}});
+  fds_contents_.Refresh();
+  RefreshHead();
+  ShowSummary();
+}
+
 }  // namespace cashdesk

@@ -129,6 +129,8 @@ class TfrmCashdesk : public common::TfrmParentChild {
   void CommitCheck();
   void CloseCheckAsUser(int user_id);
   void DeleteCheck();
+  // A new check with the lines of that one, their amounts negated: a return.
+  void MakeReturnOf(int check_id);
 
   // Fiscal register and service printer (none while the service is disabled).
   TRROFiscal* Fiscal() { return fiscal_.get(); }

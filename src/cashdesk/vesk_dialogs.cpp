@@ -33,8 +33,11 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
     return TLogin{dialog->UserID(), dialog->UserRights()};
   });
   dialogs->dlgECRCash = std::make_unique<TdlgECRCash>(&main);
+  dialogs->dlgPassCash = std::make_unique<TdlgPassCash>(&main);
+  dialogs->dlgShowCheck = std::make_unique<TdlgShowCheck>(&main);
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
-                   dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get()});
+                   dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get(),
+                   dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get()});
 
   TCashdeskServices services;
   services.login = [&main] { return main.Login(); };

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "cashdesk/check_viewer_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
+#include "cashdesk/pass_cash_dialog.h"
 #include "cashdesk/payment_method_dialog.h"
 #include "common/account_choice_dialog.h"
 #include "common/counterparty_card.h"
@@ -46,6 +48,8 @@ struct TVeskDialogs {
   std::unique_ptr<common::TdlgAddTag> dlgAddTag;
   std::unique_ptr<TdlgBonusCalcs> dlgBonusCalcs;
   std::unique_ptr<TdlgECRCash> dlgECRCash;
+  std::unique_ptr<TdlgPassCash> dlgPassCash;
+  std::unique_ptr<TdlgShowCheck> dlgShowCheck;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window and the

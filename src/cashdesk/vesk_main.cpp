@@ -9,8 +9,10 @@
 
 #include "base/format.h"
 #include "cashdesk/cashdesk_defaults.h"
+#include "cashdesk/check_viewer_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
+#include "cashdesk/pass_cash_dialog.h"
 #include "cashdesk/prro_status_loader.h"
 #include "common/counterparty_card.h"
 #include "common/counterparty_picker.h"
@@ -206,8 +208,17 @@ void TfrmVeskMain::CustomizeDefaultConfig(common::TAppSettings& settings) {
 
 void TfrmVeskMain::ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) {
   TfrmParentMain::ShowDocument(id, doc_type, start_date, stop_date, storage_id);
-  if (doc_type == kCheckDocType) {
-    NotAvailable("The check viewer");
+  if (doc_type != kCheckDocType || dialogs_.show_check == nullptr || cashdesk_ == nullptr) {
+    return;
+  }
+  dialogs_.show_check->SetCheckID(id);
+  if (modal_runner_) {
+    modal_runner_(*dialogs_.show_check);
+  } else {
+    dialogs_.show_check->exec();
+  }
+  if (dialogs_.show_check->result() == TdlgShowCheck::kReturnResult) {
+    cashdesk_->MakeReturnOf(id);
   }
 }
 
@@ -288,6 +299,8 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     ShowGoodsHistory();
   } else if (name == "tbtXReport") {
     XReport();
+  } else if (name == "tbtPassCash") {
+    PassCash();
   } else {
     NotAvailable("Button " + name);
   }
@@ -505,6 +518,23 @@ void TfrmVeskMain::TaxReport() {
   };
   cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().TaxReportDocument(serial(dialogs_.period->StartPeriod()),
                                                                      serial(dialogs_.period->StopPeriod())));
+}
+
+void TfrmVeskMain::PassCash() {
+  TdlgPassCash* dialog = dialogs_.pass_cash;
+  if (dialog == nullptr || cashdesk_ == nullptr || !RunModal(*dialog) || dialog->UserRights() <= 0) {
+    return;
+  }
+  // No new fiscal shift after today's hand-over.
+  if (std::abs(dialog->ReportDate().daysTo(QDate::currentDate())) < 1) {
+    cashdesk_->SetCashPassed(true);
+  }
+  if (dialog->PrintReport()) {
+    const QDate day = dialog->ReportDate();
+    cashdesk_->PrintToKelvarn(
+        cashdesk_->PrintJobs().DayreportDocument(dialog->PassSumm().ToDouble(), dialog->RestSumm().ToDouble(),
+                                                 base::EncodeDate(day.year(), day.month(), day.day())));
+  }
 }
 
 void TfrmVeskMain::MoveCash() {

@@ -28,6 +28,8 @@ class TdlgCorPeriod;
 namespace cashdesk {
 
 class TdlgECRCash;
+class TdlgPassCash;
+class TdlgShowCheck;
 
 // The dialogs of the program the main window's buttons open.
 struct TVeskMainDialogs {
@@ -37,6 +39,8 @@ struct TVeskMainDialogs {
   common::TdlgTovarHistory* goods_history = nullptr;
   common::TdlgCorPeriod* period = nullptr;
   TdlgECRCash* ecr_cash = nullptr;
+  TdlgPassCash* pass_cash = nullptr;
+  TdlgShowCheck* show_check = nullptr;
 };
 
 // The cash desk's main window: the caption with the organisation and the cash desk, the fiscal
@@ -83,6 +87,8 @@ class TfrmVeskMain : public common::TfrmParentMain {
   void TaxReport();
   // Service cash put into or taken out of the fiscal register.
   void MoveCash();
+  // The day's cash hand-over.
+  void PassCash();
 
   QToolBar* MainToolBar() const { return toolbar_; }
   QAction* ToolButton(const QString& name) const;
