@@ -22,6 +22,8 @@ using Lines = std::vector<std::string>;
 Lines ExtractLines(fb::Attachment& attachment) {
   TpFIBExtract extract;
   testing::SelectEverything(extract);
+  // Bodies keep their tabs, as isql shows them.
+  extract.ReplaceTabs = false;
   extract.SetDatabase(&attachment);
   Lines lines;
   extract.ExtractToStrings(lines);
@@ -88,18 +90,16 @@ std::string ViewsByName(const std::string& text) {
   return rest.insert(first_view, sorted + view);
 }
 
-// isql-fb -x without the file name and the numbers the server puts into the names it generates; without
-// routines and triggers (and their SET TERM blocks) when only the tables' side is compared. isql lists
+// isql-fb -x without the file name and the numbers the server puts into the names it generates. isql lists
 // views in the order they were created, which the extractor (names, then dependencies) need not
 // repeat: the views are compared in name order, after everything else.
-std::string IsqlMetadata(const std::string& path, bool without_routines) {
+std::string IsqlMetadata(const std::string& path) {
   int status = 0;
   const std::string output = RunProgram("isql-fb -x '" + path + "' -user SYSDBA -ch UTF8", status);
   std::istringstream lines(output);
   std::string kept;
   std::vector<std::string> views;
   bool in_view = false;
-  bool in_routines = false;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("CREATE VIEW ")) {
       views.emplace_back();
@@ -110,12 +110,9 @@ std::string IsqlMetadata(const std::string& path, bool without_routines) {
       in_view = !line.ends_with(";");
       continue;
     }
-    if (without_routines) {
-      in_routines = in_routines ? line != "SET TERM ; ^" : line == "SET TERM ^ ;";
-      if (in_routines || line == "SET TERM ; ^" || line == "COMMIT WORK;" ||
-          line.starts_with("SET AUTODDL") || line.starts_with("/*")) {
-        continue;
-      }
+    // Comments whose place depends on the order of creation or on whether grants exist.
+    if (line.starts_with("/* View: ") || line.starts_with("/* Grant permissions")) {
+      continue;
     }
     if (!line.empty() && line.find("CREATE DATABASE") == std::string::npos) {
       kept += line + "\n";
@@ -129,7 +126,7 @@ std::string IsqlMetadata(const std::string& path, bool without_routines) {
   return std::regex_replace(ViewsByName(kept), generated, "$1#");
 }
 
-void ExpectRoundTrip(fb::Attachment& source, const std::string& source_path, bool without_routines,
+void ExpectRoundTrip(fb::Attachment& source, const std::string& source_path,
                      std::string_view charset = "UTF8") {
   const Lines first = ExtractLines(source);
   ASSERT_GT(first.size(), 10u);
@@ -139,16 +136,30 @@ void ExpectRoundTrip(fb::Attachment& source, const std::string& source_path, boo
     return;
   }
   fb::Attachment reopened = copy.Attach("UTF8");
-  EXPECT_EQ(ExtractLines(reopened), first);
+  const Lines second = ExtractLines(reopened);
+  const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+  EXPECT_TRUE(differ.first == first.end() && differ.second == second.end())
+      << "first difference at line " << (differ.first - first.begin()) << ":\n"
+      << (differ.first != first.end() ? *differ.first : "<end>") << "\n"
+      << (differ.second != second.end() ? *differ.second : "<end>");
   reopened.Detach();
   source.Detach();  // isql-fb opens the files itself
-  EXPECT_EQ(IsqlMetadata(copy.path(), without_routines), IsqlMetadata(source_path, without_routines));
+  EXPECT_EQ(IsqlMetadata(copy.path()), IsqlMetadata(source_path));
 }
 
 TEST(ExtractRoundTrip, EveryKindOfTheFixtureComesBackTheSame) {
   testsupport::TempDatabase source("UTF8");
   testing::CreateFixture(source);
-  ExpectRoundTrip(source.attachment(), source.path(), false);
+  ExpectRoundTrip(source.attachment(), source.path());
+}
+
+TEST(ExtractRoundTrip, RoutinesAndTriggersThatDependOnEachOtherCompile) {
+  testsupport::TempDatabase source("UTF8");
+  source.Execute({"CREATE DOMAIN D_ID AS BIGINT DEFAULT 7"});
+  for (const std::string& sql : testing::RoutineSchema()) {
+    source.Execute({sql});
+  }
+  ExpectRoundTrip(source.attachment(), source.path());
 }
 
 TEST(ExtractRoundTrip, MessagesKeepTheirBytes) {
@@ -157,7 +168,7 @@ TEST(ExtractRoundTrip, MessagesKeepTheirBytes) {
       {"CREATE EXCEPTION E_CP1251 '\xCF\xF0\xE8\xE2\xB3\xF2'", "CREATE EXCEPTION E_PLAIN 'plain'"});
   fb::Attachment utf8 = source.Attach("UTF8");
   source.attachment().Detach();
-  ExpectRoundTrip(utf8, source.path(), false, "NONE");
+  ExpectRoundTrip(utf8, source.path(), "NONE");
 }
 
 TEST(ExtractRoundTrip, NamesTheServerReservesAreQuoted) {
@@ -179,14 +190,13 @@ TEST(ExtractRoundTrip, NamesTheServerReservesAreQuoted) {
   for (const char* quoted : {"TABLE \"ORDER\"", "\"SELECT\"  INTEGER", "INDEX \"ROWS\"", "VIEW \"VALUES\""}) {
     EXPECT_NE(script.find(quoted), std::string::npos) << quoted << "\n" << script;
   }
-  ExpectRoundTrip(source.attachment(), source.path(), false);
+  ExpectRoundTrip(source.attachment(), source.path());
 }
 
 TEST(ExtractRoundTrip, TheShopDatabaseComesBackTheSame) {
   testsupport::ShopDatabase shop;
   fb::Attachment attachment = shop.Attach("UTF8");
-  // Its routines and triggers are not part of this script.
-  ExpectRoundTrip(attachment, shop.path(), true);
+  ExpectRoundTrip(attachment, shop.path());
 }
 
 }  // namespace

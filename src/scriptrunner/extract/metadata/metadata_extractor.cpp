@@ -358,6 +358,7 @@ void TpFIBExtract::WriteHeader() {
 void TpFIBExtract::ExtractAll() {
   using enum TExtractObject;
   terminator_ = ";";
+  delayed_activation_.clear();
   computed_fields_.clear();
   autoincrement_statements_.clear();
   writer_.StatementsSinceCommit = 0;
@@ -367,11 +368,14 @@ void TpFIBExtract::ExtractAll() {
     ExtractObjects(eoView);
     return;
   }
-  for (const TExtractObject kind :
-       {eoUDF, eoCollation, eoDomain, eoGenerator, eoException, eoTable, eoView}) {
+  for (const TExtractObject kind : {eoUDF, eoCollation, eoDomain, eoGenerator, eoException, eoProcedure,
+                                    eoFunction, eoPackageHeader, eoTable, eoView}) {
     ExtractObjects(kind);
   }
   WriteComputedFields({});
+  if (Options.Has(TExtractOption::eopExtractData)) {
+    ExtractObjects(eoData);
+  }
   if (writer_.GetMode() == TSQLScriptDataWriter::Mode::Files && SeparateFiles) {
     writer_.OpenFile("_qvs$finish_.sql", false);
   }
@@ -382,11 +386,30 @@ void TpFIBExtract::ExtractAll() {
     }
     Write(text + "\r\n\r\n");
   }
-  for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoRole}) {
+  for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoTrigger}) {
     ExtractObjects(kind);
+  }
+  ExtractRoutineBodies(eoProcedure);
+  ExtractRoutineBodies(eoFunction);
+  ExtractPackageHeadersAgain();
+  ExtractPackageBodies();
+  ExtractObjects(eoRole);
+  if (Options.Has(TExtractOption::eopExtractDescriptions)) {
+    ExtractAllDescriptions();
   }
   if (Options.Has(TExtractOption::eopDescAsUpdate) && !VCSFiles) {
     Write(CommitWorkText() + "\r\n\r\n");
+  }
+  if (Options.Has(TExtractOption::eopExtractPrivileges)) {
+    ExtractPrivileges();
+  }
+  if (OptionsEx.Has(TExtractOptionEx::eoxExtractDDLPrivileges) &&
+      (ServerFeatures() & kFeaturePackages) != 0) {
+    ExtractDDLPrivileges();
+  }
+  if (OptionsEx.Has(TExtractOptionEx::eoxDelayedTriggerActivation) && !delayed_activation_.empty()) {
+    Write("\r\n\r\n" + MakeCommentBanner("Activation of database event and DDL triggers") + "\r\n" +
+          delayed_activation_ + "\r\n\r\n");
   }
 }
 
@@ -431,6 +454,15 @@ void TpFIBExtract::RunWriter(TExtractObject kind) {
       return ExtractForeignKeys();
     case eoIndex:
       return ExtractIndices();
+    case eoProcedure:
+    case eoFunction:
+      return ExtractRoutineHeaders(kind);
+    case eoPackageHeader:
+      return ExtractPackageHeaders();
+    case eoTrigger:
+      return ExtractTriggers(false);
+    case eoData:
+      return ExtractData();
     default:
       return;
   }

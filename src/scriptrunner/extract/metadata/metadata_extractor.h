@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scriptrunner/extract/metadata/extract_options.h"
+#include "scriptrunner/extract/metadata/object_source.h"
 #include "scriptrunner/extract/metadata/script_data_writer.h"
 #include "scriptrunner/toolbox/server_version.h"
 
@@ -18,6 +19,7 @@ class Attachment;
 }
 
 namespace dbc {
+class Row;
 class TDBStructure;
 class TDBCConnectionFb;
 class TDbObj;
@@ -64,6 +66,13 @@ class TpFIBExtract {
   bool ExcludeTMPObjects = false;
   bool DecodeDomains = false;
   bool UseCreateOrAlter = false;
+  bool AlterProceduresOnly = false;
+  bool AlterTriggersOnly = false;
+  bool CommentRoutineBodies = false;
+  // 20 a whole package, 21 its header only, 22 its body only.
+  int PackagePart = 20;
+  // Restricts the privileges to grants to or on these names; empty: all.
+  std::vector<std::string> PrivilegeNames;
 
   NotifyEvent OnBeforeExtractObjects;
   NotifyEvent OnAfterExtractObjects;
@@ -159,6 +168,37 @@ class TpFIBExtract {
   // The deferred computed columns that can be added before the view (all that are left when empty).
   void WriteComputedFields(const std::string& before_view);
 
+  // Routines and packages.
+  struct ParamForms;
+  std::string RoutineQuery(TExtractObject kind, const std::string& package) const;
+  void ReadRoutines(TExtractObject kind, const std::string& package,
+                    std::map<std::string, TObjectSource>& sources);
+  ParamForms ParameterForms(const dbc::Row& row, TObjectSource& routine, bool mechanisms) const;
+  bool RoutineSetTerm(TExtractObject kind) const;
+  void SetTermCaret(bool on);
+  void SetTermSemicolon(bool on);
+  void ExtractRoutineHeaders(TExtractObject kind);
+  void ExtractRoutineBodies(TExtractObject kind);
+  void ExtractPackageHeaders();
+  void ExtractPackageHeadersAgain();
+  void ExtractPackageBodies();
+
+  // Triggers.
+  struct TriggerRow;
+  std::string TriggerQuery(const std::string& condition) const;
+  void ForEachTrigger(const std::string& condition, const std::function<void(const TriggerRow&)>& visit);
+  std::string TriggerStatement(const TriggerRow& trigger, const std::string& prefix, const std::string& body,
+                               bool alter, bool delayed);
+  void WriteTrigger(const std::string& name, const std::string& text);
+  void ExtractTriggers(bool for_recreate);
+
+  // Privileges, descriptions and data.
+  void ExtractPrivileges();
+  void ExtractDDLPrivileges();
+  void ExtractAllDescriptions();
+  void ExtractDescriptions(TExtractObject kind);
+  void ExtractData();
+
   std::string CharsetClause(const std::string& charset, bool skip) const;
   std::string CollateClause(const std::string& collation, const std::string& charset) const;
   std::string ComputedDefinition(const dbc::TFldData& column) const;
@@ -193,6 +233,10 @@ class TpFIBExtract {
   };
   std::vector<ComputedField> computed_fields_;
   std::vector<std::string> autoincrement_statements_;
+  std::string delayed_activation_;
+  std::map<std::string, TObjectSource> procedure_sources_;
+  std::map<std::string, TObjectSource> function_sources_;
+  std::map<std::string, TObjectSource> package_sources_;
   std::vector<std::pair<std::string, std::string>> default_collations_;
   std::map<std::string, std::string> system_domain_defaults_;
   // Table and column of each identity column: its generator's start value and step.
@@ -211,6 +255,8 @@ int BlobLiteralLimit(ServerCode version);
 std::string BuildInList(const std::vector<std::string>& names, const std::string& column);
 // Names the server gives to constraints (INTEG_nn) that a script must leave to the server.
 bool IsSystemIndexName(std::string_view name);
+// A body as a literal: q'!...!' with a delimiter the body does not end a quote with, else quoted.
+std::string ExternalBodyLiteral(const std::string& body);
 // The first position holding exactly name; -1 when none.
 int IndexOfExact(const std::vector<std::string>& list, const std::string& name);
 
