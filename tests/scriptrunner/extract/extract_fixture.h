@@ -136,6 +136,8 @@ inline void SelectEverything(TpFIBExtract& extract) {
   }
   extract.NameList(TExtractObject::eoCollation)->assign({"UA_CI"});
   extract.Options.Set(TExtractOption::eopSupressTopHeader);
+  extract.Options.Set(TExtractOption::eopExtractPrivileges);
+  extract.OptionsEx.Set(TExtractOptionEx::eoxExtractDDLPrivileges);
 }
 
 }  // namespace qvs::testing

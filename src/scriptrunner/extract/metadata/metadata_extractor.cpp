@@ -261,6 +261,7 @@ void TpFIBExtract::Extract() {
     }
     Run();
   } catch (...) {
+    blob_file_.reset();
     try {
       writer_.CloseFile();
     } catch (...) {
@@ -269,6 +270,7 @@ void TpFIBExtract::Extract() {
     throw;
   }
   writer_.CloseFile();
+  blob_file_.reset();
   if (SeparateFiles || (MaxFileSize > 0 && writer_.FileList.size() >= 2)) {
     WriteRunFiles();
   }
@@ -281,7 +283,9 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
   try {
     Run();
     writer_.CloseFile();
+    blob_file_.reset();
   } catch (...) {
+    blob_file_.reset();
     writer_.SetTargetList(nullptr);
     throw;
   }
@@ -359,6 +363,7 @@ void TpFIBExtract::ExtractAll() {
   using enum TExtractObject;
   terminator_ = ";";
   delayed_activation_.clear();
+  index_names_.clear();
   computed_fields_.clear();
   autoincrement_statements_.clear();
   writer_.StatementsSinceCommit = 0;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,11 @@
 
 namespace fb {
 class Attachment;
+class Value;
+}  // namespace fb
+
+namespace base {
+struct FormatSettings;
 }
 
 namespace dbc {
@@ -40,6 +46,9 @@ class TpFIBExtract {
   using ErrorEvent =
       std::function<void(TExtractObject kind, const std::string& name, const std::string& message)>;
   using ProgressEvent = std::function<void(int message_id, const std::string& text)>;
+
+  // The system table, column and statement words of one kind's descriptions.
+  struct ObjectTable;
 
   TpFIBExtract();
   ~TpFIBExtract();
@@ -78,6 +87,10 @@ class TpFIBExtract {
   NotifyEvent OnAfterExtractObjects;
   NotifyEvent OnBeforeExtractMetaObject;
   NotifyEvent OnAfterExtractMetaObject;
+  NotifyEvent OnBeforeExtractData;
+  NotifyEvent OnAfterExtractData;
+  NotifyEvent OnBeforeExtractRecord;
+  NotifyEvent OnAfterExtractRecord;
   ErrorEvent OnError;
   ProgressEvent OnProgress;
 
@@ -194,10 +207,31 @@ class TpFIBExtract {
 
   // Privileges, descriptions and data.
   void ExtractPrivileges();
+  // A file of its own for a section in per-object mode; a failure goes to OnError when set.
+  void OpenSectionFile(const std::string& name);
+  bool PrivilegeRowUsed(const std::string& grantee, int grantee_type, const std::string& object,
+                        int object_type, const std::string& privilege) const;
   void ExtractDDLPrivileges();
   void ExtractAllDescriptions();
   void ExtractDescriptions(TExtractObject kind);
+  bool DescriptionsAsUpdate() const;
+  bool DescriptionsAsComment() const;
+  void WriteDescription(const std::string& text, const std::string& object_file, const std::string& ext,
+                        const std::string& prefix);
+  void ObjectDescriptions(const ObjectTable& object, const std::vector<std::string>& list);
+  void ColumnDescriptions(bool views);
+  void ParameterDescriptions(bool functions);
+  void PackageRoutineDescriptions();
   void ExtractData();
+  struct DataField;
+  std::vector<DataField> DataFields(const std::string& table);
+  std::vector<std::string> OrderedDataTables();
+  void ExtractTableData(const std::string& table);
+  void FinishTableData();
+  void OpenBlobFile(std::uint64_t row_bytes, const std::string& table);
+  std::string DataValueText(const DataField& field, const fb::Value& value);
+  std::string BlobValueText(const DataField& field, const fb::Value& value);
+  static const base::FormatSettings& DataFormat();
 
   std::string CharsetClause(const std::string& charset, bool skip) const;
   std::string CollateClause(const std::string& collation, const std::string& charset) const;
@@ -234,6 +268,10 @@ class TpFIBExtract {
   std::vector<ComputedField> computed_fields_;
   std::vector<std::string> autoincrement_statements_;
   std::string delayed_activation_;
+  std::vector<std::string> index_names_;
+  int description_count_ = 0;
+  std::unique_ptr<std::ofstream> blob_file_;
+  bool row_uses_blob_file_ = false;
   std::map<std::string, TObjectSource> procedure_sources_;
   std::map<std::string, TObjectSource> function_sources_;
   std::map<std::string, TObjectSource> package_sources_;
