@@ -50,6 +50,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterCoreBuiltins(functions);
   RegisterGlobalVarBuiltins(functions);
   RegisterDatasetBuiltins(functions);
+  RegisterServiceBuiltins(functions);
   RegisterLibraryBuiltins(functions);
   return functions;
 }

@@ -18,5 +18,7 @@ void RegisterCoreBuiltins(TQVSBlockFunctions& functions);
 void RegisterGlobalVarBuiltins(TQVSBlockFunctions& functions);
 // qvsc_ds_Export and qvsc_ds_Close over the datasets of SELECT ... AS DATASET.
 void RegisterDatasetBuiltins(TQVSBlockFunctions& functions);
+// Backup, restore, create, drop, shutdown, online, users, server log and event waits.
+void RegisterServiceBuiltins(TQVSBlockFunctions& functions);
 
 }  // namespace qvs
