@@ -129,7 +129,9 @@ Answer ParseAnswer(const std::vector<unsigned char>& answer, unsigned char data_
                             (static_cast<std::uint32_t>(answer[at + 3]) << 24);
       at += 4;
     } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready || tag == isc_info_svc_timeout) {
+      // Nothing follows these; the next query brings the rest.
       result.waiting = true;
+      break;
     } else {
       throw Error("unexpected item " + std::to_string(tag) + " in a service answer");
     }
@@ -151,6 +153,8 @@ std::vector<unsigned char> InputBlock(const ServiceStreams& streams, std::uint32
 }
 
 }  // namespace
+
+constexpr std::size_t kAnswerSize = 32 * 1024;
 
 struct ServiceManager::Handle {
   std::shared_ptr<Client> client;
@@ -209,7 +213,8 @@ void ServiceManager::Run(const ServiceRequest& request, const ServiceStreams& st
   } else if (streams.read_input) {
     items = {isc_info_svc_stdin, isc_info_svc_line};
   }
-  std::vector<unsigned char> answer(64 * 1024);
+  // The server keeps the answer's length in 16 bits.
+  std::vector<unsigned char> answer(kAnswerSize);
   std::vector<unsigned char> send;
   for (;;) {
     handle_->service->query(status.get(), static_cast<unsigned>(send.size()),
@@ -244,7 +249,8 @@ std::vector<unsigned char> ServiceManager::RunForItem(const ServiceRequest& requ
   const std::vector<unsigned char> start = StartBlock(request);
   handle_->service->start(status.get(), static_cast<unsigned>(start.size()), start.data());
   status.Check();
-  std::vector<unsigned char> answer(64 * 1024);
+  // The server keeps the answer's length in 16 bits.
+  std::vector<unsigned char> answer(kAnswerSize);
   std::vector<unsigned char> result;
   // A long answer comes in pieces; the piece after the last one is empty.
   for (;;) {

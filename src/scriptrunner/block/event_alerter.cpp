@@ -90,7 +90,7 @@ void TpFIBEventer::QueueEvents() {
   if (listener_ == nullptr) {
     CheckDatabase();
     // The listener comes back only after the server's first notification, which reports no event.
-    listener_ = std::make_unique<fb::EventListener>(*database_, events_, queue_->Handler());
+    listener_ = std::make_unique<fb::EventListener>(*database_, events_, queue_->BatchHandler());
   }
 }
 

@@ -89,6 +89,12 @@ void WaitForEvent(EvalStack& stack, BlockHost* host, Variant& result) {
   result = BlockOf(host).WaitForEvent(connection, name, timeout);
 }
 
+// The handle of DEFAULT, for the services that take a connection; Null without one.
+void GetDefaultConnection(EvalStack&, BlockHost* host, Variant& result) {
+  const TQVSBlockConnection* connection = BlockOf(host).GetDefaultConnection();
+  result = connection != nullptr ? Variant(connection->Handle()) : Variant::Null();
+}
+
 using Action = TQVSBlock::UserAction;
 
 const BuiltinEntry kEntries[] = {
@@ -114,6 +120,7 @@ const BuiltinEntry kEntries[] = {
     {"qvsc_GetServerLog", 2, "\"ConnectParams : string\", \"FileName : variant\"", GetServerLog},
     {"qvsc_WaitForEvent", 3, "\"Connection : variant\", \"EventName : string\", \"Timeout : integer\"",
      WaitForEvent},
+    {"qvsc_GetDefaultConnection", 0, "\"** No parameters expected **\"", GetDefaultConnection},
 };
 
 }  // namespace
