@@ -12,6 +12,7 @@ namespace qvs {
 TCallbackBlock::TCallbackBlock(TQVSBlock& caller, const std::string& text)
     : block_(std::make_unique<TQVSBlock>()) {
   block_->SetOnProgress(caller.OnProgress());
+  block_->SetPrompter(caller.HostPrompter());
   block_->SetGlobalVars(&caller.GlobalVars());
   block_->SetText(text);
   block_->Prepare();
