@@ -189,6 +189,8 @@ TEST_F(ServerServices, FailuresComeBackAsTheResultText) {
       {file + "=3G", server_.Address(source_), Login(), "larger than 2147483647"},
       {file + "=lots", server_.Address(source_), Login(), "'lots'"},
       {file, "\\\\server\\share\\x.fdb", Login(), "not available"},
+      // The server cannot stream the backup and its verbose lines at once.
+      {file, server_.Address(source_), Login() + ";BACKUPTOCLIENT;LogFile=" + LocalFile("x.log"), "verbose"},
   };
   for (const auto& test_case : cases) {
     const std::string result =
