@@ -223,6 +223,14 @@ TEST_F(ServerServices, ShutdownRefusesAttachmentsUntilOnline) {
   EXPECT_EQ(Query(source_, "SELECT 1 FROM RDB$DATABASE"), Rows{"1"});
   // Online again is refused by the server, and said so.
   EXPECT_NE(Evaluate("qvsc_OnlineDatabase(" + database + ", " + Quoted(Login()) + ")"), "<null>");
+
+  // Every mode takes every kind of wait.
+  for (const char* options : {";MODE=Single;WAIT=1;DenyTransaction", ";MODE=multi;WAIT=1;DenyAttachment",
+                              ";MODE=Full;WAIT=1;DenyAttachment", ";MODE=Single"}) {
+    EXPECT_EQ(Evaluate("qvsc_ShutdownDatabase(" + database + ", " + Quoted(Login() + options) + ")"), "<null>")
+        << options;
+    EXPECT_EQ(Evaluate("qvsc_OnlineDatabase(" + database + ", " + Quoted(Login()) + ")"), "<null>") << options;
+  }
 }
 
 TEST_F(ServerServices, UsersAreCreatedListedAlteredRecreatedAndDropped) {
