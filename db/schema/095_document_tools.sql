@@ -1,6 +1,11 @@
 /* Services of the document windows: conversion of a document into another type, the label and
    price-tag queue, the supplier fill of a delivery and the supplier prices of a goods item. */
 
+/* The supplier's own name and code of a goods item beside its article. */
+ALTER TABLE CR_TOVAR_ARTICLES
+  ADD TOVAR_EXTNAME VARCHAR(256),
+  ADD TOVAR_EXTEAN13 VARCHAR(13);
+
 CREATE EXCEPTION E_CONVERT_TYPE 'Документ цього типу не перетворюється в обраний тип.';
 
 SET TERM ^ ;

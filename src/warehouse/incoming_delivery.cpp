@@ -88,10 +88,6 @@ constexpr int kCorrectionRights = 2;
 // Serials that differ only in this many last digits form a range.
 constexpr int kRangeDigits = 5;
 
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 }  // namespace
 
 TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
@@ -163,7 +159,11 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
       serial_line_ = line;
     }
   };
+  lines.after_post = [this](data::DataSet&) {
+    MainForm()->DrawStatusRest(LineText("EXT_EAN13").toStdString(), LineText("NAME").toStdString());
+  };
   HotKeys().Bind(Qt::CTRL | Qt::Key_M, [this] { CorrectPostedLine(); });
+  BuildOwnButtons();
   SetDefaultColumns(kHeaderLabels, kLineLabels);
   FormCreate();
 }
@@ -180,13 +180,7 @@ void TfrmDIDelivery::InitChild() {
       field->set_read_only(true);
     }
   }
-  if (data::Field* avgaddon = fdsHeaders().FindField("AVGADDON")) {
-    avgaddon->on_change = [this](data::Field& field) {
-      if (!IgnorePostChanges && !field.Value().IsNull()) {
-        ApplyMarkup(static_cast<int>(field.AsInteger()));
-      }
-    };
-  }
+  HookHeaderChanges();
   edbContents()->SetCellStyler([this](int row, int) {
     gui::CellStyle style;
     const data::Field* changed = fdsContents().FindField("PRICE_CHANGED");
@@ -198,6 +192,41 @@ void TfrmDIDelivery::InitChild() {
     }
     return style;
   });
+}
+
+void TfrmDIDelivery::HookHeaderChanges() {
+  data::SqlDataSet& headers = fdsHeaders();
+  // The database prices the lines again after a new course or discount.
+  const auto store_and_reload = [this] {
+    if (fdsHeaders().IsEditing()) {
+      fdsHeaders().Post();
+    }
+    fdsHeaders().Refresh();
+    fdsContents().FullRefresh();
+  };
+  if (data::Field* avgaddon = headers.FindField("AVGADDON")) {
+    avgaddon->on_change = [this](data::Field& field) {
+      if (!IgnorePostChanges && !field.Value().IsNull()) {
+        ApplyMarkup(static_cast<int>(field.AsInteger()));
+      }
+    };
+  }
+  if (data::Field* cource = headers.FindField("COURCE")) {
+    cource->on_change = [this, store_and_reload](data::Field&) {
+      if (!IgnorePostChanges) {
+        store_and_reload();
+      }
+    };
+  }
+  if (data::Field* reduce = headers.FindField("REDUCE")) {
+    reduce->on_change = [this, store_and_reload](data::Field&) {
+      if (!IgnorePostChanges &&
+          gui::CurrentPrompter().ConfirmYesNo(
+              QStringLiteral("Ви справді хочете задати знижку на ЗАКУПІВЕЛЬНІ ЦІНИ для всієї накладної?"))) {
+        store_and_reload();
+      }
+    };
+  }
 }
 
 // --- mark-ups -------------------------------------------------------------------------------------
