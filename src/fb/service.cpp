@@ -1,5 +1,8 @@
 #include "fb/service.h"
 
+#include <chrono>
+#include <thread>
+
 #include <firebird/Interface.h>
 
 #include "fb/client.h"
@@ -116,6 +119,41 @@ OutputChunk ParseLineAnswer(const std::vector<unsigned char>& answer) {
   return chunk;
 }
 
+enum class ActionState { kRunning, kEnded, kUnknown };
+
+// A failed action can report its error before its server thread has ended, and a new start then
+// meets "service is busy". The query that asks may itself carry that earlier error once more.
+ActionState PreviousActionState(Client& client, Firebird::IService& service) {
+  const unsigned char items[] = {isc_info_svc_running};
+  unsigned char answer[16] = {};
+  Status status(client);
+  service.query(status.get(), 0, nullptr, sizeof items, items, sizeof answer, answer);
+  if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0 ||
+      answer[0] != isc_info_svc_running) {
+    return ActionState::kUnknown;
+  }
+  const std::uint32_t running =
+      answer[1] | (answer[2] << 8) | (answer[3] << 16) | (static_cast<std::uint32_t>(answer[4]) << 24);
+  return running != 0 ? ActionState::kRunning : ActionState::kEnded;
+}
+
+void WaitForPreviousAction(Client& client, Firebird::IService& service) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  int unknown_answers = 0;
+  for (;;) {
+    const ActionState state = PreviousActionState(client, service);
+    if (state == ActionState::kEnded || std::chrono::steady_clock::now() >= deadline) {
+      return;
+    }
+    // A manager that keeps failing to answer is left to the start, which reports its own error.
+    if (state == ActionState::kUnknown && ++unknown_answers > 3) {
+      return;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 }  // namespace
 
 struct ServiceManager::Handle {
@@ -155,6 +193,7 @@ std::vector<std::string> ServiceManager::Run(const ServiceRequest& request) {
   if (!handle_ || handle_->service == nullptr) {
     throw Error("the service manager is not attached");
   }
+  WaitForPreviousAction(*handle_->client, *handle_->service);
   Status status(*handle_->client);
   const std::vector<unsigned char> start = StartBlock(request);
   handle_->service->start(status.get(), static_cast<unsigned>(start.size()), start.data());

@@ -50,6 +50,9 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterCoreBuiltins(functions);
   RegisterGlobalVarBuiltins(functions);
   RegisterDatasetBuiltins(functions);
+  RegisterBlockServiceBuiltins(functions);
+  RegisterDialogBuiltins(functions);
+  RegisterRunControlBuiltins(functions);
   RegisterLibraryBuiltins(functions);
   return functions;
 }

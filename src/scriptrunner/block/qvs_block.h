@@ -14,6 +14,7 @@
 #include "scriptrunner/block/block_datasets.h"
 #include "scriptrunner/block/block_errors.h"
 #include "scriptrunner/block/block_objects.h"
+#include "scriptrunner/block/block_prompter.h"
 #include "scriptrunner/block/block_query.h"
 #include "scriptrunner/block/global_vars.h"
 #include "scriptrunner/builtins/builtin_handles.h"
@@ -94,7 +95,12 @@ class TQVSBlock : public BlockHost {
 
   void SetOnError(ErrorEvent handler) { on_error_ = std::move(handler); }
   void SetOnSuspend(SuspendEvent handler) { on_suspend_ = std::move(handler); }
+  // Messages and questions of the block code; the terminal when the host sets none.
+  TBlockPrompter& Prompter() { return prompter_ != nullptr ? *prompter_ : console_prompter_; }
+  TBlockPrompter* HostPrompter() const { return prompter_; }
+  void SetPrompter(TBlockPrompter* prompter) { prompter_ = prompter; }
   void SetOnProgress(ProgressEvent handler) { on_progress_ = std::move(handler); }
+  const ProgressEvent& OnProgress() const { return on_progress_; }
   void SetOnUserCallback(UserCallback handler) { on_user_callback_ = std::move(handler); }
   void SetOnGetInput(InputEvent handler) { on_get_input_ = std::move(handler); }
   void DoProgress(const std::string& message);
@@ -211,6 +217,8 @@ class TQVSBlock : public BlockHost {
   TQVSBlockErrorList errors_;
   TBlockObjects objects_;
   TBuiltinHandles handles_;
+  TBlockPrompter* prompter_ = nullptr;
+  TConsolePrompter console_prompter_;
   std::unordered_map<const TQVSProcStatement*, StatementRun> runs_;
   std::unordered_map<const TSQLCursor*, CursorRun> cursor_runs_;
   std::unordered_map<const TQVSProcStatement*, std::unique_ptr<TQVSBlock>> called_blocks_;
