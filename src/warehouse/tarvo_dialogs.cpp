@@ -26,6 +26,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgSelConvert = std::make_unique<common::TdlgSelConvert>(&main);
   dialogs->dlgSelReport = std::make_unique<common::TdlgSelReport>(&main);
   dialogs->dlgPosPriceInfo = std::make_unique<TdlgPosPriceInfo>(&main);
+  dialogs->dlgGenPrice = std::make_unique<TdlgGenPrice>(&main);
   dialogs->dlgCorBarcode = std::make_unique<TdlgCorBarcode>(&main);
   dialogs->dlgPrintLabels = std::make_unique<TdlgPrintLabels>(&main);
   dialogs->dlgSelAccount = std::make_unique<common::TdlgSelAccount>(&main);
@@ -41,6 +42,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgAddTag = std::make_unique<common::TdlgAddTag>(&main);
   dialogs->dlgSendMail = std::make_unique<common::TdlgSendMail>(&main);
   dialogs->dlgTovarArticles = std::make_unique<TdlgTovarArticles>(&main);
+  dialogs->dlgCompareGroups = std::make_unique<TdlgCompareGroups>(&main);
   dialogs->dlgWhatsNew = std::make_unique<TdlgWhatsNew>(&main);
   dialogs->dlgSelOneGroup = std::make_unique<common::TdlgSelOneGroup>(&main);
   dialogs->dlgTovarSelection = std::make_unique<common::TdlgTovarSelection>(&main);

@@ -29,7 +29,9 @@
 #include "warehouse/composite_dialog.h"
 #include "warehouse/export_reports_dialog.h"
 #include "warehouse/goods_info_dialogs.h"
+#include "warehouse/group_mapping_dialog.h"
 #include "warehouse/label_print_dialog.h"
+#include "warehouse/price_list_options_dialog.h"
 #include "warehouse/serials_dialog.h"
 
 namespace warehouse {
@@ -50,6 +52,7 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgSelConvert> dlgSelConvert;
   std::unique_ptr<common::TdlgSelReport> dlgSelReport;
   std::unique_ptr<TdlgPosPriceInfo> dlgPosPriceInfo;
+  std::unique_ptr<TdlgGenPrice> dlgGenPrice;
   std::unique_ptr<TdlgCorBarcode> dlgCorBarcode;
   std::unique_ptr<TdlgPrintLabels> dlgPrintLabels;
   std::unique_ptr<common::TdlgSelAccount> dlgSelAccount;
@@ -65,6 +68,7 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgAddTag> dlgAddTag;
   std::unique_ptr<common::TdlgSendMail> dlgSendMail;
   std::unique_ptr<TdlgTovarArticles> dlgTovarArticles;
+  std::unique_ptr<TdlgCompareGroups> dlgCompareGroups;
   std::unique_ptr<TdlgWhatsNew> dlgWhatsNew;
   std::unique_ptr<common::TdlgSelOneGroup> dlgSelOneGroup;
   std::unique_ptr<common::TdlgTovarSelection> dlgTovarSelection;

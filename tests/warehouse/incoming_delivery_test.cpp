@@ -2,7 +2,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -22,8 +24,10 @@
 #include "test_main_window.h"
 #include "warehouse/barcode_correction_dialog.h"
 #include "warehouse/goods_info_dialogs.h"
+#include "warehouse/group_mapping_dialog.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/label_print_dialog.h"
+#include "warehouse/price_list_options_dialog.h"
 #include "warehouse/serials_dialog.h"
 
 namespace warehouse {
@@ -480,6 +484,81 @@ TEST_F(IncomingDeliveryTest, SupplierPricesAndArticlesOfAGoodsItem) {
   EXPECT_EQ(Value("select tovar_id || '|' || cagent_id || '|' || tovar_extname from cr_tovar_articles "
                   "where article = 'ХЛ-400'"),
             "2|" + std::to_string(kSupplier) + "|Хліб житній 400 г");
+}
+
+TEST_F(IncomingDeliveryTest, OptimalPriceListStoresWhatWasEditedLast) {
+  Execute("insert into s_settings (key_name, key_value, key_comment) values ('PRICEPROVIDER', '" +
+          std::to_string(kSupplier) + "', '2')");
+  Execute("insert into s_settings (key_name, key_value, key_comment) values ('PRICEPROVIDER', '3', '5')");
+  Execute("insert into s_settings (key_name, key_value, key_comment) values ('PRICEADDIT', '15', '1')");
+  const std::string stored =
+      "select list(key_name || ':' || key_value || ':' || key_comment, ' ') from "
+      "(select * from s_settings where key_name starting with 'PRICE' order by id)";
+  TdlgGenPrice options(main_.get());
+  // A stored row of a counterparty that supplies nothing (type 0) leaves the list alone.
+  int supplier_row = -1;
+  int checked = 0;
+  for (int row = 0; row < options.clbProviders()->count(); ++row) {
+    const QListWidgetItem* item = options.clbProviders()->item(row);
+    checked += item->checkState() == Qt::Checked ? 1 : 0;
+    if (item->data(Qt::UserRole).toInt() == kSupplier) {
+      supplier_row = row;
+    }
+  }
+  ASSERT_GE(supplier_row, 0);
+  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(options.ProviderColumns().at(supplier_row), 2);
+
+  // OK with nothing touched writes nothing.
+  const std::string before = Value(stored);
+  options.btnOKClick();
+  EXPECT_EQ(options.PriceMethod(), TdlgGenPrice::kNothingChosen);
+  EXPECT_EQ(Value(stored), before);
+
+  // A mark-up that is no whole number keeps the stored ones.
+  QTest::keyClicks(options.edtAdd(0), QStringLiteral("x"));
+  EXPECT_EQ(options.PriceMethod(), TdlgGenPrice::kByDeliveries);
+  prompter_->Queue(gui::Answer::kOk);
+  EXPECT_THROW(options.btnOKClick(), common::AbortError);
+  EXPECT_EQ(Value(stored), before);
+  options.edtAdd(0)->clear();
+  QTest::keyClicks(options.edtAdd(0), QStringLiteral("20"));
+  QTest::keyClicks(options.edtAdd(2), QStringLiteral("5"));
+  options.btnOKClick();
+  EXPECT_EQ(Value("select list(key_value || ':' || key_comment, ' ') from (select * from s_settings where "
+                  "key_name = 'PRICEADDIT' order by key_comment)"),
+            "20:1 0:2 5:3");
+
+  // Choosing a supplier makes the price lists the method; its column edit is its own.
+  options.SelectProvider(supplier_row);
+  EXPECT_EQ(options.edtSelPriceColumn()->text(), QStringLiteral("2"));
+  EXPECT_EQ(options.PriceMethod(), TdlgGenPrice::kByPriceLists);
+  options.btnOKClick();
+  EXPECT_EQ(
+      Value("select list(key_value || ':' || key_comment) from s_settings where key_name = 'PRICEPROVIDER'"),
+      std::to_string(kSupplier) + ":2");
+}
+
+TEST_F(IncomingDeliveryTest, SupplierGroupsAreMappedToOwnGroups) {
+  TdlgCompareGroups mapping(main_.get());
+  mapping.SetCAgentID(kSupplier);
+  mapping.SetUnknownGroupsList({QStringLiteral("ХЛІБ-01"), QStringLiteral("МОЛ-02")});
+  mapping.show();
+  data::SqlDataSet& rows = mapping.fdsGroups();
+  ASSERT_EQ(rows.RecordCount(), 2);
+  ASSERT_TRUE(rows.Locate("ARTICLE", fb::Value(std::string("МОЛ-02"))));
+  WithDialog<common::TdlgSelOneGroup>([&] { mapping.ChooseGroup(); },
+                                      [](common::TdlgSelOneGroup& groups) {
+                                        groups.SetGroupID(2);
+                                        groups.btnOK()->click();
+                                      });
+  EXPECT_EQ(rows.FieldByName("NAME").AsString(), "Молочні продукти");
+  rows.Edit();
+  rows.FieldByName("GROUP_STATUS").SetAsInteger(2);
+  mapping.btnOKClick();
+  EXPECT_EQ(Value("select group_id || '|' || group_status || '|' || cagent_id from cr_group_articles where "
+                  "article = 'МОЛ-02'"),
+            "2|2|" + std::to_string(kSupplier));
 }
 
 }  // namespace
