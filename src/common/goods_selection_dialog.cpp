@@ -146,6 +146,7 @@ TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
   split->addWidget(right);
   split->setStretchFactor(1, 1);
   ContentLayout()->addWidget(split, 1);
+  split_ = split;
 
   fds_group_tree_.SetSelectSql(kGroupTreeSql);
   fds_select_tovar_.SetSelectSql(kGoodsSql);
@@ -168,6 +169,9 @@ TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
     gui::SizeToScreen(this, main->MonitorNumber(), kScreenPercent);
     LoadTree();
   }
+  // The goods list takes the middle and most of the width.
+  const int width = std::max(this->width(), 600);
+  split_->setSizes({width / 4, width * 9 / 20, width * 3 / 10});
 }
 
 // The views go before the datasets they show.
@@ -309,6 +313,8 @@ void TdlgTovarSelection::AddTagRow(int tag_id, const QString& name, bool list) {
   connect(button, &QPushButton::clicked, this, [this, row] { ToggleTagRow(row); });
   auto* label = new QLabel(name, pnl_tags_);
   label->adjustSize();
+  // A long name is cut rather than drawn under the control.
+  label->setFixedWidth(std::min(label->width(), kControlLeft - kLabelLeft - 4));
   label->move(kLabelLeft, top + (kRowHeight - label->height()) / 2);
   tag_rows_.push_back({tag_id, control, button});
   for (QWidget* widget : {control, static_cast<QWidget*>(button), static_cast<QWidget*>(label)}) {

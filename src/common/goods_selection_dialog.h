@@ -11,6 +11,7 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QWidget;
 
 namespace gui {
@@ -87,6 +88,7 @@ class TdlgTovarSelection : public TfrmParentDlg {
   QCheckBox* chb_filter_tags_;
   QLabel* img_tovar_pict_;
   QPlainTextEdit* mem_description_;
+  QSplitter* split_ = nullptr;
   std::vector<TTagRow> tag_rows_;
 };
 
