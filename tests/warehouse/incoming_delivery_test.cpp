@@ -561,5 +561,24 @@ TEST_F(IncomingDeliveryTest, SupplierGroupsAreMappedToOwnGroups) {
             "2|2|" + std::to_string(kSupplier));
 }
 
+TEST_F(IncomingDeliveryTest, DiscountOfTheWholeDeliveryIsStoredOnlyWhenConfirmed) {
+  TfrmDIDelivery* window = OpenDelivery();
+  const std::string reduce =
+      "select coalesce(reduce, -1) from inc_delivery where id = " + std::to_string(window->DocumentID());
+  data::SqlDataSet& headers = window->fdsHeaders();
+  prompter_->Queue(gui::Answer::kNo);
+  headers.Edit();
+  headers.FieldByName("REDUCE").SetAsInteger(5);
+  EXPECT_TRUE(headers.IsEditing());  // the typed value waits in the header
+  EXPECT_EQ(Value(reduce), "-1");
+  headers.Cancel();
+  prompter_->Queue(gui::Answer::kYes);
+  headers.Edit();
+  headers.FieldByName("REDUCE").SetAsInteger(5);
+  EXPECT_FALSE(headers.IsEditing());
+  EXPECT_EQ(Value(reduce), "5");
+  EXPECT_TRUE(prompter_->asked().back().question.text.contains(QStringLiteral("ЗАКУПІВЕЛЬНІ ЦІНИ")));
+}
+
 }  // namespace
 }  // namespace warehouse
