@@ -7,6 +7,7 @@
 #include "common/closed_doc_correction_dialog.h"
 #include "common/field_labels.h"
 #include "common/group_dialogs.h"
+#include "common/login_dialog.h"
 #include "common/main_window_base.h"
 #include "common/option_choice_dialog.h"
 #include "common/own_transaction.h"
@@ -127,6 +128,19 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
         outside->SetValue(first.Get(0));
       }
     }
+  };
+
+  // At the cash desk every new delivery names the worker who takes the goods in.
+  headers.on_new_record = [this, base = headers.on_new_record](data::DataSet& dataset) {
+    base(dataset);
+    if (MainForm() == nullptr || MainForm()->AppCodeName != "app_vesk") {
+      return;
+    }
+    const std::optional<int> worker = common::SharedDialog<common::TdlgLogin>(this).Login(QString());
+    if (!worker) {
+      throw common::AbortError();
+    }
+    dataset.FieldByName("OPERATOR").SetAsInteger(*worker);
   };
 
   data::SqlDataSet& lines = fdsContents();

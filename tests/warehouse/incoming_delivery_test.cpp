@@ -15,6 +15,7 @@
 #include "common/ean_codes.h"
 #include "common/goods_picker.h"
 #include "common/group_dialogs.h"
+#include "common/login_dialog.h"
 #include "common/option_choice_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
@@ -578,6 +579,27 @@ TEST_F(IncomingDeliveryTest, DiscountOfTheWholeDeliveryIsStoredOnlyWhenConfirmed
   EXPECT_FALSE(headers.IsEditing());
   EXPECT_EQ(Value(reduce), "5");
   EXPECT_TRUE(prompter_->asked().back().question.text.contains(QStringLiteral("ЗАКУПІВЕЛЬНІ ЦІНИ")));
+}
+
+TEST_F(IncomingDeliveryTest, AtTheCashDeskANewDeliveryNamesTheWorkerWhoLoggedIn) {
+  main_->AppCodeName = "app_vesk";
+  auto* window = new TfrmDIDelivery;
+  main_->MdiArea()->AddChild(window);
+  window->fdsHeaders().SetWaitEndMasterScroll(false);
+  ASSERT_TRUE(window->fdsContragents().Locate("ID", fb::Value(kSupplier)));
+  const std::string count = Value("select count(*) from inc_delivery");
+  WithDialog<common::TdlgLogin>([&] { EXPECT_THROW(window->fdsHeaders().Insert(), common::AbortError); },
+                                [](common::TdlgLogin& login) { login.reject(); });
+  EXPECT_EQ(Value("select count(*) from inc_delivery"), count);
+  EXPECT_TRUE(window->Button("btnOK")->isVisibleTo(window));
+  WithDialog<common::TdlgLogin>([&] { window->fdsHeaders().Insert(); },
+                                [](common::TdlgLogin& login) {
+                                  login.edtUsername()->setText(QStringLiteral("oksana"));
+                                  login.edtPassword()->setText(QStringLiteral("kasa-2024"));
+                                  login.btnOK()->click();
+                                });
+  EXPECT_EQ(Value("select operator from inc_delivery where id = " + std::to_string(window->DocumentID())),
+            "2");
 }
 
 }  // namespace
