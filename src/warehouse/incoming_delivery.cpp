@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/abort.h"
+#include "common/app_settings.h"
 #include "common/closed_doc_correction_dialog.h"
 #include "common/field_labels.h"
 #include "common/group_dialogs.h"
@@ -241,6 +242,30 @@ void TfrmDIDelivery::HookHeaderChanges() {
       }
     };
   }
+}
+
+void TfrmDIDelivery::FillPickLists() {
+  common::TfrmParentDoc::FillPickLists();
+  const common::TAppSettings* settings = MainForm() != nullptr ? MainForm()->CurrentSettings() : nullptr;
+  const int column = edbContents()->ColumnIndex(QStringLiteral("TOVAR_STATE"));
+  if (settings == nullptr || column < 0) {
+    return;
+  }
+  const common::TSettingsNode states = settings->BehaviourNode().Node("TovarStates");
+  if (states.IsNil() || !states.GetBool("enabled", false)) {
+    return;
+  }
+  // States are found by their keys State1, State2, ... and numbered by them.
+  QStringList keys;
+  QStringList names;
+  for (int number = 1; !states.Node("State" + std::to_string(number)).IsNil(); ++number) {
+    keys << QString::number(number);
+    names << QString::fromStdString(states.Node("State" + std::to_string(number)).GetStr("name", ""));
+  }
+  edbContents()->UpdateColumn(column, [&](gui::GridColumn& c) {
+    c.pick_keys = keys;
+    c.pick_items = names;
+  });
 }
 
 // --- mark-ups -------------------------------------------------------------------------------------

@@ -20,6 +20,8 @@ class TfrmDIDelivery : public common::TfrmParentDoc, public TWarehouseWindow {
   void InitChild() override;
   void SetDocumentID(int id) override { common::TfrmParentDoc::SetDocumentID(id); }
   void ScanOtherCode(const QString& code) override;
+  // Adds the goods states of the settings to the lines when they are switched on.
+  void FillPickLists() override;
 
   // Applies the header's average mark-up after asking to which lines.
   void ApplyMarkup(int percent);

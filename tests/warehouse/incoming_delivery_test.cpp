@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/abort.h"
+#include "common/app_settings.h"
 #include "common/closed_doc_correction_dialog.h"
 #include "common/ean_codes.h"
 #include "common/goods_picker.h"
@@ -20,6 +21,7 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "gui/data_grid.h"
 #include "gui/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
@@ -600,6 +602,23 @@ TEST_F(IncomingDeliveryTest, AtTheCashDeskANewDeliveryNamesTheWorkerWhoLoggedIn)
                                 });
   EXPECT_EQ(Value("select operator from inc_delivery where id = " + std::to_string(window->DocumentID())),
             "2");
+}
+
+TEST_F(IncomingDeliveryTest, GoodsStatesOfTheSettingsBecomeThePickListOfTheLines) {
+  const common::TAppSettings* settings = main_->CurrentSettings();
+  ASSERT_NE(settings, nullptr);
+  const common::TSettingsNode states =
+      settings->Root().AddOrSetMapping("Behaviour").AddOrSetMapping("TovarStates");
+  states.SetValue("enabled", true);
+  states.AddOrSetMapping("State1").SetValue("name", "Новий");
+  states.AddOrSetMapping("State2").SetValue("name", "Вживаний");
+  TfrmDIDelivery* window = OpenDelivery();
+  window->FillPickLists();
+  const int column = window->edbContents()->ColumnIndex(QStringLiteral("TOVAR_STATE"));
+  ASSERT_GE(column, 0);
+  EXPECT_EQ(window->edbContents()->Column(column).pick_keys, (QStringList{"1", "2"}));
+  EXPECT_EQ(window->edbContents()->Column(column).pick_items,
+            (QStringList{QStringLiteral("Новий"), QStringLiteral("Вживаний")}));
 }
 
 }  // namespace
