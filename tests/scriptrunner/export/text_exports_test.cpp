@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "export_fixture.h"
+#include "scriptrunner/export/ascii_export.h"
 
 namespace qvs {
 namespace {
@@ -37,6 +38,29 @@ TEST_F(ExportTest, SeparatedValuesReadBackCellForCell) {
                 "1|\"");
   // Only text values are quoted, and a null text stays bare.
   EXPECT_NE(text.find("|\"\"\r\n3|||||\r\n"), std::string::npos) << text;
+}
+
+TEST_F(ExportTest, OptionWordsCountOnlyAsWholeLines) {
+  const struct {
+    const char* options;
+    const char* starts;
+  } cases[] = {
+      {"OmitCaptions=1", "ID;NAME\r\n"},  // not the bare word: captions stay
+      {"omitcaptions", "1;"},
+      {"Delimiter=", "ID;NAME\r\n"},  // an empty value keeps ';'
+      {"Delimiter=\";\"", "ID;NAME\r\n"},
+      {"Delimiter=,x;QuoteStrings", "ID,NAME\r\n1,\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STARTS(FileText(Export("CSV", "options.csv", c.options, "ID, NAME")), c.starts) << c.options;
+  }
+  // Four words may also be written "=1", and only so.
+  EXPECT_EQ(
+      ReadBack("packet", Export("XML", "one.xml", "Encoding=UTF-8;StringAsText=1", "NAME"))["rows"][0][0],
+      kName1);
+  EXPECT_EQ(
+      ReadBack("packet", Export("XML", "true.xml", "Encoding=UTF-8;StringAsText=TRUE", "NAME"))["rows"][0][0],
+      std::string("b64:") + kName1);
 }
 
 TEST_F(ExportTest, JsonRecordSetIsValidJsonWithExactNumbersAndLiterals) {
@@ -94,6 +118,30 @@ TEST_F(ExportTest, UnknownFormatsAndBadTargetsAreReported) {
   EXPECT_FALSE(std::filesystem::exists(Path("x.xlsb")));
   EXPECT_EQ(ExportErrors("CSV", "", ""), std::vector<std::string>{"Invalid file name!"});
   EXPECT_EQ(ExportErrors("CSV", Path("no/such/dir/x.csv"), "").size(), 1u);
+}
+
+}  // namespace
+}  // namespace qvs
+
+namespace qvs {
+namespace {
+
+TEST(FixedWidthText, MeasuredWidthsCaptionRenamesAndUserFormatsByCaption) {
+  testsupport::TempDir dir;
+  data::MemTable table;
+  FillNumbers(table, 3);
+  TVASCIIExport writer;
+  writer.file_name = (dir.path() / "rows.txt").string();
+  writer.dataset = &table;
+  writer.title = "Title";
+  writer.header.Add("Head");
+  writer.footer.Add("Foot");
+  writer.captions.Add("N=Number");  // a later line renames the result of an earlier one
+  writer.captions.Add("number = No.");
+  writer.user_formats.Add("No.=0000");
+  writer.Execute();
+  EXPECT_EQ(ExportTest::FileText(writer.file_name),
+            "Title\r\n\r\nHead\r\nNo.\r\n0001\r\n0002\r\n0003\r\nFoot\r\n");
 }
 
 }  // namespace
