@@ -50,6 +50,12 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterCoreBuiltins(functions);
   RegisterGlobalVarBuiltins(functions);
   RegisterDatasetBuiltins(functions);
+  RegisterBlockServiceBuiltins(functions);
+  RegisterDialogBuiltins(functions);
+  RegisterRunControlBuiltins(functions);
+  RegisterServiceBuiltins(functions);
+  RegisterExtractBuiltins(functions);
+  RegisterCopyDataBuiltins(functions);
   RegisterLibraryBuiltins(functions);
   return functions;
 }

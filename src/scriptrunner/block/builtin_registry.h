@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "scriptrunner/parser/block_functions.h"
 #include "scriptrunner/parser/parser_state.h"
 
@@ -18,5 +20,19 @@ void RegisterCoreBuiltins(TQVSBlockFunctions& functions);
 void RegisterGlobalVarBuiltins(TQVSBlockFunctions& functions);
 // qvsc_ds_Export and qvsc_ds_Close over the datasets of SELECT ... AS DATASET.
 void RegisterDatasetBuiltins(TQVSBlockFunctions& functions);
+// qvsc_Exec, the last error, progress and debug output, user properties.
+void RegisterBlockServiceBuiltins(TQVSBlockFunctions& functions);
+// Message boxes and questions.
+void RegisterDialogBuiltins(TQVSBlockFunctions& functions);
+// The kill timer, the feature switches and database keys.
+void RegisterRunControlBuiltins(TQVSBlockFunctions& functions);
+// Backup, restore, create, drop, shutdown, online, users, server log and event waits.
+void RegisterServiceBuiltins(TQVSBlockFunctions& functions);
+// qvsc_ExtractMetadata, qvsc_GetObjectScript and qvsc_GetViewRecreateScript.
+void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CopyData.
+void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
+// The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
+int ServerVersionFromName(const std::string& name, bool raise_if_unknown);
 
 }  // namespace qvs

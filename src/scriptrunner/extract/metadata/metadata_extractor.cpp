@@ -12,6 +12,7 @@
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/extract/ib_db_extract.h"
 #include "dbcomparer/model/containers.h"
+#include "dbcomparer/options/reserved_words.h"
 #include "fb/attachment.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/sql_quoting.h"
@@ -169,8 +170,13 @@ std::string TpFIBExtract::FormatName(const std::string& name) const {
   if (database_ != nullptr && database_->IsConnected()) {
     dialect = sql_dialect_;
   }
-  return FormatIdentifier(name, dialect, KeyWords,
-                          OptionsEx.Has(TExtractOptionEx::eoxAlwaysQuoteIdentifiers));
+  const bool always = OptionsEx.Has(TExtractOptionEx::eoxAlwaysQuoteIdentifiers);
+  // A word the server reserves must be quoted whatever the keyword list holds, or the script fails.
+  if (!always && dialect.value_or(3) == 3 && !name.empty() &&
+      dbc::IsReservedWord(name, ModelVersion(ServerVersion())) != dbc::kIdentKind) {
+    return QuoteIdentifier(name);
+  }
+  return FormatIdentifier(name, dialect, KeyWords, always);
 }
 
 namespace {
@@ -255,6 +261,7 @@ void TpFIBExtract::Extract() {
     }
     Run();
   } catch (...) {
+    blob_file_.reset();
     try {
       writer_.CloseFile();
     } catch (...) {
@@ -263,6 +270,7 @@ void TpFIBExtract::Extract() {
     throw;
   }
   writer_.CloseFile();
+  blob_file_.reset();
   if (SeparateFiles || (MaxFileSize > 0 && writer_.FileList.size() >= 2)) {
     WriteRunFiles();
   }
@@ -275,7 +283,9 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
   try {
     Run();
     writer_.CloseFile();
+    blob_file_.reset();
   } catch (...) {
+    blob_file_.reset();
     writer_.SetTargetList(nullptr);
     throw;
   }
@@ -352,6 +362,8 @@ void TpFIBExtract::WriteHeader() {
 void TpFIBExtract::ExtractAll() {
   using enum TExtractObject;
   terminator_ = ";";
+  delayed_activation_.clear();
+  index_names_.clear();
   computed_fields_.clear();
   autoincrement_statements_.clear();
   writer_.StatementsSinceCommit = 0;
@@ -361,11 +373,14 @@ void TpFIBExtract::ExtractAll() {
     ExtractObjects(eoView);
     return;
   }
-  for (const TExtractObject kind :
-       {eoUDF, eoCollation, eoDomain, eoGenerator, eoException, eoTable, eoView}) {
+  for (const TExtractObject kind : {eoUDF, eoCollation, eoDomain, eoGenerator, eoException, eoProcedure,
+                                    eoFunction, eoPackageHeader, eoTable, eoView}) {
     ExtractObjects(kind);
   }
   WriteComputedFields({});
+  if (Options.Has(TExtractOption::eopExtractData)) {
+    ExtractObjects(eoData);
+  }
   if (writer_.GetMode() == TSQLScriptDataWriter::Mode::Files && SeparateFiles) {
     writer_.OpenFile("_qvs$finish_.sql", false);
   }
@@ -376,11 +391,30 @@ void TpFIBExtract::ExtractAll() {
     }
     Write(text + "\r\n\r\n");
   }
-  for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoRole}) {
+  for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoTrigger}) {
     ExtractObjects(kind);
+  }
+  ExtractRoutineBodies(eoProcedure);
+  ExtractRoutineBodies(eoFunction);
+  ExtractPackageHeadersAgain();
+  ExtractPackageBodies();
+  ExtractObjects(eoRole);
+  if (Options.Has(TExtractOption::eopExtractDescriptions)) {
+    ExtractAllDescriptions();
   }
   if (Options.Has(TExtractOption::eopDescAsUpdate) && !VCSFiles) {
     Write(CommitWorkText() + "\r\n\r\n");
+  }
+  if (Options.Has(TExtractOption::eopExtractPrivileges)) {
+    ExtractPrivileges();
+  }
+  if (OptionsEx.Has(TExtractOptionEx::eoxExtractDDLPrivileges) &&
+      (ServerFeatures() & kFeaturePackages) != 0) {
+    ExtractDDLPrivileges();
+  }
+  if (OptionsEx.Has(TExtractOptionEx::eoxDelayedTriggerActivation) && !delayed_activation_.empty()) {
+    Write("\r\n\r\n" + MakeCommentBanner("Activation of database event and DDL triggers") + "\r\n" +
+          delayed_activation_ + "\r\n\r\n");
   }
 }
 
@@ -425,6 +459,15 @@ void TpFIBExtract::RunWriter(TExtractObject kind) {
       return ExtractForeignKeys();
     case eoIndex:
       return ExtractIndices();
+    case eoProcedure:
+    case eoFunction:
+      return ExtractRoutineHeaders(kind);
+    case eoPackageHeader:
+      return ExtractPackageHeaders();
+    case eoTrigger:
+      return ExtractTriggers(false);
+    case eoData:
+      return ExtractData();
     default:
       return;
   }
