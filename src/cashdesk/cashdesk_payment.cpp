@@ -5,6 +5,7 @@
 #include "base/format_float.h"
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/check_payment.h"
+#include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/payment_method_dialog.h"
 #include "common/report_printing.h"
 #include "gui/data_grid.h"
@@ -231,6 +232,21 @@ void TfrmCashdesk::DeleteCheck() {
   }
   HeadsScrolled();
   MainForm()->SetUser(0, -1);
+}
+
+void TfrmCashdesk::ChooseLineCode() {
+  if (code_dialog_ == nullptr || TovarID() <= 0 || !services_.run_modal) {
+    return;
+  }
+  code_dialog_->SetTovarID(TovarID());
+  if (!services_.run_modal(*code_dialog_) || code_dialog_->TovarCode().isEmpty()) {
+    return;
+  }
+  if (!fds_contents_.IsEditing()) {
+    fds_contents_.Edit();
+  }
+  fds_contents_.FieldByName("TOVAR_CODE").SetAsString(code_dialog_->TovarCode().toStdString());
+  fds_contents_.Post();
 }
 
 void TfrmCashdesk::MakeReturnOf(int check_id) {

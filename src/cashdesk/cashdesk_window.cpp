@@ -231,14 +231,7 @@ void TfrmCashdesk::BuildControls() {
   edb_contents_ = new gui::DataGrid;
   edb_contents_->setObjectName(QStringLiteral("edbContents"));
   edb_contents_->SetCellStyler([this](int, int) { return LineStyle(); });
-  connect(edb_contents_, &gui::DataGrid::EllipsisClicked, this, [this](int, int) {
-    // The code choice belongs to the check viewer's dialogs; the picker stands in for it.
-    if (services_.pick_goods) {
-      if (const std::optional<QString> code = services_.pick_goods()) {
-        ScanInput(*code);
-      }
-    }
-  });
+  connect(edb_contents_, &gui::DataGrid::EllipsisClicked, this, [this](int, int) { ChooseLineCode(); });
   spl_horisontal_->addWidget(edb_contents_);
   spl_horisontal_->addWidget(BuildBottomPanel());
   spl_horisontal_->setStretchFactor(0, 3);

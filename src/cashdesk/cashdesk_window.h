@@ -30,6 +30,7 @@ class DataSetModel;
 namespace cashdesk {
 
 class TdlgBonusCalcs;
+class TdlgCorrectBarcode;
 
 // What the sale window reads of the `Behaviour` node `cashdesk`.
 struct TCashdeskBehaviour {
@@ -122,6 +123,9 @@ class TfrmCashdesk : public common::TfrmParentChild {
 
   // Payment and closing.
   void SetPaymentDialog(TdlgBonusCalcs* dialog) { payment_dialog_ = dialog; }
+  void SetCodeChoiceDialog(TdlgCorrectBarcode* dialog) { code_dialog_ = dialog; }
+  // The code of the current line's batch, chosen among the codes its goods came under.
+  void ChooseLineCode();
   // The payment method step; false when it ended without a payment.
   bool btnPayWithBonusClick();
   // The paid amount as typed so far: the head's paid amount and the change.
@@ -213,6 +217,7 @@ class TfrmCashdesk : public common::TfrmParentChild {
   TCashdeskServices services_;
   TCashdeskBehaviour behaviour_;
   TdlgBonusCalcs* payment_dialog_ = nullptr;
+  TdlgCorrectBarcode* code_dialog_ = nullptr;
   std::unique_ptr<kelvarn::TKelvarnClient> kelvarn_client_;
   std::unique_ptr<TRROFiscal> fiscal_;
   data::SqlDataSet fds_headers_{"fdsHeaders"};

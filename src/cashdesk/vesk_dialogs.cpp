@@ -35,6 +35,7 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgECRCash = std::make_unique<TdlgECRCash>(&main);
   dialogs->dlgPassCash = std::make_unique<TdlgPassCash>(&main);
   dialogs->dlgShowCheck = std::make_unique<TdlgShowCheck>(&main);
+  dialogs->dlgCorrectBarcode = std::make_unique<TdlgCorrectBarcode>(&main);
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
                    dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get(),
                    dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get()});
@@ -65,6 +66,7 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgAddTag = std::make_unique<common::TdlgAddTag>(&main);
   dialogs->dlgBonusCalcs = std::make_unique<TdlgBonusCalcs>(&main);
   dialogs->frmCashdesk->SetPaymentDialog(dialogs->dlgBonusCalcs.get());
+  dialogs->frmCashdesk->SetCodeChoiceDialog(dialogs->dlgCorrectBarcode.get());
   main.ReportPrinting().SetReportChooser([&main, choice = dialogs->dlgSelReport.get()](int doc_type)
                                              -> std::optional<common::TReportPrinting::TChoice> {
     choice->SetReportType(doc_type);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cashdesk/check_viewer_dialog.h"
+#include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/pass_cash_dialog.h"
 #include "cashdesk/payment_method_dialog.h"
@@ -50,6 +51,7 @@ struct TVeskDialogs {
   std::unique_ptr<TdlgECRCash> dlgECRCash;
   std::unique_ptr<TdlgPassCash> dlgPassCash;
   std::unique_ptr<TdlgShowCheck> dlgShowCheck;
+  std::unique_ptr<TdlgCorrectBarcode> dlgCorrectBarcode;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window and the

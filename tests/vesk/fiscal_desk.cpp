@@ -76,13 +76,17 @@ FiscalDesk::FiscalDesk(fb::Attachment& db, const SimProcess& sim, int rro_id, in
   settings.RROEnabled = true;
   settings.RROID = rro_id;
   settings.RROTestmode = true;
+  status_.Available = true;
+  Reconnect(settings);
+}
+
+void FiscalDesk::Reconnect(const kelvarn::TKelvarnSettings& settings) {
   client_ = std::make_unique<kelvarn::TKelvarnClient>(settings);
   // Short waits: a request the simulator holds gives up quickly.
   client_->SetTransport({400, 0, [](int) {}});
   client_->SetTokenResolver([](const std::string&) { return std::string("sim-token"); });
   client_->SetRROTokenResolver([](const std::string&) { return std::string("sim-token"); });
   client_->InitializeEndpoints();
-  status_.Available = true;
   cashdesk::TFiscalServices services;
   services.log = [this](const std::string& text, int) { log_.push_back(text); };
   services.show_message = [this](const std::string& text) { messages_.push_back(text); };
@@ -95,7 +99,7 @@ FiscalDesk::FiscalDesk(fb::Attachment& db, const SimProcess& sim, int rro_id, in
       throw std::runtime_error("write failed: " + std::string(sql));
     }
   };
-  fiscal_ = std::make_unique<cashdesk::TRROFiscal>(db_, *client_, status_, rro_id, std::move(services));
+  fiscal_ = std::make_unique<cashdesk::TRROFiscal>(db_, *client_, status_, rro_id_, std::move(services));
 }
 
 void FiscalDesk::SetRequestTimeout(int ms) {

@@ -48,6 +48,9 @@ class FiscalDesk {
   FiscalDesk(fb::Attachment& db, const SimProcess& sim, int rro_id, int cachedesk_id);
 
   cashdesk::TRROFiscal& fiscal() { return *fiscal_; }
+  const kelvarn::TKelvarnSettings& settings() const { return client_->Settings(); }
+  // A new client and fiscal register on other service settings; the shift state stays.
+  void Reconnect(const kelvarn::TKelvarnSettings& settings);
   kelvarn::TPRROStatus& status() { return status_; }
   int rro_id() const { return rro_id_; }
   int cachedesk_id() const { return cachedesk_id_; }

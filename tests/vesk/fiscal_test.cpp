@@ -137,6 +137,24 @@ TEST_F(FiscalTest, ChecksThatCannotBeFiscalisedAreRefused) {
   EXPECT_EQ(LedgerCount(0, 0) + LedgerCount(0, 1), 0);
 }
 
+TEST_F(FiscalTest, ExciseGoodsNeedTheWorkplaceAndAPurchaseByTheSellingFirm) {
+  OpenShift();
+  desk_->Execute("insert into tag_names (id, name) values (-1, 'Підакцизний')");
+  desk_->Execute("insert into cr_tovar_tags (tovar_id, tag_id, tag_value) values (1, -1, '1')");
+  const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(check); }),
+            "Це робоче місце не може продавати фіскальні товари.");
+  kelvarn::TKelvarnSettings settings = desk_->settings();
+  settings.RROExciseEnabled = true;
+  desk_->Reconnect(settings);
+  const std::string name = desk_->Value("select name from r_tovar where id = 1").AsString();
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(check); }),
+            "Підприємець ніколи не купував товар \"" + name + "\"");
+  desk_->Execute("insert into inc_delivery (id, int_cagent, commited) values (900, 1, 1)");
+  desk_->Execute("insert into inc_deliverybody (id, doc_id, tovar_id, amount) values (900, 900, 1, 10)");
+  EXPECT_FALSE(desk_->fiscal().FiscaliseCheck(check).empty());
+}
+
 TEST_F(FiscalTest, AnAnswerLostAfterAcceptanceIsRecoveredWithoutASecondRegistration) {
   OpenShift();
   const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});

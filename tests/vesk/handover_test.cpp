@@ -1,10 +1,12 @@
 // The day's cash hand-over and the check viewer, offscreen against a shop database.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
 #include "cashdesk/check_viewer_dialog.h"
+#include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/pass_cash_dialog.h"
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
@@ -105,6 +107,15 @@ TEST_F(HandoverTest, AHandOverStopsNewFiscalShiftsToday) {
   });
   main_->PassCash();
   EXPECT_TRUE(main_->Cashdesk()->CashPassed());
+}
+
+TEST_F(HandoverTest, TheCodeChooserListsTheCodesOfTheGoods) {
+  TdlgCorrectBarcode* codes = dialogs_->dlgCorrectBarcode.get();
+  codes->SetTovarID(1);
+  ASSERT_GE(codes->Codes()->rowCount(), 1);
+  EXPECT_EQ(codes->TovarCode(), QStringLiteral("2000000000015"));
+  codes->SetTovarID(-5);
+  EXPECT_EQ(codes->TovarCode(), QString());
 }
 
 TEST(HandoverAmountTest, EitherDecimalSeparatorIsRead) {

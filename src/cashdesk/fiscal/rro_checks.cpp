@@ -63,7 +63,7 @@ std::string TRROFiscal::FiscaliseCheck(int check_id) {
   const fb::Value excise = db_.Value(
       "select count(*) from out_checkbody b join cr_tovar_tags t on t.tovar_id = b.tovar_id where b.check_id "
       "= "
-      ":P1 and b.deleted = 0 and t.tag_id = -1 and t.tag_value = 1",
+      ":P1 and b.deleted = 0 and t.tag_id = -1 and t.tag_value = '1'",
       {{"P1", check_id}});
   if (excise.AsInt64() > 0) {
     if (!settings.RROExciseEnabled) {
@@ -77,9 +77,9 @@ std::string TRROFiscal::FiscaliseCheck(int check_id) {
         {{"P1", check_id}});
     for (const TSqlRow& line : lines) {
       const fb::Value bought = db_.Value(
-          "select count(b.id) from inc_deliverybody b join inc_delivery d on d.id = b.delivery_id where "
-          "b.tovar_id = "
-          ":P1 and b.deleted = 0 and d.int_contragent = :P2 and d.commited = 1",
+          "select count(b.id) from inc_deliverybody b join inc_delivery d on d.id = b.doc_id where "
+          "b.tovar_id = :P1 "
+          "and b.deleted = 0 and d.int_cagent = :P2 and d.commited = 1",
           {{"P1", line[0]}, {"P2", line[2]}});
       if (bought.AsInt64() == 0) {
         throw EFiscalRefusal(base::Format("Підприємець ніколи не купував товар \"%s\"", line[1].AsString()));
