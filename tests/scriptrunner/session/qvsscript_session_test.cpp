@@ -216,6 +216,12 @@ TEST_F(QvsscriptSession, ShellExitStatusCountsAndBackgroundChildrenAreNotAwaited
   EXPECT_EQ(Program("'" + Path("background.sql") + "'"), 0) << output_;
   EXPECT_TRUE(Shows("Script executed successfully.")) << output_;
 
+  // NOWAIT is the option only as a word of its own at the end; glued to the command it is text.
+  Write("nowait.sql", "SHELL touch '" + Path("glued") + "'NOWAIT;\nSHELL sleep 3 && touch '" + Path("late2") +
+                          "' nowait;\nSHELL test ! -e '" + Path("late2") + "';\n");
+  EXPECT_EQ(Program("'" + Path("nowait.sql") + "'"), 0) << output_;
+  EXPECT_TRUE(std::filesystem::exists(Path("gluedNOWAIT")));
+
   Write("status.sql", "SHELL exit 3;\nSHELL kill -9 $$;\n");
   EXPECT_EQ(Program("-N '" + Path("status.sql") + "'"), 1) << output_;
   EXPECT_TRUE(Shows("The command ended with exit status 3")) << output_;
