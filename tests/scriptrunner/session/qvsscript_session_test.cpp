@@ -409,7 +409,7 @@ TEST_F(QvsscriptSession, LogNamesUsersStartLinesAndDroppedDatabases) {
   const std::string long_insert = "INSERT INTO NO_SUCH VALUES ('" + std::string(6000, 'x') + "')";
   Write("log.sql", "CREATE DATABASE '" + Path("l.fdb") + "' USER SYSDBA;\nCONNECT '" + Path("l.fdb") +
                        "' USER SYSDBA;\nINSERT INTO NO_SUCH\n  VALUES (1);\n" + long_insert +
-                       ";\nDROP DATABASE;\n");
+                       ";\nDROP DATABASE;\nDROP DATABASE;\n");
   EXPECT_EQ(Program("-N '" + Path("log.sql") + "'"), 1) << output_;
   EXPECT_TRUE(
       Shows("Connecting to: '" + Path("l.fdb") + "'... using libfbclient.so.2, User: SYSDBA... Successful"))
@@ -420,6 +420,9 @@ TEST_F(QvsscriptSession, LogNamesUsersStartLinesAndDroppedDatabases) {
   EXPECT_FALSE(Shows(std::string(4500, 'x'))) << output_;
   EXPECT_TRUE(Shows("(Line: 6) : Dropping database '" + Path("l.fdb") + "'... Successful")) << output_;
   EXPECT_FALSE(std::filesystem::exists(Path("l.fdb")));
+  // Without a connection nothing is dropped, and that is no success.
+  EXPECT_TRUE(Shows("(Line: 7) : Dropping database '" + Path("l.fdb") + "'... FAILED!")) << output_;
+  EXPECT_TRUE(Shows("Database is not connected")) << output_;
 }
 
 }  // namespace
