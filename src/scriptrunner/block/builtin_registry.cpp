@@ -53,6 +53,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterBlockServiceBuiltins(functions);
   RegisterDialogBuiltins(functions);
   RegisterRunControlBuiltins(functions);
+  RegisterServiceBuiltins(functions);
   RegisterLibraryBuiltins(functions);
   return functions;
 }

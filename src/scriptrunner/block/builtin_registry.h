@@ -24,5 +24,7 @@ void RegisterBlockServiceBuiltins(TQVSBlockFunctions& functions);
 void RegisterDialogBuiltins(TQVSBlockFunctions& functions);
 // The kill timer, the feature switches and database keys.
 void RegisterRunControlBuiltins(TQVSBlockFunctions& functions);
+// Backup, restore, create, drop, shutdown, online, users, server log and event waits.
+void RegisterServiceBuiltins(TQVSBlockFunctions& functions);
 
 }  // namespace qvs

@@ -172,6 +172,7 @@ std::string TVDBFExport::ValueText(const data::Field& field, const TBaseElem& co
 
 bool TVDBFExport::Execute() {
   TVExport::Execute();
+  BeginExport();
   std::vector<const data::Field*> fields;
   for (int i = 0; i < dataset->FieldCount(); ++i) {
     if (dataset->GetField(i).visible()) {
@@ -181,13 +182,19 @@ bool TVDBFExport::Execute() {
   const std::vector<TBaseElem> structure = BuildStructure(fields);
   TDBF table(TableFileName(), structure, convert_to_dos ? kLanguageDriverOem : kLanguageDriverAnsi);
   std::vector<std::string> values(fields.size());
+  int rec_no = 0;
   for (data::DataSet& source = *dataset; !source.Eof(); source.Next()) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       values[i] = ValueText(*fields[i], structure[i]);
     }
     table.AppendRecord(values);
+    if (RowDone(++rec_no)) {
+      table.Close();
+      return true;
+    }
   }
   table.Close();
+  EndExport();
   return true;
 }
 

@@ -161,7 +161,7 @@ void TVExcelExport::WriteStyles(ExportFile& out) const {
   out.Line("  </Styles>");
 }
 
-void TVExcelExport::WriteTable(ExportFile& out) const {
+void TVExcelExport::WriteTable(ExportFile& out) {
   const auto& fields = ExportedFields();
   out.Line(R"(  <Worksheet ss:Name=")" + AttributeXml(SheetName(file_name)) + R"(">)");
   out.Line(R"(    <Table x:FullColumns="1" x:FullRows="1" ss:DefaultRowHeight="15">)");
@@ -180,6 +180,7 @@ void TVExcelExport::WriteTable(ExportFile& out) const {
     out.Line("      </Row>");
   }
   const base::FormatSettings point = PointSettings(Settings());
+  int rec_no = 0;
   for (data::DataSet& source = *dataset; !source.Eof(); source.Next()) {
     out.Line("      <Row>");
     for (const data::Field* field : fields) {
@@ -187,12 +188,16 @@ void TVExcelExport::WriteTable(ExportFile& out) const {
                DataType(field->kind()) + R"(">)" + CellValue(*field, point) + "</Data></Cell>");
     }
     out.Line("      </Row>");
+    if (RowDone(++rec_no)) {
+      break;  // the workbook is closed as usual
+    }
   }
   out.Line("    </Table>");
 }
 
 bool TVExcelExport::Execute() {
   TVExport::Execute();
+  BeginExport();
   ExportFile out(file_name);
   for (const char* line : kDeclaration) {
     out.Line(line);
@@ -204,6 +209,7 @@ bool TVExcelExport::Execute() {
   }
   out.Write("</Workbook>");
   out.Close();
+  EndExport();
   return true;
 }
 

@@ -21,7 +21,7 @@ class TVExcelExport : public TVExport {
  private:
   std::string ColumnPattern(const data::Field& field) const;
   void WriteStyles(ExportFile& out) const;
-  void WriteTable(ExportFile& out) const;
+  void WriteTable(ExportFile& out);
 };
 
 // Display width of a field in characters: a string's length, 10 for the rest.

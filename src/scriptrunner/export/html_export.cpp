@@ -190,6 +190,7 @@ std::unique_ptr<TVHTMLExport::Page> TVHTMLExport::BeginPage(int number,
 
 bool TVHTMLExport::Execute() {
   TVExport::Execute();
+  BeginExport();
   max_records = std::max(0, max_records);
   const std::vector<int> alignments = Alignments();
   const std::vector<std::string> style_sheet = StyleSheetLines(colors);
@@ -222,6 +223,10 @@ bool TVHTMLExport::Execute() {
     page->Line("  </tr>");
     odd = !odd;
     ++written;
+    if (RowDone(written)) {
+      end_page(*page);  // a stopped page is still a whole page
+      return true;
+    }
     if (max_records > 0 && written % max_records == 0) {
       end_page(*page);
       page.reset();
@@ -230,6 +235,7 @@ bool TVHTMLExport::Execute() {
   if (page != nullptr) {
     end_page(*page);
   }
+  EndExport();
   return true;
 }
 

@@ -6,6 +6,16 @@
 
 namespace qvs {
 
+void FillNumbers(data::MemTable& table, int rows) {
+  table.AddFieldDef({"N", data::FieldKind::kInteger, 0, 0});
+  table.Open();
+  for (int n = 1; n <= rows; ++n) {
+    table.Append();
+    table.GetField(0).SetAsInteger(n);
+    table.Post();
+  }
+}
+
 void ExportTest::SetUp() {
   BlockTest::SetUp();
   db_.Execute(

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "block_fixture.h"
+#include "data/mem_table.h"
 #include "fb/transaction.h"
 #include "temp_database.h"
 
@@ -13,6 +14,9 @@
 #define EXPECT_ENDS(text, suffix) EXPECT_TRUE(std::string_view(text).ends_with(suffix)) << (text)
 
 namespace qvs {
+
+// Opens `table` with one INTEGER field N holding 1 to `rows`, for tests of a writer on its own.
+void FillNumbers(data::MemTable& table, int rows);
 
 // One table with the values exports get wrong: Cyrillic text with separators, quotes and line
 // breaks, NUMERIC at 18 digits, dates, a double, text and binary blobs, booleans and a row of NULLs.

@@ -57,13 +57,7 @@ TEST_F(ExportTest, HtmlTemplateFontAndDeclaredCharsetApply) {
 TEST(HtmlPages, MaxRecordsSplitsIntoNumberedPagesEachStartingOdd) {
   testsupport::TempDir dir;
   data::MemTable table;
-  table.AddFieldDef({"N", data::FieldKind::kInteger, 0, 0});
-  table.Open();
-  for (int n = 1; n <= 3; ++n) {
-    table.Append();
-    table.GetField(0).SetAsInteger(n);
-    table.Post();
-  }
+  FillNumbers(table, 3);
   TVHTMLExport writer;
   writer.file_name = (dir.path() / "rows.htm").string();
   writer.dataset = &table;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "export_fixture.h"
+#include "scriptrunner/export/ascii_export.h"
 
 namespace qvs {
 namespace {
@@ -94,6 +95,30 @@ TEST_F(ExportTest, UnknownFormatsAndBadTargetsAreReported) {
   EXPECT_FALSE(std::filesystem::exists(Path("x.xlsb")));
   EXPECT_EQ(ExportErrors("CSV", "", ""), std::vector<std::string>{"Invalid file name!"});
   EXPECT_EQ(ExportErrors("CSV", Path("no/such/dir/x.csv"), "").size(), 1u);
+}
+
+}  // namespace
+}  // namespace qvs
+
+namespace qvs {
+namespace {
+
+TEST(FixedWidthText, MeasuredWidthsCaptionRenamesAndUserFormatsByCaption) {
+  testsupport::TempDir dir;
+  data::MemTable table;
+  FillNumbers(table, 3);
+  TVASCIIExport writer;
+  writer.file_name = (dir.path() / "rows.txt").string();
+  writer.dataset = &table;
+  writer.title = "Title";
+  writer.header.Add("Head");
+  writer.footer.Add("Foot");
+  writer.captions.Add("N=Number");  // a later line renames the result of an earlier one
+  writer.captions.Add("number = No.");
+  writer.user_formats.Add("No.=0000");
+  writer.Execute();
+  EXPECT_EQ(ExportTest::FileText(writer.file_name),
+            "Title\r\n\r\nHead\r\nNo.\r\n0001\r\n0002\r\n0003\r\nFoot\r\n");
 }
 
 }  // namespace
