@@ -425,5 +425,61 @@ TEST_F(QvsscriptSession, LogNamesUsersStartLinesAndDroppedDatabases) {
   EXPECT_TRUE(Shows("Database is not connected")) << output_;
 }
 
+// A script written for isql, run as its users run it: it creates its database without a password,
+// fills it and ends without COMMIT. Both programs leave the same database behind.
+TEST_F(QvsscriptSession, ScriptForIsqlGivesTheSameDatabaseAsIsql) {
+  const auto script = [this](const std::string& database) {
+    return "SET SQL DIALECT 3;\n"
+           "CREATE DATABASE '" +
+           Path(database) +
+           "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
+           "CREATE DOMAIN D_NAME AS VARCHAR(40) NOT NULL;\n"
+           "CREATE EXCEPTION E_NEGATIVE 'negative amount';\n"
+           "CREATE GENERATOR G_GOODS;\n"
+           "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME D_NAME, NOTE BLOB SUB_TYPE TEXT,\n"
+           "  AMOUNT NUMERIC(9, 2) DEFAULT 0);\n"
+           "SET TERM ^ ;\n"
+           "CREATE TRIGGER GOODS_BI FOR GOODS BEFORE INSERT AS\n"
+           "BEGIN\n"
+           "  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G_GOODS, 1);\n"
+           "  IF (NEW.AMOUNT < 0) THEN EXCEPTION E_NEGATIVE;\n"
+           "END^\n"
+           "CREATE PROCEDURE TOTAL RETURNS (S NUMERIC(18, 2)) AS\n"
+           "BEGIN\n"
+           "  SELECT SUM(AMOUNT) FROM GOODS INTO :S;\n"
+           "  SUSPEND;\n"
+           "END^\n"
+           "SET TERM ; ^\n"
+           "COMMIT;\n"
+           "INSERT INTO GOODS (NAME, AMOUNT) VALUES ('Tea', 2.50);\n"
+           "INSERT INTO GOODS (NAME, AMOUNT) VALUES ('Coffee', 7.25);\n"
+           "UPDATE GOODS SET NOTE = 'First line\n"
+           "second line -- no comment\n"
+           "third; line' WHERE NAME = 'Tea';\n"
+           "UPDATE GOODS SET AMOUNT = AMOUNT + 1;\n";
+  };
+  Write("isql.sql", script("isql.fdb"));
+  Write("qvs.sql", script("qvs.fdb"));
+  std::string isql_output;
+  ASSERT_EQ(Shell("isql-fb -q -i '" + Path("isql.sql") + "'", isql_output), 0) << isql_output;
+  ASSERT_EQ(Program("'" + Path("qvs.sql") + "'"), 0) << output_;
+
+  const auto metadata = [this](const std::string& database) {
+    std::string text;
+    Shell("isql-fb -x '" + Path(database) + "' -user SYSDBA", text);
+    return StrReplace(text, Path(database), "DB", kReplaceAll);
+  };
+  const std::string extracted = metadata("qvs.fdb");
+  EXPECT_NE(extracted.find("PROCEDURE TOTAL"), std::string::npos) << extracted;
+  EXPECT_EQ(extracted, metadata("isql.fdb"));
+  for (const char* sql : {"SELECT ID, NAME, NOTE, AMOUNT FROM GOODS ORDER BY ID", "SELECT S FROM TOTAL",
+                          "SELECT GEN_ID(G_GOODS, 0) FROM RDB$DATABASE"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(Query("qvs.fdb", sql), Query("isql.fdb", sql));
+  }
+  EXPECT_EQ(Query("qvs.fdb", "SELECT NAME, AMOUNT FROM GOODS ORDER BY ID"),
+            (Rows{"Tea|3.50", "Coffee|8.25"}));
+}
+
 }  // namespace
 }  // namespace qvs
