@@ -182,8 +182,9 @@ Variant TQVSBlock::BackupDatabase(const Variant& database, const Variant& backup
       }
     }
     request.AddInt(isc_spb_options, OptionWord(options, kBackupBits));
-    // The stream of a backup to this process shares the channel the lines would take.
-    AddCommonItems(request, options, sink.Wanted() && !to_client);
+    // The server refuses verbose lines with a backup to this process (they share one channel); its
+    // message says so, rather than a log that stays empty.
+    AddCommonItems(request, options, sink.Wanted());
     if (const std::string skip = options.Value("SKIPDATA"); !skip.empty()) {
       request.AddString(isc_spb_bkp_skip_data, skip);
     }
