@@ -1,5 +1,6 @@
 #include "bar/bar_orders.h"
 
+#include "common/bound_sql.h"
 #include "common/own_transaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -7,43 +8,21 @@
 namespace bar {
 namespace {
 
-using TParams = std::vector<std::pair<const char*, fb::Value>>;
+using common::ExecuteBound;
+using common::QueryBound;
+using common::QueryBoundInt;
+using common::RunBound;
 
 // Opening the day waits for the morning: before 07:00 the previous day stays current.
 constexpr int kDayOpensAtHour = 7;
 
 constexpr const char* kLatestShift = "(select p_date from s_cash order by p_date desc rows 1)";
 
-void Execute(fb::Transaction& transaction, const std::string& sql, const TParams& params = {}) {
-  fb::Statement statement(transaction, sql);
-  for (const auto& [name, value] : params) {
-    statement.SetParam(name, value);
-  }
-  statement.Execute();
-}
-
-fb::Value Query(fb::Transaction& transaction, const std::string& sql, const TParams& params = {}) {
-  fb::Statement statement(transaction, sql);
-  for (const auto& [name, value] : params) {
-    statement.SetParam(name, value);
-  }
-  statement.Execute();
-  // A RETURNING clause has its one row ready without a cursor.
-  if (!statement.HasCursor()) {
-    return statement.Get(std::size_t{0});
-  }
-  return statement.Fetch() ? statement.Get(std::size_t{0}) : fb::Value();
-}
-
-int IntOf(const fb::Value& value) {
-  return value.IsNull() ? 0 : static_cast<int>(value.AsInt64());
-}
-
 }  // namespace
 
 int TBarOrders::ServerHour() {
   return common::InOwnTransaction(attachment_, [](fb::Transaction& t) {
-    return IntOf(Query(t, "select extract(hour from current_time) from rdb$database"));
+    return QueryBoundInt(t, "select extract(hour from current_time) from rdb$database");
   });
 }
 
@@ -52,21 +31,21 @@ bool TBarOrders::OpenCashDay(int worker_id, int server_hour) {
     return false;
   }
   return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    if (IntOf(Query(t, "select count(*) from s_cash where p_date = current_date and cachedesk = :P",
-                    {{"P", desk_.cashdesk_id}})) > 0) {
+    if (QueryBoundInt(t, "select count(*) from s_cash where p_date = current_date and cachedesk = :P",
+                      {{"P", desk_.cashdesk_id}}) > 0) {
       return false;
     }
-    Execute(t,
-            "insert into s_cash (p_date, operator, cachedesk, storage) "
-            "values (current_date, :WORKER, :CASHDESK, :STORAGE)",
-            {{"WORKER", worker_id}, {"CASHDESK", desk_.cashdesk_id}, {"STORAGE", desk_.storage_id}});
+    ExecuteBound(t,
+                 "insert into s_cash (p_date, operator, cachedesk, storage) "
+                 "values (current_date, :WORKER, :CASHDESK, :STORAGE)",
+                 {{"WORKER", worker_id}, {"CASHDESK", desk_.cashdesk_id}, {"STORAGE", desk_.storage_id}});
     return true;
   });
 }
 
 std::optional<fb::Date> TBarOrders::ShiftDate() {
   const fb::Value date = common::InOwnTransaction(attachment_, [](fb::Transaction& t) {
-    return Query(t, std::string("select ") + kLatestShift + " from rdb$database");
+    return QueryBound(t, std::string("select ") + kLatestShift + " from rdb$database");
   });
   if (date.IsNull()) {
     return std::nullopt;
@@ -76,108 +55,109 @@ std::optional<fb::Date> TBarOrders::ShiftDate() {
 
 int TBarOrders::NewOrder(int waiter_id) {
   return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    return IntOf(Query(t,
-                       "insert into cbr_order_head (table_id, hall_id, waiter_id, cagent_id) "
-                       "values (:DESK, :DESK, :WAITER, :CAGENT) returning id",
-                       {{"DESK", desk_.cashdesk_id},
-                        {"WAITER", waiter_id > 0 ? fb::Value(waiter_id) : fb::Value()},
-                        {"CAGENT", desk_.contractor_id > 0 ? fb::Value(desk_.contractor_id) : fb::Value()}}));
+    return QueryBoundInt(
+        t,
+        "insert into cbr_order_head (table_id, hall_id, waiter_id, cagent_id) "
+        "values (:DESK, :DESK, :WAITER, :CAGENT) returning id",
+        {{"DESK", desk_.cashdesk_id},
+         {"WAITER", waiter_id > 0 ? fb::Value(waiter_id) : fb::Value()},
+         {"CAGENT", desk_.contractor_id > 0 ? fb::Value(desk_.contractor_id) : fb::Value()}});
   });
 }
 
 int TBarOrders::AddLine(int order_id, const std::string& code) {
   return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
     const fb::Value waiter =
-        Query(t, "select waiter_id from cbr_order_head where id = :HEAD", {{"HEAD", order_id}});
-    return IntOf(Query(t,
-                       "insert into cbr_order_body (head_id, tovar_code, tovar_amount, waiter_id) "
-                       "values (:HEAD, :CODE, 1, :WAITER) returning id",
-                       {{"HEAD", order_id}, {"CODE", code}, {"WAITER", waiter}}));
+        QueryBound(t, "select waiter_id from cbr_order_head where id = :HEAD", {{"HEAD", order_id}});
+    return QueryBoundInt(t,
+                         "insert into cbr_order_body (head_id, tovar_code, tovar_amount, waiter_id) "
+                         "values (:HEAD, :CODE, 1, :WAITER) returning id",
+                         {{"HEAD", order_id}, {"CODE", code}, {"WAITER", waiter}});
   });
 }
 
 void TBarOrders::SetLineAmount(int line_id, double amount) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    Execute(t, "update cbr_order_body set tovar_amount = :AMOUNT where id = :ID",
-            {{"AMOUNT", amount}, {"ID", line_id}});
+    ExecuteBound(t, "update cbr_order_body set tovar_amount = :AMOUNT where id = :ID",
+                 {{"AMOUNT", amount}, {"ID", line_id}});
   });
 }
 
 void TBarOrders::DeleteLine(int line_id) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    Execute(t, "update cbr_order_body set deleted = 1 where id = :ID", {{"ID", line_id}});
+    ExecuteBound(t, "update cbr_order_body set deleted = 1 where id = :ID", {{"ID", line_id}});
   });
 }
 
 void TBarOrders::DeleteOrder(int order_id, int worker_id, const std::string& audit_text) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    Execute(t, "update cbr_order_head set deleted = 1 where id = :ID", {{"ID", order_id}});
-    Execute(t, "insert into s_log (log_message, log_userid) values (:TEXT, :WORKER)",
-            {{"TEXT", audit_text}, {"WORKER", worker_id}});
+    ExecuteBound(t, "update cbr_order_head set deleted = 1 where id = :ID", {{"ID", order_id}});
+    ExecuteBound(t, "insert into s_log (log_message, log_userid) values (:TEXT, :WORKER)",
+                 {{"TEXT", audit_text}, {"WORKER", worker_id}});
   });
 }
 
 int TBarOrders::OrderState(int order_id) {
   return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    return IntOf(Query(t, "select order_state from cbr_order_head where id = :ID", {{"ID", order_id}}));
+    return QueryBoundInt(t, "select order_state from cbr_order_head where id = :ID", {{"ID", order_id}});
   });
 }
 
 fb::Value TBarOrders::OrderWaiter(int order_id) {
   return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    return Query(t, "select waiter_id from cbr_order_head where id = :ID", {{"ID", order_id}});
+    return QueryBound(t, "select waiter_id from cbr_order_head where id = :ID", {{"ID", order_id}});
   });
 }
 
 void TBarOrders::SetOrderState(int order_id, int state, std::optional<int> paying_waiter) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    Execute(t, "update cbr_order_head set order_state = :STATE where id = :ID",
-            {{"STATE", state}, {"ID", order_id}});
+    ExecuteBound(t, "update cbr_order_head set order_state = :STATE where id = :ID",
+                 {{"STATE", state}, {"ID", order_id}});
     if (paying_waiter) {
-      Execute(t, "update cbr_order_head set waiter_id = :WAITER, hall_id = :DESK where id = :ID",
-              {{"WAITER", *paying_waiter}, {"DESK", desk_.cashdesk_id}, {"ID", order_id}});
+      ExecuteBound(t, "update cbr_order_head set waiter_id = :WAITER, hall_id = :DESK where id = :ID",
+                   {{"WAITER", *paying_waiter}, {"DESK", desk_.cashdesk_id}, {"ID", order_id}});
     }
   });
 }
 
 void TBarOrders::SetClient(int order_id, int client_id) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    Execute(t, "update cbr_order_head set client_id = :CLIENT where id = :ID",
-            {{"CLIENT", client_id}, {"ID", order_id}});
+    ExecuteBound(t, "update cbr_order_head set client_id = :CLIENT where id = :ID",
+                 {{"CLIENT", client_id}, {"ID", order_id}});
   });
 }
 
 void TBarOrders::MarkLinesReady(int order_id) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    Execute(t,
-            "update cbr_order_body set pos_state = 4 where head_id = :ID and pos_state < 4 and deleted = 0",
-            {{"ID", order_id}});
+    ExecuteBound(
+        t, "update cbr_order_body set pos_state = 4 where head_id = :ID and pos_state < 4 and deleted = 0",
+        {{"ID", order_id}});
   });
 }
 
 void TBarOrders::MarkOrderPaid(int order_id) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    Execute(t, "update cbr_order_body set pos_state = 5 where head_id = :ID and deleted = 0",
-            {{"ID", order_id}});
+    ExecuteBound(t, "update cbr_order_body set pos_state = 5 where head_id = :ID and deleted = 0",
+                 {{"ID", order_id}});
   });
 }
 
 bool TBarOrders::TableOccupied(int table_id) {
   return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    const fb::Value state = Query(
+    const fb::Value state = QueryBound(
         t,
         std::string("select order_state from cbr_order_head where table_id = :TABLE and shift_date = ") +
             kLatestShift + " and order_time < current_timestamp and deleted = 0 order by id desc rows 1",
         {{"TABLE", table_id}});
-    const int latest = IntOf(state);
+    const int latest = state.IsNull() ? 0 : static_cast<int>(state.AsInt64());
     return !state.IsNull() && latest >= 1 && latest <= 4;
   });
 }
 
 void TBarOrders::MoveOrder(int order_id, int table_id) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    Execute(t, "update cbr_order_head set table_id = :TABLE where id = :ID",
-            {{"TABLE", table_id}, {"ID", order_id}});
+    ExecuteBound(t, "update cbr_order_head set table_id = :TABLE where id = :ID",
+                 {{"TABLE", table_id}, {"ID", order_id}});
   });
 }
 
@@ -189,11 +169,11 @@ bool TBarOrders::MoveLines(const std::vector<int>& line_ids, int table_id) {
     return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
       // The target is an open order of the current shift, not of the calendar day: after midnight the
       // shift still runs.
-      const fb::Value target =
-          Query(t,
-                std::string("select first 1 id from cbr_order_head where table_id = :TID and shift_date = ") +
-                    kLatestShift + " and deleted = 0 and order_state between 1 and 4 order by id desc",
-                {{"TID", table_id}});
+      const fb::Value target = QueryBound(
+          t,
+          std::string("select first 1 id from cbr_order_head where table_id = :TID and shift_date = ") +
+              kLatestShift + " and deleted = 0 and order_state between 1 and 4 order by id desc",
+          {{"TID", table_id}});
       if (target.IsNull()) {
         return false;
       }
@@ -215,35 +195,36 @@ bool TBarOrders::MoveLines(const std::vector<int>& line_ids, int table_id) {
 
 void TBarOrders::SaveDeposit(const TDeposit& deposit) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    Execute(t,
-            "update cbr_order_head set order_forward = 1, shift_date = :DATE, "
-            "order_time = :TIME, "
-            "order_deposit = :SUM, order_note = :NOTE where id = :ID",
-            {{"DATE", deposit.order_date},
-             {"TIME", fb::Timestamp{deposit.order_date, deposit.order_time}},
-             {"SUM", deposit.sum.ToDouble()},
-             {"NOTE", deposit.note},
-             {"ID", deposit.order_id}});
-    Execute(t,
-            "insert into m_money (pay_summ, incoming, pay_type, operator, destination, commited, storage, "
-            "cachedesk) values (:SUM, 1, 2, :OPERATOR, 'Завдаток з замовлення.', 1, :STORAGE, :CASHDESK)",
-            {{"SUM", deposit.sum.ToDouble()},
-             {"OPERATOR", deposit.operator_id},
-             {"STORAGE", desk_.storage_id},
-             {"CASHDESK", desk_.cashdesk_id}});
+    ExecuteBound(t,
+                 "update cbr_order_head set order_forward = 1, shift_date = :DATE, "
+                 "order_time = :TIME, "
+                 "order_deposit = :SUM, order_note = :NOTE where id = :ID",
+                 {{"DATE", deposit.order_date},
+                  {"TIME", fb::Timestamp{deposit.order_date, deposit.order_time}},
+                  {"SUM", deposit.sum.ToDouble()},
+                  {"NOTE", deposit.note},
+                  {"ID", deposit.order_id}});
+    ExecuteBound(
+        t,
+        "insert into m_money (pay_summ, incoming, pay_type, operator, destination, commited, storage, "
+        "cachedesk) values (:SUM, 1, 2, :OPERATOR, 'Завдаток з замовлення.', 1, :STORAGE, :CASHDESK)",
+        {{"SUM", deposit.sum.ToDouble()},
+         {"OPERATOR", deposit.operator_id},
+         {"STORAGE", desk_.storage_id},
+         {"CASHDESK", desk_.cashdesk_id}});
   });
 }
 
 void TBarOrders::SaveDocToHistory(int order_id) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    Execute(
+    ExecuteBound(
         t,
         "insert into h_docum (doc_id, doc_type, doc_date, doc_number, doc_incprice, doc_outprice, "
         "doc_sllprice, doc_intcagent, doc_extcagent, doc_operator, doc_storage) select id, 46, shift_date, "
         "order_number, inc_summ, out_summ, sll_summ, cagent_id, client_id, waiter_id, hall_id from "
         "cbr_order_head where id = :ID",
         {{"ID", order_id}});
-    Execute(
+    ExecuteBound(
         t,
         "insert into h_tovar (tovar_id, tovar_code, amount, inc_price, out_price, sell_price, doc_id, "
         "doc_type) select b.tovar_id, b.tovar_code, b.tovar_amount, b.inc_price, b.out_price, b.sll_price, "
