@@ -59,4 +59,28 @@ std::string Sha1Hex(std::string_view bytes) {
   return HexDigest(EVP_sha1(), bytes);
 }
 
+Sha1Accumulator::Sha1Accumulator() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+  if (context_ == nullptr || EVP_DigestInit_ex(context_.get(), EVP_sha1(), nullptr) != 1) {
+    throw std::runtime_error("digest computation failed");
+  }
+}
+
+void Sha1Accumulator::Add(std::string_view bytes) {
+  if (EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1) {
+    throw std::runtime_error("digest computation failed");
+  }
+}
+
+std::string Sha1Accumulator::Hex() const {
+  // Finishing a copy leaves this one open for more bytes.
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> copy(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (copy == nullptr || EVP_MD_CTX_copy_ex(copy.get(), context_.get()) != 1 ||
+      EVP_DigestFinal_ex(copy.get(), digest, &size) != 1) {
+    throw std::runtime_error("digest computation failed");
+  }
+  return HexText(digest, size);
+}
+
 }  // namespace base

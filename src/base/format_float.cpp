@@ -442,4 +442,13 @@ std::string FormatCurr(std::string_view pattern, Currency value, const FormatSet
   return FormatPicture(pattern, DigitsOfScaled(value.Raw(), 4), kCurrencyPrecision, false, settings);
 }
 
+std::string FormatScaled(std::string_view pattern, std::int64_t mantissa, int scale,
+                         const FormatSettings& settings) {
+  const DecimalDigits digits = DigitsOfScaled(mantissa, scale);
+  if (pattern.empty()) {
+    return FormatNumber(digits, FloatFormat::kGeneral, kCurrencyPrecision, 0, settings);
+  }
+  return FormatPicture(pattern, digits, kCurrencyPrecision, false, settings);
+}
+
 }  // namespace base

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,9 @@ std::string CurrToStrF(Currency value, FloatFormat format, int digits,
                        const FormatSettings& settings = DefaultFormatSettings());
 std::string FormatCurr(std::string_view pattern, Currency value,
                        const FormatSettings& settings = DefaultFormatSettings());
+// The same on exact scaled numbers (mantissa / 10^scale), so that NUMERIC(18,x) keeps every digit;
+// an empty pattern gives the general form with all significant digits.
+std::string FormatScaled(std::string_view pattern, std::int64_t mantissa, int scale,
+                         const FormatSettings& settings = DefaultFormatSettings());
 
 }  // namespace base

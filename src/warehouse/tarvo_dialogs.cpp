@@ -23,6 +23,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgSelCAgent = std::make_unique<common::TdlgSelCAgent>(&main);
   // The goods list starts loading here, on its own thread, while the program goes on starting.
   dialogs->dlgSelTovar = std::make_unique<common::TdlgSelTovar>(&main);
+  dialogs->dlgSelConvert = std::make_unique<common::TdlgSelConvert>(&main);
   dialogs->dlgSelReport = std::make_unique<common::TdlgSelReport>(&main);
   dialogs->dlgSelAccount = std::make_unique<common::TdlgSelAccount>(&main);
   dialogs->dlgPayment = std::make_unique<common::TdlgPayment>(&main);

@@ -5,6 +5,7 @@
 #include "common/account_choice_dialog.h"
 #include "common/closed_doc_correction_dialog.h"
 #include "common/codes_list_dialog.h"
+#include "common/conversion_choice_dialog.h"
 #include "common/counterparty_card.h"
 #include "common/counterparty_picker.h"
 #include "common/document_history_dialog.h"
@@ -41,6 +42,7 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgAddCAgent> dlgAddCAgent;
   std::unique_ptr<common::TdlgSelCAgent> dlgSelCAgent;
   std::unique_ptr<common::TdlgSelTovar> dlgSelTovar;
+  std::unique_ptr<common::TdlgSelConvert> dlgSelConvert;
   std::unique_ptr<common::TdlgSelReport> dlgSelReport;
   std::unique_ptr<common::TdlgSelAccount> dlgSelAccount;
   std::unique_ptr<common::TdlgPayment> dlgPayment;

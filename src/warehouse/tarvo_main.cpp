@@ -13,6 +13,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "common/conversion_choice_dialog.h"
+#include "common/document_window.h"
+#include "common/group_dialogs.h"
 #include "common/mdi_child_base.h"
 #include "common/window_base.h"
 #include "fb/statement.h"
@@ -264,7 +267,7 @@ void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_vi
       }
       return;
     case TCommand::kConvertDocument:
-      NotAvailable("Command " + action->objectName().toStdString());
+      ConvertActiveDocument();
       return;
     case TCommand::kSubmenu:
     case TCommand::kSeparator:
@@ -478,6 +481,19 @@ void TfrmTarvoMain::DoStuffAfterLoad() {
   if (!LoginByToken()) {
     Login();
   }
+}
+
+void TfrmTarvoMain::ConvertActiveDocument() {
+  auto& convert = common::SharedDialog<common::TdlgSelConvert>(this);
+  convert.SetUserID(UserID());
+  auto* document = dynamic_cast<common::TfrmParentDoc*>(ActiveChild());
+  if (document == nullptr) {
+    return;
+  }
+  convert.SetVisibled(ConvertList());
+  convert.SetDocID(document->DocumentID());
+  convert.SetDocType(document->DocumentType);
+  RunModal(convert);
 }
 
 // --- document files --------------------------------------------------------------------------

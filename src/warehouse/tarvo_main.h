@@ -77,6 +77,8 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   void RegisterWindow(const std::string& class_name, WindowFactory factory);
   // Shows a modal dialog; true on OK. Tests answer through a modal runner.
   bool RunModal(QDialog& dialog);
+  // The conversion choice over the active document window.
+  void ConvertActiveDocument();
   // Opens a new window of the class; null (and a line in the log) when the class is not available.
   QWidget* CreateWindow(const std::string& class_name);
 

@@ -49,5 +49,15 @@ TEST(Digest, KnownVectors) {
   EXPECT_EQ(Sha1Hex(fox), "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12");
 }
 
+// Reading the digest on the way does not disturb the rest.
+TEST(Digest, AccumulatorAgreesWithTheWholeText) {
+  Sha1Accumulator digest;
+  EXPECT_EQ(digest.Hex(), Sha1Hex(""));
+  digest.Add("The quick brown ");
+  EXPECT_EQ(digest.Hex(), Sha1Hex("The quick brown "));
+  digest.Add("fox jumps over the lazy dog");
+  EXPECT_EQ(digest.Hex(), "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12");
+}
+
 }  // namespace
 }  // namespace base

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -11,6 +12,7 @@
 
 #include "common/abort.h"
 #include "common/account_choice_dialog.h"
+#include "common/conversion_choice_dialog.h"
 #include "common/login_dialog.h"
 #include "common/payment_dialog.h"
 #include "common/report_choice_dialog.h"
@@ -198,6 +200,83 @@ TEST_F(PaymentAndChoiceTest, ReportChoiceProposesRenamesAndDeletesWithRights) {
   EXPECT_EQ(Value("select deleted from s_reports where id = 90"), "1");
   EXPECT_EQ(choice.fdsReportList().RecordCount(), 0);
   EXPECT_EQ(choice.ReportID(), -1);
+}
+
+TEST_F(PaymentAndChoiceTest, ConversionOffersItsTypesInOrderAndFillsANewOrAnOpenDocument) {
+  Execute(
+      "insert into inc_delivery (id, int_cagent, ext_cagent, storage, doc_number) "
+      "values (500, 1, 11, 2, 'П-77')");
+  Execute(
+      "insert into inc_deliverybody (doc_id, tovar_id, int_ean13, amount, price, sell_price) "
+      "values (500, 1, '2000000000015', 2, 10, 15)");
+  Execute("insert into out_delivery (id, ext_contragent, doc_number, note) values (600, 11, 'В-1', 'Стара')");
+  Execute("insert into out_delivery (id, ext_contragent, doc_number, commited) values (601, 11, 'В-2', 1)");
+  TdlgSelConvert convert(main_.get());
+  convert.SetVisibled({10, 2, 8});
+  ASSERT_EQ(convert.lstDoctypes()->count(), 3);
+  EXPECT_EQ(convert.lstDoctypes()->item(0)->text(), QStringLiteral("Повернення від покупця"));
+  EXPECT_EQ(convert.lstDoctypes()->item(1)->text(), QStringLiteral("Видаткова накладна"));
+  convert.SetDocID(500);
+  convert.SetDocType(1);
+  EXPECT_EQ(convert.ExtContragent(), 11);
+
+  // Only the open documents of the counterparty are offered after "new".
+  convert.lstDoctypes()->setCurrentRow(1);
+  ASSERT_EQ(convert.cmbDocNumber()->count(), 2);
+  EXPECT_EQ(convert.cmbDocNumber()->itemText(1), QStringLiteral("В-1"));
+  convert.SetUserID(3);
+  prompter_->Queue(gui::Answer::kOk);
+  convert.btnOKClick();
+  const int created = convert.NewDocID();
+  EXPECT_GT(created, 0);
+  EXPECT_NE(created, 600);
+  EXPECT_EQ(Value("select ext_contragent || '|' || operator || '|' || sll_summ || '|' || coalesce(note, '-') "
+                  "from out_delivery where id = " +
+                  std::to_string(created)),
+            "11|3|30.0000|-");
+  EXPECT_EQ(prompter_->asked().back().question.text, QStringLiteral("Перетворення документу завершено."));
+
+  // The chosen open document is filled; a typed note goes with it.
+  convert.lstDoctypesClick();
+  convert.cmbDocNumber()->setCurrentIndex(1);
+  convert.edtNote()->setText(QStringLiteral("з приходу"));
+  prompter_->Queue(gui::Answer::kOk);
+  convert.btnOKClick();
+  EXPECT_EQ(convert.NewDocID(), 600);
+  EXPECT_EQ(Value("select sll_summ || '|' || note from out_delivery where id = 600"),
+            "30.0000|Стара з приходу");
+
+  // A type the database cannot convert into stores nothing.
+  convert.lstDoctypes()->setCurrentRow(0);
+  EXPECT_THROW(convert.btnOKClick(), fb::Error);
+  EXPECT_EQ(Value("select count(*) from out_delivery"), "3");
+}
+
+TEST_F(PaymentAndChoiceTest, ConversionIntoAPaymentPrefillsThePaymentDialog) {
+  Execute(
+      "insert into inc_delivery (id, int_cagent, ext_cagent, storage, doc_number) "
+      "values (500, 1, 11, 2, 'П-77')");
+  Execute(
+      "insert into inc_deliverybody (doc_id, tovar_id, int_ean13, amount, price, sell_price) "
+      "values (500, 1, '2000000000015', 4, 12.5, 15)");
+  TdlgPayment payment(main_.get());
+  TdlgSelConvert convert(main_.get());
+  convert.SetVisibled({8});
+  convert.SetDocID(500);
+  convert.SetDocType(1);
+  convert.lstDoctypes()->setCurrentRow(0);
+  convert.SetUserID(2);
+  WithDialog<TdlgPayment>([&] { convert.btnOKClick(); },
+                          [](TdlgPayment& shown) {
+                            EXPECT_EQ(shown.SenderID(), 1);
+                            EXPECT_EQ(shown.ReceiverID(), 11);
+                            EXPECT_EQ(shown.Summ().ToString(), "50.00");
+                            EXPECT_FALSE(shown.Incoming());
+                            EXPECT_EQ(shown.PayForm(), 2);
+                            // No check in the last ten days here: the converting user enters it.
+                            EXPECT_EQ(shown.UserID(), 2);
+                            shown.reject();
+                          });
 }
 
 }  // namespace

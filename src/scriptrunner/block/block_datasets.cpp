@@ -5,9 +5,17 @@
 #include "base/ascii_case.h"
 #include "base/format_settings.h"
 #include "data/field.h"
+#include "fb/charsets.h"
 
 namespace qvs {
 namespace {
+
+// Fields count characters; the server gives bytes in the column's character set.
+int CharLength(const fb::ColumnInfo& column) {
+  const fb::CharsetInfo* charset = fb::FindCharset(static_cast<int>(column.charset));
+  const int bytes_per_char = charset != nullptr && charset->bytes_per_char > 1 ? charset->bytes_per_char : 1;
+  return static_cast<int>(column.length) / bytes_per_char;
+}
 
 data::MemTable::FieldDef DefOf(const fb::ColumnInfo& column) {
   data::MemTable::FieldDef def;
@@ -17,7 +25,7 @@ data::MemTable::FieldDef DefOf(const fb::ColumnInfo& column) {
     case fb::SqlType::kText:
     case fb::SqlType::kVarying:
       def.kind = data::FieldKind::kString;
-      def.size = static_cast<int>(column.length);
+      def.size = CharLength(column);
       break;
     case fb::SqlType::kShort:
     case fb::SqlType::kLong:

@@ -19,9 +19,10 @@ void ConnectEngine(const ConnectionSettings& settings, TpFIBScript& engine) {
 RunnerServices DatabaseServices() {
   RunnerServices services;
   services.connect = ConnectEngine;
-  services.load_state = [](TpFIBScript& engine, const std::string& state_file) {
+  services.load_state = [](TpFIBScript& engine, const std::string& state_file,
+                           const std::string& script_file) {
     engine.SetStateFileName(state_file);
-    return engine.LoadStateFile();
+    return engine.LoadStateFile(script_file);
   };
   services.first_uncommitted_position = [](const TpFIBScript& engine) {
     return engine.StateData().FirstUncommitedPos;

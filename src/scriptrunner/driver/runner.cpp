@@ -246,7 +246,8 @@ bool Runner::SettlePendingCommit() {
 bool Runner::LoadStateFile() {
   output_.WriteLogLine("Processing state file: " + settings_.state_file);
   const StateFileLoad result =
-      services_.load_state ? services_.load_state(engine_, settings_.state_file) : StateFileLoad::kCannotRead;
+      services_.load_state ? services_.load_state(engine_, settings_.state_file, settings_.script_file)
+                           : StateFileLoad::kCannotRead;
   switch (result) {
     case StateFileLoad::kLoaded:
       if (!SettlePendingCommit()) {
@@ -266,6 +267,14 @@ bool Runner::LoadStateFile() {
       return false;
     case StateFileLoad::kCannotRead:
       output_.WriteLogLine("Cannot open specified state file, execution terminated.");
+      sink_.CountError();
+      return false;
+    case StateFileLoad::kRefused:
+      output_.WriteLogLine(engine_.StateFileProblem(), true);
+      output_.WriteLogLine(
+          "The state file cannot resume this script, execution terminated. Delete it to run the script "
+          "from the start.",
+          true);
       sink_.CountError();
       return false;
   }

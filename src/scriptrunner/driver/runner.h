@@ -28,8 +28,9 @@ struct ConnectionSettings {
 struct RunnerServices {
   // Opens the database for the engine; raises on failure.
   std::function<void(const ConnectionSettings&, TpFIBScript&)> connect;
-  // Loads the state file into the engine: 0 or 1 loaded, -1 created, 2 cannot create, 3 cannot open.
-  std::function<StateFileLoad(TpFIBScript&, const std::string& state_file)> load_state;
+  // Loads the state file of a script file into the engine.
+  std::function<StateFileLoad(TpFIBScript&, const std::string& state_file, const std::string& script_file)>
+      load_state;
   // The first uncommitted position of a loaded state file.
   std::function<std::int64_t(const TpFIBScript&)> first_uncommitted_position;
   std::function<void(const std::string& script, const std::string& output, const std::string& password)>

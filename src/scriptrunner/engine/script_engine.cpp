@@ -1,5 +1,6 @@
 #include "scriptrunner/engine/script_engine.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "scriptrunner/engine/script_protection.h"
@@ -81,6 +82,9 @@ void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
       is_protected_ = true;
     }
     script_file_name_ = file_name;
+    if (!nested_) {
+      keeper_.SetScriptFile(file_name);  // the script the state file's positions belong to
+    }
     ProcessScript(source, std::move(filter));
   } catch (const std::exception& failure) {
     EScriptError error(failure.what());
@@ -117,8 +121,13 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
     point.positions.erase(point.positions.begin());
   }
   resume_inner_ = std::move(point);
+  resume_database_ = resume_position_ >= 0 && !nested_ ? keeper_.StateData().DatabaseName : std::string();
   if (!nested_) {
     CheckVersionHistory();
+  }
+  if (resume_position_ - 1 > reader_.SourceSize()) {
+    RefuseResumePoint("it lies past the end of " + script_file_name_ + " (" +
+                      std::to_string(reader_.SourceSize()) + " bytes)");
   }
   try {
     reader_.ReadAll();
@@ -146,6 +155,10 @@ void TpFIBScript::FinishRun() {
           .count();
   if (run_state_ == kRunStateRunning && batch_mode_ && !batch_list_.empty()) {
     ReportUnfinishedBatch();
+  }
+  if (run_state_ == kRunStateRunning &&
+      (!resume_inner_.positions.empty() || resume_inner_.data_lines_done > 0)) {
+    RefuseResumePoint("no INPUT or INSERTEX statement starts there");
   }
   const bool normal_end = run_state_ == kRunStateRunning && !use_current_connect_ && !nested_;
   if (normal_end) {
@@ -184,7 +197,8 @@ void TpFIBScript::CommitAtEnd() {
   }
   TScriptStatement end;
   end.Kind = StatementKind::kCommit;
-  end.StartPos = end.EndPos = reader_.CharCounter();
+  // The resume point after it lies past the last character, not past the end of input.
+  end.StartPos = end.EndPos = std::min(reader_.CharCounter(), reader_.SourceSize());
   end.Owner = this;
   try {
     keeper_.CommitWork(end);

@@ -129,7 +129,12 @@ class TpFIBScript {
   // The script state file: written after every commit, read before a run to resume it.
   void SetStateFileName(const std::string& name) { keeper_.SetStateFileName(name); }
   const std::string& StateFileName() const { return keeper_.StateFileName(); }
-  StateFileLoad LoadStateFile() { return keeper_.LoadStateFile(); }
+  // Reads the state file for a script file; see TransactionKeeper::LoadStateFile.
+  StateFileLoad LoadStateFile(const std::string& script_file) {
+    keeper_.SetScriptFile(script_file);
+    return keeper_.LoadStateFile();
+  }
+  const std::string& StateFileProblem() const { return keeper_.LoadProblem(); }
   bool StateFileLoaded() const { return keeper_.StateFileLoaded(); }
   const TScriptStateData& StateData() const { return keeper_.StateData(); }
   void ResolvePendingCommit(bool committed) { keeper_.ResolvePendingCommit(committed); }
@@ -298,6 +303,9 @@ class TpFIBScript {
   bool CommitReported(TScriptStatement& statement, const std::string& text);
   // A statement before the resume position of a loaded state file that is not replayed.
   bool SkippedByResume(const TScriptStatement& statement) const;
+  // False, after a fatal error, when the statement shows that the resume point cannot be right.
+  bool ResumePointFits(const TScriptStatement& statement);
+  void RefuseResumePoint(const std::string& problem);
   // Connects to the database of a CREATE DATABASE; false when that failed or was cancelled.
   bool ReplayCreateDatabase(TScriptStatement& statement);
   void RemoveCreatedDatabase(const std::string& text);
@@ -354,6 +362,7 @@ class TpFIBScript {
   std::int64_t resume_position_ = -1;  // statements before it are not run again
   ResumePoint resume_inner_;           // inside the statement at resume_position_
   ResumePoint inherited_resume_;       // set by the parent INPUT for this nested run
+  std::string resume_database_;        // the database the state file's commits went to
   // The part of the resume point inside this statement, once, when it is the resumed one.
   ResumePoint TakeResumeInside(const TScriptStatement& statement);
 

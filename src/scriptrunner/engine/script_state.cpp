@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/ini_file.h"
+#include "base/replacing_file.h"
 #include "scriptrunner/engine/transaction_keeper.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -23,21 +24,12 @@ bool IsPasswordLine(const std::string& line) {
   return strcasecmp(name.c_str(), "password") == 0 || strcasecmp(name.c_str(), "password_enc") == 0;
 }
 
-// Replaces the file whole, so that a crash while writing leaves the previous state.
+// Replaces the file whole, so that a crash while writing leaves the previous state and a failure no
+// temporary file.
 void ReplaceFile(const std::string& name, const std::string& text) {
-  const std::string temporary = name + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.flush();
-    if (!file) {
-      throw std::runtime_error("Cannot write state file: " + name);
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, name, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
+  try {
+    base::WriteFileWhole(name, text);
+  } catch (const std::exception&) {
     throw std::runtime_error("Cannot write state file: " + name);
   }
 }
@@ -87,7 +79,12 @@ std::string FormatStateFile(const TScriptStateData& state) {
   if (!params.empty()) {
     text += params + "\r\n";
   }
-  text += "\r\n[ScriptState]\r\nFirstUncommitedPos=" + std::to_string(state.FirstUncommitedPos) + "\r\n";
+  text += "\r\n[ScriptState]\r\n";
+  if (!state.ScriptFile.empty()) {
+    text += "ScriptFile=" + state.ScriptFile + "\r\nScriptSize=" + std::to_string(state.ScriptSize) +
+            "\r\nScriptDigest=" + state.ScriptDigest + "\r\n";
+  }
+  text += "FirstUncommitedPos=" + std::to_string(state.FirstUncommitedPos) + "\r\n";
   if (!state.InputPositions.empty()) {
     text += "InputPositions=" + JoinPositions(state.InputPositions) + "\r\n";
   }
@@ -114,6 +111,9 @@ TScriptStateData ParseStateFile(const std::string& text) {
       state.Params.push_back(key + "=" + value);
     }
   }
+  state.ScriptFile = ini.ReadString("ScriptState", "ScriptFile", "");
+  state.ScriptSize = ParsePosition(ini.ReadString("ScriptState", "ScriptSize", ""));
+  state.ScriptDigest = Trim(ini.ReadString("ScriptState", "ScriptDigest", ""));
   state.FirstUncommitedPos = ParsePosition(ini.ReadString("ScriptState", "FirstUncommitedPos", ""));
   state.InputPositions = ParsePositions(ini.ReadString("ScriptState", "InputPositions", ""));
   const std::string pending = ini.ReadString("ScriptState", "PendingPositions", "");
@@ -129,6 +129,7 @@ TScriptStateData ParseStateFile(const std::string& text) {
 
 StateFileLoad TransactionKeeper::LoadStateFile() {
   state_loaded_ = false;
+  load_problem_.clear();
   if (Trim(state_file_name_).empty()) {
     return StateFileLoad::kNoName;
   }
@@ -144,14 +145,62 @@ StateFileLoad TransactionKeeper::LoadStateFile() {
     }
     try {
       state_data_ = ParseStateFile(text);
-    } catch (const std::exception&) {
-      return StateFileLoad::kCannotRead;
+      load_problem_ = LoadedStateProblem(text);
+    } catch (const std::exception& failure) {
+      load_problem_ = failure.what();
+    }
+    if (!load_problem_.empty()) {
+      state_data_ = {};
+      return StateFileLoad::kRefused;
     }
     state_loaded_ = true;
     return StateFileLoad::kLoaded;
   }
-  std::ofstream file(state_file_name_, std::ios::binary);
-  return file ? StateFileLoad::kCreated : StateFileLoad::kCannotCreate;
+  // Nothing is committed yet: the run starts at the beginning of this script.
+  state_data_ = {};
+  state_data_.FirstUncommitedPos = 0;
+  try {
+    WriteStateText();
+  } catch (const std::exception&) {
+    return StateFileLoad::kCannotCreate;
+  }
+  return StateFileLoad::kCreated;
+}
+
+// A state file that cannot say where this script goes on is refused: read as "start over" or "all
+// done" it would repeat committed work or skip work that was never done.
+std::string TransactionKeeper::LoadedStateProblem(const std::string& text) {
+  const TScriptStateData& state = state_data_;
+  if (Trim(text).empty()) {
+    return "The state file is empty.";
+  }
+  if (state.ScriptFile.empty() || state.ScriptDigest.empty()) {
+    return "The state file does not name the script it belongs to.";
+  }
+  if (state.ScriptFile != prefix_digest_.File()) {
+    return "The state file belongs to the script " + state.ScriptFile + ", not to " + prefix_digest_.File() +
+           ".";
+  }
+  if (state.FirstUncommitedPos < 0) {
+    return "The state file holds no valid resume position.";
+  }
+  std::error_code error;
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(prefix_digest_.File(), error));
+  if (error) {
+    return "Cannot read the script " + prefix_digest_.File() + ".";
+  }
+  const std::string position = std::to_string(state.FirstUncommitedPos);
+  if (state.FirstUncommitedPos - 1 > size) {
+    return "The resume position of the state file (offset " + position +
+           ") lies past the end of the script (" + std::to_string(size) + " bytes).";
+  }
+  if (prefix_digest_.UpTo(state.FirstUncommitedPos) != state.ScriptDigest) {
+    return "The script is not the one the state file was written for: its text before the resume position "
+           "(offset " +
+           position + ") has changed (" + std::to_string(state.ScriptSize) + " bytes then, " +
+           std::to_string(size) + " now).";
+  }
+  return {};
 }
 
 ResumePoint TransactionKeeper::TakeResumePoint() {
@@ -191,9 +240,22 @@ void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::opti
                               confirmed.positions.end());
   state.DataLinesDone = confirmed.data_lines_done;
   state.Pending = pending;
-  if (!owner.state_file_name_.empty()) {
-    ReplaceFile(owner.state_file_name_, FormatStateFile(state));
+  owner.WriteStateText();
+}
+
+void TransactionKeeper::WriteStateText() {
+  if (state_file_name_.empty()) {
+    return;
   }
+  TScriptStateData& state = state_data_;
+  state.ScriptFile = prefix_digest_.File();
+  if (!state.ScriptFile.empty()) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(state.ScriptFile, error);
+    state.ScriptSize = error ? -1 : static_cast<std::int64_t>(size);
+    state.ScriptDigest = prefix_digest_.UpTo(std::max<std::int64_t>(0, state.FirstUncommitedPos));
+  }
+  ReplaceFile(state_file_name_, FormatStateFile(state));
 }
 
 void TransactionKeeper::ResolvePendingCommit(bool committed) {

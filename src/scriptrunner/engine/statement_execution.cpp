@@ -39,6 +39,39 @@ bool TpFIBScript::SkippedByResume(const TScriptStatement& statement) const {
          !KindInfo(statement.Kind).replayed_on_resume;
 }
 
+// The resume point comes from a state file that matched the script's committed part; a statement
+// that contradicts it still stops the run, since skipping by a wrong point loses or repeats work.
+bool TpFIBScript::ResumePointFits(const TScriptStatement& statement) {
+  if (resume_position_ < 0 || run_state_ != kRunStateRunning) {
+    return true;
+  }
+  if (statement.StartPos < resume_position_ && statement.EndPos >= resume_position_) {
+    RefuseResumePoint("it lies inside the statement at line " + std::to_string(statement.StartLine));
+    return false;
+  }
+  const bool inner_left = !resume_inner_.positions.empty() || resume_inner_.data_lines_done > 0;
+  if (statement.StartPos > resume_position_ && inner_left) {
+    RefuseResumePoint("no INPUT or INSERTEX statement starts there");
+    return false;
+  }
+  if (statement.StartPos >= resume_position_ && !resume_database_.empty()) {
+    const std::string expected = std::exchange(resume_database_, {});
+    if (Database().DatabaseName() != expected) {
+      RefuseResumePoint(
+          "its commits went to the database " + expected + ", but the resumed run is connected to " +
+          (Database().DatabaseName().empty() ? std::string("none") : Database().DatabaseName()));
+      return false;
+    }
+  }
+  return true;
+}
+
+void TpFIBScript::RefuseResumePoint(const std::string& problem) {
+  EScriptError error("The state file's resume position (offset " + std::to_string(resume_position_) +
+                     ") does not fit the script: " + problem + ". Execution terminated.");
+  HandleError(error, true);
+}
+
 namespace {
 
 using base::IsBlank;
@@ -76,6 +109,9 @@ std::string TpFIBScript::GetStatementText(bool clean) const {
 }
 
 void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
+  if (!ResumePointFits(statement)) {
+    return;
+  }
   if (!execute_) {
     reader_.ClearParameters();
     return;  // inside a conditional branch that is off

@@ -9,6 +9,7 @@
 
 #include "fb/transaction.h"
 #include "scriptrunner/engine/script_database.h"
+#include "scriptrunner/engine/script_prefix_digest.h"
 #include "scriptrunner/engine/script_session.h"
 #include "scriptrunner/engine/script_statement.h"
 
@@ -29,6 +30,11 @@ struct TScriptStateData {
   std::string DatabaseName;
   std::string ClientLib;
   std::vector<std::string> Params;  // parameter lines; the password is never written
+  // The script the positions belong to: its absolute path, its size and the digest of the bytes
+  // before FirstUncommitedPos, so that a state file is never applied to another script.
+  std::string ScriptFile;
+  std::int64_t ScriptSize = -1;
+  std::string ScriptDigest;
   std::int64_t FirstUncommitedPos = -1;
   // Inside the INPUT statement at FirstUncommitedPos: the positions in each nested script.
   std::vector<std::int64_t> InputPositions;
@@ -44,7 +50,15 @@ std::string FormatStateFile(const TScriptStateData& state);
 TScriptStateData ParseStateFile(const std::string& text);
 
 // What reading the state file before a run found.
-enum class StateFileLoad { kCreated = -1, kLoaded = 0, kNoName = 1, kCannotCreate = 2, kCannotRead = 3 };
+// kRefused: read, but it does not fit the script (LoadProblem says why).
+enum class StateFileLoad {
+  kCreated = -1,
+  kLoaded = 0,
+  kNoName = 1,
+  kCannotCreate = 2,
+  kCannotRead = 3,
+  kRefused = 4
+};
 
 // Whether a commit is announced through the AfterCommit event. The script's own commits are;
 // the commit that a change of transaction parameters forces is housekeeping and is not.
@@ -108,7 +122,13 @@ class TransactionKeeper {
   // The state file: written after every commit, read before a run to resume it.
   void SetStateFileName(const std::string& name) { state_file_name_ = name; }
   const std::string& StateFileName() const { return state_file_name_; }
+  // The script file whose positions the state file holds.
+  void SetScriptFile(const std::string& name) { prefix_digest_.SetFile(name); }
+  // Reads the state file of the script file set; a file that exists must name that script and a
+  // position in its unchanged part. A missing file is created at once, so that an empty one is
+  // never ours.
   StateFileLoad LoadStateFile();
+  const std::string& LoadProblem() const { return load_problem_; }
   bool StateFileLoaded() const { return state_loaded_; }
   // The resume point of a loaded state file, once: the next run starts from it.
   ResumePoint TakeResumePoint();
@@ -129,6 +149,8 @@ class TransactionKeeper {
   // The resume point of a commit at position, through the open INPUT statements.
   ResumePoint PointAt(std::int64_t position, std::int64_t data_lines_done) const;
   void WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending);
+  void WriteStateText();
+  std::string LoadedStateProblem(const std::string& text);
   void AddVersionHistory(const TVersionHistoryItem& item);
   void DropUncommittedHistory();
 
@@ -140,7 +162,9 @@ class TransactionKeeper {
   std::string state_file_name_;
   TransactionKeeper* state_keeper_ = nullptr;  // the outermost keeper of an INPUT chain; null: this one
   bool state_loaded_ = false;
+  std::string load_problem_;
   TScriptStateData state_data_;
+  ScriptPrefixDigest prefix_digest_;
 };
 
 }  // namespace qvs

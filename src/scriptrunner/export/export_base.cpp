@@ -20,6 +20,22 @@ bool TVExport::IsFieldExported(const data::Field& field) const {
   }
 }
 
+const base::FormatSettings& TVExport::Settings() const {
+  return dataset != nullptr ? dataset->format_settings() : base::DefaultFormatSettings();
+}
+
+bool TVExport::FindUserFormat(const std::string& key, std::string& pattern) const {
+  for (int line = 0; line < user_formats.Count(); ++line) {
+    const std::string& text = user_formats.Strings(line);
+    const std::size_t equals = text.find('=');
+    if (equals != std::string::npos && base::AsciiSameText(base::Trim(text.substr(0, equals)), key)) {
+      pattern = base::Trim(text.substr(equals + 1));
+      return true;
+    }
+  }
+  return false;
+}
+
 bool TVExport::Execute() {
   if (file_name.empty()) {
     throw std::runtime_error("Invalid file name!");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/format_settings.h"
 #include "base/string_list.h"
 
 namespace data {
@@ -29,10 +30,15 @@ class TVExport {
 
   std::string file_name;
   data::DataSet* dataset = nullptr;  // not owned
+  std::string title;
+  base::StringList header;  // lines before the data
+  base::StringList footer;  // lines after the data
   bool omit_captions = false;
   bool export_text_blobs = false;
+  bool convert_to_utf8 = false;
   TVFormats formats;
-  base::StringList captions;  // "display name=caption" overrides, applied in order
+  base::StringList captions;      // "display name=caption" overrides, applied in order
+  base::StringList user_formats;  // "field=pattern" lines
 
   // Checks the target and the source, lists the exported columns with their captions and moves
   // to the first row. Writers call it first and then write their form.
@@ -42,6 +48,10 @@ class TVExport {
   const std::vector<std::string>& ExportedCaptions() const { return exported_captions_; }
   // Binary blobs never; text blobs only when asked.
   bool IsFieldExported(const data::Field& field) const;
+  // The dataset's own settings: its decimal separator and date forms are the export's.
+  const base::FormatSettings& Settings() const;
+  // The pattern of the first user format line whose key equals `key` (any case); empty when none.
+  bool FindUserFormat(const std::string& key, std::string& pattern) const;
 
  private:
   std::vector<data::Field*> exported_fields_;

@@ -205,18 +205,18 @@ TEST_F(BlockSql, NamedDatasetsAndSelectResultsExportAsSeparatedValues) {
                     direct +
                     "' OPTIONS 'Delimiter=,;OmitCaptions';\n"
                     "R = qvsc_ds_Close(DS) || qvsc_ds_Close(DS); SUSPEND;\n"
-                    "SELECT A FROM T EXPORT AS dbf INTO '" +
+                    "SELECT A FROM T EXPORT AS nosuch INTO '" +
                     direct + "' OPTIONS '';"));
   EXPECT_EQ(rows_, Rows{"TrueFalse"});
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0].message, "Cannot export to the format DBF");
+  EXPECT_EQ(errors_[0].message, "Unsupported export format: NOSUCH");
   const auto text = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
-  // The dataset was read before the INSERT; NULL is an empty value.
-  EXPECT_EQ(text(kept), "A;B;N\r\n2;\"two\";2.5\r\n3;\"three\";\r\n");
-  EXPECT_EQ(text(direct), "1,one,1.25\r\n2,two,2.5\r\n3,three,\r\n4,say \"hi\"; bye,\r\n");
+  // The dataset was read before the INSERT; NULL is an empty value; numbers take the float pattern.
+  EXPECT_EQ(text(kept), "A;B;N\r\n2;\"two\";2.50\r\n3;\"three\";\r\n");
+  EXPECT_EQ(text(direct), "1,one,1.25\r\n2,two,2.50\r\n3,three,\r\n4,\"say \"\"hi\"\"; bye\",\r\n");
 }
 
 TEST_F(BlockSql, CommitAndRollbackEndTheActiveTransaction) {

@@ -160,6 +160,28 @@ TEST(ExtractRoundTrip, MessagesKeepTheirBytes) {
   ExpectRoundTrip(utf8, source.path(), false, "NONE");
 }
 
+TEST(ExtractRoundTrip, NamesTheServerReservesAreQuoted) {
+  testsupport::TempDatabase source("UTF8");
+  source.Execute(
+      {"CREATE TABLE \"ORDER\" (\"SELECT\" INTEGER NOT NULL, \"ROWS\" VARCHAR(10), "
+       "CONSTRAINT \"UNIQUE\" PRIMARY KEY (\"SELECT\"))",
+       "CREATE INDEX \"ROWS\" ON \"ORDER\" (\"ROWS\")",
+       "CREATE VIEW \"VALUES\" (\"FROM\") AS SELECT \"SELECT\" FROM \"ORDER\""});
+  TpFIBExtract extract;
+  testing::SelectEverything(extract);
+  extract.SetDatabase(&source.attachment());
+  Lines lines;
+  extract.ExtractToStrings(lines);
+  std::string script;
+  for (const std::string& line : lines) {
+    script += line + "\n";
+  }
+  for (const char* quoted : {"TABLE \"ORDER\"", "\"SELECT\"  INTEGER", "INDEX \"ROWS\"", "VIEW \"VALUES\""}) {
+    EXPECT_NE(script.find(quoted), std::string::npos) << quoted << "\n" << script;
+  }
+  ExpectRoundTrip(source.attachment(), source.path(), false);
+}
+
 TEST(ExtractRoundTrip, TheShopDatabaseComesBackTheSame) {
   testsupport::ShopDatabase shop;
   fb::Attachment attachment = shop.Attach("UTF8");

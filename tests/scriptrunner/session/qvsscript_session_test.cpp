@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/digest.h"
 #include "program_fixture.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -337,6 +338,63 @@ TEST_F(QvsscriptSession, UncertainCommitStopsTheResume) {
   std::ifstream state(Path("u.ini"));
   const std::string text{std::istreambuf_iterator<char>(state), std::istreambuf_iterator<char>()};
   EXPECT_EQ(text.find("Pending"), std::string::npos) << text;
+}
+
+// A state file that cannot say where this script goes on stops the run before anything runs: read
+// as "start over" or "all done" it would repeat committed work or skip the rest.
+TEST_F(QvsscriptSession, StateFilesThatDoNotFitTheScriptAreRefused) {
+  Run(Create("f.fdb") + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  const std::string script =
+      Connect("f.fdb") +
+      "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T\n  VALUES (2);\nINSERT INTO LATER VALUES (3);\n";
+  Write("f.sql", script);
+  const std::string run = "'" + Path("f.sql") + "' '-s" + Path("f.ini") + "'";
+  ASSERT_EQ(Program(run), 1) << output_;
+  std::ifstream file(Path("f.ini"), std::ios::binary);
+  const std::string state{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const std::string position = std::to_string(script.find("COMMIT;") + 8);
+  ASSERT_NE(state.find("FirstUncommitedPos=" + position + "\r\n"), std::string::npos) << state;
+  ASSERT_NE(state.find("ScriptFile=" + Path("f.sql") + "\r\n"), std::string::npos) << state;
+
+  // A position inside the second INSERT, with the digest of the text before it.
+  const std::size_t inside = script.find("  VALUES (2)");
+  const std::string inside_state =
+      StrReplace(StrReplace(state, "FirstUncommitedPos=" + position,
+                            "FirstUncommitedPos=" + std::to_string(inside + 1), kReplaceAll),
+                 state.substr(state.find("ScriptDigest=") + 13, 40), base::Sha1Hex(script.substr(0, inside)),
+                 kReplaceAll);
+  const struct {
+    const char* name;
+    std::string state;
+    std::string script;
+    std::string message;
+  } cases[] = {
+      {"empty", "", script, "The state file is empty."},
+      {"no script named", StrReplace(state, "ScriptFile=", "OldKey=", kReplaceAll), script,
+       "The state file does not name the script it belongs to."},
+      {"another script",
+       StrReplace(state, "ScriptFile=" + Path("f.sql"), "ScriptFile=" + Path("g.sql"), kReplaceAll), script,
+       "The state file belongs to the script " + Path("g.sql") + ", not to " + Path("f.sql") + "."},
+      {"changed script", state, "-- a new first line\n" + script,
+       "The script is not the one the state file was written for"},
+      {"past the end", state, script.substr(0, 40), "lies past the end of the script (40 bytes)"},
+      {"no position", StrReplace(state, "FirstUncommitedPos=", "FirstUncommitedPos=x", kReplaceAll), script,
+       "The state file holds no valid resume position."},
+      {"inside a statement", inside_state, script, "lies inside the statement at line 4"},
+      {"another database",
+       StrReplace(state, "DatabaseName=" + Path("f.fdb"), "DatabaseName=" + Path("o.fdb"), kReplaceAll),
+       script, "its commits went to the database " + Path("o.fdb")},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    Write("f.ini", test_case.state);
+    Write("f.sql", test_case.script);
+    EXPECT_EQ(Program(run), 1) << output_;
+    EXPECT_TRUE(Shows(test_case.message)) << output_;
+    EXPECT_FALSE(Shows("Inserting into")) << output_;
+    EXPECT_EQ(Query("f.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1"}));
+  }
 }
 
 }  // namespace

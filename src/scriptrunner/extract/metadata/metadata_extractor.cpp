@@ -12,6 +12,7 @@
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/extract/ib_db_extract.h"
 #include "dbcomparer/model/containers.h"
+#include "dbcomparer/options/reserved_words.h"
 #include "fb/attachment.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/sql_quoting.h"
@@ -169,8 +170,13 @@ std::string TpFIBExtract::FormatName(const std::string& name) const {
   if (database_ != nullptr && database_->IsConnected()) {
     dialect = sql_dialect_;
   }
-  return FormatIdentifier(name, dialect, KeyWords,
-                          OptionsEx.Has(TExtractOptionEx::eoxAlwaysQuoteIdentifiers));
+  const bool always = OptionsEx.Has(TExtractOptionEx::eoxAlwaysQuoteIdentifiers);
+  // A word the server reserves must be quoted whatever the keyword list holds, or the script fails.
+  if (!always && dialect.value_or(3) == 3 && !name.empty() &&
+      dbc::IsReservedWord(name, ModelVersion(ServerVersion())) != dbc::kIdentKind) {
+    return QuoteIdentifier(name);
+  }
+  return FormatIdentifier(name, dialect, KeyWords, always);
 }
 
 namespace {

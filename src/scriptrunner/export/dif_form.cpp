@@ -1,0 +1,56 @@
+#include "base/string_list.h"
+#include "data/dataset.h"
+#include "data/field.h"
+#include "scriptrunner/export/ascii_forms.h"
+#include "scriptrunner/export/value_text.h"
+
+namespace qvs::ascii_forms {
+namespace {
+
+// One header item: its name, "0,"-numbers and a string, three lines.
+void HeaderItem(ExportFile& out, std::string_view name, const std::string& numbers, std::string_view text) {
+  out.Line(name);
+  out.Line(numbers);
+  out.Line(base::QuotedStr(text, '"'));
+}
+
+}  // namespace
+
+void WriteDif(const TVASCIIExport& writer, ExportFile& out) {
+  data::DataSet& dataset = *writer.dataset;
+  int rows = 0;
+  for (; !dataset.Eof(); dataset.Next()) {
+    ++rows;
+  }
+  dataset.First();
+  const auto& fields = writer.ExportedFields();
+  HeaderItem(out, "TABLE", "0,1", writer.title);
+  HeaderItem(out, "VECTORS", "0," + std::to_string(fields.size()), "");
+  HeaderItem(out, "TUPLES", "0," + std::to_string(rows), "");
+  HeaderItem(out, "DATA", "0,0", "");
+  out.Line("-1,0");
+  out.Line("BOT");
+  for (const data::Field* field : fields) {
+    out.Line("1,0");
+    out.Line(base::QuotedStr(field->name(), '"'));
+  }
+  for (; !dataset.Eof(); dataset.Next()) {
+    out.Line("-1,0");
+    out.Line("BOT");
+    for (const data::Field* field : fields) {
+      const std::string text = writer.ValueText(*field);
+      // Memo texts are strings too: as numbers they would not read back.
+      if (IsTextKind(field->kind())) {
+        out.Line("1,0");
+        out.Line(base::QuotedStr(text, '"'));
+      } else {
+        out.Line("0," + text);
+        out.Line("V");
+      }
+    }
+  }
+  out.Line("-1,0");
+  out.Line("EOD");
+}
+
+}  // namespace qvs::ascii_forms
