@@ -110,4 +110,30 @@ TReduce ShownReduce(base::Currency price, base::Currency amount_to_pay) {
   return {amount_to_pay, discount, percent};
 }
 
+TRepairLook HeadLook(const TRepairFlags& flags) {
+  if (flags.committed) {
+    return {TRgb{192, 220, 192}, false};
+  }
+  if (flags.success) {
+    return {TRgb{0, 128, 0}, true};
+  }
+  if (flags.finished) {
+    return {TRgb{240, 128, 128}, true};
+  }
+  switch (flags.preorder_status) {
+    case 1:
+      return {TRgb{255, 215, 0}, true};
+    case 2:
+      return {TRgb{255, 165, 0}, true};
+    case 3:
+      return {TRgb{218, 165, 32}, true};
+    default:
+      break;
+  }
+  if (flags.preorder_status <= 0 && flags.due_within_hour) {
+    return {TRgb{139, 0, 0}, true};
+  }
+  return {};
+}
+
 }  // namespace repair

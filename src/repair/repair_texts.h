@@ -35,4 +35,25 @@ TReduce ReduceByMoney(base::Currency price, base::Currency discount);
 TReduce ReduceByPercent(base::Currency price, int percent);
 TReduce ShownReduce(base::Currency price, base::Currency amount_to_pay);
 
+// How the list draws an order: committed first, then repaired, finished, and by the part pre-order
+// (an order without one is marked only when due within the hour).
+struct TRgb {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+  bool operator==(const TRgb&) const = default;
+};
+struct TRepairLook {
+  std::optional<TRgb> background;
+  bool white_text = false;
+};
+struct TRepairFlags {
+  bool committed = false;
+  bool success = false;
+  bool finished = false;
+  int preorder_status = 0;
+  bool due_within_hour = false;
+};
+TRepairLook HeadLook(const TRepairFlags& flags);
+
 }  // namespace repair
