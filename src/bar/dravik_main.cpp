@@ -12,22 +12,14 @@
 #include "common/option_choice_dialog.h"
 #include "common/own_transaction.h"
 #include "common/report_printing.h"
-#include "gui/icons.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
+#include "gui/tool_bar.h"
 
 namespace bar {
 namespace {
 
-struct TTool {
-  const char* name;
-  const char* caption;
-  const char* hint;
-  const char* icon;
-  bool separator_after = false;
-};
-
-constexpr TTool kTools[] = {
+constexpr gui::ToolSpec kTools[] = {
     {"tbtLogin", "ButtonLogin", "Зареєструватись", "system-users", true},
     {"tbtNewOrder", "ButtonNewOrder", "Нове замовлення", "document-new"},
     {"tbtApplyOrder", "ButtonApplyOrder", "Змінити стан замовлення", "emblem-default"},
@@ -64,29 +56,12 @@ TfrmDravikMain::TfrmDravikMain(TStartPlace place, QWidget* parent)
 TfrmDravikMain::~TfrmDravikMain() = default;
 
 void TfrmDravikMain::BuildToolbar() {
-  toolbar_ = addToolBar(QStringLiteral("tlbMain"));
-  toolbar_->setObjectName(QStringLiteral("tlbMain"));
-  toolbar_->setIconSize(QSize(24, 24));
-  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  for (const TTool& tool : kTools) {
-    QAction* action = toolbar_->addAction(gui::ThemeIcon(tool.icon), QString::fromUtf8(tool.caption));
-    action->setObjectName(QString::fromLatin1(tool.name));
-    action->setToolTip(QString::fromUtf8(tool.hint));
-    const std::string name = tool.name;
-    connect(action, &QAction::triggered, this, [this, name] { RunTool(name); });
-    if (tool.separator_after) {
-      toolbar_->addSeparator();
-    }
-  }
+  toolbar_ = gui::AddToolBar(*this, QStringLiteral("tlbMain"), kTools,
+                             [this](const std::string& name) { RunTool(name); });
 }
 
 QAction* TfrmDravikMain::ToolButton(const QString& name) const {
-  for (QAction* action : toolbar_->actions()) {
-    if (action->objectName() == name) {
-      return action;
-    }
-  }
-  return nullptr;
+  return gui::FindToolAction(*toolbar_, name);
 }
 
 std::vector<std::string> TfrmDravikMain::OwnEventNames() const {

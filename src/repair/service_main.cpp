@@ -4,22 +4,14 @@
 
 #include "common/report_printing.h"
 #include "common/settings_manager.h"
-#include "gui/icons.h"
 #include "gui/mdi_area.h"
+#include "gui/tool_bar.h"
 #include "repair/service_defaults.h"
 
 namespace repair {
 namespace {
 
-struct TTool {
-  const char* name;
-  const char* caption;
-  const char* hint;
-  const char* icon;
-  bool separator_after = false;
-};
-
-constexpr TTool kTools[] = {
+constexpr gui::ToolSpec kTools[] = {
     {"tbtLogin", "ButtonLogin", "Зареєструватись", "system-users"},
     {"tbtShowOptions", "ButtonShowOptions", "Параметри", "preferences-system"},
     {"tbtReloadForm", "ButtonReload", "Обновити дані", "view-refresh", true},
@@ -50,29 +42,12 @@ TfrmServiceMain::TfrmServiceMain(TStartPlace place, QWidget* parent)
 TfrmServiceMain::~TfrmServiceMain() = default;
 
 void TfrmServiceMain::BuildToolbar() {
-  toolbar_ = addToolBar(QStringLiteral("ttbMain"));
-  toolbar_->setObjectName(QStringLiteral("ttbMain"));
-  toolbar_->setIconSize(QSize(24, 24));
-  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  for (const TTool& tool : kTools) {
-    QAction* action = toolbar_->addAction(gui::ThemeIcon(tool.icon), QString::fromUtf8(tool.caption));
-    action->setObjectName(QString::fromLatin1(tool.name));
-    action->setToolTip(QString::fromUtf8(tool.hint));
-    const std::string name = tool.name;
-    connect(action, &QAction::triggered, this, [this, name] { RunTool(name); });
-    if (tool.separator_after) {
-      toolbar_->addSeparator();
-    }
-  }
+  toolbar_ = gui::AddToolBar(*this, QStringLiteral("ttbMain"), kTools,
+                             [this](const std::string& name) { RunTool(name); });
 }
 
 QAction* TfrmServiceMain::ToolButton(const QString& name) const {
-  for (QAction* action : toolbar_->actions()) {
-    if (action->objectName() == name) {
-      return action;
-    }
-  }
-  return nullptr;
+  return gui::FindToolAction(*toolbar_, name);
 }
 
 std::vector<std::string> TfrmServiceMain::OwnEventNames() const {
