@@ -83,6 +83,13 @@ void TBarOrders::SetLineAmount(int line_id, double amount) {
   });
 }
 
+void TBarOrders::SetLinePrice(int line_id, double price) {
+  common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    ExecuteBound(t, "update cbr_order_body set sll_price = :PRICE where id = :ID",
+                 {{"PRICE", price}, {"ID", line_id}});
+  });
+}
+
 void TBarOrders::DeleteLine(int line_id) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
     ExecuteBound(t, "update cbr_order_body set deleted = 1 where id = :ID", {{"ID", line_id}});

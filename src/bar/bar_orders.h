@@ -46,6 +46,7 @@ class TBarOrders {
   // A line of one piece of the goods with that code; the database fills goods and prices.
   int AddLine(int order_id, const std::string& code);
   void SetLineAmount(int line_id, double amount);
+  void SetLinePrice(int line_id, double price);
   void DeleteLine(int line_id);
   // Deletes the order and records who did it.
   void DeleteOrder(int order_id, int worker_id, const std::string& audit_text);

@@ -229,6 +229,7 @@ QWidget* TfrmBar::BuildBottomPanel() {
   pnl_tables_ = new QWidget(panel);
   pnl_tables_->setObjectName(QStringLiteral("pnlTables"));
   pnl_tables_->setMinimumHeight(kCell);
+  pnl_tables_->installEventFilter(this);
   bottom->addWidget(pnl_tables_, 1);
   auto* legend = new QVBoxLayout;
   for (int state = 0; state < kStateCount; ++state) {
@@ -308,8 +309,14 @@ void TfrmBar::AttachCellHandlers() {
   for (int i = 0; i < fds_contents_.FieldCount(); ++i) {
     data::Field& field = fds_contents_.GetField(i);
     const std::string& name = field.name();
-    field.set_read_only(name != "TOVAR_AMOUNT" && name != "TOVAR_CODE" && name != "MULTICHECK");
+    field.set_read_only(name != "TOVAR_AMOUNT" && name != "SLL_PRICE" && name != "TOVAR_CODE" &&
+                        name != "MULTICHECK");
   }
+  fds_contents_.FieldByName("SLL_PRICE").on_set_text = [this](data::Field&, const std::string& text) {
+    fds_contents_.Cancel();
+    QMetaObject::invokeMethod(
+        this, [this, text] { ChangePrice(Q(text)); }, Qt::QueuedConnection);
+  };
   fds_contents_.FieldByName("TOVAR_AMOUNT").on_set_text = [this](data::Field&, const std::string& text) {
     fds_contents_.Cancel();
     QMetaObject::invokeMethod(
@@ -504,24 +511,40 @@ void TfrmBar::DeleteLine() {
   Reread();
 }
 
+std::optional<double> TfrmBar::CellNumber(const char* field, const QString& typed) const {
+  const fb::Value& current = fds_contents_.FieldByName(field).Value();
+  try {
+    return common::EvaluateCellText(typed.toStdString(), current.IsNull() ? 0.0 : current.AsDouble(), true);
+  } catch (const std::exception& error) {
+    gui::CurrentPrompter().ShowError(Q(error.what()));
+    return std::nullopt;
+  }
+}
+
 void TfrmBar::ChangeAmount(const QString& typed) {
   const int line = LineID();
   if (line == 0 || AmountFrozen(OrderState())) {
     return;
   }
-  const fb::Value& current = fds_contents_.FieldByName("TOVAR_AMOUNT").Value();
-  double amount = 0;
-  try {
-    amount = common::EvaluateCellText(typed.toStdString(), current.IsNull() ? 0.0 : current.AsDouble(), true);
-  } catch (const std::exception& error) {
-    gui::CurrentPrompter().ShowError(Q(error.what()));
+  const std::optional<double> amount = CellNumber("TOVAR_AMOUNT", typed);
+  if (!amount) {
     return;
   }
-  orders_->SetLineAmount(line, amount);
+  orders_->SetLineAmount(line, *amount);
   LogUserAction("У замовленні ІД=" + std::to_string(OrderID()) + " змінено кількість для товару " +
-                LineText("TOVAR_NAME") + " на " + base::FloatToStr(amount, base::UkrainianFormatSettings()));
+                LineText("TOVAR_NAME") + " на " + base::FloatToStr(*amount, base::UkrainianFormatSettings()));
   Reread();
-  ShowAmountToPay();
+}
+
+void TfrmBar::ChangePrice(const QString& typed) {
+  const int line = LineID();
+  if (line == 0) {
+    return;
+  }
+  if (const std::optional<double> price = CellNumber("SLL_PRICE", typed)) {
+    orders_->SetLinePrice(line, *price);
+    Reread();
+  }
 }
 
 void TfrmBar::TickLine(int line_id, bool ticked) {
@@ -715,6 +738,14 @@ void TfrmBar::TablePanelClick(int table_id, bool move) {
     orders_->MoveOrder(order, table_id);
     Reread();
   }
+}
+
+bool TfrmBar::eventFilter(QObject* watched, QEvent* event) {
+  // A resized panel lays its rows out again.
+  if (watched == pnl_tables_ && event->type() == QEvent::Resize) {
+    BuildTablePanel();
+  }
+  return TfrmParentChild::eventFilter(watched, event);
 }
 
 // --- amounts ---------------------------------------------------------------------------------

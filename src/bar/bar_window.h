@@ -69,6 +69,7 @@ class TfrmBar : public common::TfrmParentChild {
   void AddGoods();
   // Typed into the amount cell: "+"/"-" add to it, an expression is computed.
   void ChangeAmount(const QString& typed);
+  void ChangePrice(const QString& typed);
   void SendToKitchen();
   void MarkLinesReady();
   void MarkOrderPaid();
@@ -110,6 +111,9 @@ class TfrmBar : public common::TfrmParentChild {
   bool LoggedIn() const;
   std::optional<TBarLogin> Login() const;
   int Head(const char* field) const;
+  // The typed text as the cell's new number; nothing when it is malformed (the user was told).
+  std::optional<double> CellNumber(const char* field, const QString& typed) const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   std::string LineText(const char* field) const;
 
   TBarServices services_;

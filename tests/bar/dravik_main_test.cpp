@@ -100,6 +100,9 @@ TEST_F(DravikTest, AnOrderIsTakenMovedAndAdvancedByRights) {
       Query("select tovar_amount from cbr_order_body where head_id = " + std::to_string(order)).AsDouble(),
       3);
   EXPECT_EQ(bar->lblToPay()->text(), QStringLiteral("До оплати: 135,00"));
+  bar->ChangePrice(QStringLiteral("-5"));
+  EXPECT_EQ(bar->lblToPay()->text(), QStringLiteral("До оплати: 120,00"));
+  bar->ChangePrice(QStringLiteral("45"));
   bar->PaidChanged(QStringLiteral("200"));
   EXPECT_TRUE(bar->lblRest()->text().startsWith(QStringLiteral("Здача: 65,00")))
       << bar->lblRest()->text().toStdString();
