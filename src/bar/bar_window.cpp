@@ -26,10 +26,10 @@ namespace bar {
 namespace {
 
 constexpr const char* kHeadsSelect =
-    "select o.ID, o.CAGENT_ID, o.CLIENT_ID, o.WAITER_ID, o.WAITER_NAME, o.TABLE_ID, o.TABLE_NAME, o.HALL_ID, "
-    "o.ORDER_NUMBER, o.ORDER_TIME, o.ORDER_DONE, o.ORDER_PAYED, o.ORDER_NOTE, o.ORDER_STATE, "
-    "o.ORDER_FORWARD, "
-    "o.INC_SUMM, o.OUT_SUMM, o.SLL_SUMM from VW_CBR_ORDER_HEAD o join CBR_PLACES p on p.id = o.hall_id "
+    "select o.ID, o.ORDER_NUMBER, o.TABLE_NAME, o.ORDER_TIME, o.SLL_SUMM, o.WAITER_NAME, o.CAGENT_ID, "
+    "o.CLIENT_ID, o.WAITER_ID, o.TABLE_ID, o.HALL_ID, o.ORDER_DONE, o.ORDER_PAYED, o.ORDER_NOTE, "
+    "o.ORDER_STATE, "
+    "o.ORDER_FORWARD, o.INC_SUMM, o.OUT_SUMM from VW_CBR_ORDER_HEAD o join CBR_PLACES p on p.id = o.hall_id "
     "where o.shift_date = (select p_date from s_cash order by p_date desc rows 1) and o.deleted = 0 "
     "and p.deleted = 0 and (o.hall_id = :CASHDESK or p.place_cash = :CASHDESK) "
     "and (o.waiter_id = :WAITER_ID or cast(:WAITER_ID as integer) is null) "
@@ -43,15 +43,16 @@ constexpr const char* kLinesSelect =
 
 constexpr common::TFieldLabel kHeadLabels[] = {
     {"ID", "ІД", false},
+    {"ORDER_NUMBER", "Номер замовлення", true, 70},
+    {"TABLE_NAME", "Столик", true, 60},
+    {"ORDER_TIME", "Час замовлення", true, 70},
+    {"SLL_SUMM", "Оплачена сума", true, 80},
+    {"WAITER_NAME", "Офіціант", true, 120},
     {"CAGENT_ID", "ІД контрагента", false},
     {"CLIENT_ID", "ІД клієнта", false},
     {"WAITER_ID", "ІД офіціанта", false},
-    {"WAITER_NAME", "Офіціант", true, 120},
     {"TABLE_ID", "ІД столика", false},
-    {"TABLE_NAME", "Столик", true, 60},
     {"HALL_ID", "Каса", false},
-    {"ORDER_NUMBER", "Номер замовлення", true, 70},
-    {"ORDER_TIME", "Час замовлення", true, 70},
     {"ORDER_DONE", "Час виконання", false},
     {"ORDER_PAYED", "Час оплати", false},
     {"ORDER_NOTE", "Примітка", false},
@@ -59,7 +60,6 @@ constexpr common::TFieldLabel kHeadLabels[] = {
     {"ORDER_FORWARD", "Наперед", false},
     {"INC_SUMM", "Собівартість", false},
     {"OUT_SUMM", "Рекомендована сума", false},
-    {"SLL_SUMM", "Оплачена сума", true, 80},
 };
 
 constexpr common::TFieldLabel kLineLabels[] = {
@@ -335,6 +335,12 @@ void TfrmBar::AttachCellHandlers() {
     TickLine(line, text == "1" || text == "true" || ticked_.count(line) == 0);
     edb_contents_->update();
   };
+}
+
+void TfrmBar::AddOwnDefaults(const common::TSettingsNode& form_node) const {
+  TfrmParentChild::AddOwnDefaults(form_node);
+  common::AddFieldLabelDefaults(form_node, "edbHeaders", kHeadLabels);
+  common::AddFieldLabelDefaults(form_node, "edbContents", kLineLabels);
 }
 
 void TfrmBar::LoadSettings() {

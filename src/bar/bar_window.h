@@ -52,6 +52,7 @@ class TfrmBar : public common::TfrmParentChild {
 
   void InitChild() override;
   void LoadSettings() override;
+  void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
   void OpenScannedDocument(int doc_type, int doc_id) override;
   void ScanBarcode(const QString& code) override;
   void ReloadForm() override;

@@ -343,6 +343,12 @@ void TfrmRepair::AttachCellHandlers() {
   };
 }
 
+void TfrmRepair::AddOwnDefaults(const common::TSettingsNode& form_node) const {
+  TfrmParentChild::AddOwnDefaults(form_node);
+  common::AddFieldLabelDefaults(form_node, "edbHeaders", kHeadLabels);
+  common::AddFieldLabelDefaults(form_node, "edbContents", kLineLabels);
+}
+
 void TfrmRepair::LoadSettings() {
   TfrmParentChild::LoadSettings();
   if (windowTitle().isEmpty()) {

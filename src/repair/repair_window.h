@@ -57,6 +57,7 @@ class TfrmRepair : public common::TfrmParentChild {
 
   void InitChild() override;
   void LoadSettings() override;
+  void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
   void OpenScannedDocument(int doc_type, int doc_id) override;
   void ScanBarcode(const QString& code) override;
   void ScanOtherCode(const QString& code) override;
