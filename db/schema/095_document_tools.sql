@@ -1,9 +1,33 @@
 /* Services of the document windows: conversion of a document into another type, the label and
    price-tag queue, the supplier fill of a delivery and the supplier prices of a goods item. */
 
+/* The supplier's own name and code of a goods item beside its article. */
+ALTER TABLE CR_TOVAR_ARTICLES
+  ADD TOVAR_EXTNAME VARCHAR(256),
+  ADD TOVAR_EXTEAN13 VARCHAR(13);
+
+/* The column a stored setting belongs to (the price column of a supplier, the column of a mark-up). */
+ALTER TABLE S_SETTINGS ADD KEY_COMMENT VARCHAR(256);
+
+/* A supplier's goods groups (its group articles) and the own groups they map to; GROUP_STATUS 1 the
+   group is imported, 2 it is not. */
+CREATE TABLE CR_GROUP_ARTICLES (
+  ID           INTEGER NOT NULL PRIMARY KEY,
+  ARTICLE      VARCHAR(64) NOT NULL,
+  CAGENT_ID    INTEGER NOT NULL REFERENCES R_CONTRAGENTS (ID),
+  GROUP_ID     INTEGER REFERENCES R_GROUPS (ID),
+  GROUP_STATUS SMALLINT DEFAULT 1 NOT NULL
+);
+CREATE GENERATOR GEN_CR_GROUP_ARTICLES_ID;
+
 CREATE EXCEPTION E_CONVERT_TYPE 'Документ цього типу не перетворюється в обраний тип.';
 
 SET TERM ^ ;
+
+CREATE TRIGGER CR_GROUP_ARTICLES_BI FOR CR_GROUP_ARTICLES ACTIVE BEFORE INSERT POSITION 0 AS
+BEGIN
+  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_CR_GROUP_ARTICLES_ID, 1);
+END^
 
 /* Converts a document into a new document of another type (OUT_ID 0) or adds it to an open one.
    An incoming delivery becomes an outgoing delivery to the same counterparties at its sale sum. */

@@ -26,8 +26,12 @@ std::uint32_t ReadCount(const unsigned char* p) {
 class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::CheckStatusWrapper>,
                    public AttachmentChild {
  public:
-  EventsCore(std::shared_ptr<AttachmentCore> attachment, std::vector<std::string> names, EventHandler handler)
-      : attachment_(std::move(attachment)), names_(std::move(names)), handler_(std::move(handler)) {
+  EventsCore(std::shared_ptr<AttachmentCore> attachment, std::vector<std::string> names, EventHandler handler,
+             EventBatchHandler batch_handler)
+      : attachment_(std::move(attachment)),
+        names_(std::move(names)),
+        handler_(std::move(handler)),
+        batch_handler_(std::move(batch_handler)) {
     if (names_.empty()) {
       throw Error("no event names given");
     }
@@ -135,7 +139,10 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
       fired.clear();
       primed_.notify_all();
     }
-    for (const EventCount& event : fired) {
+    if (batch_handler_ && !fired.empty()) {
+      batch_handler_(fired);
+    }
+    for (const EventCount& event : handler_ ? fired : std::vector<EventCount>{}) {
       if (cancelled_) {
         break;
       }
@@ -166,6 +173,7 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
   std::shared_ptr<Client> client_ = attachment_->client;
   std::vector<std::string> names_;
   EventHandler handler_;
+  EventBatchHandler batch_handler_;
   std::vector<unsigned char> buffer_;
   mutable std::recursive_mutex mutex_;
   std::condition_variable_any primed_;
@@ -177,8 +185,17 @@ class EventsCore : public Firebird::IEventCallbackImpl<EventsCore, Firebird::Che
   std::atomic<int> refs_{1};
 };
 
-EventListener::EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler) {
-  auto* core = new EventsCore(attachment.core(), std::move(names), std::move(handler));
+EventListener::EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler)
+    : EventListener(attachment, std::move(names), std::move(handler), EventBatchHandler{}) {}
+
+EventListener::EventListener(Attachment& attachment, std::vector<std::string> names,
+                             EventBatchHandler handler)
+    : EventListener(attachment, std::move(names), EventHandler{}, std::move(handler)) {}
+
+EventListener::EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler,
+                             EventBatchHandler batch_handler) {
+  auto* core =
+      new EventsCore(attachment.core(), std::move(names), std::move(handler), std::move(batch_handler));
   core_ = std::shared_ptr<EventsCore>(core, [](EventsCore* c) {
     c->Shutdown();
     c->release();
@@ -202,6 +219,21 @@ const std::vector<std::string>& EventListener::names() const {
 
 EventHandler EventQueue::Handler() {
   return [this](const EventCount& event) { Push(event); };
+}
+
+EventBatchHandler EventQueue::BatchHandler() {
+  return [this](const std::vector<EventCount>& events) { Push(events); };
+}
+
+void EventQueue::Push(const std::vector<EventCount>& events) {
+  {
+    const std::lock_guard lock(mutex_);
+    events_.insert(events_.end(), events.begin(), events.end());
+  }
+  ready_.notify_all();
+  if (notify_) {
+    notify_();
+  }
 }
 
 void EventQueue::Push(EventCount event) {

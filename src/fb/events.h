@@ -23,6 +23,8 @@ struct EventCount {
 // Called on a thread of the Firebird client, never on the caller's: hand the events over (see
 // EventQueue) instead of touching program state. It must not call Cancel of another listener.
 using EventHandler = std::function<void(const EventCount&)>;
+// The same for all the names that fired in one notification, at once.
+using EventBatchHandler = std::function<void(const std::vector<EventCount>&)>;
 
 // Waits for named events posted by committed transactions of any attachment, delivers (name, count)
 // for each name that fired, and waits again. Cancel (or destruction) stops delivery; no handler runs
@@ -31,6 +33,7 @@ class EventListener {
  public:
   // Names are 1 to 255 bytes; the attachment must stay attached while listening.
   EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler);
+  EventListener(Attachment& attachment, std::vector<std::string> names, EventBatchHandler handler);
   EventListener(EventListener&&) noexcept;
   EventListener& operator=(EventListener&&) noexcept;
   ~EventListener();
@@ -40,6 +43,8 @@ class EventListener {
   const std::vector<std::string>& names() const;
 
  private:
+  EventListener(Attachment& attachment, std::vector<std::string> names, EventHandler handler,
+                EventBatchHandler batch_handler);
   std::shared_ptr<EventsCore> core_;
 };
 
@@ -51,7 +56,10 @@ class EventQueue {
 
   // A handler for EventListener; the queue must outlive the listener.
   EventHandler Handler();
+  // Queues what one notification brings as a whole, so that a Take never splits it.
+  EventBatchHandler BatchHandler();
   void Push(EventCount event);
+  void Push(const std::vector<EventCount>& events);
   std::vector<EventCount> Take();
   // Waits until something is queued or the time-out passes; returns what was taken.
   std::vector<EventCount> Wait(std::chrono::milliseconds timeout);

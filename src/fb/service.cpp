@@ -1,6 +1,11 @@
 #include "fb/service.h"
 
+#include <chrono>
+#include <thread>
+
 #include <firebird/Interface.h>
+
+#include <algorithm>
 
 #include "fb/client.h"
 #include "fb/core.h"
@@ -63,8 +68,15 @@ std::vector<unsigned char> StartBlock(const ServiceRequest& request) {
   return block;
 }
 
-std::vector<unsigned char> AttachBlock(const Client& client, const ConnectionParams& params) {
+std::vector<unsigned char> AttachBlock(const Client& client, const ConnectionParams& params,
+                                       const ServiceAttachOptions& options) {
   XpbBuilder spb(client, Firebird::IXpbBuilder::SPB_ATTACH);
+  const auto insert = [&spb](unsigned char tag, const std::string& value) {
+    if (!value.empty()) {
+      spb->insertString(spb.status().get(), tag, value.c_str());
+      spb.status().Check();
+    }
+  };
   const struct {
     std::string_view name;
     unsigned char tag;
@@ -72,51 +84,115 @@ std::vector<unsigned char> AttachBlock(const Client& client, const ConnectionPar
                       {"password", isc_spb_password},
                       {"sql_role_name", isc_spb_sql_role_name}};
   for (const auto& [name, tag] : kCredentials) {
-    if (const auto value = params.Get(name); value && !value->empty()) {
-      spb->insertString(spb.status().get(), tag, value->c_str());
-      spb.status().Check();
-    }
+    insert(tag, params.Get(name).value_or(""));
   }
+  insert(isc_spb_expected_db, options.expected_db);
+  insert(isc_spb_config, options.config);
   const unsigned char* data = spb.data();
   return std::vector<unsigned char>(data, data + spb.length());
 }
 
-struct OutputChunk {
+// One answer to a service query: output lines, bytes of a data item, the size of input the server
+// wants next, and whether the service may still have more.
+struct Answer {
   std::vector<std::string> lines;
-  bool finished = false;
+  std::vector<unsigned char> data;
+  std::uint32_t input_wanted = 0;
+  bool waiting = false;
+
+  // An answer with nothing in it and no sign of more comes only once the action has ended.
+  bool Finished() const { return lines.empty() && data.empty() && input_wanted == 0 && !waiting; }
 };
 
-// One answer to isc_info_svc_line: a line of output, or an empty line once the service has ended.
-OutputChunk ParseLineAnswer(const std::vector<unsigned char>& answer) {
-  OutputChunk chunk;
+Answer ParseAnswer(const std::vector<unsigned char>& answer, unsigned char data_item) {
+  Answer result;
   std::size_t at = 0;
-  bool waiting = false;
+  const auto need = [&](std::size_t bytes) {
+    if (at + bytes > answer.size()) {
+      throw Error("service answer cut short");
+    }
+  };
   while (at < answer.size() && answer[at] != isc_info_end) {
     const unsigned char tag = answer[at++];
-    if (tag == isc_info_svc_line) {
-      if (at + 2 > answer.size()) {
-        throw Error("service answer cut short");
-      }
+    if (tag == isc_info_svc_line || tag == data_item) {
+      need(2);
       const std::size_t length = answer[at] | (answer[at + 1] << 8);
       at += 2;
-      if (at + length > answer.size()) {
-        throw Error("service answer cut short");
-      }
-      if (length > 0) {
-        chunk.lines.emplace_back(reinterpret_cast<const char*>(answer.data() + at), length);
+      need(length);
+      const auto* begin = answer.data() + at;
+      if (tag == isc_info_svc_line && length > 0) {
+        result.lines.emplace_back(reinterpret_cast<const char*>(begin), length);
+      } else if (tag != isc_info_svc_line) {
+        result.data.insert(result.data.end(), begin, begin + length);
       }
       at += length;
+    } else if (tag == isc_info_svc_stdin) {
+      need(4);
+      result.input_wanted = answer[at] | (answer[at + 1] << 8) | (answer[at + 2] << 16) |
+                            (static_cast<std::uint32_t>(answer[at + 3]) << 24);
+      at += 4;
     } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready || tag == isc_info_svc_timeout) {
-      waiting = true;
+      // Nothing follows these; the next query brings the rest.
+      result.waiting = true;
+      break;
     } else {
       throw Error("unexpected item " + std::to_string(tag) + " in a service answer");
     }
   }
-  chunk.finished = chunk.lines.empty() && !waiting;
-  return chunk;
+  return result;
+}
+
+// The send block that hands the server the next piece of a restore's input; an empty piece tells
+// it the input has ended.
+std::vector<unsigned char> InputBlock(const ServiceStreams& streams, std::uint32_t wanted) {
+  // The length field has two bytes.
+  std::vector<char> buffer(std::min<std::uint32_t>(wanted, 32 * 1024));
+  const std::size_t got = streams.read_input(buffer.data(), buffer.size());
+  std::vector<unsigned char> block{isc_info_svc_line, static_cast<unsigned char>(got),
+                                   static_cast<unsigned char>(got >> 8)};
+  block.insert(block.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got));
+  block.push_back(isc_info_end);
+  return block;
+}
+
+enum class ActionState { kRunning, kEnded, kUnknown };
+
+// A failed action can report its error before its server thread has ended, and a new start then
+// meets "service is busy". The query that asks may itself carry that earlier error once more.
+ActionState PreviousActionState(Client& client, Firebird::IService& service) {
+  const unsigned char items[] = {isc_info_svc_running};
+  unsigned char answer[16] = {};
+  Status status(client);
+  service.query(status.get(), 0, nullptr, sizeof items, items, sizeof answer, answer);
+  if ((status.get()->getState() & Firebird::IStatus::STATE_ERRORS) != 0 ||
+      answer[0] != isc_info_svc_running) {
+    return ActionState::kUnknown;
+  }
+  const std::uint32_t running =
+      answer[1] | (answer[2] << 8) | (answer[3] << 16) | (static_cast<std::uint32_t>(answer[4]) << 24);
+  return running != 0 ? ActionState::kRunning : ActionState::kEnded;
+}
+
+void WaitForPreviousAction(Client& client, Firebird::IService& service) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  int unknown_answers = 0;
+  for (;;) {
+    const ActionState state = PreviousActionState(client, service);
+    if (state == ActionState::kEnded || std::chrono::steady_clock::now() >= deadline) {
+      return;
+    }
+    // A manager that keeps failing to answer is left to the start, which reports its own error.
+    if (state == ActionState::kUnknown && ++unknown_answers > 3) {
+      return;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
 }
 
 }  // namespace
+
+constexpr std::size_t kAnswerSize = 32 * 1024;
 
 struct ServiceManager::Handle {
   std::shared_ptr<Client> client;
@@ -139,10 +215,10 @@ ServiceManager& ServiceManager::operator=(ServiceManager&&) noexcept = default;
 ServiceManager::~ServiceManager() = default;
 
 ServiceManager ServiceManager::Attach(const std::string& server, const ConnectionParams& params,
-                                      std::string_view client_library) {
+                                      std::string_view client_library, const ServiceAttachOptions& options) {
   auto handle = std::make_unique<Handle>();
   handle->client = Client::Load(client_library);
-  const std::vector<unsigned char> spb = AttachBlock(*handle->client, params);
+  const std::vector<unsigned char> spb = AttachBlock(*handle->client, params, options);
   const std::string name = server.empty() ? "service_mgr" : server + ":service_mgr";
   Status status(*handle->client);
   handle->service = handle->client->provider()->attachServiceManager(
@@ -152,6 +228,59 @@ ServiceManager ServiceManager::Attach(const std::string& server, const Connectio
 }
 
 std::vector<std::string> ServiceManager::Run(const ServiceRequest& request) {
+  std::vector<std::string> output;
+  ServiceStreams streams;
+  streams.on_line = [&output](const std::string& line) { output.push_back(line); };
+  Run(request, streams);
+  return output;
+}
+
+void ServiceManager::Run(const ServiceRequest& request, const ServiceStreams& streams) {
+  if (!handle_ || handle_->service == nullptr) {
+    throw Error("the service manager is not attached");
+  }
+  WaitForPreviousAction(*handle_->client, *handle_->service);
+  Status status(*handle_->client);
+  const std::vector<unsigned char> start = StartBlock(request);
+  handle_->service->start(status.get(), static_cast<unsigned>(start.size()), start.data());
+  status.Check();
+  // The action runs on the server; reading its output to the end waits for it and brings its error.
+  // A backup to this process comes as raw output (to_eof), without lines of text.
+  std::vector<unsigned char> items{isc_info_svc_line};
+  if (streams.on_data) {
+    items = {isc_info_svc_to_eof};
+  } else if (streams.read_input) {
+    items = {isc_info_svc_stdin, isc_info_svc_line};
+  }
+  // The server keeps the answer's length in 16 bits.
+  std::vector<unsigned char> answer(kAnswerSize);
+  std::vector<unsigned char> send;
+  for (;;) {
+    handle_->service->query(status.get(), static_cast<unsigned>(send.size()),
+                            send.empty() ? nullptr : send.data(), static_cast<unsigned>(items.size()),
+                            items.data(), static_cast<unsigned>(answer.size()), answer.data());
+    status.Check();
+    const Answer parsed = ParseAnswer(answer, isc_info_svc_to_eof);
+    for (const std::string& line : parsed.lines) {
+      if (streams.on_line) {
+        streams.on_line(line);
+      }
+    }
+    if (!parsed.data.empty()) {
+      streams.on_data(
+          std::string_view(reinterpret_cast<const char*>(parsed.data.data()), parsed.data.size()));
+    }
+    send.clear();
+    if (parsed.input_wanted > 0 && streams.read_input) {
+      send = InputBlock(streams, parsed.input_wanted);
+    }
+    if (parsed.Finished()) {
+      return;
+    }
+  }
+}
+
+std::vector<unsigned char> ServiceManager::RunForItem(const ServiceRequest& request, unsigned char item) {
   if (!handle_ || handle_->service == nullptr) {
     throw Error("the service manager is not attached");
   }
@@ -159,19 +288,18 @@ std::vector<std::string> ServiceManager::Run(const ServiceRequest& request) {
   const std::vector<unsigned char> start = StartBlock(request);
   handle_->service->start(status.get(), static_cast<unsigned>(start.size()), start.data());
   status.Check();
-  // The action runs on the server; reading its output to the end waits for it and brings its error.
-  const unsigned char items[] = {isc_info_svc_line};
-  std::vector<unsigned char> answer(32 * 1024);
-  std::vector<std::string> output;
+  // The server keeps the answer's length in 16 bits.
+  std::vector<unsigned char> answer(kAnswerSize);
+  std::vector<unsigned char> result;
+  // A long answer comes in pieces; the piece after the last one is empty.
   for (;;) {
-    handle_->service->query(status.get(), 0, nullptr, sizeof items, items,
-                            static_cast<unsigned>(answer.size()), answer.data());
+    handle_->service->query(status.get(), 0, nullptr, 1, &item, static_cast<unsigned>(answer.size()),
+                            answer.data());
     status.Check();
-    OutputChunk chunk = ParseLineAnswer(answer);
-    output.insert(output.end(), std::make_move_iterator(chunk.lines.begin()),
-                  std::make_move_iterator(chunk.lines.end()));
-    if (chunk.finished) {
-      return output;
+    const Answer parsed = ParseAnswer(answer, item);
+    result.insert(result.end(), parsed.data.begin(), parsed.data.end());
+    if (parsed.Finished()) {
+      return result;
     }
   }
 }
@@ -187,16 +315,23 @@ void ServiceManager::Detach() {
 }
 
 void ShutdownDatabase(ServiceManager& service, const std::string& database_path, ShutdownMode mode,
-                      std::uint32_t wait_seconds) {
+                      std::uint32_t wait_seconds, ShutdownKind kind) {
   ServiceRequest request(isc_action_svc_properties);
   request.AddString(isc_spb_dbname, database_path);
+  // Without a mode the server takes the old items (a multi-user shutdown); with one it wants the
+  // items that go with a mode, and refuses the old ones.
+  const unsigned char kLegacyItems[] = {isc_spb_prp_shutdown_db, isc_spb_prp_deny_new_attachments,
+                                        isc_spb_prp_deny_new_transactions};
+  const unsigned char kModeItems[] = {isc_spb_prp_force_shutdown, isc_spb_prp_attachments_shutdown,
+                                      isc_spb_prp_transactions_shutdown};
+  const auto kind_index = static_cast<std::size_t>(kind);
   if (mode == ShutdownMode::kLegacy) {
-    request.AddInt(isc_spb_prp_shutdown_db, wait_seconds);
+    request.AddInt(kLegacyItems[kind_index], wait_seconds);
   } else {
-    const std::uint8_t kModes[] = {isc_spb_prp_sm_normal, isc_spb_prp_sm_multi, isc_spb_prp_sm_single,
-                                   isc_spb_prp_sm_full};
+    const std::uint8_t kModes[] = {0, isc_spb_prp_sm_multi, isc_spb_prp_sm_single, isc_spb_prp_sm_full,
+                                   isc_spb_prp_sm_normal};
     request.AddByte(isc_spb_prp_shutdown_mode, kModes[static_cast<int>(mode)]);
-    request.AddInt(isc_spb_prp_force_shutdown, wait_seconds);
+    request.AddInt(kModeItems[kind_index], wait_seconds);
   }
   service.Run(request);
 }

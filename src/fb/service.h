@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,13 +53,31 @@ class ServiceRequest {
   std::vector<Item> items_;
 };
 
+// What a service attachment sends besides the login: the database the server should take its
+// security database from, and a configuration text (firebird.conf lines) for this attachment.
+struct ServiceAttachOptions {
+  std::string expected_db;
+  std::string config;
+};
+
+// The streams of an action that moves a backup through this process instead of a server file.
+struct ServiceStreams {
+  // Text output of the action (verbose lines), one line per call.
+  std::function<void(const std::string& line)> on_line;
+  // Backup to "stdout": the backup's bytes, in order.
+  std::function<void(std::string_view bytes)> on_data;
+  // Restore from "stdin": fills up to `size` bytes and returns how many; 0 at the end.
+  std::function<std::size_t(char* buffer, std::size_t size)> read_input;
+};
+
 // A connection to the service manager of a server, or of the embedded engine when the server is
 // empty. Only user_name, password, sql_role_name and the like of the parameters are used; the password
 // goes to the server and nowhere else. Detaches on destruction. Movable.
 class ServiceManager {
  public:
   static ServiceManager Attach(const std::string& server, const ConnectionParams& params,
-                               std::string_view client_library = {});
+                               std::string_view client_library = {},
+                               const ServiceAttachOptions& options = {});
 
   ServiceManager(ServiceManager&&) noexcept;
   ServiceManager& operator=(ServiceManager&&) noexcept;
@@ -67,6 +86,12 @@ class ServiceManager {
   // Starts the action and waits until it has ended; returns its text output line by line (empty for
   // actions without output). Throws fb::Error with the service's message when it fails.
   std::vector<std::string> Run(const ServiceRequest& request);
+  // The same with each line handed over as soon as the server sends it, and the backup stream, when
+  // asked for, moved through `streams`.
+  void Run(const ServiceRequest& request, const ServiceStreams& streams);
+  // Runs an action whose answer is one structured item (isc_info_svc_get_users and the like) and
+  // returns that item's bytes.
+  std::vector<unsigned char> RunForItem(const ServiceRequest& request, unsigned char item);
 
   // Detaches; throws when the server refuses. Never throws when already detached.
   void Detach();
@@ -83,11 +108,19 @@ enum class ShutdownMode {
   kMulti,   // owners and administrators
   kSingle,  // one attachment of an owner or administrator
   kFull,    // nobody; only the service manager
+  kNormal,  // everybody: the target state when only the wait is wanted
+};
+
+// What happens to the work still running when the shutdown starts.
+enum class ShutdownKind {
+  kForce,             // whoever is still attached after the wait is disconnected
+  kDenyAttachments,   // fails unless the attachments are gone within the wait
+  kDenyTransactions,  // fails unless the transactions are gone within the wait
 };
 
 // Shuts a database down, disconnecting whoever is still attached after wait_seconds.
 void ShutdownDatabase(ServiceManager& service, const std::string& database_path, ShutdownMode mode,
-                      std::uint32_t wait_seconds);
+                      std::uint32_t wait_seconds, ShutdownKind kind = ShutdownKind::kForce);
 // Brings a shut down database back online for everybody.
 void BringDatabaseOnline(ServiceManager& service, const std::string& database_path);
 

@@ -4,9 +4,11 @@
 #include <algorithm>
 
 #include "common/abort.h"
+#include "common/app_settings.h"
 #include "common/closed_doc_correction_dialog.h"
 #include "common/field_labels.h"
 #include "common/group_dialogs.h"
+#include "common/login_dialog.h"
 #include "common/main_window_base.h"
 #include "common/option_choice_dialog.h"
 #include "common/own_transaction.h"
@@ -26,19 +28,19 @@ constexpr common::TFieldLabel kHeaderLabels[] = {
     {"ALIAS", "Постачальник", true, 150},
     {"REASON", "Причина", false},
     {"DOC_NUMBER", "Номер", true},
-    {"DOC_DATE", "Дата приходу", true},
-    {"EXT_DATE", "Дата виписки", true},
+    {"DOC_DATE", "Дата приходу", true, 120},
+    {"EXT_DATE", "Дата виписки", true, 110},
     {"AMOUNT", "Кількість", false},
     {"PRICE", "Сума", true},
-    {"S_SUMM", "Продажна сума", true},
+    {"S_SUMM", "Продажна сума", true, 120},
     {"OPERATOR", "ІД оператора", false},
-    {"OPERATOR_NAME", "Імя оператора", true},
+    {"OPERATOR_NAME", "Імя оператора", true, 150},
     {"NOTE", "Примітка", true, 150},
     {"COMMITED", "Завершена", false},
     {"STORAGE", "Склад", true},
     {"CURRENCY", "Валюта", false},
     {"COURCE", "Курс", false},
-    {"CLOSECOUNT", "К-ть редагувань", true},
+    {"CLOSECOUNT", "К-ть редагувань", true, 130},
     {"AVGADDON", "Націнка", false},
     {"REDUCE", "Знижка", false},
     {"DELETED", "Видалено", false},
@@ -53,16 +55,16 @@ constexpr common::TFieldLabel kLineLabels[] = {
     {"NAME", "Назва товару", true, 250},
     {"AMOUNT", "Кількість", true},
     {"PRICE", "Ціна", true},
-    {"SELL_PRICE", "Відпускна ціна", true},
+    {"SELL_PRICE", "Відпускна ціна", true, 120},
     {"ADDON", "Націнка", true},
     {"SUMM", "Сума", true},
-    {"SPRC", "Відпускна сума", true},
+    {"SPRC", "Відпускна сума", true, 120},
     {"INT_EAN13", "Внутрішній код", false},
     {"EXT_EAN13", "Зовнішній код", true, 120},
     {"NOTE", "Примітка", true},
     {"SERIALS", "Серійні номери", false},
-    {"PRINT_LABELS", "Друк етикеток", true},
-    {"REST_STORAGE", "Залишок по відділу", true},
+    {"PRINT_LABELS", "Друк етикеток", true, 120},
+    {"REST_STORAGE", "Залишок по відділу", true, 140},
     {"PRICE_CHANGED", "Ціна змінилась", false},
     {"TOVAR_STATE", "Стан товару", false},
     {"SER_NUMB", "Серійний номер", false},
@@ -87,10 +89,6 @@ const char* const kLineColumns =
 constexpr int kCorrectionRights = 2;
 // Serials that differ only in this many last digits form a range.
 constexpr int kRangeDigits = 5;
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -133,6 +131,19 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
     }
   };
 
+  // At the cash desk every new delivery names the worker who takes the goods in.
+  headers.on_new_record = [this, base = headers.on_new_record](data::DataSet& dataset) {
+    base(dataset);
+    if (MainForm() == nullptr || MainForm()->AppCodeName != "app_vesk") {
+      return;
+    }
+    const std::optional<int> worker = common::SharedDialog<common::TdlgLogin>(this).Login(QString());
+    if (!worker) {
+      throw common::AbortError();
+    }
+    dataset.FieldByName("OPERATOR").SetAsInteger(*worker);
+  };
+
   data::SqlDataSet& lines = fdsContents();
   lines.SetSelectSql(std::string(kLineColumns) +
                      "where delivery_id = :ID and (deleted = 0 or :SHOWDEL = 1) order by paper_pos, id");
@@ -163,7 +174,11 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
       serial_line_ = line;
     }
   };
+  lines.after_post = [this](data::DataSet&) {
+    MainForm()->DrawStatusRest(LineText("EXT_EAN13").toStdString(), LineText("NAME").toStdString());
+  };
   HotKeys().Bind(Qt::CTRL | Qt::Key_M, [this] { CorrectPostedLine(); });
+  BuildOwnButtons();
   SetDefaultColumns(kHeaderLabels, kLineLabels);
   FormCreate();
 }
@@ -180,13 +195,7 @@ void TfrmDIDelivery::InitChild() {
       field->set_read_only(true);
     }
   }
-  if (data::Field* avgaddon = fdsHeaders().FindField("AVGADDON")) {
-    avgaddon->on_change = [this](data::Field& field) {
-      if (!IgnorePostChanges && !field.Value().IsNull()) {
-        ApplyMarkup(static_cast<int>(field.AsInteger()));
-      }
-    };
-  }
+  HookHeaderChanges();
   edbContents()->SetCellStyler([this](int row, int) {
     gui::CellStyle style;
     const data::Field* changed = fdsContents().FindField("PRICE_CHANGED");
@@ -197,6 +206,65 @@ void TfrmDIDelivery::InitChild() {
       }
     }
     return style;
+  });
+}
+
+void TfrmDIDelivery::HookHeaderChanges() {
+  data::SqlDataSet& headers = fdsHeaders();
+  // The database prices the lines again after a new course or discount.
+  const auto store_and_reload = [this] {
+    if (fdsHeaders().IsEditing()) {
+      fdsHeaders().Post();
+    }
+    fdsHeaders().Refresh();
+    fdsContents().FullRefresh();
+  };
+  if (data::Field* avgaddon = headers.FindField("AVGADDON")) {
+    avgaddon->on_change = [this](data::Field& field) {
+      if (!IgnorePostChanges && !field.Value().IsNull()) {
+        ApplyMarkup(static_cast<int>(field.AsInteger()));
+      }
+    };
+  }
+  if (data::Field* cource = headers.FindField("COURCE")) {
+    cource->on_change = [this, store_and_reload](data::Field&) {
+      if (!IgnorePostChanges) {
+        store_and_reload();
+      }
+    };
+  }
+  if (data::Field* reduce = headers.FindField("REDUCE")) {
+    reduce->on_change = [this, store_and_reload](data::Field&) {
+      if (!IgnorePostChanges &&
+          gui::CurrentPrompter().ConfirmYesNo(
+              QStringLiteral("Ви справді хочете задати знижку на ЗАКУПІВЕЛЬНІ ЦІНИ для всієї накладної?"))) {
+        store_and_reload();
+      }
+    };
+  }
+}
+
+void TfrmDIDelivery::FillPickLists() {
+  common::TfrmParentDoc::FillPickLists();
+  const common::TAppSettings* settings = MainForm() != nullptr ? MainForm()->CurrentSettings() : nullptr;
+  const int column = edbContents()->ColumnIndex(QStringLiteral("TOVAR_STATE"));
+  if (settings == nullptr || column < 0) {
+    return;
+  }
+  const common::TSettingsNode states = settings->BehaviourNode().Node("TovarStates");
+  if (states.IsNil() || !states.GetBool("enabled", false)) {
+    return;
+  }
+  // States are found by their keys State1, State2, ... and numbered by them.
+  QStringList keys;
+  QStringList names;
+  for (int number = 1; !states.Node("State" + std::to_string(number)).IsNil(); ++number) {
+    keys << QString::number(number);
+    names << QString::fromStdString(states.Node("State" + std::to_string(number)).GetStr("name", ""));
+  }
+  edbContents()->UpdateColumn(column, [&](gui::GridColumn& c) {
+    c.pick_keys = keys;
+    c.pick_items = names;
   });
 }
 

@@ -25,19 +25,27 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgSelTovar = std::make_unique<common::TdlgSelTovar>(&main);
   dialogs->dlgSelConvert = std::make_unique<common::TdlgSelConvert>(&main);
   dialogs->dlgSelReport = std::make_unique<common::TdlgSelReport>(&main);
+  dialogs->dlgPosPriceInfo = std::make_unique<TdlgPosPriceInfo>(&main);
+  dialogs->dlgGenPrice = std::make_unique<TdlgGenPrice>(&main);
+  dialogs->dlgCorBarcode = std::make_unique<TdlgCorBarcode>(&main);
+  dialogs->dlgPrintLabels = std::make_unique<TdlgPrintLabels>(&main);
   dialogs->dlgSelAccount = std::make_unique<common::TdlgSelAccount>(&main);
   dialogs->dlgPayment = std::make_unique<common::TdlgPayment>(&main);
   dialogs->dlgExportReports = std::make_unique<TdlgExportReports>(&main);
   dialogs->dlgComposite = std::make_unique<TdlgComposite>(&main);
   dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
   dialogs->dlgGroupList = std::make_unique<common::TdlgGroupList>(&main);
+  dialogs->dlgSerials = std::make_unique<TdlgSerials>(&main);
   dialogs->dlgRestSerial = std::make_unique<common::TdlgRestSerial>(&main);
   dialogs->dlgAbout = std::make_unique<TdlgAbout>(&main);
   dialogs->dlgTagValues = std::make_unique<common::TdlgTagValues>(&main);
   dialogs->dlgAddTag = std::make_unique<common::TdlgAddTag>(&main);
   dialogs->dlgSendMail = std::make_unique<common::TdlgSendMail>(&main);
+  dialogs->dlgTovarArticles = std::make_unique<TdlgTovarArticles>(&main);
+  dialogs->dlgCompareGroups = std::make_unique<TdlgCompareGroups>(&main);
   dialogs->dlgWhatsNew = std::make_unique<TdlgWhatsNew>(&main);
   dialogs->dlgSelOneGroup = std::make_unique<common::TdlgSelOneGroup>(&main);
+  dialogs->dlgTovarSelection = std::make_unique<common::TdlgTovarSelection>(&main);
   dialogs->dlgLogin = std::make_unique<common::TdlgLogin>(&main);
   dialogs->dlgSelTag = std::make_unique<common::TdlgSelTag>(&main);
   // Wide enough for its labels and edits side by side.

@@ -13,6 +13,7 @@
 #include "common/goods_card.h"
 #include "common/goods_history_dialog.h"
 #include "common/goods_picker.h"
+#include "common/goods_selection_dialog.h"
 #include "common/group_dialogs.h"
 #include "common/group_list_dialog.h"
 #include "common/login_dialog.h"
@@ -24,8 +25,14 @@
 #include "common/serial_rests_dialog.h"
 #include "common/values_list_dialog.h"
 #include "warehouse/about_dialogs.h"
+#include "warehouse/barcode_correction_dialog.h"
 #include "warehouse/composite_dialog.h"
 #include "warehouse/export_reports_dialog.h"
+#include "warehouse/goods_info_dialogs.h"
+#include "warehouse/group_mapping_dialog.h"
+#include "warehouse/label_print_dialog.h"
+#include "warehouse/price_list_options_dialog.h"
+#include "warehouse/serials_dialog.h"
 
 namespace warehouse {
 
@@ -44,19 +51,27 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgSelTovar> dlgSelTovar;
   std::unique_ptr<common::TdlgSelConvert> dlgSelConvert;
   std::unique_ptr<common::TdlgSelReport> dlgSelReport;
+  std::unique_ptr<TdlgPosPriceInfo> dlgPosPriceInfo;
+  std::unique_ptr<TdlgGenPrice> dlgGenPrice;
+  std::unique_ptr<TdlgCorBarcode> dlgCorBarcode;
+  std::unique_ptr<TdlgPrintLabels> dlgPrintLabels;
   std::unique_ptr<common::TdlgSelAccount> dlgSelAccount;
   std::unique_ptr<common::TdlgPayment> dlgPayment;
   std::unique_ptr<TdlgExportReports> dlgExportReports;
   std::unique_ptr<TdlgComposite> dlgComposite;
   std::unique_ptr<common::TdlgDocHistory> dlgDocHistory;
   std::unique_ptr<common::TdlgGroupList> dlgGroupList;
+  std::unique_ptr<TdlgSerials> dlgSerials;
   std::unique_ptr<common::TdlgRestSerial> dlgRestSerial;
   std::unique_ptr<TdlgAbout> dlgAbout;
   std::unique_ptr<common::TdlgTagValues> dlgTagValues;
   std::unique_ptr<common::TdlgAddTag> dlgAddTag;
   std::unique_ptr<common::TdlgSendMail> dlgSendMail;
+  std::unique_ptr<TdlgTovarArticles> dlgTovarArticles;
+  std::unique_ptr<TdlgCompareGroups> dlgCompareGroups;
   std::unique_ptr<TdlgWhatsNew> dlgWhatsNew;
   std::unique_ptr<common::TdlgSelOneGroup> dlgSelOneGroup;
+  std::unique_ptr<common::TdlgTovarSelection> dlgTovarSelection;
   std::unique_ptr<common::TdlgLogin> dlgLogin;
   std::unique_ptr<common::TdlgSelTag> dlgSelTag;
   std::unique_ptr<common::TdlgAddTovar> dlgAddTovar;

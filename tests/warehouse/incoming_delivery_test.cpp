@@ -1,22 +1,37 @@
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "common/abort.h"
+#include "common/app_settings.h"
 #include "common/closed_doc_correction_dialog.h"
+#include "common/ean_codes.h"
 #include "common/goods_picker.h"
 #include "common/group_dialogs.h"
+#include "common/login_dialog.h"
 #include "common/option_choice_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "gui/data_grid.h"
 #include "gui/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
+#include "warehouse/barcode_correction_dialog.h"
+#include "warehouse/goods_info_dialogs.h"
+#include "warehouse/group_mapping_dialog.h"
 #include "warehouse/incoming_delivery.h"
+#include "warehouse/label_print_dialog.h"
+#include "warehouse/price_list_options_dialog.h"
+#include "warehouse/serials_dialog.h"
 
 namespace warehouse {
 namespace {
@@ -43,6 +58,12 @@ class IncomingDeliveryTest : public common::ProgramTest {
     return rows.empty() ? std::string("<none>") : rows.front();
   }
   std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
+  void Execute(const std::string& sql) {
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement statement(write, sql);
+    statement.Execute();
+    write.Commit();
+  }
   std::string Stock(const char* code) {
     return Value("select coalesce(sum(tovar_amount), 0) from m_tovar_agg where tovar_code = '" +
                  std::string(code) + "' and storage_id = " + std::to_string(main_->StorageID()));
@@ -264,6 +285,340 @@ TEST_F(IncomingDeliveryTest, SerialNumbersSinglyAndAsRanges) {
   window->ScanOtherCode(QStringLiteral("X7"));
   EXPECT_EQ(prompter_->asked().size(), asked);
   EXPECT_EQ(window->fdsContents().FieldByName("SERIALS").AsInteger(), 8);
+}
+
+TEST_F(IncomingDeliveryTest, LabelsOfALineAndPrintQueuesOfTheDelivery) {
+  TfrmDIDelivery* window = OpenDelivery();
+  const int id = window->DocumentID();
+  for (const auto& [code, amount, sell] :
+       {std::tuple{kMilk, "3,7", "40"}, std::tuple{kBread, "2", "25"}, std::tuple{kCoffee, "1", ""}}) {
+    window->ScanBarcode(QString::fromLatin1(code));
+    Type(*window, "AMOUNT", amount);
+    Type(*window, "PRICE", "10");
+    if (*sell) {
+      Type(*window, "SELL_PRICE", sell);
+    }
+  }
+  const std::string queue =
+      "select list(tovar_code || ':' || print_id || ':' || amount, ' ') from "
+      "(select * from s_printing order by id)";
+  WithDialog<TdlgPrintLabels>([&] { window->AddLabel(); },
+                              [](TdlgPrintLabels& labels) {
+                                EXPECT_EQ(labels.TovarCode(), QString::fromLatin1(kCoffee));
+                                EXPECT_EQ(labels.TovarAmount(), 1);
+                                labels.SetTovarAmount(5);
+                                labels.cmbPrintType()->setCurrentIndex(1);
+                                labels.btnOK()->click();
+                              });
+  EXPECT_EQ(Value(queue), std::string(kCoffee) + ":2:5");
+
+  struct Case {
+    int option;
+    std::string rows;
+  };
+  const Case cases[] = {
+      {0, std::string(kMilk) + ":1:3 " + kBread + ":1:2 " + kCoffee + ":1:1"},
+      {1, std::string(kMilk) + ":2:1 " + kBread + ":2:1"},
+      {3, std::string(kMilk) + ":1:3 " + kBread + ":1:2 " + kCoffee + ":1:1"},
+      {4, std::string(kMilk) + ":2:1 " + kBread + ":2:1 " + kCoffee + ":2:1"},
+  };
+  for (const Case& c : cases) {
+    Execute("delete from s_printing");
+    WithDialog<common::TdlgSelOptions>([&] { window->AddQueue(); },
+                                       [&](common::TdlgSelOptions& options) {
+                                         EXPECT_EQ(options.OptionCount(), 5);
+                                         options.SetSelectedOption(c.option);
+                                         options.btnOK()->click();
+                                       });
+    EXPECT_EQ(Value(queue), c.rows) << c.option;
+  }
+  EXPECT_EQ(Value("select count(*) from vw_inc_deliverybody where delivery_id = " + std::to_string(id)), "3");
+  // Labels to print follow the whole pieces of each line.
+  window->RecountLabels();
+  EXPECT_EQ(Rows("select print_labels from inc_deliverybody where doc_id = " + std::to_string(id) +
+                 " order by paper_pos"),
+            (std::vector<std::string>{"3", "2", "1"}));
+}
+
+TEST_F(IncomingDeliveryTest, SerialListOfALineCarriesItsGoodsCode) {
+  TfrmDIDelivery* window = OpenDelivery();
+  window->ScanBarcode(QString::fromLatin1(kCoffee));
+  window->fdsContents().Edit();
+  window->fdsContents().FieldByName("EXT_EAN13").SetAsString("4820000000123");
+  window->fdsContents().Post();
+  window->ScanOtherCode(QStringLiteral("SN-1"));
+  WithDialog<TdlgSerials>([&] { window->ShowSerials(); },
+                          [](TdlgSerials& serials) {
+                            EXPECT_EQ(serials.fdsSerials().RecordCount(), 1);
+                            serials.ScanOtherCode(QStringLiteral("SN-2"));
+                            EXPECT_EQ(serials.fdsSerials().RecordCount(), 2);
+                            serials.fdsSerials().First();
+                            serials.btnDelete()->click();
+                            serials.btnOK()->click();
+                          });
+  EXPECT_EQ(Value("select list(ean13 || ':' || serial || ':' || doc_type) from c_eanserial where pos_id = " +
+                  window->fdsContents().FieldByName("ID").AsString()),
+            "4820000000123:SN-2:1");
+  EXPECT_EQ(window->fdsContents().FieldByName("SERIALS").AsInteger(), 1);
+}
+
+TEST_F(IncomingDeliveryTest, SupplierFillStartsANewDeliveryWithTheSuppliersGoods) {
+  TfrmDIDelivery* window = OpenDelivery();
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  Type(*window, "AMOUNT", "5");
+  Type(*window, "PRICE", "19");
+  Commit(*window);
+  const int posted = window->DocumentID();
+  window->FillFromSupplier();
+  const int filled = window->DocumentID();
+  EXPECT_NE(filled, posted);
+  // The goods it delivered before come at their last price, with those it has articles for.
+  EXPECT_EQ(Value("select amount || ':' || price from inc_deliverybody where tovar_id = 2 and doc_id = " +
+                  std::to_string(filled)),
+            "0.000:19.0000");
+  EXPECT_EQ(Value("select count(*) - count(distinct tovar_id) from inc_deliverybody where doc_id = " +
+                  std::to_string(filled)),
+            "0");
+  // Without a supplier nothing is written.
+  ASSERT_TRUE(window->fdsContragents().Locate("ID", fb::Value(-1)));
+  const std::string deliveries = Value("select count(*) from inc_delivery");
+  prompter_->Queue(gui::Answer::kOk);
+  EXPECT_THROW(window->FillFromSupplier(), common::AbortError);
+  EXPECT_EQ(prompter_->asked().back().question.text,
+            QStringLiteral("Виберіть контрагента щоб сформувати документ."));
+  EXPECT_EQ(Value("select count(*) from inc_delivery"), deliveries);
+}
+
+TEST_F(IncomingDeliveryTest, DeletingTheOnlyLineOfANewGoodsCardRetiresTheCard) {
+  Execute("insert into r_tovar (id, name) values (900, 'Новий товар')");
+  Execute("insert into c_aggrtovar (id, tovar_id, tovar_code) values (900, 900, '2000000009003')");
+  TfrmDIDelivery* window = OpenDelivery();
+  window->ScanBarcode(QStringLiteral("2000000009003"));
+  window->ScanBarcode(QString::fromLatin1(kMilk));
+  window->ScanBarcode(QStringLiteral("2000000000107"));
+  // Goods that moved before or are in stock keep their cards.
+  window->fdsContents().Delete();
+  window->fdsContents().Last();
+  window->fdsContents().Delete();
+  window->fdsContents().First();
+  window->fdsContents().Delete();
+  EXPECT_EQ(
+      Value("select list(id || ':' || ttype) from (select id, ttype from r_tovar where id in (1, 10, 900) "
+            "order by id)"),
+      "1:1,10:1,900:3");
+}
+
+TEST_F(IncomingDeliveryTest, PreviousCodesComeFromEarlierDeliveriesOrTheLine) {
+  EXPECT_FALSE(HasValidCheckDigit(QStringLiteral("4820000000124")));
+  EXPECT_FALSE(HasValidCheckDigit(QString()));
+  EXPECT_TRUE(HasValidCheckDigit(QString::fromLatin1(kMilk)));
+  TfrmDIDelivery* earlier = OpenDelivery();
+  earlier->ScanBarcode(QString::fromLatin1(kBread));
+  earlier->fdsContents().Edit();
+  earlier->fdsContents().FieldByName("EXT_EAN13").SetAsString("4820000000000");
+  earlier->fdsContents().Post();
+  TfrmDIDelivery* window = OpenDelivery();
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  window->ScanBarcode(QString::fromLatin1(kCoffee));
+  const auto line_code = [&] {
+    return QString::number(common::MakeInternalEan13(window->fdsContents().FieldByName("ID").AsInteger()));
+  };
+  // No earlier delivery of the coffee: the code made from the line stands in.
+  WithDialog<TdlgCorBarcode>([&] { window->GetPreviousCode(); },
+                             [&](TdlgCorBarcode& codes) {
+                               EXPECT_EQ(codes.ExtCode(), line_code());
+                               codes.edtIntcode()->setText(QString::fromLatin1(kCoffee));
+                               codes.btnOK()->click();
+                             });
+  EXPECT_EQ(window->fdsContents().FieldByName("EXT_EAN13").AsString(), line_code().toStdString());
+  window->fdsContents().First();
+  auto& codes = common::SharedDialog<TdlgCorBarcode>(window);
+  codes.SetDelID(window->DocumentID());
+  codes.SetTovarID(2);
+  EXPECT_EQ(codes.ExtCode(), QStringLiteral("4820000000000"));
+  // The demo shop prefers the last price: the internal code of the last delivery is proposed, and a
+  // scanned code fills both codes.
+  EXPECT_EQ(codes.IntCode(), QString::fromLatin1(kBread));
+  codes.ScanBarcode(QStringLiteral("4820000000017"));
+  EXPECT_EQ(codes.IntCode(), QStringLiteral("4820000000017"));
+  EXPECT_EQ(codes.ExtCode(), QStringLiteral("4820000000017"));
+}
+
+TEST_F(IncomingDeliveryTest, LabelDialogQueuesScannedDeliveryCodesAndRefusesUnknownOnes) {
+  TfrmDIDelivery* window = OpenDelivery();
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  window->fdsContents().Edit();
+  window->fdsContents().FieldByName("EXT_EAN13").SetAsString("4820000000000");
+  window->fdsContents().Post();
+  auto& labels = common::SharedDialog<TdlgPrintLabels>(window);
+  labels.SetTovarAmount(2);
+  labels.ScanBarcode(QStringLiteral("4820000000000"));
+  EXPECT_EQ(labels.lblTovarName()->text(),
+            QStringLiteral("В чергу друку додано код ") + QString::fromLatin1(kBread));
+  labels.ScanBarcode(QStringLiteral("4820000000017"));
+  EXPECT_EQ(Value("select list(tovar_code || ':' || amount || ':' || print_id) from s_printing"),
+            std::string(kBread) + ":2:1");
+  EXPECT_TRUE(labels.TovarCode().isEmpty());
+}
+
+TEST_F(IncomingDeliveryTest, SupplierPricesAndArticlesOfAGoodsItem) {
+  TfrmDIDelivery* window = OpenDelivery();
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  Type(*window, "PRICE", "19");
+  Type(*window, "SELL_PRICE", "24");
+  TdlgPosPriceInfo prices(main_.get());
+  prices.SetTovarName(QStringLiteral("Хліб"));
+  prices.SetTovarID(2);
+  EXPECT_EQ(prices.pnlTovarName()->text(), QStringLiteral("     Хліб"));
+  ASSERT_EQ(prices.fdsPosPriceInfo().RecordCount(), 1);
+  EXPECT_EQ(prices.fdsPosPriceInfo().FieldByName("CAGENT_ID").AsInteger(), kSupplier);
+  EXPECT_DOUBLE_EQ(prices.fdsPosPriceInfo().FieldByName("POS_PRICE1").AsFloat(), 19);
+
+  TdlgTovarArticles articles(main_.get());
+  articles.SetTovarID(2);
+  data::SqlDataSet& rows = articles.fdsArticles();
+  const int before = rows.RecordCount();
+  rows.Append();
+  rows.FieldByName("ARTICLE").SetAsString("ХЛ-400");
+  rows.FieldByName("CAGENT_ID").SetAsInteger(kSupplier);
+  rows.FieldByName("TOVAR_EXTNAME").SetAsString("Хліб житній 400 г");
+  rows.Post();
+  EXPECT_EQ(rows.RecordCount(), before + 1);
+  EXPECT_EQ(Value("select tovar_id || '|' || cagent_id || '|' || tovar_extname from cr_tovar_articles "
+                  "where article = 'ХЛ-400'"),
+            "2|" + std::to_string(kSupplier) + "|Хліб житній 400 г");
+}
+
+TEST_F(IncomingDeliveryTest, OptimalPriceListStoresWhatWasEditedLast) {
+  Execute("insert into s_settings (key_name, key_value, key_comment) values ('PRICEPROVIDER', '" +
+          std::to_string(kSupplier) + "', '2')");
+  Execute("insert into s_settings (key_name, key_value, key_comment) values ('PRICEPROVIDER', '3', '5')");
+  Execute("insert into s_settings (key_name, key_value, key_comment) values ('PRICEADDIT', '15', '1')");
+  const std::string stored =
+      "select list(key_name || ':' || key_value || ':' || key_comment, ' ') from "
+      "(select * from s_settings where key_name starting with 'PRICE' order by id)";
+  TdlgGenPrice options(main_.get());
+  // A stored row of a counterparty that supplies nothing (type 0) leaves the list alone.
+  int supplier_row = -1;
+  int checked = 0;
+  for (int row = 0; row < options.clbProviders()->count(); ++row) {
+    const QListWidgetItem* item = options.clbProviders()->item(row);
+    checked += item->checkState() == Qt::Checked ? 1 : 0;
+    if (item->data(Qt::UserRole).toInt() == kSupplier) {
+      supplier_row = row;
+    }
+  }
+  ASSERT_GE(supplier_row, 0);
+  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(options.ProviderColumns().at(supplier_row), 2);
+
+  // OK with nothing touched writes nothing.
+  const std::string before = Value(stored);
+  options.btnOKClick();
+  EXPECT_EQ(options.PriceMethod(), TdlgGenPrice::kNothingChosen);
+  EXPECT_EQ(Value(stored), before);
+
+  // A mark-up that is no whole number keeps the stored ones.
+  QTest::keyClicks(options.edtAdd(0), QStringLiteral("x"));
+  EXPECT_EQ(options.PriceMethod(), TdlgGenPrice::kByDeliveries);
+  prompter_->Queue(gui::Answer::kOk);
+  EXPECT_THROW(options.btnOKClick(), common::AbortError);
+  EXPECT_EQ(Value(stored), before);
+  options.edtAdd(0)->clear();
+  QTest::keyClicks(options.edtAdd(0), QStringLiteral("20"));
+  QTest::keyClicks(options.edtAdd(2), QStringLiteral("5"));
+  options.btnOKClick();
+  EXPECT_EQ(Value("select list(key_value || ':' || key_comment, ' ') from (select * from s_settings where "
+                  "key_name = 'PRICEADDIT' order by key_comment)"),
+            "20:1 0:2 5:3");
+
+  // Choosing a supplier makes the price lists the method; its column edit is its own.
+  options.SelectProvider(supplier_row);
+  EXPECT_EQ(options.edtSelPriceColumn()->text(), QStringLiteral("2"));
+  EXPECT_EQ(options.PriceMethod(), TdlgGenPrice::kByPriceLists);
+  options.btnOKClick();
+  EXPECT_EQ(
+      Value("select list(key_value || ':' || key_comment) from s_settings where key_name = 'PRICEPROVIDER'"),
+      std::to_string(kSupplier) + ":2");
+}
+
+TEST_F(IncomingDeliveryTest, SupplierGroupsAreMappedToOwnGroups) {
+  TdlgCompareGroups mapping(main_.get());
+  mapping.SetCAgentID(kSupplier);
+  mapping.SetUnknownGroupsList({QStringLiteral("ХЛІБ-01"), QStringLiteral("МОЛ-02")});
+  mapping.show();
+  data::SqlDataSet& rows = mapping.fdsGroups();
+  ASSERT_EQ(rows.RecordCount(), 2);
+  ASSERT_TRUE(rows.Locate("ARTICLE", fb::Value(std::string("МОЛ-02"))));
+  WithDialog<common::TdlgSelOneGroup>([&] { mapping.ChooseGroup(); },
+                                      [](common::TdlgSelOneGroup& groups) {
+                                        groups.SetGroupID(2);
+                                        groups.btnOK()->click();
+                                      });
+  EXPECT_EQ(rows.FieldByName("NAME").AsString(), "Молочні продукти");
+  rows.Edit();
+  rows.FieldByName("GROUP_STATUS").SetAsInteger(2);
+  mapping.btnOKClick();
+  EXPECT_EQ(Value("select group_id || '|' || group_status || '|' || cagent_id from cr_group_articles where "
+                  "article = 'МОЛ-02'"),
+            "2|2|" + std::to_string(kSupplier));
+}
+
+TEST_F(IncomingDeliveryTest, DiscountOfTheWholeDeliveryIsStoredOnlyWhenConfirmed) {
+  TfrmDIDelivery* window = OpenDelivery();
+  const std::string reduce =
+      "select coalesce(reduce, -1) from inc_delivery where id = " + std::to_string(window->DocumentID());
+  data::SqlDataSet& headers = window->fdsHeaders();
+  prompter_->Queue(gui::Answer::kNo);
+  headers.Edit();
+  headers.FieldByName("REDUCE").SetAsInteger(5);
+  EXPECT_TRUE(headers.IsEditing());  // the typed value waits in the header
+  EXPECT_EQ(Value(reduce), "-1");
+  headers.Cancel();
+  prompter_->Queue(gui::Answer::kYes);
+  headers.Edit();
+  headers.FieldByName("REDUCE").SetAsInteger(5);
+  EXPECT_FALSE(headers.IsEditing());
+  EXPECT_EQ(Value(reduce), "5");
+  EXPECT_TRUE(prompter_->asked().back().question.text.contains(QStringLiteral("ЗАКУПІВЕЛЬНІ ЦІНИ")));
+}
+
+TEST_F(IncomingDeliveryTest, AtTheCashDeskANewDeliveryNamesTheWorkerWhoLoggedIn) {
+  main_->AppCodeName = "app_vesk";
+  auto* window = new TfrmDIDelivery;
+  main_->MdiArea()->AddChild(window);
+  window->fdsHeaders().SetWaitEndMasterScroll(false);
+  ASSERT_TRUE(window->fdsContragents().Locate("ID", fb::Value(kSupplier)));
+  const std::string count = Value("select count(*) from inc_delivery");
+  WithDialog<common::TdlgLogin>([&] { EXPECT_THROW(window->fdsHeaders().Insert(), common::AbortError); },
+                                [](common::TdlgLogin& login) { login.reject(); });
+  EXPECT_EQ(Value("select count(*) from inc_delivery"), count);
+  EXPECT_TRUE(window->Button("btnOK")->isVisibleTo(window));
+  WithDialog<common::TdlgLogin>([&] { window->fdsHeaders().Insert(); },
+                                [](common::TdlgLogin& login) {
+                                  login.edtUsername()->setText(QStringLiteral("oksana"));
+                                  login.edtPassword()->setText(QStringLiteral("kasa-2024"));
+                                  login.btnOK()->click();
+                                });
+  EXPECT_EQ(Value("select operator from inc_delivery where id = " + std::to_string(window->DocumentID())),
+            "2");
+}
+
+TEST_F(IncomingDeliveryTest, GoodsStatesOfTheSettingsBecomeThePickListOfTheLines) {
+  const common::TAppSettings* settings = main_->CurrentSettings();
+  ASSERT_NE(settings, nullptr);
+  const common::TSettingsNode states =
+      settings->Root().AddOrSetMapping("Behaviour").AddOrSetMapping("TovarStates");
+  states.SetValue("enabled", true);
+  states.AddOrSetMapping("State1").SetValue("name", "Новий");
+  states.AddOrSetMapping("State2").SetValue("name", "Вживаний");
+  TfrmDIDelivery* window = OpenDelivery();
+  window->FillPickLists();
+  const int column = window->edbContents()->ColumnIndex(QStringLiteral("TOVAR_STATE"));
+  ASSERT_GE(column, 0);
+  EXPECT_EQ(window->edbContents()->Column(column).pick_keys, (QStringList{"1", "2"}));
+  EXPECT_EQ(window->edbContents()->Column(column).pick_items,
+            (QStringList{QStringLiteral("Новий"), QStringLiteral("Вживаний")}));
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ TQVSBlockConnection::~TQVSBlockConnection() {
 }
 
 void TQVSBlockConnection::Bind(fb::Attachment* database, fb::Transaction* transaction) {
+  if (database != database_) {
+    event_alerter_.reset();
+  }
   database_ = database;
   transaction_ = transaction;
 }
@@ -43,6 +46,7 @@ void TQVSBlockConnection::Open(const std::string& database, const fb::Connection
 }
 
 void TQVSBlockConnection::Close() {
+  event_alerter_.reset();
   if (own_transaction_ != nullptr && own_transaction_->IsActive()) {
     try {
       own_transaction_->Rollback();
@@ -63,6 +67,14 @@ fb::Attachment& TQVSBlockConnection::Database() const {
     throw std::runtime_error("There is no active connection.");
   }
   return *database_;
+}
+
+TpFIBEventer& TQVSBlockConnection::CreateEventAlerter() {
+  if (event_alerter_ == nullptr) {
+    event_alerter_ = std::make_unique<TpFIBEventer>();
+    event_alerter_->SetDatabase(&Database());
+  }
+  return *event_alerter_;
 }
 
 fb::Transaction* TQVSBlockConnection::ActiveTransaction() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fb/statement.h"
+#include "scriptrunner/block/event_alerter.h"
 #include "scriptrunner/parser/variant.h"
 
 namespace fb {
@@ -38,8 +39,14 @@ class TQVSBlockConnection {
   void BindTo(const TQVSBlockConnection& other) { Bind(other.database_, other.transaction_); }
   // Attaches to `database` with its own transaction.
   void Open(const std::string& database, const fb::ConnectionParams& params, std::string_view client_library);
+  // Opens from a key=value connection text (dbname, user, password, names, role, NoDBTriggers,
+  // sql_dialect, clientlib ...), creating the database first when asked.
+  void OpenFromText(const std::string& text, bool create_database);
   // Rolls back and detaches what it owns; a borrowed database is only unbound.
   void Close();
+  // Drops the database it owns and closes; false (and still attached) when the server refuses or
+  // the database is borrowed.
+  bool DropDatabase();
   bool Connected() const;
   bool OwnsDatabase() const { return own_database_ != nullptr; }
   fb::Attachment& Database() const;
@@ -47,6 +54,9 @@ class TQVSBlockConnection {
   fb::Transaction& Transaction() const;
   // The transaction when it is running, else null.
   fb::Transaction* ActiveTransaction() const;
+
+  // The event alerter of the database, made on first use.
+  TpFIBEventer& CreateEventAlerter();
 
   int RowsAffected() const { return rows_affected_; }
   void SetRowsAffected(int rows) { rows_affected_ = rows; }
@@ -65,6 +75,8 @@ class TQVSBlockConnection {
   std::int32_t handle_;
   std::unique_ptr<fb::Attachment> own_database_;
   std::unique_ptr<fb::Transaction> own_transaction_;
+  // Goes before the database it listens on.
+  std::unique_ptr<TpFIBEventer> event_alerter_;
   fb::Attachment* database_ = nullptr;
   fb::Transaction* transaction_ = nullptr;
   int rows_affected_ = 0;
@@ -75,6 +87,10 @@ class TQVSBlockConnections {
  public:
   // Adds the DEFAULT connection, unbound, and makes it active.
   TQVSBlockConnection& AddDefault();
+  // A new connection opened from a connection text (types 1 and 2: Firebird), not active.
+  TQVSBlockConnection& AddFromParams(int connection_type, const std::string& text, bool create_database);
+  // Drops the connection's database and removes it; false when the drop fails (it stays).
+  bool DropConnection(TQVSBlockConnection& connection);
   // A new connection, not connected and not active; `name` may be empty.
   TQVSBlockConnection& Add(std::string name);
   TQVSBlockConnection* Find(std::string_view name) const;

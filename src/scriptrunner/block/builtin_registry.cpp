@@ -50,6 +50,10 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterCoreBuiltins(functions);
   RegisterGlobalVarBuiltins(functions);
   RegisterDatasetBuiltins(functions);
+  RegisterBlockServiceBuiltins(functions);
+  RegisterDialogBuiltins(functions);
+  RegisterRunControlBuiltins(functions);
+  RegisterServiceBuiltins(functions);
   RegisterLibraryBuiltins(functions);
   return functions;
 }

@@ -18,5 +18,13 @@ void RegisterCoreBuiltins(TQVSBlockFunctions& functions);
 void RegisterGlobalVarBuiltins(TQVSBlockFunctions& functions);
 // qvsc_ds_Export and qvsc_ds_Close over the datasets of SELECT ... AS DATASET.
 void RegisterDatasetBuiltins(TQVSBlockFunctions& functions);
+// qvsc_Exec, the last error, progress and debug output, user properties.
+void RegisterBlockServiceBuiltins(TQVSBlockFunctions& functions);
+// Message boxes and questions.
+void RegisterDialogBuiltins(TQVSBlockFunctions& functions);
+// The kill timer, the feature switches and database keys.
+void RegisterRunControlBuiltins(TQVSBlockFunctions& functions);
+// Backup, restore, create, drop, shutdown, online, users, server log and event waits.
+void RegisterServiceBuiltins(TQVSBlockFunctions& functions);
 
 }  // namespace qvs

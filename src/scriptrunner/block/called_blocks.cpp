@@ -36,6 +36,7 @@ TQVSBlock& TQVSBlock::CalledBlock(const TQVSProcStatement& statement, TVar& text
   if (called == nullptr) {
     called = std::make_unique<TQVSBlock>();
     called->SetOnProgress(on_progress_);
+    called->SetPrompter(prompter_);
     called->SetGlobalVars(&GlobalVars());
     called->SetText(CalledBlockText(text_var.Value().ToString()));
     called->Prepare();

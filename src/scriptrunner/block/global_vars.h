@@ -1,19 +1,24 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/string_list.h"
+#include "scriptrunner/block/run_control.h"
 #include "scriptrunner/parser/variant.h"
 
 namespace qvs {
 
 // The global block variables of one run, shared by every block it runs and filled first from the
 // runner's -G options and the ini section GlobalVars. Names compare without regard to case.
+// The run's other shared state (kill timer, feature switches, database keys) travels with them.
 class TQVSGlobalVars {
  public:
   TQVSGlobalVars();
+
+  TRunControl& RunControl() { return *run_control_; }
 
   // Index of the name, or -1.
   int IndexOf(std::string_view name) const { return names_.IndexOf(name); }
@@ -33,6 +38,7 @@ class TQVSGlobalVars {
  private:
   base::StringList names_;  // each item's object is the slot of its value
   std::vector<Variant> values_;
+  std::unique_ptr<TRunControl> run_control_ = std::make_unique<TRunControl>();  // keeps the list movable
 };
 
 }  // namespace qvs

@@ -14,6 +14,7 @@
 #include "scriptrunner/block/block_datasets.h"
 #include "scriptrunner/block/block_errors.h"
 #include "scriptrunner/block/block_objects.h"
+#include "scriptrunner/block/block_prompter.h"
 #include "scriptrunner/block/block_query.h"
 #include "scriptrunner/block/global_vars.h"
 #include "scriptrunner/builtins/builtin_handles.h"
@@ -94,12 +95,37 @@ class TQVSBlock : public BlockHost {
 
   void SetOnError(ErrorEvent handler) { on_error_ = std::move(handler); }
   void SetOnSuspend(SuspendEvent handler) { on_suspend_ = std::move(handler); }
+  // Messages and questions of the block code; the terminal when the host sets none.
+  TBlockPrompter& Prompter() { return prompter_ != nullptr ? *prompter_ : console_prompter_; }
+  TBlockPrompter* HostPrompter() const { return prompter_; }
+  void SetPrompter(TBlockPrompter* prompter) { prompter_ = prompter; }
   void SetOnProgress(ProgressEvent handler) { on_progress_ = std::move(handler); }
+  const ProgressEvent& OnProgress() const { return on_progress_; }
   void SetOnUserCallback(UserCallback handler) { on_user_callback_ = std::move(handler); }
   void SetOnGetInput(InputEvent handler) { on_get_input_ = std::move(handler); }
   void DoProgress(const std::string& message);
   // The host's answer to a value the block code sends; empty without a host handler.
   std::string DoUserCallback(const Variant& value);
+
+  // Database services of the administration built-ins. The service routines answer Null on
+  // success and the failure's message otherwise; CreateDatabase gives a connection handle and
+  // DropDatabase 0 (dropped) or 1 (the drop failed). Files and options as the built-ins take them.
+  Variant BackupDatabase(const Variant& database, const Variant& backup_files, const Variant& options,
+                         const Variant& callback);
+  Variant RestoreDatabase(const Variant& backup_file, const Variant& restore_to, const Variant& options,
+                          const Variant& callback);
+  Variant CreateDatabase(const Variant& database_type, const Variant& props);
+  Variant DropDatabase(const Variant& props);
+  Variant ShutdownDatabase(const Variant& database, const Variant& options);
+  Variant OnlineDatabase(const Variant& database, const Variant& options);
+  enum class UserAction { kCreate, kAlter, kDrop, kRecreate };
+  Variant ManageUser(const Variant& connect_params, const Variant& user_data, UserAction action);
+  // Fills the arrays with the server's users (full_data may be null) and nothing else.
+  Variant GetUsers(const Variant& connect_params, TVar& user_names, TVar* full_data);
+  // The log as text, or Null once it is written to the file.
+  Variant GetServerLog(const Variant& connect_params, const Variant& file_name);
+  // The event's name once it is posted, Null after `timeout` ms (0: no limit).
+  Variant WaitForEvent(const Variant& connection, const Variant& event_name, const Variant& timeout);
 
   // Ends the run with an error after this many statements (0: no limit). Fuzzing only.
   void SetStepLimit(std::uint64_t steps) { step_limit_ = steps; }
@@ -211,6 +237,8 @@ class TQVSBlock : public BlockHost {
   TQVSBlockErrorList errors_;
   TBlockObjects objects_;
   TBuiltinHandles handles_;
+  TBlockPrompter* prompter_ = nullptr;
+  TConsolePrompter console_prompter_;
   std::unordered_map<const TQVSProcStatement*, StatementRun> runs_;
   std::unordered_map<const TSQLCursor*, CursorRun> cursor_runs_;
   std::unordered_map<const TQVSProcStatement*, std::unique_ptr<TQVSBlock>> called_blocks_;

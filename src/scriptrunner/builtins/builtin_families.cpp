@@ -11,6 +11,7 @@ void RegisterLibraryBuiltins(TQVSBlockFunctions& functions) {
   RegisterSettingsBuiltins(functions);
   RegisterRegexBuiltins(functions);
   RegisterSystemBuiltins(functions);
+  RegisterXmlBuiltins(functions);
 }
 
 }  // namespace qvs

@@ -13,6 +13,7 @@ void RegisterFileBuiltins(TQVSBlockFunctions& functions);
 void RegisterSettingsBuiltins(TQVSBlockFunctions& functions);
 void RegisterRegexBuiltins(TQVSBlockFunctions& functions);
 void RegisterSystemBuiltins(TQVSBlockFunctions& functions);
+void RegisterXmlBuiltins(TQVSBlockFunctions& functions);
 
 // Every family above.
 void RegisterLibraryBuiltins(TQVSBlockFunctions& functions);

@@ -1,6 +1,8 @@
 // Built-ins that reach the process and the system: waiting, the environment, the command line,
 // other processes, identifiers and downloads.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
 #include "scriptrunner/builtins/url_download.h"
+#include "scriptrunner/toolbox/child_process.h"
 #include "scriptrunner/toolbox/system_helpers.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 #include "scriptrunner/toolbox/version_info.h"
@@ -87,6 +90,58 @@ void Guid(EvalStack&, BlockHost*, Variant& result) {
   result = Variant(text + "}");
 }
 
+bool IsExecutableFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A program named bare is looked up on PATH, as the shell would.
+bool IsProgram(const std::string& file) {
+  if (file.find('/') != std::string::npos) {
+    return IsExecutableFile(file);
+  }
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (!folder.empty() && IsExecutableFile(folder + "/" + file)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The shell's verbs: a program is started with its parameters; a document is printed with lp
+// or opened by the desktop's handler for its kind. Nothing goes through a command shell.
+std::vector<std::string> ShellCommand(const std::string& operation, const std::string& file,
+                                      const std::string& parameters) {
+  const std::string verb = base::AsciiLower(base::Trim(operation));
+  if (verb == "print") {
+    return {"lp", file};
+  }
+  if ((verb.empty() || verb == "open" || verb == "runas") && IsProgram(file)) {
+    std::vector<std::string> argv = SplitCommandLine(parameters);
+    argv.insert(argv.begin(), file);
+    return argv;
+  }
+  return {"xdg-open", file};
+}
+
+void ShellExecute(EvalStack& stack, BlockHost*, Variant& result) {
+  const std::int32_t show = IntArg(PopArg(stack));
+  const std::string directory = EnsureUTF8(PopArg(stack).ToString());
+  const std::string parameters = PopArg(stack).ToString();
+  const std::string file = EnsureUTF8(PopArg(stack).ToString());
+  const std::string operation = PopArg(stack).ToString();
+  ChildProcess::Options options;
+  options.output = show == 0 ? ChildOutput::kDiscard : ChildOutput::kInherit;  // 0: SW_HIDE
+  options.directory = directory;
+  options.new_session = true;
+  int error = 0;
+  // The outcome is not reported; the program runs on by itself.
+  ChildProcess::Start(ShellCommand(operation, file, parameters), options, error);
+  result = Variant();
+}
+
 void WinGetLastError(EvalStack&, BlockHost*, Variant& result) {
   result = Variant(static_cast<std::int32_t>(errno));
 }
@@ -122,6 +177,10 @@ void UrlDownloadToVar(EvalStack& stack, BlockHost*, Variant& result) {
 }
 
 const BuiltinEntry kSystemBuiltins[] = {
+    {"qvsc_ShellExecute", 5,
+     "\"Operation : string\", \"File : string\", \"Parameters : string\", \"Directory : string\", "
+     "\"ShowCmd : integer\"",
+     ShellExecute},
     {"qvsc_Sleep", 1, "\"Milliseconds : integer\"", Sleep},
     {"qvsc_Pause", 1, "\"Milliseconds : integer\"", Sleep},  // a console run has no window messages
     {"qvsc_GetCmdLine", 0, kNoParameters, GetCmdLine},

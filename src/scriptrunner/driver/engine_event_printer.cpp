@@ -6,6 +6,7 @@
 #include <locale>
 #include <sstream>
 
+#include "scriptrunner/driver/text_excerpt.h"
 #include "scriptrunner/driver/time_text.h"
 #include "scriptrunner/engine/mask_passwords.h"
 #include "scriptrunner/engine/statement_kinds.h"
@@ -13,6 +14,9 @@
 
 namespace qvs {
 namespace {
+
+// A generated INSERT of a few megabytes is shown by its start.
+constexpr std::size_t kStatementEchoLimit = 4096;
 
 // Date and time of now in the user's short local format.
 std::string NowText() {
@@ -116,11 +120,13 @@ void THackClass::ScriptError(TpFIBScript&, const EScriptError& error) {
     }
     std::string heading = "Error occurred while executing following statement";
     if (statement) {
-      heading += " (line " + std::to_string(statement->Line - 1) + ")";
+      // Where the statement starts: the line to look at in the script.
+      heading += " (line " +
+                 std::to_string(statement->StartLine > 0 ? statement->StartLine : statement->Line - 1) + ")";
     }
     output_.WriteLogLine(heading + ":");
     output_.WriteLogLine("--------  STATEMENT ----------");
-    output_.WriteLogLine(MaskPasswords(error.StatementText));
+    output_.WriteLogLine(Excerpt(MaskPasswords(error.StatementText), kStatementEchoLimit));
   }
   pending_line_.clear();
   output_.WriteLogLine("");

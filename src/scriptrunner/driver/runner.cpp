@@ -7,6 +7,7 @@
 
 #include "base/ascii_case.h"
 #include "scriptrunner/driver/options.h"
+#include "scriptrunner/driver/text_excerpt.h"
 #include "scriptrunner/driver/time_text.h"
 #include "scriptrunner/driver/usage.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -32,11 +33,9 @@ std::string UncertainStatements(const std::string& script_file, std::int64_t fro
   while (from < to && base::IsBlank(text[static_cast<std::size_t>(from)])) {
     ++from;  // the lines of the statements, not of the blanks before them
   }
-  std::string excerpt = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-  if (excerpt.size() > kExcerptLimit) {
-    excerpt =
-        excerpt.substr(0, kExcerptLimit) + "\n... (" + std::to_string(excerpt.size()) + " bytes in all)";
-  }
+  const std::string excerpt = Excerpt(
+      std::string_view(text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
+      kExcerptLimit);
   return "Uncertain statements, offsets " + std::to_string(from) + " to " + std::to_string(to) + " (lines " +
          line_at(from) + " to " + line_at(to - 1) + ") of " + script_file + ":\n" + Trim(excerpt);
 }

@@ -47,11 +47,12 @@ std::string EnvironmentValue(const char* name) {
   return value ? value : "";
 }
 
-// USER or ROLE with a literal in either quotes: a single-quoted one is dequoted, a double-quoted
-// name keeps its quotes.
+// USER or ROLE with a literal in either quotes or a plain name, as isql takes them: a single-quoted
+// one is dequoted, a double-quoted name keeps its quotes, a plain name stays as written.
 std::string QuotedClause(const std::string& text, const char* word) {
-  const std::regex pattern(
-      std::string(R"([\x01-\x20]+)") + word + R"([\x01-\x20]+("(?:[^"]|"")*"|'(?:[^']|'')*'))", kIcase);
+  const std::regex pattern(std::string(R"([\x01-\x20]+)") + word +
+                               R"([\x01-\x20]+("(?:[^"]|"")*"|'(?:[^']|'')*'|[A-Za-z][A-Za-z0-9_$]*))",
+                           kIcase);
   std::smatch match;
   if (!std::regex_search(text, match, pattern)) {
     return {};

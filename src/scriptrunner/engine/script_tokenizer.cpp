@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/ascii_case.h"
@@ -66,7 +67,19 @@ TokenKind ScriptTokenizer::ReadRawToTerminator() {
       kind_ = TokenKind::kEnd;
       return kind_;
     }
-    if (!terminator_.empty() && chars_.Current() == terminator_[0]) {
+    const bool word_terminator = IsWordTerminator();
+    if (word_terminator && IsWordChar(static_cast<unsigned char>(chars_.Current()))) {
+      while (!chars_.AtEnd() && IsWordChar(static_cast<unsigned char>(chars_.Current()))) {
+        Take();
+      }
+      if (SameWord(text_, terminator_.c_str())) {
+        kind_ = TokenKind::kTerminator;
+        if (keep_terminators) {
+          statement_text_ += text_;
+        }
+        return kind_;
+      }
+    } else if (!word_terminator && !terminator_.empty() && chars_.Current() == terminator_[0]) {
       kind_ = ReadTerminatorOrRun();
       if (kind_ == TokenKind::kTerminator) {
         if (keep_terminators) {
@@ -113,7 +126,8 @@ TokenKind ScriptTokenizer::ReadRawToken() {
   }
   if (IsWordChar(c)) {
     ReadWord();
-    return TokenKind::kWord;
+    return IsWordTerminator() && SameWord(text_, terminator_.c_str()) ? TokenKind::kTerminator
+                                                                      : TokenKind::kWord;
   }
   if (c == '(' || c == ')') {
     Take();
@@ -247,6 +261,12 @@ TokenKind ScriptTokenizer::ReadTerminatorOrRun() {
     ++matched;
   }
   return matched == terminator_.size() ? TokenKind::kTerminator : TokenKind::kWord;
+}
+
+bool ScriptTokenizer::IsWordTerminator() const {
+  return !terminator_.empty() && std::all_of(terminator_.begin(), terminator_.end(), [](char c) {
+    return IsWordChar(static_cast<unsigned char>(c));
+  });
 }
 
 bool ScriptTokenizer::IsRunStop(unsigned char c) const {

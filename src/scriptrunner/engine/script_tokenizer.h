@@ -64,6 +64,8 @@ class ScriptTokenizer {
   TokenKind ReadTerminatorOrRun();
   void ReadRun();
   bool IsRunStop(unsigned char c) const;
+  // A terminator such as GO: it ends a statement only as a whole word, never inside a name.
+  bool IsWordTerminator() const;
 
   ScriptChars& chars_;
   TokenKind kind_ = TokenKind::kNone;

@@ -8,9 +8,9 @@
 #include <array>
 #include <cerrno>
 #include <regex>
-#include <thread>
 
 #include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/toolbox/child_process.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 extern char** environ;
@@ -20,46 +20,6 @@ namespace {
 
 // The error output kept for the report; the rest is read and dropped so the child never blocks.
 constexpr std::size_t kErrorTextLimit = 10000;
-
-class Pipe {
- public:
-  Pipe() {
-    if (::pipe2(fds_.data(), O_CLOEXEC) != 0) {
-      throw std::system_error(errno, std::generic_category(), "pipe");
-    }
-  }
-  ~Pipe() {
-    CloseRead();
-    CloseWrite();
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  int Read() const { return fds_[0]; }
-  int Write() const { return fds_[1]; }
-  void CloseRead() { Close(fds_[0]); }
-  void CloseWrite() { Close(fds_[1]); }
-
- private:
-  static void Close(int& fd) {
-    if (fd >= 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  std::array<int, 2> fds_{-1, -1};
-};
-
-class SpawnActions {
- public:
-  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
 
 struct ShellResult {
   bool started = false;
@@ -136,12 +96,7 @@ ShellResult RunShell(const std::string& command, bool wait) {
     const pid_t pid = Spawn(command, actions.get());
     result.started = pid > 0;
     if (result.started) {
-      // Someone has to collect the child when it ends, or it stays behind as a zombie.
-      std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-      }).detach();
+      ReapInBackground(pid);
     }
     return result;
   }

@@ -19,7 +19,7 @@ constexpr std::array<StatementKindInfo, kStatementKindCount> kKinds{{
     {K::kConnect, "CONNECT", "Connecting to:", "", false, true, H::kNone, R::kDirective},
     {K::kCreateDatabase, "CREATE DATABASE", "Creating database", "", false, false, H::kNone, R::kDirective},
     {K::kAlterDatabase, "ALTER DATABASE", "", "", false, false, H::kNone, R::kSql},
-    {K::kDropDatabase, "DROP DATABASE", "", "", false, false, H::kNone, R::kDirective},
+    {K::kDropDatabase, "DROP DATABASE", "Dropping database", "", false, false, H::kNone, R::kDirective},
     {K::kShutdown, "SHUTDOWN", "", "", false, false, H::kNone, R::kDirective},
     {K::kOnline, "ONLINE", "", "", false, false, H::kNone, R::kDirective},
     {K::kCreateDomain, "CREATE DOMAIN", "Creating domain", "", false, false, H::kNone, R::kSql},

@@ -56,25 +56,30 @@ std::string TVASCIIExport::FixedWidthText(const data::Field& field, const std::s
 
 bool TVASCIIExport::Execute() {
   TVExport::Execute();
+  BeginExport();
   ExportFile out(file_name);
+  bool completed = true;
   switch (export_type) {
     case TASCIIExportType::etTxt:
-      ascii_forms::WriteFixedWidth(*this, out);
+      completed = ascii_forms::WriteFixedWidth(*this, out);
       break;
     case TASCIIExportType::etCSV:
-      ascii_forms::WriteSeparated(*this, out);
+      completed = ascii_forms::WriteSeparated(*this, out);
       break;
     case TASCIIExportType::etDIF:
-      ascii_forms::WriteDif(*this, out);
+      completed = ascii_forms::WriteDif(*this, out);
       break;
     case TASCIIExportType::etSYLK:
-      ascii_forms::WriteSylk(*this, out);
+      completed = ascii_forms::WriteSylk(*this, out);
       break;
     case TASCIIExportType::etJSON:
-      ascii_forms::WriteJsonRecordSet(*this, out);
+      completed = ascii_forms::WriteJsonRecordSet(*this, out);
       break;
   }
   out.Close();
+  if (completed) {
+    EndExport();
+  }
   return true;
 }
 

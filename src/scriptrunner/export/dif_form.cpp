@@ -16,7 +16,7 @@ void HeaderItem(ExportFile& out, std::string_view name, const std::string& numbe
 
 }  // namespace
 
-void WriteDif(const TVASCIIExport& writer, ExportFile& out) {
+bool WriteDif(TVASCIIExport& writer, ExportFile& out) {
   data::DataSet& dataset = *writer.dataset;
   int rows = 0;
   for (; !dataset.Eof(); dataset.Next()) {
@@ -34,6 +34,8 @@ void WriteDif(const TVASCIIExport& writer, ExportFile& out) {
     out.Line("1,0");
     out.Line(base::QuotedStr(field->name(), '"'));
   }
+  int rec_no = 0;
+  bool stopped = false;
   for (; !dataset.Eof(); dataset.Next()) {
     out.Line("-1,0");
     out.Line("BOT");
@@ -48,9 +50,14 @@ void WriteDif(const TVASCIIExport& writer, ExportFile& out) {
         out.Line("V");
       }
     }
+    if (writer.RowDone(++rec_no)) {
+      stopped = true;  // a stopped table still gets its end
+      break;
+    }
   }
   out.Line("-1,0");
   out.Line("EOD");
+  return !stopped;
 }
 
 }  // namespace qvs::ascii_forms

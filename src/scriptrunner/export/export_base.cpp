@@ -36,6 +36,20 @@ bool TVExport::FindUserFormat(const std::string& key, std::string& pattern) cons
   return false;
 }
 
+bool TVExport::RowDone(int rec_no) {
+  if (on_record_exported) {
+    on_record_exported(*this, rec_no);
+  }
+  if (!stop_requested) {
+    return false;
+  }
+  stop_requested = false;
+  if (on_stop_export) {
+    on_stop_export(*this);
+  }
+  return true;
+}
+
 bool TVExport::Execute() {
   if (file_name.empty()) {
     throw std::runtime_error("Invalid file name!");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,17 +41,40 @@ class TVExport {
   base::StringList captions;      // "display name=caption" overrides, applied in order
   base::StringList user_formats;  // "field=pattern" lines
 
+  // Before the first row; after each row written (numbered from 1); at the end of a complete
+  // export; when a stop was honoured.
+  std::function<void(TVExport&)> on_begin_export;
+  std::function<void(TVExport&, int rec_no)> on_record_exported;
+  std::function<void(TVExport&)> on_end_export;
+  std::function<void(TVExport&)> on_stop_export;
+  // Set (for example from on_record_exported) to end the export after the current row.
+  bool stop_requested = false;
+
   // Checks the target and the source, lists the exported columns with their captions and moves
   // to the first row. Writers call it first and then write their form.
   virtual bool Execute();
 
   const std::vector<data::Field*>& ExportedFields() const { return exported_fields_; }
   const std::vector<std::string>& ExportedCaptions() const { return exported_captions_; }
+  // After each row: on_record_exported, then true when a stop was requested (the request is
+  // cleared and on_stop_export fired; the writer closes its document and ends).
+  bool RowDone(int rec_no);
+  // Fire on_begin_export and on_end_export when they are set.
+  void BeginExport() {
+    if (on_begin_export) {
+      on_begin_export(*this);
+    }
+  }
+  void EndExport() {
+    if (on_end_export) {
+      on_end_export(*this);
+    }
+  }
   // Binary blobs never; text blobs only when asked.
   bool IsFieldExported(const data::Field& field) const;
   // The dataset's own settings: its decimal separator and date forms are the export's.
   const base::FormatSettings& Settings() const;
-  // The pattern of the first user format line whose key equals `key` (any case); empty when none.
+  // The pattern of the first user format line whose key equals `key` (any case); false when none.
   bool FindUserFormat(const std::string& key, std::string& pattern) const;
 
  private:

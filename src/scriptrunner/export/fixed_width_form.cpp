@@ -66,9 +66,17 @@ std::string Blanks(std::size_t width, std::size_t used) {
   return std::string(width > used ? width - used : 0, ' ');
 }
 
+// The footer starts on a line of its own; a stopped export writes that line break even without one.
+void WriteFooter(const TVASCIIExport& writer, ExportFile& out) {
+  out.Write("\r\n");
+  for (int i = 0; i < writer.footer.Count(); ++i) {
+    out.Line(writer.footer.Strings(i));
+  }
+}
+
 }  // namespace
 
-void WriteFixedWidth(const TVASCIIExport& writer, ExportFile& out) {
+bool WriteFixedWidth(TVASCIIExport& writer, ExportFile& out) {
   const std::size_t spacing = static_cast<std::size_t>(std::max(0, writer.txt_options.spacing));
   if (writer.write_bom) {
     out.Write("\xEF\xBB\xBF");
@@ -97,6 +105,7 @@ void WriteFixedWidth(const TVASCIIExport& writer, ExportFile& out) {
     out.Line(line);
   }
   bool first_row = true;
+  int rec_no = 0;
   for (data::DataSet& dataset = *writer.dataset; !dataset.Eof(); dataset.Next()) {
     std::string line = first_row ? "" : "\r\n";  // no line break after the last row
     first_row = false;
@@ -110,13 +119,15 @@ void WriteFixedWidth(const TVASCIIExport& writer, ExportFile& out) {
       }
     }
     out.Write(line);
-  }
-  if (writer.footer.Count() > 0) {
-    out.Write("\r\n");
-    for (int i = 0; i < writer.footer.Count(); ++i) {
-      out.Line(writer.footer.Strings(i));
+    if (writer.RowDone(++rec_no)) {
+      WriteFooter(writer, out);
+      return false;
     }
   }
+  if (writer.footer.Count() > 0) {
+    WriteFooter(writer, out);
+  }
+  return true;
 }
 
 }  // namespace qvs::ascii_forms

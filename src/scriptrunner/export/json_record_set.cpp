@@ -72,7 +72,7 @@ std::string JsonValue(const TVASCIIExport& writer, const data::Field& field,
 
 }  // namespace
 
-void WriteJsonRecordSet(const TVASCIIExport& writer, ExportFile& out) {
+bool WriteJsonRecordSet(TVASCIIExport& writer, ExportFile& out) {
   const base::FormatSettings point = PointSettings(writer.Settings());
   const auto line_break = [&](int level) {
     return writer.readable ? "\r\n" + std::string(static_cast<std::size_t>(level), '\t') : std::string();
@@ -84,6 +84,7 @@ void WriteJsonRecordSet(const TVASCIIExport& writer, ExportFile& out) {
   out.Write("{\"RecordSet\"" + name_separator + "[");
   const auto& fields = writer.ExportedFields();
   bool first_row = true;
+  int rec_no = 0;
   for (data::DataSet& dataset = *writer.dataset; !dataset.Eof(); dataset.Next()) {
     std::string row = (first_row ? "" : ",") + line_break(1) + "{";
     first_row = false;
@@ -92,8 +93,12 @@ void WriteJsonRecordSet(const TVASCIIExport& writer, ExportFile& out) {
              JsonValue(writer, *fields[i], point);
     }
     out.Write(row + line_break(1) + "}");
+    if (writer.RowDone(++rec_no)) {
+      return false;  // a stopped record set stays open
+    }
   }
   out.Write(line_break(0) + "]}");
+  return true;
 }
 
 }  // namespace qvs::ascii_forms

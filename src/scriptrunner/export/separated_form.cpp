@@ -19,7 +19,7 @@ std::string Cell(const std::string& text, bool quote, char separator) {
 
 }  // namespace
 
-void WriteSeparated(const TVASCIIExport& writer, ExportFile& out) {
+bool WriteSeparated(TVASCIIExport& writer, ExportFile& out) {
   const char separator = writer.csv_comma;
   if (writer.write_bom) {
     out.Write("\xEF\xBB\xBF");
@@ -33,6 +33,7 @@ void WriteSeparated(const TVASCIIExport& writer, ExportFile& out) {
     out.Line(line);
   }
   const auto& fields = writer.ExportedFields();
+  int rec_no = 0;
   for (data::DataSet& dataset = *writer.dataset; !dataset.Eof(); dataset.Next()) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -45,7 +46,11 @@ void WriteSeparated(const TVASCIIExport& writer, ExportFile& out) {
       }
     }
     out.Line(line);
+    if (writer.RowDone(++rec_no)) {
+      return false;
+    }
   }
+  return true;
 }
 
 }  // namespace qvs::ascii_forms

@@ -24,7 +24,7 @@ void SylkCell(ExportFile& out, std::size_t column, int row, std::string_view tex
 
 }  // namespace
 
-void WriteSylk(const TVASCIIExport& writer, ExportFile& out) {
+bool WriteSylk(TVASCIIExport& writer, ExportFile& out) {
   const auto& fields = writer.ExportedFields();
   out.Line("ID;PVASCIIEXPORT");
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -35,8 +35,12 @@ void WriteSylk(const TVASCIIExport& writer, ExportFile& out) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       SylkCell(out, i + 1, row, writer.ValueText(*fields[i]));
     }
+    if (writer.RowDone(row - 1)) {
+      return false;
+    }
   }
   out.Line("E");
+  return true;
 }
 
 }  // namespace qvs::ascii_forms

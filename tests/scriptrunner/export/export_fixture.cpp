@@ -6,6 +6,16 @@
 
 namespace qvs {
 
+void FillNumbers(data::MemTable& table, int rows) {
+  table.AddFieldDef({"N", data::FieldKind::kInteger, 0, 0});
+  table.Open();
+  for (int n = 1; n <= rows; ++n) {
+    table.Append();
+    table.GetField(0).SetAsInteger(n);
+    table.Post();
+  }
+}
+
 void ExportTest::SetUp() {
   BlockTest::SetUp();
   db_.Execute(
@@ -16,7 +26,7 @@ void ExportTest::SetUp() {
       {"INSERT INTO T VALUES (1, 'Привіт, \"світ\"; a|b', 9999999999999999.99, 12345678901234.5678, "
        "'2024-01-31', '2024-01-31 12:30:05', 1.5, 'line1' || ASCII_CHAR(13) || ASCII_CHAR(10) || "
        "'line2 / \"q\" ' || ASCII_CHAR(31), x'00FF', TRUE)",
-       "INSERT INTO T VALUES (2, 'two' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'lines', "
+       "INSERT INTO T VALUES (2, '<b>two</b> &' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'lines', "
        "-9999999999999999.99, -0.0001, '1900-01-01', '1999-12-31 00:00:00', -2.25, '', x'', FALSE)",
        "INSERT INTO T (ID) VALUES (3)"});
   transaction_ = std::make_unique<fb::Transaction>(db_.attachment());

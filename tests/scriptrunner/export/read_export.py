@@ -138,7 +138,7 @@ def read_dbf(path, codepage='cp1251'):
     fields, pos, offset = [], 32, 1
     while data[pos] != 0x0D:
         d = data[pos:pos + 32]
-        name = d[:11].split(b'\0')[0].decode('ascii')
+        name = d[:11].split(b'\0')[0].decode('cp1251')
         start = struct.unpack('<I', d[12:16])[0]
         assert start == offset, (name, start, offset)
         fields.append({'name': name, 'type': chr(d[11]), 'len': d[16], 'dec': d[17], 'offset': start})
@@ -189,7 +189,10 @@ def read_packet(path):
             else:
                 raw = base64.b64decode((field.text or '').strip())
                 assert len(raw) == int(field.get('size'))
-                cells.append('b64:' + raw.decode('utf-8'))
+                try:
+                    cells.append('b64:' + raw.decode('utf-8'))
+                except UnicodeDecodeError:
+                    cells.append('hex:' + raw.hex())
         rows.append(cells)
     return {'root': dict(root.attrib), 'defs': defs, 'count': data.get('count'), 'rows': rows}
 

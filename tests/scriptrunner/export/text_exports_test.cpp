@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "export_fixture.h"
+#include "scriptrunner/export/ascii_export.h"
 
 namespace qvs {
 namespace {
@@ -15,12 +16,12 @@ TEST_F(ExportTest, SeparatedValuesReadBackCellForCell) {
   EXPECT_EQ(ReadBack("csv", plain), json::parse(R"([
     ["ID","NAME","BIG","AMOUNT","D","TS","F","OK"],
     ["1","Привіт, \"світ\"; a|b","9999999999999999.99","12345678901234.57","01/31/2024","01/31/2024","1.50","True"],
-    ["2","two\r\nlines","-9999999999999999.99","0.00","01/01/1900","12/31/1999","-2.25","False"],
+    ["2","<b>two</b> &\r\nlines","-9999999999999999.99","0.00","01/01/1900","12/31/1999","-2.25","False"],
     ["3","","","","","","",""]])"));
   // A value holding the separator or a line break is quoted even without QuoteStrings; captions
   // and the last row end with CR LF.
-  EXPECT_EQ(FileText(plain).substr(0, 32), "ID;NAME;BIG;AMOUNT;D;TS;F;OK\r\n1;");
-  EXPECT_EQ(FileText(plain).substr(FileText(plain).size() - 12), "\r\n3;;;;;;;\r\n");
+  EXPECT_STARTS(FileText(plain), "ID;NAME;BIG;AMOUNT;D;TS;F;OK\r\n1;");
+  EXPECT_ENDS(FileText(plain), "\r\n3;;;;;;;\r\n");
 
   const std::string quoted =
       Export("CSV", "quoted.csv",
@@ -29,12 +30,12 @@ TEST_F(ExportTest, SeparatedValuesReadBackCellForCell) {
              "ID, NAME, AMOUNT, D, TS, NOTE");
   EXPECT_EQ(ReadBack("csv", quoted, "|"),
             json::array({{"1", kName1, "12345678901234.5678", "2024-01-31", "2024-01-31 12:30:05", kNote1},
-                         {"2", "two\r\nlines", "-0.0001", "1900-01-01", "1999-12-31 00:00:00", ""},
+                         {"2", "<b>two</b> &\r\nlines", "-0.0001", "1900-01-01", "1999-12-31 00:00:00", ""},
                          {"3", "", "", "", "", ""}}));
   const std::string text = FileText(quoted);
-  EXPECT_EQ(text.substr(0, 6),
-            "\xEF\xBB\xBF"
-            "1|\"");
+  EXPECT_STARTS(text,
+                "\xEF\xBB\xBF"
+                "1|\"");
   // Only text values are quoted, and a null text stays bare.
   EXPECT_NE(text.find("|\"\"\r\n3|||||\r\n"), std::string::npos) << text;
 }
@@ -44,13 +45,13 @@ TEST_F(ExportTest, JsonRecordSetIsValidJsonWithExactNumbersAndLiterals) {
   EXPECT_EQ(ReadBack("json", path), json::parse(R"([
     {"ID":"1","NAME":"Привіт, \"світ\"; a|b","BIG":"9999999999999999.99","AMOUNT":"12345678901234.5678",
      "D":"01/31/2024","TS":"2024-01-31 12:30","F":"1.5","NOTE":"line1\r\nline2 / \"q\" \u001f","OK":"true"},
-    {"ID":"2","NAME":"two\r\nlines","BIG":"-9999999999999999.99","AMOUNT":"-0.0001",
+    {"ID":"2","NAME":"<b>two</b> &\r\nlines","BIG":"-9999999999999999.99","AMOUNT":"-0.0001",
      "D":"01/01/1900","TS":"1999-12-31 00:00","F":"-2.25","NOTE":"","OK":"false"},
     {"ID":"3","NAME":null,"BIG":null,"AMOUNT":null,"D":null,"TS":null,"F":null,"NOTE":null,"OK":null}])"));
   const std::string text = FileText(path);
-  EXPECT_EQ(text.substr(0, 21), "{\"RecordSet\":[{\"ID\":1");
+  EXPECT_STARTS(text, "{\"RecordSet\":[{\"ID\":1");
   EXPECT_NE(text.find("line1\\r\\nline2 \\/ \\\"q\\\" \\u001F\""), std::string::npos) << text;
-  EXPECT_EQ(text.substr(text.size() - 3), "}]}");
+  EXPECT_ENDS(text, "}]}");
 
   // Readable: CR LF and tabs by level, " : " between name and value; an empty set closes at once.
   const std::string readable = Export("Json", "readable.json", "Readable;WriteBOM", "ID FROM T WHERE ID = 3");
@@ -82,7 +83,7 @@ TEST_F(ExportTest, FixedWidthTextAlignsByKind) {
   EXPECT_EQ(FileText(path),
             "ID NAME                                      F D\r\n"
             "001 Привіт, \"світ\"; a|b                       1.50 01/31/2024\r\n"
-            "002 two\r\nlines                                -2.25 01/01/1900\r\n"
+            "002 <b>two</b> &\r\nlines                       -2.25 01/01/1900\r\n"
             "003                                              ");
   const std::string bare = Export("TXT", "bare.txt", "OmitCaptions", "ID, F FROM T WHERE ID < 3");
   EXPECT_EQ(FileText(bare), "1 1.50\r\n2 -2.25");
@@ -94,6 +95,30 @@ TEST_F(ExportTest, UnknownFormatsAndBadTargetsAreReported) {
   EXPECT_FALSE(std::filesystem::exists(Path("x.xlsb")));
   EXPECT_EQ(ExportErrors("CSV", "", ""), std::vector<std::string>{"Invalid file name!"});
   EXPECT_EQ(ExportErrors("CSV", Path("no/such/dir/x.csv"), "").size(), 1u);
+}
+
+}  // namespace
+}  // namespace qvs
+
+namespace qvs {
+namespace {
+
+TEST(FixedWidthText, MeasuredWidthsCaptionRenamesAndUserFormatsByCaption) {
+  testsupport::TempDir dir;
+  data::MemTable table;
+  FillNumbers(table, 3);
+  TVASCIIExport writer;
+  writer.file_name = (dir.path() / "rows.txt").string();
+  writer.dataset = &table;
+  writer.title = "Title";
+  writer.header.Add("Head");
+  writer.footer.Add("Foot");
+  writer.captions.Add("N=Number");  // a later line renames the result of an earlier one
+  writer.captions.Add("number = No.");
+  writer.user_formats.Add("No.=0000");
+  writer.Execute();
+  EXPECT_EQ(ExportTest::FileText(writer.file_name),
+            "Title\r\n\r\nHead\r\nNo.\r\n0001\r\n0002\r\n0003\r\nFoot\r\n");
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
-#include <algorithm>
 // A database extracted, the script run by the script runner into an empty database, and that database
 // extracted again: the two scripts are the same, and so is the metadata as isql-fb -x sees it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 
 #include "extract_fixture.h"
 #include "fb/attachment.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "scriptrunner/extract/sql_quoting.h"
 #include "shop_database.h"
 
 namespace qvs {
@@ -19,13 +23,64 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines ExtractLines(fb::Attachment& attachment) {
+// With a data folder the rows go along, their BLOBs in a file beside the script; the lines naming
+// that file are left out, as they differ between two runs.
+Lines ExtractLines(fb::Attachment& attachment, const std::string& data_folder = {}) {
   TpFIBExtract extract;
   testing::SelectEverything(extract);
+  // Bodies keep their tabs, as isql shows them.
+  extract.ReplaceTabs = false;
   extract.SetDatabase(&attachment);
   Lines lines;
-  extract.ExtractToStrings(lines);
+  if (data_folder.empty()) {
+    extract.ExtractToStrings(lines);
+    return lines;
+  }
+  extract.SetExtractAll(TExtractObject::eoData, true);
+  extract.SetFileName(data_folder + "/script.sql");
+  extract.Extract();
+  // Split at CR LF only: a lone line feed belongs to a value.
+  std::ifstream file(data_folder + "/script.sql", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find("\r\n", start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
   return lines;
+}
+
+Lines WithoutBlobFileLines(Lines lines) {
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("SET BLOBFILE"); });
+  return lines;
+}
+
+// The rows of every table, each as its values' texts ("<null>" for NULL), sorted.
+std::map<std::string, std::vector<Lines>> TableRows(fb::Attachment& attachment) {
+  fb::Transaction transaction(attachment, fb::TransactionParams{"read", "concurrency"});
+  transaction.Start();
+  std::vector<std::string> tables;
+  fb::Statement list(transaction,
+                     "select trim(rdb$relation_name) from rdb$relations where rdb$view_blr is null and "
+                     "coalesce(rdb$system_flag, 0) = 0 and coalesce(rdb$relation_type, 0) = 0");
+  for (list.Execute(); list.Fetch();) {
+    tables.push_back(list.Get(0).AsString());
+  }
+  std::map<std::string, std::vector<Lines>> rows;
+  for (const std::string& table : tables) {
+    fb::Statement select(transaction, "select * from " + QuoteIdentifier(table));
+    std::vector<Lines>& table_rows = rows[table];
+    for (select.Execute(); select.Fetch();) {
+      Lines row;
+      for (std::size_t i = 0; i < select.ColumnCount(); ++i) {
+        row.push_back(select.IsNull(i) ? "<null>" : select.Get(i).AsString());
+      }
+      table_rows.push_back(std::move(row));
+    }
+    std::sort(table_rows.begin(), table_rows.end());
+  }
+  transaction.Commit();
+  return rows;
 }
 
 std::string RunProgram(const std::string& command, int& status) {
@@ -88,18 +143,16 @@ std::string ViewsByName(const std::string& text) {
   return rest.insert(first_view, sorted + view);
 }
 
-// isql-fb -x without the file name and the numbers the server puts into the names it generates; without
-// routines and triggers (and their SET TERM blocks) when only the tables' side is compared. isql lists
+// isql-fb -x without the file name and the numbers the server puts into the names it generates. isql lists
 // views in the order they were created, which the extractor (names, then dependencies) need not
 // repeat: the views are compared in name order, after everything else.
-std::string IsqlMetadata(const std::string& path, bool without_routines) {
+std::string IsqlMetadata(const std::string& path) {
   int status = 0;
   const std::string output = RunProgram("isql-fb -x '" + path + "' -user SYSDBA -ch UTF8", status);
   std::istringstream lines(output);
   std::string kept;
   std::vector<std::string> views;
   bool in_view = false;
-  bool in_routines = false;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("CREATE VIEW ")) {
       views.emplace_back();
@@ -110,12 +163,9 @@ std::string IsqlMetadata(const std::string& path, bool without_routines) {
       in_view = !line.ends_with(";");
       continue;
     }
-    if (without_routines) {
-      in_routines = in_routines ? line != "SET TERM ; ^" : line == "SET TERM ^ ;";
-      if (in_routines || line == "SET TERM ; ^" || line == "COMMIT WORK;" ||
-          line.starts_with("SET AUTODDL") || line.starts_with("/*")) {
-        continue;
-      }
+    // Comments whose place depends on the order of creation or on whether grants exist.
+    if (line.starts_with("/* View: ") || line.starts_with("/* Grant permissions")) {
+      continue;
     }
     if (!line.empty() && line.find("CREATE DATABASE") == std::string::npos) {
       kept += line + "\n";
@@ -129,9 +179,11 @@ std::string IsqlMetadata(const std::string& path, bool without_routines) {
   return std::regex_replace(ViewsByName(kept), generated, "$1#");
 }
 
-void ExpectRoundTrip(fb::Attachment& source, const std::string& source_path, bool without_routines,
-                     std::string_view charset = "UTF8") {
-  const Lines first = ExtractLines(source);
+void ExpectRoundTrip(fb::Attachment& source, const std::string& source_path,
+                     std::string_view charset = "UTF8", bool with_data = false) {
+  testsupport::TempDir first_folder;
+  testsupport::TempDir second_folder;
+  const Lines first = ExtractLines(source, with_data ? first_folder.path().string() : std::string());
   ASSERT_GT(first.size(), 10u);
   testsupport::TempDatabase copy(charset);
   RunScript(copy, first);
@@ -139,16 +191,138 @@ void ExpectRoundTrip(fb::Attachment& source, const std::string& source_path, boo
     return;
   }
   fb::Attachment reopened = copy.Attach("UTF8");
-  EXPECT_EQ(ExtractLines(reopened), first);
+  if (with_data) {
+    EXPECT_EQ(TableRows(reopened), TableRows(source));
+  }
+  const Lines second =
+      WithoutBlobFileLines(ExtractLines(reopened, with_data ? second_folder.path().string() : std::string()));
+  const Lines first_kept = WithoutBlobFileLines(first);
+  const auto differ = std::mismatch(first_kept.begin(), first_kept.end(), second.begin(), second.end());
+  EXPECT_TRUE(differ.first == first_kept.end() && differ.second == second.end())
+      << "first difference at line " << (differ.first - first_kept.begin()) << ":\n"
+      << (differ.first != first_kept.end() ? *differ.first : "<end>") << "\n"
+      << (differ.second != second.end() ? *differ.second : "<end>");
   reopened.Detach();
   source.Detach();  // isql-fb opens the files itself
-  EXPECT_EQ(IsqlMetadata(copy.path(), without_routines), IsqlMetadata(source_path, without_routines));
+  EXPECT_EQ(IsqlMetadata(copy.path()), IsqlMetadata(source_path));
+}
+
+// Privileges of users, roles and routines, DDL privileges and descriptions of every kind.
+const std::vector<std::string>& GrantSchema() {
+  static const std::vector<std::string> kSchema = {
+      "CREATE TABLE T (A INTEGER, B INTEGER, C VARCHAR(10))",
+      "CREATE VIEW V (A) AS SELECT A FROM T",
+      "CREATE SEQUENCE G",
+      "CREATE EXCEPTION E 'oops'",
+      "CREATE ROLE R_CLERK",
+      "CREATE PROCEDURE Q (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; END",
+      "CREATE PROCEDURE P AS DECLARE Y INTEGER; BEGIN SELECT Y FROM Q(1) INTO :Y; END",
+      "CREATE TRIGGER T_BI FOR T BEFORE INSERT AS BEGIN NEW.B = GEN_ID(G, 1); END",
+      "GRANT SELECT ON T TO U1",
+      "GRANT INSERT ON T TO U1",
+      "GRANT UPDATE ON T TO U1",
+      "GRANT DELETE ON T TO U1",
+      "GRANT REFERENCES ON T TO U1",
+      "GRANT UPDATE (A, B) ON T TO U2 WITH GRANT OPTION",
+      "GRANT SELECT ON V TO R_CLERK",
+      "GRANT R_CLERK TO U2 WITH ADMIN OPTION",
+      "GRANT EXECUTE ON PROCEDURE Q TO PROCEDURE P",
+      "GRANT USAGE ON SEQUENCE G TO TRIGGER T_BI",
+      "GRANT USAGE ON EXCEPTION E TO PUBLIC",
+      "GRANT ALTER ANY TABLE TO USER U1",
+      "GRANT CREATE TABLE TO USER U2",
+      "GRANT DROP DATABASE TO USER U3",
+      "COMMENT ON TABLE T IS 'Table ''t'''",
+      "COMMENT ON COLUMN T.A IS 'Column a'",
+      "COMMENT ON VIEW V IS 'A view'",
+      "COMMENT ON COLUMN V.A IS 'View column'",
+      "COMMENT ON PROCEDURE Q IS 'Echo'",
+      "COMMENT ON PROCEDURE PARAMETER Q.X IS 'Input'",
+      "COMMENT ON TRIGGER T_BI IS 'Numbers rows'",
+      "COMMENT ON SEQUENCE G IS 'Row numbers'",
+      "COMMENT ON EXCEPTION E IS 'Failure'",
+      "COMMENT ON ROLE R_CLERK IS 'Clerks'",
+  };
+  return kSchema;
+}
+
+std::string ExtractText(fb::Attachment& attachment, const std::function<void(TpFIBExtract&)>& setup) {
+  TpFIBExtract extract;
+  testing::SelectEverything(extract);
+  setup(extract);
+  extract.SetDatabase(&attachment);
+  Lines lines;
+  extract.ExtractToStrings(lines);
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\n";
+  }
+  return text;
+}
+
+TEST(ExtractGrants, PrivilegesAreMergedAndGroupedByGrantee) {
+  testsupport::TempDatabase source("UTF8");
+  for (const std::string& sql : GrantSchema()) {
+    source.Execute({sql});
+  }
+  const std::string text = ExtractText(source.attachment(), [](TpFIBExtract&) {});
+  for (const char* statement :
+       {"/* Privileges of users */\nGRANT USAGE ON EXCEPTION E TO PUBLIC;\nGRANT ALL ON T TO U1;\n",
+        "GRANT UPDATE(A,B) ON T TO U2 WITH GRANT OPTION;", "GRANT R_CLERK TO U2 WITH ADMIN OPTION;",
+        "/* Privileges of roles */\nGRANT SELECT ON V TO R_CLERK;",
+        "/* Privileges of procedures */\nGRANT EXECUTE ON PROCEDURE Q TO PROCEDURE P;",
+        "GRANT USAGE ON SEQUENCE G TO TRIGGER T_BI;", "GRANT USAGE ON EXCEPTION E TO PUBLIC;",
+        "GRANT ALTER ANY TABLE TO USER U1;", "GRANT CREATE TABLE TO USER U2;",
+        "GRANT DROP DATABASE TO USER U3;"}) {
+    EXPECT_NE(text.find(statement), std::string::npos) << statement << "\n" << text;
+  }
+  ExpectRoundTrip(source.attachment(), source.path());
+}
+
+TEST(ExtractGrants, DescriptionsTakeTheChosenForm) {
+  testsupport::TempDatabase source("UTF8");
+  for (const std::string& sql : GrantSchema()) {
+    source.Execute({sql});
+  }
+  struct Case {
+    TExtractOption option;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {TExtractOption::eopExtractDescriptions,
+       {"DESCRIBE TABLE T\n'Table ''t''';", "DESCRIBE FIELD A TABLE T\n'Column a';",
+        "DESCRIBE FIELD A VIEW V\n'View column';", "DESCRIBE PARAMETER X PROCEDURE Q\n'Input';",
+        "DESCRIBE TRIGGER T_BI\n'Numbers rows';", "DESCRIBE GENERATOR G\n'Row numbers';"}},
+      {TExtractOption::eopUseComment,
+       {"COMMENT ON TABLE T IS\n'Table ''t''';", "COMMENT ON COLUMN T.A IS\n'Column a';",
+        "COMMENT ON PROCEDURE PARAMETER Q.X IS \n'Input';", "COMMENT ON ROLE R_CLERK IS\n'Clerks';"}},
+      // The server refuses UPDATEs of its system tables: COMMENT ON stands in for them.
+      {TExtractOption::eopDescAsUpdate,
+       {"COMMENT ON VIEW V IS\n'A view';", "COMMENT ON EXCEPTION E IS\n'Failure';"}},
+  };
+  for (const Case& one : cases) {
+    const std::string text =
+        ExtractText(source.attachment(), [&](TpFIBExtract& extract) { extract.Options.Set(one.option); });
+    for (const std::string& expected : one.expected) {
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+  }
+  ExpectRoundTrip(source.attachment(), source.path());
 }
 
 TEST(ExtractRoundTrip, EveryKindOfTheFixtureComesBackTheSame) {
   testsupport::TempDatabase source("UTF8");
   testing::CreateFixture(source);
-  ExpectRoundTrip(source.attachment(), source.path(), false);
+  ExpectRoundTrip(source.attachment(), source.path());
+}
+
+TEST(ExtractRoundTrip, RoutinesAndTriggersThatDependOnEachOtherCompile) {
+  testsupport::TempDatabase source("UTF8");
+  source.Execute({"CREATE DOMAIN D_ID AS BIGINT DEFAULT 7"});
+  for (const std::string& sql : testing::RoutineSchema()) {
+    source.Execute({sql});
+  }
+  ExpectRoundTrip(source.attachment(), source.path());
 }
 
 TEST(ExtractRoundTrip, MessagesKeepTheirBytes) {
@@ -157,7 +331,7 @@ TEST(ExtractRoundTrip, MessagesKeepTheirBytes) {
       {"CREATE EXCEPTION E_CP1251 '\xCF\xF0\xE8\xE2\xB3\xF2'", "CREATE EXCEPTION E_PLAIN 'plain'"});
   fb::Attachment utf8 = source.Attach("UTF8");
   source.attachment().Detach();
-  ExpectRoundTrip(utf8, source.path(), false, "NONE");
+  ExpectRoundTrip(utf8, source.path(), "NONE");
 }
 
 TEST(ExtractRoundTrip, NamesTheServerReservesAreQuoted) {
@@ -179,14 +353,37 @@ TEST(ExtractRoundTrip, NamesTheServerReservesAreQuoted) {
   for (const char* quoted : {"TABLE \"ORDER\"", "\"SELECT\"  INTEGER", "INDEX \"ROWS\"", "VIEW \"VALUES\""}) {
     EXPECT_NE(script.find(quoted), std::string::npos) << quoted << "\n" << script;
   }
-  ExpectRoundTrip(source.attachment(), source.path(), false);
+  ExpectRoundTrip(source.attachment(), source.path());
 }
 
 TEST(ExtractRoundTrip, TheShopDatabaseComesBackTheSame) {
   testsupport::ShopDatabase shop;
   fb::Attachment attachment = shop.Attach("UTF8");
-  // Its routines and triggers are not part of this script.
-  ExpectRoundTrip(attachment, shop.path(), true);
+  ExpectRoundTrip(attachment, shop.path(), "UTF8", true);
+}
+
+// Values of every type come back exactly: the largest NUMERIC(18,4), fractions of seconds, quotes
+// and line breaks, OCTETS and binary BLOBs with zero bytes, and a master table whose name sorts
+// after its detail's.
+TEST(ExtractRoundTrip, RowsOfEveryTypeComeBackExactly) {
+  testsupport::TempDatabase source("UTF8");
+  source.Execute(
+      {"CREATE TABLE ZZZ_MASTER (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10))",
+       "CREATE TABLE AAA_DETAIL (ID INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+       "MASTER_ID INTEGER REFERENCES ZZZ_MASTER, S SMALLINT, I INTEGER, B BIGINT, N18 NUMERIC(18,4), "
+       "N4 NUMERIC(4,2), N9 DECIMAL(9,3), D DOUBLE PRECISION, F FLOAT, C CHAR(5), V VARCHAR(40), "
+       "U VARCHAR(10) CHARACTER SET WIN1251, DT DATE, TM TIME, TS TIMESTAMP, OK BOOLEAN, "
+       "OCT CHAR(4) CHARACTER SET OCTETS, MEMO BLOB SUB_TYPE TEXT, BIN BLOB SUB_TYPE BINARY, "
+       "TOTAL COMPUTED BY (I + S))",
+       "INSERT INTO ZZZ_MASTER VALUES (1, 'one')",
+       "INSERT INTO AAA_DETAIL (MASTER_ID, S, I, B, N18, N4, N9, D, F, C, V, U, DT, TM, TS, OK, OCT, MEMO, "
+       "BIN) "
+       "VALUES (1, -32768, 2147483647, -9223372036854775808, 922337203685477.5807, -99.99, 123456.789, "
+       "0.1, 1.5, 'ab', 'it''s' || ASCII_CHAR(10) || 'two lines', 'Привіт', '2024-02-29', '23:59:59.9999', "
+       "'1899-12-30 00:00:00.0001', TRUE, x'00FF0A27', 'текст ''в лапках''', x'000102FF27')",
+       "INSERT INTO AAA_DETAIL (MASTER_ID, N18, TS, OK) VALUES (NULL, -922337203685477.5808, "
+       "'2020-01-01 12:00:00', FALSE)"});
+  ExpectRoundTrip(source.attachment(), source.path(), "UTF8", true);
 }
 
 }  // namespace

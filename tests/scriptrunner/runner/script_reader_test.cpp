@@ -94,6 +94,12 @@ TEST(ScriptReader, OddStatementEnds) {
       {"SET TERM ^ X\r\nA^B^", {"A", "B"}, {"Incorrect SET TERM statement!"}},  // the new terminator stays
       {"SET TERM ^ ;\r\nSELECT *^", {"SELECT *"}, {}},
       {"{$IFDEF X}\r\nA;", {}, {"Unknown directive: IFDEF"}},  // fatal: nothing after it runs
+      // A word terminator ends statements as a whole word only, in any case; the blank before it
+      // stays with the statement, as before any terminator.
+      {"SET TERM GO ;\r\nCREATE PROCEDURE GOODS AS BEGIN GO_ON = 1; END GO\r\nSELECT ago FROM T go\r\n"
+       "SHELL echo GOOD GO\r\nSET TERM ; GO\r\nC;",
+       {"CREATE PROCEDURE GOODS AS BEGIN GO_ON = 1; END ", "SELECT ago FROM T ", "SHELL echo GOOD ", "C"},
+       {}},
   };
   for (const auto& test_case : cases) {
     SCOPED_TRACE(test_case.script);

@@ -397,5 +397,24 @@ TEST_F(QvsscriptSession, StateFilesThatDoNotFitTheScriptAreRefused) {
   }
 }
 
+// What the log shows: an unquoted user's name, the line where a failing statement starts, a long
+// statement by its start and its length, and a dropped database.
+TEST_F(QvsscriptSession, LogNamesUsersStartLinesAndDroppedDatabases) {
+  const std::string long_insert = "INSERT INTO NO_SUCH VALUES ('" + std::string(6000, 'x') + "')";
+  Write("log.sql", "CREATE DATABASE '" + Path("l.fdb") + "' USER SYSDBA;\nCONNECT '" + Path("l.fdb") +
+                       "' USER SYSDBA;\nINSERT INTO NO_SUCH\n  VALUES (1);\n" + long_insert +
+                       ";\nDROP DATABASE;\n");
+  EXPECT_EQ(Program("-N '" + Path("log.sql") + "'"), 1) << output_;
+  EXPECT_TRUE(
+      Shows("Connecting to: '" + Path("l.fdb") + "'... using libfbclient.so.2, User: SYSDBA... Successful"))
+      << output_;
+  EXPECT_TRUE(Shows("Error occurred while executing following statement (line 3):")) << output_;
+  EXPECT_TRUE(Shows("Error occurred while executing following statement (line 5):")) << output_;
+  EXPECT_TRUE(Shows("xxxx\n... (" + std::to_string(long_insert.size()) + " bytes in all)")) << output_;
+  EXPECT_FALSE(Shows(std::string(4500, 'x'))) << output_;
+  EXPECT_TRUE(Shows("(Line: 6) : Dropping database '" + Path("l.fdb") + "'... Successful")) << output_;
+  EXPECT_FALSE(std::filesystem::exists(Path("l.fdb")));
+}
+
 }  // namespace
 }  // namespace qvs

@@ -178,6 +178,7 @@ void TpFIBExtract::ExtractIndices() {
       text += "ALTER INDEX " + name + " INACTIVE;\r\n";
     }
     AddToTable(TExtractObject::eoIndex, index->Name, index->TableName, text, false);
+    index_names_.push_back(index->Name);
   }
   CommitAfterDDL();
 }

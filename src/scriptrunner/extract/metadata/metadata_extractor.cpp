@@ -261,6 +261,7 @@ void TpFIBExtract::Extract() {
     }
     Run();
   } catch (...) {
+    blob_file_.reset();
     try {
       writer_.CloseFile();
     } catch (...) {
@@ -269,6 +270,7 @@ void TpFIBExtract::Extract() {
     throw;
   }
   writer_.CloseFile();
+  blob_file_.reset();
   if (SeparateFiles || (MaxFileSize > 0 && writer_.FileList.size() >= 2)) {
     WriteRunFiles();
   }
@@ -281,7 +283,9 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
   try {
     Run();
     writer_.CloseFile();
+    blob_file_.reset();
   } catch (...) {
+    blob_file_.reset();
     writer_.SetTargetList(nullptr);
     throw;
   }
@@ -358,6 +362,8 @@ void TpFIBExtract::WriteHeader() {
 void TpFIBExtract::ExtractAll() {
   using enum TExtractObject;
   terminator_ = ";";
+  delayed_activation_.clear();
+  index_names_.clear();
   computed_fields_.clear();
   autoincrement_statements_.clear();
   writer_.StatementsSinceCommit = 0;
@@ -367,11 +373,14 @@ void TpFIBExtract::ExtractAll() {
     ExtractObjects(eoView);
     return;
   }
-  for (const TExtractObject kind :
-       {eoUDF, eoCollation, eoDomain, eoGenerator, eoException, eoTable, eoView}) {
+  for (const TExtractObject kind : {eoUDF, eoCollation, eoDomain, eoGenerator, eoException, eoProcedure,
+                                    eoFunction, eoPackageHeader, eoTable, eoView}) {
     ExtractObjects(kind);
   }
   WriteComputedFields({});
+  if (Options.Has(TExtractOption::eopExtractData)) {
+    ExtractObjects(eoData);
+  }
   if (writer_.GetMode() == TSQLScriptDataWriter::Mode::Files && SeparateFiles) {
     writer_.OpenFile("_qvs$finish_.sql", false);
   }
@@ -382,11 +391,30 @@ void TpFIBExtract::ExtractAll() {
     }
     Write(text + "\r\n\r\n");
   }
-  for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoRole}) {
+  for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoTrigger}) {
     ExtractObjects(kind);
+  }
+  ExtractRoutineBodies(eoProcedure);
+  ExtractRoutineBodies(eoFunction);
+  ExtractPackageHeadersAgain();
+  ExtractPackageBodies();
+  ExtractObjects(eoRole);
+  if (Options.Has(TExtractOption::eopExtractDescriptions)) {
+    ExtractAllDescriptions();
   }
   if (Options.Has(TExtractOption::eopDescAsUpdate) && !VCSFiles) {
     Write(CommitWorkText() + "\r\n\r\n");
+  }
+  if (Options.Has(TExtractOption::eopExtractPrivileges)) {
+    ExtractPrivileges();
+  }
+  if (OptionsEx.Has(TExtractOptionEx::eoxExtractDDLPrivileges) &&
+      (ServerFeatures() & kFeaturePackages) != 0) {
+    ExtractDDLPrivileges();
+  }
+  if (OptionsEx.Has(TExtractOptionEx::eoxDelayedTriggerActivation) && !delayed_activation_.empty()) {
+    Write("\r\n\r\n" + MakeCommentBanner("Activation of database event and DDL triggers") + "\r\n" +
+          delayed_activation_ + "\r\n\r\n");
   }
 }
 
@@ -431,6 +459,15 @@ void TpFIBExtract::RunWriter(TExtractObject kind) {
       return ExtractForeignKeys();
     case eoIndex:
       return ExtractIndices();
+    case eoProcedure:
+    case eoFunction:
+      return ExtractRoutineHeaders(kind);
+    case eoPackageHeader:
+      return ExtractPackageHeaders();
+    case eoTrigger:
+      return ExtractTriggers(false);
+    case eoData:
+      return ExtractData();
     default:
       return;
   }

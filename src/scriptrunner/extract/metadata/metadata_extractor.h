@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,14 +11,21 @@
 #include <vector>
 
 #include "scriptrunner/extract/metadata/extract_options.h"
+#include "scriptrunner/extract/metadata/object_source.h"
 #include "scriptrunner/extract/metadata/script_data_writer.h"
 #include "scriptrunner/toolbox/server_version.h"
 
 namespace fb {
 class Attachment;
+class Value;
+}  // namespace fb
+
+namespace base {
+struct FormatSettings;
 }
 
 namespace dbc {
+class Row;
 class TDBStructure;
 class TDBCConnectionFb;
 class TDbObj;
@@ -38,6 +46,9 @@ class TpFIBExtract {
   using ErrorEvent =
       std::function<void(TExtractObject kind, const std::string& name, const std::string& message)>;
   using ProgressEvent = std::function<void(int message_id, const std::string& text)>;
+
+  // The system table, column and statement words of one kind's descriptions.
+  struct ObjectTable;
 
   TpFIBExtract();
   ~TpFIBExtract();
@@ -64,11 +75,22 @@ class TpFIBExtract {
   bool ExcludeTMPObjects = false;
   bool DecodeDomains = false;
   bool UseCreateOrAlter = false;
+  bool AlterProceduresOnly = false;
+  bool AlterTriggersOnly = false;
+  bool CommentRoutineBodies = false;
+  // 20 a whole package, 21 its header only, 22 its body only.
+  int PackagePart = 20;
+  // Restricts the privileges to grants to or on these names; empty: all.
+  std::vector<std::string> PrivilegeNames;
 
   NotifyEvent OnBeforeExtractObjects;
   NotifyEvent OnAfterExtractObjects;
   NotifyEvent OnBeforeExtractMetaObject;
   NotifyEvent OnAfterExtractMetaObject;
+  NotifyEvent OnBeforeExtractData;
+  NotifyEvent OnAfterExtractData;
+  NotifyEvent OnBeforeExtractRecord;
+  NotifyEvent OnAfterExtractRecord;
   ErrorEvent OnError;
   ProgressEvent OnProgress;
 
@@ -159,6 +181,58 @@ class TpFIBExtract {
   // The deferred computed columns that can be added before the view (all that are left when empty).
   void WriteComputedFields(const std::string& before_view);
 
+  // Routines and packages.
+  struct ParamForms;
+  std::string RoutineQuery(TExtractObject kind, const std::string& package) const;
+  void ReadRoutines(TExtractObject kind, const std::string& package,
+                    std::map<std::string, TObjectSource>& sources);
+  ParamForms ParameterForms(const dbc::Row& row, TObjectSource& routine, bool mechanisms) const;
+  bool RoutineSetTerm(TExtractObject kind) const;
+  void SetTermCaret(bool on);
+  void SetTermSemicolon(bool on);
+  void ExtractRoutineHeaders(TExtractObject kind);
+  void ExtractRoutineBodies(TExtractObject kind);
+  void ExtractPackageHeaders();
+  void ExtractPackageHeadersAgain();
+  void ExtractPackageBodies();
+
+  // Triggers.
+  struct TriggerRow;
+  std::string TriggerQuery(const std::string& condition) const;
+  void ForEachTrigger(const std::string& condition, const std::function<void(const TriggerRow&)>& visit);
+  std::string TriggerStatement(const TriggerRow& trigger, const std::string& prefix, const std::string& body,
+                               bool alter, bool delayed);
+  void WriteTrigger(const std::string& name, const std::string& text);
+  void ExtractTriggers(bool for_recreate);
+
+  // Privileges, descriptions and data.
+  void ExtractPrivileges();
+  // A file of its own for a section in per-object mode; a failure goes to OnError when set.
+  void OpenSectionFile(const std::string& name);
+  bool PrivilegeRowUsed(const std::string& grantee, int grantee_type, const std::string& object,
+                        int object_type, const std::string& privilege) const;
+  void ExtractDDLPrivileges();
+  void ExtractAllDescriptions();
+  void ExtractDescriptions(TExtractObject kind);
+  bool DescriptionsAsUpdate() const;
+  bool DescriptionsAsComment() const;
+  void WriteDescription(const std::string& text, const std::string& object_file, const std::string& ext,
+                        const std::string& prefix);
+  void ObjectDescriptions(const ObjectTable& object, const std::vector<std::string>& list);
+  void ColumnDescriptions(bool views);
+  void ParameterDescriptions(bool functions);
+  void PackageRoutineDescriptions();
+  void ExtractData();
+  struct DataField;
+  std::vector<DataField> DataFields(const std::string& table);
+  std::vector<std::string> OrderedDataTables();
+  void ExtractTableData(const std::string& table);
+  void FinishTableData();
+  void OpenBlobFile(std::uint64_t row_bytes, const std::string& table);
+  std::string DataValueText(const DataField& field, const fb::Value& value);
+  std::string BlobValueText(const DataField& field, const fb::Value& value);
+  static const base::FormatSettings& DataFormat();
+
   std::string CharsetClause(const std::string& charset, bool skip) const;
   std::string CollateClause(const std::string& collation, const std::string& charset) const;
   std::string ComputedDefinition(const dbc::TFldData& column) const;
@@ -193,6 +267,14 @@ class TpFIBExtract {
   };
   std::vector<ComputedField> computed_fields_;
   std::vector<std::string> autoincrement_statements_;
+  std::string delayed_activation_;
+  std::vector<std::string> index_names_;
+  int description_count_ = 0;
+  std::unique_ptr<std::ofstream> blob_file_;
+  bool row_uses_blob_file_ = false;
+  std::map<std::string, TObjectSource> procedure_sources_;
+  std::map<std::string, TObjectSource> function_sources_;
+  std::map<std::string, TObjectSource> package_sources_;
   std::vector<std::pair<std::string, std::string>> default_collations_;
   std::map<std::string, std::string> system_domain_defaults_;
   // Table and column of each identity column: its generator's start value and step.
@@ -211,6 +293,8 @@ int BlobLiteralLimit(ServerCode version);
 std::string BuildInList(const std::vector<std::string>& names, const std::string& column);
 // Names the server gives to constraints (INTEG_nn) that a script must leave to the server.
 bool IsSystemIndexName(std::string_view name);
+// A body as a literal: q'!...!' with a delimiter the body does not end a quote with, else quoted.
+std::string ExternalBodyLiteral(const std::string& body);
 // The first position holding exactly name; -1 when none.
 int IndexOfExact(const std::vector<std::string>& list, const std::string& name);
 

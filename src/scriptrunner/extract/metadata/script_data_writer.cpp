@@ -161,6 +161,16 @@ void TSQLScriptDataWriter::Flush(std::size_t limit) {
   }
   std::string pending;
   pending.swap(buffer_);  // emptied whatever happens below
+  if (mode_ == Mode::List && limit > 0) {
+    // A list takes whole lines: a line cut at the buffer's edge would become two entries.
+    const std::size_t last_break = pending.rfind('\n');
+    if (last_break == std::string::npos) {
+      buffer_.swap(pending);
+      return;
+    }
+    buffer_ = pending.substr(last_break + 1);
+    pending.resize(last_break + 1);
+  }
   if (mode_ == Mode::Files && file_.is_open()) {
     file_.seekp(0, std::ios::end);
     file_.write(pending.data(), static_cast<std::streamsize>(pending.size()));

@@ -1,0 +1,440 @@
+// Table data as INSERT statements, referenced tables first. Numbers and times are written exactly,
+// so that the rows load back as they were; BLOBs go to the BLOB file (or as hexadecimal literals).
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#include "base/ascii_case.h"
+#include "base/date_serial.h"
+#include "base/format_datetime.h"
+#include "base/format_settings.h"
+#include "base/string_list.h"
+#include "dbcomparer/engine/connection.h"
+#include "fb/attachment.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "scriptrunner/extract/metadata/catalog_rows.h"
+#include "scriptrunner/extract/metadata/dependency_order.h"
+#include "scriptrunner/extract/metadata/metadata_extractor.h"
+#include "scriptrunner/extract/sql_quoting.h"
+#include "scriptrunner/toolbox/sql_text.h"
+
+namespace qvs {
+namespace {
+
+enum class ValueKind {
+  kInteger,
+  kFloat,
+  kString,
+  kDate,
+  kTime,
+  kTimestamp,
+  kScaled,
+  kBlob,
+  kBoolean,
+  kDecFloat,
+  kInt128
+};
+
+std::optional<ValueKind> KindOf(int field_type, int scale) {
+  switch (field_type) {
+    case 7:
+      return ValueKind::kInteger;
+    case 8:
+    case 16:
+      return scale < 0 ? ValueKind::kScaled : ValueKind::kInteger;
+    case 10:
+    case 11:
+    case 27:
+      return ValueKind::kFloat;
+    case 14:
+    case 37:
+      return ValueKind::kString;
+    case 12:
+      return ValueKind::kDate;
+    case 13:
+    case 28:
+      return ValueKind::kTime;
+    case 35:
+    case 29:
+      return ValueKind::kTimestamp;
+    case 261:
+      return ValueKind::kBlob;
+    case 17:
+    case 23:
+      return ValueKind::kBoolean;
+    case 24:
+    case 25:
+      return ValueKind::kDecFloat;
+    case 26:
+      return ValueKind::kInt128;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string FloatText(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string DateText(const fb::Date& date) {
+  static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  char text[32];
+  std::snprintf(text, sizeof text, "%d-%s-%04d", date.day, kMonths[(date.month + 11) % 12], date.year);
+  return text;
+}
+
+// Fractions of a second are kept to the server's 1/10000 s.
+std::string TimeText(const fb::Time& time) {
+  char text[32];
+  if (time.fraction != 0) {
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%04d", time.hour, time.minute, time.second,
+                  time.fraction);
+  } else {
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
+  }
+  return text;
+}
+
+base::TDateTime Serial(const fb::Date& date, const fb::Time& time) {
+  return base::ComposeDateTime(base::EncodeDate(date.year, date.month, date.day),
+                               base::EncodeTime(time.hour, time.minute, time.second, time.fraction / 10));
+}
+
+bool IsPrintableText(const std::string& bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte > 126) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string HexLiteral(const std::string& bytes) {
+  return "X'" + StrToHex(bytes) + "'";
+}
+
+}  // namespace
+
+struct TpFIBExtract::DataField {
+  std::string name;
+  ValueKind kind = ValueKind::kInteger;
+  int scale = 0;
+  int field_type = 0;
+  std::string charset;
+  int identity_type = -1;
+};
+
+std::vector<TpFIBExtract::DataField> TpFIBExtract::DataFields(const std::string& table) {
+  const bool identity = (ServerFeatures() & kFeaturePackages) != 0;
+  base::StringList wanted_list;
+  wanted_list.SetCommaText(FieldListOf(table));
+  std::vector<std::string> wanted;
+  for (int i = 0; i < wanted_list.Count(); ++i) {
+    if (std::string item = base::Trim(wanted_list[i]); !item.empty()) {
+      wanted.push_back(item);
+    }
+  }
+  const bool blobs = ExtractBlobs || OptionsEx.Has(TExtractOptionEx::eoxBlobsAsHex);
+  std::vector<DataField> fields;
+  ForEachCatalogRow(
+      *connection_,
+      "SELECT RF.RDB$FIELD_NAME,\r\nF.RDB$FIELD_TYPE,\r\nF.RDB$FIELD_SCALE,\r\nF.RDB$COMPUTED_SOURCE,\r\n"
+      "F.RDB$DIMENSIONS,\r\nF.RDB$CHARACTER_SET_ID,\r\nCS.RDB$CHARACTER_SET_NAME" +
+          std::string(identity ? ", RF.RDB$IDENTITY_TYPE" : ", cast(null as integer) as RDB$IDENTITY_TYPE") +
+          "\r\nFROM RDB$RELATION_FIELDS RF, RDB$FIELDS F\r\n"
+          "LEFT JOIN RDB$CHARACTER_SETS CS ON (CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID)\r\n"
+          "WHERE (RF.RDB$RELATION_NAME = :TABLE_NAME) AND (F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE)\r\n"
+          "ORDER BY RF.RDB$FIELD_POSITION",
+      [&](const dbc::Row& row) {
+        if (!row.IsNull("RDB$COMPUTED_SOURCE")) {
+          return;
+        }
+        DataField field;
+        field.name = row.Text("RDB$FIELD_NAME");
+        field.field_type = static_cast<int>(row.Int("RDB$FIELD_TYPE"));
+        field.scale = static_cast<int>(row.Int("RDB$FIELD_SCALE"));
+        const std::optional<ValueKind> kind = KindOf(field.field_type, field.scale);
+        const bool array = row.Int("RDB$DIMENSIONS") > 0;
+        if (!kind || (array ? !blobs : (*kind == ValueKind::kBlob && !blobs))) {
+          return;
+        }
+        if (!wanted.empty() && IndexOfExact(wanted, field.name) < 0) {
+          return;
+        }
+        field.kind = array ? ValueKind::kBlob : *kind;
+        field.charset = row.Text("RDB$CHARACTER_SET_NAME");
+        field.identity_type =
+            row.IsNull("RDB$IDENTITY_TYPE") ? -1 : static_cast<int>(row.Int("RDB$IDENTITY_TYPE"));
+        fields.push_back(std::move(field));
+      },
+      {{"TABLE_NAME", fb::Value(table)}});
+  return fields;
+}
+
+std::vector<std::string> TpFIBExtract::OrderedDataTables() {
+  std::vector<std::string>& list = names_[static_cast<std::size_t>(TExtractObject::eoData)];
+  if (list.size() < 2) {
+    return list;
+  }
+  std::map<std::string, std::vector<std::string>> references;
+  ForEachCatalogRow(
+      *connection_,
+      "select DISTINCT A.RDB$RELATION_NAME as DETAIL, C.RDB$RELATION_NAME as MASTER\r\n"
+      "from RDB$REF_CONSTRAINTS B, RDB$RELATION_CONSTRAINTS A, RDB$RELATION_CONSTRAINTS C\r\n"
+      "where (A.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY') and\r\n"
+      "(A.RDB$CONSTRAINT_NAME = B.RDB$CONSTRAINT_NAME) and\r\n"
+      "(B.RDB$CONST_NAME_UQ=C.RDB$CONSTRAINT_NAME)",
+      [&](const dbc::Row& row) { references[row.Text("DETAIL")].push_back(row.Text("MASTER")); });
+  // A full dependency order: a single pass of moves leaves longer chains in the wrong order.
+  return OrderByDependencies(list, [&](const std::string& table) { return references[table]; });
+}
+
+void TpFIBExtract::ExtractData() {
+  for (const std::string& table : OrderedDataTables()) {
+    ExtractTableData(table);
+  }
+}
+
+std::string TpFIBExtract::BlobValueText(const DataField& field, const fb::Value& value) {
+  const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
+  const int limit = BlobLiteralLimit(ServerVersion());
+  if (OptionsEx.Has(TExtractOptionEx::eoxBlobsAsHex) && limit > 0 &&
+      bytes.size() < static_cast<std::size_t>(limit)) {
+    // Text comes as UTF-8; the introducer says so, whatever the connection's character set.
+    const bool text = field.field_type == 261 && !field.charset.empty() && field.charset != "OCTETS" &&
+                      !value.Is<fb::Bytes>();
+    return (text ? "_UTF8 " : "") + HexLiteral(bytes);
+  }
+  if (!blob_file_) {
+    // Writing NULL would lose the value without a word.
+    throw std::runtime_error("The BLOB value of " + field.name +
+                             " cannot be written: there is no BLOB file to write it to.");
+  }
+  row_uses_blob_file_ = true;
+  const auto start = static_cast<std::uint64_t>(blob_file_->tellp());
+  blob_file_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!*blob_file_) {
+    throw std::runtime_error("Cannot write to the BLOB file " + blob_file_name_);
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, ":h%llX_%llX", static_cast<unsigned long long>(start),
+                static_cast<unsigned long long>(bytes.size()));
+  return text;
+}
+
+void TpFIBExtract::OpenBlobFile(std::uint64_t row_bytes, const std::string& table) {
+  const bool own_files = SeparateFiles || VCSFiles;
+  if (!blob_file_) {
+    if (own_files) {
+      blob_file_name_ = table + ".lob";
+    }
+    if (blob_file_name_.empty()) {
+      return;
+    }
+    Write("\r\nSET BLOBFILE " + QuoteSQLString(blob_file_name_) + ";\r\n\r\n");
+    blob_file_ =
+        std::make_unique<std::ofstream>(output_folder_ + blob_file_name_, std::ios::binary | std::ios::trunc);
+    if (!*blob_file_) {
+      blob_file_.reset();
+      throw std::runtime_error("Cannot create the BLOB file " + output_folder_ + blob_file_name_);
+    }
+    return;
+  }
+  const auto size = static_cast<std::uint64_t>(blob_file_->tellp());
+  if (MaxFileSize > 0 && size + row_bytes > static_cast<std::uint64_t>(MaxFileSize) * 1000000u) {
+    const std::string next = NextBlobFileName();
+    auto file = std::make_unique<std::ofstream>((SeparateFiles ? output_folder_ : std::string()) + next,
+                                                std::ios::binary | std::ios::trunc);
+    if (*file) {
+      blob_file_ = std::move(file);
+      blob_file_name_ = next;
+      Write("\r\n\r\nSET BLOBFILE " + QuoteSQLString(next) + ";\r\n\r\n");
+    }
+  }
+}
+
+std::string TpFIBExtract::DataValueText(const DataField& field, const fb::Value& value) {
+  if (value.IsNull()) {
+    return "NULL";
+  }
+  switch (field.kind) {
+    case ValueKind::kInteger:
+    case ValueKind::kDecFloat:
+    case ValueKind::kInt128:
+    case ValueKind::kScaled:
+      // Scaled integers are exact decimals: through a double a NUMERIC(18,4) would lose digits.
+      return value.Is<fb::Numeric>() ? value.Get<fb::Numeric>().ToString() : value.AsString();
+    case ValueKind::kFloat: {
+      const double number = value.AsDouble();
+      return std::isnan(number) ? "NULL" : FloatText(number);
+    }
+    case ValueKind::kString: {
+      if (field.charset == "OCTETS") {
+        const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
+        // Bytes that are no plain text cannot stand in a text literal and load back.
+        if ((OptionsEx.Has(TExtractOptionEx::eoxOctetsAsHex) && field.field_type == 14) ||
+            !IsPrintableText(bytes)) {
+          return HexLiteral(bytes);
+        }
+        return QuoteSQLString(bytes);
+      }
+      return MakeStringLiteral(value.AsString(), false, Options.Has(TExtractOption::eopTrimTrailings));
+    }
+    case ValueKind::kDate: {
+      const fb::Date& date = value.Get<fb::Date>();
+      return QuoteSQLString(date_format_.empty()
+                                ? DateText(date)
+                                : base::FormatDateTime(date_format_, Serial(date, {}), DataFormat()));
+    }
+    case ValueKind::kTime:
+      return QuoteSQLString(TimeText(value.Get<fb::Time>()));
+    case ValueKind::kTimestamp: {
+      const fb::Timestamp& stamp = value.Get<fb::Timestamp>();
+      return QuoteSQLString(
+          date_time_format_.empty()
+              ? DateText(stamp.date) + " " + TimeText(stamp.time)
+              : base::FormatDateTime(date_time_format_, Serial(stamp.date, stamp.time), DataFormat()));
+    }
+    case ValueKind::kBlob:
+      return BlobValueText(field, value);
+    case ValueKind::kBoolean:
+      return value.AsBool() ? "TRUE" : "FALSE";
+  }
+  return "NULL";
+}
+
+const base::FormatSettings& TpFIBExtract::DataFormat() {
+  // Dates of the data section use "/" and numbers "." whatever the system's settings say.
+  static const base::FormatSettings kSettings = [] {
+    base::FormatSettings settings = base::DefaultFormatSettings();
+    settings.date_separator = "/";
+    settings.decimal_separator = ".";
+    return settings;
+  }();
+  return kSettings;
+}
+
+void TpFIBExtract::ExtractTableData(const std::string& table) {
+  using enum TExtractObject;
+  const std::vector<DataField> fields = DataFields(table);
+  if (fields.empty()) {
+    return;
+  }
+  Notify(OnBeforeExtractData, eoData, table);
+  std::string columns;
+  bool always_identity = false;
+  for (const DataField& field : fields) {
+    columns += (columns.empty() ? "" : ", ") + FormatName(field.name);
+    always_identity = always_identity || field.identity_type == 0;
+  }
+  const bool update_or_insert = OptionsEx.Has(TExtractOptionEx::eoxUseUpdateOrInsert);
+  std::string head = "INSERT INTO " + FormatName(table) + " (" + columns + ") " +
+                     (always_identity ? "OVERRIDING SYSTEM VALUE " : "") + "VALUES (";
+  if (update_or_insert) {
+    head = "UPDATE OR " + head;
+  }
+  const bool reinsert = Options.Has(TExtractOption::eopUseReinsert) &&
+                        !OptionsEx.Has(TExtractOptionEx::eoxUseBlocks) && !update_or_insert;
+  std::string select = "SELECT " + columns + " FROM " + FormatName(table);
+  if (const std::string where = WhereClauseOf(table); !where.empty()) {
+    select += "\r\n" + where;
+  }
+  if (SeparateFiles) {
+    writer_.OpenFile(table + ".sql", false);
+  } else if (VCSFiles) {
+    writer_.OpenFile(output_folder_ + table + ".sql", false);
+  }
+  const auto kind = update_or_insert ? TDataStatementKind::UpdateOrInsert
+                    : reinsert       ? TDataStatementKind::Reinsert
+                                     : TDataStatementKind::Insert;
+  try {
+    fb::Transaction transaction(*database_, fb::TransactionParams{"read", "concurrency"});
+    transaction.Start();
+    std::optional<fb::Statement> statement;
+    try {
+      statement.emplace(transaction, select);
+      statement->Execute();
+    } catch (const std::exception& error) {
+      if (OnError) {
+        OnError(eoData, table, error.what());
+      }
+      FinishTableData();
+      return;
+    }
+    bool first = true;
+    while (true) {
+      try {
+        if (!statement->Fetch()) {
+          break;
+        }
+      } catch (const std::exception& error) {
+        writer_.Commit();
+        if (OnError) {
+          OnError(eoData, table, error.what());
+        }
+        FinishTableData();
+        return;
+      }
+      Notify(OnBeforeExtractRecord, eoData, table);
+      row_uses_blob_file_ = false;
+      std::vector<fb::Value> values;
+      std::uint64_t blob_bytes = 0;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        values.push_back(statement->Get(i));
+        if (fields[i].kind == ValueKind::kBlob && ExtractBlobs && !values.back().IsNull()) {
+          const fb::Value& blob = values.back();
+          blob_bytes += blob.Is<fb::Bytes>() ? blob.Get<fb::Bytes>().data.size() : blob.AsString().size();
+        }
+      }
+      if (blob_bytes > 0 ||
+          (ExtractBlobs && std::any_of(fields.begin(), fields.end(),
+                                       [](const DataField& f) { return f.kind == ValueKind::kBlob; }))) {
+        OpenBlobFile(blob_bytes, table);
+      }
+      std::string text;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        text += (i > 0 ? ", " : "") + DataValueText(fields[i], values[i]);
+      }
+      std::string statement_text = (reinsert && !first ? "REINSERT (" : head) + text + ");\r\n";
+      if (reinsert && !first &&
+          writer_.NeedsNewFile(statement_text + TSQLScriptDataWriter::CommitText(), true)) {
+        writer_.Commit();
+        statement_text = head + text + ");\r\n";
+      }
+      writer_.AddDataStatement(statement_text, kind, row_uses_blob_file_);
+      first = false;
+      Notify(OnAfterExtractRecord, eoData, table);
+      if (CommitAfter >= 1 && writer_.StatementsSinceCommit >= CommitAfter) {
+        writer_.Commit();
+      }
+    }
+    transaction.Commit();
+    if (writer_.StatementsSinceCommit > 0) {
+      writer_.Commit();
+    }
+    Notify(OnAfterExtractData, eoData, table);
+  } catch (...) {
+    FinishTableData();
+    throw;
+  }
+  FinishTableData();
+}
+
+void TpFIBExtract::FinishTableData() {
+  if (writer_.GetMode() == TSQLScriptDataWriter::Mode::Files) {
+    writer_.Flush(0);
+  }
+  if (SeparateFiles || VCSFiles) {
+    blob_file_.reset();
+  }
+}
+
+}  // namespace qvs

@@ -1,0 +1,403 @@
+// GRANT statements: object privileges merged per grantee and object and grouped by the kind of
+// grantee, and the DDL privileges of servers that have them.
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "base/ascii_case.h"
+#include "dbcomparer/engine/connection.h"
+#include "scriptrunner/extract/metadata/catalog_rows.h"
+#include "scriptrunner/extract/metadata/metadata_extractor.h"
+#include "scriptrunner/extract/sql_quoting.h"
+#include "scriptrunner/toolbox/sql_text.h"
+
+namespace qvs {
+namespace {
+
+enum PrivilegeBit : unsigned {
+  kSelect = 1,
+  kInsert = 2,
+  kUpdate = 4,
+  kDelete = 8,
+  kReferences = 16,
+  kExecute = 32,
+  kMember = 64,
+  kEncrypt = 128,
+  kUsage = 256,
+  kDefaultRole = 16384,
+};
+
+struct PendingGrant {
+  std::string grantee;
+  std::string object;
+  int grant_option = 0;
+  int grantee_type = 0;
+  int object_type = 0;
+  unsigned bits = 0;
+  std::vector<std::string> update_columns;
+  std::vector<std::string> reference_columns;
+
+  bool SameTarget(const PendingGrant& other) const {
+    return grantee == other.grantee && object == other.object && grant_option == other.grant_option &&
+           grantee_type == other.grantee_type;
+  }
+};
+
+enum class GrantGroup { kUsers, kRoles, kViews, kTriggers, kProcedures, kFunctions };
+
+std::string ObjectWord(int object_type) {
+  switch (object_type) {
+    case 5:
+      return "PROCEDURE";
+    case 7:
+      return "EXCEPTION";
+    case 14:
+      return "SEQUENCE";
+    case 15:
+      return "FUNCTION";
+    case 18:
+      return "PACKAGE";
+    default:
+      return {};
+  }
+}
+
+std::string GranteeWord(int grantee_type, bool user_and_role_words) {
+  switch (grantee_type) {
+    case 1:
+      return "VIEW";
+    case 2:
+      return "TRIGGER";
+    case 5:
+      return "PROCEDURE";
+    case 15:
+      return "FUNCTION";
+    case 18:
+      return "PACKAGE";
+    case 8:
+      return user_and_role_words ? "USER" : "";
+    case 13:
+      return user_and_role_words ? "ROLE" : "";
+    default:
+      return {};
+  }
+}
+
+std::string DDLObjectWord(int object_type) {
+  static const std::map<int, std::string> kWords = {
+      {20, "DATABASE"},  {21, "TABLE"},         {22, "VIEW"},      {23, "PROCEDURE"},
+      {24, "FUNCTION"},  {25, "PACKAGE"},       {26, "SEQUENCE"},  {27, "DOMAIN"},
+      {28, "EXCEPTION"}, {30, "CHARACTER SET"}, {31, "COLLATION"}, {32, "FILTER"}};
+  const auto found = kWords.find(object_type);
+  return found == kWords.end() ? std::string() : found->second;
+}
+
+std::string PrivilegeList(const PendingGrant& grant) {
+  constexpr unsigned kAll = kSelect | kInsert | kUpdate | kDelete | kReferences;
+  if (grant.bits == kAll && grant.update_columns.empty() && grant.reference_columns.empty()) {
+    return " ALL";
+  }
+  if (grant.bits == kEncrypt) {
+    return " ENCRYPT ON ENCRYPTION";
+  }
+  const auto columns = [](const std::vector<std::string>& list) {
+    return list.empty() ? std::string() : "(" + JoinStrings(list, ",") + ")";
+  };
+  std::string text;
+  const bool update = (grant.bits & kUpdate) != 0 || !grant.update_columns.empty();
+  const bool references = (grant.bits & kReferences) != 0 || !grant.reference_columns.empty();
+  text += (grant.bits & kDefaultRole) != 0 ? " DEFAULT" : "";
+  text += (grant.bits & kSelect) != 0 ? " SELECT," : "";
+  text += (grant.bits & kInsert) != 0 ? " INSERT," : "";
+  text += update ? " UPDATE" + columns(grant.update_columns) + "," : "";
+  text += (grant.bits & kDelete) != 0 ? " DELETE," : "";
+  text += references ? " REFERENCES" + columns(grant.reference_columns) + "," : "";
+  text += (grant.bits & kExecute) != 0 ? " EXECUTE," : "";
+  text += (grant.bits & kMember) != 0 ? "," : "";
+  text += (grant.bits & kUsage) != 0 ? " USAGE" : "";
+  if (!text.empty() && text.back() == ',') {
+    text.pop_back();
+  }
+  return text;
+}
+
+using NameFormat = std::function<std::string(const std::string&)>;
+
+std::string GrantText(const PendingGrant& grant, const NameFormat& format_name, bool user_and_role_words) {
+  std::string text = "GRANT" + PrivilegeList(grant);
+  if ((grant.bits & (kMember | kEncrypt)) != 0) {
+    text += " ";
+  } else {
+    text += base::TrimRight(" ON " + ObjectWord(grant.object_type)) + " ";
+  }
+  text += format_name(grant.object);
+  const std::string word = GranteeWord(grant.grantee_type, user_and_role_words);
+  std::string grantee = format_name(grant.grantee);
+  if (grantee == "\"PUBLIC\"") {
+    grantee = "PUBLIC";
+  }
+  text += " TO " + (word.empty() ? grantee : word + " " + grantee);
+  if (grant.grant_option == 1) {
+    text += " WITH GRANT OPTION";
+  } else if (grant.grant_option == 2) {
+    text += " WITH ADMIN OPTION";
+  }
+  return text + ";";
+}
+
+}  // namespace
+
+bool TpFIBExtract::PrivilegeRowUsed(const std::string& grantee, int grantee_type, const std::string& object,
+                                    int object_type, const std::string& privilege) const {
+  using enum TExtractObject;
+  if (privilege == "G" && (object_type == 9 || object_type == 11 || object_type == 17)) {
+    return false;
+  }
+  if (grantee == "PUBLIC") {
+    if (object.starts_with("RDB$")) {
+      return false;
+    }
+    if (object.starts_with("MON$") || object.starts_with("SEC$")) {
+      return (ServerFeatures() & kFeaturePackages) == 0;
+    }
+  }
+  if (ExcludeQVSObjects && (grantee.starts_with("QVS$") || object.starts_with("QVS$"))) {
+    return false;
+  }
+  if (!Options.Has(TExtractOption::eopCheckPrivilegesObjects)) {
+    return true;
+  }
+  const auto grantee_list = [&]() -> const std::vector<std::string>* {
+    switch (grantee_type) {
+      case 0:
+        return NameList(eoTable);
+      case 1:
+        return NameList(eoView);
+      case 2:
+        return NameList(eoTrigger);
+      case 5:
+        return NameList(eoProcedure);
+      case 15:
+        return NameList(eoFunction);
+      case 18:
+        return NameList(eoPackage);
+      default:
+        return nullptr;
+    }
+  };
+  const auto object_list = [&]() -> const std::vector<std::string>* {
+    switch (object_type) {
+      case 1:
+        return NameList(eoView);
+      case 2:
+        return NameList(eoTrigger);
+      case 5:
+        return NameList(eoProcedure);
+      case 7:
+        return NameList(eoException);
+      case 13:
+        return NameList(eoRole);
+      case 14:
+        return NameList(eoGenerator);
+      case 15:
+        return NameList(eoFunction);
+      case 18:
+        return NameList(eoPackage);
+      default:
+        return nullptr;
+    }
+  };
+  const auto in = [](const std::vector<std::string>* list, const std::string& name) {
+    return list != nullptr && IndexOfExact(*list, name) >= 0;
+  };
+  const bool grantee_selected = grantee_type == 8 || grantee_type == 13 ||
+                                Options.Has(TExtractOption::eopDontCheckPrivilegeUser) ||
+                                in(grantee_list(), grantee);
+  const bool object_selected =
+      object_type == 8 || (object_type == 0 ? in(NameList(eoTable), object) || in(NameList(eoView), object)
+                                            : in(object_list(), object));
+  if (grantee_selected && object_selected) {
+    return true;
+  }
+  if (Options.Has(TExtractOption::eopExtractObjectPrivilegesAnyway) &&
+      (object_type == 0 ? in(NameList(eoTable), grantee) || in(NameList(eoView), grantee)
+                        : in(object_list(), grantee))) {
+    return true;
+  }
+  return (grantee_type == 1 || grantee_type == 2 || grantee_type == 5) && grantee_selected;
+}
+
+void TpFIBExtract::OpenSectionFile(const std::string& name) {
+  try {
+    writer_.OpenFile(output_folder_ + name, false);
+  } catch (const std::exception& error) {
+    if (!OnError) {
+      throw;
+    }
+    OnError(TExtractObject::eoObjectFile, output_folder_ + name, error.what());
+  }
+}
+
+void TpFIBExtract::ExtractPrivileges() {
+  Notify(OnBeforeExtractObjects, TExtractObject::eoPrivileges, {});
+  if (VCSFiles) {
+    OpenSectionFile("Privileges.sql");
+  }
+  SectionBanner("Privileges");
+  std::map<std::string, int> kinds;
+  ForEachCatalogRow(
+      *connection_,
+      "select rdb$relation_name as NAME, cast(1 as integer) as KIND from rdb$relations\r\n"
+      "where not (rdb$view_blr is null)\r\nunion all\r\n"
+      "select rdb$trigger_name, cast(2 as integer) from rdb$triggers\r\nunion all\r\n"
+      "select rdb$procedure_name, cast(3 as integer) from rdb$procedures\r\nunion all\r\n"
+      "select rdb$function_name, cast(4 as integer) from rdb$functions",
+      [&](const dbc::Row& row) { kinds.emplace(row.Text("NAME"), static_cast<int>(row.Int("KIND"))); });
+  std::string sql =
+      "select rdb$user,\r\nrdb$grantor,\r\nrdb$privilege,\r\nrdb$grant_option,\r\nrdb$relation_name,\r\n"
+      "rdb$field_name,\r\nrdb$user_type,\r\nrdb$object_type\r\nfrom rdb$user_privileges\r\n";
+  if (PrivilegeNames.empty()) {
+    sql += "where (rdb$user <> 'SYSDBA') and (rdb$object_type < 20)\r\n";
+  } else {
+    sql += "where (rdb$user <> 'SYSDBA') and (";
+    for (std::size_t i = 0; i < PrivilegeNames.size(); ++i) {
+      const std::string name = QuoteSQLString(PrivilegeNames[i]);
+      sql += (i > 0 ? "\r\nor\r\n" : "") + std::string("((rdb$user = ") + name +
+             ") or (rdb$relation_name = " + name + "))";
+    }
+    sql += ")\r\n";
+  }
+  sql += "order by rdb$user_type desc, rdb$user, rdb$object_type, rdb$relation_name, rdb$grant_option";
+
+  std::map<GrantGroup, std::vector<std::string>> groups;
+  std::optional<PendingGrant> pending;
+  const auto flush = [&]() {
+    if (!pending) {
+      return;
+    }
+    const std::string text = GrantText(
+        *pending, [this](const std::string& name) { return FormatName(name); },
+        (ServerFeatures() & kFeatureSqlSecurity) != 0);
+    if (pending->grantee_type == 13) {
+      groups[GrantGroup::kRoles].push_back(text);
+    } else if (const auto kind = kinds.find(pending->grantee); kind != kinds.end()) {
+      static constexpr GrantGroup kByKind[] = {GrantGroup::kViews, GrantGroup::kTriggers,
+                                               GrantGroup::kProcedures, GrantGroup::kFunctions};
+      groups[kByKind[kind->second - 1]].push_back(text);
+    } else if (pending->grantee_type == 8) {
+      groups[GrantGroup::kUsers].push_back(text);
+    }
+    pending.reset();
+  };
+  ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
+    PendingGrant grant;
+    grant.grantee = row.Text("RDB$USER");
+    grant.object = row.Text("RDB$RELATION_NAME");
+    grant.grant_option = static_cast<int>(row.Int("RDB$GRANT_OPTION"));
+    grant.grantee_type = static_cast<int>(row.Int("RDB$USER_TYPE"));
+    grant.object_type = static_cast<int>(row.Int("RDB$OBJECT_TYPE"));
+    const std::string privilege = base::AsciiUpper(row.Text("RDB$PRIVILEGE"));
+    if (!PrivilegeRowUsed(grant.grantee, grant.grantee_type, grant.object, grant.object_type, privilege)) {
+      return;
+    }
+    if (!pending || !pending->SameTarget(grant)) {
+      flush();
+      pending = grant;
+    }
+    const std::string field = row.Text("RDB$FIELD_NAME");
+    switch (privilege.empty() ? ' ' : privilege[0]) {
+      case 'S':
+        pending->bits |= kSelect;
+        break;
+      case 'I':
+        pending->bits |= kInsert;
+        break;
+      case 'U':
+        if (field.empty()) {
+          pending->bits |= kUpdate;
+        } else {
+          pending->update_columns.push_back(FormatName(field));
+        }
+        break;
+      case 'D':
+        pending->bits |= kDelete;
+        break;
+      case 'R':
+        if (field.empty()) {
+          pending->bits |= kReferences;
+        } else {
+          pending->reference_columns.push_back(FormatName(field));
+        }
+        break;
+      case 'X':
+        pending->bits |= kExecute;
+        break;
+      case 'M':
+        pending->bits |= kMember | (base::AsciiUpper(field) == "D" ? kDefaultRole : 0u);
+        break;
+      case 'E':
+        pending->bits |= kEncrypt;
+        break;
+      case 'G':
+        pending->bits |= kUsage;
+        break;
+      default:
+        break;
+    }
+  });
+  flush();
+  static const std::pair<GrantGroup, const char*> kTitles[] = {
+      {GrantGroup::kUsers, "users"},           {GrantGroup::kRoles, "roles"},
+      {GrantGroup::kViews, "views"},           {GrantGroup::kTriggers, "triggers"},
+      {GrantGroup::kProcedures, "procedures"}, {GrantGroup::kFunctions, "functions"}};
+  for (const auto& [group, title] : kTitles) {
+    const auto found = groups.find(group);
+    if (found == groups.end() || found->second.empty()) {
+      continue;
+    }
+    std::string text = std::string("\r\n/* Privileges of ") + title + " */\r\n";
+    for (const std::string& statement : found->second) {
+      text += statement + "\r\n";
+    }
+    Write(text);
+  }
+}
+
+void TpFIBExtract::ExtractDDLPrivileges() {
+  Notify(OnBeforeExtractObjects, TExtractObject::eoPrivileges, {});
+  if (VCSFiles) {
+    OpenSectionFile("PrivilegesDDL.sql");
+  }
+  SectionBanner("DDL privileges");
+  ForEachCatalogRow(
+      *connection_,
+      "select rdb$user,\r\nrdb$grantor,\r\nrdb$privilege,\r\nrdb$grant_option,\r\nrdb$relation_name,\r\n"
+      "rdb$user_type,\r\nrdb$object_type\r\nfrom rdb$user_privileges\r\n"
+      "where (rdb$user <> 'SYSDBA') and (rdb$object_type >= 20)\r\n"
+      "order by rdb$user_type desc, rdb$user, rdb$object_type",
+      [&](const dbc::Row& row) {
+        const std::string privilege = base::AsciiUpper(row.Text("RDB$PRIVILEGE"));
+        const char letter = privilege.empty() ? ' ' : privilege[0];
+        const std::string verb = letter == 'C'   ? "CREATE"
+                                 : letter == 'L' ? "ALTER"
+                                 : letter == 'O' ? "DROP"
+                                                 : "";
+        const int object_type = static_cast<int>(row.Int("RDB$OBJECT_TYPE"));
+        if (verb.empty() || DDLObjectWord(object_type).empty()) {
+          return;
+        }
+        const int grantee_type = static_cast<int>(row.Int("RDB$USER_TYPE"));
+        std::string text = "GRANT " + verb + " ";
+        if (object_type != 20 && verb != "CREATE") {
+          text += "ANY ";
+        }
+        text += DDLObjectWord(object_type) + " TO " +
+                (grantee_type == 8    ? "USER "
+                 : grantee_type == 13 ? "ROLE "
+                                      : "") +
+                FormatName(row.Text("RDB$USER"));
+        Write(text + terminator_ + "\r\n");
+      });
+}
+
+}  // namespace qvs

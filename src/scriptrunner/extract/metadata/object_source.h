@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace qvs {
+
+// What the first pass of a routine or package learns and its later passes write.
+struct TObjectSource {
+  std::string header;           // with the parameters as declared
+  std::string declared_header;  // with real types in place of TYPE OF COLUMN; empty when not needed
+  std::string body;
+  std::string declarations;  // a package's routines, rebuilt from the catalog
+  std::string header_source;
+  std::string body_source;
+  std::string engine;
+  std::string entry_point;
+  bool external = false;
+  bool returns_values = false;
+  bool has_data = false;
+  bool type_of_column = false;
+  bool rebuilt = false;
+  int sql_security = 0;
+};
+
+}  // namespace qvs

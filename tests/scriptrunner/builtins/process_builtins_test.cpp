@@ -1,0 +1,238 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "builtin_eval.h"
+#include "scriptrunner/block/qvs_block.h"
+#include "scriptrunner/block/run_control.h"
+#include "temp_database.h"
+
+namespace qvs {
+namespace {
+
+// `text` as a block string literal.
+std::string Literal(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    out += c == '\'' ? "''" : std::string(1, c);
+  }
+  return out + "'";
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Appends each line it gets to the global variable "seen".
+const std::string kCollectLines =
+    "EXECUTE QVSBLOCK (L VARCHAR(200)) AS DECLARE VARIABLE X INTEGER; BEGIN "
+    "X = qvsc_SetGlobalVar('seen', qvsc_Concat(qvsc_GetGlobalVar('seen', ''), L, '|')); END";
+
+TEST(ProcessBuiltins, ExecRunsProgramsWithoutAShell) {
+  testsupport::TempDir dir;
+  const std::string out = (dir.path() / "out.txt").string();
+  ExpectRows({
+      // CR LF, LF and no line end at all: three lines, in order.
+      {"qvsc_Concat(qvsc_Exec(" + Literal(R"(sh -c "printf 'one\r\ntwo\nthree'; exit 3")") + ", '', " +
+           Literal(kCollectLines) + "), '/', qvsc_GetGlobalVar('seen', ''))",
+       "'3/one|two|three|'"},
+      // Arguments reach the program as written: no shell expands or splits them.
+      {"qvsc_Concat(qvsc_Exec(" + Literal(R"(printf "%s|%s" "a;b $HOME" *)") + ", 'OutFile=" + out +
+           "', NULL), qvsc_LoadFromFile('" + out + "'))",
+       "'0a;b $HOME|*\r\n'"},
+      {"qvsc_Exec('/nonexistent/program', '', NULL)", "int 2"},
+      {"qvsc_Exec('sh -c \"exit 1\"', 'ReturnPID', NULL) > 1", "bool true"},
+      {"qvsc_Exec('sleep 5', 'NoWait', NULL)", "null"},
+      // A callback block that does not parse: its message, and the program is not waited for.
+      {"qvsc_Pos('At line', qvsc_Exec('true', '', 'AS BEGIN nonsense; END')) > 0", "bool true"},
+  });
+}
+
+TEST(ProcessBuiltins, ExecReadsMegabytesOnBothStreamsWithoutBlocking) {
+  testsupport::TempDir dir;
+  const std::string out = (dir.path() / "big.txt").string();
+  // Both streams at once into one pipe; no line ends, so the whole output is one line.
+  const std::string command =
+      R"(sh -c "head -c 3000000 /dev/zero | tr '\0' a & head -c 3000000 /dev/zero | tr '\0' b >&2; wait")";
+  EXPECT_EQ(EvalBlock("qvsc_Concat(qvsc_Exec(" + Literal(command) + ", 'OutFile=" + out +
+                      "', NULL), '/', qvsc_FileSize('" + out + "'))"),
+            "'0/6000002'");
+  const std::string text = ReadFile(out);
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'a'), 3000000);
+  EXPECT_EQ(std::count(text.begin(), text.end(), 'b'), 3000000);
+}
+
+TEST(ProcessBuiltins, ShellExecuteStartsAProgramInItsFolder) {
+  testsupport::TempDir dir;
+  const std::filesystem::path script = dir.path() / "job.sh";
+  std::ofstream(script) << "#!/bin/sh\necho \"$1|$2|$(pwd)\" > done.txt\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  EXPECT_EQ(EvalBlock("qvsc_ShellExecute('open', '" + script.string() + "', '\"x y\" z', '" +
+                      dir.path().string() + "', 0)"),
+            "null");
+  const std::filesystem::path done = dir.path() / "done.txt";
+  for (int i = 0; i < 100 && ReadFile(done).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(ReadFile(done), "x y|z|" + dir.path().string() + "\n");
+}
+
+// Answers for the user and keeps what it was shown.
+class FakePrompter : public TBlockPrompter {
+ public:
+  void ShowMessage(const std::string& text) override { shown.push_back(text); }
+  int MessageDlg(const std::string& text, int type, int buttons) override {
+    shown.push_back(text + "/" + std::to_string(type) + "/" + std::to_string(buttons));
+    return kMrCancel;
+  }
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value,
+                  bool masked) override {
+    shown.push_back(caption + "/" + prompt + "/" + value + (masked ? "/masked" : ""));
+    if (answer.empty()) {
+      return false;
+    }
+    value = answer;
+    return true;
+  }
+
+  std::vector<std::string> shown;
+  std::string answer;
+};
+
+// Runs `body` in a block with the options given, the prompter and the progress messages
+// recorded; R is the block's output.
+struct PromptedRun {
+  std::string result;
+  std::vector<std::string> progress;
+};
+
+PromptedRun RunPrompted(FakePrompter& prompter, const std::string& options, const std::string& body) {
+  TQVSBlock block;
+  PromptedRun run;
+  block.SetPrompter(&prompter);
+  block.SetOnProgress([&run](TQVSBlock&, const std::string& message) { run.progress.push_back(message); });
+  block.SetText("EXECUTE QVSBLOCK RETURNS (R VARIANT) " + options +
+                " AS DECLARE VARIABLE V VARCHAR(50) = 'old'; DECLARE VARIABLE D INTEGER; BEGIN " + body +
+                " END");
+  block.Prepare();
+  if (!block.GetPrepared()) {
+    run.result = block.SyntaxErrorMessage();
+    return run;
+  }
+  block.Execute();
+  run.result = Describe(block.GetOutputVars().front()->Value());
+  return run;
+}
+
+TEST(DialogBuiltins, QuestionsGoThroughTheBlocksPrompter) {
+  FakePrompter prompter;
+  EXPECT_EQ(RunPrompted(prompter, "",
+                        "D = qvsc_MessageDlg('Sure?', __mtConfirmation, __mbOK + __mbCancel + 4096); "
+                        "qvsc_ShowMessage('hi'); R = D;")
+                .result,
+            "int 2");
+  EXPECT_EQ(RunPrompted(prompter, "", "R = qvsc_Concat(qvsc_InputQuery('C', 'P', V), V);").result,
+            "'Falseold'");
+  prompter.answer = "typed";
+  EXPECT_EQ(RunPrompted(prompter, "", "R = qvsc_Concat(qvsc_PasswordQuery('C', 'P', V), V);").result,
+            "'Truetyped'");
+  // A computed value shows an empty field and takes no answer.
+  EXPECT_EQ(RunPrompted(prompter, "", "R = qvsc_Concat(qvsc_InputQuery('C', 'P', V || ''), V);").result,
+            "'Trueold'");
+  EXPECT_EQ(prompter.shown,
+            (std::vector<std::string>{"Sure?/3/12", "hi", "C/P/old", "C/P/old/masked", "C/P/"}));
+}
+
+TEST(DialogBuiltins, DebugAndProgressFollowTheBlockOptions) {
+  FakePrompter prompter;
+  PromptedRun plain = RunPrompted(
+      prompter, "", "R = qvsc_Concat('a', qvsc_DebugMessage(1, NULL), qvsc_Progress(NULL), 'b');");
+  EXPECT_EQ(plain.result, "'ab'");
+  EXPECT_EQ(plain.progress, (std::vector<std::string>{"<NULL>"}));
+  EXPECT_TRUE(prompter.shown.empty());
+  PromptedRun debug =
+      RunPrompted(prompter, "OPTION DEBUG OPTION NOPROGRESS",
+                  "R = qvsc_Concat('a', qvsc_DebugMessage(1, NULL, ' x '), qvsc_Progress('p'), 'b');");
+  EXPECT_EQ(debug.result, "'apb'");
+  EXPECT_TRUE(debug.progress.empty());
+  EXPECT_EQ(prompter.shown, (std::vector<std::string>{"1\r\n<NULL>\r\n x"}));
+}
+
+TEST(BlockStateBuiltins, LastErrorAndUserProperties) {
+  ExpectRows({
+      {"qvsc_Concat(qvsc_GetLastError() IS NULL, qvsc_err_SQLCode() IS NULL, qvsc_err_Name() IS NULL)",
+       "'TrueTrueTrue'"},
+      // Only objects the block holds by handle carry properties; anything else reads as null.
+      {"qvsc_Concat(qvsc_SetUserProp(12345, 'x', 1), qvsc_GetUserProp(12345, 'x') IS NULL)", "'True'"},
+      {"qvsc_dbd_GetObjectProp(1, 'Name')", "null"},
+  });
+  FakePrompter prompter;
+  EXPECT_EQ(RunPrompted(prompter, "",
+                        "TRY EXCEPTION E1 'bad thing'; EXCEPT R = qvsc_Concat(qvsc_err_Message(), '|', "
+                        "qvsc_err_Name(), '|', qvsc_GetLastError()); END")
+                .result,
+            "'bad thing|E1|bad thing'");
+}
+
+TEST(RunControlBuiltins, KillTimerFeaturesAndKeys) {
+  ExpectRows({
+      {"qvsc_SetKillTimer(0.5)", "int 30000"},
+      {"qvsc_SetKillTimer(-0.25)", "int 15000"},
+      {"qvsc_SetKillTimer(0)", "null"},
+      {"qvsc_SetKillTimer(NULL)", "null"},
+      {"qvsc_Concat(qvsc_EnableFeature(5000), qvsc_DisableFeature('x'), qvsc_DisableFeature(7), 'ok')",
+       "'ok'"},
+      {"qvsc_RegisterFBCryptKey('k', 'secret', '')", "int 0"},
+  });
+  TQVSBlock block;
+  block.SetText(
+      "EXECUTE QVSBLOCK AS DECLARE VARIABLE X INTEGER; BEGIN "
+      "X = qvsc_RegisterFBCryptKey('k1', '0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0xFF', 'lib'); "
+      "X = qvsc_RegisterFBCryptKey('k1', '0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09,0x0A,0xFF', 'lib'); "
+      "X = qvsc_RegisterFBCryptKey('k2', '$01$02$03', ''); "
+      "X = qvsc_DisableFeature(7); X = qvsc_DisableFeature(0); X = qvsc_EnableFeature(-100); "
+      "X = qvsc_SetKillTimer(10); END");
+  block.Prepare();
+  ASSERT_TRUE(block.GetPrepared()) << block.SyntaxErrorMessage();
+  block.Execute();
+  TRunControl& control = block.GlobalVars().RunControl();
+  ASSERT_EQ(control.CryptKeys().size(), 2u);
+  EXPECT_EQ(control.CryptKeys()[0],
+            (TFBCryptKey{"k1", "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\xFF", "lib"}));
+  EXPECT_EQ(control.CryptKeys()[1], (TFBCryptKey{"k2", "$01$02$03", ""}));
+  EXPECT_TRUE(control.FeatureOn(-100));
+  EXPECT_FALSE(control.FeatureOn(7));
+  EXPECT_TRUE(control.KillTimer().Running());
+}
+
+TEST(RunControlBuiltins, KillTimerFiresOnceAndRestarts) {
+  std::atomic<int> fired = 0;
+  TKillTimer timer([&fired] { ++fired; });
+  timer.Start(std::chrono::hours(1));
+  timer.Start(std::chrono::milliseconds(20));  // a restart replaces the interval
+  for (int i = 0; i < 200 && fired == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(fired, 1);
+  EXPECT_FALSE(timer.Running());
+  timer.Start(std::chrono::milliseconds(20));
+  timer.Stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(fired, 1);
+}
+
+}  // namespace
+}  // namespace qvs
