@@ -54,6 +54,8 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterDialogBuiltins(functions);
   RegisterRunControlBuiltins(functions);
   RegisterServiceBuiltins(functions);
+  RegisterExtractBuiltins(functions);
+  RegisterCopyDataBuiltins(functions);
   RegisterLibraryBuiltins(functions);
   return functions;
 }

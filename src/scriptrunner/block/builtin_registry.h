@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "scriptrunner/parser/block_functions.h"
 #include "scriptrunner/parser/parser_state.h"
 
@@ -26,5 +28,11 @@ void RegisterDialogBuiltins(TQVSBlockFunctions& functions);
 void RegisterRunControlBuiltins(TQVSBlockFunctions& functions);
 // Backup, restore, create, drop, shutdown, online, users, server log and event waits.
 void RegisterServiceBuiltins(TQVSBlockFunctions& functions);
+// qvsc_ExtractMetadata, qvsc_GetObjectScript and qvsc_GetViewRecreateScript.
+void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CopyData.
+void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
+// The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
+int ServerVersionFromName(const std::string& name, bool raise_if_unknown);
 
 }  // namespace qvs

@@ -38,11 +38,12 @@ Variant TQVSBlock::WaitForEvent(const Variant& connection, const Variant& event_
   for (;;) {
     std::chrono::milliseconds wait = kStep;
     if (limit > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) {
+      const Clock::time_point now = Clock::now();
+      if (now >= deadline) {
         return Variant::Null();
       }
-      wait = std::min(wait, left);
+      // Rounded up, so that the last wait does not end just short of the deadline.
+      wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
     }
     alerter.WaitForEvents(wait);
     if (fired == name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fb/error.h"
+#include "fb/sql_type.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/toolbox/fb_types.h"
@@ -51,8 +52,8 @@ AnalysisDatabase::Prepared FbAnalysisDatabase::Prepare(std::string_view sql, boo
       field.byte_length = static_cast<int>(column.length);
       field.charset_id = static_cast<int>(column.charset);
       field.char_length = field.byte_length;
-      const int type = field.type & ~1;
-      if (type == 448 || type == 452) {
+      const auto type = static_cast<fb::SqlType>(field.type & ~1);
+      if (type == fb::SqlType::kVarying || type == fb::SqlType::kText) {
         field.char_length = field.byte_length / std::max(1, BytesPerCharacter(field.charset_id));
       }
       result.columns.push_back(std::move(field));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "fb/sql_type.h"
 #include "scriptrunner/parser/json_writer.h"
 #include "scriptrunner/parser/keywords.h"
 #include "scriptrunner/parser/lexer.h"
@@ -141,31 +142,32 @@ bool Fits(const TFieldInfo& field, const TVar& var, const AnalysisDatabase& data
   const auto one_of = [t](std::initializer_list<int> types) {
     return std::find(types.begin(), types.end(), t) != types.end();
   };
-  switch (field.type & ~1) {
-    case 448:
-    case 452:
+  const auto sql_type = static_cast<fb::SqlType>(field.type & ~1);
+  switch (sql_type) {
+    case fb::SqlType::kVarying:
+    case fb::SqlType::kText:
       return (text && var.length >= CharLength(field)) || t == kTypeBlob;
-    case 480:
+    case fb::SqlType::kDouble:
       return one_of({kTypeInteger, kTypeBigInt, kTypeDouble}) || (text && var.length >= 30);
-    case 482:
+    case fb::SqlType::kFloat:
       return one_of({kTypeInteger, kTypeFloat, kTypeBigInt, kTypeDouble}) || (text && var.length >= 30);
-    case 496:
+    case fb::SqlType::kLong:
       return one_of({kTypeInteger, kTypeFloat, kTypeBigInt, kTypeDouble}) || (text && var.length > 10);
-    case 500:
+    case fb::SqlType::kShort:
       return one_of({kTypeSmallInt, kTypeInteger, kTypeFloat, kTypeBigInt, kTypeDouble}) ||
              (text && var.length > 5);
-    case 510:
-    case 560:
-    case 570: {
-      const int kind = (field.type & ~1) == 510   ? kTypeTimestamp
-                       : (field.type & ~1) == 560 ? kTypeTime
-                                                  : kTypeDate;
+    case fb::SqlType::kTimestamp:
+    case fb::SqlType::kTime:
+    case fb::SqlType::kDate: {
+      const int kind = sql_type == fb::SqlType::kTimestamp ? kTypeTimestamp
+                       : sql_type == fb::SqlType::kTime    ? kTypeTime
+                                                           : kTypeDate;
       return one_of({kTypeDate, kTypeTime, kTypeDouble, kTypeTimestamp}) ||
              (text && var.length >= database.DateTextLength(kind));
     }
-    case 520:
+    case fb::SqlType::kBlob:
       return t == kTypeBlob;
-    case 580:
+    case fb::SqlType::kInt64:
       return one_of({kTypeBigInt, kTypeDouble}) || (text && var.length >= 20);
     default:
       return true;

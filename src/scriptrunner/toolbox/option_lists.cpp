@@ -1,5 +1,6 @@
 #include "scriptrunner/toolbox/option_lists.h"
 
+#include "base/ascii_case.h"
 #include "base/collation.h"
 #include "base/string_convert.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -214,6 +215,36 @@ void TMyStringList::DeleteEmptyLines() {
 
 int TMyStringList::AddNonEmpty(std::string_view line) {
   return Trim(line).empty() ? -1 : Add(std::string(line));
+}
+
+int FindOption(const base::StringList& options, std::string_view name) {
+  const std::string wanted = base::AsciiUpper(base::Trim(name));
+  for (int i = 0; i < options.Count(); ++i) {
+    const std::string& item = options[i];
+    const std::size_t equals = item.find('=');
+    const std::string key = equals == std::string::npos ? item : item.substr(0, equals);
+    if (base::AsciiUpper(base::Trim(key)) == wanted) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+bool GetBooleanOption(base::StringList& options, std::string_view name, std::string& value) {
+  value.clear();
+  const int index = FindOption(options, name);
+  if (index < 0) {
+    return false;
+  }
+  const std::string item = options[index];
+  options.Delete(index);
+  const std::size_t equals = item.find('=');
+  if (equals == std::string::npos) {
+    return true;
+  }
+  value = item.substr(equals + 1);
+  const std::string upper = base::AsciiUpper(base::Trim(value));
+  return upper.empty() || upper == "1" || upper == "TRUE";
 }
 
 }  // namespace qvs

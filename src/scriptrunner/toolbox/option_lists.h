@@ -71,4 +71,12 @@ class TMyStringList : public OptionListBase {
   int AddNonEmpty(std::string_view line);
 };
 
+// The item that names an option, as "name=value" or as a bare word (any case); -1 when none.
+int FindOption(const base::StringList& options, std::string_view name);
+
+// Looks an option up and removes it, so that the items left over are the unknown ones. A bare
+// word, or a value of 1, TRUE or nothing (any case), is true; another value false; the value is
+// handed back. An absent option is false with an empty value.
+bool GetBooleanOption(base::StringList& options, std::string_view name, std::string& value);
+
 }  // namespace qvs

@@ -63,12 +63,17 @@ TEST(HtmlPages, MaxRecordsSplitsIntoNumberedPagesEachStartingOdd) {
   writer.dataset = &table;
   writer.max_records = 2;
   writer.using_css = TUsingCSS::usExternal;
+  writer.columns_align.Add("n=left");
+  writer.columns_align.Add("N = R");  // the later line wins
+  writer.columns_align.Add("N=sideways");
   writer.Execute();
   const auto text = [&](const char* name) { return ExportTest::FileText((dir.path() / name).string()); };
-  EXPECT_NE(
-      text("rows1.htm").find("\"TrOdd\">1</td>\r\n  </tr>\r\n  <tr>\r\n    <td class=\"TrRows\">2</td>"),
-      std::string::npos);
-  EXPECT_NE(text("rows2.htm").find("<td class=\"TrOdd\">3</td>\r\n  </tr>\r\n</Table>"), std::string::npos);
+  EXPECT_NE(text("rows1.htm")
+                .find("\"TrOdd\" align=\"Right\">1</td>\r\n  </tr>\r\n  <tr>\r\n    <td class=\"TrRows\" "
+                      "align=\"Right\">2</td>"),
+            std::string::npos);
+  EXPECT_NE(text("rows2.htm").find("<td class=\"TrOdd\" align=\"Right\">3</td>\r\n  </tr>\r\n</Table>"),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "rows3.htm"));
   EXPECT_NE(text("rows2.htm")
                 .find(" <link rel=\"stylesheet\" type=\"text/css\" href=\"" +

@@ -23,6 +23,22 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Split at CR LF only: a lone line feed belongs to a value.
+Lines SplitCrLf(const std::string& text) {
+  Lines lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find("\r\n", start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
 // With a data folder the rows go along, their BLOBs in a file beside the script; the lines naming
 // that file are left out, as they differ between two runs.
 Lines ExtractLines(fb::Attachment& attachment, const std::string& data_folder = {}) {
@@ -39,15 +55,7 @@ Lines ExtractLines(fb::Attachment& attachment, const std::string& data_folder = 
   extract.SetExtractAll(TExtractObject::eoData, true);
   extract.SetFileName(data_folder + "/script.sql");
   extract.Extract();
-  // Split at CR LF only: a lone line feed belongs to a value.
-  std::ifstream file(data_folder + "/script.sql", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find("\r\n", start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
+  return SplitCrLf(ReadText(data_folder + "/script.sql"));
 }
 
 Lines WithoutBlobFileLines(Lines lines) {
@@ -384,6 +392,50 @@ TEST(ExtractRoundTrip, RowsOfEveryTypeComeBackExactly) {
        "INSERT INTO AAA_DETAIL (MASTER_ID, N18, TS, OK) VALUES (NULL, -922337203685477.5808, "
        "'2020-01-01 12:00:00', FALSE)"});
   ExpectRoundTrip(source.attachment(), source.path(), "UTF8", true);
+}
+
+// The script runner's block extracts a database, schema and rows, and the script it writes builds
+// the same database: the way a user of qvsscript copies one.
+TEST(ExtractByBlock, TheShopDatabaseWithItsRowsComesBackTheSame) {
+  testsupport::ShopDatabase shop;
+  testsupport::TempDir folder;
+  const std::string script = (folder.path() / "shop.sql").string();
+  const std::string block = (folder.path() / "extract.sql").string();
+  const std::string progress = (folder.path() / "progress.txt").string();
+  std::ofstream(block, std::ios::binary)
+      << "SET LOGINPROMPT OFF;\nOUTPUT '" << progress
+      << "' DELIMITER ';';\n"
+         "EXECUTE QVSBLOCK RETURNS (OBJECTS INTEGER, LAST_LINE VARCHAR(200))\nAS\n"
+         "DECLARE VARIABLE CN VARIANT;\nDECLARE VARIABLE R VARIANT;\nBEGIN\n"
+         "  CREATE CONNECTION CN DBNAME '"
+      << shop.path()
+      << "' USER 'SYSDBA' NAMES UTF8;\n"
+         "  R = qvsc_ExtractMetadata(CN, '"
+      << script
+      << "', 'DataTables=ALL; ExtractBLOBs; ExtractPrivileges; ExtractDescriptions; SuppressComments',\n"
+         "    'EXECUTE QVSBLOCK (LINE VARCHAR(200)) AS BEGIN "
+         "qvsc_SetGlobalVar(''N'', qvsc_GetGlobalVar(''N'', 0) + 1); qvsc_SetGlobalVar(''LAST'', LINE); "
+         "END');\n"
+         "  CLOSE CONNECTION CN;\n"
+         "  OBJECTS = qvsc_GetGlobalVar('N', 0);\n  LAST_LINE = qvsc_GetGlobalVar('LAST', '');\n"
+         "  SUSPEND;\nEND;\nOUTPUT;\n";
+  int status = 0;
+  const std::string output = RunProgram(std::string("'") + QVSSCRIPT_PROGRAM + "' '" + block + "'", status);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_EQ(ReadText(script).find("/*****"), std::string::npos);  // no banners
+  // The callback block heard of every object, the triggers last.
+  const std::string reported = ReadText(progress);
+  EXPECT_NE(reported.find(";Extracting triggers: "), std::string::npos) << reported;
+  EXPECT_GT(std::atoi(reported.c_str()), 50) << reported;
+
+  testsupport::TempDatabase copy("UTF8");
+  RunScript(copy, SplitCrLf(ReadText(script)));
+  fb::Attachment source = shop.Attach("UTF8");
+  fb::Attachment reopened = copy.Attach("UTF8");
+  EXPECT_EQ(TableRows(reopened), TableRows(source));
+  source.Detach();
+  reopened.Detach();
+  EXPECT_EQ(IsqlMetadata(copy.path()), IsqlMetadata(shop.path()));
 }
 
 }  // namespace

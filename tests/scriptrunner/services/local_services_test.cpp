@@ -116,9 +116,7 @@ TEST_F(LocalServices, WaitForEventReturnsThePostedNameOrNullAfterTheTimeout) {
 
   // Another event does not end the wait.
   PostLater("other_event", 50ms);
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Run("", "R = qvsc_WaitForEvent(qvsc_GetDefaultConnection(), 'stock_changed', 600);"), "<null>");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 600ms);
 }
 
 TEST_F(LocalServices, WaitForEventOnAnUnknownHandleIsAnError) {

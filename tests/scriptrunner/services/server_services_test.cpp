@@ -189,6 +189,8 @@ TEST_F(ServerServices, FailuresComeBackAsTheResultText) {
       {file + "=3G", server_.Address(source_), Login(), "larger than 2147483647"},
       {file + "=lots", server_.Address(source_), Login(), "'lots'"},
       {file, "\\\\server\\share\\x.fdb", Login(), "not available"},
+      // The server cannot stream the backup and its verbose lines at once.
+      {file, server_.Address(source_), Login() + ";BACKUPTOCLIENT;LogFile=" + LocalFile("x.log"), "verbose"},
   };
   for (const auto& test_case : cases) {
     const std::string result =
@@ -221,6 +223,14 @@ TEST_F(ServerServices, ShutdownRefusesAttachmentsUntilOnline) {
   EXPECT_EQ(Query(source_, "SELECT 1 FROM RDB$DATABASE"), Rows{"1"});
   // Online again is refused by the server, and said so.
   EXPECT_NE(Evaluate("qvsc_OnlineDatabase(" + database + ", " + Quoted(Login()) + ")"), "<null>");
+
+  // Every mode takes every kind of wait.
+  for (const char* options : {";MODE=Single;WAIT=1;DenyTransaction", ";MODE=multi;WAIT=1;DenyAttachment",
+                              ";MODE=Full;WAIT=1;DenyAttachment", ";MODE=Single"}) {
+    EXPECT_EQ(Evaluate("qvsc_ShutdownDatabase(" + database + ", " + Quoted(Login() + options) + ")"), "<null>")
+        << options;
+    EXPECT_EQ(Evaluate("qvsc_OnlineDatabase(" + database + ", " + Quoted(Login()) + ")"), "<null>") << options;
+  }
 }
 
 TEST_F(ServerServices, UsersAreCreatedListedAlteredRecreatedAndDropped) {
