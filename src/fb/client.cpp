@@ -60,6 +60,24 @@ Client::Client(std::string library) : library_(std::move(library)) {
 // releasing it here would touch freed memory.
 Client::~Client() = default;
 
+bool Client::AddCryptKey(CryptKey key) {
+  // The library asks the callback whenever a server wants a key; it is set once, with the first key.
+  std::call_once(crypt_callback_set_, [this] {
+    Firebird::CheckStatusWrapper status(master_->getStatus());
+    provider_->setDbCryptCallback(&status, crypt_keys_.Interface());
+    const bool failed = (status.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
+    status.dispose();
+    if (failed) {
+      throw Error("cannot set the database key callback of " + library_);
+    }
+  });
+  return crypt_keys_.Add(std::move(key));
+}
+
+std::vector<CryptKey> Client::CryptKeys() const {
+  return crypt_keys_.Keys();
+}
+
 int Client::SqlCode(const Firebird::IStatus& status) const {
   if (sqlcode_fn_ == nullptr) {
     return 0;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "fb/crypt_keys.h"
 
 namespace Firebird {
 class IMaster;
@@ -25,6 +29,11 @@ class Client {
   Firebird::IProvider* provider() const { return provider_; }
   Firebird::IUtil* util() const { return util_; }
 
+  // Adds a key for encrypted databases; every later attach through this library can hand it to the
+  // server. False when the same key is there already.
+  bool AddCryptKey(CryptKey key);
+  std::vector<CryptKey> CryptKeys() const;
+
   // SQLCODE and SQLSTATE of a status vector, through the library's own routines.
   int SqlCode(const Firebird::IStatus& status) const;
   std::string SqlState(const Firebird::IStatus& status) const;
@@ -43,6 +52,8 @@ class Client {
   Firebird::IUtil* util_ = nullptr;
   void* sqlcode_fn_ = nullptr;
   void* sqlstate_fn_ = nullptr;
+  std::once_flag crypt_callback_set_;
+  CryptKeyCallback crypt_keys_;
 };
 
 }  // namespace fb

@@ -1,6 +1,5 @@
 #include "scriptrunner/block/run_control.h"
 
-#include <algorithm>
 #include <csignal>
 
 namespace qvs {
@@ -73,14 +72,6 @@ void TRunControl::SetFeature(int id, bool on) {
 bool TRunControl::FeatureOn(int id) const {
   return id >= kFirstFeature && id <= kLastFeature &&
          switches_[static_cast<std::size_t>(id - kFirstFeature)] != 0;
-}
-
-bool TRunControl::AddCryptKey(TFBCryptKey key) {
-  if (std::find(crypt_keys_.begin(), crypt_keys_.end(), key) != crypt_keys_.end()) {
-    return false;
-  }
-  crypt_keys_.push_back(std::move(key));
-  return true;
 }
 
 }  // namespace qvs

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace qvs {
 
@@ -40,16 +38,8 @@ class TKillTimer {
   std::thread thread_;  // started on first use
 };
 
-// A key for an encrypted database: the client hands it to the server when it connects.
-struct TFBCryptKey {
-  std::string name;
-  std::string data;  // raw key bytes
-  std::string library;
-  bool operator==(const TFBCryptKey&) const = default;
-};
-
-// What the blocks of one run share besides their global variables: the kill timer, the feature
-// switches and the database keys.
+// What the blocks of one run share besides their global variables: the kill timer and the feature
+// switches.
 class TRunControl {
  public:
   static constexpr int kFirstFeature = -100;
@@ -63,14 +53,9 @@ class TRunControl {
   void SetFeature(int id, bool on);
   bool FeatureOn(int id) const;
 
-  // False when the same key was registered already.
-  bool AddCryptKey(TFBCryptKey key);
-  const std::vector<TFBCryptKey>& CryptKeys() const { return crypt_keys_; }
-
  private:
   TKillTimer kill_timer_;
   std::array<std::uint8_t, kLastFeature - kFirstFeature + 1> switches_{};
-  std::vector<TFBCryptKey> crypt_keys_;
 };
 
 }  // namespace qvs

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ascii_case.h"
+#include "fb/client.h"
 #include "scriptrunner/block/builtin_registry.h"
 #include "scriptrunner/block/qvs_block.h"
 #include "scriptrunner/builtins/builtin_args.h"
@@ -95,9 +96,9 @@ void RegisterFbCryptKey(EvalStack& stack, BlockHost* host, Variant& result) {
   const std::string library = PopArg(stack).ToString();
   const std::string key_data = PopArg(stack).ToString();
   const std::string name = PopArg(stack).ToString();
-  if (TRunControl* control = RunControlOf(host)) {
-    control->AddCryptKey({name, KeyBytes(key_data), library});
-  }
+  // The keys belong to the client library, which hands them to any server that asks while a
+  // connection is made.
+  fb::Client::Load()->AddCryptKey({name, KeyBytes(key_data), library});
   result = Variant(std::int32_t{0});
 }
 

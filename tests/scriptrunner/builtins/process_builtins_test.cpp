@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "builtin_eval.h"
+#include "fb/client.h"
+#include "fb/embedded_engine.h"
 #include "scriptrunner/block/qvs_block.h"
 #include "scriptrunner/block/run_control.h"
 #include "temp_database.h"
@@ -209,13 +211,35 @@ TEST(RunControlBuiltins, KillTimerFeaturesAndKeys) {
   ASSERT_TRUE(block.GetPrepared()) << block.SyntaxErrorMessage();
   block.Execute();
   TRunControl& control = block.GlobalVars().RunControl();
-  ASSERT_EQ(control.CryptKeys().size(), 2u);
-  EXPECT_EQ(control.CryptKeys()[0],
-            (TFBCryptKey{"k1", "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\xFF", "lib"}));
-  EXPECT_EQ(control.CryptKeys()[1], (TFBCryptKey{"k2", "$01$02$03", ""}));
+  // Eleven bytes written as a list are the key; a shorter list is the key text itself.
+  const std::vector<fb::CryptKey> keys = fb::Client::Load()->CryptKeys();
+  const fb::CryptKey k1{"k1", "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\xFF", "lib"};
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), k1), 1);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), fb::CryptKey{"k2", "$01$02$03", ""}), 1);
+  // Databases that need no key still open with keys at hand.
+  fb::PrepareEmbeddedEngine();
+  testsupport::TempDatabase database;
+  EXPECT_NO_THROW(database.Attach());
   EXPECT_TRUE(control.FeatureOn(-100));
   EXPECT_FALSE(control.FeatureOn(7));
   EXPECT_TRUE(control.KillTimer().Running());
+}
+
+// The server's crypt plugin asks for a key by name; an unknown or empty name gets the first key.
+TEST(RunControlBuiltins, KeyRequestsAnswerTheNamedKey) {
+  const std::vector<fb::CryptKey> keys{{"a", "AAAA", ""}, {"b", "BB", ""}};
+  struct Case {
+    std::string request;
+    unsigned capacity;
+    std::string answer;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"b", 16, "BB"}, {"x", 16, "AAAA"}, {"", 16, "AAAA"}, {"a", 3, "AAA"}}) {
+    char buffer[16] = {};
+    const unsigned length = fb::AnswerKeyRequest(keys, c.request, buffer, c.capacity);
+    EXPECT_EQ(std::string(buffer, length), c.answer) << c.request;
+  }
+  EXPECT_EQ(fb::AnswerKeyRequest({}, "a", nullptr, 0), 0u);
 }
 
 TEST(RunControlBuiltins, KillTimerFiresOnceAndRestarts) {

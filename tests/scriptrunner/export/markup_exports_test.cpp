@@ -50,8 +50,11 @@ TEST_F(ExportTest, HtmlTemplateFontAndDeclaredCharsetApply) {
             std::string::npos);
   EXPECT_NE(text.find("  .TrOdd  { background-color: #EEEEEE;  color: #000000 }\r\n"), std::string::npos);
   // A name in other letter case is no template: Classic stays.
-  const std::string classic = Export("HTML", "classic.html", "ColorShema=gray", "ID");
+  // The font option cannot close the style element.
+  const std::string classic =
+      Export("HTML", "classic.html", "ColorShema=gray;FontFace=\"Arial</Style><script>x()</script>\"", "ID");
   EXPECT_NE(FileText(classic).find("background: #333399;"), std::string::npos);
+  EXPECT_NE(FileText(classic).find("font-family: Arial/Stylescriptx/script;"), std::string::npos);
 }
 
 TEST(HtmlPages, MaxRecordsSplitsIntoNumberedPagesEachStartingOdd) {
@@ -63,12 +66,17 @@ TEST(HtmlPages, MaxRecordsSplitsIntoNumberedPagesEachStartingOdd) {
   writer.dataset = &table;
   writer.max_records = 2;
   writer.using_css = TUsingCSS::usExternal;
+  writer.columns_align.Add("n=left");
+  writer.columns_align.Add("N = R");  // the later line wins
+  writer.columns_align.Add("N=sideways");
   writer.Execute();
   const auto text = [&](const char* name) { return ExportTest::FileText((dir.path() / name).string()); };
-  EXPECT_NE(
-      text("rows1.htm").find("\"TrOdd\">1</td>\r\n  </tr>\r\n  <tr>\r\n    <td class=\"TrRows\">2</td>"),
-      std::string::npos);
-  EXPECT_NE(text("rows2.htm").find("<td class=\"TrOdd\">3</td>\r\n  </tr>\r\n</Table>"), std::string::npos);
+  EXPECT_NE(text("rows1.htm")
+                .find("\"TrOdd\" align=\"Right\">1</td>\r\n  </tr>\r\n  <tr>\r\n    <td class=\"TrRows\" "
+                      "align=\"Right\">2</td>"),
+            std::string::npos);
+  EXPECT_NE(text("rows2.htm").find("<td class=\"TrOdd\" align=\"Right\">3</td>\r\n  </tr>\r\n</Table>"),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "rows3.htm"));
   EXPECT_NE(text("rows2.htm")
                 .find(" <link rel=\"stylesheet\" type=\"text/css\" href=\"" +

@@ -40,6 +40,29 @@ TEST_F(ExportTest, SeparatedValuesReadBackCellForCell) {
   EXPECT_NE(text.find("|\"\"\r\n3|||||\r\n"), std::string::npos) << text;
 }
 
+TEST_F(ExportTest, OptionWordsCountOnlyAsWholeLines) {
+  const struct {
+    const char* options;
+    const char* starts;
+  } cases[] = {
+      {"OmitCaptions=1", "ID;NAME\r\n"},  // not the bare word: captions stay
+      {"omitcaptions", "1;"},
+      {"Delimiter=", "ID;NAME\r\n"},  // an empty value keeps ';'
+      {"Delimiter=\";\"", "ID;NAME\r\n"},
+      {"Delimiter=,x;QuoteStrings", "ID,NAME\r\n1,\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STARTS(FileText(Export("CSV", "options.csv", c.options, "ID, NAME")), c.starts) << c.options;
+  }
+  // Four words may also be written "=1", and only so.
+  EXPECT_EQ(
+      ReadBack("packet", Export("XML", "one.xml", "Encoding=UTF-8;StringAsText=1", "NAME"))["rows"][0][0],
+      kName1);
+  EXPECT_EQ(
+      ReadBack("packet", Export("XML", "true.xml", "Encoding=UTF-8;StringAsText=TRUE", "NAME"))["rows"][0][0],
+      std::string("b64:") + kName1);
+}
+
 TEST_F(ExportTest, JsonRecordSetIsValidJsonWithExactNumbersAndLiterals) {
   const std::string path = Export("json", "rows.json", "ExportTextBlobs;DateTimeFormat=yyyy-mm-dd hh:nn");
   EXPECT_EQ(ReadBack("json", path), json::parse(R"([
