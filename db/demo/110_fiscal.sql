@@ -7,10 +7,10 @@ INSERT INTO R_CURRENCIES (ID, NAME, INTERNAL) VALUES (5, 'Сертифікат',
 INSERT INTO R_RRO (ID, ORGNM, CASHREGISTERNUM, NAME) VALUES (10, 'ТОВ "Затишок"', '4000123456', 'prro1');
 UPDATE R_CACHEDESKS SET RRO_ID = 10 WHERE ID = 1;
 
-/* The cash desk's fiscal workstation (client address 192.168.1.22, what "scripts/run vesk" starts):
+/* The cash desk's fiscal workstation (client address 192.168.1.24, what "scripts/run vesk" starts):
    cash desk 1 with register 10 through the hardware service on this machine, which the simulator
    plays, receipts on its printer. */
-INSERT INTO S_BLOCKYAML (BLOCK_TYPE, BLOCK_NAME, BLOCK_PARAM, BLOCK_CONTENT) VALUES ('host', '192.168.1.22', NULL,
+INSERT INTO S_BLOCKYAML (BLOCK_TYPE, BLOCK_NAME, BLOCK_PARAM, BLOCK_CONTENT) VALUES ('host', '192.168.1.24', NULL,
 'location:
   storage: 1
   cashdesk: 1

@@ -75,13 +75,4 @@ std::vector<std::string> TSerialRange::ToAdd(std::string_view previous) const {
   return serials;
 }
 
-double EvaluateCellText(std::string_view typed, double current) {
-  std::string expression(typed);
-  if (expression.starts_with('+')) {
-    // The calculator reads "," as the decimal separator.
-    expression = base::FloatToStr(current, base::UkrainianFormatSettings()) + expression;
-  }
-  return common::TCalculator::Create(expression)->Calculate();
-}
-
 }  // namespace cashdesk

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/currency.h"
+#include "common/calculator.h"
 
 namespace cashdesk {
 
@@ -38,8 +39,6 @@ struct TSerialRange {
 // both tails of 5 digits. Nothing otherwise.
 std::optional<TSerialRange> SerialRangeOf(std::string_view previous, std::string_view code);
 
-// What a typed amount or price becomes: a text starting with "+" adds to the cell's value; the
-// result is the calculator's (raises common::ECalc or base::ConvertError on a malformed text).
-double EvaluateCellText(std::string_view typed, double current);
+using common::EvaluateCellText;
 
 }  // namespace cashdesk

@@ -22,24 +22,16 @@
 #include "common/option_choice_dialog.h"
 #include "common/report_printing.h"
 #include "fb/statement.h"
-#include "gui/icons.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
+#include "gui/tool_bar.h"
 #include "kelvarn/kelvarn_settings.h"
 
 namespace cashdesk {
 namespace {
 
-struct TTool {
-  const char* name;
-  const char* caption;
-  const char* hint;
-  const char* icon;
-  bool separator_after = false;
-};
-
 // The tool bar in the form's order; three separators divide it.
-constexpr TTool kTools[] = {
+constexpr gui::ToolSpec kTools[] = {
     {"tbtNew", "ButtonNewCheck", "Створити новий чек", "document-new"},
     {"tbtCommit", "ButtonCloseCheck", "Завершити поточний чек", "emblem-default"},
     {"tbtDrop", "ButtonCancelCheck", "Відмінити поточний чек", "edit-delete"},
@@ -84,20 +76,8 @@ TfrmVeskMain::TfrmVeskMain(TStartPlace place, QWidget* parent) : TfrmParentMain(
 TfrmVeskMain::~TfrmVeskMain() = default;
 
 void TfrmVeskMain::BuildToolbar() {
-  toolbar_ = addToolBar(QStringLiteral("tlbMain"));
-  toolbar_->setObjectName(QStringLiteral("tlbMain"));
-  toolbar_->setIconSize(QSize(24, 24));
-  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  for (const TTool& tool : kTools) {
-    QAction* action = toolbar_->addAction(gui::ThemeIcon(tool.icon), QString::fromUtf8(tool.caption));
-    action->setObjectName(QString::fromLatin1(tool.name));
-    action->setToolTip(QString::fromUtf8(tool.hint));
-    const std::string name = tool.name;
-    connect(action, &QAction::triggered, this, [this, name] { RunTool(name); });
-    if (tool.separator_after) {
-      toolbar_->addSeparator();
-    }
-  }
+  toolbar_ = gui::AddToolBar(*this, QStringLiteral("tlbMain"), kTools,
+                             [this](const std::string& name) { RunTool(name); });
   QAction* visibility = ToolButton(QStringLiteral("tbtVisiblity"));
   visibility->setCheckable(true);
   visibility->setChecked(true);
@@ -130,12 +110,7 @@ void TfrmVeskMain::BuildReportsMenu(QAction* x_report) {
 }
 
 QAction* TfrmVeskMain::ToolButton(const QString& name) const {
-  for (QAction* action : toolbar_->actions()) {
-    if (action->objectName() == name) {
-      return action;
-    }
-  }
-  return nullptr;
+  return gui::FindToolAction(*toolbar_, name);
 }
 
 QWidget* TfrmVeskMain::ActiveChild() const {

@@ -195,4 +195,13 @@ std::string TCalculator::FromNumber(double value) const {
   return base::FloatToStr(value, format_settings_);
 }
 
+double EvaluateCellText(std::string_view typed, double current, bool minus_adds) {
+  std::string expression(typed);
+  if (expression.starts_with('+') || (minus_adds && expression.starts_with('-'))) {
+    // The calculator reads "," as the decimal separator.
+    expression = base::FloatToStr(current, base::UkrainianFormatSettings()) + expression;
+  }
+  return TCalculator::Create(expression)->Calculate();
+}
+
 }  // namespace common

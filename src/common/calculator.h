@@ -55,4 +55,9 @@ class TCalculator : public ICalculator {
 
 std::unique_ptr<ICalculator> CreateCalculator(std::string_view expression);
 
+// What a typed amount or price becomes: a text starting with "+" (or with "-" when minus_adds)
+// adds to the cell's value; the result is the calculator's (raises ECalc or base::ConvertError on
+// a malformed text).
+double EvaluateCellText(std::string_view typed, double current, bool minus_adds = false);
+
 }  // namespace common

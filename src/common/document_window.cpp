@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -755,8 +756,14 @@ void TfrmParentDoc::CopyDocument() {
   if (!fds_headers_.IsEditing()) {
     fds_headers_.Edit();
   }
-  for (const auto& [name, value] : kept) {
-    fds_headers_.FieldByName(name).SetValue(value);
+  {
+    // The copied values go in together: a cell hook that stores its change at once would end the
+    // edit before the rest are written.
+    const bool ignoring = std::exchange(IgnorePostChanges, true);
+    const auto restore = qScopeGuard([this, ignoring] { IgnorePostChanges = ignoring; });
+    for (const auto& [name, value] : kept) {
+      fds_headers_.FieldByName(name).SetValue(value);
+    }
   }
   fds_headers_.Post();
   const int new_id = DocumentID();

@@ -1,6 +1,7 @@
 #include "warehouse/incoming_delivery.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
 #include "common/abort.h"
@@ -213,6 +214,9 @@ void TfrmDIDelivery::HookHeaderChanges() {
   data::SqlDataSet& headers = fdsHeaders();
   // The database prices the lines again after a new course or discount.
   const auto store_and_reload = [this] {
+    if (!fdsHeaders().Active() || fdsHeaders().IsEmpty()) {
+      return;
+    }
     if (fdsHeaders().IsEditing()) {
       fdsHeaders().Post();
     }
@@ -227,9 +231,10 @@ void TfrmDIDelivery::HookHeaderChanges() {
     };
   }
   if (data::Field* cource = headers.FindField("COURCE")) {
+    // After the change that set it: a copy of a delivery writes the course among other values.
     cource->on_change = [this, store_and_reload](data::Field&) {
       if (!IgnorePostChanges) {
-        store_and_reload();
+        QTimer::singleShot(0, this, store_and_reload);
       }
     };
   }

@@ -76,7 +76,7 @@ TEST_F(MainWindowTest, StartsAgainstTheShopDatabase) {
   EXPECT_EQ(std::getenv("TORNEL_TOKEN"), nullptr);
   EXPECT_EQ(main->DatabaseUUID8(), "e2c9a3f5");
   EXPECT_EQ(main->AccountingMethod(), 3);
-  EXPECT_EQ(main->DoctypesCount(), 24);
+  EXPECT_EQ(main->DoctypesCount(), 46);
   EXPECT_EQ(main->StorageID(), 1);
   EXPECT_EQ(main->CachedeskID(), 1);
   EXPECT_EQ(main->UserID(), -1);

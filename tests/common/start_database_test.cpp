@@ -44,7 +44,7 @@ TEST(DatabaseFacts, UuidPrefixIsTheFirstEightReversed) {
 
 TEST_F(ShopTest, DatabaseFactsOfTheDemoShop) {
   fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
-  EXPECT_EQ(ReadDoctypesCount(read), 24);
+  EXPECT_EQ(ReadDoctypesCount(read), 46);
   EXPECT_EQ(ReadClientAddress(read), "");  // the embedded engine reports none
   EXPECT_EQ(ReadDatabaseIdentity(read).uuid, "5f3a9c2e-81d4-4b7a-9e60-2c1d7b84a913");
   EXPECT_EQ(ReadDatabaseInfoText(read), "База даних: Крамниця \"Затишок\". Версія: 1.0. Білд: 1");

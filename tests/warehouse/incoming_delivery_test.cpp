@@ -621,5 +621,29 @@ TEST_F(IncomingDeliveryTest, GoodsStatesOfTheSettingsBecomeThePickListOfTheLines
             (QStringList{QStringLiteral("Новий"), QStringLiteral("Вживаний")}));
 }
 
+TEST_F(IncomingDeliveryTest, CopiedDeliveryIsANewOpenDeliveryWithTheLiveLines) {
+  TfrmDIDelivery* window = OpenDelivery();
+  const int original = window->DocumentID();
+  window->ScanBarcode(QString::fromLatin1(kMilk));
+  Type(*window, "AMOUNT", "3");
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  Type(*window, "AMOUNT", "4");
+  window->fdsHeaders().Edit();
+  window->fdsHeaders().FieldByName("COURCE").SetAsFloat(1.25);
+  QApplication::processEvents();  // a new course is stored at once
+  EXPECT_EQ(Value("select cource from inc_delivery where id = " + std::to_string(original)), "1.2500");
+  Commit(*window);
+  // The header's currency stores itself at once; the copy writes all its values first.
+  window->CopyDocument();
+  const int copy = window->DocumentID();
+  EXPECT_NE(copy, original);
+  EXPECT_EQ(Value("select commited || '|' || ext_cagent || '|' || cource from inc_delivery where id = " +
+                  std::to_string(copy)),
+            "0|" + std::to_string(kSupplier) + "|1.2500");
+  EXPECT_EQ(Rows("select tovar_id || ':' || amount from inc_deliverybody where doc_id = " +
+                 std::to_string(copy) + " order by paper_pos"),
+            (std::vector<std::string>{"1:3.000", "2:4.000"}));
+}
+
 }  // namespace
 }  // namespace warehouse

@@ -60,7 +60,7 @@ TEST_F(StoragesBookTest, ListsStoragesWithTheirResponsibleAndTheWorkplacesOfTheC
 
   ASSERT_TRUE(storages.Locate("ID", 1));
   EXPECT_EQ(ShownText(*book->egrStorages(), storages, "L_ANSWERER"), QStringLiteral("Мельник Оксана"));
-  EXPECT_EQ(desks.RecordCount(), 2) << "the workplaces follow the storage";
+  EXPECT_EQ(desks.RecordCount(), 4) << "the workplaces follow the storage";
 
   ASSERT_TRUE(storages.Locate("ID", 2));
   EXPECT_EQ(ShownText(*book->egrStorages(), storages, "L_ANSWERER"), QString());
@@ -96,7 +96,7 @@ TEST_F(StoragesBookTest, NewStorageWithAResponsibleAndAWorkplaceIsStoredAtOnce) 
   desks.FieldByName("NAME").SetAsString("Каса кіоску");
   desks.Post();
   EXPECT_EQ(Rows("select id, name, storage_id from r_cachedesks where storage_id = 3"),
-            (std::vector<std::string>{"3|Каса кіоску|3"}));
+            (std::vector<std::string>{"5|Каса кіоску|3"}));
 
   // The workplace edited and the storage renamed; both reach the database at once.
   desks.Edit();

@@ -97,6 +97,16 @@ std::vector<BackupFile> BackupFiles(const std::string& text) {
   return files;
 }
 
+void AddBackupFiles(fb::ServiceRequest& request, const std::vector<BackupFile>& files) {
+  for (const BackupFile& file : files) {
+    request.AddString(isc_spb_bkp_file, file.name);
+    // A file without a size takes the rest: a length there would cap the backup.
+    if (file.length) {
+      request.AddInt(isc_spb_bkp_length, static_cast<std::uint32_t>(*file.length));
+    }
+  }
+}
+
 std::string TimeStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -173,13 +183,8 @@ Variant TQVSBlock::BackupDatabase(const Variant& database, const Variant& backup
     request.AddString(isc_spb_dbname, ServiceDatabasePath(name));
     if (to_client) {
       request.AddString(isc_spb_bkp_file, "stdout");
-    }
-    for (const BackupFile& file : to_client ? std::vector<BackupFile>{} : files) {
-      request.AddString(isc_spb_bkp_file, file.name);
-      // A file without a size takes the rest: a length there would cap the backup.
-      if (file.length) {
-        request.AddInt(isc_spb_bkp_length, static_cast<std::uint32_t>(*file.length));
-      }
+    } else {
+      AddBackupFiles(request, files);
     }
     request.AddInt(isc_spb_options, OptionWord(options, kBackupBits));
     // The server refuses verbose lines with a backup to this process (they share one channel); its

@@ -8,6 +8,7 @@
 
 #include "base/ascii_case.h"
 #include "base/codepage.h"
+#include "scriptrunner/block/callback_block.h"
 #include "scriptrunner/block/qvs_block.h"
 #include "scriptrunner/toolbox/child_process.h"
 #include "scriptrunner/toolbox/option_lists.h"
@@ -73,7 +74,7 @@ class OutputLines {
 // followed by CR LF. Empty lines go nowhere.
 class LineTarget {
  public:
-  LineTarget(std::unique_ptr<TQVSBlock> callback, std::unique_ptr<std::ofstream> file, bool convert)
+  LineTarget(std::unique_ptr<TCallbackBlock> callback, std::unique_ptr<std::ofstream> file, bool convert)
       : callback_(std::move(callback)), file_(std::move(file)), convert_(convert) {}
 
   void operator()(const std::string& raw) {
@@ -83,12 +84,7 @@ class LineTarget {
     // Output of console programs in the OEM code page becomes block text.
     const std::string line = convert_ && !IsUTF8Str(raw) ? ToBlockText(raw) : raw;
     if (callback_ != nullptr) {
-      callback_->Reset();
-      if (const std::vector<TVar*> inputs = callback_->GetInputVars();
-          callback_->GetPrepared() && !inputs.empty()) {
-        inputs.front()->SetValue(Variant(line));
-      }
-      callback_->Execute();
+      callback_->Run(Variant(line));
     }
     if (file_ != nullptr) {
       *file_ << line << "\r\n";
@@ -104,20 +100,10 @@ class LineTarget {
     }
   }
 
-  std::unique_ptr<TQVSBlock> callback_;
+  std::unique_ptr<TCallbackBlock> callback_;
   std::unique_ptr<std::ofstream> file_;
   bool convert_;
 };
-
-std::unique_ptr<TQVSBlock> MakeCallbackBlock(TQVSBlock& block, const std::string& text) {
-  auto callback = std::make_unique<TQVSBlock>();
-  callback->SetOnProgress(block.OnProgress());
-  callback->SetPrompter(block.HostPrompter());
-  callback->SetGlobalVars(&block.GlobalVars());
-  callback->SetText(text);
-  callback->Prepare();
-  return callback;
-}
 
 bool IsBlank(const Variant& value) {
   return value.IsNull() || value.IsEmpty() || base::Trim(value.ToString()).empty();
@@ -143,7 +129,7 @@ Variant ExecProgram(TQVSBlock& block, std::string command_line, const Variant& o
   int error = 0;
   std::unique_ptr<ChildProcess> child = ChildProcess::Start(SplitCommandLine(command_line), start, error);
   if (child == nullptr) {
-    return Variant(static_cast<std::int32_t>(error));
+    return options.return_pid ? Variant::Null() : Variant(static_cast<std::int32_t>(error));
   }
   Variant result = options.return_pid ? Variant(static_cast<std::int32_t>(child->Pid())) : Variant::Null();
   if (!wait) {
@@ -156,11 +142,12 @@ Variant ExecProgram(TQVSBlock& block, std::string command_line, const Variant& o
       return Variant("Cannot create file " + options.out_file + ". " + std::strerror(errno));
     }
   }
-  std::unique_ptr<TQVSBlock> callback;
+  std::unique_ptr<TCallbackBlock> callback;
   if (has_callback) {
-    callback = MakeCallbackBlock(block, callback_text.ToString());
-    if (!callback->GetPrepared()) {
-      return options.return_pid ? result : Variant(callback->SyntaxErrorMessage());
+    try {
+      callback = std::make_unique<TCallbackBlock>(block, callback_text.ToString());
+    } catch (const std::exception& syntax_error) {
+      return options.return_pid ? result : Variant(std::string(syntax_error.what()));
     }
   }
   if (has_callback || has_file) {

@@ -272,7 +272,7 @@ bool TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
 void TpFIBScript::DoDropDatabase(TScriptStatement& statement) {
   const std::string text = Trim(GetStatementText(true));
   if (!Database().Connected()) {
-    AfterExecute(statement, text, true);
+    Fail(statement, text, "Database is not connected");  // nothing was dropped
     return;
   }
   try {

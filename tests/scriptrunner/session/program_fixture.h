@@ -21,14 +21,18 @@ class ProgramTest : public SessionTest {
 
   // Runs the program with input from /dev/null; returns its exit code and keeps its output.
   int Program(const std::string& arguments) {
-    const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " +
-                                arguments + " </dev/null 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    output_.clear();
+    return Shell("XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " + arguments,
+                 output_);
+  }
+
+  // Runs a shell command with input from /dev/null; returns its exit code and its output.
+  static int Shell(const std::string& command, std::string& output) {
+    FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
+    output.clear();
     char buffer[4096];
     std::size_t read = 0;
     while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-      output_.append(buffer, read);
+      output.append(buffer, read);
     }
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

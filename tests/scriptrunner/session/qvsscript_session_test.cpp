@@ -216,6 +216,12 @@ TEST_F(QvsscriptSession, ShellExitStatusCountsAndBackgroundChildrenAreNotAwaited
   EXPECT_EQ(Program("'" + Path("background.sql") + "'"), 0) << output_;
   EXPECT_TRUE(Shows("Script executed successfully.")) << output_;
 
+  // NOWAIT is the option only as a word of its own at the end; glued to the command it is text.
+  Write("nowait.sql", "SHELL touch '" + Path("glued") + "'NOWAIT;\nSHELL sleep 3 && touch '" + Path("late2") +
+                          "' nowait;\nSHELL test ! -e '" + Path("late2") + "';\n");
+  EXPECT_EQ(Program("'" + Path("nowait.sql") + "'"), 0) << output_;
+  EXPECT_TRUE(std::filesystem::exists(Path("gluedNOWAIT")));
+
   Write("status.sql", "SHELL exit 3;\nSHELL kill -9 $$;\n");
   EXPECT_EQ(Program("-N '" + Path("status.sql") + "'"), 1) << output_;
   EXPECT_TRUE(Shows("The command ended with exit status 3")) << output_;
@@ -403,7 +409,7 @@ TEST_F(QvsscriptSession, LogNamesUsersStartLinesAndDroppedDatabases) {
   const std::string long_insert = "INSERT INTO NO_SUCH VALUES ('" + std::string(6000, 'x') + "')";
   Write("log.sql", "CREATE DATABASE '" + Path("l.fdb") + "' USER SYSDBA;\nCONNECT '" + Path("l.fdb") +
                        "' USER SYSDBA;\nINSERT INTO NO_SUCH\n  VALUES (1);\n" + long_insert +
-                       ";\nDROP DATABASE;\n");
+                       ";\nDROP DATABASE;\nDROP DATABASE;\n");
   EXPECT_EQ(Program("-N '" + Path("log.sql") + "'"), 1) << output_;
   EXPECT_TRUE(
       Shows("Connecting to: '" + Path("l.fdb") + "'... using libfbclient.so.2, User: SYSDBA... Successful"))
@@ -414,6 +420,65 @@ TEST_F(QvsscriptSession, LogNamesUsersStartLinesAndDroppedDatabases) {
   EXPECT_FALSE(Shows(std::string(4500, 'x'))) << output_;
   EXPECT_TRUE(Shows("(Line: 6) : Dropping database '" + Path("l.fdb") + "'... Successful")) << output_;
   EXPECT_FALSE(std::filesystem::exists(Path("l.fdb")));
+  // Without a connection nothing is dropped, and that is no success.
+  EXPECT_TRUE(Shows("(Line: 7) : Dropping database '" + Path("l.fdb") + "'... FAILED!")) << output_;
+  EXPECT_TRUE(Shows("Database is not connected")) << output_;
+}
+
+// A script written for isql, run as its users run it: it creates its database without a password,
+// fills it and ends without COMMIT. Both programs leave the same database behind.
+TEST_F(QvsscriptSession, ScriptForIsqlGivesTheSameDatabaseAsIsql) {
+  const auto script = [this](const std::string& database) {
+    return "SET SQL DIALECT 3;\n"
+           "CREATE DATABASE '" +
+           Path(database) +
+           "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
+           "CREATE DOMAIN D_NAME AS VARCHAR(40) NOT NULL;\n"
+           "CREATE EXCEPTION E_NEGATIVE 'negative amount';\n"
+           "CREATE GENERATOR G_GOODS;\n"
+           "CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME D_NAME, NOTE BLOB SUB_TYPE TEXT,\n"
+           "  AMOUNT NUMERIC(9, 2) DEFAULT 0);\n"
+           "SET TERM ^ ;\n"
+           "CREATE TRIGGER GOODS_BI FOR GOODS BEFORE INSERT AS\n"
+           "BEGIN\n"
+           "  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(G_GOODS, 1);\n"
+           "  IF (NEW.AMOUNT < 0) THEN EXCEPTION E_NEGATIVE;\n"
+           "END^\n"
+           "CREATE PROCEDURE TOTAL RETURNS (S NUMERIC(18, 2)) AS\n"
+           "BEGIN\n"
+           "  SELECT SUM(AMOUNT) FROM GOODS INTO :S;\n"
+           "  SUSPEND;\n"
+           "END^\n"
+           "SET TERM ; ^\n"
+           "COMMIT;\n"
+           "INSERT INTO GOODS (NAME, AMOUNT) VALUES ('Tea', 2.50);\n"
+           "INSERT INTO GOODS (NAME, AMOUNT) VALUES ('Coffee', 7.25);\n"
+           "UPDATE GOODS SET NOTE = 'First line\n"
+           "second line -- no comment\n"
+           "third; line' WHERE NAME = 'Tea';\n"
+           "UPDATE GOODS SET AMOUNT = AMOUNT + 1;\n";
+  };
+  Write("isql.sql", script("isql.fdb"));
+  Write("qvs.sql", script("qvs.fdb"));
+  std::string isql_output;
+  ASSERT_EQ(Shell("isql-fb -q -i '" + Path("isql.sql") + "'", isql_output), 0) << isql_output;
+  ASSERT_EQ(Program("'" + Path("qvs.sql") + "'"), 0) << output_;
+
+  const auto metadata = [this](const std::string& database) {
+    std::string text;
+    Shell("isql-fb -x '" + Path(database) + "' -user SYSDBA", text);
+    return StrReplace(text, Path(database), "DB", kReplaceAll);
+  };
+  const std::string extracted = metadata("qvs.fdb");
+  EXPECT_NE(extracted.find("PROCEDURE TOTAL"), std::string::npos) << extracted;
+  EXPECT_EQ(extracted, metadata("isql.fdb"));
+  for (const char* sql : {"SELECT ID, NAME, NOTE, AMOUNT FROM GOODS ORDER BY ID", "SELECT S FROM TOTAL",
+                          "SELECT GEN_ID(G_GOODS, 0) FROM RDB$DATABASE"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(Query("qvs.fdb", sql), Query("isql.fdb", sql));
+  }
+  EXPECT_EQ(Query("qvs.fdb", "SELECT NAME, AMOUNT FROM GOODS ORDER BY ID"),
+            (Rows{"Tea|3.50", "Coffee|8.25"}));
 }
 
 }  // namespace

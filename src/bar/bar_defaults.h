@@ -1,0 +1,10 @@
+#pragma once
+
+#include "common/app_settings.h"
+
+namespace bar {
+
+// Replaces `Behaviour` with the bar's default settings.
+void CustomizeBarDefaults(const common::TAppSettings& settings);
+
+}  // namespace bar

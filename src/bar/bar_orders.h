@@ -1,0 +1,80 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/currency.h"
+#include "fb/attachment.h"
+#include "fb/value.h"
+
+namespace bar {
+
+// Where the bar works: its cash desk (also the id of its own place), storage and internal
+// counterparty.
+struct TBarDesk {
+  int cashdesk_id = 0;
+  int storage_id = 0;
+  int contractor_id = 0;
+};
+
+// An advance booking of an order.
+struct TDeposit {
+  int order_id = 0;
+  fb::Date order_date;
+  fb::Time order_time;
+  base::Currency sum;
+  std::string note;
+  int operator_id = 0;
+};
+
+// The orders of the bar as the database keeps them. Every operation is one transaction of its own:
+// what it changes is stored whole or not at all.
+class TBarOrders {
+ public:
+  TBarOrders(fb::Attachment& attachment, TBarDesk desk) : attachment_(attachment), desk_(desk) {}
+
+  // The server's hour, which decides whether a login opens the cash day.
+  int ServerHour();
+  // From 07:00 the first login of the day at the cash desk opens its day; true when this one did.
+  bool OpenCashDay(int worker_id, int server_hour);
+  // The shift the orders belong to: the latest cash day.
+  std::optional<fb::Date> ShiftDate();
+
+  // A new order at the cash desk's own place, taken by the waiter.
+  int NewOrder(int waiter_id);
+  // A line of one piece of the goods with that code; the database fills goods and prices.
+  int AddLine(int order_id, const std::string& code);
+  void SetLineAmount(int line_id, double amount);
+  void SetLinePrice(int line_id, double price);
+  void DeleteLine(int line_id);
+  // Deletes the order and records who did it.
+  void DeleteOrder(int order_id, int worker_id, const std::string& audit_text);
+
+  int OrderState(int order_id);
+  fb::Value OrderWaiter(int order_id);
+  // The state; for payment by a waiter the order also becomes the waiter's at this cash desk.
+  void SetOrderState(int order_id, int state, std::optional<int> paying_waiter = std::nullopt);
+  void SetClient(int order_id, int client_id);
+  // Lines below "served" become served.
+  void MarkLinesReady(int order_id);
+  void MarkOrderPaid(int order_id);
+
+  // The newest order of the shift on the table is taken (states 1 to 4).
+  bool TableOccupied(int table_id);
+  void MoveOrder(int order_id, int table_id);
+  // Moves the lines to the table's open order: all of them or, when the table has none or a line
+  // fails, none. False when nothing moved.
+  bool MoveLines(const std::vector<int>& line_ids, int table_id);
+
+  // Books the order for a later day and records the deposit as incoming cash.
+  void SaveDeposit(const TDeposit& deposit);
+  // A copy of the order and its live lines in the document history.
+  void SaveDocToHistory(int order_id);
+
+ private:
+  fb::Attachment& attachment_;
+  TBarDesk desk_;
+};
+
+}  // namespace bar

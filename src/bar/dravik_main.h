@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bar/bar_window.h"
+#include "common/main_window_base.h"
+
+class QAction;
+class QToolBar;
+
+namespace common {
+class TdlgSelCAgent;
+class TdlgSelOptions;
+class TdlgSelTovar;
+}  // namespace common
+
+namespace bar {
+
+// The dialogs of the program the main window's buttons open.
+struct TDravikMainDialogs {
+  common::TdlgSelTovar* goods_picker = nullptr;
+  common::TdlgSelCAgent* counterparty_picker = nullptr;
+};
+
+// The bar's main window: the login that opens the cash day and an order window, the tool bar of
+// the order actions, and the bar's default configuration.
+class TfrmDravikMain : public common::TfrmParentMain {
+  Q_OBJECT
+ public:
+  using ModalRunner = std::function<bool(QDialog&)>;
+  using LoginDialog = std::function<std::optional<TBarLogin>()>;
+  using HourSource = std::function<int()>;
+
+  explicit TfrmDravikMain(TStartPlace place, QWidget* parent = nullptr);
+  ~TfrmDravikMain() override;
+
+  void DoStuffAfterLoad() override;
+  void MakeDefaultConfig() override;
+  void CustomizeDefaultConfig(common::TAppSettings& settings) override;
+  std::vector<std::string> OwnEventNames() const override;
+
+  void SetDialogs(TDravikMainDialogs dialogs) { dialogs_ = dialogs; }
+  void SetModalRunner(ModalRunner runner) { modal_runner_ = std::move(runner); }
+  void SetLoginDialog(LoginDialog login) { login_ = std::move(login); }
+  // The server's hour; tests fix it.
+  void SetHourSource(HourSource hours) { hours_ = std::move(hours); }
+  bool RunModal(QDialog& dialog);
+  std::optional<TBarLogin> AskLogin();
+
+  // Tool-bar actions.
+  void Login();
+  void ChooseOrderState();
+  void SelectClient();
+  void ConvertToCredit();
+  void Deposit();
+  void Preview(bool design);
+
+  // The active order window, else the newest one.
+  TfrmBar* Bar() const;
+  const std::vector<QPointer<TfrmBar>>& OrderWindows() const { return order_windows_; }
+  QToolBar* MainToolBar() const { return toolbar_; }
+  QAction* ToolButton(const QString& name) const;
+
+ private:
+  void BuildToolbar();
+  void RunTool(const std::string& name);
+  void NotAvailable(const std::string& what);
+  TBarServices Services();
+  TfrmBar* OpenOrderWindow();
+
+  TDravikMainDialogs dialogs_;
+  ModalRunner modal_runner_;
+  LoginDialog login_;
+  HourSource hours_;
+  QToolBar* toolbar_ = nullptr;
+  std::vector<QPointer<TfrmBar>> order_windows_;
+  std::unique_ptr<common::TdlgSelOptions> dlg_order_state_;
+};
+
+}  // namespace bar

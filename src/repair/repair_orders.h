@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "fb/attachment.h"
+#include "fb/value.h"
+
+namespace repair {
+
+// Where the repair desk works and who is logged in there.
+struct TRepairDesk {
+  int storage_id = 0;
+  int cashdesk_id = 0;
+  int contractor_id = 0;
+};
+
+// What the acceptance dialog gives of an item.
+struct TRepairItem {
+  int tovar_id = 0;
+  std::string tovar_state;
+  std::string tovar_serial;
+  std::string defect;
+  std::string note;
+  std::string note2;
+  std::string client_name;
+  std::string client_phone;
+  std::string client_address;
+  // The device's access password: stored for the master, never logged.
+  std::string client_password;
+  std::string client_cloud_id;
+  std::string complectation;
+  std::optional<fb::Timestamp> repair_before;
+  int priority = 0;
+  int preorder_status = 0;
+};
+
+// Flags of an order head.
+struct TRepairState {
+  bool finished = false;
+  bool success = false;
+  bool committed = false;
+  fb::Value cancel_reason;
+};
+
+// What stepping an order back did.
+enum class TStepBack { kReopened, kUnfinished, kNeedsLogin };
+
+// The repair orders as the database keeps them. Every operation is one transaction of its own.
+class TRepairOrders {
+ public:
+  TRepairOrders(fb::Attachment& attachment, TRepairDesk desk) : attachment_(attachment), desk_(desk) {}
+
+  int Accept(const TRepairItem& item, int operator_id);
+  void Edit(int repair_id, const TRepairItem& item, int operator_id);
+  // A line of one piece of the goods with that code, by that master (or none).
+  int AddLine(int repair_id, const std::string& code, std::optional<int> master = std::nullopt);
+  void SetLineAmount(int line_id, double amount);
+  void DeleteLine(int line_id);
+  void UndeleteLines(int repair_id);
+  int LineCount(int repair_id);
+
+  TRepairState State(int repair_id);
+  // Every line gets the master; the order is finished with success.
+  void FinishWithSuccess(int repair_id, int master);
+  // The order is finished without success for the reason; lines without a master get this one, and
+  // an order without lines gets one line of `cancel_code` that costs the client nothing.
+  void FinishWithRefusal(int repair_id, int master, int reason, const std::string& cancel_code);
+  // Hands the item back in the worker's name; false when it was handed back already.
+  bool ReturnToClient(int repair_id, int worker_id);
+  // A returned order is reopened, a finished one unfinished; only an accepted one is deleted, and
+  // that needs a login first (DeleteRepair).
+  TStepBack StepBack(int repair_id);
+  void DeleteRepair(int repair_id);
+  void SetAmountToPay(int repair_id, double amount);
+
+  // The goods code of the refusal line (`REPAIR_CANCEL_CODE`), the SMS account's balance text.
+  std::string Setting(const std::string& key);
+
+ private:
+  fb::Attachment& attachment_;
+  TRepairDesk desk_;
+};
+
+}  // namespace repair

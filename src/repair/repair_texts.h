@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/currency.h"
+#include "common/settings_node.h"
+
+namespace repair {
+
+// "%SUMM%" of an SMS text becomes the amount to pay.
+std::string SmsText(const std::string& text, base::Currency amount_to_pay);
+// The SMS text of a result: `repare.smssuccess` or `repare.smsfailure`, empty when missing.
+std::string ResultSmsText(const common::TSettingsNode& behaviour, bool success, base::Currency amount_to_pay);
+// What the desk says after queueing an SMS: the balance of the account when above 0.01.
+std::string QueuedSmsMessage(const std::string& stored_balance);
+
+// Goods names of phones drop the long common phrase in front.
+std::string DisplayTovarName(const std::string& name);
+// The text, or "не задано" when it is empty.
+std::string TextOrNotSet(const std::string& text);
+// The refusal reason of `CancelCodes` with that Index; "Причина не зареєстрована" without one.
+std::string CancelReasonText(const common::TSettingsNode& behaviour, int code);
+// The first reason's code, when the list has one.
+std::optional<int> FirstCancelReason(const common::TSettingsNode& behaviour);
+
+// The amount to pay and the discount of a repair price, in money and in whole per cent (halves to
+// even).
+struct TReduce {
+  base::Currency amount_to_pay;
+  base::Currency discount;
+  int percent = 0;
+};
+TReduce ReduceByMoney(base::Currency price, base::Currency discount);
+TReduce ReduceByPercent(base::Currency price, int percent);
+TReduce ShownReduce(base::Currency price, base::Currency amount_to_pay);
+
+// How the list draws an order: committed first, then repaired, finished, and by the part pre-order
+// (an order without one is marked only when due within the hour).
+struct TRgb {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+  bool operator==(const TRgb&) const = default;
+};
+struct TRepairLook {
+  std::optional<TRgb> background;
+  bool white_text = false;
+};
+struct TRepairFlags {
+  bool committed = false;
+  bool success = false;
+  bool finished = false;
+  int preorder_status = 0;
+  bool due_within_hour = false;
+};
+TRepairLook HeadLook(const TRepairFlags& flags);
+
+}  // namespace repair

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/mdi_child_base.h"
+#include "data/sql_dataset.h"
+#include "gui/grid_column.h"
+#include "repair/repair_orders.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace gui {
+class DataGrid;
+class DataSetModel;
+}  // namespace gui
+
+namespace repair {
+
+// A confirming login of the closing dialogs: who, with which rights, whether the client gets an SMS
+// and, for a refusal, the reason's code.
+struct TRepairConfirm {
+  int user_id = -1;
+  int rights = -1;
+  bool send_sms = false;
+  std::optional<int> reason;
+};
+
+// What the repair window asks of the program; each gives nothing when cancelled.
+struct TRepairServices {
+  // A login: user and rights.
+  std::function<std::optional<TRepairConfirm>()> login;
+  std::function<std::optional<TRepairConfirm>()> confirm_success;
+  std::function<std::optional<TRepairConfirm>()> confirm_refusal;
+  // The acceptance form, filled with the item to edit.
+  std::function<std::optional<TRepairItem>(const TRepairItem& item)> edit_item;
+  std::function<std::optional<QString>()> pick_goods;
+};
+
+// The repair desk's working window: the open repair orders (and today's), the current order's
+// information, its work and part lines, the discount and the change.
+class TfrmRepair : public common::TfrmParentChild {
+  Q_OBJECT
+ public:
+  static constexpr int kDocumentType = 32;
+
+  explicit TfrmRepair(TRepairServices services, QWidget* parent = nullptr);
+  ~TfrmRepair() override;
+
+  void InitChild() override;
+  void LoadSettings() override;
+  void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
+  void OpenScannedDocument(int doc_type, int doc_id) override;
+  void ScanBarcode(const QString& code) override;
+  void ScanOtherCode(const QString& code) override;
+  void ReloadForm() override;
+  void ProcessEvent(const QString& event_name, int event_count) override;
+
+  void NewRepair();
+  // An earlier order's goods id, serial, state, defect, note, second note, client name and phone.
+  void NewCloneRepair(const std::vector<fb::Value>& repair);
+  void EditRepair();
+  void DelRepair();
+  void ReturnToClient(int worker_id);
+  void FinishWithSuccess();
+  void FinishWithRefusal();
+  void AddLine();
+  void DeleteLine();
+  void UndeleteLines();
+  // Typed into the amount or a price cell: "+"/"-" add to it, an expression is computed.
+  void ChangeLineAmount(const QString& typed);
+  void ReduceByMoney(const QString& text);
+  void ReduceByPercent(int percent);
+  void PaidChanged(const QString& text);
+  void ShowRepairInfo();
+  void DrawRestCode(const std::string& code);
+  // The result SMS of the current order queued again; the message shown after it.
+  void ResendSMS();
+
+  int RepairID() const;
+  bool Committed() const;
+  bool Success() const;
+  base::Currency AmountToPay() const;
+  std::string Text(const char* field) const;
+  TRepairOrders& Orders() { return *orders_; }
+
+  data::SqlDataSet& fdsHeaders() { return fds_headers_; }
+  data::SqlDataSet& fdsContents() { return fds_contents_; }
+  gui::DataGrid* edbHeaders() const { return edb_headers_; }
+  gui::DataGrid* edbContents() const { return edb_contents_; }
+  QLabel* lblTovarName() const { return lbl_tovar_name_; }
+  QLabel* lblDefect() const { return lbl_defect_; }
+  QLabel* lblAddInfo() const { return lbl_add_info_; }
+  QLabel* lblCheckSumm() const { return lbl_check_summ_; }
+  QLabel* lblRest() const { return lbl_rest_; }
+  QLabel* lblRestCode() const { return lbl_rest_code_; }
+  QLineEdit* edtReduce() const { return edt_reduce_; }
+  QSpinBox* edePercReduce() const { return ede_perc_reduce_; }
+  QLineEdit* edtPayed() const { return edt_payed_; }
+  QPushButton* Button(const QString& name) const;
+  gui::CellStyle HeaderStyle(int row) const;
+
+ private:
+  void BuildControls();
+  QWidget* BuildInfoPanel();
+  QWidget* BuildBottomPanel();
+  void ConfigureDataSets();
+  void AttachCellHandlers();
+  void HeadsScrolled();
+  void UpdateButtons();
+  void ShowReduce();
+  void Reread();
+  void QueueResultSms(bool success);
+  common::TSettingsNode Behaviour() const;
+  TRepairItem CurrentItem() const;
+  std::optional<TRepairConfirm> Ask(const std::function<std::optional<TRepairConfirm>()>& dialog) const;
+
+  TRepairServices services_;
+  std::unique_ptr<TRepairOrders> orders_;
+  data::SqlDataSet fds_headers_{"fdsHeaders"};
+  data::SqlDataSet fds_contents_{"fdsContents"};
+  gui::DataSetModel* headers_model_ = nullptr;
+  gui::DataSetModel* contents_model_ = nullptr;
+  gui::DataGrid* edb_headers_ = nullptr;
+  gui::DataGrid* edb_contents_ = nullptr;
+  QLabel* lbl_tovar_name_ = nullptr;
+  QLabel* lbl_defect_ = nullptr;
+  QLabel* lbl_add_info_ = nullptr;
+  QLabel* lbl_check_summ_ = nullptr;
+  QLabel* lbl_rest_code_ = nullptr;
+  QLabel* lbl_rest_ = nullptr;
+  QLabel* lbl_reduce_ = nullptr;
+  QLabel* lbl_perc_reduce_ = nullptr;
+  QLabel* txt_clock_ = nullptr;
+  QLineEdit* edt_reduce_ = nullptr;
+  QSpinBox* ede_perc_reduce_ = nullptr;
+  QLineEdit* edt_payed_ = nullptr;
+  QTimer tmr_clock_;
+  int heads_listener_ = -1;
+  // The program writes the discount fields itself: their handlers stay quiet.
+  bool reduce_changing_ = false;
+};
+
+}  // namespace repair

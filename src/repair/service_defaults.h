@@ -1,0 +1,10 @@
+#pragma once
+
+#include "common/app_settings.h"
+
+namespace repair {
+
+// Replaces `Behaviour` with the repair desk's default settings.
+void CustomizeServiceDefaults(const common::TAppSettings& settings);
+
+}  // namespace repair

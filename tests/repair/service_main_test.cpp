@@ -1,0 +1,170 @@
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "gui/data_grid.h"
+#include "program_test.h"
+#include "repair/repair_texts.h"
+#include "repair/service_dialogs.h"
+#include "repair/service_main.h"
+
+namespace repair {
+namespace {
+
+class ServiceTest : public common::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    // The repair desk's workstation: cash desk 4.
+    setenv("TORNEL_SUBSTIP", "192.168.1.23", 1);
+    main_ = std::make_unique<TfrmServiceMain>(Place());
+    main_->FormCreate();
+    StoreDefaults();
+    dialogs_ = CreateServiceDialogs(*main_);
+    main_->SetLoginDialog([this] { return login_; });
+    TRepairServices services;
+    services.login = [this] { return login_; };
+    services.confirm_success = [this] { return confirm_; };
+    services.confirm_refusal = [this] { return confirm_; };
+    services.edit_item = [this](const TRepairItem&) { return item_; };
+    main_->SetServices(services);
+  }
+  void TearDown() override {
+    dialogs_.reset();
+    main_.reset();
+    ProgramTest::TearDown();
+  }
+  // The default configuration stored and read, as after genconfig.
+  void StoreDefaults() {
+    const std::unique_ptr<common::TAppSettings> defaults = main_->BuildDefaultSettings();
+    main_->CustomizeDefaultConfig(*defaults);
+    main_->SaveSettingsBlock("default", "", defaults->ToSerializedString());
+    main_->LoadSettingsManager();
+  }
+  fb::Value Query(const std::string& sql) {
+    fb::Transaction t(db_, fb::TransactionParams::ReadCommitted());
+    fb::Statement s(t, sql);
+    s.Execute();
+    return s.Fetch() ? s.Get(std::size_t{0}) : fb::Value();
+  }
+  int Int(const std::string& sql) { return static_cast<int>(Query(sql).AsInt64()); }
+
+  std::unique_ptr<TfrmServiceMain> main_;
+  std::unique_ptr<TServiceDialogs> dialogs_;
+  std::optional<TRepairConfirm> login_ = TRepairConfirm{2, 3};
+  std::optional<TRepairConfirm> confirm_ = TRepairConfirm{3, 2, true, 1};
+  std::optional<TRepairItem> item_;
+};
+
+TEST_F(ServiceTest, FailedLoginsOpenNothingAndKeepTheUser) {
+  login_ = TRepairConfirm{-1, -1};
+  main_->Login();
+  login_ = TRepairConfirm{4, 0};
+  main_->Login();
+  EXPECT_TRUE(main_->RepairWindows().empty());
+  EXPECT_EQ(main_->UserID(), -1) << "a wrong password does not become the desk's user";
+  login_ = TRepairConfirm{2, 3};
+  main_->Login();
+  main_->Login();
+  EXPECT_EQ(main_->RepairWindows().size(), 2u);
+  EXPECT_EQ(main_->UserID(), 2);
+  TfrmRepair* repair = main_->Repair();
+  ASSERT_NE(repair, nullptr);
+  // Open orders and those handed back today; the newest is current.
+  EXPECT_EQ(repair->fdsHeaders().RecordCount(), 5);
+  EXPECT_EQ(repair->RepairID(), 5);
+  EXPECT_FALSE(repair->Button(QStringLiteral("btnSuccess"))->isEnabled()) << "a returned order is closed";
+  EXPECT_EQ(repair->HeaderStyle(4).background, QColor(192, 220, 192));
+  EXPECT_EQ(repair->HeaderStyle(0).background, QColor(139, 0, 0)) << "order 1 is due within the hour";
+  EXPECT_EQ(repair->HeaderStyle(1).background, QColor(255, 165, 0)) << "order 2 waits for a part";
+  EXPECT_TRUE(repair->edtReduce()->isHidden()) << "the defaults hide the discount controls";
+}
+
+TEST_F(ServiceTest, AnOrderIsAcceptedGetsLinesAndClosesWithSuccessOrRefusal) {
+  main_->Login();
+  TfrmRepair* repair = main_->Repair();
+  item_ = TRepairItem{};
+  item_->tovar_id = 3001;
+  item_->defect = "Не вмикається";
+  item_->client_phone = "0661112233";
+  repair->NewRepair();
+  const int id = repair->RepairID();
+  EXPECT_GT(id, 5);
+  EXPECT_EQ(repair->lblTovarName()->text(), QStringLiteral("Стільниковий термінал Норд X1"));
+  EXPECT_EQ(repair->Text("TOVAR_NAME"), "Стільниковий термінал Норд X1");
+  const QAbstractItemModel* heads = repair->edbHeaders()->source_model();
+  const int name_column = repair->fdsHeaders().FieldByName("TOVAR_NAME").index();
+  EXPECT_EQ(heads->data(heads->index(repair->fdsHeaders().RecNo(), name_column)).toString(),
+            QStringLiteral("Норд X1"));
+
+  repair->ScanBarcode(QStringLiteral("2000000031028"));
+  repair->ScanBarcode(QStringLiteral("2000000032018"));
+  repair->ChangeLineAmount(QStringLiteral("3*2"));
+  EXPECT_EQ(Query("select sum(tovar_amount) from int_repairbody where repair_id = " + std::to_string(id))
+                .AsDouble(),
+            7);
+  EXPECT_EQ(repair->lblRestCode()->text(), QStringLiteral("Залишилось 3,00 одиниць товару Екран Норд X1 "));
+
+  prompter_->Queue(gui::Answer::kOk);
+  repair->FinishWithSuccess();
+  EXPECT_TRUE(repair->Success());
+  EXPECT_EQ(
+      Int("select count(*) from int_repairbody where operator_id = 3 and repair_id = " + std::to_string(id)),
+      2);
+  prompter_->Queue(gui::Answer::kOk);
+  repair->FinishWithRefusal();
+  EXPECT_FALSE(repair->Success());
+  EXPECT_NE(
+      repair->lblCheckSumm()->text().indexOf(QStringLiteral("Причина відмови: Причина відмови у ремонті")),
+      -1);
+
+  fb::Transaction t(db_, fb::TransactionParams::ReadCommitted());
+  fb::Statement sms(t, "select sms_number, sms_text from s_logsms where sms_docid = :ID order by id");
+  sms.SetParam("ID", id);
+  sms.Execute();
+  ASSERT_TRUE(sms.Fetch());
+  EXPECT_EQ(sms.Get(std::size_t{0}).AsString(), "+380661112233");
+  EXPECT_TRUE(
+      sms.Get(std::size_t{1}).AsString().starts_with("Zaberit telefon z remontu. Do oplaty 11200 grn."));
+  ASSERT_TRUE(sms.Fetch());
+  EXPECT_TRUE(sms.Get(std::size_t{1}).AsString().starts_with("Zaberit telefon z remontu. Dla dovidok"));
+
+  // The resend reports the account's balance.
+  prompter_->Queue(gui::Answer::kYes);
+  prompter_->Queue(gui::Answer::kOk);
+  repair->ResendSMS();
+  EXPECT_EQ(prompter_->asked().back().question.text,
+            QStringLiteral("Повідомлення поставлено в чергу.\r\nНа вашому рахунку зараз 125,40 грн."));
+}
+
+TEST_F(ServiceTest, TheItemGoesBackByTheStaffCardOfWhoeverLoggedIn) {
+  main_->Login();
+  TfrmRepair* repair = main_->Repair();
+  ASSERT_TRUE(repair->fdsHeaders().Locate("ID", 3));
+  login_ = TRepairConfirm{4, 0};
+  main_->ReturnToClient();
+  EXPECT_FALSE(repair->Committed()) << "rights 0 change nothing";
+  login_ = TRepairConfirm{4, 1};
+  main_->ReturnToClient();
+  EXPECT_TRUE(repair->Committed());
+  EXPECT_EQ(Int("select out_operator_id from int_repair where id = 3"), 4);
+  EXPECT_EQ(main_->UserID(), 4) << "the card's worker becomes the desk's user";
+  EXPECT_FALSE(repair->Button(QStringLiteral("btnAdd"))->isEnabled());
+  // Cancel steps back: returned, then finished, then deletion after a login.
+  repair->DelRepair();
+  EXPECT_FALSE(repair->Committed());
+  repair->DelRepair();
+  EXPECT_EQ(Int("select finished from int_repair where id = 3"), 0);
+  login_ = TRepairConfirm{2, 3};
+  repair->DelRepair();
+  EXPECT_EQ(Int("select count(*) from int_repair where id = 3"), 0);
+}
+
+}  // namespace
+}  // namespace repair
