@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <system_error>
 #include <thread>
 
@@ -101,9 +102,17 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  if (options.new_session) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  }
+  // The program takes termination signals as usual, although the runner blocks them for itself.
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t termination;
+  sigemptyset(&termination);
+  sigaddset(&termination, SIGTERM);
+  sigaddset(&termination, SIGINT);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &termination);
+  posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                           (options.new_session ? POSIX_SPAWN_SETSID : 0)));
   pid_t pid = 0;
   error = posix_spawnp(&pid, args.front(), actions.get(), &attributes, args.data(), environ);
   posix_spawnattr_destroy(&attributes);
