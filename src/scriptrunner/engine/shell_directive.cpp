@@ -39,22 +39,9 @@ pid_t Spawn(const std::string& command, posix_spawn_file_actions_t* actions) {
   char* argv[] = {shell.data(), flag.data(), text.data(), nullptr};
   // The shell takes termination signals as usual (this process blocks them), in a process group of
   // its own that a stop request ends as a whole.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  sigset_t termination;
-  sigemptyset(&termination);
-  sigaddset(&termination, SIGTERM);
-  sigaddset(&termination, SIGINT);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &termination);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);  // group 0: one of its own
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, "/bin/sh", actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
+  const int error = posix_spawn(&pid, "/bin/sh", actions, attributes.get(), argv, environ);
   return error == 0 ? pid : -1;
 }
 
