@@ -42,10 +42,9 @@ std::string PreviewText(const report::PreparedReport& prepared) {
 
 // The rows of an exported file as its format's own reader gives them, one line a row.
 std::string ExportedText(const char* format, const std::filesystem::path& file) {
-  return report::testing::RunTool(
-      QStringLiteral("python3"),
-      {QStringLiteral(TORNEL_REPORT_READERS_DIR "/read_export.py"), QString::fromLatin1(format),
-       QString::fromStdString(file.string())});
+  return report::testing::RunTool(QStringLiteral("python3"),
+                                  {QStringLiteral(TORNEL_REPORT_READERS_DIR "/read_export.py"),
+                                   QString::fromLatin1(format), QString::fromStdString(file.string())});
 }
 
 // Tarvo as scripts/run starts it on the demo shop, with the storekeeper logged in; the template
@@ -67,7 +66,7 @@ class DeliveryPrintTest : public ::testing::Test {
       for (list.First(); !list.Eof(); list.Next()) {
         offered_ << QString::fromStdString(list.FieldByName("R_NAME").AsString());
       }
-      return list.Locate("R_NAME", fb::Value(std::string(kGoodsReceipt)));
+      return list.Locate("R_NAME", fb::Value(chosen_));
     });
   }
   void TearDown() override {
@@ -112,6 +111,7 @@ class DeliveryPrintTest : public ::testing::Test {
   std::unique_ptr<TfrmTarvoMain> main_;
   std::unique_ptr<TTarvoDialogs> dialogs_;
   QStringList offered_;
+  std::string chosen_ = kGoodsReceipt;
 };
 
 TEST_F(DeliveryPrintTest, PostedDeliveryPreviewsPrintsAndExportsItsGoodsReceipt) {
@@ -154,6 +154,26 @@ TEST_F(DeliveryPrintTest, PostedDeliveryPreviewsPrintsAndExportsItsGoodsReceipt)
   EXPECT_EQ(offered_, (QStringList{QStringLiteral("Прибуткова накладна"),
                                    QStringLiteral("Реєстр прихідних накладних")}));
 
+  // The register lists the window's deliveries of the period, this one posted now.
+  chosen_ = "Реєстр прихідних накладних";
+  main_->ReportPrinting().SetPreviewShower([&](report::PreviewWindow& preview) {
+    ++previews;
+    const std::string text = PreviewText(preview.Report());
+    const std::string period =
+        (QStringLiteral("ТОВ \"Затишок\", з ") + window->StartDate().toString(u"dd.MM.yyyy") +
+         QStringLiteral(" по ") + window->StopDate().toString(u"dd.MM.yyyy"))
+            .toStdString();
+    for (const std::string expected :
+         {std::string("Реєстр прихідних накладних"), period, std::string("ПН-0112"),
+          std::string("05.03.2024"), std::string("Молочний світ"), std::string("3\u00A0046,84"),
+          std::string("так")}) {
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+  });
+  Press("tbtPreviewReport");
+  EXPECT_EQ(previews, 2);
+  chosen_ = kGoodsReceipt;
+
   const auto pdf = program_dir_.path() / "printed.pdf";
   main_->ReportPrinting().SetPrinterChooser([&](QPrinter& printer, QWidget*) {
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -183,7 +203,8 @@ TEST_F(DeliveryPrintTest, PostedDeliveryPreviewsPrintsAndExportsItsGoodsReceipt)
     Press("tbtExportReport");
     ASSERT_TRUE(std::filesystem::exists(file)) << format;
     const std::string text = ExportedText(format, file);
-    for (const char* expected : {"Прибуткова накладна № ПН-0112", "Вершки Простоквашино 10% 1 л", "3\u00A0046,84"}) {
+    for (const char* expected :
+         {"Прибуткова накладна № ПН-0112", "Вершки Простоквашино 10% 1 л", "3\u00A0046,84"}) {
       EXPECT_NE(text.find(expected), std::string::npos) << format << ": " << expected << "\n" << text;
     }
   }
