@@ -129,7 +129,7 @@ Variant ExecProgram(TQVSBlock& block, std::string command_line, const Variant& o
   int error = 0;
   std::unique_ptr<ChildProcess> child = ChildProcess::Start(SplitCommandLine(command_line), start, error);
   if (child == nullptr) {
-    return Variant(static_cast<std::int32_t>(error));
+    return options.return_pid ? Variant::Null() : Variant(static_cast<std::int32_t>(error));
   }
   Variant result = options.return_pid ? Variant(static_cast<std::int32_t>(child->Pid())) : Variant::Null();
   if (!wait) {
