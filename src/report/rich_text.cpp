@@ -100,10 +100,11 @@ class Parser {
     std::string_view tag = markup_.substr(pos_ + 1, end - pos_ - 1);
     pos_ = end + 1;
     const bool closing = !tag.empty() && tag.front() == '/';
-    const bool empty_element = !tag.empty() && tag.back() == '/';
     if (closing) {
       tag.remove_prefix(1);
     }
+    // Asked after the prefix is gone: "</>" is one slash, not a closing and an empty element.
+    const bool empty_element = !tag.empty() && tag.back() == '/';
     if (empty_element) {
       tag.remove_suffix(1);
     }

@@ -352,10 +352,13 @@ TEST_F(LayoutTest, RichTextKeepsItsStylesWrapsAndLeavesValuesPlain) {
   }
   ASSERT_EQ(bottoms.size(), 2U);
   EXPECT_NEAR(bottoms[0], bottoms[1], 1e-9) << "type of two sizes stands on one line";
-  EXPECT_THROW(Prepare(Wrap("",
-                            "<band type=\"title\" height=\"5\"><richtext left=\"0\" top=\"0\" "
-                            "width=\"40\" height=\"5\">&lt;blink&gt;x</richtext></band>")),
-               ReportError);
+  for (const char* markup : {"&lt;blink&gt;x", "&lt;/&gt;x", "&lt;/&gt;", "&lt;&gt;x", "&lt;b/&gt;x"}) {
+    SCOPED_TRACE(markup);
+    EXPECT_THROW(Prepare(Wrap("", std::string("<band type=\"title\" height=\"5\"><richtext left=\"0\" "
+                                              "top=\"0\" width=\"40\" height=\"5\">") +
+                                      markup + "</richtext></band>")),
+                 ReportError);
+  }
 }
 
 }  // namespace

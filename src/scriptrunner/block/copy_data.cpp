@@ -120,7 +120,7 @@ Variant CopyData(TQVSBlock& block, const Variant& source_handle, const Variant& 
   std::string markers;
   for (const auto& [name, type] : columns) {
     names += (names.empty() ? "" : ", ") + name;
-    markers += std::string(markers.empty() ? "" : ", ") + ":" + name;
+    markers += markers.empty() ? "?" : ", ?";
   }
   std::unique_ptr<TCallbackBlock> callback;
   if (HasCallbackText(Variant(callback_text))) {

@@ -1,5 +1,6 @@
 // qvsc_ExtractMetadata and qvsc_GetObjectScript: the metadata extractor run on a connection of the
 // block, its settings given as option words.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -327,6 +328,43 @@ void ExtractMetadata(EvalStack& stack, BlockHost* host, Variant& result) {
   result = Variant::Null();
 }
 
+// Comments stay as they are unless a SupressComments (or SuppressComments) word says otherwise.
+void ReadCommentWords(ExtractOptionWords& words, TpFIBExtract& extract) {
+  if (words.Present("SupressComments") || words.Present("SuppressComments")) {
+    const bool suppress =
+        words.Present("SupressComments") ? words.Get("SupressComments") : words.Get("SuppressComments");
+    extract.Options.Set(TExtractOption::eopIncludeComments, !suppress);
+  }
+}
+
+// A CREATE DATABASE or CONNECT header (CONNECT when both are asked for) brings the header back.
+void ReadHeaderWords(ExtractOptionWords& words, TpFIBExtract& extract) {
+  using enum TExtractOption;
+  if (words.Get("GenerateCreate")) {
+    extract.Options.Set(eopCreateDatabase).Set(eopConnectDatabase, false);
+  }
+  if (words.Get("GenerateConnect")) {
+    extract.Options.Set(eopConnectDatabase).Set(eopCreateDatabase, false);
+  }
+  if (extract.Options.Has(eopCreateDatabase) || extract.Options.Has(eopConnectDatabase)) {
+    extract.DDLOnly = false;
+  }
+}
+
+// The script as one text, lines joined by line breaks, without the empty lines at its end.
+std::string ScriptText(TpFIBExtract& extract) {
+  std::vector<std::string> lines;
+  extract.ExtractToStrings(lines);
+  while (!lines.empty() && base::Trim(lines.back()).empty()) {
+    lines.pop_back();
+  }
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text += (i > 0 ? "\r\n" : "") + lines[i];
+  }
+  return text;
+}
+
 // The object kinds of the block constants dbo...
 std::optional<TExtractObject> KindOfObjectType(int type) {
   switch (type) {
@@ -372,23 +410,11 @@ void GetObjectScript(EvalStack& stack, BlockHost* host, Variant& result) {
   extract.DDLOnly = true;
   if (!base::Trim(options).empty()) {
     ExtractOptionWords words(options);
-    if (words.Present("SupressComments") || words.Present("SuppressComments")) {
-      const bool suppress =
-          words.Present("SupressComments") ? words.Get("SupressComments") : words.Get("SuppressComments");
-      extract.Options.Set(eopIncludeComments, !suppress);
-    }
+    ReadCommentWords(words, extract);
     words.Set(extract, "IncludeCharset", eopAlwaysIncludeCharacterSet);
     words.Set(extract, "SeparateComputedBy", eopCreateComputedFieldsSeparately);
     words.Set(extract, "SetGenerators", eopSetGenerators);
-    if (words.Present("GenerateCreate") && words.Get("GenerateCreate")) {
-      extract.Options.Set(eopCreateDatabase).Set(eopConnectDatabase, false);
-    }
-    if (words.Present("GenerateConnect") && words.Get("GenerateConnect")) {
-      extract.Options.Set(eopConnectDatabase).Set(eopCreateDatabase, false);
-    }
-    if (extract.Options.Has(eopCreateDatabase) || extract.Options.Has(eopConnectDatabase)) {
-      extract.DDLOnly = false;
-    }
+    ReadHeaderWords(words, extract);
     words.Set(extract, "IncludePassword", eopIncludePassword);
     words.Set(extract, "ExtractDescriptions", eopExtractDescriptions);
     static const std::pair<const char*, TExtractOption> kSwitches[] = {
@@ -433,13 +459,59 @@ void GetObjectScript(EvalStack& stack, BlockHost* host, Variant& result) {
     extract.AddObjectName(*kind, object_name);
   }
   FillKeyWords(extract, 0, {}, {});
-  std::vector<std::string> lines;
-  extract.ExtractToStrings(lines);
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    text += (i > 0 ? "\r\n" : "") + lines[i];
+  result = Variant(ScriptText(extract));
+}
+
+void GetViewRecreateScript(EvalStack& stack, BlockHost* host, Variant& result) {
+  using enum TExtractOption;
+  const Variant progress_text = PopArg(stack);
+  const std::string options = PopArg(stack).ToString();
+  const std::string view_names = PopArg(stack).ToString();
+  const Variant handle = PopArg(stack);
+  TQVSBlock& block = BlockOf(host);
+  TpFIBExtract extract;
+  extract.SetDatabase(&DatabaseOf(block, handle));
+  extract.Options = TExtractOptions{};
+  for (const TExtractOption option : {eopExtractDescriptions, eopSingleObject, eopExtractPrivileges,
+                                      eopCheckPrivilegesObjects, eopUseDomainDefault, eopRecreateScript}) {
+    extract.Options.Set(option);
   }
-  result = Variant(text);
+  extract.DDLOnly = true;
+  std::unique_ptr<TCallbackBlock> progress;
+  if (HasCallbackText(progress_text)) {
+    progress = std::make_unique<TCallbackBlock>(block, progress_text.ToString());
+    // The first input gets the text, and as its second item the stage number.
+    extract.OnProgress = [&progress](int stage, const std::string& text) {
+      TQVSBlock& callback = progress->Block();
+      callback.Reset();
+      if (const std::vector<TVar*> inputs = callback.GetInputVars(); !inputs.empty()) {
+        inputs.front()->SetValue(Variant(text));
+        inputs.front()->SetItem(1, Variant(static_cast<std::int32_t>(stage)));
+      }
+      callback.Execute();
+    };
+  }
+  TMyStringList names;
+  std::string separated = view_names;
+  std::replace(separated.begin(), separated.end(), ',', ';');
+  names.SetOptionsText(separated);
+  for (int i = 0; i < names.Count(); ++i) {
+    if (const std::string name = base::Trim(names[i]); !name.empty()) {
+      extract.AddObjectName(eoView, name);
+    }
+  }
+  if (!base::Trim(options).empty()) {
+    ExtractOptionWords words(options);
+    ReadCommentWords(words, extract);
+    ReadHeaderWords(words, extract);
+    words.Set(extract, "IncludePassword", eopIncludePassword);
+    words.Set(extract, "DescriptionsAsUpdate", eopDescAsUpdate);
+    words.Set(extract, "UseComment", eopUseComment);
+    words.Set(extract, "DontUseSetTerm", eopDontUseSetTerm);
+    extract.UseCreateOrAlter = words.Get("UseCreateOrAlter");
+  }
+  FillKeyWords(extract, 0, {}, {});
+  result = Variant(ScriptText(extract));
 }
 
 const BuiltinEntry kExtractBuiltins[] = {
@@ -449,6 +521,9 @@ const BuiltinEntry kExtractBuiltins[] = {
     {"qvsc_GetObjectScript", 4,
      "\"Database : variant\", \"ObjectName : string\", \"ObjectType : integer\", \"Options : string\"",
      GetObjectScript},
+    {"qvsc_GetViewRecreateScript", 4,
+     "\"Database : variant\", \"ViewName : string\", \"Options : string\", \"ProgressBlock : string\"",
+     GetViewRecreateScript},
 };
 
 }  // namespace

@@ -53,6 +53,19 @@ constexpr std::array<std::pair<std::string_view, T>, 9> kOptionNames = {{
     {"Simple", T::htSimple},
 }};
 
+// Option texts end up inside the style element: characters that could close the declaration, the
+// rule or the element are left out.
+std::string CssValue(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (std::string_view("<>{};\"\\()").find(c) == std::string_view::npos &&
+        static_cast<unsigned char>(c) >= 32) {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<RHTMLTemplate> TemplateColors(THTMLTemplate which) {
@@ -96,10 +109,10 @@ std::string ColorText(std::uint32_t color) {
 std::vector<std::string> StyleSheetLines(const THTMLColors& c) {
   std::vector<std::string> lines = {
       "  BODY { background: " + ColorText(c.background) + "; color: " + ColorText(c.text) + ";",
-      "         font-family: " + c.font_name + ";",
+      "         font-family: " + CssValue(c.font_name) + ";",
   };
   if (!c.background_file_name.empty()) {
-    lines.push_back("background-image: url(" + c.background_file_name + ")");
+    lines.push_back("background-image: url(" + CssValue(c.background_file_name) + ")");
   }
   lines.insert(lines.end(), {
                                 "  }",

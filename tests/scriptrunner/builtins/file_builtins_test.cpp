@@ -38,6 +38,8 @@ TEST_F(FileBuiltins, StreamsWriteReadAndSeekLittleEndianValues) {
        "qvsc_fs_Seek(A, -1, 2), '/', qvsc_fs_Seek(A, 0, 5))",
        "'10/3/3/9/-1'", open},
       {"qvsc_fs_Size(A)", "big 0", open},
+      {"qvsc_Concat(N, '/', qvsc_fs_ReadByte(A), '/', qvsc_fs_ReadWord(A))", "'4/120/13398'",
+       open + "N = qvsc_fs_WriteDoubleWord(A, 305419896); qvsc_fs_Seek(A, 0, 0);"},
       {"qvsc_fs_ReadString(A, 10)", "error: Stream read error", open + "qvsc_fs_WriteString(A, 'abcd');"},
       {"qvsc_fs_ReadString(A, NULL)", "'cd'",
        open + "qvsc_fs_WriteString(A, 'abcd'); qvsc_fs_Seek(A, 2, 0);"},
@@ -110,6 +112,7 @@ TEST_F(FileBuiltins, WholeFilesCopiesAndMoves) {
 }
 
 TEST_F(FileBuiltins, PathParts) {
+  const std::filesystem::path current = std::filesystem::current_path();
   ExpectRows({
       {"qvsc_ExtractFileDir('/a/b/c.txt')", "'/a/b'"},
       {"qvsc_ExtractFileDir('/c.txt')", "'/'"},
@@ -119,9 +122,12 @@ TEST_F(FileBuiltins, PathParts) {
       {"@SysUtils.ChangeFileExt('/a.b/c', '.csv')", "'/a.b/c.csv'"},
       {"qvsc_Copy(qvsc_StringTurn(qvsc_GetRunDir()), 1, 1)", "'/'"},
       {"qvsc_SetCurrentDir(NULL)", "bool false"},
+      {"qvsc_Concat(qvsc_SetCurrentDir('/'), qvsc_GetCurrentDir(), qvsc_SetCurrentDir('/no/such/folder'))",
+       "'True/False'"},
       {"qvsc_Cast(qvsc_GetDiskFreeSpace(NULL), __typeInt64) > 0", "bool true"},
       {"qvsc_GetDiskFreeSpace('/no/such/folder')", "big 0"},
   });
+  std::filesystem::current_path(current);
 }
 
 TEST_F(FileBuiltins, SearchesFoldersWithFlags) {

@@ -56,6 +56,7 @@ TEST(ProcessBuiltins, ExecRunsProgramsWithoutAShell) {
            "', NULL), qvsc_LoadFromFile('" + out + "'))",
        "'0a;b $HOME|*\r\n'"},
       {"qvsc_Exec('/nonexistent/program', '', NULL)", "int 2"},
+      {"qvsc_Exec('/nonexistent/program', 'ReturnPID', NULL)", "null"},
       {"qvsc_Exec('sh -c \"exit 1\"', 'ReturnPID', NULL) > 1", "bool true"},
       {"qvsc_Exec('sleep 5', 'NoWait', NULL)", "null"},
       // A callback block that does not parse: its message, and the program is not waited for.

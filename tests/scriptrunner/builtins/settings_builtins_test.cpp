@@ -37,6 +37,13 @@ TEST_F(SettingsBuiltins, RegistryKeysAndTypedValuesPersist) {
        "TRUE),"
        "qvsc_reg_WriteDate(A, 'd', qvsc_EncodeDate(2024, 3, 5)), qvsc_reg_Close(A))",
        "'TrueTrueTrueTrueTrueTrue0'", open},
+      // After CloseKey paths start from the root again.
+      {"qvsc_Concat(qvsc_reg_CreateKey(A, 'Software\\Tornel\\Made'), qvsc_reg_OpenKey(A, "
+       "'Software\\Tornel\\Made', "
+       "FALSE), qvsc_reg_WriteDateTime(A, 'dt', qvsc_EncodeDate(2024, 3, 5) + 0.5), qvsc_reg_WriteTime(A, "
+       "'t', "
+       "0.25), qvsc_reg_CloseKey(A), qvsc_reg_OpenKey(A, 'Made', FALSE))",
+       "'TrueTrueTrueTrue0False'", open},
   });
   // Another block, another object: the values were stored.
   const std::string reopen = open + "qvsc_reg_OpenKey(A, '\\software\\TORNEL\\test', FALSE);";
@@ -46,6 +53,9 @@ TEST_F(SettingsBuiltins, RegistryKeysAndTypedValuesPersist) {
        "'|', qvsc_reg_ReadBool(A, 'b'), '|', qvsc_reg_ReadString(A, 'none'))",
        "'3.5|текст|-7|True|'", reopen},
       {"qvsc_reg_ReadDate(A, 'd')", "date 2024-03-05", reopen},
+      {"qvsc_Concat(qvsc_FormatDateTime('yyyy-mm-dd hh:nn', qvsc_reg_ReadDateTime(A, 'dt')), '|', "
+       "qvsc_FormatDateTime('hh:nn', qvsc_reg_ReadTime(A, 't')))",
+       "'2024-03-05 12:00|06:00'", open + "qvsc_reg_OpenKey(A, 'Software\\Tornel\\Made', FALSE);"},
       {"qvsc_reg_ReadInteger(A, 'f')", "error: Invalid data type for 'f'", reopen},
       {"qvsc_reg_ReadInteger(A, 'none')", "error: Failed to get data for 'none'", reopen},
       {"qvsc_Concat(qvsc_reg_DeleteKey(A, 'Software\\Tornel'), qvsc_reg_OpenKey(A, 'Software\\Tornel\\Test', "

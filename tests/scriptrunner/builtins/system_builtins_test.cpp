@@ -33,6 +33,8 @@ TEST(SystemBuiltins, EnvironmentAndIdentifiers) {
       {"qvsc_preg_Match('^\\d+\\.\\d+\\.\\d+\\.\\d+$', qvsc_GetQVSVersion())", "bool true"},
       {"qvsc_Pos('qvs_builtins_tests', qvsc_GetCmdLine()) > 0", "bool true"},
       {"qvsc_Sleep(1)", "null"},
+      {"qvsc_Pause(1)", "null"},
+      {"qvsc_win_GetLastError() >= 0", "bool true"},
       {"qvsc_CopyToClipboard(NULL, 1)", "bool false"},
       {"qvsc_KillTask(0)", "bool false"},
   });

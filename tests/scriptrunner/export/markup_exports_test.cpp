@@ -50,8 +50,11 @@ TEST_F(ExportTest, HtmlTemplateFontAndDeclaredCharsetApply) {
             std::string::npos);
   EXPECT_NE(text.find("  .TrOdd  { background-color: #EEEEEE;  color: #000000 }\r\n"), std::string::npos);
   // A name in other letter case is no template: Classic stays.
-  const std::string classic = Export("HTML", "classic.html", "ColorShema=gray", "ID");
+  // The font option cannot close the style element.
+  const std::string classic =
+      Export("HTML", "classic.html", "ColorShema=gray;FontFace=\"Arial</Style><script>x()</script>\"", "ID");
   EXPECT_NE(FileText(classic).find("background: #333399;"), std::string::npos);
+  EXPECT_NE(FileText(classic).find("font-family: Arial/Stylescriptx/script;"), std::string::npos);
 }
 
 TEST(HtmlPages, MaxRecordsSplitsIntoNumberedPagesEachStartingOdd) {

@@ -112,7 +112,9 @@ void RunScript(testsupport::TempDatabase& db, const Lines& script) {
       file << line << "\r\n";
     }
   }
-  db.attachment().Detach();
+  if (db.attachment().IsConnected()) {
+    db.attachment().Detach();
+  }
   int status = 0;
   const std::string output = RunProgram(std::string("'") + QVSSCRIPT_PROGRAM + "' '" + path + "'", status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
@@ -436,6 +438,69 @@ TEST(ExtractByBlock, TheShopDatabaseWithItsRowsComesBackTheSame) {
   source.Detach();
   reopened.Detach();
   EXPECT_EQ(IsqlMetadata(copy.path()), IsqlMetadata(shop.path()));
+}
+
+// Views over views, with a view trigger, a procedure and a table trigger that read them, a check
+// constraint and a computed column that refer to them, and descriptions.
+const std::vector<std::string>& ViewChainSchema() {
+  static const std::vector<std::string> kSchema = {
+      "CREATE TABLE T (A INTEGER, B VARCHAR(10))",
+      "CREATE TABLE LOG_T (N INTEGER)",
+      "CREATE VIEW V1 (A, B) AS SELECT A, B FROM T",
+      "CREATE VIEW V2 (A) AS SELECT A FROM V1 WHERE A > 0",
+      "CREATE VIEW V3 (A) AS SELECT A FROM V2",
+      "CREATE VIEW OTHER (A) AS SELECT A FROM T",
+      "CREATE TRIGGER V1_BI FOR V1 BEFORE INSERT AS BEGIN INSERT INTO T (A, B) VALUES (NEW.A, NEW.B); END",
+      "CREATE TRIGGER T_AI FOR T AFTER INSERT AS BEGIN INSERT INTO LOG_T SELECT COUNT(*) FROM V2; END",
+      "CREATE PROCEDURE P_COUNT RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM V3 INTO :N; SUSPEND; END",
+      "CREATE TABLE LIMITS (A INTEGER CONSTRAINT CHK_IN_V1 CHECK (A IN (SELECT A FROM V1)))",
+      "CREATE TABLE STATS (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V2)))",
+      "COMMENT ON VIEW V2 IS 'Positive rows'",
+      "COMMENT ON COLUMN V3.A IS 'The key'",
+      "GRANT SELECT ON V3 TO PUBLIC",
+  };
+  return kSchema;
+}
+
+TEST(ExtractViewRecreate, DropsAndRecreatesAViewWithEverythingThatUsesIt) {
+  testsupport::TempDatabase db("UTF8");
+  for (const std::string& sql : ViewChainSchema()) {
+    db.Execute({sql});
+  }
+  TpFIBExtract extract;
+  using enum TExtractOption;
+  extract.Options = TExtractOptions{};
+  for (const TExtractOption option : {eopExtractDescriptions, eopSingleObject, eopExtractPrivileges,
+                                      eopCheckPrivilegesObjects, eopUseDomainDefault, eopRecreateScript}) {
+    extract.Options.Set(option);
+  }
+  extract.DDLOnly = true;
+  extract.AddObjectName(TExtractObject::eoView, "V1");
+  std::vector<std::string> progress;
+  extract.OnProgress = [&](int stage, const std::string& text) {
+    progress.push_back(std::to_string(stage) + ":" + text);
+  };
+  extract.SetDatabase(&db.attachment());
+  Lines script;
+  extract.ExtractToStrings(script);
+  std::string text;
+  for (const std::string& line : script) {
+    text += line + "\n";
+  }
+  // Dependent views go in the reverse order and come back in order; OTHER stays.
+  const std::size_t drop3 = text.find("DROP VIEW V3;");
+  EXPECT_LT(drop3, text.find("DROP VIEW V2;")) << text;
+  EXPECT_LT(text.find("DROP VIEW V2;"), text.find("DROP VIEW V1;"));
+  EXPECT_EQ(text.find("DROP VIEW OTHER"), std::string::npos);
+  EXPECT_EQ(text.find("DROP VIEW STATS"), std::string::npos);
+  for (const char* line : {"101:     1 check constraints will be recreated.", "106:     3 views dropped.",
+                           "101:     1 table triggers and 1 procedures will be recreated.", "106:Done."}) {
+    EXPECT_NE(std::find(progress.begin(), progress.end(), line), progress.end()) << line;
+  }
+  db.attachment().Detach();
+  const std::string before = IsqlMetadata(db.path());
+  RunScript(db, script);
+  EXPECT_EQ(IsqlMetadata(db.path()), before);
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ void TpFIBExtract::ForEachTrigger(const std::string& condition,
 }
 
 std::string TpFIBExtract::TriggerStatement(const TriggerRow& trigger, const std::string& prefix,
-                                           const std::string& body, bool alter, bool delayed) {
+                                           const std::string& body, bool alter, bool delayed,
+                                           bool terminate) {
   const bool single = Options.Has(TExtractOption::eopSingleObject);
   const bool body_only = Options.Has(TExtractOption::eopBodyOnly);
   const std::string name = FormatName(trigger.name);
@@ -120,7 +121,7 @@ std::string TpFIBExtract::TriggerStatement(const TriggerRow& trigger, const std:
   } else {
     text += ReplaceTabs ? ExpandTabs(body, TabWidth) : body;
   }
-  if ((!single && !body_only) || Options.Has(TExtractOption::eopRecreateScript)) {
+  if (terminate && ((!single && !body_only) || Options.Has(TExtractOption::eopRecreateScript))) {
     text = base::TrimRight(text) + (Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "\r\n^");
   }
   return text;
@@ -186,9 +187,9 @@ void TpFIBExtract::ExtractTriggers(bool for_recreate) {
           if (!for_recreate) {
             text = TriggerStatement(trigger, prefix, trigger.source, false, false);
           } else if (CommentRoutineBodies) {
-            text =
-                CommentTriggerBody(TriggerStatement(trigger, "ALTER TRIGGER ", trigger.source, true, false)) +
-                (no_set_term ? "" : "\r\n") + terminator_;
+            text = CommentTriggerBody(
+                       TriggerStatement(trigger, "ALTER TRIGGER ", trigger.source, true, false, false)) +
+                   (no_set_term ? "" : "\r\n") + terminator_;
           } else {
             text = TriggerStatement(trigger, "ALTER TRIGGER ", kDummyBody, true, false);
           }
@@ -221,8 +222,8 @@ void TpFIBExtract::ExtractTriggers(bool for_recreate) {
         notified(trigger, [&] {
           if (for_recreate) {
             const std::string text =
-                CommentRoutineBodies ? CommentTriggerBody(TriggerStatement(trigger, "ALTER TRIGGER ",
-                                                                           trigger.source, true, false)) +
+                CommentRoutineBodies ? CommentTriggerBody(TriggerStatement(
+                                           trigger, "ALTER TRIGGER ", trigger.source, true, false, false)) +
                                            (no_set_term ? "" : "\r\n") + terminator_
                                      : TriggerStatement(trigger, "ALTER TRIGGER ", kDummyBody, true, false);
             Write("\r\n\r\n" + text);

@@ -73,6 +73,11 @@ void TpFIBExtract::WriteComputedFields(const std::string& before_view) {
 void TpFIBExtract::ExtractViews() {
   const bool comments = Options.Has(TExtractOption::eopIncludeComments);
   const bool body_only = Options.Has(TExtractOption::eopBodyOnly);
+  const bool recreate = Options.Has(TExtractOption::eopRecreateScript);
+  if (recreate) {
+    DoProgress(100, "Analyzing dependencies of views...");
+    AddDependentViews();
+  }
   const std::vector<dbc::TViwData*> views = OrderedViews();
   if (views.empty()) {
     return;
@@ -83,7 +88,8 @@ void TpFIBExtract::ExtractViews() {
       *connection_,
       "select RDB$RELATION_NAME, RDB$VIEW_SOURCE from RDB$RELATIONS where RDB$VIEW_BLR is not null",
       [&](const dbc::Row& row) { sources[row.Text("RDB$RELATION_NAME")] = row.Raw("RDB$VIEW_SOURCE"); });
-  SectionBanner("Views", !body_only);
+  SectionBanner("Views", !body_only && !recreate);
+  view_texts_.clear();
   for (const dbc::TViwData* view : views) {
     Notify(OnBeforeExtractMetaObject, TExtractObject::eoView, view->Name);
     std::string columns;
@@ -106,7 +112,9 @@ void TpFIBExtract::ExtractViews() {
     if (!body_only) {
       text += "\r\n;\r\n\r\n\r\n";
     }
-    if (VCSFiles) {
+    if (recreate) {
+      view_texts_[view->Name] = text;
+    } else if (VCSFiles) {
       AppendToObjectFile(text, view->Name, false, "view");
     } else {
       WriteComputedFields(view->Name);
@@ -114,6 +122,9 @@ void TpFIBExtract::ExtractViews() {
       CommitAfterDDL();
     }
     Notify(OnAfterExtractMetaObject, TExtractObject::eoView, view->Name);
+  }
+  if (recreate) {
+    ExtractViewRecreateScript();
   }
 }
 

@@ -201,9 +201,16 @@ class TpFIBExtract {
   std::string TriggerQuery(const std::string& condition) const;
   void ForEachTrigger(const std::string& condition, const std::function<void(const TriggerRow&)>& visit);
   std::string TriggerStatement(const TriggerRow& trigger, const std::string& prefix, const std::string& body,
-                               bool alter, bool delayed);
+                               bool alter, bool delayed, bool terminate = true);
   void WriteTrigger(const std::string& name, const std::string& text);
   void ExtractTriggers(bool for_recreate);
+
+  // The view recreation script.
+  void AddDependentViews();
+  void ExtractViewRecreateScript();
+  // ALTER TABLE ... ALTER column TYPE ... COMPUTED BY its source, or by NULL while views are away.
+  std::string ComputedColumnStatement(const std::string& table, const std::string& column,
+                                      bool neutral) const;
 
   // Privileges, descriptions and data.
   void ExtractPrivileges();
@@ -269,6 +276,9 @@ class TpFIBExtract {
   std::vector<std::string> autoincrement_statements_;
   std::string delayed_activation_;
   std::vector<std::string> index_names_;
+  // The recreation script: the texts of the views, the computed columns that read them.
+  std::map<std::string, std::string> view_texts_;
+  std::vector<std::pair<std::string, std::string>> recreated_columns_;
   int description_count_ = 0;
   std::unique_ptr<std::ofstream> blob_file_;
   bool row_uses_blob_file_ = false;
