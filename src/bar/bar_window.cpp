@@ -292,6 +292,7 @@ void TfrmBar::InitChild() {
     edb_contents_->SetModel(contents_model_);
   }
   LoadSettings();
+  FillTablePickList();
   AttachCellHandlers();
   if (heads_listener_ < 0) {
     heads_listener_ = fds_headers_.AddListener([this](const data::DataEvent& event) {
@@ -303,6 +304,26 @@ void TfrmBar::InitChild() {
   BuildTablePanel();
   HeadsScrolled();
   tmr_tables_.start();
+}
+
+void TfrmBar::FillTablePickList() {
+  QStringList keys;
+  QStringList names;
+  fb::Statement tables(
+      MainForm()->ftrRead(),
+      "select id, place_name from cbr_places where place_type = 3 order by place_parent, place_name");
+  tables.Execute();
+  while (tables.Fetch()) {
+    keys << Q(tables.Get(std::size_t{0}).AsString());
+    names << Q(tables.Get(std::size_t{1}).AsString());
+  }
+  const int column = edb_headers_->ColumnIndex(QStringLiteral("TABLE_ID"));
+  if (column >= 0) {
+    edb_headers_->UpdateColumn(column, [&](gui::GridColumn& c) {
+      c.pick_keys = keys;
+      c.pick_items = names;
+    });
+  }
 }
 
 void TfrmBar::AttachCellHandlers() {

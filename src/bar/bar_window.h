@@ -104,6 +104,7 @@ class TfrmBar : public common::TfrmParentChild {
   QWidget* BuildBottomPanel();
   void ConfigureDataSets();
   void AttachCellHandlers();
+  void FillTablePickList();
   gui::CellStyle HeaderStyle(int row) const;
   gui::CellStyle LineStyle(int row) const;
   void HeadsScrolled();

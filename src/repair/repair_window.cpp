@@ -307,6 +307,14 @@ void TfrmRepair::InitChild() {
   LoadSettings();
   fds_headers_.Last();
   AttachCellHandlers();
+  const int preorder = edb_headers_->ColumnIndex(QStringLiteral("PREORDER_STATUS"));
+  if (preorder >= 0) {
+    edb_headers_->UpdateColumn(preorder, [](gui::GridColumn& c) {
+      c.pick_keys = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+      c.pick_items = {QStringLiteral("Не потрібно замовляти деталь"), QStringLiteral("Замовити деталь"),
+                      QStringLiteral("Деталь замовлено"), QStringLiteral("Деталь отримана")};
+    });
+  }
   // Discounts come from the database unless the settings show their controls.
   const bool hide_reduce = Behaviour().GetBoolByPath("repare.show_reduce_controls", false);
   for (QWidget* widget :

@@ -166,6 +166,7 @@ TEST_F(PaymentAndChoiceTest, AccountChoiceStoresNewAccountsOfItsCounterparty) {
 }
 
 TEST_F(PaymentAndChoiceTest, ReportChoiceProposesRenamesAndDeletesWithRights) {
+  Execute("delete from s_reports");  // only this test's templates, not the demo's
   Execute("insert into s_reports (id, report_name, report_doc) values (90, 'Накладна', 1)");
   Execute("insert into s_reports (id, report_name, report_doc, deleted) values (91, 'Стара', 1, 1)");
   Execute("insert into s_reports (id, report_name, report_doc) values (92, 'Чек', 3)");

@@ -84,6 +84,9 @@ TEST_F(ServiceTest, FailedLoginsOpenNothingAndKeepTheUser) {
   EXPECT_EQ(repair->HeaderStyle(0).background, QColor(139, 0, 0)) << "order 1 is due within the hour";
   EXPECT_EQ(repair->HeaderStyle(1).background, QColor(255, 165, 0)) << "order 2 waits for a part";
   EXPECT_TRUE(repair->edtReduce()->isHidden()) << "the defaults hide the discount controls";
+  const int preorder = repair->edbHeaders()->ColumnIndex(QStringLiteral("PREORDER_STATUS"));
+  ASSERT_GE(preorder, 0);
+  EXPECT_EQ(repair->edbHeaders()->Column(preorder).pick_items.value(2), QStringLiteral("Деталь замовлено"));
 }
 
 TEST_F(ServiceTest, AnOrderIsAcceptedGetsLinesAndClosesWithSuccessOrRefusal) {

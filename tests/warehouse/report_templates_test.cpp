@@ -72,6 +72,12 @@ class ReportTemplatesTest : public ::testing::Test {
 };
 
 TEST_F(ReportTemplatesTest, ExportAndImportRoundTrip) {
+  {
+    // Only this test's templates, not the demo's.
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    write.ExecuteImmediate("DELETE FROM S_REPORTS");
+    write.Commit();
+  }
   const std::string body = std::string(kTemplate) + "<!-- Прихідна -->\n";
   AddTemplate("Прихідна накладна", 1, body);
   AddTemplate("../Чек", 3, kTemplate);

@@ -507,6 +507,7 @@ TEST(JsonDocumentFileNameTest, SavedDocumentsAreJson) {
 }
 
 TEST_F(TarvoMainTest, TemplatesGoToFilesAndBack) {
+  Execute("DELETE FROM S_REPORTS");  // only this test's template, not the demo's
   TfrmTarvoMain& main = StartConfigured();
   const std::filesystem::path folder = program_dir_.path() / "export";
   std::filesystem::create_directory(folder);

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <optional>
 
-#include "base/ascii_case.h"
 #include "base/codepage.h"
 #include "scriptrunner/block/callback_block.h"
 #include "scriptrunner/block/qvs_block.h"
+#include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/toolbox/child_process.h"
 #include "scriptrunner/toolbox/option_lists.h"
 #include "scriptrunner/toolbox/utf8_text.h"
@@ -105,20 +105,17 @@ class LineTarget {
   bool convert_;
 };
 
-bool IsBlank(const Variant& value) {
-  return value.IsNull() || value.IsEmpty() || base::Trim(value.ToString()).empty();
-}
-
 }  // namespace
 
 Variant ExecProgram(TQVSBlock& block, std::string command_line, const Variant& options_text,
                     const Variant& callback_text) {
-  const ExecOptions options = IsBlank(options_text) ? ExecOptions{} : ReadOptions(options_text.ToString());
+  const ExecOptions options =
+      IsNullOrEmpty(options_text) ? ExecOptions{} : ReadOptions(options_text.ToString());
   for (char& c : command_line) {
     c = c == '\r' || c == '\n' ? ' ' : c;
   }
   const bool wait = !options.no_wait;
-  const bool has_callback = wait && !IsBlank(callback_text);
+  const bool has_callback = wait && HasCallbackText(callback_text);
   const bool has_file = wait && !options.out_file.empty();
   ChildProcess::Options start;
   // A hidden program's output is seen by nobody; a shown one writes to our terminal.

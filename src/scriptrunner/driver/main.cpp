@@ -7,6 +7,7 @@
 
 #include "scriptrunner/driver/database_services.h"
 #include "scriptrunner/driver/runner.h"
+#include "scriptrunner/driver/termination_watch.h"
 
 namespace {
 
@@ -25,7 +26,10 @@ std::filesystem::path ProgramFolder(const char* argv0) {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  qvs::TerminationWatch termination;  // before the engine starts any thread
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  qvs::Runner runner(std::cout, ProgramFolder(argc > 0 ? argv[0] : nullptr), qvs::DatabaseServices());
+  qvs::RunnerServices services = qvs::DatabaseServices();
+  services.stop_signal = [&termination] { return termination.Received(); };
+  qvs::Runner runner(std::cout, ProgramFolder(argc > 0 ? argv[0] : nullptr), std::move(services));
   return runner.Main(arguments);
 }

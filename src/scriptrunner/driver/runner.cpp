@@ -73,6 +73,7 @@ void Runner::InitRunner() {
   engine_.SetConsoleMode(true);
   sink_.Attach(engine_);
   engine_.SetAbortOnError(true);
+  engine_.SetStopSignal(services_.stop_signal);
   if (services_.setup_engine) {
     services_.setup_engine(engine_);
   }
@@ -117,6 +118,10 @@ int Runner::Main(const std::vector<std::string>& arguments) {
   }
   RunScript();
   output_.CloseLog();
+  // As a shell reports a program a signal ended.
+  if (const int signal = services_.stop_signal ? services_.stop_signal() : 0; signal != 0) {
+    return 128 + signal;
+  }
   return ErrorCount() > 0 ? 1 : 0;
 }
 

@@ -38,6 +38,8 @@ struct RunnerServices {
   // False when the script cannot be restored.
   std::function<bool(const std::string& script, const std::string& output, const std::string& password)>
       decrypt;
+  // The termination signal received (0 while none): the run stops before its next statement.
+  std::function<int()> stop_signal;
   // Prepares a fresh engine (statement executor, directive processor and the like).
   std::function<void(TpFIBScript&)> setup_engine;
 };

@@ -134,6 +134,7 @@ void TpFIBScript::DoInput(TScriptStatement& statement) {
   nested.output_ = output_;  // the nested script writes to the same output with the same options
   nested.program_version_ = program_version_;
   nested.parse_only_ = parse_only_;
+  nested.stop_signal_ = stop_signal_;
   nested.events_.OnDisplay = events_.OnDisplay;
   nested.events_.OnProgressUpdate = events_.OnProgressUpdate;
   nested.inherited_resume_ = TakeResumeInside(statement);

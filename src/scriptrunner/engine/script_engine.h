@@ -90,6 +90,9 @@ class TpFIBScript {
   std::vector<std::string>& ScriptLines() { return script_lines_; }
 
   void SetChunkSize(std::size_t chunk_size) { chunk_size_ = chunk_size; }
+  // Asked before every statement and while a SHELL command runs: a signal number other than 0
+  // stops the run (work since the last commit is rolled back) and ends the command.
+  void SetStopSignal(std::function<int()> stop_signal) { stop_signal_ = std::move(stop_signal); }
   bool AbortOnError() const { return abort_on_error_; }
   void SetAbortOnError(bool on) { abort_on_error_ = on; }
   bool ConsoleMode() const { return console_mode_; }
@@ -363,6 +366,8 @@ class TpFIBScript {
   ResumePoint resume_inner_;           // inside the statement at resume_position_
   ResumePoint inherited_resume_;       // set by the parent INPUT for this nested run
   std::string resume_database_;        // the database the state file's commits went to
+  std::function<int()> stop_signal_;
+  bool StoppedBySignal();
   // The part of the resume point inside this statement, once, when it is the resumed one.
   ResumePoint TakeResumeInside(const TScriptStatement& statement);
 

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <regex>
 
 #include "scriptrunner/engine/script_engine.h"
@@ -35,11 +37,12 @@ pid_t Spawn(const std::string& command, posix_spawn_file_actions_t* actions) {
   std::string flag = "-c";
   std::string text = command;
   char* argv[] = {shell.data(), flag.data(), text.data(), nullptr};
+  // The shell takes termination signals as usual (this process blocks them), in a process group of
+  // its own that a stop request ends as a whole.
+  SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);  // group 0: one of its own
   pid_t pid = 0;
-  if (posix_spawn(&pid, "/bin/sh", actions, nullptr, argv, environ) != 0) {
-    return -1;
-  }
-  return pid;
+  const int error = posix_spawn(&pid, "/bin/sh", actions, attributes.get(), argv, environ);
+  return error == 0 ? pid : -1;
 }
 
 // Reads what is in the pipes, keeping the start of the error output; waits at most timeout_ms for
@@ -72,9 +75,15 @@ bool DrainOnce(std::array<pollfd, 2>& fds, std::string& error_text, int timeout_
 
 // Reads both pipes until the shell has ended. A child it left running in the background may hold the
 // pipes open for long; what the shell wrote is read, and the command is done when the shell is.
-void DrainUntilExit(Pipe& output, Pipe& error, pid_t pid, ShellResult& result) {
+void DrainUntilExit(Pipe& output, Pipe& error, pid_t pid, ShellResult& result,
+                    const std::function<int()>& stop_signal) {
   std::array<pollfd, 2> fds{{{output.Read(), POLLIN, 0}, {error.Read(), POLLIN, 0}}};
+  bool ended_by_us = false;
   for (;;) {
+    if (!ended_by_us && stop_signal && stop_signal() != 0) {
+      ::kill(-pid, SIGTERM);
+      ended_by_us = true;
+    }
     const bool open = DrainOnce(fds, result.error_text, 100);
     const pid_t ended = ::waitpid(pid, &result.status, open ? WNOHANG : 0);
     if (ended == pid || (ended < 0 && errno != EINTR)) {
@@ -89,7 +98,7 @@ void DrainUntilExit(Pipe& output, Pipe& error, pid_t pid, ShellResult& result) {
   }
 }
 
-ShellResult RunShell(const std::string& command, bool wait) {
+ShellResult RunShell(const std::string& command, bool wait, const std::function<int()>& stop_signal) {
   ShellResult result;
   if (!wait) {
     SpawnActions actions;
@@ -113,7 +122,7 @@ ShellResult RunShell(const std::string& command, bool wait) {
     return result;
   }
   result.started = true;
-  DrainUntilExit(output, error, pid, result);
+  DrainUntilExit(output, error, pid, result, stop_signal);
   return result;
 }
 
@@ -149,7 +158,7 @@ void TpFIBScript::DoShell(TScriptStatement& statement) {
   }
   ShellResult result;
   try {
-    result = RunShell(command, wait);
+    result = RunShell(command, wait, stop_signal_);
   } catch (const std::exception&) {
     result.started = false;  // a failed start is a failed statement, not a script error
   }

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <csignal>
 #include <utility>
 
 #include "base/ascii_case.h"
@@ -108,8 +109,29 @@ std::string TpFIBScript::GetStatementText(bool clean) const {
   return clean ? StripSQLComments(text, true, false) + " " : text;
 }
 
+bool TpFIBScript::StoppedBySignal() {
+  const int signal = stop_signal_ ? stop_signal_() : 0;
+  if (signal == 0 || run_state_ != kRunStateRunning) {
+    return false;
+  }
+  EScriptError error(std::string("Terminated by ") +
+                     (signal == SIGTERM  ? "SIGTERM"
+                      : signal == SIGINT ? "SIGINT"
+                                         : "signal " + std::to_string(signal)) +
+                     ": the run stops here; work since the last commit is rolled back.");
+  if (InTransaction()) {
+    try {
+      RollbackWork();
+    } catch (const std::exception&) {
+      // closing the connection below ends the transaction too
+    }
+  }
+  HandleError(error, true);
+  return true;
+}
+
 void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
-  if (!ResumePointFits(statement)) {
+  if (StoppedBySignal() || !ResumePointFits(statement)) {
     return;
   }
   if (!execute_) {

@@ -6,12 +6,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <system_error>
 #include <thread>
 
 extern char** environ;
 
 namespace qvs {
+
+SpawnAttributes::SpawnAttributes(short extra_flags) {
+  posix_spawnattr_init(&attributes_);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t termination;
+  sigemptyset(&termination);
+  sigaddset(&termination, SIGTERM);
+  sigaddset(&termination, SIGINT);
+  posix_spawnattr_setsigmask(&attributes_, &none);
+  posix_spawnattr_setsigdefault(&attributes_, &termination);
+  posix_spawnattr_setflags(&attributes_,
+                           static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extra_flags));
+}
 
 Pipe::Pipe() {
   if (::pipe2(fds_.data(), O_CLOEXEC) != 0) {
@@ -99,14 +114,9 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   if (!options.directory.empty()) {
     posix_spawn_file_actions_addchdir_np(actions.get(), options.directory.c_str());
   }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (options.new_session) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  }
+  SpawnAttributes attributes(options.new_session ? POSIX_SPAWN_SETSID : 0);
   pid_t pid = 0;
-  error = posix_spawnp(&pid, args.front(), actions.get(), &attributes, args.data(), environ);
-  posix_spawnattr_destroy(&attributes);
+  error = posix_spawnp(&pid, args.front(), actions.get(), attributes.get(), args.data(), environ);
   if (error != 0) {
     return nullptr;
   }

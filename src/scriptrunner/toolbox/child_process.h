@@ -29,6 +29,20 @@ class Pipe {
   std::array<int, 2> fds_{-1, -1};
 };
 
+// posix_spawn's attributes, released with the object. The child takes SIGTERM and SIGINT unblocked
+// and with their default action, whatever this process does with them for itself.
+class SpawnAttributes {
+ public:
+  explicit SpawnAttributes(short extra_flags = 0);
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
 // posix_spawn's file actions, released with the object.
 class SpawnActions {
  public:

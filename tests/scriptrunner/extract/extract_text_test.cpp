@@ -75,5 +75,11 @@ TEST(ExtractText, SettingsAndNameLists) {
   EXPECT_TRUE(extract.NameList(TExtractObject::eoTable)->empty());
 }
 
+TEST(ExtractText, ExternalBodiesTakeADelimiterTheyDoNotEndAQuoteWith) {
+  EXPECT_EQ(ExternalBodyLiteral("x = 'a';"), "q'!x = 'a';!'");
+  EXPECT_EQ(ExternalBodyLiteral("s = '!'"), "q'#s = '!'#'");
+  EXPECT_EQ(ExternalBodyLiteral("!' #' ~' |' @' %'"), "'!'' #'' ~'' |'' @'' %'''");
+}
+
 }  // namespace
 }  // namespace qvs

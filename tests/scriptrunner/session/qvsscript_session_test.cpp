@@ -1,3 +1,5 @@
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -479,6 +481,31 @@ TEST_F(QvsscriptSession, ScriptForIsqlGivesTheSameDatabaseAsIsql) {
   }
   EXPECT_EQ(Query("qvs.fdb", "SELECT NAME, AMOUNT FROM GOODS ORDER BY ID"),
             (Rows{"Tea|3.50", "Coffee|8.25"}));
+}
+
+// SIGTERM stops the run at once, also with -N and in the middle of a SHELL command: nothing after it
+// runs, the uncommitted work is rolled back, and the exit code says which signal ended it.
+TEST_F(QvsscriptSession, TerminationSignalStopsTheRunAndItsShellCommand) {
+  Write("term.sql", "CREATE DATABASE '" + Path("term.fdb") +
+                        "' USER 'SYSDBA';\nCREATE TABLE T (A INTEGER);\nCOMMIT;\nINSERT INTO T VALUES (1);\n"
+                        "SHELL touch '" +
+                        Path("started") + "' && sleep 20;\nSHELL touch '" + Path("after") +
+                        "';\nINSERT INTO T VALUES (2);\n");
+  const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' -N '" +
+                              Path("term.sql") + "' -v'" + Path("term.log") + "' </dev/null >'" +
+                              Path("term.out") + "' 2>&1 & pid=$!; for i in $(seq 150); do [ -e '" +
+                              Path("started") +
+                              "' ] && break; sleep 0.1; done; kill -TERM $pid; wait $pid; echo $?";
+  const auto start = std::chrono::steady_clock::now();
+  std::string status;
+  Shell(command, status);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_EQ(status, std::to_string(128 + SIGTERM) + "\n");
+  std::ifstream log(Path("term.log"));
+  const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("Terminated by SIGTERM"), std::string::npos) << text;
+  EXPECT_FALSE(std::filesystem::exists(Path("after")));
+  EXPECT_EQ(Query("term.fdb", "SELECT COUNT(*) FROM T"), (Rows{"0"}));
 }
 
 }  // namespace
