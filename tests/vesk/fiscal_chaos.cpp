@@ -227,6 +227,8 @@ class ChaosRun {
   // every check that is still without its number, close the shifts.
   void Resolve() {
     desk_.ClearFailures();
+    // No faults from here on: a busy machine must not pass for a service that does not answer.
+    desk_.SetRequestTimeout(10000);
     const std::string reg = std::to_string(desk_.rro_id());
     desk_.fiscal().CheckOpenRROShift();
     for (const TSqlRow& row : Rows(
