@@ -97,7 +97,7 @@ BEGIN
   END
 END^
 
-/* Asking for fiscalisation (RRO_STATUS 0 -> 1) makes the check's document in the register's open shift:
+/* Asking for fiscalisation (RRO_STATUS 1) of a check without its fiscal number makes the check's document in the register's open shift:
    a sale, or a return when the check's lines are negative. A document that exists already for this
    check, shift and kind is kept. */
 CREATE TRIGGER OUT_CHECK_RRO FOR OUT_CHECK ACTIVE AFTER UPDATE POSITION 10 AS
@@ -105,7 +105,7 @@ DECLARE RRO INTEGER;
 DECLARE SHIFT INTEGER;
 DECLARE SUBTYPE INTEGER;
 BEGIN
-  IF (NEW.RRO_STATUS = 1 AND OLD.RRO_STATUS = 0 AND NEW.COMMITED = 1) THEN
+  IF (NEW.RRO_STATUS = 1 AND NEW.COMMITED = 1 AND NEW.ORDERTAXNUM IS NULL) THEN
   BEGIN
     SELECT RRO_ID FROM R_CACHEDESKS WHERE ID = NEW.CACHEDESK INTO :RRO;
     SELECT FIRST 1 ID FROM RRO_SHIFTS WHERE RRO_ID = :RRO AND SHIFT_END IS NULL ORDER BY ID DESC
