@@ -204,10 +204,22 @@ class TReportPrinting::Job {
   std::optional<TReportTemplateRow> row_;
 };
 
+namespace {
+
+// Every forced-PDF job reuses one file, so lp must have copied it into the spool before the call
+// returns: a detached lp could read the next job's file, and could fail unnoticed.
+bool HandToThePrintSpooler(const QString& file) {
+  QProcess lp;
+  lp.start(QStringLiteral("lp"), {file});
+  return lp.waitForFinished(30000) && lp.exitStatus() == QProcess::NormalExit && lp.exitCode() == 0;
+}
+
+}  // namespace
+
 TReportPrinting::TReportPrinting(TfrmParentMain& main)
     : main_(main),
       choose_printer_(report::ChoosePrinterInDialog),
-      print_file_([](const QString& file) { return QProcess::startDetached(QStringLiteral("lp"), {file}); }),
+      print_file_(HandToThePrintSpooler),
       show_preview_([](report::PreviewWindow& preview) { preview.exec(); }),
       design_([&main](std::string& xml, const QString& name) {
         return report::DesignTemplate(xml, name, &main);
@@ -456,7 +468,7 @@ void TReportPrinting::PrintDocument(int /*doc_type*/, int report_id) {
       const std::filesystem::path file = WorkFolder() / "tmpprint.pdf";
       report::ExportReport(prepared, report::ExportFormat::kPdf, file, job.Row().name);
       if (!print_file_(Q(file.string()))) {
-        main_.WriteToLog("The print command did not start for " + file.string(), 0);
+        main_.WriteToLog("lp did not take the print job " + file.string(), 0);
       }
       return;
     }
