@@ -156,7 +156,7 @@ void TfrmDravikMain::Login() {
   ApplyInterfaceSettings();
   const common::TAppSettings* settings = CurrentSettings();
   if (settings != nullptr && settings->BehaviourNode().GetBool("using_touch_interface", false)) {
-    NotAvailable("The touch-screen order window");
+    LogNotInThisProgram("The touch-screen order window");
   }
   OpenOrderWindow()->ReloadUserSettings();
 }
@@ -190,7 +190,7 @@ void TfrmDravikMain::RunTool(const std::string& name) {
   } else if (name == "tbtDeposit") {
     Deposit();
   } else {
-    NotAvailable(name);
+    LogNotInThisProgram(name);
   }
 }
 
@@ -291,10 +291,6 @@ void TfrmDravikMain::Preview(bool design) {
   } else {
     ReportPrinting().PreviewDocument(child->DocumentType);
   }
-}
-
-void TfrmDravikMain::NotAvailable(const std::string& what) {
-  WriteToLog(what + " is not available in this build", 1);
 }
 
 }  // namespace bar

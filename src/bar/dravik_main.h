@@ -71,7 +71,6 @@ class TfrmDravikMain : public common::TfrmParentMain {
  private:
   void BuildToolbar();
   void RunTool(const std::string& name);
-  void NotAvailable(const std::string& what);
   TBarServices Services();
   TfrmBar* OpenOrderWindow();
 

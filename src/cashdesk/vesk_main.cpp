@@ -225,10 +225,6 @@ std::optional<TLogin> TfrmVeskMain::Login() {
   return login_ ? login_() : std::nullopt;
 }
 
-void TfrmVeskMain::NotAvailable(const std::string& what) {
-  WriteToLog(what + " is not available in this build", 1);
-}
-
 void TfrmVeskMain::Refuse(const QString& message) {
   gui::CurrentPrompter().ShowError(message);
 }
@@ -277,7 +273,7 @@ void TfrmVeskMain::RunTool(const std::string& name) {
   } else if (name == "tbtPassCash") {
     PassCash();
   } else {
-    NotAvailable("Button " + name);
+    LogNotInThisProgram("Button " + name);
   }
 }
 

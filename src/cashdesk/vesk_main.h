@@ -101,7 +101,6 @@ class TfrmVeskMain : public common::TfrmParentMain {
   void BuildToolbar();
   void BuildReportsMenu(QAction* x_report);
   void RunTool(const std::string& name);
-  void NotAvailable(const std::string& what);
   void Refuse(const QString& message);
   bool Confirm(const QString& question);
   // The service's totals of the register's last shift; none after a message.

@@ -130,6 +130,10 @@ void TfrmParentMain::WriteToLog(const std::string& text, int level) {
   }
 }
 
+void TfrmParentMain::LogNotInThisProgram(std::string_view what) {
+  WriteToLog(std::string(what) + " has no window in this program; nothing opens", 1);
+}
+
 void TfrmParentMain::Terminate(int exit_code) {
   terminating_ = true;
   exit_code_ = exit_code;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/abort.h"
@@ -161,6 +162,8 @@ class TfrmParentMain : public QMainWindow {
   void HandleLostConnection();
 
   void WriteToLog(const std::string& text, int level);
+  // A menu entry or button whose window or dialog this program does not have: logged, nothing opens.
+  void LogNotInThisProgram(std::string_view what);
 
   // The hardware service: its settings from the host block, the status its event socket reports,
   // and the activity notice sent when the user comes back to the program.

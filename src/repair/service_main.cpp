@@ -195,12 +195,8 @@ void TfrmServiceMain::RunTool(const std::string& name) {
       ReportPrinting().DesignDocument(child->DocumentType);
     }
   } else {
-    NotAvailable(name);
+    LogNotInThisProgram(name);
   }
-}
-
-void TfrmServiceMain::NotAvailable(const std::string& what) {
-  WriteToLog(what + " is not available in this build", 1);
 }
 
 }  // namespace repair

@@ -54,7 +54,6 @@ class TfrmServiceMain : public common::TfrmParentMain {
  private:
   void BuildToolbar();
   void RunTool(const std::string& name);
-  void NotAvailable(const std::string& what);
   void LoadUserSettings(int user_id);
   TfrmRepair* CreateRepairWindow();
 

@@ -164,10 +164,6 @@ QWidget* TfrmTarvoMain::ActiveChild() const {
   return current != nullptr ? current->widget() : nullptr;
 }
 
-void TfrmTarvoMain::NotAvailable(std::string_view what) {
-  WriteToLog(std::string(what) + " is not available in this build", 1);
-}
-
 void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_view window_class,
                                bool from_menu) {
   auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
@@ -302,7 +298,7 @@ void TfrmTarvoMain::RegisterWindow(const std::string& class_name, WindowFactory 
 QWidget* TfrmTarvoMain::CreateWindow(const std::string& class_name) {
   const auto found = windows_.find(class_name);
   if (found == windows_.end()) {
-    NotAvailable("Window " + class_name);
+    LogNotInThisProgram("Window " + class_name);
     return nullptr;
   }
   QWidget* form = found->second();
@@ -425,7 +421,7 @@ void TfrmTarvoMain::MakeWritesReadOnly() {
 
 void TfrmTarvoMain::Login() {
   if (!login_dialog_) {
-    NotAvailable("The login dialog");
+    LogNotInThisProgram("The login dialog");
     return;
   }
   const std::optional<TLoginResult> login = login_dialog_();
@@ -535,7 +531,7 @@ void TfrmTarvoMain::OpenDocumentFile() {
 
 void TfrmTarvoMain::ExportTemplates() {
   if (dlg_export_reports_ == nullptr) {
-    NotAvailable("The template export dialog");
+    LogNotInThisProgram("The template export dialog");
     return;
   }
   QStringList names;
@@ -575,7 +571,7 @@ void TfrmTarvoMain::ImportTemplates() {
 
 void TfrmTarvoMain::CompositeReport() {
   if (dlg_composite_ == nullptr) {
-    NotAvailable("The composite report dialog");
+    LogNotInThisProgram("The composite report dialog");
     return;
   }
   QDate start = QDate::currentDate().addDays(-10);

@@ -119,7 +119,6 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   void BuildToolbar();
   QAction* AddMenuEntry(QMenu* menu, const TMenuEntry& entry);
   void RunCommand(TCommand command, QAction* action, std::string_view window_class, bool from_menu);
-  void NotAvailable(std::string_view what);
   void CloseAllChildren();
   void ApplyUnregisteredInterface();
   void MakeWritesReadOnly();
