@@ -10,9 +10,9 @@
 #include <exception>
 #include <string>
 
-#include "common/goods_picker.h"
-#include "common/main_window_base.h"
-#include "common/start_options.h"
+#include "common/core/start_options.h"
+#include "common/ui/goods_picker.h"
+#include "common/ui/main_window_base.h"
 #include "data/sql_dataset.h"
 #include "fb/fb.h"
 #include "shop_database.h"

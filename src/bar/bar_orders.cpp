@@ -1,7 +1,7 @@
 #include "bar/bar_orders.h"
 
-#include "common/bound_sql.h"
-#include "common/own_transaction.h"
+#include "common/core/bound_sql.h"
+#include "common/core/own_transaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

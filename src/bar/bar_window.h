@@ -11,7 +11,7 @@
 #include "bar/bar_orders.h"
 #include "bar/bar_rules.h"
 #include "bar/user_action_log.h"
-#include "common/mdi_child_base.h"
+#include "common/ui/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "gui/grid_column.h"
 

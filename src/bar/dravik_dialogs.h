@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "common/counterparty_card.h"
-#include "common/counterparty_picker.h"
-#include "common/document_history_dialog.h"
-#include "common/goods_card.h"
-#include "common/goods_history_dialog.h"
-#include "common/goods_picker.h"
-#include "common/group_dialogs.h"
-#include "common/login_dialog.h"
-#include "common/mng_columns_dialog.h"
-#include "common/report_choice_dialog.h"
+#include "common/ui/counterparty_card.h"
+#include "common/ui/counterparty_picker.h"
+#include "common/ui/document_history_dialog.h"
+#include "common/ui/goods_card.h"
+#include "common/ui/goods_history_dialog.h"
+#include "common/ui/goods_picker.h"
+#include "common/ui/group_dialogs.h"
+#include "common/ui/login_dialog.h"
+#include "common/ui/mng_columns_dialog.h"
+#include "common/ui/report_choice_dialog.h"
 
 namespace bar {
 

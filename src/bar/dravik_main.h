@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bar/bar_window.h"
-#include "common/main_window_base.h"
+#include "common/ui/main_window_base.h"
 
 class QAction;
 class QToolBar;

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "cashdesk/cashdesk_window.h"
-#include "common/report_printing.h"
+#include "common/ui/report_printing.h"
 #include "data/field.h"
 #include "gui/prompter.h"
 

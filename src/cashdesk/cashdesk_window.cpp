@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "base/format_float.h"
-#include "common/field_labels.h"
+#include "common/core/field_labels.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"

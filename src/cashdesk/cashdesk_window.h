@@ -11,7 +11,7 @@
 #include "cashdesk/check_summary.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/print_jobs.h"
-#include "common/mdi_child_base.h"
+#include "common/ui/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "gui/grid_column.h"
 

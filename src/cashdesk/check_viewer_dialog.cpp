@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTableWidget>
 
-#include "common/main_window_base.h"
+#include "common/ui/main_window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

@@ -4,7 +4,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "common/main_window_base.h"
+#include "common/ui/main_window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/format.h"
 #include "base/format_float.h"
-#include "common/main_window_base.h"
+#include "common/ui/main_window_base.h"
 #include "gui/prompter.h"
 
 namespace cashdesk {

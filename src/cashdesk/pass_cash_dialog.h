@@ -5,7 +5,7 @@
 
 #include "base/currency.h"
 #include "cashdesk/cash_handover.h"
-#include "common/dialog_base.h"
+#include "common/ui/dialog_base.h"
 
 class QCheckBox;
 class QDateEdit;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/format_float.h"
-#include "common/calculator.h"
+#include "common/core/calculator.h"
 
 namespace cashdesk {
 namespace {

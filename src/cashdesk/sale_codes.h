@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/currency.h"
-#include "common/calculator.h"
+#include "common/core/calculator.h"
 
 namespace cashdesk {
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/http_request.h"
+#include "common/core/http_request.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/kelvarn_errors.h"
 #include "kelvarn/kelvarn_settings.h"

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/bound_sql.h"
-#include "common/own_transaction.h"
+#include "common/core/bound_sql.h"
+#include "common/core/own_transaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/mdi_child_base.h"
+#include "common/ui/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "gui/grid_column.h"
 #include "repair/repair_orders.h"

@@ -1,7 +1,7 @@
 #include "repair/service_dialogs.h"
 
-#include "common/bound_sql.h"
-#include "common/own_transaction.h"
+#include "common/core/bound_sql.h"
+#include "common/core/own_transaction.h"
 #include "gui/prompter.h"
 #include "repair/repair_texts.h"
 #include "repair/service_main.h"

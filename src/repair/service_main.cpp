@@ -2,8 +2,8 @@
 
 #include <QToolBar>
 
-#include "common/report_printing.h"
-#include "common/settings_manager.h"
+#include "common/core/settings_manager.h"
+#include "common/ui/report_printing.h"
 #include "gui/mdi_area.h"
 #include "gui/tool_bar.h"
 #include "repair/service_defaults.h"

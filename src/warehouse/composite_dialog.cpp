@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/main_window_base.h"
+#include "common/ui/main_window_base.h"
 #include "fb/statement.h"
 
 namespace warehouse {

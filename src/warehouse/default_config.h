@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "common/app_settings.h"
+#include "common/core/app_settings.h"
 
 namespace warehouse {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/dialog_base.h"
+#include "common/ui/dialog_base.h"
 
 class QListWidget;
 class QPushButton;

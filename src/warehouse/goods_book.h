@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/mdi_child_base.h"
+#include "common/ui/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
 class QLabel;

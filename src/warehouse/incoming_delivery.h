@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "common/document_window.h"
+#include "common/ui/document_window.h"
 #include "warehouse/tarvo_main.h"
 
 namespace warehouse {

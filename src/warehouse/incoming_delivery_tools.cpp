@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "common/group_dialogs.h"
-#include "common/main_window_base.h"
-#include "common/option_choice_dialog.h"
-#include "common/own_transaction.h"
+#include "common/core/own_transaction.h"
+#include "common/ui/group_dialogs.h"
+#include "common/ui/main_window_base.h"
+#include "common/ui/option_choice_dialog.h"
 #include "fb/statement.h"
 #include "gui/data_grid.h"
 #include "gui/hot_keys.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/mdi_child_base.h"
+#include "common/ui/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
 namespace gui {

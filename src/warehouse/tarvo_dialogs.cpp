@@ -1,6 +1,6 @@
 #include "warehouse/tarvo_dialogs.h"
 
-#include "common/report_printing.h"
+#include "common/ui/report_printing.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/storages_book.h"

@@ -1,9 +1,9 @@
 #include "warehouse/tarvo_main.h"
 #include <QDate>
 #include <QGuiApplication>
-#include "common/mail/mail_dialog.h"
-#include "common/platform_info.h"
-#include "common/report_printing.h"
+#include "common/core/platform_info.h"
+#include "common/ui/mail/mail_dialog.h"
+#include "common/ui/report_printing.h"
 
 #include <QFileDialog>
 #include <QMdiSubWindow>
@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "common/conversion_choice_dialog.h"
-#include "common/document_window.h"
-#include "common/group_dialogs.h"
-#include "common/mdi_child_base.h"
-#include "common/window_base.h"
+#include "common/ui/conversion_choice_dialog.h"
+#include "common/ui/document_window.h"
+#include "common/ui/group_dialogs.h"
+#include "common/ui/mdi_child_base.h"
+#include "common/ui/window_base.h"
 #include "fb/statement.h"
 #include "gui/icons.h"
 #include "gui/mdi_area.h"

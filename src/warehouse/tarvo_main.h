@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "common/main_window_base.h"
+#include "common/ui/main_window_base.h"
 #include "gui/prompter.h"
 #include "warehouse/main_menu.h"
 

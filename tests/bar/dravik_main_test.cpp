@@ -9,7 +9,7 @@
 
 #include "bar/dravik_dialogs.h"
 #include "bar/dravik_main.h"
-#include "common/option_choice_dialog.h"
+#include "common/ui/option_choice_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "program_test.h"

@@ -7,7 +7,7 @@
 
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/vesk_main.h"
-#include "common/abort.h"
+#include "common/core/abort.h"
 #include "fb/transaction.h"
 #include "gui/mdi_area.h"
 #include "program_test.h"

@@ -3,7 +3,7 @@
 #include "cashdesk/cashdesk_defaults.h"
 #include "cashdesk/check_summary.h"
 #include "cashdesk/sale_codes.h"
-#include "common/calculator.h"
+#include "common/core/calculator.h"
 
 namespace cashdesk {
 namespace {

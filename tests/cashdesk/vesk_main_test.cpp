@@ -7,7 +7,7 @@
 
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
-#include "common/option_choice_dialog.h"
+#include "common/ui/option_choice_dialog.h"
 #include "program_test.h"
 
 namespace cashdesk {

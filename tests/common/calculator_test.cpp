@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/string_convert.h"
-#include "common/calculator.h"
+#include "common/core/calculator.h"
 
 namespace common {
 namespace {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "base/string_convert.h"
-#include "common/db_events.h"
-#include "common/goods_groups.h"
-#include "common/json_import.h"
-#include "common/period_presets.h"
+#include "common/core/db_events.h"
+#include "common/core/goods_groups.h"
+#include "common/core/json_import.h"
+#include "common/core/period_presets.h"
 #include "data/mem_table.h"
 #include "fb/error.h"
 #include "fb/statement.h"

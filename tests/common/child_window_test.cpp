@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/group_dialogs.h"
-#include "common/http_get.h"
-#include "common/login_dialog.h"
-#include "common/mdi_child_base.h"
-#include "common/start_options.h"
+#include "common/core/start_options.h"
+#include "common/ui/group_dialogs.h"
+#include "common/ui/http_get.h"
+#include "common/ui/login_dialog.h"
+#include "common/ui/mdi_child_base.h"
 #include "data/mem_table.h"
 #include "fb/events.h"
 #include "fb/statement.h"

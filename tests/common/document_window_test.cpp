@@ -10,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
-#include "common/abort.h"
-#include "common/document_item.h"
-#include "common/document_window.h"
-#include "common/goods_picker.h"
-#include "common/login_dialog.h"
+#include "common/core/abort.h"
+#include "common/core/document_item.h"
+#include "common/ui/document_window.h"
+#include "common/ui/goods_picker.h"
+#include "common/ui/login_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/mdi_area.h"

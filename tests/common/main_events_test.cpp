@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
-#include "common/main_window_base.h"
-#include "common/settings_blocks.h"
-#include "common/start_options.h"
-#include "common/window_base.h"
+#include "common/core/settings_blocks.h"
+#include "common/core/start_options.h"
+#include "common/ui/main_window_base.h"
+#include "common/ui/window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/application.h"

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/abort.h"
-#include "common/account_choice_dialog.h"
-#include "common/conversion_choice_dialog.h"
-#include "common/login_dialog.h"
-#include "common/payment_dialog.h"
-#include "common/report_choice_dialog.h"
+#include "common/core/abort.h"
+#include "common/ui/account_choice_dialog.h"
+#include "common/ui/conversion_choice_dialog.h"
+#include "common/ui/login_dialog.h"
+#include "common/ui/payment_dialog.h"
+#include "common/ui/report_choice_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/counterparty_card.h"
-#include "common/counterparty_picker.h"
-#include "common/document_history_dialog.h"
-#include "common/goods_history_dialog.h"
-#include "common/goods_picker.h"
-#include "common/serial_rests_dialog.h"
+#include "common/ui/counterparty_card.h"
+#include "common/ui/counterparty_picker.h"
+#include "common/ui/document_history_dialog.h"
+#include "common/ui/goods_history_dialog.h"
+#include "common/ui/goods_picker.h"
+#include "common/ui/serial_rests_dialog.h"
 #include "data/data_error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/settings_manager.h"
+#include "common/core/settings_manager.h"
 
 namespace common {
 namespace {

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/abort.h"
-#include "common/ean_codes.h"
-#include "common/money_words.h"
-#include "common/platform_info.h"
-#include "common/string_utils.h"
+#include "common/core/abort.h"
+#include "common/core/ean_codes.h"
+#include "common/core/money_words.h"
+#include "common/core/platform_info.h"
+#include "common/core/string_utils.h"
 
 namespace common {
 namespace {

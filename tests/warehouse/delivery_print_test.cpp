@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/report_choice_dialog.h"
-#include "common/report_printing.h"
-#include "common/start_options.h"
+#include "common/core/start_options.h"
+#include "common/ui/report_choice_dialog.h"
+#include "common/ui/report_printing.h"
 #include "fb/blob_filter.h"
 #include "fb/statement.h"
 #include "gui/mdi_area.h"

@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "common/abort.h"
-#include "common/app_settings.h"
-#include "common/closed_doc_correction_dialog.h"
-#include "common/ean_codes.h"
-#include "common/goods_picker.h"
-#include "common/group_dialogs.h"
-#include "common/login_dialog.h"
-#include "common/option_choice_dialog.h"
+#include "common/core/abort.h"
+#include "common/core/app_settings.h"
+#include "common/core/ean_codes.h"
+#include "common/ui/closed_doc_correction_dialog.h"
+#include "common/ui/goods_picker.h"
+#include "common/ui/group_dialogs.h"
+#include "common/ui/login_dialog.h"
+#include "common/ui/option_choice_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <memory>
 
-#include "common/start_options.h"
+#include "common/core/start_options.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/application.h"

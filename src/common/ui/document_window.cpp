@@ -1,0 +1,920 @@
+#include "common/ui/document_window.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "base/date_serial.h"
+#include "common/core/abort.h"
+#include "common/core/field_labels.h"
+#include "common/core/own_transaction.h"
+#include "common/ui/counterparty_card.h"
+#include "common/ui/counterparty_picker.h"
+#include "common/ui/document_history_dialog.h"
+#include "common/ui/goods_card.h"
+#include "common/ui/goods_history_dialog.h"
+#include "common/ui/group_dialogs.h"
+#include "common/ui/login_dialog.h"
+#include "common/ui/main_window_base.h"
+#include "fb/statement.h"
+#include "gui/align_container.h"
+#include "gui/data_grid.h"
+#include "gui/dataset_model.h"
+#include "gui/editors.h"
+#include "gui/hot_keys.h"
+#include "gui/navigator_bar.h"
+#include "gui/prompter.h"
+#include "gui/timer_scheduler.h"
+
+namespace common {
+namespace {
+
+using Nav = gui::NavigatorBar::Button;
+
+constexpr TFieldLabel kContragentLabels[] = {
+    {"ID", "Ідентифікатор", false},
+    {"NAME", "Назва контрагента", false},
+    {"ALIAS", "Скорочена назва", true},
+    {"ADRESS", "Адреса", false},
+    {"PHONE", "Телефони", false},
+    {"EMAIL", "Е-пошта", false},
+    {"PHAX", "Факс", false},
+    {"IPN", "ІПН", false},
+    {"EDRPOU", "ЄДРПОУ", false},
+    {"LICENSE", "Ліцензія", false},
+    {"CERTIFICATE", "Свідоцтво", false},
+    {"PDV_PERCENT", "ПДВ", false},
+    {"CTYPE", "Тип", false},
+};
+
+const char* const kContragentsSql =
+    "select id, name, alias, adress, phone, phax, email, ipn, edrpou, certificate, license, ctype, "
+    "pdv_percent from vw_r_contragents where ({{CTYPE|1 = 1}} or id = -1) and deleted = 0 order by 3";
+
+// Rows marked deleted are painted on this background in both grids.
+const QColor kDeletedRow(255, 112, 112);
+
+// Images of the deleted-documents button: 29 while deleted documents are shown.
+constexpr int kShownImage = 29;
+constexpr int kHiddenImage = 30;
+
+// The open states of an order without a posted flag.
+constexpr int kOrderOpen = 1;
+constexpr int kOrderCompleted = 5;
+
+// Deleting a document needs a confirming login of at least a storekeeper.
+constexpr int kDeleteRights = 2;
+
+constexpr int kDocumentSearchDays = 10;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+bool IsTrue(const data::Field* field) {
+  return field != nullptr && !field->Value().IsNull() && field->AsBoolean();
+}
+
+// The counterparty type a new counterparty gets for a document type; nothing keeps the dialog's.
+std::optional<int> NewCounterpartyType(int doc_type) {
+  switch (doc_type) {
+    case 1:
+    case 6:
+    case 12:
+    case 18:
+    case 19:
+    case 20:
+      return 2;
+    case 2:
+    case 3:
+    case 11:
+    case 14:
+    case 21:
+      return 4;
+    case 10:
+      return 1;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<int> EditedCounterpartyType(int doc_type) {
+  switch (doc_type) {
+    case 1:
+    case 6:
+    case 12:
+    case 18:
+    case 19:
+    case 20:
+      return 2;
+    case 2:
+    case 11:
+    case 14:
+    case 21:
+      return 4;
+    case 3:
+      return 9;
+    case 10:
+      return 1;
+    default:
+      return std::nullopt;
+  }
+}
+
+struct CopyTarget {
+  int doc_type;
+  const char* table;
+  const char* key;
+  const char* columns;
+};
+
+// The documents a copy is built for: their line table, its key and the columns copied.
+constexpr CopyTarget kCopyTargets[] = {
+    {1, "vw_inc_deliverybody", "delivery_id", "tovar_id, amount, int_ean13, ext_ean13"},
+    {2, "out_deliverybody", "delivery_id", "tovar_id, amount, tovar_code"},
+    {10, "int_movebody", "move_id", "tovar_id, amount, tovar_code"},
+};
+
+}  // namespace
+
+TfrmParentDoc::TfrmParentDoc(QString class_name, const QString& form_name, QWidget* parent)
+    : TfrmParentChild(std::move(class_name), form_name, parent),
+      scheduler_(new gui::TimerScheduler(this)),
+      contragents_model_(new gui::DataSetModel(fds_contragents_, this)),
+      headers_model_(new gui::DataSetModel(fds_headers_, this)),
+      contents_model_(new gui::DataSetModel(fds_contents_, this)) {
+  fds_contragents_.SetSelectSql(kContragentsSql);
+  fds_contragents_.SetUpdateTable("VW_R_CONTRAGENTS", {"ID"});
+  fds_contragents_.set_auto_commit(true);
+  fds_headers_.SetMaster(&fds_contragents_, {true, true}, scheduler_);
+  fds_headers_.set_auto_commit(true);
+  fds_headers_.on_new_record = [this](data::DataSet&) { HeaderNewRecord(); };
+  fds_headers_.after_insert = [this](data::DataSet&) { HeaderAfterInsert(); };
+  fds_headers_.before_post = [this](data::DataSet&) { HeaderBeforePost(); };
+  fds_headers_.before_delete = [this](data::DataSet&) { HeaderBeforeDelete(); };
+  fds_contents_.SetMaster(&fds_headers_, {true, false}, scheduler_);
+  fds_contents_.set_auto_commit(true);
+  fds_contents_.set_refresh_deleted_rows(true);
+  fsp_get_info_by_ean_.SetSql("EXECUTE PROCEDURE GETINFO_BY_EAN13 (?EAN13)");
+  fsp_get_doc_info_.SetSql("EXECUTE PROCEDURE GETINFO_FOR_DOC (?DOC_ID, ?DOC_TYPE)");
+  for (data::SqlDataSet* dataset : {&fds_contragents_, &fds_headers_, &fds_contents_}) {
+    RegisterDataSet(*dataset);
+  }
+  RegisterStoredProc(fsp_get_info_by_ean_);
+  RegisterStoredProc(fsp_get_doc_info_);
+  BuildControls();
+
+  HotKeys().Bind(Qt::CTRL | Qt::Key_I, [this] { SelectTovar(); });
+  HotKeys().Bind(Qt::CTRL | Qt::Key_E, [this] {
+    if (FocusedGrid() != nullptr) {
+      EditTovar();
+    }
+  });
+  HotKeys().Bind(Qt::CTRL | Qt::Key_H, [this] { ShowTovarHistory(); });
+}
+
+// The views go before the datasets they show.
+TfrmParentDoc::~TfrmParentDoc() {
+  for (gui::NavigatorBar* bar : {nav_contragents_, nav_headers_, nav_contents_}) {
+    bar->SetDataSet(nullptr);
+  }
+  delete pnl_doc_;
+  delete contragents_model_;
+  delete headers_model_;
+  delete contents_model_;
+}
+
+QPushButton* TfrmParentDoc::AddButton(QWidget* bar, const char* name, const char* hint, const char* text,
+                                      void (TfrmParentDoc::*action)()) {
+  auto* button = new QPushButton(QString::fromUtf8(text), bar);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setToolTip(QString::fromUtf8(hint));
+  bar->layout()->addWidget(button);
+  connect(button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+  return button;
+}
+
+QPushButton* TfrmParentDoc::Button(const char* name) const {
+  return findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+void TfrmParentDoc::BuildControls() {
+  pnl_doc_ = new QWidget;
+  pnl_doc_->setObjectName(QStringLiteral("pnlDoc"));
+  auto* rows = new QVBoxLayout(pnl_doc_);
+  rows->setContentsMargins(0, 0, 0, 0);
+
+  const auto navigator = [this](const char* name, std::initializer_list<Nav> buttons) {
+    auto* bar = new gui::NavigatorBar(pnl_doc_);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->SetVisibleButtons(buttons);
+    return bar;
+  };
+  const auto grid = [](const char* name) {
+    auto* view = new gui::DataGrid;
+    view->setObjectName(QString::fromLatin1(name));
+    return view;
+  };
+  const auto button_bar = [this] {
+    auto* bar = new QWidget(pnl_doc_);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return bar;
+  };
+
+  auto* top = new QSplitter(Qt::Horizontal);
+  auto* left = new QWidget;
+  auto* left_rows = new QVBoxLayout(left);
+  left_rows->setContentsMargins(0, 0, 0, 0);
+  QWidget* cagent_buttons = button_bar();
+  nav_contragents_ = navigator("navContragents", {Nav::kFirst, Nav::kLast});
+  cagent_buttons->layout()->addWidget(nav_contragents_);
+  AddButton(cagent_buttons, "btnAddContragent", "Додати контрагента", "+", &TfrmParentDoc::AddContragent);
+  AddButton(cagent_buttons, "btnChangeContragent", "Поміняти інформацію про контрагента", "✎",
+            &TfrmParentDoc::ChangeContragent);
+  AddButton(cagent_buttons, "btnDelContragent", "Видалити контрагента", "−", &TfrmParentDoc::DelContragent);
+  static_cast<QHBoxLayout*>(cagent_buttons->layout())->addStretch(1);
+  left_rows->addWidget(cagent_buttons);
+  edb_contragents_ = grid("edbContragents");
+  edb_contragents_->SetReadOnly(true);
+  left_rows->addWidget(edb_contragents_, 1);
+
+  auto* right = new QWidget;
+  auto* right_rows = new QVBoxLayout(right);
+  right_rows->setContentsMargins(0, 0, 0, 0);
+  QWidget* header_buttons = button_bar();
+  nav_headers_ = navigator("navHeaders",
+                           {Nav::kFirst, Nav::kLast, Nav::kInsert, Nav::kDelete, Nav::kPost, Nav::kRefresh});
+  header_buttons->layout()->addWidget(nav_headers_);
+  AddButton(header_buttons, "btnCommitDoc", "Провести документ", "✔", &TfrmParentDoc::CommitCurrentDocument);
+  AddButton(header_buttons, "btnRollbackDoc", "Відкотити документ", "↶",
+            &TfrmParentDoc::RollbackCurrentDocument);
+  AddButton(header_buttons, "btnSelCagent", "Змінити контрагента", "⇄",
+            &TfrmParentDoc::ChangeHeaderContragent);
+  AddButton(header_buttons, "btnDocHistory", "Історія змін документу", "Історія",
+            &TfrmParentDoc::ShowDocHistory);
+  AddButton(header_buttons, "btnCopyDoc", "Продублювати документ", "Копія", &TfrmParentDoc::CopyDocument);
+  QPushButton* show_del = AddButton(header_buttons, "btnShowDel", "Показати видалені документи", "Видалені",
+                                    &TfrmParentDoc::ToggleShowDeleted);
+  show_del->setProperty("ImageIndex", kHiddenImage);
+  static_cast<QHBoxLayout*>(header_buttons->layout())->addStretch(1);
+  right_rows->addWidget(header_buttons);
+  edb_headers_ = grid("edbHeaders");
+  right_rows->addWidget(edb_headers_, 1);
+  top->addWidget(left);
+  top->addWidget(right);
+  top->setStretchFactor(1, 3);
+
+  auto* bottom = new QWidget;
+  auto* bottom_rows = new QVBoxLayout(bottom);
+  bottom_rows->setContentsMargins(0, 0, 0, 0);
+  QWidget* line_buttons = button_bar();
+  nav_contents_ = navigator("navContents", {Nav::kFirst, Nav::kLast, Nav::kDelete, Nav::kPost});
+  line_buttons->layout()->addWidget(nav_contents_);
+  AddButton(line_buttons, "btnSelectTovar", "Вибрати товар зі списку", "Товар…", &TfrmParentDoc::SelectTovar);
+  AddButton(line_buttons, "btnEditTovar", "Картка товару", "Картка", &TfrmParentDoc::EditTovar);
+  AddButton(line_buttons, "btnHistory", "Історія документів", "Історія товару", &TfrmParentDoc::ShowHistory);
+  static_cast<QHBoxLayout*>(line_buttons->layout())->addStretch(1);
+  bottom_rows->addWidget(line_buttons);
+  edb_contents_ = grid("edbContents");
+  edb_contents_->SetMultiSelect(true);
+  bottom_rows->addWidget(edb_contents_, 1);
+
+  auto* split = new QSplitter(Qt::Vertical, pnl_doc_);
+  split->addWidget(top);
+  split->addWidget(bottom);
+  rows->addWidget(split, 1);
+  MainPanel()->AddChild(pnl_doc_, gui::Align::kClient);
+
+  edb_headers_->SetCellStyler([this](int row, int) { return RowStyle(fds_headers_, row, true); });
+  edb_contents_->SetCellStyler([this](int row, int) { return RowStyle(fds_contents_, row, false); });
+  connect(edb_headers_, &gui::DataGrid::EllipsisClicked, this, [this](int, int column) {
+    const QString field = edb_headers_->Column(column).field_name;
+    if (field == QStringLiteral("ALIAS")) {
+      ChangeHeaderContragent();
+    } else if (field == QStringLiteral("CLOSECOUNT")) {
+      ShowDocHistory();
+    }
+  });
+}
+
+gui::CellStyle TfrmParentDoc::RowStyle(const data::DataSet& dataset, int row, bool header) const {
+  gui::CellStyle style;
+  if (row < 0 || row >= dataset.RecordCount()) {
+    return style;
+  }
+  const auto flag = [&](const char* name) {
+    const data::Field* field = dataset.FindField(name);
+    if (field == nullptr) {
+      return std::optional<bool>();
+    }
+    const fb::Value& value = dataset.ValueAt(row, field->index());
+    return std::optional<bool>(!value.IsNull() && value.AsInt64() != 0);
+  };
+  if (flag("DELETED").value_or(false)) {
+    style.background = kDeletedRow;
+  }
+  if (header && !flag("COMMITED").value_or(true)) {
+    style.foreground = QColor(Qt::red);
+  }
+  return style;
+}
+
+// --- creation and the chain -----------------------------------------------------------------------
+
+void TfrmParentDoc::InitChild() {
+  TfrmParentChild::InitChild();
+  PostDefaults = true;
+  IgnorePostChanges = false;
+  PrintingDS = &fds_contents_;
+  HeaderDS = &fds_headers_;
+  IntCAgentDS = &fdsIntCagent();
+  ExtCAgentDS = &fds_contragents_;
+  TfrmParentMain* main = MainForm();
+  if (main->ContractorID() > 0) {
+    SetIntCagent(main->ContractorID());
+  }
+  OpenChain();
+  HookContentFields();
+  FillPickLists();
+  LoadSettings();
+}
+
+void TfrmParentDoc::OpenChain() {
+  const auto date = [](const QDate& day) { return fb::Value(fb::Date{day.year(), day.month(), day.day()}); };
+  if (fds_headers_.HasParam("START_DATE")) {
+    fds_headers_.SetParam("START_DATE", date(StartDate()));
+  }
+  if (fds_headers_.HasParam("STOP_DATE")) {
+    fds_headers_.SetParam("STOP_DATE", date(StopDate()));
+  }
+  if (fds_headers_.HasParam("INT_CA")) {
+    fds_headers_.SetParam("INT_CA", IntCagent());
+  }
+  for (data::SqlDataSet* dataset : {&fds_headers_, &fds_contents_}) {
+    if (dataset->HasParam("SHOWDEL")) {
+      dataset->SetParam("SHOWDEL", showing_deleted_ ? 1 : 0);
+    }
+  }
+  if (!fds_contragents_.Active()) {
+    fds_contragents_.Open();
+    ApplyFieldLabels(fds_contragents_, kContragentLabels);
+  }
+  if (!fds_headers_.Active() && !fds_headers_.select_sql().empty()) {
+    fds_headers_.Open();
+  }
+  if (!fds_contents_.Active() && !fds_contents_.select_sql().empty() && fds_headers_.Active()) {
+    fds_contents_.Open();
+  }
+  if (edb_contragents_->source_model() == nullptr) {
+    edb_contragents_->SetModel(contragents_model_);
+    edb_headers_->SetModel(headers_model_);
+    edb_contents_->SetModel(contents_model_);
+    nav_contragents_->SetDataSet(&fds_contragents_);
+    nav_contragents_->SetGrid(edb_contragents_);
+    nav_headers_->SetDataSet(&fds_headers_, [this] { fds_headers_.FullRefresh(); });
+    nav_headers_->SetGrid(edb_headers_);
+    nav_contents_->SetDataSet(&fds_contents_);
+    nav_contents_->SetGrid(edb_contents_);
+  }
+  for (const char* name : {"CLOSECOUNT", "ALIAS"}) {
+    const int column = edb_headers_->ColumnIndex(QString::fromLatin1(name));
+    if (column >= 0) {
+      edb_headers_->UpdateColumn(column, [](gui::GridColumn& c) { c.ellipsis = true; });
+    }
+  }
+}
+
+void TfrmParentDoc::LoadSettings() {
+  const QString caption = windowTitle();
+  TfrmParentChild::LoadSettings();
+  const TSettingsNode form = FormSettings();
+  if (windowTitle().isEmpty()) {
+    setWindowTitle(caption);
+  }
+  // A configuration made before the window existed has no layout for its grids: the default columns.
+  const auto defaults = [&form](gui::DataGrid* grid, std::span<const TFieldLabel> labels) {
+    if (!form.IsNil() && !form.Node(grid->objectName().toStdString()).IsNil()) {
+      return;
+    }
+    for (const TFieldLabel& label : labels) {
+      const int column = grid->ColumnIndex(QString::fromLatin1(label.name));
+      if (column >= 0) {
+        grid->SetColumnTitle(column, QString::fromUtf8(label.label));
+        grid->SetColumnVisible(column, label.shown);
+        grid->SetColumnWidth(column, label.width);
+      }
+    }
+  };
+  defaults(edb_contragents_, kContragentLabels);
+  defaults(edb_headers_, header_labels_);
+  defaults(edb_contents_, line_labels_);
+}
+
+void TfrmParentDoc::AddOwnDefaults(const TSettingsNode& form_node) const {
+  TfrmParentChild::AddOwnDefaults(form_node);
+  AddFieldLabelDefaults(form_node, "edbContragents", kContragentLabels);
+  AddFieldLabelDefaults(form_node, "edbHeaders", header_labels_);
+  AddFieldLabelDefaults(form_node, "edbContents", line_labels_);
+}
+
+void TfrmParentDoc::ReopenHeaders(const std::function<void()>& set_params) {
+  if (!fds_headers_.Active()) {
+    return;
+  }
+  SaveSettings();
+  fds_headers_.Close();
+  set_params();
+  OpenChain();
+  FillPickLists();
+  LoadSettings();
+}
+
+void TfrmParentDoc::PeriodChanged() {
+  TfrmParentChild::PeriodChanged();
+  ReopenHeaders([] {});
+}
+
+void TfrmParentDoc::IntCagentChanged() {
+  TfrmParentChild::IntCagentChanged();
+  if (fds_headers_.HasParam("INT_CA")) {
+    ReopenHeaders([] {});
+  }
+}
+
+void TfrmParentDoc::ReloadForm() {
+  TfrmParentChild::ReloadForm();
+  for (data::SqlDataSet* dataset : {&fds_contragents_, &fds_headers_, &fds_contents_}) {
+    if (dataset->Active()) {
+      dataset->FullRefresh();
+    }
+  }
+}
+
+void TfrmParentDoc::DocSavePos() {
+  TfrmParentChild::DocSavePos();
+  const auto id_of = [](const data::DataSet& dataset) {
+    const data::Field* id = dataset.Active() && !dataset.IsEmpty() ? dataset.FindField("ID") : nullptr;
+    return id == nullptr || id->Value().IsNull() ? 0 : static_cast<int>(id->AsInteger());
+  };
+  PosContragent = id_of(fds_contragents_);
+  PosHeader = id_of(fds_headers_);
+  PosContent = id_of(fds_contents_);
+}
+
+void TfrmParentDoc::DocLoadPos() {
+  TfrmParentChild::DocLoadPos();
+  const auto locate = [](data::SqlDataSet& dataset, int id) {
+    if (dataset.Active() && dataset.FindField("ID") != nullptr) {
+      dataset.Locate("ID", fb::Value(id));
+    }
+  };
+  locate(fds_contragents_, PosContragent);
+  fds_headers_.SetWaitEndMasterScroll(false);
+  locate(fds_headers_, PosHeader);
+  fds_headers_.SetWaitEndMasterScroll(true);
+  locate(fds_contents_, PosContent);
+}
+
+int TfrmParentDoc::ExtCagent() const {
+  if (!fds_contragents_.Active() || fds_contragents_.IsEmpty()) {
+    return 0;
+  }
+  return static_cast<int>(fds_contragents_.FieldByName("ID").AsInteger());
+}
+
+int TfrmParentDoc::DocumentID() const {
+  const data::Field* id =
+      fds_headers_.Active() && !fds_headers_.IsEmpty() ? fds_headers_.FindField("ID") : nullptr;
+  return id == nullptr || id->Value().IsNull() ? 0 : static_cast<int>(id->AsInteger());
+}
+
+void TfrmParentDoc::SetDocumentID(int id) {
+  if (id > 0) {
+    fsp_get_doc_info_.SetParam("DOC_ID", id);
+    fsp_get_doc_info_.SetParam("DOC_TYPE", DocumentType);
+    fsp_get_doc_info_.ExecProc();
+    const fb::Value ica = fsp_get_doc_info_.Output("ICA_ID");
+    const fb::Value eca = fsp_get_doc_info_.Output("ECA_ID");
+    const fb::Value doc_date = fsp_get_doc_info_.Output("DOC_DATE");
+    if (!ica.IsNull()) {
+      SetIntCagent(static_cast<int>(ica.AsInt64()));
+    }
+    IntCagentChanged();
+    QDate day = QDate::currentDate();
+    if (doc_date.Is<fb::Timestamp>()) {
+      const fb::Date date = doc_date.Get<fb::Timestamp>().date;
+      day = QDate(date.year, date.month, date.day);
+    } else if (doc_date.Is<fb::Date>()) {
+      const fb::Date date = doc_date.Get<fb::Date>();
+      day = QDate(date.year, date.month, date.day);
+    }
+    SetStartDate(day.addDays(-kDocumentSearchDays));
+    SetStopDate(day.addDays(kDocumentSearchDays));
+    fds_headers_.SetWaitEndMasterScroll(false);
+    if (!eca.IsNull()) {
+      fds_contragents_.Locate("ID", eca);
+    }
+    if (fds_headers_.Active() && fds_headers_.Locate("ID", fb::Value(id))) {
+      raise();
+    }
+  }
+  fds_headers_.SetWaitEndMasterScroll(true);
+  const int serials = edb_contents_->ColumnIndex(QStringLiteral("SERIALS"));
+  if (fds_contents_.Active() && serials >= 0) {
+    edb_contents_->UpdateColumn(serials, [](gui::GridColumn& c) { c.ellipsis = true; });
+  }
+  edb_headers_->setFocus();
+}
+
+void TfrmParentDoc::SetStorage(int storage_id) {
+  TfrmParentChild::SetStorage(storage_id);
+  fb::Statement answerer(MainForm()->ftrRead(), "select answerer from r_storages where id = :ID");
+  answerer.SetParam("ID", storage_id);
+  answerer.Execute();
+  if (answerer.Fetch() && !answerer.IsNull(0)) {
+    SetIntCagent(static_cast<int>(answerer.Get(0).AsInt64()));
+    IntCagentChanged();
+  }
+}
+
+void TfrmParentDoc::FillPickLists() {
+  const auto fill = [this](gui::DataGrid* grid, const char* field, const std::string& sql) {
+    const int column = grid->ColumnIndex(QString::fromLatin1(field));
+    if (column < 0) {
+      return;
+    }
+    QStringList keys;
+    QStringList items;
+    fb::Statement rows(MainForm()->ftrRead(), sql);
+    rows.Execute();
+    while (rows.Fetch()) {
+      keys << QString::number(rows.Get(0).AsInt64());
+      items << Q(rows.IsNull(1) ? std::string() : rows.Get(1).AsString());
+    }
+    grid->UpdateColumn(column, [&](gui::GridColumn& c) {
+      c.pick_keys = keys;
+      c.pick_items = items;
+    });
+  };
+  if (HasField(fds_headers_, "CURRENCY")) {
+    fill(edb_headers_, "CURRENCY", "select id, name from r_currencies");
+  }
+  if (HasField(fds_headers_, "STORAGE")) {
+    fill(edb_headers_, "STORAGE", "select id, name from r_storages");
+  }
+  const int ptype = edb_contents_->ColumnIndex(QStringLiteral("PTYPE"));
+  if (ptype >= 0) {
+    edb_contents_->UpdateColumn(ptype, [](gui::GridColumn& c) {
+      c.pick_keys = {"1", "2", "3", "4", "5"};
+      c.pick_items = {QStringLiteral("Стандартна позиція"), QStringLiteral("Віртуальна позиція"),
+                      QStringLiteral("Реальна позиція"), QStringLiteral("Недоотримана позиція"),
+                      QStringLiteral("Тара")};
+    });
+  }
+}
+
+// --- headers --------------------------------------------------------------------------------------
+
+data::Field* TfrmParentDoc::AnyField(const data::DataSet& dataset, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (data::Field* field = dataset.FindField(name)) {
+      return field;
+    }
+  }
+  return nullptr;
+}
+
+void TfrmParentDoc::Refuse(const QString& message) {
+  ShowErrorAndAbort([](const std::string& text) { gui::CurrentPrompter().ShowError(Q(text)); },
+                    message.toStdString());
+}
+
+int TfrmParentDoc::CurrentRights() const {
+  return card_rights_.value_or(MainForm()->UserRights());
+}
+
+void TfrmParentDoc::HeaderNewRecord() {
+  const TfrmParentMain* main = MainForm();
+  if (data::Field* field = fds_headers_.FindField("OPERATOR")) {
+    field->SetAsInteger(main->UserID());
+  }
+  if (data::Field* field = fds_headers_.FindField("INT_CONTRAGENT")) {
+    field->SetAsInteger(IntCagent());
+  }
+  if (data::Field* field = fds_headers_.FindField("EXT_CONTRAGENT")) {
+    field->SetAsInteger(ExtCagent());
+  }
+  if (data::Field* field = fds_headers_.FindField("DOC_DATE")) {
+    const QDate today = QDate::currentDate();
+    field->SetAsDateTime(base::EncodeDate(today.year(), today.month(), today.day()));
+  }
+}
+
+void TfrmParentDoc::HeaderAfterInsert() {
+  // A row the grid appends below the last stored one is filled in by the user first.
+  const bool appended_below =
+      fds_headers_.RecordCount() > 1 && fds_headers_.RecNo() == fds_headers_.RecordCount() - 1;
+  if (PostDefaults && !appended_below) {
+    fds_headers_.Post();
+  }
+}
+
+void TfrmParentDoc::HeaderBeforePost() {
+  for (const char* name : {"STORAGE", "STORAGE_ID"}) {
+    data::Field* field = fds_headers_.FindField(name);
+    if (field != nullptr && field->Value().IsNull()) {
+      field->SetAsInteger(MainForm()->StorageID());
+    }
+  }
+  if (IsTrue(fds_headers_.FindField("COMMITED")) && CurrentRights() == kNoPostRights) {
+    fds_headers_.Cancel();
+  }
+}
+
+std::string TfrmParentDoc::DeletedDocumentText() const {
+  std::string number;
+  if (const data::Field* field = AnyField(fds_headers_, {"DOC_NUMBER", "PAY_NUMBER", "NUMBER", "ID"})) {
+    number = field->AsString();
+  }
+  std::string text = "Працівник видалив документ " + DocumentName + " No" + number;
+  if (const data::Field* date = AnyField(fds_headers_, {"DOC_DATE", "PAY_DATE"})) {
+    text += " від " + date->DisplayText();
+  }
+  return text + " (ID=" + std::to_string(DocumentID()) + ")";
+}
+
+void TfrmParentDoc::HeaderBeforeDelete() {
+  auto& login = SharedDialog<TdlgLogin>(this);
+  if (!login.Login(QString()) || login.UserRights() < kDeleteRights) {
+    throw AbortError();
+  }
+  try {
+    InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+      fb::Statement log(transaction,
+                        "insert into s_log (log_message, log_userid) values (:MESSAGE, :USERID)");
+      log.SetParam("MESSAGE", DeletedDocumentText());
+      log.SetParam("USERID", login.UserID());
+      log.Execute();
+    });
+  } catch (...) {
+    fds_headers_.Cancel();
+    throw;
+  }
+}
+
+void TfrmParentDoc::EnsureHeader() {
+  if (!fds_headers_.Active()) {
+    return;
+  }
+  if (DocumentID() == 0 && !fds_headers_.IsEditing()) {
+    fds_headers_.Insert();
+    if (fds_headers_.IsEditing()) {
+      fds_headers_.Post();
+    }
+  }
+  if (fds_headers_.IsEditing()) {
+    fds_headers_.Post();
+  }
+}
+
+// --- posting --------------------------------------------------------------------------------------
+
+void TfrmParentDoc::SetPosted(bool posted) {
+  if (fds_headers_.IsEmpty()) {
+    return;
+  }
+  if (!fds_headers_.IsEditing()) {
+    fds_headers_.Edit();
+  }
+  if (data::Field* commited = fds_headers_.FindField("COMMITED")) {
+    commited->SetAsInteger(posted ? 1 : 0);
+  } else if (data::Field* state = fds_headers_.FindField("ORDER_STATE")) {
+    state->SetAsInteger(posted ? kOrderCompleted : kOrderOpen);
+  }
+  fds_headers_.Post();
+}
+
+void TfrmParentDoc::CommitCurrentDocument() {
+  if (CurrentRights() == kNoPostRights) {
+    return;
+  }
+  if (!gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви дійсно хочете провести документ?"))) {
+    return;
+  }
+  if (fds_contents_.Active() && fds_contents_.IsEditing()) {
+    fds_contents_.Post();
+  }
+  if (fds_headers_.IsEditing()) {
+    fds_headers_.Post();
+  }
+  SetPosted(true);
+}
+
+void TfrmParentDoc::RollbackCurrentDocument() {
+  if (CurrentRights() == kNoPostRights) {
+    return;
+  }
+  if (!gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви дійсно хочете відкотити документ?"))) {
+    return;
+  }
+  SetPosted(false);
+}
+
+// --- copy and deleted documents -------------------------------------------------------------------
+
+void TfrmParentDoc::CopyDocument() {
+  if (DocumentID() == 0) {
+    Refuse(QStringLiteral("Виберіть документ який потрібно продублювати"));
+  }
+  const CopyTarget* target = nullptr;
+  for (const CopyTarget& candidate : kCopyTargets) {
+    if (candidate.doc_type == DocumentType) {
+      target = &candidate;
+    }
+  }
+  if (target == nullptr) {
+    Refuse(QStringLiteral("Функціонал реалізовано лише для накладних і переміщень."));
+  }
+  const int old_id = DocumentID();
+  std::vector<std::pair<std::string, fb::Value>> kept;
+  for (std::initializer_list<const char*> names :
+       {std::initializer_list<const char*>{"INT_CONTRAGENT", "INT_CAGENT"},
+        {"EXT_CONTRAGENT", "EXT_CAGENT"},
+        {"STORAGE"},
+        {"CACHEDESK"},
+        {"CURRENCY"},
+        {"COURCE"}}) {
+    if (const data::Field* field = AnyField(fds_headers_, names)) {
+      kept.emplace_back(field->name(), field->Value());
+    }
+  }
+  fds_headers_.Insert();
+  if (!fds_headers_.IsEditing()) {
+    fds_headers_.Edit();
+  }
+  {
+    // The copied values go in together: a cell hook that stores its change at once would end the
+    // edit before the rest are written.
+    const bool ignoring = std::exchange(IgnorePostChanges, true);
+    const auto restore = qScopeGuard([this, ignoring] { IgnorePostChanges = ignoring; });
+    for (const auto& [name, value] : kept) {
+      fds_headers_.FieldByName(name).SetValue(value);
+    }
+  }
+  fds_headers_.Post();
+  const int new_id = DocumentID();
+  InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+    const std::string columns = target->columns;
+    fb::Statement copy(transaction, "insert into " + std::string(target->table) + " (" + target->key + ", " +
+                                        columns + ") select :NEW_ID, " + columns + " from " + target->table +
+                                        " where " + target->key + " = :OLD_ID and deleted = 0 order by id");
+    copy.SetParam("NEW_ID", new_id);
+    copy.SetParam("OLD_ID", old_id);
+    copy.Execute();
+  });
+  fds_headers_.Refresh();
+  if (fds_contents_.Active()) {
+    fds_contents_.FullRefresh();
+  }
+}
+
+void TfrmParentDoc::ToggleShowDeleted() {
+  showing_deleted_ = !showing_deleted_;
+  QPushButton* button = Button("btnShowDel");
+  button->setProperty("ImageIndex", showing_deleted_ ? kShownImage : kHiddenImage);
+  button->setToolTip(showing_deleted_ ? QStringLiteral("Заховати видалені документи")
+                                      : QStringLiteral("Показати видалені документи"));
+  for (data::SqlDataSet* dataset : {&fds_headers_, &fds_contents_}) {
+    if (!dataset->Active() || !dataset->HasParam("SHOWDEL")) {
+      continue;
+    }
+    const int id = dataset == &fds_headers_ ? DocumentID() : 0;
+    dataset->SetParam("SHOWDEL", showing_deleted_ ? 1 : 0);
+    dataset->FullRefresh();
+    if (id > 0) {
+      dataset->Locate("ID", fb::Value(id));
+    }
+  }
+}
+
+// --- counterparties -------------------------------------------------------------------------------
+
+void TfrmParentDoc::AddContragent() {
+  auto& card = SharedDialog<TdlgAddCAgent>(this);
+  if (const std::optional<int> type = NewCounterpartyType(DocumentType)) {
+    card.SetCType(*type);
+  }
+  card.NewID = -1;
+  if (card.exec() == QDialog::Accepted && card.NewID > 0) {
+    fds_contragents_.FullRefresh();
+    fds_contragents_.Locate("ID", fb::Value(card.NewID));
+  }
+}
+
+void TfrmParentDoc::ChangeContragent() {
+  auto& card = SharedDialog<TdlgAddCAgent>(this);
+  if (const std::optional<int> type = EditedCounterpartyType(DocumentType)) {
+    card.SetCType(*type);
+  }
+  card.NewID = ExtCagent();
+  if (card.exec() == QDialog::Accepted) {
+    fds_contragents_.Refresh();
+  }
+}
+
+void TfrmParentDoc::DelContragent() {
+  if (fds_contragents_.IsEmpty()) {
+    return;
+  }
+  if (gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви справді хочете видалити контрагента \n") +
+                                          Q(fds_contragents_.FieldByName("NAME").AsString()))) {
+    fds_contragents_.Delete();
+  }
+}
+
+void TfrmParentDoc::ChangeHeaderContragent() {
+  if (DocumentID() == 0) {
+    return;
+  }
+  auto& picker = SharedDialog<TdlgSelCAgent>(this);
+  if (picker.exec() != QDialog::Accepted) {
+    return;
+  }
+  const int chosen = picker.CID();
+  fb::Statement type(MainForm()->ftrRead(), "select ctype from r_contragents where id = :ID");
+  type.SetParam("ID", chosen);
+  type.Execute();
+  const int ctype = type.Fetch() && !type.IsNull(0) ? static_cast<int>(type.Get(0).AsInt64()) : 0;
+  const bool internal = ctype == 1;
+  if (!fds_headers_.IsEditing()) {
+    fds_headers_.Edit();
+  }
+  if (data::Field* field = internal ? AnyField(fds_headers_, {"INT_CONTRAGENT", "INT_CAGENT"})
+                                    : AnyField(fds_headers_, {"EXT_CONTRAGENT", "EXT_CAGENT"})) {
+    field->SetAsInteger(chosen);
+  }
+  fds_headers_.Post();
+  if (internal) {
+    IntCagentChanged();
+  } else if (ExtCagent() != -1) {
+    fds_contragents_.Locate("ID", fb::Value(chosen));
+  }
+}
+
+void TfrmParentDoc::ShowDocHistory() {
+  auto& history = SharedDialog<TdlgDocHistory>(this);
+  history.SetDocumentType(DocumentType);
+  history.SetDocumentID(DocumentID());
+  history.exec();
+}
+
+// --- goods of the current line --------------------------------------------------------------------
+
+void TfrmParentDoc::EditTovar() {
+  const data::Field* tovar =
+      fds_contents_.Active() && !fds_contents_.IsEmpty() ? fds_contents_.FindField("TOVAR_ID") : nullptr;
+  if (tovar == nullptr || tovar->Value().IsNull()) {
+    return;
+  }
+  if (fds_contents_.IsEditing()) {
+    fds_contents_.Post();
+  }
+  auto& card = SharedDialog<TdlgAddTovar>(this);
+  card.SetTovarID(static_cast<int>(tovar->AsInteger()));
+  if (card.exec() == QDialog::Accepted) {
+    fds_contents_.FullRefresh();
+  }
+  edb_contents_->setFocus();
+}
+
+void TfrmParentDoc::ShowTovarHistory() {
+  const data::Field* tovar =
+      fds_contents_.Active() && !fds_contents_.IsEmpty() ? fds_contents_.FindField("TOVAR_ID") : nullptr;
+  if (tovar == nullptr || tovar->Value().IsNull()) {
+    return;
+  }
+  auto& history = SharedDialog<TdlgTovarHistory>(this);
+  history.SetTovarID(static_cast<int>(tovar->AsInteger()));
+  history.exec();
+}
+
+void TfrmParentDoc::ShowHistory() {
+  if (!fds_contents_.Active() || fds_contents_.IsEmpty() || !HasField(fds_contents_, "TOVAR_ID")) {
+    return;
+  }
+  auto& history = SharedDialog<TdlgTovarHistory>(this);
+  const data::Field* serial = AnyField(fds_contents_, {"TOV_SERIAL", "SER_NUMB", "SERIAL"});
+  history.SetTovarSerial(serial == nullptr ? QString() : Q(serial->AsString()));
+  history.SetTovarID(static_cast<int>(fds_contents_.FieldByName("TOVAR_ID").AsInteger()));
+  // NAME wins over TOVAR_NAME where a line has both.
+  if (const data::Field* name = AnyField(fds_contents_, {"NAME", "TOVAR_NAME"})) {
+    history.SetTovarName(Q(name->AsString()));
+  }
+  history.exec();
+}
+
+}  // namespace common

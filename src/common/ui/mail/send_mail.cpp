@@ -1,0 +1,110 @@
+#include "common/ui/mail/send_mail.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "base/codepage.h"
+#include "base/replacing_file.h"
+#include "common/core/mail/smtp_send.h"
+
+namespace common {
+namespace {
+
+std::string NewBoundary() {
+  std::random_device random;
+  return "tornel-" + std::to_string(random()) + "-" + std::to_string(random());
+}
+
+void WriteAnsiFile(const std::filesystem::path& file, const std::string& utf8) {
+  base::WriteFileWhole(file, base::FromUtf8(utf8, base::kAnsiCodePage));
+}
+
+}  // namespace
+
+QStringList ExternalMailerArguments(const TSendMailArgs& args, const std::string& mailer_smtp_host,
+                                    const std::filesystem::path& work_dir) {
+  const auto q = [](const std::string& s) { return QString::fromStdString(s); };
+  QStringList list{"-to",       q(args.pTo),     "-from", q(args.From),    "+cc",   "+bc",
+                   "-starttls", "-port",         "587",   "-auth",         "-smtp", q(mailer_smtp_host),
+                   "-log",      "logs/mail.log", "-sub",  q(args.Subject), "-user", q(args.login),
+                   "-pass",     q(args.password)};
+  if (!args.TextBody.empty()) {
+    WriteAnsiFile(work_dir / "file.txt", args.TextBody);
+    list << "-attach"
+         << "file.txt,text/plain,i";
+  }
+  if (!args.HTMLBody.empty()) {
+    WriteAnsiFile(work_dir / "file.htm", args.HTMLBody);
+    list << "-attach"
+         << "file.htm,text/html,i";
+  }
+  if (!args.attach.empty()) {
+    // The mailer takes the type from here; it has always been declared so.
+    list << "-attach" << q(args.attach + ",image/png");
+  }
+  return list;
+}
+
+struct TSendMailThread::State {
+  TSendMailArgs args;
+  QPointer<QObject> receiver;
+  TPostMailResult post_mail_result;
+  std::atomic<bool> finished = false;
+};
+
+TSendMailThread::TSendMailThread(TSendMailArgs args, QObject* receiver, TPostMailResult post_mail_result)
+    : state_(std::make_shared<State>()) {
+  state_->args = std::move(args);
+  state_->receiver = receiver;
+  state_->post_mail_result = std::move(post_mail_result);
+  thread_ = std::make_unique<std::thread>([this] { Execute(); });
+}
+
+TSendMailThread::~TSendMailThread() {
+  if (thread_ && thread_->joinable()) {
+    thread_->join();
+  }
+}
+
+bool TSendMailThread::Finished() const {
+  return state_->finished;
+}
+
+void TSendMailThread::Execute() {
+  const std::shared_ptr<State> state = state_;
+  const TSendMailArgs& a = state->args;
+  bool accepted = false;
+  std::string reason;
+  try {
+    const TMailMessage message{a.Subject, a.From, a.pTo, a.CCList, a.TextBody, a.HTMLBody, a.attach};
+    accepted = SmtpSendMessage(a.From, a.pTo, a.Host, ComposeMime(message, NewBoundary()), a.login,
+                               a.password, &reason);
+  } catch (const std::exception& e) {
+    // An unreadable attachment is a failed letter the user must hear of, not a silent end.
+    reason = e.what();
+  }
+  if (state->receiver) {
+    QMetaObject::invokeMethod(
+        state->receiver.data(),
+        [state, accepted, reason] {
+          if (state->post_mail_result)
+            state->post_mail_result(!accepted, reason);
+        },
+        Qt::QueuedConnection);
+  }
+  state->finished = true;
+}
+
+TMailSender::~TMailSender() {
+  threads_.clear();  // joins every letter still on its way
+}
+
+void TMailSender::Start(TSendMailArgs args, TSendMailThread::TPostMailResult on_result) {
+  std::erase_if(threads_, [](const auto& thread) { return thread->Finished(); });
+  threads_.push_back(std::make_unique<TSendMailThread>(std::move(args), this, std::move(on_result)));
+}
+
+}  // namespace common
