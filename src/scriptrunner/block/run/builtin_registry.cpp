@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scriptrunner/block/run/builtin_constants.h"
+#include "scriptrunner/block/run/net_objects.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/builtins/builtin_families.h"
 
@@ -57,6 +58,9 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
   RegisterLibraryBuiltins(functions);
+  RegisterHttpBuiltins(functions);
+  RegisterFtpBuiltins(functions);
+  RegisterArchiveBuiltins(functions);
   return functions;
 }
 
