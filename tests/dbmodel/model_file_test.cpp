@@ -239,6 +239,13 @@ const ReadCase kReadCases[] = {
      Doc({Record(12,
                  {TableRecord(200, "A", {}), Record(214, {I32(217, 300), I32(226, 200), I32(227, 999)})})}),
      [](TDocument& doc) { EXPECT_EQ(doc.Objects().Count(), 1); }},
+    {"ADamagedHandleCounterHandsOutNoHandleTwice",
+     Doc({I32(21, 0), Record(12, {TableRecord(5, "T", {})})}),
+     [](TDocument& doc) {
+       EXPECT_NE(doc.Layers().First()->Handle(), 0);
+       EXPECT_GT(doc.FirstFreeHandle(), 5);
+       EXPECT_NO_THROW(WriteModel(doc));
+     }},
     {"AFileWithoutLayersLeavesNotesAndViewsOffTheDefaultLayer",
      Doc({Record(12, {Record(700, {I32(712, 200)}), Record(850, {I32(865, 201)}),
                       Record(100, {I32(107, 202)}), Record(150, {I32(157, 203)})})}),

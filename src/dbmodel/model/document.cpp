@@ -1,6 +1,7 @@
 #include "dbmodel/model/document.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "base/collation.h"
@@ -120,8 +121,33 @@ void TDocument::SetMaximalDescriptionLength(std::int32_t value) {
 }
 
 std::pair<std::string, std::int32_t> TDocument::NewName(const std::string& prefix) {
+  if (next_name_number_ == INT32_MAX) {
+    next_name_number_ = 1;  // a damaged counter; names need not be unique
+  }
   const std::int32_t number = next_name_number_++;
   return {prefix + std::to_string(number), number};
+}
+
+std::int32_t TDocument::TakeHandle() {
+  if (first_free_handle_ <= 0 || first_free_handle_ == INT32_MAX) {
+    first_free_handle_ = 1;
+  }
+  return first_free_handle_++;
+}
+
+void TDocument::KeepHandleCounterAboveMembers() {
+  std::int32_t highest = 0;
+  const auto look = [&](const auto& list) {
+    for (const auto* member : list.Items()) {
+      highest = std::max(highest, member->Handle());
+    }
+  };
+  look(layers_);
+  look(areas_);
+  look(objects_);
+  if (highest < INT32_MAX && first_free_handle_ <= highest) {
+    first_free_handle_ = highest + 1;
+  }
 }
 
 void TDocument::RenumberHandles() {
@@ -442,6 +468,7 @@ void TDocument::LoadFromStream(const ModelReader& in, const Chunk& record) {
     RenumberHandles();
     renumber_needed_ = false;
   }
+  KeepHandleCounterAboveMembers();
   ClearChanged();
   ResetStates();
 }
@@ -478,6 +505,7 @@ void TDocument::LoadFromXML(const XmlNode& node) {
   if (layers_.IsEmpty()) {
     CreateDefaultLayer();
   }
+  KeepHandleCounterAboveMembers();
   ClearChanged();
   ResetStates();
 }

@@ -114,7 +114,8 @@ class TDocument : public TOwnedObject, public ModelPropertySource {
   void SetFirstFreeHandle(std::int32_t value) { first_free_handle_ = value; }
   // "<prefix><number>" with the next name number, which goes up by one; the number is the serial.
   std::pair<std::string, std::int32_t> NewName(const std::string& prefix);
-  std::int32_t TakeHandle() { return first_free_handle_++; }
+  // Never 0, which stands for "no handle".
+  std::int32_t TakeHandle();
   // Handles from 101 on: layers, then areas, then drawable objects, each in list order.
   void RenumberHandles();
 
@@ -177,6 +178,8 @@ class TDocument : public TOwnedObject, public ModelPropertySource {
   void CreateDefaultLayer();
   void CreateMainArea();
   void ReadObjects(const ModelReader& in, const Chunk& record);
+  // A damaged counter would hand out handles that members hold already.
+  void KeepHandleCounterAboveMembers();
 
   DocumentHost* host_;
   std::int32_t width_ = 7200;

@@ -396,8 +396,15 @@ std::string TCaseScriptProducer::ResolveTypeOf(const std::string& text) const {
       if (!base::AnsiSameText(name, names[0])) {
         continue;
       }
-      if (const TCField* field = table->Fields.FindByName(names[1])) {
-        reference = field->TypeText() + " /* " + reference + " */";
+      // The column as the script will name it: with the upper-case option a column designed as
+      // "id" is ID.
+      const bool upper = (Flags & kScriptUpperCaseNames) != 0;
+      for (const auto& field : table->Fields.Items()) {
+        const std::string formatted = FormatName(field->Name, upper);
+        if ((formatted.starts_with('"') ? qvs::DequotedStr(formatted, '"') : formatted) == names[1]) {
+          reference = field->TypeText() + " /* " + reference + " */";
+          break;
+        }
       }
       break;
     }
