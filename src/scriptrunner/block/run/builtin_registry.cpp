@@ -61,6 +61,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterHttpBuiltins(functions);
   RegisterFtpBuiltins(functions);
   RegisterArchiveBuiltins(functions);
+  RegisterMailBuiltins(functions);
   return functions;
 }
 
