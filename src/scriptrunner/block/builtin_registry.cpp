@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scriptrunner/block/builtin_constants.h"
+#include "scriptrunner/block/net_objects.h"
 #include "scriptrunner/block/qvs_block.h"
 #include "scriptrunner/builtins/builtin_families.h"
 
@@ -57,6 +58,9 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
   RegisterLibraryBuiltins(functions);
+  RegisterHttpBuiltins(functions);
+  RegisterFtpBuiltins(functions);
+  RegisterArchiveBuiltins(functions);
   return functions;
 }
 

@@ -31,6 +31,16 @@ void TCallbackBlock::Run(const Variant& value) {
   block_->Execute();
 }
 
+void TCallbackBlock::RunWithItems(const std::vector<std::pair<std::string, Variant>>& items) {
+  block_->Reset();
+  if (const std::vector<TVar*> inputs = block_->GetInputVars(); !inputs.empty()) {
+    for (const auto& [name, value] : items) {
+      inputs.front()->AddNamedItem(name, value);
+    }
+  }
+  block_->Execute();
+}
+
 bool HasCallbackText(const Variant& text) {
   return !text.IsNull() && !text.IsEmpty() && !base::Trim(text.ToString()).empty();
 }

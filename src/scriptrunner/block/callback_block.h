@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scriptrunner/parser/variant.h"
 
@@ -24,6 +26,8 @@ class TCallbackBlock {
   // Resets the block, gives it `value` as its first input (when it has one) and runs it. Errors
   // of the run stay inside the block.
   void Run(const Variant& value);
+  // Resets the block, adds the named items to its first input (when it has one) and runs it.
+  void RunWithItems(const std::vector<std::pair<std::string, Variant>>& items);
 
   TQVSBlock& Block() { return *block_; }
 

@@ -19,16 +19,6 @@ TQVSBlock& BlockOf(BlockHost* host) {
   return *block;
 }
 
-// The arguments of a fixed-count call, first argument first.
-template <std::size_t N>
-std::array<Variant, N> PopArgs(EvalStack& stack) {
-  std::array<Variant, N> args;
-  for (auto it = args.rbegin(); it != args.rend(); ++it) {
-    *it = PopArg(stack);
-  }
-  return args;
-}
-
 void BackupDatabase(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [database, files, options, callback] = PopArgs<4>(stack);
   result = BlockOf(host).BackupDatabase(database, files, options, callback);

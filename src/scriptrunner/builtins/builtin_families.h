@@ -14,6 +14,7 @@ void RegisterSettingsBuiltins(TQVSBlockFunctions& functions);
 void RegisterRegexBuiltins(TQVSBlockFunctions& functions);
 void RegisterSystemBuiltins(TQVSBlockFunctions& functions);
 void RegisterXmlBuiltins(TQVSBlockFunctions& functions);
+void RegisterJsonBuiltins(TQVSBlockFunctions& functions);
 
 // Every family above.
 void RegisterLibraryBuiltins(TQVSBlockFunctions& functions);
