@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scriptrunner/parser/block_functions.h"
-#include "scriptrunner/parser/variables.h"
+#include "scriptrunner/block/vm/block_functions.h"
+#include "scriptrunner/block/vm/variables.h"
 
 namespace qvs {
 

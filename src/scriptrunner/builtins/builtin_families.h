@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scriptrunner/parser/block_functions.h"
+#include "scriptrunner/block/vm/block_functions.h"
 
 namespace qvs {
 
