@@ -33,6 +33,6 @@ void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CopyData.
 void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
 // The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
-int ServerVersionFromName(const std::string& name, bool raise_if_unknown);
+ServerCode ServerVersionFromName(const std::string& name, bool raise_if_unknown);
 
 }  // namespace qvs
