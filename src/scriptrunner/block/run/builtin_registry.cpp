@@ -62,6 +62,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterFtpBuiltins(functions);
   RegisterArchiveBuiltins(functions);
   RegisterMailBuiltins(functions);
+  RegisterMailboxBuiltins(functions);
   return functions;
 }
 
