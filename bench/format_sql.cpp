@@ -59,8 +59,8 @@ std::string Unit(int n) {
 std::vector<std::string> Meaning(const std::string& text) {
   std::vector<std::string> out;
   for (const qvs::SqlToken& token : qvs::TokenizeSql(text)) {
-    if (token.kind != qvs::TokenKind::kBlank) {
-      out.push_back(token.kind == qvs::TokenKind::kWord ? qvs::UpperAscii(token.text) : token.text);
+    if (token.kind != qvs::SqlTokenKind::kBlank) {
+      out.push_back(token.kind == qvs::SqlTokenKind::kWord ? qvs::UpperAscii(token.text) : token.text);
     }
   }
   return out;
