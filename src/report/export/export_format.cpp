@@ -78,9 +78,9 @@ void ExportReport(const PreparedReport& report, ExportFormat format, const std::
     case ExportFormat::kOdt:
       return WriteOdt(report, file);
     case ExportFormat::kCsv:
-      return WriteDelimited(report, file, ';', base::kAnsiCodePage);
+      return WriteDelimited(report, file, ";", base::kAnsiCodePage);
     case ExportFormat::kText:
-      return WriteDelimited(report, file, '\t', base::kAnsiCodePage);
+      return WriteDelimited(report, file, "\t", base::kAnsiCodePage);
   }
 }
 

@@ -252,6 +252,19 @@ TQVSProcStatement* TQVSBlock::NextBlockStatement(TQVSProcStatement& statement) {
   return next;
 }
 
+void TQVSBlock::FailAfterStatement(const std::exception& error) {
+  if (current_ == nullptr || state_ != State::kExecuting) {
+    throw EQVSBlockError(nullptr, "", error.what());
+  }
+  TQVSProcStatement* running = current_;
+  HandleError(error, *running, false);
+  // The statement still finishes; NextBlockStatement then ends the block.
+  current_ = running;
+  state_ = State::kExecuting;
+  error_pending_ = true;
+  stopped_ = true;
+}
+
 void TQVSBlock::HandleError(const std::exception& error, const TQVSProcStatement& statement,
                             bool dont_raise) {
   if (on_error_) {

@@ -56,6 +56,10 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterServiceBuiltins(functions);
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
+  RegisterCubeBuiltins(functions);
+#ifdef TORNEL_QVS_REPORTS
+  RegisterReportBuiltins(functions);
+#endif
   RegisterLibraryBuiltins(functions);
   return functions;
 }

@@ -127,6 +127,10 @@ class TQVSBlock : public BlockHost {
   // The event's name once it is posted, Null after `timeout` ms (0: no limit).
   Variant WaitForEvent(const Variant& connection, const Variant& event_name, const Variant& timeout);
 
+  // An error a built-in reports for the running statement: reported and recorded as an error no
+  // TRY part takes, and the block ends once the statement is done. Outside a run it is raised.
+  void FailAfterStatement(const std::exception& error);
+
   // Ends the run with an error after this many statements (0: no limit). Fuzzing only.
   void SetStepLimit(std::uint64_t steps) { step_limit_ = steps; }
 
