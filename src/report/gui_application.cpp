@@ -3,6 +3,16 @@
 #include <QGuiApplication>
 
 namespace report {
+namespace {
+
+// A console has no session runtime folder; Qt's note about it would only puzzle the user.
+void QuietStart(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+    qt_message_output(type, context, message);
+  }
+}
+
+}  // namespace
 
 void EnsureGuiApplication() {
   if (QCoreApplication::instance() != nullptr) {
@@ -14,7 +24,9 @@ void EnsureGuiApplication() {
   static char platform_switch[] = "-platform";
   static char platform[] = "offscreen";
   static char* argv[] = {name, platform_switch, platform, nullptr};
+  const QtMessageHandler previous = qInstallMessageHandler(QuietStart);
   static QGuiApplication application(argc, argv);
+  qInstallMessageHandler(previous);
 }
 
 }  // namespace report

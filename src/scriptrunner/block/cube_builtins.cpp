@@ -29,6 +29,19 @@ std::vector<std::string> Texts(const TVarItem& item) {
   return texts;
 }
 
+// Element `index` of the Params argument: of an array variable, of a computed array, or the one value.
+Variant ParamElement(const TVarItem& params, int index) {
+  if (params.source != nullptr && params.element == 0) {
+    return params.source->GetItemByIndex(index);
+  }
+  if (params.value.IsArray()) {
+    const auto& elements = params.value.ArrayValue().elements;
+    return static_cast<std::size_t>(index) < elements.size() ? elements[static_cast<std::size_t>(index)]
+                                                             : Variant::Null();
+  }
+  return index == 0 ? params.value : Variant::Null();
+}
+
 // The column's name as the query gives it; "Field not found: " when it has none of that name.
 std::string ColumnName(const fb::Statement& query, const std::string& field, std::size_t& index) {
   const auto found = query.FindColumn(field);
@@ -84,7 +97,7 @@ void BuildAndSave(fb::Statement& query, const std::vector<std::string>& dimensio
 }
 
 void BuildCube(EvalStack& stack, BlockHost* host, Variant& result) {
-  const TVar* params = PopArgVar(stack);
+  const TVarItem params = PopArgItem(stack);
   const TVarItem measures = PopArgItem(stack);
   const TVarItem dimensions = PopArgItem(stack);
   const std::string select = PopArg(stack).ToString();
@@ -98,10 +111,8 @@ void BuildCube(EvalStack& stack, BlockHost* host, Variant& result) {
   // A query that does not prepare fails the statement as any SQL error does.
   fb::Statement query(connection->Transaction(), select);
   try {
-    if (query.ParamCount() > 0 && params != nullptr) {
-      for (std::size_t i = 0; i < query.ParamCount(); ++i) {
-        query.SetParam(i, ToParameter(params->GetItemByIndex(static_cast<int>(i))));
-      }
+    for (std::size_t i = 0; i < query.ParamCount(); ++i) {
+      query.SetParam(i, ToParameter(ParamElement(params, static_cast<int>(i))));
     }
     query.Execute();
     BuildAndSave(query, Texts(dimensions), Texts(measures), file_name);

@@ -22,8 +22,10 @@ using Options = TMyStringList;
 using Path = std::filesystem::path;
 using Report = report::PreparedReport;
 
+// The OEM code page lacks letters of the ANSI one (the Ukrainian і): they are transliterated.
 std::string CodePage(const Options& options) {
-  return std::string(options.GetBoolValue("OEMCodePage", false) ? "CP866" : base::kAnsiCodePage);
+  return options.GetBoolValue("OEMCodePage", false) ? std::string(base::kOemCodePage) + "//TRANSLIT"
+                                                    : std::string(base::kAnsiCodePage);
 }
 
 void Pdf(const Report& r, const Path& file, const Options& options) {

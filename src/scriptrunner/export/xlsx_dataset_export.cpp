@@ -18,8 +18,14 @@
 namespace qvs {
 namespace {
 
-// Integers past this lose digits as a double; they go out as text.
+// Digits past this a double cannot hold.
 constexpr double kExactDoubleLimit = 9007199254740992.0;  // 2^53
+
+// An exact number whose digits a double holds.
+bool FitsDouble(const data::Field& field) {
+  const fb::Numeric n = field.AsNumeric();
+  return std::abs(static_cast<double>(n.value)) < kExactDoubleLimit;
+}
 
 struct WorkbookCloser {
   void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
@@ -64,13 +70,13 @@ class DatasetSheet {
       default:
         break;
     }
-    if (IsNumberKind(field.kind())) {
-      const double value = field.AsFloat();
-      if (!IsIntegerKind(field.kind()) || std::abs(value) < kExactDoubleLimit) {
-        return Number(row, column, value, nullptr);
-      }
+    if (field.kind() == data::FieldKind::kFloat || (IsNumberKind(field.kind()) && FitsDouble(field))) {
+      return Number(row, column, field.AsFloat(), nullptr);
     }
-    std::string text = EnsureUTF8(field.AsString());
+    // Exact numbers a double would change keep their digits as text.
+    std::string text = IsNumberKind(field.kind())
+                           ? PlainText(field, PointSettings(field.dataset().format_settings()))
+                           : EnsureUTF8(field.AsString());
     std::erase_if(text, IsXmlForbiddenControl);
     Check(worksheet_write_string(sheet_, row, column, text.c_str(), nullptr));
   }
