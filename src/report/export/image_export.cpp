@@ -16,8 +16,10 @@
 namespace report {
 namespace {
 
-// A picture larger than this (about 400 MB in memory) is refused rather than allocated.
-constexpr qint64 kMaxPixels = 100'000'000;
+// A picture larger than this (about 800 MB in memory) is refused rather than allocated.
+constexpr qint64 kMaxPixels = 200'000'000;
+// JPEG and GIF store sides in 16 bits.
+constexpr qint64 kMaxShortSide = 65'535;
 
 // The smallest rectangle holding every pixel that is not white; the whole image when it is blank.
 QRect ContentRect(const QImage& image) {
@@ -39,7 +41,7 @@ QRect ContentRect(const QImage& image) {
   return right < 0 ? image.rect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-QImage Compose(const PreparedReport& report, const ImageSettings& settings) {
+QImage Compose(const PreparedReport& report, ImageFormat format, const ImageSettings& settings) {
   std::vector<QImage> pages;
   qint64 width = 1;
   qint64 height = 0;
@@ -52,7 +54,9 @@ QImage Compose(const PreparedReport& report, const ImageSettings& settings) {
     height += image.height();
     pages.push_back(std::move(image));
   }
-  if (width * std::max<qint64>(height, 1) > kMaxPixels || height > 65000) {
+  const bool short_sides = format == ImageFormat::kJpeg || format == ImageFormat::kGif;
+  if (width * std::max<qint64>(height, 1) > kMaxPixels ||
+      (short_sides && (height > kMaxShortSide || width > kMaxShortSide))) {
     throw ReportError("the report is too large for one picture");
   }
   QImage sheet(static_cast<int>(width), static_cast<int>(std::max<qint64>(height, 1)), QImage::Format_RGB32);
@@ -119,7 +123,7 @@ void WriteGif(const QImage& image, const std::filesystem::path& file) {
 
 void WriteReportImage(const PreparedReport& report, const std::filesystem::path& file, ImageFormat format,
                       const ImageSettings& settings) {
-  const QImage image = Compose(report, settings);
+  const QImage image = Compose(report, format, settings);
   if (format == ImageFormat::kGif) {
     return WriteGif(image, file);
   }
