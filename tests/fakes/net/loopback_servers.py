@@ -9,7 +9,6 @@ serves until it is ended by a signal.
 import base64
 import http.server
 import os
-import signal
 import sys
 import time
 
@@ -95,7 +94,7 @@ def serve_ftp(root):
 
 def serve_smtp(maildir):
     import asyncio
-    from aiosmtpd.controller import Controller
+    from aiosmtpd.smtp import SMTP
 
     class Store:
         count = 0
@@ -116,11 +115,13 @@ def serve_smtp(maildir):
             os.rename(name + ".tmp", name)
             return "250 Message accepted"
 
-    controller = Controller(Store(), hostname="127.0.0.1", port=0)
-    controller.start()
-    print(controller.server.sockets[0].getsockname()[1], flush=True)
-    signal.sigwait([signal.SIGTERM, signal.SIGINT])
-    controller.stop()
+    async def serve():
+        loop = asyncio.get_running_loop()
+        server = await loop.create_server(lambda: SMTP(Store(), hostname="loopback"), "127.0.0.1", 0)
+        print(server.sockets[0].getsockname()[1], flush=True)
+        await server.serve_forever()
+
+    asyncio.run(serve())
 
 
 if __name__ == "__main__":

@@ -65,6 +65,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterHttpBuiltins(functions);
   RegisterFtpBuiltins(functions);
   RegisterArchiveBuiltins(functions);
+  RegisterMailBuiltins(functions);
   return functions;
 }
 

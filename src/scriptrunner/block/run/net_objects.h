@@ -57,5 +57,6 @@ bool HasWord(const TMyStringList& options, std::string_view word);
 void RegisterHttpBuiltins(TQVSBlockFunctions& functions);
 void RegisterFtpBuiltins(TQVSBlockFunctions& functions);
 void RegisterArchiveBuiltins(TQVSBlockFunctions& functions);
+void RegisterMailBuiltins(TQVSBlockFunctions& functions);
 
 }  // namespace qvs
