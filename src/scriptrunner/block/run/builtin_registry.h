@@ -37,6 +37,6 @@ void RegisterCubeBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateReport and qvsc_ExportReport (in builds with the report engine).
 void RegisterReportBuiltins(TQVSBlockFunctions& functions);
 // The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
-int ServerVersionFromName(const std::string& name, bool raise_if_unknown);
+ServerCode ServerVersionFromName(const std::string& name, bool raise_if_unknown);
 
 }  // namespace qvs
