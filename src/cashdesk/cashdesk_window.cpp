@@ -309,30 +309,10 @@ void TfrmCashdesk::OpenHeaders(const QDate& start, const QDate& stop) {
 }
 
 void TfrmCashdesk::FillPickLists() {
-  const auto pick = [](const TPickList& rows) {
-    std::pair<QStringList, QStringList> list;
-    for (const auto& [key, name] : rows) {
-      list.first << QString::fromStdString(key);
-      list.second << QString::fromStdString(name);
-    }
-    return list;
-  };
-  const auto set_pick = [](gui::DataGrid* grid, const char* field, const QStringList& keys,
-                           const QStringList& items) {
-    const int column = grid->ColumnIndex(QString::fromLatin1(field));
-    if (column >= 0) {
-      grid->UpdateColumn(column, [&](gui::GridColumn& c) {
-        c.pick_keys = keys;
-        c.pick_items = items;
-      });
-    }
-  };
-  set_pick(edbContents(), "PTYPE", kLineKindKeys, kLineKinds);
+  SetPickList(*edbContents(), "PTYPE", kLineKindKeys, kLineKinds);
   TSaleLookups lookups = Lookups();
-  const auto currencies = pick(lookups.Currencies());
-  set_pick(edbHeaders(), "CURRENCY", currencies.first, currencies.second);
-  const auto payments = pick(lookups.PaymentForms());
-  set_pick(edbHeaders(), "PAY_FORM", payments.first, payments.second);
+  SetPickList(*edbHeaders(), "CURRENCY", lookups.Currencies());
+  SetPickList(*edbHeaders(), "PAY_FORM", lookups.PaymentForms());
 }
 
 void TfrmCashdesk::AttachCellHandlers() {
