@@ -56,6 +56,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterServiceBuiltins(functions);
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
+  RegisterCompareTablesBuiltins(functions);
   RegisterLibraryBuiltins(functions);
   return functions;
 }

@@ -32,6 +32,8 @@ void RegisterServiceBuiltins(TQVSBlockFunctions& functions);
 void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CopyData.
 void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CompareTables.
+void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
 // The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
 int ServerVersionFromName(const std::string& name, bool raise_if_unknown);
 
