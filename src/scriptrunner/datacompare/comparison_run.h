@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "scriptrunner/datacompare/comparison_side.h"
-#include "scriptrunner/datacompare/data_comparer.h"
 #include "scriptrunner/datacompare/online_sync.h"
 #include "scriptrunner/datacompare/script_files.h"
 #include "scriptrunner/datacompare/sync_output.h"
@@ -12,8 +11,8 @@
 
 namespace qvs {
 
-// What one Execute holds, from its start to its end.
-struct TxQVSDataComparer::Run {
+// What one comparison run holds, from its start to its end.
+struct ComparisonRun {
   std::unique_ptr<ComparisonSide> master;
   std::unique_ptr<ComparisonSide> target;
   int master_dialect = 3;
@@ -28,7 +27,6 @@ struct TxQVSDataComparer::Run {
   std::unique_ptr<SyncStatementWriter> writer;
   // Set by an error of a pair: no further pair is started.
   bool error_stop = false;
-  bool all_pairs_done = false;
   // Positions of the pairs compared, in order.
   std::vector<std::size_t> compared;
 };

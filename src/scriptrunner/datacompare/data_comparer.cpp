@@ -10,6 +10,7 @@
 #include "scriptrunner/datacompare/job_order.h"
 #include "scriptrunner/datacompare/pair_comparison.h"
 #include "scriptrunner/datacompare/select_text.h"
+#include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/server_version.h"
 
@@ -23,18 +24,6 @@ bool IsBrokenLink(const std::exception& error) {
   const auto* fb_error = dynamic_cast<const fb::Error*>(&error);
   return fb_error != nullptr && (fb_error->HasGdsCode(335544528) || fb_error->HasGdsCode(335544721) ||
                                  fb_error->HasGdsCode(335544726) || fb_error->HasGdsCode(335544727));
-}
-
-std::int64_t BlobHexLimit(ServerCode version) {
-  switch (version) {
-    case kServerFB25:
-      return 32765;
-    case kServerFB30:
-    case kServerFB40:
-      return 65535;
-    default:
-      return 0;
-  }
 }
 
 std::string Replaced(std::string text, std::string_view name) {
@@ -124,7 +113,7 @@ void TxQVSDataComparer::Execute() {
     throw std::runtime_error("Invalid master or target database");
   }
   statistics_ = TxQVSDataComparerStatistics();
-  run_ = std::make_unique<Run>();
+  run_ = std::make_unique<ComparisonRun>();
   struct EndOfRun {
     TxQVSDataComparer& comparer;
     ~EndOfRun() {
@@ -140,7 +129,8 @@ void TxQVSDataComparer::Execute() {
   const fb::DatabaseInfo target = run_->target->Database().Info();
   run_->literals.hex_octets = target.ods_major > 11 || (target.ods_major == 11 && target.ods_minor >= 2);
   std::optional<ServerVersionInfo> version;
-  run_->literals.blob_hex_limit = BlobHexLimit(GetServerVersionInfo(run_->target->Database(), version).code);
+  run_->literals.blob_hex_limit =
+      BlobLiteralLimit(GetServerVersionInfo(run_->target->Database(), version).code);
   run_->use_hash = Options.UseHashFunc;
   if (run_->use_hash) {
     TestHashFunction();
@@ -299,8 +289,7 @@ std::string TxQVSDataComparer::ScriptHeader() const {
 }
 
 void TxQVSDataComparer::StartOutput() {
-  Run& run = *run_;
-  run.all_pairs_done = false;
+  ComparisonRun& run = *run_;
   if (Options.SyncOnline) {
     OnlineSync::Events events;
     events.on_state = [this](TThreadedConnectionAction action) {
@@ -351,14 +340,13 @@ void TxQVSDataComparer::CompareJobs() {
   }
   // Deletes wait for the tables that reference their rows; a run stopped by an error has not seen
   // them all, so its deletes never reach the target.
-  run_->all_pairs_done = !run_->error_stop;
-  if (run_->online && run_->all_pairs_done) {
+  if (run_->online && !run_->error_stop) {
     run_->online->SetAllPairsDone();
   }
 }
 
 void TxQVSDataComparer::Finish() {
-  Run& run = *run_;
+  ComparisonRun& run = *run_;
   current_job_ = nullptr;
   if (run.files) {
     std::vector<std::size_t> last_first(run.compared.rbegin(), run.compared.rend());
@@ -384,13 +372,15 @@ void TxQVSDataComparer::HandleError(const std::exception& error) {
 }
 
 bool TxQVSDataComparer::CompareJob(TxQVSDataComparerJob& job, std::size_t index) {
-  Run& run = *run_;
+  ComparisonRun& run = *run_;
   run.error_stop = false;
   current_job_ = &job;
   DoProgress(kJobStarted);
   std::unique_ptr<PairComparison> pair;
   try {
-    pair = std::make_unique<PairComparison>(*this, job);
+    pair = std::make_unique<PairComparison>(
+        Options, run, job, statistics_, [this] { DoProgress(kStep); },
+        [this](std::string_view name) { return FormatName(name, false); });
   } catch (const std::exception& error) {
     HandleError(error);
     DoProgress(kJobFinished);

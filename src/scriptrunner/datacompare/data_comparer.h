@@ -16,6 +16,8 @@
 
 namespace qvs {
 
+struct ComparisonRun;
+
 enum class TxQVSDataComparerEventType : int {
   kOrderingStarted = 0,
   kOrderingFinished = 1,
@@ -89,9 +91,6 @@ class TxQVSDataComparer {
   void Execute();
 
  private:
-  struct Run;
-  class PairComparison;
-
   void DoProgress(TxQVSDataComparerEventType event);
   void DoError(const std::exception& error);
   void DoWarning(const std::string& message);
@@ -118,7 +117,7 @@ class TxQVSDataComparer {
   std::vector<TxQVSDataComparerJob> jobs_;
   TxQVSDataComparerJob* current_job_ = nullptr;
   TxQVSDataComparerStatistics statistics_;
-  std::unique_ptr<Run> run_;
+  std::unique_ptr<ComparisonRun> run_;
 };
 
 }  // namespace qvs

@@ -5,8 +5,6 @@
 #include <stdexcept>
 
 #include "scriptrunner/datacompare/cell_compare.h"
-#include "scriptrunner/datacompare/comparison_run.h"
-#include "scriptrunner/datacompare/select_text.h"
 
 namespace qvs {
 namespace {
@@ -92,27 +90,31 @@ bool SameContent(CellPieces& a, CellPieces& b) {
 
 }  // namespace
 
-TxQVSDataComparer::PairComparison::PairComparison(TxQVSDataComparer& comparer, TxQVSDataComparerJob& job)
-    : comparer_(comparer),
+PairComparison::PairComparison(const TxQVSDataComparerOptions& options, ComparisonRun& run,
+                               TxQVSDataComparerJob& job, TxQVSDataComparerStatistics& totals,
+                               std::function<void()> on_step, const NameFormatter& target_name)
+    : options_(options),
+      run_(run),
       job_(job),
-      use_hash_(comparer.run_->use_hash),
-      master_{*comparer.run_->master, nullptr, nullptr, {}, "master"},
-      target_{*comparer.run_->target, nullptr, nullptr, {}, "target"} {
-  const std::vector<bool> lazy = LazyBlobColumns(job, use_hash_);
+      totals_(totals),
+      on_step_(std::move(on_step)),
+      master_{*run.master, nullptr, nullptr, {}, "master"},
+      target_{*run.target, nullptr, nullptr, {}, "target"} {
+  const std::vector<bool> lazy = LazyBlobColumns(job, run.use_hash);
   target_.reader = std::make_unique<RowReader>(target_.connection, job.TargetSelect, lazy);
   master_.reader = std::make_unique<RowReader>(master_.connection, job.MasterSelect, lazy);
   columns_.master = master_.reader->Columns();
   columns_.target = target_.reader->Columns();
   columns_.key_count = job.MasterKeyFields.size();
   for (const fb::ColumnInfo& column : columns_.target) {
-    const bool hash = use_hash_ && column.alias.starts_with(kHashColumnPrefix);
+    const bool hash = run.use_hash && column.alias.starts_with(kHashColumnPrefix);
     hash_columns_.push_back(hash);
     columns_.written.push_back(!hash && column.alias != kDummyColumn);
-    columns_.names.push_back(comparer_.FormatName(column.alias, false));
+    columns_.names.push_back(target_name(column.alias));
   }
 }
 
-void TxQVSDataComparer::PairComparison::Advance(Side& side) {
+void PairComparison::Advance(Side& side) {
   const std::size_t keys = columns_.key_count;
   if (side.row != nullptr) {
     side.last_key.assign(side.row, side.row + keys);
@@ -135,7 +137,7 @@ void TxQVSDataComparer::PairComparison::Advance(Side& side) {
   }
 }
 
-int TxQVSDataComparer::PairComparison::CompareKeys(const fb::Value* master, const fb::Value* target) const {
+int PairComparison::CompareKeys(const fb::Value* master, const fb::Value* target) const {
   for (std::size_t i = 0; i < columns_.key_count; ++i) {
     if (const int order = CompareKeyValues(master[i], target[i]); order != 0) {
       return order;
@@ -144,8 +146,7 @@ int TxQVSDataComparer::PairComparison::CompareKeys(const fb::Value* master, cons
   return 0;
 }
 
-bool TxQVSDataComparer::PairComparison::SameBlob(const fb::Value& master, const fb::Value& target,
-                                                 std::size_t column) {
+bool PairComparison::SameBlob(const fb::Value& master, const fb::Value& target, std::size_t column) {
   if (master.IsNull() || target.IsNull()) {
     return master.IsNull() && target.IsNull();
   }
@@ -157,12 +158,11 @@ bool TxQVSDataComparer::PairComparison::SameBlob(const fb::Value& master, const 
   return SameContent(master_pieces, target_pieces);
 }
 
-bool TxQVSDataComparer::PairComparison::SameCell(const fb::Value* master, const fb::Value* target,
-                                                 std::size_t column) {
+bool PairComparison::SameCell(const fb::Value* master, const fb::Value* target, std::size_t column) {
   const fb::ColumnInfo& master_column = columns_.master[column];
   const fb::ColumnInfo& target_column = columns_.target[column];
   if (master_column.type == fb::SqlType::kBlob || target_column.type == fb::SqlType::kBlob) {
-    if (use_hash_ && column > 0 && hash_columns_[column - 1]) {
+    if (run_.use_hash && column > 0 && hash_columns_[column - 1]) {
       return SameValue(master[column - 1], target[column - 1], false);
     }
     return SameBlob(master[column], target[column], column);
@@ -171,14 +171,14 @@ bool TxQVSDataComparer::PairComparison::SameCell(const fb::Value* master, const 
   return SameValue(master[column], target[column], fixed);
 }
 
-bool TxQVSDataComparer::PairComparison::RowChanged(const fb::Value* master, const fb::Value* target) {
+bool PairComparison::RowChanged(const fb::Value* master, const fb::Value* target) {
   changed_.clear();
   const std::size_t width = columns_.master.size();
   for (std::size_t i = columns_.key_count; i < width; ++i) {
     if (hash_columns_[i] || SameCell(master, target, i)) {
       continue;
     }
-    if (!comparer_.Options.UpdateAllColumns) {
+    if (!options_.UpdateAllColumns) {
       changed_.push_back(i);
       continue;
     }
@@ -192,21 +192,19 @@ bool TxQVSDataComparer::PairComparison::RowChanged(const fb::Value* master, cons
   return !changed_.empty();
 }
 
-void TxQVSDataComparer::PairComparison::Produce(SyncStatement statement) {
+void PairComparison::Produce(SyncStatement statement) {
   ++produced_;
-  Run& run = *comparer_.run_;
-  run.output->Pass(std::move(statement));
-  if (run.files) {
-    comparer_.statistics_.ScriptFileSize = run.files->ScriptFileSize();
-    comparer_.statistics_.BlobFileSize = run.files->BlobFileSize();
+  run_.output->Pass(std::move(statement));
+  if (run_.files) {
+    totals_.ScriptFileSize = run_.files->ScriptFileSize();
+    totals_.BlobFileSize = run_.files->BlobFileSize();
   }
 }
 
-void TxQVSDataComparer::PairComparison::Merge() {
-  const TxQVSDataComparerOptions& options = comparer_.Options;
-  TxQVSDataComparerStatistics& totals = comparer_.statistics_;
-  Run& run = *comparer_.run_;
-  SyncStatementWriter& writer = *run.writer;
+void PairComparison::Merge() {
+  const TxQVSDataComparerOptions& options = options_;
+  TxQVSDataComparerStatistics& totals = totals_;
+  SyncStatementWriter& writer = *run_.writer;
   target_.reader->Start();
   master_.reader->Start();
   Advance(master_);
@@ -240,9 +238,9 @@ void TxQVSDataComparer::PairComparison::Merge() {
       ++totals.TotalTargetRecordsProcessed;
       Advance(target_);
     }
-    comparer_.DoProgress(TxQVSDataComparerEventType::kStep);
-    if (run.online && ++steps % kPumpEverySteps == 0) {
-      run.online->Pump();
+    on_step_();
+    if (run_.online && ++steps % kPumpEverySteps == 0) {
+      run_.online->Pump();
     }
   }
 }

@@ -1,21 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
-#include "scriptrunner/datacompare/data_comparer.h"
+#include "scriptrunner/datacompare/comparer_job.h"
+#include "scriptrunner/datacompare/comparer_options.h"
+#include "scriptrunner/datacompare/comparison_run.h"
 #include "scriptrunner/datacompare/row_reader.h"
+#include "scriptrunner/datacompare/select_text.h"
 #include "scriptrunner/datacompare/sync_statements.h"
 
 namespace qvs {
 
 // The comparison of one pair: both sides read in key order and merged. Equal keys compare their
 // rows column by column; a key on one side only is a row to insert or to delete.
-class TxQVSDataComparer::PairComparison {
+class PairComparison {
  public:
-  // Opens both SELECTs, the target's first; errors of the server propagate.
-  PairComparison(TxQVSDataComparer& comparer, TxQVSDataComparerJob& job);
+  // Opens both SELECTs, the target's first; errors of the server propagate. on_step runs after
+  // every row read from either side; target_name formats a name for the target's statements.
+  PairComparison(const TxQVSDataComparerOptions& options, ComparisonRun& run, TxQVSDataComparerJob& job,
+                 TxQVSDataComparerStatistics& totals, std::function<void()> on_step,
+                 const NameFormatter& target_name);
 
   const PairColumns& Columns() const { return columns_; }
   void Merge();
@@ -39,9 +46,11 @@ class TxQVSDataComparer::PairComparison {
   bool SameBlob(const fb::Value& master, const fb::Value& target, std::size_t column);
   void Produce(SyncStatement statement);
 
-  TxQVSDataComparer& comparer_;
+  const TxQVSDataComparerOptions& options_;
+  ComparisonRun& run_;
   TxQVSDataComparerJob& job_;
-  bool use_hash_;
+  TxQVSDataComparerStatistics& totals_;
+  std::function<void()> on_step_;
   Side master_;
   Side target_;
   PairColumns columns_;
