@@ -62,12 +62,8 @@ void OnlineSync::QueueStatement(std::string text, SyncStatementKind kind, int st
 void OnlineSync::Pump() {
   for (TThreadedDBConnection::Report& report : worker_->TakeReports()) {
     if (report.error) {
-      try {
-        std::rethrow_exception(report.error);
-      } catch (const std::exception& error) {
-        if (events_.on_error) {
-          events_.on_error(error, report.statement_text);
-        }
+      if (events_.on_error) {
+        events_.on_error(*report.error, report.statement_text);
       }
     } else if (events_.on_state) {
       events_.on_state(report.action);

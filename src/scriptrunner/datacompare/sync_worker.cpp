@@ -1,5 +1,8 @@
 #include "scriptrunner/datacompare/sync_worker.h"
 
+#include <stdexcept>
+
+#include "fb/error.h"
 #include "fb/statement.h"
 
 namespace qvs {
@@ -17,6 +20,15 @@ std::int64_t ValueSize(const fb::Value& value) {
     return static_cast<std::int64_t>(bytes->data.size());
   }
   return 0;
+}
+
+// A copy that shares nothing with the original, which stays behind in this thread.
+std::shared_ptr<const std::exception> DetachedCopy(const std::exception& error) {
+  if (const auto* fb_error = dynamic_cast<const fb::Error*>(&error)) {
+    return std::make_shared<fb::Error>(std::string(fb_error->what()), fb_error->GdsCodes(),
+                                       fb_error->SqlCode(), fb_error->SqlState());
+  }
+  return std::make_shared<std::runtime_error>(std::string(error.what()));
 }
 
 }  // namespace
@@ -110,8 +122,8 @@ void TThreadedDBConnection::WaitForProgress(std::chrono::milliseconds timeout) {
   progressed_.wait_for(lock, timeout);
 }
 
-void TThreadedDBConnection::Post(TThreadedConnectionAction action, std::exception_ptr error,
-                                 std::string text) {
+void TThreadedDBConnection::Post(TThreadedConnectionAction action,
+                                 std::shared_ptr<const std::exception> error, std::string text) {
   {
     std::lock_guard lock(mutex_);
     reports_.push_back(Report{action, std::move(error), std::move(text)});
@@ -141,11 +153,11 @@ void TThreadedDBConnection::Execute() {
       last_report_ = std::chrono::steady_clock::now();
       Post(TThreadedConnectionAction::kWorking);
     }
-    std::exception_ptr failure;
+    std::shared_ptr<const std::exception> failure;
     try {
       ExecuteStatement(*statement);
-    } catch (const std::exception&) {
-      failure = std::current_exception();
+    } catch (const std::exception& error) {
+      failure = DetachedCopy(error);
     }
     ++executed_;
     {
@@ -157,26 +169,26 @@ void TThreadedDBConnection::Execute() {
     if (!failure && executed_ % CommitAfter == 0) {
       try {
         CommitWork();
-      } catch (const std::exception&) {
-        failure = std::current_exception();
+      } catch (const std::exception& error) {
+        failure = DetachedCopy(error);
       }
     }
     if (failure) {
-      if (IgnoreSyncErrors) {
-        Post(TThreadedConnectionAction::kWorking, failure, statement->Text);
-        continue;
+      if (!IgnoreSyncErrors) {
+        // What this connection did since its last commit goes with it.
+        database_.Close();
       }
-      // What this connection did since its last commit goes with it.
-      database_.Close();
       Post(TThreadedConnectionAction::kWorking, failure, statement->Text);
-      break;
+      if (!IgnoreSyncErrors) {
+        break;
+      }
     }
   }
   try {
     CommitWork();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // The last batch did not reach the target: that is a failure of the run, not a detail.
-    Post(TThreadedConnectionAction::kCommitting, std::current_exception(), "COMMIT");
+    Post(TThreadedConnectionAction::kCommitting, DetachedCopy(error), "COMMIT");
   }
   Post(TThreadedConnectionAction::kFinished);
   running_ = false;

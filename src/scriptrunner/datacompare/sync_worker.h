@@ -80,8 +80,8 @@ class TThreadedDBConnection {
  public:
   struct Report {
     TThreadedConnectionAction action = TThreadedConnectionAction::kWorking;
-    // Set for a failed statement, connection or commit.
-    std::exception_ptr error;
+    // Set for a failed statement, connection or commit: a copy made for the comparing thread.
+    std::shared_ptr<const std::exception> error;
     std::string statement_text;
   };
 
@@ -117,7 +117,8 @@ class TThreadedDBConnection {
   void Execute();
   void ExecuteStatement(const TThreadedStatement& statement);
   void CommitWork();
-  void Post(TThreadedConnectionAction action, std::exception_ptr error = {}, std::string text = {});
+  void Post(TThreadedConnectionAction action, std::shared_ptr<const std::exception> error = {},
+            std::string text = {});
 
   fb::Attachment database_;
   fb::Transaction transaction_;
