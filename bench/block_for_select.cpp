@@ -7,7 +7,7 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "scriptrunner/block/qvs_block.h"
+#include "scriptrunner/block/run/qvs_block.h"
 #include "temp_database.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/extract/code_formatter.h"
-#include "scriptrunner/parser/keywords.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "scriptrunner/block/qvs_block.h"
+#include "scriptrunner/block/run/qvs_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qvs::TQVSBlock block;

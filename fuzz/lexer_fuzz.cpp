@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scriptrunner/parser/lexer.h"
+#include "scriptrunner/block/syntax/lexer.h"
 
 namespace {
 

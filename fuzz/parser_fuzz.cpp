@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "scriptrunner/parser/parse_entry.h"
+#include "scriptrunner/block/syntax/parse_entry.h"
 
 namespace {
 

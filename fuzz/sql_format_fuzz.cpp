@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/extract/code_formatter.h"
-#include "scriptrunner/parser/keywords.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <filesystem>
+#include <regex>
 
 #include <gtest/gtest.h>
 #include <QTest>
@@ -280,7 +281,8 @@ TEST_F(ReportPrintingTest, MailSendsTheSpreadsheetAndRemembersTheReceiver) {
   EXPECT_EQ(letter.mail_from, "sklad@zatyshok.example");
   EXPECT_EQ(letter.rcpt_to, std::vector<std::string>{"buh@molsvit.example"});
   EXPECT_EQ(letter.auth, "sklad@zatyshok.example:секрет");
-  EXPECT_NE(letter.data.find("filename=\"1_2.xlsx\""), std::string::npos);
+  // A file name of plain characters may stand with or without quotes.
+  EXPECT_TRUE(std::regex_search(letter.data, std::regex("filename=\"?1_2\\.xlsx\"?\r\n"))) << letter.data;
   EXPECT_NE(letter.data.find("Content-Type: text/html"), std::string::npos);
   // Another receiver is stored at once, without asking.
   fb::Statement query(main_->ftrRead(), "select email from r_contragents where id = 2");

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "scriptrunner/parser/block_functions.h"
-#include "scriptrunner/parser/variables.h"
+#include "scriptrunner/block/vm/block_functions.h"
+#include "scriptrunner/block/vm/variables.h"
 
 namespace qvs {
 
@@ -27,6 +28,15 @@ void RegisterEntries(TQVSBlockFunctions& functions, std::span<const BuiltinEntry
 TVar* PopArgVar(EvalStack& stack);
 // The arguments of a variable-count call, first argument first.
 std::vector<Variant> PopVariableArgs(EvalStack& stack);
+// The arguments of a fixed-count call, first argument first.
+template <std::size_t N>
+std::array<Variant, N> PopArgs(EvalStack& stack) {
+  std::array<Variant, N> args;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) {
+    *it = PopArg(stack);
+  }
+  return args;
+}
 
 // A marked value as its 64-bit integer, anything else through the 32-bit conversion.
 std::int64_t VarToLargeInt(const Variant& value);

@@ -12,6 +12,7 @@ void RegisterLibraryBuiltins(TQVSBlockFunctions& functions) {
   RegisterRegexBuiltins(functions);
   RegisterSystemBuiltins(functions);
   RegisterXmlBuiltins(functions);
+  RegisterJsonBuiltins(functions);
 }
 
 }  // namespace qvs

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scriptrunner/parser/block_functions.h"
+#include "scriptrunner/block/vm/block_functions.h"
 
 namespace qvs {
 
@@ -14,6 +14,7 @@ void RegisterSettingsBuiltins(TQVSBlockFunctions& functions);
 void RegisterRegexBuiltins(TQVSBlockFunctions& functions);
 void RegisterSystemBuiltins(TQVSBlockFunctions& functions);
 void RegisterXmlBuiltins(TQVSBlockFunctions& functions);
+void RegisterJsonBuiltins(TQVSBlockFunctions& functions);
 
 // Every family above.
 void RegisterLibraryBuiltins(TQVSBlockFunctions& functions);

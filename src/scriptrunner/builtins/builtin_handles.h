@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "scriptrunner/parser/variant.h"
+#include "scriptrunner/block/vm/variant.h"
 
 namespace qvs {
 

@@ -7,9 +7,9 @@
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/string_convert.h"
+#include "scriptrunner/block/vm/variant_text.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
-#include "scriptrunner/parser/value_text.h"
 #include "scriptrunner/toolbox/system_helpers.h"
 
 namespace qvs {

@@ -12,7 +12,7 @@
 #include "scriptrunner/datacompare/select_text.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/sql_quoting.h"
-#include "scriptrunner/toolbox/server_version.h"
+#include "scriptrunner/toolbox/server_version_info.h"
 
 namespace qvs {
 namespace {

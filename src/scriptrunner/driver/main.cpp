@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scriptrunner/driver/database_services.h"
 #include "scriptrunner/driver/runner.h"
+#include "scriptrunner/driver/runner_database.h"
 #include "scriptrunner/driver/termination_watch.h"
 
 namespace {

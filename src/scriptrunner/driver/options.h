@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scriptrunner/block/run/global_vars.h"
 #include "scriptrunner/driver/run_settings.h"
-#include "scriptrunner/block/global_vars.h"
 
 namespace qvs {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scriptrunner/block/global_vars.h"
+#include "scriptrunner/block/run/global_vars.h"
 #include "scriptrunner/driver/engine_event_printer.h"
 #include "scriptrunner/driver/run_settings.h"
 #include "scriptrunner/driver/runner_output.h"

@@ -6,8 +6,8 @@
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
+#include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/extract/sql_quoting.h"
-#include "scriptrunner/parser/variables.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 
 namespace qvs {

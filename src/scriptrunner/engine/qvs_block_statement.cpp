@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "fb/error.h"
-#include "scriptrunner/block/script_block_run.h"
+#include "scriptrunner/block/run/script_block_run.h"
 #include "scriptrunner/engine/block_output.h"
 #include "scriptrunner/engine/script_engine.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fb/attachment.h"
-#include "scriptrunner/toolbox/server_version.h"
+#include "scriptrunner/toolbox/server_version_info.h"
 
 namespace qvs {
 

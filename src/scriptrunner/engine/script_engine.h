@@ -22,7 +22,7 @@
 #include "scriptrunner/engine/script_statement.h"
 #include "scriptrunner/engine/script_tokenizer.h"
 #include "scriptrunner/engine/transaction_keeper.h"
-#include "scriptrunner/toolbox/server_version.h"
+#include "scriptrunner/toolbox/server_version_info.h"
 
 namespace qvs {
 

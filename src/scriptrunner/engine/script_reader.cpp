@@ -20,9 +20,9 @@ bool ScriptReader::Start(ScriptSource& source, std::size_t chunk_size, ScriptCha
 }
 
 void ScriptReader::ReadAll() {
-  while (tokenizer_->Kind() != TokenKind::kEnd && handlers_.running()) {
+  while (tokenizer_->Kind() != ScriptTokenKind::kEnd && handlers_.running()) {
     switch (tokenizer_->NextToken()) {
-      case TokenKind::kWord:
+      case ScriptTokenKind::kWord:
         statement_start_pos_ = chars_->CharCounter() - static_cast<std::int64_t>(tokenizer_->Text().size());
         statement_start_line_ = tokenizer_->TokenStartLine();
         statement_start_column_ = tokenizer_->TokenStartColumn();
@@ -31,7 +31,7 @@ void ScriptReader::ReadAll() {
         ParseStatement();
         tokenizer_->keep_comments = false;
         break;
-      case TokenKind::kDirective:
+      case ScriptTokenKind::kDirective:
         ReadDirective();
         break;
       default:

@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "base/ascii_case.h"
-#include "scriptrunner/parser/literals.h"
+#include "scriptrunner/block/syntax/literals.h"
 
 namespace qvs {
 namespace {
@@ -33,18 +33,18 @@ void ScriptTokenizer::Take() {
   chars_.NextChar();
 }
 
-TokenKind ScriptTokenizer::NextToken() {
+ScriptTokenKind ScriptTokenizer::NextToken() {
   for (;;) {
     kind_ = ReadRawToken();
     switch (kind_) {
-      case TokenKind::kLineComment:
-      case TokenKind::kBlockComment:
-      case TokenKind::kBlanks:
+      case ScriptTokenKind::kLineComment:
+      case ScriptTokenKind::kBlockComment:
+      case ScriptTokenKind::kBlanks:
         if (keep_comments) {
           statement_text_ += text_;
         }
         continue;
-      case TokenKind::kTerminator:
+      case ScriptTokenKind::kTerminator:
         if (keep_terminators) {
           statement_text_ += text_;
         }
@@ -58,13 +58,13 @@ TokenKind ScriptTokenizer::NextToken() {
   }
 }
 
-TokenKind ScriptTokenizer::ReadRawToTerminator() {
+ScriptTokenKind ScriptTokenizer::ReadRawToTerminator() {
   for (;;) {
     text_.clear();
     token_start_line_ = chars_.Line();
     token_start_column_ = chars_.Column();
     if (chars_.AtEnd()) {
-      kind_ = TokenKind::kEnd;
+      kind_ = ScriptTokenKind::kEnd;
       return kind_;
     }
     const bool word_terminator = IsWordTerminator();
@@ -73,7 +73,7 @@ TokenKind ScriptTokenizer::ReadRawToTerminator() {
         Take();
       }
       if (SameWord(text_, terminator_.c_str())) {
-        kind_ = TokenKind::kTerminator;
+        kind_ = ScriptTokenKind::kTerminator;
         if (keep_terminators) {
           statement_text_ += text_;
         }
@@ -81,7 +81,7 @@ TokenKind ScriptTokenizer::ReadRawToTerminator() {
       }
     } else if (!word_terminator && !terminator_.empty() && chars_.Current() == terminator_[0]) {
       kind_ = ReadTerminatorOrRun();
-      if (kind_ == TokenKind::kTerminator) {
+      if (kind_ == ScriptTokenKind::kTerminator) {
         if (keep_terminators) {
           statement_text_ += text_;
         }
@@ -96,12 +96,12 @@ TokenKind ScriptTokenizer::ReadRawToTerminator() {
   }
 }
 
-TokenKind ScriptTokenizer::ReadRawToken() {
+ScriptTokenKind ScriptTokenizer::ReadRawToken() {
   text_.clear();
   token_start_line_ = chars_.Line();
   token_start_column_ = chars_.Column();
   if (chars_.AtEnd()) {
-    return TokenKind::kEnd;
+    return ScriptTokenKind::kEnd;
   }
   const unsigned char c = static_cast<unsigned char>(chars_.Current());
   const char next = chars_.HasNext() ? chars_.Next() : '\0';
@@ -110,67 +110,67 @@ TokenKind ScriptTokenizer::ReadRawToken() {
     while (!chars_.AtEnd() && IsBlank(static_cast<unsigned char>(chars_.Current()))) {
       Take();
     }
-    return TokenKind::kBlanks;
+    return ScriptTokenKind::kBlanks;
   }
   if (c == '"') {
     ReadQuoted('"');
-    return TokenKind::kQuotedIdent;
+    return ScriptTokenKind::kQuotedIdent;
   }
   if (c == '\'') {
     ReadQuoted('\'');
-    return TokenKind::kString;
+    return ScriptTokenKind::kString;
   }
   if ((c == 'Q' || c == 'q') && next == '\'') {
     ReadQString();
-    return TokenKind::kString;
+    return ScriptTokenKind::kString;
   }
   if (IsWordChar(c)) {
     ReadWord();
-    return IsWordTerminator() && SameWord(text_, terminator_.c_str()) ? TokenKind::kTerminator
-                                                                      : TokenKind::kWord;
+    return IsWordTerminator() && SameWord(text_, terminator_.c_str()) ? ScriptTokenKind::kTerminator
+                                                                      : ScriptTokenKind::kWord;
   }
   if (c == '(' || c == ')') {
     Take();
-    return TokenKind::kBracket;
+    return ScriptTokenKind::kBracket;
   }
   if (c == '-') {
     if (next == '-') {
       ReadLineComment();
-      return TokenKind::kLineComment;
+      return ScriptTokenKind::kLineComment;
     }
     Take();
-    return TokenKind::kWord;
+    return ScriptTokenKind::kWord;
   }
   if (c == '/') {
     if (next == '*') {
       ReadBlockComment();
-      return TokenKind::kBlockComment;
+      return ScriptTokenKind::kBlockComment;
     }
     Take();
-    return TokenKind::kBracket;
+    return ScriptTokenKind::kBracket;
   }
   if (c == ':') {
     Take();
     has_parameters = true;
-    return TokenKind::kWord;
+    return ScriptTokenKind::kWord;
   }
   if (c == ';') {
     Take();
-    return terminator_ == ";" ? TokenKind::kTerminator : TokenKind::kWord;
+    return terminator_ == ";" ? ScriptTokenKind::kTerminator : ScriptTokenKind::kWord;
   }
   if (c == '{') {
     if (next == '$') {
       ReadDirective();
-      return TokenKind::kDirective;
+      return ScriptTokenKind::kDirective;
     }
     Take();
-    return TokenKind::kBracket;
+    return ScriptTokenKind::kBracket;
   }
   if (!terminator_.empty() && static_cast<char>(c) == terminator_[0]) {
     return ReadTerminatorOrRun();
   }
   ReadRun();
-  return TokenKind::kWord;
+  return ScriptTokenKind::kWord;
 }
 
 void ScriptTokenizer::ReadQuoted(char quote) {
@@ -254,13 +254,13 @@ void ScriptTokenizer::ReadDirective() {
   }
 }
 
-TokenKind ScriptTokenizer::ReadTerminatorOrRun() {
+ScriptTokenKind ScriptTokenizer::ReadTerminatorOrRun() {
   std::size_t matched = 0;
   while (matched < terminator_.size() && !chars_.AtEnd() && chars_.Current() == terminator_[matched]) {
     Take();
     ++matched;
   }
-  return matched == terminator_.size() ? TokenKind::kTerminator : TokenKind::kWord;
+  return matched == terminator_.size() ? ScriptTokenKind::kTerminator : ScriptTokenKind::kWord;
 }
 
 bool ScriptTokenizer::IsWordTerminator() const {

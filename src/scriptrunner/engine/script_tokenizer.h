@@ -6,7 +6,7 @@
 
 namespace qvs {
 
-enum class TokenKind {
+enum class ScriptTokenKind {
   kNone = 0,
   kEnd = 1,            // end of input (empty text)
   kString = 2,         // 'text' or a Q-string
@@ -27,12 +27,12 @@ class ScriptTokenizer {
  public:
   explicit ScriptTokenizer(ScriptChars& chars) : chars_(chars) {}
 
-  TokenKind NextToken();
+  ScriptTokenKind NextToken();
   // Takes the characters as they stand, comments and quotes included, up to the terminator or the
   // end; the current token is then the terminator or the end.
-  TokenKind ReadRawToTerminator();
+  ScriptTokenKind ReadRawToTerminator();
 
-  TokenKind Kind() const { return kind_; }
+  ScriptTokenKind Kind() const { return kind_; }
   const std::string& Text() const { return text_; }
 
   const std::string& Terminator() const { return terminator_; }
@@ -53,7 +53,7 @@ class ScriptTokenizer {
   ScriptChars& Chars() { return chars_; }
 
  private:
-  TokenKind ReadRawToken();
+  ScriptTokenKind ReadRawToken();
   void Take();  // appends the current character to the token and steps on
   void ReadQuoted(char quote);
   void ReadQString();
@@ -61,14 +61,14 @@ class ScriptTokenizer {
   void ReadLineComment();
   void ReadBlockComment();
   void ReadDirective();
-  TokenKind ReadTerminatorOrRun();
+  ScriptTokenKind ReadTerminatorOrRun();
   void ReadRun();
   bool IsRunStop(unsigned char c) const;
   // A terminator such as GO: it ends a statement only as a whole word, never inside a name.
   bool IsWordTerminator() const;
 
   ScriptChars& chars_;
-  TokenKind kind_ = TokenKind::kNone;
+  ScriptTokenKind kind_ = ScriptTokenKind::kNone;
   std::string text_;
   std::string terminator_ = ";";
   std::string statement_text_;

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <set>
 
+#include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/engine/script_engine.h"
-#include "scriptrunner/parser/keywords.h"
-#include "scriptrunner/toolbox/reserved_words.h"
+#include "scriptrunner/toolbox/reserved_word_list.h"
 
 namespace qvs {
 

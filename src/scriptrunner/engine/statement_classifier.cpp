@@ -27,22 +27,23 @@ StatementKind KindOf(const std::string& word, WordKinds table, StatementKind fal
   return fallback;
 }
 
-bool IsNameToken(TokenKind kind) {
-  return kind == TokenKind::kString || kind == TokenKind::kQuotedIdent || kind == TokenKind::kWord;
+bool IsNameToken(ScriptTokenKind kind) {
+  return kind == ScriptTokenKind::kString || kind == ScriptTokenKind::kQuotedIdent ||
+         kind == ScriptTokenKind::kWord;
 }
 
 }  // namespace
 
 // Steps to the next token, but never past the end of the statement.
 void ScriptReader::Advance() {
-  const TokenKind kind = tokenizer_->Kind();
-  if (kind != TokenKind::kTerminator && kind != TokenKind::kEnd) {
+  const ScriptTokenKind kind = tokenizer_->Kind();
+  if (kind != ScriptTokenKind::kTerminator && kind != ScriptTokenKind::kEnd) {
     tokenizer_->NextToken();
   }
 }
 
 bool ScriptReader::IsWord(const char* word) const {
-  return tokenizer_->Kind() == TokenKind::kWord && strcasecmp(tokenizer_->Text().c_str(), word) == 0;
+  return tokenizer_->Kind() == ScriptTokenKind::kWord && strcasecmp(tokenizer_->Text().c_str(), word) == 0;
 }
 
 void ScriptReader::TakeCurrentAsName() {
@@ -55,8 +56,8 @@ void ScriptReader::TakeQualifiedPart() {
     return;
   }
   Advance();
-  const TokenKind kind = tokenizer_->Kind();
-  if (kind == TokenKind::kQuotedIdent || kind == TokenKind::kWord) {
+  const ScriptTokenKind kind = tokenizer_->Kind();
+  if (kind == ScriptTokenKind::kQuotedIdent || kind == ScriptTokenKind::kWord) {
     object_name_ += "." + tokenizer_->Text();
   }
 }
@@ -69,9 +70,9 @@ void ScriptReader::TakeName() {
 // A name that may not be a string literal.
 void ScriptReader::TakeIdentName() {
   Advance();
-  const TokenKind kind = tokenizer_->Kind();
-  object_name_ =
-      kind == TokenKind::kQuotedIdent || kind == TokenKind::kWord ? tokenizer_->Text() : std::string();
+  const ScriptTokenKind kind = tokenizer_->Kind();
+  object_name_ = kind == ScriptTokenKind::kQuotedIdent || kind == ScriptTokenKind::kWord ? tokenizer_->Text()
+                                                                                         : std::string();
 }
 
 void ScriptReader::ParseStatement() {
@@ -117,8 +118,9 @@ void ScriptReader::ParseSimple(const std::string& first) {
   if (first == "CONNECT") {
     kind_ = K::kConnect;
     Advance();
-    const TokenKind kind = tokenizer_->Kind();
-    object_name_ = kind == TokenKind::kString || kind == TokenKind::kQuotedIdent ? tokenizer_->Text() : "";
+    const ScriptTokenKind kind = tokenizer_->Kind();
+    object_name_ =
+        kind == ScriptTokenKind::kString || kind == ScriptTokenKind::kQuotedIdent ? tokenizer_->Text() : "";
     if (!object_name_.empty()) {
       database_name_ = object_name_;
     }
@@ -150,7 +152,7 @@ void ScriptReader::ParseSimple(const std::string& first) {
       if (IsWord("FUNCTION")) {
         kind_ = K::kDeclareExternalFunction;
         Advance();
-        object_name_ = tokenizer_->Kind() == TokenKind::kWord ? tokenizer_->Text() : "";
+        object_name_ = tokenizer_->Kind() == ScriptTokenKind::kWord ? tokenizer_->Text() : "";
       }
     }
   } else if (first == "EXECUTE") {
@@ -160,9 +162,9 @@ void ScriptReader::ParseSimple(const std::string& first) {
         {{"PROCEDURE", K::kExecuteProcedure}, {"BLOCK", K::kExecuteBlock}, {"QVSBLOCK", K::kExecuteQvsBlock}},
         K::kUnknown);
     Advance();
-    const TokenKind kind = tokenizer_->Kind();
+    const ScriptTokenKind kind = tokenizer_->Kind();
     if (kind_ != K::kExecuteBlock && kind_ != K::kExecuteQvsBlock &&
-        (kind == TokenKind::kQuotedIdent || kind == TokenKind::kWord)) {
+        (kind == ScriptTokenKind::kQuotedIdent || kind == ScriptTokenKind::kWord)) {
       object_name_ = tokenizer_->Text();
       if (kind_ == K::kExecuteProcedure) {
         TakeQualifiedPart();  // a packaged procedure: PKG.PROC
@@ -181,8 +183,9 @@ void ScriptReader::ParseSimple(const std::string& first) {
   } else if (first == "INPUT") {
     kind_ = K::kInput;
     Advance();
-    const TokenKind kind = tokenizer_->Kind();
-    object_name_ = kind == TokenKind::kTerminator || kind == TokenKind::kEnd ? "" : tokenizer_->Text();
+    const ScriptTokenKind kind = tokenizer_->Kind();
+    object_name_ =
+        kind == ScriptTokenKind::kTerminator || kind == ScriptTokenKind::kEnd ? "" : tokenizer_->Text();
   } else if (first == "RECONNECT") {
     kind_ = K::kReconnect;
     object_name_ = database_name_;
@@ -245,7 +248,7 @@ bool ScriptReader::ParseSet() {
                   {"WARNINGS", K::kIgnoredSetOption},
                   {"WNG", K::kIgnoredSetOption}},
                  K::kUnknown);
-  if (tokenizer_->Kind() != TokenKind::kWord) {
+  if (tokenizer_->Kind() != ScriptTokenKind::kWord) {
     kind_ = K::kUnknown;
   }
   TakeName();
@@ -305,7 +308,7 @@ void ScriptReader::ParseCreate() {
     if (IsWord("TABLE")) {
       kind_ = K::kCreateTable;
     }
-  } else if (tokenizer_->Kind() == TokenKind::kWord) {
+  } else if (tokenizer_->Kind() == ScriptTokenKind::kWord) {
     kind_ = KindOf(tokenizer_->Text(),
                    {{"TABLE", K::kCreateTable},
                     {"VIEW", K::kCreateView},
@@ -329,7 +332,7 @@ void ScriptReader::ParseCreate() {
     database_name_ = object_name_;
   } else if (kind_ == K::kCreateException) {
     Advance();
-    if (tokenizer_->Kind() == TokenKind::kString) {
+    if (tokenizer_->Kind() == ScriptTokenKind::kString) {
       exception_message_ = DequotedStr(tokenizer_->Text(), tokenizer_->Text().front());
     }
   }
@@ -348,7 +351,7 @@ void ScriptReader::ParseRecreate() {
       TakeCurrentAsName();  // the package's own name, not the word after it
       return;
     }
-  } else if (tokenizer_->Kind() == TokenKind::kWord) {
+  } else if (tokenizer_->Kind() == ScriptTokenKind::kWord) {
     kind_ = KindOf(tokenizer_->Text(),
                    {{"TABLE", K::kRecreateTable},
                     {"VIEW", K::kRecreateView},
@@ -367,7 +370,7 @@ void ScriptReader::ParseAlter() {
   if (IsWord("EXTERNAL")) {
     kind_ = K::kAlterExternalFunction;
     Advance();  // FUNCTION
-  } else if (tokenizer_->Kind() == TokenKind::kWord) {
+  } else if (tokenizer_->Kind() == ScriptTokenKind::kWord) {
     kind_ = KindOf(tokenizer_->Text(),
                    {{"DATABASE", K::kAlterDatabase},
                     {"TABLE", K::kAlterTable},
@@ -408,7 +411,7 @@ void ScriptReader::ParseDrop() {
   if (IsWord("EXTERNAL")) {
     kind_ = K::kDropExternalFunction;
     Advance();  // FUNCTION
-  } else if (tokenizer_->Kind() == TokenKind::kWord) {
+  } else if (tokenizer_->Kind() == ScriptTokenKind::kWord) {
     kind_ = KindOf(tokenizer_->Text(),
                    {{"TABLE", K::kDropTable},
                     {"VIEW", K::kDropView},
@@ -430,7 +433,7 @@ void ScriptReader::ParseDrop() {
 
 void ScriptReader::ParseDescribe() {
   Advance();
-  if (tokenizer_->Kind() != TokenKind::kWord) {
+  if (tokenizer_->Kind() != ScriptTokenKind::kWord) {
     return;
   }
   kind_ = KindOf(tokenizer_->Text(),
@@ -479,7 +482,7 @@ void ScriptReader::ParseComment() {
                   {"PACKAGE", K::kCommentOnPackage},
                   {"FUNCTION", K::kCommentOnFunction}},
                  K::kCommentOnOther);
-  if (tokenizer_->Kind() != TokenKind::kWord) {
+  if (tokenizer_->Kind() != ScriptTokenKind::kWord) {
     kind_ = K::kCommentOnOther;
   }
   if (kind_ == K::kCommentOnExternalFunction) {
@@ -491,8 +494,9 @@ void ScriptReader::ParseComment() {
       kind_ = K::kCommentOnParameter;
       Advance();
     }
-    const TokenKind kind = tokenizer_->Kind();
-    object_name_ = kind == TokenKind::kQuotedIdent || kind == TokenKind::kWord ? tokenizer_->Text() : "";
+    const ScriptTokenKind kind = tokenizer_->Kind();
+    object_name_ =
+        kind == ScriptTokenKind::kQuotedIdent || kind == ScriptTokenKind::kWord ? tokenizer_->Text() : "";
   }
   Advance();
   if (kind_ == K::kCommentOnColumn || kind_ == K::kCommentOnParameter) {
@@ -505,7 +509,7 @@ void ScriptReader::ParseComment() {
   }
   if (IsWord("IS")) {
     Advance();
-    if (tokenizer_->Kind() == TokenKind::kString) {
+    if (tokenizer_->Kind() == ScriptTokenKind::kString) {
       comment_text_ = DequotedStr(tokenizer_->Text(), '\'');
     }
   }

@@ -9,11 +9,11 @@ namespace qvs {
 namespace {
 
 bool Is(const ScriptTokenizer& tokenizer, const char* word) {
-  return tokenizer.Kind() == TokenKind::kWord && strcasecmp(tokenizer.Text().c_str(), word) == 0;
+  return tokenizer.Kind() == ScriptTokenKind::kWord && strcasecmp(tokenizer.Text().c_str(), word) == 0;
 }
 
 bool AtStatementEnd(const ScriptTokenizer& tokenizer) {
-  return tokenizer.Kind() == TokenKind::kTerminator || tokenizer.Kind() == TokenKind::kEnd;
+  return tokenizer.Kind() == ScriptTokenKind::kTerminator || tokenizer.Kind() == ScriptTokenKind::kEnd;
 }
 
 }  // namespace
@@ -21,14 +21,14 @@ bool AtStatementEnd(const ScriptTokenizer& tokenizer) {
 void ScriptReader::ReadSetTerm() {
   ScriptTokenizer& tokenizer = *tokenizer_;
   tokenizer.NextToken();
-  if (tokenizer.Kind() != TokenKind::kWord) {
+  if (tokenizer.Kind() != ScriptTokenKind::kWord) {
     ReadStatement(StatementKind::kUnknown);  // not a SET TERM after all: the server decides
     return;
   }
   const std::string old_terminator = tokenizer.Terminator();
   tokenizer.SetTerminator(tokenizer.Text());
   tokenizer.NextToken();
-  if (tokenizer.Kind() != TokenKind::kWord || tokenizer.Text() != old_terminator) {
+  if (tokenizer.Kind() != ScriptTokenKind::kWord || tokenizer.Text() != old_terminator) {
     EScriptError error("Incorrect SET TERM statement!");
     ReportError(error);
   }
@@ -50,7 +50,7 @@ void ScriptReader::ReadStatement(StatementKind kind) {
 // A statement that the end of the script cuts off is not run: a truncated file would otherwise run
 // what is left of it ("DELETE FROM T" of "DELETE FROM T WHERE ...").
 bool ScriptReader::CutOff() {
-  if (tokenizer_->Kind() != TokenKind::kEnd) {
+  if (tokenizer_->Kind() != ScriptTokenKind::kEnd) {
     return false;
   }
   EScriptError error(nullptr, object_name_, 0, tokenizer_->StatementText(),
@@ -109,7 +109,7 @@ void ScriptReader::ReadPSQLStatement(StatementKind kind) {
   bool external = false;
   bool sub_routine_open = false;
   while (!(Is(tokenizer, "BEGIN") && tokenizer.begin_depth == 1 && !sub_routine_open)) {
-    if (tokenizer.Kind() == TokenKind::kEnd) {
+    if (tokenizer.Kind() == ScriptTokenKind::kEnd) {
       break;
     }
     if (Is(tokenizer, "EXTERNAL")) {
@@ -125,12 +125,12 @@ void ScriptReader::ReadPSQLStatement(StatementKind kind) {
     } else if (Is(tokenizer, "END") && tokenizer.begin_depth == 0 && sub_routine_open) {
       sub_routine_open = false;
     }
-    if (external && tokenizer.Kind() == TokenKind::kTerminator) {
+    if (external && tokenizer.Kind() == ScriptTokenKind::kTerminator) {
       break;
     }
     tokenizer.NextToken();
   }
-  if (tokenizer.Kind() == TokenKind::kEnd) {
+  if (tokenizer.Kind() == ScriptTokenKind::kEnd) {
     EScriptError error(nullptr, object_name_, 0, tokenizer.StatementText(), "Unexpected end of statement");
     ReportError(error);
     finish();
@@ -139,7 +139,7 @@ void ScriptReader::ReadPSQLStatement(StatementKind kind) {
 
   if (tokenizer.as_count > 0 && !external) {
     const bool qvs_block = kind == StatementKind::kExecuteQvsBlock;
-    while (tokenizer.begin_depth > 0 && tokenizer.Kind() != TokenKind::kEnd) {
+    while (tokenizer.begin_depth > 0 && tokenizer.Kind() != ScriptTokenKind::kEnd) {
       tokenizer.NextToken();
       if (Is(tokenizer, "CASE") || (qvs_block && Is(tokenizer, "TRY"))) {
         ++tokenizer.begin_depth;

@@ -10,7 +10,7 @@
 #include "scriptrunner/export/ascii_export.h"
 #include "scriptrunner/export/dbf_export.h"
 #include "scriptrunner/export/excel_xml_export.h"
-#include "scriptrunner/export/html_export.h"
+#include "scriptrunner/export/html_table_export.h"
 #include "scriptrunner/export/xml_data_packet.h"
 #include "scriptrunner/toolbox/option_lists.h"
 

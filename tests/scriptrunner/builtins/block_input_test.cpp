@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../block/block_fixture.h"
+#include "../block/run/block_fixture.h"
 
 namespace qvs {
 namespace {

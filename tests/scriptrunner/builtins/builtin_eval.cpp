@@ -4,7 +4,7 @@
 
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
-#include "scriptrunner/block/qvs_block.h"
+#include "scriptrunner/block/run/qvs_block.h"
 
 namespace qvs {
 

@@ -135,5 +135,30 @@ TEST(JsonTree, ConvertsToXml) {
             "\t<element name=\"a\" type=\"integer\">1</element>\r\n</object>");
 }
 
+TEST(JsonHandles, BlockCodeWalksAParsedTree) {
+  const std::string doc =
+      "A = qvsc_json_Parse('{\"name\":\"Ol\\u0065na\",\"items\":[1,\"two\",{\"id\":5000000000}]}');";
+  ExpectRows({
+      {"qvsc_json_ChildCount(qvsc_json_Parse(''))", "int 0"},
+      {"qvsc_json_NodeType(qvsc_json_Parse(null))", "int 1"},
+      {"qvsc_json_NodeType(qvsc_json_SelectNode(A, 'items', null))", "int 2", doc},
+      {"qvsc_json_ChildCount(qvsc_json_SelectNode(A, 'ITEMS', 8))", "int 3", doc},
+      {"qvsc_json_NodeType(qvsc_json_SelectNode(qvsc_json_SelectNode(A, 'items', null), 1, null))", "int 3",
+       doc},
+      {"qvsc_json_GetNodeValue(qvsc_json_SelectNode(A, 'name', null), true)", "'Olena'", doc},
+      {"qvsc_json_GetNodeValue(qvsc_json_SelectNode(A, 'name', null), false)", "'Ol\\u0065na'", doc},
+      {"qvsc_json_GetNodeValue(qvsc_json_SelectNode(qvsc_json_SelectNode(qvsc_json_SelectNode(A, 'items', "
+       "null), "
+       "2, null), 'id', null), true)",
+       "big 5000000000", doc},
+      {"qvsc_json_GetNodeName(qvsc_json_SelectNode(A, 'items', null), true)", "'items'", doc},
+      {"qvsc_json_SelectNode(A, 'nothing', null)", "null", doc},
+      {"@Json.ChildCount(@Json.Parse('{\"a\":1,\"b\":2}'))", "int 2"},
+      // A freed tree's handle, and values that are no JSON handle, give null.
+      {"qvsc_json_ChildCount(A)", "null", doc + " qvsc_json_Free(A);"},
+      {"qvsc_json_NodeType(12345)", "null"},
+  });
+}
+
 }  // namespace
 }  // namespace qvs

@@ -15,8 +15,8 @@
 #include "builtin_eval.h"
 #include "fb/client.h"
 #include "fb/embedded_engine.h"
-#include "scriptrunner/block/qvs_block.h"
-#include "scriptrunner/block/run_control.h"
+#include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/run/run_control.h"
 #include "temp_database.h"
 
 namespace qvs {

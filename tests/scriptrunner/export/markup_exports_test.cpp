@@ -4,7 +4,7 @@
 
 #include "data/mem_table.h"
 #include "export_fixture.h"
-#include "scriptrunner/export/html_export.h"
+#include "scriptrunner/export/html_table_export.h"
 
 namespace qvs {
 namespace {

@@ -3,20 +3,15 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <atomic>
-#include <random>
 #include <thread>
 
 #include "base/codepage.h"
 #include "base/replacing_file.h"
 #include "common/core/mail/smtp_send.h"
+#include "net/mime_message.h"
 
 namespace common {
 namespace {
-
-std::string NewBoundary() {
-  std::random_device random;
-  return "tornel-" + std::to_string(random()) + "-" + std::to_string(random());
-}
 
 void WriteAnsiFile(const std::filesystem::path& file, const std::string& utf8) {
   base::WriteFileWhole(file, base::FromUtf8(utf8, base::kAnsiCodePage));
@@ -79,9 +74,18 @@ void TSendMailThread::Execute() {
   bool accepted = false;
   std::string reason;
   try {
-    const TMailMessage message{a.Subject, a.From, a.pTo, a.CCList, a.TextBody, a.HTMLBody, a.attach};
-    accepted = SmtpSendMessage(a.From, a.pTo, a.Host, ComposeMime(message, NewBoundary()), a.login,
-                               a.password, &reason);
+    net::MailLetter letter;
+    letter.from = a.From;
+    letter.to = a.pTo;
+    letter.cc = a.CCList;  // shown in the header only: copies are not delivered
+    letter.subject = a.Subject;
+    letter.html = a.TextBody.empty();  // the HTML body only when there is no plain text
+    letter.body = letter.html ? a.HTMLBody : a.TextBody;
+    if (!a.attach.empty()) {
+      letter.attachments.push_back(a.attach);
+    }
+    accepted =
+        SmtpSendMessage(a.From, a.pTo, a.Host, net::ComposeLetter(letter), a.login, a.password, &reason);
   } catch (const std::exception& e) {
     // An unreadable attachment is a failed letter the user must hear of, not a silent end.
     reason = e.what();

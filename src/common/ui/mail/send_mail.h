@@ -10,8 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/core/mail/mail_message.h"
-
 namespace common {
 
 // The arguments of TfrmParentMain::SendMail, in its order.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scriptrunner/parser/variant.h"
+#include "scriptrunner/block/vm/variant.h"
 
 namespace qvs {
 

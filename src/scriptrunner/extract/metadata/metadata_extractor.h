@@ -13,7 +13,7 @@
 #include "scriptrunner/extract/metadata/extract_options.h"
 #include "scriptrunner/extract/metadata/object_source.h"
 #include "scriptrunner/extract/metadata/script_data_writer.h"
-#include "scriptrunner/toolbox/server_version.h"
+#include "scriptrunner/toolbox/server_version_info.h"
 
 namespace fb {
 class Attachment;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "net/archive_options.h"
+
+namespace net {
+
+// Packs the files of `file_spec` (comma-separated paths with wildcards in the file name), less
+// those of `exclude_spec`, into `archive_name`. The archive is written to a temporary file beside
+// it and moved into place only when complete; with the action ADD the entries an existing archive
+// holds stay unless a new file replaces them. Raises with the reason on any failure, among them
+// the types that cannot be written here (LHA, CAB, BlakHole).
+void PackFiles(ArchiveType type, const std::string& archive_name, std::string_view file_spec,
+               std::string_view exclude_spec, const ArchiveOptions& options,
+               const ArchiveEventSink& on_event);
+
+}  // namespace net

@@ -1,0 +1,183 @@
+#include "scriptrunner/block/run/block_connection.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "base/ascii_case.h"
+#include "fb/attachment.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "scriptrunner/block/run/value_binding.h"
+
+namespace qvs {
+namespace {
+
+bool IsNumber(const Variant& value) {
+  const VarType type = value.Type();
+  return type == VarType::kSmallInt || type == VarType::kInteger || type == VarType::kInt64 ||
+         type == VarType::kDouble || type == VarType::kSingle || type == VarType::kCurrency;
+}
+
+}  // namespace
+
+TQVSBlockConnection::TQVSBlockConnection(std::string name, std::int32_t handle)
+    : name_(std::move(name)), handle_(handle) {}
+
+TQVSBlockConnection::~TQVSBlockConnection() {
+  Close();
+}
+
+void TQVSBlockConnection::Bind(fb::Attachment* database, fb::Transaction* transaction) {
+  if (database != database_) {
+    event_alerter_.reset();
+  }
+  database_ = database;
+  transaction_ = transaction;
+}
+
+void TQVSBlockConnection::Open(const std::string& database, const fb::ConnectionParams& params,
+                               std::string_view client_library) {
+  Close();
+  auto attachment =
+      std::make_unique<fb::Attachment>(fb::Attachment::Attach(database, params, client_library));
+  own_transaction_ = std::make_unique<fb::Transaction>(*attachment);
+  own_database_ = std::move(attachment);
+  Bind(own_database_.get(), own_transaction_.get());
+}
+
+void TQVSBlockConnection::Close() {
+  event_alerter_.reset();
+  if (own_transaction_ != nullptr && own_transaction_->IsActive()) {
+    try {
+      own_transaction_->Rollback();
+    } catch (const std::exception&) {
+      // the link is gone; closing below frees what is left
+    }
+  }
+  own_transaction_.reset();
+  if (own_database_ != nullptr) {
+    own_database_->Close();
+    own_database_.reset();
+  }
+  Bind(nullptr, nullptr);
+}
+
+fb::Attachment& TQVSBlockConnection::Database() const {
+  if (!Connected()) {
+    throw std::runtime_error("There is no active connection.");
+  }
+  return *database_;
+}
+
+TpFIBEventer& TQVSBlockConnection::CreateEventAlerter() {
+  if (event_alerter_ == nullptr) {
+    event_alerter_ = std::make_unique<TpFIBEventer>();
+    event_alerter_->SetDatabase(&Database());
+  }
+  return *event_alerter_;
+}
+
+fb::Transaction* TQVSBlockConnection::ActiveTransaction() const {
+  return Connected() && transaction_->IsActive() ? transaction_ : nullptr;
+}
+
+fb::Statement TQVSBlockConnection::Prepare(const std::string& sql, const std::vector<Variant>& params,
+                                           bool parse_params) const {
+  fb::Statement statement(Transaction(), sql, fb::StatementOptions{.named_params = false});
+  if (!parse_params) {
+    return statement;
+  }
+  const std::size_t count = std::min(params.size(), statement.ParamCount());
+  for (std::size_t i = 0; i < count; ++i) {
+    statement.SetParam(i, ToParameter(params[i]));
+  }
+  return statement;
+}
+
+bool TQVSBlockConnection::Connected() const {
+  return database_ != nullptr && transaction_ != nullptr && database_->IsConnected();
+}
+
+fb::Transaction& TQVSBlockConnection::Transaction() const {
+  if (!Connected()) {
+    throw std::runtime_error("There is no active connection.");
+  }
+  transaction_->EnsureStarted();
+  return *transaction_;
+}
+
+std::optional<Variant> TQVSBlockConnection::QueryValue(const std::string& sql,
+                                                       const std::vector<Variant>& params) const {
+  fb::Statement statement = Prepare(sql, params);
+  statement.Execute();
+  if (statement.HasCursor() && !statement.Fetch()) {
+    return std::nullopt;
+  }
+  if (statement.ColumnCount() == 0) {
+    return std::nullopt;
+  }
+  Variant value = FromColumn(statement.Get(std::size_t{0}));
+  statement.Close();
+  return value;
+}
+
+int TQVSBlockConnection::ExecuteStatement(const std::string& sql, const std::vector<Variant>& params) const {
+  fb::Statement statement = Prepare(sql, params);
+  statement.Execute();
+  return static_cast<int>(statement.RowsAffected());
+}
+
+TQVSBlockConnection& TQVSBlockConnections::AddDefault() {
+  items_.insert(items_.begin(),
+                std::make_unique<TQVSBlockConnection>(std::string(kDefaultConnectionName), next_handle_++));
+  active_ = items_.front().get();
+  return *active_;
+}
+
+TQVSBlockConnection& TQVSBlockConnections::Add(std::string name) {
+  items_.push_back(std::make_unique<TQVSBlockConnection>(std::move(name), next_handle_++));
+  return *items_.back();
+}
+
+TQVSBlockConnection* TQVSBlockConnections::FindByHandle(const Variant& handle) const {
+  if (!IsNumber(handle)) {
+    return nullptr;
+  }
+  const std::int64_t id = handle.ToInt64();
+  for (const auto& connection : items_) {
+    if (connection->Handle() == id) {
+      return connection.get();
+    }
+  }
+  return nullptr;
+}
+
+void TQVSBlockConnections::Remove(TQVSBlockConnection& connection) {
+  if (active_ == &connection) {
+    active_ = Default();
+  }
+  std::erase_if(items_, [&](const auto& item) { return item.get() == &connection; });
+}
+
+TQVSBlockConnection* TQVSBlockConnections::Find(std::string_view name) const {
+  for (const auto& connection : items_) {
+    if (base::AsciiSameText(connection->Name(), name)) {
+      return connection.get();
+    }
+  }
+  return nullptr;
+}
+
+TQVSBlockConnection* TQVSBlockConnections::Default() const {
+  if (!items_.empty() && items_.front()->Name() == kDefaultConnectionName) {
+    return items_.front().get();
+  }
+  return nullptr;
+}
+
+void TQVSBlockConnections::Clear() {
+  active_ = nullptr;
+  items_.clear();
+}
+
+}  // namespace qvs

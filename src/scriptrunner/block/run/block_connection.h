@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fb/statement.h"
+#include "scriptrunner/block/run/event_alerter.h"
+#include "scriptrunner/block/vm/variant.h"
+
+namespace fb {
+class Attachment;
+class ConnectionParams;
+class Transaction;
+}  // namespace fb
+
+namespace qvs {
+
+inline constexpr std::string_view kDefaultConnectionName = "DEFAULT";
+
+// A database a block reaches by name or handle. DEFAULT borrows the script's attachment and
+// transaction and never owns them; a connection the block opens owns both, and work not
+// committed on it is rolled back when it closes.
+class TQVSBlockConnection {
+ public:
+  TQVSBlockConnection(std::string name, std::int32_t handle);
+  TQVSBlockConnection(const TQVSBlockConnection&) = delete;
+  TQVSBlockConnection& operator=(const TQVSBlockConnection&) = delete;
+  ~TQVSBlockConnection();
+
+  const std::string& Name() const { return name_; }
+  // The value block code holds for this connection.
+  std::int32_t Handle() const { return handle_; }
+  void Bind(fb::Attachment* database, fb::Transaction* transaction);
+  // Borrows the database and transaction of `other`.
+  void BindTo(const TQVSBlockConnection& other) { Bind(other.database_, other.transaction_); }
+  // Attaches to `database` with its own transaction.
+  void Open(const std::string& database, const fb::ConnectionParams& params, std::string_view client_library);
+  // Opens from a key=value connection text (dbname, user, password, names, role, NoDBTriggers,
+  // sql_dialect, clientlib ...), creating the database first when asked.
+  void OpenFromText(const std::string& text, bool create_database);
+  // Rolls back and detaches what it owns; a borrowed database is only unbound.
+  void Close();
+  // Drops the database it owns and closes; false (and still attached) when the server refuses or
+  // the database is borrowed.
+  bool DropDatabase();
+  bool Connected() const;
+  bool OwnsDatabase() const { return own_database_ != nullptr; }
+  fb::Attachment& Database() const;
+  // Started on demand.
+  fb::Transaction& Transaction() const;
+  // The transaction when it is running, else null.
+  fb::Transaction* ActiveTransaction() const;
+
+  // The event alerter of the database, made on first use.
+  TpFIBEventer& CreateEventAlerter();
+
+  int RowsAffected() const { return rows_affected_; }
+  void SetRowsAffected(int rows) { rows_affected_ = rows; }
+
+  // The first column of the first row of `sql`, or none when there is no row. `params` bind the
+  // statement's "?" markers in order; values are never spliced into the text.
+  std::optional<Variant> QueryValue(const std::string& sql, const std::vector<Variant>& params) const;
+  // Runs a statement that returns no rows; returns the rows it affected.
+  int ExecuteStatement(const std::string& sql, const std::vector<Variant>& params) const;
+  // Prepared in the transaction with `params` bound by position to its "?" markers.
+  fb::Statement Prepare(const std::string& sql, const std::vector<Variant>& params,
+                        bool parse_params = true) const;
+
+ private:
+  std::string name_;
+  std::int32_t handle_;
+  std::unique_ptr<fb::Attachment> own_database_;
+  std::unique_ptr<fb::Transaction> own_transaction_;
+  // Goes before the database it listens on.
+  std::unique_ptr<TpFIBEventer> event_alerter_;
+  fb::Attachment* database_ = nullptr;
+  fb::Transaction* transaction_ = nullptr;
+  int rows_affected_ = 0;
+};
+
+// The connections of a block, with the one USE made active.
+class TQVSBlockConnections {
+ public:
+  // Adds the DEFAULT connection, unbound, and makes it active.
+  TQVSBlockConnection& AddDefault();
+  // A new connection opened from a connection text (types 1 and 2: Firebird), not active.
+  TQVSBlockConnection& AddFromParams(int connection_type, const std::string& text, bool create_database);
+  // Drops the connection's database and removes it; false when the drop fails (it stays).
+  bool DropConnection(TQVSBlockConnection& connection);
+  // A new connection, not connected and not active; `name` may be empty.
+  TQVSBlockConnection& Add(std::string name);
+  TQVSBlockConnection* Find(std::string_view name) const;
+  // The live connection of a handle held in a variable, or null.
+  TQVSBlockConnection* FindByHandle(const Variant& handle) const;
+  // Closes and removes it; active then falls back to DEFAULT.
+  void Remove(TQVSBlockConnection& connection);
+  TQVSBlockConnection* Active() const { return active_; }
+  void SetActive(TQVSBlockConnection* connection) { active_ = connection; }
+  // DEFAULT when it is the first connection.
+  TQVSBlockConnection* Default() const;
+  void Clear();
+
+ private:
+  std::vector<std::unique_ptr<TQVSBlockConnection>> items_;
+  TQVSBlockConnection* active_ = nullptr;
+  std::int32_t next_handle_ = 1;
+};
+
+}  // namespace qvs

@@ -1,0 +1,114 @@
+#include "scriptrunner/block/run/block_datasets.h"
+
+#include <algorithm>
+
+#include "base/ascii_case.h"
+#include "base/format_settings.h"
+#include "data/field.h"
+#include "fb/charsets.h"
+
+namespace qvs {
+namespace {
+
+// Fields count characters; the server gives bytes in the column's character set.
+int CharLength(const fb::ColumnInfo& column) {
+  const fb::CharsetInfo* charset = fb::FindCharset(static_cast<int>(column.charset));
+  const int bytes_per_char = charset != nullptr && charset->bytes_per_char > 1 ? charset->bytes_per_char : 1;
+  return static_cast<int>(column.length) / bytes_per_char;
+}
+
+data::MemTable::FieldDef DefOf(const fb::ColumnInfo& column) {
+  data::MemTable::FieldDef def;
+  def.name = column.alias.empty() ? column.name : column.alias;
+  def.scale = -column.scale;
+  switch (column.type) {
+    case fb::SqlType::kText:
+    case fb::SqlType::kVarying:
+      def.kind = data::FieldKind::kString;
+      def.size = CharLength(column);
+      break;
+    case fb::SqlType::kShort:
+    case fb::SqlType::kLong:
+    case fb::SqlType::kInt64:
+      def.kind = column.scale != 0                    ? data::FieldKind::kBcd
+                 : column.type == fb::SqlType::kInt64 ? data::FieldKind::kLargeInt
+                 : column.type == fb::SqlType::kShort ? data::FieldKind::kSmallInt
+                                                      : data::FieldKind::kInteger;
+      break;
+    case fb::SqlType::kFloat:
+    case fb::SqlType::kDouble:
+    case fb::SqlType::kDFloat:
+      def.kind = data::FieldKind::kFloat;
+      break;
+    case fb::SqlType::kDate:
+      def.kind = data::FieldKind::kDate;
+      break;
+    case fb::SqlType::kTime:
+      def.kind = data::FieldKind::kTime;
+      break;
+    case fb::SqlType::kTimestamp:
+      def.kind = data::FieldKind::kTimestamp;
+      break;
+    case fb::SqlType::kBoolean:
+      def.kind = data::FieldKind::kBoolean;
+      break;
+    case fb::SqlType::kBlob:
+      def.kind = column.sub_type == 1 ? data::FieldKind::kMemo : data::FieldKind::kBlob;
+      break;
+    default:
+      def.kind = data::FieldKind::kString;  // wide numbers and the rest travel as text
+      def.size = 64;
+      break;
+  }
+  return def;
+}
+
+}  // namespace
+
+std::unique_ptr<data::MemTable> TableOf(fb::Statement& query) {
+  auto table = std::make_unique<data::MemTable>();
+  table->set_format_settings(base::InvariantFormatSettings());
+  for (const fb::ColumnInfo& column : query.Columns()) {
+    table->AddFieldDef(DefOf(column));
+  }
+  table->Open();
+  while (query.HasCursor() && query.Fetch()) {
+    table->Append();
+    for (std::size_t i = 0; i < query.ColumnCount(); ++i) {
+      table->GetField(static_cast<int>(i)).SetValue(query.Get(i));
+    }
+    table->Post();
+  }
+  table->First();
+  return table;
+}
+
+void TQVSBlockDataset::LoadFrom(fb::Statement& query, bool unicode) {
+  table_ = TableOf(query);
+  unicode_ = unicode;
+}
+
+TQVSBlockDataset& TQVSBlockDatasets::Prepare(std::string_view name) {
+  if (TQVSBlockDataset* existing = Find(name)) {
+    return *existing;
+  }
+  items_.push_back(std::make_unique<TQVSBlockDataset>(base::AsciiUpper(name)));
+  return *items_.back();
+}
+
+TQVSBlockDataset* TQVSBlockDatasets::Find(std::string_view name) const {
+  const std::string upper = base::AsciiUpper(name);
+  for (const auto& item : items_) {
+    if (item->Name() == upper) {
+      return item.get();
+    }
+  }
+  return nullptr;
+}
+
+bool TQVSBlockDatasets::Remove(std::string_view name) {
+  const std::string upper = base::AsciiUpper(name);
+  return std::erase_if(items_, [&](const auto& item) { return item->Name() == upper; }) > 0;
+}
+
+}  // namespace qvs

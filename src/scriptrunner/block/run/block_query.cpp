@@ -1,0 +1,127 @@
+#include "scriptrunner/block/run/block_query.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace qvs {
+
+TBlockQuery::TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, bool scrollable)
+    : connection_(&connection), statement_(std::move(statement)), scrollable_(scrollable) {}
+
+void TBlockQuery::Open() {
+  Close();
+  statement_.Execute();
+  open_ = true;
+}
+
+void TBlockQuery::Close() {
+  try {
+    if (statement_.HasCursor()) {
+      statement_.Close();
+    }
+  } catch (const std::exception&) {
+    // the transaction ended under the cursor; the server closed it already
+  }
+  open_ = false;
+  has_row_ = false;
+  rows_.reset();
+  position_ = -1;
+}
+
+bool TBlockQuery::Next() {
+  if (!open_) {
+    return false;
+  }
+  if (!scrollable_) {
+    has_row_ = statement_.HasCursor() && statement_.Fetch();
+    return has_row_;
+  }
+  ReadAll();
+  if (position_ + 1 >= static_cast<long>(rows_->size())) {
+    position_ = static_cast<long>(rows_->size());
+    has_row_ = false;
+    return false;
+  }
+  ++position_;
+  has_row_ = true;
+  return true;
+}
+
+void TBlockQuery::ReadAll() {
+  if (rows_) {
+    return;
+  }
+  rows_.emplace();
+  while (statement_.HasCursor() && statement_.Fetch()) {
+    std::vector<fb::Value> row;
+    row.reserve(statement_.ColumnCount());
+    for (std::size_t i = 0; i < statement_.ColumnCount(); ++i) {
+      row.push_back(statement_.Get(i));
+    }
+    rows_->push_back(std::move(row));
+  }
+}
+
+std::size_t TBlockQuery::RecordCount() {
+  if (!open_ || !scrollable_) {
+    return 0;
+  }
+  ReadAll();
+  return rows_->size();
+}
+
+bool TBlockQuery::First() {
+  if (RecordCount() == 0) {
+    return false;
+  }
+  position_ = 0;
+  has_row_ = true;
+  return true;
+}
+
+bool TBlockQuery::Last() {
+  if (RecordCount() == 0) {
+    return false;
+  }
+  position_ = static_cast<long>(rows_->size()) - 1;
+  has_row_ = true;
+  return true;
+}
+
+bool TBlockQuery::Prior() {
+  if (RecordCount() == 0 || position_ <= 0) {
+    return false;
+  }
+  position_ = std::min(position_, static_cast<long>(rows_->size())) - 1;
+  has_row_ = true;
+  return true;
+}
+
+std::size_t TBlockQuery::MoveBy(long distance) {
+  const long count = static_cast<long>(RecordCount());
+  if (count == 0) {
+    return 0;
+  }
+  const long from = std::clamp(position_, 0L, count - 1);
+  const long to = std::clamp(from + distance, 0L, count - 1);
+  position_ = to;
+  has_row_ = true;
+  return static_cast<std::size_t>(to > from ? to - from : from - to);
+}
+
+ResultRow TBlockQuery::Row() const {
+  return {Columns(), [this](std::size_t column) { return Get(column); }};
+}
+
+fb::Value TBlockQuery::Get(std::size_t column) const {
+  if (!has_row_) {
+    return {};
+  }
+  if (scrollable_) {
+    return (*rows_)[static_cast<std::size_t>(position_)].at(column);
+  }
+  return statement_.Get(column);
+}
+
+}  // namespace qvs

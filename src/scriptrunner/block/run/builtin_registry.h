@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "scriptrunner/block/syntax/parser_state.h"
+#include "scriptrunner/block/vm/block_functions.h"
+
+namespace qvs {
+
+// The built-in functions and constants of the block language. Filled once, on first use, and
+// only read afterwards; byte code refers to the entries directly.
+const TQVSBlockFunctions& BlockFunctionRegistry();
+const TQVSBlockConstants& BlockConstantRegistry();
+BlockBuiltins BlockBuiltinRegistry();
+
+// Adds the built-ins that belong to the language itself (IIF, COALESCE, DECODE and the host
+// callback); the function families add theirs next to these.
+void RegisterCoreBuiltins(TQVSBlockFunctions& functions);
+// qvsc_SetGlobalVar, qvsc_GetGlobalVar and qvsc_FreeGlobalVar.
+void RegisterGlobalVarBuiltins(TQVSBlockFunctions& functions);
+// qvsc_ds_Export and qvsc_ds_Close over the datasets of SELECT ... AS DATASET.
+void RegisterDatasetBuiltins(TQVSBlockFunctions& functions);
+// qvsc_Exec, the last error, progress and debug output, user properties.
+void RegisterBlockServiceBuiltins(TQVSBlockFunctions& functions);
+// Message boxes and questions.
+void RegisterDialogBuiltins(TQVSBlockFunctions& functions);
+// The kill timer, the feature switches and database keys.
+void RegisterRunControlBuiltins(TQVSBlockFunctions& functions);
+// Backup, restore, create, drop, shutdown, online, users, server log and event waits.
+void RegisterServiceBuiltins(TQVSBlockFunctions& functions);
+// qvsc_ExtractMetadata, qvsc_GetObjectScript and qvsc_GetViewRecreateScript.
+void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CopyData.
+void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CompareTables.
+void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
+// The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
+int ServerVersionFromName(const std::string& name, bool raise_if_unknown);
+
+}  // namespace qvs

@@ -1,0 +1,48 @@
+#include "scriptrunner/block/run/callback_block.h"
+
+#include <stdexcept>
+
+#include "base/ascii_case.h"
+#include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/vm/byte_code.h"
+#include "scriptrunner/block/vm/variables.h"
+
+namespace qvs {
+
+TCallbackBlock::TCallbackBlock(TQVSBlock& caller, const std::string& text)
+    : block_(std::make_unique<TQVSBlock>()) {
+  block_->SetOnProgress(caller.OnProgress());
+  block_->SetPrompter(caller.HostPrompter());
+  block_->SetGlobalVars(&caller.GlobalVars());
+  block_->SetText(text);
+  block_->Prepare();
+  if (!block_->GetPrepared()) {
+    throw std::runtime_error(block_->SyntaxErrorMessage());
+  }
+}
+
+TCallbackBlock::~TCallbackBlock() = default;
+
+void TCallbackBlock::Run(const Variant& value) {
+  block_->Reset();
+  if (const std::vector<TVar*> inputs = block_->GetInputVars(); !inputs.empty()) {
+    StoreTyped(*inputs.front(), value);
+  }
+  block_->Execute();
+}
+
+void TCallbackBlock::RunWithItems(const std::vector<std::pair<std::string, Variant>>& items) {
+  block_->Reset();
+  if (const std::vector<TVar*> inputs = block_->GetInputVars(); !inputs.empty()) {
+    for (const auto& [name, value] : items) {
+      inputs.front()->AddNamedItem(name, value);
+    }
+  }
+  block_->Execute();
+}
+
+bool HasCallbackText(const Variant& text) {
+  return !text.IsNull() && !text.IsEmpty() && !base::Trim(text.ToString()).empty();
+}
+
+}  // namespace qvs

@@ -1,0 +1,101 @@
+// EXECUTE QVSBLOCK name: a block whose text a variable of this block holds, run with the call's
+// arguments as its inputs and its outputs copied back into the call's targets.
+#include <string>
+
+#include "base/ascii_case.h"
+#include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/syntax/parse_context.h"
+#include "scriptrunner/block/vm/byte_code.h"
+#include "scriptrunner/block/vm/variables.h"
+
+namespace qvs {
+namespace {
+
+// A declared sub-block's variable holds its text from the name on.
+std::string CalledBlockText(const std::string& text) {
+  const std::string head = base::AsciiUpper(base::Trim(text).substr(0, 8));
+  return head.starts_with("EXECUTE") || head.starts_with("CREATE") ? text : "EXECUTE QVSBLOCK " + text;
+}
+
+// All items and keys of `from`, or its one value.
+void CopyItems(TVar& to, const TVar& from) {
+  to.ClearItems(false);
+  for (int i = 0; i < from.GetItemCount(); ++i) {
+    to.SetItem(i, from.GetItemByIndex(i));
+  }
+  if (from.HasKeyMap()) {
+    to.AssignKeys(from.Keys());
+  }
+  to.changed = true;
+}
+
+}  // namespace
+
+TQVSBlock& TQVSBlock::CalledBlock(const TQVSProcStatement& statement, TVar& text_var) {
+  std::unique_ptr<TQVSBlock>& called = called_blocks_[&statement];
+  if (called == nullptr) {
+    called = std::make_unique<TQVSBlock>();
+    called->SetOnProgress(on_progress_);
+    called->SetPrompter(prompter_);
+    called->SetGlobalVars(&GlobalVars());
+    called->SetText(CalledBlockText(text_var.Value().ToString()));
+    called->Prepare();
+  } else if (text_var.changed) {
+    called->SetText(CalledBlockText(text_var.Value().ToString()));
+    called->Prepare();
+  } else {
+    called->Reset();
+  }
+  text_var.changed = false;
+  return *called;
+}
+
+void TQVSBlock::ExecuteCalledBlock(TQVSProcStatement& statement) {
+  TVar* text_var = context_->FindVar(statement.name, false);
+  if (text_var == nullptr) {
+    throw EQVSBlockError(&statement, statement.GetDescription(), "Cannot find QVSBlock: " + statement.name);
+  }
+  TQVSBlock& called = CalledBlock(statement, *text_var);
+  if (!called.GetPrepared()) {
+    throw EQVSBlockError(&statement, statement.GetDescription(),
+                         "Cannot execute QVSBlock: " + statement.name);
+  }
+  struct UnbindOnExit {
+    TQVSBlockConnection* connection;
+    ~UnbindOnExit() {
+      if (connection != nullptr) {
+        connection->Bind(nullptr, nullptr);
+      }
+    }
+  } unbind{called.GetDefaultConnection()};
+  if (const TQVSBlockConnection* own = GetDefaultConnection();
+      own != nullptr && unbind.connection != nullptr) {
+    unbind.connection->BindTo(*own);
+  }
+  EvalStack args;
+  EvaluateByteCode(nullptr, this, statement.main_code, &args, true);
+  const std::vector<TVar*> inputs = called.GetInputVars();
+  for (std::size_t k = 0; k < args.size() && k < inputs.size(); ++k) {
+    const TVarItem& arg = args[k];
+    // A whole array variable passes all its items; one element passes its value.
+    if (arg.source != nullptr && arg.element == 0 && arg.source->GetItemCount() > 1) {
+      CopyItems(*inputs[k], *arg.source);
+    } else {
+      inputs[k]->ClearItems(false);
+      StoreTyped(*inputs[k], arg.value);
+    }
+  }
+  called.Execute();
+  const std::vector<TVar*> outputs = called.GetOutputVars();
+  for (std::size_t k = 0; k < statement.target_vars.size() && k < outputs.size(); ++k) {
+    if (statement.target_vars[k] != nullptr) {
+      CopyItems(*statement.target_vars[k], *outputs[k]);
+    }
+  }
+  if (called.EndedWithError() && called.LastError() != nullptr) {
+    throw EQVSBlockError(&statement, statement.GetDescription(), called.LastError()->message);
+  }
+  current_ = NextBlockStatement(statement);
+}
+
+}  // namespace qvs

@@ -1,0 +1,211 @@
+#include "scriptrunner/block/run/qvs_block.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "scriptrunner/block/run/builtin_registry.h"
+#include "scriptrunner/block/syntax/parse_entry.h"
+
+namespace qvs {
+namespace {
+
+// Blocks are always parsed as dialect 3; the server code stays open so that no version check
+// refuses what the connected server may accept.
+constexpr int kBlockDialect = 3;
+
+}  // namespace
+
+TQVSBlock::TQVSBlock() = default;
+
+TQVSBlock::~TQVSBlock() {
+  // Kept queries and owned objects may refer to the parse and the connections; they go first.
+  called_blocks_.clear();
+  CloseQueries();
+  objects_.FreeObjects();
+  handles_.FreeAll();
+  connections_.Clear();
+}
+
+void TQVSBlock::SetText(std::string text) {
+  text_ = std::move(text);
+  state_ = State::kIdle;
+}
+
+void TQVSBlock::Prepare() {
+  Unprepare();
+  context_ = ParseBlock(text_, kBlockDialect, kServerNone, BlockBuiltinRegistry());
+  if (context_->errors.ErrorCount() > 0) {
+    return;
+  }
+  block_name_ = context_->own_name;
+  connections_.AddDefault();
+  InitVariables();
+  context_->statements.PrepareSQLTexts(text_);
+  current_ = FirstStatement();
+  state_ = State::kPrepared;
+}
+
+void TQVSBlock::Unprepare() {
+  called_blocks_.clear();
+  datasets_.Clear();
+  CloseQueries();
+  connections_.Clear();
+  objects_.FreeObjects();
+  handles_.FreeAll();
+  runs_.clear();
+  errors_.Clear();
+  context_.reset();
+  current_ = nullptr;
+  state_ = State::kIdle;
+}
+
+void TQVSBlock::Reset() {
+  if (context_ == nullptr || context_->errors.ErrorCount() > 0) {
+    return;
+  }
+  error_pending_ = false;
+  exiting_ = false;
+  CloseQueries();
+  datasets_.Clear();
+  connections_.Clear();
+  objects_.FreeObjects();
+  handles_.FreeAll();
+  for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
+    context_->vars[i].ClearItems(false);
+  }
+  InitVariables();
+  runs_.clear();
+  errors_.Clear();
+  connections_.AddDefault();
+  current_ = FirstStatement();
+  state_ = State::kPrepared;
+}
+
+void TQVSBlock::Execute() {
+  if (on_get_input_) {
+    std::string input_json;
+    on_get_input_(*this, input_json);
+    SetInputFromJson(input_json);
+  }
+  error_pending_ = false;
+  stopped_ = false;
+  steps_ = 0;
+  state_ = State::kExecuting;
+  struct IdleOnExit {
+    State& state;
+    ~IdleOnExit() { state = State::kIdle; }
+  } idle_on_exit{state_};
+  while (current_ != nullptr) {
+    ExecuteBlockStatement(*current_);
+  }
+}
+
+void TQVSBlock::CloseQueries() {
+  if (context_ == nullptr) {
+    return;
+  }
+  for (std::size_t i = 0; i < context_->statements.Count(); ++i) {
+    CloseLoopQuery(*context_->statements.GetItem(static_cast<int>(i)));
+  }
+  for (std::size_t i = 0; i < context_->cursors.Count(); ++i) {
+    TSQLCursor& cursor = context_->cursors[i];
+    if (cursor.query) {
+      cursor.query->Close();
+      cursor.query.reset();
+    }
+  }
+  cursor_runs_.clear();
+}
+
+void TQVSBlock::InitVariables() {
+  for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
+    context_->vars[i].InitDefaultValue(this);
+  }
+}
+
+TQVSProcStatement* TQVSBlock::FirstStatement() const {
+  return context_->statements.Count() == 0 ? nullptr : context_->statements.GetItem(0);
+}
+
+std::pair<int, int> TQVSBlock::GetErrorPosition(std::size_t index) const {
+  if (context_ == nullptr || index >= context_->errors.Count()) {
+    return {-1, -1};
+  }
+  const int position = context_->errors[index].position;
+  if (position <= 0) {
+    return {-1, -1};
+  }
+  int line = 0;
+  int column = 0;
+  const std::size_t end = std::min(static_cast<std::size_t>(position), text_.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text_[i] == '\n') {
+      ++line;
+      column = 0;
+    }
+    ++column;
+  }
+  return {line, column};
+}
+
+std::string TQVSBlock::SyntaxErrorMessage() const {
+  if (context_ == nullptr) {
+    return {};
+  }
+  // The first error, not the first entry: a warning before it would hide it.
+  for (std::size_t i = 0; i < context_->errors.Count(); ++i) {
+    if (context_->errors[i].severity != kSeverityError) {
+      continue;
+    }
+    std::string message;
+    const auto [line, column] = GetErrorPosition(i);
+    if (line >= 0 && column >= 0) {
+      message = "At line " + std::to_string(line) + ", column " + std::to_string(column) + ":\r\n";
+    }
+    return message + context_->errors[i].GetMessageText();
+  }
+  return {};
+}
+
+std::vector<TVar*> TQVSBlock::VarsOfDirection(int direction) const {
+  std::vector<TVar*> vars;
+  if (context_ == nullptr) {
+    return vars;
+  }
+  for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
+    if (context_->vars[i].direction == direction) {
+      vars.push_back(&context_->vars[i]);
+    }
+  }
+  return vars;
+}
+
+TQVSBlockConnection& TQVSBlock::CheckActiveConnection() const {
+  TQVSBlockConnection* active = connections_.Active();
+  if (active == nullptr || !active->Connected()) {
+    throw std::runtime_error("There is no active connection.");
+  }
+  return *active;
+}
+
+int TQVSBlock::GetRowsAffected() const {
+  const TQVSBlockConnection* active = connections_.Active();
+  return active != nullptr ? active->RowsAffected() : rows_affected_;
+}
+
+void TQVSBlock::DoProgress(const std::string& message) {
+  if (on_progress_) {
+    on_progress_(*this, message);
+  }
+}
+
+std::string TQVSBlock::DoUserCallback(const Variant& value) {
+  std::string answer;
+  if (on_user_callback_) {
+    on_user_callback_(*this, value.ToString(), answer);
+  }
+  return answer;
+}
+
+}  // namespace qvs

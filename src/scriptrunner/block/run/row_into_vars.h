@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "fb/statement.h"
+#include "scriptrunner/block/vm/variant.h"
+
+namespace qvs {
+
+class TVar;
+
+// The current row of a result, read column by column.
+struct ResultRow {
+  const std::vector<fb::ColumnInfo>& columns;
+  std::function<fb::Value(std::size_t)> value;
+};
+
+// A column value as a variable of its declared type receives it. Exact numbers stay exact.
+Variant ColumnForVar(const TVar& var, const fb::Value& value);
+
+// Copies the row into `targets` in order; a variable bound to a column (`rec.col`) takes that
+// column, and a column the row lacks leaves its variable alone.
+void FetchIntoVars(const std::vector<TVar*>& targets, const ResultRow& row);
+
+// One INTO variable takes the whole row: item i is column i, keyed by the column's name.
+void StoreRowAsArray(TVar& target, const ResultRow& row);
+
+}  // namespace qvs

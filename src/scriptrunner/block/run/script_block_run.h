@@ -1,0 +1,40 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scriptrunner/block/vm/variables.h"
+
+namespace fb {
+class Attachment;
+class Transaction;
+}  // namespace fb
+
+namespace qvs {
+
+class TQVSGlobalVars;
+
+// What a script learns from a block it runs. Every hook may be empty.
+struct ScriptBlockHooks {
+  // An error the block does not handle itself, with the failing statement's description.
+  std::function<void(const std::string& description, const std::exception& failure)> on_error;
+  // A SUSPEND: the output variables hold the row.
+  std::function<void(const std::vector<TVar*>& output_vars)> on_suspend;
+  std::function<void(const std::string& message)> on_progress;
+};
+
+struct ScriptBlockResult {
+  bool prepared = false;
+  std::string syntax_error;  // "At line L, column C:" and the message, when not prepared
+};
+
+// Prepares and runs one block, its DEFAULT connection on `database` and `transaction` (either may
+// be null: the block then has no connection), sharing `global_vars` when given. Nothing runs when
+// the text has a syntax error.
+ScriptBlockResult RunScriptBlock(const std::string& text, fb::Attachment* database,
+                                 fb::Transaction* transaction, const ScriptBlockHooks& hooks,
+                                 TQVSGlobalVars* global_vars = nullptr);
+
+}  // namespace qvs

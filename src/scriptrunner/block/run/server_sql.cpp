@@ -1,0 +1,110 @@
+#include "scriptrunner/block/run/server_sql.h"
+
+#include <algorithm>
+
+#include "fb/error.h"
+
+#include "scriptrunner/block/syntax/statements.h"
+#include "scriptrunner/block/vm/variables.h"
+
+namespace qvs {
+namespace {
+
+// Longest VARCHAR in UTF8 characters.
+constexpr std::size_t kMaxVarcharChars = 8191;
+
+std::string ParamType(const TVar* var) {
+  const Variant value = var != nullptr ? var->Value() : Variant::Null();
+  if (value.IsMarked()) {
+    return "BIGINT";
+  }
+  switch (value.Type()) {
+    case VarType::kBoolean:
+      return "BOOLEAN";
+    case VarType::kSmallInt:
+    case VarType::kInteger:
+      return "INTEGER";
+    case VarType::kInt64:
+      return "BIGINT";
+    case VarType::kSingle:
+    case VarType::kDouble:
+      return "DOUBLE PRECISION";
+    case VarType::kCurrency:
+      return "NUMERIC(18,4)";
+    case VarType::kDate:
+      return "TIMESTAMP";
+    case VarType::kString: {
+      const std::size_t length = value.StringValue().size();
+      return length > kMaxVarcharChars ? "BLOB SUB_TYPE TEXT"
+                                       : "VARCHAR(" + std::to_string(std::max<std::size_t>(length, 1)) + ")";
+    }
+    default:
+      return "VARCHAR(1)";  // NULL, empty and arrays go as NULL
+  }
+}
+
+}  // namespace
+
+std::string TypedParamSql(const TQVSProcStatement& statement, std::string_view source) {
+  const auto clamp = [&](int at, std::size_t size) {
+    return std::min(static_cast<std::size_t>(std::max(at, 0)), size);
+  };
+  const std::size_t start = clamp(statement.text_start, source.size());
+  const std::size_t end = std::max(start, clamp(statement.text_end, source.size()));
+  const std::string_view text = source.substr(start, end - start);
+  std::string sql;
+  std::size_t current = 0;
+  for (std::size_t i = 0; i < statement.param_spans.size(); ++i) {
+    const auto [from, resume] = statement.param_spans[i];
+    const std::size_t span_from = clamp(from, text.size());
+    if (span_from >= current) {
+      sql.append(text.substr(current, span_from - current));
+    }
+    const TVar* var = i < statement.param_vars.size() ? statement.param_vars[i] : nullptr;
+    sql += "CAST(? AS " + ParamType(var) + ")";
+    current = std::max(current, clamp(resume, text.size()));
+  }
+  sql.append(text.substr(current));
+  return sql;
+}
+
+}  // namespace qvs
+
+namespace qvs {
+
+std::string CastParamMarkers(std::string_view sql, const std::vector<TVar*>& vars) {
+  std::string out;
+  std::size_t marker = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t close = sql.find(c, i + 1);
+      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 1;
+      out.append(sql.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      const std::size_t end = std::min(sql.find('\n', i), sql.size());
+      out.append(sql.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      const std::size_t close = sql.find("*/", i + 2);
+      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 2;
+      out.append(sql.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '?') {
+      const TVar* var = marker < vars.size() ? vars[marker] : nullptr;
+      ++marker;
+      out += "CAST(? AS " + ParamType(var) + ")";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool IsUnknownParamType(const std::exception& error) {
+  const auto* fb_error = dynamic_cast<const fb::Error*>(&error);
+  return fb_error != nullptr && fb_error->SqlCode() == -804;
+}
+
+}  // namespace qvs

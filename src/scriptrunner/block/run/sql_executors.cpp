@@ -1,0 +1,321 @@
+// The statements that run SQL on a connection: DML, SELECT ... INTO, EXECUTE PROCEDURE,
+// EXECUTE STATEMENT, the FOR SELECT loops and the ends of transactions.
+#include <algorithm>
+#include <string>
+
+#include "base/ascii_case.h"
+#include "fb/attachment.h"
+#include "fb/transaction.h"
+#include "scriptrunner/block/run/block_datasets.h"
+#include "scriptrunner/block/run/block_query.h"
+#include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/run/row_into_vars.h"
+#include "scriptrunner/block/run/server_sql.h"
+#include "scriptrunner/block/run/value_binding.h"
+#include "scriptrunner/block/syntax/parse_context.h"
+#include "scriptrunner/block/vm/byte_code.h"
+#include "scriptrunner/export/dataset_export.h"
+#include "scriptrunner/toolbox/sql_text.h"
+
+namespace qvs {
+namespace {
+
+// The keyword the recorded text of an embedded statement lacks.
+std::string StatementHead(const TQVSProcStatement& statement) {
+  switch (statement.kind) {
+    case kStmtInsert:
+      return "INSERT ";
+    case kStmtUpdate:
+      return "UPDATE ";
+    case kStmtDelete:
+      return "DELETE ";
+    case kStmtMerge:
+      return "MERGE ";
+    case kStmtUpdateOrInsert:
+      return "UPDATE OR INSERT ";
+    case kStmtWith:
+      return "WITH ";
+    default:
+      return (statement.flags & kStmtWithSelect) != 0 ? "WITH " : "SELECT ";
+  }
+}
+
+// Only these texts carry parameters; DDL and EXECUTE BLOCK go as written, ":" and all.
+bool TakesParams(std::string_view sql) {
+  const std::string head = base::AsciiUpper(Trim(sql).substr(0, 7));
+  for (const std::string_view word : {"INSERT", "UPDATE", "DELETE", "SELECT", "WITH", "MERGE"}) {
+    if (head.starts_with(word) &&
+        (head.size() == word.size() || static_cast<unsigned char>(head[word.size()]) <= 32)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// One INTO variable takes the whole row (loops: a row of two or more columns); several take a
+// column each.
+void StoreRow(const std::vector<TVar*>& targets, const ResultRow& row, std::size_t min_columns) {
+  if (targets.size() == 1 && targets.front() != nullptr && targets.front()->column_part.empty() &&
+      row.columns.size() >= min_columns) {
+    StoreRowAsArray(*targets.front(), row);
+  } else {
+    FetchIntoVars(targets, row);
+  }
+}
+
+// "... AS DATASET name" without its last three words.
+std::string WithoutDatasetClause(const std::string& sql) {
+  const std::string upper = base::AsciiUpper(sql);
+  const std::size_t at = upper.rfind(" AS DATASET");
+  return at == std::string::npos ? sql : sql.substr(0, at);
+}
+
+bool IsUnicode(const TQVSBlockConnection& connection) {
+  const std::string charset = connection.Database().Charset();
+  return charset == "UTF8" || charset == "UNICODE_FSS";
+}
+
+ResultRow RowOf(const fb::Statement& statement) {
+  return {statement.Columns(), [&statement](std::size_t column) { return statement.Get(column); }};
+}
+
+}  // namespace
+
+fb::Statement TQVSBlock::PrepareBound(const TQVSBlockConnection& connection, const std::string& head,
+                                      const TQVSProcStatement& statement, std::string_view body) {
+  const std::string_view sql = body.empty() ? std::string_view(statement.sql_text) : body;
+  last_statement_text_ = head + std::string(sql);
+  try {
+    return connection.Prepare(last_statement_text_, ParamValues(statement));
+  } catch (const std::exception& error) {
+    if (!IsUnknownParamType(error)) {
+      throw;
+    }
+  }
+  // The server could not tell a marker's type: the same text with every marker cast.
+  last_statement_text_ = head + CastParamMarkers(sql, statement.param_vars);
+  return connection.Prepare(last_statement_text_, ParamValues(statement));
+}
+
+TQVSBlockConnection& TQVSBlock::StatementConnection(const TQVSProcStatement& statement) {
+  if (statement.connection_name.empty()) {
+    return CheckActiveConnection();
+  }
+  const std::string& name = statement.connection_name;
+  TQVSBlockConnection* connection = connections_.Find(name);
+  if (connection == nullptr) {
+    if (const TVar* var = context_->FindVar(name, false)) {
+      connection = connections_.FindByHandle(var->Value());
+    }
+  }
+  // A statement for a database that is not there must not pass as done.
+  if (connection == nullptr) {
+    throw EQVSBlockError(&statement, statement.GetDescription(), "There is no connection with name " + name);
+  }
+  if (!connection->Connected()) {
+    throw EQVSBlockError(&statement, statement.GetDescription(), "Connection " + name + " is not active!");
+  }
+  return *connection;
+}
+
+void TQVSBlock::ExecuteSql(TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = StatementConnection(statement);
+  fb::Statement query = PrepareBound(connection, StatementHead(statement), statement);
+  query.Execute();
+  connection.SetRowsAffected(static_cast<int>(query.RowsAffected()));
+  if (!statement.target_vars.empty() && query.ColumnCount() > 0) {
+    FetchIntoVars(statement.target_vars, RowOf(query));  // RETURNING ... INTO
+  }
+  current_ = NextBlockStatement(statement);
+}
+
+void TQVSBlock::ExecuteSelectInto(TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = CheckActiveConnection();
+  if (!statement.dataset_name.empty()) {
+    fb::Statement query = PrepareBound(connection, StatementHead(statement), statement,
+                                       WithoutDatasetClause(statement.sql_text));
+    query.Execute();
+    datasets_.Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
+    current_ = NextBlockStatement(statement);
+    return;
+  }
+  fb::Statement query = PrepareBound(connection, StatementHead(statement), statement);
+  query.Execute();
+  // No row leaves the INTO variables as they were.
+  if (query.HasCursor() && query.Fetch()) {
+    StoreRow(statement.target_vars, RowOf(query), 1);
+    query.Close();
+  }
+  current_ = NextBlockStatement(statement);
+}
+
+void TQVSBlock::ExecuteProcedure(TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = CheckActiveConnection();
+  const std::string name =
+      statement.name.find('.') != std::string::npos ? statement.name : QuoteIdentIfNeeded(statement.name);
+  fb::Statement query = PrepareBound(connection, "EXECUTE PROCEDURE " + name + " ", statement);
+  query.Execute();
+  if (query.ColumnCount() > 0) {
+    FetchIntoVars(statement.target_vars, RowOf(query));
+  }
+  current_ = NextBlockStatement(statement);
+}
+
+// The SQL text of EXECUTE STATEMENT and FOR EXECUTE STATEMENT: the first value of the main
+// stream; the values after it belong to the parameter list.
+std::string TQVSBlock::DynamicSqlText(TQVSProcStatement& statement) {
+  if (statement.LocalEvaluation()) {
+    EvalStack values;
+    EvaluateByteCode(nullptr, this, statement.main_code, &values, true);
+    return values.empty() ? std::string() : values.front().value.ToString();
+  }
+  if ((statement.flags & kStmtExecuteParams) != 0) {
+    throw EQVSBlockError(&statement, statement.GetDescription(),
+                         "The text of a statement with parameters must be computed by the block itself");
+  }
+  return EvaluateValue(statement, statement.main_code).ToString();
+}
+
+// Parameters of a dynamic text bind by name to the block's variables of that name.
+void TQVSBlock::BindByName(fb::Statement& query) const {
+  const auto& names = query.ParamNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const TVar* var = names[i].empty() ? nullptr : context_->FindVar(names[i], true);
+    query.SetParam(i, var != nullptr ? ToParameter(var->Value()) : fb::Value());
+  }
+}
+
+void TQVSBlock::ExecuteDynamicSql(TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = CheckActiveConnection();
+  const std::string sql = DynamicSqlText(statement);
+  auto* kept = dynamic_cast<TBlockQuery*>(statement.connection_query.get());
+  // The same text on the same connection runs on the statement prepared before.
+  if (kept == nullptr || &kept->Connection() != &connection || kept->Statement().sql() != sql) {
+    statement.connection_query.reset();
+    const bool params = TakesParams(sql);
+    fb::Statement prepared(connection.Transaction(), sql, fb::StatementOptions{.named_params = params});
+    statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), false);
+    kept = static_cast<TBlockQuery*>(statement.connection_query.get());
+  }
+  last_statement_text_ = sql;
+  fb::Statement& query = kept->Statement();
+  if (!statement.dataset_name.empty()) {
+    BindByName(query);
+    kept->Open();
+    datasets_.Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
+    kept->Close();
+    current_ = NextBlockStatement(statement);
+    return;
+  }
+  BindByName(query);
+  kept->Close();
+  connection.Transaction();  // starts it again after a COMMIT
+  kept->Open();
+  connection.SetRowsAffected(static_cast<int>(query.RowsAffected()));
+  if (!statement.target_vars.empty()) {
+    const bool has_row = query.HasCursor() ? query.Fetch() : query.ColumnCount() > 0;
+    if (has_row) {
+      StoreRow(statement.target_vars, RowOf(query), 1);
+    } else if (statement.target_vars.size() == 1 && statement.target_vars.front() != nullptr) {
+      statement.target_vars.front()->ClearItems(false);
+    }
+  }
+  kept->Close();
+  current_ = NextBlockStatement(statement);
+}
+
+TBlockQuery& TQVSBlock::OpenLoopQuery(TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = CheckActiveConnection();
+  statement.connection_query.reset();
+  if (statement.kind == kStmtForSelect) {
+    fb::Statement prepared = PrepareBound(connection, StatementHead(statement), statement);
+    statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), false);
+  } else {
+    const std::string sql = DynamicSqlText(statement);
+    last_statement_text_ = sql;
+    fb::Statement prepared(connection.Transaction(), sql,
+                           fb::StatementOptions{.named_params = TakesParams(sql)});
+    BindByName(prepared);
+    statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), false);
+  }
+  auto& query = static_cast<TBlockQuery&>(*statement.connection_query);
+  query.Open();
+  return query;
+}
+
+void TQVSBlock::CloseLoopQuery(TQVSProcStatement& loop) {
+  if (loop.connection_query) {
+    loop.connection_query->Close();
+    loop.connection_query.reset();
+  }
+}
+
+// FOR SELECT and FOR EXECUTE STATEMENT: each pass fetches one row into the INTO variables and
+// runs the body; the query stays open between passes and closes at the end.
+void TQVSBlock::ExecuteForSelect(TQVSProcStatement& statement) {
+  CheckActiveConnection();
+  auto* query = dynamic_cast<TBlockQuery*>(statement.connection_query.get());
+  if (query == nullptr || !query->IsOpen()) {
+    query = &OpenLoopQuery(statement);
+  }
+  const bool cursor_form = !statement.record_name.empty();
+  bool has_row = query->Next();
+  // An empty body: the loop only moves the variables to the last row.
+  while (has_row && statement.first_part == nullptr) {
+    FetchIntoVars(statement.target_vars, query->Row());
+    has_row = query->Next();
+  }
+  Run(statement).result = has_row;
+  if (!has_row) {
+    CloseLoopQuery(statement);
+    current_ = NextBlockStatement(statement);
+    return;
+  }
+  if (!cursor_form) {
+    StoreRow(statement.target_vars, query->Row(), 2);
+  } else {
+    FetchIntoVars(statement.target_vars, query->Row());
+  }
+  current_ = statement.first_part;
+}
+
+void TQVSBlock::ExecuteCloseDataset(TQVSProcStatement& statement) {
+  datasets_.Remove(statement.dataset_name);
+  current_ = NextBlockStatement(statement);
+}
+
+// SELECT ... EXPORT AS format INTO file [OPTIONS text].
+void TQVSBlock::ExecuteExport(TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = CheckActiveConnection();
+  const std::string file_name =
+      EvaluateByteCode(nullptr, this, statement.main_code, nullptr, true).ToString();
+  const std::string options =
+      statement.value_code.Empty()
+          ? std::string()
+          : EvaluateByteCode(nullptr, this, statement.value_code, nullptr, true).ToString();
+  fb::Statement query = PrepareBound(connection, StatementHead(statement), statement);
+  query.Execute();
+  const std::unique_ptr<data::MemTable> table = TableOf(query);
+  ExportDatasetToFile(*table, file_name, statement.dataset_name, IsUnicode(connection), options);
+  current_ = NextBlockStatement(statement);
+}
+
+void TQVSBlock::ExecuteTransactionEnd(TQVSProcStatement& statement) {
+  const TQVSBlockConnection* active = connections_.Active();
+  if (statement.kind == kStmtRollbackSavepoint && !statement.name.empty()) {
+    CheckActiveConnection().ExecuteStatement("ROLLBACK TO SAVEPOINT " + QuoteIdentIfNeeded(statement.name),
+                                             {});
+    current_ = NextBlockStatement(statement);
+    return;
+  }
+  if (fb::Transaction* transaction = active != nullptr ? active->ActiveTransaction() : nullptr) {
+    if (statement.kind == kStmtCommit) {
+      transaction->Commit();
+    } else {
+      transaction->Rollback();
+    }
+  }
+  current_ = NextBlockStatement(statement);
+}
+
+}  // namespace qvs

@@ -1,0 +1,91 @@
+#include "scriptrunner/block/run/value_binding.h"
+
+#include <cmath>
+#include <type_traits>
+#include <variant>
+
+#include "base/date_serial.h"
+
+namespace qvs {
+namespace {
+
+fb::Timestamp TimestampOf(double serial) {
+  const base::DateTimeParts parts = base::DecodeDateTime(serial);
+  return {{parts.date.year, parts.date.month, parts.date.day},
+          {parts.time.hour, parts.time.minute, parts.time.second, parts.time.millisecond * 10}};
+}
+
+double SerialOf(const fb::Date& date) {
+  return base::EncodeDate(date.year, date.month, date.day);
+}
+
+double SerialOf(const fb::Time& time) {
+  return base::EncodeTime(time.hour, time.minute, time.second, time.fraction / 10);
+}
+
+}  // namespace
+
+fb::Value ToParameter(const Variant& value) {
+  if (value.IsMarked()) {
+    return fb::Value(MarkedValue(value));
+  }
+  switch (value.Type()) {
+    case VarType::kEmpty:
+    case VarType::kNull:
+    case VarType::kArray:
+      return fb::Value();
+    case VarType::kBoolean:
+      return fb::Value(value.ToBoolean());
+    case VarType::kSmallInt:
+    case VarType::kInteger:
+      return fb::Value(value.ToInt32());
+    case VarType::kInt64:
+      return fb::Value(value.ToInt64());
+    case VarType::kSingle:
+    case VarType::kDouble:
+      return fb::Value(value.ToDouble());
+    case VarType::kCurrency:
+      return fb::Value(fb::Numeric{value.CurrencyScaled(), -4});
+    case VarType::kDate:
+      return fb::Value(TimestampOf(value.ToDateTime()));
+    case VarType::kString:
+      return fb::Value(value.StringValue());
+  }
+  return fb::Value();
+}
+
+Variant FromColumn(const fb::Value& value) {
+  return std::visit(
+      [](const auto& v) -> Variant {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return Variant::Null();
+        } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int16_t> ||
+                             std::is_same_v<T, std::int32_t> || std::is_same_v<T, float> ||
+                             std::is_same_v<T, double>) {
+          return Variant(v);
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          return Variant::LargeInt(v);
+        } else if constexpr (std::is_same_v<T, fb::Numeric>) {
+          if (v.scale >= -4) {
+            return Variant::CurrencyRaw(v.Rescaled(-4).value);
+          }
+          return Variant(v.ToDouble());
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return Variant(v);
+        } else if constexpr (std::is_same_v<T, fb::Bytes>) {
+          return Variant(v.data);
+        } else if constexpr (std::is_same_v<T, fb::Date>) {
+          return Variant::Date(SerialOf(v));
+        } else if constexpr (std::is_same_v<T, fb::Time>) {
+          return Variant::Date(SerialOf(v));
+        } else if constexpr (std::is_same_v<T, fb::Timestamp>) {
+          return Variant::Date(base::ComposeDateTime(SerialOf(v.date), SerialOf(v.time)));
+        } else {
+          return Variant::Null();  // blob ids are read by the statement that owns them
+        }
+      },
+      value.storage());
+}
+
+}  // namespace qvs

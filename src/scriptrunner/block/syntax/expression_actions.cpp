@@ -1,0 +1,591 @@
+#include "scriptrunner/block/syntax/expression_actions.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "scriptrunner/block/syntax/literals.h"
+#include "scriptrunner/block/syntax/parser_state.h"
+#include "scriptrunner/block/vm/byte_code.h"
+
+namespace qvs {
+namespace {
+
+constexpr std::size_t kNoPlaceholder = std::numeric_limits<std::size_t>::max();
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+bool IsTriggerRecord(std::string_view name) {
+  const std::string upper = UpperAscii(name.substr(0, 3));
+  return upper == "NEW" || upper == "OLD";
+}
+
+}  // namespace
+
+void ExpressionActions::EmitOpcode(std::uint8_t code) {
+  st_.Out().EmitOpcode(code);
+}
+
+void ExpressionActions::EmitOperator(std::uint8_t op) {
+  st_.Out().EmitOperator(op);
+}
+
+void ExpressionActions::EmitInteger(const BlockSemantic& literal) {
+  const auto value = ConvertIntegerLiteral(st_.Text(literal));
+  TByteCodeStream& out = st_.Out();
+  if (!value) {  // the scanner's finding is in the list already
+    out.EmitOpcode(opNull);
+    return;
+  }
+  if (!value->negate && value->value >= std::numeric_limits<std::int32_t>::min() &&
+      value->value <= std::numeric_limits<std::int32_t>::max()) {
+    out.EmitOpcode(opInteger);
+    out.EmitInt32(static_cast<std::int32_t>(value->value));
+    return;
+  }
+  out.EmitOpcode(opLargeInt);
+  out.EmitLargeInt(value->value);
+  if (value->negate) {
+    out.EmitOperator(oprNegate);
+  }
+}
+
+void ExpressionActions::EmitNumeric(const BlockSemantic& literal) {
+  const auto value = ConvertNumericLiteral(st_.Text(literal));
+  TByteCodeStream& out = st_.Out();
+  if (!value) {  // the scanner's finding is in the list already
+    out.EmitOpcode(opNull);
+    return;
+  }
+  out.EmitOpcode(opFloat);
+  out.EmitFloat(*value);
+}
+
+void ExpressionActions::EmitString(const BlockSemantic& literal) {
+  TByteCodeStream& out = st_.Out();
+  out.EmitOpcode(opString);
+  out.EmitString(DequoteLiteral(st_.Text(literal)));
+}
+
+void ExpressionActions::EmitBoolean(const BlockSemantic& word, std::uint8_t code) {
+  if (!st_.Current().block_mode) {
+    st_.Gate(word, {0, 7, 8, 10, 11, 14, 15, 16});
+  }
+  EmitOpcode(code);
+}
+
+bool ExpressionActions::InCall() const {
+  return st_.Current().HasOpenCall();
+}
+
+TVar* ExpressionActions::DeclareImplicit(const BlockSemantic& name) {
+  const std::string text(st_.Text(name));
+  TParseContext& context = st_.Current();
+  TVar& var = context.NewVar();
+  var.direction = kDirLocal;
+  var.data_type = kTypeUntyped;
+  var.SetName(text, context.dialect);
+  var.display_name = text;
+  var.declaration_position = name.start;
+  var.declaration_length = name.length;
+  return &var;
+}
+
+void ExpressionActions::RecordParameter(TVar* var, int start, int end) {
+  TQVSProcStatement* statement = st_.Statement();
+  if (statement == nullptr || var == nullptr) {
+    return;
+  }
+  statement->param_vars.push_back(var);
+  statement->param_spans.emplace_back(start - statement->text_start, end - statement->text_start);
+}
+
+void ExpressionActions::EmitName(const BlockSemantic& name) {
+  TParseContext& context = st_.Current();
+  const std::string text(st_.Text(name));
+  TQVSProcStatement* statement = st_.Statement();
+  if (context.block_mode && statement != nullptr) {
+    const BlockBuiltins& builtins = st_.Builtins();
+    if (builtins.functions != nullptr && builtins.functions->Find(LowerAscii(text)) != nullptr) {
+      BeginCall(name, nullptr);
+      EndCall(name, nullptr, false);
+      return;
+    }
+    if (builtins.constants != nullptr && EmitConstant(st_.Out(), *builtins.constants, text, {})) {
+      return;
+    }
+  }
+  TVar* var = context.FindVar(text, true);
+  const bool explicit_only = (context.block_options & kOptExplicit) != 0;
+  if (!st_.sql_mode) {
+    if (var == nullptr) {
+      if (context.block_mode && !explicit_only) {
+        var = DeclareImplicit(name);
+      } else {
+        st_.Error(kErrUnknownVariable, name, text);
+      }
+    }
+    RecordParameter(var, name.start, st_.Lexer().TokenStart());
+    if (var != nullptr) {
+      var->referenced = true;
+      var->flags |= kVarRead;
+    }
+  } else if (var == nullptr && context.block_mode && InCall()) {
+    var = DeclareImplicit(name);
+  }
+  st_.Out().EmitOpcode(opVar);
+  st_.Out().EmitVarRef(var);
+}
+
+TVar* ExpressionActions::ReferenceRecordColumn(std::string_view record, std::string_view column,
+                                               bool normalise) {
+  TParseContext& context = st_.Current();
+  const std::string record_part = normalise ? context.Normalize(record) : std::string(record);
+  const std::string column_part = normalise ? context.Normalize(column) : std::string(column);
+  const std::string full = record_part + "." + column_part;
+  TVar* var = context.FindVar(full, false);
+  if (var == nullptr) {
+    TVar& declared = context.NewVar();
+    declared.direction = kDirLocal;
+    declared.data_type = kTypeUntyped;
+    declared.SetName("\"" + full + "\"", 3);
+    declared.display_name = full;
+    declared.record_part = record_part;
+    declared.column_part = column_part;
+    for (std::size_t i = 0; i < context.statements.Count(); ++i) {
+      TQVSProcStatement* statement = context.statements.GetItem(static_cast<int>(i));
+      if (statement->record_name == record_part) {
+        statement->target_vars.push_back(&declared);
+      }
+    }
+    var = &declared;
+  }
+  var->referenced = true;
+  var->flags |= kVarWritten | kVarRead | kVarQualified;
+  return var;
+}
+
+void ExpressionActions::QualifiedName(const BlockSemantic& record, const BlockSemantic& field) {
+  TParseContext& context = st_.Current();
+  const std::string_view record_text = st_.Text(record);
+  const int end = st_.Lexer().TokenStart();
+  TVar* var = nullptr;
+  std::uint8_t load = opVar;
+  if (IsTriggerRecord(record_text) && context.kind == kContextTrigger) {
+    const std::string name = UpperAscii(record_text) + "." + context.Normalize(st_.Text(field));
+    var = context.FindVar(name, false);
+    if (var == nullptr) {
+      TVar& declared = context.NewVar();
+      declared.direction = kDirInput;
+      declared.SetName(name, context.dialect);
+      declared.display_name = name;
+      declared.flags |= kVarWritten;
+      var = &declared;
+    }
+    var->referenced = true;
+    var->flags |= kVarRead;
+    RecordParameter(var, record.start, end);
+  } else if ((st_.column_mode == 0 || st_.column_mode_suspended) &&
+             context.HasName(context.Normalize(record_text))) {
+    // Every reference loads the column, so that each operand pushes exactly one value.
+    var = ReferenceRecordColumn(record_text, st_.Text(field), true);
+    RecordParameter(var, record.start, end);
+    load = opQualifiedVar;
+  }
+  st_.Out().EmitOpcode(load);
+  st_.Out().EmitVarRef(var);
+}
+
+void ExpressionActions::ParameterRef(const BlockSemantic& name, const BlockSemantic& colon) {
+  if (st_.Statement() == nullptr) {
+    return;  // "= :name" in a parameter list: the server's default, no byte code
+  }
+  TParseContext& context = st_.Current();
+  const std::string text(st_.Text(name));
+  TVar* var = context.FindVar(text, true);
+  if (var == nullptr) {
+    st_.Error(kErrUnknownVariable, name, text);
+  } else {
+    var->referenced = true;
+    var->flags |= kVarRead;
+  }
+  RecordParameter(var, colon.start, name.start + name.length);
+  st_.Out().EmitOpcode(opVar);
+  st_.Out().EmitVarRef(var);
+}
+
+void ExpressionActions::RecordFieldRef(const BlockSemantic& record, const BlockSemantic& field,
+                                       const BlockSemantic& colon) {
+  st_.Gate(colon, {15, 16});
+  TVar* var = ReferenceRecordColumn(st_.Text(record), st_.Text(field), false);
+  RecordParameter(var, colon.start, field.start + field.length);
+  st_.Out().EmitOpcode(opVar);
+  st_.Out().EmitVarRef(var);
+}
+
+void ExpressionActions::NamespaceName(const BlockSemantic& name_space, const BlockSemantic& name) {
+  const std::string ns(st_.Text(name_space));
+  const std::string full = ns + "." + std::string(st_.Text(name));
+  const BlockBuiltins& builtins = st_.Builtins();
+  if (builtins.functions == nullptr || !builtins.functions->IsNamespace(ns.substr(1))) {
+    st_.Error(kErrUnknownNamespace, name_space, ns);
+    st_.Out().EmitOpcode(opNull);
+    return;
+  }
+  if (builtins.functions->Find(full) != nullptr) {
+    BeginCall(name, &name_space);
+    EndCall(name, &name_space, true);
+    return;
+  }
+  if (builtins.constants != nullptr && EmitConstant(st_.Out(), *builtins.constants, st_.Text(name), ns)) {
+    return;
+  }
+  st_.Error(kErrUnknownBlockFunction, name_space, full);
+  st_.Out().EmitOpcode(opNull);
+}
+
+void ExpressionActions::TriggerWord(const BlockSemantic& word) {
+  TParseContext& context = st_.Current();
+  const std::string text(st_.Text(word));
+  if (UpperAscii(text) == "RESETTING") {
+    st_.Gate(word, {0, 16});
+  } else {
+    st_.Gate(word, {0, 5, 6, 9, 12, 13, 15, 16});
+  }
+  TVar* var = context.FindVar(text, true);
+  if (var == nullptr) {
+    TVar& declared = context.NewVar();
+    declared.direction = kDirInput;
+    declared.data_type = kTypeBooleanOld;
+    declared.SetName(text, context.dialect);
+    declared.display_name = text;
+    declared.declaration_position = word.start;
+    declared.declaration_length = word.length;
+    declared.SetValue(Variant(false));
+    var = &declared;
+  }
+  var->referenced = true;
+  var->flags |= kVarRead;
+  RecordParameter(var, word.start, st_.Lexer().TokenStart());
+  ClearLocal();
+  st_.Out().EmitOpcode(opVar);
+  st_.Out().EmitVarRef(var);
+}
+
+void ExpressionActions::BeginArrayItem(const BlockSemantic& name) {
+  TParseContext& context = st_.Current();
+  const std::string text(st_.Text(name));
+  TVar* var = context.FindVar(text, true);
+  if (var == nullptr) {
+    if (context.block_mode && (context.block_options & kOptExplicit) == 0) {
+      var = DeclareImplicit(name);
+    } else {
+      st_.Error(kErrUnknownVariable, name, text);
+    }
+  }
+  if (var != nullptr) {
+    var->referenced = true;
+    var->flags |= kVarRead;
+  }
+  if (!context.block_mode) {
+    ClearLocal();
+  }
+  st_.Out().EmitOpcode(opArrayItem);
+  st_.Out().EmitVarRef(var);
+}
+
+void ExpressionActions::EndArrayItem() {
+  st_.Out().EmitOpcode(opEnd);
+}
+
+void ExpressionActions::BeginCall(const BlockSemantic& name, const BlockSemantic* qualifier) {
+  TParseContext& context = st_.Current();
+  const std::string text(st_.Text(name));
+  TQVSProcStatement* statement = st_.Statement();
+  const bool name_space = qualifier != nullptr && st_.Text(*qualifier).starts_with("@");
+  std::size_t placeholder = kNoPlaceholder;
+  if (name_space) {
+    const std::string ns(st_.Text(*qualifier));
+    const BlockBuiltins& builtins = st_.Builtins();
+    if (builtins.functions == nullptr || !builtins.functions->IsNamespace(ns.substr(1))) {
+      st_.Error(kErrUnknownNamespace, *qualifier, ns);
+    } else if (builtins.functions->Find(ns + "." + text) == nullptr) {
+      st_.Error(kErrUnknownBlockFunction, *qualifier, ns + "." + text);
+    }
+    context.PushCall(ns + "." + text);
+  } else if (qualifier != nullptr) {
+    const std::string package(st_.Text(*qualifier));
+    context.AddReferencedObject(package, kObjPackage);
+    context.RecordReplacement(text, package, qualifier->start);
+    if (statement != nullptr) {
+      statement->AddUsedObject(context.Normalize(text), context.Normalize(package), kObjPackageRoutine);
+      statement->flags |= kStmtPackageRoutine;
+    }
+    ClearLocal();
+    context.PushCall(text);
+  } else {
+    context.AddReferencedObject(text, kObjFunction);
+    context.RecordReplacement(text, {}, name.start);
+    if (statement != nullptr) {
+      statement->AddUsedObject(context.Normalize(text), {}, kObjFunction);
+    }
+    if (context.block_mode) {
+      const std::string lower = LowerAscii(text);
+      const std::uint8_t special = lower == "qvsc_iif"        ? opIif
+                                   : lower == "qvsc_coalesce" ? opCoalesce
+                                   : lower == "qvsc_decode"   ? opDecode
+                                                              : opEnd;
+      if (special != opEnd) {
+        TByteCodeStream& out = st_.Out();
+        out.EmitOpcode(special);
+        placeholder = out.Size();
+        out.EmitInt32(0);
+        if (special == opDecode) {
+          context.decode_frames.emplace_back();
+        }
+      }
+    } else {
+      ClearLocal();
+    }
+    const std::string upper = UpperAscii(text);
+    if (upper == "RDB$SYSTEM_PRIVILEGE") {
+      context.context_keywords.AddPrivilegeKeywords(context.server_code);
+    } else if (upper == "RDB$ERROR") {
+      context.context_keywords.AddErrorFunctionKeywords(context.server_code);
+    }
+    context.PushCall(text);
+  }
+  context.placeholder_stack.push_back(placeholder);
+  st_.Lexer().SetInnermostCall(context.TopCallName());
+}
+
+void ExpressionActions::EndArgument() {
+  TParseContext& context = st_.Current();
+  context.IncrementArgCount();
+  if (!context.block_mode || context.placeholder_stack.empty() ||
+      context.placeholder_stack.back() == kNoPlaceholder) {
+    return;
+  }
+  TByteCodeStream& out = st_.Out();
+  out.EmitOpcode(opEnd);
+  if (context.IsDecodeCall() && !context.decode_frames.empty()) {
+    context.decode_frames.back().offsets.push_back(static_cast<std::int32_t>(out.Size()));
+  }
+}
+
+void ExpressionActions::EndCall(const BlockSemantic& name, const BlockSemantic* qualifier, bool name_space) {
+  TParseContext& context = st_.Current();
+  const std::string text(st_.Text(name));
+  const std::int32_t count = context.TopArgCount();
+  const bool decode = context.IsDecodeCall();
+  std::size_t placeholder = kNoPlaceholder;
+  if (!context.placeholder_stack.empty()) {
+    placeholder = context.placeholder_stack.back();
+    context.placeholder_stack.pop_back();
+  }
+  const std::string upper = UpperAscii(text);
+  if (upper == "RDB$SYSTEM_PRIVILEGE") {
+    context.context_keywords.RemovePrivilegeKeywords(context.server_code);
+  } else if (upper == "RDB$ERROR") {
+    context.context_keywords.RemoveErrorFunctionKeywords(context.server_code);
+  }
+  context.PopCall();
+  st_.Lexer().SetInnermostCall(context.TopCallName());
+  TDecodeParams frame;
+  if (decode && placeholder != kNoPlaceholder && !context.decode_frames.empty()) {
+    frame = std::move(context.decode_frames.back());
+    context.decode_frames.pop_back();
+  }
+  if (!context.block_mode || (qualifier != nullptr && !name_space)) {
+    return;
+  }
+  const std::string key = name_space ? std::string(st_.Text(*qualifier)) + "." + text : LowerAscii(text);
+  const TBlockFunc* func =
+      st_.Builtins().functions != nullptr ? st_.Builtins().functions->Find(key) : nullptr;
+  if (func == nullptr) {
+    ClearLocal();  // a stored function: the server computes the statement
+    return;
+  }
+  // The closing parenthesis is the token read last.
+  const BlockSemantic close{st_.Lexer().RecentTokenStart(2), 1, -1, 0};
+  for (const int error : CheckCallArguments(func->Name, func->ParamCount, count).errors) {
+    st_.Error(error, close);
+  }
+  TByteCodeStream& out = st_.Out();
+  if (placeholder != kNoPlaceholder) {
+    out.PatchInt32(placeholder, static_cast<std::int32_t>(out.Size()));
+  }
+  EmitCall(out, *func, count, decode ? &frame : nullptr);
+}
+
+void ExpressionActions::CheckOver(const BlockSemantic& name, const BlockSemantic& over) {
+  if (over.number == 0) {
+    return;
+  }
+  ClearLocal();
+  const std::string_view text = st_.Text(name);
+  if (!IsWindowFunctionName(text)) {
+    st_.Error(kErrNotWindowFunction, name, std::string(text));
+  }
+}
+
+std::size_t ExpressionActions::BeginInList(bool negated) {
+  std::size_t placeholder = kNoPlaceholder;
+  if (st_.Current().block_mode && st_.Statement() != nullptr) {
+    placeholder = st_.Out().BeginInList(negated);
+  } else {
+    ClearLocal();
+  }
+  in_lists_.push_back(placeholder);
+  return placeholder;
+}
+
+void ExpressionActions::EndInItem() {
+  if (!in_lists_.empty() && in_lists_.back() != kNoPlaceholder) {
+    st_.Out().EmitOpcode(opEnd);
+  }
+}
+
+void ExpressionActions::EndInList(std::int64_t placeholder) {
+  if (!in_lists_.empty()) {
+    in_lists_.pop_back();
+  }
+  if (static_cast<std::size_t>(placeholder) != kNoPlaceholder) {
+    st_.Out().EndInList(static_cast<std::size_t>(placeholder));
+  }
+}
+
+void ExpressionActions::BeginSubquery(bool exists) {
+  exists_.push_back(exists || InExists());
+  st_.Current().PushScannerFlag(st_.sql_mode);
+  st_.sql_mode = true;
+  ClearLocal();
+}
+
+void ExpressionActions::EndSubquery() {
+  if (!exists_.empty()) {
+    exists_.pop_back();
+  }
+  st_.sql_mode = st_.Current().PopScannerFlag();
+}
+
+void ExpressionActions::SqlOnly(const BlockSemantic& at, std::initializer_list<int> codes) {
+  ClearLocal();
+  if (codes.size() != 0) {
+    st_.Gate(at, codes);
+  }
+}
+
+void ExpressionActions::ClearLocal() {
+  if (TQVSProcStatement* statement = st_.Statement()) {
+    statement->ClearLocalEvaluation();
+  }
+}
+
+void ExpressionActions::BeginCastType() {
+  saved_variables_.push_back(st_.SwapVariable(nullptr));
+  st_.casting = true;
+}
+
+void ExpressionActions::EndCastType() {
+  st_.casting = false;
+  if (!saved_variables_.empty()) {
+    st_.SwapVariable(saved_variables_.back());
+    saved_variables_.pop_back();
+  }
+}
+
+void ExpressionActions::DatePart(const BlockSemantic& word) {
+  if (!IsDatePartName(st_.Text(word))) {
+    st_.Error(kErrSyntax, word, "Unknown timestamp part: " + std::string(st_.Text(word)));
+  }
+}
+
+void ExpressionActions::TrimListSide(const BlockSemantic& side) {
+  if (!st_.ServerIn({0, 6, 9, 12, 13, 15, 16})) {
+    st_.Error(kErrSideNotAllowed, side);
+  }
+}
+
+void ExpressionActions::Generator(const BlockSemantic& name) {
+  st_.Current().AddReferencedObject(st_.Text(name), kObjGenerator);
+}
+
+void ExpressionActions::NextValueFor(const BlockSemantic& next, const BlockSemantic& generator) {
+  if (st_.Upper(next) != "NEXT") {
+    st_.Error(kErrSyntax, next, " Expected NEXT");
+  }
+  st_.Gate(next, {0, 9, 12, 13, 15, 16});
+  st_.Current().AddReferencedObject(st_.Text(generator), kObjGenerator);
+  // The server draws the value; the operand still takes its place on the stack.
+  ClearLocal();
+  EmitOpcode(opNull);
+}
+
+void ExpressionActions::Placing(const BlockSemantic& word) {
+  if (st_.Upper(word) != "PLACING") {
+    st_.Error(kErrFeatureNotSupported, word);
+  }
+  st_.Gate(word, {0, 6, 12, 13, 15, 16});
+  ClearLocal();
+}
+
+void ExpressionActions::BeginCryptCall(const BlockSemantic& name) {
+  static constexpr std::pair<std::string_view, int> kWords[] = {
+      {"MODE", K_MODE},
+      {"KEY", K_KEY},
+      {"IV", K_IV},
+      {"CTR_BIG_ENDIAN", K_CTR_BIG_ENDIAN},
+      {"CTR_LITTLE_ENDIAN", K_CTR_LITTLE_ENDIAN},
+      {"CTR_LENGTH", K_CTR_LENGTH},
+      {"COUNTER", K_COUNTER},
+  };
+  TParseContext& context = st_.Current();
+  const std::string upper = st_.Upper(name);
+  if (upper == "ENCRYPT" || upper == "DECRYPT") {
+    for (const auto& [word, code] : kWords) {
+      context.context_keywords.AddContextKeyword(word, code);
+    }
+  }
+  context.PushCall(upper);
+  st_.Lexer().SetInnermostCall(context.TopCallName());
+  ClearLocal();
+}
+
+void ExpressionActions::EndCryptCall() {
+  TParseContext& context = st_.Current();
+  for (const std::string_view word :
+       {"MODE", "KEY", "IV", "CTR_BIG_ENDIAN", "CTR_LITTLE_ENDIAN", "CTR_LENGTH", "COUNTER", "SIGNATURE"}) {
+    context.context_keywords.RemoveContextKeyword(word);
+  }
+  context.PopCall();
+  st_.Lexer().SetInnermostCall(context.TopCallName());
+}
+
+void ExpressionActions::CryptHashUsing(const BlockSemantic& using_clause, const BlockSemantic& close) {
+  if (using_clause.number == 0) {
+    st_.Error(kErrorTooFewArguments, close);
+  }
+}
+
+void ExpressionActions::ExpectWord(const BlockSemantic& word, std::initializer_list<std::string_view> words,
+                                   std::string_view expected) {
+  const std::string upper = st_.Upper(word);
+  if (std::find(words.begin(), words.end(), upper) == words.end()) {
+    st_.Error(kErrSyntax, word, ExpectedButFound(expected, st_.Text(word)));
+  }
+}
+
+std::string ExpectedButFound(std::string_view expected, std::string_view found) {
+  return "\"" + std::string(expected) + "\" expected but \"" + std::string(found) + "\" found.";
+}
+
+}  // namespace qvs

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scriptrunner/block/syntax/block_semantic.h"
+
+namespace qvs {
+
+class ParserState;
+class TVar;
+
+// Compiles expressions into the byte code of the current statement (or of the default value being
+// declared): literals, names and parameters, operators, IN lists, calls and their special forms.
+// Forms only the server can compute clear the statement's local evaluation instead.
+class ExpressionActions {
+ public:
+  explicit ExpressionActions(ParserState& st) : st_(st) {}
+
+  void EmitInteger(const BlockSemantic& literal);
+  void EmitNumeric(const BlockSemantic& literal);
+  void EmitString(const BlockSemantic& literal);
+  void EmitOpcode(std::uint8_t code);
+  void EmitOperator(std::uint8_t op);
+  // TRUE, FALSE and UNKNOWN: literals of servers that know BOOLEAN.
+  void EmitBoolean(const BlockSemantic& word, std::uint8_t code);
+
+  // A bare name: a variable, a column in SQL, a built-in without arguments or a constant.
+  void EmitName(const BlockSemantic& name);
+  // a.b: NEW./OLD. fields of a trigger, cursor fields, or a table column.
+  void QualifiedName(const BlockSemantic& record, const BlockSemantic& field);
+  // :name, with `colon` the ":" token.
+  void ParameterRef(const BlockSemantic& name, const BlockSemantic& colon);
+  void RecordFieldRef(const BlockSemantic& record, const BlockSemantic& field, const BlockSemantic& colon);
+  // @ns.name without arguments.
+  void NamespaceName(const BlockSemantic& name_space, const BlockSemantic& name);
+  // INSERTING, UPDATING, DELETING, RESETTING.
+  void TriggerWord(const BlockSemantic& word);
+
+  void BeginArrayItem(const BlockSemantic& name);
+  void EndArrayItem();
+
+  // Function calls: `qualifier` is a package name or an @namespace token, or none.
+  void BeginCall(const BlockSemantic& name, const BlockSemantic* qualifier);
+  void EndArgument();
+  void EndCall(const BlockSemantic& name, const BlockSemantic* qualifier, bool name_space);
+  void CheckOver(const BlockSemantic& name, const BlockSemantic& over);
+
+  // IN (a, b, ...): returns the placeholder of the list's end, or npos when no list is compiled.
+  std::size_t BeginInList(bool negated);
+  void EndInItem();
+  void EndInList(std::int64_t placeholder);
+
+  // `exists`: the subquery of EXISTS or SINGULAR.
+  void BeginSubquery(bool exists);
+  void EndSubquery();
+  bool InExists() const { return !exists_.empty() && exists_.back(); }
+
+  // Forms the server computes: local evaluation is cleared and, with codes given, the form is
+  // accepted only for those server versions.
+  void SqlOnly(const BlockSemantic& at, std::initializer_list<int> codes);
+  void ClearLocal();
+
+  void BeginCastType();
+  void EndCastType();
+  void DatePart(const BlockSemantic& word);
+  void TrimListSide(const BlockSemantic& side);
+  void Generator(const BlockSemantic& name);
+  void NextValueFor(const BlockSemantic& next, const BlockSemantic& generator);
+  // OVERLAY(a PLACING b FROM c [FOR d]).
+  void Placing(const BlockSemantic& word);
+  // ENCRYPT, DECRYPT and the RSA functions: their clause words are keywords while the call is read.
+  void BeginCryptCall(const BlockSemantic& name);
+  void EndCryptCall();
+  void CryptHashUsing(const BlockSemantic& using_clause, const BlockSemantic& close);
+  // A word that must be one of `words`; otherwise the standard "expected but found" error.
+  void ExpectWord(const BlockSemantic& word, std::initializer_list<std::string_view> words,
+                  std::string_view expected);
+
+ private:
+  // Records `var` as a parameter of the current statement, spanning [start, end) of the source.
+  void RecordParameter(TVar* var, int start, int end);
+  TVar* DeclareImplicit(const BlockSemantic& name);
+  TVar* ReferenceRecordColumn(std::string_view record, std::string_view column, bool normalise);
+  bool InCall() const;
+
+  ParserState& st_;
+  std::vector<std::size_t> in_lists_;  // placeholders of the open IN lists, innermost last
+  std::vector<TVar*> saved_variables_;
+  std::vector<bool> exists_;  // per open subquery: whether it is one of EXISTS or SINGULAR
+};
+
+// The text of the "expected but found" finding: "\"WORD\" expected but \"found\" found."
+std::string ExpectedButFound(std::string_view expected, std::string_view found);
+
+}  // namespace qvs

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scriptrunner/block/syntax/expression_actions.h"
+#include "scriptrunner/block/syntax/keywords.h"
+#include "scriptrunner/block/syntax/lexer.h"
+#include "scriptrunner/block/syntax/parse_context.h"
+#include "scriptrunner/block/syntax/sql_actions.h"
+#include "scriptrunner/block/syntax/statement_actions.h"
+#include "scriptrunner/block/vm/block_functions.h"
+
+namespace qvs {
+
+// The built-ins a block may call and the named constants it may use; none by default.
+struct BlockBuiltins {
+  const TQVSBlockFunctions* functions = nullptr;
+  const TQVSBlockConstants* constants = nullptr;
+};
+
+// What one parse works on: the scanner, the contexts being filled and the declaration in progress.
+class ParserState {
+ public:
+  ParserState(std::string_view source, int dialect, int server_code, bool block_keywords,
+              BlockBuiltins builtins = {});
+  ParserState(const ParserState&) = delete;
+  ParserState& operator=(const ParserState&) = delete;
+
+  // The generated parser's scanner call and error report.
+  int Lex(BlockSemantic* value);
+  void SyntaxError();
+  // Raised through the generated parser when its stack is full.
+  [[noreturn]] void Overflow(int state) const;
+
+  std::string_view Text(const BlockSemantic& value) const;
+  std::string Upper(const BlockSemantic& value) const { return UpperAscii(Text(value)); }
+
+  // Context switching.
+  void SetBlockMode();
+  void OpenSubContext(const BlockSemantic& name, int kind);
+  // `last`: the sub-routine's last token.
+  void CloseSubContext(bool forward, const BlockSemantic& last);
+  void SetModuleName(const BlockSemantic& name, int kind);
+
+  // Header pieces.
+  void SetSqlSecurity(const BlockSemantic& sql, const BlockSemantic& security, const BlockSemantic& mode,
+                      bool& ok);
+  void SetBlockOption(const BlockSemantic& word);
+  void SetExternal(const BlockSemantic& entry, const BlockSemantic& engine);
+  void SetTriggerTable(const BlockSemantic& table);
+  void SetPosition(const BlockSemantic& position);
+  void AddDdlEvent(int bit);
+  void FinishDdlTrigger(bool after);
+  static int DmlTriggerType(bool after, std::vector<int> events);
+
+  // Declarations.
+  void DeclareVar(const BlockSemantic& name);
+  void DeclareResultVar();
+  void EndDeclaration();
+  void SetType(const BlockSemantic& at, int type);
+  void SetExactNumeric(const BlockSemantic& at, int sub_type, std::int64_t precision, std::int64_t scale,
+                       bool has_precision);
+  void SetMoney(const BlockSemantic& at, int sub_type, std::int64_t scale);
+  void SetDecFloat(const BlockSemantic& at, std::int64_t precision);
+  void SetFloat(const BlockSemantic& at, std::int64_t precision);
+  void SetChar(const BlockSemantic& at, int type, std::int64_t length, bool national);
+  void SetBinary(const BlockSemantic& at, int type, std::int64_t length);
+  // `sub_type`: an integer or a name token, or text -2 for a negative number; none when omitted.
+  void SetBlob(const BlockSemantic& at, std::int64_t segment, const BlockSemantic* sub_type);
+  void SetDate(const BlockSemantic& at);
+  void SetTime(const BlockSemantic& at, bool timestamp, bool with_zone);
+  void SetVariant(const BlockSemantic& at);
+  void SetEnum(const BlockSemantic& word);
+  void AddEnumValue(const BlockSemantic& value);
+  // A domain name, or a word that only this dialect or server version does not know as a type.
+  void SetDomain(const BlockSemantic& name);
+  void SetWordWithPrecision(const BlockSemantic& word, std::int64_t precision, bool& ok);
+  void SetTypeOf(const BlockSemantic& type_word, const BlockSemantic& domain);
+  void SetTypeOfColumn(const BlockSemantic& type_word, const BlockSemantic& table,
+                       const BlockSemantic& column);
+  void SetCharset(const BlockSemantic& name);
+  void SetNotNull(const BlockSemantic& at);
+  void SetCollate(const BlockSemantic& at, const BlockSemantic& name);
+  void BeginDefault(const BlockSemantic& at) { default_at_ = at; }
+  // `end` < 0: the text ends where the look-ahead token begins.
+  void EndDefault(const BlockSemantic& first, int end);
+  void SetComment(const BlockSemantic& word, const BlockSemantic& text);
+
+  void RemoveContextKeyword(std::string_view word);
+  void AddContextKeyword(std::string_view word, int code);
+  bool Modern() const;
+
+  // Shared with the action collaborators below.
+  TParseContext& Current() { return *current_; }
+  TQVSProcStatement* Statement() const { return statement_; }
+  void SetStatement(TQVSProcStatement* statement) { statement_ = statement; }
+  TVar* Variable() const { return variable_; }
+  // Sets the variable being declared and returns the one before.
+  TVar* SwapVariable(TVar* var) {
+    TVar* before = variable_;
+    variable_ = var;
+    return before;
+  }
+  // Where emitted byte code goes: the current statement's stream, else the declared variable's
+  // default value.
+  TByteCodeStream& Out();
+  void Error(int kind, const BlockSemantic& at, std::string text = {});
+  void Warning(int kind, const BlockSemantic& at, std::string text = {});
+  bool ServerIn(std::initializer_list<int> codes) const;
+  // A value whose text is "a.b", starting at `a`.
+  BlockSemantic Join(const BlockSemantic& a, const BlockSemantic& b);
+  // Error 12 at `at` unless the server version is one of `codes`.
+  void Gate(const BlockSemantic& at, std::initializer_list<int> codes);
+  const BlockBuiltins& Builtins() const { return builtins_; }
+  std::string_view Source() const { return source_; }
+
+  // State of the span being read (an expression or an embedded SQL statement).
+  bool in_span = false;
+  bool sql_mode = false;
+  // Columns of INSERT (1), UPDATE SET (2) or MATCHING (3) are being recorded.
+  int column_mode = 0;
+  bool column_mode_suspended = false;
+  // A CAST's data type is being read: types there declare nothing.
+  bool casting = false;
+  // The statement's select is a WITH ... SELECT (sent after WITH rather than SELECT).
+  bool top_with = false;
+  TSQLCursor* cursor = nullptr;  // the cursor whose select is being read
+
+  StatementActions stmt{*this};
+  SqlActions sql{*this};
+  ExpressionActions expr{*this};
+  BlockLexer& Lexer() { return *lexer_; }
+  std::unique_ptr<TParseContext> TakeRoot() { return std::move(root_); }
+  TParseContext& Root() { return *root_; }
+  KeywordList& Keywords() { return keywords_; }
+  int section = kDirLocal;  // direction of parameters being declared
+
+ private:
+  void SwitchTo(TParseContext& context);
+
+  std::string_view source_;
+  BlockBuiltins builtins_;
+  KeywordList keywords_;
+  std::unique_ptr<TParseContext> root_;
+  TParseContext* current_ = nullptr;
+  std::unique_ptr<BlockLexer> lexer_;
+  TVar* variable_ = nullptr;
+  TQVSProcStatement* statement_ = nullptr;
+  TByteCodeStream scratch_;
+  BlockSemantic default_at_{};
+  std::size_t reported_scan_errors_ = 0;
+  std::vector<std::string> texts_;
+};
+
+}  // namespace qvs

@@ -1,0 +1,272 @@
+#include "scriptrunner/block/syntax/statements.h"
+
+#include <algorithm>
+#include <array>
+
+#include "scriptrunner/block/syntax/keywords.h"
+#include "scriptrunner/block/syntax/parse_context.h"
+#include "scriptrunner/block/vm/variables.h"
+
+namespace qvs {
+namespace {
+
+constexpr std::size_t kMaxSqlTail = 100000;
+constexpr int kUsedViaPackage = 30;
+
+std::string_view DescriptionWord(int kind) {
+  static constexpr std::array<std::string_view, 55> kWords = {"",
+                                                              "",
+                                                              "WHEN",
+                                                              "DELETE",
+                                                              "EXCEPTION",
+                                                              "EXECUTE",
+                                                              "EXIT",
+                                                              "FOR",
+                                                              "",
+                                                              "IF",
+                                                              "INSERT",
+                                                              "SELECT",
+                                                              "SUSPEND",
+                                                              "UPDATE",
+                                                              "WHILE",
+                                                              "BREAK",
+                                                              "EXECUTE STATEMENT",
+                                                              "FOR EXECUTE STATEMENT",
+                                                              "SAVEPOINT",
+                                                              "RELEASE",
+                                                              "ROLLBACK",
+                                                              "SET GENERATOR",
+                                                              "SET STATISTICS",
+                                                              "CREATE CONNECTION",
+                                                              "USE",
+                                                              "CLOSE CONNECTION",
+                                                              "CREATE DATABASE",
+                                                              "COMMIT",
+                                                              "DROP DATABASE",
+                                                              "",
+                                                              "",
+                                                              "CREATE DATASET",
+                                                              "CLOSE DATASET",
+                                                              "EXECUTE QVSBLOCK",
+                                                              "FOR",
+                                                              "CASE",
+                                                              "OPEN CURSOR",
+                                                              "FETCH CURSOR",
+                                                              "CLOSE CURSOR",
+                                                              "LABEL",
+                                                              "CONTINUE",
+                                                              "TRY",
+                                                              "TRY",
+                                                              "SELECT",
+                                                              "",
+                                                              "",
+                                                              "",
+                                                              "WITH",
+                                                              "UPDATE OR INSERT",
+                                                              "MERGE",
+                                                              "",
+                                                              "",
+                                                              "",
+                                                              "SET",
+                                                              ""};
+  if (kind < 0 || static_cast<std::size_t>(kind) >= kWords.size()) {
+    return {};
+  }
+  return kWords[static_cast<std::size_t>(kind)];
+}
+
+bool IsLoop(int kind) {
+  return kind == kStmtForSelect || kind == kStmtWhile || kind == kStmtForExecute || kind == kStmtForTo ||
+         kind == kStmtForeach;
+}
+
+bool IsWideType(const TVar* var) {
+  return var != nullptr && (var->data_type == kTypeDecFloat16 || var->data_type == kTypeDecFloat34 ||
+                            var->data_type == kTypeInt128);
+}
+
+// Replaces the first `name.` (ignoring case) by a blank.
+void RemoveConnectionPrefix(std::string& sql, std::string_view connection) {
+  const std::string wanted = UpperAscii(connection) + ".";
+  const std::string upper = UpperAscii(sql);
+  if (const auto at = upper.find(wanted); at != std::string::npos) {
+    sql.replace(at, wanted.size(), " ");
+  }
+}
+
+}  // namespace
+
+TQVSProcStatement::TQVSProcStatement(TParseContext* context) : condition(context), context_(context) {}
+
+TQVSProcStatement::~TQVSProcStatement() {
+  if (connection_query && connection_query->IsOpen()) {
+    connection_query->Close();
+  }
+}
+
+std::string TQVSProcStatement::GetDescription() const {
+  return std::string(DescriptionWord(kind)) + " " + sql_text;
+}
+
+void TQVSProcStatement::AddUsedObject(std::string_view object_name, std::string_view object_owner, int type) {
+  const int dialect = context_ != nullptr ? context_->dialect : 3;
+  const std::string name_norm = NormalizeIdentifier(object_name, dialect);
+  const std::string owner_norm = NormalizeIdentifier(object_owner, dialect);
+  const std::string key = object_owner.empty()
+                              ? name_norm + "::" + std::to_string(type)
+                              : owner_norm + "::" + std::string(object_name) + "::" + std::to_string(type);
+  if (used_objects.find(key) == used_objects.end()) {
+    used_objects.emplace(key, TQVSUsedObjectData{type, name_norm, owner_norm});
+  }
+  if (type == kUsedViaPackage) {
+    ClearLocalEvaluation();
+  }
+}
+
+void TQVSProcStatement::ClearLocalForWideTypes() {
+  if (!LocalEvaluation()) {
+    return;
+  }
+  if (std::any_of(target_vars.begin(), target_vars.end(), IsWideType) ||
+      std::any_of(param_vars.begin(), param_vars.end(), IsWideType)) {
+    ClearLocalEvaluation();
+  }
+}
+
+TQVSProcStatement& TQVSProcStatements::Add(std::unique_ptr<TQVSProcStatement> statement) {
+  items_.push_back(std::move(statement));
+  return *items_.back();
+}
+
+TQVSProcStatement* TQVSProcStatements::GetItem(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) {
+    return nullptr;
+  }
+  return items_[static_cast<std::size_t>(index)].get();
+}
+
+int TQVSProcStatements::IndexOf(const TQVSProcStatement* statement) const {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].get() == statement) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void TQVSProcStatements::Delete(int index) {
+  if (index >= 0 && static_cast<std::size_t>(index) < items_.size()) {
+    items_.erase(items_.begin() + index);
+  }
+}
+
+TQVSProcStatement* TQVSProcStatements::NextAtOrBelowLevel(const TQVSProcStatement* statement) const {
+  const int index = IndexOf(statement);
+  if (index < 0) {
+    return nullptr;
+  }
+  for (std::size_t i = static_cast<std::size_t>(index) + 1; i < items_.size(); ++i) {
+    if (items_[i]->level <= statement->level) {
+      return items_[i].get();
+    }
+  }
+  return nullptr;
+}
+
+TQVSProcStatement* TQVSProcStatements::GetParent(const TQVSProcStatement* statement) const {
+  const int index = IndexOf(statement);
+  if (index < 0 || statement->level == 0) {
+    return nullptr;
+  }
+  for (int i = index - 1; i >= 0; --i) {
+    if (items_[static_cast<std::size_t>(i)]->level < statement->level) {
+      return items_[static_cast<std::size_t>(i)].get();
+    }
+  }
+  return nullptr;
+}
+
+// BREAK and CONTINUE both stop at the innermost loop of any kind, FOR EXECUTE STATEMENT included.
+TQVSProcStatement* TQVSProcStatements::EnclosingLoop(const TQVSProcStatement* statement) const {
+  for (TQVSProcStatement* parent = GetParent(statement); parent != nullptr; parent = GetParent(parent)) {
+    if (IsLoop(parent->kind)) {
+      return parent;
+    }
+  }
+  return nullptr;
+}
+
+TQVSProcStatement* TQVSProcStatements::GetNextStatement(const TQVSProcStatement* statement) const {
+  if (IndexOf(statement) < 0) {
+    return nullptr;
+  }
+  if (statement->kind == kStmtBreak) {
+    TQVSProcStatement* loop = EnclosingLoop(statement);
+    if (loop == nullptr) {
+      return nullptr;
+    }
+    if ((loop->kind == kStmtForSelect || loop->kind == kStmtForExecute) && loop->connection_query) {
+      loop->connection_query->Close();
+      loop->connection_query.reset();
+    }
+    return GetNextStatement(loop);
+  }
+  if (statement->kind == kStmtContinue) {
+    return EnclosingLoop(statement);
+  }
+  TQVSProcStatement* next = NextAtOrBelowLevel(statement);
+  if (next != nullptr && next->level == statement->level && statement->level > 0) {
+    TQVSProcStatement* parent = GetParent(statement);
+    if (parent == nullptr || parent->second_part == nullptr || next != parent->second_part) {
+      return next;
+    }
+    return GetNextStatement(parent);  // the THEN or TRY part ends where the other part begins
+  }
+  if ((next != nullptr && next->level >= statement->level) || (next == nullptr && statement->level == 0)) {
+    return next;
+  }
+  TQVSProcStatement* parent = GetParent(statement);
+  if (parent == nullptr) {
+    return next;
+  }
+  if (IsLoop(parent->kind)) {
+    return parent;
+  }
+  return GetNextStatement(parent);
+}
+
+void TQVSProcStatements::PrepareSQLTexts(std::string_view source) {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const bool sibling = i + 1 < items_.size() && items_[i + 1]->level == items_[i]->level;
+    items_[i]->next_sibling = sibling ? items_[i + 1].get() : nullptr;
+  }
+  for (const auto& statement : items_) {
+    statement->elapsed_ms = 0;
+    // Positions come from the parse of this very text; clamp them all the same.
+    const auto clamp = [&](int at) {
+      return std::min(static_cast<std::size_t>(std::max(at, 0)), source.size());
+    };
+    const std::size_t start = clamp(statement->text_start);
+    const std::size_t end = std::max(start, clamp(statement->text_end));
+    const std::string_view text = source.substr(start, end - start);
+    std::string sql;
+    std::size_t current = 0;
+    for (const auto& [from, resume] : statement->param_spans) {
+      const std::size_t span_from = std::min(static_cast<std::size_t>(std::max(from, 0)), text.size());
+      if (span_from >= current) {
+        sql.append(text.substr(current, span_from - current));
+      }
+      sql += " ? ";
+      current = std::max(current, std::min(static_cast<std::size_t>(std::max(resume, 0)), text.size()));
+    }
+    sql.append(text.substr(current, kMaxSqlTail));
+    if (!statement->connection_name.empty() &&
+        (statement->kind == kStmtDelete || statement->kind == kStmtInsert ||
+         statement->kind == kStmtUpdate)) {
+      RemoveConnectionPrefix(sql, statement->connection_name);
+    }
+    statement->sql_text = std::move(sql);
+  }
+}
+
+}  // namespace qvs

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scriptrunner/block/vm/variant.h"
+
+namespace qvs {
+
+class TVar;
+class TBuiltinHandles;
+
+// The running block as the byte code and the built-ins see it.
+class BlockHost {
+ public:
+  virtual ~BlockHost() = default;
+  // Rows affected by the last executed statement.
+  virtual int GetRowsAffected() const = 0;
+  // The objects the built-ins open for the block; null when the host keeps none.
+  virtual TBuiltinHandles* BuiltinHandles() { return nullptr; }
+};
+
+// One entry of the evaluation stack and one argument of a built-in call.
+struct TVarItem {
+  Variant value;
+  TVar* source = nullptr;    // the variable the value came from, if any
+  std::uint8_t element = 0;  // 1 when the value is an array element
+};
+
+// The top is the last entry.
+using EvalStack = std::vector<TVarItem>;
+
+void PushValue(EvalStack& stack, Variant value, TVar* source = nullptr, std::uint8_t element = 0);
+// Argument routines of the built-ins: pop the top entry; an empty stack raises ByteCodeError.
+TVarItem PopArgItem(EvalStack& stack);
+Variant PopArg(EvalStack& stack);
+
+// A built-in pops exactly its own arguments (last first; a variable count is on top) and sets the
+// result.
+using TBlockFuncCallback = std::function<void(EvalStack& stack, BlockHost* block, Variant& result)>;
+
+struct TBlockFunc {
+  std::string Name;
+  std::int32_t ParamCount = 0;  // n >= 0: exactly n; negative: at least |n|
+  TBlockFuncCallback Callback;
+  std::string Description;
+  std::uint8_t FlagX = 0;
+  std::uint8_t FlagY = 0;
+};
+
+// The registry of built-in functions, looked up without regard to case. Entries keep their
+// addresses for the life of the registry, since byte code refers to them.
+class TQVSBlockFunctions {
+ public:
+  // False when the name is taken (the first entry stays).
+  bool AddFunction(std::string_view name, std::int32_t param_count, std::uint8_t flag_y, std::uint8_t flag_x,
+                   std::string_view description, TBlockFuncCallback callback);
+  // Registered under "@" namespace "." name.
+  bool AddNamespaceFunction(std::string_view name_space, std::string_view name, std::uint8_t flag_y,
+                            std::uint8_t flag_x, std::string_view description, TBlockFuncCallback callback,
+                            std::int32_t param_count);
+  bool IsNamespace(std::string_view name) const;
+  const TBlockFunc* Find(std::string_view name) const;
+  // The plain name, or with a namespace given, namespace "." name as the grammar passes them.
+  bool IsFunction(std::string_view name, std::string_view name_space = {}) const;
+  std::size_t Count() const { return functions_.size(); }
+
+ private:
+  std::map<std::string, TBlockFunc> functions_;  // keyed upper-cased
+  std::set<std::string> namespaces_;             // upper-cased
+};
+
+// Named constants of the block language: "name" or "@namespace.name" -> value (NULL, an integer,
+// a float or a string), looked up without regard to case.
+class TQVSBlockConstants {
+ public:
+  bool Add(std::string_view key, Variant value);
+  std::optional<Variant> Find(std::string_view key) const;
+
+ private:
+  std::map<std::string, Variant> constants_;
+};
+
+}  // namespace qvs

@@ -1,0 +1,555 @@
+#include "scriptrunner/block/vm/byte_code.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "base/format_settings.h"
+#include "scriptrunner/block/vm/variables.h"
+#include "scriptrunner/block/vm/variant_text.h"
+
+namespace qvs {
+namespace {
+
+// 64-bit arithmetic of marked values wraps around like the machine's registers.
+std::int64_t WrapAdd(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+std::int64_t WrapMultiply(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+std::int64_t WrapNegate(std::int64_t a) {
+  return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(a));
+}
+
+Variant Negate(const Variant& value) {
+  if (value.IsMarked()) {
+    return Variant::LargeInt(WrapNegate(MarkedValue(value)));
+  }
+  return VarMultiply(Variant(std::int32_t{-1}), value);
+}
+
+Variant Add(const Variant& left, const Variant& right) {
+  if (left.IsMarked() && right.IsMarked()) {
+    return Variant::LargeInt(WrapAdd(MarkedValue(left), MarkedValue(right)));
+  }
+  if (!left.IsMarked() && !right.IsMarked()) {
+    return VarAdd(left, right);
+  }
+  const Variant& marked = left.IsMarked() ? left : right;
+  const Variant& other = left.IsMarked() ? right : left;
+  switch (other.Type()) {
+    case VarType::kSmallInt:
+    case VarType::kInteger:
+      return Variant::LargeInt(WrapAdd(MarkedValue(marked), other.ToInt64()));
+    case VarType::kSingle:
+    case VarType::kDouble:
+    case VarType::kCurrency:
+    case VarType::kDate: {
+      const Variant as_double(static_cast<double>(MarkedValue(marked)));
+      return Variant(
+          VarAdd(left.IsMarked() ? as_double : left, left.IsMarked() ? right : as_double).ToDouble());
+    }
+    default: {
+      Variant plain_left = left;
+      Variant plain_right = right;
+      plain_left.SetMarked(false);
+      plain_right.SetMarked(false);
+      return VarAdd(plain_left, plain_right);
+    }
+  }
+}
+
+Variant Multiply(const Variant& left, const Variant& right) {
+  const auto integral = [](const Variant& v) { return v.IsMarked() || v.Type() == VarType::kInteger; };
+  if (integral(left) && integral(right)) {
+    const std::int64_t product = WrapMultiply(MarkedValue(left), MarkedValue(right));
+    if (product >= std::numeric_limits<std::int32_t>::min() &&
+        product <= std::numeric_limits<std::int32_t>::max()) {
+      return Variant(static_cast<std::int32_t>(product));
+    }
+    return Variant::LargeInt(product);
+  }
+  return VarMultiply(left, right);
+}
+
+bool IsOrdering(std::uint8_t op) {
+  return op == oprLess || op == oprLessEqual || op == oprGreater || op == oprGreaterEqual ||
+         op == oprNotLess || op == oprNotGreater || op == oprEqual || op == oprNotEqual;
+}
+
+// The result of a comparison operator from the order of its operands (-1, 0, 1).
+bool FromOrder(std::uint8_t op, int order) {
+  switch (op) {
+    case oprLess:
+      return order < 0;
+    case oprLessEqual:
+    case oprNotGreater:
+      return order <= 0;
+    case oprGreater:
+      return order > 0;
+    case oprGreaterEqual:
+    case oprNotLess:
+      return order >= 0;
+    case oprEqual:
+      return order == 0;
+    default:  // oprNotEqual
+      return order != 0;
+  }
+}
+
+template <typename T>
+int OrderOf(T a, T b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// A comparison or logic operator with a marked value on at least one side.
+Variant MarkedCompareOrLogic(std::uint8_t op, const Variant& left, const Variant& right) {
+  const bool ordering = IsOrdering(op);
+  const auto logic = [&](std::int64_t a, std::int64_t b) {
+    switch (op) {
+      case oprNot:
+        return Variant::LargeInt(~a);
+      case oprAnd:
+        return Variant::LargeInt(a & b);
+      default:
+        return Variant::LargeInt(a | b);
+    }
+  };
+  const auto as_int64 = [&](std::int64_t a, std::int64_t b) {
+    return ordering ? Variant(FromOrder(op, OrderOf(a, b))) : logic(a, b);
+  };
+  const auto as_double = [&](double a, double b) {
+    return ordering ? Variant(FromOrder(op, OrderOf(a, b)))
+                    : logic(static_cast<std::int64_t>(a), static_cast<std::int64_t>(b));
+  };
+
+  if (left.IsMarked() && right.IsMarked()) {
+    return as_int64(MarkedValue(left), MarkedValue(right));
+  }
+  const bool marked_left = left.IsMarked();
+  const Variant& plain = marked_left ? right : left;
+  const std::int64_t marked = MarkedValue(marked_left ? left : right);
+  const auto ordered = [&](std::int64_t plain_value) {
+    return marked_left ? as_int64(marked, plain_value) : as_int64(plain_value, marked);
+  };
+  switch (plain.Type()) {
+    case VarType::kString:
+      return ordered(MarkedValue(plain));
+    case VarType::kSmallInt:
+    case VarType::kInteger:
+    case VarType::kSingle:
+      return ordered(plain.ToInt32());
+    case VarType::kDouble:
+    case VarType::kDate:
+      return marked_left ? as_double(static_cast<double>(marked), plain.ToDouble())
+                         : as_double(plain.ToDouble(), static_cast<double>(marked));
+    case VarType::kCurrency:
+      // Compared as floating values on either side.
+      return marked_left ? as_double(static_cast<double>(marked), plain.ToDouble())
+                         : as_double(plain.ToDouble(), static_cast<double>(marked));
+    case VarType::kNull:
+      if (!ordering) {
+        return Variant::Null();
+      }
+      // NULL sorts below every marked value.
+      return Variant(FromOrder(op, marked_left ? 1 : -1));
+    default:
+      return Variant();
+  }
+}
+
+Variant CompareOrLogic(std::uint8_t op, const Variant& left, const Variant& right) {
+  if (left.IsMarked() || right.IsMarked()) {
+    return MarkedCompareOrLogic(op, left, right);
+  }
+  switch (op) {
+    case oprNot:
+      return VarNot(left);
+    case oprAnd:
+      return VarAnd(left, right);
+    case oprOr:
+      return VarOr(left, right);
+    case oprEqual:
+      return Variant(VarEquals(left, right));
+    case oprNotEqual:
+      return Variant(!VarEquals(left, right));
+    default: {
+      const VarOrder order = VarCompare(left, right);
+      return Variant(FromOrder(op, order == VarOrder::kLess ? -1 : (order == VarOrder::kGreater ? 1 : 0)));
+    }
+  }
+}
+
+bool IsUnary(std::uint8_t op) {
+  return op == oprNegate || op == oprPlus || op == oprNot || op == oprIsNull || op == oprIsNotNull ||
+         op == oprIn || op == oprNotIn;
+}
+
+// A condition holds when it converts to TRUE; NULL does not hold.
+bool Holds(const Variant& condition) {
+  return !condition.IsNull() && condition.ToBoolean();
+}
+
+class Machine {
+ public:
+  Machine(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream)
+      : owner_(owner), block_(block), stream_(stream) {}
+
+  void Run(EvalStack& stack) {
+    while (!stream_.AtEnd()) {
+      const std::uint8_t code = stream_.ReadByte();
+      if (code == opEnd) {
+        return;
+      }
+      Step(code, stack);
+    }
+  }
+
+  // A sub-expression of a lazy form that ends before `limit`; NULL when the form has no such
+  // argument (byte code of a call whose argument count was refused).
+  Variant SubBefore(std::size_t limit) { return stream_.Position() < limit ? Sub() : Variant::Null(); }
+
+  // A nested sub-expression on a stack of its own, up to and including its opEnd.
+  Variant Sub() {
+    EvalStack stack;
+    Run(stack);
+    if (stack.empty()) {
+      return Variant();
+    }
+    return std::move(stack.back().value);
+  }
+
+ private:
+  void Step(std::uint8_t code, EvalStack& stack) {
+    switch (code) {
+      case opVar:
+      case opQualifiedVar: {
+        TVar* var = stream_.ReadVarRef();
+        PushValue(stack, var != nullptr ? var->Value() : Variant::Null(), var, 0);
+        break;
+      }
+      case opFloat:
+        PushValue(stack, Variant(stream_.ReadFloat()));
+        break;
+      case opString:
+        PushValue(stack, Variant(stream_.ReadString()));
+        break;
+      case opNull:
+        PushValue(stack, Variant::Null());
+        break;
+      case opArrayItem: {
+        TVar* var = stream_.ReadVarRef();
+        const Variant index = Sub();
+        PushValue(stack, var != nullptr ? var->GetItemByIndexOrKey(index) : Variant::Null(), var, 1);
+        break;
+      }
+      case opRowCount:
+        PushValue(stack, RowCount());
+        break;
+      case opFalse:
+        PushValue(stack, Variant(false));
+        break;
+      case opTrue:
+        PushValue(stack, Variant(true));
+        break;
+      case opInteger:
+        PushValue(stack, Variant(stream_.ReadInt32()));
+        break;
+      case opLargeInt:
+        PushValue(stack, Variant::LargeInt(stream_.ReadInt64()));
+        break;
+      case opOperator:
+        Operator(stack);
+        break;
+      case opCall:
+        Call(stack);
+        break;
+      case opIif:
+        Iif(stack);
+        break;
+      case opCoalesce:
+        Coalesce(stack);
+        break;
+      case opDecode:
+        Decode(stack);
+        break;
+      default:
+        break;  // unknown codes carry no operands
+    }
+  }
+
+  Variant RowCount() {
+    if (block_ != nullptr) {
+      return Variant(static_cast<std::int32_t>(block_->GetRowsAffected()));
+    }
+    if (owner_ != nullptr) {
+      if (auto provided = owner_->ProvidedRowCount()) {
+        return *std::move(provided);
+      }
+    }
+    return Variant::Null();
+  }
+
+  std::size_t ReadOffset() {
+    const std::int32_t offset = stream_.ReadInt32();
+    if (offset < 0 || static_cast<std::size_t>(offset) > stream_.Size()) {
+      throw ByteCodeError("byte code offset " + std::to_string(offset) + " is out of range");
+    }
+    return static_cast<std::size_t>(offset);
+  }
+
+  void Operator(EvalStack& stack) {
+    const std::uint8_t op = stream_.ReadByte();
+    if (op == oprIn || op == oprNotIn) {
+      InList(op, stack);
+      return;
+    }
+    const Variant right = PopArg(stack);
+    const Variant left = IsUnary(op) ? Variant() : PopArg(stack);
+    PushValue(stack, IsUnary(op) ? ApplyOperator(op, right, Variant()) : ApplyOperator(op, left, right));
+  }
+
+  void InList(std::uint8_t op, EvalStack& stack) {
+    const std::size_t end = ReadOffset();
+    const Variant operand = PopArg(stack);
+    bool found = false;
+    while (!found && stream_.Position() + 1 < end) {
+      found = VarEquals(operand, Sub());
+    }
+    stream_.SetPosition(end);
+    PushValue(stack, Variant(op == oprIn ? found : !found));
+  }
+
+  void Call(EvalStack& stack) {
+    const TBlockFunc* func = stream_.ReadFuncRef();
+    if (owner_ != nullptr) {
+      owner_->SetMarkerText(func->Name);
+    }
+    if (func->ParamCount < 0) {
+      PushValue(stack, Variant(stream_.ReadInt32()));
+    }
+    Variant result;
+    if (func->Callback) {
+      func->Callback(stack, block_, result);
+    }
+    PushValue(stack, std::move(result));
+  }
+
+  void Iif(EvalStack& stack) {
+    const std::size_t closing = ReadOffset();
+    const Variant condition = SubBefore(closing);
+    Variant result = SubBefore(closing);
+    if (!Holds(condition)) {
+      result = SubBefore(closing);
+    }
+    PushValue(stack, std::move(result));
+    stream_.SetPosition(closing + kCallSize);
+  }
+
+  void Coalesce(EvalStack& stack) {
+    const std::size_t closing = ReadOffset();
+    Variant result = Variant::Null();
+    while (stream_.Position() + 1 < closing) {
+      result = Sub();
+      if (!result.IsNull()) {
+        break;
+      }
+    }
+    PushValue(stack, std::move(result));
+    stream_.SetPosition(closing + kCallWithCountSize);
+  }
+
+  void Decode(EvalStack& stack) {
+    const std::size_t closing = ReadOffset();
+    const std::size_t first_argument = stream_.Position();
+    stream_.SetPosition(closing + kCallSize);
+    const std::int32_t count = stream_.ReadInt32();
+    if (count < 0) {
+      throw ByteCodeError("DECODE has a negative argument count");
+    }
+    std::vector<std::size_t> offsets;
+    offsets.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t k = 0; k < count; ++k) {
+      offsets.push_back(ReadOffset());
+    }
+    const std::size_t after = stream_.Position();
+    stream_.SetPosition(first_argument);
+
+    Variant result = Variant::Null();
+    const Variant expression = SubBefore(closing);
+    const auto n = static_cast<std::size_t>(count);
+    for (std::size_t k = 0; k + 1 < n;) {
+      stream_.SetPosition(offsets[k]);
+      const Variant search = SubBefore(closing);
+      bool equal = false;
+      try {
+        equal = VarEquals(search, expression);
+      } catch (const VariantError&) {
+        equal = false;  // values that cannot be compared do not match
+      }
+      if (equal) {
+        result = SubBefore(closing);
+        break;
+      }
+      k += 2;
+      if (k == n - 2) {
+        stream_.SetPosition(offsets[n - 2]);
+        result = SubBefore(closing);
+        break;
+      }
+    }
+    PushValue(stack, std::move(result));
+    stream_.SetPosition(after);
+  }
+
+  ByteCodeOwner* owner_;
+  BlockHost* block_;
+  TByteCodeStream& stream_;
+};
+
+}  // namespace
+
+Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right) {
+  switch (op) {
+    case oprAdd:
+      return Add(left, right);
+    case oprSubtract:
+      return Add(left, Negate(right));
+    case oprDivide:
+      return VarDivide(left, right);
+    case oprMultiply:
+      return Multiply(left, right);
+    case oprConcat:
+      if (left.IsNull() || right.IsNull()) {
+        return Variant::Null();
+      }
+      return Variant(left.ToString() + right.ToString());
+    case oprNegate:
+      return Negate(left);
+    case oprPlus:
+      return left;
+    case oprNot:
+      return CompareOrLogic(op, left, Variant(std::int32_t{0}));
+    case oprIsNull:
+      return Variant(left.IsNull());
+    case oprIsNotNull:
+      return Variant(!left.IsNull());
+    default:
+      if ((op >= oprLess && op <= oprOr) || op == oprNotLess || op == oprNotGreater) {
+        return CompareOrLogic(op, left, right);
+      }
+      throw ByteCodeError("unknown operator " + std::to_string(op));
+  }
+}
+
+Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream, EvalStack* arg_list,
+                         bool rewind) {
+  if (stream.Empty()) {
+    return Variant::Null();
+  }
+  if (rewind) {
+    stream.SetPosition(0);
+  }
+  Machine machine(owner, block, stream);
+  if (arg_list != nullptr) {
+    machine.Run(*arg_list);
+    return Variant::Null();
+  }
+  EvalStack stack;
+  machine.Run(stack);
+  if (stack.empty()) {
+    return Variant();
+  }
+  return std::move(stack.back().value);
+}
+
+void StoreTyped(TVar& var, const Variant& value) {
+  if (value.IsArray()) {
+    var.ClearItems(false);
+    const VariantArray& array = value.ArrayValue();
+    for (std::size_t i = 0; i < array.elements.size(); ++i) {
+      const std::int64_t index = static_cast<std::int64_t>(array.low) + static_cast<std::int64_t>(i);
+      if (index >= 0 && index <= std::numeric_limits<std::int32_t>::max()) {
+        var.SetItem(static_cast<int>(index), array.elements[i]);
+      }
+    }
+    return;
+  }
+  if ((var.data_type == kTypeDate || var.data_type == kTypeTimestamp) && !value.IsNull()) {
+    var.SetValue(Variant::Date(value.ToDateTime()));
+    return;
+  }
+  var.SetValue(value);
+}
+
+void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main, TVar* first_target,
+                  bool append, Variant value) {
+  if (main.Empty()) {
+    if (first_target == nullptr) {
+      return;
+    }
+    if (append) {
+      value = Variant(first_target->Value().ToString() + value.ToString());
+    }
+    StoreTyped(*first_target, value);
+    first_target->changed = true;
+    return;
+  }
+  main.SetPosition(0);
+  if (main.ReadByte() != opArrayItem) {
+    return;
+  }
+  TVar* var = main.ReadVarRef();
+  Machine machine(owner, block, main);
+  const Variant index = machine.Sub();
+  if (var == nullptr) {
+    return;
+  }
+  if (append) {
+    value = Variant(var->GetItemByIndexOrKey(index).ToString() + value.ToString());
+  }
+  var->SetItemByIndexOrKey(index, value);
+  var->changed = true;
+}
+
+bool EmitConstant(TByteCodeStream& stream, const TQVSBlockConstants& constants, std::string_view name,
+                  std::string_view name_space) {
+  std::string key;
+  if (!name_space.empty()) {
+    key = std::string(name_space) + "." + std::string(name);
+  } else {
+    if (name.size() < 2 || name.substr(0, 2) != "__") {
+      return false;
+    }
+    key = std::string(name.substr(2));
+  }
+  const std::optional<Variant> value = constants.Find(key);
+  if (!value) {
+    return false;
+  }
+  switch (value->Type()) {
+    case VarType::kEmpty:
+    case VarType::kNull:
+      stream.EmitOpcode(opNull);
+      return true;
+    case VarType::kSmallInt:
+    case VarType::kInteger:
+      stream.EmitOpcode(opInteger);
+      stream.EmitInt32(value->ToInt32());
+      return true;
+    case VarType::kSingle:
+    case VarType::kDouble:
+    case VarType::kCurrency:
+      stream.EmitOpcode(opFloat);
+      stream.EmitFloat(value->ToDouble());
+      return true;
+    case VarType::kString:
+      stream.EmitOpcode(opString);
+      stream.EmitString(value->StringValue());
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace qvs

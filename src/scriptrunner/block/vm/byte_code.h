@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "scriptrunner/block/vm/block_functions.h"
+#include "scriptrunner/block/vm/byte_code_stream.h"
+#include "scriptrunner/block/vm/variant.h"
+
+namespace qvs {
+
+class TVar;
+
+// What the machine asks of the statement (or variable) that owns the stream.
+class ByteCodeOwner {
+ public:
+  virtual ~ByteCodeOwner() = default;
+  // Called with the registered name of each built-in the byte code calls.
+  virtual void SetMarkerText(std::string_view) {}
+  // The row count without a block object, when the parse context has a provider.
+  virtual std::optional<Variant> ProvidedRowCount() { return std::nullopt; }
+};
+
+// Runs the stream from its read position (from 0 with `rewind`). Without `arg_list` the machine
+// uses a stack of its own and returns its top (NULL for an empty stream, an empty value when
+// nothing was pushed). With `arg_list` every value stays there and the result is NULL. Errors of
+// conversions and built-ins propagate.
+Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream, EvalStack* arg_list,
+                         bool rewind);
+
+// The operator of the byte code applied to its operands (`right` is ignored for unary ones).
+Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right);
+
+// Stores a value the way an assignment does: an array value replaces the items; DATE and
+// TIMESTAMP variables convert text and numbers to a date-time; other types take it as it is.
+void StoreTyped(TVar& var, const Variant& value);
+
+// Stores an assignment's value. With an empty `main` stream the target is `first_target`;
+// otherwise `main` must begin with opArrayItem, whose element is the target. With `append` the
+// value is added to the text of the current value.
+void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main, TVar* first_target,
+                  bool append, Variant value);
+
+// Emits a named constant ("__name" plain, or namespace.name) as its literal; false when there is
+// no such constant or its kind has no literal form.
+bool EmitConstant(TByteCodeStream& stream, const TQVSBlockConstants& constants, std::string_view name,
+                  std::string_view name_space);
+
+}  // namespace qvs

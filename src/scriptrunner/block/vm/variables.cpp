@@ -1,0 +1,398 @@
+#include "scriptrunner/block/vm/variables.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/ascii_case.h"
+#include "base/format_settings.h"
+#include "base/string_convert.h"
+#include "scriptrunner/block/vm/byte_code.h"
+#include "scriptrunner/block/vm/variant_text.h"
+
+namespace qvs {
+namespace {
+
+// Item lists beyond this size are refused rather than exhausting memory on a stray index.
+constexpr int kMaxItems = 1 << 24;
+
+void CheckItemIndex(int index) {
+  if (index < 0) {
+    throw VariantError("List index out of bounds (" + std::to_string(index) + ")");
+  }
+  if (index >= kMaxItems) {
+    throw VariantError("List capacity out of bounds (" + std::to_string(index) + ")");
+  }
+}
+
+// A text that reads as a decimal integer: an optional sign and digits within 32 bits.
+std::optional<int> DecimalIndex(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i >= text.size()) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + (text[i] - '0');
+    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) {
+      return std::nullopt;
+    }
+  }
+  value = negative ? -value : value;
+  if (value > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+// Index of a numeric key; none for kinds that are no index.
+std::optional<int> NumericIndex(const Variant& key) {
+  if (key.IsIndexNumber()) {
+    return key.ToInt32();
+  }
+  if (key.IsString()) {
+    return DecimalIndex(key.StringValue());
+  }
+  return std::nullopt;
+}
+
+std::string Dequote(std::string_view text) {
+  std::string inner(text.substr(1, text.size() >= 2 ? text.size() - 2 : 0));
+  std::string out;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    out += inner[i];
+    if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"') {
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    out += c;
+    if (c == '"') {
+      out += '"';
+    }
+  }
+  return out + "\"";
+}
+
+// The first `length` characters of UTF-8 text.
+std::string CutToCharacters(const std::string& text, int length) {
+  if (length < 0) {
+    return text;
+  }
+  std::size_t at = 0;
+  for (int count = 0; at < text.size() && count < length; ++count) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+      ++at;
+    }
+  }
+  return text.substr(0, at);
+}
+
+bool IsExactWhole(const Variant& value) {
+  switch (value.Type()) {
+    case VarType::kSmallInt:
+    case VarType::kInteger:
+    case VarType::kInt64:
+      return true;
+    case VarType::kString:
+      return base::TryStrToInt64(value.StringValue()).has_value();
+    default:
+      return false;
+  }
+}
+
+double ConvertedDate(const Variant& value,
+                     std::optional<double> (*convert)(std::string_view, const base::FormatSettings&),
+                     std::string_view what) {
+  if (const auto serial = convert(value.StringValue(), BlockValueSettings())) {
+    return *serial;
+  }
+  throw VariantError("'" + value.StringValue() + "' is not a valid " + std::string(what));
+}
+
+}  // namespace
+
+std::string NormalizeIdentifier(std::string_view text, int dialect) {
+  if (text.empty()) {
+    return {};
+  }
+  if (dialect != 1 && text.front() == '"') {
+    return Dequote(text);
+  }
+  return base::AsciiUpper(text);
+}
+
+void TVar::SetName(std::string_view text, int dialect) {
+  const std::string_view prefix = text.substr(0, 4);
+  if (prefix == "OLD." || prefix == "NEW.") {
+    name_ = std::string(text);
+  } else {
+    name_ = NormalizeIdentifier(text, dialect);
+  }
+}
+
+void TVar::MakeResultVar() {
+  name_ = "(RESULT)";
+  display_name = name_;
+  flags |= kVarResult;
+}
+
+void TVar::SetValue(const Variant& value) {
+  value_ = value;
+  if (items_.empty()) {
+    items_.emplace_back();
+  }
+  items_[0] = value;
+}
+
+int TVar::GetItemCount() const {
+  return std::max<int>(1, static_cast<int>(items_.size()));
+}
+
+Variant TVar::GetItemByIndex(int index) const {
+  if (index == 0 && items_.empty()) {
+    return value_;
+  }
+  if (index < 0 || static_cast<std::size_t>(index) >= items_.size() ||
+      !items_[static_cast<std::size_t>(index)]) {
+    return Variant::Null();
+  }
+  return *items_[static_cast<std::size_t>(index)];
+}
+
+Variant TVar::GetItemByIndexOrKey(const Variant& key) const {
+  std::optional<int> index;
+  try {
+    index = NumericIndex(key);
+  } catch (const VariantError&) {
+    return Variant::Null();  // a number beyond any index
+  }
+  if (index) {
+    return GetItemByIndex(*index);
+  }
+  if (key.IsString()) {
+    if (const auto slot = KeyIndex(key.StringValue())) {
+      return GetItemByIndex(*slot);
+    }
+  }
+  return Variant::Null();
+}
+
+void TVar::SetItem(int index, const Variant& value) {
+  CheckItemIndex(index);
+  if (static_cast<std::size_t>(index) >= items_.size()) {
+    items_.resize(static_cast<std::size_t>(index) + 1);
+  }
+  items_[static_cast<std::size_t>(index)] = value;
+  if (index == 0) {
+    value_ = value;
+  }
+}
+
+void TVar::SetItemByIndexOrKey(const Variant& key, const Variant& value) {
+  if (const auto index = NumericIndex(key)) {
+    SetItem(*index, value);
+    return;
+  }
+  if (!key.IsString()) {
+    return;
+  }
+  if (const auto slot = KeyIndex(key.StringValue())) {
+    SetItem(*slot, value);
+    return;
+  }
+  const int index = static_cast<int>(items_.size());
+  CheckItemIndex(index);
+  items_.emplace_back(value);  // a new member never becomes the scalar value
+  AddKey(key.StringValue(), index);
+}
+
+void TVar::AddKey(std::string_view key, int index) {
+  if (!keys_) {
+    keys_.emplace();
+  }
+  keys_->emplace_back(std::string(key), index);
+}
+
+std::optional<int> TVar::KeyIndex(std::string_view key) const {
+  if (!keys_) {
+    return std::nullopt;
+  }
+  for (const auto& [name, index] : *keys_) {
+    if (name == key) {
+      return index;
+    }
+  }
+  return std::nullopt;
+}
+
+void TVar::AddNamedItem(std::string_view key, const Variant& value) {
+  const int index = GetItemCount();
+  SetItem(index, value);
+  AddKey(key, index);
+}
+
+void TVar::ClearItems(bool keep_value) {
+  items_.clear();
+  keys_.reset();
+  if (!keep_value) {
+    SetValue(Variant::Null());
+  }
+}
+
+void TVar::AssignKeys(const std::vector<std::pair<std::string, int>>* keys) {
+  keys_.emplace(keys != nullptr ? *keys : std::vector<std::pair<std::string, int>>{});
+}
+
+int TVar::SetLength(const Variant& n) {
+  int length = 0;
+  try {
+    length = n.ToInt32();
+  } catch (const VariantError&) {
+    return static_cast<int>(items_.size());
+  }
+  if (length < 0) {
+    return static_cast<int>(items_.size());
+  }
+  if (length > 0) {
+    CheckItemIndex(length - 1);
+  }
+  items_.resize(static_cast<std::size_t>(length));
+  if (keys_) {
+    std::erase_if(*keys_, [length](const auto& entry) { return entry.second >= length; });
+  }
+  return length;
+}
+
+void TVar::ShiftItems(int n) {
+  if (items_.empty() || n == 0) {
+    return;
+  }
+  const std::size_t size = items_.size();
+  const std::size_t times =
+      static_cast<std::size_t>(n > 0 ? static_cast<std::int64_t>(n) : -static_cast<std::int64_t>(n)) % size;
+  if (n > 0) {
+    std::rotate(items_.rbegin(), items_.rbegin() + static_cast<std::ptrdiff_t>(times), items_.rend());
+  } else {
+    std::rotate(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(times), items_.end());
+  }
+}
+
+std::string TVar::ParamListOfItems() const {
+  std::string out;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (i > 0) {
+      out += ",";
+    }
+    out += ":Param_" + std::to_string(i) + "_";
+  }
+  return out;
+}
+
+void TVar::SetDomainName(std::string_view text) {
+  const bool quoted = !text.empty() && text.front() == '"';
+  domain_name_ = quoted ? Dequote(text) : base::AsciiUpper(text);
+  flags = quoted ? (flags | kVarDomainQuoted) : (flags & ~kVarDomainQuoted);
+}
+
+void TVar::SetRelationName(std::string_view text) {
+  const bool quoted = !text.empty() && text.front() == '"';
+  relation_name_ = quoted ? Dequote(text) : base::AsciiUpper(text);
+  flags = quoted ? (flags | kVarRelationQuoted) : (flags & ~kVarRelationQuoted);
+}
+
+std::string TVar::GetDomainNameText() const {
+  return (flags & kVarDomainQuoted) != 0 ? Quote(domain_name_) : domain_name_;
+}
+
+std::string TVar::GetRelationNameText() const {
+  return (flags & kVarRelationQuoted) != 0 ? Quote(relation_name_) : relation_name_;
+}
+
+void TVar::InitDefaultValue(BlockHost* block) {
+  if (default_code.Empty()) {
+    return;
+  }
+  const Variant v = EvaluateByteCode(nullptr, block, default_code, nullptr, true);
+  if (v.IsNull()) {
+    SetValue(Variant::Null());
+    return;
+  }
+  switch (data_type) {
+    case kTypeSmallInt:
+      SetValue(Variant(static_cast<std::int16_t>(v.ToInt32())));
+      break;
+    case kTypeInteger:
+      SetValue(Variant(v.ToInt32()));
+      break;
+    case kTypeBigInt:
+      // A whole BIGINT default stays exact; through a double it would lose digits past 2^53.
+      if (scale == 0 && IsExactWhole(v)) {
+        SetValue(Variant(v.ToInt64()));
+        break;
+      }
+      SetValue(Variant(v.ToDouble()));
+      break;
+    case kTypeFloat:
+    case kTypeDouble:
+      SetValue(Variant(v.ToDouble()));
+      break;
+    case kTypeDate:
+      SetValue(v.IsString() ? Variant::Date(ConvertedDate(v, TextToDate, "date")) : v);
+      break;
+    case kTypeTime:
+      SetValue(v.IsString() ? Variant::Date(ConvertedDate(v, TextToTime, "time")) : v);
+      break;
+    case kTypeTimestamp:
+      SetValue(v.IsString() ? Variant::Date(ConvertedDate(v, TextToDateTime, "date and time")) : v);
+      break;
+    case kTypeChar:
+    case kTypeVarChar:
+      SetValue(Variant(CutToCharacters(v.ToString(), length)));
+      break;
+    case kTypeBlob:
+      SetValue(Variant(v.ToString()));
+      break;
+    case kTypeEnum: {
+      const std::int32_t index = v.ToInt32();
+      if (index < 0 || static_cast<std::size_t>(index) >= enum_names_.size()) {
+        throw VariantError(name_ + ": Index out of bounds - " + std::to_string(index));
+      }
+      SetValue(Variant(index));
+      break;
+    }
+    default:
+      SetValue(v);
+      break;
+  }
+}
+
+TVar& TVars::Add() {
+  vars_.push_back(std::make_unique<TVar>());
+  return *vars_.back();
+}
+
+TVar* TVars::FindVar(std::string_view name, bool exact, int dialect) const {
+  const std::string wanted = exact ? std::string(name) : NormalizeIdentifier(name, dialect);
+  for (const auto& var : vars_) {
+    if (var->Name() == wanted) {
+      return var.get();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace qvs

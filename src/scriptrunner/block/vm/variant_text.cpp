@@ -1,0 +1,49 @@
+#include "scriptrunner/block/vm/variant_text.h"
+
+#include "base/currency.h"
+#include "base/date_parse.h"
+#include "base/format_datetime.h"
+#include "base/format_float.h"
+#include "base/format_settings.h"
+#include "base/string_convert.h"
+
+namespace qvs {
+
+const base::FormatSettings& BlockValueSettings() {
+  static const base::FormatSettings kSettings = [] {
+    base::FormatSettings settings = base::DefaultFormatSettings();
+    settings.decimal_separator.assign(1, '.');
+    return settings;
+  }();
+  return kSettings;
+}
+
+std::string FloatToText(double value, const base::FormatSettings& settings) {
+  return base::FloatToStr(value, settings);
+}
+
+std::string CurrencyToText(std::int64_t scaled, const base::FormatSettings& settings) {
+  return base::CurrToStr(base::Currency::FromRaw(scaled), settings);
+}
+
+std::string DateTimeToText(double serial, const base::FormatSettings& settings) {
+  try {
+    return base::DateTimeToStr(serial, settings);
+  } catch (const base::ConvertError&) {
+    return base::FloatToStr(serial, settings);  // beyond the calendar: the serial itself
+  }
+}
+
+std::optional<double> TextToDate(std::string_view text, const base::FormatSettings& settings) {
+  return base::TryStrToDate(text, settings);
+}
+
+std::optional<double> TextToTime(std::string_view text, const base::FormatSettings& settings) {
+  return base::TryStrToTime(text, settings);
+}
+
+std::optional<double> TextToDateTime(std::string_view text, const base::FormatSettings& settings) {
+  return base::TryStrToDateTime(text, settings);
+}
+
+}  // namespace qvs

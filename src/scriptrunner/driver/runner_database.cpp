@@ -1,0 +1,39 @@
+#include "scriptrunner/driver/runner_database.h"
+
+#include "scriptrunner/engine/script_protection.h"
+
+namespace qvs {
+
+void ConnectEngine(const ConnectionSettings& settings, TpFIBScript& engine) {
+  engine.CloseDatabase();
+  ScriptDatabase& database = engine.Database();
+  database.SetDatabaseName(settings.database_name);
+  database.Params() = settings.params;
+  database.SetClientLibrary(settings.client_library);
+  database.SetSqlDialect(settings.sql_dialect);
+  database.Open();
+  engine.DetectServerVersion();
+  engine.CheckVersionHistory();
+}
+
+RunnerServices DatabaseServices() {
+  RunnerServices services;
+  services.connect = ConnectEngine;
+  services.load_state = [](TpFIBScript& engine, const std::string& state_file,
+                           const std::string& script_file) {
+    engine.SetStateFileName(state_file);
+    return engine.LoadStateFile(script_file);
+  };
+  services.first_uncommitted_position = [](const TpFIBScript& engine) {
+    return engine.StateData().FirstUncommitedPos;
+  };
+  services.encrypt = EncryptScriptFile;
+  services.decrypt = [](const std::string& script, const std::string& output, const std::string& password) {
+    bool password_used = false;
+    DecryptScriptFile(script, output, password_used, password);
+    return true;
+  };
+  return services;
+}
+
+}  // namespace qvs

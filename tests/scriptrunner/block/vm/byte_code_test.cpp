@@ -1,0 +1,518 @@
+#include "scriptrunner/block/vm/byte_code.h"
+#include "scriptrunner/block/syntax/call_emit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include "scriptrunner/block/vm/variables.h"
+
+namespace {
+
+using qvs::TByteCodeStream;
+using qvs::Variant;
+
+constexpr std::int64_t kMin64 = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
+
+// Built-ins of the tests; f and g count their calls.
+struct Registry {
+  qvs::TQVSBlockFunctions functions;
+  int f_calls = 0;
+  int g_calls = 0;
+
+  Registry() {
+    functions.AddFunction("qvsc_iif", 3, 0, 0, "", {});
+    functions.AddFunction("qvsc_coalesce", -1, 0, 0, "", {});
+    functions.AddFunction("qvsc_decode", -3, 0, 0, "", {});
+    functions.AddFunction("f", 0, 0, 0, "", [this](qvs::EvalStack&, qvs::BlockHost*, Variant& result) {
+      ++f_calls;
+      result = Variant("f");
+    });
+    functions.AddFunction("g", 0, 0, 0, "", [this](qvs::EvalStack&, qvs::BlockHost*, Variant& result) {
+      ++g_calls;
+      result = Variant("g");
+    });
+    // sum(a, b, ...): pops the count first, then its arguments, and checks that nothing else is there.
+    functions.AddFunction("sum", -1, 0, 0, "", [](qvs::EvalStack& stack, qvs::BlockHost*, Variant& result) {
+      const std::int32_t count = qvs::PopArg(stack).ToInt32();
+      std::int64_t total = 0;
+      for (std::int32_t i = 0; i < count; ++i) {
+        total += qvs::PopArg(stack).ToInt64();
+      }
+      result = stack.empty() ? Variant(total) : Variant("stack not empty");
+    });
+  }
+  const qvs::TBlockFunc* operator[](const char* name) const { return functions.Find(name); }
+};
+
+// Writes byte code the way the grammar does.
+struct Asm {
+  TByteCodeStream code;
+  const Registry& registry;
+
+  Asm& Int(std::int32_t n) {
+    code.EmitOpcode(qvs::opInteger);
+    code.EmitInt32(n);
+    return *this;
+  }
+  Asm& Large(std::int64_t n) {
+    code.EmitOpcode(qvs::opLargeInt);
+    code.EmitLargeInt(n);
+    return *this;
+  }
+  Asm& Float(double d) {
+    code.EmitOpcode(qvs::opFloat);
+    code.EmitFloat(d);
+    return *this;
+  }
+  Asm& Str(const char* s) {
+    code.EmitOpcode(qvs::opString);
+    code.EmitString(s);
+    return *this;
+  }
+  Asm& Op(std::uint8_t opcode) {
+    code.EmitOpcode(opcode);
+    return *this;
+  }
+  Asm& Oper(std::uint8_t op) {
+    code.EmitOperator(op);
+    return *this;
+  }
+  Asm& Var(qvs::TVar& var) {
+    code.EmitOpcode(qvs::opVar);
+    code.EmitVarRef(&var);
+    return *this;
+  }
+  Asm& Element(qvs::TVar& var, const std::function<void(Asm&)>& index) {
+    code.EmitOpcode(qvs::opArrayItem);
+    code.EmitVarRef(&var);
+    index(*this);
+    return Op(qvs::opEnd);
+  }
+  Asm& Call(const char* name, std::int32_t argc, const qvs::TDecodeParams* decode = nullptr) {
+    qvs::EmitCall(code, *registry[name], argc, decode);
+    return *this;
+  }
+  // IIF, COALESCE or DECODE with its arguments as sub-expressions.
+  Asm& Lazy(std::uint8_t opcode, const char* name, const std::vector<std::function<void(Asm&)>>& args) {
+    code.EmitOpcode(opcode);
+    const std::size_t placeholder = code.Size();
+    code.EmitInt32(0);
+    qvs::TDecodeParams decode;
+    for (const auto& arg : args) {
+      arg(*this);
+      Op(qvs::opEnd);
+      decode.offsets.push_back(static_cast<std::int32_t>(code.Size()));
+    }
+    code.PatchInt32(placeholder, static_cast<std::int32_t>(code.Size()));
+    return Call(name, static_cast<std::int32_t>(args.size()), opcode == qvs::opDecode ? &decode : nullptr);
+  }
+  Asm& In(bool negated, const std::vector<std::function<void(Asm&)>>& elements) {
+    const std::size_t placeholder = code.BeginInList(negated);
+    for (const auto& element : elements) {
+      element(*this);
+      Op(qvs::opEnd);
+    }
+    code.EndInList(placeholder);
+    return *this;
+  }
+};
+
+using Arg = std::function<void(Asm&)>;
+Arg I(std::int32_t n) {
+  return [n](Asm& a) { a.Int(n); };
+}
+Arg S(const char* s) {
+  return [s](Asm& a) { a.Str(s); };
+}
+Arg Null() {
+  return [](Asm& a) { a.Op(qvs::opNull); };
+}
+Arg F(const char* name) {
+  return [name](Asm& a) { a.Call(name, 0); };
+}
+
+Variant Evaluate(Asm& program, qvs::BlockHost* block = nullptr, qvs::ByteCodeOwner* owner = nullptr) {
+  return qvs::EvaluateByteCode(owner, block, program.code, nullptr, true);
+}
+
+TEST(ByteCode, Arithmetic) {
+  Registry registry;
+  struct Case {
+    const char* what;
+    std::function<void(Asm&)> program;
+    Variant expected;
+  };
+  const Case cases[] = {
+      {"empty stream", [](Asm&) {}, Variant::Null()},
+      {"largest + marked 1 wraps", [](Asm& a) { a.Large(kMax64).Large(1).Oper(qvs::oprAdd); },
+       Variant::LargeInt(kMin64)},
+      {"marked + int32 stays marked", [](Asm& a) { a.Large(1).Int(2).Oper(qvs::oprAdd); },
+       Variant::LargeInt(3)},
+      {"marked + float is a plain float", [](Asm& a) { a.Large(1).Float(0.5).Oper(qvs::oprAdd); },
+       Variant(1.5)},
+      {"marked - int32", [](Asm& a) { a.Large(5).Int(7).Oper(qvs::oprSubtract); }, Variant::LargeInt(-2)},
+      {"int32 - marked", [](Asm& a) { a.Int(5).Large(7).Oper(qvs::oprSubtract); }, Variant::LargeInt(-2)},
+      {"smallest literal negated twice",
+       [](Asm& a) { a.Large(kMin64).Oper(qvs::oprNegate).Oper(qvs::oprNegate); }, Variant::LargeInt(kMin64)},
+      {"65536 * 65536 widens", [](Asm& a) { a.Int(65536).Int(65536).Oper(qvs::oprMultiply); },
+       Variant::LargeInt(4294967296)},
+      {"1000 * 1000 stays 32-bit", [](Asm& a) { a.Int(1000).Int(1000).Oper(qvs::oprMultiply); },
+       Variant(1000000)},
+      {"marked * marked narrows", [](Asm& a) { a.Large(6).Large(7).Oper(qvs::oprMultiply); }, Variant(42)},
+      {"int * float", [](Asm& a) { a.Int(3).Float(0.5).Oper(qvs::oprMultiply); }, Variant(1.5)},
+      {"7 / 2", [](Asm& a) { a.Int(7).Int(2).Oper(qvs::oprDivide); }, Variant(3.5)},
+      {"plain int overflow widens", [](Asm& a) { a.Int(2147483647).Int(1).Oper(qvs::oprAdd); },
+       Variant(std::int64_t{2147483648})},
+      {"negate int", [](Asm& a) { a.Int(5).Oper(qvs::oprNegate); }, Variant(-5)},
+      {"unary plus keeps the mark", [](Asm& a) { a.Large(5).Oper(qvs::oprPlus); }, Variant::LargeInt(5)},
+      {"null || text", [](Asm& a) { a.Op(qvs::opNull).Str("a").Oper(qvs::oprConcat); }, Variant::Null()},
+      {"text || int", [](Asm& a) { a.Str("a").Int(1).Oper(qvs::oprConcat); }, Variant("a1")},
+      {"text + text", [](Asm& a) { a.Str("a").Str("b").Oper(qvs::oprAdd); }, Variant("ab")},
+  };
+  for (const Case& c : cases) {
+    Asm program{{}, registry};
+    c.program(program);
+    EXPECT_EQ(Evaluate(program), c.expected) << c.what;
+  }
+}
+
+TEST(ByteCode, ComparisonsAndLogic) {
+  Registry registry;
+  struct Case {
+    const char* what;
+    std::function<void(Asm&)> program;
+    Variant expected;
+  };
+  const auto cmp = [](Arg left, Arg right, std::uint8_t op) {
+    return [=](Asm& a) {
+      left(a);
+      right(a);
+      a.Oper(op);
+    };
+  };
+  const auto large = [](std::int64_t n) { return [n](Asm& a) { a.Large(n); }; };
+  const Case cases[] = {
+      {"marked > null", cmp(large(1), Null(), qvs::oprGreater), Variant(true)},
+      {"null > marked", cmp(Null(), large(1), qvs::oprGreater), Variant(false)},
+      {"marked = null", cmp(large(1), Null(), qvs::oprEqual), Variant(false)},
+      {"null <> marked", cmp(Null(), large(1), qvs::oprNotEqual), Variant(true)},
+      {"marked and null", cmp(large(1), Null(), qvs::oprAnd), Variant::Null()},
+      {"marked vs marked", cmp(large(kMax64), large(kMin64), qvs::oprGreater), Variant(true)},
+      {"marked vs text", cmp(large(4294967296), S("4294967296"), qvs::oprEqual), Variant(true)},
+      {"marked vs int", cmp(large(4294967296), I(1), qvs::oprLess), Variant(false)},
+      {"marked vs Boolean is empty",
+       cmp(
+           large(1), [](Asm& a) { a.Op(qvs::opTrue); }, qvs::oprEqual),
+       Variant()},
+      {"marked and marked", cmp(large(12), large(10), qvs::oprAnd), Variant::LargeInt(8)},
+      {"not marked", [](Asm& a) { a.Large(0).Oper(qvs::oprNot); }, Variant::LargeInt(-1)},
+      {"not true", [](Asm& a) { a.Op(qvs::opTrue).Oper(qvs::oprNot); }, Variant(false)},
+      {"text vs number", cmp(S("10"), I(10), qvs::oprEqual), Variant(true)},
+      {"not less", cmp(I(2), I(2), qvs::oprNotLess), Variant(true)},
+      {"not greater", cmp(I(3), I(2), qvs::oprNotGreater), Variant(false)},
+      {"true or false",
+       cmp([](Asm& a) { a.Op(qvs::opTrue); }, [](Asm& a) { a.Op(qvs::opFalse); }, qvs::oprOr), Variant(true)},
+      {"is null", [](Asm& a) { a.Op(qvs::opNull).Oper(qvs::oprIsNull); }, Variant(true)},
+      {"is not null", [](Asm& a) { a.Int(0).Oper(qvs::oprIsNotNull); }, Variant(true)},
+  };
+  for (const Case& c : cases) {
+    Asm program{{}, registry};
+    c.program(program);
+    EXPECT_EQ(Evaluate(program), c.expected) << c.what;
+  }
+}
+
+TEST(ByteCode, LazyFormsSkipWhatTheyNeedNot) {
+  struct Case {
+    const char* what;
+    std::function<void(Asm&)> program;
+    Variant expected;
+    int f_calls;
+    int g_calls;
+  };
+  const auto decode = [](std::vector<Arg> args) {
+    return [args](Asm& a) { a.Lazy(qvs::opDecode, "qvsc_decode", args); };
+  };
+  const auto t = [](Asm& a) { a.Op(qvs::opTrue); };
+  const auto fls = [](Asm& a) { a.Op(qvs::opFalse); };
+  const Case cases[] = {
+      {"DECODE picks the pair", decode({I(2), I(1), S("a"), I(2), S("b")}), Variant("b"), 0, 0},
+      {"DECODE without match", decode({I(3), I(1), S("a"), I(2), S("b")}), Variant::Null(), 0, 0},
+      {"DECODE default", decode({I(3), I(1), S("a"), I(2), S("b"), S("z")}), Variant("z"), 0, 0},
+      {"DECODE single pair", decode({I(1), I(1), S("a")}), Variant("a"), 0, 0},
+      {"DECODE stops at the first match", decode({I(1), I(1), S("a"), I(1), F("f"), F("g")}), Variant("a"), 0,
+       0},
+      {"DECODE with text that is no number", decode({S("abc"), I(1), S("a"), S("d")}), Variant("d"), 0, 0},
+      {"COALESCE stops at 5",
+       [](Asm& a) {
+         a.Lazy(qvs::opCoalesce, "qvsc_coalesce", {Null(), I(5), F("f")});
+       },
+       Variant(5), 0, 0},
+      {"COALESCE of NULLs",
+       [](Asm& a) {
+         a.Lazy(qvs::opCoalesce, "qvsc_coalesce", {Null(), Null()});
+       },
+       Variant::Null(), 0, 0},
+      {"IIF true skips else",
+       [&](Asm& a) {
+         a.Lazy(qvs::opIif, "qvsc_iif", {t, S("x"), F("f")});
+       },
+       Variant("x"), 0, 0},
+      {"IIF false runs both",
+       [&](Asm& a) {
+         a.Lazy(qvs::opIif, "qvsc_iif", {fls, F("g"), S("y")});
+       },
+       Variant("y"), 0, 1},
+      {"IIF on NULL takes else",
+       [](Asm& a) {
+         a.Lazy(qvs::opIif, "qvsc_iif", {Null(), S("x"), S("y")});
+       },
+       Variant("y"), 0, 0},
+      {"IIF on 1 takes then",
+       [](Asm& a) {
+         a.Lazy(qvs::opIif, "qvsc_iif", {I(1), S("x"), S("y")});
+       },
+       Variant("x"), 0, 0},
+      {"nested and followed by more code",
+       [](Asm& a) {
+         a.Lazy(qvs::opCoalesce, "qvsc_coalesce",
+                {Null(),
+                 [](Asm& b) {
+                   b.Lazy(qvs::opIif, "qvsc_iif", {Null(), I(1), I(2)});
+                 },
+                 F("f")})
+             .Int(40)
+             .Oper(qvs::oprAdd);
+       },
+       Variant(42), 0, 0},
+      {"IIF short of its else",
+       [&](Asm& a) {
+         a.Lazy(qvs::opIif, "qvsc_iif", {fls, S("x")}).Int(1).Oper(qvs::oprPlus);
+       },
+       Variant(1), 0, 0},
+      {"DECODE short of its result", decode({I(1), I(1)}), Variant::Null(), 0, 0},
+      {"IN found",
+       [](Asm& a) {
+         a.Int(3).In(false, {I(1), I(2), I(3), F("f")});
+       },
+       Variant(true), 0, 0},
+      {"NOT IN",
+       [](Asm& a) {
+         a.Int(3).In(true, {I(1), I(2)});
+       },
+       Variant(true), 0, 0},
+      {"IN then more code", [](Asm& a) { a.Int(9).In(false, {I(1)}).Op(qvs::opTrue).Oper(qvs::oprOr); },
+       Variant(true), 0, 0},
+  };
+  for (const Case& c : cases) {
+    Registry registry;
+    Asm program{{}, registry};
+    c.program(program);
+    EXPECT_EQ(Evaluate(program), c.expected) << c.what;
+    EXPECT_EQ(registry.f_calls, c.f_calls) << c.what;
+    EXPECT_EQ(registry.g_calls, c.g_calls) << c.what;
+  }
+}
+
+struct FakeBlock : qvs::BlockHost {
+  int GetRowsAffected() const override { return 17; }
+};
+
+struct FakeOwner : qvs::ByteCodeOwner {
+  std::string marker;
+  std::optional<Variant> row_count;
+  void SetMarkerText(std::string_view text) override { marker = text; }
+  std::optional<Variant> ProvidedRowCount() override { return row_count; }
+};
+
+TEST(ByteCode, CallsAndRowCount) {
+  Registry registry;
+  Asm sum{{}, registry};
+  sum.Int(1).Int(2).Int(3).Call("sum", 3);
+  FakeOwner owner;
+  // Without a block the built-in gets exactly its arguments, nothing pushed in front.
+  EXPECT_EQ(Evaluate(sum, nullptr, &owner), Variant(std::int64_t{6}));
+  EXPECT_EQ(owner.marker, "sum");
+
+  Asm rows{{}, registry};
+  rows.Op(qvs::opRowCount);
+  FakeBlock block;
+  EXPECT_EQ(Evaluate(rows, &block), Variant(17));
+  EXPECT_TRUE(Evaluate(rows, nullptr, &owner).IsNull());
+  owner.row_count = Variant(4);
+  EXPECT_EQ(Evaluate(rows, nullptr, &owner), Variant(4));
+
+  // Arguments of a call left on the caller's list.
+  Asm args{{}, registry};
+  args.Int(1).Str("two");
+  qvs::EvalStack list;
+  EXPECT_TRUE(qvs::EvaluateByteCode(nullptr, nullptr, args.code, &list, true).IsNull());
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].value, Variant("two"));
+}
+
+TEST(ByteCode, VariablesAndElements) {
+  Registry registry;
+  qvs::TVar scalar;
+  scalar.SetValue(Variant("s"));
+  qvs::TVar empty;
+  qvs::TVar keyed;
+  keyed.AddNamedItem("k", Variant(5));
+
+  struct Case {
+    const char* what;
+    std::function<void(Asm&)> program;
+    Variant expected;
+  };
+  const Case cases[] = {
+      {"variable", [&](Asm& a) { a.Var(scalar); }, Variant("s")},
+      {"element 2 of no items", [&](Asm& a) { a.Element(empty, I(2)); }, Variant::Null()},
+      {"element 0 is the scalar", [&](Asm& a) { a.Element(scalar, I(0)); }, Variant("s")},
+      {"key without a key map", [&](Asm& a) { a.Element(scalar, S("k")); }, Variant::Null()},
+      {"key", [&](Asm& a) { a.Element(keyed, S("k")); }, Variant(5)},
+      {"index as text", [&](Asm& a) { a.Element(keyed, S("1")); }, Variant(5)},
+      {"computed index",
+       [&](Asm& a) { a.Element(keyed, [](Asm& b) { b.Int(3).Int(2).Oper(qvs::oprSubtract); }); }, Variant(5)},
+  };
+  for (const Case& c : cases) {
+    Asm program{{}, registry};
+    c.program(program);
+    EXPECT_EQ(Evaluate(program), c.expected) << c.what;
+  }
+
+  // The element carries its variable and the element flag.
+  Asm element{{}, registry};
+  element.Element(keyed, S("k"));
+  qvs::EvalStack list;
+  qvs::EvaluateByteCode(nullptr, nullptr, element.code, &list, true);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].source, &keyed);
+  EXPECT_EQ(list[0].element, 1);
+}
+
+TEST(ByteCode, Assignments) {
+  Registry registry;
+  TByteCodeStream no_target_code;
+
+  qvs::TVar text;
+  text.SetValue(Variant("ab"));
+  text.changed = false;
+  qvs::AssignResult(nullptr, nullptr, no_target_code, &text, true, Variant("c"));
+  EXPECT_EQ(text.Value(), Variant("abc"));
+  EXPECT_TRUE(text.changed);
+
+  qvs::TVar date;
+  date.data_type = qvs::kTypeTimestamp;
+  qvs::AssignResult(nullptr, nullptr, no_target_code, &date, false, Variant("15.03.2023 12:00"));
+  EXPECT_EQ(date.Value(), Variant::Date(45000.5));
+  qvs::AssignResult(nullptr, nullptr, no_target_code, &date, false, Variant(2));
+  EXPECT_EQ(date.Value(), Variant::Date(2));
+
+  qvs::TVar list;
+  list.AddNamedItem("old", Variant(1));
+  qvs::AssignResult(nullptr, nullptr, no_target_code, &list, false,
+                    Variant(qvs::VariantArray{0, {Variant("x"), Variant::LargeInt(7)}}));
+  EXPECT_EQ(list.GetItemCount(), 2);
+  EXPECT_EQ(list.Value(), Variant("x"));
+  EXPECT_EQ(list.GetItemByIndex(1), Variant::LargeInt(7));
+  EXPECT_FALSE(list.KeyIndex("old"));
+
+  // list["name"] ||= "!"  then  list["name"] := ...
+  qvs::TVar members;
+  Asm target{{}, registry};
+  target.Element(members, S("name"));
+  qvs::AssignResult(nullptr, nullptr, target.code, nullptr, false, Variant("Ira"));
+  qvs::AssignResult(nullptr, nullptr, target.code, nullptr, true, Variant("!"));
+  EXPECT_EQ(members.GetItemByKey("name"), Variant("Ira!"));
+}
+
+TEST(ByteCode, FaultsPropagateAndCorruptCodeIsAnError) {
+  Registry registry;
+  Asm bad_number{{}, registry};
+  bad_number.Str("abc").Int(1).Oper(qvs::oprAdd);
+  EXPECT_THROW(Evaluate(bad_number), qvs::VariantError);
+
+  Asm bad_in{{}, registry};
+  bad_in.Str("abc").In(false, {I(1)});
+  EXPECT_THROW(Evaluate(bad_in), qvs::VariantError);
+
+  Asm cut{{}, registry};
+  cut.Int(5);
+  cut.code.Truncate(3);
+  EXPECT_THROW(Evaluate(cut), qvs::ByteCodeError);
+
+  Asm underflow{{}, registry};
+  underflow.Int(1).Oper(qvs::oprAdd);
+  EXPECT_THROW(Evaluate(underflow), qvs::ByteCodeError);
+
+  Asm unknown{{}, registry};
+  unknown.Op(2).Op(7).Int(1);  // unused codes are skipped
+  EXPECT_EQ(Evaluate(unknown), Variant(1));
+}
+
+TEST(ByteCode, NamedConstants) {
+  qvs::TQVSBlockConstants constants;
+  constants.Add("PI", Variant(3.25));
+  constants.Add("@Json.kind", Variant("object"));
+  constants.Add("NOTHING", Variant::Null());
+  constants.Add("WHEN", Variant::Date(1));
+  TByteCodeStream code;
+  EXPECT_TRUE(qvs::EmitConstant(code, constants, "__pi", ""));
+  EXPECT_TRUE(qvs::EmitConstant(code, constants, "kind", "@json"));
+  EXPECT_TRUE(qvs::EmitConstant(code, constants, "__nothing", ""));
+  EXPECT_FALSE(qvs::EmitConstant(code, constants, "pi", ""));
+  EXPECT_FALSE(qvs::EmitConstant(code, constants, "__when", ""));
+  EXPECT_FALSE(qvs::EmitConstant(code, constants, "__", ""));
+  qvs::EvalStack list;
+  qvs::EvaluateByteCode(nullptr, nullptr, code, &list, true);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].value, Variant(3.25));
+  EXPECT_EQ(list[1].value, Variant("object"));
+  EXPECT_TRUE(list[2].value.IsNull());
+}
+
+TEST(BuiltInRegistry, ArgumentCountChecks) {
+  struct Case {
+    const char* name;
+    std::int32_t declared;
+    std::int32_t given;
+    std::int32_t result;
+    std::vector<int> errors;
+  };
+  const Case cases[] = {
+      {"f", 2, 2, 0, {}},
+      {"f", 2, 1, 2, {19}},
+      {"f", 2, 3, 2, {20}},
+      {"sum", -1, 5, -1, {}},
+      {"sum", -2, 1, -2, {19}},
+      {"QVSC_Decode", -3, 2, -3, {36, 19}},
+      {"qvsc_decode", -3, 4, -3, {}},
+  };
+  for (const Case& c : cases) {
+    const qvs::CallArgumentCheck check = qvs::CheckCallArguments(c.name, c.declared, c.given);
+    EXPECT_EQ(check.result, c.result) << c.name << " " << c.given;
+    EXPECT_EQ(check.errors, c.errors) << c.name << " " << c.given;
+  }
+  EXPECT_EQ(qvs::SignPrefix(-0.5), "-");
+  EXPECT_EQ(qvs::SignPrefix(0), "");
+}
+
+TEST(BuiltInRegistry, LookupWithoutCaseAndNamespaces) {
+  qvs::TQVSBlockFunctions functions;
+  EXPECT_TRUE(functions.AddFunction("qvsc_Upper", 1, 2, 3, "(s)", {}));
+  EXPECT_FALSE(functions.AddFunction("QVSC_UPPER", 2, 0, 0, "", {}));
+  EXPECT_TRUE(functions.AddNamespaceFunction("Json", "Parse", 0, 0, "(text)", {}, -1));
+  ASSERT_NE(functions.Find("QVSC_upper"), nullptr);
+  EXPECT_EQ(functions.Find("qvsc_upper")->ParamCount, 1);
+  EXPECT_EQ(functions.Find("qvsc_upper")->FlagX, 3);
+  EXPECT_EQ(functions.Find("@json.parse")->Name, "@Json.Parse");
+  EXPECT_TRUE(functions.IsNamespace("JSON"));
+  EXPECT_FALSE(functions.IsNamespace("Xml"));
+  EXPECT_TRUE(functions.IsFunction("parse", "@json"));
+  EXPECT_FALSE(functions.IsFunction("parse"));
+}
+
+}  // namespace
