@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     script += Unit(n);
   }
   qvs::KeywordList list;
-  qvs::FillKeywordList(qvs::kServerFB30, 3, list);
+  qvs::FillKeywordList(qvs::ServerCode::kFB30, 3, list);
   std::vector<std::string> keywords;
   for (const auto& entry : list.Entries()) {
     keywords.push_back(entry.first);

@@ -54,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int server_code;
     bool block_mode;
   };
-  static constexpr Setting kSettings[] = {{1, qvs::kServerYA10, false},
-                                          {3, qvs::kServerFB40, true},
-                                          {3, qvs::kServerNone, false},
-                                          {3, qvs::kServerIB5X, true}};
+  static constexpr Setting kSettings[] = {{1, qvs::ServerCode::kYA10, false},
+                                          {3, qvs::ServerCode::kFB40, true},
+                                          {3, qvs::ServerCode::kNone, false},
+                                          {3, qvs::ServerCode::kIB5X, true}};
   static const std::vector<qvs::KeywordList> kLists = [] {
     std::vector<qvs::KeywordList> lists;
     for (const Setting& s : kSettings) {

@@ -27,7 +27,7 @@ std::vector<std::string> Meaning(std::string_view text) {
 const std::vector<std::string>& Keywords() {
   static const std::vector<std::string> words = [] {
     qvs::KeywordList list;
-    qvs::FillKeywordList(qvs::kServerFB30, 3, list);
+    qvs::FillKeywordList(qvs::ServerCode::kFB30, 3, list);
     std::vector<std::string> out;
     for (const auto& entry : list.Entries()) {
       out.push_back(entry.first);

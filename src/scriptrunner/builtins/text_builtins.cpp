@@ -275,7 +275,7 @@ void IbTypeToStr(EvalStack& stack, BlockHost*, Variant& result) {
       return (i != 0 && i != 7 && IsNullOrEmpty(args[i])) ? 0 : args[i].ToInt32();
     };
     const std::string text = qvs::IBTypeToStr(number(0), number(1), number(2), number(3), number(4),
-                                              number(5), number(6), number(7), true, kServerNone);
+                                              number(5), number(6), number(7), true, ServerCode::kNone);
     if (!text.empty()) {
       result = Variant(text);
     }

@@ -60,8 +60,7 @@ std::string StoredName(const std::string& name, bool quoted_text) {
 }
 
 bool HasCommentOn(ServerCode server) {
-  return server == kServerFB20 || server == kServerFB21 || server == kServerFB25 || server == kServerFB30 ||
-         server == kServerFB40;
+  return kFirebird20Up.Contains(server);
 }
 
 int ErrorCodeOf(const std::exception& failure) {

@@ -353,7 +353,7 @@ class TpFIBScript {
   bool no_db_triggers_ = false;
   std::string blob_file_name_;
   std::string param_file_name_;
-  ServerCode server_code_ = kServerNone;
+  ServerCode server_code_ = ServerCode::kNone;
   std::uint32_t server_features_ = 0;
   bool server_version_fixed_ = false;
   std::uint64_t detected_generation_ = 0;

@@ -85,12 +85,15 @@ const base::StringList& ServerVersionNames() {
   static const base::StringList names = [] {
     base::StringList list;
     const std::pair<const char*, ServerCode> entries[] = {
-        {"Unknown", kServerNone},          {"Firebird 1.0", kServerFB10},  {"Firebird 1.5", kServerFB15},
-        {"Firebird 2.0", kServerFB20},     {"Firebird 2.1", kServerFB21},  {"Firebird 2.5", kServerFB25},
-        {"Firebird 3.0", kServerFB30},     {"Firebird 4.0", kServerFB40},  {"InterBase 5.x", kServerIB5X},
-        {"InterBase 6.1", kServerIB61},    {"InterBase 6.5", kServerIB65}, {"InterBase 7.0", kServerIB70},
-        {"InterBase 7.1", kServerIB71},    {"InterBase 7.5", kServerIB75}, {"InterBase 2007", kServerIB2007},
-        {"InterBase 2009", kServerIB2009}, {"Yaffil 1.0", kServerYA10},
+        {"Unknown", ServerCode::kNone},          {"Firebird 1.0", ServerCode::kFB10},
+        {"Firebird 1.5", ServerCode::kFB15},     {"Firebird 2.0", ServerCode::kFB20},
+        {"Firebird 2.1", ServerCode::kFB21},     {"Firebird 2.5", ServerCode::kFB25},
+        {"Firebird 3.0", ServerCode::kFB30},     {"Firebird 4.0", ServerCode::kFB40},
+        {"InterBase 5.x", ServerCode::kIB5X},    {"InterBase 6.1", ServerCode::kIB61},
+        {"InterBase 6.5", ServerCode::kIB65},    {"InterBase 7.0", ServerCode::kIB70},
+        {"InterBase 7.1", ServerCode::kIB71},    {"InterBase 7.5", ServerCode::kIB75},
+        {"InterBase 2007", ServerCode::kIB2007}, {"InterBase 2009", ServerCode::kIB2009},
+        {"Yaffil 1.0", ServerCode::kYA10},
     };
     for (const auto& [name, code] : entries) {
       list.AddObject(name, static_cast<int>(code));
@@ -123,7 +126,7 @@ std::string IBTypeToStr(int field_type, int sub_type, int field_length, int scal
     case 14:
     case 37:
     case 40: {
-      const bool binary = sub_type == 1 && server_version == kServerFB40 && field_type != 40;
+      const bool binary = sub_type == 1 && server_version == ServerCode::kFB40 && field_type != 40;
       std::string text = field_type == 14
                              ? (binary ? "BINARY" : "CHAR")
                              : (field_type == 37 ? (binary ? "VARBINARY" : "VARCHAR") : "CSTRING");

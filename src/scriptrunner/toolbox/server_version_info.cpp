@@ -71,12 +71,12 @@ std::string TextOrEmpty(const fb::Statement& statement, std::size_t column) {
 ServerCode CodeFromVersionText(const std::string& version_text) {
   const std::string upper = UTF8UpperCase(version_text);
   if (upper.find("FIREBIRD") != std::string::npos) {
-    return kServerFB15;
+    return ServerCode::kFB15;
   }
   if (upper.find("YAFFIL") != std::string::npos) {
-    return kServerYA10;
+    return ServerCode::kYA10;
   }
-  return kServerIB65;
+  return ServerCode::kIB65;
 }
 
 struct ProbeResult {
@@ -135,37 +135,29 @@ ServerVersionInfo GetServerVersionInfo(fb::Attachment& attachment, std::optional
     features &= ~kFeatureParameterFieldNames;  // field names count only with the mechanism column
   }
   if ((features & kFeatureParameterMechanism) != 0) {
-    info.code = kServerFB21;
+    info.code = ServerCode::kFB21;
   }
   if ((features & kFeatureParameterFieldNames) != 0) {
-    info.code = kServerFB25;
+    info.code = ServerCode::kFB25;
   }
   if ((features & kFeaturePackages) != 0) {
-    info.code = kServerFB30;
+    info.code = ServerCode::kFB30;
   }
   if ((features & kFeatureSqlSecurity) != 0) {
-    info.code = kServerFB40;
+    info.code = ServerCode::kFB40;
   }
   const std::uint32_t newer =
       kFeatureParameterMechanism | kFeatureParameterFieldNames | kFeaturePackages | kFeatureSqlSecurity;
   if ((features & newer) == 0 && probe.message_1021) {
-    info.code = kServerFB20;
+    info.code = ServerCode::kFB20;
   }
   if ((features & kFeatureEncryptions) != 0) {
-    info.code = kServerIB2009;
+    info.code = ServerCode::kIB2009;
   }
-  switch (info.code) {
-    case kServerFB20:
-    case kServerFB21:
-    case kServerFB25:
-    case kServerFB30:
-    case kServerFB40:
-      features |= kFeatureFirebird20;
-      break;
-    default:
-      break;
+  if (kFirebird20Up.Contains(info.code)) {
+    features |= kFeatureFirebird20;
   }
-  if (info.code == kServerFB30 || info.code == kServerFB40 || database.ods_major > 11 ||
+  if (kFirebird30Up.Contains(info.code) || database.ods_major > 11 ||
       (database.ods_major == 11 && database.ods_minor >= 2)) {
     features |= kFeatureOds112;
   }

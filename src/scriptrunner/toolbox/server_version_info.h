@@ -31,7 +31,7 @@ inline constexpr std::uint32_t kFeatureRelationTypes = 0x8000;
 inline constexpr std::uint32_t kFeatureSqlSecurity = 0x10000;
 
 struct ServerVersionInfo {
-  ServerCode code = kServerNone;
+  ServerCode code = ServerCode::kNone;
   std::uint32_t features = 0;
   std::string charset;    // the database's default character set
   std::string collation;  // and its default collation

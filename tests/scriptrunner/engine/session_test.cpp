@@ -293,7 +293,7 @@ TEST_F(SessionTest, ServerVersionDecidesKeywordsAndDescriptions) {
   ASSERT_TRUE(std::is_sorted(engine_.Keywords().begin(), engine_.Keywords().end()));
   Run(Create("v.fdb") + "CREATE TABLE T (A INTEGER);\nDESCRIBE TABLE T 'It''s ours';\n");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
-  EXPECT_EQ(engine_.ServerVersion(), kServerFB30);
+  EXPECT_EQ(engine_.ServerVersion(), ServerCode::kFB30);
   EXPECT_TRUE(engine_.ServerFeatures() & kFeaturePackages);
   EXPECT_TRUE(has("BOOLEAN"));
   EXPECT_TRUE(has("ACTION"));  // of the base list
@@ -301,10 +301,10 @@ TEST_F(SessionTest, ServerVersionDecidesKeywordsAndDescriptions) {
             (Rows{"It's ours"}));
 
   // A server without COMMENT ON: the description goes to the system table, which this server refuses.
-  engine_.SetServerVersion(kServerFB15);
+  engine_.SetServerVersion(ServerCode::kFB15);
   EXPECT_FALSE(has("BOOLEAN"));
   Run(Connect("v.fdb") + "DESCRIBE TABLE T 'other';\n");
-  EXPECT_EQ(engine_.ServerVersion(), kServerFB15);
+  EXPECT_EQ(engine_.ServerVersion(), ServerCode::kFB15);
   ASSERT_EQ(errors_.size(), 1u);
 }
 

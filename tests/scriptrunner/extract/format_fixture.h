@@ -15,7 +15,7 @@ namespace qvs::testing {
 inline const std::vector<std::string>& ServerKeywords() {
   static const std::vector<std::string> words = [] {
     KeywordList list;
-    FillKeywordList(kServerFB30, 3, list);
+    FillKeywordList(ServerCode::kFB30, 3, list);
     std::vector<std::string> out;
     for (const auto& entry : list.Entries()) {
       out.push_back(entry.first);

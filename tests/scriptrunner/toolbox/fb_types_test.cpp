@@ -12,31 +12,32 @@ TEST(FbTypes, TypeTexts) {
     const char* expected;
   };
   const Case cases[] = {
-      {16, 0, 8, -2, 0, 0, 0, 3, true, qvs::kServerNone, "NUMERIC(18,2)"},
-      {16, 0, 8, 0, 0, 0, 0, 3, true, qvs::kServerNone, "BIGINT"},
-      {16, 2, 8, -4, 0, 0, 15, 3, true, qvs::kServerNone, "DECIMAL(15,4)"},
-      {16, 5, 8, -2, 0, 0, 0, 3, true, qvs::kServerNone, "__MONEY(2)"},
-      {16, 1, 8, -2, 0, 0, 0, 3, false, qvs::kServerNone, "NUMERIC"},
-      {7, 0, 2, 0, 0, 0, 0, 3, true, qvs::kServerNone, "SMALLINT"},
-      {7, 1, 2, -1, 0, 0, 0, 3, true, qvs::kServerNone, "NUMERIC(4,1)"},
-      {8, 2, 4, 0, 0, 0, 0, 3, true, qvs::kServerNone, "DECIMAL(9,0)"},
-      {27, 0, 8, 0, 0, 0, 0, 1, true, qvs::kServerNone, "DOUBLE PRECISION"},
-      {27, 0, 8, -20, 0, 0, 0, 1, true, qvs::kServerNone, "NUMERIC(15,15)"},  // dialect 1 caps the scale
-      {37, 0, 40, 0, 0, 10, 0, 3, true, qvs::kServerNone, "VARCHAR(10)"},     // characters, not bytes
-      {14, 0, 5, 0, 0, 0, 0, 3, true, qvs::kServerNone, "CHAR(5)"},
-      {37, 1, 16, 0, 0, 16, 0, 3, true, qvs::kServerFB40, "VARBINARY(16)"},
-      {37, 1, 16, 0, 0, 16, 0, 3, true, qvs::kServerFB30, "VARCHAR(16)"},
-      {261, 1, 8, 0, 80, 0, 0, 3, true, qvs::kServerNone, "BLOB SUB_TYPE 1 SEGMENT SIZE 80"},
-      {261, 0, 8, 0, 0, 0, 0, 3, true, qvs::kServerNone, "BLOB SUB_TYPE 0"},
-      {261, 1, 8, 0, 80, 0, 0, 3, false, qvs::kServerNone, "BLOB"},
-      {35, 0, 8, 0, 0, 0, 0, 3, true, qvs::kServerNone, "TIMESTAMP"},
-      {35, 0, 8, 0, 0, 0, 0, 1, true, qvs::kServerNone, "DATE"},
-      {26, 0, 16, 0, 0, 0, 0, 3, true, qvs::kServerFB40, "INT128"},
-      {26, 1, 16, -3, 0, 0, 0, 3, true, qvs::kServerFB40, "NUMERIC(38,3)"},
-      {24, 0, 8, 0, 0, 0, 0, 3, true, qvs::kServerFB40, "DECFLOAT(16)"},
-      {23, 0, 1, 0, 0, 0, 0, 3, true, qvs::kServerNone, "BOOLEAN"},
-      {29, 0, 12, 0, 0, 0, 0, 3, true, qvs::kServerFB40, "TIMESTAMP WITH TIME ZONE"},
-      {9, 0, 8, 0, 0, 0, 0, 3, true, qvs::kServerNone, ""},
+      {16, 0, 8, -2, 0, 0, 0, 3, true, qvs::ServerCode::kNone, "NUMERIC(18,2)"},
+      {16, 0, 8, 0, 0, 0, 0, 3, true, qvs::ServerCode::kNone, "BIGINT"},
+      {16, 2, 8, -4, 0, 0, 15, 3, true, qvs::ServerCode::kNone, "DECIMAL(15,4)"},
+      {16, 5, 8, -2, 0, 0, 0, 3, true, qvs::ServerCode::kNone, "__MONEY(2)"},
+      {16, 1, 8, -2, 0, 0, 0, 3, false, qvs::ServerCode::kNone, "NUMERIC"},
+      {7, 0, 2, 0, 0, 0, 0, 3, true, qvs::ServerCode::kNone, "SMALLINT"},
+      {7, 1, 2, -1, 0, 0, 0, 3, true, qvs::ServerCode::kNone, "NUMERIC(4,1)"},
+      {8, 2, 4, 0, 0, 0, 0, 3, true, qvs::ServerCode::kNone, "DECIMAL(9,0)"},
+      {27, 0, 8, 0, 0, 0, 0, 1, true, qvs::ServerCode::kNone, "DOUBLE PRECISION"},
+      {27, 0, 8, -20, 0, 0, 0, 1, true, qvs::ServerCode::kNone,
+       "NUMERIC(15,15)"},                                                        // dialect 1 caps the scale
+      {37, 0, 40, 0, 0, 10, 0, 3, true, qvs::ServerCode::kNone, "VARCHAR(10)"},  // characters, not bytes
+      {14, 0, 5, 0, 0, 0, 0, 3, true, qvs::ServerCode::kNone, "CHAR(5)"},
+      {37, 1, 16, 0, 0, 16, 0, 3, true, qvs::ServerCode::kFB40, "VARBINARY(16)"},
+      {37, 1, 16, 0, 0, 16, 0, 3, true, qvs::ServerCode::kFB30, "VARCHAR(16)"},
+      {261, 1, 8, 0, 80, 0, 0, 3, true, qvs::ServerCode::kNone, "BLOB SUB_TYPE 1 SEGMENT SIZE 80"},
+      {261, 0, 8, 0, 0, 0, 0, 3, true, qvs::ServerCode::kNone, "BLOB SUB_TYPE 0"},
+      {261, 1, 8, 0, 80, 0, 0, 3, false, qvs::ServerCode::kNone, "BLOB"},
+      {35, 0, 8, 0, 0, 0, 0, 3, true, qvs::ServerCode::kNone, "TIMESTAMP"},
+      {35, 0, 8, 0, 0, 0, 0, 1, true, qvs::ServerCode::kNone, "DATE"},
+      {26, 0, 16, 0, 0, 0, 0, 3, true, qvs::ServerCode::kFB40, "INT128"},
+      {26, 1, 16, -3, 0, 0, 0, 3, true, qvs::ServerCode::kFB40, "NUMERIC(38,3)"},
+      {24, 0, 8, 0, 0, 0, 0, 3, true, qvs::ServerCode::kFB40, "DECFLOAT(16)"},
+      {23, 0, 1, 0, 0, 0, 0, 3, true, qvs::ServerCode::kNone, "BOOLEAN"},
+      {29, 0, 12, 0, 0, 0, 0, 3, true, qvs::ServerCode::kFB40, "TIMESTAMP WITH TIME ZONE"},
+      {9, 0, 8, 0, 0, 0, 0, 3, true, qvs::ServerCode::kNone, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(qvs::IBTypeToStr(c.type, c.sub_type, c.length, c.scale, c.segment, c.char_length, c.precision,
@@ -118,8 +119,8 @@ TEST(FbTypes, SmallTexts) {
   const base::StringList& names = qvs::ServerVersionNames();
   ASSERT_EQ(names.Count(), 17);
   EXPECT_EQ(names[6], "Firebird 3.0");
-  EXPECT_EQ(names.Objects(6), qvs::kServerFB30);
-  EXPECT_EQ(names.Objects(names.IndexOf("Yaffil 1.0")), qvs::kServerYA10);
+  EXPECT_EQ(names.Objects(6), static_cast<int>(qvs::ServerCode::kFB30));
+  EXPECT_EQ(names.Objects(names.IndexOf("Yaffil 1.0")), static_cast<int>(qvs::ServerCode::kYA10));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class ServerVersionTest : public ::testing::Test {
 TEST_F(ServerVersionTest, Firebird3IsDetectedWithItsFeatures) {
   std::optional<qvs::ServerVersionInfo> cache;
   const qvs::ServerVersionInfo info = qvs::GetServerVersionInfo(db_.attachment(), cache);
-  EXPECT_EQ(info.code, qvs::kServerFB30);
+  EXPECT_EQ(info.code, qvs::ServerCode::kFB30);
   EXPECT_EQ(info.charset, "WIN1251");
   EXPECT_EQ(info.collation, "WIN1251");
   const std::uint32_t expected =
@@ -30,7 +30,7 @@ TEST_F(ServerVersionTest, Firebird3IsDetectedWithItsFeatures) {
       qvs::kFeatureBaseCollationNames | qvs::kFeatureRelationTypes;
   EXPECT_EQ(info.features, expected);
   ASSERT_TRUE(cache.has_value());
-  EXPECT_EQ(cache->code, qvs::kServerFB30);
+  EXPECT_EQ(cache->code, qvs::ServerCode::kFB30);
 
   // The probe's transaction is gone: only the one counting is left.
   fb::Transaction transaction(db_.attachment());
@@ -44,8 +44,9 @@ TEST_F(ServerVersionTest, Firebird3IsDetectedWithItsFeatures) {
 TEST_F(ServerVersionTest, CacheAnswersAndFailuresPropagate) {
   fb::Attachment closed = db_.Attach("WIN1251");
   closed.Close();
-  std::optional<qvs::ServerVersionInfo> cache = qvs::ServerVersionInfo{qvs::kServerFB25, 0x8, "NONE", ""};
-  EXPECT_EQ(qvs::GetServerVersionInfo(closed, cache).code, qvs::kServerFB25);  // no server asked
+  std::optional<qvs::ServerVersionInfo> cache =
+      qvs::ServerVersionInfo{qvs::ServerCode::kFB25, 0x8, "NONE", ""};
+  EXPECT_EQ(qvs::GetServerVersionInfo(closed, cache).code, qvs::ServerCode::kFB25);  // no server asked
 
   std::optional<qvs::ServerVersionInfo> empty;
   EXPECT_THROW(qvs::GetServerVersionInfo(closed, empty), fb::Error);

@@ -35,6 +35,6 @@ void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareTables.
 void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
 // The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
-int ServerVersionFromName(const std::string& name, bool raise_if_unknown);
+ServerCode ServerVersionFromName(const std::string& name, bool raise_if_unknown);
 
 }  // namespace qvs

@@ -99,7 +99,7 @@ void SetExtractObjectList(TpFIBExtract& extract, TExtractObject kind, const std:
   }
 }
 
-void FillKeyWords(TpFIBExtract& extract, int server_code, const std::vector<std::string>& added,
+void FillKeyWords(TpFIBExtract& extract, ServerCode server_code, const std::vector<std::string>& added,
                   const std::vector<std::string>& removed) {
   KeywordList words;
   for (const std::string& word : FillReservedWords()) {
@@ -180,7 +180,7 @@ void ConnectProgress(TpFIBExtract& extract, TCallbackBlock& callback, std::strin
 }
 
 void ApplyExtractOptions(TpFIBExtract& extract, ExtractOptionWords& words, const std::string& script_file,
-                         TQVSBlock& block, int& server_code, std::vector<std::string>& added,
+                         TQVSBlock& block, ServerCode& server_code, std::vector<std::string>& added,
                          std::vector<std::string>& removed) {
   using enum TExtractOption;
   using enum TExtractOptionEx;
@@ -309,7 +309,7 @@ void ExtractMetadata(EvalStack& stack, BlockHost* host, Variant& result) {
     callback = std::make_unique<TCallbackBlock>(block, callback_text);
     ConnectProgress(extract, *callback, log);
   }
-  int server_code = 0;
+  ServerCode server_code = ServerCode::kNone;
   std::vector<std::string> added;
   std::vector<std::string> removed;
   if (!base::Trim(options).empty()) {
@@ -458,7 +458,7 @@ void GetObjectScript(EvalStack& stack, BlockHost* host, Variant& result) {
   if (const std::optional<TExtractObject> kind = KindOfObjectType(object_type)) {
     extract.AddObjectName(*kind, object_name);
   }
-  FillKeyWords(extract, 0, {}, {});
+  FillKeyWords(extract, ServerCode::kNone, {}, {});
   result = Variant(ScriptText(extract));
 }
 
@@ -510,7 +510,7 @@ void GetViewRecreateScript(EvalStack& stack, BlockHost* host, Variant& result) {
     words.Set(extract, "DontUseSetTerm", eopDontUseSetTerm);
     extract.UseCreateOrAlter = words.Get("UseCreateOrAlter");
   }
-  FillKeyWords(extract, 0, {}, {});
+  FillKeyWords(extract, ServerCode::kNone, {}, {});
   result = Variant(ScriptText(extract));
 }
 
@@ -528,17 +528,19 @@ const BuiltinEntry kExtractBuiltins[] = {
 
 }  // namespace
 
-int ServerVersionFromName(const std::string& name, bool raise_if_unknown) {
-  static const std::map<std::string, int> kCodes = {{"IB5X", 1},  {"IB61", 2},  {"IB65", 3},    {"IB70", 7},
-                                                    {"IB71", 7},  {"IB75", 10}, {"IB2007", 11}, {"FB10", 4},
-                                                    {"FB15", 5},  {"FB20", 9},  {"FB21", 12},   {"FB25", 13},
-                                                    {"FB30", 15}, {"FB40", 16}, {"YA10", 6}};
+ServerCode ServerVersionFromName(const std::string& name, bool raise_if_unknown) {
+  using enum ServerCode;
+  // IB71 extracts as IB70.
+  static const std::map<std::string, ServerCode> kCodes = {
+      {"IB5X", kIB5X}, {"IB61", kIB61},     {"IB65", kIB65}, {"IB70", kIB70}, {"IB71", kIB70},
+      {"IB75", kIB75}, {"IB2007", kIB2007}, {"FB10", kFB10}, {"FB15", kFB15}, {"FB20", kFB20},
+      {"FB21", kFB21}, {"FB25", kFB25},     {"FB30", kFB30}, {"FB40", kFB40}, {"YA10", kYA10}};
   const std::string upper = base::AsciiUpper(name);
   if (const auto found = kCodes.find(upper); found != kCodes.end()) {
     return found->second;
   }
   if (!raise_if_unknown) {
-    return 0;
+    return kNone;
   }
   throw std::runtime_error(
       "Unknown server version: " + upper +

@@ -34,7 +34,7 @@ void TQVSBlock::SetText(std::string text) {
 
 void TQVSBlock::Prepare() {
   Unprepare();
-  context_ = ParseBlock(text_, kBlockDialect, kServerNone, BlockBuiltinRegistry());
+  context_ = ParseBlock(text_, kBlockDialect, ServerCode::kNone, BlockBuiltinRegistry());
   if (context_->errors.ErrorCount() > 0) {
     return;
   }

@@ -26,8 +26,13 @@
 
 %code {
 #include "scriptrunner/block/vm/byte_code_stream.h"
+#include "scriptrunner/toolbox/server_code.h"
 
 namespace {
+// The server sets of the version gates.
+using qvs::kFirebird15Up, qvs::kFirebird20Up, qvs::kFirebird21Up, qvs::kFirebird25Up, qvs::kFirebird30Up,
+    qvs::kFirebird40, qvs::kNoServer, qvs::kYaffil;
+
 int qvs_block_lex(QVS_BLOCK_STYPE* value, qvs::ParserState& st) { return st.Lex(value); }
 void qvs_block_error(qvs::ParserState& st, const char* /*message*/) { st.SyntaxError(); }
 }  // namespace
@@ -1150,8 +1155,8 @@ from_list
 from_item
   : table_primary
   | from_item join_type K_JOIN table_primary join_condition
-  | from_item K_CROSS K_JOIN table_primary { st.Gate($2, {0, 9, 12, 13, 15, 16}); }
-  | from_item K_NATURAL join_type K_JOIN table_primary { st.Gate($2, {0, 12, 13, 15, 16}); }
+  | from_item K_CROSS K_JOIN table_primary { st.Gate($2, kNoServer | kFirebird20Up); }
+  | from_item K_NATURAL join_type K_JOIN table_primary { st.Gate($2, kNoServer | kFirebird21Up); }
   ;
 
 join_type
@@ -1169,7 +1174,7 @@ opt_outer
 
 join_condition
   : K_ON expression
-  | K_USING '(' ident_list ')' { st.Gate($1, {0, 12, 13, 15, 16}); }
+  | K_USING '(' ident_list ')' { st.Gate($1, kNoServer | kFirebird21Up); }
   ;
 
 table_primary
@@ -1180,7 +1185,7 @@ table_primary
   | T_IDENT '.' T_IDENT '(' { st.sql.SourceTable($3, &$1); st.sql.BeginProcedureArgs(); } opt_expression_list ')'
     table_alias { st.sql.EndProcedureArgs(); st.sql.AliasCursor($8); }
   | '(' { st.sql.DerivedTable($1); } select_expression ')' table_alias
-  | K_LATERAL '(' select_expression ')' table_alias { st.Gate($1, {0, 16}); }
+  | K_LATERAL '(' select_expression ')' table_alias { st.Gate($1, kNoServer | kFirebird40); }
   ;
 
 /* `number` 1 marks AS CURSOR name, whose name is the semantic text. */
@@ -1284,7 +1289,7 @@ opt_rows
 
 opt_offset
   : %empty
-  | K_OFFSET value row_word { st.Gate($1, {0, 15, 16}); }
+  | K_OFFSET value row_word { st.Gate($1, kNoServer | kFirebird30Up); }
   ;
 
 row_word
@@ -1337,19 +1342,19 @@ expression
 
 predicate
   : value compare_op value { $$ = $1; st.expr.EmitOperator(static_cast<std::uint8_t>($2.number)); }
-  | value T_DOUBLE_EQUAL value { $$ = $1; st.Gate($2, {6}); }
+  | value T_DOUBLE_EQUAL value { $$ = $1; st.Gate($2, kYaffil); }
   | value compare_op quantifier '(' subquery_begin select_expression ')'
     { $$ = $1; st.expr.EndSubquery(); }
   | value K_IS K_NULL { $$ = $1; st.expr.EmitOperator(qvs::oprIsNull); }
   | value K_IS K_NOT K_NULL { $$ = $1; st.expr.EmitOperator(qvs::oprIsNotNull); }
-  | value K_IS opt_not K_DISTINCT K_FROM value { $$ = $1; st.expr.SqlOnly($4, {0, 9, 12, 13, 15, 16}); }
-  | value K_IS opt_not truth_value { $$ = $1; st.expr.SqlOnly($4, {0, 15, 16}); }
-  | value opt_not K_BETWEEN value K_AND value { $$ = $1; st.expr.SqlOnly($3, {}); }
-  | value opt_not K_LIKE value opt_escape { $$ = $1; st.expr.SqlOnly($3, {}); }
-  | value opt_not K_CONTAINING value { $$ = $1; st.expr.SqlOnly($3, {}); }
-  | value opt_not K_STARTING opt_with value { $$ = $1; st.expr.SqlOnly($3, {}); }
-  | value opt_not K_STARTS opt_with value { $$ = $1; st.expr.SqlOnly($3, {}); }
-  | value opt_not K_SIMILAR K_TO value opt_escape { $$ = $1; st.expr.SqlOnly($3, {0, 13, 15, 16}); }
+  | value K_IS opt_not K_DISTINCT K_FROM value { $$ = $1; st.expr.SqlOnly($4, kNoServer | kFirebird20Up); }
+  | value K_IS opt_not truth_value { $$ = $1; st.expr.SqlOnly($4, kNoServer | kFirebird30Up); }
+  | value opt_not K_BETWEEN value K_AND value { $$ = $1; st.expr.SqlOnly($3); }
+  | value opt_not K_LIKE value opt_escape { $$ = $1; st.expr.SqlOnly($3); }
+  | value opt_not K_CONTAINING value { $$ = $1; st.expr.SqlOnly($3); }
+  | value opt_not K_STARTING opt_with value { $$ = $1; st.expr.SqlOnly($3); }
+  | value opt_not K_STARTS opt_with value { $$ = $1; st.expr.SqlOnly($3); }
+  | value opt_not K_SIMILAR K_TO value opt_escape { $$ = $1; st.expr.SqlOnly($3, kNoServer | kFirebird25Up); }
   | value K_IN '(' { $$.number = static_cast<std::int64_t>(st.expr.BeginInList(false)); } in_list ')'
     { $$ = $1; st.expr.EndInList($4.number); }
   | value K_NOT K_IN '(' { $$.number = static_cast<std::int64_t>(st.expr.BeginInList(true)); } in_list ')'
@@ -1480,14 +1485,14 @@ context_value
   | K_CURRENT_CONNECTION | K_VALUE
   | K_CURRENT_TIME opt_precision | K_CURRENT_TIMESTAMP opt_precision
   | K_LOCALTIME opt_precision | K_LOCALTIMESTAMP opt_precision
-  | K_GDSCODE { st.Gate($1, {0, 5, 9, 12, 13, 15, 16}); }
-  | K_SQLCODE { st.Gate($1, {0, 5, 9, 12, 13, 15, 16}); }
-  | K_SQLSTATE { st.Gate($1, {0, 13, 15, 16}); }
+  | K_GDSCODE { st.Gate($1, kNoServer | kFirebird15Up); }
+  | K_SQLCODE { st.Gate($1, kNoServer | kFirebird15Up); }
+  | K_SQLSTATE { st.Gate($1, kNoServer | kFirebird25Up); }
   ;
 
 opt_precision
   : %empty %prec LOWER_THAN_PAREN
-  | '(' T_INTEGER ')' { st.Gate($1, {0, 9, 12, 13, 15, 16}); }
+  | '(' T_INTEGER ')' { st.Gate($1, kNoServer | kFirebird20Up); }
   ;
 
 /* A call of a built-in, a stored function or a sub-routine; `number` 1 for a package routine,
@@ -1514,8 +1519,8 @@ argument_list
 argument
   : expression
   | expression T_IDENT expression K_FROM expression opt_substring_for { st.expr.Placing($2); }
-  | K_ALL value { st.expr.SqlOnly($1, {12, 13, 15, 16}); }
-  | K_DISTINCT value { st.expr.SqlOnly($1, {12, 13, 15, 16}); }
+  | K_ALL value { st.expr.SqlOnly($1, kFirebird21Up); }
+  | K_DISTINCT value { st.expr.SqlOnly($1, kFirebird21Up); }
   | '*' { st.expr.ClearLocal(); }
   ;
 
@@ -1579,22 +1584,22 @@ sql_function
   | K_TRIM '(' expression K_FROM expression ')' { $$ = $1; }
   | K_TRIM '(' trim_side expression ',' expression ')' { $$ = $1; st.expr.TrimListSide($3); }
   | K_TRIM '(' expression ',' expression ')' { $$ = $1; }
-  | K_POSITION '(' expression ')' { $$ = $1; st.Gate($1, {0, 6, 12, 13, 15, 16}); }
-  | K_POSITION '(' expression ',' expression_list ')' { $$ = $1; st.Gate($1, {0, 6, 12, 13, 15, 16}); }
-  | K_DATEADD '(' expression date_part_word K_TO expression ')' { $$ = $1; st.Gate($1, {0, 12, 13, 15, 16}); }
-  | K_DATEADD '(' date_part_word ',' expression ',' expression ')' { $$ = $1; st.Gate($1, {0, 12, 13, 15, 16}); }
-  | K_DATEDIFF '(' date_part_word K_FROM expression K_TO expression ')' { $$ = $1; st.Gate($1, {0, 12, 13, 15, 16}); }
-  | K_DATEDIFF '(' date_part_word K_FROM expression K_FOR expression ')' { $$ = $1; st.Gate($1, {0, 6}); }
-  | K_DATEDIFF '(' date_part_word ',' expression ',' expression ')' { $$ = $1; st.Gate($1, {0, 6, 12, 13, 15, 16}); }
-  | K_LEFT '(' expression ',' expression ')' { $$ = $1; st.Gate($1, {0, 12, 13, 15, 16}); }
-  | K_RIGHT '(' expression ',' expression ')' { $$ = $1; st.Gate($1, {0, 12, 13, 15, 16}); }
+  | K_POSITION '(' expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up | kYaffil); }
+  | K_POSITION '(' expression ',' expression_list ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up | kYaffil); }
+  | K_DATEADD '(' expression date_part_word K_TO expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
+  | K_DATEADD '(' date_part_word ',' expression ',' expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
+  | K_DATEDIFF '(' date_part_word K_FROM expression K_TO expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
+  | K_DATEDIFF '(' date_part_word K_FROM expression K_FOR expression ')' { $$ = $1; st.Gate($1, kNoServer | kYaffil); }
+  | K_DATEDIFF '(' date_part_word ',' expression ',' expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up | kYaffil); }
+  | K_LEFT '(' expression ',' expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
+  | K_RIGHT '(' expression ',' expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
   | K_GEN_ID '(' T_IDENT ',' expression ')' { $$ = $1; st.expr.Generator($3); }
-  | K_GEN_ID '(' T_IDENT ')' { $$ = $1; st.expr.Generator($3); st.Gate($1, {0, 6}); }
+  | K_GEN_ID '(' T_IDENT ')' { $$ = $1; st.expr.Generator($3); st.Gate($1, kNoServer | kYaffil); }
   | T_IDENT K_VALUE K_FOR T_IDENT { $$ = $1; st.expr.NextValueFor($1, $4); }
   | K_NTH_VALUE '(' expression ',' expression ')' opt_from_first_last opt_over
-    { $$ = $1; st.Gate($1, {0, 15, 16}); }
+    { $$ = $1; st.Gate($1, kNoServer | kFirebird30Up); }
   | hash_word crypt_paren { st.expr.BeginCryptCall($1); } expression crypt_clauses ')'
-    { $$ = $1; st.expr.EndCryptCall(); st.Gate($1, {0, 16}); }
+    { $$ = $1; st.expr.EndCryptCall(); st.Gate($1, kNoServer | kFirebird40); }
   | K_CASE case_expression K_END { $$ = $1; }
   | hash_word T_HASH_PAREN expression opt_using ')' { $$ = $1; }
   | hash_word T_CRYPT_HASH_PAREN expression opt_using ')' { $$ = $1; st.expr.CryptHashUsing($4, $5); }
@@ -1654,7 +1659,7 @@ aggregate_argument
 
 opt_filter
   : %empty
-  | K_FILTER '(' K_WHERE expression ')' { st.Gate($1, {16}); }
+  | K_FILTER '(' K_WHERE expression ')' { st.Gate($1, kFirebird40); }
   ;
 
 date_part_word

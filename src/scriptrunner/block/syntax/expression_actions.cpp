@@ -77,7 +77,7 @@ void ExpressionActions::EmitString(const BlockSemantic& literal) {
 
 void ExpressionActions::EmitBoolean(const BlockSemantic& word, std::uint8_t code) {
   if (!st_.Current().block_mode) {
-    st_.Gate(word, {0, 7, 8, 10, 11, 14, 15, 16});
+    st_.Gate(word, kNoServer | kInterBase70Up | kFirebird30Up);
   }
   EmitOpcode(code);
 }
@@ -224,7 +224,7 @@ void ExpressionActions::ParameterRef(const BlockSemantic& name, const BlockSeman
 
 void ExpressionActions::RecordFieldRef(const BlockSemantic& record, const BlockSemantic& field,
                                        const BlockSemantic& colon) {
-  st_.Gate(colon, {15, 16});
+  st_.Gate(colon, kFirebird30Up);
   TVar* var = ReferenceRecordColumn(st_.Text(record), st_.Text(field), false);
   RecordParameter(var, colon.start, field.start + field.length);
   st_.Out().EmitOpcode(opVar);
@@ -256,9 +256,9 @@ void ExpressionActions::TriggerWord(const BlockSemantic& word) {
   TParseContext& context = st_.Current();
   const std::string text(st_.Text(word));
   if (UpperAscii(text) == "RESETTING") {
-    st_.Gate(word, {0, 16});
+    st_.Gate(word, kNoServer | kFirebird40);
   } else {
-    st_.Gate(word, {0, 5, 6, 9, 12, 13, 15, 16});
+    st_.Gate(word, kNoServer | kFirebird15Up | kYaffil);
   }
   TVar* var = context.FindVar(text, true);
   if (var == nullptr) {
@@ -477,10 +477,10 @@ void ExpressionActions::EndSubquery() {
   st_.sql_mode = st_.Current().PopScannerFlag();
 }
 
-void ExpressionActions::SqlOnly(const BlockSemantic& at, std::initializer_list<int> codes) {
+void ExpressionActions::SqlOnly(const BlockSemantic& at, std::optional<ServerCodes> codes) {
   ClearLocal();
-  if (codes.size() != 0) {
-    st_.Gate(at, codes);
+  if (codes) {
+    st_.Gate(at, *codes);
   }
 }
 
@@ -510,7 +510,7 @@ void ExpressionActions::DatePart(const BlockSemantic& word) {
 }
 
 void ExpressionActions::TrimListSide(const BlockSemantic& side) {
-  if (!st_.ServerIn({0, 6, 9, 12, 13, 15, 16})) {
+  if (!st_.ServerIn(kNoServer | kFirebird20Up | kYaffil)) {
     st_.Error(kErrSideNotAllowed, side);
   }
 }
@@ -523,7 +523,7 @@ void ExpressionActions::NextValueFor(const BlockSemantic& next, const BlockSeman
   if (st_.Upper(next) != "NEXT") {
     st_.Error(kErrSyntax, next, " Expected NEXT");
   }
-  st_.Gate(next, {0, 9, 12, 13, 15, 16});
+  st_.Gate(next, kNoServer | kFirebird20Up);
   st_.Current().AddReferencedObject(st_.Text(generator), kObjGenerator);
   // The server draws the value; the operand still takes its place on the stack.
   ClearLocal();
@@ -534,7 +534,7 @@ void ExpressionActions::Placing(const BlockSemantic& word) {
   if (st_.Upper(word) != "PLACING") {
     st_.Error(kErrFeatureNotSupported, word);
   }
-  st_.Gate(word, {0, 6, 12, 13, 15, 16});
+  st_.Gate(word, kNoServer | kFirebird21Up | kYaffil);
   ClearLocal();
 }
 

@@ -2,12 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "scriptrunner/block/syntax/block_semantic.h"
+#include "scriptrunner/toolbox/server_code.h"
 
 namespace qvs {
 
@@ -62,7 +63,7 @@ class ExpressionActions {
 
   // Forms the server computes: local evaluation is cleared and, with codes given, the form is
   // accepted only for those server versions.
-  void SqlOnly(const BlockSemantic& at, std::initializer_list<int> codes);
+  void SqlOnly(const BlockSemantic& at, std::optional<ServerCodes> codes = std::nullopt);
   void ClearLocal();
 
   void BeginCastType();

@@ -21,7 +21,7 @@ std::string Unavailable(const std::string& message) {
 
 }  // namespace
 
-FbAnalysisDatabase::FbAnalysisDatabase(fb::Attachment& attachment, int server_code)
+FbAnalysisDatabase::FbAnalysisDatabase(fb::Attachment& attachment, ServerCode server_code)
     : attachment_(attachment), server_code_(server_code) {}
 
 AnalysisDatabase::Prepared FbAnalysisDatabase::Prepare(std::string_view sql, bool plan, bool detailed_plan) {
@@ -139,7 +139,7 @@ std::optional<TFieldInfo> FbAnalysisDatabase::ColumnType(std::string_view relati
 std::string FbAnalysisDatabase::TypeText(const TFieldInfo& type, bool sql_type) const {
   const int code = sql_type ? SQLTypeToFieldType(type.type & ~1) : type.type;
   return IBTypeToStr(code, type.sub_type, type.byte_length, type.scale, 0, type.char_length, type.precision,
-                     attachment_.SqlDialect(), true, static_cast<ServerCode>(server_code_));
+                     attachment_.SqlDialect(), true, server_code_);
 }
 
 int FbAnalysisDatabase::DateTextLength(int type) const {

@@ -6,6 +6,7 @@
 
 #include "fb/attachment.h"
 #include "scriptrunner/block/syntax/analysis_database.h"
+#include "scriptrunner/toolbox/server_code.h"
 
 namespace qvs {
 
@@ -14,7 +15,7 @@ namespace qvs {
 class FbAnalysisDatabase : public AnalysisDatabase {
  public:
   // `server_code`: the server version code the type texts follow.
-  FbAnalysisDatabase(fb::Attachment& attachment, int server_code);
+  FbAnalysisDatabase(fb::Attachment& attachment, ServerCode server_code);
 
   Prepared Prepare(std::string_view sql, bool plan, bool detailed_plan) override;
   std::optional<TFieldInfo> DomainType(std::string_view domain) override;
@@ -27,7 +28,7 @@ class FbAnalysisDatabase : public AnalysisDatabase {
   std::optional<TFieldInfo> QueryType(const std::string& sql, std::initializer_list<std::string_view> names);
 
   fb::Attachment& attachment_;
-  int server_code_;
+  ServerCode server_code_;
   std::map<int, int> bytes_per_character_;
 };
 

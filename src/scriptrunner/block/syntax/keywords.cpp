@@ -13,29 +13,14 @@ struct Entry {
   int code;
 };
 
-using CodeSet = std::uint32_t;  // bit n set: server code n
-
-constexpr CodeSet Codes(std::initializer_list<int> codes) {
-  CodeSet set = 0;
-  for (const int code : codes) {
-    set |= CodeSet{1} << code;
-  }
-  return set;
-}
-
-constexpr CodeSet kAllCodes = (CodeSet{1} << 17) - 1;
-constexpr CodeSet kAllButIB5X = kAllCodes & ~Codes({kServerIB5X});
-constexpr CodeSet kModernCodes = Codes({kServerNone, kServerFB30, kServerFB40});
-constexpr CodeSet kNewestCodes = Codes({kServerNone, kServerFB40});
-
-bool InSet(CodeSet set, int server_code) {
-  return server_code >= 0 && server_code < 32 && (set & (CodeSet{1} << server_code)) != 0;
-}
+constexpr ServerCodes kAllButIB5X = kAllServerCodes - ServerCodes{ServerCode::kIB5X};
+constexpr ServerCodes kModernCodes = kNoServer | kFirebird30Up;
+constexpr ServerCodes kNewestCodes = kNoServer | kFirebird40;
 
 // One step of filling: add these words when the server code is in the set, optionally removing
 // words first or afterwards (the order of steps matters for the first code that a word keeps).
 struct Step {
-  CodeSet codes;
+  ServerCodes codes;
   std::initializer_list<Entry> add;
   std::initializer_list<std::string_view> remove_after = {};
   bool needs_dialect_above_1 = false;
@@ -43,7 +28,7 @@ struct Step {
 
 // clang-format off
 const Step kSteps[] = {
-    {kAllCodes, {
+    {kAllServerCodes, {
         {"ALL", K_ALL}, {"ALTER", K_ALTER}, {"AND", K_AND}, {"ANY", K_ANY}, {"AS", K_AS}, {"ASCENDING", K_ASCENDING},
         {"ASC", K_ASCENDING}, {"AVG", K_AVG}, {"BEGIN", K_BEGIN}, {"BETWEEN", K_BETWEEN}, {"BLOB", K_BLOB}, {"BY", K_BY},
         {"CAST", K_CAST}, {"CHARACTER", K_CHARACTER}, {"COLLATE", K_COLLATE}, {"CONTAINING", K_CONTAINING}, {"COUNT", K_COUNT},
@@ -71,41 +56,41 @@ const Step kSteps[] = {
         {"EXTRACT", K_EXTRACT}, {"YEAR", K_YEAR}, {"MONTH", K_MONTH}, {"DAY", K_DAY}, {"HOUR", K_HOUR}, {"MINUTE", K_MINUTE},
         {"SECOND", K_SECOND}, {"CURRENT_DATE", K_CURRENT_DATE}, {"CURRENT_TIME", K_CURRENT_TIME}, {"CURRENT_TIMESTAMP", K_CURRENT_TIMESTAMP},
         {"CURRENT_USER", K_CURRENT_USER}, {"CURRENT_ROLE", K_CURRENT_ROLE}, {"BREAK", K_BREAK}, {"FIRST", K_FIRST}, {"SKIP", K_SKIP}}},
-    {kAllCodes, {{"INT", K_INT}, {"VIEW", K_VIEW}, {"CHECK", K_CHECK}, {"OPTION", K_OPTION}}},
+    {kAllServerCodes, {{"INT", K_INT}, {"VIEW", K_VIEW}, {"CHECK", K_CHECK}, {"OPTION", K_OPTION}}},
     {kAllButIB5X, {{"SUBSTRING", K_SUBSTRING}}},
-    {Codes({0, 3, 7, 8, 10, 11, 14}), {{"ROWS", K_ROWS}, {"TO", K_TO}, {"PERCENT", K_PERCENT}, {"TIES", K_TIES}}},
-    {Codes({0, 5, 6, 9, 12, 13, 15, 16}), {
+    {kNoServer | kInterBase65Up, {{"ROWS", K_ROWS}, {"TO", K_TO}, {"PERCENT", K_PERCENT}, {"TIES", K_TIES}}},
+    {kNoServer | kFirebird15Up | kYaffil, {
         {"BIGINT", K_BIGINT}, {"ROWS_AFFECTED", K_ROWS_AFFECTED}, {"ROW_COUNT", K_ROW_COUNT}, {"CURRENT_TRANSACTION", K_CURRENT_TRANSACTION},
         {"CURRENT_CONNECTION", K_CURRENT_CONNECTION}}},
-    {Codes({0, 5, 9, 12, 13, 15, 16}), {{"DEFAULT", K_DEFAULT}, {"NULLIF", K_NULLIF}, {"COALESCE", K_COALESCE}, {"NULLS", K_NULLS}}},
-    {Codes({0, 5, 6, 9, 12, 13, 15, 16}), {
+    {kNoServer | kFirebird15Up, {{"DEFAULT", K_DEFAULT}, {"NULLIF", K_NULLIF}, {"COALESCE", K_COALESCE}, {"NULLS", K_NULLS}}},
+    {kNoServer | kFirebird15Up | kYaffil, {
         {"INSERTING", K_INSERTING}, {"DELETING", K_DELETING}, {"UPDATING", K_UPDATING}, {"STATEMENT", K_STATEMENT}, {"LEAVE", K_LEAVE}}},
-    {Codes({0, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16}), {{"CASE", K_CASE}}},
-    {Codes({0, 6}), {
+    {kNoServer | kFirebird15Up | kYaffil | kInterBase75Up, {{"CASE", K_CASE}}},
+    {kNoServer | kYaffil, {
         {"TO", K_TO}, {"IIF", K_IIF}, {"__MONEY", K_MONEY}, {"__NMONEY", K_NMONEY}, {"GENERATOR", K_GENERATOR},
         {"STATISTICS", K_STATISTICS}, {"PAD", K_PAD}}},
-    {Codes({0, 6, 9, 12, 13, 15, 16}), {{"TRIM", K_TRIM}, {"LEADING", K_LEADING}, {"TRAILING", K_TRAILING}, {"BOTH", K_BOTH}}},
-    {Codes({0, 7, 8, 10, 11, 14}), {{"GLOBAL", K_GLOBAL}, {"TEMPORARY", K_TEMPORARY}, {"PRESERVE", K_PRESERVE}}},
-    {Codes({0, 7, 8, 10, 11, 14, 15, 16}), {{"BOOLEAN", K_BOOLEAN}, {"TRUE", K_TRUE}, {"FALSE", K_FALSE}, {"UNKNOWN", K_UNKNOWN}}},
-    {Codes({0, 8, 10, 11, 14}), {{"SAVEPOINT", K_SAVEPOINT}, {"RELEASE", K_RELEASE}, {"ROLLBACK", K_ROLLBACK}, {"WORK", K_WORK}}},
-    {Codes({0, 9, 12, 13, 15, 16}), {
+    {kNoServer | kFirebird20Up | kYaffil, {{"TRIM", K_TRIM}, {"LEADING", K_LEADING}, {"TRAILING", K_TRAILING}, {"BOTH", K_BOTH}}},
+    {kNoServer | kInterBase70Up, {{"GLOBAL", K_GLOBAL}, {"TEMPORARY", K_TEMPORARY}, {"PRESERVE", K_PRESERVE}}},
+    {kNoServer | kInterBase70Up | kFirebird30Up, {{"BOOLEAN", K_BOOLEAN}, {"TRUE", K_TRUE}, {"FALSE", K_FALSE}, {"UNKNOWN", K_UNKNOWN}}},
+    {kNoServer | kInterBase71Up, {{"SAVEPOINT", K_SAVEPOINT}, {"RELEASE", K_RELEASE}, {"ROLLBACK", K_ROLLBACK}, {"WORK", K_WORK}}},
+    {kNoServer | kFirebird20Up, {
         {"OPEN", K_OPEN}, {"FETCH", K_FETCH}, {"CLOSE", K_CLOSE}, {"ROWS", K_ROWS}, {"TO", K_TO}, {"RETURNING", K_RETURNING},
         {"CROSS", K_CROSS}}},
-    {Codes({0, 12, 13, 15, 16}), {
+    {kNoServer | kFirebird21Up, {
         {"ROLLBACK", K_ROLLBACK}, {"COMMIT", K_COMMIT}, {"MATCHING", K_MATCHING}, {"USING", K_USING}, {"CONNECT", K_CONNECT},
         {"DISCONNECT", K_DISCONNECT}, {"TRANSACTION", K_TRANSACTION}, {"START", K_START}},
         {"TYPE"}},
-    {Codes({0, 6, 12, 13, 15, 16}), {{"DATEDIFF", K_DATEDIFF}, {"DATEADD", K_DATEADD}, {"LOWER", K_LOWER}}},
-    {kAllCodes, {{"STARTS", K_STARTS}}},
-    {Codes({13, 15, 16}), {
+    {kNoServer | kFirebird21Up | kYaffil, {{"DATEDIFF", K_DATEDIFF}, {"DATEADD", K_DATEADD}, {"LOWER", K_LOWER}}},
+    {kAllServerCodes, {{"STARTS", K_STARTS}}},
+    {kFirebird25Up, {
         {"PASSWORD", K_PASSWORD}, {"SIMILAR", K_SIMILAR}, {"COLUMN", K_COLUMN}, {"EXTERNAL", K_EXTERNAL}, {"PRIVILEGES", K_PRIVILEGES},
         {"SQLSTATE", K_SQLSTATE}, {"RECREATE", K_RECREATE}, {"LOCALTIME", K_LOCALTIME}, {"LOCALTIMESTAMP", K_LOCALTIMESTAMP}}},
-    {Codes({15, 16}), {{"SCROLL", K_SCROLL}}, {"FIRST", "LAST"}},
-    {Codes({15, 16}), {
+    {kFirebird30Up, {{"SCROLL", K_SCROLL}}, {"FIRST", "LAST"}},
+    {kFirebird30Up, {
         {"DROP", K_DROP}, {"TABLE", K_TABLE}, {"DOMAIN", K_DOMAIN}, {"ROLE", K_ROLE}, {"SEQUENCE", K_SEQUENCE},
         {"COLLATION", K_COLLATION}, {"DDL", K_DDL}, {"FUNCTION", K_FUNCTION}, {"OVER", K_OVER}, {"RETURN", K_RETURN},
         {"DETERMINISTIC", K_DETERMINISTIC}, {"ROW", K_ROW}, {"OFFSET", K_OFFSET}, {"ONLY", K_ONLY}}},
-    {Codes({16}), {
+    {kFirebird40, {
         {"BINARY", K_BINARY}, {"VARBINARY", K_VARBINARY}, {"WITHOUT", K_WITHOUT}, {"AT", K_AT}, {"LOCAL", K_LOCAL},
         {"UNBOUNDED", K_UNBOUNDED}, {"WINDOW", K_WINDOW}, {"FILTER", K_FILTER}, {"DECFLOAT", K_DECFLOAT}, {"LATERAL", K_LATERAL},
         {"INT128", K_INT128}, {"RESETTING", K_RESETTING}}},
@@ -187,9 +172,9 @@ std::optional<int> KeywordList::Find(std::string_view word) const {
   return it->second;
 }
 
-void FillKeywordList(int server_code, int dialect, KeywordList& list) {
+void FillKeywordList(ServerCode server_code, int dialect, KeywordList& list) {
   for (const Step& step : kSteps) {
-    if (!InSet(step.codes, server_code) || (step.needs_dialect_above_1 && dialect <= 1)) {
+    if (!step.codes.Contains(server_code) || (step.needs_dialect_above_1 && dialect <= 1)) {
       continue;
     }
     for (const Entry& entry : step.add) {
@@ -215,9 +200,9 @@ bool IsDatePartName(std::string_view word) {
   return InWordList(kDateParts, word);
 }
 
-void ContextKeywords::AdjustContextKeywords(int token, int server_code, bool block_mode) {
-  const bool modern = InSet(kModernCodes, server_code);
-  const bool newest = InSet(kNewestCodes, server_code);
+void ContextKeywords::AdjustContextKeywords(int token, ServerCode server_code, bool block_mode) {
+  const bool modern = kModernCodes.Contains(server_code);
+  const bool newest = kNewestCodes.Contains(server_code);
   switch (token) {
     case K_CREATE:
     case K_ALTER:
@@ -293,9 +278,9 @@ void ContextKeywords::AdjustContextKeywords(int token, int server_code, bool blo
   }
 }
 
-int ContextKeywords::AdjustCryptFunctionKeywords(std::string_view function_name, int server_code) {
+int ContextKeywords::AdjustCryptFunctionKeywords(std::string_view function_name, ServerCode server_code) {
   const std::string name = UpperAscii(function_name);
-  if (InSet(kNewestCodes, server_code)) {
+  if (kNewestCodes.Contains(server_code)) {
     if (name == "ENCRYPT" || name == "DECRYPT") {
       return T_ENCRYPT_PAREN;
     }
@@ -312,7 +297,7 @@ int ContextKeywords::AdjustCryptFunctionKeywords(std::string_view function_name,
       return T_RSA_VERIFY_PAREN;
     }
   }
-  if (InSet(kModernCodes, server_code)) {
+  if (kModernCodes.Contains(server_code)) {
     if (name == "HASH") {
       return T_HASH_PAREN;
     }
@@ -323,40 +308,40 @@ int ContextKeywords::AdjustCryptFunctionKeywords(std::string_view function_name,
   return 0;
 }
 
-void ContextKeywords::AddPrivilegeKeywords(int server_code) {
-  if (InSet(kNewestCodes, server_code)) {
+void ContextKeywords::AddPrivilegeKeywords(ServerCode server_code) {
+  if (kNewestCodes.Contains(server_code)) {
     for (const Entry& entry : kPrivilegeWords) {
       AddContextKeyword(entry.word, entry.code);
     }
   }
 }
 
-void ContextKeywords::RemovePrivilegeKeywords(int server_code) {
-  if (InSet(kNewestCodes, server_code)) {
+void ContextKeywords::RemovePrivilegeKeywords(ServerCode server_code) {
+  if (kNewestCodes.Contains(server_code)) {
     for (const Entry& entry : kPrivilegeWords) {
       RemoveContextKeyword(entry.word);
     }
   }
 }
 
-void ContextKeywords::AddErrorFunctionKeywords(int server_code) {
-  if (InSet(kNewestCodes, server_code)) {
+void ContextKeywords::AddErrorFunctionKeywords(ServerCode server_code) {
+  if (kNewestCodes.Contains(server_code)) {
     for (const Entry& entry : kErrorFunctionWords) {
       AddContextKeyword(entry.word, entry.code);
     }
   }
 }
 
-void ContextKeywords::RemoveErrorFunctionKeywords(int server_code) {
-  if (InSet(kNewestCodes, server_code)) {
+void ContextKeywords::RemoveErrorFunctionKeywords(ServerCode server_code) {
+  if (kNewestCodes.Contains(server_code)) {
     for (const Entry& entry : kErrorFunctionWords) {
       RemoveContextKeyword(entry.word);
     }
   }
 }
 
-int AdjustCryptArgumentKeywords(std::string_view word, std::string_view call_name, int server_code) {
-  if (!InSet(kNewestCodes, server_code)) {
+int AdjustCryptArgumentKeywords(std::string_view word, std::string_view call_name, ServerCode server_code) {
+  if (!kNewestCodes.Contains(server_code)) {
     return 0;
   }
   const std::string call = UpperAscii(call_name);

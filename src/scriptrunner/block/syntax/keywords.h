@@ -34,7 +34,7 @@ class KeywordList {
 std::string UpperAscii(std::string_view text);
 
 // Adds the keywords of a server version and SQL dialect to the list.
-void FillKeywordList(int server_code, int dialect, KeywordList& list);
+void FillKeywordList(ServerCode server_code, int dialect, KeywordList& list);
 
 // Adds the words of the block language.
 void AddBlockKeywords(KeywordList& list);
@@ -53,17 +53,17 @@ class ContextKeywords {
   void Clear() { list_.Clear(); }
 
   // Switches position-bound words on and off after the scanner returned the keyword `token`.
-  void AdjustContextKeywords(int token, int server_code, bool block_mode);
+  void AdjustContextKeywords(int token, ServerCode server_code, bool block_mode);
 
   // The token of the "(" that follows a cryptographic function name (upper-cased compare), or 0
   // when the name is none of them; adds the argument words that such a call takes.
-  int AdjustCryptFunctionKeywords(std::string_view function_name, int server_code);
+  int AdjustCryptFunctionKeywords(std::string_view function_name, ServerCode server_code);
 
   // Words of RDB$SYSTEM_PRIVILEGE and RDB$ERROR arguments; only for the codes 0 and 16.
-  void AddPrivilegeKeywords(int server_code);
-  void RemovePrivilegeKeywords(int server_code);
-  void AddErrorFunctionKeywords(int server_code);
-  void RemoveErrorFunctionKeywords(int server_code);
+  void AddPrivilegeKeywords(ServerCode server_code);
+  void RemovePrivilegeKeywords(ServerCode server_code);
+  void AddErrorFunctionKeywords(ServerCode server_code);
+  void RemoveErrorFunctionKeywords(ServerCode server_code);
 
  private:
   KeywordList list_;
@@ -71,6 +71,6 @@ class ContextKeywords {
 
 // The token a plain identifier becomes inside the argument list of an RSA function (`call_name`
 // the innermost call), or 0 when it stays an identifier.
-int AdjustCryptArgumentKeywords(std::string_view word, std::string_view call_name, int server_code);
+int AdjustCryptArgumentKeywords(std::string_view word, std::string_view call_name, ServerCode server_code);
 
 }  // namespace qvs

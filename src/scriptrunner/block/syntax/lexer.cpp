@@ -31,19 +31,8 @@ bool IsSkipped(char c) {
 }
 
 // The "$name" identifiers exist on these servers only.
-bool AllowsDollarNames(int server_code) {
-  switch (server_code) {
-    case kServerFB15:
-    case kServerYA10:
-    case kServerFB20:
-    case kServerFB21:
-    case kServerFB25:
-    case kServerFB30:
-    case kServerFB40:
-      return true;
-    default:
-      return false;
-  }
+bool AllowsDollarNames(ServerCode server_code) {
+  return (kFirebird15Up | kYaffil).Contains(server_code);
 }
 
 }  // namespace

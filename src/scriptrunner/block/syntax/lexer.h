@@ -21,7 +21,7 @@ struct ScanError {
 
 struct ScanSettings {
   int dialect = 3;
-  int server_code = kServerNone;
+  ServerCode server_code = ServerCode::kNone;
 };
 
 // Scanner of block texts and PSQL module texts. Works on single bytes; positions are byte offsets

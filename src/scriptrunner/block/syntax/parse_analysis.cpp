@@ -63,8 +63,8 @@ std::string RecordFieldsAsParameters(std::string_view text) {
 // whose INTO names the target) and, for a FOR SELECT, before the loop's own clauses.
 std::size_t ServerTextEnd(std::string_view text, int kind) {
   KeywordList keywords;
-  FillKeywordList(kServerNone, 3, keywords);
-  BlockLexer lexer(text, keywords, ScanSettings{3, kServerNone});
+  FillKeywordList(ServerCode::kNone, 3, keywords);
+  BlockLexer lexer(text, keywords, ScanSettings{3, ServerCode::kNone});
   int depth = 0;
   int previous = 0;
   for (int token = lexer.BlockLex(); token > 0; token = lexer.BlockLex()) {

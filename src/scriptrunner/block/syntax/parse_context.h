@@ -83,7 +83,7 @@ using RowCountProvider = std::function<void(class TParseContext&, Variant&)>;
 // The result of one parse, and of each sub-routine or nested block within it.
 class TParseContext {
  public:
-  TParseContext(int dialect, int server_code) : dialect(dialect), server_code(server_code) {}
+  TParseContext(int dialect, ServerCode server_code) : dialect(dialect), server_code(server_code) {}
   TParseContext(const TParseContext&) = delete;
   TParseContext& operator=(const TParseContext&) = delete;
   ~TParseContext();
@@ -104,7 +104,7 @@ class TParseContext {
   std::uint8_t block_options = 0;
   bool block_mode = false;
   int dialect = 1;
-  int server_code = kServerNone;
+  ServerCode server_code = ServerCode::kNone;
   std::string relation_name;
   std::int64_t trigger_type = 0;
   int active = 1;

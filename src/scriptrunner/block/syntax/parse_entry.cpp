@@ -55,16 +55,13 @@ void AddSubContextWarnings(const TParseContext& context) {
   }
 }
 
-std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, int server_code, ParseMode mode,
-                                     BlockBuiltins builtins = {}) {
+std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, ServerCode server_code,
+                                     ParseMode mode, BlockBuiltins builtins = {}) {
   ParserState state(text, dialect, server_code, mode == ParseMode::kBlock, builtins);
   TParseContext& root = state.Root();
   if (mode != ParseMode::kBlock) {
     root.source_text = std::string(text);
-    const bool long_messages = server_code == kServerFB20 || server_code == kServerFB21 ||
-                               server_code == kServerFB25 || server_code == kServerFB30 ||
-                               server_code == kServerFB40;
-    root.message_limit = long_messages ? kLongMessageLimit : kShortMessageLimit;
+    root.message_limit = kFirebird20Up.Contains(server_code) ? kLongMessageLimit : kShortMessageLimit;
   }
   if (mode == ParseMode::kExecuteBlock) {
     state.Keywords().Add("BLOCK", K_BLOCK);
@@ -82,16 +79,16 @@ std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, int ser
 
 }  // namespace
 
-std::unique_ptr<TParseContext> ParseBlock(std::string_view text, int dialect, int server_code,
+std::unique_ptr<TParseContext> ParseBlock(std::string_view text, int dialect, ServerCode server_code,
                                           BlockBuiltins builtins) {
   return Parse(text, dialect, server_code, ParseMode::kBlock, builtins);
 }
 
-std::unique_ptr<TParseContext> ParsePSQLObject(std::string_view text, int dialect, int server_code) {
+std::unique_ptr<TParseContext> ParsePSQLObject(std::string_view text, int dialect, ServerCode server_code) {
   return Parse(text, dialect, server_code, ParseMode::kPSQL);
 }
 
-std::unique_ptr<TParseContext> ParseExecuteBlock(std::string_view text, int dialect, int server_code) {
+std::unique_ptr<TParseContext> ParseExecuteBlock(std::string_view text, int dialect, ServerCode server_code) {
   return Parse(text, dialect, server_code, ParseMode::kExecuteBlock);
 }
 

@@ -13,11 +13,11 @@ namespace qvs {
 
 // A block of the block language (EXECUTE QVSBLOCK ... or DECLARE QVSBLOCK ...). Names of
 // `builtins` compile to calls and constants; without them every call is left to the server.
-std::unique_ptr<TParseContext> ParseBlock(std::string_view text, int dialect, int server_code,
+std::unique_ptr<TParseContext> ParseBlock(std::string_view text, int dialect, ServerCode server_code,
                                           BlockBuiltins builtins = {});
 // A stored procedure, trigger, function or package text.
-std::unique_ptr<TParseContext> ParsePSQLObject(std::string_view text, int dialect, int server_code);
+std::unique_ptr<TParseContext> ParsePSQLObject(std::string_view text, int dialect, ServerCode server_code);
 // An EXECUTE BLOCK text.
-std::unique_ptr<TParseContext> ParseExecuteBlock(std::string_view text, int dialect, int server_code);
+std::unique_ptr<TParseContext> ParseExecuteBlock(std::string_view text, int dialect, ServerCode server_code);
 
 }  // namespace qvs

@@ -22,7 +22,7 @@ std::size_t DequotedLength(std::string_view name) {
 
 }  // namespace
 
-ParserState::ParserState(std::string_view source, int dialect, int server_code, bool block_keywords,
+ParserState::ParserState(std::string_view source, int dialect, ServerCode server_code, bool block_keywords,
                          BlockBuiltins builtins)
     : source_(source), builtins_(builtins) {
   FillKeywordList(server_code, dialect, keywords_);
@@ -78,12 +78,12 @@ std::string_view ParserState::Text(const BlockSemantic& value) const {
   return texts_[static_cast<std::size_t>(value.text)];
 }
 
-bool ParserState::ServerIn(std::initializer_list<int> codes) const {
-  return std::find(codes.begin(), codes.end(), current_->server_code) != codes.end();
+bool ParserState::ServerIn(ServerCodes codes) const {
+  return codes.Contains(current_->server_code);
 }
 
 bool ParserState::Modern() const {
-  return ServerIn({kServerNone, kServerFB30, kServerFB40});
+  return ServerIn(kNoServer | kFirebird30Up);
 }
 
 void ParserState::Error(int kind, const BlockSemantic& at, std::string text) {
@@ -218,7 +218,7 @@ void ParserState::DeclareVar(const BlockSemantic& name) {
   var.display_name = text;
   var.declaration_position = name.start;
   var.declaration_length = name.length;
-  if (current_->server_code == kServerFB30 && DequotedLength(text) > kMaxNameLength) {
+  if (current_->server_code == ServerCode::kFB30 && DequotedLength(text) > kMaxNameLength) {
     Error(kErrNameTooLong, name);
   }
   variable_ = &var;
@@ -244,13 +244,11 @@ void ParserState::SetType(const BlockSemantic& at, int type) {
   }
   variable_->data_type = type;
   const bool block = current_->block_mode;
-  const int code = current_->server_code;
-  if (type == kTypeBigInt && !block && !ServerIn({0, 5, 6, 9, 12, 13, 15, 16})) {
+  if (type == kTypeBigInt && !block && !ServerIn(kNoServer | kFirebird15Up | kYaffil)) {
     Error(kErrBigIntNotSupported, at);
-  } else if (type == kTypeInt128 && !ServerIn({0, 16})) {
+  } else if (type == kTypeInt128 && !ServerIn(kNoServer | kFirebird40)) {
     Error(kErrBigIntNotSupported, at);
-  } else if (type == kTypeBooleanOld && !block &&
-             ((code >= 1 && code <= 6) || code == 9 || code == 12 || code == 13 || code > 16)) {
+  } else if (type == kTypeBooleanOld && !block && !ServerIn(kNoServer | kInterBase70Up | kFirebird30Up)) {
     Error(kErrBooleanNotSupported, at);
   }
 }
@@ -286,7 +284,7 @@ void ParserState::SetMoney(const BlockSemantic& at, int sub_type, std::int64_t s
   variable_->data_type = kTypeBigInt;
   variable_->sub_type = sub_type;
   variable_->scale = static_cast<int>(-scale);
-  if (!ServerIn({0, 6})) {
+  if (!ServerIn(kNoServer | kYaffil)) {
     Error(kErrMoneyNotSupported, at);
   }
 }
@@ -297,7 +295,7 @@ void ParserState::SetDecFloat(const BlockSemantic& at, std::int64_t precision) {
   }
   variable_->data_type = precision <= 16 ? kTypeDecFloat16 : kTypeDecFloat34;
   variable_->precision = static_cast<int>(precision);
-  if (current_->server_code != kServerFB40) {
+  if (current_->server_code != ServerCode::kFB40) {
     Error(kErrFeatureNotSupported, at);
   }
   if (precision != 16 && precision != 34) {
@@ -468,7 +466,7 @@ void ParserState::SetNotNull(const BlockSemantic& at) {
   if (variable_ != nullptr) {
     variable_->flags |= kVarNotNull;
   }
-  if (!ServerIn({0, 12, 13, 15, 16})) {
+  if (!ServerIn(kNoServer | kFirebird21Up)) {
     Error(kErrFeatureNotSupported, at);
   }
 }
@@ -483,7 +481,7 @@ void ParserState::SetCollate(const BlockSemantic& at, const BlockSemantic& name)
                           (variable_->flags & (kVarDomainTyped | kVarTypeOf)) != 0;
   if (!collatable) {
     Error(kErrSyntax, at, "COLLATE clause not allowed for specified datatype");
-  } else if (!ServerIn({0, 12, 13, 15, 16})) {
+  } else if (!ServerIn(kNoServer | kFirebird21Up)) {
     Error(kErrSyntax, at, "COLLATE clause not supported for procedure parameters/variables");
   }
 }
@@ -501,10 +499,10 @@ void ParserState::EndDefault(const BlockSemantic& first, int end) {
   bool accepted = false;
   switch (variable_->direction) {
     case kDirInput:
-      accepted = ServerIn({0, 6, 9, 12, 13, 15, 16});
+      accepted = ServerIn(kNoServer | kFirebird20Up | kYaffil);
       break;
     case kDirLocal:
-      accepted = ServerIn({0, 5, 6, 9, 12, 13, 15, 16});
+      accepted = ServerIn(kNoServer | kFirebird15Up | kYaffil);
       break;
     default:
       break;
@@ -544,7 +542,7 @@ BlockSemantic ParserState::Join(const BlockSemantic& a, const BlockSemantic& b) 
   return joined;
 }
 
-void ParserState::Gate(const BlockSemantic& at, std::initializer_list<int> codes) {
+void ParserState::Gate(const BlockSemantic& at, ServerCodes codes) {
   if (!ServerIn(codes)) {
     Error(kErrFeatureNotSupported, at);
   }

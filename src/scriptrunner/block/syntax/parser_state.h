@@ -27,7 +27,7 @@ struct BlockBuiltins {
 // What one parse works on: the scanner, the contexts being filled and the declaration in progress.
 class ParserState {
  public:
-  ParserState(std::string_view source, int dialect, int server_code, bool block_keywords,
+  ParserState(std::string_view source, int dialect, ServerCode server_code, bool block_keywords,
               BlockBuiltins builtins = {});
   ParserState(const ParserState&) = delete;
   ParserState& operator=(const ParserState&) = delete;
@@ -112,11 +112,11 @@ class ParserState {
   TByteCodeStream& Out();
   void Error(int kind, const BlockSemantic& at, std::string text = {});
   void Warning(int kind, const BlockSemantic& at, std::string text = {});
-  bool ServerIn(std::initializer_list<int> codes) const;
+  bool ServerIn(ServerCodes codes) const;
   // A value whose text is "a.b", starting at `a`.
   BlockSemantic Join(const BlockSemantic& a, const BlockSemantic& b);
   // Error 12 at `at` unless the server version is one of `codes`.
-  void Gate(const BlockSemantic& at, std::initializer_list<int> codes);
+  void Gate(const BlockSemantic& at, ServerCodes codes);
   const BlockBuiltins& Builtins() const { return builtins_; }
   std::string_view Source() const { return source_; }
 

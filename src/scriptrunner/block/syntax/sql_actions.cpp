@@ -21,11 +21,11 @@ void SqlActions::EndDml(int kind, const BlockSemantic& last) {
   const bool block = st_.Current().block_mode;
   if (returning_.text >= 0) {
     if (kind == kStmtDelete || kind == kStmtUpdateOrInsert) {
-      st_.Gate(returning_, {0, 12, 13, 15, 16});
+      st_.Gate(returning_, kNoServer | kFirebird21Up);
     } else if (!block && kind == kStmtUpdate && current_of_) {
-      st_.Gate(returning_, {0, 15, 16});
+      st_.Gate(returning_, kNoServer | kFirebird30Up);
     } else if (!block) {
-      st_.Gate(returning_, {0, 9, 12, 13, 15, 16});
+      st_.Gate(returning_, kNoServer | kFirebird20Up);
     }
   }
   if ((kind == kStmtDelete || kind == kStmtUpdate) && (statement.flags & kStmtHasWhere) == 0) {
@@ -121,7 +121,7 @@ void SqlActions::SourceTable(const BlockSemantic& name, const BlockSemantic* pac
   TParseContext& context = st_.Current();
   context.AddReferencedObject(st_.Text(*package), kObjPackage);
   context.RecordReplacement(st_.Text(name), st_.Text(*package), package->start);
-  if (!st_.ServerIn({0, 15, 16})) {
+  if (!st_.ServerIn(kNoServer | kFirebird30Up)) {
     st_.Error(kErrFeatureNotSupported, name);
     return;
   }
@@ -155,7 +155,7 @@ void SqlActions::EndProcedureArgs() {}
 void SqlActions::DerivedTable(const BlockSemantic& paren) {
   // The look-ahead is the derived table's first word.
   const bool with = UpperAscii(st_.Lexer().TokenText()) == "WITH";
-  if (!st_.ServerIn({0, 9, 12, 13, 15, 16}) || (with && !st_.ServerIn({0, 12, 13, 15, 16}))) {
+  if (!st_.ServerIn(kNoServer | kFirebird20Up) || (with && !st_.ServerIn(kNoServer | kFirebird21Up))) {
     st_.Error(kErrDerivedTable, paren);
   }
 }
@@ -201,7 +201,7 @@ void SqlActions::Overriding(const BlockSemantic& first, const BlockSemantic& sec
                   std::string(st_.Text(third)) + " found");
     return;
   }
-  st_.Gate(first, {0, 16});
+  st_.Gate(first, kNoServer | kFirebird40);
 }
 
 void SqlActions::SetMarkerText(std::string_view text) {
@@ -211,11 +211,11 @@ void SqlActions::SetMarkerText(std::string_view text) {
 }
 
 void SqlActions::DefaultValues(const BlockSemantic& word) {
-  st_.Gate(word, {0, 12, 13, 15, 16});
+  st_.Gate(word, kNoServer | kFirebird21Up);
 }
 
 void SqlActions::DefaultValue(const BlockSemantic& word) {
-  st_.Gate(word, {16});
+  st_.Gate(word, kFirebird40);
 }
 
 void SqlActions::MergeMatched(const BlockSemantic& word, bool not_matched) {
@@ -239,12 +239,12 @@ void SqlActions::Asterisk(const BlockSemantic& star) {
 
 void SqlActions::SelectColumn(const BlockSemantic& column) {
   if (column.number == 1) {
-    st_.Gate(column, {0, 15, 16});
+    st_.Gate(column, kNoServer | kFirebird30Up);
   }
 }
 
 void SqlActions::OrderBy(const BlockSemantic& order) {
-  if (st_.Current().kind == kContextView && !st_.ServerIn({0, 5, 6, 9, 12, 13, 15, 16})) {
+  if (st_.Current().kind == kContextView && !st_.ServerIn(kNoServer | kFirebird15Up | kYaffil)) {
     st_.Error(kErrOrderByInView, order);
   }
 }
@@ -257,7 +257,7 @@ void SqlActions::NullsPosition(const BlockSemantic& word) {
 }
 
 void SqlActions::FetchFirst(const BlockSemantic& fetch, const BlockSemantic& word) {
-  st_.Gate(fetch, {0, 15, 16});
+  st_.Gate(fetch, kNoServer | kFirebird30Up);
   const std::string upper = st_.Upper(word);
   if (upper != "FIRST" && upper != "NEXT") {
     st_.Error(kErrSyntax, word, "FIRST/NEXT expected but " + std::string(st_.Text(word)) + " found");
@@ -297,7 +297,7 @@ void SqlActions::EndExport(const BlockSemantic& /*word*/) {
 void SqlActions::BeginCursor(const BlockSemantic& name, bool scroll, const BlockSemantic& scroll_word) {
   TParseContext& context = st_.Current();
   if (scroll_word.number != 0) {
-    st_.Gate(scroll_word, {0, 15, 16});
+    st_.Gate(scroll_word, kNoServer | kFirebird30Up);
   }
   TSQLCursor& cursor = context.NewCursor();
   cursor.SetName(st_.Text(name));
@@ -317,7 +317,7 @@ void SqlActions::EndCursor(const BlockSemantic& close) {
 }
 
 void SqlActions::BeginView(const BlockSemantic& verb) {
-  if (verb.number == 1 && !st_.ServerIn({0, 13, 15, 16})) {
+  if (verb.number == 1 && !st_.ServerIn(kNoServer | kFirebird25Up)) {
     st_.Error(kErrCreateOrAlter, verb);
   }
   st_.stmt.BeginStatement();

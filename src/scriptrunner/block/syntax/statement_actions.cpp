@@ -152,7 +152,7 @@ void StatementActions::FinallyEnd() {
 }
 
 void StatementActions::SetLabel(const BlockSemantic& label) {
-  st_.Gate(label, {0, 9, 12, 13, 15, 16});
+  st_.Gate(label, kNoServer | kFirebird20Up);
   TQVSProcStatement& statement = Current();
   statement.label = st_.Current().Normalize(st_.Text(label));
   // The loop starts at its own first word, which is the look-ahead now.
@@ -338,7 +338,7 @@ void StatementActions::WhenAny() {
 
 void StatementActions::ReraiseException(const BlockSemantic& word, const BlockSemantic& last) {
   Current().reraise = 1;
-  st_.Gate(word, {0, 5, 6, 9, 12, 13, 15, 16});
+  st_.Gate(word, kNoServer | kFirebird15Up | kYaffil);
   EndStatement(kStmtException, last);
 }
 
@@ -349,7 +349,7 @@ void StatementActions::RaiseException(const BlockSemantic& name, const BlockSema
   context.AddReferencedObject(st_.Text(name), kObjException);
   if (message != nullptr) {
     Current().reraise = 1;
-    if (!context.block_mode && !st_.ServerIn({0, 5, 6, 9, 12, 13, 15, 16})) {
+    if (!context.block_mode && !st_.ServerIn(kNoServer | kFirebird15Up | kYaffil)) {
       st_.Error(kErrDynamicMessage, *message);
     }
     // Only a message that is one quoted literal has a length known before it runs.
@@ -369,7 +369,7 @@ void StatementActions::RaiseExceptionUsing(const BlockSemantic& name, const Bloc
                                            const BlockSemantic& last) {
   SetStatementName(name);
   st_.Current().AddReferencedObject(st_.Text(name), kObjException);
-  st_.Gate(using_word, {0, 15, 16});
+  st_.Gate(using_word, kNoServer | kFirebird30Up);
   EndStatement(kStmtException, last);
 }
 
@@ -410,7 +410,8 @@ void StatementActions::ContinueStatement(const BlockSemantic& word, const BlockS
     Savepoint(label, kStmtSavepoint, last);
     return;
   }
-  if (st_.Upper(word) != "CONTINUE" || !(st_.Current().block_mode || st_.ServerIn({0, 15, 16}))) {
+  if (st_.Upper(word) != "CONTINUE" ||
+      !(st_.Current().block_mode || st_.ServerIn(kNoServer | kFirebird30Up))) {
     st_.Error(kErrFeatureNotSupported, word);
     return;  // no statement: the provisional one is dropped
   }
@@ -420,8 +421,10 @@ void StatementActions::ContinueStatement(const BlockSemantic& word, const BlockS
 
 void StatementActions::Savepoint(const BlockSemantic& name, int kind, const BlockSemantic& last) {
   SetStatementName(name);
+  // InterBase 2009 takes RELEASE SAVEPOINT but not the SAVEPOINT statement.
+  const ServerCodes servers = kNoServer | kInterBase71Up;
   const bool accepted =
-      kind == kStmtSavepoint ? st_.ServerIn({0, 8, 10, 11}) : st_.ServerIn({0, 8, 10, 11, 14});
+      st_.ServerIn(kind == kStmtSavepoint ? servers - ServerCodes{ServerCode::kIB2009} : servers);
   if (!accepted) {
     st_.Error(kErrSavepoints, name);
   }
@@ -430,13 +433,13 @@ void StatementActions::Savepoint(const BlockSemantic& name, int kind, const Bloc
 
 void StatementActions::SetGenerator(const BlockSemantic& name, const BlockSemantic& last) {
   SetStatementName(name);
-  st_.Gate(name, {6});
+  st_.Gate(name, kYaffil);
   EndStatement(kStmtSetGenerator, last);
 }
 
 void StatementActions::SetStatistics(const BlockSemantic& name, const BlockSemantic& last) {
   SetStatementName(name);
-  st_.Gate(name, {6});
+  st_.Gate(name, kYaffil);
   EndStatement(kStmtSetStatistics, last);
 }
 
@@ -455,7 +458,7 @@ void StatementActions::SetSession(const BlockSemantic& last) {
   if ((word(0) == "GENERATOR" || word(0) == "STATISTICS") && tokens.size() > 1) {
     const std::size_t name = word(0) == "GENERATOR" ? 1 : 2;
     SetStatementName(tokens[std::min(name, tokens.size() - 1)]);
-    st_.Gate(tokens[0], {6});
+    st_.Gate(tokens[0], kYaffil);
     EndStatement(word(0) == "GENERATOR" ? kStmtSetGenerator : kStmtSetStatistics, last);
     return;
   }
@@ -506,7 +509,7 @@ void StatementActions::OpenCursor(const BlockSemantic& word, const BlockSemantic
                                   const BlockSemantic& last) {
   TParseContext& context = st_.Current();
   if (!context.block_mode) {
-    st_.Gate(word, {0, 9, 12, 13, 15, 16});
+    st_.Gate(word, kNoServer | kFirebird20Up);
   }
   if (context.FindCursorRef(Current(), st_.Text(name)) == nullptr) {
     st_.Error(kErrUnknownCursor, name, std::string(st_.Text(name)));
@@ -527,7 +530,7 @@ void StatementActions::FetchDirection(const BlockSemantic& direction, const Bloc
               "NEXT/PRIOR/FIRST/LAST expected but " + std::string(st_.Text(direction)) + " found");
   }
   Current().marker_text = word;
-  st_.Gate(direction, {0, 15, 16});
+  st_.Gate(direction, kNoServer | kFirebird30Up);
   fetch_cursor_ = name;
 }
 
@@ -540,19 +543,19 @@ void StatementActions::FetchOffset(const BlockSemantic& direction, const BlockSe
   }
   Current().marker_text = word;
   Current().dataset_name = std::string(st_.Text(offset));
-  st_.Gate(direction, {0, 15, 16});
+  st_.Gate(direction, kNoServer | kFirebird30Up);
   fetch_cursor_ = name;
 }
 
 void StatementActions::EndFetch(const BlockSemantic& last, bool directed, bool has_into) {
   TParseContext& context = st_.Current();
   if (!directed) {
-    st_.Gate(fetch_cursor_, {0, 9, 12, 13, 15, 16});
+    st_.Gate(fetch_cursor_, kNoServer | kFirebird20Up);
   }
   if (context.FindCursorRef(Current(), st_.Text(fetch_cursor_)) == nullptr) {
     st_.Error(kErrUnknownCursor, fetch_cursor_, std::string(st_.Text(fetch_cursor_)));
   }
-  if (!has_into && !st_.ServerIn({15, 16})) {
+  if (!has_into && !st_.ServerIn(kFirebird30Up)) {
     st_.Error(kErrIntoExpected, last);
   }
   SetStatementName(fetch_cursor_);
@@ -562,7 +565,7 @@ void StatementActions::EndFetch(const BlockSemantic& last, bool directed, bool h
 void StatementActions::CloseCursor(const BlockSemantic& word, const BlockSemantic& name,
                                    const BlockSemantic& last) {
   TParseContext& context = st_.Current();
-  st_.Gate(word, {0, 9, 12, 13, 15, 16});
+  st_.Gate(word, kNoServer | kFirebird20Up);
   if (context.FindCursorRef(Current(), st_.Text(name)) == nullptr) {
     st_.Error(kErrUnknownCursor, name, std::string(st_.Text(name)));
   }
@@ -609,7 +612,7 @@ void StatementActions::QvsBlockName(const BlockSemantic& name) {
 }
 
 void StatementActions::CheckExecuteStatement(const BlockSemantic& word) {
-  if (!st_.Current().block_mode && !st_.ServerIn({0, 5, 9, 12, 13, 15, 16})) {
+  if (!st_.Current().block_mode && !st_.ServerIn(kNoServer | kFirebird15Up)) {
     st_.Error(kErrExecuteStatement, word);
   }
 }
@@ -653,7 +656,7 @@ void StatementActions::DataSource(const BlockSemantic& data, const BlockSemantic
 }
 
 void StatementActions::ExcessParam(const BlockSemantic& word) {
-  if (st_.Upper(word) != "EXCESS" || !st_.ServerIn({0, 16})) {
+  if (st_.Upper(word) != "EXCESS" || !st_.ServerIn(kNoServer | kFirebird40)) {
     st_.Error(kErrFeatureNotSupported, word);
   }
 }

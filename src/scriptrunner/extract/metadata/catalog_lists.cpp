@@ -27,8 +27,7 @@ void TpFIBExtract::FillObjectLists() {
            " ORDER BY RDB$RELATION_NAME";
   };
   const ServerCode version = ServerVersion();
-  const bool role_flag = version == kServerFB20 || version == kServerFB21 || version == kServerFB25 ||
-                         version == kServerFB30 || version == kServerFB40;
+  const bool role_flag = kFirebird20Up.Contains(version);
   const std::vector<ListQuery> queries = {
       {eoDomain,
        "SELECT RDB$FIELD_NAME FROM RDB$FIELDS WHERE ((RDB$SYSTEM_FLAG IS NULL) OR (RDB$SYSTEM_FLAG = 0)) "

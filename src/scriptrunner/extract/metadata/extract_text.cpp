@@ -41,10 +41,10 @@ std::string ExpandTabs(std::string_view text, int tab_width) {
 
 int BlobLiteralLimit(ServerCode version) {
   switch (version) {
-    case kServerFB25:
+    case ServerCode::kFB25:
       return 32765;
-    case kServerFB30:
-    case kServerFB40:
+    case ServerCode::kFB30:
+    case ServerCode::kFB40:
       return 65535;
     default:
       return 0;

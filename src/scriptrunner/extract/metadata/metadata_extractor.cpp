@@ -59,13 +59,13 @@ std::string NowText() {
 dbc::TIBSQLServerVersionType ModelVersion(ServerCode code) {
   using enum dbc::TIBSQLServerVersionType;
   switch (code) {
-    case kServerFB20:
+    case ServerCode::kFB20:
       return st_Firebird_20;
-    case kServerFB21:
+    case ServerCode::kFB21:
       return st_Firebird_21;
-    case kServerFB25:
+    case ServerCode::kFB25:
       return st_Firebird_25;
-    case kServerFB40:
+    case ServerCode::kFB40:
       return st_Firebird_40;
     default:
       return st_Firebird_30;

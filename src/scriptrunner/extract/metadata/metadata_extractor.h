@@ -126,7 +126,7 @@ class TpFIBExtract {
   const TSQLScriptDataWriter& Writer() const { return writer_; }
 
   // Cached server information, read before the header.
-  ServerCode ServerVersion() const { return server_ ? server_->code : kServerNone; }
+  ServerCode ServerVersion() const { return server_ ? server_->code : ServerCode::kNone; }
   std::uint32_t ServerFeatures() const { return server_ ? server_->features : 0; }
   int SQLDialect() const { return sql_dialect_; }
   const std::string& DefaultCharset() const;

@@ -7,7 +7,7 @@ namespace {
 using qvs::ContextKeywords;
 using qvs::KeywordList;
 
-KeywordList Filled(int server_code, int dialect) {
+KeywordList Filled(qvs::ServerCode server_code, int dialect) {
   KeywordList list;
   qvs::FillKeywordList(server_code, dialect, list);
   return list;
@@ -18,35 +18,36 @@ TEST(KeywordTables, CountPerServerCodeAndDialect) {
   const std::size_t dialect3[] = {190, 117, 135, 139, 135, 150, 160, 146, 150,
                                   161, 151, 151, 172, 181, 151, 199, 211};
   for (int code = 0; code <= 16; ++code) {
-    EXPECT_EQ(Filled(code, 3).Count(), dialect3[code]) << "server code " << code;
-    EXPECT_EQ(Filled(code, 1).Count(), dialect3[code] - (code == 1 ? 0 : 1)) << "server code " << code;
+    const auto server = static_cast<qvs::ServerCode>(code);
+    EXPECT_EQ(Filled(server, 3).Count(), dialect3[code]) << "server code " << code;
+    EXPECT_EQ(Filled(server, 1).Count(), dialect3[code] - (code == 1 ? 0 : 1)) << "server code " << code;
   }
 }
 
 TEST(KeywordTables, WordsFollowServerAndDialect) {
-  const KeywordList ib5 = Filled(qvs::kServerIB5X, 3);
+  const KeywordList ib5 = Filled(qvs::ServerCode::kIB5X, 3);
   for (const char* word : {"TIMESTAMP", "TIME", "SUBSTRING", "FIRST"}) {
     EXPECT_FALSE(ib5.Contains(word)) << word;
   }
-  const KeywordList fb20_d1 = Filled(qvs::kServerFB20, 1);
+  const KeywordList fb20_d1 = Filled(qvs::ServerCode::kFB20, 1);
   EXPECT_FALSE(fb20_d1.Contains("TIME"));
   EXPECT_EQ(fb20_d1.Find("timestamp"), 381);
   // FIRST is removed again for the newest servers; it is a context keyword there.
-  EXPECT_TRUE(Filled(qvs::kServerFB25, 3).Contains("FIRST"));
-  EXPECT_FALSE(Filled(qvs::kServerFB40, 3).Contains("FIRST"));
-  const KeywordList fb40 = Filled(qvs::kServerFB40, 3);
+  EXPECT_TRUE(Filled(qvs::ServerCode::kFB25, 3).Contains("FIRST"));
+  EXPECT_FALSE(Filled(qvs::ServerCode::kFB40, 3).Contains("FIRST"));
+  const KeywordList fb40 = Filled(qvs::ServerCode::kFB40, 3);
   EXPECT_EQ(fb40.Find("asc"), fb40.Find("ASCENDING"));
   EXPECT_EQ(fb40.Find("DESC"), 281);
   EXPECT_EQ(fb40.Find("Desc"), fb40.Find("DESCENDING"));
   EXPECT_EQ(fb40.Find("INT128"), 579);
-  EXPECT_EQ(Filled(qvs::kServerYA10, 3).Find("__MONEY"), 433);
+  EXPECT_EQ(Filled(qvs::ServerCode::kYA10, 3).Find("__MONEY"), 433);
 }
 
 TEST(KeywordTables, CallersTypeWordIsRemovedForNewerServers) {
   for (int code = 0; code <= 16; ++code) {
     KeywordList list;
     list.Add("TYPE", 999);
-    qvs::FillKeywordList(code, 3, list);
+    qvs::FillKeywordList(static_cast<qvs::ServerCode>(code), 3, list);
     const bool removed = code == 0 || code == 12 || code == 13 || code == 15 || code == 16;
     EXPECT_EQ(list.Contains("TYPE"), !removed) << "server code " << code;
   }
@@ -54,7 +55,7 @@ TEST(KeywordTables, CallersTypeWordIsRemovedForNewerServers) {
 
 TEST(KeywordTables, FirstCodeOfAWordStays) {
   KeywordList list;
-  qvs::FillKeywordList(qvs::kServerFB30, 3, list);
+  qvs::FillKeywordList(qvs::ServerCode::kFB30, 3, list);
   qvs::AddBlockKeywords(list);
   EXPECT_EQ(list.Find("CLOSE"), 453);
   EXPECT_EQ(list.Find("QVSBLOCK"), 452);
@@ -74,33 +75,33 @@ TEST(KeywordTables, WindowFunctionsAndDateParts) {
 
 TEST(ContextKeywords, FirstIsAKeywordOnlyBetweenSelectAndFrom) {
   ContextKeywords context;
-  context.AdjustContextKeywords(338, qvs::kServerFB40, false);  // SELECT
+  context.AdjustContextKeywords(338, qvs::ServerCode::kFB40, false);  // SELECT
   EXPECT_EQ(context.Find("first"), 402);
   EXPECT_EQ(context.Find("NTH_VALUE"), 511);
-  context.AdjustContextKeywords(402, qvs::kServerFB40, false);  // FIRST
+  context.AdjustContextKeywords(402, qvs::ServerCode::kFB40, false);  // FIRST
   EXPECT_FALSE(context.Find("FIRST"));
-  context.AdjustContextKeywords(338, qvs::kServerFB40, false);
-  context.AdjustContextKeywords(292, qvs::kServerFB40, false);  // FROM
+  context.AdjustContextKeywords(338, qvs::ServerCode::kFB40, false);
+  context.AdjustContextKeywords(292, qvs::ServerCode::kFB40, false);  // FROM
   EXPECT_FALSE(context.Find("FIRST"));
   EXPECT_FALSE(context.Find("NTH_VALUE"));
   // Older servers keep FIRST in the main list and get nothing here.
-  context.AdjustContextKeywords(338, qvs::kServerFB25, false);
+  context.AdjustContextKeywords(338, qvs::ServerCode::kFB25, false);
   EXPECT_EQ(context.List().Count(), 0u);
 }
 
 TEST(ContextKeywords, PackageBodyAndKeyRules) {
   ContextKeywords context;
-  context.AdjustContextKeywords(273, qvs::kServerFB30, false);  // CREATE
+  context.AdjustContextKeywords(273, qvs::ServerCode::kFB30, false);  // CREATE
   EXPECT_EQ(context.Find("PACKAGE"), 505);
-  context.AdjustContextKeywords(505, qvs::kServerFB30, false);
+  context.AdjustContextKeywords(505, qvs::ServerCode::kFB30, false);
   EXPECT_FALSE(context.Find("PACKAGE"));
   EXPECT_EQ(context.Find("BODY"), 506);
 
   // KEY stays a keyword in blocks, where it is also a block word.
-  EXPECT_EQ(context.AdjustCryptFunctionKeywords("rsa_sign", qvs::kServerFB40), 575);
-  context.AdjustContextKeywords(484, qvs::kServerFB40, true);
+  EXPECT_EQ(context.AdjustCryptFunctionKeywords("rsa_sign", qvs::ServerCode::kFB40), 575);
+  context.AdjustContextKeywords(484, qvs::ServerCode::kFB40, true);
   EXPECT_EQ(context.Find("KEY"), 484);
-  context.AdjustContextKeywords(484, qvs::kServerFB40, false);
+  context.AdjustContextKeywords(484, qvs::ServerCode::kFB40, false);
   EXPECT_FALSE(context.Find("KEY"));
 }
 
@@ -117,26 +118,27 @@ TEST(ContextKeywords, CryptCallsByServerCode) {
   };
   for (const Case& c : cases) {
     ContextKeywords context;
-    EXPECT_EQ(context.AdjustCryptFunctionKeywords(c.name, c.server_code), c.paren)
+    EXPECT_EQ(context.AdjustCryptFunctionKeywords(c.name, static_cast<qvs::ServerCode>(c.server_code)),
+              c.paren)
         << c.name << " " << c.server_code;
   }
-  EXPECT_EQ(qvs::AdjustCryptArgumentKeywords("lparam", "RSA_DECRYPT", 16), 541);
-  EXPECT_EQ(qvs::AdjustCryptArgumentKeywords("HASH", "RSA_SIGN", 0), 542);
-  EXPECT_EQ(qvs::AdjustCryptArgumentKeywords("SIGNATURE", "RSA_SIGN", 16), 0);
-  EXPECT_EQ(qvs::AdjustCryptArgumentKeywords("SIGNATURE", "RSA_VERIFY", 16), 543);
-  EXPECT_EQ(qvs::AdjustCryptArgumentKeywords("SALT_LENGTH", "RSA_VERIFY", 15), 0);
+  EXPECT_EQ(qvs::AdjustCryptArgumentKeywords("lparam", "RSA_DECRYPT", qvs::ServerCode::kFB40), 541);
+  EXPECT_EQ(qvs::AdjustCryptArgumentKeywords("HASH", "RSA_SIGN", qvs::ServerCode::kNone), 542);
+  EXPECT_EQ(qvs::AdjustCryptArgumentKeywords("SIGNATURE", "RSA_SIGN", qvs::ServerCode::kFB40), 0);
+  EXPECT_EQ(qvs::AdjustCryptArgumentKeywords("SIGNATURE", "RSA_VERIFY", qvs::ServerCode::kFB40), 543);
+  EXPECT_EQ(qvs::AdjustCryptArgumentKeywords("SALT_LENGTH", "RSA_VERIFY", qvs::ServerCode::kFB30), 0);
 }
 
 TEST(ContextKeywords, PrivilegeAndErrorWordsComeAndGo) {
   ContextKeywords context;
-  context.AddPrivilegeKeywords(qvs::kServerFB30);
+  context.AddPrivilegeKeywords(qvs::ServerCode::kFB30);
   EXPECT_EQ(context.List().Count(), 0u);
-  context.AddPrivilegeKeywords(qvs::kServerFB40);
-  context.AddErrorFunctionKeywords(qvs::kServerFB40);
+  context.AddPrivilegeKeywords(qvs::ServerCode::kFB40);
+  context.AddErrorFunctionKeywords(qvs::ServerCode::kFB40);
   EXPECT_EQ(context.List().Count(), 29u);
   EXPECT_EQ(context.Find("MESSAGE"), 569);
-  context.RemovePrivilegeKeywords(qvs::kServerFB40);
-  context.RemoveErrorFunctionKeywords(qvs::kServerFB40);
+  context.RemovePrivilegeKeywords(qvs::ServerCode::kFB40);
+  context.RemoveErrorFunctionKeywords(qvs::ServerCode::kFB40);
   EXPECT_EQ(context.List().Count(), 0u);
 }
 

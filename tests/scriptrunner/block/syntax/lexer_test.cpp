@@ -12,7 +12,7 @@ using qvs::BlockLexer;
 struct Scan {
   std::string text;
   int dialect = 3;
-  int server_code = qvs::kServerFB30;
+  qvs::ServerCode server_code = qvs::ServerCode::kFB30;
   bool block_mode = false;
 };
 
@@ -65,22 +65,22 @@ TEST(BlockLexer, EdgeCases) {
       {{"a||b>=c<=d==e.=f:=g"},
        {"370:a", "373:||", "370:b", "374:>=", "370:c", "375:<=", "370:d", "444:==", "370:e",
         "485:.=", "370:f", "493::=", "370:g"}},
-      {{"@ns.f(1)", 3, 15, true}, {"578:@ns", "46:.", "370:f", "40:(", "369:1", "41:)"}},
-      {{"@ns", 3, 15, false}, {"380:@ns"}},
-      {{"$x", 3, qvs::kServerFB15}, {"370:$x"}},
-      {{"$x", 3, qvs::kServerIB65}, {"380:$x"}},
+      {{"@ns.f(1)", 3, qvs::ServerCode::kFB30, true}, {"578:@ns", "46:.", "370:f", "40:(", "369:1", "41:)"}},
+      {{"@ns", 3, qvs::ServerCode::kFB30, false}, {"380:@ns"}},
+      {{"$x", 3, qvs::ServerCode::kFB15}, {"370:$x"}},
+      {{"$x", 3, qvs::ServerCode::kIB65}, {"380:$x"}},
       {{"_UTF8 'x'"}, {"372:_UTF8", "371:'x'"}},
-      {{"_tmp", 3, 15, true}, {"370:_tmp"}},
-      {{"__money", 3, qvs::kServerYA10}, {"433:__money"}},
+      {{"_tmp", 3, qvs::ServerCode::kFB30, true}, {"370:_tmp"}},
+      {{"__money", 3, qvs::ServerCode::kYA10}, {"433:__money"}},
       {{"q'(it's)' Q'!a)'!'"}, {"371:q'(it's)'", "371:Q'!a)'!'"}},
       {{"q'(open"}, {"370:q", "380:'(open"}},
       {{"q'[a' q'(b)' q'[c"}, {"370:q", "371:'[a'", "371:q'(b)'", "370:q", "380:'[c"}},
       {{"select Begin"}, {"338:select", "264:Begin"}},
       {{"{a}b$c_1"}, {"370:{a}b$c_1"}},
-      {{"HASH(x)", 3, 15}, {"370:HASH", "572:(", "370:x", "41:)"}},
-      {{"hash (x)", 3, 0}, {"370:hash", "572:(", "370:x", "41:)"}},
-      {{"HASH(x)", 3, 13}, {"370:HASH", "40:(", "370:x", "41:)"}},
-      {{"rsa_verify(s signature k)", 3, 16},
+      {{"HASH(x)", 3, qvs::ServerCode::kFB30}, {"370:HASH", "572:(", "370:x", "41:)"}},
+      {{"hash (x)", 3, qvs::ServerCode::kNone}, {"370:hash", "572:(", "370:x", "41:)"}},
+      {{"HASH(x)", 3, qvs::ServerCode::kFB25}, {"370:HASH", "40:(", "370:x", "41:)"}},
+      {{"rsa_verify(s signature k)", 3, qvs::ServerCode::kFB40},
        {"370:rsa_verify", "576:(", "370:s", "543:signature", "370:k", "41:)"}},
       {{"\xD0\xB0"
         "b"},
@@ -137,9 +137,9 @@ TEST(BlockLexer, RingOfRecentTokenStarts) {
 
 TEST(BlockLexer, ContextKeywordsAndOverride) {
   qvs::KeywordList keywords;
-  qvs::FillKeywordList(qvs::kServerFB40, 3, keywords);
+  qvs::FillKeywordList(qvs::ServerCode::kFB40, 3, keywords);
   qvs::ContextKeywords context;
-  BlockLexer lexer("select first 1 first from t first x y", keywords, {3, qvs::kServerFB40});
+  BlockLexer lexer("select first 1 first from t first x y", keywords, {3, qvs::ServerCode::kFB40});
   lexer.SetContextKeywords(&context);
   std::vector<int> codes;
   for (int code = lexer.BlockLex(); code != 0; code = lexer.BlockLex()) {
@@ -153,9 +153,9 @@ TEST(BlockLexer, ContextKeywordsAndOverride) {
 
 TEST(BlockLexer, CryptArgumentsInsideTheInnermostCall) {
   qvs::KeywordList keywords;
-  qvs::FillKeywordList(qvs::kServerFB40, 3, keywords);
+  qvs::FillKeywordList(qvs::ServerCode::kFB40, 3, keywords);
   qvs::ContextKeywords context;
-  BlockLexer lexer("hash lparam", keywords, {3, qvs::kServerFB40});
+  BlockLexer lexer("hash lparam", keywords, {3, qvs::ServerCode::kFB40});
   lexer.SetContextKeywords(&context);
   lexer.SetInnermostCall("RSA_ENCRYPT");
   EXPECT_EQ(lexer.BlockLex(), 542);

@@ -12,7 +12,7 @@ namespace qvs {
 namespace {
 
 std::string Analyse(const std::string& text, std::uint16_t options, AnalysisDatabase* database = nullptr) {
-  const auto context = ParsePSQLObject(text, 3, kServerFB30);
+  const auto context = ParsePSQLObject(text, 3, ServerCode::kFB30);
   return BuildAnalysisJson(*context, database, options);
 }
 
@@ -59,7 +59,7 @@ TEST(ParseAnalysis, OptionsChooseTheOperationsListed) {
 
 TEST(ParseAnalysis, ASubContextGivesNothing) {
   const auto context = ParsePSQLObject(
-      "CREATE PACKAGE BODY pk AS BEGIN PROCEDURE q AS BEGIN DELETE FROM t; END END", 3, kServerFB30);
+      "CREATE PACKAGE BODY pk AS BEGIN PROCEDURE q AS BEGIN DELETE FROM t; END END", 3, ServerCode::kFB30);
   ASSERT_EQ(context->sub_contexts.size(), 1u);
   EXPECT_EQ(BuildAnalysisJson(*context->sub_contexts[0], nullptr, kAnalysisDeletes), "");
   // the root reports its routines' statements
@@ -82,7 +82,7 @@ TEST(ParseAnalysis, TheServerSeesTheStatementWithoutItsBlockParts) {
   for (const auto& c : cases) {
     const std::string text =
         "CREATE TRIGGER tr FOR t BEFORE INSERT AS DECLARE o INTEGER; BEGIN " + c.body + " END";
-    const auto context = ParsePSQLObject(text, 3, kServerFB30);
+    const auto context = ParsePSQLObject(text, 3, ServerCode::kFB30);
     ASSERT_GT(context->statements.Count(), 0u) << c.body;
     EXPECT_EQ(AnalysisStatementText(*context->statements.GetItem(0), text), c.text);
   }
@@ -113,8 +113,8 @@ TEST_F(ParseAnalysisDatabase, PlansPreparationErrorsAndTypeWarnings) {
       "  SELECT B FROM T WHERE A = :x INTO :d;\n"
       "  SELECT B FROM NOSUCH INTO :o;\n"
       "END";
-  FbAnalysisDatabase database(db_.attachment(), kServerFB30);
-  const auto context = ParsePSQLObject(text, 3, kServerFB30);
+  FbAnalysisDatabase database(db_.attachment(), ServerCode::kFB30);
+  const auto context = ParsePSQLObject(text, 3, ServerCode::kFB30);
   const std::string json =
       BuildAnalysisJson(*context, &database, kAnalysisSelects | kAnalysisPlans | kAnalysisTypes);
   // the first reads the table in natural order, the second through its key

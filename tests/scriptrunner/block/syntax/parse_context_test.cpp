@@ -9,7 +9,7 @@ namespace qvs {
 namespace {
 
 TEST(ParseContext, ReferencedAndAffectedObjectsSkipOwnRoutines) {
-  TParseContext root(3, kServerFB30);
+  TParseContext root(3, ServerCode::kFB30);
   root.own_name = "PROC";
   root.CreateSubContext("helper", kContextProcedure, 10);
   root.AddReferencedObject("tab", kObjTable);
@@ -27,7 +27,7 @@ TEST(ParseContext, ReferencedAndAffectedObjectsSkipOwnRoutines) {
 }
 
 TEST(ParseContext, ReplacementsKeepPositionOrderAndKinds) {
-  TParseContext root(3, kServerFB30);
+  TParseContext root(3, ServerCode::kFB30);
   root.own_name = "PK";
   root.RecordReplacement("f", "", 5);  // no sub-routines yet: nothing to rename
   EXPECT_TRUE(root.replacements.empty());
@@ -48,7 +48,7 @@ TEST(ParseContext, ReplacementsKeepPositionOrderAndKinds) {
 
 TEST(ParseContext, FindingsGoToTheRootAndSubContextsCloseIntoTheirParent) {
   const std::string source = "DECLARE QVSBLOCK inner AS BEGIN END";
-  TParseContext root(3, kServerFB30);
+  TParseContext root(3, ServerCode::kFB30);
   root.block_mode = true;
   TParseContext& sub = root.CreateSubContext("inner", kContextBlock, 17);
   EXPECT_TRUE(sub.block_mode);
@@ -71,7 +71,7 @@ TEST(ParseContext, FindingsGoToTheRootAndSubContextsCloseIntoTheirParent) {
 }
 
 TEST(ParseContext, CallStackAndScannerFlags) {
-  TParseContext context(3, kServerFB30);
+  TParseContext context(3, ServerCode::kFB30);
   EXPECT_EQ(context.TopCallName(), "");
   EXPECT_EQ(context.TopArgCount(), 0);
   context.PushCall("qvsc_decode");
@@ -95,7 +95,7 @@ TEST(ParseContext, CallStackAndScannerFlags) {
 }
 
 TEST(ParseContext, TriggerEventBitsAndTextFragments) {
-  TParseContext context(3, kServerFB30);
+  TParseContext context(3, ServerCode::kFB30);
   context.SetTriggerEventBit(0);
   context.SetTriggerEventBit(-2);
   EXPECT_EQ(context.trigger_type, 0);
@@ -110,7 +110,7 @@ TEST(ParseContext, TriggerEventBitsAndTextFragments) {
 }
 
 TEST(ParseContext, DeclaredNamesByDialect) {
-  TParseContext dialect3(3, kServerFB30);
+  TParseContext dialect3(3, ServerCode::kFB30);
   TVar& quoted = dialect3.NewVar();
   quoted.SetName("\"Ab\"", 3);
   TVar& plain = dialect3.NewVar();
@@ -118,7 +118,7 @@ TEST(ParseContext, DeclaredNamesByDialect) {
   EXPECT_TRUE(dialect3.IsDeclaredVar("\"Ab\""));
   EXPECT_FALSE(dialect3.IsDeclaredVar("ab"));
   EXPECT_TRUE(dialect3.IsDeclaredVar("Cd"));
-  TParseContext dialect1(1, kServerFB30);
+  TParseContext dialect1(1, ServerCode::kFB30);
   dialect1.NewVar().SetName("\"Ab\"", 1);
   EXPECT_TRUE(dialect1.IsDeclaredVar("\"ab\""));
 }
@@ -130,7 +130,7 @@ namespace qvs {
 namespace {
 
 TEST(ParseContext, NewStatementsNestUnderOpenStatements) {
-  TParseContext context(3, kServerFB30);
+  TParseContext context(3, ServerCode::kFB30);
   TQVSProcStatement& handler = context.NewStatement();
   EXPECT_EQ(handler.level, 0);
   EXPECT_EQ(handler.owner, nullptr);

@@ -55,7 +55,7 @@ TEST(Parse, TextsThatAreNoModuleGiveOneSyntaxErrorWhereTheScannerStands) {
     int position;
   } cases[] = {{"", 0}, {"   ", 3}, {"SELECT 1", 6}, {"BEGIN END", 5}, {"EXECUTE QVSBLOCK AS", 16}};
   for (const auto& c : cases) {
-    const auto context = ParsePSQLObject(c.text, 3, kServerFB30);
+    const auto context = ParsePSQLObject(c.text, 3, ServerCode::kFB30);
     EXPECT_EQ(Findings(*context), (std::vector<Finding>{{0, 0, c.position, "Parsing error!"}})) << c.text;
   }
 }
@@ -64,20 +64,20 @@ TEST(Parse, DeepNestingRaisesTheStackOverflowMessage) {
   const std::string deep = "EXECUTE QVSBLOCK AS DECLARE x INTEGER = " + std::string(5000, '(') + "1" +
                            std::string(5000, ')') + "; BEGIN END";
   try {
-    (void)ParseBlock(deep, 3, kServerFB30);
+    (void)ParseBlock(deep, 3, ServerCode::kFB30);
     FAIL() << "no overflow";
   } catch (const ParserOverflowError& e) {
     EXPECT_THAT(e.what(), MatchesRegex("yyerror: yyparse stack overflow, yystate=[0-9]+, yylineno=1"));
   }
   const std::string nested = "EXECUTE QVSBLOCK AS DECLARE x INTEGER = " + std::string(1000, '(') + "1" +
                              std::string(1000, ')') + "; BEGIN END";
-  EXPECT_EQ(ParseBlock(nested, 3, kServerFB30)->errors.Count(), 0u);
+  EXPECT_EQ(ParseBlock(nested, 3, ServerCode::kFB30)->errors.Count(), 0u);
 }
 
 TEST(Parse, SemanticFindingsStayInFrontOfTheSyntaxError) {
   const std::string text =
       "CREATE PROCEDURE p AS DECLARE VARIABLE x INTEGER; DECLARE VARIABLE x INTEGER; BEGIN";
-  const auto context = ParsePSQLObject(text, 3, kServerFB30);
+  const auto context = ParsePSQLObject(text, 3, ServerCode::kFB30);
   // no unused-variable warnings after a syntax error
   EXPECT_EQ(Findings(*context),
             (std::vector<Finding>{{2, 0, 67, "Variable redeclared: 'x'"},
@@ -102,7 +102,7 @@ TEST(Parse, TableTriggerTypes) {
   };
   for (const auto& c : cases) {
     const auto context =
-        ParsePSQLObject("CREATE TRIGGER t " + c.header + " AS BEGIN EXIT; END", 3, kServerFB30);
+        ParsePSQLObject("CREATE TRIGGER t " + c.header + " AS BEGIN EXIT; END", 3, ServerCode::kFB30);
     EXPECT_EQ(context->errors.Count(), 0u) << c.header;
     EXPECT_EQ(context->kind, kContextTrigger);
     EXPECT_EQ(context->own_name, "T");
@@ -111,7 +111,8 @@ TEST(Parse, TableTriggerTypes) {
     EXPECT_EQ(context->active, c.active) << c.header;
     EXPECT_EQ(context->trigger_position, c.position) << c.header;
   }
-  const auto altered = ParsePSQLObject("ALTER TRIGGER t INACTIVE AFTER UPDATE AS BEGIN EXIT; END", 3, 15);
+  const auto altered =
+      ParsePSQLObject("ALTER TRIGGER t INACTIVE AFTER UPDATE AS BEGIN EXIT; END", 3, ServerCode::kFB30);
   EXPECT_EQ(altered->trigger_type, 4);
   EXPECT_EQ(altered->active, 0);
 }
@@ -137,15 +138,16 @@ TEST(Parse, DatabaseAndDdlTriggers) {
       {"AFTER DROP USER OR ANY DDL STATEMENT", kMark | 1 | 0x7FFFFFFFFFFFDFFE, kCtxDdlTrigger},
   };
   for (const auto& c : cases) {
-    const auto context =
-        ParsePSQLObject("CREATE OR ALTER TRIGGER t " + c.header + " AS BEGIN EXIT; END", 3, kServerFB30);
+    const auto context = ParsePSQLObject("CREATE OR ALTER TRIGGER t " + c.header + " AS BEGIN EXIT; END", 3,
+                                         ServerCode::kFB30);
     EXPECT_EQ(context->errors.Count(), 0u) << c.header;
     EXPECT_EQ(context->trigger_type, c.type) << c.header;
     EXPECT_EQ(context->flags, c.flags) << c.header;
   }
   for (const std::string bad : {"BEFORE ALTER COLLATION", "AFTER ALTER PACKAGE BODY",
                                 "AFTER CREATE CHARACTER SET", "FOR x BEFORE CREATE TABLE"}) {
-    const auto context = ParsePSQLObject("CREATE TRIGGER t " + bad + " AS BEGIN EXIT; END", 3, 15);
+    const auto context =
+        ParsePSQLObject("CREATE TRIGGER t " + bad + " AS BEGIN EXIT; END", 3, ServerCode::kFB30);
     ASSERT_EQ(context->errors.Count(), 1u) << bad;
     EXPECT_EQ(context->errors[0].kind, 0);
   }
@@ -158,7 +160,7 @@ TEST(Parse, ProcedureHeaderDeclaresParametersAndLocals) {
       "declare variable v bigint;\n"
       "declare w smallint default 1 + 2;\n"
       "begin exit; end";
-  const auto context = ParsePSQLObject(text, 3, kServerFB30);
+  const auto context = ParsePSQLObject(text, 3, ServerCode::kFB30);
   EXPECT_EQ(context->kind, kContextProcedure);
   EXPECT_EQ(context->own_name, "PROC");
   EXPECT_EQ(context->flags, kCtxSecurityInvoker);
@@ -196,7 +198,7 @@ TEST(Parse, UnusedVariableWarningsFollowReadsAndWrites) {
       "DECLARE b INTEGER = a + i;\n"
       "DECLARE c INTEGER = b;\n"
       "BEGIN EXIT; END",
-      3, kServerFB30);
+      3, ServerCode::kFB30);
   std::vector<std::pair<int, std::string>> warnings;
   for (std::size_t i = 0; i < context->errors.Count(); ++i) {
     warnings.emplace_back(context->errors[i].kind, context->errors[i].text);
@@ -206,8 +208,9 @@ TEST(Parse, UnusedVariableWarningsFollowReadsAndWrites) {
 }
 
 TEST(Parse, FunctionResultAndExternalBody) {
-  const auto context = ParsePSQLObject(
-      "CREATE FUNCTION f (x INTEGER) RETURNS VARCHAR(5) DETERMINISTIC AS BEGIN EXIT; END", 3, 15);
+  const auto context =
+      ParsePSQLObject("CREATE FUNCTION f (x INTEGER) RETURNS VARCHAR(5) DETERMINISTIC AS BEGIN EXIT; END", 3,
+                      ServerCode::kFB30);
   EXPECT_EQ(context->kind, kContextFunction);
   EXPECT_EQ(context->flags, kCtxDeterministic);
   const TVar& result = Var(*context, "(RESULT)");
@@ -217,8 +220,8 @@ TEST(Parse, FunctionResultAndExternalBody) {
   EXPECT_EQ(Findings(*context),
             (std::vector<Finding>{{3, 1, 19, "Input parameter 'X' declared, but never used"}}));
 
-  const auto external =
-      ParsePSQLObject("CREATE PROCEDURE p (a INTEGER) EXTERNAL NAME 'lib!fn' ENGINE udr", 3, kServerFB30);
+  const auto external = ParsePSQLObject("CREATE PROCEDURE p (a INTEGER) EXTERNAL NAME 'lib!fn' ENGINE udr", 3,
+                                        ServerCode::kFB30);
   EXPECT_EQ(external->errors.Count(), 0u);  // nothing to use in an external body
   EXPECT_EQ(external->flags, kCtxExternal);
   EXPECT_EQ(external->external_entry, "lib!fn");
@@ -226,9 +229,11 @@ TEST(Parse, FunctionResultAndExternalBody) {
 }
 
 TEST(Parse, SqlSecurityTakesOnlyItsThreeWords) {
-  EXPECT_EQ(ParsePSQLObject("CREATE PROCEDURE p SQL SECURITY DEFINER AS BEGIN END", 3, 16)->flags,
-            kCtxSecurityDefiner);
-  const auto wrong = ParsePSQLObject("CREATE PROCEDURE p SQL SECURITY OWNER AS BEGIN END", 3, 16);
+  EXPECT_EQ(
+      ParsePSQLObject("CREATE PROCEDURE p SQL SECURITY DEFINER AS BEGIN END", 3, ServerCode::kFB40)->flags,
+      kCtxSecurityDefiner);
+  const auto wrong =
+      ParsePSQLObject("CREATE PROCEDURE p SQL SECURITY OWNER AS BEGIN END", 3, ServerCode::kFB40);
   EXPECT_EQ(Findings(*wrong), (std::vector<Finding>{{0, 0, 32, "Parsing error!"}}));
 }
 
@@ -236,7 +241,7 @@ TEST(Parse, PackagesOpenSubContextsPerRoutine) {
   const auto header = ParsePSQLObject(
       "CREATE PACKAGE pk AS BEGIN FUNCTION f (a INTEGER) RETURNS INTEGER; "
       "PROCEDURE p (b INTEGER); END",
-      3, kServerFB30);
+      3, ServerCode::kFB30);
   EXPECT_EQ(header->errors.Count(), 0u);  // headers have nothing to use
   EXPECT_EQ(header->kind, kContextPackage);
   ASSERT_EQ(header->sub_contexts.size(), 2u);
@@ -253,7 +258,7 @@ TEST(Parse, PackagesOpenSubContextsPerRoutine) {
       "PROCEDURE p (a INTEGER) AS DECLARE v INTEGER; BEGIN END\n"
       "FUNCTION g RETURNS INTEGER;\n"
       "END";
-  const auto body = ParsePSQLObject(body_text, 3, kServerFB30);
+  const auto body = ParsePSQLObject(body_text, 3, ServerCode::kFB30);
   EXPECT_EQ(body->kind, kContextPackageBody);
   EXPECT_EQ(body->own_name, "PK");
   ASSERT_EQ(body->sub_contexts.size(), 2u);
@@ -275,7 +280,7 @@ TEST(Parse, BlockHeaderOptionsAndDeclarations) {
       "DECLARE VARIABLE z INTEGER = y;\n"
       "DECLARE QVSBLOCK sub AS BEGIN END\n"
       "BEGIN END;";
-  const auto context = ParseBlock(text, 3, kServerFB30);
+  const auto context = ParseBlock(text, 3, ServerCode::kFB30);
   EXPECT_TRUE(context->block_mode);
   EXPECT_EQ(context->own_name, "B");
   EXPECT_EQ(context->block_options, kOptExplicit | kOptDebug);
@@ -304,18 +309,19 @@ TEST(Parse, BlockHeaderOptionsAndDeclarations) {
 }
 
 TEST(Parse, BlockDeclaresUnknownNamesUnlessExplicit) {
-  const auto context = ParseBlock("EXECUTE QVSBLOCK AS DECLARE x INTEGER = y + 1; BEGIN END", 3, kServerFB30);
+  const auto context =
+      ParseBlock("EXECUTE QVSBLOCK AS DECLARE x INTEGER = y + 1; BEGIN END", 3, ServerCode::kFB30);
   EXPECT_EQ(context->errors.Count(), 0u);
   EXPECT_EQ(Var(*context, "Y").data_type, kTypeUntyped);
   EXPECT_EQ(Var(*context, "Y").flags, kVarRead);
 }
 
 TEST(Parse, PsqlOnlyWordsAreNamesInBlocksAndTheOtherWayRound) {
-  EXPECT_EQ(ParsePSQLObject("EXECUTE QVSBLOCK AS BEGIN END", 3, 15)->errors.ErrorCount(), 1);
-  EXPECT_EQ(ParsePSQLObject("EXECUTE BLOCK AS BEGIN END", 3, 15)->errors.ErrorCount(), 1);
+  EXPECT_EQ(ParsePSQLObject("EXECUTE QVSBLOCK AS BEGIN END", 3, ServerCode::kFB30)->errors.ErrorCount(), 1);
+  EXPECT_EQ(ParsePSQLObject("EXECUTE BLOCK AS BEGIN END", 3, ServerCode::kFB30)->errors.ErrorCount(), 1);
   const auto block = ParseExecuteBlock(
       "EXECUTE BLOCK (a INTEGER = ?) RETURNS (r INTEGER) AS DECLARE v INTEGER = 1; BEGIN EXIT; END", 3,
-      kServerFB30);
+      ServerCode::kFB30);
   EXPECT_TRUE(block->execute_block);
   EXPECT_FALSE(block->block_mode);
   std::vector<std::pair<int, std::string>> warnings;
@@ -327,9 +333,10 @@ TEST(Parse, PsqlOnlyWordsAreNamesInBlocksAndTheOtherWayRound) {
 
 TEST(Parse, MessageLimitFollowsTheServer) {
   const struct {
-    int code;
+    ServerCode code;
     int limit;
-  } cases[] = {{kServerFB25, 1021}, {kServerFB40, 1021}, {kServerFB10, 78}, {kServerNone, 78}};
+  } cases[] = {
+      {ServerCode::kFB25, 1021}, {ServerCode::kFB40, 1021}, {ServerCode::kFB10, 78}, {ServerCode::kNone, 78}};
   for (const auto& c : cases) {
     EXPECT_EQ(ParsePSQLObject("CREATE PROCEDURE p AS BEGIN END", 3, c.code)->message_limit, c.limit);
   }
@@ -392,8 +399,9 @@ TEST(Parse, DeclaredTypes) {
       {"KIND OF dom", 3, 15, 0, 0, 0, 0, 0, {35}},
   };
   for (const DeclarationCase& c : cases) {
-    const auto context = ParsePSQLObject(
-        "CREATE PROCEDURE p AS DECLARE VARIABLE v " + c.declaration + "; BEGIN END", c.dialect, c.code);
+    const auto context =
+        ParsePSQLObject("CREATE PROCEDURE p AS DECLARE VARIABLE v " + c.declaration + "; BEGIN END",
+                        c.dialect, static_cast<ServerCode>(c.code));
     const std::string what = c.declaration + " / " + std::to_string(c.code);
     const TVar& v = Var(*context, "V");
     EXPECT_EQ(v.data_type, c.type) << what;
@@ -421,7 +429,7 @@ TEST(Parse, TypeDetailsAndCollateTexts) {
       "DECLARE e BLOB SUB_TYPE text;\n"
       "DECLARE f INTEGER COLLATE x;\n"
       "BEGIN END",
-      3, kServerFB25);
+      3, ServerCode::kFB25);
   const TVar& a = Var(*context, "A");
   EXPECT_EQ(a.RelationName(), "TAB");
   EXPECT_EQ(a.DomainName(), "COL");
@@ -439,8 +447,8 @@ TEST(Parse, TypeDetailsAndCollateTexts) {
   }
   EXPECT_EQ(messages, (std::vector<std::string>{"Default values not supported",
                                                 "COLLATE clause not allowed for specified datatype"}));
-  const auto old_server =
-      ParsePSQLObject("CREATE PROCEDURE p AS DECLARE c VARCHAR(3) COLLATE x; BEGIN END", 3, kServerFB20);
+  const auto old_server = ParsePSQLObject("CREATE PROCEDURE p AS DECLARE c VARCHAR(3) COLLATE x; BEGIN END",
+                                          3, ServerCode::kFB20);
   EXPECT_EQ(old_server->errors[0].GetMessageText(),
             "COLLATE clause not supported for procedure parameters/variables");
 }
@@ -455,7 +463,7 @@ TEST(Parse, DeclarationNamesAndSubRoutines) {
           "DECLARE PROCEDURE sp (a INTEGER) AS DECLARE x INTEGER; BEGIN END\n"
           "DECLARE FUNCTION sf RETURNS INTEGER;\n"
           "BEGIN END",
-      3, kServerFB30);
+      3, ServerCode::kFB30);
   EXPECT_EQ(context->errors[0].kind, kErrNameTooLong);
   EXPECT_EQ(context->errors[0].position, 30);
   ASSERT_EQ(context->sub_contexts.size(), 2u);
@@ -476,7 +484,7 @@ TEST(Parse, DefaultValuesCompileToByteCode) {
       "DECLARE c INTEGER = 99999999999999999999;\n"
       "DECLARE d VARCHAR(99999999999999999999);\n"
       "BEGIN END";
-  const auto context = ParseBlock(text, 3, kServerFB30);
+  const auto context = ParseBlock(text, 3, ServerCode::kFB30);
   TByteCodeStream a;
   a.EmitOpcode(opInteger);
   a.EmitInt32(1);
@@ -531,7 +539,7 @@ TEST(Parse, ExpressionPrecedenceInDefaults) {
         "EXECUTE QVSBLOCK (a INTEGER, b INTEGER, c INTEGER, d INTEGER) "
         "AS DECLARE x VARIANT = " +
             c.expression + "; BEGIN END",
-        3, kServerFB30);
+        3, ServerCode::kFB30);
     EXPECT_EQ(context->errors.Count(), 0u) << c.expression;
     EXPECT_EQ(Postfix(Var(*context, "X").default_code), c.code) << c.expression;
   }

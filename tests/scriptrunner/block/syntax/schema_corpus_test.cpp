@@ -97,7 +97,7 @@ TEST(SchemaCorpus, EveryModuleOfTheShopSchemaParses) {
   const std::vector<Module> modules = SchemaModules();
   ASSERT_GT(modules.size(), 10u);
   for (const Module& module : modules) {
-    const auto context = ParsePSQLObject(module.text, 3, kServerFB30);
+    const auto context = ParsePSQLObject(module.text, 3, ServerCode::kFB30);
     for (std::size_t i = 0; i < context->errors.Count(); ++i) {
       const TParserError& error = context->errors[i];
       EXPECT_NE(error.severity, kSeverityError)

@@ -9,7 +9,7 @@
 namespace qvs {
 namespace {
 
-std::unique_ptr<TParseContext> Block(const std::string& body, int code = kServerFB30,
+std::unique_ptr<TParseContext> Block(const std::string& body, ServerCode code = ServerCode::kFB30,
                                      BlockBuiltins builtins = {}) {
   const std::string text = "EXECUTE QVSBLOCK AS BEGIN " + body + " END";
   auto context = ParseBlock(text, 3, code, builtins);
@@ -18,7 +18,7 @@ std::unique_ptr<TParseContext> Block(const std::string& body, int code = kServer
 }
 
 std::unique_ptr<TParseContext> Procedure(const std::string& declarations, const std::string& body,
-                                         int code = kServerFB30) {
+                                         ServerCode code = ServerCode::kFB30) {
   const std::string text =
       "CREATE PROCEDURE p (i INTEGER) RETURNS (o INTEGER) AS " + declarations + " BEGIN " + body + " END";
   auto context = ParsePSQLObject(text, 3, code);
@@ -203,13 +203,13 @@ TEST(StatementGrammar, PsqlStatementsRecordObjectsParametersAndTheirText) {
 
 TEST(StatementGrammar, ViewsAreOneSelectStatement) {
   const std::string text = "CREATE VIEW v (a, b) AS SELECT x, y FROM t WHERE z > 0 WITH CHECK OPTION";
-  auto context = ParsePSQLObject(text, 3, kServerFB30);
+  auto context = ParsePSQLObject(text, 3, ServerCode::kFB30);
   context->statements.PrepareSQLTexts(text);
   EXPECT_EQ(context->kind, kContextView);
   EXPECT_EQ(context->errors.Count(), 0u);
   EXPECT_EQ(Rows(*context), std::vector<std::string>{"11/0  [x, y FROM t WHERE z > 0]"});
   const std::string alter = "CREATE OR ALTER VIEW v AS SELECT x FROM t";
-  EXPECT_EQ(Findings(*ParsePSQLObject(alter, 3, kServerFB20), alter),
+  EXPECT_EQ(Findings(*ParsePSQLObject(alter, 3, ServerCode::kFB20), alter),
             std::vector<std::string>{"32 CREATE OR ALTER not supported @CREATE"});
 }
 
@@ -305,7 +305,8 @@ TEST(StatementGrammar, FindingsWithTheirPositions) {
     const std::string text =
         c.block ? "EXECUTE QVSBLOCK AS BEGIN " + c.body + " END"
                 : "CREATE PROCEDURE p (i INTEGER) RETURNS (o INTEGER) AS BEGIN " + c.body + " END";
-    const auto context = c.block ? ParseBlock(text, 3, c.code) : ParsePSQLObject(text, 3, c.code);
+    const auto code = static_cast<ServerCode>(c.code);
+    const auto context = c.block ? ParseBlock(text, 3, code) : ParsePSQLObject(text, 3, code);
     std::vector<std::string> findings = Findings(*context, text);
     // the unused-variable warnings of the header are not what these cases are about
     std::erase_if(findings, [](const std::string& f) { return f.starts_with("3 ") || f.starts_with("28 "); });
@@ -344,7 +345,7 @@ TEST(StatementGrammar, ServerFunctionsAndPredicatesParse) {
         "CREATE PROCEDURE p (i INTEGER, s VARCHAR(20), k VARCHAR(20), v VARCHAR(20), d DATE, b BOOLEAN, "
         "t2 TIMESTAMP WITH TIME ZONE) RETURNS (o VARCHAR(200)) AS BEGIN o = " +
         form + "; END";
-    const auto context = ParsePSQLObject(text, 3, kServerFB40);
+    const auto context = ParsePSQLObject(text, 3, ServerCode::kFB40);
     EXPECT_EQ(context->errors.ErrorCount(), 0) << form << "\n" << Findings(*context, text)[0];
     ASSERT_EQ(context->statements.Count(), 1u) << form;
     EXPECT_FALSE(context->statements.GetItem(0)->LocalEvaluation()) << form;
@@ -353,7 +354,7 @@ TEST(StatementGrammar, ServerFunctionsAndPredicatesParse) {
 
 TEST(StatementGrammar, SuspendWithoutOutputsIsPointless) {
   const std::string text = "CREATE PROCEDURE p AS BEGIN SUSPEND; END";
-  const auto context = ParsePSQLObject(text, 3, kServerFB30);
+  const auto context = ParsePSQLObject(text, 3, ServerCode::kFB30);
   EXPECT_EQ(Findings(*context, text),
             std::vector<std::string>{"27 Pointless SUSPEND - no output parameters @SUSPEN"});
   EXPECT_NE(context->flags & kCtxHasSuspend, 0);
@@ -391,7 +392,7 @@ TEST(StatementGrammar, ExpressionsInStatementsCompileToByteCode) {
       {"x = ROW_COUNT;", "", "rowcount"},
   };
   for (const auto& c : cases) {
-    const auto context = Block(c.statement, kServerFB30, builtins);
+    const auto context = Block(c.statement, ServerCode::kFB30, builtins);
     ASSERT_EQ(context->errors.ErrorCount(), 0) << c.statement << ": " << context->errors[0].GetMessageText();
     const TQVSProcStatement& s = *context->statements.GetItem(0);
     EXPECT_EQ(Postfix(s.main_code), c.main) << c.statement;
@@ -427,7 +428,7 @@ TEST(StatementGrammar, SubBlocksAreCalledThroughTheirVariable) {
       "EXECUTE QVSBLOCK AS DECLARE QVSBLOCK sub (a VARIANT, b VARIANT) RETURNS (r VARIANT) AS BEGIN r = a; "
       "END "
       "BEGIN EXECUTE QVSBLOCK sub (1, 2) RETURNING_VALUES x; EXECUTE QVSBLOCK sub 1, 'b'; END";
-  const auto context = ParseBlock(text, 3, kServerFB30);
+  const auto context = ParseBlock(text, 3, ServerCode::kFB30);
   ASSERT_EQ(context->errors.Count(), 0u);
   ASSERT_EQ(context->statements.Count(), 2u);
   const TQVSProcStatement& with_parentheses = *context->statements.GetItem(0);
@@ -443,7 +444,7 @@ TEST(StatementGrammar, SubBlocksAreCalledThroughTheirVariable) {
 TEST(StatementGrammar, DefaultsAfterASubRoutineStayWithTheirVariable) {
   const auto context = ParseBlock(
       "EXECUTE QVSBLOCK AS DECLARE QVSBLOCK sub AS BEGIN x = 1; END DECLARE v INTEGER = 5; BEGIN y = v; END",
-      3, kServerFB30);
+      3, ServerCode::kFB30);
   ASSERT_EQ(context->errors.Count(), 0u);
   EXPECT_EQ(Postfix(context->FindVar("V", true)->default_code), "5");
   EXPECT_EQ(Postfix(context->sub_contexts[0]->statements.GetItem(0)->value_code), "1");
@@ -452,10 +453,10 @@ TEST(StatementGrammar, DefaultsAfterASubRoutineStayWithTheirVariable) {
 TEST(StatementGrammar, ImplicitAndExplicitVariables) {
   EXPECT_EQ(Block("y = z + 1;")->errors.Count(), 0u);
   const std::string text = "EXECUTE QVSBLOCK OPTION EXPLICIT AS DECLARE y INTEGER; BEGIN y = z + 1; END";
-  EXPECT_EQ(Findings(*ParseBlock(text, 3, kServerFB30), text),
+  EXPECT_EQ(Findings(*ParseBlock(text, 3, ServerCode::kFB30), text),
             std::vector<std::string>{"1 Unknown variable: 'z' @z + 1;"});
   const std::string ns = "EXECUTE QVSBLOCK AS BEGIN x = @nosuch.f(1); END";
-  EXPECT_EQ(Findings(*ParseBlock(ns, 3, kServerFB30), ns),
+  EXPECT_EQ(Findings(*ParseBlock(ns, 3, ServerCode::kFB30), ns),
             std::vector<std::string>{"46 Unknown QVSBlock namespace: @nosuch @@nosuc"});
 }
 

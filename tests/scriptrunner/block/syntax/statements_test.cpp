@@ -24,7 +24,7 @@ class StatementList : public ::testing::Test {
   TQVSProcStatement* At(int index) { return context_.statements.GetItem(index); }
   TQVSProcStatement* Next(int index) { return context_.statements.GetNextStatement(At(index)); }
 
-  TParseContext context_{3, kServerFB30};
+  TParseContext context_{3, ServerCode::kFB30};
 };
 
 class FakeQuery : public TConnectionQuery {

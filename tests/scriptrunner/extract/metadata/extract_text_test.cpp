@@ -36,9 +36,9 @@ TEST(ExtractText, LiteralsAndTabs) {
   EXPECT_EQ(ExpandTabs("\tx", 0), "x");
   // A tab inside a literal is data.
   EXPECT_EQ(ExpandTabs("s = '\t'; -- \"\t\"\t", 1), "s = '\t'; -- \"\t\" ");
-  EXPECT_EQ(BlobLiteralLimit(kServerFB25), 32765);
-  EXPECT_EQ(BlobLiteralLimit(kServerFB30), 65535);
-  EXPECT_EQ(BlobLiteralLimit(kServerFB21), 0);
+  EXPECT_EQ(BlobLiteralLimit(ServerCode::kFB25), 32765);
+  EXPECT_EQ(BlobLiteralLimit(ServerCode::kFB30), 65535);
+  EXPECT_EQ(BlobLiteralLimit(ServerCode::kFB21), 0);
 }
 
 TEST(ExtractText, DependencyOrderPutsUsedNamesFirstAndKeepsTheRest) {
