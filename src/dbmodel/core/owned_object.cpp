@@ -1,0 +1,34 @@
+#include "dbmodel/core/owned_object.h"
+
+#include "dbmodel/model/document.h"
+
+namespace dbm {
+
+void TOwnedObject::SetModified(bool flag) {
+  if (flag) {
+    Changed();
+  } else {
+    ClearChanged();
+  }
+}
+
+void TOwnedObject::Changed() {
+  modified_ = true;
+  if (owner_ != nullptr) {
+    owner_->SetModified(true);
+  }
+}
+
+TOwnedObject* TOwnedObject::GetRoot() {
+  TOwnedObject* root = this;
+  while (root->owner_ != nullptr) {
+    root = root->owner_;
+  }
+  return root;
+}
+
+TDocument* TOwnedObject::RootDocument() {
+  return dynamic_cast<TDocument*>(GetRoot());
+}
+
+}  // namespace dbm

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dbmodel/core/member_list.h"
+
+namespace dbm {
+
+// An overlapping group of drawable objects that can be shown or hidden on the main subject area.
+class TLayer : public TDocumentMember {
+ public:
+  // Without a name the layer is called "Layer" and the next name number.
+  TLayer(TDocument& document, TMemberListBase* list, bool is_default, const std::string* name = nullptr);
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name);
+  std::int32_t LegacyId() const { return legacy_id_; }
+  bool Visible() const { return visible_; }
+  // Hiding a layer drops from the editor's selection what is no longer visible.
+  void SetVisible(bool flag);
+  bool IsDefault() const { return is_default_; }
+  void SetDefault(bool flag) { is_default_ = flag; }
+
+  std::string GetTypeName() const override { return "TLayer"; }
+  void SaveToStream(ModelWriter& out) const override;
+  void LoadFromStream(const ModelReader& in, const Chunk& record) override;
+  void LoadFromXML(const XmlNode& node) override;
+  void WriteXMLStart(std::string& out, int level, int flags) const override;
+  void WriteXMLBody(std::string& out, int level, int flags) const override;
+  void WriteXMLEnd(std::string& out, int level, int flags) const override;
+
+ private:
+  std::string name_;
+  std::int32_t legacy_id_ = 0;
+  bool visible_ = false;
+  bool is_default_ = false;
+};
+
+// A separate view of the model, on which each object has a position and size of its own. The main
+// subject area is the one every drawable object is on and never leaves.
+class TArea : public TDocumentMember {
+ public:
+  TArea(TDocument& document, TMemberListBase* list, bool is_default, const std::string* name = nullptr);
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name);
+  std::int32_t LegacyId() const { return legacy_id_; }
+  bool IsDefault() const { return is_default_; }
+  void SetDefault(bool flag) { is_default_ = flag; }
+
+  void SaveToStream(ModelWriter& out) const override;
+  void LoadFromStream(const ModelReader& in, const Chunk& record) override;
+  void LoadFromXML(const XmlNode& node) override;
+  void WriteXMLStart(std::string& out, int level, int flags) const override;
+  void WriteXMLBody(std::string& out, int level, int flags) const override;
+  void WriteXMLEnd(std::string& out, int level, int flags) const override;
+
+ private:
+  std::string name_;
+  std::int32_t legacy_id_ = 0;
+  bool is_default_ = false;
+};
+
+class TLayersCollection : public TMemberList<TLayer> {
+ public:
+  explicit TLayersCollection(TDocument& document);
+  std::string GetTypeName() const override { return "TLayersCollection"; }
+  std::string GetXMLName() const { return "layers"; }
+
+  TLayer* DefaultLayer() const;
+  TLayer* FindByLegacyId(std::int32_t id) const;
+
+  void SaveToStream(ModelWriter& out) const;
+  void LoadFromStream(const ModelReader& in, const Chunk& record);
+  void LoadFromXML(const XmlNode& node);
+
+ protected:
+  void BeforeRemove(TLayer& layer, bool freeing) override;
+  void AfterRemove(const TLayer* layer) override;
+
+ private:
+  TDocument& document_;
+};
+
+class TAreasCollection : public TMemberList<TArea> {
+ public:
+  explicit TAreasCollection(TDocument& document);
+  std::string GetXMLName() const { return "areas"; }
+
+  TArea* DefaultArea() const;
+  TArea* FindByLegacyId(std::int32_t id) const;
+
+  void SaveToStream(ModelWriter& out) const;
+  void LoadFromStream(const ModelReader& in, const Chunk& record);
+  void LoadFromXML(const XmlNode& node);
+
+ protected:
+  void BeforeRemove(TArea& area, bool freeing) override;
+  void AfterRemove(const TArea* area) override;
+
+ private:
+  TDocument& document_;
+};
+
+}  // namespace dbm

@@ -1,0 +1,734 @@
+#include "dbmodel/script/script_producer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "base/ascii_case.h"
+#include "base/codepage.h"
+#include "base/collation.h"
+#include "base/string_list.h"
+#include "dbmodel/model/case_objects.h"
+#include "scriptrunner/extract/code_formatter.h"
+#include "scriptrunner/toolbox/sql_text.h"
+
+namespace dbm {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+const std::string kTwoLines = "\r\n\r\n";
+
+bool IsBlank(std::string_view text) {
+  return base::TrimView(text).empty();
+}
+
+// Clears a table's statement handler when its statements are built, also after a failure.
+class StatementBinding {
+ public:
+  StatementBinding(TCaseTable& table, TCaseScriptProducer& producer) : table_(table) {
+    table_.OnStatement = [&producer](TCaseTable&, std::string& statement) {
+      statement = producer.ProcessStatement(statement);
+    };
+  }
+  StatementBinding(const StatementBinding&) = delete;
+  StatementBinding& operator=(const StatementBinding&) = delete;
+  ~StatementBinding() { table_.OnStatement = nullptr; }
+
+ private:
+  TCaseTable& table_;
+};
+
+struct DescribedKindInfo {
+  DescribedKind kind;
+  std::string_view system_table;
+  std::string_view name_column;
+  std::string_view comment_word;
+  std::string_view describe_word;
+};
+
+constexpr DescribedKindInfo kDescribedKinds[] = {
+    {DescribedKind::kDomain, "RDB$FIELDS", "RDB$FIELD_NAME", "DOMAIN", "DOMAIN"},
+    {DescribedKind::kTable, "RDB$RELATIONS", "RDB$RELATION_NAME", "TABLE", "TABLE"},
+    {DescribedKind::kProcedure, "RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "PROCEDURE", "PROCEDURE"},
+    {DescribedKind::kGenerator, "RDB$GENERATORS", "RDB$GENERATOR_NAME", "SEQUENCE", "GENERATOR"},
+    {DescribedKind::kTrigger, "RDB$TRIGGERS", "RDB$TRIGGER_NAME", "TRIGGER", "TRIGGER"},
+    {DescribedKind::kView, "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW", "VIEW"},
+    {DescribedKind::kExternalFunction, "RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "EXTERNAL FUNCTION", "FUNCTION"},
+    {DescribedKind::kException, "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "EXCEPTION", "EXCEPTION"},
+    {DescribedKind::kRole, "RDB$ROLES", "RDB$ROLE_NAME", "ROLE", "ROLE"},
+    {DescribedKind::kIndex, "RDB$INDICES", "RDB$INDEX_NAME", "INDEX", "INDEX"},
+    {DescribedKind::kColumn, "RDB$RELATION_FIELDS", "RDB$FIELD_NAME", "COLUMN", "COLUMN"},
+};
+
+const DescribedKindInfo& InfoOf(DescribedKind kind) {
+  for (const DescribedKindInfo& info : kDescribedKinds) {
+    if (info.kind == kind) {
+      return info;
+    }
+  }
+  throw std::invalid_argument("unknown kind of described object");
+}
+
+// A name as a string literal: out of its double quotes, then in single quotes.
+std::string NameLiteral(const std::string& name) {
+  return QuotedLiteral(name.starts_with('"') ? qvs::DequotedStr(name, '"') : name);
+}
+
+bool IsBlankChar(char c) {
+  return c >= '\x01' && c <= '\x20';
+}
+
+// The end of a run of blanks (at least one) at i; npos when there is none.
+std::size_t SkipBlanks(std::string_view text, std::size_t i) {
+  if (i >= text.size() || !IsBlankChar(text[i])) {
+    return std::string_view::npos;
+  }
+  while (i < text.size() && IsBlankChar(text[i])) {
+    ++i;
+  }
+  return i;
+}
+
+bool WordAt(std::string_view text, std::size_t i, std::string_view word) {
+  return i <= text.size() && base::AsciiSameText(text.substr(i, word.size()), word) &&
+         text.size() - i >= word.size();
+}
+
+bool NameChar(char c, bool any_case) {
+  return c == '$' || c == '_' || base::IsAsciiDigit(c) || (c >= 'A' && c <= 'Z') ||
+         (any_case && c >= 'a' && c <= 'z');
+}
+
+// The end of an identifier at i: a run of name characters or a double-quoted name; npos when none.
+std::size_t IdentifierEnd(std::string_view text, std::size_t i, bool any_case) {
+  if (i < text.size() && text[i] == '"') {
+    for (std::size_t k = i + 1; k < text.size(); ++k) {
+      if (text[k] == '"') {
+        if (k + 1 < text.size() && text[k + 1] == '"') {
+          ++k;
+          continue;
+        }
+        return k + 1;
+      }
+    }
+    return std::string_view::npos;
+  }
+  std::size_t k = i;
+  while (k < text.size() && NameChar(text[k], any_case)) {
+    ++k;
+  }
+  return k > i ? k : std::string_view::npos;
+}
+
+// The end of a TYPE OF [COLUMN] relation.column reference that starts at i; npos when none does.
+std::size_t TypeOfReferenceEnd(std::string_view text, std::size_t i) {
+  if (!WordAt(text, i, "TYPE")) {
+    return std::string_view::npos;
+  }
+  std::size_t k = SkipBlanks(text, i + 4);
+  if (k == std::string_view::npos || !WordAt(text, k, "OF")) {
+    return std::string_view::npos;
+  }
+  k = SkipBlanks(text, k + 2);
+  if (k == std::string_view::npos) {
+    return std::string_view::npos;
+  }
+  // Any number of "COLUMN " before the name; the longest run that leaves a reference wins.
+  std::vector<std::size_t> starts{k};
+  for (std::size_t at = k; WordAt(text, at, "COLUMN");) {
+    const std::size_t next = SkipBlanks(text, at + 6);
+    if (next == std::string_view::npos) {
+      break;
+    }
+    starts.push_back(next);
+    at = next;
+  }
+  for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+    const std::size_t relation_end = IdentifierEnd(text, *it, true);
+    if (relation_end == std::string_view::npos || relation_end >= text.size() || text[relation_end] != '.') {
+      continue;
+    }
+    const std::size_t column_end = IdentifierEnd(text, relation_end + 1, true);
+    if (column_end != std::string_view::npos) {
+      return column_end;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The names of a reference after TYPE OF [COLUMN]: the first identifier (upper-case letters only
+// make an unquoted one) and the next.
+std::vector<std::string> ReferenceNames(std::string_view reference) {
+  std::size_t i = 4;  // past TYPE
+  i = SkipBlanks(reference, i);
+  i += 2;  // past OF
+  i = SkipBlanks(reference, i);
+  while (WordAt(reference, i, "COLUMN")) {
+    i += 6;
+    const std::size_t next = SkipBlanks(reference, i);
+    if (next == std::string_view::npos) {
+      break;
+    }
+    i = next;
+  }
+  std::vector<std::string> names;
+  while (i < reference.size() && names.size() < 2) {
+    const std::size_t end = IdentifierEnd(reference, i, false);
+    if (end == std::string_view::npos) {
+      ++i;
+      continue;
+    }
+    const std::string_view name = reference.substr(i, end - i);
+    names.push_back(name.starts_with('"') ? qvs::DequotedStr(name, '"') : base::AsciiUpper(name));
+    i = end;
+  }
+  return names;
+}
+
+constexpr std::string_view kTypeOfMarker = "###TYPEOF###";
+
+// Regular expression "[\x01-\x20]+AS[\x01-\x20]+SELECT[\x01-\x20]+" (any case): where the
+// select list begins; npos when absent.
+std::size_t AsSelectEnd(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!IsBlankChar(text[i]) || (i > 0 && IsBlankChar(text[i - 1]))) {
+      continue;
+    }
+    std::size_t k = SkipBlanks(text, i);
+    if (k == std::string_view::npos || !WordAt(text, k, "AS")) {
+      continue;
+    }
+    k = SkipBlanks(text, k + 2);
+    if (k == std::string_view::npos || !WordAt(text, k, "SELECT")) {
+      continue;
+    }
+    k = SkipBlanks(text, k + 6);
+    if (k != std::string_view::npos) {
+      return k;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// "^WORD[\x01-\x20]+" in any case.
+bool StartsWithWord(std::string_view text, std::string_view word) {
+  return WordAt(text, 0, word) && SkipBlanks(text, word.size()) != std::string_view::npos;
+}
+
+std::string WithoutFinalSemicolon(std::string text) {
+  if (!text.empty() && text.back() == ';') {
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string SectionBanner(std::string_view title) {
+  const int n = static_cast<int>(title.size());
+  const int a = std::max(0, (76 - n) / 2);
+  const int b = std::max(0, 76 - n - a);
+  const std::string stars = "/*" + std::string(76, '*') + "*/";
+  return stars + std::string(kCrLf) + "/*" + std::string(static_cast<std::size_t>(a), ' ') +
+         std::string(title) + std::string(static_cast<std::size_t>(b), ' ') + "*/" + std::string(kCrLf) +
+         stars;
+}
+
+TCaseScriptProducer::TCaseScriptProducer(BlockLanguage* language) : language_(language) {}
+
+TCaseScriptProducer::~TCaseScriptProducer() = default;
+
+void TCaseScriptProducer::SetDocument(TDocument& document) {
+  document_ = &document;
+  table_list_ = document.GetTableList();
+}
+
+void TCaseScriptProducer::Progress(const std::string& text) {
+  if (OnProgress) {
+    OnProgress(text);
+  }
+}
+
+void TCaseScriptProducer::WriteText(const std::string& text) {
+  if (text.empty()) {
+    return;
+  }
+  const std::string bytes =
+      (Flags & kScriptAnsiOutput) != 0 ? base::FromUtf8(text, base::kAnsiCodePage) : text;
+  if (OutputStream == nullptr) {
+    output_text_ += bytes;
+    return;
+  }
+  OutputStream->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!*OutputStream) {
+    throw std::runtime_error("The script cannot be written.");
+  }
+}
+
+std::string TCaseScriptProducer::ProcessStatement(std::string text) {
+  if (statement_hook_ == nullptr || statement_hook_->InputCount() == 0) {
+    return text;
+  }
+  statement_hook_->Reset();
+  statement_hook_->SetInputText(0, text);
+  if (const std::optional<std::string> error = statement_hook_->Execute()) {
+    // The statement the model designed stays; the failure is reported.
+    errors_.push_back("The statement hook failed on \"" + text + "\": " + *error);
+    return text;
+  }
+  std::optional<std::string> output = statement_hook_->OutputText(0);
+  return output ? std::move(*output) : text;
+}
+
+void TCaseScriptProducer::PrepareStatementHook() {
+  statement_hook_.reset();
+  if (language_ == nullptr || IsBlank(document_->StatementHookBlock)) {
+    return;
+  }
+  try {
+    std::unique_ptr<HookBlock> hook = language_->Prepare(document_->StatementHookBlock);
+    if (hook->InputCount() > 0 && hook->OutputCount() == 0) {
+      errors_.push_back("The statement hook has an input but no output variable; statements pass unchanged.");
+      return;
+    }
+    statement_hook_ = std::move(hook);
+  } catch (const std::exception& error) {
+    errors_.push_back(std::string("The statement hook cannot be prepared; statements pass unchanged: ") +
+                      error.what());
+  }
+}
+
+void TCaseScriptProducer::RunAutoIncrementHook() {
+  Progress("Processing autoincrement fields...");
+  if (IsBlank(document_->AutoIncrementHookBlock)) {
+    return;
+  }
+  if (language_ == nullptr) {
+    errors_.push_back("The autoincrement hook cannot run without the block language.");
+    return;
+  }
+  try {
+    const std::unique_ptr<HookBlock> hook = language_->Prepare(document_->AutoIncrementHookBlock);
+    for (const auto& [name, table] : document_->GetTableList()) {
+      if (!table->Generate()) {
+        continue;
+      }
+      for (const auto& field : table->Fields.Items()) {
+        if (!field->Generate || !field->AutoIncrement || field->IdentityKind != -1) {
+          continue;
+        }
+        hook->Reset();
+        const ModelPropertySource* inputs[] = {document_, table, field.get()};
+        for (std::size_t i = 0; i < 3 && i < hook->InputCount(); ++i) {
+          hook->SetInputObject(i, inputs[i]);
+        }
+        if (const std::optional<std::string> error = hook->Execute()) {
+          errors_.push_back("The autoincrement hook failed on " + table->Name() + "." + field->Name + ": " +
+                            *error);
+          return;
+        }
+        std::string* texts[] = {&auto_generators_, &auto_triggers_, &auto_procedures_};
+        for (std::size_t i = 0; i < 3 && i < hook->OutputCount(); ++i) {
+          const std::optional<std::string> output = hook->OutputText(i);
+          if (output && !IsBlank(*output)) {
+            *texts[i] += *output + std::string(kCrLf);
+          }
+        }
+      }
+    }
+  } catch (const std::exception& error) {
+    errors_.push_back(std::string("The autoincrement hook failed: ") + error.what());
+  }
+}
+
+std::string TCaseScriptProducer::GetDescriptionSQL(DescribedKind kind, const std::string& name,
+                                                   const std::string& description,
+                                                   const std::string& table_name) {
+  if (IsBlank(description)) {
+    return {};
+  }
+  const DescribedKindInfo& info = InfoOf(kind);
+  std::string text;
+  if ((Flags & kScriptDescriptionsAsUpdates) != 0) {
+    text = "UPDATE " + std::string(info.system_table) + std::string(kCrLf) + "SET RDB$DESCRIPTION = #DESC#" +
+           std::string(kCrLf) + "WHERE (" + std::string(info.name_column) + " = " + NameLiteral(name) + ")";
+    if (kind == DescribedKind::kColumn) {
+      text += " AND (RDB$RELATION_NAME = " + NameLiteral(table_name) + ")";
+    }
+  } else {
+    const bool comment = (Flags & kScriptDescriptionsAsComments) != 0;
+    std::string object = name;
+    if (kind == DescribedKind::kColumn) {
+      object = comment ? table_name + "." + name : name + " TABLE " + table_name;
+    }
+    text = std::string(comment ? "COMMENT ON " : "DESCRIBE ") +
+           std::string(comment ? info.comment_word : info.describe_word) + " " + object +
+           (comment ? " IS" : "") + std::string(kCrLf) + "#DESC#";
+  }
+  const std::size_t marker = base::AsciiUpper(text).find("#DESC#");
+  text.replace(marker, 6, QuotedLiteral(base::TrimRight(description)));
+  return ProcessStatement(text + ";") + kTwoLines;
+}
+
+void TCaseScriptProducer::Describe(DescribedKind kind, const std::string& name,
+                                   const std::string& description, const std::string& table_name) {
+  descriptions_ += GetDescriptionSQL(kind, name, description, table_name);
+}
+
+std::string TCaseScriptProducer::ResolveTypeOf(const std::string& text) const {
+  std::vector<std::string> kept;
+  std::string marked;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = TypeOfReferenceEnd(text, i);
+    if (end == std::string_view::npos) {
+      marked += text[i++];
+      continue;
+    }
+    kept.push_back(text.substr(i, end - i));
+    marked += kTypeOfMarker;
+    i = end;
+  }
+  for (std::string& reference : kept) {
+    const std::vector<std::string> names = ReferenceNames(reference);
+    if (names.size() < 2) {
+      continue;
+    }
+    for (const auto& [name, table] : table_list_) {
+      if (!base::AnsiSameText(name, names[0])) {
+        continue;
+      }
+      // The column as the script will name it: with the upper-case option a column designed as
+      // "id" is ID.
+      const bool upper = (Flags & kScriptUpperCaseNames) != 0;
+      for (const auto& field : table->Fields.Items()) {
+        const std::string formatted = FormatName(field->Name, upper);
+        if ((formatted.starts_with('"') ? qvs::DequotedStr(formatted, '"') : formatted) == names[1]) {
+          reference = field->TypeText() + " /* " + reference + " */";
+          break;
+        }
+      }
+      break;
+    }
+  }
+  std::string resolved;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < marked.size();) {
+    if (next < kept.size() && std::string_view(marked).substr(i, kTypeOfMarker.size()) == kTypeOfMarker) {
+      resolved += kept[next++];
+      i += kTypeOfMarker.size();
+    } else {
+      resolved += marked[i++];
+    }
+  }
+  return resolved;
+}
+
+std::vector<std::string> TCaseScriptProducer::BlocksOf(TCaseBox& object) const {
+  std::vector<std::string> blocks;
+  if (auto* view = dynamic_cast<TCaseView*>(&object)) {
+    const std::string text = qvs::StripSQLComments(view->Text(), true, false);
+    const std::size_t start = AsSelectEnd(text);
+    if (start != std::string_view::npos) {
+      const std::string query = WithoutFinalSemicolon(base::Trim(text.substr(start)));
+      blocks.push_back("EXECUTE QVSBLOCK AS BEGIN SELECT " + query + " INTO :MYVAL; END");
+    }
+  } else if (auto* table = dynamic_cast<TCaseTable*>(&object)) {
+    for (const auto& field : table->Fields.Items()) {
+      if (!field->Generate || field->ComputedBy.empty()) {
+        continue;
+      }
+      std::string expression = base::Trim(field->ComputedBy);
+      if (expression.size() >= 2 && expression.front() == '(' && expression.back() == ')') {
+        expression = base::Trim(std::string_view(expression).substr(1, expression.size() - 2));
+      }
+      if (StartsWithWord(expression, "SELECT")) {
+        blocks.push_back("EXECUTE QVSBLOCK AS BEGIN " + expression + " INTO :MYVAL; END");
+      } else if (StartsWithWord(expression, "CASE")) {
+        blocks.push_back("EXECUTE QVSBLOCK AS BEGIN SELECT " + expression +
+                         " FROM RDB$DATABASE INTO :MYVAL; END");
+      }
+    }
+  }
+  return blocks;
+}
+
+void TCaseScriptProducer::SortTablesAndViews(std::vector<std::pair<std::string, TCaseBox*>>& list) {
+  if (language_ == nullptr) {
+    return;
+  }
+  // Relations that read each other would move for ever; each entry moves at most once per place.
+  std::vector<int> moves(list.size(), 0);
+  std::vector<TCaseBox*> objects;
+  for (const auto& entry : list) {
+    objects.push_back(entry.second);
+  }
+  const auto move_count = [&](TCaseBox* object) -> int& {
+    return moves[static_cast<std::size_t>(std::find(objects.begin(), objects.end(), object) -
+                                          objects.begin())];
+  };
+  for (int i = static_cast<int>(list.size()) - 1; i >= 0;) {
+    int p = i;
+    TCaseBox* object = list[static_cast<std::size_t>(i)].second;
+    for (const std::string& block : BlocksOf(*object)) {
+      for (const std::string& relation : language_->RelationsReadBy(block)) {
+        int k = -1;
+        for (std::size_t n = 0; n < list.size(); ++n) {
+          if (base::AnsiSameText(list[n].first, relation)) {
+            k = static_cast<int>(n);
+            break;
+          }
+        }
+        int& moved = move_count(object);
+        if (k > p && moved < static_cast<int>(list.size())) {
+          std::rotate(list.begin() + p, list.begin() + p + 1, list.begin() + k + 1);
+          ++moved;
+          p = k;
+        }
+      }
+    }
+    if (p == i) {
+      --i;
+    }
+  }
+}
+
+void TCaseScriptProducer::WriteDomains() {
+  Progress("Processing domains...");
+  WriteText(SectionBanner("Domains") + kTwoLines);
+  const bool upper = (Flags & kScriptUpperCaseNames) != 0;
+  for (const auto& domain : document_->Domains.Items()) {
+    if (!domain->Generate) {
+      continue;
+    }
+    domain->UpperCaseNames = upper;
+    WriteText(ProcessStatement(domain->CreateText() + ";") + kTwoLines);
+    Describe(DescribedKind::kDomain, domain->GetFormattedName(), domain->Description);
+  }
+}
+
+void TCaseScriptProducer::WriteGenerators() {
+  Progress("Processing generators...");
+  base::StringList names;
+  const auto& generators = document_->Generators.Items();
+  for (std::size_t i = 0; i < generators.size(); ++i) {
+    names.AddObject(generators[i]->Name, static_cast<std::int64_t>(i) + 1);
+  }
+  for (const auto& [name, trigger] : document_->GetTriggerList()) {
+    if (trigger->Generate) {
+      qvs::ExtractGeneratorNames(trigger->CreateText(), names, false, true);
+    }
+  }
+  std::vector<std::pair<std::string, const TCGenerator*>> entries;
+  for (int i = 0; i < names.Count(); ++i) {
+    const std::int64_t index = names.Objects(i);
+    entries.emplace_back(names[i],
+                         index > 0 ? generators[static_cast<std::size_t>(index - 1)].get() : nullptr);
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return base::AnsiCompareText(a.first, b.first) < 0; });
+  if (!entries.empty()) {
+    WriteText(kTwoLines + SectionBanner("Generators") + kTwoLines);
+    for (const auto& [name, generator] : entries) {
+      const std::string written = generator != nullptr ? FormatName(generator->Name, false) : name;
+      WriteText(ProcessStatement("CREATE GENERATOR " + written + ";") + std::string(kCrLf));
+      if (generator != nullptr && (Flags & kScriptSetGenerators) != 0) {
+        WriteText(ProcessStatement("SET GENERATOR " + written + " TO " +
+                                   std::to_string(generator->StartValue) + ";") +
+                  kTwoLines);
+      }
+      if (generator != nullptr) {
+        Describe(DescribedKind::kGenerator, written, generator->Description);
+      }
+    }
+  }
+  if (!IsBlank(auto_generators_)) {
+    WriteText(kTwoLines + SectionBanner("Generators for autoincrement fields") + kTwoLines +
+              base::Trim(auto_generators_) + kTwoLines);
+  }
+}
+
+void TCaseScriptProducer::WriteExceptions() {
+  Progress("Processing exceptions...");
+  WriteText(kTwoLines + SectionBanner("Exceptions") + kTwoLines);
+  const bool upper = (Flags & kScriptUpperCaseNames) != 0;
+  for (const auto& exception : document_->Exceptions.Items()) {
+    if (!exception->Generate) {
+      continue;
+    }
+    exception->UpperCaseNames = upper;
+    WriteText(ProcessStatement(exception->CreateText() + ";") + kTwoLines);
+    Describe(DescribedKind::kException, exception->GetFormattedName(), exception->Description);
+  }
+}
+
+void TCaseScriptProducer::WriteProcedures(bool altering) {
+  Progress("Processing procedures...");
+  WriteText(SectionBanner("Procedures") + kTwoLines);
+  WriteText(ProcessStatement("SET TERM ^ ;") + kTwoLines);
+  const bool upper = (Flags & kScriptUpperCaseNames) != 0;
+  const std::string crlf(kCrLf);
+  for (const auto& procedure : document_->Procedures.Items()) {
+    if (!procedure->Generate) {
+      continue;
+    }
+    procedure->UpperCaseNames = upper;
+    const qvs::TQVSCodeFormatter::RoutineParts parts = qvs::SplitRoutineDefinition(procedure->Source);
+    std::string statement;
+    if (!altering) {
+      statement = "CREATE PROCEDURE " + procedure->GetFormattedName();
+      if (!IsBlank(parts.Params)) {
+        statement += base::Trim(ResolveTypeOf(parts.Params));
+      }
+      if (!IsBlank(parts.Returns)) {
+        statement += crlf + "RETURNS " + base::Trim(ResolveTypeOf(parts.Returns));
+      }
+      statement += crlf + "AS" + crlf + "BEGIN" + crlf + (IsBlank(parts.Returns) ? "  EXIT;" : "  SUSPEND;") +
+                   crlf + "END";
+    } else {
+      statement = "ALTER PROCEDURE " + procedure->GetFormattedName();
+      if (!IsBlank(parts.Params)) {
+        statement += base::Trim(parts.Params);
+      }
+      if (!IsBlank(parts.Returns)) {
+        statement += crlf + "RETURNS " + base::Trim(parts.Returns);
+      }
+      statement += crlf + "AS" + crlf + base::Trim(parts.Declarations) + crlf + base::Trim(parts.Body);
+    }
+    WriteText(ProcessStatement(statement + "^") + kTwoLines + crlf);
+    if (!altering) {
+      Describe(DescribedKind::kProcedure, procedure->GetFormattedName(), procedure->Description);
+    }
+  }
+  if (altering && !IsBlank(auto_procedures_)) {
+    WriteText(kTwoLines + SectionBanner("Procedures for autoincrement fields") + kTwoLines +
+              base::Trim(auto_procedures_) + kTwoLines);
+  }
+  WriteText(ProcessStatement("SET TERM ; ^") + kTwoLines);
+}
+
+void TCaseScriptProducer::WriteTable(TCaseTable& table) {
+  const StatementBinding binding(table, *this);
+  table.SetUpperCaseNames((Flags & kScriptUpperCaseNames) != 0);
+  std::string text;
+  if (!table.PreScript().empty()) {
+    text += table.PreScript() + kTwoLines;
+  }
+  text += ProcessStatement(table.CreateTableText()) + kTwoLines + std::string(kCrLf);
+  if (!table.PostScript().empty()) {
+    text += table.PostScript() + kTwoLines;
+  }
+  WriteText(text);
+  const std::string table_name = table.GetFormattedName();
+  Describe(DescribedKind::kTable, table_name, table.Description());
+  // Descriptions of columns and indices the script does not create would fail.
+  for (const auto& field : table.Fields.Items()) {
+    if (field->Generate) {
+      Describe(DescribedKind::kColumn, field->GetFormattedName(), field->Description, table_name);
+    }
+  }
+  for (const auto& index : table.Indexes.Items()) {
+    if (index->Generate) {
+      Describe(DescribedKind::kIndex, FormatName(index->Name, false), index->Description);
+    }
+  }
+  const auto collect = [](std::string& section, const std::string& statements) {
+    if (!statements.empty()) {
+      section += std::string(kCrLf) + statements;
+    }
+  };
+  collect(primary_keys_, table.PrimaryKeyText());
+  collect(unique_keys_, table.UniqueText());
+  collect(foreign_keys_, table.ForeignKeyText());
+  collect(checks_, table.CheckText());
+  collect(indices_, table.IndexText());
+}
+
+void TCaseScriptProducer::WriteView(TCaseView& view) {
+  std::string text = base::Trim(view.Text());
+  if (!text.ends_with(';')) {
+    text += ";";
+  }
+  WriteText(ProcessStatement(text) + kTwoLines);
+  Describe(DescribedKind::kView, FormatName(view.Name(), false), view.Description());
+}
+
+void TCaseScriptProducer::WriteTablesAndViews() {
+  WriteText(kTwoLines + SectionBanner("Tables and Views") + kTwoLines);
+  Progress("Resolving dependencies of tables and views...");
+  std::vector<std::pair<std::string, TCaseBox*>> order;
+  for (const auto& [name, table] : document_->GetTableList()) {
+    order.emplace_back(name, table);
+  }
+  for (const auto& [name, view] : document_->GetViewList()) {
+    order.emplace_back(name, view);
+  }
+  SortTablesAndViews(order);
+  SortTablesAndViews(order);
+  Progress("Processing tables and views...");
+  for (const auto& [name, object] : order) {
+    if (auto* table = dynamic_cast<TCaseTable*>(object); table != nullptr && table->Generate()) {
+      WriteTable(*table);
+    } else if (auto* view = dynamic_cast<TCaseView*>(object); view != nullptr && view->Generate()) {
+      WriteView(*view);
+    }
+  }
+}
+
+void TCaseScriptProducer::WriteCollected(const std::string& title, const std::string& progress,
+                                         const std::string& text) {
+  if (!progress.empty()) {
+    Progress(progress);
+  }
+  WriteText(kTwoLines + SectionBanner(title) + kTwoLines + text);
+}
+
+void TCaseScriptProducer::WriteTriggers() {
+  Progress("Processing triggers...");
+  WriteText(kTwoLines + SectionBanner("Triggers") + kTwoLines);
+  WriteText(ProcessStatement("SET TERM ^ ;") + kTwoLines);
+  const bool upper = (Flags & kScriptUpperCaseNames) != 0;
+  for (const auto& [name, trigger] : document_->GetTriggerList()) {
+    if (!trigger->Generate) {
+      continue;
+    }
+    trigger->UpperCaseNames = upper;
+    WriteText(ProcessStatement(trigger->CreateText() + std::string(kCrLf) + "^") + kTwoLines);
+    Describe(DescribedKind::kTrigger, trigger->GetFormattedName(), trigger->Description);
+  }
+  if (!IsBlank(auto_triggers_)) {
+    WriteText(kTwoLines + SectionBanner("Triggers for autoincrement fields") + kTwoLines +
+              base::Trim(auto_triggers_) + kTwoLines);
+  }
+  WriteText(ProcessStatement("SET TERM ; ^") + kTwoLines);
+}
+
+void TCaseScriptProducer::GenerateScript() {
+  if (document_ == nullptr) {
+    throw std::logic_error("The script producer has no document.");
+  }
+  PrepareStatementHook();
+  if (!document_->ScriptHeader.empty()) {
+    WriteText(document_->ScriptHeader + kTwoLines);
+  }
+  RunAutoIncrementHook();
+  WriteDomains();
+  WriteGenerators();
+  WriteExceptions();
+  WriteProcedures(false);
+  WriteTablesAndViews();
+  WriteCollected("Primary keys", "Processing primary keys...", primary_keys_);
+  WriteCollected("Unique constraints", "", unique_keys_);
+  WriteCollected("Foreign keys", "Processing foreign keys...", foreign_keys_);
+  WriteCollected("Check constraints", "Processing check constraints...", checks_);
+  WriteCollected("Indices", "Processing indices...", indices_);
+  WriteTriggers();
+  WriteProcedures(true);
+  Progress("Processing object descriptions...");
+  if ((Flags & kScriptDescriptions) != 0) {
+    WriteText(kTwoLines + SectionBanner("Object descriptions") + kTwoLines + descriptions_);
+  }
+  if (!document_->ScriptFooter.empty()) {
+    WriteText(kTwoLines + document_->ScriptFooter);
+  }
+}
+
+}  // namespace dbm
