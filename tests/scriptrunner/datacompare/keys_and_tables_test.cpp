@@ -42,6 +42,23 @@ TEST_F(KeysAndTables, TextKeysPairUpWhateverTheirCollation) {
   EXPECT_EQ(Compare({"K", "W"}).Differences(), 0);
 }
 
+// With nothing but its key, a table compares through a stand-in column that no statement writes.
+TEST_F(KeysAndTables, ATableOfKeysOnlyIsInsertedAndDeleted) {
+  Both({"CREATE TABLE PAIRS (A INTEGER NOT NULL, B INTEGER NOT NULL, PRIMARY KEY (A, B))"});
+  master_.Execute({"INSERT INTO PAIRS VALUES (1, 1)", "INSERT INTO PAIRS VALUES (1, 2)"});
+  target_.Execute({"INSERT INTO PAIRS VALUES (1, 2)", "INSERT INTO PAIRS VALUES (2, 1)"});
+  const Result found = Compare({"PAIRS"}, [this](TxQVSDataComparer& c) {
+    c.Options.NoConnect = true;
+    c.SetFileName(ScriptPath());
+  });
+  EXPECT_EQ(found.inserts, 1);
+  EXPECT_EQ(found.deletes, 1);
+  EXPECT_EQ(found.updates, 0);
+  EXPECT_EQ(ReadScript(),
+            "INSERT INTO PAIRS (A, B)\r\n  VALUES (1, 1);\r\n\r\nCOMMIT WORK;\r\n\r\n"
+            "DELETE FROM PAIRS\r\nWHERE (A = 2) AND (B = 1);\r\n\r\nCOMMIT WORK;\r\n\r\n");
+}
+
 TEST_F(KeysAndTables, TablesWithoutPrimaryKeyAreLeftOutOrComparedByTheirUniqueKey) {
   Both({"CREATE TABLE LOG (STAMP TIMESTAMP, LINE VARCHAR(20))",
         "CREATE TABLE CODES (CODE VARCHAR(5), NAME VARCHAR(20), CONSTRAINT UQ_CODES UNIQUE (CODE))"});

@@ -110,6 +110,20 @@ TEST_F(TableCompare, OnlineSyncMakesTheTargetEqual) {
   EXPECT_EQ(Compare({"GOODS", "ORDERS"}).Differences(), 0);
 }
 
+// Statements gathered into EXECUTE BLOCKs, except those carrying BLOB values as parameters.
+TEST_F(TableCompare, BlocksCarryTheSameChanges) {
+  const Result found = Compare({"GOODS", "ORDERS"}, [this](TxQVSDataComparer& c) {
+    c.Options.UseBlocks = true;
+    c.Options.SyncOnline = true;
+    c.SetFileName(ScriptPath());
+  });
+  ASSERT_TRUE(found.errors.empty() && found.sync_errors.empty());
+  EXPECT_EQ(found.Differences(), 13);
+  EXPECT_NE(ReadScript().find("EXECUTE BLOCK\r\nAS\r\nBEGIN\r\nUPDATE GOODS"), std::string::npos)
+      << ReadScript();
+  EXPECT_EQ(TargetRows(kGoods), testsupport::QueryRows(master_.path(), kGoods));
+}
+
 // An unknown function makes the comparison fall back to the content of the BLOBs.
 class HashedBlobs : public TableCompare, public ::testing::WithParamInterface<const char*> {};
 
