@@ -29,15 +29,18 @@ class CompareTablesBlock : public ::testing::Test {
          "INSERT INTO B VALUES (1, 1)", "INSERT INTO U VALUES ('x')"});
     target_.Execute({"INSERT INTO A VALUES (1, 'old')", "INSERT INTO A VALUES (5000, 'gone')",
                      "INSERT INTO B VALUES (2, 5000)"});
-    block_.SetOnSuspend(
-        [this](TQVSBlock& running) { rows_.push_back(running.GetOutputVars().front()->Value().ToString()); });
-    block_.SetOnError(
-        [this](TQVSBlock&, const TQVSProcStatement&, const std::exception& error, bool dont_raise) {
-          if (!dont_raise) {
-            errors_.push_back(error.what());
-          }
-        });
-    block_.SetOnProgress([this](TQVSBlock&, const std::string& message) { progress_.push_back(message); });
+    block_.Events().on_suspend = [this](TQVSBlock& running) {
+      rows_.push_back(running.GetOutputVars().front()->Value().ToString());
+    };
+    block_.Events().on_error = [this](TQVSBlock&, const TQVSProcStatement&, const std::exception& error,
+                                      bool dont_raise) {
+      if (!dont_raise) {
+        errors_.push_back(error.what());
+      }
+    };
+    block_.Events().on_progress = [this](TQVSBlock&, const std::string& message) {
+      progress_.push_back(message);
+    };
   }
 
   // Runs statements with CN connected to the target and R as the output.
