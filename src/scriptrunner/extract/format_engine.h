@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scriptrunner/extract/format_clauses.h"
+#include "scriptrunner/extract/format_states.h"
 #include "scriptrunner/extract/formatter_options.h"
 #include "scriptrunner/extract/sql_tokens.h"
 
@@ -100,14 +102,7 @@ class FormatEngine {
   void FormatExecuteBlock();
   void FormatView();
 
-  // ---- DML
-  int FindSelectListStart(int select) const;
-  void FormatSelect(int column);
-  void FormatInsert(bool in_merge);
-  void FormatUpdate(bool in_merge);
-  void FormatDelete();
-  void FormatMerge();
-  void FormatWith(int column);
+  // ---- lists and conditions
   struct IntoList {
     bool crlf_before;
     bool crlf_after;
@@ -127,6 +122,61 @@ class FormatEngine {
   };
   enum class ConditionKind { kWhere, kJoin, kMergeOn };
   void FormatCondition(ConditionKind kind, const Condition& condition);
+  // A condition indented by the statement's extra indent as well.
+  void FormatWhere(const Condition& condition, ConditionKind kind = ConditionKind::kWhere);
+
+  // ---- clauses: a row of a statement form's clause table
+  template <class State, class Options>
+  static Condition ConditionOf(const Clause<State, Options>& clause, const Options& options) {
+    return {clause.BreakBefore(options), clause.BreakAfter(options), clause.ItemsIndent(options),
+            clause.Indent(options)};
+  }
+  template <class State, class Options>
+  static IntoList IntoListOf(const Clause<State, Options>& clause, const Options& options) {
+    return {clause.BreakBefore(options), clause.BreakAfter(options), false,
+            clause.ItemsIndent(options), clause.Indent(options),     clause.OnePerLine(options)};
+  }
+  // The clause keyword on a line of its own (when its options and the caller allow) at its indent,
+  // then a break or a space.
+  template <class State, class Options>
+  void EnterClause(const Clause<State, Options>& clause, const Options& options, bool may_break_before,
+                   bool break_after) {
+    if (may_break_before && clause.BreakBefore(options)) {
+      NewLine();
+    }
+    WriteToken(AtLineStart() ? clause.Indent(options) : 0, break_after);
+  }
+
+  // ---- DML
+  int FindSelectListStart(int select) const;
+  struct SelectRun;
+  void FormatSelect(int column);
+  int SelectLineIndent(const SelectRun& run) const;
+  void SelectComma(SelectRun& run);
+  bool SelectKeyword(SelectRun& run);
+  bool SelectClauseApplies(const SelectRun& run, SelectState clause, int next) const;
+  void EnterSelectClause(SelectRun& run, const Clause<SelectState, TcfSelectOptions>& clause, int next);
+  struct WithRun;
+  void FormatWith(int column);
+  void WithBracket(WithRun& run);
+  bool WithSeparator(WithRun& run);
+  struct InsertRun;
+  void FormatInsert(bool in_merge);
+  int InsertLineIndent(const InsertRun& run) const;
+  bool InsertOnePerLine(const InsertRun& run) const;
+  void InsertPunctuation(InsertRun& run);
+  bool InsertKeyword(InsertRun& run);
+  struct UpdateRun;
+  void FormatUpdate(bool in_merge);
+  int UpdateLineIndent(const UpdateRun& run) const;
+  void UpdateComma(UpdateRun& run);
+  bool UpdateKeyword(UpdateRun& run);
+  struct DeleteRun;
+  void FormatDelete();
+  int DeleteLineIndent(const DeleteRun& run) const;
+  void DeleteClauseKeyword(DeleteRun& run, const Clause<DeleteState, TcfDeleteOptions>& clause);
+  void FormatMerge();
+  void MergeAction();
 
   // Right-margin wrapping of comma lists.
   struct WrapPoint {
