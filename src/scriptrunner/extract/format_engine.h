@@ -28,6 +28,7 @@ class FormatEngine {
 
  private:
   void MarkCommentsAfterMarkers();
+  void PrepareTokens();
 
   // ---- tokens
   int Count() const { return static_cast<int>(tokens_.size()); }
@@ -76,7 +77,8 @@ class FormatEngine {
   void SpaceAfter(int i, int count = 0);
   bool BreakAfter(int i);
   bool BreakBefore(int i);
-  int StatementKind(int i) const;
+  // The statement form that starts at token i.
+  FormatStatement StatementAt(int i) const;
   bool FormatSubConstruct(int column = -1);
   void WriteGeneric(bool top_level);
   // At line start IndentLine(x); the token; then a break (when asked) or SpaceAfter.
@@ -89,15 +91,29 @@ class FormatEngine {
   bool TryFormatRoutine();
   void FormatRoutineHeader();
   void FormatParamList(bool returns);
+  std::vector<int> ParamNames(int& longest) const;
+  bool AfterParamToken(int& depth, const std::vector<int>& names, int longest);
   void FormatSqlSecurity();
   void FormatAsSection();
+  int DeclaredName(int declare) const;
+  int LongestDeclaredName() const;
+  void EndDeclarationLine(int following);
+  void FormatDeclarations();
+  void DeclaredCursorSelect();
+  bool DeclarationEnds();
   void FormatSubRoutine(bool in_package);
   void FormatBlock();
   void FormatStatementList();
   void FormatIf();
+  bool IfThen(int saved_level);
+  bool IfElse(int saved_level);
+  void IfLogic(int continuation, bool& between);
   void FormatFor();
   void FormatDoLoop(const TcfDoLoopOptions& options);
+  struct ExecuteRun;
   void FormatExecute();
+  bool ExecuteBracket(ExecuteRun& run);
+  bool ExecuteClauseKeyword(ExecuteRun& run);
   void FormatFetch();
   void FormatExecuteBlock();
   void FormatView();
@@ -122,6 +138,10 @@ class FormatEngine {
   };
   enum class ConditionKind { kWhere, kJoin, kMergeOn };
   void FormatCondition(ConditionKind kind, const Condition& condition);
+  struct ConditionRun;
+  void ConditionKeyword(ConditionRun& run);
+  bool ConditionEnds(const ConditionRun& run) const;
+  void ConditionLogic(ConditionRun& run);
   // A condition indented by the statement's extra indent as well.
   void FormatWhere(const Condition& condition, ConditionKind kind = ConditionKind::kWhere);
 
@@ -202,7 +222,7 @@ class FormatEngine {
   std::size_t protected_end_ = 0;  // where its text ends in the buffer; trimming stops there
   bool line_open_ = false;         // a line comment or open quoted name still owns the current line
 
-  int context_ = 0;  // 4 in a package header, 5 in a package body
+  bool in_package_ = false;  // a package header or body: its routines start lines
   int base_ = 0;
   int level_ = 0;
   int else_indent_ = 0;
