@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "scriptrunner/toolbox/sql_text.h"
+#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {
@@ -39,7 +40,7 @@ ProtectionKey RotateLeft(const ProtectionKey& key, std::size_t by) {
 }
 
 std::string DefaultTarget(const std::string& target, const std::string& source, const char* extension) {
-  return Trim(target).empty() ? source + extension : target;
+  return base::Trim(target).empty() ? source + extension : target;
 }
 
 void RefuseSameFile(const std::string& source, const std::string& target) {

@@ -6,6 +6,7 @@
 #include "fb/transaction.h"
 #include "scriptrunner/engine/transaction_keeper.h"
 #include "scriptrunner/toolbox/sql_text.h"
+#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {
@@ -74,7 +75,7 @@ void TransactionKeeper::AddVersionHistory(const TVersionHistoryItem& item) {
       return;
     }
     const std::int64_t id = next.Get(0).AsInt64();
-    const std::string user = Trim(next.Get(1).AsString());
+    const std::string user = base::Trim(next.Get(1).AsString());
     next.Close();
     std::string body = item.Body;
     RemoveLeadingEmptyLines(body);

@@ -7,6 +7,8 @@
 
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
+#include "base/ascii_case.h"
+#include "base/utf8.h"
 
 namespace qvs {
 namespace {
@@ -160,7 +162,7 @@ int VarToTriBool(std::optional<bool> value) {
 }
 
 std::optional<bool> StrToBoolVariant(std::string_view text) {
-  const std::string value = UTF8UpperCase(Trim(text));
+  const std::string value = base::Utf8UpperCase(base::Trim(text));
   if (value == "TRUE" || value == "1") {
     return true;
   }

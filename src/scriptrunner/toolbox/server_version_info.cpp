@@ -6,6 +6,8 @@
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
+#include "base/ascii_case.h"
+#include "base/utf8.h"
 
 namespace qvs {
 namespace {
@@ -65,11 +67,11 @@ constexpr std::uint32_t kTagFeatures[] = {
 };
 
 std::string TextOrEmpty(const fb::Statement& statement, std::size_t column) {
-  return statement.IsNull(column) ? std::string() : Trim(statement.Get(column).AsString());
+  return statement.IsNull(column) ? std::string() : base::Trim(statement.Get(column).AsString());
 }
 
 ServerCode CodeFromVersionText(const std::string& version_text) {
-  const std::string upper = UTF8UpperCase(version_text);
+  const std::string upper = base::Utf8UpperCase(version_text);
   if (upper.find("FIREBIRD") != std::string::npos) {
     return ServerCode::kFB15;
   }

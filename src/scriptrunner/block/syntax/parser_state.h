@@ -15,6 +15,7 @@
 #include "scriptrunner/block/syntax/sql_actions.h"
 #include "scriptrunner/block/syntax/statement_actions.h"
 #include "scriptrunner/block/vm/block_functions.h"
+#include "base/ascii_case.h"
 
 namespace qvs {
 
@@ -39,7 +40,7 @@ class ParserState {
   [[noreturn]] void Overflow(int state) const;
 
   std::string_view Text(const BlockSemantic& value) const;
-  std::string Upper(const BlockSemantic& value) const { return UpperAscii(Text(value)); }
+  std::string Upper(const BlockSemantic& value) const { return base::AsciiUpper(Text(value)); }
 
   // Context switching.
   void SetBlockMode();
