@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/extract/code_formatter.h"
-#include "base/ascii_case.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "fuzz_check.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/extract/code_formatter.h"
-#include "base/ascii_case.h"
 
 namespace {
 

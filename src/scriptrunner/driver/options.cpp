@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <fstream>
 
+#include "base/ascii_case.h"
 #include "base/ini_file.h"
 #include "base/string_convert.h"
 #include "scriptrunner/driver/runner_output.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

@@ -5,12 +5,12 @@
 #include <charconv>
 
 #include "base/ascii_case.h"
+#include "base/utf8.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 #include "scriptrunner/toolbox/version_info.h"
-#include "base/utf8.h"
 
 namespace qvs {
 namespace {
@@ -130,7 +130,8 @@ bool EvaluateObjectCondition(TpFIBScript& engine, TConditionalDirective& frame, 
   if (word == "SELECT") {
     query_text = frame.Argument;
   } else {
-    const std::string name = !rest.empty() && rest[0] == '"' ? DequotedStr(rest, '"') : base::Utf8UpperCase(rest);
+    const std::string name =
+        !rest.empty() && rest[0] == '"' ? DequotedStr(rest, '"') : base::Utf8UpperCase(rest);
     query_text = ObjectQuery(word, SqlLiteral(name));
   }
   try {

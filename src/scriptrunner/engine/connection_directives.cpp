@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "base/string_list.h"
 #include "fb/error.h"
 #include "scriptrunner/engine/script_engine.h"
@@ -13,7 +14,6 @@
 #include "scriptrunner/toolbox/connect_string.h"
 #include "scriptrunner/toolbox/console_prompt.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

@@ -2,12 +2,12 @@
 // it and through the description columns of the system tables elsewhere.
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {
@@ -142,8 +142,8 @@ void DoDescribeField(TpFIBScript& engine, TScriptStatement& statement) {
   try {
     engine.Keeper().StartTransactionIfNeeded();
     if (HasCommentOn(engine.Settings().server_code)) {
-      sql = std::string("COMMENT ON ") + (column ? "COLUMN " : "PARAMETER ") + base::Trim(statement.ObjectName) +
-            "." + field + " IS " + QuoteSQLString(description);
+      sql = std::string("COMMENT ON ") + (column ? "COLUMN " : "PARAMETER ") +
+            base::Trim(statement.ObjectName) + "." + field + " IS " + QuoteSQLString(description);
       engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
     } else {
       sql = column

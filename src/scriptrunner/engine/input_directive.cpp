@@ -5,10 +5,10 @@
 #include <optional>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "base/string_list.h"
 #include "base/utf8.h"
 #include "fb/error.h"
@@ -17,7 +18,6 @@
 #include "scriptrunner/toolbox/option_lists.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {
@@ -169,7 +169,8 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
       std::string create = "CREATE TABLE " + table + " (\r\n";
       const int count = listed.Count() > 0 ? listed.Count() : values.Count();
       for (int i = 0; i < count; ++i) {
-        const std::string name = listed.Count() > 0 ? base::Trim(listed.Strings(i)) : "f_" + std::to_string(i + 1);
+        const std::string name =
+            listed.Count() > 0 ? base::Trim(listed.Strings(i)) : "f_" + std::to_string(i + 1);
         create += (i > 0 ? ",\r\n" : "") + std::string("    ") +
                   FormatIdentifier(name, dialect, engine.Settings().keywords) + " VARCHAR(255)";
       }
@@ -302,7 +303,8 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
 void DoInsertEx(TpFIBScript& engine, TScriptStatement& statement) {
   const std::string text = engine.GetStatementText(true);
   const auto refuse = [&] {
-    EScriptError error(&statement, statement.ObjectName, 0, base::Trim(text), "Incorrect INSERTEX statement.");
+    EScriptError error(&statement, statement.ObjectName, 0, base::Trim(text),
+                       "Incorrect INSERTEX statement.");
     engine.HandleError(error, false);
     engine.AfterExecute(statement, base::Trim(text), false);
   };

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/toolbox/option_lists.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {
@@ -95,7 +95,8 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
   static const std::regex lead(R"(^[\x01-\x20]*OUTPUT(?:[\x01-\x20]+|[\x01-\x20]*$))",
                                std::regex::ECMAScript | std::regex::icase);
   std::smatch match;
-  const std::string rest = std::regex_search(text, match, lead) ? base::Trim(match.suffix().str()) : base::Trim(text);
+  const std::string rest =
+      std::regex_search(text, match, lead) ? base::Trim(match.suffix().str()) : base::Trim(text);
   TMyStringList words;
   words.SetCommaList(rest);
   if (words.Count() == 0) {

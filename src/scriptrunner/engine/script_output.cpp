@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

@@ -9,8 +9,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "scriptrunner/toolbox/sql_text.h"
 #include "base/ascii_case.h"
+#include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
 namespace {

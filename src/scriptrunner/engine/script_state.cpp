@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/ascii_case.h"
 #include "base/ini_file.h"
 #include "base/replacing_file.h"
 #include "scriptrunner/engine/transaction_keeper.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

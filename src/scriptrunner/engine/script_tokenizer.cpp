@@ -12,7 +12,6 @@
 namespace qvs {
 namespace {
 
-
 // Script words also hold "@".
 bool IsWordChar(char c) {
   return base::IsSqlNameChar(c) || c == '@';
@@ -261,9 +260,8 @@ ScriptTokenKind ScriptTokenizer::ReadTerminatorOrRun() {
 }
 
 bool ScriptTokenizer::IsWordTerminator() const {
-  return !terminator_.empty() && std::all_of(terminator_.begin(), terminator_.end(), [](char c) {
-    return IsWordChar(c);
-  });
+  return !terminator_.empty() &&
+         std::all_of(terminator_.begin(), terminator_.end(), [](char c) { return IsWordChar(c); });
 }
 
 bool ScriptTokenizer::IsRunStop(unsigned char c) const {

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <set>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/reserved_word_list.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "fb/transaction.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

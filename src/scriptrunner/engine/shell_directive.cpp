@@ -11,10 +11,10 @@
 #include <functional>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/child_process.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 extern char** environ;
 

@@ -2,11 +2,11 @@
 // committed, kept in QVS$VERSION_HISTORY when the database has that table.
 #include <ctime>
 
+#include "base/ascii_case.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/engine/transaction_keeper.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

@@ -40,7 +40,8 @@ std::string Quoted(const std::string& text) {
 class TVHTMLExport::Page {
  public:
   Page(const std::string& path, const std::string& charset)
-      : out_(path), charset_(charset.empty() || base::IsUtf8CodePageName(charset) ? std::string() : charset) {}
+      : out_(path),
+        charset_(charset.empty() || base::IsUtf8CodePageName(charset) ? std::string() : charset) {}
 
   void Line(const std::string& text) { out_.Line(charset_.empty() ? text : base::FromUtf8(text, charset_)); }
   void Close() { out_.Close(); }

@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
 #include "base/ascii_case.h"
 #include "base/utf8.h"
+#include "scriptrunner/toolbox/sql_text.h"
+#include "scriptrunner/toolbox/utf8_text.h"
 
 namespace qvs {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdlib>
 
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
 #include "base/ascii_case.h"
 #include "base/utf8.h"
+#include "scriptrunner/toolbox/sql_text.h"
+#include "scriptrunner/toolbox/utf8_text.h"
 
 namespace qvs {
 namespace {

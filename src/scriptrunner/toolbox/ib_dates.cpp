@@ -1,10 +1,10 @@
 #include "scriptrunner/toolbox/ib_dates.h"
 
+#include "base/ascii_case.h"
 #include "base/format.h"
+#include "base/utf8.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
-#include "base/ascii_case.h"
-#include "base/utf8.h"
 
 namespace qvs {
 namespace {

@@ -3,9 +3,9 @@
 #include "base/ascii_case.h"
 #include "base/collation.h"
 #include "base/string_convert.h"
+#include "base/utf8.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
-#include "base/utf8.h"
 
 namespace qvs {
 namespace {

@@ -1,13 +1,13 @@
 #include "scriptrunner/toolbox/server_version_info.h"
 
+#include "base/ascii_case.h"
+#include "base/utf8.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
-#include "base/ascii_case.h"
-#include "base/utf8.h"
 
 namespace qvs {
 namespace {

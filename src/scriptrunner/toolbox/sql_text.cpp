@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "base/ascii_case.h"
-#include "base/xml_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
 #include "base/sql_chars.h"
 #include "base/utf8.h"
+#include "base/xml_text.h"
+#include "scriptrunner/toolbox/utf8_text.h"
 
 namespace qvs {
 namespace {
@@ -211,8 +211,8 @@ std::string XMLEscape(std::string_view text) {
 
 void RemoveLeadingEmptyLines(std::string& text) {
   std::vector<std::string> lines = SplitLines(text);
-  const auto first =
-      std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return !base::Trim(line).empty(); });
+  const auto first = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& line) { return !base::Trim(line).empty(); });
   lines.erase(lines.begin(), first);
   text = JoinStrings(lines, "\r\n");
 }

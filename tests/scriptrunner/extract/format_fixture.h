@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/extract/code_formatter.h"
-#include "base/ascii_case.h"
 
 namespace qvs::testing {
 

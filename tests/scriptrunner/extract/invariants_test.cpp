@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/ascii_case.h"
 #include "format_fixture.h"
 #include "scriptrunner/toolbox/sql_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
-#include "base/utf8.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "scriptrunner/block/syntax/keywords.h"
 #include "base/ascii_case.h"
+#include "scriptrunner/block/syntax/keywords.h"
 
 namespace qvs {
 

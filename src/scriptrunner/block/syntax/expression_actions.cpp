@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/literals.h"
 #include "scriptrunner/block/syntax/parser_state.h"
 #include "scriptrunner/block/vm/byte_code.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {
@@ -398,7 +398,8 @@ void ExpressionActions::EndCall(const BlockSemantic& name, const BlockSemantic* 
   if (!context.block_mode || (qualifier != nullptr && !name_space)) {
     return;
   }
-  const std::string key = name_space ? std::string(st_.Text(*qualifier)) + "." + text : base::AsciiLower(text);
+  const std::string key =
+      name_space ? std::string(st_.Text(*qualifier)) + "." + text : base::AsciiLower(text);
   const TBlockFunc* func =
       st_.Builtins().functions != nullptr ? st_.Builtins().functions->Find(key) : nullptr;
   if (func == nullptr) {

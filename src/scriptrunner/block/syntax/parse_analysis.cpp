@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include "base/ascii_case.h"
+#include "base/sql_chars.h"
 #include "fb/sql_type.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/lexer.h"
 #include "scriptrunner/block/vm/json_writer.h"
-#include "base/ascii_case.h"
-#include "base/sql_chars.h"
 
 namespace qvs {
 namespace {

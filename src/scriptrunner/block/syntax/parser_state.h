@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/expression_actions.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/lexer.h"
@@ -15,7 +16,6 @@
 #include "scriptrunner/block/syntax/sql_actions.h"
 #include "scriptrunner/block/syntax/statement_actions.h"
 #include "scriptrunner/block/vm/block_functions.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 

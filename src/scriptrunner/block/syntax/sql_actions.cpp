@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "scriptrunner/block/syntax/parser_state.h"
 #include "base/ascii_case.h"
+#include "scriptrunner/block/syntax/parser_state.h"
 
 namespace qvs {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/parse_context.h"
 #include "scriptrunner/block/vm/variables.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

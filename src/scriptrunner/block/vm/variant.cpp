@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "base/ascii_case.h"
 #include "base/format_settings.h"
 #include "base/string_convert.h"
 #include "scriptrunner/block/vm/variant_text.h"
-#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {

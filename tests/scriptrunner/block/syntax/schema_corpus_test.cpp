@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "scriptrunner/block/syntax/parse_entry.h"
 #include "base/ascii_case.h"
+#include "scriptrunner/block/syntax/parse_entry.h"
 
 namespace qvs {
 namespace {
