@@ -28,5 +28,7 @@ bool IsUtf8CodePageName(std::string_view name);
 
 // "ANSI" text of the programs: CP1251.
 inline constexpr std::string_view kAnsiCodePage = "CP1251";
+// "OEM" (DOS) text: CP866. It has no Ukrainian і, so files in it are written with transliteration.
+inline constexpr std::string_view kOemCodePage = "CP866";
 
 }  // namespace base
