@@ -57,6 +57,10 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterServiceBuiltins(functions);
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
+  RegisterCubeBuiltins(functions);
+#ifdef TORNEL_QVS_REPORTS
+  RegisterReportBuiltins(functions);
+#endif
   RegisterLibraryBuiltins(functions);
   RegisterHttpBuiltins(functions);
   RegisterFtpBuiltins(functions);
