@@ -24,10 +24,6 @@ class TMIMEMessage : public TQVSBlockObject {
   std::vector<net::MimeAttachment> attachments;
 };
 
-std::string TextOf(const Variant& value) {
-  return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
-}
-
 bool Blank(const Variant& value) {
   return base::Trim(TextOf(value)).empty();
 }
