@@ -18,6 +18,7 @@
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
+#include "gui/icons.h"
 #include "gui/prompter.h"
 #include "kelvarn/kelvarn_settings.h"
 
@@ -137,7 +138,9 @@ QWidget* TfrmCashdesk::BuildBottomPanel() {
   add_button(btn_pay_with_bonus_, "btnPayWithBonus", QStringLiteral("Вказати спосіб оплати"),
              QStringLiteral("₴"));
   add_button(btn_print_fiscal_check_, "btnPrintFiscalCheck",
-             QStringLiteral("Роздрукувати чек на фіскальному реєстраторі"), QStringLiteral("🖶"));
+             QStringLiteral("Роздрукувати чек на фіскальному реєстраторі"), QString());
+  // The printer glyph is missing from the usual fonts; the theme's icon is always there.
+  btn_print_fiscal_check_->setIcon(gui::ThemeIcon("document-print"));
   connect(btn_del_pos_, &QPushButton::clicked, this, &TfrmCashdesk::DeleteLine);
   connect(btn_refresh_weight_, &QPushButton::clicked, this, &TfrmCashdesk::WeighLine);
   connect(btn_pay_with_bonus_, &QPushButton::clicked, this, [this] { btnPayWithBonusClick(); });
