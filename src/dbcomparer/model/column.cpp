@@ -278,6 +278,14 @@ std::string TFldData::GetDefaultValue() const {
 }
 
 std::string TFldData::GetTypeText(bool expand_domain) const {
+  return TypeText(expand_domain, ", ");
+}
+
+std::string TFldData::GetTypeText(const DdlStyle& style) const {
+  return style.extracted ? TypeText(false, ",") : GetTypeText(false);
+}
+
+std::string TFldData::TypeText(bool expand_domain, std::string_view array_separator) const {
   if (ReturnsParameter != 0) {
     return "PARAMETER " + std::to_string(ReturnsParameter);
   }
@@ -302,7 +310,7 @@ std::string TFldData::GetTypeText(bool expand_domain) const {
   if (!ArrayDims.empty()) {
     text += " [";
     for (std::size_t i = 0; i < ArrayDims.size(); ++i) {
-      text += (i == 0 ? "" : ", ") + std::to_string(ArrayDims[i].first) + ":" +
+      text += std::string(i == 0 ? "" : array_separator) + std::to_string(ArrayDims[i].first) + ":" +
               std::to_string(ArrayDims[i].second);
     }
     text += "]";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbcomparer/model/db_object.h"
+#include "dbcomparer/model/ddl_style.h"
 
 namespace dbc {
 
@@ -95,6 +96,8 @@ class TFldData : public TDbObj {
   void SetCheckSource(const std::string& text);
   std::string GetDefaultValue() const;
   std::string GetTypeText(bool expand_domain) const;
+  // The type as the style writes it: an extracted script writes array bounds without blanks.
+  std::string GetTypeText(const DdlStyle& style) const;
   std::string GetDefinitionSQL(bool type_only, bool comment_domains) const;
   std::string GetParamSQL(bool comment_domains) const;
   static bool IsSafeTypeChange(const TFldData& old_column, const TFldData& new_column);
@@ -107,6 +110,7 @@ class TFldData : public TDbObj {
 
  private:
   bool UseFldCharsetCompare() const;
+  std::string TypeText(bool expand_domain, std::string_view array_separator) const;
   std::string AlterColumnHead() const;
 };
 

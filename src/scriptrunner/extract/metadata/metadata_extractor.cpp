@@ -12,9 +12,11 @@
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/extract/ib_db_extract.h"
 #include "dbcomparer/model/containers.h"
+#include "dbcomparer/model/domain.h"
 #include "dbcomparer/options/reserved_words.h"
 #include "fb/attachment.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
+#include "scriptrunner/extract/metadata/model_objects.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -542,6 +544,7 @@ void TpFIBExtract::LoadModel() {
   if (!reader.ExtractDatabase() || !errors.empty()) {
     throw std::runtime_error("Reading the metadata failed: " + errors);
   }
+  CompleteModel();
   system_domain_defaults_.clear();
   ForEachCatalogRow(
       *connection_,
@@ -569,6 +572,34 @@ void TpFIBExtract::LoadModel() {
                       default_collations_.emplace_back(row.Text("RDB$CHARACTER_SET_NAME"),
                                                        row.Text("RDB$DEFAULT_COLLATE_NAME"));
                     });
+}
+
+void TpFIBExtract::CompleteModel() {
+  dbc::TObjs& objects = structure_->Container();
+  for (dbc::TDmnData* domain : ObjectsOf<dbc::TDmnData>(objects, dbc::ObjKind::Domain)) {
+    domain->Body->ArrayDims = ArrayDimensions(domain->Name);
+  }
+  for (dbc::TCollateData* collation : ObjectsOf<dbc::TCollateData>(objects, dbc::ObjKind::Collation)) {
+    bool base_exists = false;
+    ForEachCatalogRow(*connection_, "select 1 as ONE from RDB$COLLATIONS where RDB$COLLATION_NAME = :NAME",
+                      [&](const dbc::Row&) { base_exists = true; },
+                      {{"NAME", fb::Value(collation->BaseCollation)}});
+    collation->BaseIsExternal = !base_exists;
+  }
+}
+
+dbc::DdlStyle TpFIBExtract::Style() const {
+  dbc::DdlStyle style;
+  style.extracted = true;
+  style.terminator = terminator_;
+  style.name = [this](std::string_view name) { return FormatName(std::string(name)); };
+  style.default_charset = DefaultCharset();
+  style.always_charset = Options.Has(TExtractOption::eopAlwaysIncludeCharacterSet);
+  style.always_collate = OptionsEx.Has(TExtractOptionEx::eoxIncludeCollate);
+  style.default_collation = [this](const std::string& charset) { return DefaultCollationOf(charset); };
+  style.dialect = sql_dialect_;
+  style.sequence_words = Options.Has(TExtractOption::eopUseSequenceSyntax);
+  return style;
 }
 
 std::string TpFIBExtract::DefaultCollationOf(const std::string& charset) const {

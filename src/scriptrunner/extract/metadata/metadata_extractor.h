@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dbcomparer/model/ddl_style.h"
 #include "scriptrunner/extract/metadata/extract_options.h"
 #include "scriptrunner/extract/metadata/object_source.h"
 #include "scriptrunner/extract/metadata/script_data_writer.h"
@@ -133,8 +134,8 @@ class TpFIBExtract {
   const std::string& DefaultCollation() const;
   // The current value of a generator, 64-bit on a dialect 3 database.
   std::int64_t GetGeneratorValue(const std::string& name);
-  // "[1:10,0:5]" for an array domain; empty otherwise.
-  std::string ArrayBounds(const std::string& field_source);
+  // The bounds of each dimension of an array domain; empty otherwise.
+  std::vector<std::pair<int, int>> ArrayDimensions(const std::string& field_source);
 
  private:
   void ReadServerInfo();
@@ -145,6 +146,10 @@ class TpFIBExtract {
   void ExtractAll();
   void FillObjectLists();
   void LoadModel();
+  // What the model leaves to the catalog: array bounds of domains, external base collations.
+  void CompleteModel();
+  // How the model classes write the statements of this script.
+  dbc::DdlStyle Style() const;
   void ExtractObjects(TExtractObject kind);
   void RunWriter(TExtractObject kind);
   void WriteRunFiles();
