@@ -35,6 +35,14 @@ struct DdlStyle {
   int dialect = 3;
   // CREATE SEQUENCE and ALTER SEQUENCE in place of CREATE GENERATOR and SET GENERATOR.
   bool sequence_words = false;
+  // An identity keeps its step (INCREMENT BY) where the server has it.
+  bool identity_step = false;
+  // A column without a default repeats the one an old server kept on its system domain.
+  bool system_defaults = false;
+  // A column on a domain carries the domain's definition in a comment.
+  bool decode_domains = false;
+  // OCTETS strings as BINARY and VARBINARY (Firebird 4).
+  bool binary_strings = false;
 
   std::string Name(const TDbObj& object, std::string_view name) const;
   // " CHARACTER SET x" where the character set is to be written; octets never take one.

@@ -17,25 +17,6 @@
 
 namespace qvs {
 
-std::string TpFIBExtract::CharsetClause(const std::string& charset, bool skip) const {
-  if (skip || charset.empty()) {
-    return {};
-  }
-  if (charset != DefaultCharset() || Options.Has(TExtractOption::eopAlwaysIncludeCharacterSet)) {
-    return " CHARACTER SET " + charset;
-  }
-  return {};
-}
-
-std::string TpFIBExtract::CollateClause(const std::string& collation, const std::string& charset) const {
-  if (collation.empty()) {
-    return {};
-  }
-  const bool is_default = collation == DefaultCollationOf(charset);
-  return is_default && !OptionsEx.Has(TExtractOptionEx::eoxIncludeCollate) ? std::string()
-                                                                           : " COLLATE " + collation;
-}
-
 void TpFIBExtract::ExtractDomains() {
   bool banner = false;
   const dbc::DdlStyle style = Style();

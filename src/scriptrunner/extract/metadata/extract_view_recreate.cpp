@@ -80,11 +80,7 @@ std::string TpFIBExtract::ComputedColumnStatement(const std::string& table, cons
   if (field == nullptr) {
     return {};
   }
-  const std::string type =
-      IBTypeToStr(field->RawFieldType, field->SubType, field->FieldLength, -field->Scale, field->SegmentSize,
-                  field->CharLength, field->Precision, sql_dialect_, true, ServerVersion());
-  return "ALTER TABLE " + FormatName(table) + " ALTER " + FormatName(column) + " TYPE " + type +
-         " COMPUTED BY " + (neutral ? std::string("(NULL)") : field->Source) + ";\r\n";
+  return field->ComputedAlterSQL(Style(), neutral) + ";\r\n";
 }
 
 void TpFIBExtract::ExtractViewRecreateScript() {

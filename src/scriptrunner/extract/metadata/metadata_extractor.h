@@ -245,15 +245,10 @@ class TpFIBExtract {
   std::string BlobValueText(const DataField& field, const fb::Value& value);
   static const base::FormatSettings& DataFormat();
 
-  std::string CharsetClause(const std::string& charset, bool skip) const;
-  std::string CollateClause(const std::string& collation, const std::string& charset) const;
-  std::string ComputedDefinition(const dbc::TFldData& column) const;
-  std::string IdentityOptions(const dbc::TFldData& column) const;
-  std::string ColumnDefinition(const dbc::TFldData& column) const;
   std::vector<dbc::TTblData*> OrderedTables();
   std::vector<dbc::TViwData*> OrderedViews();
   std::string DefaultCollationOf(const std::string& charset) const;
-  std::vector<std::string> IdentityRestarts(const std::string& table);
+  std::vector<std::string> IdentityRestarts(const dbc::TTblData& table);
 
   fb::Attachment* database_ = nullptr;
   std::unique_ptr<dbc::TDBCConnectionFb> connection_;
@@ -291,9 +286,6 @@ class TpFIBExtract {
   std::map<std::string, TObjectSource> function_sources_;
   std::map<std::string, TObjectSource> package_sources_;
   std::vector<std::pair<std::string, std::string>> default_collations_;
-  std::map<std::string, std::string> system_domain_defaults_;
-  // Table and column of each identity column: its generator's start value and step.
-  std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> identity_generators_;
 };
 
 // The text as a string literal: zero bytes (and with controls_to_spaces every byte below 32) become
