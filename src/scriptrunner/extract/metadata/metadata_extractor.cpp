@@ -455,12 +455,10 @@ void TpFIBExtract::RunWriter(TExtractObject kind) {
     case eoView:
       return ExtractViews();
     case eoCheck:
-      return ExtractChecks();
     case eoUnique:
     case eoPrimaryKey:
-      return ExtractKeys(kind);
     case eoForeignKey:
-      return ExtractForeignKeys();
+      return ExtractConstraints(kind);
     case eoIndex:
       return ExtractIndices();
     case eoProcedure:

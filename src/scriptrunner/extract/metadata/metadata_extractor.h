@@ -33,6 +33,7 @@ class TDbObj;
 class TTblData;
 class TViwData;
 class TFldData;
+class TCtrData;
 }  // namespace dbc
 
 namespace qvs {
@@ -179,9 +180,7 @@ class TpFIBExtract {
   void ExtractCollations();
   void ExtractTables();
   void ExtractViews();
-  void ExtractChecks();
-  void ExtractKeys(TExtractObject kind);
-  void ExtractForeignKeys();
+  void ExtractConstraints(TExtractObject kind);
   void ExtractIndices();
   // The deferred computed columns that can be added before the view (all that are left when empty).
   void WriteComputedFields(const std::string& before_view);
@@ -212,6 +211,7 @@ class TpFIBExtract {
 
   // The view recreation script.
   void AddDependentViews();
+  const dbc::TCtrData* FindCheck(const std::string& name) const;
   void ExtractViewRecreateScript();
   // ALTER TABLE ... ALTER column TYPE ... COMPUTED BY its source, or by NULL while views are away.
   std::string ComputedColumnStatement(const std::string& table, const std::string& column,
