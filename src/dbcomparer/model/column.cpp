@@ -513,6 +513,60 @@ std::string TFldData::ColumnDefinitionSQL(const DdlStyle& style) const {
   return text;
 }
 
+namespace {
+
+// A stored default as a parameter declares it: "= value", or as written ("DEFAULT value").
+std::string ParamDefaultClause(const std::string& source) {
+  if (source.starts_with("=") || base::AsciiUpper(source.substr(0, 7)) == "DEFAULT") {
+    return " " + source;
+  }
+  return " = " + source;
+}
+
+}  // namespace
+
+TFldData::ParamText TFldData::ExtractedParamSQL(const DdlStyle& style) const {
+  const std::string type = CatalogTypeText(style);
+  const bool octets = SubType == 1 && CharsetName == "OCTETS";
+  const std::string name = "    " + style.Name(*this, Name) + " ";
+  ParamText text;
+  if (TypeOf) {
+    if (!TypeOfColumn.empty()) {
+      const std::string reference =
+          "TYPE OF COLUMN " + style.Name(*this, TypeOfRelation) + "." + style.Name(*this, TypeOfColumn);
+      text.as_declared = name + reference;
+      text.with_types = name + type;
+      if (!CharsetName.empty() && CharsetName != style.default_charset && !octets) {
+        text.with_types += " CHARACTER SET " + CharsetName;
+      }
+      text.with_types += " /* " + reference + " */";
+    } else {
+      text.as_declared = name + "TYPE OF " + style.Name(*this, DomainName);
+    }
+  } else if (style.typed_parameters && !DomainName.empty()) {
+    text.as_declared = name + style.Name(*this, DomainName);
+  } else {
+    text.as_declared = name + type + style.CharsetClause(CharsetName, octets);
+  }
+  if (NotNull) {
+    text.as_declared += " NOT NULL";
+  }
+  const bool takes_collation = RawFieldType == 14 || RawFieldType == 37 || RawFieldType == 261;
+  if (style.typed_parameters && takes_collation && !CollationName.empty()) {
+    text.as_declared += " COLLATE " + CollationName;
+  }
+  if (ParamDirection != 2 && !DefaultSource.empty()) {
+    text.as_declared += ParamDefaultClause(DefaultSource);
+    if (!text.with_types.empty()) {
+      text.with_types += ParamDefaultClause(DefaultSource);
+    }
+  }
+  if (text.with_types.empty()) {
+    text.with_types = text.as_declared;
+  }
+  return text;
+}
+
 std::vector<std::string> TFldData::UsedRelations(ObjKind kind) const {
   std::vector<std::string> names;
   for (const TDependObj& link : Dependencies) {

@@ -93,6 +93,13 @@ class TFldData : public TDbObj {
   // ALTER TABLE ... ALTER of a computed column with its type; neutral computes NULL, so that
   // nothing it reads is needed meanwhile.
   std::string ComputedAlterSQL(const DdlStyle& style, bool neutral) const;
+  // A parameter in an extracted header: as declared (a domain, TYPE OF), and with the types
+  // behind TYPE OF COLUMN, for a header written before the tables exist.
+  struct ParamText {
+    std::string as_declared;
+    std::string with_types;
+  };
+  ParamText ExtractedParamSQL(const DdlStyle& style) const;
   // ALTER TABLE ... ALTER ... RESTART WITH of an identity column.
   std::string RestartSQL(const DdlStyle& style, std::int64_t value) const;
   // The relations of a kind the column reads (a computed column).

@@ -18,6 +18,17 @@ std::string_view VerbText(DdlVerb verb) {
   return "CREATE";
 }
 
+std::string SqlSecurityText(int value) {
+  switch (value) {
+    case 1:
+      return "SQL SECURITY INVOKER";
+    case 2:
+      return "SQL SECURITY DEFINER";
+    default:
+      return {};
+  }
+}
+
 std::string DdlStyle::Name(const TDbObj& object, std::string_view text) const {
   return name ? name(text) : object.FormatName(text);
 }

@@ -12,6 +12,8 @@ class TDbObj;
 // The verb of a statement that creates an object or replaces its definition.
 enum class DdlVerb : std::uint8_t { kCreate, kCreateOrAlter, kAlter, kRecreate };
 std::string_view VerbText(DdlVerb verb);
+// SQL SECURITY INVOKER (1) or DEFINER (2); empty for 0.
+std::string SqlSecurityText(int value);
 
 // How a script writes the statements of objects. The comparer's update scripts keep the model's
 // compact forms and name rules; an extracted script, which a person reads and version control
@@ -43,6 +45,10 @@ struct DdlStyle {
   bool decode_domains = false;
   // OCTETS strings as BINARY and VARBINARY (Firebird 4).
   bool binary_strings = false;
+  // Parameters may name domains, TYPE OF and COLLATE (Firebird 2.1).
+  bool typed_parameters = false;
+  // Routines and triggers may carry SQL SECURITY (Firebird 4).
+  bool sql_security = false;
 
   std::string Name(const TDbObj& object, std::string_view name) const;
   // " CHARACTER SET x" where the character set is to be written; octets never take one.

@@ -615,6 +615,8 @@ dbc::DdlStyle TpFIBExtract::Style() const {
   style.system_defaults = Options.Has(TExtractOption::eopUseDomainDefault);
   style.decode_domains = DecodeDomains;
   style.binary_strings = ServerVersion() == ServerCode::kFB40;
+  style.typed_parameters = (ServerFeatures() & kFeatureParameterMechanism) != 0;
+  style.sql_security = (ServerFeatures() & kFeatureSqlSecurity) != 0;
   style.verb =
       OptionsEx.Has(TExtractOptionEx::eoxUseRecreate) ? dbc::DdlVerb::kRecreate : dbc::DdlVerb::kCreate;
   return style;

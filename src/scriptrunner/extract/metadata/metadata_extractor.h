@@ -33,6 +33,8 @@ class TDbObj;
 class TTblData;
 class TViwData;
 class TFldData;
+class TPrcData;
+class TPkgData;
 class TCtrData;
 }  // namespace dbc
 
@@ -186,16 +188,17 @@ class TpFIBExtract {
   void WriteComputedFields(const std::string& before_view);
 
   // Routines and packages.
-  struct ParamForms;
   std::string RoutineQuery(TExtractObject kind, const std::string& package) const;
   void ReadRoutines(TExtractObject kind, const std::string& package,
                     std::map<std::string, TObjectSource>& sources);
-  ParamForms ParameterForms(const dbc::Row& row, TObjectSource& routine, bool mechanisms) const;
+  std::unique_ptr<dbc::TPrcData> NewRoutine(const dbc::Row& row, bool function) const;
+  void AddParameter(const dbc::Row& row, dbc::TPrcData& routine) const;
   bool RoutineSetTerm(TExtractObject kind) const;
   void SetTermCaret(bool on);
   void SetTermSemicolon(bool on);
   void ExtractRoutineHeaders(TExtractObject kind);
   void ExtractRoutineBodies(TExtractObject kind);
+  std::unique_ptr<dbc::TPkgData> PackageModel(const std::string& name, int sql_security) const;
   void ExtractPackageHeaders();
   void ExtractPackageHeadersAgain();
   void ExtractPackageBodies();
@@ -204,8 +207,8 @@ class TpFIBExtract {
   struct TriggerRow;
   std::string TriggerQuery(const std::string& condition) const;
   void ForEachTrigger(const std::string& condition, const std::function<void(const TriggerRow&)>& visit);
-  std::string TriggerStatement(const TriggerRow& trigger, const std::string& prefix, const std::string& body,
-                               bool alter, bool delayed, bool terminate = true);
+  std::string TriggerStatement(const TriggerRow& trigger, dbc::DdlVerb verb, const std::string& body,
+                               bool delayed, bool terminate = true);
   void WriteTrigger(const std::string& name, const std::string& text);
   void ExtractTriggers(bool for_recreate);
 
@@ -300,8 +303,6 @@ int BlobLiteralLimit(ServerCode version);
 std::string BuildInList(const std::vector<std::string>& names, const std::string& column);
 // Names the server gives to constraints (INTEG_nn) that a script must leave to the server.
 bool IsSystemIndexName(std::string_view name);
-// A body as a literal: q'!...!' with a delimiter the body does not end a quote with, else quoted.
-std::string ExternalBodyLiteral(const std::string& body);
 // The first position holding exactly name; -1 when none.
 int IndexOfExact(const std::vector<std::string>& list, const std::string& name);
 
