@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbcomparer/model/ddl_style.h"
+#include "dbcomparer/options/option_types.h"
 #include "scriptrunner/extract/metadata/extract_options.h"
 #include "scriptrunner/extract/metadata/object_source.h"
 #include "scriptrunner/extract/metadata/script_data_writer.h"
@@ -230,7 +231,7 @@ class TpFIBExtract {
   void ExtractAllDescriptions();
   void ExtractDescriptions(TExtractObject kind);
   bool DescriptionsAsUpdate() const;
-  bool DescriptionsAsComment() const;
+  dbc::TUpdateDescriptionType DescriptionMode() const;
   void WriteDescription(const std::string& text, const std::string& object_file, const std::string& ext,
                         const std::string& prefix);
   void ObjectDescriptions(const ObjectTable& object, const std::vector<std::string>& list);
