@@ -518,7 +518,6 @@ void TCaseEditor::keyPressEvent(QKeyEvent* event) {
       mode_ != EditorMode::kPanning) {
     mode_before_space_ = mode_;
     SetMode(EditorMode::kPanReady);
-    viewport()->setCursor(Qt::OpenHandCursor);
   } else if (key == Qt::Key_Delete && mode_ == EditorMode::kEditLinkPoints) {
     if (selection_.size() == 1 && selection_.front()->IsLinkResizer()) {
       TLink& link = static_cast<TLinkResizer&>(*selection_.front()).Link();
