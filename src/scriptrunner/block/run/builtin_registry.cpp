@@ -57,6 +57,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterServiceBuiltins(functions);
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
+  RegisterDesignModelBuiltins(functions);
   RegisterLibraryBuiltins(functions);
   RegisterHttpBuiltins(functions);
   RegisterFtpBuiltins(functions);

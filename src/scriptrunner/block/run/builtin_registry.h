@@ -32,6 +32,8 @@ void RegisterServiceBuiltins(TQVSBlockFunctions& functions);
 void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CopyData.
 void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CreateModelScript and qvsc_dbd_GetObjectProp over design models.
+void RegisterDesignModelBuiltins(TQVSBlockFunctions& functions);
 // The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
 ServerCode ServerVersionFromName(const std::string& name, bool raise_if_unknown);
 
