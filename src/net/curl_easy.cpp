@@ -1,5 +1,7 @@
 #include "net/curl_easy.h"
 
+#include "base/string_list.h"
+
 #include <mutex>
 #include <new>
 
@@ -64,22 +66,12 @@ std::string CurlFailureText(CURLcode code, const char* error_buffer) {
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
+  base::StringList list;
+  list.SetText(text);
   std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-        ++i;
-      }
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) {
-    lines.push_back(std::move(line));
+  lines.reserve(static_cast<std::size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) {
+    lines.push_back(list[i]);
   }
   return lines;
 }

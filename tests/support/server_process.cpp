@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -41,12 +42,11 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv) {
     line += c;
   }
   ::close(pipe_fds[0]);
-  try {
-    port_ = std::stoi(line);
-  } catch (const std::exception&) {
-    port_ = 0;
+  std::istringstream numbers(line);
+  for (int port = 0; numbers >> port;) {
+    ports_.push_back(port);
   }
-  if (port_ <= 0) {
+  if (ports_.empty() || ports_.front() <= 0) {
     Stop();
     throw std::runtime_error("the server " + argv.back() + " reported no port");
   }

@@ -8,8 +8,8 @@
 namespace testsupport {
 
 // A loopback server run as a child process for one test: it is started with `argv` and prints its
-// port on the first line of its output; the server is ended when this goes. Raises when the
-// server does not report a port within ten seconds.
+// port (or its ports, separated by blanks) on the first line of its output; the server is ended when this
+// goes. Raises when the server does not report a port within ten seconds.
 class ServerProcess {
  public:
   explicit ServerProcess(const std::vector<std::string>& argv);
@@ -17,13 +17,14 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return ports_.front(); }
+  const std::vector<int>& ports() const { return ports_; }
 
  private:
   void Stop();
 
   pid_t pid_ = -1;
-  int port_ = 0;
+  std::vector<int> ports_;
 };
 
 // The loopback servers of tests/fakes/net, run by Debian's Python (it has the server packages

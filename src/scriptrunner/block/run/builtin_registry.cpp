@@ -63,6 +63,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterFtpBuiltins(functions);
   RegisterArchiveBuiltins(functions);
   RegisterMailBuiltins(functions);
+  RegisterMailboxBuiltins(functions);
   return functions;
 }
 

@@ -10,7 +10,7 @@
 namespace qvs {
 
 TCallbackBlock::TCallbackBlock(TQVSBlock& caller, const std::string& text)
-    : block_(std::make_unique<TQVSBlock>()) {
+    : caller_(caller), block_(std::make_unique<TQVSBlock>()) {
   block_->SetOnProgress(caller.OnProgress());
   block_->SetPrompter(caller.HostPrompter());
   block_->SetGlobalVars(&caller.GlobalVars());
@@ -31,11 +31,18 @@ void TCallbackBlock::Run(const Variant& value) {
   block_->Execute();
 }
 
-void TCallbackBlock::RunWithItems(const std::vector<std::pair<std::string, Variant>>& items) {
+void TCallbackBlock::RunWithItems(const std::vector<std::pair<std::string, Variant>>& items,
+                                  bool caller_values) {
   block_->Reset();
-  if (const std::vector<TVar*> inputs = block_->GetInputVars(); !inputs.empty()) {
+  const std::vector<TVar*> inputs = block_->GetInputVars();
+  if (!inputs.empty()) {
     for (const auto& [name, value] : items) {
       inputs.front()->AddNamedItem(name, value);
+    }
+  }
+  for (std::size_t i = 1; caller_values && i < inputs.size() && caller_.Context() != nullptr; ++i) {
+    if (const TVar* same = caller_.Context()->FindVar(inputs[i]->Name(), false)) {
+      StoreTyped(*inputs[i], same->Value());
     }
   }
   block_->Execute();

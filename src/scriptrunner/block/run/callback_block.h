@@ -27,11 +27,13 @@ class TCallbackBlock {
   // of the run stay inside the block.
   void Run(const Variant& value);
   // Resets the block, adds the named items to its first input (when it has one) and runs it.
-  void RunWithItems(const std::vector<std::pair<std::string, Variant>>& items);
+  // With `caller_values` its other inputs take the values of the caller's variables of their names.
+  void RunWithItems(const std::vector<std::pair<std::string, Variant>>& items, bool caller_values = false);
 
   TQVSBlock& Block() { return *block_; }
 
  private:
+  TQVSBlock& caller_;
   std::unique_ptr<TQVSBlock> block_;
 };
 

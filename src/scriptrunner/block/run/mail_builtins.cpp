@@ -215,7 +215,7 @@ void SendMail(EvalStack& stack, BlockHost* host, Variant& result) {
   const net::SmtpEventSink sink = [&](const net::SmtpEvent& event) {
     if (events) {
       // An error of the callback block ends its run, not the sending.
-      events->RunWithItems({{"EVENT", Variant(event.name)}, {"TEXT", Variant(event.text)}});
+      events->RunWithItems({{"EVENT", Variant(event.name)}, {"TEXT", Variant(event.text)}}, true);
     }
   };
   const std::vector<std::string> errors =

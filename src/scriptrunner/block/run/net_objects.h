@@ -58,5 +58,6 @@ void RegisterHttpBuiltins(TQVSBlockFunctions& functions);
 void RegisterFtpBuiltins(TQVSBlockFunctions& functions);
 void RegisterArchiveBuiltins(TQVSBlockFunctions& functions);
 void RegisterMailBuiltins(TQVSBlockFunctions& functions);
+void RegisterMailboxBuiltins(TQVSBlockFunctions& functions);
 
 }  // namespace qvs

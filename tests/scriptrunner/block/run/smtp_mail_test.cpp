@@ -42,10 +42,11 @@ class SmtpMail : public testing::Test {
   fs::path maildir() const { return dir_.path() / "mail"; }
   std::string Port() const { return std::to_string(smtp_.port()); }
   // qvsc_smtp_SendMail with these arguments after host and port.
+  // The sending block has the variable SHOP = 'Каса 1'.
   std::string Send(const std::string& arguments, const std::string& callback = "null") {
-    return RunBlock(
-        block_, "",
-        "R = qvsc_smtp_SendMail('127.0.0.1', '" + Port() + "', " + arguments + ", " + callback + ");");
+    return RunBlock(block_, "DECLARE VARIABLE SHOP VARCHAR(20);",
+                    "SHOP = 'Каса 1'; R = qvsc_smtp_SendMail('127.0.0.1', '" + Port() + "', " + arguments +
+                        ", " + callback + ");");
   }
   std::vector<fs::path> Stored() const {
     std::vector<fs::path> files;
@@ -71,9 +72,11 @@ TEST_F(SmtpMail, AMessageWithACyrillicAttachmentArrivesWhole) {
     bytes += static_cast<char>((i * 7) % 256);
   }
   std::ofstream(attachment, std::ios::binary) << bytes;
+  // The callback block's second input takes the value of the caller's variable of its name.
   const std::string log_block =
-      "'EXECUTE QVSBLOCK (E VARIANT) AS BEGIN qvsc_SetGlobalVar(''LOG'', qvsc_GetGlobalVar(''LOG'', '''') || "
-      "E[''EVENT''] || '': '' || E[''TEXT''] || qvsc_Chr(10)); END'";
+      "'EXECUTE QVSBLOCK (E VARIANT, SHOP VARCHAR(20)) AS BEGIN qvsc_SetGlobalVar(''LOG'', "
+      "qvsc_GetGlobalVar(''LOG'', '''') || E[''EVENT''] || '': '' || E[''TEXT''] || qvsc_Chr(10)); "
+      "qvsc_SetGlobalVar(''SHOP'', SHOP); END'";
   EXPECT_EQ(
       Send("'kasa', 'secret', 'Каса №1 <kasa@shop.example>', 'buh@shop.example; boss@shop.example', "
            "'copy@shop.example', 'hidden@shop.example', 'Звіт за зміну', 'Добрий день!' || qvsc_Chr(10) || "
@@ -116,6 +119,7 @@ TEST_F(SmtpMail, AMessageWithACyrillicAttachmentArrivesWhole) {
   EXPECT_NE(log.find("HEADER: Subject: =?"), std::string::npos) << log;
   EXPECT_NE(log.find("RESPONSE: 250 Message accepted"), std::string::npos) << log;
   EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+  EXPECT_EQ(RunBlock(block_, "", "R = qvsc_GetGlobalVar('SHOP', '');"), "Каса 1");
 }
 
 TEST_F(SmtpMail, FailuresAreErrorsWithTheirReasonAndSendNothing) {
