@@ -35,17 +35,18 @@ struct Run {
 Run Read(const std::string& script, std::size_t chunk_size, int server_code) {
   Run run;
   qvs::TpFIBScript engine;
-  engine.SetChunkSize(chunk_size);
+  engine.Settings().chunk_size = chunk_size;
   engine.SetServerVersion(static_cast<qvs::ServerCode>(server_code));
-  engine.SetStatementExecutor([&run](qvs::TpFIBScript& sender, qvs::TScriptStatement& statement) {
+  engine.Hooks().executor = [&run](qvs::TpFIBScript& sender, qvs::TScriptStatement& statement) {
     (void)qvs::GetStatementKindText(statement.Kind, statement.OrAlter);
-    run.statements.push_back({statement.Kind, statement.ObjectName, statement.Extra, sender.StatementText(),
-                              statement.StartPos, statement.EndPos, qvs::GetStatementDescription(statement)});
-  });
-  engine.SetDirectiveProcessor([&run](qvs::TpFIBScript&, qvs::TScriptStatement& statement) {
+    run.statements.push_back({statement.Kind, statement.ObjectName, statement.Extra,
+                              sender.Reader().StatementText(), statement.StartPos, statement.EndPos,
+                              qvs::GetStatementDescription(statement)});
+  };
+  engine.Hooks().directive_processor = [&run](qvs::TpFIBScript&, qvs::TScriptStatement& statement) {
     run.statements.push_back(
         {statement.Kind, {}, {}, statement.Text, statement.StartPos, statement.EndPos, {}});
-  });
+  };
   engine.Events().OnError = [&run](qvs::TpFIBScript&, qvs::EScriptError& error) {
     run.errors.push_back(error.what());
   };

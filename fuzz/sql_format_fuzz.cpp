@@ -17,8 +17,8 @@ namespace {
 std::vector<std::string> Meaning(std::string_view text) {
   std::vector<std::string> out;
   for (const qvs::SqlToken& token : qvs::TokenizeSql(text)) {
-    if (token.kind != qvs::TokenKind::kBlank) {
-      out.push_back(token.kind == qvs::TokenKind::kWord ? qvs::UpperAscii(token.text) : token.text);
+    if (token.kind != qvs::SqlTokenKind::kBlank) {
+      out.push_back(token.kind == qvs::SqlTokenKind::kWord ? qvs::UpperAscii(token.text) : token.text);
     }
   }
   return out;

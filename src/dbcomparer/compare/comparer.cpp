@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "base/collation.h"
 #include "dbcomparer/compare/generic_steps.h"
 #include "dbcomparer/compare/index_steps.h"
 #include "dbcomparer/compare/privileges_step.h"
 #include "dbcomparer/compare/table_steps.h"
-#include "scriptrunner/toolbox/sql_text.h"
 
 namespace dbc {
 namespace {
@@ -230,7 +230,7 @@ void TDBComparer::WriteScriptHeader(TCustomSQLExec& exec) {
   const TObjs& target = target_->Container();
   const TIBServerOptions& server = target.ServerOptions;
   const std::string info = server.GetServerInfoComment();
-  if (!qvs::Trim(info).empty()) {
+  if (!base::Trim(info).empty()) {
     exec.AddComment(info + "\r\n");
   }
   if (!options.ConnectionCharset.empty()) {

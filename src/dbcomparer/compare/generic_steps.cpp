@@ -1,5 +1,6 @@
 #include "dbcomparer/compare/generic_steps.h"
 
+#include "base/ascii_case.h"
 #include "dbcomparer/compare/domain_steps.h"
 #include "dbcomparer/compare/table_steps.h"
 #include "dbcomparer/compare/view_order.h"
@@ -9,7 +10,6 @@
 #include "dbcomparer/model/package.h"
 #include "dbcomparer/model/trigger.h"
 #include "dbcomparer/model/view.h"
-#include "scriptrunner/toolbox/sql_text.h"
 
 namespace dbc {
 namespace {
@@ -317,7 +317,7 @@ void WriteDescriptionStep(TStepContext& context) {
     DescriptionList list;
     object->AddDescriptionStatements(list, !object->Has(osAllDescriptions));
     for (const auto& [text, about] : list) {
-      writer.Add(*object, qvs::Trim(text), TStatementKind::Statement, action::kComment);
+      writer.Add(*object, base::Trim(text), TStatementKind::Statement, action::kComment);
     }
   }
 }

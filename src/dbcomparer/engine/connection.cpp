@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "base/ascii_case.h"
 #include "base/utf8.h"
 #include "dbcomparer/engine/messages.h"
 #include "fb/error.h"
-#include "scriptrunner/toolbox/sql_text.h"
 
 namespace dbc {
 namespace {
@@ -58,13 +58,13 @@ class TDBCFbQuery : public TDBCQuery {
 };
 
 std::string Text(const fb::Value& value) {
-  return value.IsNull() ? std::string() : qvs::Trim(value.AsString());
+  return value.IsNull() ? std::string() : base::Trim(value.AsString());
 }
 
 }  // namespace
 
 bool TDBCQuery::IsSelect(std::string_view sql) {
-  const std::string head = base::Utf8UpperCase(qvs::Trim(sql).substr(0, 6));
+  const std::string head = base::Utf8UpperCase(base::Trim(sql).substr(0, 6));
   return head == "SELECT";
 }
 

@@ -1,5 +1,7 @@
 #include "dbcomparer/extract/dependency_reader.h"
 
+#include <optional>
+
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/exception.h"
 #include "dbcomparer/model/generator.h"
@@ -8,25 +10,12 @@
 #include "dbcomparer/model/table.h"
 #include "dbcomparer/model/trigger.h"
 #include "dbcomparer/model/view.h"
+#include "fb/object_types.h"
 
 namespace dbc {
 namespace {
 
-// RDB$DEPENDENT_TYPE and RDB$DEPENDED_ON_TYPE numbers.
-enum ServerObjectType : int {
-  kRelation = 0,
-  kView = 1,
-  kTrigger = 2,
-  kComputedField = 3,
-  kProcedure = 5,
-  kExpressionIndex = 6,
-  kException = 7,
-  kDomain = 9,
-  kGenerator = 14,
-  kFunction = 15,
-  kPackageHeader = 18,
-  kPackageBody = 19,
-};
+using fb::ObjectType;
 
 TDbObj* FindRoutine(TObjs& objects, const std::string& name, const std::string& package, ObjKind kind) {
   if (package.empty()) {
@@ -52,44 +41,52 @@ TFldData* FindComputedColumn(TObjs& objects, const std::string& field_source) {
   return nullptr;
 }
 
-TDbObj* FindDependent(TObjs& objects, int type, const std::string& name, const std::string& package) {
-  switch (type) {
-    case kView:
+TDbObj* FindDependent(TObjs& objects, int code, const std::string& name, const std::string& package) {
+  const std::optional<ObjectType> type = fb::ObjectTypeOf(code);
+  if (!type) {
+    return nullptr;
+  }
+  switch (*type) {
+    case ObjectType::kView:
       return objects.FindView(name);
-    case kTrigger:
+    case ObjectType::kTrigger:
       return objects.FindTrigger(name);
-    case kComputedField:
+    case ObjectType::kComputedColumn:
       return FindComputedColumn(objects, name);
-    case kProcedure:
+    case ObjectType::kProcedure:
       return FindRoutine(objects, name, package, ObjKind::Procedure);
-    case kExpressionIndex:
+    case ObjectType::kExpressionIndex:
       return objects.FindIndex(name);
-    case kFunction:
+    case ObjectType::kFunction:
       return FindRoutine(objects, name, package, ObjKind::StoredFunction);
-    case kPackageHeader:
-    case kPackageBody:
+    case ObjectType::kPackage:
+    case ObjectType::kPackageBody:
       return objects.FindPackage(name);
     default:
       return nullptr;
   }
 }
 
-TDbObj* FindUsed(TObjs& objects, int type, const std::string& name) {
-  switch (type) {
-    case kRelation:
-    case kView:
+TDbObj* FindUsed(TObjs& objects, int code, const std::string& name) {
+  const std::optional<ObjectType> type = fb::ObjectTypeOf(code);
+  if (!type) {
+    return nullptr;
+  }
+  switch (*type) {
+    case ObjectType::kRelation:
+    case ObjectType::kView:
       return objects.FindObjectOfKinds(name, ObjKind::Table, ObjKind::View);
-    case kProcedure:
+    case ObjectType::kProcedure:
       return objects.FindProcedure(name);
-    case kException:
+    case ObjectType::kException:
       return objects.FindException(name);
-    case kDomain:
+    case ObjectType::kDomain:
       return objects.FindDomain(name);
-    case kGenerator:
+    case ObjectType::kGenerator:
       return objects.FindGenerator(name);
-    case kFunction:
+    case ObjectType::kFunction:
       return objects.FindObjectOfKinds(name, ObjKind::StoredFunction, ObjKind::Udf);
-    case kPackageHeader:
+    case ObjectType::kPackage:
       return objects.FindPackage(name);
     default:
       return nullptr;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "base/utf8.h"
 #include "dbcomparer/model/column.h"
-#include "scriptrunner/toolbox/sql_text.h"
 
 namespace dbc {
 namespace {
@@ -33,7 +33,7 @@ bool Row::IsNull(std::string_view column) const {
 }
 
 std::string Row::Text(std::string_view column) const {
-  return qvs::Trim(Raw(column));
+  return base::Trim(Raw(column));
 }
 
 std::string Row::Raw(std::string_view column) const {
@@ -128,13 +128,13 @@ std::string RemoveSqlComments(std::string_view text, bool remove_line_comments) 
 }
 
 std::string CleanDefaultSource(std::string_view text) {
-  std::string clean = qvs::Trim(RemoveSqlComments(text, false));
+  std::string clean = base::Trim(RemoveSqlComments(text, false));
   if (base::Utf8UpperCase(clean.substr(0, 8)) == "DEFAULT ") {
     clean.erase(0, 8);
   } else if (!clean.empty() && clean.front() == '=') {
     clean.erase(0, 1);
   }
-  return qvs::Trim(clean);
+  return base::Trim(clean);
 }
 
 std::string NormalizeSource(std::string_view text) {
@@ -151,7 +151,7 @@ std::string NormalizeSource(std::string_view text) {
       out += text[i];
     }
   }
-  return qvs::Trim(out);
+  return base::Trim(out);
 }
 
 }  // namespace dbc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "base/utf8.h"
 #include "dbcomparer/model/column.h"
 #include "dbcomparer/model/containers.h"
@@ -10,7 +11,6 @@
 #include "dbcomparer/model/trigger.h"
 #include "dbcomparer/model/view.h"
 #include "dbcomparer/options/reserved_words.h"
-#include "scriptrunner/toolbox/sql_text.h"
 
 namespace dbc {
 
@@ -339,7 +339,7 @@ std::string TDbObj::GetCreateOrAlterSQL() const {
   if (!may_create_or_alter || !IsFirebird25Up(GetServerVersion())) {
     return text;
   }
-  const std::string upper = base::Utf8UpperCase(qvs::Trim(text));
+  const std::string upper = base::Utf8UpperCase(base::Trim(text));
   if (!upper.starts_with("CREATE ")) {
     return text;
   }
@@ -384,7 +384,7 @@ std::string TDbObj::GetDescriptionText(bool only_changed) const {
   for (const auto& [statement, object] : list) {
     text += statement + ";\r\n\r\n";
   }
-  return qvs::Trim(text);
+  return base::Trim(text);
 }
 
 void TDbObj::TurnAlterIntoRecreate() {

@@ -1,7 +1,7 @@
 #include "dbcomparer/model/domain.h"
 
 #include "dbcomparer/model/containers.h"
-#include "scriptrunner/toolbox/fb_types.h"
+#include "fb/collation_attributes.h"
 
 namespace dbc {
 
@@ -179,8 +179,8 @@ TDiffSet TCollateData::CompareWith(const TDbObj* other_object) {
 std::string TCollateData::GetCreateSQL() const {
   std::string sql = "CREATE COLLATION " + GetFormattedName() + " FOR " + CharsetName + "\r\n";
   sql += !BaseCollation.empty() ? "FROM " + BaseCollation : "EXTERNAL(" + SqlLiteral(ExternalName) + ")";
-  sql += "\r\n" + qvs::CollationAttributesToStr(Attributes);
-  const std::string specific = qvs::FilterCollationSpecificAttributes(SpecificAttributes);
+  sql += "\r\n" + fb::CollationAttributesText(Attributes);
+  const std::string specific = fb::AcceptedSpecificAttributes(SpecificAttributes);
   if (!specific.empty()) {
     sql += "\r\n" + SqlLiteral(specific);
   }

@@ -1,6 +1,5 @@
 #include "dbcomparer/model/external_function.h"
-
-#include "scriptrunner/toolbox/sql_text.h"
+#include "base/ascii_case.h"
 
 namespace dbc {
 
@@ -70,7 +69,7 @@ std::string TUdfData::GetAlterSQLFrom(TDbObj& master_object, bool restoring) {
   if (clauses.empty()) {
     return {};
   }
-  return "ALTER EXTERNAL FUNCTION " + GetFormattedName() + "\r\n  " + qvs::Trim(clauses);
+  return "ALTER EXTERNAL FUNCTION " + GetFormattedName() + "\r\n  " + base::Trim(clauses);
 }
 
 void TUdfData::MarkDependents() {

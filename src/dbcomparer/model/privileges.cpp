@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/options/reserved_words.h"
+#include "fb/object_types.h"
 
 namespace dbc {
 namespace {
@@ -52,29 +54,40 @@ constexpr std::uint16_t kUnmergeable = (1u << prExecute) | (1u << prUsage) | (1u
                                        (1u << prAlter) | (1u << prDrop) | (1u << prMembership) |
                                        (1u << prEncrypt) | (1u << prDecrypt) | (1u << prSubscribe);
 
-ObjKind KindOfType(int type) {
-  switch (type) {
-    case 1:
+ObjKind KindOfType(int code) {
+  using fb::ObjectType;
+  switch (fb::ObjectTypeOf(code).value_or(ObjectType::kDatabase)) {
+    case ObjectType::kView:
       return ObjKind::View;
-    case 2:
+    case ObjectType::kTrigger:
       return ObjKind::Trigger;
-    case 5:
+    case ObjectType::kProcedure:
       return ObjKind::Procedure;
-    case 7:
+    case ObjectType::kException:
       return ObjKind::Exception;
-    case 9:
+    case ObjectType::kDomain:
       return ObjKind::Domain;
-    case 13:
+    case ObjectType::kRole:
       return ObjKind::Role;
-    case 14:
+    case ObjectType::kGenerator:
       return ObjKind::Generator;
-    case 15:
+    case ObjectType::kFunction:
       return ObjKind::StoredFunction;
-    case 18:
+    case ObjectType::kPackage:
       return ObjKind::Package;
     default:
       return ObjKind::Database;
   }
+}
+
+// The word of a type; a comment for a type no statement names, so that the script shows it.
+std::string TypeWordOrComment(int code, const char* what) {
+  const std::optional<fb::ObjectType> type = fb::ObjectTypeOf(code);
+  const std::string_view word = type ? fb::ObjectTypeWord(*type) : std::string_view();
+  if (word.empty()) {
+    return "/* Unknown " + std::string(what) + " type: " + std::to_string(code) + " */";
+  }
+  return std::string(word);
 }
 
 }  // namespace
@@ -171,74 +184,20 @@ std::string TUserPrivilegeRec::GetPrivilegeNames() const {
 }
 
 std::string TUserPrivilegeRec::GetObjectTypeText() const {
-  switch (ObjectType) {
-    case 0:
-    case 1:
-      return {};
-    case 2:
-      return "TRIGGER";
-    case 5:
-    case 23:
-      return "PROCEDURE";
-    case 7:
-    case 28:
-      return "EXCEPTION";
-    case 9:
-    case 27:
-      return "DOMAIN";
-    case 11:
-    case 30:
-      return "CHARACTER SET";
-    case 13:
-      return "ROLE";
-    case 14:
-    case 26:
-      return "SEQUENCE";
-    case 15:
-    case 24:
-      return "FUNCTION";
-    case 17:
-    case 31:
-      return "COLLATION";
-    case 18:
-    case 25:
-      return "PACKAGE";
-    case 20:
-      return "DATABASE";
-    case 21:
-      return "TABLE";
-    case 22:
-      return "VIEW";
-    case 32:
-      return "FILTER";
-    default:
-      return "/* Unknown object type: " + std::to_string(ObjectType) + " */";
+  // A relation is what GRANT ... ON names without a word.
+  if (ObjectType == fb::Code(fb::ObjectType::kRelation) || ObjectType == fb::Code(fb::ObjectType::kView)) {
+    return {};
   }
+  return TypeWordOrComment(ObjectType, "object");
 }
 
 std::string TUserPrivilegeRec::GetGranteeTypeText() const {
-  switch (GranteeType) {
-    case 1:
-      return "VIEW";
-    case 2:
-      return "TRIGGER";
-    case 5:
-      return "PROCEDURE";
-    case 7:
-      return "EXCEPTION";
-    case 8:
-      return {};
-    case 13:
-      return IsInterBaseServer(Table->GetServerVersion()) ? "" : "ROLE";
-    case 14:
-      return "SEQUENCE";
-    case 15:
-      return "FUNCTION";
-    case 18:
-      return "PACKAGE";
-    default:
-      return "/* Unknown user type: " + std::to_string(GranteeType) + " */";
+  // A user is what TO names without a word; InterBase names roles without one too.
+  if (GranteeType == fb::Code(fb::ObjectType::kUser) ||
+      (GranteeType == fb::Code(fb::ObjectType::kRole) && IsInterBaseServer(Table->GetServerVersion()))) {
+    return {};
   }
+  return TypeWordOrComment(GranteeType, "user");
 }
 
 std::string TUserPrivilegeRec::Statement(bool grant) const {
@@ -249,7 +208,8 @@ std::string TUserPrivilegeRec::Statement(bool grant) const {
   }
   std::string text = verb + GetPrivilegeNames();
   std::string type_text = GetObjectTypeText();
-  if (ObjectType < 20) {
+  const auto database = static_cast<std::uint8_t>(fb::Code(fb::ObjectType::kDatabase));
+  if (ObjectType < database) {
     if (!Columns.empty()) {
       text += " (" + GetColumnNames() + ")";
     }
@@ -259,7 +219,7 @@ std::string TUserPrivilegeRec::Statement(bool grant) const {
     }
     text += " " + GetObjectName();
   } else {
-    if (ObjectType > 20 && (Has(prAlter) || Has(prDrop))) {
+    if (ObjectType > database && (Has(prAlter) || Has(prDrop))) {
       type_text = "ANY " + type_text;
     }
     text += " " + type_text;
@@ -316,7 +276,7 @@ int TUserPrivilegesTable::AddPrivilege(const std::string& grantee, const std::st
                                        const std::string& privilege_code, const std::string& column_name,
                                        const std::string& object_name) {
   const TPrivilege privilege = PrivilegeFromCode(privilege_code);
-  if (privilege == prUsage && object_type == 9) {
+  if (privilege == prUsage && object_type == fb::Code(fb::ObjectType::kDomain)) {
     return -1;  // USAGE on a domain is implied
   }
   auto record = std::make_unique<TUserPrivilegeRec>(this);
@@ -379,10 +339,10 @@ TIBSQLServerVersionType TUserPrivilegesTable::GetServerVersion() const {
 }
 
 TDbObj* FindPrivilegeObject(const TObjs& container, const std::string& name, int type) {
-  if (type == 0) {
+  if (type == fb::Code(fb::ObjectType::kRelation)) {
     return container.FindObjectOfKinds(name, ObjKind::Table, ObjKind::View);
   }
-  if (type == 15) {
+  if (type == fb::Code(fb::ObjectType::kFunction)) {
     return container.FindObjectOfKinds(name, ObjKind::StoredFunction, ObjKind::Udf);
   }
   return container.FindObject(name, KindOfType(type));

@@ -1,5 +1,6 @@
 #include "dbcomparer/model/routine.h"
 
+#include "base/ascii_case.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/package.h"
 
@@ -12,13 +13,6 @@ std::string ParamList(const std::vector<std::unique_ptr<TFldData>>& params, bool
     text += (i == 0 ? "" : ",\r\n") + std::string("  ") + params[i]->GetParamSQL(comment_domains);
   }
   return text + ")";
-}
-
-std::string TrimRight(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) {
-    text.pop_back();
-  }
-  return text;
 }
 
 TFldData* FindParam(const std::vector<std::unique_ptr<TFldData>>& params, const std::string& name) {
@@ -87,7 +81,7 @@ std::string TPrcData::GetParamsSQL(bool comment_domains) const {
 
 std::string TPrcData::GetHeaderSQL(bool comment_domains) const {
   std::string text =
-      std::string(Word()) + " " + GetFormattedName() + TrimRight(GetParamsSQL(comment_domains));
+      std::string(Word()) + " " + GetFormattedName() + base::TrimRight(GetParamsSQL(comment_domains));
   if (IsFunction && Deterministic) {
     text += " DETERMINISTIC";
   }

@@ -2,7 +2,7 @@
 
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/routine.h"
-#include "scriptrunner/toolbox/fb_types.h"
+#include "fb/trigger_type.h"
 
 namespace dbc {
 
@@ -19,21 +19,21 @@ void TTrgData::SetRelationName(const std::string& name) {
 
 void TTrgData::SetTriggerType(std::int64_t type) {
   TriggerType = type;
-  const qvs::TriggerType decoded = qvs::DecodeTriggerType(type);
+  const fb::TriggerType decoded = fb::DecodeTriggerType(type);
   switch (decoded.kind) {
-    case qvs::TriggerKind::kDml:
+    case fb::TriggerKind::kDml:
       TriggerKind = 1;
       break;
-    case qvs::TriggerKind::kDatabase:
+    case fb::TriggerKind::kDatabase:
       TriggerKind = 2;
       break;
-    case qvs::TriggerKind::kDdl:
+    case fb::TriggerKind::kDdl:
       TriggerKind = 3;
       break;
   }
   DatabaseEvent = decoded.database_event;
   DDLEvents.reset();
-  for (int bit = 1; bit <= qvs::kDdlEventCount; ++bit) {
+  for (int bit = 1; bit <= fb::kDdlEventCount; ++bit) {
     DDLEvents[bit] = decoded.ddl_events[bit];
   }
   DDLEvents[0] = decoded.any_ddl;
@@ -42,7 +42,7 @@ void TTrgData::SetTriggerType(std::int64_t type) {
 }
 
 std::string TTrgData::GetTypeText() const {
-  return TriggerType != 0 ? qvs::IBTriggerTypeToStr(false, TriggerType) : "***";
+  return TriggerType != 0 ? fb::TriggerTypeText(TriggerType) : "***";
 }
 
 std::string TTrgData::GetEmptyBody() const {
@@ -145,7 +145,7 @@ std::string TTrgData::GetAlterSQLFrom(TDbObj& master_object, bool restoring) {
     clauses += std::string(master.BeforeAfter == 0 ? "BEFORE" : "AFTER") + " " + events + "\r\n";
   }
   if (master.TriggerKind == 3 && HasDiff(Differences, diff::kDdlEvents)) {
-    clauses += qvs::DDLTriggerEventsToStr(master.TriggerType) + "\r\n";
+    clauses += fb::DdlEventsText(master.TriggerType) + "\r\n";
   }
   if (HasDiff(Differences, diff::kPosition)) {
     clauses += "POSITION " + std::to_string(master.TriggerPosition) + "\r\n";

@@ -1,15 +1,15 @@
 #include "dbcomparer/model/view.h"
 
+#include "base/ascii_case.h"
 #include "base/utf8.h"
 #include "dbcomparer/model/trigger.h"
-#include "scriptrunner/toolbox/sql_text.h"
 
 namespace dbc {
 namespace {
 
 // Removes a trailing word (any case) after trimming; false when the text does not end with it.
 bool StripTrailingWord(std::string& text, std::string_view word) {
-  text = qvs::Trim(text);
+  text = base::Trim(text);
   if (text.size() < word.size() || base::Utf8UpperCase(text.substr(text.size() - word.size())) != word) {
     return false;
   }
@@ -42,7 +42,7 @@ void TViwData::SetSource(const std::string& text) {
     std::string rest = text;
     if (StripTrailingWord(rest, "OPTION") && StripTrailingWord(rest, "CHECK") &&
         StripTrailingWord(rest, "WITH")) {
-      Source = qvs::Trim(rest);
+      Source = base::Trim(rest);
       WithCheckOption = true;
       return;
     }
@@ -79,7 +79,7 @@ std::string TViwData::GetDummySelect() const {
 }
 
 std::string TViwData::GetDummyViewSQL(const std::string& prefix) const {
-  std::string sql = qvs::Trim(prefix) + " VIEW " + GetFormattedName() + " " + GetColumnListSQL() +
+  std::string sql = base::Trim(prefix) + " VIEW " + GetFormattedName() + " " + GetColumnListSQL() +
                     "\r\nAS\r\n" + GetDummySelect();
   if (WithCheckOption) {
     sql += "\r\nWITH CHECK OPTION";

@@ -11,6 +11,7 @@
 #include "dbcomparer/model/trigger.h"
 #include "dbcomparer/model/view.h"
 #include "dbcomparer/parser/ddl_parser.h"
+#include "fb/object_types.h"
 
 namespace dbc {
 namespace {
@@ -22,15 +23,26 @@ struct NamedCode {
 
 constexpr NamedCode kPrivilegeLetters[] = {{"SELECT", 'S'}, {"INSERT", 'I'},     {"UPDATE", 'U'},
                                            {"DELETE", 'D'}, {"REFERENCES", 'R'}, {"EXECUTE", 'X'}};
-constexpr NamedCode kObjectWords[] = {{"TABLE", 0},      {"VIEW", 1},      {"TRIGGER", 2},
-                                      {"PROCEDURE", 5},  {"EXCEPTION", 7}, {"SEQUENCE", 14},
-                                      {"GENERATOR", 14}, {"FUNCTION", 15}, {"PACKAGE", 18}};
+using T = fb::ObjectType;
+constexpr NamedCode kObjectWords[] = {
+    {"TABLE", fb::Code(T::kRelation)},      {"VIEW", fb::Code(T::kView)},
+    {"TRIGGER", fb::Code(T::kTrigger)},     {"PROCEDURE", fb::Code(T::kProcedure)},
+    {"EXCEPTION", fb::Code(T::kException)}, {"SEQUENCE", fb::Code(T::kGenerator)},
+    {"GENERATOR", fb::Code(T::kGenerator)}, {"FUNCTION", fb::Code(T::kFunction)},
+    {"PACKAGE", fb::Code(T::kPackage)}};
 constexpr NamedCode kDdlClasses[] = {
-    {"CHARACTER", 30}, {"DATABASE", 20},  {"DOMAIN", 27}, {"EXCEPTION", 28}, {"FILTER", 32},
-    {"FUNCTION", 24},  {"PROCEDURE", 23}, {"TABLE", 21},  {"VIEW", 22},      {"GENERATOR", 26},
-    {"SEQUENCE", 26},  {"COLLATION", 31}, {"PACKAGE", 25}};
-constexpr NamedCode kGranteeWords[] = {{"FUNCTION", 15}, {"PROCEDURE", 5}, {"ROLE", 13},   {"TRIGGER", 2},
-                                       {"USER", 8},      {"VIEW", 1},      {"PACKAGE", 18}};
+    {"CHARACTER", fb::Code(T::kCharsets)},   {"DATABASE", fb::Code(T::kDatabase)},
+    {"DOMAIN", fb::Code(T::kDomains)},       {"EXCEPTION", fb::Code(T::kExceptions)},
+    {"FILTER", fb::Code(T::kFilters)},       {"FUNCTION", fb::Code(T::kFunctions)},
+    {"PROCEDURE", fb::Code(T::kProcedures)}, {"TABLE", fb::Code(T::kTables)},
+    {"VIEW", fb::Code(T::kViews)},           {"GENERATOR", fb::Code(T::kGenerators)},
+    {"SEQUENCE", fb::Code(T::kGenerators)},  {"COLLATION", fb::Code(T::kCollations)},
+    {"PACKAGE", fb::Code(T::kPackages)},     {"ROLE", fb::Code(T::kRoles)}};
+constexpr NamedCode kGranteeWords[] = {
+    {"FUNCTION", fb::Code(T::kFunction)}, {"PROCEDURE", fb::Code(T::kProcedure)},
+    {"ROLE", fb::Code(T::kRole)},         {"TRIGGER", fb::Code(T::kTrigger)},
+    {"USER", fb::Code(T::kUser)},         {"VIEW", fb::Code(T::kView)},
+    {"PACKAGE", fb::Code(T::kPackage)}};
 constexpr int kUnknownType = 255;
 
 }  // namespace
@@ -61,9 +73,9 @@ void TIbParser::ParseGrant() {
     if (word_type < 0 && objects_ != nullptr) {
       // The server files privileges on views under the relation type, as for tables.
       if (objects_->FindTable(object) != nullptr || objects_->FindView(object) != nullptr) {
-        object_type = 0;
+        object_type = fb::Code(T::kRelation);
       } else if (object.starts_with("RDB$") && letters.find('S') != std::string::npos) {
-        object_type = 0;
+        object_type = fb::Code(T::kRelation);
       }
     }
   };
@@ -79,7 +91,7 @@ void TIbParser::ParseGrant() {
     }
     object_type = code_of(kDdlClasses, 0);
     Next();
-    if (object_type == 30) {
+    if (object_type == fb::Code(T::kCharsets)) {
       Next();  // CHARACTER SET
     }
   } else if (code_of(kPrivilegeLetters, 0) != 0 || IsWord("ALL")) {
@@ -111,7 +123,7 @@ void TIbParser::ParseGrant() {
     // A role granted to its members.
     object = ReadName();
     letters = "M";
-    object_type = 13;
+    object_type = fb::Code(T::kRole);
   }
   ExpectWord("TO");
   Next();
@@ -123,7 +135,8 @@ void TIbParser::ParseGrant() {
     }
     const std::string grantee = ReadName();
     if (grantee_type < 0) {
-      grantee_type = objects_ != nullptr && objects_->FindRole(grantee) != nullptr ? 13 : 8;
+      grantee_type = objects_ != nullptr && objects_->FindRole(grantee) != nullptr ? fb::Code(T::kRole)
+                                                                                   : fb::Code(T::kUser);
     }
     grantees.emplace_back(grantee, grantee_type);
     if (Kind() != tok::kComma) {

@@ -12,7 +12,7 @@
 #include "dbcomparer/options/compare_options.h"
 #include "dbcomparer/parser/sql_tokenizer.h"
 #include "dbcomparer/script/statement.h"
-#include "scriptrunner/toolbox/fb_types.h"
+#include "fb/trigger_type.h"
 
 namespace dbc {
 
@@ -150,7 +150,7 @@ class TIbParser {
   void ParsePackage(std::uint8_t verb);
   void ParseTrigger(std::uint8_t verb);
   void ParseTriggerEvents(TTrgData& trigger, bool creating);
-  void ParseDdlEvents(qvs::TriggerType& type);
+  void ParseDdlEvents(fb::TriggerType& type);
   void ParseDomain();
   void ParseException(bool alter);
   void ParseGenerator();

@@ -7,7 +7,7 @@
 #include "dbcomparer/model/trigger.h"
 #include "dbcomparer/model/view.h"
 #include "dbcomparer/parser/ddl_parser.h"
-#include "scriptrunner/toolbox/fb_types.h"
+#include "fb/trigger_type.h"
 
 namespace dbc {
 namespace {
@@ -177,7 +177,7 @@ void TIbParser::ParsePackage(std::uint8_t verb) {
 }
 
 void TIbParser::ParseTriggerEvents(TTrgData& trigger, bool creating) {
-  qvs::TriggerType type = qvs::DecodeTriggerType(trigger.TriggerType);
+  fb::TriggerType type = fb::DecodeTriggerType(trigger.TriggerType);
   bool changed = creating;
   if (IsWord("ON")) {
     Next();
@@ -215,17 +215,17 @@ void TIbParser::ParseTriggerEvents(TTrgData& trigger, bool creating) {
     Error("BEFORE / AFTER expected");
   }
   if (changed && (IsWord("CREATE") || IsWord("ALTER") || IsWord("DROP") || IsWord("ANY"))) {
-    type.kind = qvs::TriggerKind::kDdl;
+    type.kind = fb::TriggerKind::kDdl;
     type.ddl_events.reset();
     type.any_ddl = false;
     ParseDdlEvents(type);
   } else if (changed) {
-    type.kind = qvs::TriggerKind::kDml;
+    type.kind = fb::TriggerKind::kDml;
     type.actions = 0;
     while (IsWord("INSERT") || IsWord("UPDATE") || IsWord("DELETE")) {
-      type.actions |= IsWord("INSERT")   ? qvs::kTriggerInsert
-                      : IsWord("UPDATE") ? qvs::kTriggerUpdate
-                                         : qvs::kTriggerDelete;
+      type.actions |= IsWord("INSERT")   ? fb::kTriggerInsert
+                      : IsWord("UPDATE") ? fb::kTriggerUpdate
+                                         : fb::kTriggerDelete;
       Next();
       if (!IsWord("OR")) {
         break;
@@ -234,11 +234,11 @@ void TIbParser::ParseTriggerEvents(TTrgData& trigger, bool creating) {
     }
   }
   if (changed) {
-    trigger.SetTriggerType(qvs::EncodeTriggerType(type));
+    trigger.SetTriggerType(fb::EncodeTriggerType(type));
   }
 }
 
-void TIbParser::ParseDdlEvents(qvs::TriggerType& type) {
+void TIbParser::ParseDdlEvents(fb::TriggerType& type) {
   for (;;) {
     if (IsWord("ANY")) {
       Next();  // DDL
@@ -258,8 +258,8 @@ void TIbParser::ParseDdlEvents(qvs::TriggerType& type) {
       event += " BODY";
       Next();
     }
-    for (int bit = 1; bit <= qvs::kDdlEventCount; ++bit) {
-      if (qvs::DDLEventName(bit) == event) {
+    for (int bit = 1; bit <= fb::kDdlEventCount; ++bit) {
+      if (fb::DdlEventName(bit) == event) {
         type.ddl_events[static_cast<std::size_t>(bit)] = true;
       }
     }

@@ -1,6 +1,5 @@
 #include "dbcomparer/script/sql_exec.h"
-
-#include "scriptrunner/toolbox/sql_text.h"
+#include "base/ascii_case.h"
 
 namespace dbc {
 namespace {
@@ -237,9 +236,9 @@ void TCustomSQLExec::GetScript(std::vector<std::string>& lines, bool record_posi
     if (IsBodyKind(kind) || package_create) {
       AppendChunk(lines, text + "^\r\n");
     } else if (kind == TStatementKind::Description) {
-      AppendChunk(lines, qvs::Trim(text) + ";\r\n");
+      AppendChunk(lines, base::Trim(text) + ";\r\n");
     } else if (statement->ObjType == kObjTypeView) {
-      const std::string trimmed = qvs::Trim(text);
+      const std::string trimmed = base::Trim(text);
       statement->Lines = SplitLines(trimmed);
       const bool line_comment = statement->GetLastLine().find("--") != std::string::npos;
       AppendChunk(lines, trimmed + (line_comment ? "\r\n;\r\n" : ";\r\n"));
@@ -252,17 +251,17 @@ void TCustomSQLExec::GetScript(std::vector<std::string>& lines, bool record_posi
         case TStatementKind::SetNames:
         case TStatementKind::CharSet:
         case TStatementKind::SqlDialect:
-          AppendChunk(lines, qvs::Trim(text) + statement->Terminator);
+          AppendChunk(lines, base::Trim(text) + statement->Terminator);
           break;
         case TStatementKind::ReConnect:
         case TStatementKind::BlobFile:
         case TStatementKind::Insert:
         case TStatementKind::Update:
         case TStatementKind::Delete:
-          AppendChunk(lines, qvs::Trim(text) + GetStatementTerminator(DatabaseType));
+          AppendChunk(lines, base::Trim(text) + GetStatementTerminator(DatabaseType));
           break;
         default:
-          AppendChunk(lines, qvs::Trim(text));
+          AppendChunk(lines, base::Trim(text));
           break;
       }
     }

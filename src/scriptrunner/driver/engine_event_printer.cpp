@@ -114,7 +114,7 @@ void THackClass::ScriptError(TpFIBScript&, const EScriptError& error) {
     output_.WriteLogLine("");
     const TScriptStatement* statement = error.Statement;
     const std::string script_file =
-        statement && statement->Owner ? statement->Owner->ScriptFileName() : error.ScriptFile;
+        statement && statement->Owner ? statement->Owner->Run().file_name : error.ScriptFile;
     if (!script_file.empty()) {
       output_.WriteLogLine("Error in script: " + script_file);
     }
@@ -155,7 +155,7 @@ void THackClass::WriteAdvancedProgress(const TpFIBScript& top_engine, int statem
     input = input->RunningInput();  // the innermost script is the one being read
   }
   if (input != nullptr) {
-    line += " (INPUT: " + input->ScriptFileName() + ")";
+    line += " (INPUT: " + input->Run().file_name + ")";
   }
   output_.WriteConsoleLine(line);
 }

@@ -66,14 +66,14 @@ void Runner::InitRunner() {
     std::filesystem::create_directories(folder, ignored);
   }
   version_ = GetExeVersionStr();
-  engine_.SetProgramVersion(version_);
+  engine_.Settings().program_version = version_;
   engine_.SetGlobalVars(&global_vars_);
   settings_ = RunSettings{};
   engine_.UpdateKeywords();
-  engine_.SetConsoleMode(true);
+  engine_.Settings().console_mode = true;
   sink_.Attach(engine_);
-  engine_.SetAbortOnError(true);
-  engine_.SetStopSignal(services_.stop_signal);
+  engine_.Settings().abort_on_error = true;
+  engine_.Hooks().stop_signal = services_.stop_signal;
   if (services_.setup_engine) {
     services_.setup_engine(engine_);
   }
@@ -97,7 +97,7 @@ void Runner::ProcessOptions(const std::vector<std::string>& arguments) {
     ProcessOption(arguments[i], settings_, global_vars_, output_);
   }
   if (settings_.continue_after_error) {
-    engine_.SetAbortOnError(false);
+    engine_.Settings().abort_on_error = false;
   }
 }
 
@@ -157,18 +157,18 @@ void Runner::RunScript() {
   if (!settings_.client_library.empty()) {
     engine_.SetClientLibrary(settings_.client_library);
   }
-  engine_.SetPassword(settings_.protection_password);
+  engine_.Settings().password = settings_.protection_password;
   if (!settings_.connect_string.empty() && !Connect()) {
     return;
   }
   const std::filesystem::path script(settings_.script_file);
-  engine_.SetScriptFolder(script.has_parent_path() ? script.parent_path().string()
-                                                   : std::filesystem::current_path(error).string());
+  engine_.Run().folder = script.has_parent_path() ? script.parent_path().string()
+                                                  : std::filesystem::current_path(error).string();
   if (!settings_.state_file.empty() && !LoadStateFile()) {
     return;
   }
   std::string executing = "Executing script: " + settings_.script_file;
-  if (engine_.StateFileLoaded() && services_.first_uncommitted_position) {
+  if (engine_.Keeper().StateFileLoaded() && services_.first_uncommitted_position) {
     executing += " (from offset " + std::to_string(services_.first_uncommitted_position(engine_)) + ")";
   }
   output_.WriteLogLine(executing);
@@ -176,12 +176,12 @@ void Runner::RunScript() {
   sink_.EndOpenLine();
   output_.WriteLogLine("");
   output_.WriteLogLine(ErrorCount() > 0 ? "Script executed with errors." : "Script executed successfully.");
-  output_.WriteLogLine("Total execution time: " + FormatElapsedTime(engine_.RunTimeMs()));
+  output_.WriteLogLine("Total execution time: " + FormatElapsedTime(engine_.Run().time_ms));
 }
 
 bool Runner::Connect() {
   ConnectionSettings connection{settings_.connect_string, ConnectionParams(settings_), std::nullopt,
-                                engine_.ClientLibrary()};
+                                engine_.Settings().client_library};
   if (settings_.sql_dialect >= 1 && settings_.sql_dialect <= 3) {
     connection.sql_dialect = settings_.sql_dialect;
   }
@@ -224,12 +224,12 @@ bool Runner::Connect() {
 // A run that ended between a commit and the state file write leaves the commit uncertain; guessing
 // would run those statements twice or not at all, so the user decides.
 bool Runner::SettlePendingCommit() {
-  const TScriptStateData& state = engine_.StateData();
+  const TScriptStateData& state = engine_.Keeper().StateData();
   if (!state.Pending || state.Pending->positions.empty()) {
     return true;
   }
   if (settings_.pending_commit == "before" || settings_.pending_commit == "after") {
-    engine_.ResolvePendingCommit(settings_.pending_commit == "after");
+    engine_.Keeper().ResolvePendingCommit(settings_.pending_commit == "after");
     return true;
   }
   output_.WriteLogLine(
@@ -274,7 +274,7 @@ bool Runner::LoadStateFile() {
       sink_.CountError();
       return false;
     case StateFileLoad::kRefused:
-      output_.WriteLogLine(engine_.StateFileProblem(), true);
+      output_.WriteLogLine(engine_.Keeper().LoadProblem(), true);
       output_.WriteLogLine(
           "The state file cannot resume this script, execution terminated. Delete it to run the script "
           "from the start.",

@@ -5,7 +5,7 @@
 namespace qvs {
 
 void ConnectEngine(const ConnectionSettings& settings, TpFIBScript& engine) {
-  engine.CloseDatabase();
+  engine.Keeper().CloseDatabase();
   ScriptDatabase& database = engine.Database();
   database.SetDatabaseName(settings.database_name);
   database.Params() = settings.params;
@@ -13,7 +13,7 @@ void ConnectEngine(const ConnectionSettings& settings, TpFIBScript& engine) {
   database.SetSqlDialect(settings.sql_dialect);
   database.Open();
   engine.DetectServerVersion();
-  engine.CheckVersionHistory();
+  engine.Keeper().CheckVersionHistory();
 }
 
 RunnerServices DatabaseServices() {
@@ -21,11 +21,12 @@ RunnerServices DatabaseServices() {
   services.connect = ConnectEngine;
   services.load_state = [](TpFIBScript& engine, const std::string& state_file,
                            const std::string& script_file) {
-    engine.SetStateFileName(state_file);
-    return engine.LoadStateFile(script_file);
+    engine.Keeper().SetStateFileName(state_file);
+    engine.Keeper().SetScriptFile(script_file);
+    return engine.Keeper().LoadStateFile();
   };
   services.first_uncommitted_position = [](const TpFIBScript& engine) {
-    return engine.StateData().FirstUncommitedPos;
+    return engine.Keeper().StateData().FirstUncommitedPos;
   };
   services.encrypt = EncryptScriptFile;
   services.decrypt = [](const std::string& script, const std::string& output, const std::string& password) {

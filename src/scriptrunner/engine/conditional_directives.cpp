@@ -121,36 +121,37 @@ bool CompareServerVersion(const std::string& program_version, const std::string&
   return false;
 }
 
-void TpFIBScript::ProcessConditionalDirective(TScriptStatement& statement) {
-  const std::string& token = statement.Text;
-  const std::string body = token.size() >= 3 ? token.substr(2, token.size() - 3) : std::string();
-  auto [name, argument] = SplitFirstWord(body);
-  name = UTF8UpperCase(name);
-  if (name == "ENDIF" && !directives_.empty()) {
-    directives_.pop_back();
-  } else if (name == "ELSE" && !directives_.empty()) {
-    TConditionalDirective& top = directives_.back();
-    if (top.State == CS::kNotEvaluated) {
-      return;
-    }
-    top.State = top.State == CS::kTrue ? CS::kFalse : CS::kTrue;
-  } else if (const auto kind = DirectiveKind(name)) {
-    directives_.push_back({*kind, argument, CS::kNotEvaluated, token});
+namespace {
+
+bool EvaluateObjectCondition(TpFIBScript& engine, TConditionalDirective& frame, const std::string& word,
+                             const std::string& rest) {
+  std::string query_text;
+  if (word == "SELECT") {
+    query_text = frame.Argument;
   } else {
-    EScriptError error(&statement, {}, 0, token, "Unknown directive: " + name);
-    HandleError(error, true);
-    return;
+    const std::string name = !rest.empty() && rest[0] == '"' ? DequotedStr(rest, '"') : UTF8UpperCase(rest);
+    query_text = ObjectQuery(word, SqlLiteral(name));
   }
-  execute_ = true;
-  for (auto& frame : directives_) {
-    if (parse_only_ || !EvaluateCondition(frame)) {
-      execute_ = false;
-      break;
+  try {
+    if (query_text.empty()) {
+      throw std::runtime_error("Unknown object type: " + word);
     }
+    engine.Keeper().StartTransactionIfNeeded();
+    fb::Statement query(engine.Keeper().OwnTransaction(), query_text, fb::StatementOptions{false});
+    query.Execute();
+    const bool found = query.Fetch();
+    query.Close();
+    frame.State = found == (frame.Kind == CK::kIfExists) ? CS::kTrue : CS::kFalse;
+    return frame.State == CS::kTrue;
+  } catch (const std::exception& failure) {
+    EScriptError error(nullptr, {}, 0, frame.StatementText,
+                       "Error occured while testing condition: " + frame.Argument + "\n" + failure.what());
+    engine.HandleError(error, false);
+    return false;
   }
 }
 
-bool TpFIBScript::EvaluateCondition(TConditionalDirective& frame) {
+bool EvaluateCondition(TpFIBScript& engine, TConditionalDirective& frame) {
   if (frame.State != CS::kNotEvaluated) {
     return frame.State == CS::kTrue;
   }
@@ -164,15 +165,15 @@ bool TpFIBScript::EvaluateCondition(TConditionalDirective& frame) {
       if (!word.empty() && word[0] == '\'') {
         // The quoted text may hold blanks: take it from the whole argument.
         const std::string wanted = UTF8UpperCase(DequotedStr(frame.Argument, '\''));
-        return settle(UTF8UpperCase(last_error_message_).find(wanted) != std::string::npos);
+        return settle(UTF8UpperCase(engine.Run().last_error_message).find(wanted) != std::string::npos);
       }
       const auto code = ParseInteger(word);
       if (!code) {
         EScriptError error(nullptr, {}, 0, frame.StatementText, "Incorrect IFERROR directive");
-        HandleError(error, false);
+        engine.HandleError(error, false);
         return false;
       }
-      return settle(*code == last_error_code_);
+      return settle(*code == engine.Run().last_error_code);
     }
     case CK::kIfGdsCode:
     case CK::kIfSqlCode: {
@@ -181,47 +182,53 @@ bool TpFIBScript::EvaluateCondition(TConditionalDirective& frame) {
         EScriptError error(
             nullptr, {}, 0, frame.StatementText,
             frame.Kind == CK::kIfGdsCode ? "Incorrect IFGDSCODE directive" : "Incorrect IFSQLCODE directive");
-        HandleError(error, false);
+        engine.HandleError(error, false);
         return false;
       }
-      return settle(*code == (frame.Kind == CK::kIfGdsCode ? last_error_code_ : last_sql_code_));
+      return settle(*code == (frame.Kind == CK::kIfGdsCode ? engine.Run().last_error_code
+                                                           : engine.Run().last_sql_code));
     }
     case CK::kIfQvsVersion: {
-      const std::string version = program_version_.empty() ? GetExeVersionStr() : program_version_;
+      const std::string version =
+          engine.Settings().program_version.empty() ? GetExeVersionStr() : engine.Settings().program_version;
       return settle(CompareServerVersion(version, rest, word));
     }
     case CK::kIfExists:
     case CK::kIfNotExists:
       break;
   }
-  return EvaluateObjectCondition(frame, UTF8UpperCase(word), rest);
+  return EvaluateObjectCondition(engine, frame, UTF8UpperCase(word), rest);
 }
 
-bool TpFIBScript::EvaluateObjectCondition(TConditionalDirective& frame, const std::string& word,
-                                          const std::string& rest) {
-  std::string query_text;
-  if (word == "SELECT") {
-    query_text = frame.Argument;
-  } else {
-    const std::string name = !rest.empty() && rest[0] == '"' ? DequotedStr(rest, '"') : UTF8UpperCase(rest);
-    query_text = ObjectQuery(word, SqlLiteral(name));
-  }
-  try {
-    if (query_text.empty()) {
-      throw std::runtime_error("Unknown object type: " + word);
+}  // namespace
+
+void ProcessConditionalDirective(TpFIBScript& engine, TScriptStatement& statement) {
+  const std::string& token = statement.Text;
+  const std::string body = token.size() >= 3 ? token.substr(2, token.size() - 3) : std::string();
+  auto [name, argument] = SplitFirstWord(body);
+  name = UTF8UpperCase(name);
+  ConditionalFrames& conditions = engine.Conditions();
+  if (name == "ENDIF" && !conditions.frames.empty()) {
+    conditions.frames.pop_back();
+  } else if (name == "ELSE" && !conditions.frames.empty()) {
+    TConditionalDirective& top = conditions.frames.back();
+    if (top.State == CS::kNotEvaluated) {
+      return;
     }
-    StartTransactionIfNeeded();
-    fb::Statement query(keeper_.OwnTransaction(), query_text, fb::StatementOptions{false});
-    query.Execute();
-    const bool found = query.Fetch();
-    query.Close();
-    frame.State = found == (frame.Kind == CK::kIfExists) ? CS::kTrue : CS::kFalse;
-    return frame.State == CS::kTrue;
-  } catch (const std::exception& failure) {
-    EScriptError error(nullptr, {}, 0, frame.StatementText,
-                       "Error occured while testing condition: " + frame.Argument + "\n" + failure.what());
-    HandleError(error, false);
-    return false;
+    top.State = top.State == CS::kTrue ? CS::kFalse : CS::kTrue;
+  } else if (const auto kind = DirectiveKind(name)) {
+    conditions.frames.push_back({*kind, argument, CS::kNotEvaluated, token});
+  } else {
+    EScriptError error(&statement, {}, 0, token, "Unknown directive: " + name);
+    engine.HandleError(error, true);
+    return;
+  }
+  conditions.executing = true;
+  for (auto& frame : conditions.frames) {
+    if (engine.Settings().parse_only || !EvaluateCondition(engine, frame)) {
+      conditions.executing = false;
+      break;
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // The connection statements the engine carries out itself: CONNECT, CREATE DATABASE, DROP DATABASE,
-// RECONNECT, COMMIT, ROLLBACK, EXIT, QUIT and the dialect for CREATE DATABASE.
+// RECONNECT, COMMIT, ROLLBACK, EXIT and QUIT.
 #include <strings.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "base/string_list.h"
 #include "fb/error.h"
 #include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/statement_routines.h"
 #include "scriptrunner/toolbox/connect_string.h"
 #include "scriptrunner/toolbox/console_prompt.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -88,13 +89,39 @@ bool IsLocalDatabaseName(const std::string& name) {
   return name.front() == '/' || name.find(':') == std::string::npos;
 }
 
+// Defined below, next to the routines they serve.
+bool AskLogin(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+              const std::string& database_name, std::string& user, std::string& password, std::string& role);
+void OpenDatabase(TpFIBScript& engine);
+void RemoveCreatedDatabase(const std::string& text);
+
+// The connection flags of the SET directives as parameters of the next connection.
+void UpdateDBParams(TpFIBScript& engine) {
+  const SessionSettings& settings = engine.Settings();
+  auto& params = engine.Database().Params();
+  std::erase_if(params, [](const std::string& line) {
+    return strncasecmp(line.c_str(), "lc_ctype=", 9) == 0 ||
+           strncasecmp(line.c_str(), "isc_dpb_no_garbage_collect", 26) == 0 ||
+           strncasecmp(line.c_str(), "isc_dpb_no_db_triggers", 22) == 0;
+  });
+  if (!settings.names_charset.empty()) {
+    params.push_back(MakeCharsetParam(settings.names_charset));
+  }
+  if (settings.no_garbage_collect) {
+    params.emplace_back("isc_dpb_no_garbage_collect");
+  }
+  if (settings.no_db_triggers) {
+    params.emplace_back("isc_dpb_no_db_triggers");
+  }
+}
+
 }  // namespace
 
-void TpFIBScript::DoConnect(TScriptStatement& statement) {
-  if (use_current_connect_) {
+void DoConnect(TpFIBScript& engine, TScriptStatement& statement) {
+  if (engine.Settings().use_current_connect) {
     return;
   }
-  const std::string text = GetStatementText(true);
+  const std::string text = engine.GetStatementText(true);
   // The clauses are read first so that the announcement can name the user and role.
   static const std::regex lead(R"([\x01-\x20]*CONNECT[\x01-\x20]+)", kIcase);
   std::size_t after = 0;
@@ -116,25 +143,25 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
   }
 
   statement.Text = text;
-  if (events_.OnBeforeExecuteStatement) {
-    events_.OnBeforeExecuteStatement(*this, statement);
+  if (engine.Events().OnBeforeExecuteStatement) {
+    engine.Events().OnBeforeExecuteStatement(engine, statement);
   }
   statement.Text.clear();
   if (statement.Skip) {
     return;
   }
-  CloseDatabase();
-  Database().Params().clear();
-  Database().SetClientLibrary(client_library_);
+  engine.Keeper().CloseDatabase();
+  engine.Database().Params().clear();
+  engine.Database().SetClientLibrary(engine.Settings().client_library);
   if (name.empty()) {
-    Fail(statement, text, "Database name not defined!");
+    engine.Fail(statement, text, "Database name not defined!");
     return;
   }
-  if (!AskLogin(statement, text, name, user, password, role)) {
+  if (!AskLogin(engine, statement, text, name, user, password, role)) {
     return;
   }
   try {
-    auto& params = Database().Params();
+    auto& params = engine.Database().Params();
     if (!user.empty()) {
       params.push_back(MakeUserNameParam(user, false));
     }
@@ -147,69 +174,75 @@ void TpFIBScript::DoConnect(TScriptStatement& statement) {
         params.push_back(MakeDBParam("SQL_DIALECT", "3"));
       }
     }
-    UpdateDBParams();
-    Database().SetDatabaseName(name);
-    OpenDatabase();
+    UpdateDBParams(engine);
+    engine.Database().SetDatabaseName(name);
+    OpenDatabase(engine);
   } catch (const std::exception& failure) {
-    Fail(statement, text, failure);
+    engine.Fail(statement, text, failure);
     return;
   }
-  CheckVersionHistory();
-  AfterExecute(statement, text, true);
+  engine.Keeper().CheckVersionHistory();
+  engine.AfterExecute(statement, text, true);
 }
 
-bool TpFIBScript::AskLogin(TScriptStatement& statement, const std::string& text,
-                           const std::string& database_name, std::string& user, std::string& password,
-                           std::string& role) {
-  if ((!user.empty() && !password.empty()) || !login_prompt_) {
+namespace {
+
+bool AskLogin(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+              const std::string& database_name, std::string& user, std::string& password, std::string& role) {
+  if ((!user.empty() && !password.empty()) || !engine.Settings().login_prompt) {
     return true;
   }
-  if (!login_dialog_ && !TerminalPrompt().IsTerminal()) {
+  if (!engine.Hooks().login_dialog && !TerminalPrompt().IsTerminal()) {
     // Nobody to ask: the connection tries what was given (the embedded engine needs no password)
     // and a refusal comes as the engine's own error.
     return true;
   }
-  const bool accepted = login_dialog_ ? login_dialog_(database_name, user, password, role)
-                                      : ExecuteLoginDialog(database_name, user, password, role);
+  const bool accepted = engine.Hooks().login_dialog
+                            ? engine.Hooks().login_dialog(database_name, user, password, role)
+                            : ExecuteLoginDialog(database_name, user, password, role);
   if (accepted) {
     return true;
   }
-  Fail(statement, text, kCanceled);
+  engine.Fail(statement, text, kCanceled);
   return false;
 }
 
-void TpFIBScript::OpenDatabase() {
-  Database().Open();
-  DetectServerVersion();
+void OpenDatabase(TpFIBScript& engine) {
+  engine.Database().Open();
+  engine.DetectServerVersion();
 }
 
-void TpFIBScript::DoCreateDatabase(TScriptStatement& statement) {
-  if (use_current_connect_) {
+}  // namespace
+
+void DoCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
+  if (engine.Settings().use_current_connect) {
     return;
   }
-  const std::string text = GetStatementText(true);
+  const std::string text = engine.GetStatementText(true);
   if (CreateDatabaseLead(text) == std::string::npos) {
-    Fail(statement, text, "Incorrect CREATE DATABASE/SHEMA statement!");
+    engine.Fail(statement, text, "Incorrect CREATE DATABASE/SHEMA statement!");
     return;
   }
-  CloseDatabase();
-  Database().Params().clear();
-  Database().SetClientLibrary(client_library_);
+  engine.Keeper().CloseDatabase();
+  engine.Database().Params().clear();
+  engine.Database().SetClientLibrary(engine.Settings().client_library);
   try {
-    Database().Create(Trim(text), create_dialect_);
+    engine.Database().Create(Trim(text), engine.Settings().create_dialect);
   } catch (const std::exception& failure) {
-    Fail(statement, text, failure);
+    engine.Fail(statement, text, failure);
     return;
   }
-  AfterExecute(statement, text, true);
-  if (!ReplayCreateDatabase(statement)) {
+  engine.AfterExecute(statement, text, true);
+  if (!ReplayCreateDatabase(engine, statement)) {
     RemoveCreatedDatabase(text);
   }
 }
 
+namespace {
+
 // A database this statement created but could not connect to is not left behind; only a local file
 // can be removed here, a server keeps what it made.
-void TpFIBScript::RemoveCreatedDatabase(const std::string& text) {
+void RemoveCreatedDatabase(const std::string& text) {
   std::size_t after = 0;
   const std::string name = ExtractQuotedString(text, CreateDatabaseLead(text), after);
   if (name.empty() || !IsLocalDatabaseName(name)) {
@@ -219,13 +252,15 @@ void TpFIBScript::RemoveCreatedDatabase(const std::string& text) {
   std::filesystem::remove(name, ignored);
 }
 
+}  // namespace
+
 // Connects to the database a CREATE DATABASE statement names, with its user, password and character
 // set: after creating it, and in a resumed run that skips the statement.
-bool TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
-  if (use_current_connect_) {
+bool ReplayCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
+  if (engine.Settings().use_current_connect) {
     return true;
   }
-  const std::string text = GetStatementText(true);
+  const std::string text = engine.GetStatementText(true);
   const std::size_t lead = CreateDatabaseLead(text);
   if (lead == std::string::npos) {
     return true;
@@ -242,15 +277,15 @@ bool TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
     password = EnvironmentValue("ISC_PASSWORD");
   }
   std::string role;
-  if (!AskLogin(statement, text, name, user, password, role)) {
+  if (!AskLogin(engine, statement, text, name, user, password, role)) {
     return false;
   }
   const std::string charset = CharsetClause(rest);
-  CloseDatabase();
-  Database().Params().clear();
-  Database().SetClientLibrary(client_library_);
+  engine.Keeper().CloseDatabase();
+  engine.Database().Params().clear();
+  engine.Database().SetClientLibrary(engine.Settings().client_library);
   try {
-    auto& params = Database().Params();
+    auto& params = engine.Database().Params();
     if (!user.empty()) {
       params.push_back(MakeUserNameParam(user, false));
     }
@@ -260,162 +295,153 @@ bool TpFIBScript::ReplayCreateDatabase(TScriptStatement& statement) {
     if (!charset.empty()) {
       params.push_back(MakeCharsetParam(charset));
     }
-    Database().SetDatabaseName(name);
-    OpenDatabase();
+    engine.Database().SetDatabaseName(name);
+    OpenDatabase(engine);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, text, failure);
+    engine.ReportFailure(statement, text, failure);
     return false;
   }
   return true;
 }
 
-void TpFIBScript::DoDropDatabase(TScriptStatement& statement) {
-  const std::string text = Trim(GetStatementText(true));
-  if (!Database().Connected()) {
-    Fail(statement, text, "Database is not connected");  // nothing was dropped
+void DoDropDatabase(TpFIBScript& engine, TScriptStatement& statement) {
+  const std::string text = Trim(engine.GetStatementText(true));
+  if (!engine.Database().Connected()) {
+    engine.Fail(statement, text, "Database is not connected");  // nothing was dropped
     return;
   }
   try {
-    RollbackWork();
-    keeper_.ForgetTransaction();
-    Database().Drop();
+    engine.Keeper().RollbackWork();
+    engine.Keeper().ForgetTransaction();
+    engine.Database().Drop();
   } catch (const std::exception& failure) {
-    Fail(statement, text, failure);
+    engine.Fail(statement, text, failure);
     return;
   }
-  AfterExecute(statement, text, true);
+  engine.AfterExecute(statement, text, true);
 }
 
-void TpFIBScript::DoReconnect(TScriptStatement& statement) {
-  if (!Database().Connected()) {
+void DoReconnect(TpFIBScript& engine, TScriptStatement& statement) {
+  if (!engine.Database().Connected()) {
     return;
   }
   std::string user;
-  for (const auto& line : Database().Params()) {
+  for (const auto& line : engine.Database().Params()) {
     if (strncasecmp(line.c_str(), "user_name=", 10) == 0) {
       user = line.substr(10);
     }
   }
   statement.Extra = "User: " + user;
-  statement.Text = GetStatementText(true);
-  if (events_.OnBeforeExecuteStatement) {
-    events_.OnBeforeExecuteStatement(*this, statement);
+  statement.Text = engine.GetStatementText(true);
+  if (engine.Events().OnBeforeExecuteStatement) {
+    engine.Events().OnBeforeExecuteStatement(engine, statement);
   }
   statement.Text.clear();
   if (statement.Skip) {
     return;
   }
   try {
-    if (use_current_connect_ && names_charset_.empty()) {
-      names_charset_ = Database().Attachment().Charset();
+    if (engine.Settings().use_current_connect && engine.Settings().names_charset.empty()) {
+      engine.Settings().names_charset = engine.Database().Attachment().Charset();
     }
-    CloseDatabase();
-    UpdateDBParams();
-    OpenDatabase();
+    engine.Keeper().CloseDatabase();
+    UpdateDBParams(engine);
+    OpenDatabase(engine);
   } catch (const std::exception& failure) {
     EScriptError error(&statement, {}, ErrorCodeOf(failure), "RECONNECT", failure.what());
-    HandleError(error, false);
-    AfterExecute(statement, "RECONNECT", false);
+    engine.HandleError(error, false);
+    engine.AfterExecute(statement, "RECONNECT", false);
     return;
   }
-  AfterExecute(statement, "RECONNECT", true);
-  if (events_.AfterReconnect) {
-    events_.AfterReconnect(*this);
+  engine.AfterExecute(statement, "RECONNECT", true);
+  if (engine.Events().AfterReconnect) {
+    engine.Events().AfterReconnect(engine);
   }
 }
 
-bool TpFIBScript::CommitReported(TScriptStatement& statement, const std::string& text) {
+bool CommitReported(TpFIBScript& engine, TScriptStatement& statement, const std::string& text) {
   try {
-    CommitWork(statement);
+    engine.Keeper().CommitWork(statement);
   } catch (const std::exception& failure) {
     EScriptError error(&statement, {}, ErrorCodeOf(failure), text, failure.what());
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
+    engine.HandleError(error, false);
+    engine.AfterExecute(statement, text, false);
     return !error.Fatal;
   }
   return true;
 }
 
-void TpFIBScript::DoCommit(TScriptStatement& statement) {
+void DoCommit(TpFIBScript& engine, TScriptStatement& statement) {
   static const std::regex syntax(R"([\x01-\x20]*COMMIT([\x01-\x20]+WORK)?[\x01-\x20]*)", kIcase);
-  if (!std::regex_match(GetStatementText(true), syntax)) {
-    EScriptError error(&statement, {}, 0, Trim(GetStatementText(true)), "Incorrect COMMIT (WORK) statement!");
-    HandleError(error, false);
+  if (!std::regex_match(engine.GetStatementText(true), syntax)) {
+    EScriptError error(&statement, {}, 0, Trim(engine.GetStatementText(true)),
+                       "Incorrect COMMIT (WORK) statement!");
+    engine.HandleError(error, false);
     if (error.Fatal) {
       return;
     }
   }
   // Without an active transaction there is nothing to report; the log line ends with the next one.
-  const bool active = InTransaction();
+  const bool active = engine.Keeper().InTransaction();
   try {
-    CommitWork(statement);
+    engine.Keeper().CommitWork(statement);
   } catch (const std::exception& failure) {
-    Fail(statement, "COMMIT", failure);
+    engine.Fail(statement, "COMMIT", failure);
     return;
   }
   if (active) {
-    AfterExecute(statement, "COMMIT", true);
+    engine.AfterExecute(statement, "COMMIT", true);
   }
 }
 
-void TpFIBScript::DoRollback(TScriptStatement& statement) {
+void DoRollback(TpFIBScript& engine, TScriptStatement& statement) {
   static const std::regex syntax(R"([\x01-\x20]*ROLLBACK([\x01-\x20]+WORK)?[\x01-\x20]*)", kIcase);
-  if (!std::regex_match(GetStatementText(true), syntax)) {
-    EScriptError error(&statement, {}, 0, Trim(GetStatementText(true)),
+  if (!std::regex_match(engine.GetStatementText(true), syntax)) {
+    EScriptError error(&statement, {}, 0, Trim(engine.GetStatementText(true)),
                        "Incorrect ROLLBACK (WORK) statement!");
-    HandleError(error, false);
+    engine.HandleError(error, false);
     if (error.Fatal) {
       return;
     }
   }
-  const bool active = InTransaction();
+  const bool active = engine.Keeper().InTransaction();
   try {
-    RollbackWork();
+    engine.Keeper().RollbackWork();
   } catch (const std::exception& failure) {
-    Fail(statement, "ROLLBACK", failure);
+    engine.Fail(statement, "ROLLBACK", failure);
     return;
   }
   if (active) {
-    AfterExecute(statement, "ROLLBACK", true);
+    engine.AfterExecute(statement, "ROLLBACK", true);
   }
 }
 
-void TpFIBScript::DoExit(TScriptStatement& statement) {
-  if (!CommitReported(statement, "EXIT")) {
+void DoExit(TpFIBScript& engine, TScriptStatement& statement) {
+  if (!CommitReported(engine, statement, "EXIT")) {
     return;
   }
-  AfterExecute(statement, "EXIT", true);
-  Stop();
-  if (!use_current_connect_ && !nested_) {
-    CloseDatabase();
+  engine.AfterExecute(statement, "EXIT", true);
+  engine.Stop();
+  if (!engine.Settings().use_current_connect && !(engine.Parent() != nullptr)) {
+    engine.Keeper().CloseDatabase();
   }
 }
 
-void TpFIBScript::DoQuit(TScriptStatement& statement) {
+void DoQuit(TpFIBScript& engine, TScriptStatement& statement) {
   try {
-    if (InTransaction()) {
-      RollbackWork();
-      StartTransactionIfNeeded();
+    if (engine.Keeper().InTransaction()) {
+      engine.Keeper().RollbackWork();
+      engine.Keeper().StartTransactionIfNeeded();
     }
   } catch (const std::exception& failure) {
-    ReportFailure(statement, "QUIT", failure);
+    engine.ReportFailure(statement, "QUIT", failure);
   }
-  keeper_.ResetStatementCount();
-  Stop();
-  if (!use_current_connect_ && !nested_) {
-    CloseDatabase();
+  engine.Keeper().ResetStatementCount();
+  engine.Stop();
+  if (!engine.Settings().use_current_connect && !(engine.Parent() != nullptr)) {
+    engine.Keeper().CloseDatabase();
   }
-  AfterExecute(statement, "QUIT", true);
-}
-
-void TpFIBScript::DoSetSqlDialect(TScriptStatement& statement) {
-  static const std::regex syntax(R"(SET[\x01-\x20]+SQL[\x01-\x20]+(?:DIALECT[\x01-\x20]+)?([13]))", kIcase);
-  std::smatch match;
-  const std::string text = Trim(GetStatementText(true));
-  if (std::regex_match(text, match, syntax)) {
-    create_dialect_ = match[1].str() == "1" ? 1 : 3;
-  }
-  AfterExecute(statement, text, true);
+  engine.AfterExecute(statement, "QUIT", true);
 }
 
 }  // namespace qvs

@@ -70,8 +70,8 @@ int ErrorCodeOf(const std::exception& failure) {
 
 }  // namespace
 
-void TpFIBScript::DoDescribeObject(TScriptStatement& statement) {
-  const std::string text = GetStatementText(false);
+void DoDescribeObject(TpFIBScript& engine, TScriptStatement& statement) {
+  const std::string text = engine.GetStatementText(false);
   const std::string trimmed = Trim(text);
   const std::size_t quote = trimmed.find('\'');
   const std::string description =
@@ -81,33 +81,33 @@ void TpFIBScript::DoDescribeObject(TScriptStatement& statement) {
   const DescribedKind& kind = *FindKind(statement.Kind);
   std::string sql;
   try {
-    StartTransactionIfNeeded();
-    if (HasCommentOn(server_code_)) {
+    engine.Keeper().StartTransactionIfNeeded();
+    if (HasCommentOn(engine.Settings().server_code)) {
       sql = std::string("COMMENT ON ") + kind.word + " " + name + " IS " + QuoteSQLString(description);
-      keeper_.OwnTransaction().ExecuteImmediate(sql);
+      engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
     } else {
       sql = std::string("update ") + kind.table + " set RDB$DESCRIPTION = ?DESC where (" + kind.name_column +
             " = ?FIELD)";
-      fb::Statement query(keeper_.OwnTransaction(), sql);
+      fb::Statement query(engine.Keeper().OwnTransaction(), sql);
       query.SetParam("DESC", fb::Value(description));
       query.SetParam("FIELD", fb::Value(StoredName(name, text.find('"') != std::string::npos)));
       query.Execute();
     }
-    keeper_.CountStatement();
+    engine.Keeper().CountStatement();
   } catch (const std::exception& failure) {
     EScriptError error(&statement, {}, ErrorCodeOf(failure), trimmed, failure.what());
-    HandleError(error, false);
-    AfterExecute(statement, sql, false);
+    engine.HandleError(error, false);
+    engine.AfterExecute(statement, sql, false);
     return;
   }
-  AfterExecute(statement, sql, true);
-  if (auto_ddl_) {
-    CommitReported(statement, trimmed);
+  engine.AfterExecute(statement, sql, true);
+  if (engine.Settings().auto_ddl) {
+    CommitReported(engine, statement, trimmed);
   }
 }
 
-void TpFIBScript::DoDescribeField(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
+void DoDescribeField(TpFIBScript& engine, TScriptStatement& statement) {
+  const std::string text = engine.GetStatementText(true);
   static const std::regex head(
       R"([\x01-\x20]*DESCRIBE[\x01-\x20]+(?:DOMAIN|TABLE|VIEW|PROCEDURE|TRIGGER|UDF|EXCEPTION|FIELD|COLUMN|PARAMETER)[\x01-\x20]+(?:"(?:[^"]|"")*"|[$0-9A-Z_]+)[\x01-\x20]+(?:TABLE|VIEW|PROCEDURE|FUNCTION))",
       kIcase);
@@ -127,7 +127,7 @@ void TpFIBScript::DoDescribeField(TScriptStatement& statement) {
   const std::string trimmed = Trim(text);
   if (!well_formed) {
     EScriptError error(&statement, {}, 0, trimmed, "Incorrect DESCRIBE statement!");
-    HandleError(error, false);
+    engine.HandleError(error, false);
     if (error.Fatal) {
       return;
     }
@@ -139,34 +139,34 @@ void TpFIBScript::DoDescribeField(TScriptStatement& statement) {
   const bool column = statement.Kind == StatementKind::kDescribeField;
   std::string sql;
   try {
-    StartTransactionIfNeeded();
-    if (HasCommentOn(server_code_)) {
+    engine.Keeper().StartTransactionIfNeeded();
+    if (HasCommentOn(engine.Settings().server_code)) {
       sql = std::string("COMMENT ON ") + (column ? "COLUMN " : "PARAMETER ") + Trim(statement.ObjectName) +
             "." + field + " IS " + QuoteSQLString(description);
-      keeper_.OwnTransaction().ExecuteImmediate(sql);
+      engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
     } else {
       sql = column
                 ? "update RDB$RELATION_FIELDS set RDB$DESCRIPTION = ?DESC where (RDB$FIELD_NAME = ?FIELD) "
                   "and (RDB$RELATION_NAME = ?TABLE)"
                 : "update RDB$PROCEDURE_PARAMETERS set RDB$DESCRIPTION = ?DESC where (RDB$PARAMETER_NAME = "
                   "?FIELD) and (RDB$PROCEDURE_NAME = ?TABLE)";
-      fb::Statement query(keeper_.OwnTransaction(), sql);
+      fb::Statement query(engine.Keeper().OwnTransaction(), sql);
       query.SetParam("DESC", fb::Value(description));
       query.SetParam("FIELD", fb::Value(StoredName(field, text.find('"') != std::string::npos)));
       query.SetParam("TABLE", fb::Value(owner));
       query.Execute();
     }
-    keeper_.CountStatement();
+    engine.Keeper().CountStatement();
   } catch (const std::exception& failure) {
     // Reported like every other failure, so that a description that was not set does not pass.
     EScriptError error(&statement, {}, ErrorCodeOf(failure), trimmed, failure.what());
-    HandleError(error, false);
-    AfterExecute(statement, sql, false);
+    engine.HandleError(error, false);
+    engine.AfterExecute(statement, sql, false);
     return;
   }
-  AfterExecute(statement, sql, true);
-  if (auto_ddl_) {
-    CommitReported(statement, trimmed);
+  engine.AfterExecute(statement, sql, true);
+  if (engine.Settings().auto_ddl) {
+    CommitReported(engine, statement, trimmed);
   }
 }
 

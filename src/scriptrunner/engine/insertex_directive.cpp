@@ -108,33 +108,202 @@ std::string SqlLiteral(const std::string& text) {
   return "'" + StrReplace(text, "'", "''", kReplaceAll) + "'";
 }
 
-}  // namespace
-
-bool TpFIBScript::TableExists(const std::string& name, bool include_views) {
+bool TableExists(TpFIBScript& engine, const std::string& name, bool include_views) {
   const std::string plain = !name.empty() && name[0] == '"' ? DequotedStr(name, '"') : name;
   std::string sql =
       "select COUNT(*) from RDB$RELATIONS\nwhere (RDB$RELATION_NAME = " + SqlLiteral(plain) + ")";
   if (!include_views) {
     sql += "\nand (RDB$VIEW_SOURCE is NULL)";
   }
-  StartTransactionIfNeeded();
-  fb::Statement query(keeper_.OwnTransaction(), sql, fb::StatementOptions{false});
+  engine.Keeper().StartTransactionIfNeeded();
+  fb::Statement query(engine.Keeper().OwnTransaction(), sql, fb::StatementOptions{false});
   query.Execute();
   return query.Fetch() && query.Get(0).AsInt64() > 0;
 }
 
-void TpFIBScript::ExecuteDDL(const TScriptStatement& statement, const std::string& text) {
-  keeper_.Active().ExecuteImmediate(text);
+void ExecuteDDL(TpFIBScript& engine, const TScriptStatement& statement, const std::string& text) {
+  engine.Keeper().Active().ExecuteImmediate(text);
   // The new table must be committed before rows go in; the state file follows the commit.
-  keeper_.CommitWork(statement, CommitNotice::kSilent);
+  engine.Keeper().CommitWork(statement, CommitNotice::kSilent);
 }
 
-void TpFIBScript::DoInsertEx(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
+void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::string& table_name,
+                   const std::string& column_text, const std::string& file_name, int skip,
+                   const std::string& delimiter, char quote) {
+  const std::string text = Trim(engine.GetStatementText(true));
+  const auto fail = [&](const std::string& message) {
+    EScriptError error(&statement, statement.ObjectName, 0, text, message);
+    engine.HandleError(error, false);
+    engine.AfterExecute(statement, text, false);
+  };
+  namespace fs = std::filesystem;
+  const std::string path = ResolveScriptPath(file_name, engine.Run().folder);
+  std::error_code exists_error;
+  if (!fs::is_regular_file(path, exists_error)) {
+    fail("File \"" + path + "\" doesn't exist.");
+    return;
+  }
+  std::ifstream file(path, std::ios::binary);
+  SkipUtf8Bom(file);
+  std::string line;
+  for (int i = 0; i < skip && ReadLine(file, line); ++i) {
+  }
+  ReadLine(file, line);
+  if (line.empty()) {
+    fail("There is no data to insert.");
+    return;
+  }
+  base::StringList values;
+  SplitDelimitedLine(line, quote, values, true, delimiter);
+
+  const std::string table =
+      !table_name.empty() && table_name[0] == '"' ? table_name : UTF8UpperCase(table_name);
+  int dialect = 3;
+  TMyStringList listed;
+  listed.SetCommaList(column_text);
+  std::vector<TFieldInfo> fields;
+  try {
+    dialect = engine.Database().Attachment().SqlDialect();
+    if (!TableExists(engine, table, true)) {
+      std::string create = "CREATE TABLE " + table + " (\r\n";
+      const int count = listed.Count() > 0 ? listed.Count() : values.Count();
+      for (int i = 0; i < count; ++i) {
+        const std::string name = listed.Count() > 0 ? Trim(listed.Strings(i)) : "f_" + std::to_string(i + 1);
+        create += (i > 0 ? ",\r\n" : "") + std::string("    ") +
+                  FormatIdentifier(name, dialect, engine.Settings().keywords) + " VARCHAR(255)";
+      }
+      ExecuteDDL(engine, statement, create + ")");
+    }
+    const std::string plain = table[0] == '"' ? DequotedStr(table, '"') : table;
+    fb::Statement query(
+        engine.Keeper().OwnTransaction(),
+        "select RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, CS.RDB$BYTES_PER_CHARACTER\n"
+        "from RDB$RELATION_FIELDS RF, RDB$FIELDS F\n"
+        "left join RDB$CHARACTER_SETS CS on (F.RDB$CHARACTER_SET_ID = CS.RDB$CHARACTER_SET_ID)\n"
+        "where (RF.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME)\n"
+        "and (RF.RDB$RELATION_NAME = " +
+            SqlLiteral(plain) + ")\norder by RF.RDB$FIELD_POSITION",
+        fb::StatementOptions{false});
+    engine.Keeper().StartTransactionIfNeeded();
+    query.Execute(engine.Keeper().OwnTransaction());
+    std::vector<TFieldInfo> table_fields;
+    while (query.Fetch()) {
+      TFieldInfo info{Trim(query.Get(0).AsString()), static_cast<int>(query.Get(1).AsInt64()),
+                      static_cast<int>(query.Get(2).AsInt64())};
+      if (!query.IsNull(3) && query.Get(3).AsInt64() != 0) {
+        info.Length /= static_cast<int>(query.Get(3).AsInt64());
+      }
+      table_fields.push_back(info);
+    }
+    if (listed.Count() == 0) {
+      fields = table_fields;
+    } else {
+      for (int i = 0; i < listed.Count(); ++i) {
+        const std::string name = Trim(listed.Strings(i));
+        const auto found = std::find_if(
+            table_fields.begin(), table_fields.end(),
+            [&name](const TFieldInfo& f) { return strcasecmp(f.Name.c_str(), name.c_str()) == 0; });
+        fields.push_back(found != table_fields.end() ? TFieldInfo{name, found->FieldType, found->Length}
+                                                     : TFieldInfo{name, 0, 0});
+      }
+    }
+  } catch (const std::exception& failure) {
+    engine.Fail(statement, text, failure);
+    return;
+  }
+  if (fields.size() > static_cast<std::size_t>(values.Count())) {
+    fields.resize(static_cast<std::size_t>(values.Count()));
+  }
+  std::string names;
+  std::string markers;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    names += (i > 0 ? "," : "") + FormatIdentifier(fields[i].Name, dialect, engine.Settings().keywords);
+    markers += (i > 0 ? ",:C" : ":C") + std::to_string(i + 1);
+  }
+  statement.ObjectName = table;
+  std::int64_t inserted = 0;
+  std::int64_t committed = 0;
+  int failures = 0;
+  std::int64_t line_number = 1;
+  const std::size_t first_line_fields = static_cast<std::size_t>(values.Count());
+  // A resumed run skips the lines that an interrupted one imported and committed.
+  for (const std::int64_t done = engine.Resume().TakeInside(statement).data_lines_done;
+       line_number <= done && !line.empty(); ++line_number) {
+    ReadLine(file, line);
+    SplitDelimitedLine(line, quote, values, true, delimiter);
+  }
+  // Every row that is not imported is a counted error that says how far the import got.
+  const auto report = [&](const std::string& message, const fb::Error* server_error) {
+    ++failures;
+    EScriptError error(
+        &statement, table, server_error ? static_cast<int>(server_error->GdsCode()) : 0, text,
+        message + "\r\n" + std::to_string(committed) + " row(s) of this import were committed before it.");
+    error.SqlCode = server_error ? server_error->SqlCode() : 0;
+    engine.HandleError(error, false);
+  };
+  const auto source_line = [&] {
+    return "Source line (#" + std::to_string(line_number) +
+           ") is: " + StrReplace(line, std::string(1, '\0'), "\\0", kReplaceAll);
+  };
+  try {
+    engine.Keeper().StartTransactionIfNeeded();
+    fb::Statement insert(engine.Keeper().OwnTransaction(),
+                         "INSERT INTO " + table + " (" + names + ") VALUES (" + markers + ")");
+    while (!line.empty() && engine.Run().state == ScriptRun::kRunning) {
+      if (line.find('\0') != std::string::npos) {
+        report("The line holds a NUL character and was not imported.\r\n" + source_line(), nullptr);
+      } else if (static_cast<std::size_t>(values.Count()) > first_line_fields) {
+        report("The line has " + std::to_string(values.Count()) + " fields, more than the " +
+                   std::to_string(first_line_fields) + " of the first line, and was not imported.\r\n" +
+                   source_line(),
+               nullptr);
+      } else {
+        try {
+          InsertRow(insert, fields, values);
+          engine.Keeper().StartTransactionIfNeeded();
+          insert.Execute(engine.Keeper().OwnTransaction());
+          ++inserted;
+          if (engine.Events().OnProgressUpdate) {
+            engine.Events().OnProgressUpdate(engine, statement, inserted);
+          }
+          if (inserted % kCommitEvery == 0) {
+            engine.Keeper().CommitInside(statement, line_number);
+            committed = inserted;
+          }
+        } catch (const std::exception& failure) {
+          report(std::string(failure.what()) + "\r\n" + source_line(),
+                 dynamic_cast<const fb::Error*>(&failure));
+        }
+      }
+      ReadLine(file, line);
+      ++line_number;
+      SplitDelimitedLine(line, quote, values, true, delimiter);
+    }
+    int left = 0;
+    for (std::string rest; ReadLine(file, rest);) {
+      left += rest.empty() ? 0 : 1;
+    }
+    if (left > 0 && engine.Run().state == ScriptRun::kRunning) {
+      // An empty line ends the data; data after it would be lost without a word.
+      report("INSERTEX stopped at the empty line " + std::to_string(line_number) + " of the data; " +
+                 std::to_string(left) + " more line(s) were not imported.",
+             nullptr);
+    }
+    engine.AfterExecute(statement, text, failures == 0);
+    engine.Keeper().CommitWork(statement);
+  } catch (const std::exception& failure) {
+    engine.Fail(statement, text, failure);
+  }
+}
+
+}  // namespace
+
+void DoInsertEx(TpFIBScript& engine, TScriptStatement& statement) {
+  const std::string text = engine.GetStatementText(true);
   const auto refuse = [&] {
     EScriptError error(&statement, statement.ObjectName, 0, Trim(text), "Incorrect INSERTEX statement.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
+    engine.HandleError(error, false);
+    engine.AfterExecute(statement, Trim(text), false);
   };
   static const std::regex head(R"(^[\x01-\x20]*INSERTEX[\x01-\x20]+INTO[\x01-\x20]+)",
                                std::regex::ECMAScript | std::regex::icase);
@@ -174,177 +343,8 @@ void TpFIBScript::DoInsertEx(TScriptStatement& statement) {
                                        std::regex::ECMAScript | std::regex::icase);
   const int skip =
       std::regex_search(options, match, skip_pattern) ? std::stoi(match[1].str().substr(0, 9)) : 0;
-  ImportCSVFile(statement, table, columns, file_name, skip, delimiter.empty() ? "," : delimiter,
+  ImportCSVFile(engine, statement, table, columns, file_name, skip, delimiter.empty() ? "," : delimiter,
                 quote.empty() ? '\0' : quote[0]);
-}
-
-void TpFIBScript::ImportCSVFile(TScriptStatement& statement, const std::string& table_name,
-                                const std::string& column_text, const std::string& file_name, int skip,
-                                const std::string& delimiter, char quote) {
-  const std::string text = Trim(GetStatementText(true));
-  const auto fail = [&](const std::string& message) {
-    EScriptError error(&statement, statement.ObjectName, 0, text, message);
-    HandleError(error, false);
-    AfterExecute(statement, text, false);
-  };
-  namespace fs = std::filesystem;
-  const std::string path = ResolveScriptPath(file_name, script_folder_);
-  std::error_code exists_error;
-  if (!fs::is_regular_file(path, exists_error)) {
-    fail("File \"" + path + "\" doesn't exist.");
-    return;
-  }
-  std::ifstream file(path, std::ios::binary);
-  SkipUtf8Bom(file);
-  std::string line;
-  for (int i = 0; i < skip && ReadLine(file, line); ++i) {
-  }
-  ReadLine(file, line);
-  if (line.empty()) {
-    fail("There is no data to insert.");
-    return;
-  }
-  base::StringList values;
-  SplitDelimitedLine(line, quote, values, true, delimiter);
-
-  const std::string table =
-      !table_name.empty() && table_name[0] == '"' ? table_name : UTF8UpperCase(table_name);
-  int dialect = 3;
-  TMyStringList listed;
-  listed.SetCommaList(column_text);
-  std::vector<TFieldInfo> fields;
-  try {
-    dialect = Database().Attachment().SqlDialect();
-    if (!TableExists(table, true)) {
-      std::string create = "CREATE TABLE " + table + " (\r\n";
-      const int count = listed.Count() > 0 ? listed.Count() : values.Count();
-      for (int i = 0; i < count; ++i) {
-        const std::string name = listed.Count() > 0 ? Trim(listed.Strings(i)) : "f_" + std::to_string(i + 1);
-        create += (i > 0 ? ",\r\n" : "") + std::string("    ") + FormatIdentifier(name, dialect, keywords_) +
-                  " VARCHAR(255)";
-      }
-      ExecuteDDL(statement, create + ")");
-    }
-    const std::string plain = table[0] == '"' ? DequotedStr(table, '"') : table;
-    fb::Statement query(
-        keeper_.OwnTransaction(),
-        "select RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$FIELD_LENGTH, CS.RDB$BYTES_PER_CHARACTER\n"
-        "from RDB$RELATION_FIELDS RF, RDB$FIELDS F\n"
-        "left join RDB$CHARACTER_SETS CS on (F.RDB$CHARACTER_SET_ID = CS.RDB$CHARACTER_SET_ID)\n"
-        "where (RF.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME)\n"
-        "and (RF.RDB$RELATION_NAME = " +
-            SqlLiteral(plain) + ")\norder by RF.RDB$FIELD_POSITION",
-        fb::StatementOptions{false});
-    StartTransactionIfNeeded();
-    query.Execute(keeper_.OwnTransaction());
-    std::vector<TFieldInfo> table_fields;
-    while (query.Fetch()) {
-      TFieldInfo info{Trim(query.Get(0).AsString()), static_cast<int>(query.Get(1).AsInt64()),
-                      static_cast<int>(query.Get(2).AsInt64())};
-      if (!query.IsNull(3) && query.Get(3).AsInt64() != 0) {
-        info.Length /= static_cast<int>(query.Get(3).AsInt64());
-      }
-      table_fields.push_back(info);
-    }
-    if (listed.Count() == 0) {
-      fields = table_fields;
-    } else {
-      for (int i = 0; i < listed.Count(); ++i) {
-        const std::string name = Trim(listed.Strings(i));
-        const auto found = std::find_if(
-            table_fields.begin(), table_fields.end(),
-            [&name](const TFieldInfo& f) { return strcasecmp(f.Name.c_str(), name.c_str()) == 0; });
-        fields.push_back(found != table_fields.end() ? TFieldInfo{name, found->FieldType, found->Length}
-                                                     : TFieldInfo{name, 0, 0});
-      }
-    }
-  } catch (const std::exception& failure) {
-    Fail(statement, text, failure);
-    return;
-  }
-  if (fields.size() > static_cast<std::size_t>(values.Count())) {
-    fields.resize(static_cast<std::size_t>(values.Count()));
-  }
-  std::string names;
-  std::string markers;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    names += (i > 0 ? "," : "") + FormatIdentifier(fields[i].Name, dialect, keywords_);
-    markers += (i > 0 ? ",:C" : ":C") + std::to_string(i + 1);
-  }
-  statement.ObjectName = table;
-  std::int64_t inserted = 0;
-  std::int64_t committed = 0;
-  int failures = 0;
-  std::int64_t line_number = 1;
-  const std::size_t first_line_fields = static_cast<std::size_t>(values.Count());
-  // A resumed run skips the lines that an interrupted one imported and committed.
-  for (const std::int64_t done = TakeResumeInside(statement).data_lines_done;
-       line_number <= done && !line.empty(); ++line_number) {
-    ReadLine(file, line);
-    SplitDelimitedLine(line, quote, values, true, delimiter);
-  }
-  // Every row that is not imported is a counted error that says how far the import got.
-  const auto report = [&](const std::string& message, const fb::Error* server_error) {
-    ++failures;
-    EScriptError error(
-        &statement, table, server_error ? static_cast<int>(server_error->GdsCode()) : 0, text,
-        message + "\r\n" + std::to_string(committed) + " row(s) of this import were committed before it.");
-    error.SqlCode = server_error ? server_error->SqlCode() : 0;
-    HandleError(error, false);
-  };
-  const auto source_line = [&] {
-    return "Source line (#" + std::to_string(line_number) +
-           ") is: " + StrReplace(line, std::string(1, '\0'), "\\0", kReplaceAll);
-  };
-  try {
-    StartTransactionIfNeeded();
-    fb::Statement insert(keeper_.OwnTransaction(),
-                         "INSERT INTO " + table + " (" + names + ") VALUES (" + markers + ")");
-    while (!line.empty() && run_state_ == kRunStateRunning) {
-      if (line.find('\0') != std::string::npos) {
-        report("The line holds a NUL character and was not imported.\r\n" + source_line(), nullptr);
-      } else if (static_cast<std::size_t>(values.Count()) > first_line_fields) {
-        report("The line has " + std::to_string(values.Count()) + " fields, more than the " +
-                   std::to_string(first_line_fields) + " of the first line, and was not imported.\r\n" +
-                   source_line(),
-               nullptr);
-      } else {
-        try {
-          InsertRow(insert, fields, values);
-          StartTransactionIfNeeded();
-          insert.Execute(keeper_.OwnTransaction());
-          ++inserted;
-          if (events_.OnProgressUpdate) {
-            events_.OnProgressUpdate(*this, statement, inserted);
-          }
-          if (inserted % kCommitEvery == 0) {
-            keeper_.CommitInside(statement, line_number);
-            committed = inserted;
-          }
-        } catch (const std::exception& failure) {
-          report(std::string(failure.what()) + "\r\n" + source_line(),
-                 dynamic_cast<const fb::Error*>(&failure));
-        }
-      }
-      ReadLine(file, line);
-      ++line_number;
-      SplitDelimitedLine(line, quote, values, true, delimiter);
-    }
-    int left = 0;
-    for (std::string rest; ReadLine(file, rest);) {
-      left += rest.empty() ? 0 : 1;
-    }
-    if (left > 0 && run_state_ == kRunStateRunning) {
-      // An empty line ends the data; data after it would be lost without a word.
-      report("INSERTEX stopped at the empty line " + std::to_string(line_number) + " of the data; " +
-                 std::to_string(left) + " more line(s) were not imported.",
-             nullptr);
-    }
-    AfterExecute(statement, text, failures == 0);
-    CommitWork(statement);
-  } catch (const std::exception& failure) {
-    Fail(statement, text, failure);
-  }
 }
 
 }  // namespace qvs

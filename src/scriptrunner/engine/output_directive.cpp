@@ -89,8 +89,8 @@ bool ReadOutputKind(const TMyStringList& words, OutputOptions& options) {
 
 }  // namespace
 
-void TpFIBScript::DoOutput(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
+void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
+  const std::string text = engine.GetStatementText(true);
   static const std::regex lead(R"(^[\x01-\x20]*OUTPUT(?:[\x01-\x20]+|[\x01-\x20]*$))",
                                std::regex::ECMAScript | std::regex::icase);
   std::smatch match;
@@ -98,9 +98,9 @@ void TpFIBScript::DoOutput(TScriptStatement& statement) {
   TMyStringList words;
   words.SetCommaList(rest);
   if (words.Count() == 0) {
-    output_->Close();
-    output_->options = OutputOptions{};
-    AfterExecute(statement, Trim(text), true);
+    engine.Output().Close();
+    engine.Output().options = OutputOptions{};
+    engine.AfterExecute(statement, Trim(text), true);
     return;
   }
   const std::string& first = words.Strings(0);
@@ -121,7 +121,7 @@ void TpFIBScript::DoOutput(TScriptStatement& statement) {
   options.quote = FirstChar(WordAfter(words, WordIndex(words, "QUOTECHAR")));
   if (!ReadOutputKind(words, options)) {
     EScriptError error(&statement, {}, 0, Trim(text), "UPDATE OR INSERT expected");
-    HandleError(error, false);
+    engine.HandleError(error, false);
     return;
   }
   if (options.kind != kOutputText) {
@@ -138,54 +138,17 @@ void TpFIBScript::DoOutput(TScriptStatement& statement) {
     }
   }
 
-  output_->options = options;
+  engine.Output().options = options;
   try {
-    output_->Open(file_name);
+    engine.Output().Open(file_name);
   } catch (const std::exception& failure) {
     EScriptError error(&statement, {}, 0, Trim(text), failure.what());
-    HandleError(error, false);
-    if (abort_on_error_) {
+    engine.HandleError(error, false);
+    if (engine.Settings().abort_on_error) {
       return;
     }
   }
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::AssignBlobParam(fb::Statement& query, std::size_t index, std::uint64_t offset,
-                                  std::uint64_t length) {
-  std::error_code error;
-  if (blob_file_name_.empty() || !std::filesystem::is_regular_file(blob_file_name_, error)) {
-    blob_file_name_.clear();
-    blob_reader_.reset();
-    query.SetParam(index, fb::Value());
-    return;
-  }
-  const fb::ColumnInfo& param = query.Params()[index];
-  const bool as_text = param.type == fb::SqlType::kText || param.type == fb::SqlType::kVarying ||
-                       (param.type == fb::SqlType::kBlob && param.sub_type == 1);
-  if (length == 0) {
-    query.SetParam(index, as_text ? fb::Value(std::string()) : fb::Value(fb::Bytes{}));
-    return;
-  }
-  if (!blob_reader_) {
-    blob_reader_ = std::make_unique<std::ifstream>(blob_file_name_, std::ios::binary);
-    if (!*blob_reader_) {
-      blob_reader_.reset();
-      throw std::runtime_error("Cannot open file " + blob_file_name_);
-    }
-  }
-  const std::uint64_t size = std::filesystem::file_size(blob_file_name_, error);
-  if (error || offset >= size) {
-    query.SetParam(index, fb::Value());  // a reference beyond the file has no value
-    return;
-  }
-  length = std::min(length, size - offset);
-  std::string bytes(length, '\0');
-  blob_reader_->clear();
-  blob_reader_->seekg(static_cast<std::streamoff>(offset));
-  blob_reader_->read(bytes.data(), static_cast<std::streamsize>(length));
-  bytes.resize(static_cast<std::size_t>(blob_reader_->gcount()));
-  query.SetParam(index, as_text ? fb::Value(std::move(bytes)) : fb::Value(fb::Bytes{std::move(bytes)}));
+  engine.AfterExecute(statement, Trim(text), true);
 }
 
 }  // namespace qvs

@@ -20,64 +20,65 @@ EScriptError BlockScriptError(const TScriptStatement& statement, std::string tex
 
 }  // namespace
 
-void TpFIBScript::ExecuteQvsBlock(TScriptStatement& statement) {
-  const std::string text = GetStatementText(false);
+void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
+  const std::string text = engine.GetStatementText(false);
   std::unique_ptr<BlockOutput> output;
   bool failed = false;
   ScriptBlockHooks hooks;
-  hooks.on_error = [this, &statement, &failed](const std::string& description,
-                                               const std::exception& failure) {
+  hooks.on_error = [&engine, &statement, &failed](const std::string& description,
+                                                  const std::exception& failure) {
     failed = true;
     EScriptError error = BlockScriptError(statement, description, failure);
-    HandleError(error, false);
+    engine.HandleError(error, false);
   };
-  hooks.on_suspend = [this, &output](const std::vector<TVar*>& output_vars) {
-    if (!output_->Active()) {
+  hooks.on_suspend = [&engine, &output](const std::vector<TVar*>& output_vars) {
+    if (!engine.Output().Active()) {
       return;
     }
     if (!output) {
-      const int dialect = Database().Connected() ? Database().Attachment().SqlDialect() : 3;
-      output = std::make_unique<BlockOutput>(*output_, output_vars, dialect, keywords_);
+      const int dialect = engine.Database().Connected() ? engine.Database().Attachment().SqlDialect() : 3;
+      output =
+          std::make_unique<BlockOutput>(engine.Output(), output_vars, dialect, engine.Settings().keywords);
     }
     output->WriteRow();
   };
-  hooks.on_progress = [this](const std::string& message) {
-    if (events_.OnProgress) {
-      events_.OnProgress(*this, message);
+  hooks.on_progress = [&engine](const std::string& message) {
+    if (engine.Events().OnProgress) {
+      engine.Events().OnProgress(engine, message);
     }
   };
   try {
     fb::Attachment* database = nullptr;
     fb::Transaction* transaction = nullptr;
-    if (Database().Connected()) {
-      StartTransactionIfNeeded();
-      database = &Database().Attachment();
-      transaction = &keeper_.OwnTransaction();
+    if (engine.Database().Connected()) {
+      engine.Keeper().StartTransactionIfNeeded();
+      database = &engine.Database().Attachment();
+      transaction = &engine.Keeper().OwnTransaction();
     }
-    const ScriptBlockResult result = RunScriptBlock(text, database, transaction, hooks, global_vars_);
+    const ScriptBlockResult result = RunScriptBlock(text, database, transaction, hooks, engine.GlobalVars());
     if (!result.prepared) {
       EScriptError error(&statement, {}, 0, text, result.syntax_error);
-      HandleError(error, false);
-      AfterExecute(statement, text, false);
+      engine.HandleError(error, false);
+      engine.AfterExecute(statement, text, false);
       return;
     }
     if (output) {
       output->Finish();
-    } else if (output_->Active() && output_->options.kind != kOutputText) {
-      output_->Write("\r\nCOMMIT WORK;\r\n\r\n");
+    } else if (engine.Output().Active() && engine.Output().options.kind != kOutputText) {
+      engine.Output().Write("\r\nCOMMIT WORK;\r\n\r\n");
     }
   } catch (const OutputError& failure) {
-    output_->Close();  // a half-written row must not be followed by more
+    engine.Output().Close();  // a half-written row must not be followed by more
     failed = true;
     EScriptError error = BlockScriptError(statement, text, failure);
-    HandleError(error, false);
+    engine.HandleError(error, false);
   } catch (const std::exception& failure) {
     failed = true;
     EScriptError error = BlockScriptError(statement, text, failure);
-    HandleError(error, false);
+    engine.HandleError(error, false);
   }
-  keeper_.CountStatement();
-  AfterExecute(statement, text, !failed);
+  engine.Keeper().CountStatement();
+  engine.AfterExecute(statement, text, !failed);
 }
 
 }  // namespace qvs

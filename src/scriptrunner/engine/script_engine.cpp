@@ -30,32 +30,44 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-TpFIBScript::TpFIBScript()
+TpFIBScript::TpFIBScript(TpFIBScript* parent)
     : reader_(this, {.statement = [this](TScriptStatement& statement) { ExecuteStatement(statement); },
                      .directive = [this](TScriptStatement& statement) { ProcessDirective(statement); },
                      .error = [this](EScriptError& error) { HandleError(error, false); },
-                     .running = [this] { return run_state_ == kRunStateRunning; }}) {
-  keeper_.SetClientLibrary(client_library_);
+                     .running = [this] { return run_.state == ScriptRun::kRunning; }}),
+      parent_(parent) {
+  if (parent != nullptr) {
+    settings_ = parent->settings_;
+    hooks_ = parent->hooks_;
+    // The end of the run and reconnects are the host's engine's to report.
+    hooks_.events.AfterScriptExecuted = nullptr;
+    hooks_.events.AfterReconnect = nullptr;
+    output_ = parent->output_;  // the nested script writes to the same output with the same options
+    keeper_.ShareWith(parent->keeper_);
+  }
+  keeper_.SetClientLibrary(settings_.client_library);
   keeper_.SetAfterCommit([this] {
-    if (events_.AfterCommit) {
-      events_.AfterCommit(*this);
+    if (hooks_.events.AfterCommit) {
+      hooks_.events.AfterCommit(*this);
     }
   });
-  UpdateKeywords();
+  if (parent == nullptr) {
+    UpdateKeywords();
+  }
 }
 
 void TpFIBScript::SetClientLibrary(std::string name) {
-  client_library_ = std::move(name);
-  keeper_.SetClientLibrary(client_library_);
+  settings_.client_library = std::move(name);
+  keeper_.SetClientLibrary(settings_.client_library);
 }
 
 void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
   namespace fs = std::filesystem;
-  reading_from_file_ = true;
+  run_.reading_from_file = true;
   const fs::path path(file_name);
   if (path.has_parent_path()) {
-    script_folder_ = path.parent_path().string();
-    PublishScriptFolder(script_folder_);
+    run_.folder = path.parent_path().string();
+    PublishScriptFolder(run_.folder);
   } else {
     std::error_code error;
     PublishScriptFolder(fs::current_path(error).string());
@@ -64,25 +76,25 @@ void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
   if (!fs::is_regular_file(path, exists_error)) {
     EScriptError error("Cannot open file: " + file_name);
     HandleError(error, false);
-    reading_from_file_ = false;
+    run_.reading_from_file = false;
     return;
   }
   try {
     FileScriptSource source(file_name);
     ScriptChars::ChunkFilter filter;
     if (const auto& header = source.ProtectedHeader()) {
-      if (header->password_used && password_.empty()) {
+      if (header->password_used && settings_.password.empty()) {
         EScriptError error("Script is password-protected but no password specified!");
         HandleError(error, true);
-        reading_from_file_ = false;
+        run_.reading_from_file = false;
         return;
       }
-      filter = unprotect_factory_ ? unprotect_factory_(*header, password_)
-                                  : MakeUnprotectFilter(*header, password_);
-      is_protected_ = true;
+      filter = hooks_.unprotect_factory ? hooks_.unprotect_factory(*header, settings_.password)
+                                        : MakeUnprotectFilter(*header, settings_.password);
+      run_.is_protected = true;
     }
-    script_file_name_ = file_name;
-    if (!nested_) {
+    run_.file_name = file_name;
+    if (parent_ == nullptr) {
       keeper_.SetScriptFile(file_name);  // the script the state file's positions belong to
     }
     ProcessScript(source, std::move(filter));
@@ -90,8 +102,8 @@ void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
     EScriptError error(failure.what());
     HandleError(error, false);
   }
-  is_protected_ = false;
-  reading_from_file_ = false;
+  run_.is_protected = false;
+  run_.reading_from_file = false;
 }
 
 void TpFIBScript::ExecuteScript() {
@@ -100,33 +112,29 @@ void TpFIBScript::ExecuteScript() {
 }
 
 void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter) {
-  if (run_state_ != kRunStateIdle) {
+  if (run_.state != ScriptRun::kIdle) {
     throw std::logic_error("the script engine is already running");
   }
-  reader_.SetKeepStatements(!reading_from_file_);
-  if (!reader_.Start(source, chunk_size_, std::move(filter))) {
+  reader_.SetKeepStatements(!run_.reading_from_file);
+  if (!reader_.Start(source, settings_.chunk_size, std::move(filter))) {
     return;
   }
-  directives_.clear();
-  batch_mode_ = false;
-  batch_list_.clear();
-  execute_ = true;
-  start_time_ = std::chrono::steady_clock::now();
-  run_state_ = kRunStateRunning;
+  conditions_.frames.clear();
+  batch_.active = false;
+  batch_.statements.clear();
+  conditions_.executing = true;
+  run_.start_time = std::chrono::steady_clock::now();
+  run_.state = ScriptRun::kRunning;
   // A loaded state file resumes the run after its last commit; an INPUT script resumes where its
   // parent's resume point leads into it.
-  ResumePoint point = nested_ ? std::exchange(inherited_resume_, {}) : keeper_.TakeResumePoint();
-  resume_position_ = point.positions.empty() ? -1 : point.positions.front();
-  if (!point.positions.empty()) {
-    point.positions.erase(point.positions.begin());
+  if (parent_ != nullptr) {
+    resume_.Start(std::exchange(resume_.inherited, {}), {});
+  } else {
+    resume_.Start(keeper_.TakeResumePoint(), keeper_.StateData().DatabaseName);
+    keeper_.CheckVersionHistory();
   }
-  resume_inner_ = std::move(point);
-  resume_database_ = resume_position_ >= 0 && !nested_ ? keeper_.StateData().DatabaseName : std::string();
-  if (!nested_) {
-    CheckVersionHistory();
-  }
-  if (resume_position_ - 1 > reader_.SourceSize()) {
-    RefuseResumePoint("it lies past the end of " + script_file_name_ + " (" +
+  if (resume_.position - 1 > reader_.SourceSize()) {
+    RefuseResumePoint("it lies past the end of " + run_.file_name + " (" +
                       std::to_string(reader_.SourceSize()) + " bytes)");
   }
   try {
@@ -140,46 +148,51 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
 }
 
 void TpFIBScript::ProcessDirective(TScriptStatement& statement) {
-  if (directive_processor_) {
-    directive_processor_(*this, statement);
+  if (hooks_.directive_processor) {
+    hooks_.directive_processor(*this, statement);
   } else {
-    ProcessConditionalDirective(statement);
+    ProcessConditionalDirective(*this, statement);
   }
 }
 
 void TpFIBScript::FinishRun() {
   reader_.Finish();
   // Measured from the start: EXIT and errors may have stopped the run already.
-  run_time_ms_ =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time_)
-          .count();
-  if (run_state_ == kRunStateRunning && batch_mode_ && !batch_list_.empty()) {
+  run_.time_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                       run_.start_time)
+                     .count();
+  if (run_.state == ScriptRun::kRunning && batch_.active && !batch_.statements.empty()) {
     ReportUnfinishedBatch();
   }
-  if (run_state_ == kRunStateRunning &&
-      (!resume_inner_.positions.empty() || resume_inner_.data_lines_done > 0)) {
+  if (run_.state == ScriptRun::kRunning && resume_.InnerLeft()) {
     RefuseResumePoint("no INPUT or INSERTEX statement starts there");
   }
-  const bool normal_end = run_state_ == kRunStateRunning && !use_current_connect_ && !nested_;
+  const bool normal_end =
+      run_.state == ScriptRun::kRunning && !settings_.use_current_connect && parent_ == nullptr;
   if (normal_end) {
     CommitAtEnd();
   }
-  if (events_.AfterScriptExecuted) {
-    events_.AfterScriptExecuted(*this);
+  if (hooks_.events.AfterScriptExecuted) {
+    hooks_.events.AfterScriptExecuted(*this);
   }
   if (normal_end) {
-    CloseDatabase();
+    keeper_.CloseDatabase();
   }
-  run_state_ = kRunStateIdle;
-  resume_position_ = -1;
-  resume_inner_ = {};
+  run_.state = ScriptRun::kIdle;
+  resume_.position = -1;
+  resume_.inner = {};
+}
+
+void TpFIBScript::RefuseResumePoint(const std::string& problem) {
+  EScriptError error(resume_.Refusal(problem));
+  HandleError(error, true);
 }
 
 // Statements collected for a batch that never ran must not pass for a successful run.
 void TpFIBScript::ReportUnfinishedBatch() {
-  batch_mode_ = false;
-  const std::size_t count = batch_list_.size();
-  batch_list_.clear();
+  batch_.active = false;
+  const std::size_t count = batch_.statements.size();
+  batch_.statements.clear();
   EScriptError error(nullptr, {}, 0, "BATCH START",
                      "The script ended without BATCH EXECUTE: " + std::to_string(count) +
                          " collected statement(s) were not executed");
@@ -189,11 +202,11 @@ void TpFIBScript::ReportUnfinishedBatch() {
 // A script that ends without COMMIT keeps its work, as isql does at the end of its input; after a
 // fatal error the run has stopped already and the abort rules decided.
 void TpFIBScript::CommitAtEnd() {
-  if (!InTransaction()) {
+  if (!keeper_.InTransaction()) {
     return;
   }
-  if (events_.OnProgress) {
-    events_.OnProgress(*this, "End of script: committing the open transaction.");
+  if (hooks_.events.OnProgress) {
+    hooks_.events.OnProgress(*this, "End of script: committing the open transaction.");
   }
   TScriptStatement end;
   end.Kind = StatementKind::kCommit;
@@ -209,38 +222,39 @@ void TpFIBScript::CommitAtEnd() {
 }
 
 void TpFIBScript::HandleError(EScriptError& error, bool force) {
-  last_error_message_ = error.what();
-  last_error_code_ = error.ErrorCode;
-  last_sql_code_ = error.SqlCode;
-  ++error_count_;
-  error.FromFile = reading_from_file_;
-  error.ScriptFile = script_file_name_;
-  if (events_.OnError) {
-    events_.OnError(*this, error);
+  run_.last_error_message = error.what();
+  run_.last_error_code = error.ErrorCode;
+  run_.last_sql_code = error.SqlCode;
+  ++run_.error_count;
+  error.FromFile = run_.reading_from_file;
+  error.ScriptFile = run_.file_name;
+  if (hooks_.events.OnError) {
+    hooks_.events.OnError(*this, error);
   }
-  if (force || abort_on_error_) {
+  if (force || settings_.abort_on_error) {
     error.Fatal = true;
-    if (rollback_on_abort_ && InTransaction()) {
+    if (settings_.rollback_on_abort && keeper_.InTransaction()) {
       try {
-        RollbackWork();
+        keeper_.RollbackWork();
       } catch (const std::exception&) {
         // the connection is closed below or by its owner; a detach ends the transaction too
       }
     }
-    if (run_state_ == kRunStateRunning) {
-      run_state_ = kRunStateIdle;
-      if (!use_current_connect_ && !nested_) {
-        CloseDatabase();
+    if (run_.state == ScriptRun::kRunning) {
+      run_.state = ScriptRun::kIdle;
+      if (!settings_.use_current_connect && parent_ == nullptr) {
+        keeper_.CloseDatabase();
       }
     }
   }
 }
 
 std::int64_t TpFIBScript::GetElapsedMs() const {
-  if (run_state_ != kRunStateRunning) {
-    return run_time_ms_;
+  if (run_.state != ScriptRun::kRunning) {
+    return run_.time_ms;
   }
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_time_)
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               run_.start_time)
       .count();
 }
 

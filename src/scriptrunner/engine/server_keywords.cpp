@@ -9,38 +9,39 @@
 namespace qvs {
 
 void TpFIBScript::DetectServerVersion() {
-  if (server_version_fixed_ || !Database().Connected() || detected_generation_ == Database().Generation()) {
+  if (settings_.server_version_fixed || !keeper_.Database().Connected() ||
+      settings_.detected_generation == keeper_.Database().Generation()) {
     return;
   }
-  detected_generation_ = Database().Generation();
+  settings_.detected_generation = keeper_.Database().Generation();
   ServerVersionInfo info;
   try {
-    info = GetServerVersionInfo(Database().Attachment(), Database().ServerInfo());
+    info = GetServerVersionInfo(keeper_.Database().Attachment(), keeper_.Database().ServerInfo());
   } catch (const std::exception& failure) {
     // The engine goes on with what it knew; the failure is counted like any other.
     EScriptError error("Cannot detect the server version: " + std::string(failure.what()));
     HandleError(error, false);
     return;
   }
-  server_features_ = info.features;
-  if (info.code != server_code_) {
-    server_code_ = info.code;
+  settings_.server_features = info.features;
+  if (info.code != settings_.server_code) {
+    settings_.server_code = info.code;
     UpdateKeywords();
   }
 }
 
 void TpFIBScript::SetServerVersion(ServerCode code) {
-  server_version_fixed_ = true;
-  if (code != server_code_) {
-    server_code_ = code;
+  settings_.server_version_fixed = true;
+  if (code != settings_.server_code) {
+    settings_.server_code = code;
     UpdateKeywords();
   }
 }
 
 void TpFIBScript::UpdateKeywords() {
   KeywordList version_words;
-  const int dialect = Database().Connected() ? Database().Attachment().SqlDialect() : 3;
-  FillKeywordList(server_code_, dialect, version_words);
+  const int dialect = keeper_.Database().Connected() ? keeper_.Database().Attachment().SqlDialect() : 3;
+  FillKeywordList(settings_.server_code, dialect, version_words);
   std::set<std::string> words;
   for (const auto& word : FillReservedWords()) {
     words.insert(UpperAscii(word));
@@ -48,7 +49,7 @@ void TpFIBScript::UpdateKeywords() {
   for (const auto& [word, code] : version_words.Entries()) {
     words.insert(word);
   }
-  keywords_.assign(words.begin(), words.end());
+  settings_.keywords.assign(words.begin(), words.end());
 }
 
 }  // namespace qvs

@@ -1,9 +1,12 @@
 // ONLINE and SHUTDOWN through the service manager of the script's database, and BATCH START and
 // BATCH EXECUTE.
+#include <functional>
+
 #include "fb/connection_params.h"
 #include "fb/error.h"
 #include "fb/service.h"
 #include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/statement_routines.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -25,69 +28,73 @@ fb::ServiceManager AttachServiceOf(const ScriptDatabase& database, const std::st
   return fb::ServiceManager::Attach(location.server, login, client_library);
 }
 
-}  // namespace
+using DatabaseServiceCall = std::function<void(fb::ServiceManager&, const std::string& database_path)>;
 
-void TpFIBScript::DoShutdown(TScriptStatement& statement) {
-  // The forced shutdown cuts the engine's own attachment as well: its open work is committed
-  // before, else it would be lost without a word. RECONNECT after ONLINE attaches again.
-  try {
-    CommitWork(statement);
-  } catch (const std::exception& failure) {
-    Fail(statement, "SHUTDOWN", failure);
-    return;
-  }
-  RunDatabaseService(statement, "SHUTDOWN", [](fb::ServiceManager& service, const std::string& path) {
-    fb::ShutdownDatabase(service, path, fb::ShutdownMode::kLegacy, 0);
-  });
-}
-
-void TpFIBScript::DoOnline(TScriptStatement& statement) {
-  RunDatabaseService(statement, "ONLINE", [](fb::ServiceManager& service, const std::string& path) {
-    fb::BringDatabaseOnline(service, path);
-  });
-}
-
-bool TpFIBScript::RunDatabaseService(TScriptStatement& statement, const std::string& text,
-                                     const DatabaseServiceCall& call) {
-  ScriptDatabase& database = Database();
+// Runs the call on the database's service manager; false when it failed (reported already).
+bool RunDatabaseService(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+                        const DatabaseServiceCall& call) {
+  ScriptDatabase& database = engine.Database();
   if (database.DatabaseName().empty()) {
-    Fail(statement, text, text + ": no database is named; CONNECT to it first");
+    engine.Fail(statement, text, text + ": no database is named; CONNECT to it first");
     return false;
   }
   try {
-    const std::string library = database.ClientLibrary().empty() ? client_library_ : database.ClientLibrary();
+    const std::string library =
+        database.ClientLibrary().empty() ? engine.Settings().client_library : database.ClientLibrary();
     fb::ServiceManager service = AttachServiceOf(database, library);
     call(service, fb::SplitDatabaseName(database.DatabaseName()).path);
     service.Detach();
   } catch (const std::exception& failure) {
-    Fail(statement, text, failure);
+    engine.Fail(statement, text, failure);
     return false;
   }
-  AfterExecute(statement, text, true);
+  engine.AfterExecute(statement, text, true);
   return true;
 }
 
-void TpFIBScript::DoBatchStart(TScriptStatement& statement) {
-  batch_mode_ = true;
-  batch_list_.clear();
-  AfterExecute(statement, "BATCH START", true);
+}  // namespace
+
+void DoShutdown(TpFIBScript& engine, TScriptStatement& statement) {
+  // The forced shutdown cuts the engine's own attachment as well: its open work is committed
+  // before, else it would be lost without a word. RECONNECT after ONLINE attaches again.
+  try {
+    engine.Keeper().CommitWork(statement);
+  } catch (const std::exception& failure) {
+    engine.Fail(statement, "SHUTDOWN", failure);
+    return;
+  }
+  RunDatabaseService(engine, statement, "SHUTDOWN", [](fb::ServiceManager& service, const std::string& path) {
+    fb::ShutdownDatabase(service, path, fb::ShutdownMode::kLegacy, 0);
+  });
 }
 
-void TpFIBScript::DoBatchExecute(TScriptStatement& statement) {
+void DoOnline(TpFIBScript& engine, TScriptStatement& statement) {
+  RunDatabaseService(engine, statement, "ONLINE", [](fb::ServiceManager& service, const std::string& path) {
+    fb::BringDatabaseOnline(service, path);
+  });
+}
+
+void DoBatchStart(TpFIBScript& engine, TScriptStatement& statement) {
+  engine.Batch().active = true;
+  engine.Batch().statements.clear();
+  engine.AfterExecute(statement, "BATCH START", true);
+}
+
+void DoBatchExecute(TpFIBScript& engine, TScriptStatement& statement) {
   const std::string text = "BATCH EXECUTE";
-  batch_mode_ = false;
-  std::vector<std::string> batch = std::move(batch_list_);
-  batch_list_.clear();
+  engine.Batch().active = false;
+  std::vector<std::string> batch = std::move(engine.Batch().statements);
+  engine.Batch().statements.clear();
   if (batch.empty()) {
-    Fail(statement, text, "BATCH EXECUTE: There are no statements to execute");
+    engine.Fail(statement, text, "BATCH EXECUTE: There are no statements to execute");
     return;
   }
   std::size_t done = 0;
   try {
-    StartTransactionIfNeeded();
+    engine.Keeper().StartTransactionIfNeeded();
     for (const std::string& sql : batch) {
-      keeper_.OwnTransaction().ExecuteImmediate(sql);
-      keeper_.CountStatement();
+      engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
+      engine.Keeper().CountStatement();
       ++done;
     }
   } catch (const fb::Error& failure) {
@@ -95,11 +102,11 @@ void TpFIBScript::DoBatchExecute(TScriptStatement& statement) {
     const std::string where = "Statement " + std::to_string(done + 1) + " of " +
                               std::to_string(batch.size()) + " in the batch failed (" + std::to_string(done) +
                               " before it ran, not committed): ";
-    Fail(statement, text,
-         fb::Error(where + failure.what(), failure.GdsCodes(), failure.SqlCode(), failure.SqlState()));
+    engine.Fail(statement, text,
+                fb::Error(where + failure.what(), failure.GdsCodes(), failure.SqlCode(), failure.SqlState()));
     return;
   }
-  AfterExecute(statement, text, true);
+  engine.AfterExecute(statement, text, true);
 }
 
 }  // namespace qvs

@@ -1,42 +1,72 @@
-// The SET directives that change the session: AUTODDL, DBTRIGGERS, GARBAGE_COLLECT, LOGINPROMPT,
-// STOPONERROR, NAMES, CLIENTLIB, TRPARAMS, TRANSACTION, BLOBFILE, PARAMFILE and STATEFILE.
+// The SET directives that change the session, one row each: the switches (AUTODDL, DBTRIGGERS,
+// GARBAGE_COLLECT, LOGINPROMPT, STOPONERROR) and the directives with an argument (NAMES, CLIENTLIB,
+// TRPARAMS, BLOBFILE, PARAMFILE, STATEFILE); then SQL DIALECT and TRANSACTION.
 #include <strings.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <string_view>
 
 #include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/engine/set_transaction.h"
-#include "scriptrunner/toolbox/connect_string.h"
+#include "scriptrunner/engine/statement_routines.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
 namespace {
 
+using K = StatementKind;
 constexpr auto kIcase = std::regex::ECMAScript | std::regex::icase;
 constexpr const char* kDefaultClientLibrary = "libfbclient.so.2";
+constexpr std::string_view kBlanks = R"([\x01-\x20])";
+constexpr std::string_view kBlanksAndCommas = R"([\x01-\x20,])";
 
-// ON gives 1, OFF 0, nothing -1; no match: nullopt.
-std::optional<int> OnOffSwitch(const std::string& text, const std::string& words) {
+// SET words [ON | OFF]: the setting is `member`, which ON clears when `inverted` (the "no ..."
+// flags). The bare form flips it when `toggles`, else it is wrong.
+struct SwitchRow {
+  StatementKind kind;
+  std::string_view words;  // a pattern: the words after SET
+  bool SessionSettings::*member;
+  bool inverted;
+  bool toggles;
+  std::string_view name;        // as the error names the directive
+  std::string_view separators;  // a pattern: what stands between the words
+};
+
+constexpr SwitchRow kSwitches[] = {
+    {K::kSetAutoDDL, "AUTO(?:DDL)?", &SessionSettings::auto_ddl, false, true, "AUTO DDL", kBlanks},
+    {K::kSetDBTriggers, "DBTRIGGERS", &SessionSettings::no_db_triggers, true, true, "DBTRIGGERS", kBlanks},
+    {K::kSetGarbageCollect, "GARBAGE_COLLECT", &SessionSettings::no_garbage_collect, true, true,
+     "GARBAGE_COLLECT", kBlanks},
+    {K::kSetLoginPrompt, R"((?:LOGIN[\x01-\x20]+PROMPT|LOGINPROMPT|LOGIN))", &SessionSettings::login_prompt,
+     false, false, "LOGIN PROMPT", kBlanks},
+    {K::kSetStopOnError, "STOPONERROR", &SessionSettings::abort_on_error, false, true, "STOPONERROR",
+     kBlanksAndCommas},
+};
+
+// ON gives true, OFF false, the bare form nullopt; no match: no value at all.
+std::optional<std::optional<bool>> OnOffSwitch(const std::string& text, const SwitchRow& row) {
+  const std::string blank(row.separators);
   const std::regex pattern(
-      R"([\x01-\x20]*SET[\x01-\x20]+)" + words + R"((?:[\x01-\x20]+(ON|OFF))?[\x01-\x20]*)", kIcase);
+      blank + "*SET" + blank + "+" + std::string(row.words) + "(?:" + blank + "+(ON|OFF))?" + blank + "*",
+      kIcase);
   std::smatch match;
   if (!std::regex_match(text, match, pattern)) {
     return std::nullopt;
   }
   if (!match[1].matched) {
-    return -1;
+    return std::optional<bool>();
   }
-  return strcasecmp(match[1].str().c_str(), "ON") == 0 ? 1 : 0;
+  return std::optional<bool>(strcasecmp(match[1].str().c_str(), "ON") == 0);
 }
 
 // The text after SET + blanks + word + blanks, trimmed.
-std::string SetArgument(const std::string& text, const char* word) {
-  const std::regex pattern(std::string(R"(^[\x01-\x20]*SET[\x01-\x20]+)") + word + R"((?:[\x01-\x20]+|$))",
+std::string SetArgument(const std::string& text, std::string_view word) {
+  const std::regex pattern(R"(^[\x01-\x20]*SET[\x01-\x20]+)" + std::string(word) + R"((?:[\x01-\x20]+|$))",
                            kIcase);
   std::smatch match;
   return std::regex_search(text, match, pattern) ? Trim(match.suffix().str()) : std::string();
@@ -50,180 +80,13 @@ std::string StripQuotes(const std::string& name) {
   return name;
 }
 
-}  // namespace
-
-void TpFIBScript::DoSetAutoDDL(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  const auto value = OnOffSwitch(text, "AUTO(?:DDL)?");
-  if (!value) {
-    Fail(statement, Trim(text), "Incorrect SET AUTO DDL statement.");
-    return;
-  }
-  auto_ddl_ = *value < 0 ? !auto_ddl_ : *value == 1;
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::DoSetDBTriggers(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  const auto value = OnOffSwitch(text, "DBTRIGGERS");
-  if (!value) {
-    Fail(statement, Trim(text), "Incorrect SET DBTRIGGERS statement.");
-    return;
-  }
-  no_db_triggers_ = *value < 0 ? !no_db_triggers_ : *value == 0;
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::DoSetGarbageCollect(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  const auto value = OnOffSwitch(text, "GARBAGE_COLLECT");
-  if (!value) {
-    Fail(statement, Trim(text), "Incorrect SET GARBAGE_COLLECT statement.");
-    return;
-  }
-  no_garbage_collect_ = *value < 0 ? !no_garbage_collect_ : *value == 0;
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::DoSetLoginPrompt(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  const auto value = OnOffSwitch(text, R"((?:LOGIN[\x01-\x20]+PROMPT|LOGINPROMPT|LOGIN))");
-  if (!value || *value < 0) {
-    Fail(statement, Trim(text), "Incorrect SET LOGIN PROMPT statement.");
-    return;
-  }
-  login_prompt_ = *value == 1;
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::DoSetStopOnError(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while ((at = text.find_first_not_of(" \t\r\n,", at)) != std::string::npos) {
-    const std::size_t end = std::min(text.find_first_of(" \t\r\n,", at), text.size());
-    words.push_back(text.substr(at, end - at));
-    at = end;
-  }
-  const bool valid = (words.size() == 2 || words.size() == 3) &&
-                     (words.size() == 2 || strcasecmp(words[2].c_str(), "ON") == 0 ||
-                      strcasecmp(words[2].c_str(), "OFF") == 0);
-  if (!valid) {
-    Fail(statement, Trim(text), "Incorrect SET STOPONERROR statement.");
-    return;
-  }
-  abort_on_error_ = words.size() == 2 ? !abort_on_error_ : strcasecmp(words[2].c_str(), "ON") == 0;
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::DoSetNames(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  const std::string argument = SetArgument(text, "NAMES");
-  names_charset_ = argument.substr(0, argument.find_first_of(" \t\r\n;"));
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::DoSetClientLib(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  const std::string name = StripQuotes(SetArgument(text, "CLIENTLIB"));
-  if (name.empty()) {
-    SetClientLibrary(kDefaultClientLibrary);
-    Fail(statement, Trim(text), "Empty file name in SET CLIENTLIB directive.");
-    return;
-  }
-  SetClientLibrary(name);
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::DoSetTrParams(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  try {
-    SetTransactionParams(DequoteAny(SetArgument(text, "TRPARAMS")));
-    // The new parameters hold from the next start on; the work so far is kept.
-    keeper_.CommitWork(statement, CommitNotice::kSilent);
-  } catch (const std::exception& failure) {
-    Fail(statement, Trim(text), failure);
-    return;
-  }
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::DoSetTransaction(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  static const std::regex lead(R"(^[\x01-\x20]*SET[\x01-\x20]+TRANSACTION?[\x01-\x20]+)", kIcase);
-  std::smatch match;
-  const std::string clause =
-      std::regex_search(text, match, lead) ? Trim(match.suffix().str()) : std::string();
-  std::string params;
-  for (const auto& word : TranslateTransactionClause(clause)) {
-    params += (params.empty() ? "" : ",") + word;
-  }
-  try {
-    SetTransactionParams(params);
-    // The state file follows this commit too, so that a resumed run does not repeat its work.
-    keeper_.CommitWork(statement, CommitNotice::kSilent);
-    if (Database().Connected()) {
-      StartTransactionIfNeeded();
-    }
-  } catch (const std::exception& failure) {
-    Fail(statement, Trim(text), failure);
-    return;
-  }
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::DoSetBlobFile(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  const std::string name = SetArgument(text, "BLOBFILE?");
-  blob_file_name_.clear();
-  blob_reader_.reset();
-  if (name.empty()) {
-    EScriptError error("Empty file name in SET BLOBFILE directive.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
-    return;
-  }
-  const std::string path = ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(name)), script_folder_);
-  std::error_code exists_error;
-  if (!std::filesystem::is_regular_file(path, exists_error)) {
-    EScriptError error("File \"" + path + "\" doesn't exist!");
-    HandleError(error, true);
-    AfterExecute(statement, Trim(text), false);
-    return;
-  }
-  blob_file_name_ = path;
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::DoSetParamFile(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  const std::string name = SetArgument(text, "PARAMFILE");
-  if (name.empty()) {
-    param_file_name_.clear();
-    param_file_values_.clear();
-    EScriptError error("Empty file name in SET PARAMFILE directive.");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
-    return;
-  }
-  const std::string path = ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(name)), script_folder_);
-  LoadParamFile(path);
-  if (param_file_name_.empty()) {
-    // Without the file every parameter would silently become NULL.
-    EScriptError error("File \"" + path + "\" doesn't exist!");
-    HandleError(error, false);
-    AfterExecute(statement, Trim(text), false);
-    return;
-  }
-  AfterExecute(statement, Trim(text), true);
-}
-
-void TpFIBScript::LoadParamFile(const std::string& name) {
-  param_file_name_ = name;
-  param_file_values_.clear();
+// Reads `name` into the parameter values; the name is cleared when the file cannot be read.
+void LoadParamFile(SessionSettings& settings, const std::string& name) {
+  settings.param_file_name = name;
+  settings.param_file_values.clear();
   std::ifstream file(name, std::ios::binary);
   if (!file) {
-    param_file_name_.clear();
+    settings.param_file_name.clear();
     return;
   }
   std::string line;
@@ -235,32 +98,181 @@ void TpFIBScript::LoadParamFile(const std::string& name) {
     const std::size_t eq = line.find('=');
     // A blank before "=" would keep the name from ever matching a parameter.
     const std::string key = base::AsciiUpper(Trim(eq == std::string::npos ? line : line.substr(0, eq)));
-    param_file_values_.emplace_back(key, eq == std::string::npos ? std::string() : line.substr(eq + 1));
+    settings.param_file_values.emplace_back(key,
+                                            eq == std::string::npos ? std::string() : line.substr(eq + 1));
   }
 }
 
-void TpFIBScript::DoSetStateFile(TScriptStatement& statement) {
-  const std::string text = GetStatementText(true);
-  SetStateFileName(Trim(DequoteAny(SetArgument(text, "STATEFILE"))));
-  AfterExecute(statement, Trim(text), true);
+// A failure of an argument directive reported as the error alone (no statement text), forced or
+// not; the statement then ends as failed.
+void FailWithoutText(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+                     const std::string& message, bool force) {
+  EScriptError error(message);
+  engine.HandleError(error, force);
+  engine.AfterExecute(statement, text, false);
 }
 
-void TpFIBScript::UpdateDBParams() {
-  auto& params = Database().Params();
-  std::erase_if(params, [](const std::string& line) {
-    return strncasecmp(line.c_str(), "lc_ctype=", 9) == 0 ||
-           strncasecmp(line.c_str(), "isc_dpb_no_garbage_collect", 26) == 0 ||
-           strncasecmp(line.c_str(), "isc_dpb_no_db_triggers", 22) == 0;
-  });
-  if (!names_charset_.empty()) {
-    params.push_back(MakeCharsetParam(names_charset_));
+// Each takes the argument; false when it failed (and reported it).
+using ArgumentSetter = bool (*)(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+                                const std::string& argument);
+
+bool SetNames(TpFIBScript& engine, TScriptStatement& /*statement*/, const std::string& /*text*/,
+              const std::string& argument) {
+  engine.Settings().names_charset = argument.substr(0, argument.find_first_of(" \t\r\n;"));
+  return true;
+}
+
+bool SetClientLib(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+                  const std::string& argument) {
+  const std::string name = StripQuotes(argument);
+  if (name.empty()) {
+    engine.SetClientLibrary(kDefaultClientLibrary);
+    engine.Fail(statement, text, "Empty file name in SET CLIENTLIB directive.");
+    return false;
   }
-  if (no_garbage_collect_) {
-    params.emplace_back("isc_dpb_no_garbage_collect");
+  engine.SetClientLibrary(name);
+  return true;
+}
+
+bool SetTrParams(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+                 const std::string& argument) {
+  try {
+    engine.Keeper().SetTransactionParams(DequoteAny(argument));
+    // The new parameters hold from the next start on; the work so far is kept.
+    engine.Keeper().CommitWork(statement, CommitNotice::kSilent);
+  } catch (const std::exception& failure) {
+    engine.Fail(statement, text, failure);
+    return false;
   }
-  if (no_db_triggers_) {
-    params.emplace_back("isc_dpb_no_db_triggers");
+  return true;
+}
+
+bool SetBlobFile(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+                 const std::string& argument) {
+  engine.Settings().blob_file_name.clear();
+  engine.Run().blob_reader.reset();
+  if (argument.empty()) {
+    FailWithoutText(engine, statement, text, "Empty file name in SET BLOBFILE directive.", false);
+    return false;
   }
+  const std::string path =
+      ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(argument)), engine.Run().folder);
+  std::error_code exists_error;
+  if (!std::filesystem::is_regular_file(path, exists_error)) {
+    FailWithoutText(engine, statement, text, "File \"" + path + "\" doesn't exist!", true);
+    return false;
+  }
+  engine.Settings().blob_file_name = path;
+  return true;
+}
+
+bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+                  const std::string& argument) {
+  SessionSettings& settings = engine.Settings();
+  if (argument.empty()) {
+    settings.param_file_name.clear();
+    settings.param_file_values.clear();
+    FailWithoutText(engine, statement, text, "Empty file name in SET PARAMFILE directive.", false);
+    return false;
+  }
+  const std::string path =
+      ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(argument)), engine.Run().folder);
+  LoadParamFile(settings, path);
+  if (settings.param_file_name.empty()) {
+    // Without the file every parameter would silently become NULL.
+    FailWithoutText(engine, statement, text, "File \"" + path + "\" doesn't exist!", false);
+    return false;
+  }
+  return true;
+}
+
+bool SetStateFile(TpFIBScript& engine, TScriptStatement& /*statement*/, const std::string& /*text*/,
+                  const std::string& argument) {
+  engine.Keeper().SetStateFileName(Trim(DequoteAny(argument)));
+  return true;
+}
+
+// SET word argument.
+struct ArgumentRow {
+  StatementKind kind;
+  std::string_view word;  // a pattern
+  ArgumentSetter set;
+};
+
+constexpr ArgumentRow kArguments[] = {
+    {K::kSetNames, "NAMES", SetNames},
+    {K::kSetClientLib, "CLIENTLIB", SetClientLib},
+    {K::kSetTrParams, "TRPARAMS", SetTrParams},
+    {K::kSetBlobFile, "BLOBFILE?", SetBlobFile},
+    {K::kSetParamFile, "PARAMFILE", SetParamFile},
+    {K::kSetStateFile, "STATEFILE", SetStateFile},
+};
+
+template <typename Row, std::size_t N>
+const Row& RowOf(const Row (&rows)[N], StatementKind kind) {
+  for (const Row& row : rows) {
+    if (row.kind == kind) {
+      return row;
+    }
+  }
+  throw std::logic_error("no SET row for statement kind " + std::to_string(static_cast<int>(kind)));
+}
+
+}  // namespace
+
+void DoSetSwitch(TpFIBScript& engine, TScriptStatement& statement) {
+  const SwitchRow& row = RowOf(kSwitches, statement.Kind);
+  const std::string text = engine.GetStatementText(true);
+  const auto value = OnOffSwitch(text, row);
+  if (!value || (!*value && !row.toggles)) {
+    engine.Fail(statement, Trim(text), "Incorrect SET " + std::string(row.name) + " statement.");
+    return;
+  }
+  bool& setting = engine.Settings().*row.member;
+  setting = *value ? **value != row.inverted : !setting;
+  engine.AfterExecute(statement, Trim(text), true);
+}
+
+void DoSetArgument(TpFIBScript& engine, TScriptStatement& statement) {
+  const ArgumentRow& row = RowOf(kArguments, statement.Kind);
+  const std::string text = engine.GetStatementText(true);
+  if (row.set(engine, statement, Trim(text), SetArgument(text, row.word))) {
+    engine.AfterExecute(statement, Trim(text), true);
+  }
+}
+
+void DoSetSqlDialect(TpFIBScript& engine, TScriptStatement& statement) {
+  static const std::regex syntax(R"(SET[\x01-\x20]+SQL[\x01-\x20]+(?:DIALECT[\x01-\x20]+)?([13]))", kIcase);
+  std::smatch match;
+  const std::string text = Trim(engine.GetStatementText(true));
+  if (std::regex_match(text, match, syntax)) {
+    engine.Settings().create_dialect = match[1].str() == "1" ? 1 : 3;
+  }
+  engine.AfterExecute(statement, text, true);
+}
+
+void DoSetTransaction(TpFIBScript& engine, TScriptStatement& statement) {
+  const std::string text = engine.GetStatementText(true);
+  static const std::regex lead(R"(^[\x01-\x20]*SET[\x01-\x20]+TRANSACTION?[\x01-\x20]+)", kIcase);
+  std::smatch match;
+  const std::string clause =
+      std::regex_search(text, match, lead) ? Trim(match.suffix().str()) : std::string();
+  std::string params;
+  for (const auto& word : TranslateTransactionClause(clause)) {
+    params += (params.empty() ? "" : ",") + word;
+  }
+  try {
+    engine.Keeper().SetTransactionParams(params);
+    // The state file follows this commit too, so that a resumed run does not repeat its work.
+    engine.Keeper().CommitWork(statement, CommitNotice::kSilent);
+    if (engine.Database().Connected()) {
+      engine.Keeper().StartTransactionIfNeeded();
+    }
+  } catch (const std::exception& failure) {
+    engine.Fail(statement, Trim(text), failure);
+    return;
+  }
+  engine.AfterExecute(statement, Trim(text), true);
 }
 
 }  // namespace qvs

@@ -147,9 +147,9 @@ std::string TextAfter(const std::string& text, const char* pattern) {
 
 }  // namespace
 
-void TpFIBScript::DoShell(TScriptStatement& statement) {
+void DoShell(TpFIBScript& engine, TScriptStatement& statement) {
   // The text as written: "--" and "/*" belong to the command.
-  std::string command = TextAfter(GetStatementText(false), R"(^[\x01-\x20]*SHELL(?:[\x01-\x20]+|$))");
+  std::string command = TextAfter(engine.GetStatementText(false), R"(^[\x01-\x20]*SHELL(?:[\x01-\x20]+|$))");
   static const std::regex no_wait(R"([\x01-\x20]+NOWAIT$)", std::regex::ECMAScript | std::regex::icase);
   std::smatch match;
   const bool wait = !std::regex_search(command, match, no_wait);
@@ -158,7 +158,7 @@ void TpFIBScript::DoShell(TScriptStatement& statement) {
   }
   ShellResult result;
   try {
-    result = RunShell(command, wait, stop_signal_);
+    result = RunShell(command, wait, engine.Hooks().stop_signal);
   } catch (const std::exception&) {
     result.started = false;  // a failed start is a failed statement, not a script error
   }
@@ -169,18 +169,19 @@ void TpFIBScript::DoShell(TScriptStatement& statement) {
       message += (message.empty() || message.back() == '\n' ? "" : "\n") + exit_failure;
     }
     EScriptError error(&statement, {}, 0, command, message);
-    HandleError(error, false);
+    engine.HandleError(error, false);
   }
-  AfterExecute(statement, command, result.started && exit_failure.empty());
+  engine.AfterExecute(statement, command, result.started && exit_failure.empty());
 }
 
-void TpFIBScript::DoDisplay(TScriptStatement& statement) {
-  if (!events_.OnDisplay) {
+void DoDisplay(TpFIBScript& engine, TScriptStatement& statement) {
+  if (!engine.Events().OnDisplay) {
     return;
   }
-  const std::string name = TextAfter(GetStatementText(true), R"(^[\x01-\x20]*DISPLAY(?:[\x01-\x20]+|$))");
+  const std::string name =
+      TextAfter(engine.GetStatementText(true), R"(^[\x01-\x20]*DISPLAY(?:[\x01-\x20]+|$))");
   bool handled = false;
-  events_.OnDisplay(*this, statement, DequoteAny(name), handled);
+  engine.Events().OnDisplay(engine, statement, DequoteAny(name), handled);
 }
 
 }  // namespace qvs

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "base/ascii_case.h"
@@ -33,48 +35,6 @@ bool IsCommentOn(StatementKind kind) {
          code <= static_cast<int>(StatementKind::kCommentOnPackage);
 }
 
-}  // namespace
-
-bool TpFIBScript::SkippedByResume(const TScriptStatement& statement) const {
-  return resume_position_ >= 0 && statement.StartPos < resume_position_ &&
-         !KindInfo(statement.Kind).replayed_on_resume;
-}
-
-// The resume point comes from a state file that matched the script's committed part; a statement
-// that contradicts it still stops the run, since skipping by a wrong point loses or repeats work.
-bool TpFIBScript::ResumePointFits(const TScriptStatement& statement) {
-  if (resume_position_ < 0 || run_state_ != kRunStateRunning) {
-    return true;
-  }
-  if (statement.StartPos < resume_position_ && statement.EndPos >= resume_position_) {
-    RefuseResumePoint("it lies inside the statement at line " + std::to_string(statement.StartLine));
-    return false;
-  }
-  const bool inner_left = !resume_inner_.positions.empty() || resume_inner_.data_lines_done > 0;
-  if (statement.StartPos > resume_position_ && inner_left) {
-    RefuseResumePoint("no INPUT or INSERTEX statement starts there");
-    return false;
-  }
-  if (statement.StartPos >= resume_position_ && !resume_database_.empty()) {
-    const std::string expected = std::exchange(resume_database_, {});
-    if (Database().DatabaseName() != expected) {
-      RefuseResumePoint(
-          "its commits went to the database " + expected + ", but the resumed run is connected to " +
-          (Database().DatabaseName().empty() ? std::string("none") : Database().DatabaseName()));
-      return false;
-    }
-  }
-  return true;
-}
-
-void TpFIBScript::RefuseResumePoint(const std::string& problem) {
-  EScriptError error("The state file's resume position (offset " + std::to_string(resume_position_) +
-                     ") does not fit the script: " + problem + ". Execution terminated.");
-  HandleError(error, true);
-}
-
-namespace {
-
 using base::IsBlank;
 
 // The text before VALUES, up to and including the first blank before it; empty without
@@ -97,21 +57,14 @@ std::string InsertHead(const std::string& sql) {
 
 }  // namespace
 
-ResumePoint TpFIBScript::TakeResumeInside(const TScriptStatement& statement) {
-  if (resume_position_ < 0 || statement.StartPos != resume_position_) {
-    return {};
-  }
-  return std::exchange(resume_inner_, {});
-}
-
 std::string TpFIBScript::GetStatementText(bool clean) const {
   const std::string& text = reader_.StatementText();
   return clean ? StripSQLComments(text, true, false) + " " : text;
 }
 
 bool TpFIBScript::StoppedBySignal() {
-  const int signal = stop_signal_ ? stop_signal_() : 0;
-  if (signal == 0 || run_state_ != kRunStateRunning) {
+  const int signal = hooks_.stop_signal ? hooks_.stop_signal() : 0;
+  if (signal == 0 || run_.state != ScriptRun::kRunning) {
     return false;
   }
   EScriptError error(std::string("Terminated by ") +
@@ -119,9 +72,9 @@ bool TpFIBScript::StoppedBySignal() {
                       : signal == SIGINT ? "SIGINT"
                                          : "signal " + std::to_string(signal)) +
                      ": the run stops here; work since the last commit is rolled back.");
-  if (InTransaction()) {
+  if (keeper_.InTransaction()) {
     try {
-      RollbackWork();
+      keeper_.RollbackWork();
     } catch (const std::exception&) {
       // closing the connection below ends the transaction too
     }
@@ -131,91 +84,59 @@ bool TpFIBScript::StoppedBySignal() {
 }
 
 void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
-  if (StoppedBySignal() || !ResumePointFits(statement)) {
+  if (StoppedBySignal()) {
     return;
   }
-  if (!execute_) {
+  // The resume point comes from a state file that matched the script's committed part; a statement
+  // that contradicts it still stops the run.
+  if (run_.state == ScriptRun::kRunning) {
+    if (const std::string misfit = resume_.MisfitAt(statement, Database().DatabaseName()); !misfit.empty()) {
+      RefuseResumePoint(misfit);
+      return;
+    }
+  }
+  if (!conditions_.executing) {
     reader_.ClearParameters();
     return;  // inside a conditional branch that is off
   }
   DetectServerVersion();
-  last_error_message_.clear();
-  last_error_code_ = 0;
-  last_sql_code_ = 0;
-  if (SkippedByResume(statement)) {
+  run_.last_error_message.clear();
+  run_.last_error_code = 0;
+  run_.last_sql_code = 0;
+  if (resume_.Skips(statement)) {
     if (statement.Kind == StatementKind::kCreateDatabase) {
-      ReplayCreateDatabase(statement);
+      ReplayCreateDatabase(*this, statement);
     }
     return;
   }
-  if (batch_mode_ && statement.Kind != StatementKind::kBatchExecute) {
-    batch_list_.push_back(Trim(GetStatementText(false)));
+  if (batch_.active && statement.Kind != StatementKind::kBatchExecute) {
+    batch_.statements.push_back(Trim(GetStatementText(false)));
     reader_.ClearParameters();
     return;
   }
   // CONNECT, INPUT and RECONNECT announce themselves once they have read their text.
   const StatementKind kind = statement.Kind;
-  if (executor_ || (kind != StatementKind::kConnect && kind != StatementKind::kInput &&
-                    kind != StatementKind::kReconnect)) {
+  if (hooks_.executor || (kind != StatementKind::kConnect && kind != StatementKind::kInput &&
+                          kind != StatementKind::kReconnect)) {
     statement.Text = GetStatementText(true);
-    if (events_.OnBeforeExecuteStatement) {
-      events_.OnBeforeExecuteStatement(*this, statement);
+    if (hooks_.events.OnBeforeExecuteStatement) {
+      hooks_.events.OnBeforeExecuteStatement(*this, statement);
     }
     statement.Text.clear();
   }
   if (!statement.Skip) {
-    if (executor_) {
-      executor_(*this, statement);
+    if (hooks_.executor) {
+      hooks_.executor(*this, statement);
     } else {
-      RunStatementRoutine(statement);
+      KindInfo(statement.Kind).routine(*this, statement);
     }
   }
   reader_.ClearParameters();
 }
 
-void TpFIBScript::RunStatementRoutine(TScriptStatement& statement) {
-  switch (KindInfo(statement.Kind).routine) {
-    case KindRoutine::kDirective:
-      RunDirective(statement);
-      return;
-    case KindRoutine::kIgnored:
-      return;
-    case KindRoutine::kNotExecuted:
-      ReportUnsupported(statement);
-      return;
-    case KindRoutine::kDescribeObject:
-      DoDescribeObject(statement);
-      return;
-    case KindRoutine::kDml:
-      ExecuteDml(statement, GetStatementText(false));
-      return;
-    case KindRoutine::kReinsert:
-      ExecuteDml(statement, last_insert_head_ + " VALUES " + GetStatementText(false).substr(8));
-      return;
-    case KindRoutine::kDeleteOrProcedure:
-      ExecuteDeleteOrProcedure(statement, GetStatementText(false));
-      return;
-    case KindRoutine::kSelect:
-      ExecuteSelect(statement, GetStatementText(false));
-      return;
-    case KindRoutine::kExecuteBlock:
-      ExecuteBlock(statement);
-      return;
-    case KindRoutine::kQvsBlock:
-      ExecuteQvsBlock(statement);
-      return;
-    case KindRoutine::kSql:
-      break;
-  }
-  if (IsCommentOn(statement.Kind)) {
-    statement.Extra = reader_.CommentText();
-  }
-  ExecuteSQLStatement(statement);
-}
-
 void TpFIBScript::AfterExecute(const TScriptStatement& statement, const std::string& text, bool succeeded) {
-  if (events_.OnAfterExecuteStatement) {
-    events_.OnAfterExecuteStatement(*this, statement, text, succeeded);
+  if (hooks_.events.OnAfterExecuteStatement) {
+    hooks_.events.OnAfterExecuteStatement(*this, statement, text, succeeded);
   }
 }
 
@@ -237,51 +158,96 @@ void TpFIBScript::Fail(TScriptStatement& statement, const std::string& text, con
   AfterExecute(statement, text, false);
 }
 
-void TpFIBScript::ReportUnsupported(TScriptStatement& statement) {
-  const std::string text = Trim(GetStatementText(true));
+void ReportUnsupported(TpFIBScript& engine, TScriptStatement& statement) {
+  const std::string text = Trim(engine.GetStatementText(true));
   EScriptError error(&statement, statement.ObjectName, 0, text,
                      "The script engine does not execute this statement");
-  HandleError(error, false);
-  AfterExecute(statement, text, false);
+  engine.HandleError(error, false);
+  engine.AfterExecute(statement, text, false);
 }
 
-void TpFIBScript::ExecuteSQLStatement(TScriptStatement& statement) {
-  const std::string sql = Trim(GetStatementText(false));
-  keeper_.QueueVersionHistory(statement, sql);
+void RunSql(TpFIBScript& engine, TScriptStatement& statement) {
+  if (IsCommentOn(statement.Kind)) {
+    statement.Extra = engine.Reader().CommentText();
+  }
+  const std::string sql = Trim(engine.GetStatementText(false));
+  engine.Keeper().QueueVersionHistory(statement, sql);
   try {
-    StartTransactionIfNeeded();
-    keeper_.OwnTransaction().ExecuteImmediate(sql);
-    keeper_.CountStatement();
-    if (auto_ddl_) {
-      CommitWork(statement);
+    engine.Keeper().StartTransactionIfNeeded();
+    engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
+    engine.Keeper().CountStatement();
+    if (engine.Settings().auto_ddl) {
+      engine.Keeper().CommitWork(statement);
     }
-    AfterExecute(statement, sql, true);
+    engine.AfterExecute(statement, sql, true);
   } catch (const std::exception& failure) {
-    ReportFailure(statement, StripSQLComments(sql, false, false), failure);
+    engine.ReportFailure(statement, StripSQLComments(sql, false, false), failure);
     // The failed DDL takes all uncommitted work of the script with it.
     try {
-      RollbackWork();
+      engine.Keeper().RollbackWork();
     } catch (const std::exception&) {
-      CloseDatabase();  // a transaction that cannot end leaves no usable connection
+      engine.Keeper().CloseDatabase();  // a transaction that cannot end leaves no usable connection
     }
-    AfterExecute(statement, sql, false);
+    engine.AfterExecute(statement, sql, false);
   }
 }
 
-void TpFIBScript::AssignStatementParams(fb::Statement& query) {
+namespace {
+
+// A :h<offset>_<length> parameter: the bytes of the SET BLOBFILE file there; NULL without the file.
+void AssignBlobParam(TpFIBScript& engine, fb::Statement& query, std::size_t index, std::uint64_t offset,
+                     std::uint64_t length) {
+  std::error_code error;
+  if (engine.Settings().blob_file_name.empty() ||
+      !std::filesystem::is_regular_file(engine.Settings().blob_file_name, error)) {
+    engine.Settings().blob_file_name.clear();
+    engine.Run().blob_reader.reset();
+    query.SetParam(index, fb::Value());
+    return;
+  }
+  const fb::ColumnInfo& param = query.Params()[index];
+  const bool as_text = param.type == fb::SqlType::kText || param.type == fb::SqlType::kVarying ||
+                       (param.type == fb::SqlType::kBlob && param.sub_type == 1);
+  if (length == 0) {
+    query.SetParam(index, as_text ? fb::Value(std::string()) : fb::Value(fb::Bytes{}));
+    return;
+  }
+  if (!engine.Run().blob_reader) {
+    engine.Run().blob_reader =
+        std::make_unique<std::ifstream>(engine.Settings().blob_file_name, std::ios::binary);
+    if (!*engine.Run().blob_reader) {
+      engine.Run().blob_reader.reset();
+      throw std::runtime_error("Cannot open file " + engine.Settings().blob_file_name);
+    }
+  }
+  const std::uint64_t size = std::filesystem::file_size(engine.Settings().blob_file_name, error);
+  if (error || offset >= size) {
+    query.SetParam(index, fb::Value());  // a reference beyond the file has no value
+    return;
+  }
+  length = std::min(length, size - offset);
+  std::string bytes(length, '\0');
+  engine.Run().blob_reader->clear();
+  engine.Run().blob_reader->seekg(static_cast<std::streamoff>(offset));
+  engine.Run().blob_reader->read(bytes.data(), static_cast<std::streamsize>(length));
+  bytes.resize(static_cast<std::size_t>(engine.Run().blob_reader->gcount()));
+  query.SetParam(index, as_text ? fb::Value(std::move(bytes)) : fb::Value(fb::Bytes{std::move(bytes)}));
+}
+
+void AssignStatementParams(TpFIBScript& engine, fb::Statement& query) {
   const auto& names = query.ParamNames();
+  const auto& values = engine.Settings().param_file_values;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     if (IsBlobReference(names[i], &offset, &length)) {
-      AssignBlobParam(query, i, offset, length);
+      AssignBlobParam(engine, query, i, offset, length);
       continue;
     }
-    const auto found =
-        std::find_if(param_file_values_.begin(), param_file_values_.end(), [&names, i](const auto& entry) {
-          return !names[i].empty() && strcasecmp(entry.first.c_str(), names[i].c_str()) == 0;
-        });
-    if (found == param_file_values_.end() || strcasecmp(found->second.c_str(), "NULL") == 0) {
+    const auto found = std::find_if(values.begin(), values.end(), [&names, i](const auto& entry) {
+      return !names[i].empty() && strcasecmp(entry.first.c_str(), names[i].c_str()) == 0;
+    });
+    if (found == values.end() || strcasecmp(found->second.c_str(), "NULL") == 0) {
       query.SetParam(i, fb::Value());
     } else {
       query.SetParam(i, fb::Value(found->second));
@@ -289,53 +255,54 @@ void TpFIBScript::AssignStatementParams(fb::Statement& query) {
   }
 }
 
-void TpFIBScript::ExecuteDml(TScriptStatement& statement, const std::string& sql) {
+void ExecuteDml(TpFIBScript& engine, TScriptStatement& statement, const std::string& sql) {
   if (statement.Kind == StatementKind::kInsert || statement.Kind == StatementKind::kUpdateOrInsert) {
     if (std::string head = InsertHead(sql); !head.empty()) {
-      last_insert_head_ = std::move(head);
+      engine.Run().last_insert_head = std::move(head);
     }
   }
   try {
-    StartTransactionIfNeeded();
-    if (HasParameters()) {
-      fb::Statement query(keeper_.OwnTransaction(), sql);
-      AssignStatementParams(query);
+    engine.Keeper().StartTransactionIfNeeded();
+    if (engine.Reader().HasParameters()) {
+      fb::Statement query(engine.Keeper().OwnTransaction(), sql);
+      AssignStatementParams(engine, query);
       query.Execute();
     } else {
-      keeper_.OwnTransaction().ExecuteImmediate(sql);
+      engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
     }
-    AfterExecute(statement, sql, true);
-    keeper_.CountStatement();
+    engine.AfterExecute(statement, sql, true);
+    engine.Keeper().CountStatement();
   } catch (const std::exception& failure) {
-    Fail(statement, sql, failure);
+    engine.Fail(statement, sql, failure);
   }
 }
 
-void TpFIBScript::ExecuteDeleteOrProcedure(TScriptStatement& statement, const std::string& sql) {
+void ExecuteDeleteOrProcedure(TpFIBScript& engine, TScriptStatement& statement, const std::string& sql) {
   try {
-    StartTransactionIfNeeded();
-    if (HasParameters() || statement.Kind != StatementKind::kDelete) {
-      fb::Statement query(keeper_.OwnTransaction(), sql);
-      AssignStatementParams(query);
+    engine.Keeper().StartTransactionIfNeeded();
+    if (engine.Reader().HasParameters() || statement.Kind != StatementKind::kDelete) {
+      fb::Statement query(engine.Keeper().OwnTransaction(), sql);
+      AssignStatementParams(engine, query);
       query.Execute();  // rows a procedure returns are not shown
     } else {
-      keeper_.OwnTransaction().ExecuteImmediate(sql);
+      engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
     }
-    AfterExecute(statement, sql, true);
+    engine.AfterExecute(statement, sql, true);
   } catch (const std::exception& failure) {
-    Fail(statement, sql, failure);
+    engine.Fail(statement, sql, failure);
   }
-  keeper_.CountStatement();
+  engine.Keeper().CountStatement();
 }
 
-void TpFIBScript::ExecuteSelect(TScriptStatement& statement, const std::string& sql) {
+void ExecuteSelect(TpFIBScript& engine, TScriptStatement& statement, const std::string& sql) {
   try {
-    StartTransactionIfNeeded();
-    fb::Statement query(keeper_.OwnTransaction(), sql);
-    AssignStatementParams(query);
+    engine.Keeper().StartTransactionIfNeeded();
+    fb::Statement query(engine.Keeper().OwnTransaction(), sql);
+    AssignStatementParams(engine, query);
     query.Execute();
-    if (output_->Active()) {
-      SelectOutput output(*output_, query.Columns(), Database().Attachment().SqlDialect(), keywords_);
+    if (engine.Output().Active()) {
+      SelectOutput output(engine.Output(), query.Columns(), engine.Database().Attachment().SqlDialect(),
+                          engine.Settings().keywords);
       while (query.Fetch()) {
         output.WriteRow(query);
       }
@@ -345,34 +312,55 @@ void TpFIBScript::ExecuteSelect(TScriptStatement& statement, const std::string& 
         // without an output target the rows are read and dropped
       }
     }
-    AfterExecute(statement, sql, true);
+    engine.AfterExecute(statement, sql, true);
   } catch (const OutputError& failure) {
-    output_->Close();  // rows must not go on without their BLOB values
-    Fail(statement, sql, failure);
+    engine.Output().Close();  // rows must not go on without their BLOB values
+    engine.Fail(statement, sql, failure);
   } catch (const std::exception& failure) {
-    Fail(statement, sql, failure);
+    engine.Fail(statement, sql, failure);
   }
-  keeper_.CountStatement();
+  engine.Keeper().CountStatement();
 }
 
-void TpFIBScript::ExecuteBlock(TScriptStatement& statement) {
-  const std::string sql = GetStatementText(false);
+}  // namespace
+
+void RunDml(TpFIBScript& engine, TScriptStatement& statement) {
+  ExecuteDml(engine, statement, engine.GetStatementText(false));
+}
+
+void RunReinsert(TpFIBScript& engine, TScriptStatement& statement) {
+  ExecuteDml(engine, statement,
+             engine.Run().last_insert_head + " VALUES " + engine.GetStatementText(false).substr(8));
+}
+
+void RunDeleteOrProcedure(TpFIBScript& engine, TScriptStatement& statement) {
+  ExecuteDeleteOrProcedure(engine, statement, engine.GetStatementText(false));
+}
+
+void RunSelect(TpFIBScript& engine, TScriptStatement& statement) {
+  ExecuteSelect(engine, statement, engine.GetStatementText(false));
+}
+
+void IgnoreStatement(TpFIBScript& /*engine*/, TScriptStatement& /*statement*/) {}
+
+void RunExecuteBlock(TpFIBScript& engine, TScriptStatement& statement) {
+  const std::string sql = engine.GetStatementText(false);
   fb::StatementType type = fb::StatementType::kUnknown;
   try {
     // Prepared apart to learn whether the block returns rows.
-    fb::Transaction probe(Database().Attachment(), DefaultTransactionParams());
+    fb::Transaction probe(engine.Database().Attachment(), DefaultTransactionParams());
     type = fb::Statement(probe, sql).Type();
     if (probe.IsActive()) {
       probe.Commit();
     }
   } catch (const std::exception& failure) {
-    Fail(statement, sql, failure);
+    engine.Fail(statement, sql, failure);
     return;
   }
   if (type == fb::StatementType::kSelect || type == fb::StatementType::kSelectForUpdate) {
-    ExecuteSelect(statement, sql);
+    ExecuteSelect(engine, statement, sql);
   } else {
-    ExecuteDeleteOrProcedure(statement, sql);
+    ExecuteDeleteOrProcedure(engine, statement, sql);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "scriptrunner/engine/statement_routines.h"
+
 namespace qvs {
 
 struct TScriptStatement;
@@ -159,21 +161,6 @@ enum class VersionHistoryType : int {
   kPackageBody = 6,
 };
 
-// How the engine runs a statement of a kind.
-enum class KindRoutine {
-  kSql,                // sent to the server as it stands
-  kDml,                // INSERT, UPDATE, MERGE: with parameters, no commit of its own
-  kDeleteOrProcedure,  // prepared when it has parameters or returns values
-  kSelect,             // rows go to the OUTPUT target
-  kExecuteBlock,       // run as SELECT or as procedure, depending on what it returns
-  kQvsBlock,           // a block of the block language, run by the block run time
-  kReinsert,           // the VALUES of the last INSERT's head
-  kDescribeObject,     // the description of a catalog object
-  kDirective,          // carried out by the engine itself
-  kNotExecuted,        // the engine has no routine for it and says so
-  kIgnored,            // accepted and nothing done (isql options)
-};
-
 // One row of the kind table.
 struct StatementKindInfo {
   StatementKind kind;
@@ -183,7 +170,7 @@ struct StatementKindInfo {
   bool psql_body;                      // a body whose inner statements end with ";"
   bool replayed_on_resume;             // run again before the resume position of a state file
   VersionHistoryType history_type;
-  KindRoutine routine;
+  StatementRoutine routine;  // how the engine carries it out
 };
 
 // The row of a kind; kUnknown's row for a code outside the table.

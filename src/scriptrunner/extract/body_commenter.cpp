@@ -99,16 +99,16 @@ std::string TQVSCodeFormatter::CommentTokenRange(int first, int last, int& pairs
   for (int i = std::max(first, 0); i <= last && i < TokenCount(); ++i) {
     const SqlToken& token = tokens_[static_cast<std::size_t>(i)];
     switch (token.kind) {
-      case TokenKind::kBlockComment:
+      case SqlTokenKind::kBlockComment:
         // Existing block comments stay outside the markers.
         flush();
         out += token.text;
         break;
-      case TokenKind::kString:
-      case TokenKind::kHexString:
+      case SqlTokenKind::kString:
+      case SqlTokenKind::kHexString:
         pending += ShieldString(token.text);
         break;
-      case TokenKind::kLineComment:
+      case SqlTokenKind::kLineComment:
         pending += ShieldLineComment(token.text);
         break;
       default:
@@ -158,7 +158,7 @@ void TQVSCodeFormatter::CommentBody(bool is_trigger, bool is_function) {
   } else {
     int last_declaration = begin - 1;
     while (last_declaration > declare &&
-           tokens_[static_cast<std::size_t>(last_declaration)].kind == TokenKind::kBlank) {
+           tokens_[static_cast<std::size_t>(last_declaration)].kind == SqlTokenKind::kBlank) {
       --last_declaration;
     }
     int unused = 0;

@@ -23,14 +23,15 @@ std::string TQVSCodeFormatter::GetToken(int index) const {
   return index < 0 || index >= TokenCount() ? std::string() : tokens_[static_cast<std::size_t>(index)].text;
 }
 
-TokenKind TQVSCodeFormatter::GetTokenKind(int index) const {
-  return index < 0 || index >= TokenCount() ? TokenKind::kEnd : tokens_[static_cast<std::size_t>(index)].kind;
+SqlTokenKind TQVSCodeFormatter::GetTokenKind(int index) const {
+  return index < 0 || index >= TokenCount() ? SqlTokenKind::kEnd
+                                            : tokens_[static_cast<std::size_t>(index)].kind;
 }
 
-TokenKind TQVSCodeFormatter::GetTokenAndKind(int index, std::string& text) const {
+SqlTokenKind TQVSCodeFormatter::GetTokenAndKind(int index, std::string& text) const {
   if (index < 0 || index >= TokenCount()) {
     text.clear();
-    return TokenKind::kOther;
+    return SqlTokenKind::kOther;
   }
   text = tokens_[static_cast<std::size_t>(index)].text;
   return tokens_[static_cast<std::size_t>(index)].kind;

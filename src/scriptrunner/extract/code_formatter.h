@@ -27,9 +27,9 @@ class TQVSCodeFormatter {
   // Empty outside the list.
   std::string GetToken(int index) const;
   // kEnd outside the list.
-  TokenKind GetTokenKind(int index) const;
+  SqlTokenKind GetTokenKind(int index) const;
   // kOther and an empty text outside the list.
-  TokenKind GetTokenAndKind(int index, std::string& text) const;
+  SqlTokenKind GetTokenAndKind(int index, std::string& text) const;
   // Texts of tokens first..last joined; empty when last < first.
   std::string ConcatTokens(int first, int last) const;
   void ClearText();

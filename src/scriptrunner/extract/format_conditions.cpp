@@ -44,20 +44,20 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
   bool between = false;
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kSemicolon) {
+    if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
-    if (kind == TokenKind::kCloseBracket && depth == 0) {
+    if (kind == SqlTokenKind::kCloseBracket && depth == 0) {
       return;
     }
     const std::string& up = Up(i_);
     if (IsKeyword(i_) && depth == 0 && keyword_done) {
       const bool function_call =
-          (up == "LEFT" || up == "RIGHT") && Kind(NextSig(i_)) == TokenKind::kOpenBracket;
+          (up == "LEFT" || up == "RIGHT") && Kind(NextSig(i_)) == SqlTokenKind::kOpenBracket;
       const bool ends = OneOf(up, kConditionEnders) ||
                         (which != ConditionKind::kWhere &&
                          (OneOf(up, kJoinWords) || (which == ConditionKind::kMergeOn && up == "WHEN")));
@@ -91,7 +91,7 @@ void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
       EmitToken(i_);
       const bool after = is_and ? and_after : or_after;
       const bool comment_next =
-          which == ConditionKind::kWhere ? Kind(i_ + 1) == TokenKind::kLineComment : false;
+          which == ConditionKind::kWhere ? Kind(i_ + 1) == SqlTokenKind::kLineComment : false;
       if (after && !comment_next) {
         NewLine();
       } else if (!AtLineStart()) {

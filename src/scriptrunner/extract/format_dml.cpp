@@ -33,14 +33,14 @@ void FormatEngine::FormatInsert(bool in_merge) {
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
     if (AtStatementEnd(depth)) {
       return;
     }
-    if (kind == TokenKind::kOpenBracket) {
+    if (kind == SqlTokenKind::kOpenBracket) {
       if (depth == 0 && state == kStart) {
         state = kColumns;
       }
@@ -58,14 +58,14 @@ void FormatEngine::FormatInsert(bool in_merge) {
       }
       continue;
     }
-    if (kind == TokenKind::kCloseBracket) {
+    if (kind == SqlTokenKind::kCloseBracket) {
       if (--depth == 0) {
         WrapCheck(wrap, wrap_indent());
       }
       WriteToken(clause_indent());
       continue;
     }
-    if (kind == TokenKind::kComma) {
+    if (kind == SqlTokenKind::kComma) {
       const bool one_per_line = depth == 1 && ((state == kColumns && opt.OneInsertedColumnInLine) ||
                                                (state == kValues && opt.OneValuesExpressionInLine) ||
                                                (state == kMatching && opt.OneMatchingColumnInLine) ||
@@ -74,7 +74,7 @@ void FormatEngine::FormatInsert(bool in_merge) {
                             (state == kValues && depth == 1))) {
         WrapCheck(wrap, wrap_indent());
       }
-      WriteToken(clause_indent(), one_per_line && Kind(i_ + 1) != TokenKind::kLineComment);
+      WriteToken(clause_indent(), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
       if (depth == 1) {
         TakeWrapPoint(wrap);
       }
@@ -95,7 +95,7 @@ void FormatEngine::FormatInsert(bool in_merge) {
       const int indent = is_values     ? opt.IndentBeforeVALUES
                          : is_matching ? opt.IndentBeforeMATCHING
                                        : opt.IndentBeforeRETURNING;
-      const bool after = !is_values && Kind(NextSig(i_)) != TokenKind::kOpenBracket &&
+      const bool after = !is_values && Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket &&
                          (is_matching ? opt.CRLFAfterMatching : opt.CRLFAfterRETURNING);
       if (before) {
         NewLine();
@@ -164,14 +164,14 @@ void FormatEngine::FormatUpdate(bool in_merge) {
   align = column_ - (base_ + level_ + extra_);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
     if (AtStatementEnd(depth)) {
       return;
     }
-    if (kind == TokenKind::kOpenBracket) {
+    if (kind == SqlTokenKind::kOpenBracket) {
       ++depth;
       const bool brk = state == kReturning && depth == 1 && opt.CRLFAfterRETURNING;
       WriteToken(state_indent(), brk);
@@ -180,12 +180,12 @@ void FormatEngine::FormatUpdate(bool in_merge) {
       }
       continue;
     }
-    if (kind == TokenKind::kCloseBracket) {
+    if (kind == SqlTokenKind::kCloseBracket) {
       --depth;
       WriteToken(state_indent());
       continue;
     }
-    if (kind == TokenKind::kComma && depth == 0 && (state == kSet || state == kReturning)) {
+    if (kind == SqlTokenKind::kComma && depth == 0 && (state == kSet || state == kReturning)) {
       const bool one_per_line =
           state == kSet ? opt.OneColumnValueExpressionInLine : opt.OneReturningColumnInLine;
       if (state == kSet && one_per_line && opt.CRLFBeforeCommaInColumnList) {
@@ -195,7 +195,7 @@ void FormatEngine::FormatUpdate(bool in_merge) {
         if (!one_per_line) {
           WrapCheck(wrap, wrap_indent());
         }
-        WriteToken(state_indent(), one_per_line && Kind(i_ + 1) != TokenKind::kLineComment);
+        WriteToken(state_indent(), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
       }
       TakeWrapPoint(wrap);
       continue;
@@ -228,7 +228,7 @@ void FormatEngine::FormatUpdate(bool in_merge) {
         NewLine();
       }
       WriteToken(AtLineStart() ? opt.IndentBeforeRETURNING : 0,
-                 Kind(NextSig(i_)) != TokenKind::kOpenBracket && opt.CRLFAfterRETURNING);
+                 Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket && opt.CRLFAfterRETURNING);
       align = column_ - (base_ + level_ + extra_);
       wrap = {};
       continue;
@@ -269,7 +269,7 @@ void FormatEngine::FormatDelete() {
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
@@ -277,11 +277,11 @@ void FormatEngine::FormatDelete() {
       return;
     }
     TrackDepth(depth);
-    if (kind == TokenKind::kComma && depth == 0 && state == kReturning) {
+    if (kind == SqlTokenKind::kComma && depth == 0 && state == kReturning) {
       if (!opt.OneReturningColumnInLine) {
         WrapCheck(wrap, base_ + level_ + extra_ + state_indent());
       }
-      WriteToken(state_indent(), opt.OneReturningColumnInLine && Kind(i_ + 1) != TokenKind::kLineComment);
+      WriteToken(state_indent(), opt.OneReturningColumnInLine && Kind(i_ + 1) != SqlTokenKind::kLineComment);
       TakeWrapPoint(wrap);
       continue;
     }
@@ -317,7 +317,7 @@ void FormatEngine::FormatDelete() {
         NewLine();
       }
       WriteToken(AtLineStart() ? opt.IndentBeforeRETURNING : 0,
-                 Kind(NextSig(i_)) != TokenKind::kOpenBracket && opt.CRLFAfterRETURNING);
+                 Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket && opt.CRLFAfterRETURNING);
       align = column_ - (base_ + level_ + extra_);
       wrap = {};
       continue;

@@ -18,8 +18,8 @@ FormatEngine::FormatEngine(SqlTokens& tokens, const TcfOptions& options,
 
 // ---------------------------------------------------------------- tokens
 
-TokenKind FormatEngine::Kind(int i) const {
-  return Inside(i) ? tokens_[static_cast<std::size_t>(i)].kind : TokenKind::kEnd;
+SqlTokenKind FormatEngine::Kind(int i) const {
+  return Inside(i) ? tokens_[static_cast<std::size_t>(i)].kind : SqlTokenKind::kEnd;
 }
 
 const std::string& FormatEngine::Text(int i) const {
@@ -37,7 +37,7 @@ bool FormatEngine::IsKw(int i, std::string_view word) const {
 }
 
 bool FormatEngine::IsWordOrQuoted(int i) const {
-  return Kind(i) == TokenKind::kWord || Kind(i) == TokenKind::kQuotedIdent;
+  return Kind(i) == SqlTokenKind::kWord || Kind(i) == SqlTokenKind::kQuotedIdent;
 }
 
 int FormatEngine::NextSig(int i) const {
@@ -58,7 +58,7 @@ int FormatEngine::PrevSig(int i) const {
 
 bool FormatEngine::CommentFollowsOnSameLine(int i) const {
   int j = i;
-  while (Kind(j) == TokenKind::kBlank && Text(j).find('\r') == std::string::npos &&
+  while (Kind(j) == SqlTokenKind::kBlank && Text(j).find('\r') == std::string::npos &&
          Text(j).find('\n') == std::string::npos) {
     ++j;
   }
@@ -83,7 +83,7 @@ void FormatEngine::SkipInsignificant() {
         Emit(" ");
       }
       EmitToken(i_);
-      if (Kind(i_) == TokenKind::kLineComment) {
+      if (Kind(i_) == SqlTokenKind::kLineComment) {
         LineBreak();
       } else if (!AtLineStart()) {
         Emit(" ");
@@ -96,11 +96,11 @@ void FormatEngine::SkipInsignificant() {
 // ---------------------------------------------------------------- output
 
 bool FormatEngine::PassBlank() {
-  if (Kind(i_) == TokenKind::kBlank) {
+  if (Kind(i_) == SqlTokenKind::kBlank) {
     ++i_;
     return true;
   }
-  if (Kind(i_) == TokenKind::kBlankLines) {
+  if (Kind(i_) == SqlTokenKind::kBlankLines) {
     EmitToken(i_++);
     return true;
   }
@@ -108,13 +108,13 @@ bool FormatEngine::PassBlank() {
 }
 
 bool FormatEngine::AtStatementEnd(int depth) const {
-  return Kind(i_) == TokenKind::kSemicolon || (Kind(i_) == TokenKind::kCloseBracket && depth == 0);
+  return Kind(i_) == SqlTokenKind::kSemicolon || (Kind(i_) == SqlTokenKind::kCloseBracket && depth == 0);
 }
 
 void FormatEngine::TrackDepth(int& depth) const {
-  if (Kind(i_) == TokenKind::kOpenBracket) {
+  if (Kind(i_) == SqlTokenKind::kOpenBracket) {
     ++depth;
-  } else if (Kind(i_) == TokenKind::kCloseBracket) {
+  } else if (Kind(i_) == SqlTokenKind::kCloseBracket) {
     --depth;
   }
 }
@@ -136,9 +136,9 @@ void FormatEngine::Dedent(int amount, bool with_else) {
 
 void FormatEngine::SpaceAfter(int i, int count) {
   const int spaces = count > 0 ? count : 1;
-  const TokenKind kind = Kind(i);
+  const SqlTokenKind kind = Kind(i);
   switch (kind) {
-    case TokenKind::kMinus: {
+    case SqlTokenKind::kMinus: {
       // A sign after an operator or keyword stays glued to its operand; a subtraction does not.
       const int prev = PrevSig(i);
       const bool after_operator = IsKeyword(prev) || OneOf(Text(prev), kOperatorSigns);
@@ -147,7 +147,7 @@ void FormatEngine::SpaceAfter(int i, int count) {
       }
       return;
     }
-    case TokenKind::kComma: {
+    case SqlTokenKind::kComma: {
       if (!o_.General.SpaceAfterComma) {
         return;
       }
@@ -163,25 +163,25 @@ void FormatEngine::SpaceAfter(int i, int count) {
       Spaces(spaces);
       return;
     }
-    case TokenKind::kBlockComment:
+    case SqlTokenKind::kBlockComment:
       if (!AtLineStart()) {
         Spaces(spaces);
       }
       return;
-    case TokenKind::kLineComment:
+    case SqlTokenKind::kLineComment:
       NewLine();
       return;
-    case TokenKind::kSemicolon:
+    case SqlTokenKind::kSemicolon:
       // A comment that stays on the statement's line is set off from it.
-      if (IsComment(Kind(Kind(i + 1) == TokenKind::kBlank ? i + 2 : i + 1)) && !AtLineStart()) {
+      if (IsComment(Kind(Kind(i + 1) == SqlTokenKind::kBlank ? i + 2 : i + 1)) && !AtLineStart()) {
         Spaces(spaces);
       }
       return;
-    case TokenKind::kOpenBracket:
-    case TokenKind::kColon:
-    case TokenKind::kDot:
-    case TokenKind::kBlank:
-    case TokenKind::kBlankLines:
+    case SqlTokenKind::kOpenBracket:
+    case SqlTokenKind::kColon:
+    case SqlTokenKind::kDot:
+    case SqlTokenKind::kBlank:
+    case SqlTokenKind::kBlankLines:
       return;
     default:
       break;
@@ -189,15 +189,15 @@ void FormatEngine::SpaceAfter(int i, int count) {
   // The very next token decides, so a comment in between keeps its space; blanks and markers that
   // a formatter may drop do not count.
   int after = i + 1;
-  while (Kind(after) == TokenKind::kBlank || Kind(after) == TokenKind::kBlankLines) {
+  while (Kind(after) == SqlTokenKind::kBlank || Kind(after) == SqlTokenKind::kBlankLines) {
     ++after;
   }
-  const TokenKind next = Kind(after);
-  if (next == TokenKind::kCloseBracket || next == TokenKind::kComma || next == TokenKind::kSemicolon ||
-      next == TokenKind::kDot) {
+  const SqlTokenKind next = Kind(after);
+  if (next == SqlTokenKind::kCloseBracket || next == SqlTokenKind::kComma ||
+      next == SqlTokenKind::kSemicolon || next == SqlTokenKind::kDot) {
     return;
   }
-  if (next == TokenKind::kOpenBracket && o_.General.NoSpaceBetweenProcNameAndBracket) {
+  if (next == SqlTokenKind::kOpenBracket && o_.General.NoSpaceBetweenProcNameAndBracket) {
     if (IsWordOrQuoted(i)) {
       const int prev = PrevSig(i);
       if (IsKw(prev, "INTO") || IsKw(prev, "WITH") || IsKw(prev, "RECURSIVE")) {
@@ -215,17 +215,17 @@ bool FormatEngine::BreakAfter(int i) {
   if (i >= Count() - 1) {
     return false;
   }
-  const TokenKind kind = Kind(i);
+  const SqlTokenKind kind = Kind(i);
   const std::string& up = Up(i);
   const int block_indent = o_.General.BlockIndent;
-  if (kind == TokenKind::kSemicolon) {
+  if (kind == SqlTokenKind::kSemicolon) {
     if (single_) {
       Dedent(block_indent, true);
       single_ = false;
     }
     extra_ = 0;
   }
-  bool breaks = kind == TokenKind::kSemicolon || kind == TokenKind::kLineComment;
+  bool breaks = kind == SqlTokenKind::kSemicolon || kind == SqlTokenKind::kLineComment;
   if (IsKeyword(i)) {
     const int next = NextSig(i);
     if (TcfOptions::IsBlockWord(up) || up == "DO") {
@@ -256,7 +256,7 @@ bool FormatEngine::BreakAfter(int i) {
 
 bool FormatEngine::BreakBefore(int i) {
   // A marker that was written has broken the line already; one that a rule dropped has not.
-  if (Kind(i - 1) == TokenKind::kBlankLines && OnEmptyLine()) {
+  if (Kind(i - 1) == SqlTokenKind::kBlankLines && OnEmptyLine()) {
     return true;
   }
   if (!IsKeyword(i)) {
@@ -350,10 +350,11 @@ void FormatEngine::WriteGeneric(bool top_level) {
   EmitToken(i);
   BreakAfter(i);
   if (top_level) {
-    const TokenKind kind = Kind(i);
-    const TokenKind next = Kind(NextSig(i));
-    if (!AtLineStart() && kind != TokenKind::kOpenBracket && kind != TokenKind::kColon &&
-        next != TokenKind::kCloseBracket && next != TokenKind::kComma && next != TokenKind::kSemicolon) {
+    const SqlTokenKind kind = Kind(i);
+    const SqlTokenKind next = Kind(NextSig(i));
+    if (!AtLineStart() && kind != SqlTokenKind::kOpenBracket && kind != SqlTokenKind::kColon &&
+        next != SqlTokenKind::kCloseBracket && next != SqlTokenKind::kComma &&
+        next != SqlTokenKind::kSemicolon) {
       Emit(" ");
     }
   } else if (!AtLineStart()) {
@@ -439,8 +440,8 @@ void FormatEngine::MarkCommentsAfterMarkers() {
   SqlTokens marked;
   marked.reserve(tokens_.size());
   for (SqlToken& token : tokens_) {
-    if (IsComment(token.kind) && !marked.empty() && marked.back().kind == TokenKind::kBlankLines) {
-      marked.push_back({"\r\n", TokenKind::kBlank});
+    if (IsComment(token.kind) && !marked.empty() && marked.back().kind == SqlTokenKind::kBlankLines) {
+      marked.push_back({"\r\n", SqlTokenKind::kBlank});
     }
     marked.push_back(std::move(token));
   }
@@ -453,13 +454,13 @@ std::string FormatEngine::Run() {
   upper_.reserve(tokens_.size());
   for (SqlToken& token : tokens_) {
     upper_.push_back(base::AsciiUpper(token.text));
-    if (token.kind == TokenKind::kWord &&
+    if (token.kind == SqlTokenKind::kWord &&
         std::binary_search(keywords_.begin(), keywords_.end(), upper_.back())) {
-      token.kind = TokenKind::kKeyword;
+      token.kind = SqlTokenKind::kKeyword;
     }
-    if (token.kind == TokenKind::kWord) {
+    if (token.kind == SqlTokenKind::kWord) {
       token.text = ApplyCharCase(token.text, o_.General.IdentCharCase);
-    } else if (token.kind == TokenKind::kKeyword) {
+    } else if (token.kind == SqlTokenKind::kKeyword) {
       token.text = ApplyCharCase(token.text, o_.General.KeywordCharCase);
     }
   }
@@ -467,13 +468,13 @@ std::string FormatEngine::Run() {
   // comment only survives as a line break appended to the comment.
   for (int i = 0; i < Count(); ++i) {
     SqlToken& token = tokens_[static_cast<std::size_t>(i)];
-    if (token.kind != TokenKind::kBlank) {
+    if (token.kind != SqlTokenKind::kBlank) {
       continue;
     }
     const bool has_break = token.text.find_first_of("\r\n") != std::string::npos;
     if (has_break && IsComment(Kind(i + 1))) {
       token.text = "\r\n";
-    } else if (has_break && Kind(i - 1) == TokenKind::kBlockComment) {
+    } else if (has_break && Kind(i - 1) == SqlTokenKind::kBlockComment) {
       const auto breaks = std::max(std::count(token.text.begin(), token.text.end(), '\r'),
                                    std::count(token.text.begin(), token.text.end(), '\n'));
       if (breaks > 1) {
@@ -490,13 +491,13 @@ std::string FormatEngine::Run() {
 
   while (i_ < Count()) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     const std::string& up = Up(i_);
-    if (kind == TokenKind::kBlankLines) {
+    if (kind == SqlTokenKind::kBlankLines) {
       EmitToken(i_++);
       continue;
     }
-    if (kind == TokenKind::kBlank) {
+    if (kind == SqlTokenKind::kBlank) {
       // The line break in front of a comment; one already there is enough.
       if (!AtLineStart() && !out_.empty()) {
         EmitToken(i_);
@@ -504,7 +505,7 @@ std::string FormatEngine::Run() {
       ++i_;
       continue;
     }
-    if (kind == TokenKind::kKeyword) {
+    if (kind == SqlTokenKind::kKeyword) {
       if (up == "CREATE" || up == "ALTER") {
         ResetLevel();
         extra_ = 0;

@@ -30,10 +30,10 @@ class FormatEngine {
   // ---- tokens
   int Count() const { return static_cast<int>(tokens_.size()); }
   bool Inside(int i) const { return i >= 0 && i < Count(); }
-  TokenKind Kind(int i) const;
+  SqlTokenKind Kind(int i) const;
   const std::string& Text(int i) const;
   const std::string& Up(int i) const;  // upper-cased text
-  bool IsKeyword(int i) const { return Kind(i) == TokenKind::kKeyword; }
+  bool IsKeyword(int i) const { return Kind(i) == SqlTokenKind::kKeyword; }
   bool IsKw(int i, std::string_view word) const;
   bool IsWordOrQuoted(int i) const;
   int NextSig(int i) const;  // next significant index after i, or Count()

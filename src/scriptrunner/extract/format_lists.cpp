@@ -25,13 +25,13 @@ void FormatEngine::WrapCheck(WrapPoint& point, int indent) {
 // the comment.
 void FormatEngine::MoveCommentBehindComma() {
   int j = i_ + 1;
-  if (Kind(j) == TokenKind::kBlank) {
+  if (Kind(j) == SqlTokenKind::kBlank) {
     ++j;
   }
   // A block comment from the next line moves only when code follows it on that line; one that
   // already stands behind the comma stays there, whatever follows it.
-  const bool movable = Kind(j) == TokenKind::kLineComment ||
-                       (Kind(j) == TokenKind::kBlockComment && (j == i_ + 1 || Text(j).back() != '\n'));
+  const bool movable = Kind(j) == SqlTokenKind::kLineComment ||
+                       (Kind(j) == SqlTokenKind::kBlockComment && (j == i_ + 1 || Text(j).back() != '\n'));
   if (!movable) {
     return;
   }
@@ -60,14 +60,14 @@ void FormatEngine::FormatIntoList(const IntoList& into) {
   const int items = into.keyword_indent + (into.crlf_after ? into.items_indent : 5);
   WrapPoint wrap;
   while (Inside(i_)) {
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    const bool belongs = kind == TokenKind::kWord || kind == TokenKind::kQuotedIdent ||
-                         kind == TokenKind::kColon || kind == TokenKind::kDot || IsKw(i_, "NEW") ||
+    const bool belongs = kind == SqlTokenKind::kWord || kind == SqlTokenKind::kQuotedIdent ||
+                         kind == SqlTokenKind::kColon || kind == SqlTokenKind::kDot || IsKw(i_, "NEW") ||
                          IsKw(i_, "OLD") || IsComment(kind);
-    if (kind == TokenKind::kComma) {
+    if (kind == SqlTokenKind::kComma) {
       if (into.one_item_in_line && into.crlf_before_comma) {
         NewLine();
         WriteToken(items - 2);
@@ -99,14 +99,14 @@ void FormatEngine::FormatInList() {
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kSemicolon) {
+    if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
-    if (kind == TokenKind::kOpenBracket && depth == 0) {
+    if (kind == SqlTokenKind::kOpenBracket && depth == 0) {
       if (opt.CRLFBeforeOpenBracket) {
         NewLine();
       }
@@ -114,7 +114,7 @@ void FormatEngine::FormatInList() {
       WriteToken(AtLineStart() ? opt.IndentBeforeOpenBracket : 0, opt.CRLFAfterOpenBracket);
       continue;
     }
-    if (kind == TokenKind::kCloseBracket) {
+    if (kind == SqlTokenKind::kCloseBracket) {
       if (depth == 0) {
         return;
       }
@@ -128,10 +128,10 @@ void FormatEngine::FormatInList() {
       WriteToken(opt.IndentBeforeValuesLine);
       continue;
     }
-    if (kind == TokenKind::kOpenBracket) {
+    if (kind == SqlTokenKind::kOpenBracket) {
       ++depth;
     }
-    if (kind == TokenKind::kComma && depth == 1) {
+    if (kind == SqlTokenKind::kComma && depth == 1) {
       ++commas;
       WriteToken(opt.IndentBeforeValuesLine, opt.ItemsInLine > 0 && commas % opt.ItemsInLine == 0);
       continue;

@@ -61,11 +61,11 @@ void FormatEngine::Emit(std::string_view text, int indent) {
 
 void FormatEngine::EmitToken(int i) {
   const SqlToken& token = tokens_[static_cast<std::size_t>(i)];
-  if (token.kind == TokenKind::kBlank) {
+  if (token.kind == SqlTokenKind::kBlank) {
     Emit(token.text);
     return;
   }
-  if (token.kind == TokenKind::kBlankLines) {
+  if (token.kind == SqlTokenKind::kBlankLines) {
     // A marker holds the whole run of line breaks after the last token; a break already written
     // counts as its first one.
     Emit(OnEmptyLine() && !out_.empty() ? std::string_view(token.text).substr(2)
@@ -80,7 +80,7 @@ void FormatEngine::EmitToken(int i) {
              WouldMerge(tokens_[static_cast<std::size_t>(last_token_)], token)) {
     Emit(" ");
   }
-  if (token.kind == TokenKind::kLineComment) {
+  if (token.kind == SqlTokenKind::kLineComment) {
     if (o_.General.StartSingleLineCommentsFromFirstColumn && column_ > 0 &&
         out_.find_first_not_of(' ', out_.size() - static_cast<std::size_t>(column_)) == std::string::npos) {
       out_.resize(out_.size() - static_cast<std::size_t>(column_));
@@ -92,7 +92,7 @@ void FormatEngine::EmitToken(int i) {
   Emit(token.text);
   protected_end_ = out_.size();
   last_token_ = i;
-  line_open_ = token.kind == TokenKind::kLineComment || IsOpenQuoted(token);
+  line_open_ = token.kind == SqlTokenKind::kLineComment || IsOpenQuoted(token);
 }
 
 bool FormatEngine::OnEmptyLine() const {
@@ -118,7 +118,7 @@ void FormatEngine::NewLine() {
   Emit("\r\n");
   // A forced break must not add to a line break that follows in the source.
   const int next = i_ + 1;
-  if (Kind(next) == TokenKind::kBlank && Text(next) == "\r\n") {
+  if (Kind(next) == SqlTokenKind::kBlank && Text(next) == "\r\n") {
     tokens_[static_cast<std::size_t>(next)].text.clear();
   }
 }
@@ -127,7 +127,7 @@ void FormatEngine::BreakOrSpace() {
   if (AtLineStart()) {
     return;
   }
-  if (Kind(i_ + 1) == TokenKind::kLineComment) {
+  if (Kind(i_ + 1) == SqlTokenKind::kLineComment) {
     Emit(" ");
   } else {
     Emit("\r\n");

@@ -11,7 +11,7 @@ void FormatEngine::FormatBlock() {
   const int block_indent = o_.General.BlockIndent;
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
@@ -50,7 +50,7 @@ void FormatEngine::FormatBlock() {
         continue;
       }
     }
-    if (kind == TokenKind::kKeyword) {
+    if (kind == SqlTokenKind::kKeyword) {
       if (DispatchStatement() || (StatementKind(i_) == 0 && FormatSubConstruct())) {
         if (i_ != start) {
           continue;
@@ -67,7 +67,7 @@ void FormatEngine::FormatStatementList() {
   const int block_indent = o_.General.BlockIndent;
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
@@ -87,25 +87,25 @@ void FormatEngine::FormatStatementList() {
       Dedent(0, true);
       return;
     }
-    if (kind == TokenKind::kSemicolon) {
+    if (kind == SqlTokenKind::kSemicolon) {
       WriteGeneric(false);
       if (begins == 0) {
         return;
       }
       continue;
     }
-    if (kind == TokenKind::kKeyword) {
+    if (kind == SqlTokenKind::kKeyword) {
       bool handled = DispatchStatement();
       if (!handled && StatementKind(start) == 0) {
         handled = FormatSubConstruct() && i_ != start;
       }
       if (handled) {
-        const int next = Kind(i_) == TokenKind::kCloseBracket || Kind(i_) == TokenKind::kSemicolon ||
+        const int next = Kind(i_) == SqlTokenKind::kCloseBracket || Kind(i_) == SqlTokenKind::kSemicolon ||
                                  !IsInsignificant(Kind(i_))
                              ? i_
                              : NextSig(i_);
-        if (begins > 0 || Kind(next) == TokenKind::kSemicolon ||
-            (depth > 0 && Kind(next) == TokenKind::kCloseBracket)) {
+        if (begins > 0 || Kind(next) == SqlTokenKind::kSemicolon ||
+            (depth > 0 && Kind(next) == SqlTokenKind::kCloseBracket)) {
           continue;
         }
         return;
@@ -125,11 +125,11 @@ void FormatEngine::FormatIf() {
   bool between = false;
   const auto current_sig = [&] { return IsInsignificant(Kind(i_)) ? NextSig(i_) : i_; };
   while (Inside(i_)) {
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kSemicolon && depth <= 0) {
+    if (kind == SqlTokenKind::kSemicolon && depth <= 0) {
       return;
     }
     if (IsKw(i_, "THEN")) {
@@ -171,7 +171,7 @@ void FormatEngine::FormatIf() {
       IndentLine(0);
       EmitToken(i_);
       if (opt.CRLFAfterELSE && !(if_follows && opt.NoCRLFBetweenELSE_IF) &&
-          !(begin_follows && opt.NoCRLFBetweenELSE_BEGIN) && Kind(i_ + 1) != TokenKind::kLineComment) {
+          !(begin_follows && opt.NoCRLFBetweenELSE_BEGIN) && Kind(i_ + 1) != SqlTokenKind::kLineComment) {
         BreakOrSpace();
       } else {
         SpaceAfter(i_);
@@ -193,12 +193,12 @@ void FormatEngine::FormatIf() {
       level_ = saved_level;
       return;
     }
-    if (kind == TokenKind::kOpenBracket) {
+    if (kind == SqlTokenKind::kOpenBracket) {
       if (depth == 0) {
         continuation = 4;
       }
       ++depth;
-    } else if (kind == TokenKind::kCloseBracket) {
+    } else if (kind == SqlTokenKind::kCloseBracket) {
       --depth;
     }
     if (IsKw(i_, "BETWEEN")) {
@@ -225,7 +225,7 @@ void FormatEngine::FormatIf() {
       continue;
     }
     const int start = i_;
-    if (kind == TokenKind::kKeyword && !IsKw(i_, "IF") && FormatSubConstruct() && i_ != start) {
+    if (kind == SqlTokenKind::kKeyword && !IsKw(i_, "IF") && FormatSubConstruct() && i_ != start) {
       continue;
     }
     WriteToken(continuation);
@@ -239,11 +239,11 @@ void FormatEngine::FormatFor() {
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kSemicolon) {
+    if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
     const bool is_select = IsKw(i_, "SELECT");
@@ -298,11 +298,11 @@ void FormatEngine::FormatDoLoop(const TcfDoLoopOptions& options) {
   const int saved_level = level_;
   WriteToken(0);
   while (Inside(i_)) {
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kSemicolon) {
+    if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
     if (IsKw(i_, "DO")) {
@@ -352,11 +352,11 @@ void FormatEngine::FormatExecute() {
   const auto wrap_indent = [&] { return state == 2 ? opt.IndentBeforeParamValue : opt.IndentBeforeVariable; };
   WriteToken(0);
   while (Inside(i_)) {
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kSemicolon) {
+    if (kind == SqlTokenKind::kSemicolon) {
       if (state == 5 && !opt.OneVariableInLine) {
         WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
       }
@@ -365,7 +365,7 @@ void FormatEngine::FormatExecute() {
     if (depth == 0 && IsKw(i_, "DO")) {
       return;
     }
-    if (kind == TokenKind::kOpenBracket) {
+    if (kind == SqlTokenKind::kOpenBracket) {
       const bool opens_params = depth == 0 && state == 1;
       ++depth;
       if (opens_params) {
@@ -377,7 +377,7 @@ void FormatEngine::FormatExecute() {
       WriteToken(item_indent());
       continue;
     }
-    if (kind == TokenKind::kCloseBracket) {
+    if (kind == SqlTokenKind::kCloseBracket) {
       --depth;
       if (depth == 0 && state == 2) {
         if (!opt.OneParamValueInLine) {
@@ -425,13 +425,13 @@ void FormatEngine::FormatExecute() {
         continue;
       }
     }
-    if (kind == TokenKind::kComma) {
+    if (kind == SqlTokenKind::kComma) {
       const bool one_per_line =
           (state == 2 && depth == 1 && opt.OneParamValueInLine) || (state == 5 && opt.OneVariableInLine);
       if (!one_per_line && depth <= 1) {
         WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
       }
-      WriteToken(item_indent(), one_per_line && Kind(i_ + 1) != TokenKind::kLineComment);
+      WriteToken(item_indent(), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
       if (state == 5 || (state == 2 && depth == 1)) {
         TakeWrapPoint(wrap);
       }
@@ -452,11 +452,11 @@ void FormatEngine::FormatFetch() {
   };
   WriteToken(0);
   while (Inside(i_)) {
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kSemicolon) {
+    if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
     if (IsKw(i_, "INTO") && !in_vars) {
@@ -479,7 +479,7 @@ void FormatEngine::FormatFetch() {
       continue;
     }
     const int indent = in_vars ? variable_indent() : keyword_indent;
-    if (kind == TokenKind::kComma && in_vars) {
+    if (kind == SqlTokenKind::kComma && in_vars) {
       if (!opt.OneVariableInLine) {
         WrapCheck(wrap, base_ + level_ + extra_ + variable_indent());
       }

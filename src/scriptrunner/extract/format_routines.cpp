@@ -48,8 +48,8 @@ bool FormatEngine::TryFormatRoutine() {
 void FormatEngine::FormatRoutineHeader() {
   bool trigger_mode = false;
   while (Inside(i_)) {
-    const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kSemicolon || kind == TokenKind::kOther) {
+    const SqlTokenKind kind = Kind(i_);
+    if (kind == SqlTokenKind::kSemicolon || kind == SqlTokenKind::kOther) {
       return;
     }
     if (IsInsignificant(kind)) {
@@ -64,7 +64,7 @@ void FormatEngine::FormatRoutineHeader() {
     }
     bool space_after = true;
     if (IsKw(i_, "ACTIVE") || IsKw(i_, "INACTIVE")) {
-      if (Kind(NextSig(i_)) == TokenKind::kSemicolon) {
+      if (Kind(NextSig(i_)) == SqlTokenKind::kSemicolon) {
         space_after = false;
       } else {
         LineBreak();
@@ -81,7 +81,7 @@ void FormatEngine::FormatRoutineHeader() {
     }
     const int next = NextSig(i_);
     ++i_;
-    if (!trigger_mode && (is_name || IsKw(next, "RETURNS") || Kind(next) == TokenKind::kOpenBracket)) {
+    if (!trigger_mode && (is_name || IsKw(next, "RETURNS") || Kind(next) == SqlTokenKind::kOpenBracket)) {
       return;
     }
   }
@@ -104,8 +104,8 @@ void FormatEngine::FormatParamList(bool returns) {
     Emit(" ");
     SkipInsignificant();
     // A function's result type has no brackets: it runs up to ";" or AS.
-    bare = Kind(i_) != TokenKind::kOpenBracket;
-  } else if (Kind(i_) != TokenKind::kOpenBracket) {
+    bare = Kind(i_) != SqlTokenKind::kOpenBracket;
+  } else if (Kind(i_) != SqlTokenKind::kOpenBracket) {
     return;
   }
 
@@ -116,11 +116,11 @@ void FormatEngine::FormatParamList(bool returns) {
     int depth = bare ? 1 : 0;
     bool expect_name = bare;
     for (int j = i_; j < Count(); ++j) {
-      const TokenKind kind = Kind(j);
+      const SqlTokenKind kind = Kind(j);
       if (IsInsignificant(kind)) {
         continue;
       }
-      if (bare && depth == 1 && (kind == TokenKind::kSemicolon || IsKw(j, "AS"))) {
+      if (bare && depth == 1 && (kind == SqlTokenKind::kSemicolon || IsKw(j, "AS"))) {
         break;
       }
       if (expect_name && depth == 1) {
@@ -130,11 +130,11 @@ void FormatEngine::FormatParamList(bool returns) {
         }
         expect_name = false;
       }
-      if (kind == TokenKind::kOpenBracket) {
+      if (kind == SqlTokenKind::kOpenBracket) {
         expect_name = ++depth == 1;
-      } else if (kind == TokenKind::kCloseBracket && --depth <= 0) {
+      } else if (kind == SqlTokenKind::kCloseBracket && --depth <= 0) {
         break;
-      } else if (kind == TokenKind::kComma && depth == 1) {
+      } else if (kind == SqlTokenKind::kComma && depth == 1) {
         expect_name = true;
       }
     }
@@ -143,15 +143,15 @@ void FormatEngine::FormatParamList(bool returns) {
 
   int depth = bare ? 1 : 0;
   while (Inside(i_)) {
-    const TokenKind kind = Kind(i_);
-    if (bare && depth == 1 && (kind == TokenKind::kSemicolon || IsKw(i_, "AS"))) {
+    const SqlTokenKind kind = Kind(i_);
+    if (bare && depth == 1 && (kind == SqlTokenKind::kSemicolon || IsKw(i_, "AS"))) {
       return;
     }
-    if (kind == TokenKind::kBlankLines) {
+    if (kind == SqlTokenKind::kBlankLines) {
       ++i_;
       continue;
     }
-    if (kind == TokenKind::kBlank) {
+    if (kind == SqlTokenKind::kBlank) {
       if (!AtLineStart()) {
         EmitToken(i_);
       }
@@ -162,23 +162,23 @@ void FormatEngine::FormatParamList(bool returns) {
       Spaces(base_ + o_.InputOutput.Indent);
     }
     EmitToken(i_);
-    if (kind == TokenKind::kOpenBracket) {
+    if (kind == SqlTokenKind::kOpenBracket) {
       // Markers inside the list are dropped, so they do not count as something between "(" and ")".
       int next = i_ + 1;
-      while (Kind(next) == TokenKind::kBlankLines) {
+      while (Kind(next) == SqlTokenKind::kBlankLines) {
         ++next;
       }
-      if (++depth == 1 && Kind(next) != TokenKind::kCloseBracket) {
+      if (++depth == 1 && Kind(next) != SqlTokenKind::kCloseBracket) {
         NewLine();
       }
-    } else if (kind == TokenKind::kCloseBracket) {
+    } else if (kind == SqlTokenKind::kCloseBracket) {
       if (--depth <= 0) {
         ++i_;
         return;
       }
       SpaceAfter(i_);
-    } else if (kind == TokenKind::kComma && depth == 1) {
-      if (!(Kind(i_ + 1) == TokenKind::kBlank && Text(i_ + 1) == "\r\n")) {
+    } else if (kind == SqlTokenKind::kComma && depth == 1) {
+      if (!(Kind(i_ + 1) == SqlTokenKind::kBlank && Text(i_ + 1) == "\r\n")) {
         NewLine();
       }
     } else if (align && std::find(names.begin(), names.end(), i_) != names.end()) {
@@ -219,7 +219,7 @@ void FormatEngine::FormatAsSection() {
   // A marker that follows counts this break as its first; where the marker is dropped the break
   // still stands.
   LineBreak();
-  if (!IsKw(Kind(i_) == TokenKind::kKeyword ? i_ : NextSig(i_), "DECLARE")) {
+  if (!IsKw(Kind(i_) == SqlTokenKind::kKeyword ? i_ : NextSig(i_), "DECLARE")) {
     return;
   }
 
@@ -234,7 +234,7 @@ void FormatEngine::FormatAsSection() {
   int longest = 0;
   if (o_.DeclareSection.AlignTypeDefinitions) {
     for (int j = i_; j < Count(); ++j) {
-      if (Kind(j) == TokenKind::kSemicolon && NextIsKw(j, "BEGIN")) {
+      if (Kind(j) == SqlTokenKind::kSemicolon && NextIsKw(j, "BEGIN")) {
         break;
       }
       if (IsKw(j, "DECLARE") && declared_name(j) >= 0) {
@@ -246,23 +246,23 @@ void FormatEngine::FormatAsSection() {
   int name = -1;
   // After a declaration: a comment that follows stays on its line, a comment's own line break is kept.
   const auto end_of_line = [&](int following) {
-    const TokenKind next = Kind(following);
+    const SqlTokenKind next = Kind(following);
     if (IsComment(next)) {
       Emit(" ");
-    } else if (next != TokenKind::kBlank) {
+    } else if (next != SqlTokenKind::kBlank) {
       LineBreak();
     }
   };
   while (Inside(i_)) {
-    const TokenKind kind = Kind(i_);
-    if (kind == TokenKind::kBlank) {
+    const SqlTokenKind kind = Kind(i_);
+    if (kind == SqlTokenKind::kBlank) {
       if (!AtLineStart()) {
         EmitToken(i_);
       }
       ++i_;
       continue;
     }
-    if (kind == TokenKind::kBlankLines) {
+    if (kind == SqlTokenKind::kBlankLines) {
       EmitToken(i_++);
       continue;
     }
@@ -297,7 +297,7 @@ void FormatEngine::FormatAsSection() {
       level_ += declare_indent;
       FormatSubRoutine(false);
       level_ = saved_level;
-      if (Kind(i_) == TokenKind::kSemicolon) {
+      if (Kind(i_) == SqlTokenKind::kSemicolon) {
         continue;
       }
       if (IsKw(NextSig(i_ - 1), "BEGIN")) {
@@ -310,7 +310,7 @@ void FormatEngine::FormatAsSection() {
       }
       continue;
     }
-    if (kind == TokenKind::kSemicolon) {
+    if (kind == SqlTokenKind::kSemicolon) {
       EmitToken(i_);
       end_of_line(i_ + 1);
       const bool ends = NextIsKw(i_, "BEGIN");
@@ -340,7 +340,7 @@ void FormatEngine::FormatSubRoutine(bool in_package) {
   FormatRoutineHeader();
   FormatParamList(false);
   FormatParamList(true);
-  if (Kind(i_) != TokenKind::kSemicolon) {
+  if (Kind(i_) != SqlTokenKind::kSemicolon) {
     FormatAsSection();
     if (IsKw(IsInsignificant(Kind(i_)) ? NextSig(i_) : i_, "BEGIN")) {
       SkipInsignificant();
@@ -379,7 +379,7 @@ void FormatEngine::FormatView() {
       SkipInsignificant();
       continue;
     }
-    if (Kind(i_) == TokenKind::kSemicolon || Kind(i_) == TokenKind::kOpenBracket || IsKw(i_, "AS")) {
+    if (Kind(i_) == SqlTokenKind::kSemicolon || Kind(i_) == SqlTokenKind::kOpenBracket || IsKw(i_, "AS")) {
       break;
     }
     const bool is_name = IsWordOrQuoted(i_);

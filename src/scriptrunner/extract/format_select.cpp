@@ -7,12 +7,12 @@ int FormatEngine::FindSelectListStart(int select) const {
   int j = NextSig(select);
   while (IsKw(j, "FIRST") || IsKw(j, "SKIP")) {
     j = NextSig(j);
-    if (Kind(j) == TokenKind::kOpenBracket) {
+    if (Kind(j) == SqlTokenKind::kOpenBracket) {
       int depth = 0;
       for (; j < Count(); ++j) {
-        if (Kind(j) == TokenKind::kOpenBracket) {
+        if (Kind(j) == SqlTokenKind::kOpenBracket) {
           ++depth;
-        } else if (Kind(j) == TokenKind::kCloseBracket && --depth == 0) {
+        } else if (Kind(j) == SqlTokenKind::kCloseBracket && --depth == 0) {
           break;
         }
       }
@@ -97,11 +97,11 @@ void FormatEngine::FormatSelect(int column) {
   WriteTokenNoExtra(0);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kSemicolon) {
+    if (kind == SqlTokenKind::kSemicolon) {
       break;
     }
     if (i_ >= list_start && state == 2) {
@@ -112,12 +112,12 @@ void FormatEngine::FormatSelect(int column) {
       }
       align = column_ - base_ - level_;
     }
-    if (kind == TokenKind::kOpenBracket) {
+    if (kind == SqlTokenKind::kOpenBracket) {
       ++depth;
       WriteTokenNoExtra(line_indent());
       continue;
     }
-    if (kind == TokenKind::kCloseBracket) {
+    if (kind == SqlTokenKind::kCloseBracket) {
       if (depth == 0) {
         break;
       }
@@ -125,7 +125,7 @@ void FormatEngine::FormatSelect(int column) {
       WriteTokenNoExtra(line_indent());
       continue;
     }
-    if (kind == TokenKind::kComma) {
+    if (kind == SqlTokenKind::kComma) {
       if (case_column && depth == 0 && state == 3) {
         WriteTokenNoExtra(line_indent(), true);
       } else if (depth == 0 && ((state == 3 && opt.OneColumnInLine && opt.CRLFBeforeCommaInColumnList) ||
@@ -144,8 +144,8 @@ void FormatEngine::FormatSelect(int column) {
         if ((state == 3 || state == 4) && depth == 0 && !opt.OneColumnInLine) {
           WrapCheck(wrap, base_ + level_ + line_indent());
         }
-        const bool bracket_follows =
-            state == 3 && Kind(NextSig(i_)) == TokenKind::kOpenBracket && !CommentFollowsOnSameLine(i_ + 1);
+        const bool bracket_follows = state == 3 && Kind(NextSig(i_)) == SqlTokenKind::kOpenBracket &&
+                                     !CommentFollowsOnSameLine(i_ + 1);
         WriteTokenNoExtra(line_indent(), bracket_follows);
         if (depth == 0) {
           TakeWrapPoint(wrap);
@@ -154,7 +154,7 @@ void FormatEngine::FormatSelect(int column) {
       case_column = false;
       continue;
     }
-    if (kind != TokenKind::kKeyword) {
+    if (kind != SqlTokenKind::kKeyword) {
       WriteTokenNoExtra(line_indent());
       continue;
     }
@@ -168,7 +168,7 @@ void FormatEngine::FormatSelect(int column) {
       clause_keyword(5, opt.CRLFBeforeFROM, opt.IndentBeforeFROM, opt.CRLFAfterFROM);
     } else if ((up == "JOIN" || up == "LEFT" || up == "RIGHT" || up == "INNER" || up == "OUTER" ||
                 up == "CROSS" || up == "FULL") &&
-               Kind(next) != TokenKind::kOpenBracket) {
+               Kind(next) != SqlTokenKind::kOpenBracket) {
       state = 6;
       FormatCondition(ConditionKind::kJoin, {opt.CRLFBeforeJOIN, opt.CRLFAfterJOIN, opt.IndentBeforeJOINItems,
                                              opt.IndentBeforeJOIN});
@@ -253,14 +253,14 @@ void FormatEngine::FormatWith(int column) {
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
-    const TokenKind kind = Kind(i_);
+    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (kind == TokenKind::kSemicolon || (IsKw(i_, "DO") && depth == 0)) {
+    if (kind == SqlTokenKind::kSemicolon || (IsKw(i_, "DO") && depth == 0)) {
       break;
     }
-    if (kind == TokenKind::kOpenBracket) {
+    if (kind == SqlTokenKind::kOpenBracket) {
       if (depth++ == 0 && state == kName) {
         if (!out_.empty() && LastChar() != ' ' && !AtLineStart()) {
           Emit(" ");
@@ -274,7 +274,7 @@ void FormatEngine::FormatWith(int column) {
       WriteToken(line_indent());
       continue;
     }
-    if (kind == TokenKind::kCloseBracket) {
+    if (kind == SqlTokenKind::kCloseBracket) {
       if (depth == 0) {
         break;
       }
@@ -285,7 +285,7 @@ void FormatEngine::FormatWith(int column) {
       WriteToken(line_indent());
       continue;
     }
-    if (kind == TokenKind::kComma && depth == 1 && state == kColumns) {
+    if (kind == SqlTokenKind::kComma && depth == 1 && state == kColumns) {
       if (!opt.OneColumnInLine) {
         WrapCheck(wrap, base_ + level_ + opt.IndentBeforeColumnName + more);
       }
@@ -293,7 +293,7 @@ void FormatEngine::FormatWith(int column) {
       TakeWrapPoint(wrap);
       continue;
     }
-    if (kind == TokenKind::kComma && depth == 0 && state == kAfterQuery) {
+    if (kind == SqlTokenKind::kComma && depth == 0 && state == kAfterQuery) {
       state = kName;
       WriteToken(line_indent(), true);
       more = opt.CRLFBeforeAS ? 0 : 5;

@@ -49,75 +49,76 @@ class Cutter {
       while (IsBlank(At(end))) {
         ++end;
       }
-      Take(end - pos_, TokenKind::kBlank);
+      Take(end - pos_, SqlTokenKind::kBlank);
       return true;
     }
     switch (c) {
       case '(':
-        return Take(1, TokenKind::kOpenBracket);
+        return Take(1, SqlTokenKind::kOpenBracket);
       case ')':
-        return Take(1, TokenKind::kCloseBracket);
+        return Take(1, SqlTokenKind::kCloseBracket);
       case ',':
-        return Take(1, TokenKind::kComma);
+        return Take(1, SqlTokenKind::kComma);
       case '.':
-        return Take(1, TokenKind::kDot);
+        return Take(1, SqlTokenKind::kDot);
       case ':':
-        return Take(1, TokenKind::kColon);
+        return Take(1, SqlTokenKind::kColon);
       case ';':
-        return Take(1, TokenKind::kSemicolon);
+        return Take(1, SqlTokenKind::kSemicolon);
       case '=':
-        return Take(1, TokenKind::kEquals);
+        return Take(1, SqlTokenKind::kEquals);
       case '*':
-        return Take(1, TokenKind::kAsterisk);
+        return Take(1, SqlTokenKind::kAsterisk);
       case '-':
         if (n == '-') {
           const std::size_t end = text_.find_first_of("\r\n", pos_);
-          return Take((end == std::string_view::npos ? text_.size() : end) - pos_, TokenKind::kLineComment);
+          return Take((end == std::string_view::npos ? text_.size() : end) - pos_,
+                      SqlTokenKind::kLineComment);
         }
-        return Take(1, TokenKind::kMinus);
+        return Take(1, SqlTokenKind::kMinus);
       case '/':
-        return n == '*' ? ReadBlockComment() : Take(1, TokenKind::kSlash);
+        return n == '*' ? ReadBlockComment() : Take(1, SqlTokenKind::kSlash);
       case '<':
         if (n == '>')
-          return Take(2, TokenKind::kNotEqual);
+          return Take(2, SqlTokenKind::kNotEqual);
         if (n == '=')
-          return Take(2, TokenKind::kLessEqual);
-        return Take(1, TokenKind::kLess);
+          return Take(2, SqlTokenKind::kLessEqual);
+        return Take(1, SqlTokenKind::kLess);
       case '>':
-        return n == '=' ? Take(2, TokenKind::kGreaterEqual) : Take(1, TokenKind::kGreater);
+        return n == '=' ? Take(2, SqlTokenKind::kGreaterEqual) : Take(1, SqlTokenKind::kGreater);
       case '!':
       case '^':
       case '~':
         if (n == '=')
-          return Take(2, TokenKind::kNotEqual);
+          return Take(2, SqlTokenKind::kNotEqual);
         if (n == '>')
-          return Take(2, TokenKind::kNotGreater);
+          return Take(2, SqlTokenKind::kNotGreater);
         if (n == '<')
-          return Take(2, TokenKind::kNotLess);
-        return Take(1, TokenKind::kOther);
+          return Take(2, SqlTokenKind::kNotLess);
+        return Take(1, SqlTokenKind::kOther);
       case '|':
-        return n == '|' ? Take(2, TokenKind::kConcat) : Take(1, TokenKind::kOther);
+        return n == '|' ? Take(2, SqlTokenKind::kConcat) : Take(1, SqlTokenKind::kOther);
       case '"':
-        return Take(QuotedLength(pos_, '"'), TokenKind::kQuotedIdent);
+        return Take(QuotedLength(pos_, '"'), SqlTokenKind::kQuotedIdent);
       case '\'':
-        return Take(QuotedLength(pos_, '\''), TokenKind::kString);
+        return Take(QuotedLength(pos_, '\''), SqlTokenKind::kString);
       default:
         break;
     }
     if (IsDigit(c)) {
-      return Take(NumberLength(), TokenKind::kWord);
+      return Take(NumberLength(), SqlTokenKind::kWord);
     }
     if ((c == 'X' || c == 'x') && n == '\'') {
-      return Take(1 + QuotedLength(pos_ + 1, '\''), TokenKind::kHexString);
+      return Take(1 + QuotedLength(pos_ + 1, '\''), SqlTokenKind::kHexString);
     }
     if (IsWordChar(c)) {
       std::size_t end = pos_;
       while (IsWordChar(At(end))) {
         ++end;
       }
-      return Take(end - pos_, TokenKind::kWord);
+      return Take(end - pos_, SqlTokenKind::kWord);
     }
-    return Take(1, TokenKind::kOther);
+    return Take(1, SqlTokenKind::kOther);
   }
 
   // Digits with at most one "." and one exponent, whose sign directly follows it: 1.5e-3 is one
@@ -175,28 +176,28 @@ class Cutter {
     const std::size_t close = text_.find("*/", pos_ + 2);
     if (close == std::string_view::npos) {
       // An open comment is closed, so the token still reads as one comment.
-      Add(std::string(text_.substr(pos_)) + "*/", TokenKind::kBlockComment);
+      Add(std::string(text_.substr(pos_)) + "*/", SqlTokenKind::kBlockComment);
       pos_ = text_.size();
       return true;
     }
-    return Take(close + 2 - pos_, TokenKind::kBlockComment);
+    return Take(close + 2 - pos_, SqlTokenKind::kBlockComment);
   }
 
-  bool Take(std::size_t length, TokenKind kind) {
+  bool Take(std::size_t length, SqlTokenKind kind) {
     Add(std::string(text_.substr(pos_, length)), kind);
     pos_ += length;
     return true;
   }
 
-  void Add(std::string text, TokenKind kind) {
-    if (mode_.formatting && kind == TokenKind::kBlank) {
+  void Add(std::string text, SqlTokenKind kind) {
+    if (mode_.formatting && kind == SqlTokenKind::kBlank) {
       AddFormattingBlank(text);
       return;
     }
     // A comment that began a new line keeps its line break.
     if (mode_.formatting && IsComment(kind) && after_line_break_ &&
-        (tokens_.empty() || tokens_.back().kind != TokenKind::kBlankLines)) {
-      tokens_.push_back({"\r\n", TokenKind::kBlank});
+        (tokens_.empty() || tokens_.back().kind != SqlTokenKind::kBlankLines)) {
+      tokens_.push_back({"\r\n", SqlTokenKind::kBlank});
     }
     tokens_.push_back({std::move(text), kind});
     after_line_break_ = false;
@@ -213,11 +214,12 @@ class Cutter {
       for (int i = 0; i < pairs; ++i) {
         text += "\r\n";
       }
-      tokens_.push_back({std::move(text), TokenKind::kBlankLines});
+      tokens_.push_back({std::move(text), SqlTokenKind::kBlankLines});
       marker = true;
     }
     after_line_break_ = breaks > 0;
-    if (after_line_break_ && !marker && !tokens_.empty() && tokens_.back().kind == TokenKind::kBlockComment) {
+    if (after_line_break_ && !marker && !tokens_.empty() &&
+        tokens_.back().kind == SqlTokenKind::kBlockComment) {
       tokens_.back().text += "\r\n";
     }
   }
@@ -237,11 +239,11 @@ SqlTokens TokenizeSql(std::string_view text, const TokenizeMode& mode) {
 
 // A quoted token that its text left open reads on to the end of its line (or of the text).
 bool IsOpenQuoted(const SqlToken& token) {
-  if (token.kind != TokenKind::kQuotedIdent && token.kind != TokenKind::kString &&
-      token.kind != TokenKind::kHexString) {
+  if (token.kind != SqlTokenKind::kQuotedIdent && token.kind != SqlTokenKind::kString &&
+      token.kind != SqlTokenKind::kHexString) {
     return false;
   }
-  const char quote = token.kind == TokenKind::kQuotedIdent ? '"' : '\'';
+  const char quote = token.kind == SqlTokenKind::kQuotedIdent ? '"' : '\'';
   const std::size_t start = token.text.find(quote);
   if (start == std::string::npos || token.text.size() < start + 2 || token.text.back() != quote) {
     return true;
@@ -254,12 +256,12 @@ bool IsOpenQuoted(const SqlToken& token) {
   return run % 2 == 0;
 }
 
-bool IsComment(TokenKind kind) {
-  return kind == TokenKind::kBlockComment || kind == TokenKind::kLineComment;
+bool IsComment(SqlTokenKind kind) {
+  return kind == SqlTokenKind::kBlockComment || kind == SqlTokenKind::kLineComment;
 }
 
-bool IsInsignificant(TokenKind kind) {
-  return IsComment(kind) || kind == TokenKind::kBlank || kind == TokenKind::kBlankLines;
+bool IsInsignificant(SqlTokenKind kind) {
+  return IsComment(kind) || kind == SqlTokenKind::kBlank || kind == SqlTokenKind::kBlankLines;
 }
 
 }  // namespace qvs

@@ -8,7 +8,7 @@
 namespace qvs {
 
 // Token kinds of the SQL cutter. The numbers are fixed: callers and stored analyses compare them.
-enum class TokenKind : std::uint8_t {
+enum class SqlTokenKind : std::uint8_t {
   kEnd = 1,   // never stored; the answer outside the list
   kWord = 2,  // identifier, unquoted keyword, number
   kQuotedIdent = 3,
@@ -42,7 +42,7 @@ enum class TokenKind : std::uint8_t {
 
 struct SqlToken {
   std::string text;
-  TokenKind kind;
+  SqlTokenKind kind;
 };
 
 using SqlTokens = std::vector<SqlToken>;
@@ -60,8 +60,8 @@ struct TokenizeMode {
 SqlTokens TokenizeSql(std::string_view text, const TokenizeMode& mode = {});
 
 // Comments, blanks and blank-line markers: what the layout rules pass over.
-bool IsInsignificant(TokenKind kind);
-bool IsComment(TokenKind kind);
+bool IsInsignificant(SqlTokenKind kind);
+bool IsComment(SqlTokenKind kind);
 // A quoted name or string whose closing quote is missing: it reads on to the end of its line (a
 // name) or of the text (a string).
 bool IsOpenQuoted(const SqlToken& token);

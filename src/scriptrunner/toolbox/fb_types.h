@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "base/string_list.h"
+#include "fb/collation_attributes.h"
+#include "fb/trigger_type.h"
 #include "scriptrunner/toolbox/server_code.h"
 
 namespace qvs {
@@ -21,34 +23,32 @@ std::string IBTypeToStr(int field_type, int sub_type, int field_length, int scal
 // RDB$FIELD_TYPE of an XSQLVAR SQL type (null bit removed); 0 when unknown.
 int SQLTypeToFieldType(int sql_type);
 
-enum class TriggerKind { kDdl = 0, kDml = 1, kDatabase = 2 };
-inline constexpr int kTriggerInsert = 1;
-inline constexpr int kTriggerUpdate = 2;
-inline constexpr int kTriggerDelete = 4;
-inline constexpr int kDdlEventCount = 47;
-
-struct TriggerType {
-  std::int64_t value = 0;
-  TriggerKind kind = TriggerKind::kDml;
-  bool after = false;
-  int actions = 0;                             // kTriggerInsert | kTriggerUpdate | kTriggerDelete
-  int database_event = 0;                      // 1 connect .. 5 transaction rollback
-  std::bitset<kDdlEventCount + 1> ddl_events;  // bits 1..47
-  bool any_ddl = false;
-};
-
-TriggerType DecodeTriggerType(std::int64_t type);
-std::int64_t EncodeTriggerType(const TriggerType& trigger);
-// The DDL event name of bit 1..47; empty for the three unnamed bits and out-of-range bits.
-std::string_view DDLEventName(int bit);
-std::string DDLTriggerEventsToStr(std::int64_t type);
-std::string IBTriggerTypeToStr(bool omit_prefix, std::int64_t type);
+// The trigger type codec lives with the Firebird layer; these are its script-runner names.
+using fb::DecodeTriggerType;
+using fb::EncodeTriggerType;
+using fb::kDdlEventCount;
+using fb::kTriggerDelete;
+using fb::kTriggerInsert;
+using fb::kTriggerUpdate;
+using fb::TriggerKind;
+using fb::TriggerType;
+inline std::string_view DDLEventName(int bit) {
+  return fb::DdlEventName(bit);
+}
+inline std::string DDLTriggerEventsToStr(std::int64_t type) {
+  return fb::DdlEventsText(type);
+}
+inline std::string IBTriggerTypeToStr(bool omit_prefix, std::int64_t type) {
+  return fb::TriggerTypeText(type, omit_prefix);
+}
 
 std::string SQLSecurityToStr(int value);
-// Three CR LF separated lines for the pad, case and accent bits.
-std::string CollationAttributesToStr(int bits);
-// Only the attributes CREATE COLLATION accepts, joined by "; ".
-std::string FilterCollationSpecificAttributes(std::string_view text);
+inline std::string CollationAttributesToStr(int bits) {
+  return fb::CollationAttributesText(bits);
+}
+inline std::string FilterCollationSpecificAttributes(std::string_view text) {
+  return fb::AcceptedSpecificAttributes(text);
+}
 
 // 0 null, 1 false, 2 true.
 int VarToTriBool(std::optional<bool> value);

@@ -61,7 +61,7 @@ TEST(RunnerText, AdvancedProgressNamesTheRunningInputScript) {
   RunnerOutput output(console, settings);
   THackClass sink(settings, output);
   TpFIBScript engine;
-  engine.SetScriptFolder(dir.string());
+  engine.Run().folder = dir.string();
   engine.Events().OnBeforeExecuteStatement = [&](TpFIBScript& sender, TScriptStatement&) {
     if (&sender != &engine) {
       sink.WriteAdvancedProgress(engine, 1, 0, 50.0);
@@ -156,15 +156,15 @@ TEST_F(RunnerRun, StatementLinesAndErrors) {
       statement.Extra = "User: u";
       before(sender, statement);
     };
-    engine.SetStatementExecutor([starts](TpFIBScript& sender, TScriptStatement& statement) {
-      const std::string text = sender.StatementText();
+    engine.Hooks().executor = [starts](TpFIBScript& sender, TScriptStatement& statement) {
+      const std::string text = sender.Reader().StatementText();
       const bool fails = starts(text, "CONNECT");
       if (fails) {
         EScriptError error(&statement, {}, 0, text, "unavailable database");
         sender.HandleError(error, false);
       }
       sender.Events().OnAfterExecuteStatement(sender, statement, text, !fails);
-    });
+    };
   };
   EXPECT_EQ(Run({script_, "-N"}, services), 1);
   const std::string out = console_.str();

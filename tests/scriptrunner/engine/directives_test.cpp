@@ -25,7 +25,7 @@ TEST(CompareServerVersion, ComparesPartByPart) {
 }
 
 TEST_F(SessionTest, ConditionalFramesSwitchStatementsOnAndOff) {
-  engine_.SetProgramVersion("2021.1.0.5");
+  engine_.Settings().program_version = "2021.1.0.5";
   Run(Create("c.fdb") +
       "CREATE TABLE CUSTOMERS (ID INTEGER);\nCREATE TABLE LOG (N INTEGER);\n"
       "{$IFEXISTS TABLE customers} INSERT INTO LOG VALUES (1); {$ELSE} INSERT INTO LOG VALUES (2); {$ENDIF}\n"

@@ -126,7 +126,7 @@ TEST_F(SessionTest, InsertExFailureTellsHowManyRowsWereCommitted) {
     data += (i == 1100 ? std::string("bad") : std::to_string(i)) + "\n";
   }
   std::ofstream(Path("data.csv"), std::ios::binary) << data;
-  engine_.SetAbortOnError(true);
+  engine_.Settings().abort_on_error = true;
   std::ofstream(Path("run.sql")) << Create("c.fdb") << "CREATE TABLE N (B INTEGER);\n"
                                  << "INSERTEX INTO N FROM CSV 'data.csv';\n";
   engine_.ExecuteScriptFile(Path("run.sql"));

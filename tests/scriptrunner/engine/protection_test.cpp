@@ -54,7 +54,7 @@ TEST_F(SessionTest, ProtectedFilesRoundTripAndRun) {
 
     std::filesystem::remove(Path("p.fdb"));
     errors_.clear();
-    engine_.SetPassword(password);
+    engine_.Settings().password = password;
     engine_.ExecuteScriptFile(Path("s.sql.esql"));
     EXPECT_TRUE(errors_.empty()) << errors_.front();
     EXPECT_EQ(Query("p.fdb", "SELECT N FROM T"), Rows{"7"});
@@ -81,7 +81,7 @@ TEST_F(SessionTest, ProtectedFilesRoundTripAndRun) {
     }
     EXPECT_EQ(ReadFile(Path("back.sql")), "untouched");
     errors_.clear();
-    engine_.SetPassword(test_case.password);
+    engine_.Settings().password = test_case.password;
     engine_.ExecuteScriptFile(Path("s.sql.esql"));
     if (!test_case.password.empty() || test_case.source == "s.sql.esql") {
       ASSERT_FALSE(errors_.empty());

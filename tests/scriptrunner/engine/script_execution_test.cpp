@@ -63,7 +63,8 @@ class ScriptExecution : public testing::Test {
 };
 
 TEST_F(ScriptExecution, CreateInsertWithParametersReinsertSelect) {
-  engine_.ParamFileValues() = {{"ID", "2"}, {"NAME", "two"}, {"NOTE", "null"}, {"NAME", "not this one"}};
+  engine_.Settings().param_file_values = {
+      {"ID", "2"}, {"NAME", "two"}, {"NOTE", "null"}, {"NAME", "not this one"}};
   Run(CreateDatabase() +
       "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20), NOTE VARCHAR(20));\n"
       "INSERT INTO T (ID, NAME, NOTE) VALUES (1, 'one', 'at 12:30');\n"
@@ -110,10 +111,10 @@ TEST_F(ScriptExecution, FailuresCountAndDecideWhatRemains) {
     const std::string name = "case" + std::to_string(++number) + ".fdb";
     SCOPED_TRACE(test_case.body);
     errors_.clear();
-    engine_.SetAbortOnError(test_case.abort_on_error);
-    const int errors_before = engine_.ErrorCount();
+    engine_.Settings().abort_on_error = test_case.abort_on_error;
+    const int errors_before = engine_.Run().error_count;
     Run(CreateDatabase(name) + "CREATE TABLE T (A INTEGER);\n" + test_case.body);
-    EXPECT_EQ(engine_.ErrorCount() - errors_before, 1);
+    EXPECT_EQ(engine_.Run().error_count - errors_before, 1);
     EXPECT_EQ(errors_.size(), 1u);
     EXPECT_EQ(Query("SELECT A FROM T ORDER BY A", name), test_case.rows);
   }
@@ -125,20 +126,20 @@ TEST_F(ScriptExecution, RollbackOnAbortWhenTheConnectionStays) {
   for (const bool rollback : {false, true}) {
     SCOPED_TRACE(rollback ? "rollback on abort" : "no rollback on abort");
     ConnectEngine({DatabasePath(), {"user_name=SYSDBA"}, std::nullopt, ""}, engine_);
-    engine_.SetUseCurrentConnect(true);
-    engine_.SetAbortOnError(true);
-    engine_.SetRollbackOnAbort(rollback);
+    engine_.Settings().use_current_connect = true;
+    engine_.Settings().abort_on_error = true;
+    engine_.Settings().rollback_on_abort = rollback;
     Run("INSERT INTO T VALUES (1);\nINSERT INTO T VALUES ('x');\nINSERT INTO T VALUES (3);\n");
     EXPECT_TRUE(engine_.Database().Connected());
-    EXPECT_EQ(engine_.InTransaction(), !rollback);
-    EXPECT_EQ(engine_.StatementsSinceCommit(), rollback ? 0 : 1);
-    engine_.CloseDatabase();
+    EXPECT_EQ(engine_.Keeper().InTransaction(), !rollback);
+    EXPECT_EQ(engine_.Keeper().StatementsSinceCommit(), rollback ? 0 : 1);
+    engine_.Keeper().CloseDatabase();
     EXPECT_TRUE(Query("SELECT A FROM T").empty());
   }
 }
 
 TEST_F(ScriptExecution, ProceduresTriggersAndBlocks) {
-  engine_.ParamFileValues() = {{"NAME", "second"}, {"LIMIT", "5"}};
+  engine_.Settings().param_file_values = {{"NAME", "second"}, {"LIMIT", "5"}};
   Run(CreateDatabase() +
       "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20));\n"
       "CREATE GENERATOR G_T;\n"

@@ -25,10 +25,11 @@ struct RecordingEngine {
   int finished = 0;
 
   explicit RecordingEngine(std::size_t chunk_size) {
-    engine.SetChunkSize(chunk_size);
-    engine.SetStatementExecutor([this](TpFIBScript& sender, TScriptStatement& statement) {
-      statements.push_back({statement.Kind, sender.StatementText(), statement.StartPos, statement.EndPos});
-    });
+    engine.Settings().chunk_size = chunk_size;
+    engine.Hooks().executor = [this](TpFIBScript& sender, TScriptStatement& statement) {
+      statements.push_back(
+          {statement.Kind, sender.Reader().StatementText(), statement.StartPos, statement.EndPos});
+    };
     engine.Events().OnError = [this](TpFIBScript&, EScriptError& error) { errors.push_back(error.what()); };
     engine.Events().AfterScriptExecuted = [this](TpFIBScript&) { ++finished; };
   }
@@ -127,15 +128,15 @@ TEST(ScriptReader, EmptyScriptDoesNotStartARun) {
 
 TEST(ScriptReader, AbortOnErrorStopsAfterTheFailingStatement) {
   RecordingEngine run(256000);
-  run.engine.SetAbortOnError(true);
-  run.engine.SetStatementExecutor([&run](TpFIBScript& sender, TScriptStatement& statement) {
-    run.statements.push_back({statement.Kind, sender.StatementText(), 0, 0});
-    EScriptError error(&statement, {}, 0, sender.StatementText(), "boom");
+  run.engine.Settings().abort_on_error = true;
+  run.engine.Hooks().executor = [&run](TpFIBScript& sender, TScriptStatement& statement) {
+    run.statements.push_back({statement.Kind, sender.Reader().StatementText(), 0, 0});
+    EScriptError error(&statement, {}, 0, sender.Reader().StatementText(), "boom");
     sender.HandleError(error, false);
-  });
+  };
   run.Run("A; B; C;");
   EXPECT_EQ(Texts(run.statements), (std::vector<std::string>{"A"}));
-  EXPECT_EQ(run.engine.ErrorCount(), 1);
+  EXPECT_EQ(run.engine.Run().error_count, 1);
 }
 
 class ScriptFileTest : public testing::Test {
@@ -163,8 +164,8 @@ TEST_F(ScriptFileTest, SkipsByteOrderMarkAndPublishesTheFolder) {
   EXPECT_EQ(Texts(run.statements), (std::vector<std::string>{"SELECT 1", "SELECT 2"}));
   EXPECT_EQ(run.statements[0].start_pos, 1);
   EXPECT_EQ(std::string(std::getenv("QVSCurrentScriptPath")), dir_.string() + "/");
-  EXPECT_EQ(run.engine.ScriptFolder(), dir_.string());
-  EXPECT_FALSE(run.engine.ReadingFromFile());
+  EXPECT_EQ(run.engine.Run().folder, dir_.string());
+  EXPECT_FALSE(run.engine.Run().reading_from_file);
 }
 
 TEST_F(ScriptFileTest, ProtectedHeaderIsRecognisedOnlyInLongFiles) {

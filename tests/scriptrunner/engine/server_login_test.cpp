@@ -28,7 +28,7 @@ TEST(ServerLogin, WrongPasswordIsRefusedAndTheRightOneConnects) {
     EXPECT_EQ(connected, test_case.connects);
     if (test_case.connects) {
       EXPECT_TRUE(errors.empty()) << errors.front().what();
-      EXPECT_EQ(engine.ServerVersion(), ServerCode::kFB30);
+      EXPECT_EQ(engine.Settings().server_code, ServerCode::kFB30);
     } else {
       ASSERT_FALSE(errors.empty());
       EXPECT_EQ(errors[0].ErrorCode, 335544472) << errors[0].what();  // login refused

@@ -20,43 +20,49 @@ TEST_F(SessionTest, SetDirectivesChangeTheSession) {
     std::string error;  // the one error expected, or none
     std::function<bool(TpFIBScript&)> holds;
   } cases[] = {
-      {"SET AUTODDL OFF;", "", [](TpFIBScript& e) { return !e.AutoDDL(); }},
-      {"SET AUTODDL;\nSET AUTO;", "", [](TpFIBScript& e) { return e.AutoDDL(); }},
-      {"SET AUTODDL MAYBE;", "Incorrect SET AUTO DDL statement.", [](TpFIBScript& e) { return e.AutoDDL(); }},
-      {"SET SQL DIALECT 2;", "", [](TpFIBScript& e) { return e.CreateDialect() == 1; }},
-      {"SET SQL 3;", "", [](TpFIBScript& e) { return e.CreateDialect() == 3; }},
-      {"SET NAMES WIN1251;", "", [](TpFIBScript& e) { return e.NamesCharset() == "WIN1251"; }},
+      {"SET AUTODDL OFF;", "", [](TpFIBScript& e) { return !e.Settings().auto_ddl; }},
+      {"SET AUTODDL;\nSET AUTO;", "", [](TpFIBScript& e) { return e.Settings().auto_ddl; }},
+      {"SET AUTODDL MAYBE;", "Incorrect SET AUTO DDL statement.",
+       [](TpFIBScript& e) { return e.Settings().auto_ddl; }},
+      {"SET SQL DIALECT 2;", "", [](TpFIBScript& e) { return e.Settings().create_dialect == 1; }},
+      {"SET SQL 3;", "", [](TpFIBScript& e) { return e.Settings().create_dialect == 3; }},
+      {"SET NAMES WIN1251;", "", [](TpFIBScript& e) { return e.Settings().names_charset == "WIN1251"; }},
       {"SET CLIENTLIB 'libother.so';\nSET CLIENTLIB;", "Empty file name in SET CLIENTLIB directive.",
-       [](TpFIBScript& e) { return e.ClientLibrary() == "libfbclient.so.2"; }},
+       [](TpFIBScript& e) { return e.Settings().client_library == "libfbclient.so.2"; }},
       {"SET CLIENTLIB \"/opt/fb/lib/libfbclient.so\";", "",
-       [](TpFIBScript& e) { return e.ClientLibrary() == "/opt/fb/lib/libfbclient.so"; }},
-      {"SET LOGIN PROMPT OFF;", "", [](TpFIBScript& e) { return !e.LoginPrompt(); }},
-      {"SET LOGINPROMPT OFF;\nSET LOGIN ON;", "", [](TpFIBScript& e) { return e.LoginPrompt(); }},
-      {"SET LOGIN;", "Incorrect SET LOGIN PROMPT statement.", [](TpFIBScript& e) { return e.LoginPrompt(); }},
-      {"SET STOPONERROR ON;", "", [](TpFIBScript& e) { return e.AbortOnError(); }},
-      {"SET STOPONERROR ON;\nSET STOPONERROR;", "", [](TpFIBScript& e) { return !e.AbortOnError(); }},
+       [](TpFIBScript& e) { return e.Settings().client_library == "/opt/fb/lib/libfbclient.so"; }},
+      {"SET LOGIN PROMPT OFF;", "", [](TpFIBScript& e) { return !e.Settings().login_prompt; }},
+      {"SET LOGINPROMPT OFF;\nSET LOGIN ON;", "", [](TpFIBScript& e) { return e.Settings().login_prompt; }},
+      {"SET LOGIN;", "Incorrect SET LOGIN PROMPT statement.",
+       [](TpFIBScript& e) { return e.Settings().login_prompt; }},
+      {"SET STOPONERROR ON;", "", [](TpFIBScript& e) { return e.Settings().abort_on_error; }},
+      {"SET STOPONERROR ON;\nSET STOPONERROR;", "",
+       [](TpFIBScript& e) { return !e.Settings().abort_on_error; }},
       {"SET STOPONERROR YES PLEASE;", "Incorrect SET STOPONERROR statement.",
-       [](TpFIBScript& e) { return !e.AbortOnError(); }},
+       [](TpFIBScript& e) { return !e.Settings().abort_on_error; }},
       {"SET DBTRIGGERS OFF;\nSET GARBAGE_COLLECT OFF;\nSET GARBAGE_COLLECT;", "",
-       [](TpFIBScript& e) { return e.NoDbTriggers() && !e.NoGarbageCollect(); }},
+       [](TpFIBScript& e) { return e.Settings().no_db_triggers && !e.Settings().no_garbage_collect; }},
       {"SET DBTRIGGERS NEVER;", "Incorrect SET DBTRIGGERS statement.",
-       [](TpFIBScript& e) { return !e.NoDbTriggers(); }},
+       [](TpFIBScript& e) { return !e.Settings().no_db_triggers; }},
       {"SET PARAMFILE 'params.txt';", "",
        [](TpFIBScript& e) {
-         return e.ParamFileValues() ==
+         return e.Settings().param_file_values ==
                 std::vector<std::pair<std::string, std::string>>{{"ID", "7"}, {"NAME", " x=y"}, {"FLAG", ""}};
        }},
       {"SET PARAMFILE 'params.txt';\nSET PARAMFILE;", "Empty file name in SET PARAMFILE directive.",
-       [](TpFIBScript& e) { return e.ParamFileValues().empty(); }},
+       [](TpFIBScript& e) { return e.Settings().param_file_values.empty(); }},
       {"SET PARAMFILE 'params.txt';\nSET PARAMFILE nowhere.txt;", "doesn't exist!",
-       [](TpFIBScript& e) { return e.ParamFileValues().empty() && e.ParamFileName().empty(); }},
+       [](TpFIBScript& e) {
+         return e.Settings().param_file_values.empty() && e.Settings().param_file_name.empty();
+       }},
       {"SET BLOBFILE 'missing.lob';\nSET AUTODDL OFF;", "File \"/missing.lob\" doesn't exist!",
-       [](TpFIBScript& e) { return e.BlobFileName().empty() && e.AutoDDL(); }},
+       [](TpFIBScript& e) { return e.Settings().blob_file_name.empty() && e.Settings().auto_ddl; }},
       {"SET BLOBFILE 'params.txt';", "",
-       [](TpFIBScript& e) { return e.BlobFileName().ends_with("/params.txt"); }},
+       [](TpFIBScript& e) { return e.Settings().blob_file_name.ends_with("/params.txt"); }},
       {"SET TRPARAMS 'read; read_committed';", "",
-       [](TpFIBScript& e) { return e.PendingTransactionParams() == "read, read_committed"; }},
-      {"SET TRPARAMS hurry;", "unknown", [](TpFIBScript& e) { return e.PendingTransactionParams().empty(); }},
+       [](TpFIBScript& e) { return e.Keeper().PendingTransactionParams() == "read, read_committed"; }},
+      {"SET TRPARAMS hurry;", "unknown",
+       [](TpFIBScript& e) { return e.Keeper().PendingTransactionParams().empty(); }},
   };
   for (const auto& test_case : cases) {
     SCOPED_TRACE(test_case.script);
@@ -65,7 +71,7 @@ TEST_F(SessionTest, SetDirectivesChangeTheSession) {
     engine.Events().OnError = [&errors](TpFIBScript&, EScriptError& error) {
       errors.push_back(error.what());
     };
-    engine.SetScriptFolder(dir_.path().string());
+    engine.Run().folder = dir_.path().string();
     engine.ScriptLines() = {test_case.script};
     engine.ExecuteScript();
     if (test_case.error.empty()) {
@@ -128,7 +134,7 @@ TEST(StateFile, LeavesPasswordsOut) {
 }
 
 TEST_F(SessionTest, StateFileHoldsThePositionAfterTheLastCommit) {
-  engine_.SetStateFileName(Path("state.ini"));
+  engine_.Keeper().SetStateFileName(Path("state.ini"));
   const std::string script = Create("s.fdb") +
                              "SET AUTODDL OFF;\nCREATE TABLE T (A INTEGER);\nCOMMIT;\n"
                              "INSERT INTO T VALUES (1);\nCOMMIT WORK;\nINSERT INTO T VALUES (2);\nCOMMIT;\n"
@@ -148,7 +154,7 @@ TEST_F(SessionTest, StateFileHoldsThePositionAfterTheLastCommit) {
   EXPECT_EQ(ParseStateFile("[scriptstate]\nfirstuncommitedpos=x\n").FirstUncommitedPos, -1);
 
   // Without a commit nothing is written.
-  engine_.SetStateFileName(Path("none.ini"));
+  engine_.Keeper().SetStateFileName(Path("none.ini"));
   Run(Connect("s.fdb") + "SET AUTODDL OFF;\nCREATE TABLE U (A INTEGER);\nQUIT;\n");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_FALSE(std::filesystem::exists(Path("none.ini")));
@@ -160,7 +166,7 @@ TEST_F(SessionTest, ParameterSwitchCommitsMoveTheResumePosition) {
   for (const char* change : {"SET TRPARAMS 'read_committed';", "SET TRANSACTION READ WRITE;"}) {
     SCOPED_TRACE(change);
     const std::string name = std::string(change).substr(4, 5) + ".fdb";
-    engine_.SetStateFileName(Path("switch.ini"));
+    engine_.Keeper().SetStateFileName(Path("switch.ini"));
     int commits = 0;
     engine_.Events().AfterCommit = [&commits](TpFIBScript&) { ++commits; };
     const std::string script = Create(name) + "SET AUTODDL OFF;\nCREATE TABLE T (A INTEGER);\nCOMMIT;\n" +
@@ -227,16 +233,16 @@ TEST_F(SessionTest, LoginIsAskedForMissingCredentials) {
     engine.Events().OnError = [&errors](TpFIBScript&, EScriptError& error) {
       errors.push_back(error.what());
     };
-    engine.SetUseCurrentConnect(false);
+    engine.Settings().use_current_connect = false;
     int asked = 0;
-    engine.SetLoginDialog(
-        [&](const std::string& database, std::string& user, std::string& password, std::string&) {
-          ++asked;
-          EXPECT_EQ(database, Path("l.fdb"));
-          EXPECT_EQ(user, "SYSDBA");
-          password = "typed";
-          return test_case.accept;
-        });
+    engine.Hooks().login_dialog = [&](const std::string& database, std::string& user, std::string& password,
+                                      std::string&) {
+      ++asked;
+      EXPECT_EQ(database, Path("l.fdb"));
+      EXPECT_EQ(user, "SYSDBA");
+      password = "typed";
+      return test_case.accept;
+    };
     bool connected = false;
     engine.Events().AfterScriptExecuted = [&connected](TpFIBScript& sender) {
       connected = sender.Database().Connected();
@@ -252,7 +258,9 @@ TEST_F(SessionTest, LoginIsAskedForMissingCredentials) {
 
 // A CREATE DATABASE whose login is cancelled leaves no database file behind.
 TEST_F(SessionTest, CancelledCreateDatabaseLeavesNoFile) {
-  engine_.SetLoginDialog([](const std::string&, std::string&, std::string&, std::string&) { return false; });
+  engine_.Hooks().login_dialog = [](const std::string&, std::string&, std::string&, std::string&) {
+    return false;
+  };
   Run("SET SQL DIALECT 3;\nCREATE DATABASE '" + Path("gone.fdb") + "' USER 'SYSDBA';\n");
   EXPECT_EQ(errors_, (std::vector<std::string>{"Script execution canceled by user"}));
   EXPECT_FALSE(std::filesystem::exists(Path("gone.fdb")));
@@ -263,7 +271,7 @@ TEST_F(SessionTest, InputAndDescribeFailuresAreReported) {
   std::ofstream(Path("sub/bad.sql"))
       << "INSERT INTO T VALUES (2);\nINSERT INTO NOPE VALUES (3);\nINSERT INTO T VALUES (4);\n";
   ::setenv("QVS_SESSION_SUB", "sub", 1);
-  engine_.SetScriptFolder(dir_.path().string());
+  engine_.Run().folder = dir_.path().string();
   Run(Create("i.fdb") +
       "CREATE TABLE T (A INTEGER);\n"
       "INPUT;\n"
@@ -287,14 +295,14 @@ TEST_F(SessionTest, InputAndDescribeFailuresAreReported) {
 
 TEST_F(SessionTest, ServerVersionDecidesKeywordsAndDescriptions) {
   const auto has = [this](const char* word) {
-    const auto& words = engine_.Keywords();
+    const auto& words = engine_.Settings().keywords;
     return std::binary_search(words.begin(), words.end(), std::string(word));
   };
-  ASSERT_TRUE(std::is_sorted(engine_.Keywords().begin(), engine_.Keywords().end()));
+  ASSERT_TRUE(std::is_sorted(engine_.Settings().keywords.begin(), engine_.Settings().keywords.end()));
   Run(Create("v.fdb") + "CREATE TABLE T (A INTEGER);\nDESCRIBE TABLE T 'It''s ours';\n");
   EXPECT_TRUE(errors_.empty()) << errors_.front();
-  EXPECT_EQ(engine_.ServerVersion(), ServerCode::kFB30);
-  EXPECT_TRUE(engine_.ServerFeatures() & kFeaturePackages);
+  EXPECT_EQ(engine_.Settings().server_code, ServerCode::kFB30);
+  EXPECT_TRUE(engine_.Settings().server_features & kFeaturePackages);
   EXPECT_TRUE(has("BOOLEAN"));
   EXPECT_TRUE(has("ACTION"));  // of the base list
   EXPECT_EQ(Query("v.fdb", "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T'"),
@@ -304,7 +312,7 @@ TEST_F(SessionTest, ServerVersionDecidesKeywordsAndDescriptions) {
   engine_.SetServerVersion(ServerCode::kFB15);
   EXPECT_FALSE(has("BOOLEAN"));
   Run(Connect("v.fdb") + "DESCRIBE TABLE T 'other';\n");
-  EXPECT_EQ(engine_.ServerVersion(), ServerCode::kFB15);
+  EXPECT_EQ(engine_.Settings().server_code, ServerCode::kFB15);
   ASSERT_EQ(errors_.size(), 1u);
 }
 

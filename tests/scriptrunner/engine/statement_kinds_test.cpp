@@ -34,11 +34,12 @@ struct Recorded {
 Recorded Classify(const std::string& script) {
   Recorded run;
   TpFIBScript engine;
-  engine.SetChunkSize(5);  // names and bodies cross chunk borders
-  engine.SetStatementExecutor([&run](TpFIBScript& sender, TScriptStatement& statement) {
-    run.statements.push_back({statement.Kind, statement.ObjectName, statement.Extra, sender.StatementText()});
+  engine.Settings().chunk_size = 5;  // names and bodies cross chunk borders
+  engine.Hooks().executor = [&run](TpFIBScript& sender, TScriptStatement& statement) {
+    run.statements.push_back(
+        {statement.Kind, statement.ObjectName, statement.Extra, sender.Reader().StatementText()});
     run.descriptions.push_back(GetStatementDescription(statement));
-  });
+  };
   engine.Events().OnError = [&run](TpFIBScript&, EScriptError& error) { run.errors.push_back(error.what()); };
   engine.ScriptLines() = {script};
   engine.ExecuteScript();

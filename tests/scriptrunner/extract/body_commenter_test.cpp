@@ -54,7 +54,7 @@ TEST(BodyCommenter, StringsAndLineCommentsWithCommentMarksComeBackUnchanged) {
   // The string cannot end the marker comment it stands in.
   const SqlTokens tokens = TokenizeSql(commented);
   for (const SqlToken& token : tokens) {
-    if (token.kind == TokenKind::kBlockComment && token.text.find("$$QVS$$") != std::string::npos) {
+    if (token.kind == SqlTokenKind::kBlockComment && token.text.find("$$QVS$$") != std::string::npos) {
       EXPECT_EQ(token.text.find("*/"), token.text.size() - 2) << token.text;
     }
   }

@@ -61,10 +61,10 @@ namespace qvs::testing {
 inline std::vector<std::string> Meaning(std::string_view text) {
   std::vector<std::string> out;
   for (const SqlToken& token : TokenizeSql(text)) {
-    if (token.kind == TokenKind::kBlank) {
+    if (token.kind == SqlTokenKind::kBlank) {
       continue;
     }
-    std::string item = token.kind == TokenKind::kWord ? UpperAscii(token.text) : token.text;
+    std::string item = token.kind == SqlTokenKind::kWord ? UpperAscii(token.text) : token.text;
     out.push_back(std::to_string(static_cast<int>(token.kind)) + ":" + item);
   }
   return out;

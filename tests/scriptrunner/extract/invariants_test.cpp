@@ -117,7 +117,7 @@ bool IsRoutine(const std::string& statement, bool& is_trigger, bool& is_function
   const SqlTokens tokens = TokenizeSql(up);
   std::vector<std::string> words;
   for (const SqlToken& t : tokens) {
-    if (t.kind == TokenKind::kWord) {
+    if (t.kind == SqlTokenKind::kWord) {
       words.push_back(t.text);
     }
   }

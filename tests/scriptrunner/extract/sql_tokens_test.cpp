@@ -11,7 +11,7 @@ namespace {
 std::string Kinds(std::string_view text, const TokenizeMode& mode = {}) {
   std::string out;
   for (const SqlToken& token : TokenizeSql(text, mode)) {
-    if (token.kind == TokenKind::kBlank && !mode.formatting) {
+    if (token.kind == SqlTokenKind::kBlank && !mode.formatting) {
       continue;
     }
     out += (out.empty() ? "" : " ") + std::to_string(static_cast<int>(token.kind)) + "[" + token.text + "]";
@@ -81,14 +81,14 @@ TEST(SqlTokenizer, FormatterReadsTheListByIndex) {
   formatter.Tokenize();
   ASSERT_EQ(formatter.TokenCount(), 7);
   EXPECT_EQ(formatter.GetToken(2), "a");
-  EXPECT_EQ(formatter.GetTokenKind(6), TokenKind::kWord);
+  EXPECT_EQ(formatter.GetTokenKind(6), SqlTokenKind::kWord);
   EXPECT_EQ(formatter.ConcatTokens(2, 4), "a from");
   EXPECT_EQ(formatter.ConcatTokens(4, 2), "");
   for (const int outside : {-1, 7}) {
     std::string text = "x";
     EXPECT_EQ(formatter.GetToken(outside), "");
-    EXPECT_EQ(formatter.GetTokenKind(outside), TokenKind::kEnd);
-    EXPECT_EQ(formatter.GetTokenAndKind(outside, text), TokenKind::kOther);
+    EXPECT_EQ(formatter.GetTokenKind(outside), SqlTokenKind::kEnd);
+    EXPECT_EQ(formatter.GetTokenAndKind(outside, text), SqlTokenKind::kOther);
     EXPECT_EQ(text, "");
   }
 }

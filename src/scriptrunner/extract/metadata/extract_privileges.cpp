@@ -6,6 +6,7 @@
 
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
+#include "fb/object_types.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/sql_quoting.h"
@@ -45,51 +46,34 @@ struct PendingGrant {
 
 enum class GrantGroup { kUsers, kRoles, kViews, kTriggers, kProcedures, kFunctions };
 
+using fb::ObjectType;
+
+bool Is(int code, ObjectType type) {
+  return code == fb::Code(type);
+}
+
+std::string Word(int code) {
+  const std::optional<ObjectType> type = fb::ObjectTypeOf(code);
+  return type ? std::string(fb::ObjectTypeWord(*type)) : std::string();
+}
+
+// GRANT ... ON names relations without a word.
 std::string ObjectWord(int object_type) {
-  switch (object_type) {
-    case 5:
-      return "PROCEDURE";
-    case 7:
-      return "EXCEPTION";
-    case 14:
-      return "SEQUENCE";
-    case 15:
-      return "FUNCTION";
-    case 18:
-      return "PACKAGE";
-    default:
-      return {};
-  }
+  return Is(object_type, ObjectType::kRelation) || Is(object_type, ObjectType::kView) ? std::string()
+                                                                                      : Word(object_type);
 }
 
 std::string GranteeWord(int grantee_type, bool user_and_role_words) {
-  switch (grantee_type) {
-    case 1:
-      return "VIEW";
-    case 2:
-      return "TRIGGER";
-    case 5:
-      return "PROCEDURE";
-    case 15:
-      return "FUNCTION";
-    case 18:
-      return "PACKAGE";
-    case 8:
-      return user_and_role_words ? "USER" : "";
-    case 13:
-      return user_and_role_words ? "ROLE" : "";
-    default:
-      return {};
+  if (Is(grantee_type, ObjectType::kUser) || Is(grantee_type, ObjectType::kRole)) {
+    return user_and_role_words ? Word(grantee_type) : std::string();
   }
+  return Word(grantee_type);
 }
 
+// The class of objects a DDL privilege is on; empty for single objects.
 std::string DDLObjectWord(int object_type) {
-  static const std::map<int, std::string> kWords = {
-      {20, "DATABASE"},  {21, "TABLE"},         {22, "VIEW"},      {23, "PROCEDURE"},
-      {24, "FUNCTION"},  {25, "PACKAGE"},       {26, "SEQUENCE"},  {27, "DOMAIN"},
-      {28, "EXCEPTION"}, {30, "CHARACTER SET"}, {31, "COLLATION"}, {32, "FILTER"}};
-  const auto found = kWords.find(object_type);
-  return found == kWords.end() ? std::string() : found->second;
+  const std::optional<ObjectType> type = fb::ObjectTypeOf(object_type);
+  return type && fb::IsDdlClass(*type) ? std::string(fb::ObjectTypeWord(*type)) : std::string();
 }
 
 std::string PrivilegeList(const PendingGrant& grant) {
@@ -150,7 +134,9 @@ std::string GrantText(const PendingGrant& grant, const NameFormat& format_name, 
 bool TpFIBExtract::PrivilegeRowUsed(const std::string& grantee, int grantee_type, const std::string& object,
                                     int object_type, const std::string& privilege) const {
   using enum TExtractObject;
-  if (privilege == "G" && (object_type == 9 || object_type == 11 || object_type == 17)) {
+  // USAGE of domains, character sets and collations is everyone's.
+  if (privilege == "G" && (Is(object_type, ObjectType::kDomain) || Is(object_type, ObjectType::kCharset) ||
+                           Is(object_type, ObjectType::kCollation))) {
     return false;
   }
   if (grantee == "PUBLIC") {
@@ -167,64 +153,57 @@ bool TpFIBExtract::PrivilegeRowUsed(const std::string& grantee, int grantee_type
   if (!Options.Has(TExtractOption::eopCheckPrivilegesObjects)) {
     return true;
   }
-  const auto grantee_list = [&]() -> const std::vector<std::string>* {
-    switch (grantee_type) {
-      case 0:
+  const auto list_of = [&](int code) -> const std::vector<std::string>* {
+    switch (fb::ObjectTypeOf(code).value_or(ObjectType::kDatabase)) {
+      case ObjectType::kRelation:
         return NameList(eoTable);
-      case 1:
+      case ObjectType::kView:
         return NameList(eoView);
-      case 2:
+      case ObjectType::kTrigger:
         return NameList(eoTrigger);
-      case 5:
+      case ObjectType::kProcedure:
         return NameList(eoProcedure);
-      case 15:
+      case ObjectType::kException:
+        return NameList(eoException);
+      case ObjectType::kRole:
+        return NameList(eoRole);
+      case ObjectType::kGenerator:
+        return NameList(eoGenerator);
+      case ObjectType::kFunction:
         return NameList(eoFunction);
-      case 18:
+      case ObjectType::kPackage:
         return NameList(eoPackage);
       default:
         return nullptr;
     }
   };
-  const auto object_list = [&]() -> const std::vector<std::string>* {
-    switch (object_type) {
-      case 1:
-        return NameList(eoView);
-      case 2:
-        return NameList(eoTrigger);
-      case 5:
-        return NameList(eoProcedure);
-      case 7:
-        return NameList(eoException);
-      case 13:
-        return NameList(eoRole);
-      case 14:
-        return NameList(eoGenerator);
-      case 15:
-        return NameList(eoFunction);
-      case 18:
-        return NameList(eoPackage);
-      default:
-        return nullptr;
-    }
+  // Grantees are only ever relations, routines and triggers; an object of type "relation" may be a
+  // table or a view.
+  const auto grantee_list = [&]() -> const std::vector<std::string>* {
+    const bool object_only = Is(grantee_type, ObjectType::kException) ||
+                             Is(grantee_type, ObjectType::kRole) || Is(grantee_type, ObjectType::kGenerator);
+    return object_only ? nullptr : list_of(grantee_type);
   };
   const auto in = [](const std::vector<std::string>* list, const std::string& name) {
     return list != nullptr && IndexOfExact(*list, name) >= 0;
   };
-  const bool grantee_selected = grantee_type == 8 || grantee_type == 13 ||
+  const auto relation_or_listed = [&](const std::string& name) {
+    return Is(object_type, ObjectType::kRelation) ? in(NameList(eoTable), name) || in(NameList(eoView), name)
+                                                  : in(list_of(object_type), name);
+  };
+  const bool grantee_selected = Is(grantee_type, ObjectType::kUser) || Is(grantee_type, ObjectType::kRole) ||
                                 Options.Has(TExtractOption::eopDontCheckPrivilegeUser) ||
                                 in(grantee_list(), grantee);
-  const bool object_selected =
-      object_type == 8 || (object_type == 0 ? in(NameList(eoTable), object) || in(NameList(eoView), object)
-                                            : in(object_list(), object));
+  const bool object_selected = Is(object_type, ObjectType::kUser) || relation_or_listed(object);
   if (grantee_selected && object_selected) {
     return true;
   }
-  if (Options.Has(TExtractOption::eopExtractObjectPrivilegesAnyway) &&
-      (object_type == 0 ? in(NameList(eoTable), grantee) || in(NameList(eoView), grantee)
-                        : in(object_list(), grantee))) {
+  if (Options.Has(TExtractOption::eopExtractObjectPrivilegesAnyway) && relation_or_listed(grantee)) {
     return true;
   }
-  return (grantee_type == 1 || grantee_type == 2 || grantee_type == 5) && grantee_selected;
+  return (Is(grantee_type, ObjectType::kView) || Is(grantee_type, ObjectType::kTrigger) ||
+          Is(grantee_type, ObjectType::kProcedure)) &&
+         grantee_selected;
 }
 
 void TpFIBExtract::OpenSectionFile(const std::string& name) {
@@ -278,13 +257,13 @@ void TpFIBExtract::ExtractPrivileges() {
     const std::string text = GrantText(
         *pending, [this](const std::string& name) { return FormatName(name); },
         (ServerFeatures() & kFeatureSqlSecurity) != 0);
-    if (pending->grantee_type == 13) {
+    if (Is(pending->grantee_type, ObjectType::kRole)) {
       groups[GrantGroup::kRoles].push_back(text);
     } else if (const auto kind = kinds.find(pending->grantee); kind != kinds.end()) {
       static constexpr GrantGroup kByKind[] = {GrantGroup::kViews, GrantGroup::kTriggers,
                                                GrantGroup::kProcedures, GrantGroup::kFunctions};
       groups[kByKind[kind->second - 1]].push_back(text);
-    } else if (pending->grantee_type == 8) {
+    } else if (Is(pending->grantee_type, ObjectType::kUser)) {
       groups[GrantGroup::kUsers].push_back(text);
     }
     pending.reset();
@@ -388,13 +367,13 @@ void TpFIBExtract::ExtractDDLPrivileges() {
         }
         const int grantee_type = static_cast<int>(row.Int("RDB$USER_TYPE"));
         std::string text = "GRANT " + verb + " ";
-        if (object_type != 20 && verb != "CREATE") {
+        if (!Is(object_type, ObjectType::kDatabase) && verb != "CREATE") {
           text += "ANY ";
         }
         text += DDLObjectWord(object_type) + " TO " +
-                (grantee_type == 8    ? "USER "
-                 : grantee_type == 13 ? "ROLE "
-                                      : "") +
+                (Is(grantee_type, ObjectType::kUser) || Is(grantee_type, ObjectType::kRole)
+                     ? GranteeWord(grantee_type, true) + " "
+                     : std::string()) +
                 FormatName(row.Text("RDB$USER"));
         Write(text + terminator_ + "\r\n");
       });

@@ -9,6 +9,7 @@
 #include "dbcomparer/model/column.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/table.h"
+#include "fb/object_types.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/toolbox/fb_types.h"
@@ -126,7 +127,7 @@ void TpFIBExtract::ExtractViewRecreateScript() {
             std::regex_match(name, kCheckTrigger)) {
           return;
         }
-        if (row.Int("RDB$DEPENDENT_TYPE") == 2) {
+        if (row.Int("RDB$DEPENDENT_TYPE") == fb::Code(fb::ObjectType::kTrigger)) {
           if (IndexOfExact(view_triggers, name) < 0) {
             AddOnce(table_triggers, name);
           }

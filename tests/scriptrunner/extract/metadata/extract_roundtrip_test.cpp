@@ -242,6 +242,7 @@ const std::vector<std::string>& GrantSchema() {
       "GRANT ALTER ANY TABLE TO USER U1",
       "GRANT CREATE TABLE TO USER U2",
       "GRANT DROP DATABASE TO USER U3",
+      "GRANT CREATE ROLE TO USER U3",
       "COMMENT ON TABLE T IS 'Table ''t'''",
       "COMMENT ON COLUMN T.A IS 'Column a'",
       "COMMENT ON VIEW V IS 'A view'",
@@ -283,7 +284,7 @@ TEST(ExtractGrants, PrivilegesAreMergedAndGroupedByGrantee) {
         "/* Privileges of procedures */\nGRANT EXECUTE ON PROCEDURE Q TO PROCEDURE P;",
         "GRANT USAGE ON SEQUENCE G TO TRIGGER T_BI;", "GRANT USAGE ON EXCEPTION E TO PUBLIC;",
         "GRANT ALTER ANY TABLE TO USER U1;", "GRANT CREATE TABLE TO USER U2;",
-        "GRANT DROP DATABASE TO USER U3;"}) {
+        "GRANT DROP DATABASE TO USER U3;", "GRANT CREATE ROLE TO USER U3;"}) {
     EXPECT_NE(text.find(statement), std::string::npos) << statement << "\n" << text;
   }
   ExpectRoundTrip(source.attachment(), source.path());

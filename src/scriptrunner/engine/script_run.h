@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scriptrunner/engine/script_statement.h"
+#include "scriptrunner/engine/transaction_keeper.h"
+
+namespace qvs {
+
+// Where the engine is in a run of a script, and what the last failed statement left behind.
+struct ScriptRun {
+  static constexpr int kIdle = 0;
+  static constexpr int kRunning = 2;
+
+  int state = kIdle;
+  int error_count = 0;
+  bool is_protected = false;
+  bool reading_from_file = false;
+  std::string file_name;
+  std::string folder;  // relative names of INPUT, BLOBFILE and the like resolve against it
+  std::chrono::steady_clock::time_point start_time{};
+  std::int64_t time_ms = 0;
+  std::string last_error_message;
+  int last_error_code = 0;
+  int last_sql_code = 0;
+  std::unique_ptr<std::ifstream> blob_reader;  // the file of SET BLOBFILE, opened at the first reference
+  std::string last_insert_head;                // what REINSERT puts before its VALUES
+};
+
+enum class ConditionalKind { kIfExists = 1, kIfNotExists, kIfError, kIfGdsCode, kIfSqlCode, kIfQvsVersion };
+enum class ConditionState { kNotEvaluated = 0, kTrue, kFalse };
+
+// One open {$IF...} frame.
+struct TConditionalDirective {
+  ConditionalKind Kind = ConditionalKind::kIfExists;
+  std::string Argument;
+  ConditionState State = ConditionState::kNotEvaluated;
+  std::string StatementText;
+};
+
+// The open {$IF...} frames; statements run only while `executing` holds.
+struct ConditionalFrames {
+  std::vector<TConditionalDirective> frames;
+  bool executing = true;
+};
+
+// Between BATCH START and BATCH EXECUTE statements are collected, not run.
+struct StatementBatch {
+  bool active = false;
+  std::vector<std::string> statements;
+};
+
+// Where a run resumed from a state file goes on.
+struct ResumeState {
+  std::int64_t position = -1;  // statements before it are not run again
+  ResumePoint inner;           // inside the statement at `position`
+  ResumePoint inherited;       // set by the parent INPUT for a nested run
+  std::string database;        // the database the state file's commits went to
+
+  // Starts a run at the point; the first position is this script's, the rest lead into it.
+  void Start(ResumePoint point, std::string committed_database);
+  void Clear() { *this = {}; }
+  // A statement before the resume position that is not replayed.
+  bool Skips(const TScriptStatement& statement) const;
+  // The part of the resume point inside this statement, once, when it is the resumed one.
+  ResumePoint TakeInside(const TScriptStatement& statement);
+  // A part inside a statement that no INPUT or INSERTEX took.
+  bool InnerLeft() const { return !inner.positions.empty() || inner.data_lines_done > 0; }
+  // Why the statement shows that the resume point cannot be right (empty when it fits), for a run
+  // connected to `connected_database`. A wrong point would lose or repeat work.
+  std::string MisfitAt(const TScriptStatement& statement, const std::string& connected_database);
+  // The message that refuses the point for `problem`.
+  std::string Refusal(const std::string& problem) const;
+};
+
+}  // namespace qvs
