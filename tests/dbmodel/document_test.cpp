@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chunk_walk.h"
-#include "dbmodel/file/model_file.h"
+#include "dbmodel/model/model_file.h"
 #include "model_builders.h"
 
 namespace dbm {

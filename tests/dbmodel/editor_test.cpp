@@ -10,7 +10,7 @@
 #include "dbmodel/editor/case_navigator.h"
 #include "dbmodel/editor/diagram_painter.h"
 #include "dbmodel/editor/editor_geometry.h"
-#include "dbmodel/file/model_file.h"
+#include "dbmodel/model/model_file.h"
 #include "model_builders.h"
 
 namespace dbm::editor {

@@ -2,7 +2,7 @@
 // testing, and links following the objects they join; and the tracer that routes them.
 #include <gtest/gtest.h>
 
-#include "dbmodel/route/link_tracer.h"
+#include "dbmodel/model/link_tracer.h"
 #include "model_builders.h"
 
 namespace dbm {

@@ -6,7 +6,7 @@
 
 #include "byte_builder.h"
 #include "chunk_walk.h"
-#include "dbmodel/file/model_file.h"
+#include "dbmodel/model/model_file.h"
 #include "dbmodel/model/shapes.h"
 #include "model_builders.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "dbmodel/file/model_file.h"
+#include "dbmodel/model/model_file.h"
 #include "fb/embedded_engine.h"
 #include "model_builders.h"
 #include "scriptrunner/block/run/qvs_block.h"

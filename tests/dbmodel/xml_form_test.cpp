@@ -1,7 +1,7 @@
 // The model's XML form: its layout, the readers' rules and errors, and models carried through it.
 #include <gtest/gtest.h>
 
-#include "dbmodel/file/model_file.h"
+#include "dbmodel/model/model_file.h"
 #include "dbmodel/xml/xml_reader.h"
 #include "dbmodel/xml/xml_tree.h"
 #include "dbmodel/xml/xml_writer.h"

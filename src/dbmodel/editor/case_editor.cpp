@@ -13,10 +13,10 @@
 #include "dbmodel/editor/case_navigator.h"
 #include "dbmodel/editor/diagram_painter.h"
 #include "dbmodel/editor/editor_geometry.h"
-#include "dbmodel/file/model_file.h"
 #include "dbmodel/model/link.h"
+#include "dbmodel/model/link_tracer.h"
+#include "dbmodel/model/model_file.h"
 #include "dbmodel/model/object_factory.h"
-#include "dbmodel/route/link_tracer.h"
 
 namespace dbm::editor {
 TCaseEditor::TCaseEditor(QWidget* parent) : QAbstractScrollArea(parent) {

@@ -16,8 +16,8 @@
 #include "dbmodel/editor/diagram_painter.h"
 #include "dbmodel/editor/editor_geometry.h"
 #include "dbmodel/model/link.h"
+#include "dbmodel/model/link_tracer.h"
 #include "dbmodel/model/object_factory.h"
-#include "dbmodel/route/link_tracer.h"
 
 namespace dbm::editor {
 namespace {

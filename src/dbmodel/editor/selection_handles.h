@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPoint>
 
-#include "dbmodel/core/graphical_object.h"
+#include "dbmodel/model/graphical_object.h"
 
 namespace dbm {
 class TLink;

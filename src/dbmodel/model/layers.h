@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dbmodel/core/member_list.h"
+#include "dbmodel/model/member_list.h"
 
 namespace dbm {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "dbmodel/model/document.h"
+#include "dbmodel/model/link_tracer.h"
 #include "dbmodel/model/linkable.h"
-#include "dbmodel/route/link_tracer.h"
 
 namespace dbm {
 namespace {

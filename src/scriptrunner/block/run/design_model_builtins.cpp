@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/ascii_case.h"
-#include "dbmodel/file/model_file.h"
+#include "dbmodel/model/model_file.h"
 #include "dbmodel/script/script_producer.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/qvs_block.h"
