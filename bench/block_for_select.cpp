@@ -1,8 +1,11 @@
 // A block summing a column over a million rows with FOR SELECT, against the raw fetch of the same
-// rows through the client layer. Prints both times and their ratio.
+// rows through the client layer. Prints both times and their ratio; fails when either sum is wrong.
+//
+//   block_for_select [ROWS]   (1000000 by default)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "fb/statement.h"
@@ -12,18 +15,21 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
-
 double Seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const long rows = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
+  if (rows <= 0) {
+    std::fprintf(stderr, "usage: block_for_select [ROWS]\n");
+    return 2;
+  }
   testsupport::TempDatabase db;
   db.Execute({"CREATE TABLE R (ID INTEGER, V INTEGER)"});
-  db.Execute({"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(kRows) +
+  db.Execute({"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(rows) +
               ") DO BEGIN INSERT INTO R VALUES (:I, MOD(:I, 100)); I = I + 1; END END"});
 
   fb::Transaction transaction(db.attachment());
@@ -56,7 +62,9 @@ int main() {
     block_sum = block.GetOutputVars().front()->Value().ToInt64();
   }
 
-  std::printf("rows: %d, sums: raw %lld, block %lld\n", kRows, raw_sum, block_sum);
+  // V is I mod 100 for I = 0 .. rows - 1.
+  const long long expected = (rows / 100) * 4950LL + (rows % 100) * (rows % 100 - 1) / 2;
+  std::printf("rows: %ld, sums: raw %lld, block %lld, expected %lld\n", rows, raw_sum, block_sum, expected);
   std::printf("raw fetch: %.3f s, block FOR SELECT: %.3f s, ratio: %.2f\n", raw, in_block, in_block / raw);
-  return raw_sum == block_sum ? 0 : 1;
+  return raw_sum == expected && block_sum == expected ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Reads two copies of a generated schema (500 tables, 200 views, 300 procedures by default) from
 // their system tables, compares them and prints the seconds each phase took and objects per second.
+// Fails when the copies read differently or the comparison finds any difference.
 //
 //   compare_schemas [TABLES VIEWS PROCEDURES]
 
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
     dbc::TDBStructure master;
     dbc::TDBStructure target;
     auto start = std::chrono::steady_clock::now();
-    const std::size_t objects = Extract(target_db, target) + Extract(master_db, master);
+    const std::size_t target_objects = Extract(target_db, target);
+    const std::size_t master_objects = Extract(master_db, master);
+    const std::size_t objects = target_objects + master_objects;
     const double read_seconds = Seconds(start);
 
     dbc::TIBSQLExec exec;
@@ -96,11 +99,11 @@ int main(int argc, char** argv) {
     comparer.Compare();
     const double compare_seconds = Seconds(start);
 
-    std::printf("objects read: %zu (both copies)\n", objects);
+    std::printf("objects read: %zu (both copies: %zu and %zu)\n", objects, master_objects, target_objects);
     std::printf("read:    %.3f s, %.0f objects/s\n", read_seconds, objects / read_seconds);
     std::printf("compare: %.3f s, %.0f objects/s\n", compare_seconds, objects / compare_seconds);
     std::printf("statements written: %zu (identical copies: 0 expected)\n", exec.Statements.size());
-    return exec.Statements.empty() ? 0 : 1;
+    return exec.Statements.empty() && master_objects == target_objects ? 0 : 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "compare_schemas: %s\n", error.what());
     return 1;

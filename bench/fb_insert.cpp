@@ -1,9 +1,11 @@
 // Inserts rows through one prepared statement in one transaction on a fresh embedded database and
-// prints rows per second: the reference figure for the data-access benchmarks.
+// prints rows per second: the reference figure for the data-access benchmarks. Fails when the table
+// does not hold every row afterwards.
 //
 //   fb_insert [ROWS]   (100000 by default)
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -40,6 +42,18 @@ int main(int argc, char** argv) {
     tx.Commit();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("fb_insert: %ld rows in %.3f s, %.0f rows/s\n", rows, seconds, rows / seconds);
+
+    fb::Transaction check(db.attachment(), fb::TransactionParams::ReadCommitted());
+    fb::Statement totals(check, "select count(*), sum(id) from bench_goods");
+    totals.Execute();
+    totals.Fetch();
+    const std::int64_t stored = totals.Get(0).AsInt64();
+    const std::int64_t id_sum = totals.Get(1).AsInt64();
+    if (stored != rows || id_sum != static_cast<std::int64_t>(rows) * (rows - 1) / 2) {
+      std::fprintf(stderr, "fb_insert: the table holds %lld rows with id sum %lld, %ld rows inserted\n",
+                   static_cast<long long>(stored), static_cast<long long>(id_sum), rows);
+      return 1;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "fb_insert: %s\n", e.what());
     return 1;

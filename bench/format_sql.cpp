@@ -1,5 +1,8 @@
 // Formats a generated 50,000-line script (tables, procedures with loops and conditions, DML) and
-// prints lines per second, next to plain tokenizing of the same text as the reference.
+// prints lines per second, next to plain tokenizing of the same text as the reference. Fails when
+// the result does not mean the same SQL (the same tokens, blanks aside, words compared upper-cased).
+//
+//   format_sql [LINES]   (50000 by default)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +56,16 @@ std::string Unit(int n) {
          id + " WHERE ID = 1;\n";
 }
 
+std::vector<std::string> Meaning(const std::string& text) {
+  std::vector<std::string> out;
+  for (const qvs::SqlToken& token : qvs::TokenizeSql(text)) {
+    if (token.kind != qvs::SqlTokenKind::kBlank) {
+      out.push_back(token.kind == qvs::SqlTokenKind::kWord ? qvs::UpperAscii(token.text) : token.text);
+    }
+  }
+  return out;
+}
+
 double Seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -61,6 +74,10 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
 
 int main(int argc, char** argv) {
   const int lines = argc > 1 ? std::atoi(argv[1]) : 50000;
+  if (lines <= 0) {
+    std::fprintf(stderr, "usage: format_sql [LINES]\n");
+    return 2;
+  }
   std::string script;
   for (int n = 0; n * 25 < lines; ++n) {
     script += Unit(n);
@@ -87,5 +104,9 @@ int main(int argc, char** argv) {
   std::printf("  formatting: %.3f s, %.0f lines/s\n", format_seconds, lines / format_seconds);
   std::printf("  tokenizing alone: %.3f s; formatting takes %.1f times as long\n", tokenize_seconds,
               format_seconds / tokenize_seconds);
+  if (Meaning(result) != Meaning(script)) {
+    std::fprintf(stderr, "format_sql: the formatted script does not mean the same SQL\n");
+    return 1;
+  }
   return 0;
 }

@@ -1,5 +1,6 @@
 // Opens the goods picker on a shop database with many generated goods and compares the time with
-// reading the same rows through src/fb alone; prints both times and their ratio.
+// reading the same rows through src/fb alone; prints both times and their ratio. Fails when the
+// picker shows other rows than the query returns, or fewer than the generated goods.
 //
 //   goods_picker [GOODS]   (100000 by default; the database is made with scripts/shopdb --goods)
 
@@ -98,6 +99,11 @@ int main(int argc, char** argv) {
     std::printf(
         "goods_picker: raw read %ld rows in %.3f s, picker opened with %ld rows in %.3f s, ratio %.2f\n",
         raw_rows, raw, picker_rows, picker, picker / raw);
+    if (picker_rows != raw_rows || raw_rows < goods) {
+      std::fprintf(stderr, "goods_picker: %ld rows in the picker, %ld from the query, %ld goods generated\n",
+                   picker_rows, raw_rows, goods);
+      return 1;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "goods_picker: %s\n", e.what());
     return 1;

@@ -17,8 +17,8 @@ void Check(bool condition) {
   }
 }
 
-void ScanAll(std::string_view text, const qvs::KeywordList& keywords, int dialect, int server_code,
-             bool block_mode) {
+void ScanAll(std::string_view text, const qvs::KeywordList& keywords, int dialect,
+             qvs::ServerCode server_code, bool block_mode) {
   qvs::ContextKeywords context;
   qvs::BlockLexer lexer(text, keywords, {dialect, server_code});
   lexer.SetBlockMode(block_mode);
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   struct Setting {
     int dialect;
-    int server_code;
+    qvs::ServerCode server_code;
     bool block_mode;
   };
   static constexpr Setting kSettings[] = {{1, qvs::ServerCode::kYA10, false},

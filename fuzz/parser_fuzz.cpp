@@ -79,9 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t selector = data[0];
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const int dialect = (selector & 1) != 0 ? 3 : 1;
-  constexpr int kServers[] = {qvs::ServerCode::kNone, qvs::ServerCode::kFB15, qvs::ServerCode::kFB25,
-                              qvs::ServerCode::kFB30, qvs::ServerCode::kFB40, qvs::ServerCode::kYA10};
-  const int server = kServers[((selector >> 1) & 7) % std::size(kServers)];
+  constexpr qvs::ServerCode kServers[] = {qvs::ServerCode::kNone, qvs::ServerCode::kFB15,
+                                          qvs::ServerCode::kFB25, qvs::ServerCode::kFB30,
+                                          qvs::ServerCode::kFB40, qvs::ServerCode::kYA10};
+  const qvs::ServerCode server = kServers[((selector >> 1) & 7) % std::size(kServers)];
   std::unique_ptr<qvs::TParseContext> context;
   try {
     switch ((selector >> 4) % 3) {
