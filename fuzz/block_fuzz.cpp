@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qvs::TQVSBlock block;
-  block.SetStepLimit(10000);
+  block.Flow().step_limit = 10000;
   block.SetText(std::string(reinterpret_cast<const char*>(data), size));
   try {
     block.Prepare();

@@ -213,7 +213,7 @@ TEST_F(DocumentWindowTest, ScanPaths) {
 
 TEST_F(DocumentWindowTest, IncomingAndInventoryScanRules) {
   // A weight code is refused in an incoming document, even an empty one.
-  TfrmTestDoc* incoming = OpenWithDocument(TfrmParentDoc::kIncomingDelivery);
+  TfrmTestDoc* incoming = OpenWithDocument(CodeOf(DocType::kIncomingDelivery));
   prompter_->Queue(gui::Answer::kOk);
   EXPECT_THROW(incoming->ScanBarcode(QStringLiteral("2900000012345")), AbortError);
   EXPECT_EQ(prompter_->asked().back().question.text,
@@ -221,7 +221,7 @@ TEST_F(DocumentWindowTest, IncomingAndInventoryScanRules) {
   EXPECT_EQ(incoming->fdsContents().RecordCount(), 0);
 
   // An inventory hands an unknown code on and leaves the amount of known goods to be counted.
-  TfrmTestDoc* inventory = OpenWithDocument(TfrmParentDoc::kInventory);
+  TfrmTestDoc* inventory = OpenWithDocument(CodeOf(DocType::kInventory));
   inventory->ScanBarcode(QStringLiteral("4829999999990"));
   EXPECT_EQ(inventory->unknown_codes, QStringList{"4829999999990"});
   EXPECT_EQ(inventory->fdsContents().RecordCount(), 0);

@@ -78,54 +78,41 @@ bool IsTrue(const data::Field* field) {
   return field != nullptr && !field->Value().IsNull() && field->AsBoolean();
 }
 
+using CType = CounterpartyType;
+
 // The counterparty type a new counterparty gets for a document type; nothing keeps the dialog's.
-std::optional<int> NewCounterpartyType(int doc_type) {
+std::optional<CType> NewCounterpartyType(DocType doc_type) {
   switch (doc_type) {
-    case 1:
-    case 6:
-    case 12:
-    case 18:
-    case 19:
-    case 20:
-      return 2;
-    case 2:
-    case 3:
-    case 11:
-    case 14:
-    case 21:
-      return 4;
-    case 10:
-      return 1;
+    case DocType::kIncomingDelivery:
+    case DocType::kSupplierOrder:
+    case DocType::kReturnToSupplier:
+    case DocType::kPriceList:
+    case DocType::kGoodsCredit:
+    case DocType::kReturnFromSupplier:
+      return CType::kSupplier;
+    case DocType::kOutgoingDelivery:
+    case DocType::kSalesCheck:
+    case DocType::kReturnFromBuyer:
+    case DocType::kBuyerOrder:
+    case DocType::kReturnToBuyer:
+      return CType::kRegularClient;
+    case DocType::kMove:
+      return CType::kInternal;
     default:
       return std::nullopt;
   }
 }
 
-std::optional<int> EditedCounterpartyType(int doc_type) {
-  switch (doc_type) {
-    case 1:
-    case 6:
-    case 12:
-    case 18:
-    case 19:
-    case 20:
-      return 2;
-    case 2:
-    case 11:
-    case 14:
-    case 21:
-      return 4;
-    case 3:
-      return 9;
-    case 10:
-      return 1;
-    default:
-      return std::nullopt;
+// The same for the counterparty being edited: a check's buyer is a regular buyer.
+std::optional<CType> EditedCounterpartyType(DocType doc_type) {
+  if (doc_type == DocType::kSalesCheck) {
+    return CType::kRegularBuyer;
   }
+  return NewCounterpartyType(doc_type);
 }
 
 struct CopyTarget {
-  int doc_type;
+  DocType doc_type;
   const char* table;
   const char* key;
   const char* columns;
@@ -133,36 +120,33 @@ struct CopyTarget {
 
 // The documents a copy is built for: their line table, its key and the columns copied.
 constexpr CopyTarget kCopyTargets[] = {
-    {1, "vw_inc_deliverybody", "delivery_id", "tovar_id, amount, int_ean13, ext_ean13"},
-    {2, "out_deliverybody", "delivery_id", "tovar_id, amount, tovar_code"},
-    {10, "int_movebody", "move_id", "tovar_id, amount, tovar_code"},
+    {DocType::kIncomingDelivery, "vw_inc_deliverybody", "delivery_id",
+     "tovar_id, amount, int_ean13, ext_ean13"},
+    {DocType::kOutgoingDelivery, "out_deliverybody", "delivery_id", "tovar_id, amount, tovar_code"},
+    {DocType::kMove, "int_movebody", "move_id", "tovar_id, amount, tovar_code"},
 };
 
 }  // namespace
 
 TfrmParentDoc::TfrmParentDoc(QString class_name, const QString& form_name, QWidget* parent)
-    : TfrmParentChild(std::move(class_name), form_name, parent),
+    : TfrmHeadLines(std::move(class_name), form_name, parent),
       scheduler_(new gui::TimerScheduler(this)),
-      contragents_model_(new gui::DataSetModel(fds_contragents_, this)),
-      headers_model_(new gui::DataSetModel(fds_headers_, this)),
-      contents_model_(new gui::DataSetModel(fds_contents_, this)) {
+      contragents_model_(std::make_unique<gui::DataSetModel>(fds_contragents_)) {
   fds_contragents_.SetSelectSql(kContragentsSql);
   fds_contragents_.SetUpdateTable("VW_R_CONTRAGENTS", {"ID"});
   fds_contragents_.set_auto_commit(true);
-  fds_headers_.SetMaster(&fds_contragents_, {true, true}, scheduler_);
-  fds_headers_.set_auto_commit(true);
-  fds_headers_.on_new_record = [this](data::DataSet&) { HeaderNewRecord(); };
-  fds_headers_.after_insert = [this](data::DataSet&) { HeaderAfterInsert(); };
-  fds_headers_.before_post = [this](data::DataSet&) { HeaderBeforePost(); };
-  fds_headers_.before_delete = [this](data::DataSet&) { HeaderBeforeDelete(); };
-  fds_contents_.SetMaster(&fds_headers_, {true, false}, scheduler_);
-  fds_contents_.set_auto_commit(true);
-  fds_contents_.set_refresh_deleted_rows(true);
+  fdsHeaders().SetMaster(&fds_contragents_, {true, true}, scheduler_);
+  fdsHeaders().set_auto_commit(true);
+  fdsHeaders().on_new_record = [this](data::DataSet&) { HeaderNewRecord(); };
+  fdsHeaders().after_insert = [this](data::DataSet&) { HeaderAfterInsert(); };
+  fdsHeaders().before_post = [this](data::DataSet&) { HeaderBeforePost(); };
+  fdsHeaders().before_delete = [this](data::DataSet&) { HeaderBeforeDelete(); };
+  fdsContents().SetMaster(&fdsHeaders(), {true, false}, scheduler_);
+  fdsContents().set_auto_commit(true);
+  fdsContents().set_refresh_deleted_rows(true);
   fsp_get_info_by_ean_.SetSql("EXECUTE PROCEDURE GETINFO_BY_EAN13 (?EAN13)");
   fsp_get_doc_info_.SetSql("EXECUTE PROCEDURE GETINFO_FOR_DOC (?DOC_ID, ?DOC_TYPE)");
-  for (data::SqlDataSet* dataset : {&fds_contragents_, &fds_headers_, &fds_contents_}) {
-    RegisterDataSet(*dataset);
-  }
+  RegisterDataSet(fds_contragents_);
   RegisterStoredProc(fsp_get_info_by_ean_);
   RegisterStoredProc(fsp_get_doc_info_);
   BuildControls();
@@ -176,16 +160,7 @@ TfrmParentDoc::TfrmParentDoc(QString class_name, const QString& form_name, QWidg
   HotKeys().Bind(Qt::CTRL | Qt::Key_H, [this] { ShowTovarHistory(); });
 }
 
-// The views go before the datasets they show.
-TfrmParentDoc::~TfrmParentDoc() {
-  for (gui::NavigatorBar* bar : {nav_contragents_, nav_headers_, nav_contents_}) {
-    bar->SetDataSet(nullptr);
-  }
-  delete pnl_doc_;
-  delete contragents_model_;
-  delete headers_model_;
-  delete contents_model_;
-}
+TfrmParentDoc::~TfrmParentDoc() = default;
 
 QPushButton* TfrmParentDoc::AddButton(QWidget* bar, const char* name, const char* hint, const char* text,
                                       void (TfrmParentDoc::*action)()) {
@@ -202,24 +177,19 @@ QPushButton* TfrmParentDoc::Button(const char* name) const {
 }
 
 void TfrmParentDoc::BuildControls() {
-  pnl_doc_ = new QWidget;
-  pnl_doc_->setObjectName(QStringLiteral("pnlDoc"));
-  auto* rows = new QVBoxLayout(pnl_doc_);
+  auto* pnl_doc = new QWidget;
+  pnl_doc->setObjectName(QStringLiteral("pnlDoc"));
+  auto* rows = new QVBoxLayout(pnl_doc);
   rows->setContentsMargins(0, 0, 0, 0);
 
-  const auto navigator = [this](const char* name, std::initializer_list<Nav> buttons) {
-    auto* bar = new gui::NavigatorBar(pnl_doc_);
+  const auto navigator = [pnl_doc](const char* name, std::initializer_list<Nav> buttons) {
+    auto bar = std::make_unique<gui::NavigatorBar>(pnl_doc);
     bar->setObjectName(QString::fromLatin1(name));
     bar->SetVisibleButtons(buttons);
     return bar;
   };
-  const auto grid = [](const char* name) {
-    auto* view = new gui::DataGrid;
-    view->setObjectName(QString::fromLatin1(name));
-    return view;
-  };
-  const auto button_bar = [this] {
-    auto* bar = new QWidget(pnl_doc_);
+  const auto button_bar = [pnl_doc] {
+    auto* bar = new QWidget(pnl_doc);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
     return bar;
@@ -231,16 +201,17 @@ void TfrmParentDoc::BuildControls() {
   left_rows->setContentsMargins(0, 0, 0, 0);
   QWidget* cagent_buttons = button_bar();
   nav_contragents_ = navigator("navContragents", {Nav::kFirst, Nav::kLast});
-  cagent_buttons->layout()->addWidget(nav_contragents_);
+  cagent_buttons->layout()->addWidget(nav_contragents_.get());
   AddButton(cagent_buttons, "btnAddContragent", "Додати контрагента", "+", &TfrmParentDoc::AddContragent);
   AddButton(cagent_buttons, "btnChangeContragent", "Поміняти інформацію про контрагента", "✎",
             &TfrmParentDoc::ChangeContragent);
   AddButton(cagent_buttons, "btnDelContragent", "Видалити контрагента", "−", &TfrmParentDoc::DelContragent);
   static_cast<QHBoxLayout*>(cagent_buttons->layout())->addStretch(1);
   left_rows->addWidget(cagent_buttons);
-  edb_contragents_ = grid("edbContragents");
+  edb_contragents_ = std::make_unique<gui::DataGrid>();
+  edb_contragents_->setObjectName(QStringLiteral("edbContragents"));
   edb_contragents_->SetReadOnly(true);
-  left_rows->addWidget(edb_contragents_, 1);
+  left_rows->addWidget(edb_contragents_.get(), 1);
 
   auto* right = new QWidget;
   auto* right_rows = new QVBoxLayout(right);
@@ -248,7 +219,7 @@ void TfrmParentDoc::BuildControls() {
   QWidget* header_buttons = button_bar();
   nav_headers_ = navigator("navHeaders",
                            {Nav::kFirst, Nav::kLast, Nav::kInsert, Nav::kDelete, Nav::kPost, Nav::kRefresh});
-  header_buttons->layout()->addWidget(nav_headers_);
+  header_buttons->layout()->addWidget(nav_headers_.get());
   AddButton(header_buttons, "btnCommitDoc", "Провести документ", "✔", &TfrmParentDoc::CommitCurrentDocument);
   AddButton(header_buttons, "btnRollbackDoc", "Відкотити документ", "↶",
             &TfrmParentDoc::RollbackCurrentDocument);
@@ -262,8 +233,7 @@ void TfrmParentDoc::BuildControls() {
   show_del->setProperty("ImageIndex", kHiddenImage);
   static_cast<QHBoxLayout*>(header_buttons->layout())->addStretch(1);
   right_rows->addWidget(header_buttons);
-  edb_headers_ = grid("edbHeaders");
-  right_rows->addWidget(edb_headers_, 1);
+  right_rows->addWidget(edbHeaders(), 1);
   top->addWidget(left);
   top->addWidget(right);
   top->setStretchFactor(1, 3);
@@ -273,26 +243,25 @@ void TfrmParentDoc::BuildControls() {
   bottom_rows->setContentsMargins(0, 0, 0, 0);
   QWidget* line_buttons = button_bar();
   nav_contents_ = navigator("navContents", {Nav::kFirst, Nav::kLast, Nav::kDelete, Nav::kPost});
-  line_buttons->layout()->addWidget(nav_contents_);
+  line_buttons->layout()->addWidget(nav_contents_.get());
   AddButton(line_buttons, "btnSelectTovar", "Вибрати товар зі списку", "Товар…", &TfrmParentDoc::SelectTovar);
   AddButton(line_buttons, "btnEditTovar", "Картка товару", "Картка", &TfrmParentDoc::EditTovar);
   AddButton(line_buttons, "btnHistory", "Історія документів", "Історія товару", &TfrmParentDoc::ShowHistory);
   static_cast<QHBoxLayout*>(line_buttons->layout())->addStretch(1);
   bottom_rows->addWidget(line_buttons);
-  edb_contents_ = grid("edbContents");
-  edb_contents_->SetMultiSelect(true);
-  bottom_rows->addWidget(edb_contents_, 1);
+  edbContents()->SetMultiSelect(true);
+  bottom_rows->addWidget(edbContents(), 1);
 
-  auto* split = new QSplitter(Qt::Vertical, pnl_doc_);
+  auto* split = new QSplitter(Qt::Vertical, pnl_doc);
   split->addWidget(top);
   split->addWidget(bottom);
   rows->addWidget(split, 1);
-  MainPanel()->AddChild(pnl_doc_, gui::Align::kClient);
+  MainPanel()->AddChild(pnl_doc, gui::Align::kClient);
 
-  edb_headers_->SetCellStyler([this](int row, int) { return RowStyle(fds_headers_, row, true); });
-  edb_contents_->SetCellStyler([this](int row, int) { return RowStyle(fds_contents_, row, false); });
-  connect(edb_headers_, &gui::DataGrid::EllipsisClicked, this, [this](int, int column) {
-    const QString field = edb_headers_->Column(column).field_name;
+  edbHeaders()->SetCellStyler([this](int row, int) { return RowStyle(fdsHeaders(), row, true); });
+  edbContents()->SetCellStyler([this](int row, int) { return RowStyle(fdsContents(), row, false); });
+  connect(edbHeaders(), &gui::DataGrid::EllipsisClicked, this, [this](int, int column) {
+    const QString field = edbHeaders()->Column(column).field_name;
     if (field == QStringLiteral("ALIAS")) {
       ChangeHeaderContragent();
     } else if (field == QStringLiteral("CLOSECOUNT")) {
@@ -326,11 +295,11 @@ gui::CellStyle TfrmParentDoc::RowStyle(const data::DataSet& dataset, int row, bo
 // --- creation and the chain -----------------------------------------------------------------------
 
 void TfrmParentDoc::InitChild() {
-  TfrmParentChild::InitChild();
+  TfrmHeadLines::InitChild();
   PostDefaults = true;
   IgnorePostChanges = false;
-  PrintingDS = &fds_contents_;
-  HeaderDS = &fds_headers_;
+  PrintingDS = &fdsContents();
+  HeaderDS = &fdsHeaders();
   IntCAgentDS = &fdsIntCagent();
   ExtCAgentDS = &fds_contragents_;
   TfrmParentMain* main = MainForm();
@@ -345,52 +314,51 @@ void TfrmParentDoc::InitChild() {
 
 void TfrmParentDoc::OpenChain() {
   const auto date = [](const QDate& day) { return fb::Value(fb::Date{day.year(), day.month(), day.day()}); };
-  if (fds_headers_.HasParam("START_DATE")) {
-    fds_headers_.SetParam("START_DATE", date(StartDate()));
+  if (fdsHeaders().HasParam("START_DATE")) {
+    fdsHeaders().SetParam("START_DATE", date(StartDate()));
   }
-  if (fds_headers_.HasParam("STOP_DATE")) {
-    fds_headers_.SetParam("STOP_DATE", date(StopDate()));
+  if (fdsHeaders().HasParam("STOP_DATE")) {
+    fdsHeaders().SetParam("STOP_DATE", date(StopDate()));
   }
-  if (fds_headers_.HasParam("INT_CA")) {
-    fds_headers_.SetParam("INT_CA", IntCagent());
+  if (fdsHeaders().HasParam("INT_CA")) {
+    fdsHeaders().SetParam("INT_CA", IntCagent());
   }
-  for (data::SqlDataSet* dataset : {&fds_headers_, &fds_contents_}) {
+  for (data::SqlDataSet* dataset : {&fdsHeaders(), &fdsContents()}) {
     if (dataset->HasParam("SHOWDEL")) {
       dataset->SetParam("SHOWDEL", showing_deleted_ ? 1 : 0);
     }
   }
   if (!fds_contragents_.Active()) {
     fds_contragents_.Open();
-    ApplyFieldLabels(fds_contragents_, kContragentLabels);
+    common::ApplyFieldLabels(fds_contragents_, kContragentLabels);
   }
-  if (!fds_headers_.Active() && !fds_headers_.select_sql().empty()) {
-    fds_headers_.Open();
+  if (!fdsHeaders().Active() && !fdsHeaders().select_sql().empty()) {
+    fdsHeaders().Open();
   }
-  if (!fds_contents_.Active() && !fds_contents_.select_sql().empty() && fds_headers_.Active()) {
-    fds_contents_.Open();
+  if (!fdsContents().Active() && !fdsContents().select_sql().empty() && fdsHeaders().Active()) {
+    fdsContents().Open();
   }
   if (edb_contragents_->source_model() == nullptr) {
-    edb_contragents_->SetModel(contragents_model_);
-    edb_headers_->SetModel(headers_model_);
-    edb_contents_->SetModel(contents_model_);
+    edb_contragents_->SetModel(contragents_model_.get());
+    AttachModels();
     nav_contragents_->SetDataSet(&fds_contragents_);
-    nav_contragents_->SetGrid(edb_contragents_);
-    nav_headers_->SetDataSet(&fds_headers_, [this] { fds_headers_.FullRefresh(); });
-    nav_headers_->SetGrid(edb_headers_);
-    nav_contents_->SetDataSet(&fds_contents_);
-    nav_contents_->SetGrid(edb_contents_);
+    nav_contragents_->SetGrid(edb_contragents_.get());
+    nav_headers_->SetDataSet(&fdsHeaders(), [this] { fdsHeaders().FullRefresh(); });
+    nav_headers_->SetGrid(edbHeaders());
+    nav_contents_->SetDataSet(&fdsContents());
+    nav_contents_->SetGrid(edbContents());
   }
   for (const char* name : {"CLOSECOUNT", "ALIAS"}) {
-    const int column = edb_headers_->ColumnIndex(QString::fromLatin1(name));
+    const int column = edbHeaders()->ColumnIndex(QString::fromLatin1(name));
     if (column >= 0) {
-      edb_headers_->UpdateColumn(column, [](gui::GridColumn& c) { c.ellipsis = true; });
+      edbHeaders()->UpdateColumn(column, [](gui::GridColumn& c) { c.ellipsis = true; });
     }
   }
 }
 
 void TfrmParentDoc::LoadSettings() {
   const QString caption = windowTitle();
-  TfrmParentChild::LoadSettings();
+  TfrmHeadLines::LoadSettings();
   const TSettingsNode form = FormSettings();
   if (windowTitle().isEmpty()) {
     setWindowTitle(caption);
@@ -409,24 +377,25 @@ void TfrmParentDoc::LoadSettings() {
       }
     }
   };
-  defaults(edb_contragents_, kContragentLabels);
-  defaults(edb_headers_, header_labels_);
-  defaults(edb_contents_, line_labels_);
+  defaults(edb_contragents_.get(), kContragentLabels);
+  defaults(edbHeaders(), HeadLabels());
+  defaults(edbContents(), LineLabels());
 }
 
 void TfrmParentDoc::AddOwnDefaults(const TSettingsNode& form_node) const {
-  TfrmParentChild::AddOwnDefaults(form_node);
+  // The counterparties' grid comes first in the layout.
+  TfrmParentChild::AddOwnDefaults(form_node);  // NOLINT(bugprone-parent-virtual-call)
   AddFieldLabelDefaults(form_node, "edbContragents", kContragentLabels);
-  AddFieldLabelDefaults(form_node, "edbHeaders", header_labels_);
-  AddFieldLabelDefaults(form_node, "edbContents", line_labels_);
+  AddFieldLabelDefaults(form_node, "edbHeaders", HeadLabels());
+  AddFieldLabelDefaults(form_node, "edbContents", LineLabels());
 }
 
 void TfrmParentDoc::ReopenHeaders(const std::function<void()>& set_params) {
-  if (!fds_headers_.Active()) {
+  if (!fdsHeaders().Active()) {
     return;
   }
   SaveSettings();
-  fds_headers_.Close();
+  fdsHeaders().Close();
   set_params();
   OpenChain();
   FillPickLists();
@@ -434,49 +403,46 @@ void TfrmParentDoc::ReopenHeaders(const std::function<void()>& set_params) {
 }
 
 void TfrmParentDoc::PeriodChanged() {
-  TfrmParentChild::PeriodChanged();
+  TfrmHeadLines::PeriodChanged();
   ReopenHeaders([] {});
 }
 
 void TfrmParentDoc::IntCagentChanged() {
-  TfrmParentChild::IntCagentChanged();
-  if (fds_headers_.HasParam("INT_CA")) {
+  TfrmHeadLines::IntCagentChanged();
+  if (fdsHeaders().HasParam("INT_CA")) {
     ReopenHeaders([] {});
   }
 }
 
 void TfrmParentDoc::ReloadForm() {
-  TfrmParentChild::ReloadForm();
-  for (data::SqlDataSet* dataset : {&fds_contragents_, &fds_headers_, &fds_contents_}) {
+  TfrmHeadLines::ReloadForm();
+  for (data::SqlDataSet* dataset : {&fds_contragents_, &fdsHeaders(), &fdsContents()}) {
     if (dataset->Active()) {
       dataset->FullRefresh();
     }
   }
 }
 
+// The counterparty too, and the heads found without waiting for the end of the scroll.
 void TfrmParentDoc::DocSavePos() {
-  TfrmParentChild::DocSavePos();
-  const auto id_of = [](const data::DataSet& dataset) {
-    const data::Field* id = dataset.Active() && !dataset.IsEmpty() ? dataset.FindField("ID") : nullptr;
-    return id == nullptr || id->Value().IsNull() ? 0 : static_cast<int>(id->AsInteger());
-  };
-  PosContragent = id_of(fds_contragents_);
-  PosHeader = id_of(fds_headers_);
-  PosContent = id_of(fds_contents_);
+  TfrmParentChild::DocSavePos();  // NOLINT(bugprone-parent-virtual-call)
+  PosContragent = IntField(fds_contragents_, "ID");
+  PosHeader = HeadID();
+  PosContent = LineID();
 }
 
 void TfrmParentDoc::DocLoadPos() {
-  TfrmParentChild::DocLoadPos();
+  TfrmParentChild::DocLoadPos();  // NOLINT(bugprone-parent-virtual-call)
   const auto locate = [](data::SqlDataSet& dataset, int id) {
     if (dataset.Active() && dataset.FindField("ID") != nullptr) {
       dataset.Locate("ID", fb::Value(id));
     }
   };
   locate(fds_contragents_, PosContragent);
-  fds_headers_.SetWaitEndMasterScroll(false);
-  locate(fds_headers_, PosHeader);
-  fds_headers_.SetWaitEndMasterScroll(true);
-  locate(fds_contents_, PosContent);
+  fdsHeaders().SetWaitEndMasterScroll(false);
+  locate(fdsHeaders(), PosHeader);
+  fdsHeaders().SetWaitEndMasterScroll(true);
+  locate(fdsContents(), PosContent);
 }
 
 int TfrmParentDoc::ExtCagent() const {
@@ -487,9 +453,7 @@ int TfrmParentDoc::ExtCagent() const {
 }
 
 int TfrmParentDoc::DocumentID() const {
-  const data::Field* id =
-      fds_headers_.Active() && !fds_headers_.IsEmpty() ? fds_headers_.FindField("ID") : nullptr;
-  return id == nullptr || id->Value().IsNull() ? 0 : static_cast<int>(id->AsInteger());
+  return HeadID();
 }
 
 void TfrmParentDoc::SetDocumentID(int id) {
@@ -514,24 +478,24 @@ void TfrmParentDoc::SetDocumentID(int id) {
     }
     SetStartDate(day.addDays(-kDocumentSearchDays));
     SetStopDate(day.addDays(kDocumentSearchDays));
-    fds_headers_.SetWaitEndMasterScroll(false);
+    fdsHeaders().SetWaitEndMasterScroll(false);
     if (!eca.IsNull()) {
       fds_contragents_.Locate("ID", eca);
     }
-    if (fds_headers_.Active() && fds_headers_.Locate("ID", fb::Value(id))) {
+    if (fdsHeaders().Active() && fdsHeaders().Locate("ID", fb::Value(id))) {
       raise();
     }
   }
-  fds_headers_.SetWaitEndMasterScroll(true);
-  const int serials = edb_contents_->ColumnIndex(QStringLiteral("SERIALS"));
-  if (fds_contents_.Active() && serials >= 0) {
-    edb_contents_->UpdateColumn(serials, [](gui::GridColumn& c) { c.ellipsis = true; });
+  fdsHeaders().SetWaitEndMasterScroll(true);
+  const int serials = edbContents()->ColumnIndex(QStringLiteral("SERIALS"));
+  if (fdsContents().Active() && serials >= 0) {
+    edbContents()->UpdateColumn(serials, [](gui::GridColumn& c) { c.ellipsis = true; });
   }
-  edb_headers_->setFocus();
+  edbHeaders()->setFocus();
 }
 
 void TfrmParentDoc::SetStorage(int storage_id) {
-  TfrmParentChild::SetStorage(storage_id);
+  TfrmHeadLines::SetStorage(storage_id);
   fb::Statement answerer(MainForm()->ftrRead(), "select answerer from r_storages where id = :ID");
   answerer.SetParam("ID", storage_id);
   answerer.Execute();
@@ -560,15 +524,15 @@ void TfrmParentDoc::FillPickLists() {
       c.pick_items = items;
     });
   };
-  if (HasField(fds_headers_, "CURRENCY")) {
-    fill(edb_headers_, "CURRENCY", "select id, name from r_currencies");
+  if (HasField(fdsHeaders(), "CURRENCY")) {
+    fill(edbHeaders(), "CURRENCY", "select id, name from r_currencies");
   }
-  if (HasField(fds_headers_, "STORAGE")) {
-    fill(edb_headers_, "STORAGE", "select id, name from r_storages");
+  if (HasField(fdsHeaders(), "STORAGE")) {
+    fill(edbHeaders(), "STORAGE", "select id, name from r_storages");
   }
-  const int ptype = edb_contents_->ColumnIndex(QStringLiteral("PTYPE"));
+  const int ptype = edbContents()->ColumnIndex(QStringLiteral("PTYPE"));
   if (ptype >= 0) {
-    edb_contents_->UpdateColumn(ptype, [](gui::GridColumn& c) {
+    edbContents()->UpdateColumn(ptype, [](gui::GridColumn& c) {
       c.pick_keys = {"1", "2", "3", "4", "5"};
       c.pick_items = {QStringLiteral("Стандартна позиція"), QStringLiteral("Віртуальна позиція"),
                       QStringLiteral("Реальна позиція"), QStringLiteral("Недоотримана позиція"),
@@ -599,16 +563,16 @@ int TfrmParentDoc::CurrentRights() const {
 
 void TfrmParentDoc::HeaderNewRecord() {
   const TfrmParentMain* main = MainForm();
-  if (data::Field* field = fds_headers_.FindField("OPERATOR")) {
+  if (data::Field* field = fdsHeaders().FindField("OPERATOR")) {
     field->SetAsInteger(main->UserID());
   }
-  if (data::Field* field = fds_headers_.FindField("INT_CONTRAGENT")) {
+  if (data::Field* field = fdsHeaders().FindField("INT_CONTRAGENT")) {
     field->SetAsInteger(IntCagent());
   }
-  if (data::Field* field = fds_headers_.FindField("EXT_CONTRAGENT")) {
+  if (data::Field* field = fdsHeaders().FindField("EXT_CONTRAGENT")) {
     field->SetAsInteger(ExtCagent());
   }
-  if (data::Field* field = fds_headers_.FindField("DOC_DATE")) {
+  if (data::Field* field = fdsHeaders().FindField("DOC_DATE")) {
     const QDate today = QDate::currentDate();
     field->SetAsDateTime(base::EncodeDate(today.year(), today.month(), today.day()));
   }
@@ -617,31 +581,31 @@ void TfrmParentDoc::HeaderNewRecord() {
 void TfrmParentDoc::HeaderAfterInsert() {
   // A row the grid appends below the last stored one is filled in by the user first.
   const bool appended_below =
-      fds_headers_.RecordCount() > 1 && fds_headers_.RecNo() == fds_headers_.RecordCount() - 1;
+      fdsHeaders().RecordCount() > 1 && fdsHeaders().RecNo() == fdsHeaders().RecordCount() - 1;
   if (PostDefaults && !appended_below) {
-    fds_headers_.Post();
+    fdsHeaders().Post();
   }
 }
 
 void TfrmParentDoc::HeaderBeforePost() {
   for (const char* name : {"STORAGE", "STORAGE_ID"}) {
-    data::Field* field = fds_headers_.FindField(name);
+    data::Field* field = fdsHeaders().FindField(name);
     if (field != nullptr && field->Value().IsNull()) {
       field->SetAsInteger(MainForm()->StorageID());
     }
   }
-  if (IsTrue(fds_headers_.FindField("COMMITED")) && CurrentRights() == kNoPostRights) {
-    fds_headers_.Cancel();
+  if (IsTrue(fdsHeaders().FindField("COMMITED")) && CurrentRights() == kNoPostRights) {
+    fdsHeaders().Cancel();
   }
 }
 
 std::string TfrmParentDoc::DeletedDocumentText() const {
   std::string number;
-  if (const data::Field* field = AnyField(fds_headers_, {"DOC_NUMBER", "PAY_NUMBER", "NUMBER", "ID"})) {
+  if (const data::Field* field = AnyField(fdsHeaders(), {"DOC_NUMBER", "PAY_NUMBER", "NUMBER", "ID"})) {
     number = field->AsString();
   }
   std::string text = "Працівник видалив документ " + DocumentName + " No" + number;
-  if (const data::Field* date = AnyField(fds_headers_, {"DOC_DATE", "PAY_DATE"})) {
+  if (const data::Field* date = AnyField(fdsHeaders(), {"DOC_DATE", "PAY_DATE"})) {
     text += " від " + date->DisplayText();
   }
   return text + " (ID=" + std::to_string(DocumentID()) + ")";
@@ -661,41 +625,41 @@ void TfrmParentDoc::HeaderBeforeDelete() {
       log.Execute();
     });
   } catch (...) {
-    fds_headers_.Cancel();
+    fdsHeaders().Cancel();
     throw;
   }
 }
 
 void TfrmParentDoc::EnsureHeader() {
-  if (!fds_headers_.Active()) {
+  if (!fdsHeaders().Active()) {
     return;
   }
-  if (DocumentID() == 0 && !fds_headers_.IsEditing()) {
-    fds_headers_.Insert();
-    if (fds_headers_.IsEditing()) {
-      fds_headers_.Post();
+  if (DocumentID() == 0 && !fdsHeaders().IsEditing()) {
+    fdsHeaders().Insert();
+    if (fdsHeaders().IsEditing()) {
+      fdsHeaders().Post();
     }
   }
-  if (fds_headers_.IsEditing()) {
-    fds_headers_.Post();
+  if (fdsHeaders().IsEditing()) {
+    fdsHeaders().Post();
   }
 }
 
 // --- posting --------------------------------------------------------------------------------------
 
 void TfrmParentDoc::SetPosted(bool posted) {
-  if (fds_headers_.IsEmpty()) {
+  if (fdsHeaders().IsEmpty()) {
     return;
   }
-  if (!fds_headers_.IsEditing()) {
-    fds_headers_.Edit();
+  if (!fdsHeaders().IsEditing()) {
+    fdsHeaders().Edit();
   }
-  if (data::Field* commited = fds_headers_.FindField("COMMITED")) {
+  if (data::Field* commited = fdsHeaders().FindField("COMMITED")) {
     commited->SetAsInteger(posted ? 1 : 0);
-  } else if (data::Field* state = fds_headers_.FindField("ORDER_STATE")) {
+  } else if (data::Field* state = fdsHeaders().FindField("ORDER_STATE")) {
     state->SetAsInteger(posted ? kOrderCompleted : kOrderOpen);
   }
-  fds_headers_.Post();
+  fdsHeaders().Post();
 }
 
 void TfrmParentDoc::CommitCurrentDocument() {
@@ -705,11 +669,11 @@ void TfrmParentDoc::CommitCurrentDocument() {
   if (!gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви дійсно хочете провести документ?"))) {
     return;
   }
-  if (fds_contents_.Active() && fds_contents_.IsEditing()) {
-    fds_contents_.Post();
+  if (fdsContents().Active() && fdsContents().IsEditing()) {
+    fdsContents().Post();
   }
-  if (fds_headers_.IsEditing()) {
-    fds_headers_.Post();
+  if (fdsHeaders().IsEditing()) {
+    fdsHeaders().Post();
   }
   SetPosted(true);
 }
@@ -732,7 +696,7 @@ void TfrmParentDoc::CopyDocument() {
   }
   const CopyTarget* target = nullptr;
   for (const CopyTarget& candidate : kCopyTargets) {
-    if (candidate.doc_type == DocumentType) {
+    if (CodeOf(candidate.doc_type) == DocumentType) {
       target = &candidate;
     }
   }
@@ -748,13 +712,13 @@ void TfrmParentDoc::CopyDocument() {
         {"CACHEDESK"},
         {"CURRENCY"},
         {"COURCE"}}) {
-    if (const data::Field* field = AnyField(fds_headers_, names)) {
+    if (const data::Field* field = AnyField(fdsHeaders(), names)) {
       kept.emplace_back(field->name(), field->Value());
     }
   }
-  fds_headers_.Insert();
-  if (!fds_headers_.IsEditing()) {
-    fds_headers_.Edit();
+  fdsHeaders().Insert();
+  if (!fdsHeaders().IsEditing()) {
+    fdsHeaders().Edit();
   }
   {
     // The copied values go in together: a cell hook that stores its change at once would end the
@@ -762,10 +726,10 @@ void TfrmParentDoc::CopyDocument() {
     const bool ignoring = std::exchange(IgnorePostChanges, true);
     const auto restore = qScopeGuard([this, ignoring] { IgnorePostChanges = ignoring; });
     for (const auto& [name, value] : kept) {
-      fds_headers_.FieldByName(name).SetValue(value);
+      fdsHeaders().FieldByName(name).SetValue(value);
     }
   }
-  fds_headers_.Post();
+  fdsHeaders().Post();
   const int new_id = DocumentID();
   InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
     const std::string columns = target->columns;
@@ -776,9 +740,9 @@ void TfrmParentDoc::CopyDocument() {
     copy.SetParam("OLD_ID", old_id);
     copy.Execute();
   });
-  fds_headers_.Refresh();
-  if (fds_contents_.Active()) {
-    fds_contents_.FullRefresh();
+  fdsHeaders().Refresh();
+  if (fdsContents().Active()) {
+    fdsContents().FullRefresh();
   }
 }
 
@@ -788,11 +752,11 @@ void TfrmParentDoc::ToggleShowDeleted() {
   button->setProperty("ImageIndex", showing_deleted_ ? kShownImage : kHiddenImage);
   button->setToolTip(showing_deleted_ ? QStringLiteral("Заховати видалені документи")
                                       : QStringLiteral("Показати видалені документи"));
-  for (data::SqlDataSet* dataset : {&fds_headers_, &fds_contents_}) {
+  for (data::SqlDataSet* dataset : {&fdsHeaders(), &fdsContents()}) {
     if (!dataset->Active() || !dataset->HasParam("SHOWDEL")) {
       continue;
     }
-    const int id = dataset == &fds_headers_ ? DocumentID() : 0;
+    const int id = dataset == &fdsHeaders() ? DocumentID() : 0;
     dataset->SetParam("SHOWDEL", showing_deleted_ ? 1 : 0);
     dataset->FullRefresh();
     if (id > 0) {
@@ -805,8 +769,8 @@ void TfrmParentDoc::ToggleShowDeleted() {
 
 void TfrmParentDoc::AddContragent() {
   auto& card = SharedDialog<TdlgAddCAgent>(this);
-  if (const std::optional<int> type = NewCounterpartyType(DocumentType)) {
-    card.SetCType(*type);
+  if (const std::optional<CType> type = NewCounterpartyType(static_cast<DocType>(DocumentType))) {
+    card.SetCType(CodeOf(*type));
   }
   card.NewID = -1;
   if (card.exec() == QDialog::Accepted && card.NewID > 0) {
@@ -817,8 +781,8 @@ void TfrmParentDoc::AddContragent() {
 
 void TfrmParentDoc::ChangeContragent() {
   auto& card = SharedDialog<TdlgAddCAgent>(this);
-  if (const std::optional<int> type = EditedCounterpartyType(DocumentType)) {
-    card.SetCType(*type);
+  if (const std::optional<CType> type = EditedCounterpartyType(static_cast<DocType>(DocumentType))) {
+    card.SetCType(CodeOf(*type));
   }
   card.NewID = ExtCagent();
   if (card.exec() == QDialog::Accepted) {
@@ -849,15 +813,15 @@ void TfrmParentDoc::ChangeHeaderContragent() {
   type.SetParam("ID", chosen);
   type.Execute();
   const int ctype = type.Fetch() && !type.IsNull(0) ? static_cast<int>(type.Get(0).AsInt64()) : 0;
-  const bool internal = ctype == 1;
-  if (!fds_headers_.IsEditing()) {
-    fds_headers_.Edit();
+  const bool internal = ctype == CodeOf(CounterpartyType::kInternal);
+  if (!fdsHeaders().IsEditing()) {
+    fdsHeaders().Edit();
   }
-  if (data::Field* field = internal ? AnyField(fds_headers_, {"INT_CONTRAGENT", "INT_CAGENT"})
-                                    : AnyField(fds_headers_, {"EXT_CONTRAGENT", "EXT_CAGENT"})) {
+  if (data::Field* field = internal ? AnyField(fdsHeaders(), {"INT_CONTRAGENT", "INT_CAGENT"})
+                                    : AnyField(fdsHeaders(), {"EXT_CONTRAGENT", "EXT_CAGENT"})) {
     field->SetAsInteger(chosen);
   }
-  fds_headers_.Post();
+  fdsHeaders().Post();
   if (internal) {
     IntCagentChanged();
   } else if (ExtCagent() != -1) {
@@ -876,24 +840,24 @@ void TfrmParentDoc::ShowDocHistory() {
 
 void TfrmParentDoc::EditTovar() {
   const data::Field* tovar =
-      fds_contents_.Active() && !fds_contents_.IsEmpty() ? fds_contents_.FindField("TOVAR_ID") : nullptr;
+      fdsContents().Active() && !fdsContents().IsEmpty() ? fdsContents().FindField("TOVAR_ID") : nullptr;
   if (tovar == nullptr || tovar->Value().IsNull()) {
     return;
   }
-  if (fds_contents_.IsEditing()) {
-    fds_contents_.Post();
+  if (fdsContents().IsEditing()) {
+    fdsContents().Post();
   }
   auto& card = SharedDialog<TdlgAddTovar>(this);
   card.SetTovarID(static_cast<int>(tovar->AsInteger()));
   if (card.exec() == QDialog::Accepted) {
-    fds_contents_.FullRefresh();
+    fdsContents().FullRefresh();
   }
-  edb_contents_->setFocus();
+  edbContents()->setFocus();
 }
 
 void TfrmParentDoc::ShowTovarHistory() {
   const data::Field* tovar =
-      fds_contents_.Active() && !fds_contents_.IsEmpty() ? fds_contents_.FindField("TOVAR_ID") : nullptr;
+      fdsContents().Active() && !fdsContents().IsEmpty() ? fdsContents().FindField("TOVAR_ID") : nullptr;
   if (tovar == nullptr || tovar->Value().IsNull()) {
     return;
   }
@@ -903,15 +867,15 @@ void TfrmParentDoc::ShowTovarHistory() {
 }
 
 void TfrmParentDoc::ShowHistory() {
-  if (!fds_contents_.Active() || fds_contents_.IsEmpty() || !HasField(fds_contents_, "TOVAR_ID")) {
+  if (!fdsContents().Active() || fdsContents().IsEmpty() || !HasField(fdsContents(), "TOVAR_ID")) {
     return;
   }
   auto& history = SharedDialog<TdlgTovarHistory>(this);
-  const data::Field* serial = AnyField(fds_contents_, {"TOV_SERIAL", "SER_NUMB", "SERIAL"});
+  const data::Field* serial = AnyField(fdsContents(), {"TOV_SERIAL", "SER_NUMB", "SERIAL"});
   history.SetTovarSerial(serial == nullptr ? QString() : Q(serial->AsString()));
-  history.SetTovarID(static_cast<int>(fds_contents_.FieldByName("TOVAR_ID").AsInteger()));
+  history.SetTovarID(static_cast<int>(fdsContents().FieldByName("TOVAR_ID").AsInteger()));
   // NAME wins over TOVAR_NAME where a line has both.
-  if (const data::Field* name = AnyField(fds_contents_, {"NAME", "TOVAR_NAME"})) {
+  if (const data::Field* name = AnyField(fdsContents(), {"NAME", "TOVAR_NAME"})) {
     history.SetTovarName(Q(name->AsString()));
   }
   history.exec();

@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include "common/core/field_labels.h"
-#include "common/ui/mdi_child_base.h"
+#include "common/core/shop_codes.h"
+#include "common/ui/head_lines_window.h"
 #include "data/sql_dataset.h"
 #include "data/stored_proc.h"
 #include "gui/grid_column.h"
@@ -27,13 +29,10 @@ namespace common {
 // the lines of the chosen header, in three linked grids. A descendant sets the select (and
 // modification) statements of fdsHeaders and fdsContents and its document type; the base finds the
 // columns it works on by name and skips the steps for columns a descendant's data lacks.
-class TfrmParentDoc : public TfrmParentChild {
+class TfrmParentDoc : public TfrmHeadLines {
   Q_OBJECT
 
  public:
-  static constexpr int kIncomingDelivery = 1;
-  static constexpr int kInventory = 4;
-  static constexpr int kPriceList = 18;
   // Rights of a user who may enter documents but neither post nor roll them back.
   static constexpr int kNoPostRights = 6;
 
@@ -97,18 +96,13 @@ class TfrmParentDoc : public TfrmParentChild {
   int CurrentRights() const;
 
   data::SqlDataSet& fdsContragents() { return fds_contragents_; }
-  data::SqlDataSet& fdsHeaders() { return fds_headers_; }
-  data::SqlDataSet& fdsContents() { return fds_contents_; }
-  gui::DataGrid* edbContragents() const { return edb_contragents_; }
-  gui::DataGrid* edbHeaders() const { return edb_headers_; }
-  gui::DataGrid* edbContents() const { return edb_contents_; }
+  gui::DataGrid* edbContragents() const { return edb_contragents_.get(); }
   QPushButton* Button(const char* name) const;
 
  protected:
   // Captions and default columns of the headers and lines, for a layout that has none of its own.
   void SetDefaultColumns(std::span<const TFieldLabel> headers, std::span<const TFieldLabel> lines) {
-    header_labels_ = headers;
-    line_labels_ = lines;
+    SetFieldLabels(headers, lines);
   }
   // Focuses the field's column in the lines grid and puts the current line into edit mode.
   void EditContentsField(const char* field_name);
@@ -148,23 +142,15 @@ class TfrmParentDoc : public TfrmParentChild {
   gui::CellStyle RowStyle(const data::DataSet& dataset, int row, bool header) const;
 
   data::SqlDataSet fds_contragents_{"fdsContragents"};
-  data::SqlDataSet fds_headers_{"fdsHeaders"};
-  data::SqlDataSet fds_contents_{"fdsContents"};
   data::StoredProc fsp_get_info_by_ean_{"fspGetInfoByEAN"};
   data::StoredProc fsp_get_doc_info_{"fspGetDocInfo"};
   gui::TimerScheduler* scheduler_;
-  gui::DataSetModel* contragents_model_;
-  gui::DataSetModel* headers_model_;
-  gui::DataSetModel* contents_model_;
-  QWidget* pnl_doc_ = nullptr;
-  gui::DataGrid* edb_contragents_ = nullptr;
-  gui::DataGrid* edb_headers_ = nullptr;
-  gui::DataGrid* edb_contents_ = nullptr;
-  gui::NavigatorBar* nav_contragents_ = nullptr;
-  gui::NavigatorBar* nav_headers_ = nullptr;
-  gui::NavigatorBar* nav_contents_ = nullptr;
-  std::span<const TFieldLabel> header_labels_;
-  std::span<const TFieldLabel> line_labels_;
+  // The views over the counterparties, and the navigators of all three datasets, go first.
+  std::unique_ptr<gui::DataSetModel> contragents_model_;
+  std::unique_ptr<gui::DataGrid> edb_contragents_;
+  std::unique_ptr<gui::NavigatorBar> nav_contragents_;
+  std::unique_ptr<gui::NavigatorBar> nav_headers_;
+  std::unique_ptr<gui::NavigatorBar> nav_contents_;
   bool showing_deleted_ = false;
   // Set while a scanned staff card posts a document: its worker's rights apply.
   std::optional<int> card_rights_;

@@ -60,26 +60,26 @@ void TfrmParentDoc::SaveDocument(const QString& file_name) {
   root["contragent"] = {
       {"name", cagent <= 0 ? std::string("Undefined") : fds_contragents_.FieldByName("NAME").AsString()}};
   nlohmann::ordered_json header = nlohmann::ordered_json::object();
-  if (!fds_headers_.IsEmpty()) {
-    if (const data::Field* number = AnyField(fds_headers_, {"DOC_NUMBER", "NUMBER"})) {
+  if (!fdsHeaders().IsEmpty()) {
+    if (const data::Field* number = AnyField(fdsHeaders(), {"DOC_NUMBER", "NUMBER"})) {
       header["doc_number"] = number->AsString();
     }
-    if (const data::Field* date = fds_headers_.FindField("DOC_DATE")) {
+    if (const data::Field* date = fdsHeaders().FindField("DOC_DATE")) {
       header["doc_date"] = date->Value().IsNull() ? std::string() : base::DateToStr(date->AsDateTime());
     }
-    if (const data::Field* note = AnyField(fds_headers_, {"DOC_NOTE", "NOTE"})) {
+    if (const data::Field* note = AnyField(fdsHeaders(), {"DOC_NOTE", "NOTE"})) {
       header["note"] = note->AsString();
     }
   }
   root["header"] = header;
   nlohmann::ordered_json items = nlohmann::ordered_json::array();
-  if (fds_contents_.Active()) {
+  if (fdsContents().Active()) {
     TDocumentItem item;
-    fds_contents_.First();
-    while (!fds_contents_.Eof()) {
-      item.Repopulate(fds_contents_);
+    fdsContents().First();
+    while (!fdsContents().Eof()) {
+      item.Repopulate(fdsContents());
       items.push_back(item.ToJSON());
-      fds_contents_.Next();
+      fdsContents().Next();
     }
   }
   root["items"] = items;
@@ -107,12 +107,12 @@ void TfrmParentDoc::LoadDocument(const QString& file_name) {
     throw std::runtime_error("У файлі " + file_name.toStdString() + " немає всіх необхідних даних.");
   }
 
-  fds_headers_.Insert();
-  if (!fds_headers_.IsEditing()) {
-    fds_headers_.Edit();
+  fdsHeaders().Insert();
+  if (!fdsHeaders().IsEditing()) {
+    fdsHeaders().Edit();
   }
   const auto take = [&](const char* member, std::initializer_list<const char*> columns) {
-    data::Field* field = AnyField(fds_headers_, columns);
+    data::Field* field = AnyField(fdsHeaders(), columns);
     if (field == nullptr || !header.contains(member) || !header[member].is_string()) {
       return;
     }
@@ -132,9 +132,9 @@ void TfrmParentDoc::LoadDocument(const QString& file_name) {
   take("doc_number", {"DOC_NUMBER", "NUMBER"});
   take("doc_date", {"EXT_DATE", "DOC_DATE"});
   take("note", {"DOC_NOTE", "NOTE"});
-  fds_headers_.Post();
-  if (!fds_contents_.Active()) {
-    fds_contents_.Open();
+  fdsHeaders().Post();
+  if (!fdsContents().Active()) {
+    fdsContents().Open();
   }
 
   IgnorePostChanges = true;
@@ -153,10 +153,10 @@ void TfrmParentDoc::LoadDocument(const QString& file_name) {
     }
     item.Repopulate(items[i]);
     try {
-      item.AppendTo(fds_contents_);
+      item.AppendTo(fdsContents());
       const auto compare = [&](std::initializer_list<const char*> columns, double file_price,
                                const char* pattern) {
-        const data::Field* field = AnyField(fds_contents_, columns);
+        const data::Field* field = AnyField(fdsContents(), columns);
         if (field == nullptr) {
           return;
         }
@@ -170,7 +170,7 @@ void TfrmParentDoc::LoadDocument(const QString& file_name) {
       compare({"SLL_PRICE", "SELL_PRICE"}, item.TovarSllPrice,
               "Різниця продажних цін при імпорті товару %s (%s): в документі %.3f, в базі даних %.3f");
     } catch (const fb::Error& error) {
-      fds_contents_.Cancel();
+      fdsContents().Cancel();
       const std::string head = "Помилка імпорту товару " + item.TovarName + " (" + item.TovarCode + "):";
       report += head + "\r\n" + error.what() + "\r\n";
       WriteToLog(head + " " + error.what(), 1);

@@ -20,9 +20,6 @@
 namespace common {
 namespace {
 
-constexpr int kStaffCard = 13;
-constexpr int kNetMarketCard = 22;
-constexpr int kDocumentCard = 7;
 // Workers of this kind post nothing by their card.
 constexpr int kNoPostingWorker = 4;
 // Codes from 29 are weight codes of this shop's own scales.
@@ -52,28 +49,28 @@ QString DuplicateQuestion(const std::string& name) {
 
 void TfrmParentDoc::HookContentFields() {
   for (const char* name : {"TOVAR_CODE", "INT_EAN13", "EXT_EAN13"}) {
-    if (data::Field* field = fds_contents_.FindField(name)) {
+    if (data::Field* field = fdsContents().FindField(name)) {
       field->on_set_text = [this](data::Field&, const std::string& text) { CodeEntered(text); };
     }
   }
-  if (data::Field* field = fds_contents_.FindField("TOVAR_ID")) {
+  if (data::Field* field = fdsContents().FindField("TOVAR_ID")) {
     field->on_set_text = [this](data::Field&, const std::string& text) { TovarIdEntered(text); };
   }
-  if (data::Field* field = fds_contents_.FindField("TOVAR_EXTARTICLE")) {
+  if (data::Field* field = fdsContents().FindField("TOVAR_EXTARTICLE")) {
     field->on_set_text = [this](data::Field& f, const std::string& text) { ArticleEntered(f, text); };
   }
   for (const char* name : kNumberFields) {
-    if (data::Field* field = fds_contents_.FindField(name)) {
+    if (data::Field* field = fdsContents().FindField(name)) {
       field->on_change = [this](data::Field& f) { CheckFieldValue(f); };
       field->on_set_text = [this](data::Field& f, const std::string& text) { EvaluateExpression(f, text); };
     }
   }
   for (const char* name : {"CPRC", "ADDON"}) {
-    if (data::Field* field = fds_contents_.FindField(name)) {
+    if (data::Field* field = fdsContents().FindField(name)) {
       field->on_change = [this](data::Field& f) { CheckFieldValue(f); };
     }
   }
-  if (data::Field* field = fds_headers_.FindField("CURRENCY")) {
+  if (data::Field* field = fdsHeaders().FindField("CURRENCY")) {
     field->on_change = [this](data::Field& f) { CheckFieldValue(f); };
   }
 }
@@ -180,39 +177,39 @@ void TfrmParentDoc::ArticleEntered(data::Field& field, const std::string& text) 
     return;
   }
   ScanInput(*code);
-  if (!fds_contents_.IsEditing()) {
-    fds_contents_.Edit();
+  if (!fdsContents().IsEditing()) {
+    fdsContents().Edit();
   }
-  fds_contents_.FieldByName("TOVAR_EXTARTICLE").SetAsString(text);
-  fds_contents_.Post();
+  fdsContents().FieldByName("TOVAR_EXTARTICLE").SetAsString(text);
+  fdsContents().Post();
 }
 
 // --- lines ----------------------------------------------------------------------------------------
 
 void TfrmParentDoc::EditContentsField(const char* field_name) {
-  edb_contents_->setFocus();
-  const int column = edb_contents_->ColumnIndex(QString::fromLatin1(field_name));
-  if (column >= 0 && fds_contents_.RecNo() >= 0) {
-    const QModelIndex index = edb_contents_->view()->model()->index(edb_contents_->CurrentShownRow(), column);
-    edb_contents_->view()->setCurrentIndex(index);
+  edbContents()->setFocus();
+  const int column = edbContents()->ColumnIndex(QString::fromLatin1(field_name));
+  if (column >= 0 && fdsContents().RecNo() >= 0) {
+    const QModelIndex index = edbContents()->view()->model()->index(edbContents()->CurrentShownRow(), column);
+    edbContents()->view()->setCurrentIndex(index);
   }
-  if (!fds_contents_.IsEmpty() && !fds_contents_.IsEditing()) {
-    fds_contents_.Edit();
+  if (!fdsContents().IsEmpty() && !fdsContents().IsEditing()) {
+    fdsContents().Edit();
   }
 }
 
 void TfrmParentDoc::AppendLineUnlessEditing() {
-  if (!fds_contents_.IsEditing()) {
-    fds_contents_.Append();
+  if (!fdsContents().IsEditing()) {
+    fdsContents().Append();
   }
 }
 
 bool TfrmParentDoc::AskDuplicate(const char* code_field, const QString& code, const char* name_field) {
-  if (!HasField(fds_contents_, code_field) || code.isEmpty() ||
-      !fds_contents_.Locate(code_field, fb::Value(code.toStdString()))) {
+  if (!HasField(fdsContents(), code_field) || code.isEmpty() ||
+      !fdsContents().Locate(code_field, fb::Value(code.toStdString()))) {
     return true;
   }
-  const data::Field* name = fds_contents_.FindField(name_field);
+  const data::Field* name = fdsContents().FindField(name_field);
   if (gui::CurrentPrompter().ConfirmYesNo(
           DuplicateQuestion(name == nullptr ? std::string() : name->AsString()))) {
     return true;
@@ -235,16 +232,16 @@ bool TfrmParentDoc::TovarInGroup(int group_id, int tovar_id) {
 }
 
 void TfrmParentDoc::SelectTovar() {
-  edb_contents_->setFocus();
-  if (fds_headers_.IsEditing()) {
-    fds_headers_.Post();
+  edbContents()->setFocus();
+  if (fdsHeaders().IsEditing()) {
+    fdsHeaders().Post();
   }
-  if (fds_contents_.IsEditing() && HasValue(fds_contents_.FindField("AMOUNT"))) {
-    fds_contents_.Post();
+  if (fdsContents().IsEditing() && HasValue(fdsContents().FindField("AMOUNT"))) {
+    fdsContents().Post();
   }
   auto& picker = SharedDialog<TdlgSelTovar>(this);
   picker.SetAllowEdits(true);
-  const data::Field* current = fds_contents_.IsEmpty() ? nullptr : fds_contents_.FindField("TOVAR_ID");
+  const data::Field* current = fdsContents().IsEmpty() ? nullptr : fdsContents().FindField("TOVAR_ID");
   if (current != nullptr && !current->Value().IsNull()) {
     picker.SetTovarID(static_cast<int>(current->AsInteger()));
   }
@@ -253,18 +250,18 @@ void TfrmParentDoc::SelectTovar() {
   }
   const int tovar_id = picker.TovarID();
   const QString code = picker.TovarCode();
-  const int type = DocumentType;
-  if (type == kIncomingDelivery) {
+  const DocType type = static_cast<DocType>(DocumentType);
+  if (type == DocType::kIncomingDelivery) {
     if (!AskDuplicate("EXT_EAN13", code, "NAME")) {
       return;
     }
-  } else if (type != kInventory && type != 6 && type != 14) {
+  } else if (type != DocType::kInventory && type != DocType::kSupplierOrder && type != DocType::kBuyerOrder) {
     if (!AskDuplicate("TOVAR_CODE", code, "TOVAR_NAME")) {
       return;
     }
   }
-  if (type == kInventory) {
-    const data::Field* group = fds_headers_.FindField("GROUP_ID");
+  if (type == DocType::kInventory) {
+    const data::Field* group = fdsHeaders().FindField("GROUP_ID");
     if (group != nullptr && !group->Value().IsNull() &&
         !TovarInGroup(static_cast<int>(group->AsInteger()), tovar_id)) {
       Refuse(QStringLiteral("Цей товар не входить в інвентаризовану групу"));
@@ -272,30 +269,30 @@ void TfrmParentDoc::SelectTovar() {
   }
   EnsureHeader();
   AppendLineUnlessEditing();
-  fds_contents_.FieldByName("TOVAR_ID").SetAsInteger(tovar_id);
+  fdsContents().FieldByName("TOVAR_ID").SetAsInteger(tovar_id);
   if (!code.isEmpty()) {
     for (const char* name : {"EXT_EAN13", "TOVAR_CODE"}) {
-      if (data::Field* field = fds_contents_.FindField(name)) {
+      if (data::Field* field = fdsContents().FindField(name)) {
         field->SetValue(fb::Value(code.toStdString()));
       }
     }
   }
   if (!picker.TovarSerial().isEmpty()) {
-    if (data::Field* serial = AnyField(fds_contents_, {"TOV_SERIAL", "SER_NUMB"})) {
+    if (data::Field* serial = AnyField(fdsContents(), {"TOV_SERIAL", "SER_NUMB"})) {
       serial->SetAsString(picker.TovarSerial().toStdString());
     }
   }
-  if (type == kPriceList) {
-    if (data::Field* name = fds_contents_.FindField("TOVAR_EXTNAME")) {
+  if (type == DocType::kPriceList) {
+    if (data::Field* name = fdsContents().FindField("TOVAR_EXTNAME")) {
       name->SetAsString(picker.TovarName().toStdString());
     }
-    if (data::Field* concurrence = fds_contents_.FindField("CONCURRENCE_TYPE")) {
+    if (data::Field* concurrence = fdsContents().FindField("CONCURRENCE_TYPE")) {
       concurrence->SetAsInteger(1);
     }
   }
-  if (type == kInventory) {
-    fds_contents_.Post();
-  } else if (data::Field* amount = AnyField(fds_contents_, {"AMOUNT", "TOVAR_AMOUNT"})) {
+  if (type == DocType::kInventory) {
+    fdsContents().Post();
+  } else if (data::Field* amount = AnyField(fdsContents(), {"AMOUNT", "TOVAR_AMOUNT"})) {
     amount->SetAsInteger(1);
   }
   EditContentsField("AMOUNT");
@@ -303,60 +300,61 @@ void TfrmParentDoc::SelectTovar() {
 
 void TfrmParentDoc::LocateInPostedDocument(const QString& code) {
   const fb::Value value(code.toStdString());
-  if (HasField(fds_contents_, "TOVAR_CODE")) {
-    fds_contents_.Locate("TOVAR_CODE", value);
+  if (HasField(fdsContents(), "TOVAR_CODE")) {
+    fdsContents().Locate("TOVAR_CODE", value);
     return;
   }
-  if (!(HasField(fds_contents_, "INT_EAN13") && fds_contents_.Locate("INT_EAN13", value)) &&
-      HasField(fds_contents_, "EXT_EAN13")) {
-    fds_contents_.Locate("EXT_EAN13", value);
+  if (!(HasField(fdsContents(), "INT_EAN13") && fdsContents().Locate("INT_EAN13", value)) &&
+      HasField(fdsContents(), "EXT_EAN13")) {
+    fdsContents().Locate("EXT_EAN13", value);
   }
 }
 
 void TfrmParentDoc::ScanBarcode(const QString& code) {
-  TfrmParentChild::ScanBarcode(code);
-  if (!fds_contents_.Active() && fds_headers_.Active() && !fds_contents_.select_sql().empty()) {
-    fds_contents_.Open();
+  TfrmHeadLines::ScanBarcode(code);
+  if (!fdsContents().Active() && fdsHeaders().Active() && !fdsContents().select_sql().empty()) {
+    fdsContents().Open();
   }
   EnsureHeader();
-  fds_contents_.SetFiltered(false);
-  edb_contents_->setFocus();
+  fdsContents().SetFiltered(false);
+  edbContents()->setFocus();
 
   fsp_get_info_by_ean_.SetParam("EAN13", fb::Value(code.toStdString()));
   fsp_get_info_by_ean_.ExecProc();
   const fb::Value tovar = fsp_get_info_by_ean_.Output("TOVAR_ID");
 
-  const data::Field* commited = fds_headers_.FindField("COMMITED");
+  const data::Field* commited = fdsHeaders().FindField("COMMITED");
   if (commited != nullptr && !commited->Value().IsNull() && commited->AsBoolean()) {
     LocateInPostedDocument(code);
     return;
   }
-  if (fds_contents_.IsEditing() && HasValue(fds_contents_.FindField("TOVAR_ID")) &&
-      HasValue(fds_contents_.FindField("AMOUNT"))) {
-    fds_contents_.Post();
+  if (fdsContents().IsEditing() && HasValue(fdsContents().FindField("TOVAR_ID")) &&
+      HasValue(fdsContents().FindField("AMOUNT"))) {
+    fdsContents().Post();
   }
-  const int type = DocumentType;
-  if (type == kIncomingDelivery && code.startsWith(kWeightPrefix)) {
+  const DocType type = static_cast<DocType>(DocumentType);
+  if (type == DocType::kIncomingDelivery && code.startsWith(kWeightPrefix)) {
     Refuse(QStringLiteral("Коди що починаються на 29 не можна реєструвати як вхідні."));
   }
-  if (type == kInventory && !tovar.IsNull()) {
-    const data::Field* group = fds_headers_.FindField("GROUP_ID");
+  if (type == DocType::kInventory && !tovar.IsNull()) {
+    const data::Field* group = fdsHeaders().FindField("GROUP_ID");
     if (group != nullptr && !group->Value().IsNull() &&
         !TovarInGroup(static_cast<int>(group->AsInteger()), static_cast<int>(tovar.AsInt64()))) {
       Refuse(QStringLiteral("Цей товар не входить в інвентаризовану групу"));
     }
   }
-  if (!fds_contents_.IsEmpty() && HasValue(fds_contents_.FindField("AMOUNT"))) {
-    if (type == kIncomingDelivery) {
+  if (!fdsContents().IsEmpty() && HasValue(fdsContents().FindField("AMOUNT"))) {
+    if (type == DocType::kIncomingDelivery) {
       if (!AskDuplicate("EXT_EAN13", code, "NAME")) {
         return;
       }
-    } else if (type != kInventory && !AskDuplicate("TOVAR_CODE", code, "TOVAR_NAME")) {
+    } else if (type != DocType::kInventory && !AskDuplicate("TOVAR_CODE", code, "TOVAR_NAME")) {
       return;
     }
   }
   AppendLineUnlessEditing();
-  if (data::Field* field = fds_contents_.FindField(type == kIncomingDelivery ? "EXT_EAN13" : "TOVAR_CODE")) {
+  if (data::Field* field =
+          fdsContents().FindField(type == DocType::kIncomingDelivery ? "EXT_EAN13" : "TOVAR_CODE")) {
     field->SetValue(fb::Value(code.toStdString()));
   }
   IgnorePostChanges = true;
@@ -365,34 +363,34 @@ void TfrmParentDoc::ScanBarcode(const QString& code) {
     ~Restore() { flag = false; }
   } restore{IgnorePostChanges};
   if (tovar.IsNull()) {
-    if (type == kInventory) {
-      fds_contents_.Cancel();
+    if (type == DocType::kInventory) {
+      fdsContents().Cancel();
       ProcessUnknownCode(code);
       return;
     }
     auto& picker = SharedDialog<TdlgSelTovar>(this);
-    if (type == kIncomingDelivery) {
+    if (type == DocType::kIncomingDelivery) {
       picker.SetQueryCode(code);
       picker.SetAllowEdits(true);
     }
     if (picker.exec() != QDialog::Accepted) {
       // A line without goods cannot be stored.
-      fds_contents_.Cancel();
+      fdsContents().Cancel();
       return;
     }
-    fds_contents_.FieldByName("TOVAR_ID").SetAsInteger(picker.TovarID());
+    fdsContents().FieldByName("TOVAR_ID").SetAsInteger(picker.TovarID());
   } else {
-    fds_contents_.FieldByName("TOVAR_ID").SetValue(tovar);
+    fdsContents().FieldByName("TOVAR_ID").SetValue(tovar);
   }
-  if (data::Field* amount = fds_contents_.FindField("AMOUNT")) {
-    if (type == kInventory) {
+  if (data::Field* amount = fdsContents().FindField("AMOUNT")) {
+    if (type == DocType::kInventory) {
       amount->SetValue(fb::Value());
     } else {
       amount->SetAsInteger(1);
     }
   }
-  if (fds_contents_.IsEditing()) {
-    fds_contents_.Post();
+  if (fdsContents().IsEditing()) {
+    fdsContents().Post();
   }
   EditContentsField("AMOUNT");
 }
@@ -400,17 +398,17 @@ void TfrmParentDoc::ScanBarcode(const QString& code) {
 void TfrmParentDoc::ProcessUnknownCode(const QString&) {}
 
 void TfrmParentDoc::ScanOtherCode(const QString& code) {
-  if (!fds_contents_.Active() || fds_contents_.IsEmpty()) {
+  if (!fdsContents().Active() || fdsContents().IsEmpty()) {
     gui::CurrentPrompter().Inform(QStringLiteral("Виберіть товар перш ніж задавати серійний номер."));
     return;
   }
-  TfrmParentChild::ScanOtherCode(code);
-  if (data::Field* serial = fds_contents_.FindField("SER_NUMB")) {
-    if (!fds_contents_.IsEditing()) {
-      fds_contents_.Edit();
+  TfrmHeadLines::ScanOtherCode(code);
+  if (data::Field* serial = fdsContents().FindField("SER_NUMB")) {
+    if (!fdsContents().IsEditing()) {
+      fdsContents().Edit();
     }
     serial->SetAsString(code.toStdString());
-    fds_contents_.Post();
+    fdsContents().Post();
   }
 }
 
@@ -436,28 +434,28 @@ void TfrmParentDoc::PostStaffCard(int worker_id) {
     std::optional<int>& rights;
     ~Restore() { rights.reset(); }
   } restore{card_rights_};
-  if (!fds_headers_.IsEditing()) {
-    fds_headers_.Edit();
+  if (!fdsHeaders().IsEditing()) {
+    fdsHeaders().Edit();
   }
-  if (data::Field* op = fds_headers_.FindField("OPERATOR")) {
+  if (data::Field* op = fdsHeaders().FindField("OPERATOR")) {
     op->SetAsInteger(worker_id);
   }
-  if (data::Field* commited = fds_headers_.FindField("COMMITED")) {
+  if (data::Field* commited = fdsHeaders().FindField("COMMITED")) {
     commited->SetAsInteger(1);
   }
-  fds_headers_.Post();
+  fdsHeaders().Post();
 }
 
 void TfrmParentDoc::OpenScannedDocument(int doc_type, int doc_id) {
-  TfrmParentChild::OpenScannedDocument(doc_type, doc_id);
+  TfrmHeadLines::OpenScannedDocument(doc_type, doc_id);
   switch (doc_type) {
-    case kDocumentCard:
-      fds_headers_.Locate("ID", fb::Value(doc_id));
+    case CodeOf(DocType::kCounterparty):
+      fdsHeaders().Locate("ID", fb::Value(doc_id));
       break;
-    case kStaffCard:
+    case CodeOf(DocType::kWorker):
       PostStaffCard(doc_id);
       break;
-    case kNetMarketCard:
+    case CodeOf(DocType::kMarketAgent):
       InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
         fb::Statement link(
             transaction,

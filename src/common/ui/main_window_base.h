@@ -20,6 +20,7 @@
 #include "common/core/main_services.h"
 #include "common/core/settings_blocks.h"
 #include "common/core/settings_manager.h"
+#include "common/core/shop_codes.h"
 #include "common/core/start_options.h"
 #include "common/ui/mail/send_mail.h"
 #include "fb/attachment.h"
@@ -162,6 +163,7 @@ class TfrmParentMain : public QMainWindow {
   void HandleLostConnection();
 
   void WriteToLog(const std::string& text, int level);
+  void WriteToLog(const std::string& text, LogLevel level) { WriteToLog(text, CodeOf(level)); }
   // A menu entry or button whose window or dialog this program does not have: logged, nothing opens.
   void LogNotInThisProgram(std::string_view what);
 

@@ -62,10 +62,12 @@ QPushButton* ToolButton(QWidget* parent, const char* name, const char* hint, con
 }  // namespace
 
 TfrmParentChild::TfrmParentChild(QString class_name, const QString& form_name, QWidget* parent)
-    : TfrmParentBase(std::move(class_name), form_name, parent), pnl_main_(new gui::AlignContainer(this)) {
+    : TfrmParentBase(std::move(class_name), form_name, parent),
+      tree_model_(std::make_unique<gui::TreeModel>(mte_group_tree_)),
+      pnl_main_(std::make_unique<gui::AlignContainer>(this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(pnl_main_);
+  layout->addWidget(pnl_main_.get());
   pnl_main_->setObjectName(QStringLiteral("pnlMain"));
   BuildOptionsPanel();
 
@@ -84,11 +86,7 @@ TfrmParentChild::TfrmParentChild(QString class_name, const QString& form_name, Q
   HotKeys().Bind(Qt::CTRL | Qt::Key_F4, [this] { CloseWindow(); });
 }
 
-// The views go before the datasets they show.
-TfrmParentChild::~TfrmParentChild() {
-  delete pnl_main_;
-  delete tree_model_;
-}
+TfrmParentChild::~TfrmParentChild() = default;
 
 void TfrmParentChild::BuildOptionsPanel() {
   pnl_options_ = new QWidget;
@@ -115,7 +113,6 @@ void TfrmParentChild::BuildOptionsPanel() {
   elc_int_cagent_->setObjectName(QStringLiteral("elcIntCagent"));
   column->addWidget(elc_int_cagent_);
 
-  tree_model_ = new gui::TreeModel(mte_group_tree_, this);
   edb_group_tree_ = new gui::TreeGrid(pnl_options_);
   edb_group_tree_->setObjectName(QStringLiteral("edbGroupTree"));
   edb_group_tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -242,7 +239,7 @@ void TfrmParentChild::FillIntCagents() {
 void TfrmParentChild::LoadGroupTree() {
   common::LoadGroupTree(fds_group_tree_, mte_group_tree_);
   if (edb_group_tree_->tree_model() == nullptr) {
-    edb_group_tree_->SetTreeModel(tree_model_);
+    edb_group_tree_->SetTreeModel(tree_model_.get());
   }
   edb_group_tree_->ShowOnlyFields({QStringLiteral("ONAME")});
 }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "common/core/json_import.h"
@@ -103,7 +104,7 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   void ImportJsonToDataSet(const QString& file_name, data::DataSet& dataset);
   TFieldActionPlaces& FieldActionPlaces() { return field_action_places_; }
 
-  gui::AlignContainer* MainPanel() const { return pnl_main_; }
+  gui::AlignContainer* MainPanel() const { return pnl_main_.get(); }
   QWidget* pnlOptions() const { return pnl_options_; }
   gui::TreeGrid* edbGroupTree() const { return edb_group_tree_; }
   gui::LookupCombo* elcIntCagent() const { return elc_int_cagent_; }
@@ -136,12 +137,13 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   int f_int_cagent_ = 0;
   bool silent_int_cagent_ = false;
 
-  gui::AlignContainer* pnl_main_;
+  // The views go before the tree they show: owned after it.
+  std::unique_ptr<gui::TreeModel> tree_model_;
+  std::unique_ptr<gui::AlignContainer> pnl_main_;
   QWidget* pnl_options_;
   gui::DateEdit* edt_start_;
   gui::DateEdit* edt_stop_;
   gui::LookupCombo* elc_int_cagent_;
-  gui::TreeModel* tree_model_;
   gui::TreeGrid* edb_group_tree_;
   QCheckBox* chb_filter_tags_;
   QCheckBox* chb_invert_filter_;

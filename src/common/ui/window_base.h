@@ -7,6 +7,7 @@
 
 #include "common/core/quick_filter.h"
 #include "common/core/settings_node.h"
+#include "common/core/shop_codes.h"
 
 class QLineEdit;
 
@@ -86,6 +87,7 @@ class TfrmParentBase : public QDialog {
   // The main window, or null (a window used without a program around it).
   static TfrmParentMain* MainForm();
   void WriteToLog(const std::string& text, int level) const;
+  void WriteToLog(const std::string& text, LogLevel level) const { WriteToLog(text, CodeOf(level)); }
   // A window is not a dialog: Esc and Enter are no closing keys here (TfrmParentDlg restores them).
   void keyPressEvent(QKeyEvent* event) override;
 

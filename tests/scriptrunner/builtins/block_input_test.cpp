@@ -12,7 +12,7 @@ class BlockInput : public BlockTest {
  protected:
   // Three input variables, shown with their kinds; the items of Z are listed after a "/".
   std::vector<std::string> RunWithInput(const std::string& json) {
-    block_.SetOnGetInput([json](TQVSBlock&, std::string& input) { input = json; });
+    block_.Events().on_get_input = [json](TQVSBlock&, std::string& input) { input = json; };
     Run("EXECUTE QVSBLOCK (X INTEGER = 1, Y VARCHAR(10) = 'y', Z VARIANT = 'z')\n"
         "RETURNS (R VARCHAR(200))\nAS\nBEGIN\n"
         "  R = qvsc_Concat(qvsc_IIF(X IS NULL, 'null', X), '|', qvsc_IIF(Y IS NULL, 'null', Y), '|',\n"

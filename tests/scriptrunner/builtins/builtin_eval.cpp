@@ -47,11 +47,12 @@ std::string Describe(const Variant& value) {
 std::string EvalBlock(std::string_view expression, std::string_view prelude) {
   TQVSBlock block;
   std::string error;
-  block.SetOnError([&error](TQVSBlock&, const TQVSProcStatement&, const std::exception& failure, bool) {
+  block.Events().on_error = [&error](TQVSBlock&, const TQVSProcStatement&, const std::exception& failure,
+                                     bool) {
     if (error.empty()) {
       error = failure.what();
     }
-  });
+  };
   block.SetText(
       "EXECUTE QVSBLOCK RETURNS (R VARIANT) AS\n"
       "DECLARE VARIABLE A VARIANT;\nDECLARE VARIABLE B VARIANT;\nDECLARE VARIABLE N INTEGER;\n"

@@ -126,7 +126,9 @@ PromptedRun RunPrompted(FakePrompter& prompter, const std::string& options, cons
   TQVSBlock block;
   PromptedRun run;
   block.SetPrompter(&prompter);
-  block.SetOnProgress([&run](TQVSBlock&, const std::string& message) { run.progress.push_back(message); });
+  block.Events().on_progress = [&run](TQVSBlock&, const std::string& message) {
+    run.progress.push_back(message);
+  };
   block.SetText("EXECUTE QVSBLOCK RETURNS (R VARIANT) " + options +
                 " AS DECLARE VARIABLE V VARCHAR(50) = 'old'; DECLARE VARIABLE D INTEGER; BEGIN " + body +
                 " END");

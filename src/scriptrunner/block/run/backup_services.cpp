@@ -13,6 +13,7 @@
 #include "base/string_convert.h"
 #include "fb/service.h"
 #include "scriptrunner/block/run/callback_block.h"
+#include "scriptrunner/block/run/database_services.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/service_login.h"
 
@@ -166,8 +167,8 @@ void AddCommonItems(fb::ServiceRequest& request, const ServiceOptions& options, 
 
 }  // namespace
 
-Variant TQVSBlock::BackupDatabase(const Variant& database, const Variant& backup_files,
-                                  const Variant& options_text, const Variant& callback) {
+Variant BlockDatabaseServices::BackupDatabase(const Variant& database, const Variant& backup_files,
+                                              const Variant& options_text, const Variant& callback) {
   return ServiceResult([&] {
     const std::string name = database.ToString();
     const ServiceOptions options(options_text.ToString());
@@ -176,7 +177,7 @@ Variant TQVSBlock::BackupDatabase(const Variant& database, const Variant& backup
     if (files.empty()) {
       throw std::invalid_argument("No backup file is given");
     }
-    VerboseSink sink(*this, options, callback);
+    VerboseSink sink(block_, options, callback);
     const ServiceLogin login = LoginFromOptions(options, ServiceServerOf(name));
 
     fb::ServiceRequest request(isc_action_svc_backup);
@@ -213,8 +214,8 @@ Variant TQVSBlock::BackupDatabase(const Variant& database, const Variant& backup
   });
 }
 
-Variant TQVSBlock::RestoreDatabase(const Variant& backup_file, const Variant& restore_to,
-                                   const Variant& options_text, const Variant& callback) {
+Variant BlockDatabaseServices::RestoreDatabase(const Variant& backup_file, const Variant& restore_to,
+                                               const Variant& options_text, const Variant& callback) {
   return ServiceResult([&] {
     const ServiceOptions options(options_text.ToString());
     const std::vector<std::string> targets = ServiceOptions(base::Trim(restore_to.ToString())).Items();
@@ -225,7 +226,7 @@ Variant TQVSBlock::RestoreDatabase(const Variant& backup_file, const Variant& re
     const bool from_client = options.Word("RESTOREFROMCLIENT");
     const int page_size = options.IntValue({"PageSize", "Page_Size"});
     const int buffers = options.IntValue({"PageBuffers", "Buffers", "BU"});
-    VerboseSink sink(*this, options, callback);
+    VerboseSink sink(block_, options, callback);
 
     fb::ServiceRequest request(isc_action_svc_restore);
     if (from_client) {

@@ -2,17 +2,14 @@
 #include <algorithm>
 #include <string>
 
+#include "scriptrunner/block/run/block_executors.h"
+#include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/server_sql.h"
 #include "scriptrunner/block/vm/byte_code.h"
 
 namespace qvs {
 namespace {
-
-bool IsLoopKind(int kind) {
-  return kind == kStmtForSelect || kind == kStmtWhile || kind == kStmtForExecute || kind == kStmtForTo ||
-         kind == kStmtForeach;
-}
 
 // A condition holds only for a true value; NULL and an unassigned value do not hold.
 bool Holds(const Variant& value) {
@@ -27,7 +24,7 @@ bool Holds(const Variant& value) {
 
 }  // namespace
 
-std::vector<Variant> TQVSBlock::ParamValues(const TQVSProcStatement& statement) const {
+std::vector<Variant> ParamValues(const TQVSProcStatement& statement) {
   std::vector<Variant> values;
   values.reserve(statement.param_vars.size());
   for (const TVar* var : statement.param_vars) {
@@ -36,75 +33,81 @@ std::vector<Variant> TQVSBlock::ParamValues(const TQVSProcStatement& statement) 
   return values;
 }
 
-Variant TQVSBlock::EvaluateValue(TQVSProcStatement& statement, TByteCodeStream& stream) {
+Variant EvaluateValue(TQVSBlock& block, TQVSProcStatement& statement, TByteCodeStream& stream) {
   if (statement.LocalEvaluation()) {
-    return EvaluateByteCode(nullptr, this, stream, nullptr, true);
+    return EvaluateByteCode(nullptr, &block, stream, nullptr, true);
   }
-  TQVSBlockConnection& connection = CheckActiveConnection();
-  last_statement_text_ = "SELECT " + TypedParamSql(statement, text_) + " FROM RDB$DATABASE";
-  return connection.QueryValue(last_statement_text_, ParamValues(statement)).value_or(Variant::Null());
+  TQVSBlockConnection& connection = block.CheckActiveConnection();
+  block.Flow().last_statement_text =
+      "SELECT " + TypedParamSql(statement, block.Text()) + " FROM RDB$DATABASE";
+  return connection.QueryValue(block.Flow().last_statement_text, ParamValues(statement))
+      .value_or(Variant::Null());
 }
 
-bool TQVSBlock::EvaluateCondition(TQVSProcStatement& statement) {
+namespace {
+
+bool EvaluateCondition(TQVSBlock& block, TQVSProcStatement& statement) {
   if (statement.LocalEvaluation()) {
-    return Holds(EvaluateByteCode(nullptr, this, statement.main_code, nullptr, true));
+    return Holds(EvaluateByteCode(nullptr, &block, statement.main_code, nullptr, true));
   }
-  TQVSBlockConnection& connection = CheckActiveConnection();
-  last_statement_text_ = "SELECT COUNT(*) FROM RDB$DATABASE WHERE (" + TypedParamSql(statement, text_) + ")";
-  const auto count = connection.QueryValue(last_statement_text_, ParamValues(statement));
+  TQVSBlockConnection& connection = block.CheckActiveConnection();
+  block.Flow().last_statement_text =
+      "SELECT COUNT(*) FROM RDB$DATABASE WHERE (" + TypedParamSql(statement, block.Text()) + ")";
+  const auto count = connection.QueryValue(block.Flow().last_statement_text, ParamValues(statement));
   return count.has_value() && count->ToInt64() > 0;
 }
 
-void TQVSBlock::ExecuteAssignment(TQVSProcStatement& statement) {
-  Variant value = EvaluateValue(statement, statement.value_code);
+}  // namespace
+
+void ExecuteAssignment(TQVSBlock& block, TQVSProcStatement& statement) {
+  Variant value = EvaluateValue(block, statement, statement.value_code);
   TVar* target = statement.target_vars.empty() ? nullptr : statement.target_vars.front();
-  AssignResult(nullptr, this, statement.main_code, target, (statement.flags & kStmtAppend) != 0,
+  AssignResult(nullptr, &block, statement.main_code, target, (statement.flags & kStmtAppend) != 0,
                std::move(value));
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteCall(TQVSProcStatement& statement) {
-  EvaluateValue(statement, statement.main_code);
-  current_ = NextBlockStatement(statement);
+void ExecuteCall(TQVSBlock& block, TQVSProcStatement& statement) {
+  EvaluateValue(block, statement, statement.main_code);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteCondition(TQVSProcStatement& statement) {
-  Run(statement).result = EvaluateCondition(statement);
-  current_ = NextBlockStatement(statement);
+void ExecuteCondition(TQVSBlock& block, TQVSProcStatement& statement) {
+  block.Flow().Run(statement).result = EvaluateCondition(block, statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteForTo(TQVSProcStatement& statement) {
+void ExecuteForTo(TQVSBlock& block, TQVSProcStatement& statement) {
   if (!statement.LocalEvaluation()) {
-    throw EQVSBlockError(&statement, statement.GetDescription(),
+    throw EQVSBlockError(&statement, Description(statement),
                          "The bounds of a FOR loop must be computed by the block itself");
   }
-  StatementRun& run = Run(statement);
+  BlockFlow::StatementRun& run = block.Flow().Run(statement);
   TVar* var = statement.target_vars.empty() ? nullptr : statement.target_vars.front();
   if (var == nullptr) {
-    throw EQVSBlockError(&statement, statement.GetDescription(), "The FOR loop has no variable");
+    throw EQVSBlockError(&statement, Description(statement), "The FOR loop has no variable");
   }
   if (!run.started) {
-    StoreTyped(*var, EvaluateByteCode(nullptr, this, statement.main_code, nullptr, true));
+    StoreTyped(*var, EvaluateByteCode(nullptr, &block, statement.main_code, nullptr, true));
     run.started = true;
   } else {
     StoreTyped(*var, VarAdd(var->Value(), Variant(std::int32_t{1})));
   }
   // The upper bound is computed again on every pass.
-  const Variant upper = EvaluateByteCode(nullptr, this, statement.value_code, nullptr, true);
+  const Variant upper = EvaluateByteCode(nullptr, &block, statement.value_code, nullptr, true);
   run.result =
       !var->Value().IsNull() && !upper.IsNull() && VarCompare(var->Value(), upper) != VarOrder::kGreater;
   if (!run.result) {
     run.started = false;
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteForeach(TQVSProcStatement& statement) {
-  StatementRun& run = Run(statement);
+void ExecuteForeach(TQVSBlock& block, TQVSProcStatement& statement) {
+  BlockFlow::StatementRun& run = block.Flow().Run(statement);
   const auto& vars = statement.target_vars;
   if (vars.size() < 2 || vars[0] == nullptr || vars[1] == nullptr) {
-    throw EQVSBlockError(&statement, statement.GetDescription(),
-                         "FOREACH needs an array and an item variable");
+    throw EQVSBlockError(&statement, Description(statement), "FOREACH needs an array and an item variable");
   }
   TVar& items = *vars[0];
   const int count = items.GetItemCount();
@@ -123,24 +126,28 @@ void TQVSBlock::ExecuteForeach(TQVSProcStatement& statement) {
   } else {
     run.counter = 0;
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ResetLoop(const TQVSProcStatement& loop) {
-  StatementRun& run = Run(loop);
+namespace {
+
+void ResetLoop(TQVSBlock& block, const TQVSProcStatement& loop) {
+  BlockFlow::StatementRun& run = block.Flow().Run(loop);
   run.started = false;
   run.counter = 0;
   run.result = false;
 }
 
+}  // namespace
+
 // BREAK and LEAVE leave the innermost loop; LEAVE with a label leaves the loop of that label.
-void TQVSBlock::ExecuteBreak(TQVSProcStatement& statement) {
+void ExecuteBreak(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSProcStatement* target = nullptr;
   for (TQVSProcStatement* s = statement.owner; s != nullptr; s = s->owner) {
     if (!IsLoopKind(s->kind)) {
       continue;
     }
-    ResetLoop(*s);
+    ResetLoop(block, *s);
     if (s->connection_query) {
       s->connection_query->Close();
       s->connection_query.reset();
@@ -151,67 +158,70 @@ void TQVSBlock::ExecuteBreak(TQVSProcStatement& statement) {
     }
   }
   if (!statement.name.empty() && target == nullptr) {
-    throw EQVSBlockError(&statement, statement.GetDescription(),
-                         "There is no loop with label " + statement.name);
+    throw EQVSBlockError(&statement, Description(statement), "There is no loop with label " + statement.name);
   }
-  if (stopped_) {
-    current_ = nullptr;
+  if (block.Flow().stopped) {
+    block.Flow().current = nullptr;
   } else if (target != nullptr) {
-    current_ = context_->statements.GetNextStatement(target);
+    block.Flow().current = block.Context()->statements.GetNextStatement(target);
   } else {
-    current_ = NextBlockStatement(statement);
+    block.Flow().current = NextBlockStatement(block, statement);
   }
 }
 
-void TQVSBlock::ExecuteExit(TQVSProcStatement& statement) {
-  exiting_ = true;
-  const TQVSProcStatement* section = FindFinallySection(statement);
-  current_ = section != nullptr ? section->third_part : nullptr;
+void ExecuteExit(TQVSBlock& block, TQVSProcStatement& statement) {
+  block.Flow().exiting = true;
+  const TQVSProcStatement* section = FindFinallySection(block, statement);
+  block.Flow().current = section != nullptr ? section->third_part : nullptr;
 }
 
-void TQVSBlock::ExecuteSuspend(TQVSProcStatement& statement) {
-  last_statement_text_.clear();
-  if (on_suspend_) {
-    on_suspend_(*this);
+void ExecuteSuspend(TQVSBlock& block, TQVSProcStatement& statement) {
+  block.Flow().last_statement_text.clear();
+  if (block.Events().on_suspend) {
+    block.Events().on_suspend(block);
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteTry(TQVSProcStatement& statement) {
-  errors_.Clear();
+void ExecuteTry(TQVSBlock& block, TQVSProcStatement& statement) {
+  block.Errors().Clear();
   // An empty protected part goes straight on to what follows it.
-  current_ = statement.first_part != nullptr ? statement.first_part : NextBlockStatement(statement);
+  block.Flow().current =
+      statement.first_part != nullptr ? statement.first_part : NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteRaise(TQVSProcStatement& statement) {
-  if (const TQVSBlockError* last = LastError()) {
+void ExecuteRaise(TQVSBlock& block, TQVSProcStatement& statement) {
+  if (const TQVSBlockError* last = block.LastError()) {
     last->Raise();
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteException(TQVSProcStatement& statement) {
+void ExecuteException(TQVSBlock& block, TQVSProcStatement& statement) {
   std::string message;
   if (!statement.main_code.Empty()) {
-    message = EvaluateValue(statement, statement.main_code).ToString();
+    message = EvaluateValue(block, statement, statement.main_code).ToString();
   }
-  throw EQVSBlockError(&statement, statement.GetDescription(), message, statement.name);
+  throw EQVSBlockError(&statement, Description(statement), message, statement.name);
 }
 
 // A failed event is reported and recorded, and the block goes on: posting is a side note.
-void TQVSBlock::ExecutePostEvent(TQVSProcStatement& statement) {
+void ExecutePostEvent(TQVSBlock& block, TQVSProcStatement& statement) {
   try {
-    TQVSBlockConnection& connection = CheckActiveConnection();
-    const std::string event = EvaluateValue(statement, statement.main_code).ToString();
-    last_statement_text_ = "EXECUTE BLOCK (EVENT_NAME VARCHAR(" +
-                           std::to_string(std::max<std::size_t>(event.size(), 1)) +
-                           ") = ?)\r\nAS\r\nBEGIN\r\n  POST_EVENT :EVENT_NAME;\r\nEND";
-    connection.ExecuteStatement(last_statement_text_, {Variant(event)});
+    TQVSBlockConnection& connection = block.CheckActiveConnection();
+    const std::string event = EvaluateValue(block, statement, statement.main_code).ToString();
+    block.Flow().last_statement_text = "EXECUTE BLOCK (EVENT_NAME VARCHAR(" +
+                                       std::to_string(std::max<std::size_t>(event.size(), 1)) +
+                                       ") = ?)\r\nAS\r\nBEGIN\r\n  POST_EVENT :EVENT_NAME;\r\nEND";
+    connection.ExecuteStatement(block.Flow().last_statement_text, {Variant(event)});
   } catch (const std::exception& error) {
-    HandleError(error, statement, false);
-    state_ = State::kExecuting;
+    block.RecordError(error, statement, false);
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
+}
+
+void GoOn(TQVSBlock& block, TQVSProcStatement& statement) {
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
 }  // namespace qvs

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "base/ascii_case.h"
+#include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_query.h"
+#include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/row_into_vars.h"
 #include "scriptrunner/block/vm/byte_code.h"
@@ -13,38 +15,40 @@ namespace {
 
 TSQLCursor& CursorOf(const TQVSProcStatement& statement) {
   if (statement.cursor == nullptr) {
-    throw EQVSBlockError(&statement, statement.GetDescription(), "Unknown cursor: " + statement.name);
+    throw EQVSBlockError(&statement, Description(statement), "Unknown cursor: " + statement.name);
   }
   return *statement.cursor;
 }
 
 }  // namespace
 
-void TQVSBlock::ExecuteOpenCursor(TQVSProcStatement& statement) {
+void ExecuteOpenCursor(TQVSBlock& block, TQVSProcStatement& statement) {
   TSQLCursor& cursor = CursorOf(statement);
-  TQVSBlockConnection* connection = connections_.Active();
+  TQVSBlockConnection* connection = block.Connections().Active();
   if (connection == nullptr || !connection->Connected()) {
-    throw EQVSBlockError(&statement, statement.GetDescription(),
+    throw EQVSBlockError(&statement, Description(statement),
                          "Cannot open cursor. There is no active connection");
   }
   auto* query = dynamic_cast<TBlockQuery*>(cursor.query.get());
   if (query == nullptr || &query->Connection() != connection) {
-    last_statement_text_ = cursor.sql_text;
+    block.Flow().last_statement_text = cursor.sql_text;
     fb::Statement prepared(connection->Transaction(), cursor.sql_text);
     cursor.query = std::make_shared<TBlockQuery>(*connection, std::move(prepared), cursor.scroll);
     query = static_cast<TBlockQuery*>(cursor.query.get());
   }
   // The cursor's variables take their values at each OPEN.
-  BindByName(query->Statement());
+  BindByName(block, query->Statement());
   connection->SetRowsAffected(0);
   connection->Transaction();
   query->Open();
-  cursor_runs_[&cursor] = CursorRun{};
-  current_ = NextBlockStatement(statement);
+  block.Flow().cursor_runs[&cursor] = BlockFlow::CursorRun{};
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
+namespace {
+
 // Moves the cursor as the FETCH asks; true when it stands on a row afterwards.
-bool TQVSBlock::MoveCursor(TQVSProcStatement& statement, TBlockQuery& query, CursorRun& run, bool scroll) {
+bool MoveCursor(TQVSProcStatement& statement, TBlockQuery& query, BlockFlow::CursorRun& run, bool scroll) {
   if (!scroll) {
     return query.Next();
   }
@@ -87,35 +91,37 @@ bool TQVSBlock::MoveCursor(TQVSProcStatement& statement, TBlockQuery& query, Cur
   return false;
 }
 
-void TQVSBlock::ExecuteFetchCursor(TQVSProcStatement& statement) {
+}  // namespace
+
+void ExecuteFetchCursor(TQVSBlock& block, TQVSProcStatement& statement) {
   TSQLCursor& cursor = CursorOf(statement);
-  CursorRun& run = cursor_runs_[&cursor];
+  BlockFlow::CursorRun& run = block.Flow().cursor_runs[&cursor];
   if (!statement.main_code.Empty()) {
-    run.count = static_cast<long>(EvaluateValue(statement, statement.main_code).ToInt64());
+    run.count = static_cast<long>(EvaluateValue(block, statement, statement.main_code).ToInt64());
   }
   auto* query = dynamic_cast<TBlockQuery*>(cursor.query.get());
   // A cursor that is not open changes nothing.
   if (query != nullptr && query->IsOpen()) {
     const bool found = MoveCursor(statement, *query, run, cursor.scroll);
     run.just_opened = false;
-    if (TQVSBlockConnection* active = connections_.Active()) {
+    if (TQVSBlockConnection* active = block.Connections().Active()) {
       active->SetRowsAffected(found ? 1 : 0);  // ROW_COUNT tells whether FETCH found a row
     }
     if (found) {
       FetchIntoVars(statement.target_vars, query->Row());
     }
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteCloseCursor(TQVSProcStatement& statement) {
+void ExecuteCloseCursor(TQVSBlock& block, TQVSProcStatement& statement) {
   TSQLCursor& cursor = CursorOf(statement);
   if (cursor.query) {
     cursor.query->Close();
     cursor.query.reset();
   }
-  cursor_runs_.erase(&cursor);
-  current_ = NextBlockStatement(statement);
+  block.Flow().cursor_runs.erase(&cursor);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
 }  // namespace qvs

@@ -1,264 +1,153 @@
 // How a block runs one statement, chooses the next one and lets an error travel to its handler.
 #include <stdexcept>
 
+#include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
 
 namespace qvs {
 namespace {
 
-bool IsTrySection(int kind) {
-  return kind == kStmtTryExcept || kind == kStmtTryFinally;
+// True when `child` of `section` lies in its EXCEPT or FINALLY part: an error or EXIT there
+// belongs to the sections further out.
+bool InHandlerPart(const TQVSBlock& block, const TQVSProcStatement& section, const TQVSProcStatement& child) {
+  const TQVSProcStatement* handler =
+      section.kind == kStmtTryExcept ? section.second_part : section.third_part;
+  const auto& statements = block.Context()->statements;
+  return handler != nullptr && statements.IndexOf(&child) >= statements.IndexOf(handler);
 }
 
-bool IsLoopKind(int kind) {
-  return kind == kStmtForSelect || kind == kStmtWhile || kind == kStmtForExecute || kind == kStmtForTo ||
-         kind == kStmtForeach;
-}
-
-}  // namespace
-
-void TQVSBlock::ExecuteBlockStatement(TQVSProcStatement& statement) {
-  if (step_limit_ != 0 && ++steps_ > step_limit_) {
-    HandleError(
-        EQVSBlockError(&statement, statement.GetDescription(), "The step limit of the block is reached"),
-        statement, false);
-    return;
-  }
-  try {
-    RunStatement(statement);
-  } catch (const std::exception& error) {
-    RecoverFrom(statement, error);
-  }
-}
-
-void TQVSBlock::RunStatement(TQVSProcStatement& statement) {
-  switch (statement.kind) {
-    case kStmtAssignment:
-      ExecuteAssignment(statement);
-      return;
-    case kStmtIf:
-    case kStmtWhile:
-      ExecuteCondition(statement);
-      return;
-    case kStmtForTo:
-      ExecuteForTo(statement);
-      return;
-    case kStmtForeach:
-      ExecuteForeach(statement);
-      return;
-    case kStmtBreak:
-      ExecuteBreak(statement);
-      return;
-    case kStmtExit:
-      ExecuteExit(statement);
-      return;
-    case kStmtSuspend:
-      ExecuteSuspend(statement);
-      return;
-    case kStmtTryExcept:
-    case kStmtTryFinally:
-      ExecuteTry(statement);
-      return;
-    case kStmtRaise:
-      ExecuteRaise(statement);
-      return;
-    case kStmtException:
-      ExecuteException(statement);
-      return;
-    case kStmtCall:
-      ExecuteCall(statement);
-      return;
-    case kStmtPostEvent:
-      ExecutePostEvent(statement);
-      return;
-    case kStmtInsert:
-    case kStmtUpdate:
-    case kStmtDelete:
-    case kStmtUpdateOrInsert:
-    case kStmtMerge:
-      ExecuteSql(statement);
-      return;
-    case kStmtSelect:
-    case kStmtWith:
-      ExecuteSelectInto(statement);
-      return;
-    case kStmtExecuteProcedure:
-      ExecuteProcedure(statement);
-      return;
-    case kStmtExecuteStatement:
-      ExecuteDynamicSql(statement);
-      return;
-    case kStmtForSelect:
-    case kStmtForExecute:
-      ExecuteForSelect(statement);
-      return;
-    case kStmtCreateConnection:
-      ExecuteCreateConnection(statement);
-      return;
-    case kStmtUse:
-      ExecuteUse(statement);
-      return;
-    case kStmtCloseConnection:
-      ExecuteCloseConnection(statement);
-      return;
-    case kStmtCreateDatabase:
-      ExecuteCreateDatabase(statement);
-      return;
-    case kStmtDropDatabase:
-      ExecuteDropDatabase(statement);
-      return;
-    case kStmtCloseDataset:
-      ExecuteCloseDataset(statement);
-      return;
-    case kStmtExport:
-      ExecuteExport(statement);
-      return;
-    case kStmtExecuteBlock:
-      ExecuteCalledBlock(statement);
-      return;
-    case kStmtOpen:
-      ExecuteOpenCursor(statement);
-      return;
-    case kStmtFetch:
-      ExecuteFetchCursor(statement);
-      return;
-    case kStmtClose:
-      ExecuteCloseCursor(statement);
-      return;
-    case kStmtCommit:
-    case kStmtRollbackSavepoint:
-      ExecuteTransactionEnd(statement);
-      return;
-    case kStmtContinue:
-    case kStmtFinallyEnd:
-      current_ = NextBlockStatement(statement);
-      return;
-    default:
-      break;
-  }
-  // A statement this run time does not carry out must not pass as done.
-  throw EQVSBlockError(&statement, statement.GetDescription(),
-                       "The block cannot execute this statement: " + statement.GetDescription());
-}
-
-// An error of `statement` goes to the innermost TRY section it is protected by: an error inside
-// an EXCEPT or FINALLY part (RAISE included) goes outwards.
-void TQVSBlock::RecoverFrom(TQVSProcStatement& statement, const std::exception& error) {
-  error_pending_ = true;
-  const TQVSProcStatement* failing = &statement;
-  if (statement.kind == kStmtRaise && LastError() != nullptr && LastError()->statement != nullptr) {
-    failing = LastError()->statement;
-  }
-  TQVSProcStatement* section = FindEnclosingTry(statement);
-  // The loops the error leaves start afresh when they run again.
-  for (TQVSProcStatement* s = &statement; s != nullptr && s != section; s = s->owner) {
-    if (IsLoopKind(s->kind)) {
-      CloseLoopQuery(*s);
-      runs_.erase(s);
+TQVSProcStatement* FindEnclosingTry(const TQVSBlock& block, const TQVSProcStatement& statement) {
+  const TQVSProcStatement* child = &statement;
+  for (TQVSProcStatement* s = statement.owner; s != nullptr; child = s, s = s->owner) {
+    if (BlockKindInfo(s->kind).try_section && !InHandlerPart(block, *s, *child)) {
+      return s;
     }
   }
-  HandleError(error, *failing, HandledByExcept(section));
-  if (section == nullptr) {
-    return;  // HandleError ended the block
-  }
-  state_ = State::kExecuting;
-  current_ = EnterHandler(*section);
+  return nullptr;
 }
 
 // Starts the EXCEPT or FINALLY part of `section` for a pending error; returns where to go on.
-TQVSProcStatement* TQVSBlock::EnterHandler(TQVSProcStatement& section) {
+TQVSProcStatement* EnterHandler(TQVSBlock& block, TQVSProcStatement& section) {
   if (section.kind == kStmtTryExcept) {
-    error_pending_ = false;
+    block.Flow().error_pending = false;
     return section.second_part != nullptr ? section.second_part
-                                          : context_->statements.GetNextStatement(&section);
+                                          : block.Context()->statements.GetNextStatement(&section);
   }
   if (section.third_part != nullptr) {
     return section.third_part;
   }
   // An empty FINALLY part: the error goes on to the next handler out.
-  TQVSProcStatement* outer = FindEnclosingTry(section);
-  return outer != nullptr ? EnterHandler(*outer) : nullptr;
+  TQVSProcStatement* outer = FindEnclosingTry(block, section);
+  return outer != nullptr ? EnterHandler(block, *outer) : nullptr;
 }
 
 // True when an EXCEPT part will take the error, after any FINALLY parts on the way out.
-bool TQVSBlock::HandledByExcept(TQVSProcStatement* section) const {
+bool HandledByExcept(const TQVSBlock& block, TQVSProcStatement* section) {
   while (section != nullptr && section->kind != kStmtTryExcept) {
-    section = FindEnclosingTry(*section);
+    section = FindEnclosingTry(block, *section);
   }
   return section != nullptr;
 }
 
-// True when `child` of `section` lies in its EXCEPT or FINALLY part: an error or EXIT there
-// belongs to the sections further out.
-bool TQVSBlock::InHandlerPart(const TQVSProcStatement& section, const TQVSProcStatement& child) const {
-  const TQVSProcStatement* handler =
-      section.kind == kStmtTryExcept ? section.second_part : section.third_part;
-  const auto& statements = context_->statements;
-  return handler != nullptr && statements.IndexOf(&child) >= statements.IndexOf(handler);
+}  // namespace
+
+void TQVSBlock::ExecuteBlockStatement(TQVSProcStatement& statement) {
+  if (flow_.step_limit != 0 && ++flow_.steps > flow_.step_limit) {
+    HandleError(EQVSBlockError(&statement, Description(statement), "The step limit of the block is reached"),
+                statement, false);
+    return;
+  }
+  try {
+    const BlockExecutor execute = BlockKindInfo(statement.kind).executor;
+    if (execute == nullptr) {
+      // A statement this run time does not carry out must not pass as done.
+      throw EQVSBlockError(&statement, Description(statement),
+                           "The block cannot execute this statement: " + Description(statement));
+    }
+    execute(*this, statement);
+  } catch (const std::exception& error) {
+    RecoverFrom(*this, statement, error);
+  }
 }
 
-TQVSProcStatement* TQVSBlock::FindEnclosingTry(const TQVSProcStatement& statement) const {
+// An error inside an EXCEPT or FINALLY part (RAISE included) goes outwards.
+void RecoverFrom(TQVSBlock& block, TQVSProcStatement& statement, const std::exception& error) {
+  block.Flow().error_pending = true;
+  const TQVSProcStatement* failing = &statement;
+  if (statement.kind == kStmtRaise && block.LastError() != nullptr &&
+      block.LastError()->statement != nullptr) {
+    failing = block.LastError()->statement;
+  }
+  TQVSProcStatement* section = FindEnclosingTry(block, statement);
+  // The loops the error leaves start afresh when they run again.
+  for (TQVSProcStatement* s = &statement; s != nullptr && s != section; s = s->owner) {
+    if (BlockKindInfo(s->kind).loop) {
+      CloseLoopQuery(*s);
+      block.Flow().runs.erase(s);
+    }
+  }
+  if (section == nullptr) {
+    block.HandleError(error, *failing, false);
+    return;
+  }
+  block.RecordError(error, *failing, HandledByExcept(block, section));
+  block.Flow().current = EnterHandler(block, *section);
+}
+
+TQVSProcStatement* FindFinallySection(const TQVSBlock& block, const TQVSProcStatement& statement) {
   const TQVSProcStatement* child = &statement;
   for (TQVSProcStatement* s = statement.owner; s != nullptr; child = s, s = s->owner) {
-    if (IsTrySection(s->kind) && !InHandlerPart(*s, *child)) {
+    if (s->kind == kStmtTryFinally && !InHandlerPart(block, *s, *child)) {
       return s;
     }
   }
   return nullptr;
 }
 
-TQVSProcStatement* TQVSBlock::FindFinallySection(const TQVSProcStatement& statement) const {
-  const TQVSProcStatement* child = &statement;
-  for (TQVSProcStatement* s = statement.owner; s != nullptr; child = s, s = s->owner) {
-    if (s->kind == kStmtTryFinally && !InHandlerPart(*s, *child)) {
-      return s;
-    }
-  }
-  return nullptr;
-}
-
-TQVSProcStatement* TQVSBlock::NextBlockStatement(TQVSProcStatement& statement) {
-  if (stopped_) {
+TQVSProcStatement* NextBlockStatement(TQVSBlock& block, TQVSProcStatement& statement) {
+  BlockFlow& flow = block.Flow();
+  if (flow.stopped) {
     return nullptr;
   }
+  const TQVSProcStatements& statements = block.Context()->statements;
   TQVSProcStatement* next = nullptr;
-  if (IsLoopKind(statement.kind)) {
-    next = Run(statement).result && statement.first_part != nullptr
+  if (BlockKindInfo(statement.kind).loop) {
+    next = flow.Run(statement).result && statement.first_part != nullptr
                ? statement.first_part
-               : context_->statements.GetNextStatement(&statement);
+               : statements.GetNextStatement(&statement);
   } else if (statement.kind == kStmtIf) {
-    if (Run(statement).result) {
-      next = statement.first_part != nullptr ? statement.first_part
-                                             : context_->statements.GetNextStatement(&statement);
-    } else {
-      next = statement.second_part != nullptr ? statement.second_part
-                                              : context_->statements.GetNextStatement(&statement);
-    }
+    TQVSProcStatement* part = flow.Run(statement).result ? statement.first_part : statement.second_part;
+    next = part != nullptr ? part : statements.GetNextStatement(&statement);
   } else {
-    next = context_->statements.GetNextStatement(&statement);
+    next = statements.GetNextStatement(&statement);
   }
   while (next != nullptr && next->kind == kStmtFinallyEnd) {
     TQVSProcStatement* section = next->owner;
-    if (error_pending_) {
-      TQVSProcStatement* outer = section != nullptr ? FindEnclosingTry(*section) : nullptr;
-      return outer != nullptr ? EnterHandler(*outer) : nullptr;
+    if (flow.error_pending) {
+      TQVSProcStatement* outer = section != nullptr ? FindEnclosingTry(block, *section) : nullptr;
+      return outer != nullptr ? EnterHandler(block, *outer) : nullptr;
     }
-    if (exiting_) {
-      TQVSProcStatement* outer = section != nullptr ? FindFinallySection(*section) : nullptr;
+    if (flow.exiting) {
+      TQVSProcStatement* outer = section != nullptr ? FindFinallySection(block, *section) : nullptr;
       return outer != nullptr ? outer->third_part : nullptr;
     }
-    next = context_->statements.GetNextStatement(next);
+    next = statements.GetNextStatement(next);
   }
   return next;
 }
 
-void TQVSBlock::HandleError(const std::exception& error, const TQVSProcStatement& statement,
+void TQVSBlock::RecordError(const std::exception& error, const TQVSProcStatement& statement,
                             bool dont_raise) {
-  if (on_error_) {
-    on_error_(*this, statement, error, dont_raise);
+  if (events_.on_error) {
+    events_.on_error(*this, statement, error, dont_raise);
   }
   errors_.Add(TQVSBlockError::From(error, &statement));
-  current_ = nullptr;
+}
+
+void TQVSBlock::HandleError(const std::exception& error, const TQVSProcStatement& statement,
+                            bool dont_raise) {
+  RecordError(error, statement, dont_raise);
+  flow_.current = nullptr;
   state_ = State::kIdle;
 }
 

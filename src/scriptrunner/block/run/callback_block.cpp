@@ -11,7 +11,7 @@ namespace qvs {
 
 TCallbackBlock::TCallbackBlock(TQVSBlock& caller, const std::string& text)
     : caller_(caller), block_(std::make_unique<TQVSBlock>()) {
-  block_->SetOnProgress(caller.OnProgress());
+  block_->Events().on_progress = caller.Events().on_progress;
   block_->SetPrompter(caller.HostPrompter());
   block_->SetGlobalVars(&caller.GlobalVars());
   block_->SetText(text);

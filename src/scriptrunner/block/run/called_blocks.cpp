@@ -3,6 +3,8 @@
 #include <string>
 
 #include "base/ascii_case.h"
+#include "scriptrunner/block/run/block_executors.h"
+#include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/syntax/parse_context.h"
 #include "scriptrunner/block/vm/byte_code.h"
@@ -29,15 +31,13 @@ void CopyItems(TVar& to, const TVar& from) {
   to.changed = true;
 }
 
-}  // namespace
-
-TQVSBlock& TQVSBlock::CalledBlock(const TQVSProcStatement& statement, TVar& text_var) {
-  std::unique_ptr<TQVSBlock>& called = called_blocks_[&statement];
+TQVSBlock& CalledBlock(TQVSBlock& block, const TQVSProcStatement& statement, TVar& text_var) {
+  std::unique_ptr<TQVSBlock>& called = block.Flow().called_blocks[&statement];
   if (called == nullptr) {
     called = std::make_unique<TQVSBlock>();
-    called->SetOnProgress(on_progress_);
-    called->SetPrompter(prompter_);
-    called->SetGlobalVars(&GlobalVars());
+    called->Events().on_progress = block.Events().on_progress;
+    called->SetPrompter(block.HostPrompter());
+    called->SetGlobalVars(&block.GlobalVars());
     called->SetText(CalledBlockText(text_var.Value().ToString()));
     called->Prepare();
   } else if (text_var.changed) {
@@ -50,15 +50,16 @@ TQVSBlock& TQVSBlock::CalledBlock(const TQVSProcStatement& statement, TVar& text
   return *called;
 }
 
-void TQVSBlock::ExecuteCalledBlock(TQVSProcStatement& statement) {
-  TVar* text_var = context_->FindVar(statement.name, false);
+}  // namespace
+
+void ExecuteCalledBlock(TQVSBlock& block, TQVSProcStatement& statement) {
+  TVar* text_var = block.Context()->FindVar(statement.name, false);
   if (text_var == nullptr) {
-    throw EQVSBlockError(&statement, statement.GetDescription(), "Cannot find QVSBlock: " + statement.name);
+    throw EQVSBlockError(&statement, Description(statement), "Cannot find QVSBlock: " + statement.name);
   }
-  TQVSBlock& called = CalledBlock(statement, *text_var);
+  TQVSBlock& called = CalledBlock(block, statement, *text_var);
   if (!called.GetPrepared()) {
-    throw EQVSBlockError(&statement, statement.GetDescription(),
-                         "Cannot execute QVSBlock: " + statement.name);
+    throw EQVSBlockError(&statement, Description(statement), "Cannot execute QVSBlock: " + statement.name);
   }
   struct UnbindOnExit {
     TQVSBlockConnection* connection;
@@ -68,12 +69,12 @@ void TQVSBlock::ExecuteCalledBlock(TQVSProcStatement& statement) {
       }
     }
   } unbind{called.GetDefaultConnection()};
-  if (const TQVSBlockConnection* own = GetDefaultConnection();
+  if (const TQVSBlockConnection* own = block.GetDefaultConnection();
       own != nullptr && unbind.connection != nullptr) {
     unbind.connection->BindTo(*own);
   }
   EvalStack args;
-  EvaluateByteCode(nullptr, this, statement.main_code, &args, true);
+  EvaluateByteCode(nullptr, &block, statement.main_code, &args, true);
   const std::vector<TVar*> inputs = called.GetInputVars();
   for (std::size_t k = 0; k < args.size() && k < inputs.size(); ++k) {
     const TVarItem& arg = args[k];
@@ -93,9 +94,9 @@ void TQVSBlock::ExecuteCalledBlock(TQVSProcStatement& statement) {
     }
   }
   if (called.EndedWithError() && called.LastError() != nullptr) {
-    throw EQVSBlockError(&statement, statement.GetDescription(), called.LastError()->message);
+    throw EQVSBlockError(&statement, Description(statement), called.LastError()->message);
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
 }  // namespace qvs

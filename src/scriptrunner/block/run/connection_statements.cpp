@@ -6,6 +6,8 @@
 #include "base/string_convert.h"
 #include "fb/attachment.h"
 #include "fb/connection_params.h"
+#include "scriptrunner/block/run/block_executors.h"
+#include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/syntax/parse_context.h"
 #include "scriptrunner/block/vm/variables.h"
@@ -48,74 +50,74 @@ TVar* ConnectionVar(const TQVSProcStatement& statement) {
   return statement.target_vars.empty() ? nullptr : statement.target_vars.front();
 }
 
-}  // namespace
-
-TQVSBlockConnection& TQVSBlock::NamedConnection(const TQVSProcStatement& statement) {
+TQVSBlockConnection& NamedConnection(TQVSBlock& block, const TQVSProcStatement& statement) {
   const TVar* var = ConnectionVar(statement);
-  TQVSBlockConnection* connection = var != nullptr ? connections_.FindByHandle(var->Value()) : nullptr;
+  TQVSBlockConnection* connection = var != nullptr ? block.Connections().FindByHandle(var->Value()) : nullptr;
   const std::string name = statement.options.empty() ? std::string() : statement.options.front();
   if (connection == nullptr && !name.empty()) {
-    connection = connections_.Find(name);
+    connection = block.Connections().Find(name);
   }
   if (connection == nullptr) {
-    throw EQVSBlockError(&statement, statement.GetDescription(), "There is no connection with name " + name);
+    throw EQVSBlockError(&statement, Description(statement), "There is no connection with name " + name);
   }
   return *connection;
 }
 
-void TQVSBlock::ExecuteCreateConnection(TQVSProcStatement& statement) {
+}  // namespace
+
+void ExecuteCreateConnection(TQVSBlock& block, TQVSProcStatement& statement) {
   const std::string name = base::AsciiUpper(base::Trim(Option(statement, "alias")));
-  TQVSBlockConnection& connection = connections_.Add(name);
+  TQVSBlockConnection& connection = block.Connections().Add(name);
   try {
     connection.Open(Option(statement, "dbname"), ParamsOf(statement, "lc_ctype"),
                     Option(statement, "clientlib"));
   } catch (...) {
-    connections_.Remove(connection);
+    block.Connections().Remove(connection);
     throw;
   }
   if (TVar* var = ConnectionVar(statement)) {
     var->SetValue(Variant(connection.Handle()));
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteUse(TQVSProcStatement& statement) {
+void ExecuteUse(TQVSBlock& block, TQVSProcStatement& statement) {
   const bool use_default =
       ConnectionVar(statement) == nullptr ||
       (!statement.options.empty() && base::AsciiSameText(statement.options.front(), kDefaultConnectionName));
   if (use_default) {
-    connections_.SetActive(connections_.Default());
+    block.Connections().SetActive(block.Connections().Default());
   } else {
-    connections_.SetActive(&NamedConnection(statement));
+    block.Connections().SetActive(&NamedConnection(block, statement));
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteCloseConnection(TQVSProcStatement& statement) {
-  TQVSBlockConnection& connection = NamedConnection(statement);
+void ExecuteCloseConnection(TQVSBlock& block, TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = NamedConnection(block, statement);
   // DEFAULT belongs to the script; closing it here would end the script's own connection.
-  if (&connection != connections_.Default()) {
-    connections_.Remove(connection);
+  if (&connection != block.Connections().Default()) {
+    block.Connections().Remove(connection);
     if (TVar* var = ConnectionVar(statement)) {
       var->SetValue(Variant::Null());
     }
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteCreateDatabase(TQVSProcStatement& statement) {
+void ExecuteCreateDatabase(TQVSBlock& block, TQVSProcStatement& statement) {
   fb::ConnectionParams params = ParamsOf(statement, "set_db_charset");
   SetIfGiven(params, "page_size", Option(statement, "page_size"));
   // The block does not stay attached: CREATE CONNECTION does that.
   fb::Attachment::Create(Option(statement, "dbname"), params, Option(statement, "clientlib")).Detach();
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteDropDatabase(TQVSProcStatement& statement) {
+void ExecuteDropDatabase(TQVSBlock& block, TQVSProcStatement& statement) {
   fb::Attachment::Attach(Option(statement, "dbname"), ParamsOf(statement, "lc_ctype"),
                          Option(statement, "clientlib"))
       .Drop();
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
 }  // namespace qvs

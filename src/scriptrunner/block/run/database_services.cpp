@@ -8,6 +8,7 @@
 #include "fb/attachment.h"
 #include "fb/service.h"
 #include "fb/service_users.h"
+#include "scriptrunner/block/run/database_services.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/service_login.h"
 #include "scriptrunner/block/vm/variables.h"
@@ -71,12 +72,13 @@ std::string FullUserData(const fb::ServiceUser& user) {
 
 }  // namespace
 
-Variant TQVSBlock::CreateDatabase(const Variant& database_type, const Variant& props) {
+Variant BlockDatabaseServices::CreateDatabase(const Variant& database_type, const Variant& props) {
   CheckProps(props);
-  return Variant(connections_.AddFromParams(database_type.ToInt32(), props.ToString(), true).Handle());
+  return Variant(
+      block_.Connections().AddFromParams(database_type.ToInt32(), props.ToString(), true).Handle());
 }
 
-Variant TQVSBlock::DropDatabase(const Variant& props) {
+Variant BlockDatabaseServices::DropDatabase(const Variant& props) {
   CheckProps(props);
   if (props.IsString()) {
     const ServiceOptions options(props.ToString());
@@ -90,17 +92,17 @@ Variant TQVSBlock::DropDatabase(const Variant& props) {
     fb::Attachment::Attach(options.Value("DBName"), params, options.Value("ClientLib")).Drop();
     return Variant(std::int32_t{0});
   }
-  TQVSBlockConnection* connection = connections_.FindByHandle(props);
+  TQVSBlockConnection* connection = block_.Connections().FindByHandle(props);
   if (connection == nullptr) {
     throw std::runtime_error("There is no connection with handle " + props.ToString());
   }
-  if (connection == connections_.Default()) {
+  if (connection == block_.Connections().Default()) {
     throw std::runtime_error("Cannot drop the default database!");
   }
-  return Variant(std::int32_t{connections_.DropConnection(*connection) ? 0 : 1});
+  return Variant(std::int32_t{block_.Connections().DropConnection(*connection) ? 0 : 1});
 }
 
-Variant TQVSBlock::ShutdownDatabase(const Variant& database, const Variant& options_text) {
+Variant BlockDatabaseServices::ShutdownDatabase(const Variant& database, const Variant& options_text) {
   return ServiceResult([&] {
     const std::string name = database.ToString();
     const ServiceOptions options(base::Trim(options_text.ToString()));
@@ -117,7 +119,7 @@ Variant TQVSBlock::ShutdownDatabase(const Variant& database, const Variant& opti
   });
 }
 
-Variant TQVSBlock::OnlineDatabase(const Variant& database, const Variant& options_text) {
+Variant BlockDatabaseServices::OnlineDatabase(const Variant& database, const Variant& options_text) {
   return ServiceResult([&] {
     const std::string name = database.ToString();
     const ServiceOptions options(base::Trim(options_text.ToString()));
@@ -126,7 +128,8 @@ Variant TQVSBlock::OnlineDatabase(const Variant& database, const Variant& option
   });
 }
 
-Variant TQVSBlock::ManageUser(const Variant& connect_params, const Variant& user_data, UserAction action) {
+Variant BlockDatabaseServices::ManageUser(const Variant& connect_params, const Variant& user_data,
+                                          UserAction action) {
   Variant result = Variant::Null();
   try {
     const ServiceLogin login = LoginFromConnectParams(connect_params.ToString());
@@ -169,7 +172,7 @@ Variant TQVSBlock::ManageUser(const Variant& connect_params, const Variant& user
   return result;
 }
 
-Variant TQVSBlock::GetUsers(const Variant& connect_params, TVar& user_names, TVar* full_data) {
+Variant BlockDatabaseServices::GetUsers(const Variant& connect_params, TVar& user_names, TVar* full_data) {
   return ServiceResult([&] {
     fb::ServiceManager service = LoginFromConnectParams(connect_params.ToString()).Attach();
     const std::vector<fb::ServiceUser> users = fb::ListUsers(service);
@@ -187,7 +190,7 @@ Variant TQVSBlock::GetUsers(const Variant& connect_params, TVar& user_names, TVa
   });
 }
 
-Variant TQVSBlock::GetServerLog(const Variant& connect_params, const Variant& file_name) {
+Variant BlockDatabaseServices::GetServerLog(const Variant& connect_params, const Variant& file_name) {
   std::string log;
   const Variant result = ServiceResult([&] {
     const ServiceLogin login = LoginFromConnectParams(connect_params.ToString());

@@ -2,14 +2,15 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "scriptrunner/block/run/database_services.h"
 #include "scriptrunner/block/run/event_alerter.h"
 #include "scriptrunner/block/run/qvs_block.h"
 
 namespace qvs {
 
-Variant TQVSBlock::WaitForEvent(const Variant& connection, const Variant& event_name,
-                                const Variant& timeout) {
-  TQVSBlockConnection* target = connections_.FindByHandle(connection);
+Variant BlockDatabaseServices::WaitForEvent(const Variant& connection, const Variant& event_name,
+                                            const Variant& timeout) {
+  TQVSBlockConnection* target = block_.Connections().FindByHandle(connection);
   if (target == nullptr) {
     throw std::runtime_error("There is no connection with handle " + connection.ToString());
   }

@@ -1,5 +1,7 @@
 // Input variables of a block from a JSON document, for hosts that hand a block its arguments.
 #include "base/utf8.h"
+#include "scriptrunner/block/run/block_executors.h"
+#include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/builtins/json/json_parser.h"
 
@@ -33,7 +35,7 @@ void SetFromJson(TVar& var, const TJsonItem* value) {
 
 }  // namespace
 
-void TQVSBlock::SetInputFromJson(std::string_view json) {
+void SetInputFromJson(TQVSBlock& block, std::string_view json) {
   const std::unique_ptr<TJsonItem> root = ParseJson(json);
   if (root->HasError()) {
     return;
@@ -44,7 +46,7 @@ void TQVSBlock::SetInputFromJson(std::string_view json) {
     return;
   }
   const TJsonItem* by_name = Member(input, "byname");
-  const std::vector<TVar*> vars = GetInputVars();
+  const std::vector<TVar*> vars = block.GetInputVars();
   if (by_name != nullptr && by_name->ValueType() == JsonValueType::kTrue) {
     for (int i = 0; i < items->ChildCount(); ++i) {
       const TJsonItem* name = Member(items->GetChild(i), "name");

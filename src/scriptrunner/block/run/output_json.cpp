@@ -2,6 +2,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "scriptrunner/block/run/block_executors.h"
+#include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/vm/json_writer.h"
 
@@ -47,8 +49,8 @@ void WriteValue(JsonWriter& json, const Variant& value) {
 
 }  // namespace
 
-std::string TQVSBlock::GetOutputAsJson() const {
-  const std::vector<TVar*> vars = GetOutputVars();
+std::string GetOutputAsJson(const TQVSBlock& block) {
+  const std::vector<TVar*> vars = block.GetOutputVars();
   JsonWriter json;
   json.BeginObject();
   json.Key("output");

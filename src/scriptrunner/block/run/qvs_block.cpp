@@ -1,4 +1,6 @@
 #include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/run/block_executors.h"
+#include "scriptrunner/block/run/block_statement_kinds.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -20,7 +22,7 @@ TQVSBlock::TQVSBlock() = default;
 
 TQVSBlock::~TQVSBlock() {
   // Kept queries and owned objects may refer to the parse and the connections; they go first.
-  called_blocks_.clear();
+  flow_.called_blocks.clear();
   CloseQueries();
   objects_.FreeObjects();
   handles_.FreeAll();
@@ -42,21 +44,21 @@ void TQVSBlock::Prepare() {
   connections_.AddDefault();
   InitVariables();
   context_->statements.PrepareSQLTexts(text_);
-  current_ = FirstStatement();
+  flow_.current = FirstStatement();
   state_ = State::kPrepared;
 }
 
 void TQVSBlock::Unprepare() {
-  called_blocks_.clear();
+  flow_.called_blocks.clear();
   datasets_.Clear();
   CloseQueries();
   connections_.Clear();
   objects_.FreeObjects();
   handles_.FreeAll();
-  runs_.clear();
+  flow_.runs.clear();
   errors_.Clear();
   context_.reset();
-  current_ = nullptr;
+  flow_.current = nullptr;
   state_ = State::kIdle;
 }
 
@@ -64,8 +66,8 @@ void TQVSBlock::Reset() {
   if (context_ == nullptr || context_->errors.ErrorCount() > 0) {
     return;
   }
-  error_pending_ = false;
-  exiting_ = false;
+  flow_.error_pending = false;
+  flow_.exiting = false;
   CloseQueries();
   datasets_.Clear();
   connections_.Clear();
@@ -75,29 +77,29 @@ void TQVSBlock::Reset() {
     context_->vars[i].ClearItems(false);
   }
   InitVariables();
-  runs_.clear();
+  flow_.runs.clear();
   errors_.Clear();
   connections_.AddDefault();
-  current_ = FirstStatement();
+  flow_.current = FirstStatement();
   state_ = State::kPrepared;
 }
 
 void TQVSBlock::Execute() {
-  if (on_get_input_) {
+  if (events_.on_get_input) {
     std::string input_json;
-    on_get_input_(*this, input_json);
-    SetInputFromJson(input_json);
+    events_.on_get_input(*this, input_json);
+    SetInputFromJson(*this, input_json);
   }
-  error_pending_ = false;
-  stopped_ = false;
-  steps_ = 0;
+  flow_.error_pending = false;
+  flow_.stopped = false;
+  flow_.steps = 0;
   state_ = State::kExecuting;
   struct IdleOnExit {
     State& state;
     ~IdleOnExit() { state = State::kIdle; }
   } idle_on_exit{state_};
-  while (current_ != nullptr) {
-    ExecuteBlockStatement(*current_);
+  while (flow_.current != nullptr) {
+    ExecuteBlockStatement(*flow_.current);
   }
 }
 
@@ -115,7 +117,7 @@ void TQVSBlock::CloseQueries() {
       cursor.query.reset();
     }
   }
-  cursor_runs_.clear();
+  flow_.cursor_runs.clear();
 }
 
 void TQVSBlock::InitVariables() {
@@ -191,19 +193,19 @@ TQVSBlockConnection& TQVSBlock::CheckActiveConnection() const {
 
 int TQVSBlock::GetRowsAffected() const {
   const TQVSBlockConnection* active = connections_.Active();
-  return active != nullptr ? active->RowsAffected() : rows_affected_;
+  return active != nullptr ? active->RowsAffected() : 0;
 }
 
 void TQVSBlock::DoProgress(const std::string& message) {
-  if (on_progress_) {
-    on_progress_(*this, message);
+  if (events_.on_progress) {
+    events_.on_progress(*this, message);
   }
 }
 
 std::string TQVSBlock::DoUserCallback(const Variant& value) {
   std::string answer;
-  if (on_user_callback_) {
-    on_user_callback_(*this, value.ToString(), answer);
+  if (events_.on_user_callback) {
+    events_.on_user_callback(*this, value.ToString(), answer);
   }
   return answer;
 }

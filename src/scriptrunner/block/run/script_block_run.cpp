@@ -1,5 +1,6 @@
 #include "scriptrunner/block/run/script_block_run.h"
 
+#include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
 
 namespace qvs {
@@ -9,22 +10,22 @@ ScriptBlockResult RunScriptBlock(const std::string& text, fb::Attachment* databa
                                  TQVSGlobalVars* global_vars) {
   TQVSBlock block;
   block.SetGlobalVars(global_vars);
-  block.SetOnError(
-      [&hooks](TQVSBlock&, const TQVSProcStatement& failing, const std::exception& failure, bool dont_raise) {
-        if (!dont_raise && hooks.on_error) {
-          hooks.on_error(failing.GetDescription(), failure);
-        }
-      });
-  block.SetOnSuspend([&hooks](TQVSBlock& running) {
+  block.Events().on_error = [&hooks](TQVSBlock&, const TQVSProcStatement& failing,
+                                     const std::exception& failure, bool dont_raise) {
+    if (!dont_raise && hooks.on_error) {
+      hooks.on_error(Description(failing), failure);
+    }
+  };
+  block.Events().on_suspend = [&hooks](TQVSBlock& running) {
     if (hooks.on_suspend) {
       hooks.on_suspend(running.GetOutputVars());
     }
-  });
-  block.SetOnProgress([&hooks](TQVSBlock&, const std::string& message) {
+  };
+  block.Events().on_progress = [&hooks](TQVSBlock&, const std::string& message) {
     if (hooks.on_progress) {
       hooks.on_progress(message);
     }
-  });
+  };
   block.SetText(text);
   block.Prepare();
   if (!block.GetPrepared()) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "scriptrunner/block/run/builtin_registry.h"
+#include "scriptrunner/block/run/database_services.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/builtins/builtin_args.h"
@@ -21,38 +22,38 @@ TQVSBlock& BlockOf(BlockHost* host) {
 
 void BackupDatabase(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [database, files, options, callback] = PopArgs<4>(stack);
-  result = BlockOf(host).BackupDatabase(database, files, options, callback);
+  result = BlockDatabaseServices(BlockOf(host)).BackupDatabase(database, files, options, callback);
 }
 
 void RestoreDatabase(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [backup, targets, options, callback] = PopArgs<4>(stack);
-  result = BlockOf(host).RestoreDatabase(backup, targets, options, callback);
+  result = BlockDatabaseServices(BlockOf(host)).RestoreDatabase(backup, targets, options, callback);
 }
 
 void CreateDatabase(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [type, props] = PopArgs<2>(stack);
-  result = BlockOf(host).CreateDatabase(type, props);
+  result = BlockDatabaseServices(BlockOf(host)).CreateDatabase(type, props);
 }
 
 void DropDatabase(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [type, props] = PopArgs<2>(stack);
-  result = BlockOf(host).DropDatabase(props);
+  result = BlockDatabaseServices(BlockOf(host)).DropDatabase(props);
 }
 
 void ShutdownDatabase(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [database, options] = PopArgs<2>(stack);
-  result = BlockOf(host).ShutdownDatabase(database, options);
+  result = BlockDatabaseServices(BlockOf(host)).ShutdownDatabase(database, options);
 }
 
 void OnlineDatabase(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [database, options] = PopArgs<2>(stack);
-  result = BlockOf(host).OnlineDatabase(database, options);
+  result = BlockDatabaseServices(BlockOf(host)).OnlineDatabase(database, options);
 }
 
-template <TQVSBlock::UserAction action>
+template <BlockDatabaseServices::UserAction action>
 void ManageUser(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [params, data] = PopArgs<2>(stack);
-  result = BlockOf(host).ManageUser(params, data, action);
+  result = BlockDatabaseServices(BlockOf(host)).ManageUser(params, data, action);
 }
 
 void GetUsers(EvalStack& stack, BlockHost* host, Variant& result) {
@@ -66,17 +67,17 @@ void GetUsers(EvalStack& stack, BlockHost* host, Variant& result) {
   if (user_names == nullptr || (count >= 3 && full_data == nullptr)) {
     throw std::runtime_error("qvsc_GetUsers takes array variables for the user names and data");
   }
-  result = BlockOf(host).GetUsers(params, *user_names, full_data);
+  result = BlockDatabaseServices(BlockOf(host)).GetUsers(params, *user_names, full_data);
 }
 
 void GetServerLog(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [params, file_name] = PopArgs<2>(stack);
-  result = BlockOf(host).GetServerLog(params, file_name);
+  result = BlockDatabaseServices(BlockOf(host)).GetServerLog(params, file_name);
 }
 
 void WaitForEvent(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [connection, name, timeout] = PopArgs<3>(stack);
-  result = BlockOf(host).WaitForEvent(connection, name, timeout);
+  result = BlockDatabaseServices(BlockOf(host)).WaitForEvent(connection, name, timeout);
 }
 
 // The handle of DEFAULT, for the services that take a connection; Null without one.
@@ -85,7 +86,7 @@ void GetDefaultConnection(EvalStack&, BlockHost* host, Variant& result) {
   result = connection != nullptr ? Variant(connection->Handle()) : Variant::Null();
 }
 
-using Action = TQVSBlock::UserAction;
+using Action = BlockDatabaseServices::UserAction;
 
 const BuiltinEntry kEntries[] = {
     {"qvsc_BackupDatabase", 4,

@@ -7,7 +7,9 @@
 #include "fb/attachment.h"
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/block_datasets.h"
+#include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_query.h"
+#include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/row_into_vars.h"
 #include "scriptrunner/block/run/server_sql.h"
@@ -79,115 +81,121 @@ ResultRow RowOf(const fb::Statement& statement) {
   return {statement.Columns(), [&statement](std::size_t column) { return statement.Get(column); }};
 }
 
-}  // namespace
-
-fb::Statement TQVSBlock::PrepareBound(const TQVSBlockConnection& connection, const std::string& head,
-                                      const TQVSProcStatement& statement, std::string_view body) {
+// `head` and the statement's text prepared with its variables bound; recorded as the last text.
+// `body` replaces the statement's text when not empty.
+fb::Statement PrepareBound(TQVSBlock& block, const TQVSBlockConnection& connection, const std::string& head,
+                           const TQVSProcStatement& statement, std::string_view body = {}) {
   const std::string_view sql = body.empty() ? std::string_view(statement.sql_text) : body;
-  last_statement_text_ = head + std::string(sql);
+  block.Flow().last_statement_text = head + std::string(sql);
   try {
-    return connection.Prepare(last_statement_text_, ParamValues(statement));
+    return connection.Prepare(block.Flow().last_statement_text, ParamValues(statement));
   } catch (const std::exception& error) {
     if (!IsUnknownParamType(error)) {
       throw;
     }
   }
   // The server could not tell a marker's type: the same text with every marker cast.
-  last_statement_text_ = head + CastParamMarkers(sql, statement.param_vars);
-  return connection.Prepare(last_statement_text_, ParamValues(statement));
+  block.Flow().last_statement_text = head + CastParamMarkers(sql, statement.param_vars);
+  return connection.Prepare(block.Flow().last_statement_text, ParamValues(statement));
 }
 
-TQVSBlockConnection& TQVSBlock::StatementConnection(const TQVSProcStatement& statement) {
+TQVSBlockConnection& StatementConnection(TQVSBlock& block, const TQVSProcStatement& statement) {
   if (statement.connection_name.empty()) {
-    return CheckActiveConnection();
+    return block.CheckActiveConnection();
   }
   const std::string& name = statement.connection_name;
-  TQVSBlockConnection* connection = connections_.Find(name);
+  TQVSBlockConnection* connection = block.Connections().Find(name);
   if (connection == nullptr) {
-    if (const TVar* var = context_->FindVar(name, false)) {
-      connection = connections_.FindByHandle(var->Value());
+    if (const TVar* var = block.Context()->FindVar(name, false)) {
+      connection = block.Connections().FindByHandle(var->Value());
     }
   }
   // A statement for a database that is not there must not pass as done.
   if (connection == nullptr) {
-    throw EQVSBlockError(&statement, statement.GetDescription(), "There is no connection with name " + name);
+    throw EQVSBlockError(&statement, Description(statement), "There is no connection with name " + name);
   }
   if (!connection->Connected()) {
-    throw EQVSBlockError(&statement, statement.GetDescription(), "Connection " + name + " is not active!");
+    throw EQVSBlockError(&statement, Description(statement), "Connection " + name + " is not active!");
   }
   return *connection;
 }
 
-void TQVSBlock::ExecuteSql(TQVSProcStatement& statement) {
-  TQVSBlockConnection& connection = StatementConnection(statement);
-  fb::Statement query = PrepareBound(connection, StatementHead(statement), statement);
+}  // namespace
+
+void ExecuteSql(TQVSBlock& block, TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = StatementConnection(block, statement);
+  fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement);
   query.Execute();
   connection.SetRowsAffected(static_cast<int>(query.RowsAffected()));
   if (!statement.target_vars.empty() && query.ColumnCount() > 0) {
     FetchIntoVars(statement.target_vars, RowOf(query));  // RETURNING ... INTO
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteSelectInto(TQVSProcStatement& statement) {
-  TQVSBlockConnection& connection = CheckActiveConnection();
+void ExecuteSelectInto(TQVSBlock& block, TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = block.CheckActiveConnection();
   if (!statement.dataset_name.empty()) {
-    fb::Statement query = PrepareBound(connection, StatementHead(statement), statement,
+    fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement,
                                        WithoutDatasetClause(statement.sql_text));
     query.Execute();
-    datasets_.Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
-    current_ = NextBlockStatement(statement);
+    block.Datasets().Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
+    block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
-  fb::Statement query = PrepareBound(connection, StatementHead(statement), statement);
+  fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement);
   query.Execute();
   // No row leaves the INTO variables as they were.
   if (query.HasCursor() && query.Fetch()) {
     StoreRow(statement.target_vars, RowOf(query), 1);
     query.Close();
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteProcedure(TQVSProcStatement& statement) {
-  TQVSBlockConnection& connection = CheckActiveConnection();
+void ExecuteProcedure(TQVSBlock& block, TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = block.CheckActiveConnection();
   const std::string name =
       statement.name.find('.') != std::string::npos ? statement.name : QuoteIdentIfNeeded(statement.name);
-  fb::Statement query = PrepareBound(connection, "EXECUTE PROCEDURE " + name + " ", statement);
+  fb::Statement query = PrepareBound(block, connection, "EXECUTE PROCEDURE " + name + " ", statement);
   query.Execute();
   if (query.ColumnCount() > 0) {
     FetchIntoVars(statement.target_vars, RowOf(query));
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
+
+namespace {
 
 // The SQL text of EXECUTE STATEMENT and FOR EXECUTE STATEMENT: the first value of the main
 // stream; the values after it belong to the parameter list.
-std::string TQVSBlock::DynamicSqlText(TQVSProcStatement& statement) {
+std::string DynamicSqlText(TQVSBlock& block, TQVSProcStatement& statement) {
   if (statement.LocalEvaluation()) {
     EvalStack values;
-    EvaluateByteCode(nullptr, this, statement.main_code, &values, true);
+    EvaluateByteCode(nullptr, &block, statement.main_code, &values, true);
     return values.empty() ? std::string() : values.front().value.ToString();
   }
   if ((statement.flags & kStmtExecuteParams) != 0) {
-    throw EQVSBlockError(&statement, statement.GetDescription(),
+    throw EQVSBlockError(&statement, Description(statement),
                          "The text of a statement with parameters must be computed by the block itself");
   }
-  return EvaluateValue(statement, statement.main_code).ToString();
+  return EvaluateValue(block, statement, statement.main_code).ToString();
 }
 
+}  // namespace
+
 // Parameters of a dynamic text bind by name to the block's variables of that name.
-void TQVSBlock::BindByName(fb::Statement& query) const {
+void BindByName(TQVSBlock& block, fb::Statement& query) {
   const auto& names = query.ParamNames();
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const TVar* var = names[i].empty() ? nullptr : context_->FindVar(names[i], true);
+    const TVar* var = names[i].empty() ? nullptr : block.Context()->FindVar(names[i], true);
     query.SetParam(i, var != nullptr ? ToParameter(var->Value()) : fb::Value());
   }
 }
 
-void TQVSBlock::ExecuteDynamicSql(TQVSProcStatement& statement) {
-  TQVSBlockConnection& connection = CheckActiveConnection();
-  const std::string sql = DynamicSqlText(statement);
+void ExecuteDynamicSql(TQVSBlock& block, TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = block.CheckActiveConnection();
+  const std::string sql = DynamicSqlText(block, statement);
   auto* kept = dynamic_cast<TBlockQuery*>(statement.connection_query.get());
   // The same text on the same connection runs on the statement prepared before.
   if (kept == nullptr || &kept->Connection() != &connection || kept->Statement().sql() != sql) {
@@ -197,17 +205,17 @@ void TQVSBlock::ExecuteDynamicSql(TQVSProcStatement& statement) {
     statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), false);
     kept = static_cast<TBlockQuery*>(statement.connection_query.get());
   }
-  last_statement_text_ = sql;
+  block.Flow().last_statement_text = sql;
   fb::Statement& query = kept->Statement();
   if (!statement.dataset_name.empty()) {
-    BindByName(query);
+    BindByName(block, query);
     kept->Open();
-    datasets_.Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
+    block.Datasets().Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
     kept->Close();
-    current_ = NextBlockStatement(statement);
+    block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
-  BindByName(query);
+  BindByName(block, query);
   kept->Close();
   connection.Transaction();  // starts it again after a COMMIT
   kept->Open();
@@ -221,21 +229,23 @@ void TQVSBlock::ExecuteDynamicSql(TQVSProcStatement& statement) {
     }
   }
   kept->Close();
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-TBlockQuery& TQVSBlock::OpenLoopQuery(TQVSProcStatement& statement) {
-  TQVSBlockConnection& connection = CheckActiveConnection();
+namespace {
+
+TBlockQuery& OpenLoopQuery(TQVSBlock& block, TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = block.CheckActiveConnection();
   statement.connection_query.reset();
   if (statement.kind == kStmtForSelect) {
-    fb::Statement prepared = PrepareBound(connection, StatementHead(statement), statement);
+    fb::Statement prepared = PrepareBound(block, connection, StatementHead(statement), statement);
     statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), false);
   } else {
-    const std::string sql = DynamicSqlText(statement);
-    last_statement_text_ = sql;
+    const std::string sql = DynamicSqlText(block, statement);
+    block.Flow().last_statement_text = sql;
     fb::Statement prepared(connection.Transaction(), sql,
                            fb::StatementOptions{.named_params = TakesParams(sql)});
-    BindByName(prepared);
+    BindByName(block, prepared);
     statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), false);
   }
   auto& query = static_cast<TBlockQuery&>(*statement.connection_query);
@@ -243,7 +253,9 @@ TBlockQuery& TQVSBlock::OpenLoopQuery(TQVSProcStatement& statement) {
   return query;
 }
 
-void TQVSBlock::CloseLoopQuery(TQVSProcStatement& loop) {
+}  // namespace
+
+void CloseLoopQuery(TQVSProcStatement& loop) {
   if (loop.connection_query) {
     loop.connection_query->Close();
     loop.connection_query.reset();
@@ -252,11 +264,11 @@ void TQVSBlock::CloseLoopQuery(TQVSProcStatement& loop) {
 
 // FOR SELECT and FOR EXECUTE STATEMENT: each pass fetches one row into the INTO variables and
 // runs the body; the query stays open between passes and closes at the end.
-void TQVSBlock::ExecuteForSelect(TQVSProcStatement& statement) {
-  CheckActiveConnection();
+void ExecuteForSelect(TQVSBlock& block, TQVSProcStatement& statement) {
+  block.CheckActiveConnection();
   auto* query = dynamic_cast<TBlockQuery*>(statement.connection_query.get());
   if (query == nullptr || !query->IsOpen()) {
-    query = &OpenLoopQuery(statement);
+    query = &OpenLoopQuery(block, statement);
   }
   const bool cursor_form = !statement.record_name.empty();
   bool has_row = query->Next();
@@ -265,10 +277,10 @@ void TQVSBlock::ExecuteForSelect(TQVSProcStatement& statement) {
     FetchIntoVars(statement.target_vars, query->Row());
     has_row = query->Next();
   }
-  Run(statement).result = has_row;
+  block.Flow().Run(statement).result = has_row;
   if (!has_row) {
     CloseLoopQuery(statement);
-    current_ = NextBlockStatement(statement);
+    block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
   if (!cursor_form) {
@@ -276,36 +288,36 @@ void TQVSBlock::ExecuteForSelect(TQVSProcStatement& statement) {
   } else {
     FetchIntoVars(statement.target_vars, query->Row());
   }
-  current_ = statement.first_part;
+  block.Flow().current = statement.first_part;
 }
 
-void TQVSBlock::ExecuteCloseDataset(TQVSProcStatement& statement) {
-  datasets_.Remove(statement.dataset_name);
-  current_ = NextBlockStatement(statement);
+void ExecuteCloseDataset(TQVSBlock& block, TQVSProcStatement& statement) {
+  block.Datasets().Remove(statement.dataset_name);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
 // SELECT ... EXPORT AS format INTO file [OPTIONS text].
-void TQVSBlock::ExecuteExport(TQVSProcStatement& statement) {
-  TQVSBlockConnection& connection = CheckActiveConnection();
+void ExecuteExport(TQVSBlock& block, TQVSProcStatement& statement) {
+  TQVSBlockConnection& connection = block.CheckActiveConnection();
   const std::string file_name =
-      EvaluateByteCode(nullptr, this, statement.main_code, nullptr, true).ToString();
+      EvaluateByteCode(nullptr, &block, statement.main_code, nullptr, true).ToString();
   const std::string options =
       statement.value_code.Empty()
           ? std::string()
-          : EvaluateByteCode(nullptr, this, statement.value_code, nullptr, true).ToString();
-  fb::Statement query = PrepareBound(connection, StatementHead(statement), statement);
+          : EvaluateByteCode(nullptr, &block, statement.value_code, nullptr, true).ToString();
+  fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement);
   query.Execute();
   const std::unique_ptr<data::MemTable> table = TableOf(query);
   ExportDatasetToFile(*table, file_name, statement.dataset_name, IsUnicode(connection), options);
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
-void TQVSBlock::ExecuteTransactionEnd(TQVSProcStatement& statement) {
-  const TQVSBlockConnection* active = connections_.Active();
+void ExecuteTransactionEnd(TQVSBlock& block, TQVSProcStatement& statement) {
+  const TQVSBlockConnection* active = block.Connections().Active();
   if (statement.kind == kStmtRollbackSavepoint && !statement.name.empty()) {
-    CheckActiveConnection().ExecuteStatement("ROLLBACK TO SAVEPOINT " + QuoteIdentIfNeeded(statement.name),
-                                             {});
-    current_ = NextBlockStatement(statement);
+    block.CheckActiveConnection().ExecuteStatement(
+        "ROLLBACK TO SAVEPOINT " + QuoteIdentIfNeeded(statement.name), {});
+    block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
   if (fb::Transaction* transaction = active != nullptr ? active->ActiveTransaction() : nullptr) {
@@ -315,7 +327,7 @@ void TQVSBlock::ExecuteTransactionEnd(TQVSProcStatement& statement) {
       transaction->Rollback();
     }
   }
-  current_ = NextBlockStatement(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
 }
 
 }  // namespace qvs

@@ -1,7 +1,6 @@
 #include "scriptrunner/block/syntax/statements.h"
 
 #include <algorithm>
-#include <array>
 
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/parse_context.h"
@@ -12,73 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxSqlTail = 100000;
 constexpr int kUsedViaPackage = 30;
-
-std::string_view DescriptionWord(int kind) {
-  static constexpr std::array<std::string_view, 55> kWords = {"",
-                                                              "",
-                                                              "WHEN",
-                                                              "DELETE",
-                                                              "EXCEPTION",
-                                                              "EXECUTE",
-                                                              "EXIT",
-                                                              "FOR",
-                                                              "",
-                                                              "IF",
-                                                              "INSERT",
-                                                              "SELECT",
-                                                              "SUSPEND",
-                                                              "UPDATE",
-                                                              "WHILE",
-                                                              "BREAK",
-                                                              "EXECUTE STATEMENT",
-                                                              "FOR EXECUTE STATEMENT",
-                                                              "SAVEPOINT",
-                                                              "RELEASE",
-                                                              "ROLLBACK",
-                                                              "SET GENERATOR",
-                                                              "SET STATISTICS",
-                                                              "CREATE CONNECTION",
-                                                              "USE",
-                                                              "CLOSE CONNECTION",
-                                                              "CREATE DATABASE",
-                                                              "COMMIT",
-                                                              "DROP DATABASE",
-                                                              "",
-                                                              "",
-                                                              "CREATE DATASET",
-                                                              "CLOSE DATASET",
-                                                              "EXECUTE QVSBLOCK",
-                                                              "FOR",
-                                                              "CASE",
-                                                              "OPEN CURSOR",
-                                                              "FETCH CURSOR",
-                                                              "CLOSE CURSOR",
-                                                              "LABEL",
-                                                              "CONTINUE",
-                                                              "TRY",
-                                                              "TRY",
-                                                              "SELECT",
-                                                              "",
-                                                              "",
-                                                              "",
-                                                              "WITH",
-                                                              "UPDATE OR INSERT",
-                                                              "MERGE",
-                                                              "",
-                                                              "",
-                                                              "",
-                                                              "SET",
-                                                              ""};
-  if (kind < 0 || static_cast<std::size_t>(kind) >= kWords.size()) {
-    return {};
-  }
-  return kWords[static_cast<std::size_t>(kind)];
-}
-
-bool IsLoop(int kind) {
-  return kind == kStmtForSelect || kind == kStmtWhile || kind == kStmtForExecute || kind == kStmtForTo ||
-         kind == kStmtForeach;
-}
 
 bool IsWideType(const TVar* var) {
   return var != nullptr && (var->data_type == kTypeDecFloat16 || var->data_type == kTypeDecFloat34 ||
@@ -102,10 +34,6 @@ TQVSProcStatement::~TQVSProcStatement() {
   if (connection_query && connection_query->IsOpen()) {
     connection_query->Close();
   }
-}
-
-std::string TQVSProcStatement::GetDescription() const {
-  return std::string(DescriptionWord(kind)) + " " + sql_text;
 }
 
 void TQVSProcStatement::AddUsedObject(std::string_view object_name, std::string_view object_owner, int type) {
@@ -189,7 +117,7 @@ TQVSProcStatement* TQVSProcStatements::GetParent(const TQVSProcStatement* statem
 // BREAK and CONTINUE both stop at the innermost loop of any kind, FOR EXECUTE STATEMENT included.
 TQVSProcStatement* TQVSProcStatements::EnclosingLoop(const TQVSProcStatement* statement) const {
   for (TQVSProcStatement* parent = GetParent(statement); parent != nullptr; parent = GetParent(parent)) {
-    if (IsLoop(parent->kind)) {
+    if (IsLoopKind(parent->kind)) {
       return parent;
     }
   }
@@ -229,7 +157,7 @@ TQVSProcStatement* TQVSProcStatements::GetNextStatement(const TQVSProcStatement*
   if (parent == nullptr) {
     return next;
   }
-  if (IsLoop(parent->kind)) {
+  if (IsLoopKind(parent->kind)) {
     return parent;
   }
   return GetNextStatement(parent);

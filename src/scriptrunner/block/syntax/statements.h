@@ -74,6 +74,12 @@ enum BlockStatementKind : int {
   kStmtAlterSession = 54,  // ALTER word word
 };
 
+// The statements whose body runs again while the loop goes on.
+constexpr bool IsLoopKind(int kind) {
+  return kind == kStmtForSelect || kind == kStmtWhile || kind == kStmtForExecute || kind == kStmtForTo ||
+         kind == kStmtForeach;
+}
+
 // Statement flag bits.
 enum StatementFlag : std::uint32_t {
   kStmtLocalEvaluation = 0x4,  // every value can be computed without the server
@@ -178,8 +184,6 @@ class TQVSProcStatement {
 
   TParseContext* Context() const { return context_; }
 
-  // The kind's description word, a blank and the SQL text.
-  std::string GetDescription() const;
   // Records `name` of `type`, reached through `owner` when it is not empty; once per key.
   void AddUsedObject(std::string_view object_name, std::string_view object_owner, int type);
   void ClearUsedObjects() { used_objects.clear(); }

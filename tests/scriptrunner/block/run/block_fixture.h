@@ -18,18 +18,18 @@ class BlockTest : public testing::Test {
   };
 
   void SetUp() override {
-    block_.SetOnSuspend([this](TQVSBlock& running) {
+    block_.Events().on_suspend = [this](TQVSBlock& running) {
       std::string row;
       for (const TVar* var : running.GetOutputVars()) {
         row += (row.empty() ? "" : "|") +
                (var->Value().IsNull() ? std::string("<null>") : var->Value().ToString());
       }
       rows_.push_back(row);
-    });
-    block_.SetOnError(
-        [this](TQVSBlock&, const TQVSProcStatement&, const std::exception& error, bool dont_raise) {
-          errors_.push_back({error.what(), dont_raise});
-        });
+    };
+    block_.Events().on_error = [this](TQVSBlock&, const TQVSProcStatement&, const std::exception& error,
+                                      bool dont_raise) {
+      errors_.push_back({error.what(), dont_raise});
+    };
   }
 
   // Prepares and runs; fails the test on a syntax error.

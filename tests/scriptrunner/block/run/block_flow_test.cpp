@@ -119,7 +119,7 @@ TEST_F(BlockRun, EnteringATrySectionForgetsTheLastError) {
 }
 
 TEST_F(BlockRun, StepLimitEndsAnEndlessLoop) {
-  block_.SetStepLimit(1000);
+  block_.Flow().step_limit = 1000;
   Run(Block("J = 0; WHILE (1 = 1) DO J = J + 1;"));
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0].message, "The step limit of the block is reached");
@@ -139,12 +139,12 @@ TEST_F(BlockRun, InputDefaultsAndOutputValuesStayAfterExecute) {
 TEST_F(BlockRun, OutputVariablesAsJson) {
   Run("EXECUTE QVSBLOCK RETURNS (N INTEGER, S VARCHAR(20), F DOUBLE PRECISION, B BOOLEAN, E INTEGER) AS\n"
       "BEGIN\n  N = 3000; S = 'a\"b'; F = 1.5; B = TRUE;\nEND");
-  EXPECT_EQ(block_.GetOutputAsJson(),
+  EXPECT_EQ(GetOutputAsJson(block_),
             "{\"output\":{\"count\":5,\"items\":[{\"name\":\"N\",\"value\":3000},"
             "{\"name\":\"S\",\"value\":\"a\\\"b\"},{\"name\":\"F\",\"value\":1.5},"
             "{\"name\":\"B\",\"value\":true},{\"name\":\"E\",\"value\":null}]}}");
   Run("EXECUTE QVSBLOCK AS BEGIN END");
-  EXPECT_EQ(block_.GetOutputAsJson(), "{\"output\":{\"count\":0,\"items\":[]}}");
+  EXPECT_EQ(GetOutputAsJson(block_), "{\"output\":{\"count\":0,\"items\":[]}}");
 }
 
 TEST_F(BlockRun, SyntaxErrorIsLocatedAndNothingRuns) {

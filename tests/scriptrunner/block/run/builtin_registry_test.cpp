@@ -34,8 +34,9 @@ TEST_F(BuiltinCall, WrongArgumentCountsStopThePrepare) {
 }
 
 TEST_F(BuiltinCall, InlineFormsConstantsAndTheHostCallbackRunInTheBlock) {
-  block_.SetOnUserCallback(
-      [](TQVSBlock&, const std::string& value, std::string& answer) { answer = value + "-pong"; });
+  block_.Events().on_user_callback = [](TQVSBlock&, const std::string& value, std::string& answer) {
+    answer = value + "-pong";
+  };
   Run("EXECUTE QVSBLOCK RETURNS (A VARCHAR(20), B INTEGER, C INTEGER, D INTEGER, E VARCHAR(20)) AS\n"
       "DECLARE VARIABLE J INTEGER;\nBEGIN\n"
       "  J = NULL;\n"

@@ -109,8 +109,6 @@ TEST_F(StatementList, PrepareSqlTextsReplacesParametersAndConnectionName) {
   EXPECT_EQ(update.next_sibling, At(1));
   EXPECT_EQ(At(1)->next_sibling, nullptr);
   EXPECT_EQ(At(1)->sql_text, "SELECT 1");
-  EXPECT_EQ(At(1)->GetDescription(), "SELECT SELECT 1");
-  EXPECT_EQ(At(2)->GetDescription(), "EXIT ");
 }
 
 TEST_F(StatementList, UsedObjectsAreRecordedOnce) {

@@ -1,0 +1,120 @@
+#include "common/ui/head_lines_window.h"
+
+#include "gui/data_grid.h"
+#include "gui/dataset_model.h"
+
+namespace common {
+namespace {
+
+std::unique_ptr<gui::DataGrid> NamedGrid(const char* name) {
+  auto grid = std::make_unique<gui::DataGrid>();
+  grid->setObjectName(QString::fromLatin1(name));
+  return grid;
+}
+
+}  // namespace
+
+TfrmHeadLines::TfrmHeadLines(QString class_name, const QString& form_name, QWidget* parent)
+    : TfrmParentChild(std::move(class_name), form_name, parent),
+      headers_model_(std::make_unique<gui::DataSetModel>(fds_headers_)),
+      contents_model_(std::make_unique<gui::DataSetModel>(fds_contents_)),
+      edb_headers_(NamedGrid("edbHeaders")),
+      edb_contents_(NamedGrid("edbContents")) {
+  fds_contents_.SetMaster(&fds_headers_);
+  RegisterDataSet(fds_headers_);
+  RegisterDataSet(fds_contents_);
+}
+
+// The heads' listener needs no removal: it is ignored when the heads go, with the window.
+TfrmHeadLines::~TfrmHeadLines() = default;
+
+void TfrmHeadLines::SetHeadersModel(std::unique_ptr<gui::DataSetModel> model) {
+  headers_model_ = std::move(model);
+}
+
+void TfrmHeadLines::AttachModels() {
+  if (edb_headers_->source_model() == nullptr) {
+    edb_headers_->SetModel(headers_model_.get());
+    edb_contents_->SetModel(contents_model_.get());
+  }
+}
+
+void TfrmHeadLines::ListenToHeads() {
+  if (listening_) {
+    return;
+  }
+  listening_ = true;
+  fds_headers_.AddListener([this](const data::DataEvent& event) {
+    if (event.kind == data::DataEvent::Kind::kCurrentChanged) {
+      HeadsScrolled();
+    }
+  });
+}
+
+void TfrmHeadLines::SetFieldLabels(std::span<const TFieldLabel> heads, std::span<const TFieldLabel> lines) {
+  head_labels_ = heads;
+  line_labels_ = lines;
+}
+
+void TfrmHeadLines::ApplyFieldLabels() {
+  common::ApplyFieldLabels(fds_headers_, head_labels_);
+  common::ApplyFieldLabels(fds_contents_, line_labels_);
+}
+
+void TfrmHeadLines::AddOwnDefaults(const TSettingsNode& form_node) const {
+  TfrmParentChild::AddOwnDefaults(form_node);
+  if (!head_labels_.empty()) {
+    AddFieldLabelDefaults(form_node, "edbHeaders", head_labels_);
+  }
+  if (!line_labels_.empty()) {
+    AddFieldLabelDefaults(form_node, "edbContents", line_labels_);
+  }
+}
+
+int TfrmHeadLines::IntField(const data::DataSet& dataset, const char* field, int fallback) {
+  const data::Field* found = dataset.Active() && !dataset.IsEmpty() ? dataset.FindField(field) : nullptr;
+  return found == nullptr || found->Value().IsNull() ? fallback : static_cast<int>(found->Value().AsInt64());
+}
+
+int TfrmHeadLines::HeadID() const {
+  return IntField(fds_headers_, "ID");
+}
+
+int TfrmHeadLines::LineID() const {
+  return IntField(fds_contents_, "ID");
+}
+
+fb::Value TfrmHeadLines::HeadValueAt(int row, const char* field) const {
+  if (row < 0 || row >= fds_headers_.RecordCount()) {
+    return {};
+  }
+  return fds_headers_.ValueAt(row, fds_headers_.FieldByName(field).index());
+}
+
+void TfrmHeadLines::DocSavePos() {
+  TfrmParentChild::DocSavePos();
+  pos_header_ = HeadID();
+  pos_content_ = LineID();
+}
+
+void TfrmHeadLines::DocLoadPos() {
+  TfrmParentChild::DocLoadPos();
+  if (pos_header_ != 0) {
+    fds_headers_.Locate("ID", pos_header_);
+  }
+  if (pos_content_ != 0 && fds_contents_.Active()) {
+    fds_contents_.Locate("ID", pos_content_);
+  }
+}
+
+void TfrmHeadLines::RereadHeadsAndLines() {
+  DocSavePos();
+  fds_headers_.FullRefresh();
+  // The lines follow a move of the heads, not a refresh in place.
+  if (fds_contents_.Active()) {
+    fds_contents_.FullRefresh();
+  }
+  DocLoadPos();
+}
+
+}  // namespace common
