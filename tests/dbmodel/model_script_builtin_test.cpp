@@ -37,9 +37,8 @@ class ModelScriptBuiltin : public ::testing::Test {
   std::string RunBlock(const std::string& text) {
     qvs::TQVSBlock block;
     std::string error;
-    block.SetOnError([&](qvs::TQVSBlock&, const qvs::TQVSProcStatement&, const std::exception& e, bool) {
-      error = e.what();
-    });
+    block.Events().on_error = [&](qvs::TQVSBlock&, const qvs::TQVSProcStatement&, const std::exception& e,
+                                  bool) { error = e.what(); };
     block.SetText(text);
     block.Prepare();
     EXPECT_TRUE(block.GetPrepared()) << block.SyntaxErrorMessage();
