@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t chunk_size = 1 + data[0] % 8;
   const int server_code = (data[0] >> 3) % 17;
   const std::string script(reinterpret_cast<const char*>(data + 1), size - 1);
-  const Run whole = Read(script, qvs::TpFIBScript::kDefaultChunkSize, server_code);
+  const Run whole = Read(script, qvs::SessionSettings{}.chunk_size, server_code);
   const Run chunked = Read(script, chunk_size, server_code);
   if (std::getenv("FUZZ_VERBOSE") != nullptr) {
     Print(whole);

@@ -25,5 +25,7 @@ inline std::string FromUtf8(std::string_view utf8, std::string_view to) {
 
 // "ANSI" text of the programs: CP1251.
 inline constexpr std::string_view kAnsiCodePage = "CP1251";
+// "OEM" (DOS) text: CP866. It has no Ukrainian і, so files in it are written with transliteration.
+inline constexpr std::string_view kOemCodePage = "CP866";
 
 }  // namespace base

@@ -12,9 +12,6 @@
 namespace cashdesk {
 namespace {
 
-constexpr int kMarketAgentCType = 8;
-constexpr int kSupplierCType = 2;
-
 int IntOf(const fb::Value& value, int fallback = 0) {
   return value.IsNull() ? fallback : static_cast<int>(value.AsInt64());
 }
@@ -26,60 +23,52 @@ base::Currency MoneyOf(const data::Field& field) {
 }  // namespace
 
 void TfrmCashdesk::SetClientID(int id) {
-  fb::Transaction& transaction = MainForm()->ftrRead();
-  fb::Statement query(
-      transaction,
-      "select name, ctype, extract(yearday from mem_date), disabled from r_contragents where id = :ID");
-  query.SetParam("ID", id);
-  query.Execute();
-  if (!query.Fetch()) {
+  TSaleLookups lookups = Lookups();
+  const std::optional<TBuyerCard> card = lookups.Buyer(id);
+  if (!card) {
     return;
   }
-  const QString name = QString::fromStdString(query.Get(std::size_t{0}).AsString());
-  const int ctype = IntOf(query.Get(1));
-  const fb::Value year_day = query.Get(2);
-  const bool disabled = IntOf(query.Get(3)) == 1;
-  query.Close();
-  if (disabled) {
+  const QString name = QString::fromStdString(card->name);
+  if (card->disabled) {
     Refuse(QStringLiteral("Картка заблокована."));
   }
-  if (ctype == kMarketAgentCType) {
+  using common::CounterpartyType;
+  if (card->ctype == common::CodeOf(CounterpartyType::kDistributor)) {
     SetToMarketAgent(id);
-    const fb::Value current_type =
-        QueryValue("select ctype from r_contragents where id = :ID", {{"ID", ClientID()}});
-    if (CheckIsOpen() && IntOf(current_type, -1) == 0) {
+    const std::optional<int> current_type = lookups.TypeOf(ClientID());
+    if (CheckIsOpen() && current_type.value_or(-1) == common::CodeOf(CounterpartyType::kSystem)) {
       EditHead();
-      fds_headers_.FieldByName("EXT_CONTRAGENT").SetAsInteger(id);
-      fds_headers_.Post();
+      fdsHeaders().FieldByName("EXT_CONTRAGENT").SetAsInteger(id);
+      fdsHeaders().Post();
       ShowSummary();
-      fds_contents_.FullRefresh();
+      fdsContents().FullRefresh();
     }
     return;
   }
-  if (ctype == kSupplierCType) {
+  if (card->ctype == common::CodeOf(CounterpartyType::kSupplier)) {
     return;
   }
   ShowRestMessage(QStringLiteral("Клієнт ") + name, Qt::black);
-  if (!year_day.IsNull()) {
-    ShowMemorableDate(name, IntOf(year_day) + 1);
+  if (card->memorable_day) {
+    ShowMemorableDate(name, *card->memorable_day);
   }
   if (!CheckIsOpen()) {
     return;
   }
   PostEditedLine();
-  fds_contents_.Cancel();
+  fdsContents().Cancel();
   if (ClientID() == id) {
     // The same buyer again: the database prices the lines for him anew.
     EditHead();
-    fds_headers_.FieldByName("EXT_CONTRAGENT").SetAsInteger(IntCagentOfCheck());
-    fds_headers_.Post();
+    fdsHeaders().FieldByName("EXT_CONTRAGENT").SetAsInteger(IntCagentOfCheck());
+    fdsHeaders().Post();
   }
   EditHead();
-  fds_headers_.FieldByName("EXT_CONTRAGENT").SetAsInteger(id);
-  fds_headers_.Post();
+  fdsHeaders().FieldByName("EXT_CONTRAGENT").SetAsInteger(id);
+  fdsHeaders().Post();
   client_name_ = name;
   ShowSummary();
-  fds_contents_.FullRefresh();
+  fdsContents().FullRefresh();
 }
 
 void TfrmCashdesk::ShowMemorableDate(const QString& name, int year_day) {
@@ -102,14 +91,12 @@ void TfrmCashdesk::ShowRestMessage(const QString& text, const QColor& colour) {
 }
 
 void TfrmCashdesk::SetToMarketAgent(int cid) {
-  const std::string statement =
-      "update or insert into s_netmarket(MARKETER_ID,CAGENT_ID,DOC_ID,DOC_TYPE)values(:MARKETER, :CAGENT, "
-      ":DOC, 3) "
-      "matching (doc_id, doc_type)";
-  WriteToLog(statement + " with " + std::to_string(cid) + ", " + std::to_string(ClientID()) + ", " +
-                 std::to_string(CheckID()),
-             2);
-  ExecuteSql(statement, {{"MARKETER", cid}, {"CAGENT", ClientID()}, {"DOC", CheckID()}});
+  const int buyer = ClientID();
+  const int check = CheckID();
+  const std::string statement = Checks().LinkMarketer(cid, buyer, check);
+  WriteToLog(statement + " with " + std::to_string(cid) + ", " + std::to_string(buyer) + ", " +
+                 std::to_string(check) + ", " + std::to_string(kDocumentType),
+             common::LogLevel::kDetail);
 }
 
 void TfrmCashdesk::SetIntCagentOfCheck(int id) {
@@ -117,8 +104,8 @@ void TfrmCashdesk::SetIntCagentOfCheck(int id) {
     return;
   }
   EditHead();
-  fds_headers_.FieldByName("INT_CONTRAGENT").SetAsInteger(id);
-  fds_headers_.Post();
+  fdsHeaders().FieldByName("INT_CONTRAGENT").SetAsInteger(id);
+  fdsHeaders().Post();
 }
 
 // --- reductions and the summary --------------------------------------------------------------
@@ -129,10 +116,10 @@ void TfrmCashdesk::ReduceBySumm(std::optional<base::Currency> summ) {
   }
   PostOrCancelEditedLine();
   EditHead();
-  fds_headers_.FieldByName("RDC_SUMM").SetAsCurrency(*summ);
-  fds_headers_.FieldByName("AVGREDUCE").Clear();
-  fds_headers_.Post();
-  fds_contents_.FullRefresh();
+  fdsHeaders().FieldByName("RDC_SUMM").SetAsCurrency(*summ);
+  fdsHeaders().FieldByName("AVGREDUCE").Clear();
+  fdsHeaders().Post();
+  fdsContents().FullRefresh();
   ShowSummary(true);
 }
 
@@ -142,37 +129,32 @@ void TfrmCashdesk::ReduceByPercent(int percent) {
   }
   PostOrCancelEditedLine();
   EditHead();
-  fds_headers_.FieldByName("AVGREDUCE").SetAsInteger(percent);
-  fds_headers_.FieldByName("RDC_SUMM").Clear();
-  fds_headers_.Post();
-  fds_contents_.FullRefresh();
+  fdsHeaders().FieldByName("AVGREDUCE").SetAsInteger(percent);
+  fdsHeaders().FieldByName("RDC_SUMM").Clear();
+  fdsHeaders().Post();
+  fdsContents().FullRefresh();
   ShowSummary(true);
 }
 
 void TfrmCashdesk::ShowSummary(bool after_reduce_edit) {
-  if (!fds_headers_.Active() || fds_headers_.IsEmpty()) {
+  if (!fdsHeaders().Active() || fdsHeaders().IsEmpty()) {
     lbl_check_summ_->setText(QString::fromStdString(CheckSummaryText({})));
     return;
   }
   TCheckFigures figures;
-  figures.total = MoneyOf(fds_headers_.FieldByName("OUT_SUMM"));
-  figures.reduction = MoneyOf(fds_headers_.FieldByName("RDC_SUMM"));
-  figures.to_pay = MoneyOf(fds_headers_.FieldByName("SLL_SUMM"));
-  figures.pay_form = IntOf(fds_headers_.FieldByName("PAY_FORM").Value(), 1);
+  figures.total = MoneyOf(fdsHeaders().FieldByName("OUT_SUMM"));
+  figures.reduction = MoneyOf(fdsHeaders().FieldByName("RDC_SUMM"));
+  figures.to_pay = MoneyOf(fdsHeaders().FieldByName("SLL_SUMM"));
+  figures.pay_form = IntOf(fdsHeaders().FieldByName("PAY_FORM").Value(), 1);
   figures.after_reduce_edit = after_reduce_edit;
   if (figures.pay_form == kMixedPayment) {
-    const fb::Value cash = QueryValue(
-        "select pay_summ from m_money where  doc_type = 3 and doc_id = :ID and pay_form = 1 and deleted = 0",
-        {{"ID", CheckID()}});
-    // Exact: the payment's four decimals are the money value's own.
-    figures.cash_part =
-        cash.IsNull() ? base::Currency() : base::Currency::FromRaw(cash.AsNumeric().Rescaled(-4).value);
+    figures.cash_part = Checks().CashPart(CheckID());
   }
   showing_summary_ = true;
   edt_reduce_->setText(
       QString::fromStdString(base::CurrToStrF(figures.reduction, base::FloatFormat::kFixed, 2)));
-  ede_perc_reduce_->setValue(IntOf(fds_headers_.FieldByName("AVGREDUCE").Value()));
-  const data::Field& paid = fds_headers_.FieldByName("PAY_SUMM");
+  ede_perc_reduce_->setValue(IntOf(fdsHeaders().FieldByName("AVGREDUCE").Value()));
+  const data::Field& paid = fdsHeaders().FieldByName("PAY_SUMM");
   edt_payed_->setText(paid.IsNull() ? QString()
                                     : QString::fromStdString(
                                           base::CurrToStrF(paid.AsCurrency(), base::FloatFormat::kFixed, 2)));
@@ -183,30 +165,22 @@ void TfrmCashdesk::ShowSummary(bool after_reduce_edit) {
 // --- stock, reminders, earlier days ----------------------------------------------------------
 
 void TfrmCashdesk::ShowStockLine() {
-  if (!lbl_rest_now_->isVisibleTo(this) || !fds_contents_.Active() || fds_contents_.IsEmpty()) {
+  if (!lbl_rest_now_->isVisibleTo(this) || !fdsContents().Active() || fdsContents().IsEmpty()) {
     return;
   }
-  const fb::Value tovar = fds_contents_.FieldByName("TOVAR_ID").Value();
+  const fb::Value tovar = fdsContents().FieldByName("TOVAR_ID").Value();
   if (tovar.IsNull()) {
     return;
   }
-  const int storage = MainForm()->StorageID();
-  const double stock =
-      QueryValue(
-          "select coalesce(sum(case when snd_storage = :S1 then -amount when rcv_storage = :S2 then amount "
-          "end), 0) from m_tovar where tovar_id = :ID",
-          {{"S1", storage}, {"S2", storage}, {"ID", tovar}})
-          .AsDouble();
-  fb::Statement goods(MainForm()->ftrRead(),
-                      "select coalesce(min_amount,0), ttype from r_tovar where id = :ID");
-  goods.SetParam("ID", tovar);
-  goods.Execute();
-  if (!goods.Fetch()) {
+  TSaleLookups lookups = Lookups();
+  const double stock = lookups.StockAt(tovar, MainForm()->StorageID());
+  const std::optional<TGoodsStockRule> rule = lookups.StockRule(tovar);
+  if (!rule) {
     return;
   }
-  const double min_amount = goods.Get(std::size_t{0}).AsDouble();
-  const int ttype = IntOf(goods.Get(1));
-  const QString name = QString::fromStdString(fds_contents_.FieldByName("TOVAR_NAME").AsString());
+  const double min_amount = rule->min_amount;
+  const int ttype = rule->kind;
+  const QString name = QString::fromStdString(fdsContents().FieldByName("TOVAR_NAME").AsString());
   if (ttype == 1) {
     const double rounded = std::round(stock);
     const QString amount = std::fabs(stock - rounded) <= 0.01
@@ -223,22 +197,16 @@ void TfrmCashdesk::ShowStockLine() {
 
 void TfrmCashdesk::BirthdayReminder() {
   const QDate tomorrow = QDate::currentDate().addDays(1);
-  const fb::Value count = QueryValue(
-      "select count(*) from r_contragents where extract(month from mem_date) = :M and extract(day from "
-      "mem_date) = :D",
-      {{"M", tomorrow.month()}, {"D", tomorrow.day()}});
-  if (IntOf(count) > 0) {
+  if (Lookups().MemorableDatesOn(tomorrow.month(), tomorrow.day()) > 0) {
     ShowRestMessage(QStringLiteral("Не забудьте привітати завтрашніх іменинників."), Qt::red);
   }
 }
 
 void TfrmCashdesk::CheckPrevChecks() {
-  if (!fds_headers_.Active() || !fds_headers_.IsEmpty()) {
+  if (!fdsHeaders().Active() || !fdsHeaders().IsEmpty()) {
     return;
   }
-  const fb::Value count = QueryValue("select checks_count, checks_summ from select_prevchecks(:P1)",
-                                     {{"P1", MainForm()->CachedeskID()}});
-  if (IntOf(count) == 0) {
+  if (Checks().EarlierOpenChecks(MainForm()->CachedeskID()) == 0) {
     return;
   }
   const int option =
@@ -251,16 +219,16 @@ void TfrmCashdesk::CheckPrevChecks() {
     gui::CurrentPrompter().Inform(QStringLiteral("Не забудьте здати вчорашню касу"));
     return;
   }
-  ExecuteSql("execute procedure move_checks(:ID)", {{"ID", MainForm()->CachedeskID()}});
-  fds_headers_.FullRefresh();
-  fds_headers_.Last();
+  Checks().MoveEarlierChecksToToday(MainForm()->CachedeskID());
+  fdsHeaders().FullRefresh();
+  fdsHeaders().Last();
 }
 
 void TfrmCashdesk::SetVisiblity(bool visible) {
-  fds_headers_.SetParam("SHOWDEL", visible ? 1 : 0);
-  fds_contents_.SetParam("SHOWDEL", visible ? 1 : 0);
-  fds_headers_.FullRefresh();
-  fds_contents_.FullRefresh();
+  fdsHeaders().SetParam("SHOWDEL", visible ? 1 : 0);
+  fdsContents().SetParam("SHOWDEL", visible ? 1 : 0);
+  fdsHeaders().FullRefresh();
+  fdsContents().FullRefresh();
 }
 
 }  // namespace cashdesk

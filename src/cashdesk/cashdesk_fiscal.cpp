@@ -117,7 +117,7 @@ void TfrmCashdesk::CancelRROCheck(int check_id) {
       !Confirm(QStringLiteral("Ви справді хочете сторнувати (скасувати фіскалізацію) поточний чек?"))) {
     return;
   }
-  if (check_id != CheckID() && !fds_headers_.Locate("ID", fb::Value(check_id))) {
+  if (check_id != CheckID() && !fdsHeaders().Locate("ID", fb::Value(check_id))) {
     gui::CurrentPrompter().ShowError(QStringLiteral("Не можу знайти чек ") + QString::number(check_id));
     return;
   }

@@ -32,10 +32,10 @@ common::TSettingsNode DeskSettings(const common::TfrmParentMain* main) {
 }  // namespace
 
 fb::Value TfrmCashdesk::HeadValue(const char* field) const {
-  if (!fds_headers_.Active() || fds_headers_.IsEmpty()) {
+  if (!fdsHeaders().Active() || fdsHeaders().IsEmpty()) {
     return {};
   }
-  return fds_headers_.FieldByName(field).Value();
+  return fdsHeaders().FieldByName(field).Value();
 }
 
 bool TfrmCashdesk::btnPayWithBonusClick() {
@@ -44,18 +44,13 @@ bool TfrmCashdesk::btnPayWithBonusClick() {
     return false;
   }
   const fb::Value buyer = HeadValue("EXT_CONTRAGENT");
-  const fb::Value client = QueryValue("select ctype from r_contragents where id = :P1", {{"P1", buyer}});
-  if (!client.IsNull() && client.AsInt64() != 0) {
-    const Currency bonus =
-        MoneyOf(QueryValue("select coalesce(sum(case when incoming = 0 then pay_summ when incoming = 1 then "
-                           "-pay_summ end), 0) from "
-                           "m_money where ext_contragent = :P1 and commited = 1 and deleted = 0 and currency "
-                           "= (select first 1 id from "
-                           "r_currencies where name = 'Бонус')",
-                           {{"P1", buyer}}));
-    const fb::Value name = QueryValue("select name from r_contragents where id = :P1", {{"P1", buyer}});
+  TSaleLookups lookups = Lookups();
+  const std::optional<int> client = lookups.TypeOf(buyer);
+  if (client.value_or(0) != common::CodeOf(common::CounterpartyType::kSystem)) {
+    const Currency bonus = lookups.BonusBalance(buyer);
+    const std::string name = lookups.NameOf(buyer);
     payment_dialog_->SetBonusTotal(bonus);
-    payment_dialog_->SetInfo(QStringLiteral("Клієнт ") + QString::fromStdString(name.AsString()));
+    payment_dialog_->SetInfo(QStringLiteral("Клієнт ") + QString::fromStdString(name));
   } else {
     payment_dialog_->SetInfo(QStringLiteral("Клієнта не вказано"));
     payment_dialog_->SetBonusTotal(Currency());
@@ -109,8 +104,8 @@ void TfrmCashdesk::PayedTyped(const QString& candidate) {
     } else {
       if (CheckIsOpen()) {
         EditHead();
-        fds_headers_.FieldByName("PAY_SUMM").SetValue(fb::Numeric{paid->Raw(), -4});
-        fds_headers_.Post();
+        fdsHeaders().FieldByName("PAY_SUMM").SetValue(fb::Numeric{paid->Raw(), -4});
+        fdsHeaders().Post();
       }
       due = MoneyOf(HeadValue("SLL_SUMM"));
     }
@@ -151,14 +146,14 @@ void TfrmCashdesk::CommitCheck() {
   PostOrCancelEditedLine();
   EditHead();
   if (!behaviour_.strict_new_check) {
-    fds_headers_.FieldByName("OPERATOR").SetAsInteger(MainForm()->UserID());
+    fdsHeaders().FieldByName("OPERATOR").SetAsInteger(MainForm()->UserID());
   }
-  fds_headers_.FieldByName("COMMITED").SetAsInteger(1);
+  fdsHeaders().FieldByName("COMMITED").SetAsInteger(1);
   if (const std::optional<Currency> paid = base::TryStrToCurr(edt_payed_->text().toStdString())) {
-    fds_headers_.FieldByName("PAY_SUMM").SetValue(fb::Numeric{paid->Raw(), -4});
+    fdsHeaders().FieldByName("PAY_SUMM").SetValue(fb::Numeric{paid->Raw(), -4});
   }
-  fds_headers_.Post();
-  fds_contents_.Refresh();
+  fdsHeaders().Post();
+  fdsContents().Refresh();
   HeadsScrolled();
   const common::TAppSettings* settings = MainForm()->CurrentSettings();
   const common::TSettingsNode printer =
@@ -175,8 +170,8 @@ void TfrmCashdesk::CommitCheck() {
 
 void TfrmCashdesk::CloseCheckAsUser(int user_id) {
   PostEditedLine();
-  if (fds_headers_.IsEditing()) {
-    fds_headers_.Post();
+  if (fdsHeaders().IsEditing()) {
+    fdsHeaders().Post();
   }
   MainForm()->SetUser(user_id, MainForm()->UserRights());
   CommitCheck();
@@ -198,37 +193,33 @@ void TfrmCashdesk::DeleteCheck() {
   }
   // A fiscal check stays as the tax service has it until a storno cancels it there.
   if (!HeadValue("ORDERTAXNUM").IsNull() && !HeadValue("ORDERTAXNUM").AsString().empty() &&
-      QueryValue(
-          "select first 1 id from rro_docs where check_id = :P1 and doc_type = 0 and doc_subtype = 5 and "
-          "doc_status = 1",
-          {{"P1", check}})
-          .IsNull()) {
+      !Checks().StornoConfirmed(check)) {
     gui::CurrentPrompter().ShowError(
         QStringLiteral("Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування."));
     return;
   }
   if (IntOf(HeadValue("COMMITED")) == 1) {
     EditHead();
-    fds_headers_.FieldByName("COMMITED").SetAsInteger(0);
+    fdsHeaders().FieldByName("COMMITED").SetAsInteger(0);
     if (behaviour_.strict_new_check) {
-      fds_headers_.FieldByName("OPERATOR").SetAsInteger(MainForm()->UserID());
+      fdsHeaders().FieldByName("OPERATOR").SetAsInteger(MainForm()->UserID());
     }
-    fds_headers_.Post();
+    fdsHeaders().Post();
   } else if (IntOf(HeadValue("DELETED")) == 1) {
     EditHead();
-    fds_headers_.FieldByName("DELETED").SetAsInteger(0);
-    fds_headers_.Post();
+    fdsHeaders().FieldByName("DELETED").SetAsInteger(0);
+    fdsHeaders().Post();
   } else {
     if (behaviour_.strict_new_check) {
       EditHead();
-      fds_headers_.FieldByName("OPERATOR").SetAsInteger(MainForm()->UserID());
-      fds_headers_.Post();
+      fdsHeaders().FieldByName("OPERATOR").SetAsInteger(MainForm()->UserID());
+      fdsHeaders().Post();
     }
     const std::optional<TLogin> again = services_.login ? services_.login() : std::nullopt;
     if (!again || again->rights <= 0) {
       return;
     }
-    fds_headers_.Delete();
+    fdsHeaders().Delete();
   }
   HeadsScrolled();
   MainForm()->SetUser(0, -1);
@@ -242,11 +233,11 @@ void TfrmCashdesk::ChooseLineCode() {
   if (!services_.run_modal(*code_dialog_) || code_dialog_->TovarCode().isEmpty()) {
     return;
   }
-  if (!fds_contents_.IsEditing()) {
-    fds_contents_.Edit();
+  if (!fdsContents().IsEditing()) {
+    fdsContents().Edit();
   }
-  fds_contents_.FieldByName("TOVAR_CODE").SetAsString(code_dialog_->TovarCode().toStdString());
-  fds_contents_.Post();
+  fdsContents().FieldByName("TOVAR_CODE").SetAsString(code_dialog_->TovarCode().toStdString());
+  fdsContents().Post();
 }
 
 void TfrmCashdesk::MakeReturnOf(int check_id) {
@@ -255,14 +246,8 @@ void TfrmCashdesk::MakeReturnOf(int check_id) {
   if (check <= 0 || check == check_id) {
     return;
   }
-  ExecuteSql(
-      "insert into out_checkbody(check_id, tovar_id, tovar_code, inc_price, out_price, sll_price, amount) "
-      "select :NEW, "
-      "tovar_id, tovar_code, inc_price, out_price, sll_price, -amount from out_checkbody where check_id = "
-      ":OLD and "
-      "deleted = 0 order by paper_pos",
-      {{"NEW", check}, {"OLD", check_id}});
-  fds_contents_.Refresh();
+  Checks().CopyLinesNegated(check_id, check);
+  fdsContents().Refresh();
   RefreshHead();
   ShowSummary();
 }

@@ -24,77 +24,6 @@
 namespace cashdesk {
 namespace {
 
-constexpr const char* kHeadColumns =
-    "C.ID, C.INT_CONTRAGENT, C.EXT_CONTRAGENT, C.EXT_CALIAS, C.NUMBER, C.DOC_DATE, C.DOC_TIME, C.AMOUNT, "
-    "C.INC_SUMM, C.OUT_SUMM, C.SLL_SUMM, C.RDC_SUMM, C.AVGREDUCE, C.PDV, C.CURRENCY, C.COURSE, C.OPERATOR, "
-    "C.OPERATOR_NAME, C.COMMITED, C.DELETED, C.STORAGE, C.CACHEDESK, C.NOTE, C.PAY_SUMM, C.PAY_FORM, "
-    "C.ORDERTAXNUM from VW_OUT_CHECK C";
-
-const std::string kHeadsSelect =
-    std::string("select ") + kHeadColumns +
-    " WHERE DOC_DATE BETWEEN :START_DATE AND :STOP_DATE and STORAGE = :STORAGE "
-    "and CACHEDESK = :CACHEDESK and ((DELETED = :SHOWDEL)or(DELETED=0)) order by c.id";
-
-constexpr const char* kLineColumns =
-    "ID, CHECK_ID, PAPER_POS, TOVAR_ID, TOVAR_CODE, TOVAR_NAME, TOVAR_SECNAME, AMOUNT, PDV, INC_PRICE, "
-    "OUT_PRICE, SLL_PRICE, INC_SUMM, OUT_SUMM, SLL_SUMM, PDV_SUMM, RDC_SUMM, PERCREDUCE, SER_NUMB, "
-    "WARRANTY_MONTHS, PTYPE, NOTE, DELETED from VW_OUT_CHECKBODY";
-
-constexpr common::TFieldLabel kHeadLabels[] = {
-    {"ID", "ІД", false},
-    {"INT_CONTRAGENT", "Вн.контрагент", false},
-    {"EXT_CONTRAGENT", "Зовн.контрагент", false},
-    {"EXT_CALIAS", "Покупець", true, 100},
-    {"NUMBER", "Номер", true, 45},
-    {"DOC_DATE", "Дата", false},
-    {"DOC_TIME", "Час", true, 45},
-    {"AMOUNT", "Кількість", false},
-    {"INC_SUMM", "Прихідна сума", false},
-    {"OUT_SUMM", "Відпускна сума", false},
-    {"SLL_SUMM", "Продажна сума", true, 70},
-    {"RDC_SUMM", "Знижка", false},
-    {"AVGREDUCE", "% знижки", false},
-    {"PDV", "ПДВ", false},
-    {"CURRENCY", "Валюта", false},
-    {"COURSE", "Курс", false},
-    {"OPERATOR", "ІД оператора", false},
-    {"OPERATOR_NAME", "Оператор", false},
-    {"COMMITED", "Проведено", false},
-    {"DELETED", "Видалено", false},
-    {"STORAGE", "Склад", false},
-    {"CACHEDESK", "Каса", false},
-    {"NOTE", "Примітка", false},
-    {"PAY_SUMM", "Оплачено", false},
-    {"PAY_FORM", "Форма оплати", true, 90},
-    {"ORDERTAXNUM", "Фіскальний номер", false},
-};
-
-constexpr common::TFieldLabel kLineLabels[] = {
-    {"ID", "Ідентифікатор", false},
-    {"CHECK_ID", "ІД чека", false},
-    {"PAPER_POS", "No п/п", true, 40},
-    {"TOVAR_ID", "ІД товару", false},
-    {"TOVAR_CODE", "Код товару", true, 125},
-    {"TOVAR_NAME", "Назва товару", true, 260},
-    {"TOVAR_SECNAME", "Додаткова назва", false},
-    {"AMOUNT", "Кількість", true, 70},
-    {"PDV", "ПДВ", false},
-    {"INC_PRICE", "Прихідна ціна", false},
-    {"OUT_PRICE", "Відпускна ціна", true, 80},
-    {"SLL_PRICE", "Продажна ціна", true, 80},
-    {"INC_SUMM", "Прихідна сума", false},
-    {"OUT_SUMM", "Відпускна сума", false},
-    {"SLL_SUMM", "Продажна сума", true, 90},
-    {"PDV_SUMM", "Сума ПДВ", false},
-    {"RDC_SUMM", "Знижка", true, 70},
-    {"PERCREDUCE", "Знижка", false},
-    {"SER_NUMB", "Серійний номер", true, 100},
-    {"WARRANTY_MONTHS", "Гарантія, місяців", false},
-    {"PTYPE", "Тип позиції", false},
-    {"NOTE", "Примітка", false},
-    {"DELETED", "Видалено", false},
-};
-
 // Line kinds offered in the PTYPE column.
 const QStringList kLineKindKeys = {"1", "2", "3", "4", "5", "6"};
 const QStringList kLineKinds = {"Стандартна позиція",
@@ -123,53 +52,27 @@ int IntOf(const fb::Value& value, int fallback = 0) {
 }  // namespace
 
 TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmCashdesk"), QStringLiteral("frmCashdesk"), parent),
+    : common::TfrmHeadLines(QStringLiteral("TfrmCashdesk"), QStringLiteral("frmCashdesk"), parent),
       services_(std::move(services)) {
-  setWindowTitle(QStringLiteral("Чеки"));
+  SetDefaultTitle(QStringLiteral("Чеки"));
+  SetFieldLabels(CheckHeadLabels(), CheckLineLabels(), TLabelDefaults::kFromTheGrids);
   ConfigureHeaders();
   ConfigureContents();
-  RegisterDataSet(fds_headers_);
-  RegisterDataSet(fds_contents_);
   BuildControls();
   tmr_cashdesk_clock_.setInterval(10000);
   connect(&tmr_cashdesk_clock_, &QTimer::timeout, this, &TfrmCashdesk::ShowClock);
   FormCreate();
 }
 
-TfrmCashdesk::~TfrmCashdesk() {
-  if (heads_listener_ >= 0) {
-    fds_headers_.RemoveListener(heads_listener_);
-  }
-  fds_contents_.SetMaster(nullptr);
-  // The grids go before the models and datasets they show.
-  delete edb_contents_;
-  delete edb_headers_;
-  delete contents_model_;
-  delete headers_model_;
-}
+TfrmCashdesk::~TfrmCashdesk() = default;
 
 void TfrmCashdesk::ConfigureHeaders() {
-  fds_headers_.SetSelectSql(kHeadsSelect);
-  fds_headers_.SetRefreshSql(std::string("select ") + kHeadColumns + " where C.ID = :OLD_ID");
-  fds_headers_.SetInsertSql(
-      "insert into VW_OUT_CHECK (ID, INT_CONTRAGENT, EXT_CONTRAGENT, NUMBER, DOC_DATE, DOC_TIME, CURRENCY, "
-      "COURSE, OPERATOR, COMMITED, DELETED, STORAGE, CACHEDESK, NOTE, PAY_SUMM, PAY_FORM) values (:ID, "
-      ":INT_CONTRAGENT, :EXT_CONTRAGENT, :NUMBER, :DOC_DATE, :DOC_TIME, :CURRENCY, :COURSE, :OPERATOR, "
-      ":COMMITED, :DELETED, :STORAGE, :CACHEDESK, :NOTE, :PAY_SUMM, :PAY_FORM)");
-  fds_headers_.SetUpdateSql(
-      "update VW_OUT_CHECK set INT_CONTRAGENT = :INT_CONTRAGENT, EXT_CONTRAGENT = :EXT_CONTRAGENT, NUMBER = "
-      ":NUMBER, DOC_DATE = :DOC_DATE, RDC_SUMM = :RDC_SUMM, AVGREDUCE = :AVGREDUCE, CURRENCY = :CURRENCY, "
-      "COURSE = :COURSE, OPERATOR = :OPERATOR, COMMITED = :COMMITED, DELETED = :DELETED, STORAGE = :STORAGE, "
-      "CACHEDESK = :CACHEDESK, NOTE = :NOTE, PAY_SUMM = :PAY_SUMM, PAY_FORM = :PAY_FORM where ID = :OLD_ID");
-  fds_headers_.SetDeleteSql("delete from VW_OUT_CHECK where ID = :OLD_ID");
-  fds_headers_.set_refresh_deleted_rows(true);
-  fds_headers_.SetGenerator("ID", "GEN_OUT_CHECK_ID", data::GeneratorApply::kOnNewRecord);
-  fds_headers_.set_auto_commit(true);
-  fds_headers_.on_new_record = [this](data::DataSet& heads) {
+  ConfigureCheckHeads(fdsHeaders());
+  fdsHeaders().on_new_record = [this](data::DataSet& heads) {
     heads.FieldByName("COMMITED").SetAsInteger(0);
     heads.FieldByName("DELETED").SetAsInteger(0);
   };
-  fds_headers_.before_post = [](data::DataSet& heads) {
+  fdsHeaders().before_post = [](data::DataSet& heads) {
     common::TfrmParentMain* main = common::ParentMainForm();
     heads.FieldByName("STORAGE").SetAsInteger(main->StorageID());
     heads.FieldByName("CACHEDESK").SetAsInteger(main->CachedeskID());
@@ -180,33 +83,11 @@ void TfrmCashdesk::ConfigureHeaders() {
 }
 
 void TfrmCashdesk::ConfigureContents() {
-  fds_contents_.SetSelectSql(
-      std::string("select ") + kLineColumns +
-      " where check_id = :ID and ((DELETED = :SHOWDEL)or(DELETED=0)) order by paper_pos, id");
-  fds_contents_.SetRefreshSql(std::string("select ") + kLineColumns + " where ID = :OLD_ID");
-  fds_contents_.SetInsertSql(
-      "insert into VW_OUT_CHECKBODY (ID, CHECK_ID, PAPER_POS, TOVAR_ID, TOVAR_CODE, AMOUNT, INC_PRICE, "
-      "OUT_PRICE, "
-      "SLL_PRICE, SER_NUMB, WARRANTY_MONTHS, PTYPE, NOTE, DELETED) values (:ID, :CHECK_ID, :PAPER_POS, "
-      ":TOVAR_ID, "
-      ":TOVAR_CODE, :AMOUNT, :INC_PRICE, :OUT_PRICE, :SLL_PRICE, :SER_NUMB, :WARRANTY_MONTHS, :PTYPE, :NOTE, "
-      ":DELETED)");
-  fds_contents_.SetUpdateSql(
-      "update VW_OUT_CHECKBODY set CHECK_ID = :CHECK_ID, PAPER_POS = :PAPER_POS, TOVAR_ID = :TOVAR_ID, "
-      "TOVAR_CODE = :TOVAR_CODE, AMOUNT = :AMOUNT, SLL_PRICE = :SLL_PRICE, PERCREDUCE = :PERCREDUCE, "
-      "SER_NUMB = "
-      ":SER_NUMB, WARRANTY_MONTHS = :WARRANTY_MONTHS, PTYPE = :PTYPE, NOTE = :NOTE, DELETED = :DELETED where "
-      "ID "
-      "= :OLD_ID");
-  fds_contents_.SetDeleteSql("delete from VW_OUT_CHECKBODY where ID = :OLD_ID");
-  fds_contents_.SetGenerator("ID", "GEN_OUT_CHECKBODY_ID", data::GeneratorApply::kOnPost);
-  fds_contents_.set_auto_commit(true);
-  fds_contents_.SetParam("SHOWDEL", 0);
-  fds_contents_.SetMaster(&fds_headers_);
-  fds_contents_.on_new_record = [](data::DataSet& lines) { lines.FieldByName("DELETED").SetAsInteger(0); };
-  fds_contents_.before_post = [this](data::DataSet&) { BeforeLinePost(); };
-  fds_contents_.after_post = [this](data::DataSet&) { AfterLinePost(); };
-  fds_contents_.after_scroll = [this](data::DataSet& lines) {
+  ConfigureCheckLines(fdsContents());
+  fdsContents().on_new_record = [](data::DataSet& lines) { lines.FieldByName("DELETED").SetAsInteger(0); };
+  fdsContents().before_post = [this](data::DataSet&) { BeforeLinePost(); };
+  fdsContents().after_post = [this](data::DataSet&) { AfterLinePost(); };
+  fdsContents().after_scroll = [this](data::DataSet& lines) {
     if (lines.IsEmpty() || lines.FieldByName("ID").Value() != prev_serial_line_) {
       prev_serial_.clear();
     }
@@ -214,25 +95,18 @@ void TfrmCashdesk::ConfigureContents() {
 }
 
 void TfrmCashdesk::BuildControls() {
-  headers_model_ = new gui::DataSetModel(fds_headers_, this);
-  contents_model_ = new gui::DataSetModel(fds_contents_, this);
-
   spl_vertical_ = new QSplitter(Qt::Horizontal);
   spl_vertical_->setObjectName(QStringLiteral("splVertical"));
-  edb_headers_ = new gui::DataGrid;
-  edb_headers_->setObjectName(QStringLiteral("edbHeaders"));
-  edb_headers_->setMinimumWidth(150);
-  edb_headers_->SetReadOnly(true);
-  edb_headers_->SetCellStyler([this](int row, int) { return HeaderStyle(row); });
-  spl_vertical_->addWidget(edb_headers_);
+  edbHeaders()->setMinimumWidth(150);
+  edbHeaders()->SetReadOnly(true);
+  edbHeaders()->SetCellStyler([this](int row, int) { return HeaderStyle(row); });
+  spl_vertical_->addWidget(edbHeaders());
 
   spl_horisontal_ = new QSplitter(Qt::Vertical);
   spl_horisontal_->setObjectName(QStringLiteral("splHorisontal"));
-  edb_contents_ = new gui::DataGrid;
-  edb_contents_->setObjectName(QStringLiteral("edbContents"));
-  edb_contents_->SetCellStyler([this](int, int) { return LineStyle(); });
-  connect(edb_contents_, &gui::DataGrid::EllipsisClicked, this, [this](int, int) { ChooseLineCode(); });
-  spl_horisontal_->addWidget(edb_contents_);
+  edbContents()->SetCellStyler([this](int, int) { return LineStyle(); });
+  connect(edbContents(), &gui::DataGrid::EllipsisClicked, this, [this](int, int) { ChooseLineCode(); });
+  spl_horisontal_->addWidget(edbContents());
   spl_horisontal_->addWidget(BuildBottomPanel());
   spl_horisontal_->setStretchFactor(0, 3);
   spl_horisontal_->setStretchFactor(1, 2);
@@ -351,20 +225,14 @@ QWidget* TfrmCashdesk::BuildBottomPanel() {
 
 void TfrmCashdesk::InitChild() {
   DocumentType = kDocumentType;
-  TfrmParentChild::InitChild();
+  TfrmHeadLines::InitChild();
   ShowClock();
-  PrintingDS = &fds_contents_;
-  HeaderDS = &fds_headers_;
   IntCAgentDS = &fdsIntCagent();
   SetConvertDocs({2, 19, 16, 9});
-  fds_contents_.SetParam("SHOWDEL", 0);
+  fdsContents().SetParam("SHOWDEL", 0);
   OpenDayHeaders();
-  common::ApplyFieldLabels(fds_headers_, kHeadLabels);
-  common::ApplyFieldLabels(fds_contents_, kLineLabels);
-  if (edb_headers_->source_model() == nullptr) {
-    edb_headers_->SetModel(headers_model_);
-    edb_contents_->SetModel(contents_model_);
-  }
+  ApplyFieldLabels();
+  AttachModels();
   LoadSettings();
   FillPickLists();
   AttachCellHandlers();
@@ -372,43 +240,15 @@ void TfrmCashdesk::InitChild() {
   AddCloseCheckButton();
   BirthdayReminder();
   CreateFiscal();
-  if (heads_listener_ < 0) {
-    heads_listener_ = fds_headers_.AddListener([this](const data::DataEvent& event) {
-      if (event.kind == data::DataEvent::Kind::kCurrentChanged) {
-        HeadsScrolled();
-      }
-    });
-  }
+  ListenToHeads();
   HeadsScrolled();
   tmr_cashdesk_clock_.start();
 }
 
 void TfrmCashdesk::ReadBehaviour() {
-  behaviour_ = {};
   const common::TAppSettings* settings = MainForm()->CurrentSettings();
-  if (settings == nullptr) {
-    ApplyBehaviour();
-    return;
-  }
-  const common::TSettingsNode desk = settings->BehaviourNode().Node("cashdesk");
-  behaviour_.accumulate_amounts = desk.GetBool("accumulate_amounts", false);
-  behaviour_.strict_new_check = desk.GetBool("strict_new_check", true);
-  behaviour_.readonly_reduce = desk.GetBool("readonly_reduce", false);
-  behaviour_.readonly_price = desk.GetBool("readonly_reduce", true);
-  behaviour_.visible_summ_reduce = desk.GetBool("visible_summ_reduce", true);
-  behaviour_.visible_percent_reduce = desk.GetBool("visible_percent_reduce", true);
-  behaviour_.visible_rests = desk.GetBool("visible_rests", true);
-  behaviour_.visible_bonus_button = desk.GetBool("visible_bonus_button", true);
-  behaviour_.close_button_visible = desk.GetBoolByPath("buttonclosecheck.visible", false);
-  behaviour_.close_button_user = desk.GetIntByPath("buttonclosecheck.userid", 0);
-  behaviour_.paint_checks = desk.GetBoolByPath("paint_checks.enabled", true);
-  const common::TSettingsNode users = desk.NodeByPath("paint_checks.users");
-  for (int i = 0; i < users.Count(); ++i) {
-    const common::TSettingsNode user = users.NodeAt(i);
-    behaviour_.operator_colours.emplace_back(user.GetInt("id", -1), StoredColour(user.GetInt("colour", 0)));
-  }
-  behaviour_.highlight_fiscals = desk.GetBool("highlight_fiscals", false);
-  behaviour_.highlight_noncash = desk.GetBool("highlight_noncash", true);
+  behaviour_ = settings == nullptr ? TCashdeskBehaviour()
+                                   : ReadCashdeskBehaviour(settings->BehaviourNode().Node("cashdesk"));
   ApplyBehaviour();
 }
 
@@ -445,13 +285,8 @@ void TfrmCashdesk::AddCloseCheckButton() {
 
 void TfrmCashdesk::OpenDayHeaders() {
   const QTime shift_time = [this] {
-    const fb::Value value =
-        QueryValue("select cast(key_value as time) from s_settings where key_name = 'CASH_SHIFT_TIME'");
-    if (value.IsNull()) {
-      return QTime();
-    }
-    const auto& time = value.Get<fb::Time>();
-    return QTime(time.hour, time.minute, time.second);
+    const std::optional<fb::Time> time = Checks().CashShiftTime();
+    return time ? QTime(time->hour, time->minute, time->second) : QTime();
   }();
   const QDate today = QDate::currentDate();
   if (shift_time.isValid() && QTime::currentTime() < shift_time) {
@@ -463,24 +298,22 @@ void TfrmCashdesk::OpenDayHeaders() {
 
 void TfrmCashdesk::OpenHeaders(const QDate& start, const QDate& stop) {
   const auto date = [](const QDate& day) { return fb::Value(fb::Date{day.year(), day.month(), day.day()}); };
-  fds_headers_.Close();
-  fds_headers_.SetParam("START_DATE", date(start));
-  fds_headers_.SetParam("STOP_DATE", date(stop));
-  fds_headers_.SetParam("STORAGE", MainForm()->StorageID());
-  fds_headers_.SetParam("CACHEDESK", MainForm()->CachedeskID());
-  fds_headers_.SetParam("SHOWDEL", 0);
-  fds_headers_.Open();
-  fds_headers_.Last();
+  fdsHeaders().Close();
+  fdsHeaders().SetParam("START_DATE", date(start));
+  fdsHeaders().SetParam("STOP_DATE", date(stop));
+  fdsHeaders().SetParam("STORAGE", MainForm()->StorageID());
+  fdsHeaders().SetParam("CACHEDESK", MainForm()->CachedeskID());
+  fdsHeaders().SetParam("SHOWDEL", 0);
+  fdsHeaders().Open();
+  fdsHeaders().Last();
 }
 
 void TfrmCashdesk::FillPickLists() {
-  const auto pick = [this](const char* sql) {
+  const auto pick = [](const TPickList& rows) {
     std::pair<QStringList, QStringList> list;
-    fb::Statement query(MainForm()->ftrRead(), sql);
-    query.Execute();
-    while (query.Fetch()) {
-      list.first << QString::fromStdString(query.Get(0).AsString());
-      list.second << QString::fromStdString(query.Get(1).AsString());
+    for (const auto& [key, name] : rows) {
+      list.first << QString::fromStdString(key);
+      list.second << QString::fromStdString(name);
     }
     return list;
   };
@@ -494,57 +327,55 @@ void TfrmCashdesk::FillPickLists() {
       });
     }
   };
-  set_pick(edb_contents_, "PTYPE", kLineKindKeys, kLineKinds);
-  const auto currencies = pick("select id, name from r_currencies");
-  set_pick(edb_headers_, "CURRENCY", currencies.first, currencies.second);
-  const auto payments = pick("select id, name from r_payments");
-  set_pick(edb_headers_, "PAY_FORM", payments.first, payments.second);
+  set_pick(edbContents(), "PTYPE", kLineKindKeys, kLineKinds);
+  TSaleLookups lookups = Lookups();
+  const auto currencies = pick(lookups.Currencies());
+  set_pick(edbHeaders(), "CURRENCY", currencies.first, currencies.second);
+  const auto payments = pick(lookups.PaymentForms());
+  set_pick(edbHeaders(), "PAY_FORM", payments.first, payments.second);
 }
 
 void TfrmCashdesk::AttachCellHandlers() {
-  const int code_column = edb_contents_->ColumnIndex(QStringLiteral("TOVAR_CODE"));
+  const int code_column = edbContents()->ColumnIndex(QStringLiteral("TOVAR_CODE"));
   if (code_column >= 0) {
-    edb_contents_->UpdateColumn(code_column, [](gui::GridColumn& c) { c.ellipsis = true; });
+    edbContents()->UpdateColumn(code_column, [](gui::GridColumn& c) { c.ellipsis = true; });
   }
   // What the database fills in, and the keys the window sets itself, are not typed.
   for (const char* filled : {"TOVAR_NAME", "TOVAR_SECNAME", "INC_SUMM", "OUT_SUMM", "SLL_SUMM", "PDV_SUMM",
                              "RDC_SUMM", "OUT_PRICE", "INC_PRICE"}) {
-    fds_contents_.FieldByName(filled).set_read_only(true);
+    fdsContents().FieldByName(filled).set_read_only(true);
   }
   for (const char* key : {"ID", "CHECK_ID", "PAPER_POS"}) {
-    const int column = edb_contents_->ColumnIndex(QString::fromLatin1(key));
+    const int column = edbContents()->ColumnIndex(QString::fromLatin1(key));
     if (column >= 0) {
-      edb_contents_->UpdateColumn(column, [](gui::GridColumn& c) { c.read_only = true; });
+      edbContents()->UpdateColumn(column, [](gui::GridColumn& c) { c.read_only = true; });
     }
   }
-  data::Field& amount = fds_contents_.FieldByName("AMOUNT");
+  data::Field& amount = fdsContents().FieldByName("AMOUNT");
   amount.set_valid_chars("0123456789+-*/Ee" + amount.format_settings().decimal_separator);
   amount.on_set_text = [this](data::Field& field, const std::string& text) { CellExpression(field, text); };
   amount.on_change = [this](data::Field&) { AmountChanged(); };
-  data::Field& price = fds_contents_.FieldByName("SLL_PRICE");
+  data::Field& price = fdsContents().FieldByName("SLL_PRICE");
   price.on_set_text = [this](data::Field& field, const std::string& text) { CellExpression(field, text); };
   price.on_change = [this](data::Field&) {
     if (behaviour_.readonly_price) {
-      fds_contents_.Cancel();
+      fdsContents().Cancel();
     } else {
-      fds_contents_.Post();
+      fdsContents().Post();
     }
   };
-  fds_contents_.FieldByName("PERCREDUCE").on_change = [this](data::Field&) { fds_contents_.Post(); };
-  fds_contents_.FieldByName("TOVAR_CODE").on_set_text = [this](data::Field&, const std::string& text) {
+  fdsContents().FieldByName("PERCREDUCE").on_change = [this](data::Field&) { fdsContents().Post(); };
+  fdsContents().FieldByName("TOVAR_CODE").on_set_text = [this](data::Field&, const std::string& text) {
     TypedCode(text);
   };
-  fds_contents_.FieldByName("TOVAR_ID").on_set_text = [this](data::Field&, const std::string& text) {
+  fdsContents().FieldByName("TOVAR_ID").on_set_text = [this](data::Field&, const std::string& text) {
     TypedTovarID(text);
   };
-  fds_headers_.FieldByName("NOTE").on_change = [this](data::Field&) { fds_headers_.Post(); };
+  fdsHeaders().FieldByName("NOTE").on_change = [this](data::Field&) { fdsHeaders().Post(); };
 }
 
 void TfrmCashdesk::LoadSettings() {
-  TfrmParentChild::LoadSettings();
-  if (windowTitle().isEmpty()) {
-    setWindowTitle(QStringLiteral("Чеки"));
-  }
+  TfrmHeadLines::LoadSettings();
   const int height = FormSettings().GetIntByPath("Aligns.Height", 0);
   if (height > 0 && spl_horisontal_ != nullptr) {
     spl_horisontal_->setSizes({height, std::max(spl_horisontal_->height() - height, 120)});
@@ -552,61 +383,43 @@ void TfrmCashdesk::LoadSettings() {
 }
 
 void TfrmCashdesk::SaveSettings() {
-  TfrmParentChild::SaveSettings();
+  TfrmHeadLines::SaveSettings();
   const common::TSettingsNode form = FormSettings();
   if (!form.IsNil() && spl_horisontal_ != nullptr) {
-    form.AddOrSetMapping("Aligns").SetValue("Height", edb_contents_->height());
+    form.AddOrSetMapping("Aligns").SetValue("Height", edbContents()->height());
   }
 }
 
 void TfrmCashdesk::ReloadForm() {
-  TfrmParentChild::ReloadForm();
+  TfrmHeadLines::ReloadForm();
   SaveSettings();
   const int current = CheckID();
-  fds_headers_.Close();
-  fds_headers_.Open();
+  fdsHeaders().Close();
+  fdsHeaders().Open();
   LoadSettings();
   FillPickLists();
-  fds_headers_.Locate("ID", current);
-}
-
-void TfrmCashdesk::DocSavePos() {
-  pos_header_ = CheckID();
-  pos_content_ =
-      fds_contents_.Active() && !fds_contents_.IsEmpty() ? IntOf(fds_contents_.FieldByName("ID").Value()) : 0;
-}
-
-void TfrmCashdesk::DocLoadPos() {
-  fds_headers_.Locate("ID", pos_header_);
-  if (fds_contents_.Active()) {
-    fds_contents_.Locate("ID", pos_content_);
-  }
+  fdsHeaders().Locate("ID", current);
 }
 
 void TfrmCashdesk::ProcessEvent(const QString& event_name, int event_count) {
-  TfrmParentChild::ProcessEvent(event_name, event_count);
-  if (!fds_headers_.Active() || !event_name.startsWith(QStringLiteral("out_check_")) ||
-      Editing(fds_contents_)) {
+  TfrmHeadLines::ProcessEvent(event_name, event_count);
+  if (!fdsHeaders().Active() || !event_name.startsWith(QStringLiteral("out_check_")) ||
+      Editing(fdsContents())) {
     return;
   }
-  const int line =
-      fds_contents_.Active() && !fds_contents_.IsEmpty() ? IntOf(fds_contents_.FieldByName("ID").Value()) : 0;
-  fds_headers_.FullRefresh();
-  if (fds_contents_.Active()) {
-    fds_contents_.Locate("ID", line);
+  const int line = LineID();
+  fdsHeaders().FullRefresh();
+  if (fdsContents().Active()) {
+    fdsContents().Locate("ID", line);
   }
 }
 
 void TfrmCashdesk::showEvent(QShowEvent* event) {
-  TfrmParentChild::showEvent(event);
-  if (!fds_headers_.Active()) {
+  TfrmHeadLines::showEvent(event);
+  if (!fdsHeaders().Active()) {
     return;
   }
-  const fb::Value passed = QueryValue(
-      "select count(id) from s_cash where p_date = current_date and storage = :STORAGE and cachedesk = "
-      ":CACHEDESK",
-      {{"STORAGE", MainForm()->StorageID()}, {"CACHEDESK", MainForm()->CachedeskID()}});
-  if (IntOf(passed) > 0 && !cash_passed_) {
+  if (Checks().CashPassedToday(MainForm()->StorageID(), MainForm()->CachedeskID()) && !cash_passed_) {
     SetCashPassed(true);
   }
   RefreshShiftInfo();
@@ -632,7 +445,7 @@ void TfrmCashdesk::ShowClock() {
 }
 
 void TfrmCashdesk::keyReleaseEvent(QKeyEvent* event) {
-  TfrmParentChild::keyReleaseEvent(event);
+  TfrmHeadLines::keyReleaseEvent(event);
   const bool ctrl_or_alt = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
   switch (event->key()) {
     case Qt::Key_I:
@@ -651,8 +464,8 @@ void TfrmCashdesk::keyReleaseEvent(QKeyEvent* event) {
     case Qt::Key_F6:
       if (CheckIsOpen()) {
         EditHead();
-        fds_headers_.FieldByName("PAY_FORM").SetAsInteger(event->key() == Qt::Key_F3 ? 1 : 3);
-        fds_headers_.Post();
+        fdsHeaders().FieldByName("PAY_FORM").SetAsInteger(event->key() == Qt::Key_F3 ? 1 : 3);
+        fdsHeaders().Post();
       }
       return;
     case Qt::Key_F8:
@@ -670,12 +483,10 @@ void TfrmCashdesk::keyReleaseEvent(QKeyEvent* event) {
 
 gui::CellStyle TfrmCashdesk::HeaderStyle(int row) const {
   gui::CellStyle style;
-  if (row < 0 || row >= fds_headers_.RecordCount()) {
+  if (row < 0 || row >= fdsHeaders().RecordCount()) {
     return style;
   }
-  const auto value = [&](const char* field) {
-    return fds_headers_.ValueAt(row, fds_headers_.FieldByName(field).index());
-  };
+  const auto value = [&](const char* field) { return HeadValueAt(row, field); };
   if (IntOf(value("COMMITED")) == 0) {
     style.foreground = QColor(Qt::red);
   }
@@ -686,7 +497,7 @@ gui::CellStyle TfrmCashdesk::HeaderStyle(int row) const {
     const int op = IntOf(value("OPERATOR"), -2);
     for (const auto& [id, colour] : behaviour_.operator_colours) {
       if (id == op) {
-        style.background = colour;
+        style.background = StoredColour(colour);
       }
     }
   }
@@ -700,13 +511,13 @@ gui::CellStyle TfrmCashdesk::HeaderStyle(int row) const {
 
 gui::CellStyle TfrmCashdesk::LineStyle() const {
   gui::CellStyle style;
-  if (!fds_headers_.Active() || fds_headers_.IsEmpty()) {
+  if (!fdsHeaders().Active() || fdsHeaders().IsEmpty()) {
     return style;
   }
-  if (IntOf(fds_headers_.FieldByName("COMMITED").Value()) == 0) {
+  if (IntField(fdsHeaders(), "COMMITED") == 0) {
     style.foreground = QColor(Qt::red);
   }
-  if (IntOf(fds_headers_.FieldByName("DELETED").Value()) != 0) {
+  if (IntField(fdsHeaders(), "DELETED") != 0) {
     style.background = kDeletedBackground;
   }
   return style;
@@ -714,106 +525,57 @@ gui::CellStyle TfrmCashdesk::LineStyle() const {
 
 // --- helpers ---------------------------------------------------------------------------------
 
-fb::Value TfrmCashdesk::QueryValue(const std::string& sql,
-                                   const std::vector<std::pair<std::string, fb::Value>>& params) {
-  fb::Transaction& transaction = MainForm()->ftrWrite();
-  transaction.EnsureStarted();
-  fb::Statement query(transaction, sql);
-  for (const auto& [name, value] : params) {
-    query.SetParam(name, value);
-  }
-  query.Execute();
-  fb::Value value;
-  if (query.Fetch()) {
-    value = query.Get(std::size_t{0});
-  }
-  query.Close();
-  transaction.Commit();
-  return value;
+TCheckStore TfrmCashdesk::Checks() const {
+  return TCheckStore(MainForm()->fdbMain(), MainForm()->ftrWrite());
 }
 
-void TfrmCashdesk::ExecuteSql(const std::string& sql,
-                              const std::vector<std::pair<std::string, fb::Value>>& params) {
-  fb::Transaction& transaction = MainForm()->ftrWrite();
-  transaction.EnsureStarted();
-  try {
-    fb::Statement statement(transaction, sql);
-    for (const auto& [name, value] : params) {
-      statement.SetParam(name, value);
-    }
-    statement.Execute();
-    transaction.Commit();
-  } catch (...) {
-    transaction.Rollback();
-    throw;
-  }
-}
-
-void TfrmCashdesk::Refuse(const QString& message) {
-  common::ShowErrorAndAbort(
-      [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
-      message.toStdString());
+TSaleLookups TfrmCashdesk::Lookups() const {
+  return TSaleLookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite());
 }
 
 bool TfrmCashdesk::Editing(const data::SqlDataSet& dataset) const {
   return dataset.Active() && dataset.IsEditing();
 }
 
-int TfrmCashdesk::CheckID() const {
-  if (!fds_headers_.Active() || fds_headers_.IsEmpty()) {
-    return 0;
-  }
-  return IntOf(fds_headers_.FieldByName("ID").Value());
-}
-
 bool TfrmCashdesk::CheckIsOpen() const {
-  if (!fds_headers_.Active() || fds_headers_.IsEmpty()) {
-    return false;
-  }
-  const fb::Value& committed = fds_headers_.FieldByName("COMMITED").Value();
-  return !committed.IsNull() && committed.AsInt64() == 0 &&
-         IntOf(fds_headers_.FieldByName("DELETED").Value()) == 0 && CheckID() > 0;
+  // No head, or one without the committed flag, is no open check.
+  return IntField(fdsHeaders(), "COMMITED", -1) == 0 && IntField(fdsHeaders(), "DELETED") == 0 &&
+         CheckID() > 0;
 }
 
 int TfrmCashdesk::ClientID() const {
-  return fds_headers_.Active() && !fds_headers_.IsEmpty()
-             ? IntOf(fds_headers_.FieldByName("EXT_CONTRAGENT").Value())
-             : 0;
+  return IntField(fdsHeaders(), "EXT_CONTRAGENT");
 }
 
 int TfrmCashdesk::IntCagentOfCheck() const {
-  return fds_headers_.Active() && !fds_headers_.IsEmpty()
-             ? IntOf(fds_headers_.FieldByName("INT_CONTRAGENT").Value())
-             : 0;
+  return IntField(fdsHeaders(), "INT_CONTRAGENT");
 }
 
 int TfrmCashdesk::TovarID() const {
-  return fds_contents_.Active() && !fds_contents_.IsEmpty()
-             ? IntOf(fds_contents_.FieldByName("TOVAR_ID").Value())
-             : 0;
+  return IntField(fdsContents(), "TOVAR_ID");
 }
 
 QString TfrmCashdesk::TovarName() const {
-  return fds_contents_.Active() && !fds_contents_.IsEmpty()
-             ? QString::fromStdString(fds_contents_.FieldByName("TOVAR_NAME").AsString())
+  return fdsContents().Active() && !fdsContents().IsEmpty()
+             ? QString::fromStdString(fdsContents().FieldByName("TOVAR_NAME").AsString())
              : QString();
 }
 
 QString TfrmCashdesk::TovarSerial() const {
-  return fds_contents_.Active() && !fds_contents_.IsEmpty()
-             ? QString::fromStdString(fds_contents_.FieldByName("SER_NUMB").AsString())
+  return fdsContents().Active() && !fdsContents().IsEmpty()
+             ? QString::fromStdString(fdsContents().FieldByName("SER_NUMB").AsString())
              : QString();
 }
 
 void TfrmCashdesk::EditHead() {
-  if (!fds_headers_.IsEditing()) {
-    fds_headers_.Edit();
+  if (!fdsHeaders().IsEditing()) {
+    fdsHeaders().Edit();
   }
 }
 
 void TfrmCashdesk::RefreshHead() {
-  if (fds_headers_.Active() && !fds_headers_.IsEmpty() && !fds_headers_.IsEditing()) {
-    fds_headers_.Refresh();
+  if (fdsHeaders().Active() && !fdsHeaders().IsEmpty() && !fdsHeaders().IsEditing()) {
+    fdsHeaders().Refresh();
   }
 }
 
@@ -826,7 +588,7 @@ void TfrmCashdesk::HeadsScrolled() {
   UpdateFiscalReceiptParams();
   lbl_rest_->clear();
   const bool open = CheckIsOpen();
-  edb_contents_->SetReadOnly(!open);
+  edbContents()->SetReadOnly(!open);
 }
 
 }  // namespace cashdesk

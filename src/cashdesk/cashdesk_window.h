@@ -8,11 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "cashdesk/cashdesk_behaviour.h"
+#include "cashdesk/check_store.h"
 #include "cashdesk/check_summary.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/print_jobs.h"
-#include "common/ui/mdi_child_base.h"
-#include "data/sql_dataset.h"
+#include "cashdesk/sale_lookups.h"
+#include "common/core/shop_codes.h"
+#include "common/ui/head_lines_window.h"
 #include "gui/grid_column.h"
 
 class QLabel;
@@ -22,34 +25,10 @@ class QSpinBox;
 class QSplitter;
 class QDialog;
 
-namespace gui {
-class DataGrid;
-class DataSetModel;
-}  // namespace gui
-
 namespace cashdesk {
 
 class TdlgBonusCalcs;
 class TdlgCorrectBarcode;
-
-// What the sale window reads of the `Behaviour` node `cashdesk`.
-struct TCashdeskBehaviour {
-  bool accumulate_amounts = false;
-  bool strict_new_check = true;
-  bool readonly_reduce = false;
-  // Price edits are refused unless the key says otherwise.
-  bool readonly_price = true;
-  bool visible_summ_reduce = true;
-  bool visible_percent_reduce = true;
-  bool visible_rests = true;
-  bool visible_bonus_button = true;
-  bool close_button_visible = false;
-  int close_button_user = 0;
-  bool paint_checks = true;
-  std::vector<std::pair<int, QColor>> operator_colours;
-  bool highlight_fiscals = false;
-  bool highlight_noncash = true;
-};
 
 // A worker who logged in.
 struct TLogin {
@@ -71,10 +50,10 @@ struct TCashdeskServices {
 
 // The sale window: the day's checks of this cash desk, the lines of the current check, scanning,
 // line edits, reductions, the buyer, and the checks left from earlier days.
-class TfrmCashdesk : public common::TfrmParentChild {
+class TfrmCashdesk : public common::TfrmHeadLines {
   Q_OBJECT
  public:
-  static constexpr int kDocumentType = 3;
+  static constexpr int kDocumentType = common::CodeOf(common::DocType::kSalesCheck);
 
   explicit TfrmCashdesk(TCashdeskServices services, QWidget* parent = nullptr);
   ~TfrmCashdesk() override;
@@ -87,8 +66,6 @@ class TfrmCashdesk : public common::TfrmParentChild {
   void ScanOtherCode(const QString& code) override;
   void ReloadForm() override;
   void ProcessEvent(const QString& event_name, int event_count) override;
-  void DocSavePos() override;
-  void DocLoadPos() override;
 
   void CreateNewCheck();
   void CheckPrevChecks();
@@ -99,7 +76,7 @@ class TfrmCashdesk : public common::TfrmParentChild {
   void SetCashPassed(bool passed);
   bool CashPassed() const { return cash_passed_; }
 
-  int CheckID() const;
+  int CheckID() const { return HeadID(); }
   int ClientID() const;
   void SetClientID(int id);
   const QString& ClientName() const { return client_name_; }
@@ -148,10 +125,6 @@ class TfrmCashdesk : public common::TfrmParentChild {
   void PrintToKelvarn(const TPrintDocument& document);
   QLabel* lblShiftInfo() const { return lbl_shift_info_; }
 
-  data::SqlDataSet& fdsHeaders() { return fds_headers_; }
-  data::SqlDataSet& fdsContents() { return fds_contents_; }
-  gui::DataGrid* edbHeaders() const { return edb_headers_; }
-  gui::DataGrid* edbContents() const { return edb_contents_; }
   QLabel* lblRestNow() const { return lbl_rest_now_; }
   QLabel* lblCheckSumm() const { return lbl_check_summ_; }
   QLabel* lblRest() const { return lbl_rest_; }
@@ -170,6 +143,9 @@ class TfrmCashdesk : public common::TfrmParentChild {
   QWidget* BuildBottomPanel();
   void ConfigureHeaders();
   void ConfigureContents();
+  void HeadsScrolled() override;
+  TCheckStore Checks() const;
+  TSaleLookups Lookups() const;
   void ApplyBehaviour();
   void OpenHeaders(const QDate& start, const QDate& stop);
   void OpenDayHeaders();
@@ -193,7 +169,6 @@ class TfrmCashdesk : public common::TfrmParentChild {
   void AddSerialRange(const std::string& code);
   void AddSerial(const std::string& code);
   void WeighLine();
-  void HeadsScrolled();
   void RefreshHead();
   void EditHead();
 
@@ -202,11 +177,6 @@ class TfrmCashdesk : public common::TfrmParentChild {
   void BirthdayReminder();
   void ShowRestMessage(const QString& text, const QColor& colour);
 
-  // The first value of a query on the write transaction, null when it returns no row.
-  fb::Value QueryValue(const std::string& sql,
-                       const std::vector<std::pair<std::string, fb::Value>>& params = {});
-  void ExecuteSql(const std::string& sql, const std::vector<std::pair<std::string, fb::Value>>& params = {});
-  [[noreturn]] void Refuse(const QString& message);
   bool Editing(const data::SqlDataSet& dataset) const;
 
   void CreateFiscal();
@@ -220,12 +190,6 @@ class TfrmCashdesk : public common::TfrmParentChild {
   TdlgCorrectBarcode* code_dialog_ = nullptr;
   std::unique_ptr<kelvarn::TKelvarnClient> kelvarn_client_;
   std::unique_ptr<TRROFiscal> fiscal_;
-  data::SqlDataSet fds_headers_{"fdsHeaders"};
-  data::SqlDataSet fds_contents_{"fdsContents"};
-  gui::DataSetModel* headers_model_ = nullptr;
-  gui::DataSetModel* contents_model_ = nullptr;
-  gui::DataGrid* edb_headers_ = nullptr;
-  gui::DataGrid* edb_contents_ = nullptr;
   QSplitter* spl_vertical_ = nullptr;
   QSplitter* spl_horisontal_ = nullptr;
   QWidget* pnl_bottom_ = nullptr;
@@ -249,14 +213,10 @@ class TfrmCashdesk : public common::TfrmParentChild {
   fb::Value prev_serial_line_;
   // The check the window last showed: a scroll that lands on it again is no move.
   int shown_check_ = -1;
-  int pos_header_ = 0;
-  int pos_content_ = 0;
   bool cash_passed_ = false;
   QString client_name_;
   // Reduction edits and the summary write each other's controls; the flag keeps them quiet.
   bool showing_summary_ = false;
-  bool heads_scroll_attached_ = false;
-  int heads_listener_ = -1;
 };
 
 }  // namespace cashdesk

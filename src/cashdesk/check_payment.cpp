@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "common/core/bound_sql.h"
+#include "common/core/shop_codes.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 
@@ -19,16 +21,6 @@ bool Covers(Currency part, Currency due) {
 
 fb::Numeric ToNumeric(Currency value) {
   return fb::Numeric{value.Raw(), -4};
-}
-
-fb::Value First(fb::Transaction& tx, const char* sql,
-                std::initializer_list<std::pair<const char*, fb::Value>> params) {
-  fb::Statement statement(tx, sql);
-  for (const auto& [name, value] : params) {
-    statement.SetParam(name, value);
-  }
-  statement.Execute();
-  return statement.Fetch() ? statement.Get(0) : fb::Value();
 }
 
 struct TCheckHead {
@@ -75,10 +67,11 @@ class MoneyWriter {
     operator_ = head.operator_id;
     if (operator_.IsNull()) {
       // A check without its worker is paid in the name of the desk's last closing worker.
-      operator_ = First(tx,
-                        "select first 1 operator from out_check where storage = :s and cachedesk = :c "
-                        "and commited = 1 order by id desc",
-                        {{"s", storage_id}, {"c", cashdesk_id}});
+      operator_ =
+          common::QueryBound(tx,
+                             "select first 1 operator from out_check where storage = :s and cachedesk = :c "
+                             "and commited = 1 order by id desc",
+                             {{"s", storage_id}, {"c", cashdesk_id}});
     }
     storage_ = storage_id;
     cashdesk_ = cashdesk_id;
@@ -89,23 +82,24 @@ class MoneyWriter {
     fb::Value bank;
     switch (part.kind) {
       case TPartRow::Kind::kBonus:
-        currency =
-            First(tx_, "select first 1 id from r_currencies where internal = 1 and name = 'Бонус'", {});
-        bank = First(
+        currency = common::QueryBound(
+            tx_, "select first 1 id from r_currencies where internal = 1 and name = 'Бонус'", {});
+        bank = common::QueryBound(
             tx_,
             "select first 1 id from r_banks where cagent = :b and currency_id = (select first 1 id from "
             "r_currencies where internal = 1)",
             {{"b", head_.buyer}});
         break;
       case TPartRow::Kind::kCertificate:
-        currency =
-            First(tx_, "select first 1 id from r_currencies where internal = 1 and name = 'Сертифікат'", {});
+        currency = common::QueryBound(
+            tx_, "select first 1 id from r_currencies where internal = 1 and name = 'Сертифікат'", {});
         bank = certificate_account_;
         break;
       case TPartRow::Kind::kCash:
       case TPartRow::Kind::kTerminal:
-        currency = First(tx_, "select first 1 id from r_currencies where internal = 0 order by id", {});
-        bank = First(
+        currency =
+            common::QueryBound(tx_, "select first 1 id from r_currencies where internal = 0 order by id", {});
+        bank = common::QueryBound(
             tx_, "select first 1 id from r_banks where cagent = :b and currency_id = 1 order by is_default",
             {{"b", head_.buyer}});
         break;
@@ -115,9 +109,10 @@ class MoneyWriter {
         tx_,
         "insert into m_money (doc_id, doc_type, pay_date, pay_summ, pay_form, ext_contragent, "
         "destination, incoming, operator, pay_type, currency, cource, storage, cachedesk, "
-        "ext_bank_id, commited) values (:doc, 3, :date, :summ, :form, :buyer, :destination, 1, "
+        "ext_bank_id, commited) values (:doc, :doc_type, :date, :summ, :form, :buyer, :destination, 1, "
         ":operator, :type, :currency, 1, :storage, :cashdesk, :bank, 1)");
     insert.SetParam("doc", check_id_);
+    insert.SetParam("doc_type", common::CodeOf(common::DocType::kSalesCheck));
     insert.SetParam("date", head_.doc_date);
     insert.SetParam("summ", ToNumeric(part.amount));
     insert.SetParam("form", cash ? pay_form::kCash : pay_form::kNonCash);
@@ -144,13 +139,11 @@ class MoneyWriter {
 
 void Withdraw(fb::Transaction& tx, int check_id) {
   for (const char* sql :
-       {"update m_money set commited = 0 where doc_id = :id and doc_type = 3 and deleted = 0 and "
+       {"update m_money set commited = 0 where doc_id = :id and doc_type = :type and deleted = 0 and "
         "commited = 1",
-        "update m_money set deleted = 1 where doc_id = :id and doc_type = 3 and deleted = 0 and "
+        "update m_money set deleted = 1 where doc_id = :id and doc_type = :type and deleted = 0 and "
         "commited = 0"}) {
-    fb::Statement statement(tx, sql);
-    statement.SetParam("id", check_id);
-    statement.Execute();
+    common::ExecuteBound(tx, sql, {{"id", check_id}, {"type", common::CodeOf(common::DocType::kSalesCheck)}});
   }
 }
 
@@ -215,10 +208,18 @@ std::optional<Currency> CheckChange(Currency paid, Currency due) {
 Currency CashPartOfCheck(fb::Attachment& db, int check_id) {
   fb::Transaction tx(db, fb::TransactionParams::ReadCommitted());
   tx.Start();
-  const fb::Value value = First(
-      tx, "select pay_summ from m_money where doc_type = 3 and doc_id = :id and pay_form = 1 and deleted = 0",
-      {{"id", check_id}});
+  const Currency cash = CashPartOfCheck(tx, check_id);
   tx.Commit();
+  return cash;
+}
+
+Currency CashPartOfCheck(fb::Transaction& tx, int check_id) {
+  const fb::Value value = common::QueryBound(
+      tx,
+      "select pay_summ from m_money where doc_type = :TYPE and doc_id = :id and pay_form "
+      "= :FORM and deleted = 0",
+      {{"TYPE", common::CodeOf(common::DocType::kSalesCheck)}, {"id", check_id}, {"FORM", pay_form::kCash}});
+  // Exact: the payment's four decimals are the money value's own.
   return value.IsNull() ? Currency() : Currency::FromRaw(value.AsNumeric().Rescaled(-4).value);
 }
 

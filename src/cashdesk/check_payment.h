@@ -5,6 +5,7 @@
 
 #include "base/currency.h"
 #include "fb/attachment.h"
+#include "fb/transaction.h"
 
 namespace cashdesk {
 
@@ -41,7 +42,8 @@ TPaymentOutcome PayCheck(fb::Attachment& db, int check_id, const TPaymentParts& 
 // The change for a paid amount, none when nothing is due back.
 std::optional<base::Currency> CheckChange(base::Currency paid, base::Currency due);
 
-// The cash part of a mixed payment (0 when there is none).
+// The cash part of a mixed payment (0 when there is none), in a transaction of its own or in one given.
 base::Currency CashPartOfCheck(fb::Attachment& db, int check_id);
+base::Currency CashPartOfCheck(fb::Transaction& tx, int check_id);
 
 }  // namespace cashdesk

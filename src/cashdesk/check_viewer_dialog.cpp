@@ -8,9 +8,8 @@
 #include <QScreen>
 #include <QTableWidget>
 
+#include "cashdesk/check_store.h"
 #include "common/ui/main_window_base.h"
-#include "fb/statement.h"
-#include "fb/transaction.h"
 
 namespace cashdesk {
 namespace {
@@ -70,34 +69,25 @@ TdlgShowCheck::TdlgShowCheck(QWidget* parent)
 
 void TdlgShowCheck::SetCheckID(int check_id) {
   check_id_ = check_id;
-  fb::Transaction tx(common::ParentMainForm()->fdbMain(), fb::TransactionParams::ReadCommitted());
-  tx.Start();
-  std::string select = "select ";
-  for (std::size_t i = 0; i < std::size(kColumns); ++i) {
-    select += (i == 0 ? "" : ", ") + std::string(kColumns[i].field);
+  common::TfrmParentMain* main = common::ParentMainForm();
+  TCheckStore store(main->fdbMain(), main->ftrWrite());
+  std::vector<std::string> fields;
+  for (const TLineColumn& column : kColumns) {
+    fields.emplace_back(column.field);
   }
-  fb::Statement lines(
-      tx, select + " from vw_out_checkbody where check_id = :CHECK_ID and deleted = 0 order by paper_pos");
-  lines.SetParam("CHECK_ID", check_id);
-  lines.Execute();
   lines_->setRowCount(0);
-  while (lines.Fetch()) {
+  for (const std::vector<std::string>& line : store.LineTexts(check_id, fields)) {
     const int row = lines_->rowCount();
     lines_->insertRow(row);
     for (int column = 0; column < lines_->columnCount(); ++column) {
-      lines_->setItem(row, column,
-                      new QTableWidgetItem(QString::fromStdString(lines.Get(column).AsString())));
+      lines_->setItem(row, column, new QTableWidgetItem(QString::fromStdString(line[column])));
     }
   }
-  fb::Statement head(tx, "select ordertaxnum, number, ext_calias from vw_out_check where id = :P1");
-  head.SetParam("P1", check_id);
-  head.Execute();
-  if (head.Fetch()) {
-    pnl_headerinfo_->setText(CheckHeaderText(QString::fromStdString(head.Get(0).AsString()),
-                                             QString::fromStdString(head.Get(1).AsString()),
-                                             QString::fromStdString(head.Get(2).AsString())));
+  if (const std::optional<TCheckCaption> caption = store.Caption(check_id)) {
+    pnl_headerinfo_->setText(CheckHeaderText(QString::fromStdString(caption->fiscal_number),
+                                             QString::fromStdString(caption->number),
+                                             QString::fromStdString(caption->client)));
   }
-  tx.Commit();
 }
 
 QString TdlgShowCheck::HeaderText() const {

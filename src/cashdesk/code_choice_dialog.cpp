@@ -4,9 +4,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "cashdesk/sale_lookups.h"
 #include "common/ui/main_window_base.h"
-#include "fb/statement.h"
-#include "fb/transaction.h"
 
 namespace cashdesk {
 
@@ -28,21 +27,17 @@ TdlgCorrectBarcode::TdlgCorrectBarcode(QWidget* parent)
 void TdlgCorrectBarcode::SetTovarID(int tovar_id) {
   tovar_id_ = tovar_id;
   codes_->setRowCount(0);
-  fb::Transaction tx(common::ParentMainForm()->fdbMain(), fb::TransactionParams::ReadCommitted());
-  tx.Start();
-  fb::Statement codes(
-      tx, "select int_ean13, inc_date, inc_price, out_price, amount from get_codeslist(:tovar_id)");
-  codes.SetParam("tovar_id", tovar_id);
-  codes.Execute();
-  while (codes.Fetch()) {
+  common::TfrmParentMain* main = common::ParentMainForm();
+  for (const TGoodsCodeRow& code :
+       TSaleLookups(main->fdbMain(), main->ftrRead(), main->ftrWrite()).CodesOf(tovar_id)) {
     const int row = codes_->rowCount();
     codes_->insertRow(row);
-    for (int column = 0; column < codes_->columnCount(); ++column) {
-      codes_->setItem(row, column,
-                      new QTableWidgetItem(QString::fromStdString(codes.Get(column).AsString())));
+    int column = 0;
+    for (const std::string* text :
+         {&code.code, &code.delivery_date, &code.incoming_price, &code.outgoing_price, &code.amount}) {
+      codes_->setItem(row, column++, new QTableWidgetItem(QString::fromStdString(*text)));
     }
   }
-  tx.Commit();
   if (codes_->rowCount() > 0) {
     codes_->setCurrentCell(0, 0);
   }

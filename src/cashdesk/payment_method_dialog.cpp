@@ -10,16 +10,13 @@
 
 #include "base/format.h"
 #include "base/format_float.h"
+#include "cashdesk/sale_lookups.h"
 #include "common/ui/main_window_base.h"
-#include "fb/statement.h"
-#include "fb/transaction.h"
 
 namespace cashdesk {
 namespace {
 
 using base::Currency;
-
-constexpr int kCertificateType = 8;
 
 QLineEdit* MoneyEditor(const char* name, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
@@ -186,28 +183,14 @@ bool TdlgBonusCalcs::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TdlgBonusCalcs::ScanBarcode(const QString& code) {
-  fb::Transaction tx(common::ParentMainForm()->fdbMain(), fb::TransactionParams::ReadCommitted());
-  tx.Start();
-  fb::Statement goods(
-      tx,
-      "select first 1 t.id, t.ttype, t.min_amount from r_tovar t join c_aggrtovar a on a.tovar_id = "
-      "t.id where a.tovar_code = :code");
-  goods.SetParam("code", code.toStdString());
-  goods.Execute();
-  if (!goods.Fetch() || goods.IsNull(1) || goods.Get(1).AsInt64() != kCertificateType || goods.IsNull(2)) {
+  common::TfrmParentMain* main = common::ParentMainForm();
+  const std::optional<TCertificate> certificate =
+      TSaleLookups(main->fdbMain(), main->ftrRead(), main->ftrWrite()).CertificateOf(code.toStdString());
+  if (!certificate) {
     return;
   }
-  const int account = static_cast<int>(goods.Get(2).AsDouble());
-  fb::Statement balance(
-      tx,
-      "select coalesce(sum(case when incoming = 0 then pay_summ else -pay_summ end), 0) from "
-      "m_money where ext_bank_id = :acc and commited = 1 and deleted = 0");
-  balance.SetParam("acc", account);
-  balance.Execute();
-  balance.Fetch();
-  const Currency total = Currency::FromRaw(balance.Get(0).AsNumeric().Rescaled(-4).value);
-  tx.Commit();
-  SetCertificateAcc(account);
+  const Currency total = certificate->balance;
+  SetCertificateAcc(certificate->account);
   SetCertTotal(total);
   const Currency due = PaySumm();
   SetPayWithCert(due < total ? due : total);

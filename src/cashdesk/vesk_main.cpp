@@ -14,6 +14,7 @@
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/pass_cash_dialog.h"
 #include "cashdesk/prro_status_loader.h"
+#include "cashdesk/sale_lookups.h"
 #include "common/ui/counterparty_card.h"
 #include "common/ui/counterparty_picker.h"
 #include "common/ui/goods_history_dialog.h"
@@ -21,7 +22,6 @@
 #include "common/ui/group_dialogs.h"
 #include "common/ui/option_choice_dialog.h"
 #include "common/ui/report_printing.h"
-#include "fb/statement.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
 #include "gui/tool_bar.h"
@@ -57,7 +57,7 @@ constexpr gui::ToolSpec kTools[] = {
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
-constexpr int kCheckDocType = 3;
+constexpr int kCheckDocType = common::CodeOf(common::DocType::kSalesCheck);
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -125,10 +125,7 @@ QWidget* TfrmVeskMain::ActiveChild() const {
 
 void TfrmVeskMain::FormCreateVesk() {
   LoadPRROStatus();
-  fb::Statement name(ftrRead(), "select name from r_cachedesks where id = :p1");
-  name.SetParam("p1", CachedeskID());
-  name.Execute();
-  const std::string desk = name.Fetch() ? name.Get(std::size_t{0}).AsString() : std::string();
+  const std::string desk = Lookups().CashdeskName(CachedeskID());
   setWindowTitle(windowTitle() + QStringLiteral(". ") + Q(desk));
   QApplication::setApplicationDisplayName(windowTitle());
 }
@@ -330,10 +327,7 @@ void TfrmVeskMain::ChangeClientInfo() {
   }
   int ctype = 0;
   try {
-    fb::Statement type(ftrRead(), "select ctype from r_contragents where id = :ID");
-    type.SetParam("ID", cashdesk_->ClientID());
-    type.Execute();
-    ctype = type.Fetch() && !type.IsNull(0) ? static_cast<int>(type.Get(std::size_t{0}).AsInt64()) : 0;
+    ctype = Lookups().ReadTypeOf(cashdesk_->ClientID()).value_or(0);
   } catch (const fb::Error&) {
     ctype = 0;  // unreadable: the anonymous buyer
   }
@@ -341,10 +335,7 @@ void TfrmVeskMain::ChangeClientInfo() {
   if (!RunModal(*card) || card->NewID <= 0) {
     return;
   }
-  fb::Statement code(ftrRead(), "select code_ean8 from r_contragents where id = :ID");
-  code.SetParam("ID", card->NewID);
-  code.Execute();
-  QString text = code.Fetch() ? Q(code.Get(std::size_t{0}).AsString()) : QString();
+  QString text = Q(Lookups().CardCodeOf(card->NewID));
   if (text.size() == 7) {
     text.prepend(QLatin1Char('0'));
   }
@@ -392,10 +383,7 @@ std::optional<nlohmann::json> TfrmVeskMain::ServiceShiftTotals() {
 
 nlohmann::json TfrmVeskMain::DatabaseShiftTotals(int shift_id) {
   TFiscalDb db(fdbMain());
-  const std::string text = db.JoinedOut("select out from rro_zreport(:P1, :P2, :P3, :P4)",
-                                        {{"P1", shift_id}, {"P2", RROID()}, {"P3", 0}, {"P4", "JSON"}});
-  const nlohmann::json totals = nlohmann::json::parse(text, nullptr, false);
-  return totals.is_discarded() ? nlohmann::json::object() : totals;
+  return cashdesk::DatabaseShiftTotals(db, shift_id, RROID());
 }
 
 void TfrmVeskMain::PrintShiftReport(int shift_id, const nlohmann::json& service, int report_template) {
@@ -458,7 +446,7 @@ void TfrmVeskMain::ZReport() {
   if (balance > base::Currency::FromRaw(100)) {
     WriteToLog(base::Format("Здача Z-звіту. По зміні %d для ПРРО %d залишок готівки становить %8.2f",
                             shift_id, RROID(), balance.ToDouble()),
-               1);
+               common::LogLevel::kNormal);
     if (ChooseOption(QStringLiteral("Ви не здали готівку з каси!"),
                      {QStringLiteral("Все одно зробити Z-звіт"),
                       QStringLiteral("Не робити Z-звіт, я спершу здам готівку")}) != 0) {

@@ -98,6 +98,7 @@ class TfrmVeskMain : public common::TfrmParentMain {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  TSaleLookups Lookups() { return TSaleLookups(fdbMain(), ftrRead(), ftrWrite()); }
   void BuildToolbar();
   void BuildReportsMenu(QAction* x_report);
   void RunTool(const std::string& name);

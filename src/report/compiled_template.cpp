@@ -1,5 +1,6 @@
 #include "report/compiled_template.h"
 
+#include <algorithm>
 #include <set>
 
 #include "report/evaluator.h"
@@ -18,13 +19,15 @@ std::string BandLabel(const Band& band) {
 
 class Compiler {
  public:
-  Compiler(const Template& t, const FunctionRegistry& functions) : template_(t), functions_(functions) {}
+  Compiler(const Template& t, const FunctionRegistry& functions, const std::set<std::string>& parameters)
+      : template_(t), functions_(functions), parameters_(parameters) {}
 
   CompiledTemplate Run() {
     for (const Variable& variable : template_.variables) {
       out_.variables[UpperAscii(variable.name)] =
           Parse(variable.expression, "variable '" + variable.name + "'");
     }
+    CompileQueries();
     out_.pages.reserve(template_.pages.size());
     for (const Page& page : template_.pages) {
       out_.pages.emplace_back();
@@ -32,6 +35,12 @@ class Compiler {
     }
     for (const auto& [name, expr] : out_.variables) {
       CheckExpression(*expr, nullptr, nullptr, "variable '" + name + "'");
+    }
+    for (const auto& [name, query] : out_.queries) {
+      for (const auto& [param, expr] : query.params) {
+        CheckExpression(*expr, nullptr, nullptr,
+                        "query '" + query.source->name + "' parameter '" + param + "'");
+      }
     }
     return std::move(out_);
   }
@@ -47,6 +56,67 @@ class Compiler {
     } catch (const ReportError& e) {
       Fail(where, e.what());
     }
+  }
+
+  void CompileQueries() {
+    std::map<std::string, const DatabaseComponent*> databases;
+    for (const DatabaseComponent& database : template_.databases) {
+      if (!databases.emplace(UpperAscii(database.name), &database).second) {
+        Fail("database '" + database.name + "'", "the name is used twice");
+      }
+    }
+    for (const QueryComponent& query : template_.queries) {
+      const std::string where = "query '" + query.name + "'";
+      CompiledQuery compiled;
+      compiled.source = &query;
+      if (query.database.empty()) {
+        if (template_.databases.empty()) {
+          Fail(where, "the template has no <database> to read from");
+        }
+        compiled.database = &template_.databases.front();
+      } else {
+        const auto it = databases.find(UpperAscii(query.database));
+        if (it == databases.end()) {
+          Fail(where, "names an unknown database '" + query.database + "'");
+        }
+        compiled.database = it->second;
+      }
+      for (const QueryParam& param : query.params) {
+        if (!param.expression.empty()) {
+          compiled.params.emplace_back(param.name,
+                                       Parse(param.expression, where + " parameter '" + param.name + "'"));
+        }
+      }
+      if (!out_.queries.emplace(UpperAscii(query.name), std::move(compiled)).second) {
+        Fail(where, "the name is used twice");
+      }
+    }
+    std::set<std::string> done;
+    for (const auto& [name, query] : out_.queries) {
+      std::vector<std::string> path;
+      CheckQueryCycle(name, path, done);
+    }
+  }
+
+  // A query whose parameters read itself, directly or through other queries, could never open.
+  void CheckQueryCycle(const std::string& name, std::vector<std::string>& path, std::set<std::string>& done) {
+    const auto it = out_.queries.find(name);
+    if (it == out_.queries.end() || done.count(name) != 0) {
+      return;
+    }
+    if (std::find(path.begin(), path.end(), name) != path.end()) {
+      Fail("query '" + it->second.source->name + "'", "its parameters read the query itself");
+    }
+    path.push_back(name);
+    for (const auto& [param, expr] : it->second.params) {
+      WalkExpression(*expr, [&](const Expr& node) {
+        if (node.kind == Expr::Kind::kField) {
+          CheckQueryCycle(UpperAscii(node.dataset), path, done);
+        }
+      });
+    }
+    path.pop_back();
+    done.insert(name);
   }
 
   void CompilePage(const Page& page, CompiledPage& out) {
@@ -252,7 +322,7 @@ class Compiler {
         if (upper == "TOTALPAGES") {
           out_.uses_total_pages = true;
         }
-        if (!IsBuiltInVariable(upper) && out_.variables.count(upper) == 0) {
+        if (!IsBuiltInVariable(upper) && out_.variables.count(upper) == 0 && parameters_.count(upper) == 0) {
           Fail(where, "unknown variable '" + node.name + "'");
         }
       }
@@ -311,6 +381,7 @@ class Compiler {
 
   const Template& template_;
   const FunctionRegistry& functions_;
+  const std::set<std::string>& parameters_;
   const std::map<std::string, CompiledBand*>* page_names_ = nullptr;
   CompiledTemplate out_;
 };
@@ -322,8 +393,9 @@ bool IsBuiltInVariable(std::string_view upper_name) {
          upper_name == "TIME";
 }
 
-CompiledTemplate CompileTemplate(const Template& report_template, const FunctionRegistry& functions) {
-  return Compiler(report_template, functions).Run();
+CompiledTemplate CompileTemplate(const Template& report_template, const FunctionRegistry& functions,
+                                 const std::set<std::string>& parameters) {
+  return Compiler(report_template, functions, parameters).Run();
 }
 
 }  // namespace report

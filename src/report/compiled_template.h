@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,15 +51,25 @@ struct CompiledPage {
   std::vector<const CompiledBand*> masters;
 };
 
+// A template query with its database resolved and the expressions of its parameters parsed.
+struct CompiledQuery {
+  const QueryComponent* source = nullptr;
+  const DatabaseComponent* database = nullptr;
+  std::vector<std::pair<std::string, ExprPtr>> params;  // the parameters that have an expression
+};
+
 struct CompiledTemplate {
   std::vector<CompiledPage> pages;
-  std::map<std::string, ExprPtr> variables;  // upper-case name
+  std::map<std::string, CompiledQuery> queries;  // upper-case name
+  std::map<std::string, ExprPtr> variables;      // upper-case name
   std::map<const Expr*, AggregateSpec> aggregates;
   bool uses_total_pages = false;
 };
 
-// Fails with a ReportError naming the fault: a bad expression, an unknown function, variable or band.
-CompiledTemplate CompileTemplate(const Template& report_template, const FunctionRegistry& functions);
+// Fails with a ReportError naming the fault: a bad expression, an unknown function, variable, band or
+// database. `parameters` are names (upper case) the caller gives values for besides the variables.
+CompiledTemplate CompileTemplate(const Template& report_template, const FunctionRegistry& functions,
+                                 const std::set<std::string>& parameters = {});
 
 // Names every expression can use besides template variables.
 bool IsBuiltInVariable(std::string_view upper_name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -11,6 +12,7 @@
 #include "report/evaluator.h"
 #include "report/formatting.h"
 #include "report/rich_text.h"
+#include "report/template_data.h"
 
 namespace report {
 namespace {
@@ -36,12 +38,13 @@ struct AggregateState {
 class Run : public EvalScope {
  public:
   Run(const CompiledTemplate& compiled, const FunctionRegistry& functions, const TextMeasurer& measurer,
-      const std::map<std::string, DataSource*>& datasets, const std::filesystem::path& picture_folder,
-      const base::FormatSettings& settings, int total_pages)
+      const std::map<std::string, DataSource*>& datasets, const std::map<std::string, Value>& parameters,
+      const std::filesystem::path& picture_folder, const base::FormatSettings& settings, int total_pages)
       : compiled_(compiled),
         functions_(functions),
         measurer_(measurer),
         datasets_(datasets),
+        parameters_(parameters),
         picture_folder_(picture_folder),
         settings_(settings),
         total_pages_(total_pages),
@@ -95,6 +98,9 @@ class Run : public EvalScope {
     if (upper == "TIME") {
       return Value(DateTime{base::TimeOf(now_)});
     }
+    if (const auto parameter = parameters_.find(upper); parameter != parameters_.end()) {
+      return parameter->second;
+    }
     const auto it = compiled_.variables.find(upper);
     if (it == compiled_.variables.end()) {
       throw ReportError("unknown variable '" + name.name + "'");
@@ -136,12 +142,29 @@ class Run : public EvalScope {
     return *it->second;
   }
 
+  // A template query adds its own parameters, evaluated where it opens, after the band's.
+  DataParams QueryParams(const std::string& upper_dataset, DataParams params) {
+    const auto it = compiled_.queries.find(upper_dataset);
+    if (it != compiled_.queries.end()) {
+      for (const auto& [name, expr] : it->second.params) {
+        params.emplace_back(name, Evaluate(*expr, *this, functions_));
+      }
+    }
+    return params;
+  }
+
   // A dataset no band iterates shows the row its source is on.
   CurrentRow& RowOf(const std::string& dataset) {
     const std::string key = UpperAscii(dataset);
     auto it = rows_.find(key);
     if (it == rows_.end()) {
-      auto cursor = SourceOf(dataset).OpenCurrent();
+      // A query parameter that reads its own query through a variable would open it forever.
+      if (!opening_.insert(key).second) {
+        throw ReportError("dataset '" + dataset + "' is read by the parameters that open it");
+      }
+      auto cursor = compiled_.queries.count(key) != 0 ? SourceOf(dataset).Open(QueryParams(key, {}))
+                                                      : SourceOf(dataset).OpenCurrent();
+      opening_.erase(key);
       CurrentRow row;
       row.fields = cursor->Fields();
       row.valid = cursor->Fetch(row.values);
@@ -189,8 +212,8 @@ class Run : public EvalScope {
     for (const auto& [name, expr] : band.params) {
       params.emplace_back(name, Evaluate(*expr, *this, functions_));
     }
-    auto cursor = SourceOf(dataset).Open(params);
     const std::string key = UpperAscii(dataset);
+    auto cursor = SourceOf(dataset).Open(QueryParams(key, std::move(params)));
     // Nested use of the same dataset gets its row back afterwards.
     std::optional<CurrentRow> saved;
     if (const auto it = rows_.find(key); it != rows_.end()) {
@@ -729,7 +752,7 @@ class Run : public EvalScope {
     std::map<Value, std::size_t, decltype(less)> column_index(less);
     std::vector<std::tuple<Value, Value, Value>> facts;
     {
-      auto cursor = SourceOf(table.dataset).Open({});
+      auto cursor = SourceOf(table.dataset).Open(QueryParams(UpperAscii(table.dataset), {}));
       const std::vector<std::string>& fields = cursor->Fields();
       const std::size_t row_field = FieldIndex(fields, table.dataset, table.row_field);
       const std::size_t column_field = FieldIndex(fields, table.dataset, table.column_field);
@@ -874,6 +897,7 @@ class Run : public EvalScope {
   const FunctionRegistry& functions_;
   const TextMeasurer& measurer_;
   const std::map<std::string, DataSource*>& datasets_;
+  const std::map<std::string, Value>& parameters_;
   const std::filesystem::path& picture_folder_;
   const base::FormatSettings& settings_;
   const int total_pages_;
@@ -887,6 +911,7 @@ class Run : public EvalScope {
   std::int64_t line_ = 0;
   int variable_depth_ = 0;
   std::map<std::string, CurrentRow> rows_;
+  std::set<std::string> opening_;
   std::map<const Expr*, AggregateState> aggregates_;
 };
 
@@ -903,14 +928,29 @@ void ReportEngine::Unbind(const std::string& name) {
   datasets_.erase(UpperAscii(name));
 }
 
+void ReportEngine::SetParameters(std::vector<std::pair<std::string, Value>> parameters) {
+  parameters_.clear();
+  for (auto& [name, value] : parameters) {
+    parameters_[UpperAscii(name)] = std::move(value);
+  }
+}
+
 PreparedReport ReportEngine::Prepare(const Template& report_template) const {
-  const CompiledTemplate compiled = CompileTemplate(report_template, functions_);
+  std::set<std::string> parameter_names;
+  for (const auto& [name, value] : parameters_) {
+    parameter_names.insert(name);
+  }
+  const CompiledTemplate compiled = CompileTemplate(report_template, functions_, parameter_names);
+  TemplateData data(report_template, compiled, login_);
+  const std::map<std::string, DataSource*> datasets = data.Over(datasets_);
   PreparedReport report =
-      Run(compiled, functions_, measurer_, datasets_, picture_folder_, settings_, 0).Execute();
+      Run(compiled, functions_, measurer_, datasets, parameters_, picture_folder_, settings_, 0).Execute();
   if (compiled.uses_total_pages) {
     const int total = static_cast<int>(report.pages.size());
-    report = Run(compiled, functions_, measurer_, datasets_, picture_folder_, settings_, total).Execute();
+    report = Run(compiled, functions_, measurer_, datasets, parameters_, picture_folder_, settings_, total)
+                 .Execute();
   }
+  report.name = report_template.name;
   return report;
 }
 

@@ -4,9 +4,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/format_settings.h"
 #include "report/data_source.h"
+#include "report/database_component.h"
 #include "report/function_registry.h"
 #include "report/prepared.h"
 #include "report/template.h"
@@ -23,6 +26,13 @@ class ReportEngine {
   void Bind(const std::string& name, DataSource& source);
   void Unbind(const std::string& name);
 
+  // Values templates read by name like variables (names compare case-insensitively); a parameter
+  // hides a template variable of the same name.
+  void SetParameters(std::vector<std::pair<std::string, Value>> parameters);
+
+  // Asked when a template database wants a login; without one the parameters are used as written.
+  void SetLoginHandler(LoginHandler login) { login_ = std::move(login); }
+
   // How numbers and dates become text; the programs' Ukrainian settings unless set.
   void SetFormatSettings(const base::FormatSettings& settings) { settings_ = settings; }
 
@@ -30,13 +40,16 @@ class ReportEngine {
   void SetPictureFolder(std::filesystem::path folder) { picture_folder_ = std::move(folder); }
 
   // Checks the whole template first (expressions, functions, band references) so that a fault fails
-  // before any data is read, then lays it out. Twice when a text shows TotalPages.
+  // before any data is read, then lays it out. Twice when a text shows TotalPages. The template's own
+  // queries hide bound datasets of the same names.
   PreparedReport Prepare(const Template& report_template) const;
 
  private:
   const FunctionRegistry& functions_;
   const TextMeasurer& measurer_;
   std::map<std::string, DataSource*> datasets_;
+  std::map<std::string, Value> parameters_;  // upper-case name
+  LoginHandler login_;
   std::filesystem::path picture_folder_;
   base::FormatSettings settings_ = base::DefaultFormatSettings();
 };

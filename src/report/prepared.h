@@ -53,6 +53,7 @@ struct PreparedPage {
 };
 
 struct PreparedReport {
+  std::string name;  // the template's
   std::vector<PreparedPage> pages;
 };
 

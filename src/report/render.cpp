@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "base/xml_text.h"
 #include "report/qt_text_measurer.h"
 #include "report/value.h"
 
@@ -67,6 +68,22 @@ void Paint(QPainter& painter, const ImageItem& item, double s) {
   painter.drawImage(target, image);
 }
 
+// The writer keeps no subject of its own; the metadata stream carries it as the description.
+QByteArray XmpMetadata(const std::string& title, const std::string& subject) {
+  const auto alt = [](const char* element, const std::string& text) {
+    return std::string("<dc:") + element + "><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+           base::XmlEscape(text) + "</rdf:li></rdf:Alt></dc:" + element + ">";
+  };
+  const std::string xmp =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+      alt("title", title) + alt("description", subject) +
+      "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  return QByteArray::fromStdString(xmp);
+}
+
 }  // namespace
 
 void PaintPage(QPainter& painter, const PreparedPage& page, double pixels_per_mm) {
@@ -77,11 +94,15 @@ void PaintPage(QPainter& painter, const PreparedPage& page, double pixels_per_mm
   }
 }
 
-void WritePdf(const PreparedReport& report, const std::filesystem::path& file, const std::string& title) {
+void WritePdf(const PreparedReport& report, const std::filesystem::path& file, const std::string& title,
+              const std::string& subject) {
   QPdfWriter writer(QString::fromStdString(file.string()));
   writer.setResolution(kPdfDpi);
   writer.setCreator(QStringLiteral("Tornel"));
   writer.setTitle(QString::fromStdString(title));
+  if (!subject.empty()) {
+    writer.setDocumentXmpMetadata(XmpMetadata(title, subject));
+  }
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
   const auto page_size = [](const PreparedPage& page) {
     return QPageSize(QSizeF(page.width, page.height), QPageSize::Millimeter, QString(),

@@ -65,6 +65,10 @@ std::unique_ptr<DataCursor> SqlDataSource::Open(const DataParams& params) {
     statement.SetParam(name, ToFbValue(value));
   }
   statement.Execute();
+  return MakeStatementCursor(std::move(statement));
+}
+
+std::unique_ptr<DataCursor> MakeStatementCursor(fb::Statement statement) {
   return std::make_unique<SqlCursor>(std::move(statement));
 }
 

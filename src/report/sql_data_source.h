@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fb/statement.h"
 #include "fb/transaction.h"
 #include "fb/value.h"
 #include "report/data_source.h"
@@ -19,6 +20,9 @@ class SqlDataSource : public DataSource {
   fb::Transaction& transaction_;
   std::string sql_;
 };
+
+// The rows of an executed SELECT.
+std::unique_ptr<DataCursor> MakeStatementCursor(fb::Statement statement);
 
 // Conversions between the client layer's values and report values. NUMERIC/DECIMAL with up to four
 // decimals become exact money; dates and times become date serials.

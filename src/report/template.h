@@ -196,9 +196,46 @@ struct Variable {
   friend bool operator==(const Variable&, const Variable&) = default;
 };
 
+// A Firebird database the template reaches by itself, with a connection of its own.
+struct DatabaseComponent {
+  std::string name;
+  std::string database_name;
+  std::string client_library;  // empty: the system client
+  int sql_dialect = 3;
+  bool login_prompt = false;  // the user name and password are asked for when it connects
+  bool connected = false;     // connects as the report starts; its settings are then never filled
+  // The caller fills in its own connection's settings (database, client, dialect, parameters).
+  bool auto_fill_params = false;
+  std::vector<std::string> params;  // name=value lines: user_name, password, lc_ctype, sql_role_name ...
+  friend bool operator==(const DatabaseComponent&, const DatabaseComponent&) = default;
+};
+
+enum class QueryParamType { kText, kDate };
+
+// A parameter of a query, from an expression evaluated when the query opens. Dates reach the server
+// as timestamps; every other value as its text, which the server converts.
+struct QueryParam {
+  std::string name;
+  QueryParamType type = QueryParamType::kText;
+  std::string expression;
+  friend bool operator==(const QueryParam&, const QueryParam&) = default;
+};
+
+// A dataset the template reads with its own SELECT on one of its databases; bands and expressions
+// name it like a bound dataset.
+struct QueryComponent {
+  std::string name;
+  std::string database;  // empty: the template's first database
+  std::string sql;
+  std::vector<QueryParam> params;
+  friend bool operator==(const QueryComponent&, const QueryComponent&) = default;
+};
+
 struct Template {
   int version = kTemplateVersion;
   std::string name;
+  std::vector<DatabaseComponent> databases;
+  std::vector<QueryComponent> queries;
   std::vector<Variable> variables;
   std::vector<Page> pages;
   friend bool operator==(const Template&, const Template&) = default;

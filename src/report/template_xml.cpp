@@ -11,22 +11,19 @@
 #include <memory>
 #include <set>
 
+#include "report/template_xml_components.h"
+#include "report/template_xml_nodes.h"
 #include "report/value.h"
 
 namespace report {
 namespace {
 
+using namespace xml;
+
 struct DocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
-const char* Chars(const xmlChar* s) {
-  return reinterpret_cast<const char*>(s);
-}
-const xmlChar* XmlChars(const char* s) {
-  return reinterpret_cast<const xmlChar*>(s);
-}
 
 const std::map<std::string, BandType>& BandTypeNames() {
   static const std::map<std::string, BandType> names = {
@@ -65,137 +62,6 @@ std::string NameOf(const std::map<std::string, Enum>& names, Enum value) {
     }
   }
   return {};
-}
-
-// One element being read: hands out attributes and complains about any left unread.
-class ElementReader {
- public:
-  explicit ElementReader(xmlNode* node) : node_(node) {
-    for (xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-      unread_.insert(Chars(a->name));
-    }
-  }
-
-  [[noreturn]] void Fail(const std::string& message) const {
-    throw ReportError("template line " + std::to_string(node_->line) + ": <" + Chars(node_->name) +
-                      ">: " + message);
-  }
-
-  std::optional<std::string> Get(const char* name) {
-    unread_.erase(name);
-    xmlChar* value = xmlGetNoNsProp(node_, XmlChars(name));
-    if (value == nullptr) {
-      return std::nullopt;
-    }
-    std::string text = Chars(value);
-    xmlFree(value);
-    return text;
-  }
-
-  std::string Text(const char* name, std::string fallback = {}) {
-    return Get(name).value_or(std::move(fallback));
-  }
-
-  std::string Required(const char* name) {
-    auto value = Get(name);
-    if (!value || value->empty()) {
-      Fail(std::string("attribute '") + name + "' is required");
-    }
-    return *value;
-  }
-
-  double Number(const char* name, double fallback) {
-    const auto text = Get(name);
-    return text ? ParseNumber(name, *text) : fallback;
-  }
-
-  double ParseNumber(const char* name, const std::string& text) const {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    // "nan" and "inf" parse too, but no length or size can be one.
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-      Fail(std::string("attribute '") + name + "' is not a number: '" + text + "'");
-    }
-    return value;
-  }
-
-  bool Flag(const char* name, bool fallback) {
-    const auto text = Get(name);
-    if (!text) {
-      return fallback;
-    }
-    if (*text == "true") {
-      return true;
-    }
-    if (*text == "false") {
-      return false;
-    }
-    Fail(std::string("attribute '") + name + "' must be true or false");
-  }
-
-  std::optional<std::uint32_t> Color(const char* name) {
-    const auto text = Get(name);
-    if (!text) {
-      return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    if (text->size() != 7 || (*text)[0] != '#' ||
-        std::from_chars(text->data() + 1, text->data() + 7, value, 16).ptr != text->data() + 7) {
-      Fail(std::string("attribute '") + name + "' must be a colour #RRGGBB");
-    }
-    return value;
-  }
-
-  template <typename Enum>
-  Enum Choice(const char* name, const std::map<std::string, Enum>& names, Enum fallback) {
-    const auto text = Get(name);
-    if (!text) {
-      return fallback;
-    }
-    const auto it = names.find(*text);
-    if (it == names.end()) {
-      Fail(std::string("attribute '") + name + "' has an unknown value '" + *text + "'");
-    }
-    return it->second;
-  }
-
-  // Call when every attribute has been asked for.
-  void Finish() const {
-    if (!unread_.empty()) {
-      Fail("unknown attribute '" + *unread_.begin() + "'");
-    }
-  }
-
-  xmlNode* node() const { return node_; }
-
- private:
-  xmlNode* node_;
-  std::set<std::string> unread_;
-};
-
-std::vector<xmlNode*> Children(xmlNode* node) {
-  std::vector<xmlNode*> out;
-  for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE) {
-      out.push_back(child);
-    } else if (child->type == XML_TEXT_NODE || child->type == XML_COMMENT_NODE) {
-      // Whitespace between elements and comments carry nothing.
-      if (child->type == XML_TEXT_NODE) {
-        for (const xmlChar* c = child->content; *c != 0; ++c) {
-          if (!std::strchr(" \t\r\n", *c)) {
-            ElementReader(node).Fail("unexpected text");
-          }
-        }
-      }
-    } else {
-      ElementReader(node).Fail("unexpected content");
-    }
-  }
-  return out;
-}
-
-std::string Name(xmlNode* node) {
-  return Chars(node->name);
 }
 
 Rect ReadBounds(ElementReader& r) {
@@ -252,18 +118,6 @@ Frame ReadFrame(ElementReader& r) {
   }
   frame.width = r.Number("frame-width", frame.width);
   return frame;
-}
-
-std::string ElementText(xmlNode* node) {
-  std::string text;
-  for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-    if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
-      text += Chars(child->content);
-    } else if (child->type != XML_COMMENT_NODE) {
-      ElementReader(node).Fail("only text is allowed here");
-    }
-  }
-  return text;
 }
 
 ReportObject ReadObject(xmlNode* node) {
@@ -462,7 +316,11 @@ Template ReadReport(xmlNode* root) {
   r.Finish();
   for (xmlNode* child : Children(root)) {
     const std::string name = Name(child);
-    if (name == "variable") {
+    if (name == "database") {
+      result.databases.push_back(ReadDatabase(child));
+    } else if (name == "query") {
+      result.queries.push_back(ReadQuery(child));
+    } else if (name == "variable") {
       ElementReader v(child);
       result.variables.push_back({v.Required("name"), v.Required("expression")});
       v.Finish();
@@ -479,37 +337,6 @@ Template ReadReport(xmlNode* root) {
 }
 
 // ---- writing ----
-
-std::string NumberText(double value) {
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, error == std::errc() ? end : buffer);
-}
-
-std::string ColorText(std::uint32_t color) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "#%06X", color & 0xFFFFFF);
-  return buffer;
-}
-
-void Set(xmlNode* node, const char* name, const std::string& value) {
-  xmlSetProp(node, XmlChars(name), XmlChars(value.c_str()));
-}
-void SetIf(xmlNode* node, const char* name, const std::string& value) {
-  if (!value.empty()) {
-    Set(node, name, value);
-  }
-}
-void SetNumber(xmlNode* node, const char* name, double value, double fallback) {
-  if (value != fallback) {
-    Set(node, name, NumberText(value));
-  }
-}
-void SetFlag(xmlNode* node, const char* name, bool value, bool fallback) {
-  if (value != fallback) {
-    Set(node, name, value ? "true" : "false");
-  }
-}
 
 void WriteFont(xmlNode* node, const Font& font) {
   const Font defaults;
@@ -717,6 +544,12 @@ std::string SaveTemplate(const Template& report_template) {
   xmlDocSetRootElement(doc.get(), root);
   Set(root, "version", std::to_string(kTemplateVersion));
   SetIf(root, "name", report_template.name);
+  for (const DatabaseComponent& database : report_template.databases) {
+    WriteDatabase(root, database);
+  }
+  for (const QueryComponent& query : report_template.queries) {
+    WriteQuery(root, query);
+  }
   for (const Variable& variable : report_template.variables) {
     xmlNode* node = xmlNewChild(root, nullptr, XmlChars("variable"), nullptr);
     Set(node, "name", variable.name);

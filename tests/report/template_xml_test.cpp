@@ -10,6 +10,21 @@ Template FullTemplate() {
   Template t;
   t.name = "Рахунок & <накладна>";
   t.variables.push_back({"Vat", "frdMaster.SUMM * 0.2"});
+  t.databases.push_back({"Shop",
+                         "/data/shop.fdb",
+                         "libfbclient.so.2",
+                         1,
+                         true,
+                         true,
+                         true,
+                         {"user_name=SYSDBA", "lc_ctype=UTF8"}});
+  t.databases.push_back({"Other", "", "", 3, false, false, false, {}});
+  t.queries.push_back(
+      {"frdSales",
+       "Shop",
+       "SELECT * FROM SALES\nWHERE DAY >= :FROM_DAY AND QTY < 5",
+       {{"FROM_DAY", QueryParamType::kDate, "FromDay"}, {"EMPTY", QueryParamType::kText, ""}}});
+  t.queries.push_back({"frdOther", "", "SELECT 1 FROM RDB$DATABASE", {}});
   Page page;
   page.landscape = true;
   page.width = 148;
@@ -164,6 +179,15 @@ TEST(TemplateXml, FaultsAreReportedWithTheirPlace) {
       {"<report version=\"1\"><page><band type=\"title\"><crosstab dataset=\"d\" row-field=\"a\" "
        "column-field=\"b\" cell-field=\"c\" function=\"avg\"/></band></page></report>",
        "unknown value 'avg'"},
+      {"<report version=\"1\"><database/><page/></report>", "'name' is required"},
+      {"<report version=\"1\"><database name=\"D\" sql-dialect=\"4\"/><page/></report>", "1, 2 or 3"},
+      {"<report version=\"1\"><database name=\"D\"><param/></database><page/></report>", "expected <params>"},
+      {"<report version=\"1\"><query name=\"Q\"/><page/></report>", "needs its <sql>"},
+      {"<report version=\"1\"><query name=\"Q\"><sql>a</sql><sql>b</sql></query><page/></report>",
+       "one <sql>"},
+      {"<report version=\"1\"><query name=\"Q\"><sql>a</sql><param name=\"P\" type=\"int\"/></query>"
+       "<page/></report>",
+       "unknown value 'int'"},
       // Entities are never expanded and DTDs are refused outright.
       {"<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><report version=\"1\"><page/></report>",
        "DOCTYPE"},

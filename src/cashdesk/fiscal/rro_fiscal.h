@@ -10,6 +10,7 @@
 #include "base/currency.h"
 #include "cashdesk/fiscal/fiscal_db.h"
 #include "cashdesk/fiscal/kyiv_time.h"
+#include "common/core/shop_codes.h"
 #include "kelvarn/fiscal_params.h"
 #include "kelvarn/kelvarn_client.h"
 
@@ -28,17 +29,18 @@ enum class TRecovery {
   kUnknown = 1,    // the service answered that it has no such document
 };
 
-// Document kinds of `rro_docs`.
+// The codes of `rro_docs` as the fiscal operations bind them.
 namespace rro {
-inline constexpr int kCheck = 0;
-inline constexpr int kShiftOpen = 100;
-inline constexpr int kShiftClose = 101;
-inline constexpr int kZReport = 32768;
-inline constexpr int kSale = 0;
-inline constexpr int kReturn = 1;
-inline constexpr int kCashIn = 2;
-inline constexpr int kCashOut = 4;
-inline constexpr int kStorno = 5;
+using common::CodeOf;
+inline constexpr int kCheck = CodeOf(common::FiscalDocKind::kCheck);
+inline constexpr int kShiftOpen = CodeOf(common::FiscalDocKind::kShiftOpening);
+inline constexpr int kShiftClose = CodeOf(common::FiscalDocKind::kShiftClosing);
+inline constexpr int kZReport = CodeOf(common::FiscalDocKind::kZReport);
+inline constexpr int kSale = CodeOf(common::FiscalDocSubtype::kSale);
+inline constexpr int kReturn = CodeOf(common::FiscalDocSubtype::kReturn);
+inline constexpr int kCashIn = CodeOf(common::FiscalDocSubtype::kCashIn);
+inline constexpr int kCashOut = CodeOf(common::FiscalDocSubtype::kCashOut);
+inline constexpr int kStorno = CodeOf(common::FiscalDocSubtype::kStorno);
 }  // namespace rro
 
 // What the fiscal operations ask of the program around them.
@@ -132,6 +134,8 @@ std::string ShiftInfoText(const kelvarn::TPRROStatus& status);
 base::Currency ShiftCashBalance(TFiscalDb& db, int shift_id, int rro_id, bool with_storno);
 // The register's shift before that one, 0 when there is none.
 int PreviousShiftID(TFiscalDb& db, int shift_id, int rro_id);
+// The shift's totals as the database counts them for the Z report; an empty object when unreadable.
+nlohmann::json DatabaseShiftTotals(TFiscalDb& db, int shift_id, int rro_id);
 
 // A decimal of the shift totals: a JSON number or a numeric text ("." decimal point), 0 when absent.
 base::Currency ShiftTotal(const nlohmann::json& totals, std::initializer_list<const char*> path);

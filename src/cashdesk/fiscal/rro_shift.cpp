@@ -89,6 +89,13 @@ int PreviousShiftID(TFiscalDb& db, int shift_id, int rro_id) {
   return ToInt(id, 0);
 }
 
+nlohmann::json DatabaseShiftTotals(TFiscalDb& db, int shift_id, int rro_id) {
+  const std::string text = db.JoinedOut("select out from rro_zreport(:P1, :P2, :P3, :P4)",
+                                        {{"P1", shift_id}, {"P2", rro_id}, {"P3", 0}, {"P4", "JSON"}});
+  const nlohmann::json totals = nlohmann::json::parse(text, nullptr, false);
+  return totals.is_discarded() ? nlohmann::json::object() : totals;
+}
+
 json TRROFiscal::GetRROShiftInfo() {
   Log("PRRO DEBUG: GetRROShiftInfo.", 2);
   try {

@@ -29,4 +29,22 @@ int QueryBoundInt(fb::Transaction& transaction, std::string_view sql, const TSql
   return value.IsNull() ? 0 : static_cast<int>(value.AsInt64());
 }
 
+fb::Value QueryAndCommit(fb::Transaction& transaction, std::string_view sql, const TSqlParams& params) {
+  transaction.EnsureStarted();
+  const fb::Value value = QueryBound(transaction, sql, params);
+  transaction.Commit();
+  return value;
+}
+
+void ExecuteAndCommit(fb::Transaction& transaction, std::string_view sql, const TSqlParams& params) {
+  transaction.EnsureStarted();
+  try {
+    ExecuteBound(transaction, sql, params);
+    transaction.Commit();
+  } catch (...) {
+    transaction.Rollback();
+    throw;
+  }
+}
+
 }  // namespace common

@@ -21,4 +21,10 @@ fb::Value QueryBound(fb::Transaction& transaction, std::string_view sql, const T
 // The same as an integer, 0 for null.
 int QueryBoundInt(fb::Transaction& transaction, std::string_view sql, const TSqlParams& params = {});
 
+// On a transaction the program keeps open for its windows (its write transaction): started when
+// needed and committed after the statement, so the next statement sees what others stored since.
+fb::Value QueryAndCommit(fb::Transaction& transaction, std::string_view sql, const TSqlParams& params = {});
+// The same for a change; a failed one is rolled back.
+void ExecuteAndCommit(fb::Transaction& transaction, std::string_view sql, const TSqlParams& params = {});
+
 }  // namespace common

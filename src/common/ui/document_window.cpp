@@ -298,8 +298,6 @@ void TfrmParentDoc::InitChild() {
   TfrmHeadLines::InitChild();
   PostDefaults = true;
   IgnorePostChanges = false;
-  PrintingDS = &fdsContents();
-  HeaderDS = &fdsHeaders();
   IntCAgentDS = &fdsIntCagent();
   ExtCAgentDS = &fds_contragents_;
   TfrmParentMain* main = MainForm();
@@ -550,11 +548,6 @@ data::Field* TfrmParentDoc::AnyField(const data::DataSet& dataset, std::initiali
     }
   }
   return nullptr;
-}
-
-void TfrmParentDoc::Refuse(const QString& message) {
-  ShowErrorAndAbort([](const std::string& text) { gui::CurrentPrompter().ShowError(Q(text)); },
-                    message.toStdString());
 }
 
 int TfrmParentDoc::CurrentRights() const {

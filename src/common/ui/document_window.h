@@ -113,8 +113,6 @@ class TfrmParentDoc : public TfrmHeadLines {
   static bool HasField(const data::DataSet& dataset, const char* name) {
     return dataset.FindField(name) != nullptr;
   }
-  // A refusal: the message, then the silent abort.
-  [[noreturn]] static void Refuse(const QString& message);
 
  private:
   void BuildControls();

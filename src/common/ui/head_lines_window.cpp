@@ -1,7 +1,9 @@
 #include "common/ui/head_lines_window.h"
 
+#include "common/core/abort.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
+#include "gui/prompter.h"
 
 namespace common {
 namespace {
@@ -28,6 +30,24 @@ TfrmHeadLines::TfrmHeadLines(QString class_name, const QString& form_name, QWidg
 // The heads' listener needs no removal: it is ignored when the heads go, with the window.
 TfrmHeadLines::~TfrmHeadLines() = default;
 
+void TfrmHeadLines::SetDefaultTitle(const QString& title) {
+  default_title_ = title;
+  setWindowTitle(title);
+}
+
+void TfrmHeadLines::InitChild() {
+  TfrmParentChild::InitChild();
+  PrintingDS = &fds_contents_;
+  HeaderDS = &fds_headers_;
+}
+
+void TfrmHeadLines::LoadSettings() {
+  TfrmParentChild::LoadSettings();
+  if (windowTitle().isEmpty() && !default_title_.isEmpty()) {
+    setWindowTitle(default_title_);
+  }
+}
+
 void TfrmHeadLines::SetHeadersModel(std::unique_ptr<gui::DataSetModel> model) {
   headers_model_ = std::move(model);
 }
@@ -51,9 +71,11 @@ void TfrmHeadLines::ListenToHeads() {
   });
 }
 
-void TfrmHeadLines::SetFieldLabels(std::span<const TFieldLabel> heads, std::span<const TFieldLabel> lines) {
+void TfrmHeadLines::SetFieldLabels(std::span<const TFieldLabel> heads, std::span<const TFieldLabel> lines,
+                                   TLabelDefaults defaults) {
   head_labels_ = heads;
   line_labels_ = lines;
+  label_defaults_ = defaults;
 }
 
 void TfrmHeadLines::ApplyFieldLabels() {
@@ -63,6 +85,9 @@ void TfrmHeadLines::ApplyFieldLabels() {
 
 void TfrmHeadLines::AddOwnDefaults(const TSettingsNode& form_node) const {
   TfrmParentChild::AddOwnDefaults(form_node);
+  if (label_defaults_ == TLabelDefaults::kFromTheGrids) {
+    return;
+  }
   if (!head_labels_.empty()) {
     AddFieldLabelDefaults(form_node, "edbHeaders", head_labels_);
   }
@@ -82,6 +107,12 @@ int TfrmHeadLines::HeadID() const {
 
 int TfrmHeadLines::LineID() const {
   return IntField(fds_contents_, "ID");
+}
+
+void TfrmHeadLines::Refuse(const QString& message) {
+  ShowErrorAndAbort(
+      [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
+      message.toStdString());
 }
 
 fb::Value TfrmHeadLines::HeadValueAt(int row, const char* field) const {

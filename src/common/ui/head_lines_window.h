@@ -40,6 +40,10 @@ class TfrmHeadLines : public TfrmParentChild {
   int HeadID() const;
   int LineID() const;
 
+  // The lines print as the document's details under its head.
+  void InitChild() override;
+  // A stored layout without a title leaves the window's own.
+  void LoadSettings() override;
   // Keep and restore the current head and line by their IDs.
   void DocSavePos() override;
   void DocLoadPos() override;
@@ -49,6 +53,8 @@ class TfrmHeadLines : public TfrmParentChild {
  protected:
   TfrmHeadLines(QString class_name, const QString& form_name, QWidget* parent = nullptr);
 
+  // The window's own title, shown until a stored layout gives another.
+  void SetDefaultTitle(const QString& title);
   // A model of its own for the heads (one that shows some values otherwise); before AttachModels.
   void SetHeadersModel(std::unique_ptr<gui::DataSetModel> model);
   // Gives the grids their models, once: a model's columns are the fields of its open dataset.
@@ -57,8 +63,11 @@ class TfrmHeadLines : public TfrmParentChild {
   void ListenToHeads();
   virtual void HeadsScrolled() {}
 
-  // The captions and default columns of the heads' and the lines' fields.
-  void SetFieldLabels(std::span<const TFieldLabel> heads, std::span<const TFieldLabel> lines);
+  // The captions and default columns of the heads' and the lines' fields. Where the grids' own data
+  // gives the generated configuration its columns, the labels stay out of it.
+  enum class TLabelDefaults { kGenerated, kFromTheGrids };
+  void SetFieldLabels(std::span<const TFieldLabel> heads, std::span<const TFieldLabel> lines,
+                      TLabelDefaults defaults = TLabelDefaults::kGenerated);
   std::span<const TFieldLabel> HeadLabels() const { return head_labels_; }
   std::span<const TFieldLabel> LineLabels() const { return line_labels_; }
   // Gives the open datasets' fields those captions.
@@ -72,6 +81,8 @@ class TfrmHeadLines : public TfrmParentChild {
   // The current record's value of a field as an integer; `fallback` for null, a missing field, an
   // empty or closed dataset.
   static int IntField(const data::DataSet& dataset, const char* field, int fallback = 0);
+  // A refusal: the message, then the silent abort.
+  [[noreturn]] static void Refuse(const QString& message);
 
  private:
   data::SqlDataSet fds_headers_{"fdsHeaders"};
@@ -82,6 +93,8 @@ class TfrmHeadLines : public TfrmParentChild {
   std::unique_ptr<gui::DataGrid> edb_contents_;
   std::span<const TFieldLabel> head_labels_;
   std::span<const TFieldLabel> line_labels_;
+  TLabelDefaults label_defaults_ = TLabelDefaults::kGenerated;
+  QString default_title_;
   int pos_header_ = 0;
   int pos_content_ = 0;
   bool listening_ = false;

@@ -10,8 +10,8 @@
 namespace report {
 namespace {
 
-std::string Field(const std::string& text, char separator) {
-  if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) {
+std::string Field(const std::string& text, std::string_view separator) {
+  if (text.find_first_of(std::string(separator) + "\"\r\n") == std::string::npos) {
     return text;
   }
   std::string quoted = "\"";
@@ -26,7 +26,8 @@ std::string Field(const std::string& text, char separator) {
 
 }  // namespace
 
-std::string DelimitedText(const PreparedReport& report, char separator, std::string_view code_page) {
+std::string DelimitedText(const PreparedReport& report, std::string_view separator,
+                          std::string_view code_page) {
   const Sheet sheet = ReadAsSheet(report);
   std::string utf8;
   for (const SheetRow& row : sheet.rows) {
@@ -50,8 +51,8 @@ std::string DelimitedText(const PreparedReport& report, char separator, std::str
   }
 }
 
-void WriteDelimited(const PreparedReport& report, const std::filesystem::path& file, char separator,
-                    std::string_view code_page) {
+void WriteDelimited(const PreparedReport& report, const std::filesystem::path& file,
+                    std::string_view separator, std::string_view code_page) {
   base::WriteFileWhole(file, DelimitedText(report, separator, code_page));
 }
 

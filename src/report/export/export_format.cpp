@@ -1,12 +1,10 @@
 #include "report/export/export_format.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include "base/codepage.h"
 #include "base/replacing_file.h"
 #include "report/export/delimited_export.h"
 #include "report/export/html_export.h"
+#include "report/export/image_export.h"
 #include "report/export/odf_export.h"
 #include "report/export/rtf_export.h"
 #include "report/export/xlsx_export.h"
@@ -78,37 +76,17 @@ void ExportReport(const PreparedReport& report, ExportFormat format, const std::
     case ExportFormat::kOdt:
       return WriteOdt(report, file);
     case ExportFormat::kCsv:
-      return WriteDelimited(report, file, ';', base::kAnsiCodePage);
+      return WriteDelimited(report, file, ";", base::kAnsiCodePage);
     case ExportFormat::kText:
-      return WriteDelimited(report, file, '\t', base::kAnsiCodePage);
+      return WriteDelimited(report, file, "\t", base::kAnsiCodePage);
   }
 }
 
 void WriteMonochromeBitmap(const PreparedReport& report, const std::filesystem::path& file, int dpi) {
-  std::vector<QImage> pages;
-  int width = 1;
-  int height = 0;
-  for (const PreparedPage& page : report.pages) {
-    pages.push_back(RenderPageImage(page, dpi));
-    width = std::max(width, pages.back().width());
-    height += pages.back().height();
-  }
-  QImage sheet(width, std::max(height, 1), QImage::Format_RGB32);
-  sheet.fill(Qt::white);
-  {
-    QPainter painter(&sheet);
-    int top = 0;
-    for (const QImage& page : pages) {
-      painter.drawImage(0, top, page);
-      top += page.height();
-    }
-  }
-  const QImage mono = sheet.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-  base::ReplacingFile output(file);
-  if (!mono.save(QString::fromStdString(output.TemporaryPath().string()), "BMP")) {
-    throw ReportError("cannot write bitmap '" + file.string() + "'");
-  }
-  output.Commit();
+  ImageSettings settings;
+  settings.monochrome = true;
+  settings.dpi = dpi;
+  WriteReportImage(report, file, ImageFormat::kBmp, settings);
 }
 
 }  // namespace report

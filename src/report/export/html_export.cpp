@@ -27,16 +27,18 @@ std::string Box(double left, double top, double width, double height) {
          ";height:" + Millimetres(height) + ";";
 }
 
-void Write(std::ostream& out, const TextItem& item) {
+void Write(std::ostream& out, const TextItem& item, const HtmlSettings& settings) {
   const char* align = item.align == HAlign::kRight    ? "right"
                       : item.align == HAlign::kCenter ? "center"
                                                       : "left";
-  out << "<div class=\"t\" style=\"" << Box(item.left, item.top, item.width, item.height)
-      << FontStyle(item.font) << "color:" << HexColor(item.color) << ";text-align:" << align << "\">"
-      << base::XmlEscape(item.text) << "</div>\n";
+  out << "<div class=\"t\" style=\"" << Box(item.left, item.top, item.width, item.height);
+  if (settings.styles) {
+    out << FontStyle(item.font) << "color:" << HexColor(item.color) << ";";
+  }
+  out << "text-align:" << align << "\">" << base::XmlEscape(item.text) << "</div>\n";
 }
 
-void Write(std::ostream& out, const LineItem& item) {
+void Write(std::ostream& out, const LineItem& item, const HtmlSettings&) {
   // An SVG line keeps diagonal lines diagonal.
   out << "<svg class=\"g\" style=\"left:0;top:0;width:100%;height:100%\"><line x1=\"" << Millimetres(item.x1)
       << "\" y1=\"" << Millimetres(item.y1) << "\" x2=\"" << Millimetres(item.x2) << "\" y2=\""
@@ -44,19 +46,22 @@ void Write(std::ostream& out, const LineItem& item) {
       << Millimetres(item.thickness) << "\"/></svg>\n";
 }
 
-void Write(std::ostream& out, const RectItem& item) {
+void Write(std::ostream& out, const RectItem& item, const HtmlSettings& settings) {
   out << "<div class=\"g\" style=\""
       << Box(item.bounds.left, item.bounds.top, item.bounds.width, item.bounds.height);
   if (item.thickness > 0) {
     out << "outline:" << Millimetres(item.thickness) << " solid " << HexColor(item.color) << ";";
   }
-  if (item.fill) {
+  if (item.fill && settings.fills) {
     out << "background:" << HexColor(*item.fill) << ";";
   }
   out << "\"></div>\n";
 }
 
-void Write(std::ostream& out, const ImageItem& item) {
+void Write(std::ostream& out, const ImageItem& item, const HtmlSettings& settings) {
+  if (!settings.pictures) {
+    return;
+  }
   out << "<img class=\"g\" style=\""
       << Box(item.bounds.left, item.bounds.top, item.bounds.width, item.bounds.height)
       << (item.keep_aspect ? "object-fit:contain;" : "object-fit:fill;")
@@ -66,7 +71,8 @@ void Write(std::ostream& out, const ImageItem& item) {
 
 }  // namespace
 
-std::string HtmlDocument(const PreparedReport& report, const std::string& title) {
+std::string HtmlDocument(const PreparedReport& report, const std::string& title,
+                         const HtmlSettings& settings) {
   std::ostringstream out;
   out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" << base::XmlEscape(title)
       << "</title>\n<style>\n"
@@ -79,7 +85,7 @@ std::string HtmlDocument(const PreparedReport& report, const std::string& title)
     out << "<div class=\"page\" style=\"width:" << Millimetres(page.width)
         << ";height:" << Millimetres(page.height) << "\">\n";
     for (const PageItem& item : page.items) {
-      std::visit([&](const auto& i) { Write(out, i); }, item);
+      std::visit([&](const auto& i) { Write(out, i, settings); }, item);
     }
     out << "</div>\n";
   }
@@ -87,8 +93,9 @@ std::string HtmlDocument(const PreparedReport& report, const std::string& title)
   return out.str();
 }
 
-void WriteHtml(const PreparedReport& report, const std::filesystem::path& file, const std::string& title) {
-  base::WriteFileWhole(file, HtmlDocument(report, title));
+void WriteHtml(const PreparedReport& report, const std::filesystem::path& file, const std::string& title,
+               const HtmlSettings& settings) {
+  base::WriteFileWhole(file, HtmlDocument(report, title, settings));
 }
 
 }  // namespace report

@@ -143,14 +143,14 @@ std::string Picture(const ImageItem& image) {
          std::to_string(Twips(image.bounds.height)) + "\n" + HexBytes(image.data) + "}\\par\n";
 }
 
-void AppendPage(const PreparedPage& page, Tables& tables, std::string& body) {
+void AppendPage(const PreparedPage& page, const RtfSettings& settings, Tables& tables, std::string& body) {
   // Rows of text and pictures in the order they stand on the page.
   std::vector<const TextItem*> texts;
   std::vector<const ImageItem*> images;
   for (const PageItem& item : page.items) {
     if (const auto* text = std::get_if<TextItem>(&item); text && !text->text.empty()) {
       texts.push_back(text);
-    } else if (const auto* image = std::get_if<ImageItem>(&item)) {
+    } else if (const auto* image = std::get_if<ImageItem>(&item); image && settings.pictures) {
       images.push_back(image);
     }
   }
@@ -177,12 +177,15 @@ void AppendPage(const PreparedPage& page, Tables& tables, std::string& body) {
 
 }  // namespace
 
-std::string RtfDocument(const PreparedReport& report) {
+std::string RtfDocument(const PreparedReport& report, const RtfSettings& settings) {
   Tables tables;
   tables.FontIndex(Font{}.family);  // \deff0 must name a font even when no text is printed
   std::string body;
-  for (const PreparedPage& page : report.pages) {
-    AppendPage(page, tables, body);
+  for (std::size_t i = 0; i < report.pages.size(); ++i) {
+    if (i > 0 && settings.page_breaks) {
+      body += "\\pard\\plain\\page\n";
+    }
+    AppendPage(report.pages[i], settings, tables, body);
   }
   const PreparedPage paper = report.pages.empty() ? PreparedPage{} : report.pages.front();
   return "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\n" + tables.Header() + "\\paperw" +
@@ -190,8 +193,8 @@ std::string RtfDocument(const PreparedReport& report) {
          "\\margl0\\margr0\\margt0\\margb0\n" + body + "}\n";
 }
 
-void WriteRtf(const PreparedReport& report, const std::filesystem::path& file) {
-  base::WriteFileWhole(file, RtfDocument(report));
+void WriteRtf(const PreparedReport& report, const std::filesystem::path& file, const RtfSettings& settings) {
+  base::WriteFileWhole(file, RtfDocument(report, settings));
 }
 
 }  // namespace report

@@ -71,6 +71,9 @@ Sheet ReadAsSheet(const PreparedReport& report) {
   Sheet sheet;
   sheet.column_lefts = DistinctPositions(std::move(lefts));
   for (const PreparedPage& page : report.pages) {
+    if (&page != &report.pages.front()) {
+      sheet.page_first_rows.push_back(sheet.rows.size());
+    }
     AppendPage(page, sheet.column_lefts, sheet);
   }
   return sheet;

@@ -24,6 +24,7 @@ struct SheetRow {
 struct Sheet {
   std::vector<double> column_lefts;  // mm, ascending
   std::vector<SheetRow> rows;
+  std::vector<std::size_t> page_first_rows;  // the first row of every page after the first
 };
 
 Sheet ReadAsSheet(const PreparedReport& report);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "base/replacing_file.h"
 #include "report/export/sheet.h"
@@ -15,6 +16,7 @@ namespace {
 
 // About two millimetres per character of the default spreadsheet font.
 constexpr double kMmPerCharacter = 2.0;
+constexpr std::size_t kMaxPageBreaks = 1023;
 
 struct WorkbookCloser {
   void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
@@ -57,7 +59,8 @@ void Check(lxw_error error, const std::filesystem::path& file) {
 
 }  // namespace
 
-void WriteXlsx(const PreparedReport& report, const std::filesystem::path& file) {
+void WriteXlsx(const PreparedReport& report, const std::filesystem::path& file,
+               const SpreadsheetSettings& settings) {
   const Sheet sheet = ReadAsSheet(report);
   if (sheet.rows.size() > LXW_ROW_MAX || sheet.column_lefts.size() > LXW_COL_MAX) {
     throw ReportError("the report has more rows or columns than a worksheet holds");
@@ -79,8 +82,22 @@ void WriteXlsx(const PreparedReport& report, const std::filesystem::path& file) 
   for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
     for (const SheetCell& cell : sheet.rows[r].cells) {
       Check(worksheet_write_string(worksheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(cell.column),
-                                   cell.text.c_str(), formats.For(cell)),
+                                   cell.text.c_str(), settings.styles ? formats.For(cell) : nullptr),
             file);
+    }
+  }
+  // The list ends with 0, so a break before the first row cannot be given (nor is one needed), and a
+  // worksheet holds at most 1023 breaks. It lives until the workbook is closed.
+  std::vector<lxw_row_t> breaks;
+  if (settings.page_breaks) {
+    for (const std::size_t row : sheet.page_first_rows) {
+      if (row > 0 && breaks.size() < kMaxPageBreaks && (breaks.empty() || breaks.back() != row)) {
+        breaks.push_back(static_cast<lxw_row_t>(row));
+      }
+    }
+    if (!breaks.empty()) {
+      breaks.push_back(0);
+      Check(worksheet_set_h_pagebreaks(worksheet, breaks.data()), file);
     }
   }
   Check(workbook_close(workbook.release()), file);

@@ -11,6 +11,7 @@
 #include "scriptrunner/export/dbf_export.h"
 #include "scriptrunner/export/excel_xml_export.h"
 #include "scriptrunner/export/html_table_export.h"
+#include "scriptrunner/export/xlsx_dataset_export.h"
 #include "scriptrunner/export/xml_data_packet.h"
 #include "scriptrunner/toolbox/option_lists.h"
 
@@ -151,6 +152,10 @@ void ExportDatasetToFile(data::DataSet& dataset, const std::string& file_name, c
   TMyStringList options;
   options.SetOptionsText(options_text);
   const std::string kind = base::AsciiUpper(base::Trim(format));
+  if (kind == "XLS" || kind == "XLSX") {
+    WriteDatasetXlsx(dataset, file_name, HasWord(options, "OmitCaptions"));
+    return;
+  }
   if (kind == "XML") {
     SaveDataPacket(dataset, file_name, options);
     return;

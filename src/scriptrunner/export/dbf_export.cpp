@@ -15,7 +15,6 @@
 namespace qvs {
 namespace {
 
-constexpr std::string_view kOemCodePage = "CP866";
 // Header byte 29 names the code page so that readers decode the texts right.
 constexpr std::uint8_t kLanguageDriverAnsi = 0xC9;  // Russian Windows (CP1251)
 constexpr std::uint8_t kLanguageDriverOem = 0x65;   // Russian DOS (CP866)
@@ -80,7 +79,7 @@ std::string TVDBFExport::TableFileName() const {
 }
 
 std::string TVDBFExport::CodePage() const {
-  return std::string(convert_to_dos ? kOemCodePage : base::kAnsiCodePage) + "//TRANSLIT";
+  return std::string(convert_to_dos ? base::kOemCodePage : base::kAnsiCodePage) + "//TRANSLIT";
 }
 
 std::vector<TBaseElem> TVDBFExport::BuildStructure(const std::vector<const data::Field*>& fields) const {

@@ -112,5 +112,26 @@ TEST_F(ExportTest, SpreadsheetXmlHasTypedCellsAndColumnStyles) {
   EXPECT_FALSE(sheet["styles"].contains("s11"));
 }
 
+// The workbook's cells read as the data does: text exactly (markup characters once escaped by the
+// file's XML only), numbers, dates and booleans typed, binary blobs empty.
+TEST_F(ExportTest, WorkbookCellsReadAsTheDataDoes) {
+  const std::string path = Export("XLSX", "book.xlsx", "", "ID, NAME, BIG, D, NOTE, PIC, OK");
+  const json book = ReadBack("xlsx", path);
+  EXPECT_EQ(book["rows"][0],
+            json::parse(R"([["A1","s","ID"],["B1","s","NAME"],["C1","s","BIG"],["D1","s","D"],
+    ["E1","s","NOTE"],["F1","s","PIC"],["G1","s","OK"]])"));
+  EXPECT_EQ(book["rows"][1], json::parse(R"([["A2","n","1"],["B2","s","Привіт, \"світ\"; a|b"],
+    ["C2","s","9999999999999999.99"],["D2","n","45322"],["E2","s","line1\r\nline2 / \"q\" "],["G2","b","1"]])"));
+  EXPECT_EQ(book["rows"][2][1], json::array({"B3", "s", kName2}));
+  EXPECT_EQ(book["rows"][3], json::parse(R"([["A4","n","3"]])"));
+  // NAME is 40 characters wide, plus the cell's margin.
+  EXPECT_EQ(book["widths"][1][0], "2");
+  EXPECT_EQ(std::stod(book["widths"][1][1].get<std::string>()), 41.7109375);
+
+  // XLS writes the same workbook; OmitCaptions leaves the name row out.
+  const json bare = ReadBack("xlsx", Export("xls", "bare.xls", "OmitCaptions", "ID FROM T WHERE ID = 1"));
+  EXPECT_EQ(bare["rows"], json::parse(R"([[["A1","n","1"]]])"));
+}
+
 }  // namespace
 }  // namespace qvs

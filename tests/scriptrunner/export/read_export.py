@@ -8,9 +8,11 @@ import base64
 import csv
 import html.parser
 import json
+import re
 import struct
 import sys
 import xml.etree.ElementTree as ET
+import zipfile
 
 
 def read_csv(path, delimiter=';'):
@@ -131,6 +133,32 @@ def read_xmlss(path):
     return {'sheet': sheet.get(SS + 'Name'), 'rows': rows, 'styles': styles, 'widths': widths}
 
 
+def xlsx_text(text):
+    """Undoes the _xHHHH_ escapes the workbook format writes for control characters."""
+    return re.sub('_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), text) if text else text
+
+
+def read_xlsx(path):
+    main = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
+    with zipfile.ZipFile(path) as book:
+        shared = []
+        if 'xl/sharedStrings.xml' in book.namelist():
+            for item in ET.fromstring(book.read('xl/sharedStrings.xml')).iter(main + 'si'):
+                shared.append(xlsx_text(''.join(t.text or '' for t in item.iter(main + 't'))))
+        sheet = ET.fromstring(book.read('xl/worksheets/sheet1.xml'))
+    rows = []
+    for row in sheet.iter(main + 'row'):
+        cells = []
+        for cell in row.findall(main + 'c'):
+            kind = cell.get('t', 'n')
+            value = cell.find(main + 'v')
+            text = value.text if value is not None else None
+            cells.append([cell.get('r'), kind, shared[int(text)] if kind == 's' else text])
+        rows.append(cells)
+    widths = [[col.get('min'), col.get('width')] for col in sheet.iter(main + 'col')]
+    return {'rows': rows, 'widths': widths}
+
+
 def read_dbf(path, codepage='cp1251'):
     with open(path, 'rb') as f:
         data = f.read()
@@ -198,7 +226,7 @@ def read_packet(path):
 
 
 READERS = {'csv': read_csv, 'json': read_json, 'dif': read_dif, 'sylk': read_sylk, 'html': read_html,
-           'xmlss': read_xmlss, 'dbf': read_dbf, 'packet': read_packet}
+           'xmlss': read_xmlss, 'xlsx': read_xlsx, 'dbf': read_dbf, 'packet': read_packet}
 
 if __name__ == '__main__':
     print(json.dumps(READERS[sys.argv[1]](*sys.argv[2:]), ensure_ascii=False))

@@ -136,6 +136,16 @@ TQVSProcStatement* NextBlockStatement(TQVSBlock& block, TQVSProcStatement& state
   return next;
 }
 
+void TQVSBlock::FailAfterStatement(const std::exception& error) {
+  if (flow_.current == nullptr || state_ != State::kExecuting) {
+    throw EQVSBlockError(nullptr, "", error.what());
+  }
+  RecordError(error, *flow_.current, false);
+  // The statement still finishes; NextBlockStatement then ends the block.
+  flow_.error_pending = true;
+  flow_.stopped = true;
+}
+
 void TQVSBlock::RecordError(const std::exception& error, const TQVSProcStatement& statement,
                             bool dont_raise) {
   if (events_.on_error) {

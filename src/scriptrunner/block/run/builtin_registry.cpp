@@ -58,6 +58,10 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
   RegisterDesignModelBuiltins(functions);
+  RegisterCubeBuiltins(functions);
+#ifdef TORNEL_QVS_REPORTS
+  RegisterReportBuiltins(functions);
+#endif
   RegisterLibraryBuiltins(functions);
   RegisterHttpBuiltins(functions);
   RegisterFtpBuiltins(functions);

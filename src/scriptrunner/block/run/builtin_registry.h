@@ -34,6 +34,10 @@ void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
 void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateModelScript and qvsc_dbd_GetObjectProp over design models.
 void RegisterDesignModelBuiltins(TQVSBlockFunctions& functions);
+// qvsc_BuildCube.
+void RegisterCubeBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CreateReport and qvsc_ExportReport (in builds with the report engine).
+void RegisterReportBuiltins(TQVSBlockFunctions& functions);
 // The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
 ServerCode ServerVersionFromName(const std::string& name, bool raise_if_unknown);
 

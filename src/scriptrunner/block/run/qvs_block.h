@@ -145,6 +145,9 @@ class TQVSBlock : public BlockHost {
   void RecordError(const std::exception& error, const TQVSProcStatement& statement, bool dont_raise);
   // Records the error and ends the run.
   void HandleError(const std::exception& error, const TQVSProcStatement& statement, bool dont_raise);
+  // An error a built-in reports for the running statement: reported and recorded as an error no
+  // TRY part takes, and the block ends once the statement is done. Outside a run it is raised.
+  void FailAfterStatement(const std::exception& error);
 
  private:
   enum class State { kIdle, kPrepared, kExecuting };

@@ -1,0 +1,108 @@
+#include "report/export/xml_spreadsheet_export.h"
+
+#include <map>
+#include <sstream>
+#include <tuple>
+
+#include "base/replacing_file.h"
+#include "base/xml_text.h"
+#include "report/export/page_style.h"
+#include "report/export/sheet.h"
+
+namespace report {
+namespace {
+
+constexpr double kPointsPerMm = 72 / 25.4;
+
+using StyleKey = std::tuple<bool, bool, bool, HAlign>;
+
+StyleKey KeyOf(const SheetCell& cell) {
+  return {cell.font.bold, cell.font.italic, cell.font.underline, cell.align};
+}
+
+std::string StyleXml(const std::string& id, const StyleKey& key) {
+  const auto& [bold, italic, underline, align] = key;
+  std::string xml = "<Style ss:ID=\"" + id + "\"><Font";
+  xml += bold ? " ss:Bold=\"1\"" : "";
+  xml += italic ? " ss:Italic=\"1\"" : "";
+  xml += underline ? " ss:Underline=\"Single\"" : "";
+  xml += "/>";
+  if (align != HAlign::kLeft) {
+    xml +=
+        std::string("<Alignment ss:Horizontal=\"") + (align == HAlign::kRight ? "Right" : "Center") + "\"/>";
+  }
+  return xml + "</Style>\n";
+}
+
+// Characters XML 1.0 cannot carry at all become blanks.
+std::string CellText(const std::string& text) {
+  std::string clean = text;
+  for (char& c : clean) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      c = ' ';
+    }
+  }
+  return base::XmlEscape(clean);
+}
+
+}  // namespace
+
+std::string XmlSpreadsheetDocument(const PreparedReport& report, const SpreadsheetSettings& settings) {
+  const Sheet sheet = ReadAsSheet(report);
+  std::map<StyleKey, std::string> styles;
+  if (settings.styles) {
+    for (const SheetRow& row : sheet.rows) {
+      for (const SheetCell& cell : row.cells) {
+        styles.try_emplace(KeyOf(cell), "s" + std::to_string(styles.size() + 1));
+      }
+    }
+  }
+  std::ostringstream out;
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+         "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+         "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
+         "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n<Styles>\n";
+  for (const auto& [key, id] : styles) {
+    out << StyleXml(id, key);
+  }
+  out << "</Styles>\n<Worksheet ss:Name=\"Report\">\n<Table>\n";
+  for (std::size_t c = 0; c < sheet.column_lefts.size(); ++c) {
+    const double right =
+        c + 1 < sheet.column_lefts.size() ? sheet.column_lefts[c + 1] : sheet.column_lefts[c] + 30;
+    out << "<Column ss:Index=\"" << c + 1 << "\" ss:Width=\""
+        << Decimal((right - sheet.column_lefts[c]) * kPointsPerMm, 2) << "\"/>\n";
+  }
+  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
+    out << "<Row ss:Index=\"" << r + 1 << "\">";
+    for (const SheetCell& cell : sheet.rows[r].cells) {
+      out << "<Cell ss:Index=\"" << cell.column + 1 << "\"";
+      if (settings.styles) {
+        out << " ss:StyleID=\"" << styles.at(KeyOf(cell)) << "\"";
+      }
+      out << "><Data ss:Type=\"String\">" << CellText(cell.text) << "</Data></Cell>";
+    }
+    out << "</Row>\n";
+  }
+  out << "</Table>\n<WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">\n";
+  if (settings.page_breaks && !sheet.page_first_rows.empty()) {
+    out << "<PageBreaks><RowBreaks>";
+    for (const std::size_t row : sheet.page_first_rows) {
+      // As in the newer workbooks: the break comes before the row of this index counted from 0.
+      if (row > 0) {
+        out << "<RowBreak><Row>" << row << "</Row></RowBreak>";
+      }
+    }
+    out << "</RowBreaks></PageBreaks>\n";
+  }
+  out << "</WorksheetOptions>\n</Worksheet>\n</Workbook>\n";
+  return out.str();
+}
+
+void WriteXmlSpreadsheet(const PreparedReport& report, const std::filesystem::path& file,
+                         const SpreadsheetSettings& settings) {
+  base::WriteFileWhole(file, XmlSpreadsheetDocument(report, settings));
+}
+
+}  // namespace report

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "cashdesk/check_store.h"
+#include "fb/transaction.h"
+#include "shop_database.h"
+#include "temp_database.h"
+
+namespace cashdesk {
+namespace {
+
+// The demo shop: check 1 sells two goods by weight, check 2 one item by its serial number.
+class CheckStoreTest : public ::testing::Test {
+ protected:
+  void Run(std::initializer_list<std::string> statements) {
+    fb::Transaction tx(db_);
+    tx.Start();
+    for (const std::string& sql : statements) {
+      db_.ExecuteImmediate(tx, sql);
+    }
+    tx.Commit();
+  }
+
+  testsupport::ShopDatabase shop_;
+  fb::Attachment db_ = shop_.Attach();
+  fb::Transaction write_{db_, fb::TransactionParams::WriteReadCommitted()};
+  TCheckStore store_{db_, write_};
+};
+
+TEST_F(CheckStoreTest, OnlyAConfirmedStornoOfTheCheckCounts) {
+  Run({"insert into r_rro (id, orgnm, cashregisternum) values (1, 'Затишок', '4000123456')",
+       "insert into rro_shifts (id, rro_id, shift_start) values (1, 1, current_timestamp)"});
+  const std::string insert =
+      "insert into rro_docs (rro_id, shift_id, check_id, doc_type, doc_subtype, doc_status) values (1, 1, ";
+  struct Case {
+    std::string statement;
+    bool counts;
+  };
+  const Case cases[] = {
+      {insert + "2, 0, 5, 1)", false},  // another check's storno
+      {insert + "1, 0, 0, 1)", false},  // the sale itself
+      {insert + "1, 0, 5, 0)", false},  // a storno without its answer
+      {"update rro_docs set doc_status = 1 where check_id = 1 and doc_subtype = 5", true},
+  };
+  EXPECT_FALSE(store_.StornoConfirmed(1));
+  for (const Case& c : cases) {
+    Run({c.statement});
+    EXPECT_EQ(store_.StornoConfirmed(1), c.counts) << c.statement;
+  }
+}
+
+TEST_F(CheckStoreTest, AReturnTakesTheLiveLinesNegatedAndTheViewerReadsThem) {
+  Run(
+      {"insert into out_check (id, int_contragent, doc_date, doc_time, operator, storage, cachedesk, "
+       "pay_form) "
+       "values (10, 1, '2026-12-02', '09:00:00', 2, 1, 1, 1)"});
+  store_.CopyLinesNegated(1, 10);
+  const std::vector<std::string> columns = {"TOVAR_CODE", "AMOUNT"};
+  const auto sold = store_.LineTexts(1, columns);
+  const auto returned = store_.LineTexts(10, columns);
+  ASSERT_EQ(sold.size(), 2u);
+  ASSERT_EQ(returned.size(), sold.size());
+  for (std::size_t i = 0; i < sold.size(); ++i) {
+    EXPECT_EQ(returned[i][0], sold[i][0]);
+    EXPECT_EQ(returned[i][1], "-" + sold[i][1]);
+  }
+  const std::optional<TCheckCaption> caption = store_.Caption(1);
+  ASSERT_TRUE(caption.has_value());
+  EXPECT_TRUE(caption->fiscal_number.empty());
+  EXPECT_FALSE(caption->number.empty());
+  EXPECT_FALSE(store_.Caption(99).has_value());
+}
+
+}  // namespace
+}  // namespace cashdesk
