@@ -4,122 +4,142 @@
 
 namespace qvs {
 
-void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
-  const TcfConditionOptions* logic = which == ConditionKind::kWhere ? &o_.Where : &o_.MergeOn;
-  const TcfJoinOnOptions& join = o_.JoinOn;
-  const bool and_before = which == ConditionKind::kJoin ? join.CRLFBeforeAND : logic->CRLFBeforeAND;
-  const bool and_after = which == ConditionKind::kJoin ? join.CRLFAfterAND : logic->CRLFAfterAND;
-  const bool or_before = which == ConditionKind::kJoin ? join.CRLFBeforeOR : logic->CRLFBeforeOR;
-  const bool or_after = which == ConditionKind::kJoin ? join.CRLFAfterOR : logic->CRLFAfterOR;
-  const int and_indent = which == ConditionKind::kJoin ? join.IndentBeforeAND : logic->IndentBeforeAND;
-  const int or_indent = which == ConditionKind::kJoin ? join.IndentBeforeOR : logic->IndentBeforeOR;
+// The AND and OR rules of a condition: JOIN ... ON has its own, WHERE and MERGE ... ON theirs.
+struct FormatEngine::ConditionRun {
+  ConditionKind which;
+  const Condition& c;
+  bool and_before;
+  bool and_after;
+  bool or_before;
+  bool or_after;
+  int and_indent;
+  int or_indent;
+  int indent;  // of the condition's lines
+  int depth = 0;
+  bool between = false;  // the next AND belongs to BETWEEN
+  bool keyword_done = false;
 
-  int indent = c.keyword_indent;
+  ConditionRun(ConditionKind kind, const Condition& condition, const TcfOptions& o)
+      : which(kind),
+        c(condition),
+        and_before(kind == ConditionKind::kJoin ? o.JoinOn.CRLFBeforeAND : Logic(kind, o).CRLFBeforeAND),
+        and_after(kind == ConditionKind::kJoin ? o.JoinOn.CRLFAfterAND : Logic(kind, o).CRLFAfterAND),
+        or_before(kind == ConditionKind::kJoin ? o.JoinOn.CRLFBeforeOR : Logic(kind, o).CRLFBeforeOR),
+        or_after(kind == ConditionKind::kJoin ? o.JoinOn.CRLFAfterOR : Logic(kind, o).CRLFAfterOR),
+        and_indent(kind == ConditionKind::kJoin ? o.JoinOn.IndentBeforeAND : Logic(kind, o).IndentBeforeAND),
+        or_indent(kind == ConditionKind::kJoin ? o.JoinOn.IndentBeforeOR : Logic(kind, o).IndentBeforeOR),
+        indent(condition.keyword_indent) {}
+
+  static const TcfConditionOptions& Logic(ConditionKind kind, const TcfOptions& o) {
+    return kind == ConditionKind::kWhere ? o.Where : o.MergeOn;
+  }
+};
+
+void FormatEngine::FormatCondition(ConditionKind which, const Condition& c) {
+  ConditionRun run(which, c, o_);
   if (which == ConditionKind::kJoin && c.crlf_before) {
     NewLine();
   }
-  // The clause keyword: WHERE, the first JOIN (after LEFT OUTER and the like), or MERGE's ON.
-  const auto after_keyword = [&] {
-    if (c.crlf_after) {
-      NewLine();
-    }
-    indent = c.crlf_after ? c.items_indent + c.keyword_indent
-                          : c.keyword_indent + (which == ConditionKind::kMergeOn ? 3 : 6);
-  };
-  bool keyword_done = false;
+  // The clause keyword: WHERE and MERGE's ON here, the JOIN after LEFT OUTER and the like below.
   if (which != ConditionKind::kJoin) {
     if (which == ConditionKind::kWhere && c.crlf_before) {
       NewLine();
     }
-    IndentLineNoExtra(indent);
-    EmitToken(i_);
-    if (!c.crlf_after) {
-      SpaceAfter(i_);
-    }
-    ++i_;
-    after_keyword();
-    keyword_done = true;
+    ConditionKeyword(run);
   }
-  int depth = 0;
-  bool between = false;
   while (Inside(i_)) {
     const int start = i_;
     const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (kind == SqlTokenKind::kSemicolon) {
+    if (kind == SqlTokenKind::kSemicolon || (kind == SqlTokenKind::kCloseBracket && run.depth == 0) ||
+        ConditionEnds(run)) {
       return;
     }
-    if (kind == SqlTokenKind::kCloseBracket && depth == 0) {
-      return;
-    }
-    const std::string& up = Up(i_);
-    if (IsKeyword(i_) && depth == 0 && keyword_done) {
-      const bool function_call =
-          (up == "LEFT" || up == "RIGHT") && Kind(NextSig(i_)) == SqlTokenKind::kOpenBracket;
-      const bool ends = OneOf(up, kConditionEnders) ||
-                        (which != ConditionKind::kWhere &&
-                         (OneOf(up, kJoinWords) || (which == ConditionKind::kMergeOn && up == "WHEN")));
-      if (ends && !function_call) {
-        return;
-      }
-    }
-    TrackDepth(depth);
-    if (!keyword_done && IsKw(i_, "JOIN")) {
-      IndentLineNoExtra(indent);
-      EmitToken(i_);
-      if (!c.crlf_after) {
-        SpaceAfter(i_);
-      }
-      ++i_;
-      after_keyword();
-      keyword_done = true;
+    TrackDepth(run.depth);
+    if (!run.keyword_done && IsKw(i_, "JOIN")) {
+      ConditionKeyword(run);
       continue;
     }
     if (IsKw(i_, "BETWEEN")) {
-      between = true;
+      run.between = true;
     }
-    if ((up == "AND" || up == "OR") && IsKeyword(i_) && !(up == "AND" && between)) {
-      const bool is_and = up == "AND";
-      int line = indent;
-      if (is_and ? and_before : or_before) {
-        NewLine();
-        line += is_and ? and_indent : or_indent;
-      }
-      IndentLineNoExtra(line);
-      EmitToken(i_);
-      const bool after = is_and ? and_after : or_after;
-      const bool comment_next =
-          which == ConditionKind::kWhere ? Kind(i_ + 1) == SqlTokenKind::kLineComment : false;
-      if (after && !comment_next) {
-        NewLine();
-      } else if (!AtLineStart()) {
-        SpaceAfter(i_);
-      }
-      ++i_;
+    const std::string& up = Up(i_);
+    if ((up == "AND" || up == "OR") && IsKeyword(i_) && !(up == "AND" && run.between)) {
+      ConditionLogic(run);
       continue;
     }
     if (up == "AND" && IsKeyword(i_)) {
-      between = false;
+      run.between = false;
     }
     if (which == ConditionKind::kJoin && IsKw(i_, "ON")) {
-      int line = indent;
-      if (join.CRLFBeforeON) {
+      int line = run.indent;
+      if (o_.JoinOn.CRLFBeforeON) {
         NewLine();
-        line += join.IndentBeforeON;
+        line += o_.JoinOn.IndentBeforeON;
       }
-      WriteTokenNoExtra(line, join.CRLFAfterON);
+      WriteTokenNoExtra(line, o_.JoinOn.CRLFAfterON);
       continue;
     }
     if (IsKeyword(i_)) {
-      IndentLineNoExtra(indent);
+      IndentLineNoExtra(run.indent);
       if (FormatSubConstruct() && i_ != start) {
         continue;
       }
     }
-    WriteTokenNoExtra(indent);
+    WriteTokenNoExtra(run.indent);
   }
+}
+
+// WHERE, MERGE's ON or the JOIN word, then the indent of the condition's lines.
+void FormatEngine::ConditionKeyword(ConditionRun& run) {
+  IndentLineNoExtra(run.indent);
+  EmitToken(i_);
+  if (!run.c.crlf_after) {
+    SpaceAfter(i_);
+  }
+  ++i_;
+  if (run.c.crlf_after) {
+    NewLine();
+  }
+  run.indent = run.c.crlf_after ? run.c.items_indent + run.c.keyword_indent
+                                : run.c.keyword_indent + (run.which == ConditionKind::kMergeOn ? 3 : 6);
+  run.keyword_done = true;
+}
+
+// A keyword that ends the condition at its own level: the next clause, or for a join and MERGE's ON
+// the next join or WHEN. LEFT and RIGHT followed by a bracket are functions.
+bool FormatEngine::ConditionEnds(const ConditionRun& run) const {
+  if (!IsKeyword(i_) || run.depth != 0 || !run.keyword_done) {
+    return false;
+  }
+  const std::string& up = Up(i_);
+  const bool function_call =
+      (up == "LEFT" || up == "RIGHT") && Kind(NextSig(i_)) == SqlTokenKind::kOpenBracket;
+  const bool ends = OneOf(up, kConditionEnders) ||
+                    (run.which != ConditionKind::kWhere &&
+                     (OneOf(up, kJoinWords) || (run.which == ConditionKind::kMergeOn && up == "WHEN")));
+  return ends && !function_call;
+}
+
+void FormatEngine::ConditionLogic(ConditionRun& run) {
+  const bool is_and = Up(i_) == "AND";
+  int line = run.indent;
+  if (is_and ? run.and_before : run.or_before) {
+    NewLine();
+    line += is_and ? run.and_indent : run.or_indent;
+  }
+  IndentLineNoExtra(line);
+  EmitToken(i_);
+  const bool after = is_and ? run.and_after : run.or_after;
+  const bool comment_next = run.which == ConditionKind::kWhere && Kind(i_ + 1) == SqlTokenKind::kLineComment;
+  if (after && !comment_next) {
+    NewLine();
+  } else if (!AtLineStart()) {
+    SpaceAfter(i_);
+  }
+  ++i_;
 }
 
 void FormatEngine::FormatCase() {

@@ -2,34 +2,101 @@
 #include "scriptrunner/extract/format_engine.h"
 
 namespace qvs {
+namespace {
 
-void FormatEngine::FormatInsert(bool in_merge) {
-  const TcfInsertOptions& opt = o_.Insert;
-  enum { kStart = 0, kColumns = 1, kValues = 2, kMatching = 4, kReturning = 5 };
-  int state = kStart;
+using IO = TcfInsertOptions;
+using UO = TcfUpdateOptions;
+using DO = TcfDeleteOptions;
+using InsertClause = Clause<InsertState, IO>;
+using UpdateClause = Clause<UpdateState, UO>;
+using DeleteClause = Clause<DeleteState, DO>;
+
+constexpr std::array<InsertClause, 3> kInsertClauses{{
+    {"VALUES", InsertState::kValues, &IO::CRLFBeforeVALUES, &IO::IndentBeforeVALUES, &IO::CRLFAfterVALUES,
+     &IO::IndentBeforeVALUESItems, &IO::OneValuesExpressionInLine},
+    {"MATCHING", InsertState::kMatching, &IO::CRLFBeforeMATCHING, &IO::IndentBeforeMATCHING,
+     &IO::CRLFAfterMatching, &IO::IndentBeforeMATCHINGColumns, &IO::OneMatchingColumnInLine},
+    {"RETURNING", InsertState::kReturning, &IO::CRLFBeforeRETURNING, &IO::IndentBeforeRETURNING,
+     &IO::CRLFAfterRETURNING, &IO::IndentBeforeRETURNINGColumns, &IO::OneReturningColumnInLine},
+}};
+
+// INTO of a RETURNING clause leaves the state as it is.
+constexpr std::array<UpdateClause, 4> kUpdateClauses{{
+    {"SET", UpdateState::kSet, &UO::CRLFBeforeSET, &UO::IndentBeforeSET, &UO::CRLFAfterSET,
+     &UO::IndentBeforeFieldValue, &UO::OneColumnValueExpressionInLine},
+    {"WHERE", UpdateState::kWhere, &UO::CRLFBeforeWHERE, &UO::IndentBeforeWHERE, &UO::CRLFAfterWHERE,
+     &UO::IndentBeforeWHEREItems, nullptr, false},
+    {"RETURNING", UpdateState::kReturning, &UO::CRLFBeforeRETURNING, &UO::IndentBeforeRETURNING,
+     &UO::CRLFAfterRETURNING, &UO::IndentBeforeRETURNINGColumns, &UO::OneReturningColumnInLine},
+    {"INTO", UpdateState::kReturning, &UO::CRLFBeforeINTO, &UO::IndentBeforeINTO, &UO::CRLFAfterINTO,
+     &UO::IndentBeforeINTOItems, &UO::OneIntoVariableInLine},
+}};
+
+// WHERE and INTO leave the state as it is.
+constexpr std::array<DeleteClause, 4> kDeleteClauses{{
+    {"FROM", DeleteState::kFrom, &DO::CRLFBeforeFROM, &DO::IndentBeforeFROM, &DO::CRLFAfterFROM,
+     &DO::IndentBeforeTableName},
+    {"WHERE", DeleteState::kStart, &DO::CRLFBeforeWHERE, &DO::IndentBeforeWHERE, &DO::CRLFAfterWHERE,
+     &DO::IndentBeforeWHEREItems},
+    {"RETURNING", DeleteState::kReturning, &DO::CRLFBeforeRETURNING, &DO::IndentBeforeRETURNING,
+     &DO::CRLFAfterRETURNING, &DO::IndentBeforeRETURNINGColumns, &DO::OneReturningColumnInLine},
+    {"INTO", DeleteState::kStart, &DO::CRLFBeforeINTO, &DO::IndentBeforeINTO, &DO::CRLFAfterINTO,
+     &DO::IndentBeforeINTOItems, &DO::OneIntoVariableInLine},
+}};
+
+}  // namespace
+
+struct FormatEngine::InsertRun {
+  const IO& opt;
+  bool in_merge;
+  InsertState state = InsertState::kStart;
   int depth = 0;
   int intos = 0;
   int clause_column = 0;
   WrapPoint wrap;
-  const auto align = [&] { return clause_column - (base_ + level_ + extra_); };
-  const auto clause_indent = [&] {
-    switch (state) {
-      case kColumns:
-        return opt.CRLFBeforeListOfInsertedColumns ? opt.ColumnValueIndent : align();
-      case kValues:
-        return (opt.CRLFBeforeVALUES ? opt.IndentBeforeVALUES : 0) +
-               (opt.CRLFAfterVALUES ? opt.IndentBeforeVALUESItems : align());
-      case kMatching:
-        return (opt.CRLFBeforeMATCHING ? opt.IndentBeforeMATCHING : 0) +
-               (opt.CRLFAfterMatching ? opt.IndentBeforeMATCHINGColumns : align());
-      case kReturning:
-        return (opt.CRLFBeforeRETURNING ? opt.IndentBeforeRETURNING : 0) +
-               (opt.CRLFAfterRETURNING ? opt.IndentBeforeRETURNINGColumns : align());
-      default:
-        return 0;
-    }
-  };
-  const auto wrap_indent = [&] { return base_ + level_ + extra_ + clause_indent(); };
+};
+
+struct FormatEngine::UpdateRun {
+  const UO& opt;
+  bool in_merge;
+  UpdateState state = UpdateState::kTable;
+  int depth = 0;
+  int align = 0;
+  WrapPoint wrap;
+};
+
+struct FormatEngine::DeleteRun {
+  const DO& opt;
+  DeleteState state = DeleteState::kStart;
+  int depth = 0;
+  int align = 0;
+  WrapPoint wrap;
+};
+
+// ---------------------------------------------------------------- INSERT
+
+int FormatEngine::InsertLineIndent(const InsertRun& run) const {
+  const int align = run.clause_column - (base_ + level_ + extra_);
+  if (run.state == InsertState::kColumns) {
+    return run.opt.CRLFBeforeListOfInsertedColumns ? run.opt.ColumnValueIndent : align;
+  }
+  const InsertClause* const clause = ClauseOf(kInsertClauses, run.state);
+  return clause != nullptr ? clause->LineIndent(run.opt, align) : 0;
+}
+
+bool FormatEngine::InsertOnePerLine(const InsertRun& run) const {
+  if (run.depth != 1) {
+    return false;
+  }
+  if (run.state == InsertState::kColumns) {
+    return run.opt.OneInsertedColumnInLine;
+  }
+  const InsertClause* const clause = ClauseOf(kInsertClauses, run.state);
+  return clause != nullptr && clause->OnePerLine(run.opt);
+}
+
+void FormatEngine::FormatInsert(bool in_merge) {
+  InsertRun run{o_.Insert, in_merge};
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
@@ -37,302 +104,274 @@ void FormatEngine::FormatInsert(bool in_merge) {
     if (PassBlank()) {
       continue;
     }
-    if (AtStatementEnd(depth)) {
+    if (AtStatementEnd(run.depth)) {
       return;
     }
-    if (kind == SqlTokenKind::kOpenBracket) {
-      if (depth == 0 && state == kStart) {
-        state = kColumns;
-      }
-      ++depth;
-      bool brk = false;
-      if (depth == 1) {
-        brk = (state == kColumns && opt.CRLFBeforeListOfInsertedColumns) ||
-              (state == kValues && opt.CRLFAfterVALUES) || (state == kMatching && opt.CRLFAfterMatching) ||
-              (state == kReturning && opt.CRLFAfterRETURNING);
-      }
-      WriteToken(clause_indent(), brk);
-      if (depth == 1) {
-        clause_column = column_;
-        wrap = {};
-      }
-      continue;
-    }
-    if (kind == SqlTokenKind::kCloseBracket) {
-      if (--depth == 0) {
-        WrapCheck(wrap, wrap_indent());
-      }
-      WriteToken(clause_indent());
-      continue;
-    }
-    if (kind == SqlTokenKind::kComma) {
-      const bool one_per_line = depth == 1 && ((state == kColumns && opt.OneInsertedColumnInLine) ||
-                                               (state == kValues && opt.OneValuesExpressionInLine) ||
-                                               (state == kMatching && opt.OneMatchingColumnInLine) ||
-                                               (state == kReturning && opt.OneReturningColumnInLine));
-      if (!one_per_line && (state == kColumns || state == kMatching || state == kReturning ||
-                            (state == kValues && depth == 1))) {
-        WrapCheck(wrap, wrap_indent());
-      }
-      WriteToken(clause_indent(), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
-      if (depth == 1) {
-        TakeWrapPoint(wrap);
-      }
+    if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket ||
+        kind == SqlTokenKind::kComma) {
+      InsertPunctuation(run);
       continue;
     }
     if (!IsKeyword(i_)) {
-      WriteToken(clause_indent());
+      WriteToken(InsertLineIndent(run));
       continue;
     }
-    const std::string& up = Up(i_);
-    if (depth == 0 && (up == "VALUES" || up == "MATCHING" || up == "RETURNING")) {
-      const bool is_values = up == "VALUES";
-      const bool is_matching = up == "MATCHING";
-      state = is_values ? kValues : is_matching ? kMatching : kReturning;
-      const bool before = is_values     ? opt.CRLFBeforeVALUES
-                          : is_matching ? opt.CRLFBeforeMATCHING
-                                        : opt.CRLFBeforeRETURNING;
-      const int indent = is_values     ? opt.IndentBeforeVALUES
-                         : is_matching ? opt.IndentBeforeMATCHING
-                                       : opt.IndentBeforeRETURNING;
-      const bool after = !is_values && Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket &&
-                         (is_matching ? opt.CRLFAfterMatching : opt.CRLFAfterRETURNING);
-      if (before) {
-        NewLine();
-      }
-      WriteToken(AtLineStart() ? indent : 0, after);
-      clause_column = column_;
-      wrap = {};
-      continue;
-    }
-    if (depth == 0 && up == "INTO") {
-      if (intos++ == 0) {
-        WriteToken(0);
-        state = kColumns;
-        clause_column = column_;
-      } else {
-        FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems,
-                        opt.IndentBeforeINTO, opt.OneIntoVariableInLine});
-      }
-      continue;
-    }
-    if ((up == "SELECT" || up == "WITH") && depth == 0) {
-      if (opt.CRLFBeforeSELECT) {
-        NewLine();
-      }
-      IndentLine(opt.CRLFBeforeSELECT ? opt.IndentBeforeSELECT : 0);
-      if (up == "SELECT") {
-        FormatSelect(column_);
-      } else {
-        FormatWith(column_);
-      }
-    } else if (depth == 0 && up == "WHEN" && in_merge) {
+    if (!InsertKeyword(run)) {
       return;
-    } else {
-      IndentLine(clause_indent());
-      FormatSubConstruct();
     }
     if (i_ == start) {
-      WriteToken(clause_indent());
+      WriteToken(InsertLineIndent(run));
     }
   }
+}
+
+void FormatEngine::InsertPunctuation(InsertRun& run) {
+  const SqlTokenKind kind = Kind(i_);
+  const int wrap_indent = base_ + level_ + extra_ + InsertLineIndent(run);
+  if (kind == SqlTokenKind::kOpenBracket) {
+    if (run.depth == 0 && run.state == InsertState::kStart) {
+      run.state = InsertState::kColumns;
+    }
+    bool brk = false;
+    if (++run.depth == 1) {
+      const InsertClause* const clause = ClauseOf(kInsertClauses, run.state);
+      brk = run.state == InsertState::kColumns ? run.opt.CRLFBeforeListOfInsertedColumns
+                                               : clause != nullptr && clause->BreakAfter(run.opt);
+    }
+    WriteToken(InsertLineIndent(run), brk);
+    if (run.depth == 1) {
+      run.clause_column = column_;
+      run.wrap = {};
+    }
+    return;
+  }
+  if (kind == SqlTokenKind::kCloseBracket) {
+    if (--run.depth == 0) {
+      WrapCheck(run.wrap, wrap_indent);
+    }
+    WriteToken(InsertLineIndent(run));
+    return;
+  }
+  const bool one_per_line = InsertOnePerLine(run);
+  const bool list = run.state == InsertState::kColumns || run.state == InsertState::kMatching ||
+                    run.state == InsertState::kReturning ||
+                    (run.state == InsertState::kValues && run.depth == 1);
+  if (!one_per_line && list) {
+    WrapCheck(run.wrap, wrap_indent);
+  }
+  WriteToken(InsertLineIndent(run), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
+  if (run.depth == 1) {
+    TakeWrapPoint(run.wrap);
+  }
+}
+
+// A clause, INTO, the SELECT that gives the rows or a sub-construct; false at MERGE's next WHEN.
+bool FormatEngine::InsertKeyword(InsertRun& run) {
+  const IO& opt = run.opt;
+  const std::string& up = Up(i_);
+  if (const InsertClause* clause = FindClause(kInsertClauses, up); clause != nullptr && run.depth == 0) {
+    run.state = clause->state;
+    // VALUES breaks after its bracket; the others after the keyword when no bracket follows.
+    const bool after = clause->state != InsertState::kValues &&
+                       Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket && clause->BreakAfter(opt);
+    EnterClause(*clause, opt, true, after);
+    run.clause_column = column_;
+    run.wrap = {};
+    return true;
+  }
+  if (run.depth == 0 && up == "INTO") {
+    if (run.intos++ == 0) {
+      WriteToken(0);
+      run.state = InsertState::kColumns;
+      run.clause_column = column_;
+    } else {
+      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems,
+                      opt.IndentBeforeINTO, opt.OneIntoVariableInLine});
+    }
+    return true;
+  }
+  if ((up == "SELECT" || up == "WITH") && run.depth == 0) {
+    if (opt.CRLFBeforeSELECT) {
+      NewLine();
+    }
+    IndentLine(opt.CRLFBeforeSELECT ? opt.IndentBeforeSELECT : 0);
+    if (up == "SELECT") {
+      FormatSelect(column_);
+    } else {
+      FormatWith(column_);
+    }
+    return true;
+  }
+  if (run.depth == 0 && up == "WHEN" && run.in_merge) {
+    return false;
+  }
+  IndentLine(InsertLineIndent(run));
+  FormatSubConstruct();
+  return true;
+}
+
+// ---------------------------------------------------------------- UPDATE
+
+int FormatEngine::UpdateLineIndent(const UpdateRun& run) const {
+  if (run.state == UpdateState::kTable) {
+    return run.opt.CRLFAfterUPDATE ? run.opt.IndentBeforeTableName : run.align;
+  }
+  const UpdateClause* const clause = ClauseOf(kUpdateClauses, run.state);
+  return clause != nullptr ? clause->LineIndent(run.opt, run.align) : 0;
 }
 
 void FormatEngine::FormatUpdate(bool in_merge) {
-  const TcfUpdateOptions& opt = o_.Update;
-  enum { kTable = 1, kSet = 2, kWhere = 3, kReturning = 4 };
-  int state = kTable;
-  int depth = 0;
-  int align = 0;
-  WrapPoint wrap;
-  const auto state_indent = [&] {
-    switch (state) {
-      case kTable:
-        return opt.CRLFAfterUPDATE ? opt.IndentBeforeTableName : align;
-      case kSet:
-        return (opt.CRLFBeforeSET ? opt.IndentBeforeSET : 0) +
-               (opt.CRLFAfterSET ? opt.IndentBeforeFieldValue : align);
-      case kReturning:
-        return (opt.CRLFBeforeRETURNING ? opt.IndentBeforeRETURNING : 0) +
-               (opt.CRLFAfterRETURNING ? opt.IndentBeforeRETURNINGColumns : align);
-      default:
-        return 0;
-    }
-  };
-  const auto wrap_indent = [&] { return base_ + level_ + extra_ + state_indent(); };
-  WriteToken(0, opt.CRLFAfterUPDATE);
-  align = column_ - (base_ + level_ + extra_);
+  UpdateRun run{o_.Update, in_merge};
+  WriteToken(0, run.opt.CRLFAfterUPDATE);
+  run.align = column_ - (base_ + level_ + extra_);
   while (Inside(i_)) {
     const int start = i_;
     const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (AtStatementEnd(depth)) {
+    if (AtStatementEnd(run.depth)) {
       return;
     }
-    if (kind == SqlTokenKind::kOpenBracket) {
-      ++depth;
-      const bool brk = state == kReturning && depth == 1 && opt.CRLFAfterRETURNING;
-      WriteToken(state_indent(), brk);
-      if (state == kReturning && depth == 1) {
-        align = column_ - (base_ + level_ + extra_);
+    if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
+      const bool opens = kind == SqlTokenKind::kOpenBracket;
+      run.depth += opens ? 1 : -1;
+      const bool returning_list = opens && run.state == UpdateState::kReturning && run.depth == 1;
+      WriteToken(UpdateLineIndent(run), returning_list && run.opt.CRLFAfterRETURNING);
+      if (returning_list) {
+        run.align = column_ - (base_ + level_ + extra_);
       }
       continue;
     }
-    if (kind == SqlTokenKind::kCloseBracket) {
-      --depth;
-      WriteToken(state_indent());
-      continue;
-    }
-    if (kind == SqlTokenKind::kComma && depth == 0 && (state == kSet || state == kReturning)) {
-      const bool one_per_line =
-          state == kSet ? opt.OneColumnValueExpressionInLine : opt.OneReturningColumnInLine;
-      if (state == kSet && one_per_line && opt.CRLFBeforeCommaInColumnList) {
-        NewLine();
-        WriteToken(state_indent() - 2);
-      } else {
-        if (!one_per_line) {
-          WrapCheck(wrap, wrap_indent());
-        }
-        WriteToken(state_indent(), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
-      }
-      TakeWrapPoint(wrap);
+    if (kind == SqlTokenKind::kComma && run.depth == 0 &&
+        (run.state == UpdateState::kSet || run.state == UpdateState::kReturning)) {
+      UpdateComma(run);
       continue;
     }
     if (!IsKeyword(i_)) {
-      WriteToken(state_indent());
+      WriteToken(UpdateLineIndent(run));
       continue;
     }
-    const std::string& up = Up(i_);
-    if (up == "SET" && state == kTable) {
-      state = kSet;
-      if (opt.CRLFBeforeSET && !in_merge) {
-        NewLine();
-      }
-      WriteToken(AtLineStart() ? opt.IndentBeforeSET : 0, opt.CRLFAfterSET);
-      align = column_ - (base_ + level_ + extra_);
-      wrap = {};
-      continue;
-    }
-    if (up == "WHERE" && depth == 0) {
-      state = kWhere;
-      const int saved_level = level_;
-      level_ += extra_;
-      FormatCondition(ConditionKind::kWhere, {opt.CRLFBeforeWHERE, opt.CRLFAfterWHERE,
-                                              opt.IndentBeforeWHEREItems, opt.IndentBeforeWHERE});
-      level_ = saved_level;
-    } else if (up == "RETURNING" && depth == 0) {
-      state = kReturning;
-      if (opt.CRLFBeforeRETURNING) {
-        NewLine();
-      }
-      WriteToken(AtLineStart() ? opt.IndentBeforeRETURNING : 0,
-                 Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket && opt.CRLFAfterRETURNING);
-      align = column_ - (base_ + level_ + extra_);
-      wrap = {};
-      continue;
-    } else if (up == "INTO" && depth == 0) {
-      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems,
-                      opt.IndentBeforeINTO, opt.OneIntoVariableInLine});
-    } else if (up == "WHEN" && depth == 0 && in_merge) {
+    if (!UpdateKeyword(run)) {
       return;
-    } else {
-      IndentLine(state_indent());
-      FormatSubConstruct();
     }
     if (i_ == start) {
-      WriteToken(state_indent());
+      WriteToken(UpdateLineIndent(run));
     }
   }
 }
 
-void FormatEngine::FormatDelete() {
-  const TcfDeleteOptions& opt = o_.Delete;
-  enum { kStart = 0, kFrom = 1, kReturning = 3 };
-  int state = kStart;
-  int depth = 0;
-  int align = 0;
-  WrapPoint wrap;
-  const auto state_indent = [&] {
-    switch (state) {
-      case kFrom:
-        return (opt.CRLFBeforeFROM ? opt.IndentBeforeFROM : 0) +
-               (opt.CRLFAfterFROM ? opt.IndentBeforeTableName : align);
-      case kReturning:
-        return (opt.CRLFBeforeRETURNING ? opt.IndentBeforeRETURNING : 0) +
-               (opt.CRLFAfterRETURNING ? opt.IndentBeforeRETURNINGColumns : align);
-      default:
-        return 0;
+void FormatEngine::UpdateComma(UpdateRun& run) {
+  const UpdateClause& clause = *ClauseOf(kUpdateClauses, run.state);
+  const bool one_per_line = clause.OnePerLine(run.opt);
+  if (run.state == UpdateState::kSet && one_per_line && run.opt.CRLFBeforeCommaInColumnList) {
+    NewLine();
+    WriteToken(UpdateLineIndent(run) - 2);
+  } else {
+    if (!one_per_line) {
+      WrapCheck(run.wrap, base_ + level_ + extra_ + UpdateLineIndent(run));
     }
-  };
+    WriteToken(UpdateLineIndent(run), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
+  }
+  TakeWrapPoint(run.wrap);
+}
+
+// A clause or a sub-construct; false at MERGE's next WHEN.
+bool FormatEngine::UpdateKeyword(UpdateRun& run) {
+  const std::string& up = Up(i_);
+  const UpdateClause* const clause = FindClause(kUpdateClauses, up);
+  const bool applies =
+      clause != nullptr &&
+      (clause->state == UpdateState::kSet ? run.state == UpdateState::kTable : run.depth == 0);
+  if (!applies) {
+    if (up == "WHEN" && run.depth == 0 && run.in_merge) {
+      return false;
+    }
+    IndentLine(UpdateLineIndent(run));
+    FormatSubConstruct();
+    return true;
+  }
+  if (up == "WHERE") {
+    run.state = UpdateState::kWhere;
+    FormatWhere(ConditionOf(*clause, run.opt));
+  } else if (up == "INTO") {
+    FormatIntoList(IntoListOf(*clause, run.opt));
+  } else {
+    // SET of MERGE's WHEN MATCHED THEN UPDATE stays on its line; RETURNING breaks after its bracket.
+    const bool set = clause->state == UpdateState::kSet;
+    run.state = clause->state;
+    EnterClause(*clause, run.opt, !set || !run.in_merge,
+                clause->BreakAfter(run.opt) && (set || Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket));
+    run.align = column_ - (base_ + level_ + extra_);
+    run.wrap = {};
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- DELETE
+
+int FormatEngine::DeleteLineIndent(const DeleteRun& run) const {
+  const DeleteClause* const clause = ClauseOf(kDeleteClauses, run.state);
+  return clause != nullptr && run.state != DeleteState::kStart ? clause->LineIndent(run.opt, run.align) : 0;
+}
+
+void FormatEngine::FormatDelete() {
+  DeleteRun run{o_.Delete};
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
-    const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
       continue;
     }
-    if (AtStatementEnd(depth)) {
+    if (AtStatementEnd(run.depth)) {
       return;
     }
-    TrackDepth(depth);
-    if (kind == SqlTokenKind::kComma && depth == 0 && state == kReturning) {
-      if (!opt.OneReturningColumnInLine) {
-        WrapCheck(wrap, base_ + level_ + extra_ + state_indent());
+    TrackDepth(run.depth);
+    if (Kind(i_) == SqlTokenKind::kComma && run.depth == 0 && run.state == DeleteState::kReturning) {
+      const bool one_per_line = run.opt.OneReturningColumnInLine;
+      if (!one_per_line) {
+        WrapCheck(run.wrap, base_ + level_ + extra_ + DeleteLineIndent(run));
       }
-      WriteToken(state_indent(), opt.OneReturningColumnInLine && Kind(i_ + 1) != SqlTokenKind::kLineComment);
-      TakeWrapPoint(wrap);
+      WriteToken(DeleteLineIndent(run), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
+      TakeWrapPoint(run.wrap);
       continue;
     }
-    if (!IsKeyword(i_) || depth != 0) {
-      if (IsKeyword(i_)) {
-        IndentLine(state_indent());
-        if (FormatSubConstruct() && i_ != start) {
-          continue;
-        }
-      }
-      WriteToken(state_indent());
+    const DeleteClause* const clause =
+        IsKeyword(i_) && run.depth == 0 ? FindClause(kDeleteClauses, Up(i_)) : nullptr;
+    if (clause != nullptr) {
+      DeleteClauseKeyword(run, *clause);
       continue;
     }
-    const std::string& up = Up(i_);
-    if (up == "FROM") {
-      state = kFrom;
-      if (opt.CRLFBeforeFROM) {
-        NewLine();
+    if (IsKeyword(i_)) {
+      IndentLine(DeleteLineIndent(run));
+      if (FormatSubConstruct() && i_ != start) {
+        continue;
       }
-      WriteToken(AtLineStart() ? opt.IndentBeforeFROM : 0, opt.CRLFAfterFROM);
-      align = column_ - (base_ + level_ + extra_);
-      continue;
     }
-    if (up == "WHERE") {
-      const int saved_level = level_;
-      level_ += extra_;
-      FormatCondition(ConditionKind::kWhere, {opt.CRLFBeforeWHERE, opt.CRLFAfterWHERE,
-                                              opt.IndentBeforeWHEREItems, opt.IndentBeforeWHERE});
-      level_ = saved_level;
-    } else if (up == "RETURNING") {
-      state = kReturning;
-      if (opt.CRLFBeforeRETURNING) {
-        NewLine();
-      }
-      WriteToken(AtLineStart() ? opt.IndentBeforeRETURNING : 0,
-                 Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket && opt.CRLFAfterRETURNING);
-      align = column_ - (base_ + level_ + extra_);
-      wrap = {};
-      continue;
-    } else if (up == "INTO") {
-      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems,
-                      opt.IndentBeforeINTO, opt.OneIntoVariableInLine});
-    } else {
-      IndentLine(state_indent());
-      FormatSubConstruct();
-    }
-    if (i_ == start) {
-      WriteToken(state_indent());
-    }
+    WriteToken(DeleteLineIndent(run));
   }
 }
+
+void FormatEngine::DeleteClauseKeyword(DeleteRun& run, const DeleteClause& clause) {
+  if (clause.keyword == "WHERE") {
+    FormatWhere(ConditionOf(clause, run.opt));
+    return;
+  }
+  if (clause.keyword == "INTO") {
+    FormatIntoList(IntoListOf(clause, run.opt));
+    return;
+  }
+  run.state = clause.state;
+  const bool returning = clause.state == DeleteState::kReturning;
+  EnterClause(clause, run.opt, true,
+              clause.BreakAfter(run.opt) && (!returning || Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket));
+  run.align = column_ - (base_ + level_ + extra_);
+  if (returning) {
+    run.wrap = {};
+  }
+}
+
+// ---------------------------------------------------------------- MERGE
 
 void FormatEngine::FormatMerge() {
   const TcfMergeOptions& opt = o_.Merge;
@@ -356,31 +395,14 @@ void FormatEngine::FormatMerge() {
       if (opt.CRLFBeforeON) {
         NewLine();
       }
-      const int saved_level = level_;
-      level_ += extra_;
-      FormatCondition(ConditionKind::kMergeOn, {false, false, 0, 0});
-      level_ = saved_level;
+      FormatWhere({false, false, 0, 0}, ConditionKind::kMergeOn);
       continue;
     } else if (top && IsKw(i_, "WHEN")) {
       if (opt.CRLFBeforeWHEN) {
         NewLine();
       }
     } else if (top && (IsKw(i_, "INSERT") || IsKw(i_, "UPDATE"))) {
-      if (opt.CRLFBeforeINSERT_UPDATE) {
-        NewLine();
-      }
-      const int saved_level = level_;
-      if (opt.CRLFBeforeINSERT_UPDATE) {
-        level_ += opt.IndentBeforeINSERT_UPDATE;
-      } else {
-        level_ = column_ - base_ - extra_;
-      }
-      if (IsKw(i_, "INSERT")) {
-        FormatInsert(true);
-      } else {
-        FormatUpdate(true);
-      }
-      level_ = saved_level;
+      MergeAction();
       if (i_ != start) {
         continue;
       }
@@ -397,6 +419,34 @@ void FormatEngine::FormatMerge() {
     }
     WriteToken(0);
   }
+}
+
+// The INSERT or UPDATE of a WHEN branch, on a line of its own or where it stands.
+void FormatEngine::MergeAction() {
+  const TcfMergeOptions& opt = o_.Merge;
+  if (opt.CRLFBeforeINSERT_UPDATE) {
+    NewLine();
+  }
+  const int saved_level = level_;
+  if (opt.CRLFBeforeINSERT_UPDATE) {
+    level_ += opt.IndentBeforeINSERT_UPDATE;
+  } else {
+    level_ = column_ - base_ - extra_;
+  }
+  if (IsKw(i_, "INSERT")) {
+    FormatInsert(true);
+  } else {
+    FormatUpdate(true);
+  }
+  level_ = saved_level;
+}
+
+// A condition indented by the statement's extra indent as well.
+void FormatEngine::FormatWhere(const Condition& condition, ConditionKind kind) {
+  const int saved_level = level_;
+  level_ += extra_;
+  FormatCondition(kind, condition);
+  level_ = saved_level;
 }
 
 }  // namespace qvs

@@ -10,8 +10,6 @@
 
 namespace qvs {
 
-namespace {}  // namespace
-
 FormatEngine::FormatEngine(SqlTokens& tokens, const TcfOptions& options,
                            const std::vector<std::string>& sorted_keywords, int base_indent)
     : tokens_(tokens), o_(options), keywords_(sorted_keywords), base_(base_indent) {}
@@ -274,7 +272,7 @@ bool FormatEngine::BreakBefore(int i) {
     breaks = true;
     extra_ -= o_.For.SelectExecuteIndent;
   } else if (up == "PROCEDURE" || up == "FUNCTION") {
-    breaks = context_ == 4 || context_ == 5;
+    breaks = in_package_;
   }
   if (breaks) {
     LineBreak();
@@ -282,42 +280,47 @@ bool FormatEngine::BreakBefore(int i) {
   return breaks;
 }
 
-int FormatEngine::StatementKind(int i) const {
+namespace {
+
+// The statement forms by their first keyword; UPDATE, IN and ELSE need a look further.
+constexpr std::array<std::pair<std::string_view, FormatStatement>, 12> kStatementWords{{
+    {"SELECT", FormatStatement::kSelect},
+    {"INSERT", FormatStatement::kInsert},
+    {"DELETE", FormatStatement::kDelete},
+    {"FOR", FormatStatement::kFor},
+    {"IF", FormatStatement::kIf},
+    {"ELSE", FormatStatement::kIf},
+    {"WHILE", FormatStatement::kWhile},
+    {"EXECUTE", FormatStatement::kExecute},
+    {"WHEN", FormatStatement::kWhen},
+    {"WITH", FormatStatement::kWith},
+    {"MERGE", FormatStatement::kMerge},
+    {"FETCH", FormatStatement::kFetch},
+}};
+
+}  // namespace
+
+FormatStatement FormatEngine::StatementAt(int i) const {
   if (!IsKeyword(i)) {
-    return 0;
+    return FormatStatement::kNone;
   }
   const std::string& up = Up(i);
-  if (up == "SELECT")
-    return 4;
-  if (up == "INSERT")
-    return 5;
   if (up == "UPDATE") {
+    // UPDATE OR INSERT is an INSERT; UPDATE OR anything else no statement.
     if (!NextIsKw(i, "OR")) {
-      return 6;
+      return FormatStatement::kUpdate;
     }
-    return NextIsKw(NextSig(i), "INSERT") ? 5 : 0;
+    return NextIsKw(NextSig(i), "INSERT") ? FormatStatement::kInsert : FormatStatement::kNone;
   }
-  if (up == "DELETE")
-    return 7;
-  if (up == "FOR")
-    return 8;
-  if (up == "IF" || up == "ELSE")
-    return 9;
-  if (up == "WHILE")
-    return 10;
-  if (up == "EXECUTE")
-    return 11;
-  if (up == "WHEN")
-    return 12;
-  if (up == "WITH")
-    return 13;
-  if (up == "MERGE")
-    return 14;
-  if (up == "FETCH")
-    return 15;
-  if (up == "IN" && NextIsKw(i, "AUTONOMOUS"))
-    return 16;
-  return 0;
+  if (up == "IN") {
+    return NextIsKw(i, "AUTONOMOUS") ? FormatStatement::kInAutonomousTransaction : FormatStatement::kNone;
+  }
+  for (const auto& [word, statement] : kStatementWords) {
+    if (word == up) {
+      return statement;
+    }
+  }
+  return FormatStatement::kNone;
 }
 
 bool FormatEngine::FormatSubConstruct(int column) {
@@ -385,47 +388,47 @@ void FormatEngine::WriteTokenNoExtra(int x, bool break_after) {
 
 bool FormatEngine::DispatchStatement() {
   const int start = i_;
-  switch (StatementKind(i_)) {
-    case 4:
+  switch (StatementAt(i_)) {
+    case FormatStatement::kSelect:
       FormatSelect(0);
       break;
-    case 5:
+    case FormatStatement::kInsert:
       FormatInsert(false);
       break;
-    case 6:
+    case FormatStatement::kUpdate:
       FormatUpdate(false);
       break;
-    case 7:
+    case FormatStatement::kDelete:
       FormatDelete();
       break;
-    case 8:
+    case FormatStatement::kFor:
       FormatFor();
       break;
-    case 9:
+    case FormatStatement::kIf:
       FormatIf();
       break;
-    case 10:
+    case FormatStatement::kWhile:
       FormatDoLoop(o_.While);
       break;
-    case 11:
+    case FormatStatement::kExecute:
       FormatExecute();
       break;
-    case 12:
+    case FormatStatement::kWhen:
       FormatDoLoop(o_.When);
       break;
-    case 13:
+    case FormatStatement::kWith:
       FormatWith(0);
       break;
-    case 14:
+    case FormatStatement::kMerge:
       FormatMerge();
       break;
-    case 15:
+    case FormatStatement::kFetch:
       FormatFetch();
       break;
-    case 16:
+    case FormatStatement::kInAutonomousTransaction:
       FormatDoLoop(o_.InAutonomousTransaction);
       break;
-    default:
+    case FormatStatement::kNone:
       return false;
   }
   return i_ != start;
@@ -448,8 +451,8 @@ void FormatEngine::MarkCommentsAfterMarkers() {
   tokens_ = std::move(marked);
 }
 
-std::string FormatEngine::Run() {
-  context_ = 0;
+// Keywords marked and every word in its case; the blanks around comments cut to what the layout keeps.
+void FormatEngine::PrepareTokens() {
   MarkCommentsAfterMarkers();
   upper_.reserve(tokens_.size());
   for (SqlToken& token : tokens_) {
@@ -483,6 +486,11 @@ std::string FormatEngine::Run() {
       token.text.clear();
     }
   }
+}
+
+std::string FormatEngine::Run() {
+  in_package_ = false;
+  PrepareTokens();
   single_ = false;
   ResetLevel();
   extra_ = 0;
@@ -520,7 +528,9 @@ std::string FormatEngine::Run() {
         FormatAsSection();
       } else if (up == "EXECUTE" && IsKw(NthKeywordAfter(i_, 1), "BLOCK")) {
         FormatExecuteBlock();
-      } else if (const int statement = StatementKind(i_); statement >= 4 && statement <= 15) {
+      } else if (const FormatStatement statement = StatementAt(i_);
+                 statement != FormatStatement::kNone &&
+                 statement != FormatStatement::kInAutonomousTransaction) {
         FormatBlock();
       }
       if (i_ != start) {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scriptrunner/extract/format_clauses.h"
+#include "scriptrunner/extract/format_states.h"
 #include "scriptrunner/extract/formatter_options.h"
 #include "scriptrunner/extract/sql_tokens.h"
 
@@ -26,6 +28,7 @@ class FormatEngine {
 
  private:
   void MarkCommentsAfterMarkers();
+  void PrepareTokens();
 
   // ---- tokens
   int Count() const { return static_cast<int>(tokens_.size()); }
@@ -74,7 +77,8 @@ class FormatEngine {
   void SpaceAfter(int i, int count = 0);
   bool BreakAfter(int i);
   bool BreakBefore(int i);
-  int StatementKind(int i) const;
+  // The statement form that starts at token i.
+  FormatStatement StatementAt(int i) const;
   bool FormatSubConstruct(int column = -1);
   void WriteGeneric(bool top_level);
   // At line start IndentLine(x); the token; then a break (when asked) or SpaceAfter.
@@ -87,27 +91,34 @@ class FormatEngine {
   bool TryFormatRoutine();
   void FormatRoutineHeader();
   void FormatParamList(bool returns);
+  std::vector<int> ParamNames(int& longest) const;
+  bool AfterParamToken(int& depth, const std::vector<int>& names, int longest);
   void FormatSqlSecurity();
   void FormatAsSection();
+  int DeclaredName(int declare) const;
+  int LongestDeclaredName() const;
+  void EndDeclarationLine(int following);
+  void FormatDeclarations();
+  void DeclaredCursorSelect();
+  bool DeclarationEnds();
   void FormatSubRoutine(bool in_package);
   void FormatBlock();
   void FormatStatementList();
   void FormatIf();
+  bool IfThen(int saved_level);
+  bool IfElse(int saved_level);
+  void IfLogic(int continuation, bool& between);
   void FormatFor();
   void FormatDoLoop(const TcfDoLoopOptions& options);
+  struct ExecuteRun;
   void FormatExecute();
+  bool ExecuteBracket(ExecuteRun& run);
+  bool ExecuteClauseKeyword(ExecuteRun& run);
   void FormatFetch();
   void FormatExecuteBlock();
   void FormatView();
 
-  // ---- DML
-  int FindSelectListStart(int select) const;
-  void FormatSelect(int column);
-  void FormatInsert(bool in_merge);
-  void FormatUpdate(bool in_merge);
-  void FormatDelete();
-  void FormatMerge();
-  void FormatWith(int column);
+  // ---- lists and conditions
   struct IntoList {
     bool crlf_before;
     bool crlf_after;
@@ -127,6 +138,65 @@ class FormatEngine {
   };
   enum class ConditionKind { kWhere, kJoin, kMergeOn };
   void FormatCondition(ConditionKind kind, const Condition& condition);
+  struct ConditionRun;
+  void ConditionKeyword(ConditionRun& run);
+  bool ConditionEnds(const ConditionRun& run) const;
+  void ConditionLogic(ConditionRun& run);
+  // A condition indented by the statement's extra indent as well.
+  void FormatWhere(const Condition& condition, ConditionKind kind = ConditionKind::kWhere);
+
+  // ---- clauses: a row of a statement form's clause table
+  template <class State, class Options>
+  static Condition ConditionOf(const Clause<State, Options>& clause, const Options& options) {
+    return {clause.BreakBefore(options), clause.BreakAfter(options), clause.ItemsIndent(options),
+            clause.Indent(options)};
+  }
+  template <class State, class Options>
+  static IntoList IntoListOf(const Clause<State, Options>& clause, const Options& options) {
+    return {clause.BreakBefore(options), clause.BreakAfter(options), false,
+            clause.ItemsIndent(options), clause.Indent(options),     clause.OnePerLine(options)};
+  }
+  // The clause keyword on a line of its own (when its options and the caller allow) at its indent,
+  // then a break or a space.
+  template <class State, class Options>
+  void EnterClause(const Clause<State, Options>& clause, const Options& options, bool may_break_before,
+                   bool break_after) {
+    if (may_break_before && clause.BreakBefore(options)) {
+      NewLine();
+    }
+    WriteToken(AtLineStart() ? clause.Indent(options) : 0, break_after);
+  }
+
+  // ---- DML
+  int FindSelectListStart(int select) const;
+  struct SelectRun;
+  void FormatSelect(int column);
+  int SelectLineIndent(const SelectRun& run) const;
+  void SelectComma(SelectRun& run);
+  bool SelectKeyword(SelectRun& run);
+  bool SelectClauseApplies(const SelectRun& run, SelectState clause, int next) const;
+  void EnterSelectClause(SelectRun& run, const Clause<SelectState, TcfSelectOptions>& clause, int next);
+  struct WithRun;
+  void FormatWith(int column);
+  void WithBracket(WithRun& run);
+  bool WithSeparator(WithRun& run);
+  struct InsertRun;
+  void FormatInsert(bool in_merge);
+  int InsertLineIndent(const InsertRun& run) const;
+  bool InsertOnePerLine(const InsertRun& run) const;
+  void InsertPunctuation(InsertRun& run);
+  bool InsertKeyword(InsertRun& run);
+  struct UpdateRun;
+  void FormatUpdate(bool in_merge);
+  int UpdateLineIndent(const UpdateRun& run) const;
+  void UpdateComma(UpdateRun& run);
+  bool UpdateKeyword(UpdateRun& run);
+  struct DeleteRun;
+  void FormatDelete();
+  int DeleteLineIndent(const DeleteRun& run) const;
+  void DeleteClauseKeyword(DeleteRun& run, const Clause<DeleteState, TcfDeleteOptions>& clause);
+  void FormatMerge();
+  void MergeAction();
 
   // Right-margin wrapping of comma lists.
   struct WrapPoint {
@@ -152,7 +222,7 @@ class FormatEngine {
   std::size_t protected_end_ = 0;  // where its text ends in the buffer; trimming stops there
   bool line_open_ = false;         // a line comment or open quoted name still owns the current line
 
-  int context_ = 0;  // 4 in a package header, 5 in a package body
+  bool in_package_ = false;  // a package header or body: its routines start lines
   int base_ = 0;
   int level_ = 0;
   int else_indent_ = 0;

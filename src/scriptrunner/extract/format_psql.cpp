@@ -36,7 +36,7 @@ void FormatEngine::FormatBlock() {
       Dedent(0, true);
       continue;
     }
-    if ((IsKw(i_, "PROCEDURE") || IsKw(i_, "FUNCTION")) && (context_ == 4 || context_ == 5)) {
+    if ((IsKw(i_, "PROCEDURE") || IsKw(i_, "FUNCTION")) && in_package_) {
       if (!IsKw(PrevSig(i_), "BEGIN")) {
         BreakBefore(i_);
       }
@@ -51,7 +51,7 @@ void FormatEngine::FormatBlock() {
       }
     }
     if (kind == SqlTokenKind::kKeyword) {
-      if (DispatchStatement() || (StatementKind(i_) == 0 && FormatSubConstruct())) {
+      if (DispatchStatement() || (StatementAt(i_) == FormatStatement::kNone && FormatSubConstruct())) {
         if (i_ != start) {
           continue;
         }
@@ -96,7 +96,7 @@ void FormatEngine::FormatStatementList() {
     }
     if (kind == SqlTokenKind::kKeyword) {
       bool handled = DispatchStatement();
-      if (!handled && StatementKind(start) == 0) {
+      if (!handled && StatementAt(start) == FormatStatement::kNone) {
         handled = FormatSubConstruct() && i_ != start;
       }
       if (handled) {
@@ -118,12 +118,9 @@ void FormatEngine::FormatStatementList() {
 
 void FormatEngine::FormatIf() {
   const int saved_level = level_;
-  const int block_indent = o_.General.BlockIndent;
-  const TcfIfThenElseOptions& opt = o_.IfThenElse;
   int depth = 0;
-  int continuation = 0;
-  bool between = false;
-  const auto current_sig = [&] { return IsInsignificant(Kind(i_)) ? NextSig(i_) : i_; };
+  int continuation = 0;  // a condition's lines after its opening bracket
+  bool between = false;  // the next AND belongs to BETWEEN
   while (Inside(i_)) {
     const SqlTokenKind kind = Kind(i_);
     if (PassBlank()) {
@@ -132,66 +129,13 @@ void FormatEngine::FormatIf() {
     if (kind == SqlTokenKind::kSemicolon && depth <= 0) {
       return;
     }
-    if (IsKw(i_, "THEN")) {
+    if (IsKw(i_, "THEN") || IsKw(i_, "ELSE")) {
       continuation = 0;
-      const bool begin_follows = NextIsKw(i_, "BEGIN");
-      const bool if_follows = NextIsKw(i_, "IF");
-      IndentLine(0);
-      EmitToken(i_);
-      if (opt.CRLFAfterTHEN && !(begin_follows && opt.NoCRLFBetweenTHEN_BEGIN)) {
-        BreakOrSpace();
-      } else {
-        SpaceAfter(i_);
-      }
-      if (!begin_follows && !if_follows) {
-        single_ = true;
-      }
-      if (!begin_follows) {
-        level_ += block_indent;
-      }
-      ++i_;
-      FormatStatementList();
-      level_ = saved_level;
-      if (!IsKw(current_sig(), "ELSE")) {
+      const bool goes_on = IsKw(i_, "THEN") ? IfThen(saved_level) : IfElse(saved_level);
+      if (!goes_on) {
         return;
       }
       continue;
-    }
-    if (IsKw(i_, "ELSE")) {
-      continuation = 0;
-      if (opt.IndentBeforeELSE != 0) {
-        level_ += opt.IndentBeforeELSE;
-        else_indent_ = opt.IndentBeforeELSE;
-      }
-      const bool begin_follows = NextIsKw(i_, "BEGIN");
-      const bool if_follows = NextIsKw(i_, "IF");
-      if (!AtLineStart() && !out_.empty()) {
-        LineBreak();
-      }
-      IndentLine(0);
-      EmitToken(i_);
-      if (opt.CRLFAfterELSE && !(if_follows && opt.NoCRLFBetweenELSE_IF) &&
-          !(begin_follows && opt.NoCRLFBetweenELSE_BEGIN) && Kind(i_ + 1) != SqlTokenKind::kLineComment) {
-        BreakOrSpace();
-      } else {
-        SpaceAfter(i_);
-      }
-      if (!if_follows && !begin_follows) {
-        single_ = true;
-        level_ += block_indent;
-      }
-      ++i_;
-      if (if_follows) {
-        SkipInsignificant();
-        IndentLine(0);
-        EmitToken(i_);
-        SpaceAfter(i_);
-        ++i_;
-        continue;
-      }
-      FormatStatementList();
-      level_ = saved_level;
-      return;
     }
     if (kind == SqlTokenKind::kOpenBracket) {
       if (depth == 0) {
@@ -205,23 +149,7 @@ void FormatEngine::FormatIf() {
       between = true;
     }
     if (IsKw(i_, "AND") || IsKw(i_, "OR")) {
-      const bool is_and = IsKw(i_, "AND");
-      if (is_and && between) {
-        between = false;
-        WriteToken(continuation);
-        continue;
-      }
-      if (is_and ? opt.CRLFBeforeAND : opt.CRLFBeforeOR) {
-        NewLine();
-      }
-      IndentLine(continuation);
-      EmitToken(i_);
-      if (is_and ? opt.CRLFAfterAND : opt.CRLFAfterOR) {
-        BreakOrSpace();
-      } else {
-        SpaceAfter(i_);
-      }
-      ++i_;
+      IfLogic(continuation, between);
       continue;
     }
     const int start = i_;
@@ -230,6 +158,90 @@ void FormatEngine::FormatIf() {
     }
     WriteToken(continuation);
   }
+}
+
+// THEN and its statement; true when an ELSE follows.
+bool FormatEngine::IfThen(int saved_level) {
+  const TcfIfThenElseOptions& opt = o_.IfThenElse;
+  const bool begin_follows = NextIsKw(i_, "BEGIN");
+  const bool if_follows = NextIsKw(i_, "IF");
+  IndentLine(0);
+  EmitToken(i_);
+  if (opt.CRLFAfterTHEN && !(begin_follows && opt.NoCRLFBetweenTHEN_BEGIN)) {
+    BreakOrSpace();
+  } else {
+    SpaceAfter(i_);
+  }
+  if (!begin_follows && !if_follows) {
+    single_ = true;
+  }
+  if (!begin_follows) {
+    level_ += o_.General.BlockIndent;
+  }
+  ++i_;
+  FormatStatementList();
+  level_ = saved_level;
+  return IsKw(IsInsignificant(Kind(i_)) ? NextSig(i_) : i_, "ELSE");
+}
+
+// ELSE and its statement; true for ELSE IF, whose condition the IF goes on with.
+bool FormatEngine::IfElse(int saved_level) {
+  const TcfIfThenElseOptions& opt = o_.IfThenElse;
+  if (opt.IndentBeforeELSE != 0) {
+    level_ += opt.IndentBeforeELSE;
+    else_indent_ = opt.IndentBeforeELSE;
+  }
+  const bool begin_follows = NextIsKw(i_, "BEGIN");
+  const bool if_follows = NextIsKw(i_, "IF");
+  if (!AtLineStart() && !out_.empty()) {
+    LineBreak();
+  }
+  IndentLine(0);
+  EmitToken(i_);
+  if (opt.CRLFAfterELSE && !(if_follows && opt.NoCRLFBetweenELSE_IF) &&
+      !(begin_follows && opt.NoCRLFBetweenELSE_BEGIN) && Kind(i_ + 1) != SqlTokenKind::kLineComment) {
+    BreakOrSpace();
+  } else {
+    SpaceAfter(i_);
+  }
+  if (!if_follows && !begin_follows) {
+    single_ = true;
+    level_ += o_.General.BlockIndent;
+  }
+  ++i_;
+  if (if_follows) {
+    SkipInsignificant();
+    IndentLine(0);
+    EmitToken(i_);
+    SpaceAfter(i_);
+    ++i_;
+    return true;
+  }
+  FormatStatementList();
+  level_ = saved_level;
+  return false;
+}
+
+// AND or OR of an IF condition, on a line of its own when the options say so.
+void FormatEngine::IfLogic(int continuation, bool& between) {
+  const TcfIfThenElseOptions& opt = o_.IfThenElse;
+  const bool is_and = IsKw(i_, "AND");
+  if (is_and && between) {
+    between = false;
+    WriteToken(continuation);
+    return;
+  }
+  if (is_and ? opt.CRLFBeforeAND : opt.CRLFBeforeOR) {
+    NewLine();
+  }
+  IndentLine(continuation);
+  EmitToken(i_);
+  if (is_and ? opt.CRLFAfterAND : opt.CRLFAfterOR) {
+    BreakOrSpace();
+  } else {
+    SpaceAfter(i_);
+  }
+  ++i_;
 }
 
 void FormatEngine::FormatFor() {
@@ -331,25 +343,56 @@ void FormatEngine::FormatDoLoop(const TcfDoLoopOptions& options) {
   }
 }
 
-void FormatEngine::FormatExecute() {
-  const TcfExecuteOptions& opt = o_.Execute;
-  int state = 1;
+struct FormatEngine::ExecuteRun {
+  const TcfExecuteOptions& opt;
+  ExecuteState state = ExecuteState::kStatement;
   int depth = 0;
-  int keyword_indent = 0;
+  int keyword_indent = 0;  // of the clause keyword that started the current line
   int align = 0;
   WrapPoint wrap;
-  const auto item_indent = [&] {
-    if (state == 2) {
-      return keyword_indent +
-             (opt.OneParamValueInLine && !opt.CRLFBeforeParamsList ? align : opt.IndentBeforeParamValue);
-    }
-    if (state == 5) {
-      return keyword_indent +
-             (opt.OneVariableInLine && !opt.CRLFBeforeVarsList ? align : opt.IndentBeforeVariable);
+
+  int ItemIndent() const {
+    switch (state) {
+      case ExecuteState::kParams:
+        return keyword_indent +
+               (opt.OneParamValueInLine && !opt.CRLFBeforeParamsList ? align : opt.IndentBeforeParamValue);
+      case ExecuteState::kVariables:
+        return keyword_indent +
+               (opt.OneVariableInLine && !opt.CRLFBeforeVarsList ? align : opt.IndentBeforeVariable);
+      case ExecuteState::kStatement:
+        break;
     }
     return keyword_indent;
-  };
-  const auto wrap_indent = [&] { return state == 2 ? opt.IndentBeforeParamValue : opt.IndentBeforeVariable; };
+  }
+  int WrapIndent() const {
+    return state == ExecuteState::kParams ? opt.IndentBeforeParamValue : opt.IndentBeforeVariable;
+  }
+};
+
+namespace {
+
+using EO = TcfExecuteOptions;
+using ExecuteClause = Clause<ExecuteState, EO>;
+
+// WITH stands as "WITH TRANSACTION" (AUTONOMOUS or COMMON) and "WITH CALLER"; RETURNING_VALUES and
+// INTO start the variables.
+constexpr std::array<ExecuteClause, 7> kExecuteClauses{{
+    {"ON", ExecuteState::kStatement, &EO::CRLFBeforeOnExternal, &EO::IndentBeforeOnExternal},
+    {"AS", ExecuteState::kStatement, &EO::CRLFBeforeAsUser, &EO::IndentBeforeAsUser},
+    {"PASSWORD", ExecuteState::kStatement, &EO::CRLFBeforePassword, &EO::IndentBeforePassword},
+    {"WITH TRANSACTION", ExecuteState::kStatement, &EO::CRLFBeforeWithTransaction,
+     &EO::IndentBeforeWithTransaction},
+    {"WITH CALLER", ExecuteState::kStatement, &EO::CRLFBeforeWithCallerPrivileges,
+     &EO::IndentBeforeWithCallerPrivileges},
+    {"RETURNING_VALUES", ExecuteState::kVariables, &EO::CRLFBeforeRETURNING,
+     &EO::IndentBeforeRETURNING_VALUES, &EO::CRLFBeforeVarsList},
+    {"INTO", ExecuteState::kVariables, &EO::CRLFBeforeINTO, &EO::IndentBeforeINTO, &EO::CRLFBeforeVarsList},
+}};
+
+}  // namespace
+
+void FormatEngine::FormatExecute() {
+  ExecuteRun run{o_.Execute};
   WriteToken(0);
   while (Inside(i_)) {
     const SqlTokenKind kind = Kind(i_);
@@ -357,88 +400,92 @@ void FormatEngine::FormatExecute() {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
-      if (state == 5 && !opt.OneVariableInLine) {
-        WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
+      if (run.state == ExecuteState::kVariables && !run.opt.OneVariableInLine) {
+        WrapCheck(run.wrap, base_ + level_ + extra_ + run.WrapIndent());
       }
       return;
     }
-    if (depth == 0 && IsKw(i_, "DO")) {
+    if (run.depth == 0 && IsKw(i_, "DO")) {
       return;
     }
-    if (kind == SqlTokenKind::kOpenBracket) {
-      const bool opens_params = depth == 0 && state == 1;
-      ++depth;
-      if (opens_params) {
-        WriteToken(item_indent(), opt.CRLFBeforeParamsList);
-        state = 2;
-        align = column_ - (base_ + level_ + extra_ + keyword_indent);
-        continue;
-      }
-      WriteToken(item_indent());
-      continue;
-    }
-    if (kind == SqlTokenKind::kCloseBracket) {
-      --depth;
-      if (depth == 0 && state == 2) {
-        if (!opt.OneParamValueInLine) {
-          WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
-        }
-        wrap = {};
-        WriteToken(item_indent());
-        state = 1;
-        continue;
-      }
-      if (depth < 0) {
+    if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
+      if (!ExecuteBracket(run)) {
         return;
       }
-      WriteToken(item_indent());
       continue;
     }
-    if (depth == 0 && IsKeyword(i_)) {
-      bool crlf = false;
-      int indent = -1;
-      bool starts_vars = false;
-      if (IsKw(i_, "ON")) {
-        crlf = opt.CRLFBeforeOnExternal, indent = opt.IndentBeforeOnExternal;
-      } else if (IsKw(i_, "AS")) {
-        crlf = opt.CRLFBeforeAsUser, indent = opt.IndentBeforeAsUser;
-      } else if (IsKw(i_, "PASSWORD")) {
-        crlf = opt.CRLFBeforePassword, indent = opt.IndentBeforePassword;
-      } else if (IsKw(i_, "WITH") && (NextIsKw(i_, "AUTONOMOUS") || NextIsKw(i_, "COMMON"))) {
-        crlf = opt.CRLFBeforeWithTransaction, indent = opt.IndentBeforeWithTransaction;
-      } else if (IsKw(i_, "WITH") && NextIsKw(i_, "CALLER")) {
-        crlf = opt.CRLFBeforeWithCallerPrivileges, indent = opt.IndentBeforeWithCallerPrivileges;
-      } else if (IsKw(i_, "RETURNING_VALUES")) {
-        crlf = opt.CRLFBeforeRETURNING, indent = opt.IndentBeforeRETURNING_VALUES, starts_vars = true;
-      } else if (IsKw(i_, "INTO")) {
-        crlf = opt.CRLFBeforeINTO, indent = opt.IndentBeforeINTO, starts_vars = true;
-      }
-      if (indent >= 0) {
-        if (crlf) {
-          NewLine();
-          keyword_indent = indent;
-        }
-        state = starts_vars ? 5 : state;
-        WriteToken(keyword_indent, starts_vars && opt.CRLFBeforeVarsList);
-        align = column_ - (base_ + level_ + extra_ + keyword_indent);
-        wrap = {};
-        continue;
-      }
+    if (run.depth == 0 && IsKeyword(i_) && ExecuteClauseKeyword(run)) {
+      continue;
     }
     if (kind == SqlTokenKind::kComma) {
-      const bool one_per_line =
-          (state == 2 && depth == 1 && opt.OneParamValueInLine) || (state == 5 && opt.OneVariableInLine);
-      if (!one_per_line && depth <= 1) {
-        WrapCheck(wrap, base_ + level_ + extra_ + wrap_indent());
+      const bool params = run.state == ExecuteState::kParams && run.depth == 1;
+      const bool one_per_line = (params && run.opt.OneParamValueInLine) ||
+                                (run.state == ExecuteState::kVariables && run.opt.OneVariableInLine);
+      if (!one_per_line && run.depth <= 1) {
+        WrapCheck(run.wrap, base_ + level_ + extra_ + run.WrapIndent());
       }
-      WriteToken(item_indent(), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
-      if (state == 5 || (state == 2 && depth == 1)) {
-        TakeWrapPoint(wrap);
+      WriteToken(run.ItemIndent(), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
+      if (run.state == ExecuteState::kVariables || params) {
+        TakeWrapPoint(run.wrap);
       }
       continue;
     }
-    WriteToken(item_indent());
+    WriteToken(run.ItemIndent());
   }
+}
+
+// The parameter list opens and closes; false at a bracket that closes what the statement stands in.
+bool FormatEngine::ExecuteBracket(ExecuteRun& run) {
+  if (Kind(i_) == SqlTokenKind::kOpenBracket) {
+    const bool opens_params = run.depth == 0 && run.state == ExecuteState::kStatement;
+    ++run.depth;
+    WriteToken(run.ItemIndent(), opens_params && run.opt.CRLFBeforeParamsList);
+    if (opens_params) {
+      run.state = ExecuteState::kParams;
+      run.align = column_ - (base_ + level_ + extra_ + run.keyword_indent);
+    }
+    return true;
+  }
+  --run.depth;
+  if (run.depth == 0 && run.state == ExecuteState::kParams) {
+    if (!run.opt.OneParamValueInLine) {
+      WrapCheck(run.wrap, base_ + level_ + extra_ + run.WrapIndent());
+    }
+    run.wrap = {};
+    WriteToken(run.ItemIndent());
+    run.state = ExecuteState::kStatement;
+    return true;
+  }
+  if (run.depth < 0) {
+    return false;
+  }
+  WriteToken(run.ItemIndent());
+  return true;
+}
+
+// A clause keyword from the table; false for any other keyword.
+bool FormatEngine::ExecuteClauseKeyword(ExecuteRun& run) {
+  std::string key = Up(i_);
+  if (key == "WITH") {
+    key = NextIsKw(i_, "AUTONOMOUS") || NextIsKw(i_, "COMMON") ? "WITH TRANSACTION"
+          : NextIsKw(i_, "CALLER")                             ? "WITH CALLER"
+                                                               : "";
+  }
+  const ExecuteClause* const clause = FindClause(kExecuteClauses, key);
+  if (clause == nullptr) {
+    return false;
+  }
+  if (clause->BreakBefore(run.opt)) {
+    NewLine();
+    run.keyword_indent = clause->Indent(run.opt);
+  }
+  if (clause->state == ExecuteState::kVariables) {
+    run.state = ExecuteState::kVariables;
+  }
+  WriteToken(run.keyword_indent, clause->BreakAfter(run.opt));
+  run.align = column_ - (base_ + level_ + extra_ + run.keyword_indent);
+  run.wrap = {};
+  return true;
 }
 
 void FormatEngine::FormatFetch() {

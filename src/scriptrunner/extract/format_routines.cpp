@@ -70,7 +70,7 @@ void FormatEngine::FormatRoutineHeader() {
         LineBreak();
       }
     } else if (IsKw(i_, "PACKAGE")) {
-      context_ = NextIsKw(i_, "BODY") ? 5 : 4;
+      in_package_ = true;
     } else if (IsKw(i_, "SQL") && NextIsKw(i_, "SECURITY")) {
       LineBreak();
     }
@@ -108,51 +108,17 @@ void FormatEngine::FormatParamList(bool returns) {
   } else if (Kind(i_) != SqlTokenKind::kOpenBracket) {
     return;
   }
-
-  // The names that start the parameters: the first word of the list and of each item after a comma.
   int longest = 0;
-  std::vector<int> names;
-  {
-    int depth = bare ? 1 : 0;
-    bool expect_name = bare;
-    for (int j = i_; j < Count(); ++j) {
-      const SqlTokenKind kind = Kind(j);
-      if (IsInsignificant(kind)) {
-        continue;
-      }
-      if (bare && depth == 1 && (kind == SqlTokenKind::kSemicolon || IsKw(j, "AS"))) {
-        break;
-      }
-      if (expect_name && depth == 1) {
-        if (IsWordOrQuoted(j)) {
-          names.push_back(j);
-          longest = std::max(longest, static_cast<int>(Text(j).size()));
-        }
-        expect_name = false;
-      }
-      if (kind == SqlTokenKind::kOpenBracket) {
-        expect_name = ++depth == 1;
-      } else if (kind == SqlTokenKind::kCloseBracket && --depth <= 0) {
-        break;
-      } else if (kind == SqlTokenKind::kComma && depth == 1) {
-        expect_name = true;
-      }
-    }
-  }
-  const bool align = o_.InputOutput.AlignTypeDefinitions && !bare;
-
+  const std::vector<int> names =
+      o_.InputOutput.AlignTypeDefinitions && !bare ? ParamNames(longest) : std::vector<int>();
   int depth = bare ? 1 : 0;
   while (Inside(i_)) {
     const SqlTokenKind kind = Kind(i_);
     if (bare && depth == 1 && (kind == SqlTokenKind::kSemicolon || IsKw(i_, "AS"))) {
       return;
     }
-    if (kind == SqlTokenKind::kBlankLines) {
-      ++i_;
-      continue;
-    }
-    if (kind == SqlTokenKind::kBlank) {
-      if (!AtLineStart()) {
+    if (kind == SqlTokenKind::kBlankLines || kind == SqlTokenKind::kBlank) {
+      if (kind == SqlTokenKind::kBlank && !AtLineStart()) {
         EmitToken(i_);
       }
       ++i_;
@@ -162,32 +128,70 @@ void FormatEngine::FormatParamList(bool returns) {
       Spaces(base_ + o_.InputOutput.Indent);
     }
     EmitToken(i_);
-    if (kind == SqlTokenKind::kOpenBracket) {
-      // Markers inside the list are dropped, so they do not count as something between "(" and ")".
-      int next = i_ + 1;
-      while (Kind(next) == SqlTokenKind::kBlankLines) {
-        ++next;
-      }
-      if (++depth == 1 && Kind(next) != SqlTokenKind::kCloseBracket) {
-        NewLine();
-      }
-    } else if (kind == SqlTokenKind::kCloseBracket) {
-      if (--depth <= 0) {
-        ++i_;
-        return;
-      }
-      SpaceAfter(i_);
-    } else if (kind == SqlTokenKind::kComma && depth == 1) {
-      if (!(Kind(i_ + 1) == SqlTokenKind::kBlank && Text(i_ + 1) == "\r\n")) {
-        NewLine();
-      }
-    } else if (align && std::find(names.begin(), names.end(), i_) != names.end()) {
-      Spaces(longest - static_cast<int>(Text(i_).size()) + 1);
-    } else if (!AtLineStart()) {
-      SpaceAfter(i_);
+    if (!AfterParamToken(depth, names, longest)) {
+      ++i_;
+      return;
     }
     ++i_;
   }
+}
+
+// The tokens that start the parameters of the list at the current bracket (the first word of the
+// list and of each item after a comma), and the length of the longest.
+std::vector<int> FormatEngine::ParamNames(int& longest) const {
+  std::vector<int> names;
+  int depth = 0;
+  bool expect_name = false;
+  for (int j = i_; j < Count(); ++j) {
+    const SqlTokenKind kind = Kind(j);
+    if (IsInsignificant(kind)) {
+      continue;
+    }
+    if (expect_name && depth == 1) {
+      if (IsWordOrQuoted(j)) {
+        names.push_back(j);
+        longest = std::max(longest, static_cast<int>(Text(j).size()));
+      }
+      expect_name = false;
+    }
+    if (kind == SqlTokenKind::kOpenBracket) {
+      expect_name = ++depth == 1;
+    } else if (kind == SqlTokenKind::kCloseBracket && --depth <= 0) {
+      break;
+    } else if (kind == SqlTokenKind::kComma && depth == 1) {
+      expect_name = true;
+    }
+  }
+  return names;
+}
+
+// What follows a token of a parameter list; false after the bracket that closes the list.
+bool FormatEngine::AfterParamToken(int& depth, const std::vector<int>& names, int longest) {
+  const SqlTokenKind kind = Kind(i_);
+  if (kind == SqlTokenKind::kOpenBracket) {
+    // Markers inside the list are dropped, so they do not count as something between "(" and ")".
+    int next = i_ + 1;
+    while (Kind(next) == SqlTokenKind::kBlankLines) {
+      ++next;
+    }
+    if (++depth == 1 && Kind(next) != SqlTokenKind::kCloseBracket) {
+      NewLine();
+    }
+  } else if (kind == SqlTokenKind::kCloseBracket) {
+    if (--depth <= 0) {
+      return false;
+    }
+    SpaceAfter(i_);
+  } else if (kind == SqlTokenKind::kComma && depth == 1) {
+    if (!(Kind(i_ + 1) == SqlTokenKind::kBlank && Text(i_ + 1) == "\r\n")) {
+      NewLine();
+    }
+  } else if (std::find(names.begin(), names.end(), i_) != names.end()) {
+    Spaces(longest - static_cast<int>(Text(i_).size()) + 1);
+  } else if (!AtLineStart()) {
+    SpaceAfter(i_);
+  }
+  return true;
 }
 
 void FormatEngine::FormatSqlSecurity() {
@@ -222,55 +226,60 @@ void FormatEngine::FormatAsSection() {
   if (!IsKw(Kind(i_) == SqlTokenKind::kKeyword ? i_ : NextSig(i_), "DECLARE")) {
     return;
   }
+  FormatDeclarations();
+}
 
-  const int declare_indent = o_.DeclareSection.IndentBeforeDECLARE;
-  const auto declared_name = [&](int declare) {
-    int name = NextSig(declare);
-    if (IsKw(name, "VARIABLE")) {
-      name = NextSig(name);
-    }
-    return IsWordOrQuoted(name) && !NextIsKw(name, "CURSOR") ? name : -1;
-  };
+// The name a DECLARE declares; -1 for a cursor or a sub-routine.
+int FormatEngine::DeclaredName(int declare) const {
+  int name = NextSig(declare);
+  if (IsKw(name, "VARIABLE")) {
+    name = NextSig(name);
+  }
+  return IsWordOrQuoted(name) && !NextIsKw(name, "CURSOR") ? name : -1;
+}
+
+int FormatEngine::LongestDeclaredName() const {
   int longest = 0;
-  if (o_.DeclareSection.AlignTypeDefinitions) {
-    for (int j = i_; j < Count(); ++j) {
-      if (Kind(j) == SqlTokenKind::kSemicolon && NextIsKw(j, "BEGIN")) {
-        break;
-      }
-      if (IsKw(j, "DECLARE") && declared_name(j) >= 0) {
-        longest = std::max(longest, static_cast<int>(Text(declared_name(j)).size()));
-      }
+  for (int j = i_; j < Count(); ++j) {
+    if (Kind(j) == SqlTokenKind::kSemicolon && NextIsKw(j, "BEGIN")) {
+      break;
+    }
+    if (IsKw(j, "DECLARE") && DeclaredName(j) >= 0) {
+      longest = std::max(longest, static_cast<int>(Text(DeclaredName(j)).size()));
     }
   }
+  return longest;
+}
 
+// After a declaration: a comment that follows stays on its line, a comment's own line break is kept.
+void FormatEngine::EndDeclarationLine(int following) {
+  const SqlTokenKind next = Kind(following);
+  if (IsComment(next)) {
+    Emit(" ");
+  } else if (next != SqlTokenKind::kBlank) {
+    LineBreak();
+  }
+}
+
+// The DECLARE section up to the body's BEGIN.
+void FormatEngine::FormatDeclarations() {
+  const int declare_indent = o_.DeclareSection.IndentBeforeDECLARE;
+  const int longest = o_.DeclareSection.AlignTypeDefinitions ? LongestDeclaredName() : 0;
   int name = -1;
-  // After a declaration: a comment that follows stays on its line, a comment's own line break is kept.
-  const auto end_of_line = [&](int following) {
-    const SqlTokenKind next = Kind(following);
-    if (IsComment(next)) {
-      Emit(" ");
-    } else if (next != SqlTokenKind::kBlank) {
-      LineBreak();
-    }
-  };
   while (Inside(i_)) {
     const SqlTokenKind kind = Kind(i_);
-    if (kind == SqlTokenKind::kBlank) {
-      if (!AtLineStart()) {
+    if (kind == SqlTokenKind::kBlank || kind == SqlTokenKind::kBlankLines) {
+      if (kind == SqlTokenKind::kBlankLines || !AtLineStart()) {
         EmitToken(i_);
       }
       ++i_;
-      continue;
-    }
-    if (kind == SqlTokenKind::kBlankLines) {
-      EmitToken(i_++);
       continue;
     }
     if (IsKw(i_, "BEGIN")) {
       return;
     }
     if (IsKw(i_, "DECLARE")) {
-      name = declared_name(i_);
+      name = DeclaredName(i_);
       if (!AtLineStart() && !out_.empty()) {
         LineBreak();
       }
@@ -281,45 +290,11 @@ void FormatEngine::FormatAsSection() {
       continue;
     }
     if (IsKw(i_, "SELECT")) {
-      if (o_.DeclareSection.CRLFBeforeSELECT) {
-        NewLine();
-        level_ = declare_indent + o_.DeclareSection.IndentBeforeSELECT;
-        Spaces(base_ + level_);
-      } else {
-        level_ = column_ - base_;
-      }
-      FormatSelect(column_);
-      ResetLevel();
+      DeclaredCursorSelect();
       continue;
     }
-    if (IsKw(i_, "PROCEDURE") || IsKw(i_, "FUNCTION")) {
-      const int saved_level = level_;
-      level_ += declare_indent;
-      FormatSubRoutine(false);
-      level_ = saved_level;
-      if (Kind(i_) == SqlTokenKind::kSemicolon) {
-        continue;
-      }
-      if (IsKw(NextSig(i_ - 1), "BEGIN")) {
-        end_of_line(i_);
-        SkipInsignificant();
-        if (!AtLineStart()) {
-          LineBreak();
-        }
-        return;
-      }
-      continue;
-    }
-    if (kind == SqlTokenKind::kSemicolon) {
-      EmitToken(i_);
-      end_of_line(i_ + 1);
-      const bool ends = NextIsKw(i_, "BEGIN");
-      ++i_;
-      if (ends) {
-        SkipInsignificant();
-        if (!AtLineStart()) {
-          LineBreak();
-        }
+    if (IsKw(i_, "PROCEDURE") || IsKw(i_, "FUNCTION") || kind == SqlTokenKind::kSemicolon) {
+      if (DeclarationEnds()) {
         return;
       }
       continue;
@@ -332,6 +307,47 @@ void FormatEngine::FormatAsSection() {
     }
     ++i_;
   }
+}
+
+// A cursor's SELECT, on a line of its own or where it stands.
+void FormatEngine::DeclaredCursorSelect() {
+  if (o_.DeclareSection.CRLFBeforeSELECT) {
+    NewLine();
+    level_ = o_.DeclareSection.IndentBeforeDECLARE + o_.DeclareSection.IndentBeforeSELECT;
+    Spaces(base_ + level_);
+  } else {
+    level_ = column_ - base_;
+  }
+  FormatSelect(column_);
+  ResetLevel();
+}
+
+// A declaration's end: the ";" after a variable or a sub-routine's header, or a sub-routine with
+// its body; true when the body's BEGIN follows.
+bool FormatEngine::DeclarationEnds() {
+  if (Kind(i_) == SqlTokenKind::kSemicolon) {
+    EmitToken(i_);
+    EndDeclarationLine(i_ + 1);
+    const bool ends = NextIsKw(i_, "BEGIN");
+    ++i_;
+    if (!ends) {
+      return false;
+    }
+  } else {
+    const int saved_level = level_;
+    level_ += o_.DeclareSection.IndentBeforeDECLARE;
+    FormatSubRoutine(false);
+    level_ = saved_level;
+    if (Kind(i_) == SqlTokenKind::kSemicolon || !IsKw(NextSig(i_ - 1), "BEGIN")) {
+      return false;
+    }
+    EndDeclarationLine(i_);
+  }
+  SkipInsignificant();
+  if (!AtLineStart()) {
+    LineBreak();
+  }
+  return true;
 }
 
 void FormatEngine::FormatSubRoutine(bool in_package) {

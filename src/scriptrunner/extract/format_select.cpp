@@ -1,7 +1,78 @@
 // SELECT with its clauses, and common table expressions.
+#include "scriptrunner/extract/format_clauses.h"
 #include "scriptrunner/extract/format_engine.h"
+#include "scriptrunner/extract/format_words.h"
 
 namespace qvs {
+namespace {
+
+using S = SelectState;
+using O = TcfSelectOptions;
+using SelectClause = Clause<SelectState, TcfSelectOptions>;
+
+// ORDER and GROUP break after their BY; JOIN stands for every word a join clause starts with.
+constexpr std::array<SelectClause, 12> kSelectClauses{{
+    {"FROM", S::kFrom, &O::CRLFBeforeFROM, &O::IndentBeforeFROM, &O::CRLFAfterFROM,
+     &O::IndentBeforeFROMItems},
+    {"JOIN", S::kJoin, &O::CRLFBeforeJOIN, &O::IndentBeforeJOIN, &O::CRLFAfterJOIN,
+     &O::IndentBeforeJOINItems},
+    {"WHERE", S::kWhere, &O::CRLFBeforeWHERE, &O::IndentBeforeWHERE, &O::CRLFAfterWHERE,
+     &O::IndentBeforeWHEREItems},
+    {"GROUP", S::kGroup, &O::CRLFBeforeGROUP_BY, &O::IndentBeforeGROUP_BY, &O::CRLFAfterGROUP_BY,
+     &O::IndentBeforeGROUP_BYItems},
+    {"ORDER", S::kOrder, &O::CRLFBeforeORDER_BY, &O::IndentBeforeORDER_BY, &O::CRLFAfterORDER_BY,
+     &O::IndentBeforeORDER_BYItems},
+    {"HAVING", S::kHaving, &O::CRLFBeforeHAVING, &O::IndentBeforeHAVING, &O::CRLFAfterHAVING,
+     &O::IndentBeforeHAVINGItems},
+    {"UNION", S::kUnion, &O::CRLFBeforeUNION, nullptr, &O::CRLFAfterUNION, nullptr, nullptr, false},
+    {"PLAN", S::kPlan, &O::CRLFBeforePLAN, &O::IndentBeforePLAN, &O::CRLFAfterPLAN,
+     &O::IndentBeforePLANItems},
+    {"ROWS", S::kRows, &O::CRLFBeforeROWS, &O::IndentBeforeROWS},
+    {"OFFSET", S::kOffset, &O::CRLFBeforeOFFSET, &O::IndentBeforeOFFSET, nullptr, nullptr, nullptr, false},
+    {"FETCH", S::kFetch, &O::CRLFBeforeFETCH, &O::IndentBeforeFETCH, nullptr, nullptr, nullptr, false},
+    {"INTO", S::kInto, &O::CRLFBeforeINTO, &O::IndentBeforeINTO, &O::CRLFAfterINTO, &O::IndentBeforeINTOItems,
+     &O::OneVariableInLine, false},
+}};
+
+// The clause whose layout a state's lines take.
+const SelectClause* ClauseOfState(SelectState state) {
+  return ClauseOf(kSelectClauses, state == S::kOrderItems   ? S::kOrder
+                                  : state == S::kGroupItems ? S::kGroup
+                                                            : state);
+}
+
+}  // namespace
+
+struct FormatEngine::WithRun {
+  const TcfWithOptions& opt;
+  WithState state = WithState::kName;
+  int depth = 0;
+  int align = 0;
+  int more = 0;  // following CTEs line up under the first name when AS stays on their line
+  WrapPoint wrap;
+
+  int LineIndent() const {
+    return state == WithState::kColumns
+               ? more + (opt.CRLFBeforeListOfColumns ? opt.IndentBeforeColumnName : align)
+               : more;
+  }
+};
+
+struct FormatEngine::SelectRun {
+  const TcfSelectOptions& opt;
+  int list_start;
+  SelectState state = S::kStart;
+  int depth = 0;
+  bool case_column = false;  // a CASE column ends at the next comma
+  int align = 0;
+  WrapPoint wrap;
+
+  bool InItems() const { return state == S::kColumns || state == S::kOrderItems || state == S::kGroupItems; }
+  bool OneItemInLine() const { return state == S::kColumns ? opt.OneColumnInLine : opt.OneOrderByItemInLine; }
+  bool BreakBeforeComma() const {
+    return state == S::kColumns ? opt.CRLFBeforeCommaInColumnList : opt.CRLFBeforeCommaInOrderByList;
+  }
+};
 
 int FormatEngine::FindSelectListStart(int select) const {
   int j = NextSig(select);
@@ -25,75 +96,31 @@ int FormatEngine::FindSelectListStart(int select) const {
   return j;
 }
 
+int FormatEngine::SelectLineIndent(const SelectRun& run) const {
+  const TcfSelectOptions& opt = run.opt;
+  const SelectClause* const clause = ClauseOfState(run.state);
+  const int clause_indent = clause != nullptr ? clause->LineIndent(opt, 0) : 0;
+  switch (run.state) {
+    case S::kColumns:
+      return clause_indent + (opt.CRLFBeforeColumnsList ? opt.IndentBeforeColumn : run.align);
+    case S::kAfterInto:
+      return clause_indent + (opt.CRLFBeforeColumnsList ? 5 : run.align);
+    case S::kOrderItems:
+      return clause_indent + (opt.CRLFAfterORDER_BY ? 0 : opt.IndentBeforeORDER_BYItems);
+    case S::kGroupItems:
+      return clause_indent + (opt.CRLFAfterGROUP_BY ? 0 : opt.IndentBeforeGROUP_BYItems);
+    default:
+      return clause_indent;
+  }
+}
+
 void FormatEngine::FormatSelect(int column) {
-  const TcfSelectOptions& opt = o_.Select;
   const int saved_level = level_;
   const int saved_extra = extra_;
   if (column != 0) {
     level_ = column - base_;
   }
-  int state = 2;
-  int depth = 0;
-  bool case_column = false;
-  int align = 0;
-  WrapPoint wrap;
-  const int list_start = FindSelectListStart(i_);
-
-  const auto clause_indent = [&] {
-    const auto pair = [](bool before, int before_indent, bool after, int items) {
-      return (before ? before_indent : 0) + (after ? items : 0);
-    };
-    switch (state) {
-      case 5:
-        return pair(opt.CRLFBeforeFROM, opt.IndentBeforeFROM, opt.CRLFAfterFROM, opt.IndentBeforeFROMItems);
-      case 6:
-        return pair(opt.CRLFBeforeJOIN, opt.IndentBeforeJOIN, opt.CRLFAfterJOIN, opt.IndentBeforeJOINItems);
-      case 7:
-        return pair(opt.CRLFBeforeWHERE, opt.IndentBeforeWHERE, opt.CRLFAfterWHERE,
-                    opt.IndentBeforeWHEREItems);
-      case 8:
-      case 18:
-        return pair(opt.CRLFBeforeGROUP_BY, opt.IndentBeforeGROUP_BY, opt.CRLFAfterGROUP_BY,
-                    opt.IndentBeforeGROUP_BYItems);
-      case 9:
-      case 17:
-        return pair(opt.CRLFBeforeORDER_BY, opt.IndentBeforeORDER_BY, opt.CRLFAfterORDER_BY,
-                    opt.IndentBeforeORDER_BYItems);
-      case 10:
-        return pair(opt.CRLFBeforeHAVING, opt.IndentBeforeHAVING, opt.CRLFAfterHAVING,
-                    opt.IndentBeforeHAVINGItems);
-      case 12:
-        return pair(opt.CRLFBeforePLAN, opt.IndentBeforePLAN, opt.CRLFAfterPLAN, opt.IndentBeforePLANItems);
-      case 14:
-        return opt.CRLFBeforeROWS ? opt.IndentBeforeROWS : 0;
-      default:
-        return 0;
-    }
-  };
-  const auto item_indent = [&] {
-    switch (state) {
-      case 3:
-        return opt.CRLFBeforeColumnsList ? opt.IndentBeforeColumn : align;
-      case 4:
-        return opt.CRLFBeforeColumnsList ? 5 : align;
-      case 17:
-        return opt.CRLFAfterORDER_BY ? 0 : opt.IndentBeforeORDER_BYItems;
-      case 18:
-        return opt.CRLFAfterGROUP_BY ? 0 : opt.IndentBeforeGROUP_BYItems;
-      default:
-        return 0;
-    }
-  };
-  const auto line_indent = [&] { return clause_indent() + item_indent(); };
-  // A clause keyword on a line of its own (when `before`) at `indent`, then a break or a space.
-  const auto clause_keyword = [&](int new_state, bool before, int indent, bool after) {
-    state = new_state;
-    if (before) {
-      NewLine();
-    }
-    WriteTokenNoExtra(AtLineStart() ? indent : 0, after);
-  };
-
+  SelectRun run{o_.Select, FindSelectListStart(i_)};
   WriteTokenNoExtra(0);
   while (Inside(i_)) {
     const int start = i_;
@@ -104,130 +131,154 @@ void FormatEngine::FormatSelect(int column) {
     if (kind == SqlTokenKind::kSemicolon) {
       break;
     }
-    if (i_ >= list_start && state == 2) {
-      state = 3;
-      if (opt.CRLFBeforeColumnsList) {
+    if (i_ >= run.list_start && run.state == S::kStart) {
+      run.state = S::kColumns;
+      if (run.opt.CRLFBeforeColumnsList) {
         NewLine();
-        IndentLineNoExtra(opt.IndentBeforeColumn);
+        IndentLineNoExtra(run.opt.IndentBeforeColumn);
       }
-      align = column_ - base_ - level_;
+      run.align = column_ - base_ - level_;
     }
-    if (kind == SqlTokenKind::kOpenBracket) {
-      ++depth;
-      WriteTokenNoExtra(line_indent());
-      continue;
-    }
-    if (kind == SqlTokenKind::kCloseBracket) {
-      if (depth == 0) {
+    if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
+      if (kind == SqlTokenKind::kCloseBracket && run.depth == 0) {
         break;
       }
-      --depth;
-      WriteTokenNoExtra(line_indent());
+      run.depth += kind == SqlTokenKind::kOpenBracket ? 1 : -1;
+      WriteTokenNoExtra(SelectLineIndent(run));
       continue;
     }
     if (kind == SqlTokenKind::kComma) {
-      if (case_column && depth == 0 && state == 3) {
-        WriteTokenNoExtra(line_indent(), true);
-      } else if (depth == 0 && ((state == 3 && opt.OneColumnInLine && opt.CRLFBeforeCommaInColumnList) ||
-                                ((state == 17 || state == 18) && opt.OneOrderByItemInLine &&
-                                 opt.CRLFBeforeCommaInOrderByList))) {
-        NewLine();
-        WriteTokenNoExtra(line_indent() - 2);
-      } else if (depth == 0 && ((state == 3 && opt.OneColumnInLine) ||
-                                ((state == 17 || state == 18) && opt.OneOrderByItemInLine))) {
-        IndentLineNoExtra(line_indent());
-        EmitToken(i_);
-        MoveCommentBehindComma();
-        NewLine();
-        ++i_;
-      } else {
-        if ((state == 3 || state == 4) && depth == 0 && !opt.OneColumnInLine) {
-          WrapCheck(wrap, base_ + level_ + line_indent());
-        }
-        const bool bracket_follows = state == 3 && Kind(NextSig(i_)) == SqlTokenKind::kOpenBracket &&
-                                     !CommentFollowsOnSameLine(i_ + 1);
-        WriteTokenNoExtra(line_indent(), bracket_follows);
-        if (depth == 0) {
-          TakeWrapPoint(wrap);
-        }
-      }
-      case_column = false;
+      SelectComma(run);
       continue;
     }
     if (kind != SqlTokenKind::kKeyword) {
-      WriteTokenNoExtra(line_indent());
+      WriteTokenNoExtra(SelectLineIndent(run));
       continue;
     }
-
-    const std::string& up = Up(i_);
-    const int next = NextSig(i_);
-    if (up == "FROM" && depth == 0) {
-      if (!opt.OneColumnInLine) {
-        WrapCheck(wrap, base_ + level_ + line_indent());
-      }
-      clause_keyword(5, opt.CRLFBeforeFROM, opt.IndentBeforeFROM, opt.CRLFAfterFROM);
-    } else if ((up == "JOIN" || up == "LEFT" || up == "RIGHT" || up == "INNER" || up == "OUTER" ||
-                up == "CROSS" || up == "FULL") &&
-               Kind(next) != SqlTokenKind::kOpenBracket) {
-      state = 6;
-      FormatCondition(ConditionKind::kJoin, {opt.CRLFBeforeJOIN, opt.CRLFAfterJOIN, opt.IndentBeforeJOINItems,
-                                             opt.IndentBeforeJOIN});
-    } else if (up == "WHERE") {
-      state = 7;
-      FormatCondition(ConditionKind::kWhere, {opt.CRLFBeforeWHERE, opt.CRLFAfterWHERE,
-                                              opt.IndentBeforeWHEREItems, opt.IndentBeforeWHERE});
-    } else if (up == "ORDER" && depth == 0) {
-      clause_keyword(9, opt.CRLFBeforeORDER_BY, opt.IndentBeforeORDER_BY, false);
-    } else if (up == "GROUP") {
-      clause_keyword(8, opt.CRLFBeforeGROUP_BY, opt.IndentBeforeGROUP_BY, false);
-    } else if (up == "BY" && (state == 8 || state == 9)) {
-      const bool group = state == 8;
-      WriteTokenNoExtra(line_indent(), group ? opt.CRLFAfterGROUP_BY : opt.CRLFAfterORDER_BY);
-      state = group ? 18 : 17;
-    } else if (up == "HAVING") {
-      clause_keyword(10, opt.CRLFBeforeHAVING, opt.IndentBeforeHAVING, opt.CRLFAfterHAVING);
-    } else if (up == "UNION") {
-      clause_keyword(11, opt.CRLFBeforeUNION, 0, opt.CRLFAfterUNION && !IsKw(next, "ALL"));
-    } else if (up == "ALL" && state == 11) {
-      WriteTokenNoExtra(0, opt.CRLFAfterUNION);
-    } else if (up == "PLAN") {
-      clause_keyword(12, opt.CRLFBeforePLAN, opt.IndentBeforePLAN, opt.CRLFAfterPLAN);
-    } else if (up == "ROWS" && state != 15 && state != 16) {
-      clause_keyword(14, opt.CRLFBeforeROWS, opt.IndentBeforeROWS, false);
-    } else if (up == "OFFSET") {
-      clause_keyword(15, opt.CRLFBeforeOFFSET, opt.IndentBeforeOFFSET, false);
-    } else if (up == "FETCH") {
-      clause_keyword(16, opt.CRLFBeforeFETCH, opt.IndentBeforeFETCH, false);
-    } else if (up == "INTO") {
-      state = 13;
-      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, opt.CRLFBeforeCommaInVarsList,
-                      opt.IndentBeforeINTOItems, opt.IndentBeforeINTO, opt.OneVariableInLine});
-      state = 4;
-      align = opt.CRLFAfterINTO ? 0 : align;
-    } else if (up == "DO" || up == "RETURNING") {
+    if (!SelectKeyword(run)) {
       break;
-    } else if (up == "SELECT" && state != 2) {
-      IndentLineNoExtra(line_indent());
-      FormatSubConstruct();
-    } else if (up == "CASE" && state == 3) {
-      if (i_ != list_start) {
-        NewLine();
-      }
-      IndentLineNoExtra(line_indent());
-      case_column = true;
-      FormatSubConstruct();
-    } else {
-      IndentLineNoExtra(line_indent());
-      if (!FormatSubConstruct()) {
-        WriteTokenNoExtra(0);
-      }
     }
     if (i_ == start) {
-      WriteTokenNoExtra(line_indent());
+      WriteTokenNoExtra(SelectLineIndent(run));
     }
   }
   level_ = saved_level;
   extra_ = saved_extra;
+}
+
+void FormatEngine::SelectComma(SelectRun& run) {
+  const TcfSelectOptions& opt = run.opt;
+  const bool top = run.depth == 0;
+  if (run.case_column && top && run.state == S::kColumns) {
+    WriteTokenNoExtra(SelectLineIndent(run), true);
+  } else if (top && run.InItems() && run.OneItemInLine() && run.BreakBeforeComma()) {
+    NewLine();
+    WriteTokenNoExtra(SelectLineIndent(run) - 2);
+  } else if (top && run.InItems() && run.OneItemInLine()) {
+    IndentLineNoExtra(SelectLineIndent(run));
+    EmitToken(i_);
+    MoveCommentBehindComma();
+    NewLine();
+    ++i_;
+  } else {
+    const bool in_columns = run.state == S::kColumns || run.state == S::kAfterInto;
+    if (in_columns && top && !opt.OneColumnInLine) {
+      WrapCheck(run.wrap, base_ + level_ + SelectLineIndent(run));
+    }
+    const bool bracket_follows = run.state == S::kColumns &&
+                                 Kind(NextSig(i_)) == SqlTokenKind::kOpenBracket &&
+                                 !CommentFollowsOnSameLine(i_ + 1);
+    WriteTokenNoExtra(SelectLineIndent(run), bracket_follows);
+    if (top) {
+      TakeWrapPoint(run.wrap);
+    }
+  }
+  run.case_column = false;
+}
+
+// A clause keyword, a sub-construct or another keyword; false at a keyword that ends the SELECT.
+bool FormatEngine::SelectKeyword(SelectRun& run) {
+  const std::string& up = Up(i_);
+  const int next = NextSig(i_);
+  const bool join_word = OneOf(up, kJoinPrefixes) || up == "JOIN";
+  const SelectClause* const clause = FindClause(kSelectClauses, join_word ? std::string_view("JOIN") : up);
+  if (clause != nullptr && SelectClauseApplies(run, clause->state, next)) {
+    EnterSelectClause(run, *clause, next);
+    return true;
+  }
+  if (up == "BY" && (run.state == S::kGroup || run.state == S::kOrder)) {
+    const bool group = run.state == S::kGroup;
+    WriteTokenNoExtra(SelectLineIndent(run), group ? run.opt.CRLFAfterGROUP_BY : run.opt.CRLFAfterORDER_BY);
+    run.state = group ? S::kGroupItems : S::kOrderItems;
+  } else if (up == "ALL" && run.state == S::kUnion) {
+    WriteTokenNoExtra(0, run.opt.CRLFAfterUNION);
+  } else if (up == "DO" || up == "RETURNING") {
+    return false;
+  } else if (up == "SELECT" && run.state != S::kStart) {
+    IndentLineNoExtra(SelectLineIndent(run));
+    FormatSubConstruct();
+  } else if (up == "CASE" && run.state == S::kColumns) {
+    if (i_ != run.list_start) {
+      NewLine();
+    }
+    IndentLineNoExtra(SelectLineIndent(run));
+    run.case_column = true;
+    FormatSubConstruct();
+  } else {
+    IndentLineNoExtra(SelectLineIndent(run));
+    if (!FormatSubConstruct()) {
+      WriteTokenNoExtra(0);
+    }
+  }
+  return true;
+}
+
+// FROM and ORDER count only outside brackets; a join word followed by a bracket is a function (LEFT);
+// ROWS after OFFSET or FETCH belongs to their clause.
+bool FormatEngine::SelectClauseApplies(const SelectRun& run, SelectState clause, int next) const {
+  switch (clause) {
+    case S::kFrom:
+    case S::kOrder:
+      return run.depth == 0;
+    case S::kJoin:
+      return Kind(next) != SqlTokenKind::kOpenBracket;
+    case S::kRows:
+      return run.state != S::kOffset && run.state != S::kFetch;
+    default:
+      return true;
+  }
+}
+
+void FormatEngine::EnterSelectClause(SelectRun& run, const SelectClause& clause, int next) {
+  const TcfSelectOptions& opt = run.opt;
+  if (clause.state == S::kFrom && !opt.OneColumnInLine) {
+    WrapCheck(run.wrap, base_ + level_ + SelectLineIndent(run));
+  }
+  run.state = clause.state;
+  switch (clause.state) {
+    case S::kJoin:
+    case S::kWhere:
+      FormatCondition(
+          clause.state == S::kJoin ? ConditionKind::kJoin : ConditionKind::kWhere,
+          {clause.BreakBefore(opt), clause.BreakAfter(opt), clause.ItemsIndent(opt), clause.Indent(opt)});
+      return;
+    case S::kInto:
+      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, opt.CRLFBeforeCommaInVarsList,
+                      opt.IndentBeforeINTOItems, opt.IndentBeforeINTO, opt.OneVariableInLine});
+      run.state = S::kAfterInto;
+      run.align = opt.CRLFAfterINTO ? 0 : run.align;
+      return;
+    default:
+      break;
+  }
+  // GROUP and ORDER break after their BY; UNION ALL after its ALL.
+  const bool by_follows = clause.state == S::kGroup || clause.state == S::kOrder;
+  const bool all_follows = clause.state == S::kUnion && IsKw(next, "ALL");
+  if (clause.BreakBefore(opt)) {
+    NewLine();
+  }
+  WriteTokenNoExtra(AtLineStart() ? clause.Indent(opt) : 0,
+                    clause.BreakAfter(opt) && !by_follows && !all_follows);
 }
 
 void FormatEngine::FormatWith(int column) {
@@ -238,18 +289,7 @@ void FormatEngine::FormatWith(int column) {
     level_ = column - base_;
   }
   extra_ = 0;
-  enum { kName = 0, kAfterAs = 1, kAfterQuery = 2, kColumns = 3 };
-  int state = kName;
-  int depth = 0;
-  int align = 0;
-  int more = 0;  // following CTEs line up under the first name when AS stays on their line
-  WrapPoint wrap;
-  const auto line_indent = [&] {
-    if (state == kColumns) {
-      return more + (opt.CRLFBeforeListOfColumns ? opt.IndentBeforeColumnName : align);
-    }
-    return more;
-  };
+  WithRun run{opt};
   WriteToken(0);
   while (Inside(i_)) {
     const int start = i_;
@@ -257,73 +297,89 @@ void FormatEngine::FormatWith(int column) {
     if (PassBlank()) {
       continue;
     }
-    if (kind == SqlTokenKind::kSemicolon || (IsKw(i_, "DO") && depth == 0)) {
+    if (kind == SqlTokenKind::kSemicolon || (IsKw(i_, "DO") && run.depth == 0)) {
       break;
     }
-    if (kind == SqlTokenKind::kOpenBracket) {
-      if (depth++ == 0 && state == kName) {
-        if (!out_.empty() && LastChar() != ' ' && !AtLineStart()) {
-          Emit(" ");
-        }
-        state = kColumns;
-        WriteToken(line_indent(), opt.CRLFBeforeListOfColumns);
-        align = column_ - (base_ + level_);
-        wrap = {};
-        continue;
-      }
-      WriteToken(line_indent());
-      continue;
-    }
-    if (kind == SqlTokenKind::kCloseBracket) {
-      if (depth == 0) {
+    if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
+      if (kind == SqlTokenKind::kCloseBracket && run.depth == 0) {
         break;
       }
-      if (--depth == 0) {
-        // After the column list AS comes next; after the CTE's query, a comma or the main query.
-        state = state == kColumns ? kName : state == kAfterAs ? kAfterQuery : state;
-      }
-      WriteToken(line_indent());
+      WithBracket(run);
       continue;
     }
-    if (kind == SqlTokenKind::kComma && depth == 1 && state == kColumns) {
-      if (!opt.OneColumnInLine) {
-        WrapCheck(wrap, base_ + level_ + opt.IndentBeforeColumnName + more);
-      }
-      WriteToken(line_indent(), opt.OneColumnInLine);
-      TakeWrapPoint(wrap);
-      continue;
-    }
-    if (kind == SqlTokenKind::kComma && depth == 0 && state == kAfterQuery) {
-      state = kName;
-      WriteToken(line_indent(), true);
-      more = opt.CRLFBeforeAS ? 0 : 5;
-      continue;
-    }
-    if (IsKw(i_, "AS") && depth == 0) {
-      if (opt.CRLFBeforeAS) {
-        NewLine();
-      }
-      state = kAfterAs;
-      WriteToken(AtLineStart() ? more : 0);
+    if (WithSeparator(run)) {
       continue;
     }
     if (IsKw(i_, "SELECT")) {
-      if (state == kAfterQuery && depth == 0) {
+      if (run.state == WithState::kAfterQuery && run.depth == 0) {
         NewLine();
         IndentLineNoExtra(0);
         FormatSelect(0);
       } else {
-        IndentLineNoExtra(line_indent());
+        IndentLineNoExtra(run.LineIndent());
         FormatSelect(column_);
       }
       if (i_ != start) {
         continue;
       }
     }
-    WriteToken(line_indent());
+    WriteToken(run.LineIndent());
   }
   level_ = saved_level;
   extra_ = saved_extra;
+}
+
+void FormatEngine::WithBracket(WithRun& run) {
+  if (Kind(i_) == SqlTokenKind::kOpenBracket) {
+    if (run.depth++ == 0 && run.state == WithState::kName) {
+      if (!out_.empty() && LastChar() != ' ' && !AtLineStart()) {
+        Emit(" ");
+      }
+      run.state = WithState::kColumns;
+      WriteToken(run.LineIndent(), run.opt.CRLFBeforeListOfColumns);
+      run.align = column_ - (base_ + level_);
+      run.wrap = {};
+      return;
+    }
+    WriteToken(run.LineIndent());
+    return;
+  }
+  if (--run.depth == 0) {
+    // After the column list AS comes next; after the CTE's query, a comma or the main query.
+    run.state = run.state == WithState::kColumns   ? WithState::kName
+                : run.state == WithState::kAfterAs ? WithState::kAfterQuery
+                                                   : run.state;
+  }
+  WriteToken(run.LineIndent());
+}
+
+// A comma between columns or between CTEs, or AS; false for any other token.
+bool FormatEngine::WithSeparator(WithRun& run) {
+  const TcfWithOptions& opt = run.opt;
+  const SqlTokenKind kind = Kind(i_);
+  if (kind == SqlTokenKind::kComma && run.depth == 1 && run.state == WithState::kColumns) {
+    if (!opt.OneColumnInLine) {
+      WrapCheck(run.wrap, base_ + level_ + opt.IndentBeforeColumnName + run.more);
+    }
+    WriteToken(run.LineIndent(), opt.OneColumnInLine);
+    TakeWrapPoint(run.wrap);
+    return true;
+  }
+  if (kind == SqlTokenKind::kComma && run.depth == 0 && run.state == WithState::kAfterQuery) {
+    run.state = WithState::kName;
+    WriteToken(run.LineIndent(), true);
+    run.more = opt.CRLFBeforeAS ? 0 : 5;
+    return true;
+  }
+  if (IsKw(i_, "AS") && run.depth == 0) {
+    if (opt.CRLFBeforeAS) {
+      NewLine();
+    }
+    run.state = WithState::kAfterAs;
+    WriteToken(AtLineStart() ? run.more : 0);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace qvs

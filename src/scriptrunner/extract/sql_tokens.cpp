@@ -2,25 +2,24 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
+
 namespace qvs {
 namespace {
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
+using base::IsAsciiDigit;
+
+// At() answers NUL past the end, which must stop a run of blanks.
+bool IsBlank(char c) {
+  return c != '\0' && base::IsBlank(c);
 }
+
 bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 // Bytes 128 and above are no word characters: they come out one by one as kOther.
 bool IsWordChar(char c) {
-  return IsLetter(c) || IsDigit(c) || c == '#' || c == '$' || c == '_';
-}
-bool IsBlank(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 1 && byte <= 32;
+  return base::IsAsciiLetter(c) || IsAsciiDigit(c) || c == '#' || c == '$' || c == '_';
 }
 
 class Cutter {
@@ -79,25 +78,12 @@ class Cutter {
       case '/':
         return n == '*' ? ReadBlockComment() : Take(1, SqlTokenKind::kSlash);
       case '<':
-        if (n == '>')
-          return Take(2, SqlTokenKind::kNotEqual);
-        if (n == '=')
-          return Take(2, SqlTokenKind::kLessEqual);
-        return Take(1, SqlTokenKind::kLess);
       case '>':
-        return n == '=' ? Take(2, SqlTokenKind::kGreaterEqual) : Take(1, SqlTokenKind::kGreater);
       case '!':
       case '^':
       case '~':
-        if (n == '=')
-          return Take(2, SqlTokenKind::kNotEqual);
-        if (n == '>')
-          return Take(2, SqlTokenKind::kNotGreater);
-        if (n == '<')
-          return Take(2, SqlTokenKind::kNotLess);
-        return Take(1, SqlTokenKind::kOther);
       case '|':
-        return n == '|' ? Take(2, SqlTokenKind::kConcat) : Take(1, SqlTokenKind::kOther);
+        return ReadOperator(c, n);
       case '"':
         return Take(QuotedLength(pos_, '"'), SqlTokenKind::kQuotedIdent);
       case '\'':
@@ -105,7 +91,7 @@ class Cutter {
       default:
         break;
     }
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
       return Take(NumberLength(), SqlTokenKind::kWord);
     }
     if ((c == 'X' || c == 'x') && n == '\'') {
@@ -119,6 +105,25 @@ class Cutter {
       return Take(end - pos_, SqlTokenKind::kWord);
     }
     return Take(1, SqlTokenKind::kOther);
+  }
+
+  // Comparison signs and "||"; a lone sign of their first characters is kOther.
+  bool ReadOperator(char c, char n) {
+    switch (c) {
+      case '<':
+        return n == '>'   ? Take(2, SqlTokenKind::kNotEqual)
+               : n == '=' ? Take(2, SqlTokenKind::kLessEqual)
+                          : Take(1, SqlTokenKind::kLess);
+      case '>':
+        return n == '=' ? Take(2, SqlTokenKind::kGreaterEqual) : Take(1, SqlTokenKind::kGreater);
+      case '|':
+        return n == '|' ? Take(2, SqlTokenKind::kConcat) : Take(1, SqlTokenKind::kOther);
+      default:  // ! ^ ~
+        return n == '='   ? Take(2, SqlTokenKind::kNotEqual)
+               : n == '>' ? Take(2, SqlTokenKind::kNotGreater)
+               : n == '<' ? Take(2, SqlTokenKind::kNotLess)
+                          : Take(1, SqlTokenKind::kOther);
+    }
   }
 
   // Digits with at most one "." and one exponent, whose sign directly follows it: 1.5e-3 is one
@@ -137,7 +142,7 @@ class Cutter {
     bool sign = false;
     for (;; ++end) {
       const char c = At(end);
-      if (IsDigit(c)) {
+      if (IsAsciiDigit(c)) {
         continue;
       }
       if (c == '.' && !dot && !exponent) {

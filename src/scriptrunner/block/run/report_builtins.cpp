@@ -88,7 +88,7 @@ report::LoginHandler AskOnPrompter(TQVSBlock& block) {
 }
 
 void CreateReport(EvalStack& stack, BlockHost* host, Variant& result) {
-  PopArg(stack);  // Options: none so far
+  PopArg(stack);  // Options: no option is defined for preparing
   const TVar* params = PopArgVar(stack);
   const Variant source = PopArg(stack);
   TQVSBlock& block = RunningBlock(host);
