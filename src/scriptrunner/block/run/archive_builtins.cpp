@@ -16,10 +16,6 @@
 namespace qvs {
 namespace {
 
-std::string TextOf(const Variant& value) {
-  return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
-}
-
 void CompressVar(EvalStack& stack, BlockHost*, Variant& result) {
   const auto [value, options] = PopArgs<2>(stack);
   result = value.IsNull() ? Variant::Null() : Variant(net::DeflateRaw(TextOf(value)));

@@ -58,6 +58,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
   RegisterDesignModelBuiltins(functions);
+  RegisterCompareTablesBuiltins(functions);
   RegisterCubeBuiltins(functions);
 #ifdef TORNEL_QVS_REPORTS
   RegisterReportBuiltins(functions);

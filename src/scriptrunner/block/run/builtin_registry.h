@@ -34,6 +34,8 @@ void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
 void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateModelScript and qvsc_dbd_GetObjectProp over design models.
 void RegisterDesignModelBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CompareTables.
+void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
 // qvsc_BuildCube.
 void RegisterCubeBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateReport and qvsc_ExportReport (in builds with the report engine).

@@ -64,10 +64,6 @@ TFTPSession* SessionOf(BlockHost* host, const Variant& handle) {
   return FindBlockObject<TFTPSession>(host, handle);
 }
 
-std::string TextOf(const Variant& value) {
-  return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
-}
-
 void OpenSession(EvalStack& stack, BlockHost* host, Variant& result) {
   result = RegisterBlockObject(host, std::make_unique<TFTPSession>(SettingsOf(PopArg(stack))));
 }

@@ -25,10 +25,6 @@ class TIMAPSession : public TQVSBlockObject {
   net::ImapSession session;
 };
 
-std::string TextOf(const Variant& value) {
-  return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
-}
-
 std::string FirstOf(const TMyStringList& options, std::string_view name, std::string_view replacement) {
   const std::string preferred = options.GetStrValue(replacement, "");
   return preferred.empty() ? options.GetStrValue(name, "") : preferred;
@@ -76,7 +72,7 @@ net::ImapSettings ImapSettingsOf(const Variant& text) {
   settings.password = FirstOf(options, "PASSWORD", "PASS");
   std::string uid;
   if (options.IndexOfName("UID") >= 0) {
-    uid = AsciiUpper(Trim(options.GetStrValue("UID", "")));
+    uid = AsciiUpper(base::Trim(options.GetStrValue("UID", "")));
     if (uid == "TRUE" || uid == "1") {
       settings.uid = true;
     } else if (uid == "FALSE" || uid == "0") {
@@ -159,15 +155,9 @@ void Pop3GetProperty(EvalStack& stack, BlockHost* host, Variant& result) {
   result = session != nullptr ? Pop3Property(*session, name) : Variant::Null();
 }
 
-void Pop3SetProperty(EvalStack& stack, BlockHost* host, Variant& result) {
-  const auto [handle, property, value] = PopArgs<3>(stack);
-  net::Pop3Session* session = Pop3Of(host, handle);
-  result = Variant::Null();
-  if (session == nullptr) {
-    return;
-  }
-  const std::string name = AsciiUpper(TextOf(property));
-  net::Pop3Settings& settings = session->Settings();
+// HOST, PORT, USER or USERNAME, PASS or PASSWORD from the value's text; false for other names.
+template <typename Settings>
+bool SetServerProperty(Settings& settings, const std::string& name, const Variant& value) {
   if (name == "HOST") {
     settings.host = TextOf(value);
   } else if (name == "PORT") {
@@ -176,7 +166,21 @@ void Pop3SetProperty(EvalStack& stack, BlockHost* host, Variant& result) {
     settings.user_name = TextOf(value);
   } else if (name == "PASS" || name == "PASSWORD") {
     settings.password = TextOf(value);
+  } else {
+    return false;
   }
+  return true;
+}
+
+void Pop3SetProperty(EvalStack& stack, BlockHost* host, Variant& result) {
+  const auto [handle, property, value] = PopArgs<3>(stack);
+  net::Pop3Session* session = Pop3Of(host, handle);
+  result = Variant::Null();
+  if (session == nullptr) {
+    return;
+  }
+  const std::string name = AsciiUpper(TextOf(property));
+  SetServerProperty(session->Settings(), name, value);
   result = Pop3Property(*session, name);
 }
 
@@ -321,17 +325,8 @@ void ImapSetProperty(EvalStack& stack, BlockHost* host, Variant& result) {
     return;
   }
   const std::string name = AsciiUpper(TextOf(property));
-  net::ImapSettings& settings = session->Settings();
-  if (name == "HOST") {
-    settings.host = TextOf(value);
-  } else if (name == "PORT") {
-    settings.port = TextOf(value);
-  } else if (name == "USER" || name == "USERNAME") {
-    settings.user_name = TextOf(value);
-  } else if (name == "PASS" || name == "PASSWORD") {
-    settings.password = TextOf(value);
-  } else if (name == "UID") {
-    settings.uid = !value.IsNull() && !value.IsEmpty() && value.ToBoolean();
+  if (!SetServerProperty(session->Settings(), name, value) && name == "UID") {
+    session->Settings().uid = !value.IsNull() && !value.IsEmpty() && value.ToBoolean();
   }
 }
 

@@ -46,6 +46,11 @@ void FreeBlockObject(BlockHost* host, const Variant& handle) {
   }
 }
 
+// The text of an argument; null and unassigned give the empty text.
+inline std::string TextOf(const Variant& value) {
+  return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
+}
+
 // Option items of a session text: split at ";" and line breaks, double-quoted parts kept.
 TMyStringList SessionOptions(const Variant& text);
 // Certificate checks go off only when asked for, as curl's --insecure does: the bare word
