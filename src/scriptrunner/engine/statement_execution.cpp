@@ -110,7 +110,7 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
     return;
   }
   if (batch_.active && statement.Kind != StatementKind::kBatchExecute) {
-    batch_.statements.push_back(Trim(GetStatementText(false)));
+    batch_.statements.push_back(base::Trim(GetStatementText(false)));
     reader_.ClearParameters();
     return;
   }
@@ -159,7 +159,7 @@ void TpFIBScript::Fail(TScriptStatement& statement, const std::string& text, con
 }
 
 void ReportUnsupported(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = Trim(engine.GetStatementText(true));
+  const std::string text = base::Trim(engine.GetStatementText(true));
   EScriptError error(&statement, statement.ObjectName, 0, text,
                      "The script engine does not execute this statement");
   engine.HandleError(error, false);
@@ -170,7 +170,7 @@ void RunSql(TpFIBScript& engine, TScriptStatement& statement) {
   if (IsCommentOn(statement.Kind)) {
     statement.Extra = engine.Reader().CommentText();
   }
-  const std::string sql = Trim(engine.GetStatementText(false));
+  const std::string sql = base::Trim(engine.GetStatementText(false));
   engine.Keeper().QueueVersionHistory(statement, sql);
   try {
     engine.Keeper().StartTransactionIfNeeded();
