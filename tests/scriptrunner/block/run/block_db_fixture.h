@@ -33,10 +33,13 @@ class BlockOnDatabase : public BlockTest {
     block_.Execute();
   }
 
+  // The errors no TRY part took.
   std::vector<std::string> ErrorTexts() const {
     std::vector<std::string> texts;
     for (const auto& error : errors_) {
-      texts.push_back(error.message);
+      if (!error.handled_inside) {
+        texts.push_back(error.message);
+      }
     }
     return texts;
   }
