@@ -34,8 +34,8 @@ TEST_F(CursorBuiltins, WalksForwardFetchesIntoKeyedItemsAndCloses) {
           "R = qvsc_Coalesce(qvsc_cr_CloseCursor(C), 'closed') || ' ' || qvsc_Coalesce(C, 'null'); SUSPEND;\n"
           "TRY qvsc_cr_Next(C); EXCEPT R = qvsc_GetLastError(); SUSPEND; END");
   ASSERT_EQ(ErrorTexts(), Rows{});
-  EXPECT_EQ(rows_, (Rows{"5 B none", "one 1.5 Текст 2 one/1.5", "2", "two <null> <null> 2 two/<null>", "3",
-                         "three -7  2 three/-7", "3", "5 null", "closed null",
+  EXPECT_EQ(rows_, (Rows{"5 B none", "one 1.5000 Текст 2 one/1.5000", "2", "two <null> <null> 2 two/<null>", "3",
+                         "three -7.0000  2 three/-7.0000", "3", "5 null", "closed null",
                          "Wrong value specified as SQL cursor"}));
 }
 

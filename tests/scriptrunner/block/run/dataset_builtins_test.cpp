@@ -71,7 +71,7 @@ TEST_F(DatasetBuiltins, EditsRecordsThroughTheStates) {
           "R = qvsc_ds_Delete(DS) || ' ' || qvsc_ds_RecordCount(DS) || ' ' || qvsc_ds_GetField(DS, 0); "
           "SUSPEND;\n");
   ASSERT_EQ(ErrorTexts(), Rows{});
-  EXPECT_EQ(rows_, (Rows{"3 4 9223372036854775807 Ґанок 1 4", "2 0.5 1 12345678901234.5678", "1 3 2"}));
+  EXPECT_EQ(rows_, (Rows{"3 4 9223372036854775807 Ґанок 1 4", "2 0.5000 1 12345678901234.5678", "1 3 2"}));
 }
 
 TEST_F(DatasetBuiltins, SortsLocatesAndComesBackEqualFromAFile) {
