@@ -80,8 +80,10 @@ void SkipUtf8Bom(std::istream& in) {
   }
 }
 
-// The values of one line as the INSERT's parameters; missing and blank values are NULL.
-void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, const base::StringList& values) {
+// The values of one line as the INSERT's parameters; missing and blank values are NULL. A value
+// longer than its text column is cut to it, and `cuts` tells which.
+void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, const base::StringList& values,
+               std::vector<std::string>& cuts) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const TFieldInfo& field = fields[i];
     if (static_cast<int>(i) >= values.Count()) {
@@ -91,7 +93,12 @@ void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, con
     std::string value = values.Strings(static_cast<int>(i));
     const bool text_column = field.FieldType == 14 || field.FieldType == 37;
     if (text_column) {
-      value = FirstChars(value, field.Length);
+      std::string cut = FirstChars(value, field.Length);
+      if (cut.size() < value.size()) {
+        cuts.push_back("the value of " + field.Name + " (" + std::to_string(base::Utf8CharCount(value)) +
+                       " characters) was cut to " + std::to_string(field.Length) + ".");
+      }
+      value = std::move(cut);
     }
     if (Trim(value).empty() && !(text_column && !value.empty())) {
       insert.SetParam(i, fb::Value());
@@ -245,6 +252,15 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
     return "Source line (#" + std::to_string(line_number) +
            ") is: " + StrReplace(line, std::string(1, '\0'), "\\0", kReplaceAll);
   };
+  // Said after the statement's own line, so that they never split it.
+  std::vector<std::string> warnings;
+  const auto warn = [&engine, &warnings] {
+    if (engine.Events().OnProgress) {
+      for (const std::string& warning : warnings) {
+        engine.Events().OnProgress(engine, warning);
+      }
+    }
+  };
   try {
     engine.Keeper().StartTransactionIfNeeded();
     fb::Statement insert(engine.Keeper().OwnTransaction(),
@@ -259,9 +275,14 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
                nullptr);
       } else {
         try {
-          InsertRow(insert, fields, values);
+          std::vector<std::string> cuts;
+          InsertRow(insert, fields, values, cuts);
           engine.Keeper().StartTransactionIfNeeded();
           insert.Execute(engine.Keeper().OwnTransaction());
+          for (const std::string& cut : cuts) {
+            warnings.push_back("Warning: INSERTEX into " + table + ", data line " +
+                               std::to_string(line_number) + ": " + cut);
+          }
           ++inserted;
           if (engine.Events().OnProgressUpdate) {
             engine.Events().OnProgressUpdate(engine, statement, inserted);
@@ -290,9 +311,11 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
              nullptr);
     }
     engine.AfterExecute(statement, text, failures == 0);
+    warn();
     engine.Keeper().CommitWork(statement);
   } catch (const std::exception& failure) {
     engine.Fail(statement, text, failure);
+    warn();
   }
 }
 

@@ -34,6 +34,7 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
     : reader_(this, {.statement = [this](TScriptStatement& statement) { ExecuteStatement(statement); },
                      .directive = [this](TScriptStatement& statement) { ProcessDirective(statement); },
                      .error = [this](EScriptError& error) { HandleError(error, false); },
+                     .fatal_error = [this](EScriptError& error) { HandleError(error, true); },
                      .running = [this] { return run_.state == ScriptRun::kRunning; }}),
       parent_(parent) {
   if (parent != nullptr) {
@@ -163,6 +164,12 @@ void TpFIBScript::FinishRun() {
                      .count();
   if (run_.state == ScriptRun::kRunning && batch_.active && !batch_.statements.empty()) {
     ReportUnfinishedBatch();
+  }
+  if (run_.state == ScriptRun::kRunning && !conditions_.frames.empty()) {
+    // The statements after it ran or were skipped by a branch the script never closed.
+    EScriptError error("The {$IF...} at line " + std::to_string(conditions_.frames.back().Line) +
+                       " has no {$ENDIF}");
+    HandleError(error, false);
   }
   if (run_.state == ScriptRun::kRunning && resume_.InnerLeft()) {
     RefuseResumePoint("no INPUT or INSERTEX statement starts there");

@@ -157,6 +157,7 @@ class TpFIBScript {
   void ReportUnfinishedBatch();
   void ProcessDirective(TScriptStatement& statement);
   void ExecuteStatement(TScriptStatement& statement);
+  void CollectForBatch(TScriptStatement& statement);
   bool StoppedBySignal();
   void RefuseResumePoint(const std::string& problem);
 

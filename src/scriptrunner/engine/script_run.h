@@ -41,6 +41,7 @@ struct TConditionalDirective {
   std::string Argument;
   ConditionState State = ConditionState::kNotEvaluated;
   std::string StatementText;
+  int Line = 0;  // where the directive starts
 };
 
 // The open {$IF...} frames; statements run only while `executing` holds.

@@ -135,12 +135,20 @@ StateFileLoad TransactionKeeper::LoadStateFile() {
   }
   std::error_code error;
   if (std::filesystem::exists(state_file_name_, error)) {
-    std::ifstream file(state_file_name_, std::ios::binary);
-    if (!file) {
-      return StateFileLoad::kCannotRead;
+    if (!std::filesystem::is_regular_file(state_file_name_, error)) {
+      return StateFileLoad::kCannotRead;  // a folder or a device holds no state
     }
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) {
+    std::string text;
+    try {
+      std::ifstream file(state_file_name_, std::ios::binary);
+      if (!file) {
+        return StateFileLoad::kCannotRead;
+      }
+      text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      if (file.bad()) {
+        return StateFileLoad::kCannotRead;
+      }
+    } catch (const std::exception&) {
       return StateFileLoad::kCannotRead;
     }
     try {
