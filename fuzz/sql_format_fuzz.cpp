@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "fuzz_check.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/extract/code_formatter.h"
@@ -18,7 +19,7 @@ std::vector<std::string> Meaning(std::string_view text) {
   std::vector<std::string> out;
   for (const qvs::SqlToken& token : qvs::TokenizeSql(text)) {
     if (token.kind != qvs::SqlTokenKind::kBlank) {
-      out.push_back(token.kind == qvs::SqlTokenKind::kWord ? qvs::UpperAscii(token.text) : token.text);
+      out.push_back(token.kind == qvs::SqlTokenKind::kWord ? base::AsciiUpper(token.text) : token.text);
     }
   }
   return out;

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/ascii_case.h"
+
 namespace base {
 namespace {
 
@@ -53,6 +55,10 @@ std::string ConvertText(std::string_view text, std::string_view from, std::strin
   }
   out.resize(done);
   return out;
+}
+
+bool IsUtf8CodePageName(std::string_view name) {
+  return AsciiSameText(name, "UTF-8") || AsciiSameText(name, "UTF8");
 }
 
 }  // namespace base

@@ -23,6 +23,9 @@ inline std::string FromUtf8(std::string_view utf8, std::string_view to) {
   return ConvertText(utf8, "UTF-8", to);
 }
 
+// True for the names UTF-8 goes by in charset and encoding settings ("UTF-8", "utf8").
+bool IsUtf8CodePageName(std::string_view name);
+
 // "ANSI" text of the programs: CP1251.
 inline constexpr std::string_view kAnsiCodePage = "CP1251";
 // "OEM" (DOS) text: CP866. It has no Ukrainian і, so files in it are written with transliteration.

@@ -35,10 +35,6 @@ std::size_t SkipQuoted(std::string_view sql, std::size_t i) {
 
 }  // namespace
 
-bool IsSqlNameChar(char c) {
-  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '$';
-}
-
 std::size_t SkipSqlInert(std::string_view sql, std::size_t i) {
   if (i >= sql.size()) {
     return i;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/sql_chars.h"
+
 namespace base {
 
 // The end (exclusive) of the SQL comment, string literal (doubled quotes inside, q'...' included)
@@ -11,8 +13,5 @@ namespace base {
 // parser, the statement log and the macro expander all step over these with this one routine, so
 // that a ":name", "?" or "{{macro}}" inside one is never taken for what it looks like.
 std::size_t SkipSqlInert(std::string_view sql, std::size_t i);
-
-// A character of an unquoted SQL name: ASCII letters, digits, "_" and "$".
-bool IsSqlNameChar(char c);
 
 }  // namespace base

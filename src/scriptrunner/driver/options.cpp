@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "base/ascii_case.h"
 #include "base/ini_file.h"
 #include "base/string_convert.h"
 #include "scriptrunner/driver/runner_output.h"
@@ -47,7 +48,7 @@ void SetGlobalVar(const std::string& name, std::string value, TQVSGlobalVars& gl
 }  // namespace
 
 std::string UnquoteOption(std::string_view text) {
-  return DequoteAny(Trim(text));
+  return DequoteAny(base::Trim(text));
 }
 
 bool IsOptionArgument(std::string_view argument) {
@@ -183,14 +184,14 @@ void ProcessOption(std::string_view argument, RunSettings& settings, TQVSGlobalV
 
 void SetGlobalVarFromOption(std::string_view text, TQVSGlobalVars& global_vars) {
   const auto equals = text.find('=');
-  if (Trim(text).empty() || equals == std::string_view::npos) {
+  if (base::Trim(text).empty() || equals == std::string_view::npos) {
     return;
   }
   SetGlobalVar(UnquoteOption(text.substr(0, equals)), UnquoteOption(text.substr(equals + 1)), global_vars);
 }
 
 void SetGlobalVarFromIni(std::string_view name, std::string_view value, TQVSGlobalVars& global_vars) {
-  if (Trim(name).empty()) {
+  if (base::Trim(name).empty()) {
     return;
   }
   SetGlobalVar(UnquoteOption(name), UnquoteOption(value), global_vars);
@@ -199,7 +200,7 @@ void SetGlobalVarFromIni(std::string_view name, std::string_view value, TQVSGlob
 std::string MaskIniLine(std::string_view line) {
   const auto equals = line.find('=');
   if (equals == std::string_view::npos || !ContainsPassword(line.substr(0, equals)) ||
-      Trim(line.substr(equals + 1)).empty()) {
+      base::Trim(line.substr(equals + 1)).empty()) {
     return std::string(line);
   }
   return std::string(line.substr(0, equals + 1)) + "********";
@@ -266,7 +267,7 @@ std::vector<std::string> ConnectionParams(const RunSettings& settings) {
   std::size_t start = 0;
   while (start <= extra.size()) {
     const std::size_t end = std::min(extra.find('\n', start), extra.size());
-    std::string line = Trim(std::string_view(extra).substr(start, end - start));
+    std::string line = base::Trim(std::string_view(extra).substr(start, end - start));
     if (!line.empty()) {
       params.push_back(std::move(line));
     }

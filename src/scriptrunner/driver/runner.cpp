@@ -37,7 +37,7 @@ std::string UncertainStatements(const std::string& script_file, std::int64_t fro
       std::string_view(text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
       kExcerptLimit);
   return "Uncertain statements, offsets " + std::to_string(from) + " to " + std::to_string(to) + " (lines " +
-         line_at(from) + " to " + line_at(to - 1) + ") of " + script_file + ":\n" + Trim(excerpt);
+         line_at(from) + " to " + line_at(to - 1) + ") of " + script_file + ":\n" + base::Trim(excerpt);
 }
 
 }  // namespace

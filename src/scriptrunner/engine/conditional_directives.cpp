@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "base/ascii_case.h"
+#include "base/utf8.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -22,7 +23,7 @@ using base::IsBlank;
 // The text up to the first blank or control character, and the trimmed rest.
 std::pair<std::string, std::string> SplitFirstWord(const std::string& text) {
   const auto end = std::find_if(text.begin(), text.end(), IsBlank);
-  return {std::string(text.begin(), end), Trim(std::string(end, text.end()))};
+  return {std::string(text.begin(), end), base::Trim(std::string(end, text.end()))};
 }
 
 std::optional<long long> ParseInteger(const std::string& text) {
@@ -42,7 +43,7 @@ std::array<long long, 4> VersionParts(const std::string& version) {
       break;
     }
     const std::size_t end = std::min(version.find_first_of(".,", start), version.size());
-    part = ParseInteger(Trim(version.substr(start, end - start))).value_or(0);
+    part = ParseInteger(base::Trim(version.substr(start, end - start))).value_or(0);
     start = end + 1;
   }
   return parts;
@@ -129,7 +130,8 @@ bool EvaluateObjectCondition(TpFIBScript& engine, TConditionalDirective& frame, 
   if (word == "SELECT") {
     query_text = frame.Argument;
   } else {
-    const std::string name = !rest.empty() && rest[0] == '"' ? DequotedStr(rest, '"') : UTF8UpperCase(rest);
+    const std::string name =
+        !rest.empty() && rest[0] == '"' ? DequotedStr(rest, '"') : base::Utf8UpperCase(rest);
     query_text = ObjectQuery(word, SqlLiteral(name));
   }
   try {
@@ -164,8 +166,8 @@ bool EvaluateCondition(TpFIBScript& engine, TConditionalDirective& frame) {
     case CK::kIfError: {
       if (!word.empty() && word[0] == '\'') {
         // The quoted text may hold blanks: take it from the whole argument.
-        const std::string wanted = UTF8UpperCase(DequotedStr(frame.Argument, '\''));
-        return settle(UTF8UpperCase(engine.Run().last_error_message).find(wanted) != std::string::npos);
+        const std::string wanted = base::Utf8UpperCase(DequotedStr(frame.Argument, '\''));
+        return settle(base::Utf8UpperCase(engine.Run().last_error_message).find(wanted) != std::string::npos);
       }
       const auto code = ParseInteger(word);
       if (!code) {
@@ -197,7 +199,7 @@ bool EvaluateCondition(TpFIBScript& engine, TConditionalDirective& frame) {
     case CK::kIfNotExists:
       break;
   }
-  return EvaluateObjectCondition(engine, frame, UTF8UpperCase(word), rest);
+  return EvaluateObjectCondition(engine, frame, base::Utf8UpperCase(word), rest);
 }
 
 }  // namespace
@@ -206,7 +208,7 @@ void ProcessConditionalDirective(TpFIBScript& engine, TScriptStatement& statemen
   const std::string& token = statement.Text;
   const std::string body = token.size() >= 3 ? token.substr(2, token.size() - 3) : std::string();
   auto [name, argument] = SplitFirstWord(body);
-  name = UTF8UpperCase(name);
+  name = base::Utf8UpperCase(name);
   ConditionalFrames& conditions = engine.Conditions();
   if (name == "ENDIF" && !conditions.frames.empty()) {
     conditions.frames.pop_back();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "base/string_list.h"
 #include "fb/error.h"
 #include "scriptrunner/engine/script_engine.h"
@@ -238,7 +239,7 @@ void DoCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
   engine.Database().Params().clear();
   engine.Database().SetClientLibrary(engine.Settings().client_library);
   try {
-    engine.Database().Create(Trim(text), engine.Settings().create_dialect);
+    engine.Database().Create(base::Trim(text), engine.Settings().create_dialect);
   } catch (const std::exception& failure) {
     engine.Fail(statement, text, failure);
     return;
@@ -316,7 +317,7 @@ bool ReplayCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
 }
 
 void DoDropDatabase(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = Trim(engine.GetStatementText(true));
+  const std::string text = base::Trim(engine.GetStatementText(true));
   if (!engine.Database().Connected()) {
     engine.Fail(statement, text, "Database is not connected");  // nothing was dropped
     return;
@@ -380,7 +381,7 @@ bool CommitReported(TpFIBScript& engine, TScriptStatement& statement, const std:
 void DoCommit(TpFIBScript& engine, TScriptStatement& statement) {
   static const std::regex syntax(R"([\x01-\x20]*COMMIT([\x01-\x20]+WORK)?[\x01-\x20]*)", kIcase);
   if (!std::regex_match(engine.GetStatementText(true), syntax)) {
-    EScriptError error(&statement, {}, 0, Trim(engine.GetStatementText(true)),
+    EScriptError error(&statement, {}, 0, base::Trim(engine.GetStatementText(true)),
                        "Incorrect COMMIT (WORK) statement!");
     engine.HandleError(error, false);
     if (error.Fatal) {
@@ -403,7 +404,7 @@ void DoCommit(TpFIBScript& engine, TScriptStatement& statement) {
 void DoRollback(TpFIBScript& engine, TScriptStatement& statement) {
   static const std::regex syntax(R"([\x01-\x20]*ROLLBACK([\x01-\x20]+WORK)?[\x01-\x20]*)", kIcase);
   if (!std::regex_match(engine.GetStatementText(true), syntax)) {
-    EScriptError error(&statement, {}, 0, Trim(engine.GetStatementText(true)),
+    EScriptError error(&statement, {}, 0, base::Trim(engine.GetStatementText(true)),
                        "Incorrect ROLLBACK (WORK) statement!");
     engine.HandleError(error, false);
     if (error.Fatal) {

@@ -2,6 +2,7 @@
 // it and through the description columns of the system tables elsewhere.
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
@@ -72,12 +73,12 @@ int ErrorCodeOf(const std::exception& failure) {
 
 void DoDescribeObject(TpFIBScript& engine, TScriptStatement& statement) {
   const std::string text = engine.GetStatementText(false);
-  const std::string trimmed = Trim(text);
+  const std::string trimmed = base::Trim(text);
   const std::size_t quote = trimmed.find('\'');
   const std::string description =
       quote == std::string::npos ? std::string() : DequotedStr(trimmed.substr(quote), '\'');
   statement.Extra = description;
-  const std::string name = Trim(statement.ObjectName);
+  const std::string name = base::Trim(statement.ObjectName);
   const DescribedKind& kind = *FindKind(statement.Kind);
   std::string sql;
   try {
@@ -124,7 +125,7 @@ void DoDescribeField(TpFIBScript& engine, TScriptStatement& statement) {
   } else {
     well_formed = false;
   }
-  const std::string trimmed = Trim(text);
+  const std::string trimmed = base::Trim(text);
   if (!well_formed) {
     EScriptError error(&statement, {}, 0, trimmed, "Incorrect DESCRIBE statement!");
     engine.HandleError(error, false);
@@ -135,14 +136,14 @@ void DoDescribeField(TpFIBScript& engine, TScriptStatement& statement) {
   const std::size_t quote = rest.find('\'');
   const std::string description =
       quote == std::string::npos ? std::string() : DequotedStr(rest.substr(quote), '\'');
-  const std::string field = Trim(statement.Extra);
+  const std::string field = base::Trim(statement.Extra);
   const bool column = statement.Kind == StatementKind::kDescribeField;
   std::string sql;
   try {
     engine.Keeper().StartTransactionIfNeeded();
     if (HasCommentOn(engine.Settings().server_code)) {
-      sql = std::string("COMMENT ON ") + (column ? "COLUMN " : "PARAMETER ") + Trim(statement.ObjectName) +
-            "." + field + " IS " + QuoteSQLString(description);
+      sql = std::string("COMMENT ON ") + (column ? "COLUMN " : "PARAMETER ") +
+            base::Trim(statement.ObjectName) + "." + field + " IS " + QuoteSQLString(description);
       engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
     } else {
       sql = column

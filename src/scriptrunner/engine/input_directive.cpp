@@ -5,6 +5,7 @@
 #include <optional>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -67,7 +68,7 @@ void DoInput(TpFIBScript& engine, TScriptStatement& statement) {
                                std::regex::ECMAScript | std::regex::icase);
   std::smatch match;
   const std::string written =
-      std::regex_search(text, match, lead) ? Trim(match.suffix().str()) : std::string();
+      std::regex_search(text, match, lead) ? base::Trim(match.suffix().str()) : std::string();
   if (!written.empty()) {
     statement.ObjectName = written;  // the whole name for the announcement, also with a "." inside
   }
@@ -80,18 +81,18 @@ void DoInput(TpFIBScript& engine, TScriptStatement& statement) {
     return;
   }
   if (written.empty()) {
-    engine.Fail(statement, Trim(text), "Invalid file name in input directive!");
+    engine.Fail(statement, base::Trim(text), "Invalid file name in input directive!");
     return;
   }
   const std::string name = ExpandEnvironmentVars(DequoteAny(written));
   const std::string path = ResolveScriptPath(name, engine.Run().folder);
   std::error_code exists_error;
   if (!std::filesystem::is_regular_file(path, exists_error)) {
-    engine.Fail(statement, Trim(text), "Cannot open file: " + path);
+    engine.Fail(statement, base::Trim(text), "Cannot open file: " + path);
     return;
   }
   if (const std::string refused = InputChainProblem(engine, path); !refused.empty()) {
-    engine.Fail(statement, Trim(text), refused);
+    engine.Fail(statement, base::Trim(text), refused);
     return;
   }
 

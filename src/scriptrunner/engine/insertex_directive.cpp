@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "base/string_list.h"
 #include "base/utf8.h"
 #include "fb/error.h"
@@ -100,7 +101,7 @@ void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, con
       }
       value = std::move(cut);
     }
-    if (Trim(value).empty() && !(text_column && !value.empty())) {
+    if (base::Trim(value).empty() && !(text_column && !value.empty())) {
       insert.SetParam(i, fb::Value());
     } else if (field.FieldType == 23) {
       const auto flag = StrToBoolVariant(value);
@@ -137,7 +138,7 @@ void ExecuteDDL(TpFIBScript& engine, const TScriptStatement& statement, const st
 void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::string& table_name,
                    const std::string& column_text, const std::string& file_name, int skip,
                    const std::string& delimiter, char quote) {
-  const std::string text = Trim(engine.GetStatementText(true));
+  const std::string text = base::Trim(engine.GetStatementText(true));
   const auto fail = [&](const std::string& message) {
     EScriptError error(&statement, statement.ObjectName, 0, text, message);
     engine.HandleError(error, false);
@@ -164,7 +165,7 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
   SplitDelimitedLine(line, quote, values, true, delimiter);
 
   const std::string table =
-      !table_name.empty() && table_name[0] == '"' ? table_name : UTF8UpperCase(table_name);
+      !table_name.empty() && table_name[0] == '"' ? table_name : base::Utf8UpperCase(table_name);
   int dialect = 3;
   TMyStringList listed;
   listed.SetCommaList(column_text);
@@ -175,7 +176,8 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
       std::string create = "CREATE TABLE " + table + " (\r\n";
       const int count = listed.Count() > 0 ? listed.Count() : values.Count();
       for (int i = 0; i < count; ++i) {
-        const std::string name = listed.Count() > 0 ? Trim(listed.Strings(i)) : "f_" + std::to_string(i + 1);
+        const std::string name =
+            listed.Count() > 0 ? base::Trim(listed.Strings(i)) : "f_" + std::to_string(i + 1);
         create += (i > 0 ? ",\r\n" : "") + std::string("    ") +
                   FormatIdentifier(name, dialect, engine.Settings().keywords) + " VARCHAR(255)";
       }
@@ -195,7 +197,7 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
     query.Execute(engine.Keeper().OwnTransaction());
     std::vector<TFieldInfo> table_fields;
     while (query.Fetch()) {
-      TFieldInfo info{Trim(query.Get(0).AsString()), static_cast<int>(query.Get(1).AsInt64()),
+      TFieldInfo info{base::Trim(query.Get(0).AsString()), static_cast<int>(query.Get(1).AsInt64()),
                       static_cast<int>(query.Get(2).AsInt64())};
       if (!query.IsNull(3) && query.Get(3).AsInt64() != 0) {
         info.Length /= static_cast<int>(query.Get(3).AsInt64());
@@ -206,7 +208,7 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
       fields = table_fields;
     } else {
       for (int i = 0; i < listed.Count(); ++i) {
-        const std::string name = Trim(listed.Strings(i));
+        const std::string name = base::Trim(listed.Strings(i));
         const auto found = std::find_if(
             table_fields.begin(), table_fields.end(),
             [&name](const TFieldInfo& f) { return strcasecmp(f.Name.c_str(), name.c_str()) == 0; });
@@ -324,9 +326,10 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
 void DoInsertEx(TpFIBScript& engine, TScriptStatement& statement) {
   const std::string text = engine.GetStatementText(true);
   const auto refuse = [&] {
-    EScriptError error(&statement, statement.ObjectName, 0, Trim(text), "Incorrect INSERTEX statement.");
+    EScriptError error(&statement, statement.ObjectName, 0, base::Trim(text),
+                       "Incorrect INSERTEX statement.");
     engine.HandleError(error, false);
-    engine.AfterExecute(statement, Trim(text), false);
+    engine.AfterExecute(statement, base::Trim(text), false);
   };
   static const std::regex head(R"(^[\x01-\x20]*INSERTEX[\x01-\x20]+INTO[\x01-\x20]+)",
                                std::regex::ECMAScript | std::regex::icase);
@@ -341,7 +344,7 @@ void DoInsertEx(TpFIBScript& engine, TScriptStatement& statement) {
   static const std::regex quoted_name(R"(^[\x01-\x20]*("([^"]|"")*"))");
   if (std::regex_search(rest, match, quoted_name) || std::regex_search(rest, match, plain_name)) {
     table = match[1].str();
-    rest = Trim(match.suffix().str());
+    rest = base::Trim(match.suffix().str());
   } else {
     refuse();
     return;

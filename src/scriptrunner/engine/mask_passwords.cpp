@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "base/ascii_case.h"
+#include "base/sql_chars.h"
 
 namespace qvs {
 namespace {
@@ -10,10 +11,8 @@ namespace {
 constexpr std::string_view kWord = "PASSWORD";
 constexpr std::string_view kMasked = "PASSWORD '********'";
 
-bool IsIdentChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
 using base::IsBlank;
+using base::IsSqlNameChar;
 
 std::size_t SkipBlanks(std::string_view text, std::size_t at) {
   while (at < text.size() && IsBlank(text[at])) {
@@ -43,8 +42,8 @@ std::string MaskPasswords(std::string_view text) {
   std::size_t copied = 0;
   for (std::size_t i = 0; i + kWord.size() <= text.size(); ++i) {
     if (strncasecmp(text.data() + i, kWord.data(), kWord.size()) != 0 ||
-        (i > 0 && IsIdentChar(text[i - 1])) ||
-        (i + kWord.size() < text.size() && IsIdentChar(text[i + kWord.size()]))) {
+        (i > 0 && IsSqlNameChar(text[i - 1])) ||
+        (i + kWord.size() < text.size() && IsSqlNameChar(text[i + kWord.size()]))) {
       continue;
     }
     std::size_t at = SkipBlanks(text, i + kWord.size());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/toolbox/option_lists.h"
@@ -94,13 +95,14 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
   static const std::regex lead(R"(^[\x01-\x20]*OUTPUT(?:[\x01-\x20]+|[\x01-\x20]*$))",
                                std::regex::ECMAScript | std::regex::icase);
   std::smatch match;
-  const std::string rest = std::regex_search(text, match, lead) ? Trim(match.suffix().str()) : Trim(text);
+  const std::string rest =
+      std::regex_search(text, match, lead) ? base::Trim(match.suffix().str()) : base::Trim(text);
   TMyStringList words;
   words.SetCommaList(rest);
   if (words.Count() == 0) {
     engine.Output().Close();
     engine.Output().options = OutputOptions{};
-    engine.AfterExecute(statement, Trim(text), true);
+    engine.AfterExecute(statement, base::Trim(text), true);
     return;
   }
   const std::string& first = words.Strings(0);
@@ -114,13 +116,13 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
                           : 0;
   options.nulls = WordIndex(words, "NULLS") >= 0;
   options.no_trim = WordIndex(words, "NOTRIM") >= 0;
-  options.time_format = Trim(WordAfter(words, WordIndex(words, "TIMEFORMAT")));
-  options.date_format = Trim(WordAfter(words, WordIndex(words, "DATEFORMAT")));
+  options.time_format = base::Trim(WordAfter(words, WordIndex(words, "TIMEFORMAT")));
+  options.date_format = base::Trim(WordAfter(words, WordIndex(words, "DATEFORMAT")));
   options.decimal_separator = FirstChar(WordAfter(words, WordIndex(words, "DECIMALSEPARATOR")));
   options.field_names = WordIndex(words, "FIELDNAMES") >= 0;
   options.quote = FirstChar(WordAfter(words, WordIndex(words, "QUOTECHAR")));
   if (!ReadOutputKind(words, options)) {
-    EScriptError error(&statement, {}, 0, Trim(text), "UPDATE OR INSERT expected");
+    EScriptError error(&statement, {}, 0, base::Trim(text), "UPDATE OR INSERT expected");
     engine.HandleError(error, false);
     return;
   }
@@ -142,13 +144,13 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
   try {
     engine.Output().Open(file_name);
   } catch (const std::exception& failure) {
-    EScriptError error(&statement, {}, 0, Trim(text), failure.what());
+    EScriptError error(&statement, {}, 0, base::Trim(text), failure.what());
     engine.HandleError(error, false);
     if (engine.Settings().abort_on_error) {
       return;
     }
   }
-  engine.AfterExecute(statement, Trim(text), true);
+  engine.AfterExecute(statement, base::Trim(text), true);
 }
 
 }  // namespace qvs

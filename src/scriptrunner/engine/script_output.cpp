@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
@@ -438,10 +439,10 @@ void SelectOutput::WriteSqlRow(const fb::Statement& row) {
     target_ = options_.into;
     if (target_.empty()) {
       const auto named = std::find_if(columns_.begin(), columns_.end(), [](const fb::ColumnInfo& column) {
-        return !Trim(column.relation).empty();
+        return !base::Trim(column.relation).empty();
       });
       if (named != columns_.end()) {
-        target_ = FormatIdentifier(Trim(named->relation), dialect_, keywords_);
+        target_ = FormatIdentifier(base::Trim(named->relation), dialect_, keywords_);
       }
     }
   }

@@ -7,15 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include "base/sql_chars.h"
 
 extern char** environ;
 
 namespace qvs {
 namespace {
-
-bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '_';
-}
 
 std::string EnvironmentValue(const std::string& name) {
   if (const char* value = std::getenv(name.c_str())) {
@@ -42,7 +39,7 @@ std::string ExpandEnvironmentVars(std::string_view text) {
       break;
     }
     std::size_t close = open + 1;
-    while (close < text.size() && IsNameChar(text[close])) {
+    while (close < text.size() && base::IsSqlNameChar(text[close])) {
       ++close;
     }
     if (close < text.size() && text[close] == '%' && close > open + 1) {

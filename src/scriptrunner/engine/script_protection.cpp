@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -39,7 +40,7 @@ ProtectionKey RotateLeft(const ProtectionKey& key, std::size_t by) {
 }
 
 std::string DefaultTarget(const std::string& target, const std::string& source, const char* extension) {
-  return Trim(target).empty() ? source + extension : target;
+  return base::Trim(target).empty() ? source + extension : target;
 }
 
 void RefuseSameFile(const std::string& source, const std::string& target) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/ascii_case.h"
 #include "base/ini_file.h"
 #include "base/replacing_file.h"
 #include "scriptrunner/engine/transaction_keeper.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The connection takes the password as password or password_enc, either with the isc_dpb_ prefix.
 bool IsPasswordLine(const std::string& line) {
-  std::string name = Trim(line.substr(0, line.find('=')));
+  std::string name = base::Trim(line.substr(0, line.find('=')));
   if (strncasecmp(name.c_str(), "isc_dpb_", 8) == 0) {
     name.erase(0, 8);
   }
@@ -36,7 +37,7 @@ void ReplaceFile(const std::string& name, const std::string& text) {
 
 // A number, or -1 when the text is none.
 std::int64_t ParsePosition(const std::string& text) {
-  const std::string trimmed = Trim(text);
+  const std::string trimmed = base::Trim(text);
   std::int64_t value = -1;
   const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
   return error == std::errc() && end == trimmed.data() + trimmed.size() && value >= 0 ? value : -1;
@@ -73,7 +74,7 @@ std::string FormatStateFile(const TScriptStateData& state) {
       params += line + "\r\n";
     }
   }
-  params = Trim(params);
+  params = base::Trim(params);
   std::string text =
       "[Connection]\r\nDatabaseName=" + state.DatabaseName + "\r\nClientLib=" + state.ClientLib + "\r\n";
   if (!params.empty()) {
@@ -113,11 +114,11 @@ TScriptStateData ParseStateFile(const std::string& text) {
   }
   state.ScriptFile = ini.ReadString("ScriptState", "ScriptFile", "");
   state.ScriptSize = ParsePosition(ini.ReadString("ScriptState", "ScriptSize", ""));
-  state.ScriptDigest = Trim(ini.ReadString("ScriptState", "ScriptDigest", ""));
+  state.ScriptDigest = base::Trim(ini.ReadString("ScriptState", "ScriptDigest", ""));
   state.FirstUncommitedPos = ParsePosition(ini.ReadString("ScriptState", "FirstUncommitedPos", ""));
   state.InputPositions = ParsePositions(ini.ReadString("ScriptState", "InputPositions", ""));
   const std::string pending = ini.ReadString("ScriptState", "PendingPositions", "");
-  if (!Trim(pending).empty()) {
+  if (!base::Trim(pending).empty()) {
     state.Pending = ResumePoint{
         ParsePositions(pending),
         std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "PendingDataLinesDone", "")))};
@@ -130,7 +131,7 @@ TScriptStateData ParseStateFile(const std::string& text) {
 StateFileLoad TransactionKeeper::LoadStateFile() {
   state_loaded_ = false;
   load_problem_.clear();
-  if (Trim(state_file_name_).empty()) {
+  if (base::Trim(state_file_name_).empty()) {
     return StateFileLoad::kNoName;
   }
   std::error_code error;
@@ -179,7 +180,7 @@ StateFileLoad TransactionKeeper::LoadStateFile() {
 // done" it would repeat committed work or skip work that was never done.
 std::string TransactionKeeper::LoadedStateProblem(const std::string& text) {
   const TScriptStateData& state = state_data_;
-  if (Trim(text).empty()) {
+  if (base::Trim(text).empty()) {
     return "The state file is empty.";
   }
   if (state.ScriptFile.empty() || state.ScriptDigest.empty()) {

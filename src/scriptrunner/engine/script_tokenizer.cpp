@@ -6,21 +6,17 @@
 #include <cctype>
 
 #include "base/ascii_case.h"
+#include "base/sql_chars.h"
 #include "scriptrunner/block/syntax/literals.h"
 
 namespace qvs {
 namespace {
 
-using base::IsAsciiDigit;
-using base::IsAsciiLetter;
-
-bool IsWordChar(unsigned char c) {
-  return IsAsciiLetter(static_cast<char>(c)) || IsAsciiDigit(static_cast<char>(c)) || c == '$' || c == '@' ||
-         c == '_';
+// Script words also hold "@".
+bool IsWordChar(char c) {
+  return base::IsSqlNameChar(c) || c == '@';
 }
-bool IsBlank(unsigned char c) {
-  return base::IsBlank(static_cast<char>(c));
-}
+using base::IsBlank;
 
 bool SameWord(const std::string& text, const char* word) {
   return strcasecmp(text.c_str(), word) == 0;
@@ -71,8 +67,8 @@ ScriptTokenKind ScriptTokenizer::ReadRawToTerminator() {
       return kind_;
     }
     const bool word_terminator = IsWordTerminator();
-    if (word_terminator && IsWordChar(static_cast<unsigned char>(chars_.Current()))) {
-      while (!chars_.AtEnd() && IsWordChar(static_cast<unsigned char>(chars_.Current()))) {
+    if (word_terminator && IsWordChar(chars_.Current())) {
+      while (!chars_.AtEnd() && IsWordChar(chars_.Current())) {
         Take();
       }
       if (SameWord(text_, terminator_.c_str())) {
@@ -108,9 +104,9 @@ ScriptTokenKind ScriptTokenizer::ReadRawToken() {
   }
   const unsigned char c = static_cast<unsigned char>(chars_.Current());
   const char next = chars_.HasNext() ? chars_.Next() : '\0';
-  if (IsBlank(c)) {
+  if (IsBlank(static_cast<char>(c))) {
     // A NUL byte inside the input is not the end; the reader refuses it (nul_line).
-    while (!chars_.AtEnd() && IsBlank(static_cast<unsigned char>(chars_.Current()))) {
+    while (!chars_.AtEnd() && IsBlank(chars_.Current())) {
       Take();
     }
     return ScriptTokenKind::kBlanks;
@@ -127,7 +123,7 @@ ScriptTokenKind ScriptTokenizer::ReadRawToken() {
     ReadQString();
     return ScriptTokenKind::kString;
   }
-  if (IsWordChar(c)) {
+  if (IsWordChar(static_cast<char>(c))) {
     ReadWord();
     return IsWordTerminator() && SameWord(text_, terminator_.c_str()) ? ScriptTokenKind::kTerminator
                                                                       : ScriptTokenKind::kWord;
@@ -211,7 +207,7 @@ void ScriptTokenizer::ReadQString() {
 }
 
 void ScriptTokenizer::ReadWord() {
-  while (!chars_.AtEnd() && IsWordChar(static_cast<unsigned char>(chars_.Current()))) {
+  while (!chars_.AtEnd() && IsWordChar(chars_.Current())) {
     Take();
   }
   if (SameWord(text_, "BEGIN")) {
@@ -269,13 +265,12 @@ ScriptTokenKind ScriptTokenizer::ReadTerminatorOrRun() {
 }
 
 bool ScriptTokenizer::IsWordTerminator() const {
-  return !terminator_.empty() && std::all_of(terminator_.begin(), terminator_.end(), [](char c) {
-    return IsWordChar(static_cast<unsigned char>(c));
-  });
+  return !terminator_.empty() &&
+         std::all_of(terminator_.begin(), terminator_.end(), [](char c) { return IsWordChar(c); });
 }
 
 bool ScriptTokenizer::IsRunStop(unsigned char c) const {
-  if (IsBlank(c) || IsWordChar(c)) {
+  if (IsBlank(static_cast<char>(c)) || IsWordChar(static_cast<char>(c))) {
     return true;
   }
   switch (c) {

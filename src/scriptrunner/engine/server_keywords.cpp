@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/reserved_word_list.h"
@@ -44,7 +45,7 @@ void TpFIBScript::UpdateKeywords() {
   FillKeywordList(settings_.server_code, dialect, version_words);
   std::set<std::string> words;
   for (const auto& word : FillReservedWords()) {
-    words.insert(UpperAscii(word));
+    words.insert(base::AsciiUpper(word));
   }
   for (const auto& [word, code] : version_words.Entries()) {
     words.insert(word);

@@ -69,7 +69,7 @@ std::string SetArgument(const std::string& text, std::string_view word) {
   const std::regex pattern(R"(^[\x01-\x20]*SET[\x01-\x20]+)" + std::string(word) + R"((?:[\x01-\x20]+|$))",
                            kIcase);
   std::smatch match;
-  return std::regex_search(text, match, pattern) ? Trim(match.suffix().str()) : std::string();
+  return std::regex_search(text, match, pattern) ? base::Trim(match.suffix().str()) : std::string();
 }
 
 // A name in quotes loses its first and last character.
@@ -91,13 +91,13 @@ void LoadParamFile(SessionSettings& settings, const std::string& name) {
   }
   std::string line;
   while (std::getline(file, line)) {
-    line = Trim(line);
+    line = base::Trim(line);
     if (line.empty()) {
       continue;
     }
     const std::size_t eq = line.find('=');
     // A blank before "=" would keep the name from ever matching a parameter.
-    const std::string key = base::AsciiUpper(Trim(eq == std::string::npos ? line : line.substr(0, eq)));
+    const std::string key = base::AsciiUpper(base::Trim(eq == std::string::npos ? line : line.substr(0, eq)));
     settings.param_file_values.emplace_back(key,
                                             eq == std::string::npos ? std::string() : line.substr(eq + 1));
   }
@@ -195,7 +195,7 @@ bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::s
 
 bool SetStateFile(TpFIBScript& engine, TScriptStatement& /*statement*/, const std::string& /*text*/,
                   const std::string& argument) {
-  engine.Keeper().SetStateFileName(Trim(DequoteAny(argument)));
+  engine.Keeper().SetStateFileName(base::Trim(DequoteAny(argument)));
   return true;
 }
 
@@ -232,26 +232,26 @@ void DoSetSwitch(TpFIBScript& engine, TScriptStatement& statement) {
   const std::string text = engine.GetStatementText(true);
   const auto value = OnOffSwitch(text, row);
   if (!value || (!*value && !row.toggles)) {
-    engine.Fail(statement, Trim(text), "Incorrect SET " + std::string(row.name) + " statement.");
+    engine.Fail(statement, base::Trim(text), "Incorrect SET " + std::string(row.name) + " statement.");
     return;
   }
   bool& setting = engine.Settings().*row.member;
   setting = *value ? **value != row.inverted : !setting;
-  engine.AfterExecute(statement, Trim(text), true);
+  engine.AfterExecute(statement, base::Trim(text), true);
 }
 
 void DoSetArgument(TpFIBScript& engine, TScriptStatement& statement) {
   const ArgumentRow& row = RowOf(kArguments, statement.Kind);
   const std::string text = engine.GetStatementText(true);
-  if (row.set(engine, statement, Trim(text), SetArgument(text, row.word))) {
-    engine.AfterExecute(statement, Trim(text), true);
+  if (row.set(engine, statement, base::Trim(text), SetArgument(text, row.word))) {
+    engine.AfterExecute(statement, base::Trim(text), true);
   }
 }
 
 void DoSetSqlDialect(TpFIBScript& engine, TScriptStatement& statement) {
   static const std::regex syntax(R"(SET[\x01-\x20]+SQL[\x01-\x20]+(?:DIALECT[\x01-\x20]+)?([13]))", kIcase);
   std::smatch match;
-  const std::string text = Trim(engine.GetStatementText(true));
+  const std::string text = base::Trim(engine.GetStatementText(true));
   if (std::regex_match(text, match, syntax)) {
     engine.Settings().create_dialect = match[1].str() == "1" ? 1 : 3;
   }
@@ -263,7 +263,7 @@ void DoSetTransaction(TpFIBScript& engine, TScriptStatement& statement) {
   static const std::regex lead(R"(^[\x01-\x20]*SET[\x01-\x20]+TRANSACTION?[\x01-\x20]+)", kIcase);
   std::smatch match;
   const std::string clause =
-      std::regex_search(text, match, lead) ? Trim(match.suffix().str()) : std::string();
+      std::regex_search(text, match, lead) ? base::Trim(match.suffix().str()) : std::string();
   std::string params;
   for (const auto& word : TranslateTransactionClause(clause)) {
     params += (params.empty() ? "" : ",") + word;
@@ -276,10 +276,10 @@ void DoSetTransaction(TpFIBScript& engine, TScriptStatement& statement) {
       engine.Keeper().StartTransactionIfNeeded();
     }
   } catch (const std::exception& failure) {
-    engine.Fail(statement, Trim(text), failure);
+    engine.Fail(statement, base::Trim(text), failure);
     return;
   }
-  engine.AfterExecute(statement, Trim(text), true);
+  engine.AfterExecute(statement, base::Trim(text), true);
 }
 
 }  // namespace qvs

@@ -6,6 +6,7 @@
 #include <optional>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "fb/transaction.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -61,7 +62,7 @@ void AddReservations(const std::string& text, std::vector<std::string>& words) {
       if (comma == std::string::npos) {
         comma = segment.size();
       }
-      const std::string name = Trim(segment.substr(start, comma - start));
+      const std::string name = base::Trim(segment.substr(start, comma - start));
       if (!name.empty()) {
         words.push_back(lock + "=" + TableName(name));
         if (!mode.empty()) {
@@ -88,7 +89,7 @@ void AddReservations(const std::string& text, std::vector<std::string>& words) {
 }  // namespace
 
 std::vector<std::string> TranslateTransactionClause(std::string_view clause) {
-  std::string text = Trim(clause);
+  std::string text = base::Trim(clause);
   std::string reserving;
   static const std::regex reserving_word(R"((?:^|[\x01-\x20])RESERVING(?:[\x01-\x20]|$))", kIcase);
   std::smatch match;
@@ -98,7 +99,7 @@ std::vector<std::string> TranslateTransactionClause(std::string_view clause) {
   }
   unsigned bits = 0;
   long long timeout = 0;
-  if (Trim(clause).empty()) {
+  if (base::Trim(clause).empty()) {
     bits = kReadWrite | kWait | kSnapshot;
   } else {
     text = " " + text + " ";
@@ -183,7 +184,7 @@ fb::TransactionParams ParseTransactionParamList(std::string_view text) {
     if (end == std::string_view::npos) {
       end = text.size();
     }
-    const std::string word = Trim(text.substr(start, end - start));
+    const std::string word = base::Trim(text.substr(start, end - start));
     if (!word.empty()) {
       params.Add(word);
     }

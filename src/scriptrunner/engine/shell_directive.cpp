@@ -11,6 +11,7 @@
 #include <functional>
 #include <regex>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/toolbox/child_process.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -142,7 +143,7 @@ std::string ExitFailure(int status) {
 std::string TextAfter(const std::string& text, const char* pattern) {
   const std::regex lead(pattern, std::regex::ECMAScript | std::regex::icase);
   std::smatch match;
-  return std::regex_search(text, match, lead) ? Trim(match.suffix().str()) : Trim(text);
+  return std::regex_search(text, match, lead) ? base::Trim(match.suffix().str()) : base::Trim(text);
 }
 
 }  // namespace
@@ -154,7 +155,7 @@ void DoShell(TpFIBScript& engine, TScriptStatement& statement) {
   std::smatch match;
   const bool wait = !std::regex_search(command, match, no_wait);
   if (!wait) {
-    command = Trim(match.prefix().str());
+    command = base::Trim(match.prefix().str());
   }
   ShellResult result;
   try {

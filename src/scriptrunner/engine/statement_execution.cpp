@@ -137,12 +137,12 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
 // A batch goes to the server as SQL text in the script's transaction. What the engine carries out
 // itself (a COMMIT the state file must record, a CONNECT, a directive) cannot go with it.
 void TpFIBScript::CollectForBatch(TScriptStatement& statement) {
-  const StatementRoutine routine = KindInfo(statement.Kind).routine;
-  if (routine == IgnoreStatement) {
+  const StatementRoutine& routine = KindInfo(statement.Kind).routine;
+  if (&routine == &IgnoreStatement) {
     return;
   }
-  const std::string text = Trim(GetStatementText(false));
-  if (routine != RunSql && routine != RunDml && routine != RunDeleteOrProcedure) {
+  const std::string text = base::Trim(GetStatementText(false));
+  if (&routine != &RunSql && &routine != &RunDml && &routine != &RunDeleteOrProcedure) {
     std::string words(KindInfo(statement.Kind).keywords);
     if (words.empty()) {
       words = text.substr(0, text.find_first_of(" \t\r\n"));
@@ -182,7 +182,7 @@ void TpFIBScript::Fail(TScriptStatement& statement, const std::string& text, con
 }
 
 void ReportUnsupported(TpFIBScript& engine, TScriptStatement& statement) {
-  const std::string text = Trim(engine.GetStatementText(true));
+  const std::string text = base::Trim(engine.GetStatementText(true));
   EScriptError error(&statement, statement.ObjectName, 0, text,
                      "The script engine does not execute this statement");
   engine.HandleError(error, false);
@@ -216,7 +216,7 @@ void RunSql(TpFIBScript& engine, TScriptStatement& statement) {
   if (IsCommentOn(statement.Kind)) {
     statement.Extra = engine.Reader().CommentText();
   }
-  const std::string sql = Trim(engine.GetStatementText(false));
+  const std::string sql = base::Trim(engine.GetStatementText(false));
   // SAVEPOINT, RELEASE SAVEPOINT, ROLLBACK TO and other statements the classifier does not know
   // belong to the open transaction: no AutoDDL commit after them, no rollback when they fail.
   if (statement.Kind == StatementKind::kUnknown && engine.Database().Connected()) {

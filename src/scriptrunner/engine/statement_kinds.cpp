@@ -176,16 +176,6 @@ constexpr bool RowsInCodeOrder() {
 }
 static_assert(RowsInCodeOrder(), "the kind table is indexed by the kind's code");
 
-constexpr bool EveryRowHasARoutine() {
-  for (const StatementKindInfo& row : kKinds) {
-    if (row.routine == nullptr) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(EveryRowHasARoutine(), "every kind is carried out by a routine, if only to ignore it");
-
 }  // namespace
 
 const StatementKindInfo& KindInfo(StatementKind kind) {

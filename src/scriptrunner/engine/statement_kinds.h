@@ -170,7 +170,8 @@ struct StatementKindInfo {
   bool psql_body;                      // a body whose inner statements end with ";"
   bool replayed_on_resume;             // run again before the resume position of a state file
   VersionHistoryType history_type;
-  StatementRoutine routine;  // how the engine carries it out
+  // How the engine carries it out; a reference, so that a row without a routine does not compile.
+  StatementRoutine& routine;
 };
 
 // The row of a kind; kUnknown's row for a code outside the table.

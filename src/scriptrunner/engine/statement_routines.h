@@ -9,7 +9,7 @@ struct TScriptStatement;
 
 // How the engine carries out a statement of a kind: the routine column of the kind table
 // (statement_kinds.cpp). Each routine ends through AfterExecute or Fail.
-using StatementRoutine = void (*)(TpFIBScript& engine, TScriptStatement& statement);
+using StatementRoutine = void(TpFIBScript& engine, TScriptStatement& statement);
 
 // SQL sent to the server (statement_execution.cpp).
 void RunSql(TpFIBScript& engine, TScriptStatement& statement);       // as it stands, then AutoDDL

@@ -2,6 +2,7 @@
 // committed, kept in QVS$VERSION_HISTORY when the database has that table.
 #include <ctime>
 
+#include "base/ascii_case.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/engine/transaction_keeper.h"
@@ -74,7 +75,7 @@ void TransactionKeeper::AddVersionHistory(const TVersionHistoryItem& item) {
       return;
     }
     const std::int64_t id = next.Get(0).AsInt64();
-    const std::string user = Trim(next.Get(1).AsString());
+    const std::string user = base::Trim(next.Get(1).AsString());
     next.Close();
     std::string body = item.Body;
     RemoveLeadingEmptyLines(body);

@@ -34,18 +34,14 @@ std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-bool IsUtf8Name(const std::string& charset) {
-  const std::string upper = base::AsciiUpper(charset);
-  return upper == "UTF-8" || upper == "UTF8";
-}
-
 }  // namespace
 
 // One page file: lines end with CR LF and go out in the page's charset.
 class TVHTMLExport::Page {
  public:
   Page(const std::string& path, const std::string& charset)
-      : out_(path), charset_(charset.empty() || IsUtf8Name(charset) ? std::string() : charset) {}
+      : out_(path),
+        charset_(charset.empty() || base::IsUtf8CodePageName(charset) ? std::string() : charset) {}
 
   void Line(const std::string& text) { out_.Line(charset_.empty() ? text : base::FromUtf8(text, charset_)); }
   void Close() { out_.Close(); }

@@ -84,11 +84,6 @@ std::string Base64Lines(std::string_view bytes) {
   return out;
 }
 
-bool IsUtf8Name(const std::string& encoding) {
-  const std::string upper = base::AsciiUpper(encoding);
-  return upper == "UTF-8" || upper == "UTF8";
-}
-
 }  // namespace
 
 void TXMLDataset::SaveToFile(const std::string& file_name) {
@@ -114,7 +109,8 @@ void TXMLDataset::SaveToStream(std::ostream& out) {
   settings.short_date_format = "yyyy-mm-dd";
   settings.short_time_format = "hh:nn:ss:zzz";
   // Attributes are written in the declared charset; without one (or with UTF-8) they stay UTF-8.
-  const std::string charset = encoding.empty() || IsUtf8Name(encoding) ? std::string() : encoding;
+  const std::string charset =
+      encoding.empty() || base::IsUtf8CodePageName(encoding) ? std::string() : encoding;
   const auto line = [&](const std::string& text) {
     const std::string bytes = charset.empty() ? text : base::FromUtf8(text, charset);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -88,7 +88,7 @@ std::string TQVSCodeFormatter::CommentTokenRange(int first, int last, int& pairs
   std::string pending;
   std::string out;
   const auto flush = [&] {
-    if (!Trim(pending).empty()) {
+    if (!base::Trim(pending).empty()) {
       out += std::string(kOpenMarker) + pending + std::string(kCloseMarker);
       ++pairs;
     } else {
@@ -148,7 +148,7 @@ void TQVSCodeFormatter::CommentBody(bool is_trigger, bool is_function) {
       body_code += tokens_[static_cast<std::size_t>(i)].text;
     }
   }
-  if (IsDummyBody(Trim(body_code), is_trigger, is_function, has_returns)) {
+  if (IsDummyBody(base::Trim(body_code), is_trigger, is_function, has_returns)) {
     return;
   }
 
@@ -177,7 +177,7 @@ void TQVSCodeFormatter::CommentBody(bool is_trigger, bool is_function) {
 void TQVSCodeFormatter::UnCommentBody(bool is_trigger, bool is_function) {
   std::string text = TrimRight(Text);
   if (base::AsciiUpper(text).find("/*$$QVS$$") == std::string::npos) {
-    Text = Trim(text);
+    Text = base::Trim(text);
     return;
   }
   for (const std::string_view marker :
@@ -188,7 +188,7 @@ void TQVSCodeFormatter::UnCommentBody(bool is_trigger, bool is_function) {
   if (std::regex_search(text, match, DummyTail(is_trigger, is_function))) {
     text = match.prefix().str() + match[1].str();
   }
-  Text = Trim(text);
+  Text = base::Trim(text);
 }
 
 TQVSCodeFormatter::RoutineParts TQVSCodeFormatter::SplitRoutine() {
@@ -219,7 +219,7 @@ std::string Commented(std::string_view text, bool is_trigger, bool is_function) 
   TQVSCodeFormatter formatter;
   formatter.Text = std::string(text);
   formatter.CommentBody(is_trigger, is_function);
-  return Trim(formatter.Text);
+  return base::Trim(formatter.Text);
 }
 
 std::string UnCommented(std::string_view text, bool is_trigger) {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "base/ascii_case.h"
+#include "base/utf8.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
@@ -29,7 +31,7 @@ bool ParseUrl(std::string_view text, ConnectString& result) {
       return false;
     }
   }
-  const std::string prefix = UTF8UpperCase(text.substr(0, marker));
+  const std::string prefix = base::Utf8UpperCase(text.substr(0, marker));
   const std::string_view rest = text.substr(marker + 3);
   for (const UrlPrefix& known : kUrlPrefixes) {
     if (prefix != known.name) {
@@ -155,7 +157,7 @@ int ConnectStrProtocol(std::string_view text) {
 }
 
 std::string MakeDBParam(std::string_view name, std::string_view value) {
-  return MakeLine(Trim(name), value);
+  return MakeLine(base::Trim(name), value);
 }
 
 std::string MakeUserNameParam(std::string_view name, bool quote) {

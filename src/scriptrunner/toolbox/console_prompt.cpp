@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
@@ -114,7 +115,7 @@ bool ExecuteLoginDialog(std::string_view database_name, std::string& user_name, 
   }
   terminal.Write("Plemorax/QVSScript database login\nConnecting to " + std::string(database_name) + "...\n");
   std::string fields[3] = {user_name, password, role};
-  const int first = Trim(user_name).empty() ? 0 : (Trim(password).empty() ? 1 : 0);
+  const int first = base::Trim(user_name).empty() ? 0 : (base::Trim(password).empty() ? 1 : 0);
   for (int field = first; field < 3; ++field) {
     std::string prompt = field == 0 ? "User name" : (field == 1 ? "Password" : "Role");
     if (!fields[field].empty()) {

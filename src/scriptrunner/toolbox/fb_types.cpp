@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "base/ascii_case.h"
+#include "base/utf8.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
@@ -160,7 +162,7 @@ int VarToTriBool(std::optional<bool> value) {
 }
 
 std::optional<bool> StrToBoolVariant(std::string_view text) {
-  const std::string value = UTF8UpperCase(Trim(text));
+  const std::string value = base::Utf8UpperCase(base::Trim(text));
   if (value == "TRUE" || value == "1") {
     return true;
   }

@@ -1,6 +1,8 @@
 #include "scriptrunner/toolbox/ib_dates.h"
 
+#include "base/ascii_case.h"
 #include "base/format.h"
+#include "base/utf8.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
@@ -33,7 +35,7 @@ std::string DateTimeToIBStr(bool with_ms, base::TDateTime date_time) {
 }
 
 int MonthAbbrToNumber(std::string_view text) {
-  const std::string month = UTF8UpperCase(Trim(text));
+  const std::string month = base::Utf8UpperCase(base::Trim(text));
   for (int i = 0; i < 12; ++i) {
     if (month == kMonths[i]) {
       return i + 1;

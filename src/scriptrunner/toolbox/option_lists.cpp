@@ -3,6 +3,7 @@
 #include "base/ascii_case.h"
 #include "base/collation.h"
 #include "base/string_convert.h"
+#include "base/utf8.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
@@ -114,7 +115,7 @@ bool OptionListBase::FindValue(std::string_view name, std::string& value) const 
 }
 
 bool OptionListBase::BoolValue(std::string_view name, bool default_value) const {
-  const std::string value = UTF8UpperCase(Values(name));
+  const std::string value = base::Utf8UpperCase(Values(name));
   if (value == "TRUE" || value == "1") {
     return true;
   }
@@ -146,7 +147,7 @@ std::string TQVSStringList::GetStrValue(std::string_view name, std::string_view 
   } else if (!HasBareItem(name)) {
     value = std::string(default_value);
   }
-  return trim ? Trim(value) : value;
+  return trim ? base::Trim(value) : value;
 }
 
 std::string TQVSStringList::GetStrValue2(std::string_view name, std::string_view alt_name,
@@ -207,14 +208,14 @@ char TMyStringList::GetCharValue(std::string_view name, char default_value) cons
 
 void TMyStringList::DeleteEmptyLines() {
   for (int i = Count() - 1; i >= 0; --i) {
-    if (Trim(Strings(i)).empty()) {
+    if (base::Trim(Strings(i)).empty()) {
       Delete(i);
     }
   }
 }
 
 int TMyStringList::AddNonEmpty(std::string_view line) {
-  return Trim(line).empty() ? -1 : Add(std::string(line));
+  return base::Trim(line).empty() ? -1 : Add(std::string(line));
 }
 
 int FindOption(const base::StringList& options, std::string_view name) {

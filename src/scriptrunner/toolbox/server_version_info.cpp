@@ -1,5 +1,7 @@
 #include "scriptrunner/toolbox/server_version_info.h"
 
+#include "base/ascii_case.h"
+#include "base/utf8.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -65,11 +67,11 @@ constexpr std::uint32_t kTagFeatures[] = {
 };
 
 std::string TextOrEmpty(const fb::Statement& statement, std::size_t column) {
-  return statement.IsNull(column) ? std::string() : Trim(statement.Get(column).AsString());
+  return statement.IsNull(column) ? std::string() : base::Trim(statement.Get(column).AsString());
 }
 
 ServerCode CodeFromVersionText(const std::string& version_text) {
-  const std::string upper = UTF8UpperCase(version_text);
+  const std::string upper = base::Utf8UpperCase(version_text);
   if (upper.find("FIREBIRD") != std::string::npos) {
     return ServerCode::kFB15;
   }

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "base/ascii_case.h"
+#include "base/sql_chars.h"
+#include "base/utf8.h"
 #include "base/xml_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
@@ -13,10 +15,6 @@ namespace {
 
 bool IsLineBreak(char c) {
   return c == '\r' || c == '\n';
-}
-
-bool IsIdentifierChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
 }
 
 bool IsPlainIdentifierChar(char c) {
@@ -67,10 +65,6 @@ bool HasExactly(const base::StringList& list, const std::string& name) {
 }
 
 }  // namespace
-
-std::string Trim(std::string_view text) {
-  return base::Trim(text);
-}
 
 std::string StripSQLComments(std::string_view text, bool strip_line_comments, bool blank_out) {
   std::string out;
@@ -133,7 +127,7 @@ std::string NormalizeObjectName(std::string_view name) {
   if (!name.empty() && name[0] == '"') {
     return DequotedStr(name, '"');
   }
-  return UTF8UpperCase(name);
+  return base::Utf8UpperCase(name);
 }
 
 std::string QuoteIdentIfNeeded(std::string_view name) {
@@ -217,8 +211,8 @@ std::string XMLEscape(std::string_view text) {
 
 void RemoveLeadingEmptyLines(std::string& text) {
   std::vector<std::string> lines = SplitLines(text);
-  const auto first =
-      std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return !Trim(line).empty(); });
+  const auto first = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& line) { return !base::Trim(line).empty(); });
   lines.erase(lines.begin(), first);
   text = JoinStrings(lines, "\r\n");
 }
@@ -240,7 +234,7 @@ void ExtractGeneratorNames(std::string_view text, base::StringList& list, bool c
   }
   constexpr std::string_view kCall = "GEN_ID(";
   for (std::size_t i = 0; i + kCall.size() <= text.size(); ++i) {
-    if (MatchIgnoringCase(text, i, kCall) != kCall.size() || (i > 0 && IsIdentifierChar(text[i - 1]))) {
+    if (MatchIgnoringCase(text, i, kCall) != kCall.size() || (i > 0 && base::IsSqlNameChar(text[i - 1]))) {
       continue;
     }
     std::size_t position = i + kCall.size();
@@ -255,10 +249,10 @@ void ExtractGeneratorNames(std::string_view text, base::StringList& list, bool c
     } else {
       const std::size_t start = position;
       while (position < text.size() &&
-             (IsIdentifierChar(text[position]) || static_cast<unsigned char>(text[position]) >= 0x80)) {
+             (base::IsSqlNameChar(text[position]) || static_cast<unsigned char>(text[position]) >= 0x80)) {
         ++position;
       }
-      name = UTF8UpperCase(text.substr(start, position - start));
+      name = base::Utf8UpperCase(text.substr(start, position - start));
     }
     if (!name.empty() && !HasExactly(list, name)) {
       list.Add(name);
@@ -286,7 +280,7 @@ void SplitDelimitedLine(std::string_view line, char quote, base::StringList& lis
   raw_items.push_back(std::move(current));
 
   for (std::size_t i = 0; i < raw_items.size(); ++i) {
-    const std::string trimmed = Trim(raw_items[i]);
+    const std::string trimmed = base::Trim(raw_items[i]);
     if (quote != '\0' && !trimmed.empty() && trimmed[0] == quote) {
       list.Add(DequotedStr(trimmed, quote));
       continue;

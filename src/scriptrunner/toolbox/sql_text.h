@@ -45,7 +45,4 @@ void ExtractGeneratorNames(std::string_view text, base::StringList& list, bool c
 void SplitDelimitedLine(std::string_view line, char quote, base::StringList& list, bool mark_empty,
                         std::string_view separators);
 
-// Blanks and control characters (1..32) removed at both ends.
-std::string Trim(std::string_view text);
-
 }  // namespace qvs

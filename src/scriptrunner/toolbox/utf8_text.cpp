@@ -108,10 +108,6 @@ std::string AnsiToUTF8Str(std::string_view text, bool is_utf8) {
   return is_utf8 ? std::string(text) : AnsiToUtf8(text);
 }
 
-std::string UTF8UpperCase(std::string_view text) {
-  return base::Utf8UpperCase(text);
-}
-
 std::string EnsureUTF8(std::string_view text) {
   return IsUTF8Str(text) ? std::string(text) : AnsiToUtf8(text);
 }

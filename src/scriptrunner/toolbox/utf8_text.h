@@ -17,7 +17,6 @@ std::u16string AnyToWideStr(std::string_view bytes, std::size_t max_chars = 0);
 std::string WideToUTF8Str(std::u16string_view text);
 // ANSI (CP1251) to UTF-8; unchanged when is_utf8 says it already is.
 std::string AnsiToUTF8Str(std::string_view text, bool is_utf8);
-std::string UTF8UpperCase(std::string_view text);
 // Unchanged when UTF-8, else converted from ANSI.
 std::string EnsureUTF8(std::string_view text);
 

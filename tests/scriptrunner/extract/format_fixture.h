@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/extract/code_formatter.h"
 
@@ -64,7 +65,7 @@ inline std::vector<std::string> Meaning(std::string_view text) {
     if (token.kind == SqlTokenKind::kBlank) {
       continue;
     }
-    std::string item = token.kind == SqlTokenKind::kWord ? UpperAscii(token.text) : token.text;
+    std::string item = token.kind == SqlTokenKind::kWord ? base::AsciiUpper(token.text) : token.text;
     out.push_back(std::to_string(static_cast<int>(token.kind)) + ":" + item);
   }
   return out;
@@ -86,7 +87,7 @@ inline std::vector<std::string> SplitStatements(std::string_view script) {
     std::vector<std::string> significant;
     for (const SqlToken& t : words) {
       if (!IsInsignificant(t.kind)) {
-        significant.push_back(UpperAscii(t.text));
+        significant.push_back(base::AsciiUpper(t.text));
       }
     }
     if (significant.size() >= 3 && significant[0] == "SET" && significant[1] == "TERM") {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/ascii_case.h"
 #include "format_fixture.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -113,7 +114,7 @@ TEST(FormatInvariants, HoldOnOddInputs) {
 }
 
 bool IsRoutine(const std::string& statement, bool& is_trigger, bool& is_function) {
-  const std::string up = UpperAscii(statement);
+  const std::string up = base::AsciiUpper(statement);
   const SqlTokens tokens = TokenizeSql(up);
   std::vector<std::string> words;
   for (const SqlToken& t : tokens) {
@@ -136,17 +137,17 @@ TEST(BodyCommenting, UndoesExactlyForEveryRoutine) {
     for (const std::string& statement : testing::SplitStatements(ReadFile(file))) {
       bool is_trigger = false;
       bool is_function = false;
-      if (!IsRoutine(Trim(statement), is_trigger, is_function)) {
+      if (!IsRoutine(base::Trim(statement), is_trigger, is_function)) {
         continue;
       }
       ++routines;
       TQVSCodeFormatter formatter;
-      formatter.Text = Trim(statement);
+      formatter.Text = base::Trim(statement);
       formatter.CommentBody(is_trigger, is_function);
       const std::string commented = formatter.Text;
-      EXPECT_NE(commented, Trim(statement));
+      EXPECT_NE(commented, base::Trim(statement));
       formatter.UnCommentBody(is_trigger, is_function);
-      EXPECT_EQ(formatter.Text, Trim(statement)) << file << "\n" << commented;
+      EXPECT_EQ(formatter.Text, base::Trim(statement)) << file << "\n" << commented;
       // Commenting twice changes nothing.
       formatter.Text = commented;
       formatter.CommentBody(is_trigger, is_function);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "scriptrunner/toolbox/sql_text.h"
 #include "scriptrunner/toolbox/utf8_text.h"
@@ -176,7 +177,7 @@ TEST(Utf8Text, DetectDecodeAndConvert) {
 
   EXPECT_EQ(qvs::WideToUTF8Str(u"Ґ\U0001F600"), "Ґ\xF0\x9F\x98\x80");
   EXPECT_EQ(qvs::WideToUTF8Str(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
-  EXPECT_EQ(qvs::UTF8UpperCase("ґанок straße \xFF"), "ҐАНОК STRAßE \xFF");
+  EXPECT_EQ(base::Utf8UpperCase("ґанок straße \xFF"), "ҐАНОК STRAßE \xFF");
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ void RegisterServiceBuiltins(TQVSBlockFunctions& functions);
 void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CopyData.
 void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CompareTables.
+void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
 // qvsc_BuildCube.
 void RegisterCubeBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateReport and qvsc_ExportReport (in builds with the report engine).

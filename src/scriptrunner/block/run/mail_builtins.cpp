@@ -25,21 +25,21 @@ class TMIMEMessage : public TQVSBlockObject {
 };
 
 bool Blank(const Variant& value) {
-  return Trim(TextOf(value)).empty();
+  return base::Trim(TextOf(value)).empty();
 }
 
 // Items at commas and blanks with double-quoted items whole, for a text that begins with a double
 // quote; the lines of any other text.
 std::vector<std::string> ListItems(const Variant& value) {
-  const std::string text = Trim(TextOf(value));
+  const std::string text = base::Trim(TextOf(value));
   std::vector<std::string> items;
   if (text.empty()) {
     return items;
   }
   if (text.front() != '"') {
     for (const std::string& line : net::SplitLines(text)) {
-      if (!Trim(line).empty()) {
-        items.push_back(Trim(line));
+      if (!base::Trim(line).empty()) {
+        items.push_back(base::Trim(line));
       }
     }
     return items;
@@ -128,14 +128,14 @@ void ApplyMailOptions(const Variant& text, net::SmtpSettings& settings, net::Mai
   }
   const TMyStringList options = SessionOptions(text);
   for (int i = 0; i < options.Count(); ++i) {
-    const std::string item = Trim(options[i]);
+    const std::string item = base::Trim(options[i]);
     if (item.empty()) {
       continue;
     }
     const auto equals = item.find('=');
     const std::string name = AsciiUpper(item.substr(0, equals));
     const std::string value = equals == std::string::npos ? std::string() : item.substr(equals + 1);
-    const std::string upper = AsciiUpper(Trim(value));
+    const std::string upper = AsciiUpper(base::Trim(value));
     if (name == "PRIORITY") {
       letter.priority = PriorityOf(upper);
     } else if (name == "CONFIRM" || name == "CONFIRMRECEIPT") {
@@ -182,8 +182,8 @@ void SendMail(EvalStack& stack, BlockHost* host, Variant& result) {
     return;
   }
   net::SmtpSettings settings;
-  settings.host = Trim(TextOf(smtp_host));
-  settings.port = smtp_port.IsNull() || smtp_port.IsEmpty() ? "25" : Trim(TextOf(smtp_port));
+  settings.host = base::Trim(TextOf(smtp_host));
+  settings.port = smtp_port.IsNull() || smtp_port.IsEmpty() ? "25" : base::Trim(TextOf(smtp_port));
   settings.user_name = TextOf(user);
   settings.password = TextOf(password);
   net::MailLetter letter;

@@ -72,7 +72,7 @@ net::ImapSettings ImapSettingsOf(const Variant& text) {
   settings.password = FirstOf(options, "PASSWORD", "PASS");
   std::string uid;
   if (options.IndexOfName("UID") >= 0) {
-    uid = AsciiUpper(Trim(options.GetStrValue("UID", "")));
+    uid = AsciiUpper(base::Trim(options.GetStrValue("UID", "")));
     if (uid == "TRUE" || uid == "1") {
       settings.uid = true;
     } else if (uid == "FALSE" || uid == "0") {

@@ -44,7 +44,7 @@ std::string StatementHead(const TQVSProcStatement& statement) {
 
 // Only these texts carry parameters; DDL and EXECUTE BLOCK go as written, ":" and all.
 bool TakesParams(std::string_view sql) {
-  const std::string head = base::AsciiUpper(Trim(sql).substr(0, 7));
+  const std::string head = base::AsciiUpper(base::Trim(sql).substr(0, 7));
   for (const std::string_view word : {"INSERT", "UPDATE", "DELETE", "SELECT", "WITH", "MERGE"}) {
     if (head.starts_with(word) &&
         (head.size() == word.size() || static_cast<unsigned char>(head[word.size()]) <= 32)) {

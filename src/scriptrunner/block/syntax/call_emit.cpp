@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 
 namespace qvs {
@@ -10,7 +11,7 @@ CallArgumentCheck CheckCallArguments(std::string_view name, std::int32_t declare
                                      std::int32_t argument_count) {
   CallArgumentCheck check;
   check.result = declared != argument_count ? declared : 0;
-  if (UpperAscii(name) == "QVSC_DECODE" && argument_count < 3) {
+  if (base::AsciiUpper(name) == "QVSC_DECODE" && argument_count < 3) {
     check.errors.push_back(kErrorDecodeArguments);
   }
   const std::int64_t at_least = std::llabs(static_cast<std::int64_t>(declared));

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/literals.h"
 #include "scriptrunner/block/syntax/parser_state.h"
 #include "scriptrunner/block/vm/byte_code.h"
@@ -13,18 +14,8 @@ namespace {
 
 constexpr std::size_t kNoPlaceholder = std::numeric_limits<std::size_t>::max();
 
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
-
 bool IsTriggerRecord(std::string_view name) {
-  const std::string upper = UpperAscii(name.substr(0, 3));
+  const std::string upper = base::AsciiUpper(name.substr(0, 3));
   return upper == "NEW" || upper == "OLD";
 }
 
@@ -114,7 +105,7 @@ void ExpressionActions::EmitName(const BlockSemantic& name) {
   TQVSProcStatement* statement = st_.Statement();
   if (context.block_mode && statement != nullptr) {
     const BlockBuiltins& builtins = st_.Builtins();
-    if (builtins.functions != nullptr && builtins.functions->Find(LowerAscii(text)) != nullptr) {
+    if (builtins.functions != nullptr && builtins.functions->Find(base::AsciiLower(text)) != nullptr) {
       BeginCall(name, nullptr);
       EndCall(name, nullptr, false);
       return;
@@ -180,7 +171,7 @@ void ExpressionActions::QualifiedName(const BlockSemantic& record, const BlockSe
   TVar* var = nullptr;
   std::uint8_t load = opVar;
   if (IsTriggerRecord(record_text) && context.kind == kContextTrigger) {
-    const std::string name = UpperAscii(record_text) + "." + context.Normalize(st_.Text(field));
+    const std::string name = base::AsciiUpper(record_text) + "." + context.Normalize(st_.Text(field));
     var = context.FindVar(name, false);
     if (var == nullptr) {
       TVar& declared = context.NewVar();
@@ -255,7 +246,7 @@ void ExpressionActions::NamespaceName(const BlockSemantic& name_space, const Blo
 void ExpressionActions::TriggerWord(const BlockSemantic& word) {
   TParseContext& context = st_.Current();
   const std::string text(st_.Text(word));
-  if (UpperAscii(text) == "RESETTING") {
+  if (base::AsciiUpper(text) == "RESETTING") {
     st_.Gate(word, kNoServer | kFirebird40);
   } else {
     st_.Gate(word, kNoServer | kFirebird15Up | kYaffil);
@@ -338,7 +329,7 @@ void ExpressionActions::BeginCall(const BlockSemantic& name, const BlockSemantic
       statement->AddUsedObject(context.Normalize(text), {}, kObjFunction);
     }
     if (context.block_mode) {
-      const std::string lower = LowerAscii(text);
+      const std::string lower = base::AsciiLower(text);
       const std::uint8_t special = lower == "qvsc_iif"        ? opIif
                                    : lower == "qvsc_coalesce" ? opCoalesce
                                    : lower == "qvsc_decode"   ? opDecode
@@ -355,7 +346,7 @@ void ExpressionActions::BeginCall(const BlockSemantic& name, const BlockSemantic
     } else {
       ClearLocal();
     }
-    const std::string upper = UpperAscii(text);
+    const std::string upper = base::AsciiUpper(text);
     if (upper == "RDB$SYSTEM_PRIVILEGE") {
       context.context_keywords.AddPrivilegeKeywords(context.server_code);
     } else if (upper == "RDB$ERROR") {
@@ -391,7 +382,7 @@ void ExpressionActions::EndCall(const BlockSemantic& name, const BlockSemantic* 
     placeholder = context.placeholder_stack.back();
     context.placeholder_stack.pop_back();
   }
-  const std::string upper = UpperAscii(text);
+  const std::string upper = base::AsciiUpper(text);
   if (upper == "RDB$SYSTEM_PRIVILEGE") {
     context.context_keywords.RemovePrivilegeKeywords(context.server_code);
   } else if (upper == "RDB$ERROR") {
@@ -407,7 +398,8 @@ void ExpressionActions::EndCall(const BlockSemantic& name, const BlockSemantic* 
   if (!context.block_mode || (qualifier != nullptr && !name_space)) {
     return;
   }
-  const std::string key = name_space ? std::string(st_.Text(*qualifier)) + "." + text : LowerAscii(text);
+  const std::string key =
+      name_space ? std::string(st_.Text(*qualifier)) + "." + text : base::AsciiLower(text);
   const TBlockFunc* func =
       st_.Builtins().functions != nullptr ? st_.Builtins().functions->Find(key) : nullptr;
   if (func == nullptr) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {
@@ -136,36 +137,26 @@ constexpr Entry kErrorFunctionWords[] = {
 
 template <std::size_t N>
 bool InWordList(const std::string_view (&list)[N], std::string_view word) {
-  const std::string upper = UpperAscii(word);
+  const std::string upper = base::AsciiUpper(word);
   return std::find(std::begin(list), std::end(list), upper) != std::end(list);
 }
 
 }  // namespace
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return out;
-}
-
 bool KeywordList::Add(std::string_view word, int code) {
-  return words_.emplace(UpperAscii(word), code).second;
+  return words_.emplace(base::AsciiUpper(word), code).second;
 }
 
 void KeywordList::Set(std::string_view word, int code) {
-  words_[UpperAscii(word)] = code;
+  words_[base::AsciiUpper(word)] = code;
 }
 
 void KeywordList::Remove(std::string_view word) {
-  words_.erase(UpperAscii(word));
+  words_.erase(base::AsciiUpper(word));
 }
 
 std::optional<int> KeywordList::Find(std::string_view word) const {
-  const auto it = words_.find(UpperAscii(word));
+  const auto it = words_.find(base::AsciiUpper(word));
   if (it == words_.end()) {
     return std::nullopt;
   }
@@ -279,7 +270,7 @@ void ContextKeywords::AdjustContextKeywords(int token, ServerCode server_code, b
 }
 
 int ContextKeywords::AdjustCryptFunctionKeywords(std::string_view function_name, ServerCode server_code) {
-  const std::string name = UpperAscii(function_name);
+  const std::string name = base::AsciiUpper(function_name);
   if (kNewestCodes.Contains(server_code)) {
     if (name == "ENCRYPT" || name == "DECRYPT") {
       return T_ENCRYPT_PAREN;
@@ -344,8 +335,8 @@ int AdjustCryptArgumentKeywords(std::string_view word, std::string_view call_nam
   if (!kNewestCodes.Contains(server_code)) {
     return 0;
   }
-  const std::string call = UpperAscii(call_name);
-  const std::string upper = UpperAscii(word);
+  const std::string call = base::AsciiUpper(call_name);
+  const std::string upper = base::AsciiUpper(word);
   if (call == "RSA_ENCRYPT" || call == "RSA_DECRYPT") {
     if (upper == "HASH") {
       return T_HASH_ARG;

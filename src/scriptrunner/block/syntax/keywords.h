@@ -30,9 +30,6 @@ class KeywordList {
   std::map<std::string, int> words_;  // keyed by the upper-cased word
 };
 
-// ASCII upper case; bytes above 127 stay as they are.
-std::string UpperAscii(std::string_view text);
-
 // Adds the keywords of a server version and SQL dialect to the list.
 void FillKeywordList(ServerCode server_code, int dialect, KeywordList& list);
 

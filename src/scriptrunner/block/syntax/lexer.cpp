@@ -2,22 +2,21 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
+#include "base/sql_chars.h"
+
 #include "scriptrunner/block/syntax/literals.h"
 
 namespace qvs {
 namespace {
 
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+using base::IsAsciiDigit;
+using base::IsAsciiLetter;
+using base::IsSqlHexDigit;
+
+// Names may hold "{" and "}": the placeholders of block texts.
 bool IsWordChar(char c) {
-  return IsLetter(c) || IsDigit(c) || c == '_' || c == '$' || c == '{' || c == '}';
+  return base::IsSqlNameChar(c) || c == '{' || c == '}';
 }
 bool IsQuote(char c) {
   return c == '\'' || c == '"';
@@ -121,7 +120,7 @@ int BlockLexer::Scan() {
   if (IsQuote(c)) {
     return ScanQuoted(c);
   }
-  if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {
+  if (IsAsciiDigit(c) || (c == '.' && IsAsciiDigit(Peek(1)))) {
     return ScanNumber();
   }
   if ((c == 'q' || c == 'Q') && Peek(1) == '\'' && pos_ + 2 < text_.size()) {
@@ -130,7 +129,7 @@ int BlockLexer::Scan() {
       return code;
     }
   }
-  if (IsLetter(c) || c == '{' || c == '}') {
+  if (IsAsciiLetter(c) || c == '{' || c == '}') {
     return ScanWord();
   }
   if (c == '$' || c == '@') {
@@ -189,20 +188,20 @@ int BlockLexer::ScanAlternativeQuote() {
 
 int BlockLexer::ScanNumber() {
   const std::size_t start = pos_;
-  if (Peek() == '0' && (Peek(1) == 'x' || Peek(1) == 'X') && IsHexDigit(Peek(2))) {
+  if (Peek() == '0' && (Peek(1) == 'x' || Peek(1) == 'X') && IsSqlHexDigit(Peek(2))) {
     pos_ += 2;
-    while (IsHexDigit(Peek())) {
+    while (IsSqlHexDigit(Peek())) {
       ++pos_;
     }
   } else {
     bool numeric = false;
-    while (IsDigit(Peek())) {
+    while (IsAsciiDigit(Peek())) {
       ++pos_;
     }
     if (Peek() == '.') {
       numeric = true;
       ++pos_;
-      while (IsDigit(Peek())) {
+      while (IsAsciiDigit(Peek())) {
         ++pos_;
       }
     }
@@ -212,7 +211,7 @@ int BlockLexer::ScanNumber() {
       if (Peek() == '+' || Peek() == '-') {
         ++pos_;
       }
-      while (IsDigit(Peek())) {
+      while (IsAsciiDigit(Peek())) {
         ++pos_;
       }
     }
@@ -259,7 +258,7 @@ int BlockLexer::ScanWord() {
     next_token_override_ = 0;
     return code;
   }
-  const std::string upper = UpperAscii(token_text_);
+  const std::string upper = base::AsciiUpper(token_text_);
   if (const int code = LookUpKeyword(upper); code != 0) {
     return code;
   }
@@ -280,7 +279,7 @@ int BlockLexer::ScanSigilWord() {
   if (token_text_[0] == '@') {
     return block_mode_ ? T_NAMESPACE : T_INVALID;
   }
-  if (const int code = LookUpKeyword(UpperAscii(token_text_)); code != 0) {
+  if (const int code = LookUpKeyword(base::AsciiUpper(token_text_)); code != 0) {
     return code;
   }
   return AllowsDollarNames(settings_.server_code) ? T_IDENT : T_INVALID;

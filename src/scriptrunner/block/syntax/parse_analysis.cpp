@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "base/ascii_case.h"
+#include "base/sql_chars.h"
 #include "fb/sql_type.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/lexer.h"
@@ -13,30 +15,15 @@ namespace {
 
 constexpr std::string_view kNoDatabase = "Database not connected";
 
-bool IsBlankOrControl(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlankOrControl(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && IsBlankOrControl(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-bool IsIdentifierChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
+using base::IsSqlNameChar;
+using base::TrimView;
 
 // Drops a leading word followed by a blank or a control character.
 std::string_view DropLeadingWord(std::string_view text, std::string_view word) {
-  text = Trim(text);
-  if (text.size() > word.size() && UpperAscii(text.substr(0, word.size())) == word &&
-      IsBlankOrControl(text[word.size()])) {
-    return Trim(text.substr(word.size()));
+  text = TrimView(text);
+  if (text.size() > word.size() && base::AsciiUpper(text.substr(0, word.size())) == word &&
+      base::IsBlank(text[word.size()])) {
+    return TrimView(text.substr(word.size()));
   }
   return text;
 }
@@ -45,9 +32,9 @@ std::string_view DropLeadingWord(std::string_view text, std::string_view word) {
 std::string RecordFieldsAsParameters(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool boundary = i == 0 || !IsIdentifierChar(text[i - 1]);
+    const bool boundary = i == 0 || !IsSqlNameChar(text[i - 1]);
     if (boundary && i + 4 <= text.size()) {
-      const std::string word = UpperAscii(text.substr(i, 4));
+      const std::string word = base::AsciiUpper(text.substr(i, 4));
       if (word == "NEW." || word == "OLD.") {
         out += ':';
         i += 3;
@@ -196,7 +183,7 @@ std::string TypeWarnings(TParseContext& context, TQVSProcStatement& statement, A
       continue;
     }
     const std::string& name = var->Name();
-    const std::string prefix = UpperAscii(name.substr(0, 4));
+    const std::string prefix = base::AsciiUpper(name.substr(0, 4));
     if (var->data_type == 0 && (prefix == "NEW." || prefix == "OLD.")) {
       if (const auto column = database.ColumnType(context.Root()->relation_name, name.substr(4))) {
         var->data_type = column->type;
@@ -216,7 +203,7 @@ std::string TypeWarnings(TParseContext& context, TQVSProcStatement& statement, A
           database.TypeText(VarType(*var), false));
     }
   }
-  return std::string(Trim(lines));
+  return std::string(TrimView(lines));
 }
 
 struct Preparation {
@@ -385,18 +372,18 @@ std::string AnalysisStatementText(const TQVSProcStatement& statement, std::strin
   if (!text.empty() && text.back() == ';') {
     text.remove_suffix(1);
   }
-  text = Trim(text);
+  text = TrimView(text);
   if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
     text = text.substr(1, text.size() - 2);
   }
-  return std::string(Trim(text.substr(0, ServerTextEnd(text, statement.kind))));
+  return std::string(TrimView(text.substr(0, ServerTextEnd(text, statement.kind))));
 }
 
 bool PlanHasNatural(std::string_view plan) {
   const std::string framed = " " + std::string(DropLeadingWord(plan, "PLAN")) + " ";
-  const std::string upper = UpperAscii(framed);
+  const std::string upper = base::AsciiUpper(framed);
   for (std::size_t at = upper.find("NATURAL"); at != std::string::npos; at = upper.find("NATURAL", at + 1)) {
-    if (at > 0 && IsBlankOrControl(upper[at - 1])) {
+    if (at > 0 && base::IsBlank(upper[at - 1])) {
       return true;
     }
   }

@@ -1,6 +1,7 @@
 #include "scriptrunner/block/syntax/parse_context.h"
 
 #include <algorithm>
+#include "base/ascii_case.h"
 
 namespace qvs {
 namespace {
@@ -13,7 +14,7 @@ std::string CallName(std::string_view name) {
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
     return std::string(name.substr(1, name.size() - 2));
   }
-  return UpperAscii(name);
+  return base::AsciiUpper(name);
 }
 
 std::string_view Slice(std::string_view source, int start, int end) {
@@ -82,7 +83,7 @@ bool TParseContext::IsDeclaredVar(std::string_view name) const {
   if (dialect != 1 && name.size() >= 2 && name.front() == '"') {
     wanted = std::string(name.substr(1, name.size() - 2));
   } else {
-    wanted = UpperAscii(name);
+    wanted = base::AsciiUpper(name);
   }
   return vars.FindVar(wanted, true, dialect) != nullptr;
 }

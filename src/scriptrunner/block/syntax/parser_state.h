@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/expression_actions.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/lexer.h"
@@ -39,7 +40,7 @@ class ParserState {
   [[noreturn]] void Overflow(int state) const;
 
   std::string_view Text(const BlockSemantic& value) const;
-  std::string Upper(const BlockSemantic& value) const { return UpperAscii(Text(value)); }
+  std::string Upper(const BlockSemantic& value) const { return base::AsciiUpper(Text(value)); }
 
   // Context switching.
   void SetBlockMode();

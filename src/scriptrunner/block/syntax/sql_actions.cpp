@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/parser_state.h"
 
 namespace qvs {
@@ -140,7 +141,7 @@ void SqlActions::AliasCursor(const BlockSemantic& alias) {
   }
   const std::string_view source = st_.Source();
   const auto start = static_cast<std::size_t>(statement->source_start);
-  if (start + 3 > source.size() || UpperAscii(source.substr(start, 3)) != "FOR") {
+  if (start + 3 > source.size() || base::AsciiUpper(source.substr(start, 3)) != "FOR") {
     return;  // only a FOR SELECT takes a cursor in the alias place
   }
   st_.stmt.ForCursor(BlockSemantic{alias.start, alias.length, alias.text, 0});
@@ -154,7 +155,7 @@ void SqlActions::EndProcedureArgs() {}
 
 void SqlActions::DerivedTable(const BlockSemantic& paren) {
   // The look-ahead is the derived table's first word.
-  const bool with = UpperAscii(st_.Lexer().TokenText()) == "WITH";
+  const bool with = base::AsciiUpper(st_.Lexer().TokenText()) == "WITH";
   if (!st_.ServerIn(kNoServer | kFirebird20Up) || (with && !st_.ServerIn(kNoServer | kFirebird21Up))) {
     st_.Error(kErrDerivedTable, paren);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/literals.h"
 #include "scriptrunner/block/syntax/parser_state.h"
 
@@ -12,18 +13,8 @@ namespace {
 constexpr std::uint32_t kPackageProcedure = 0x1000000;
 
 bool IsTriggerRecord(std::string_view name) {
-  const std::string upper = UpperAscii(name.substr(0, 3));
+  const std::string upper = base::AsciiUpper(name.substr(0, 3));
   return upper == "NEW" || upper == "OLD";
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 }  // namespace
@@ -210,8 +201,8 @@ bool StatementActions::SetTargetVar(const BlockSemantic& target, bool first) {
     const std::size_t point = text.find('.');
     const std::string record = text.substr(0, point);
     const std::string field = text.substr(point + 1);
-    const std::string name =
-        (IsTriggerRecord(record) ? UpperAscii(record) : std::string("NEW")) + "." + context.Normalize(field);
+    const std::string name = (IsTriggerRecord(record) ? base::AsciiUpper(record) : std::string("NEW")) + "." +
+                             context.Normalize(field);
     var = context.FindVar(name, false);
     if (var == nullptr && context.kind == kContextTrigger) {
       TVar& declared = context.NewVar();
@@ -354,9 +345,9 @@ void StatementActions::RaiseException(const BlockSemantic& name, const BlockSema
     }
     // Only a message that is one quoted literal has a length known before it runs.
     const std::string_view literal = st_.Text(*message);
-    const std::string_view whole =
-        TrimBlanks(st_.Source().substr(static_cast<std::size_t>(message->start),
-                                       static_cast<std::size_t>(std::max(0, last.start - message->start))));
+    const std::string_view whole = base::TrimView(
+        st_.Source().substr(static_cast<std::size_t>(message->start),
+                            static_cast<std::size_t>(std::max(0, last.start - message->start))));
     if (literal.starts_with("'") && whole == literal &&
         static_cast<int>(DequoteLiteral(literal).size()) > context.Root()->message_limit) {
       st_.Warning(kErrMessageTooLong, *message);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/parse_context.h"
 #include "scriptrunner/block/vm/variables.h"
@@ -19,8 +20,8 @@ bool IsWideType(const TVar* var) {
 
 // Replaces the first `name.` (ignoring case) by a blank.
 void RemoveConnectionPrefix(std::string& sql, std::string_view connection) {
-  const std::string wanted = UpperAscii(connection) + ".";
-  const std::string upper = UpperAscii(sql);
+  const std::string wanted = base::AsciiUpper(connection) + ".";
+  const std::string upper = base::AsciiUpper(sql);
   if (const auto at = upper.find(wanted); at != std::string::npos) {
     sql.replace(at, wanted.size(), " ");
   }

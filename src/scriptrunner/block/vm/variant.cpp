@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/ascii_case.h"
 #include "base/format_settings.h"
 #include "base/string_convert.h"
 #include "scriptrunner/block/vm/variant_text.h"
@@ -19,19 +20,6 @@ constexpr std::int64_t kCurrencyScale = 10000;
 
 [[noreturn]] void InvalidOperation() {
   throw VariantError("Invalid variant operation");
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -53,10 +41,10 @@ std::optional<double> TextToNumber(std::string_view text) {
 
 std::optional<bool> TextToBoolean(std::string_view text) {
   const std::string_view trimmed = TrimBlanks(text);
-  if (EqualsNoCase(trimmed, "true")) {
+  if (base::AsciiSameText(trimmed, "true")) {
     return true;
   }
-  if (EqualsNoCase(trimmed, "false")) {
+  if (base::AsciiSameText(trimmed, "false")) {
     return false;
   }
   if (const auto number = TextToNumber(trimmed)) {
@@ -219,8 +207,8 @@ LogicOperand ToLogicOperand(const Variant& value) {
       return {false, false, value.ToInt64()};
     case VarType::kString: {
       const std::string_view text = TrimBlanks(value.StringValue());
-      if (EqualsNoCase(text, "true") || EqualsNoCase(text, "false")) {
-        return {true, false, EqualsNoCase(text, "true") ? -1 : 0};
+      if (base::AsciiSameText(text, "true") || base::AsciiSameText(text, "false")) {
+        return {true, false, base::AsciiSameText(text, "true") ? -1 : 0};
       }
       const std::int64_t n = value.ToInt64();
       return {false,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/parse_entry.h"
 
 namespace qvs {
@@ -31,18 +32,10 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return true;
 }
 
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // Drops leading comments so that a chunk starts with its first word.
 std::string SkipComments(std::string text) {
   for (;;) {
-    text = Trim(text);
+    text = base::Trim(text);
     if (text.rfind("/*", 0) == 0) {
       const auto end = text.find("*/");
       text = end == std::string::npos ? std::string() : text.substr(end + 2);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "scriptrunner/datacompare/comparer_job.h"
+#include "scriptrunner/datacompare/comparer_options.h"
+
+namespace qvs {
+
+// Columns a pair's SELECTs carry only for the comparison.
+inline constexpr std::string_view kHashColumnPrefix = "QVS$TDC$HASH_";
+inline constexpr std::string_view kDummyColumn = "QVS$DUMMY_FIELD";
+
+using NameFormatter = std::function<std::string(std::string_view)>;
+
+// The ordered SELECT of one side of a pair. Both sides read the master's columns in the same
+// order: the key, then the other stored columns (a BLOB preceded by its hash column when `hash`
+// options are given), or the dummy column when there are none. Text keys are ordered by their
+// UTF-8 form under a binary collation, which is the order the comparison sees them in; the order
+// of the columns' own collations (case-insensitive, dictionary) would not be.
+std::string PairSelect(const TxQVSDataComparerJob& job, bool master, const NameFormatter& format_name,
+                       const TxQVSDataComparerOptions* hash);
+
+}  // namespace qvs

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "fb/value.h"
+
+namespace qvs {
+
+// SQL literals of the synchronisation statements. Each one reads back as the very value it was
+// made from: no digits, fractions of a second or bytes are lost on the way.
+
+// 5-MAR-2024
+std::string DateLiteralText(const fb::Date& date);
+// 09:05:03, with .1234 when the fraction (1/10000 s) is not zero.
+std::string TimeLiteralText(const fb::Time& time);
+// A number or a boolean as SQL reads it: integers and NUMERIC digit for digit, floating values in
+// the shortest form that reads back to the same double, TRUE and FALSE.
+std::string NumberLiteral(const fb::Value& value);
+// x'0A1B'
+std::string HexLiteral(std::string_view bytes);
+
+}  // namespace qvs

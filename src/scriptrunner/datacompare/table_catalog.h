@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fb {
+class Transaction;
+}
+
+namespace qvs {
+
+// RDB$FIELDS.RDB$FIELD_TYPE codes the comparer tells apart.
+inline constexpr int kFieldTypeChar = 14;
+inline constexpr int kFieldTypeVarchar = 37;
+inline constexpr int kFieldTypeCstring = 40;
+inline constexpr int kFieldTypeBlob = 261;
+
+// A stored column of a table as the system tables describe it.
+struct TableField {
+  std::string name;
+  int type = 0;
+  int char_length = 0;
+  int charset_id = 0;
+
+  bool IsText() const {
+    return type == kFieldTypeChar || type == kFieldTypeVarchar || type == kFieldTypeCstring;
+  }
+};
+
+// Catalog lookups of the comparer. Errors of the server propagate: a half-read key would drive the
+// comparison wrong.
+
+// The table's stored name: as given, else upper-cased; nullopt when neither exists.
+std::optional<std::string> FindTable(fb::Transaction& transaction, const std::string& name);
+
+// The primary key's columns in key order. Without a primary key, with unique_key_mode 2 (or 1 for
+// a system table, "RDB$..."), the columns of the first UNIQUE constraint; else none.
+std::vector<std::string> KeyFieldNames(fb::Transaction& transaction, const std::string& table,
+                                       int unique_key_mode);
+
+// Stored columns in position order: not computed, no arrays, and BLOBs only when asked for.
+std::vector<TableField> StoredFields(fb::Transaction& transaction, const std::string& table, bool with_blobs);
+
+// (referencing table, referenced table) of every foreign key, names trimmed.
+std::vector<std::pair<std::string, std::string>> ForeignKeyPairs(fb::Transaction& transaction);
+
+}  // namespace qvs
