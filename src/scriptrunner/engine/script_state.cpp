@@ -29,7 +29,7 @@ bool IsPasswordLine(const std::string& line) {
 // temporary file.
 void ReplaceFile(const std::string& name, const std::string& text) {
   try {
-    base::WriteFileWhole(name, text);
+    base::WriteFileDurably(name, text);
   } catch (const std::exception&) {
     throw std::runtime_error("Cannot write state file: " + name);
   }
