@@ -95,6 +95,9 @@ std::string FormatStateFile(const TScriptStateData& state) {
   if (state.Pending) {
     text += "PendingPositions=" + JoinPositions(state.Pending->positions) + "\r\n";
     text += "PendingDataLinesDone=" + std::to_string(state.Pending->data_lines_done) + "\r\n";
+    if (state.PendingInBlock) {
+      text += "PendingInBlock=1\r\n";
+    }
   }
   return text;
 }
@@ -122,6 +125,7 @@ TScriptStateData ParseStateFile(const std::string& text) {
     state.Pending = ResumePoint{
         ParsePositions(pending),
         std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "PendingDataLinesDone", "")))};
+    state.PendingInBlock = base::Trim(ini.ReadString("ScriptState", "PendingInBlock", "")) == "1";
   }
   state.DataLinesDone =
       std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "DataLinesDone", "")));
@@ -238,7 +242,8 @@ ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_
   return point;
 }
 
-void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending) {
+void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending,
+                                   bool pending_in_block) {
   TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
   TScriptStateData& state = owner.state_data_;
   state.DatabaseName = database_->DatabaseName();
@@ -249,6 +254,7 @@ void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::opti
                               confirmed.positions.end());
   state.DataLinesDone = confirmed.data_lines_done;
   state.Pending = pending;
+  state.PendingInBlock = pending.has_value() && pending_in_block;
   owner.WriteStateText();
 }
 
@@ -268,6 +274,7 @@ void TransactionKeeper::WriteStateText() {
 }
 
 void TransactionKeeper::ResolvePendingCommit(bool committed) {
+  state_data_.PendingInBlock = false;
   if (!state_data_.Pending || state_data_.Pending->positions.empty() || !committed) {
     state_data_.Pending.reset();
     return;

@@ -105,16 +105,29 @@ void TransactionKeeper::CommitInside(const TScriptStatement& statement, std::int
 
 // The commit and the state file write cannot be one step: the state file marks the commit as pending
 // before it and as done after it, so that a run killed in between is known to be uncertain.
-void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next) {
+void TransactionKeeper::CommitInsideBlock(const TScriptStatement& block) {
+  const ResumePoint after = PointAt(block.EndPos + 1, 0);
+  Commit(CommitNotice::kSilent, PointAt(block.StartPos, 0), after);
+}
+
+void TransactionKeeper::BlockCommitted(const TScriptStatement& block) {
+  if (!InTransaction()) {
+    WriteState(PointAt(block.EndPos + 1, 0), std::nullopt);
+  }
+}
+
+void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next,
+                               const std::optional<ResumePoint>& still_pending) {
   if (!InTransaction()) {
     return;
   }
+  const bool in_block = still_pending.has_value();
   const TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
   const ResumePoint confirmed{{owner.state_data_.FirstUncommitedPos}, owner.state_data_.DataLinesDone};
   ResumePoint before = confirmed;
   before.positions.insert(before.positions.end(), owner.state_data_.InputPositions.begin(),
                           owner.state_data_.InputPositions.end());
-  WriteState(before, next);
+  WriteState(before, in_block ? still_pending : next, in_block);
   session_->transaction->Commit();
   statements_since_commit_ = 0;
   for (auto& item : session_->history) {
@@ -126,7 +139,7 @@ void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next) {
     std::_Exit(137);  // test hook: a run killed between the commit and the state file write
   }
   try {
-    WriteState(next, std::nullopt);
+    WriteState(next, still_pending, in_block);
   } catch (const std::exception& failure) {
     throw std::runtime_error(std::string("The commit succeeded, but the state file was not updated: ") +
                              failure.what());

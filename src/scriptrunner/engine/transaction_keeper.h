@@ -43,6 +43,9 @@ struct TScriptStateData {
   // Written before a commit and cleared after it: present when a run ended between the two, so
   // nobody knows whether the statements up to it were committed.
   std::optional<ResumePoint> Pending;
+  // The pending part is an EXECUTE QVSBLOCK that committed some of its work: running it again from
+  // its start repeats that work, going on after it loses the rest.
+  bool PendingInBlock = false;
 };
 
 // The state file text (CR LF lines) and its reading; a missing or bad position reads as -1.
@@ -106,6 +109,11 @@ class TransactionKeeper {
   // A commit in the middle of a statement (INSERTEX every so many rows): a resumed run starts that
   // statement again and skips the data lines done.
   void CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done);
+  // A COMMIT that EXECUTE QVSBLOCK `block` runs on the script's transaction: all before the block is
+  // committed, the block only in part, and until the next commit the state file says so.
+  void CommitInsideBlock(const TScriptStatement& block);
+  // The block that committed inside itself has ended with nothing left open: it is done.
+  void BlockCommitted(const TScriptStatement& block);
 
   // The INPUT statements open around the statements being run, outermost first; the state file
   // positions go through them.
@@ -145,10 +153,14 @@ class TransactionKeeper {
   void FlushVersionHistory();
 
  private:
-  void Commit(CommitNotice notice, const ResumePoint& next);
+  // After the commit the state file holds `next`, and `still_pending` when the commit leaves a
+  // statement half done.
+  void Commit(CommitNotice notice, const ResumePoint& next,
+              const std::optional<ResumePoint>& still_pending = std::nullopt);
   // The resume point of a commit at position, through the open INPUT statements.
   ResumePoint PointAt(std::int64_t position, std::int64_t data_lines_done) const;
-  void WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending);
+  void WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending,
+                  bool pending_in_block = false);
   void WriteStateText();
   std::string LoadedStateProblem(const std::string& text);
   void AddVersionHistory(const TVersionHistoryItem& item);

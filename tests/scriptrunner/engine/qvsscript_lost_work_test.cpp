@@ -1,3 +1,4 @@
+#include <csignal>
 #include <filesystem>
 
 #include "program_fixture.h"
@@ -68,6 +69,36 @@ TEST_F(QvsscriptLostWork, RolledBackWorkIsAnnounced) {
   EXPECT_TRUE(Shows("Rolling back work: the 2 statement(s) run since the last commit were undone."))
       << output_;
   EXPECT_EQ(Query("r.fdb", "SELECT ID FROM T ORDER BY ID"), (Rows{"4", "7"}));
+}
+
+// A block's COMMIT moves the state file as the script's do, and SIGTERM stops a block at its next
+// statement as it stops the script: the work since the last commit rolled back, exit code 143.
+TEST_F(QvsscriptLostWork, BlockCommitsAreRecordedAndTerminationStopsTheBlock) {
+  Write("block.sql", Create("k.fdb") +
+                         "CREATE TABLE T (A INTEGER);\nCOMMIT;\nINSERT INTO T VALUES (0);\n"
+                         "EXECUTE QVSBLOCK AS BEGIN\n  INSERT INTO T VALUES (1);\n  COMMIT;\n"
+                         "  WHILE (1 = 1) DO INSERT INTO T VALUES (100);\nEND;\nINSERT INTO T VALUES (7);\n");
+  const std::string state = Path("block.ini");
+  const std::string run = "'" + Path("block.sql") + "' '-s" + state + "'";
+  // The state file tells of the block's commit before the commit itself: then the block loops.
+  std::string status;
+  Shell("XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " + run + " >'" + Path("out") +
+            "' 2>&1 & pid=$!; for i in $(seq 150); do grep -q PendingInBlock '" + state +
+            "' 2>/dev/null && break; sleep 0.1; done; kill -TERM $pid; for i in $(seq 150); do "
+            "kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid; "
+            "echo $?",
+        status);
+  EXPECT_EQ(status, std::to_string(128 + SIGTERM) + "\n");
+  EXPECT_EQ(Query("k.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"0", "1"}));
+
+  // Run again from its start the block repeats its committed rows, skipped it loses the rest: the
+  // user decides.
+  EXPECT_EQ(Program(run), 1) << output_;
+  EXPECT_TRUE(Shows("An EXECUTE QVSBLOCK committed part of its work before the run ended")) << output_;
+  EXPECT_TRUE(Shows("(lines 6 to 10) of " + Path("block.sql") + ":\nEXECUTE QVSBLOCK AS BEGIN\n")) << output_;
+  EXPECT_EQ(Query("k.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"0", "1"}));
+  EXPECT_EQ(Program(run + " -rafter"), 0) << output_;
+  EXPECT_EQ(Query("k.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"0", "1", "7"}));
 }
 
 }  // namespace
