@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbcomparer/model/db_object.h"
+#include "dbcomparer/model/ddl_style.h"
 
 namespace dbc {
 
@@ -72,12 +73,37 @@ class TFldData : public TDbObj {
   int ReturnsParameter = 0;
   bool ExplicitNull = false;
   std::uint8_t Identity = 0;
+  // The start and step of an identity column's own generator (0: the defaults).
+  std::int64_t IdentityStart = 0;
+  std::int64_t IdentityStep = 0;
+  // An old server's default of the column, kept on its system domain as stored ("DEFAULT 0").
+  std::string SystemDefaultSource;
 
   std::string GetCaption() const override { return Name; }
   void MarkDependents() override;
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override;
+  // Extracted: ALTER TABLE ... ADD of the column (a computed column added after the tables).
+  std::string CreateSQL(const DdlStyle& style) const override;
   std::string GetCompareCreateSQL() const override;
+  // The definition of a table column in an extracted CREATE TABLE, after its name.
+  std::string ColumnDefinitionSQL(const DdlStyle& style) const;
+  // A computed column's definition: the declared type of an exact numeric, then COMPUTED BY.
+  std::string ComputedDefinitionSQL(const DdlStyle& style) const;
+  // ALTER TABLE ... ALTER of a computed column with its type; neutral computes NULL, so that
+  // nothing it reads is needed meanwhile.
+  std::string ComputedAlterSQL(const DdlStyle& style, bool neutral) const;
+  // A parameter in an extracted header: as declared (a domain, TYPE OF), and with the types
+  // behind TYPE OF COLUMN, for a header written before the tables exist.
+  struct ParamText {
+    std::string as_declared;
+    std::string with_types;
+  };
+  ParamText ExtractedParamSQL(const DdlStyle& style) const;
+  // ALTER TABLE ... ALTER ... RESTART WITH of an identity column.
+  std::string RestartSQL(const DdlStyle& style, std::int64_t value) const;
+  // The relations of a kind the column reads (a computed column).
+  std::vector<std::string> UsedRelations(ObjKind kind) const;
   std::string GetDropSQL() const override;
 
   bool IsComputed() const { return !Source.empty(); }
@@ -95,6 +121,8 @@ class TFldData : public TDbObj {
   void SetCheckSource(const std::string& text);
   std::string GetDefaultValue() const;
   std::string GetTypeText(bool expand_domain) const;
+  // The type as the style writes it: an extracted script writes array bounds without blanks.
+  std::string GetTypeText(const DdlStyle& style) const;
   std::string GetDefinitionSQL(bool type_only, bool comment_domains) const;
   std::string GetParamSQL(bool comment_domains) const;
   static bool IsSafeTypeChange(const TFldData& old_column, const TFldData& new_column);
@@ -107,6 +135,10 @@ class TFldData : public TDbObj {
 
  private:
   bool UseFldCharsetCompare() const;
+  std::string TypeText(bool expand_domain, std::string_view array_separator) const;
+  std::string CatalogTypeText(const DdlStyle& style) const;
+  std::string IdentityOptionsSQL(const DdlStyle& style) const;
+  std::string DecodedDomainComment() const;
   std::string AlterColumnHead() const;
 };
 

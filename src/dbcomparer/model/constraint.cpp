@@ -98,6 +98,46 @@ std::string TCtrData::GetCreateSQL() const {
   return "ALTER TABLE " + FormatName(TableName) + " ADD " + GetConstraintSQL();
 }
 
+std::string TCtrData::CreateSQL(const DdlStyle& style) const {
+  if (!style.extracted) {
+    return GetCreateSQL();
+  }
+  const auto names = [&](const std::vector<std::string>& columns) {
+    std::string text;
+    for (const std::string& column : columns) {
+      text += (text.empty() ? "" : ", ") + style.Name(*this, column);
+    }
+    return text;
+  };
+  // A server-named constraint (empty name) is left for the server to name again.
+  std::string text = "ALTER TABLE " + style.Name(*this, TableName) + " ADD";
+  if (!Name.empty()) {
+    text += " CONSTRAINT " + style.Name(*this, Name);
+  }
+  const std::string using_index = std::string("USING") + (IndexDescending ? " DESCENDING" : "") + " INDEX ";
+  switch (ConstraintType) {
+    case TConstraintType::Check:
+      return text + " CHECK " + Source;
+    case TConstraintType::PrimaryKey:
+    case TConstraintType::Unique:
+      text += std::string(ConstraintType == TConstraintType::PrimaryKey ? " PRIMARY KEY (" : " UNIQUE (") +
+              names(KeyColumns) + ")";
+      return IndexName.empty() ? text : text + "\r\n" + using_index + style.Name(*this, IndexName);
+    case TConstraintType::ForeignKey:
+      break;
+  }
+  text += " FOREIGN KEY (" + names(KeyColumns) + ") REFERENCES " + style.Name(*this, RefTableName) + " (" +
+          names(RefColumns) + ")";
+  // RESTRICT and NO ACTION are the server's default.
+  for (const auto& [rule, word] :
+       {std::pair{DeleteRule, " ON DELETE "}, std::pair{UpdateRule, " ON UPDATE "}}) {
+    if (rule >= 2 && rule <= 4) {
+      text += word + std::string(RuleWord(rule));
+    }
+  }
+  return IndexName.empty() ? text : text + "\r\n  " + using_index + style.Name(*this, IndexName);
+}
+
 std::string TCtrData::GetDropSQL() const {
   const std::string& name = !Name.empty() ? Name : AltCaption;
   if (!name.empty()) {
@@ -109,6 +149,14 @@ std::string TCtrData::GetDropSQL() const {
   }
   return "Delete from Rdb$Relation_Constraints\r\nwhere Rdb$Relation_Name = " + SqlLiteral(TableName) +
          "\r\nand Rdb$Constraint_Type = 'PRIMARY KEY'";
+}
+
+std::string TCtrData::DropSQL(const DdlStyle& style) const {
+  if (!style.extracted) {
+    return GetDropSQL();
+  }
+  return "ALTER TABLE " + style.Name(*this, TableName) + " DROP CONSTRAINT " +
+         style.Name(*this, !Name.empty() ? Name : AltCaption);
 }
 
 std::string TCtrData::GetCaption() const {

@@ -41,7 +41,10 @@ class TCtrData : public TDbObj {
   void MarkDependents() override;
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override;
+  // Extracted: a name only where the user gave one, USING INDEX only where it names an index.
+  std::string CreateSQL(const DdlStyle& style) const override;
   std::string GetDropSQL() const override;
+  std::string DropSQL(const DdlStyle& style) const override;
   void AddDescriptionStatements(DescriptionList& list, bool only_changed) const override;
   std::string GetLogName() const override;
 

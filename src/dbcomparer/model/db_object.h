@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "dbcomparer/model/ddl_style.h"
 #include "dbcomparer/model/object_kind.h"
 #include "dbcomparer/model/object_state.h"
 #include "dbcomparer/options/compare_options.h"
@@ -63,10 +64,17 @@ class TDbObj {
   TDiffSet CompareWithCounterpart() { return CompareWith(Counterpart); }
   virtual void CalculateDifferences();
   virtual std::string GetCreateSQL() const { return {}; }
+  // The statement that creates the object, written in a style (without its terminator); the
+  // comparer's style gives GetCreateSQL.
+  virtual std::string CreateSQL(const DdlStyle& style) const {
+    return style.extracted ? std::string() : GetCreateSQL();
+  }
   virtual std::string GetCreateStatement() const { return GetCreateSQL() + ";"; }
   virtual std::string GetScriptSQL() const { return GetCreateSQL(); }
   virtual std::string GetCompareCreateSQL() const { return GetCreateSQL(); }
   virtual std::string GetDropSQL() const { return {}; }
+  // The statement that drops the object, written in a style.
+  virtual std::string DropSQL(const DdlStyle& style) const { return GetDropSQL(); }
   virtual std::string GetAlterSQL() const { return MakeComment("Alter " + GetCaption()); }
   virtual std::string GetCreateOrAlterSQL() const;
   // The text that turns this (target) object into master; restoring: it was deactivated earlier.

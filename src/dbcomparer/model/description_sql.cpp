@@ -145,3 +145,81 @@ std::string DescriptionStatement(const TDbObj& object) {
 }
 
 }  // namespace dbc
+
+namespace dbc {
+namespace {
+
+// Names in extracted descriptions follow the style's rule; no object stands behind them here.
+std::string StyledName(const DdlStyle& style, const std::string& name) {
+  return style.name ? style.name(name) : name;
+}
+
+}  // namespace
+
+std::string ExtractedObjectDescription(const DescribedObject& object, const std::string& text,
+                                       TUpdateDescriptionType mode, const DdlStyle& style) {
+  const std::string literal = SqlLiteral(text);
+  switch (mode) {
+    case TUpdateDescriptionType::udComment:
+      return "COMMENT ON " + object.word + " " + StyledName(style, object.name) + " IS\r\n" + literal;
+    case TUpdateDescriptionType::udSysTables:
+      return "UPDATE " + object.table + "\r\nSET RDB$DESCRIPTION = " + literal + "\r\nWHERE (" +
+             object.column + " = " + SqlLiteral(object.name) + ")";
+    case TUpdateDescriptionType::udDescribe:
+      break;
+  }
+  // The script engine's DESCRIBE knows external functions as FUNCTION.
+  const std::string word = object.word == "EXTERNAL FUNCTION" ? "FUNCTION" : object.word;
+  return "DESCRIBE " + word + " " + StyledName(style, object.name) + "\r\n" + literal;
+}
+
+std::string ExtractedColumnDescription(const std::string& relation, const std::string& column, bool view,
+                                       const std::string& text, TUpdateDescriptionType mode,
+                                       const DdlStyle& style) {
+  const std::string literal = SqlLiteral(text);
+  switch (mode) {
+    case TUpdateDescriptionType::udComment:
+      return "COMMENT ON COLUMN " + StyledName(style, relation) + "." + StyledName(style, column) +
+             (view ? " IS " : " IS") + "\r\n" + literal;
+    case TUpdateDescriptionType::udSysTables:
+      return "UPDATE RDB$RELATION_FIELDS\r\nSET RDB$DESCRIPTION = " + literal +
+             "\r\nWHERE (RDB$RELATION_NAME = " + SqlLiteral(relation) +
+             ") AND (RDB$FIELD_NAME = " + SqlLiteral(column) + ")";
+    case TUpdateDescriptionType::udDescribe:
+      break;
+  }
+  return "DESCRIBE FIELD " + StyledName(style, column) + (view ? " VIEW " : " TABLE ") +
+         StyledName(style, relation) + "\r\n" + literal;
+}
+
+std::string ExtractedParameterDescription(const DescribedParameter& parameter, const std::string& text,
+                                          TUpdateDescriptionType mode, const DdlStyle& style) {
+  const std::string literal = SqlLiteral(text);
+  const std::string word = parameter.function ? "FUNCTION" : "PROCEDURE";
+  if (mode == TUpdateDescriptionType::udComment || !parameter.package.empty()) {
+    return "COMMENT ON " + (parameter.typed_comment ? word + " " : std::string()) + "PARAMETER " +
+           (parameter.package.empty() ? "" : StyledName(style, parameter.package) + ".") +
+           StyledName(style, parameter.routine) + "." + StyledName(style, parameter.name) + " IS \r\n" +
+           literal;
+  }
+  if (mode == TUpdateDescriptionType::udSysTables) {
+    return std::string(parameter.function ? "UPDATE RDB$FUNCTION_ARGUMENTS\r\nSET RDB$DESCRIPTION = "
+                                          : "UPDATE RDB$PROCEDURE_PARAMETERS\r\nSET RDB$DESCRIPTION = ") +
+           literal +
+           (parameter.function ? "\r\nWHERE (RDB$FUNCTION_NAME = " : "\r\nWHERE (RDB$PROCEDURE_NAME = ") +
+           SqlLiteral(parameter.routine) +
+           (parameter.function ? ") AND (RDB$ARGUMENT_NAME = " : ") AND (RDB$PARAMETER_NAME = ") +
+           SqlLiteral(parameter.name) + ")";
+  }
+  return "DESCRIBE PARAMETER " + StyledName(style, parameter.name) + " " + word + " " +
+         StyledName(style, parameter.routine) + "\r\n" + literal;
+}
+
+std::string ExtractedPackageRoutineDescription(const std::string& package, const std::string& routine,
+                                               bool function, const std::string& text,
+                                               const DdlStyle& style) {
+  return std::string("COMMENT ON ") + (function ? "FUNCTION" : "PROCEDURE") + " " +
+         StyledName(style, package) + "." + StyledName(style, routine) + " IS \r\n" + SqlLiteral(text);
+}
+
+}  // namespace dbc

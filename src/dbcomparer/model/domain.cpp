@@ -1,5 +1,6 @@
 #include "dbcomparer/model/domain.h"
 
+#include "base/ascii_case.h"
 #include "dbcomparer/model/containers.h"
 #include "fb/collation_attributes.h"
 
@@ -13,6 +14,34 @@ TDmnData::TDmnData(TObjs* owner) : TDbObj(owner), Body(std::make_unique<TFldData
 std::string TDmnData::GetCreateSQL() const {
   Body->AltCaption = Name;
   return "CREATE DOMAIN " + GetFormattedName() + "\r\nAS " + Body->GetCreateSQL();
+}
+
+// An extracted script writes one clause per line and leaves the defaults out.
+std::string TDmnData::CreateSQL(const DdlStyle& style) const {
+  if (!style.extracted) {
+    return GetCreateSQL();
+  }
+  const TFldData& body = *Body;
+  const bool octets = (body.RawFieldType == 14 || body.RawFieldType == 37) && body.SubType == 1;
+  std::string text = "CREATE DOMAIN " + style.Name(*this, Name) + " AS\r\n" + body.GetTypeText(style) +
+                     style.CharsetClause(body.CharsetName, octets);
+  if (body.IsComputed()) {
+    text += "\r\nCOMPUTED BY " + body.Source;
+  }
+  if (!body.DefaultSource.empty()) {
+    text += "\r\nDEFAULT " + body.GetDefaultValue();
+  }
+  if (body.NotNull) {
+    text += "\r\nNOT NULL";
+  }
+  if (!body.CheckSource.empty()) {
+    text += "\r\nCHECK " + body.CheckSource;
+  }
+  if (const std::string collate = style.CollateClause(body.CollationName, body.CharsetName);
+      !collate.empty()) {
+    text += "\r\n" + collate.substr(1);
+  }
+  return text;
 }
 
 TDiffSet TDmnData::CompareWith(const TDbObj* other) {
@@ -174,6 +203,21 @@ TDiffSet TCollateData::CompareWith(const TDbObj* other_object) {
   SetDiffBit(set, diff::kBaseCollation, BaseCollation == other.BaseCollation);
   SetDiffBit(set, diff::kExternalName, ExternalName == other.ExternalName);
   return set;
+}
+
+std::string TCollateData::CreateSQL(const DdlStyle& style) const {
+  if (!style.extracted) {
+    return GetCreateSQL();
+  }
+  std::string text =
+      "CREATE COLLATION " + style.Name(*this, Name) + "\r\nFOR " + CharsetName + "\r\n" +
+      (BaseIsExternal ? "FROM EXTERNAL (" + SqlLiteral(BaseCollation) + ")" : "FROM " + BaseCollation) +
+      "\r\n" + fb::CollationAttributesText(Attributes);
+  text = base::Trim(text);
+  if (const std::string specific = fb::AcceptedSpecificAttributes(SpecificAttributes); !specific.empty()) {
+    text = base::Trim(text + "\r\n" + SqlLiteral(specific));
+  }
+  return text;
 }
 
 std::string TCollateData::GetCreateSQL() const {

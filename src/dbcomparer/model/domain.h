@@ -15,6 +15,7 @@ class TDmnData : public TDbObj {
   void MarkDependents() override;
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override;
+  std::string CreateSQL(const DdlStyle& style) const override;
   std::string GetDropSQL() const override { return "DROP DOMAIN " + GetFormattedName(); }
   // Domains are altered aspect by aspect by the domain step; this only compares.
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
@@ -41,10 +42,13 @@ class TCollateData : public TDbObj {
   std::string CharsetName;
   std::string ExternalName;
   std::string BaseCollation;
+  // The base is not a collation of the database but one the engine knows (FROM EXTERNAL).
+  bool BaseIsExternal = false;
 
   bool IsSameObject(const TDbObj* other) const override;
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override;
+  std::string CreateSQL(const DdlStyle& style) const override;
   std::string GetDropSQL() const override { return "DROP COLLATION " + GetFormattedName(); }
 };
 

@@ -12,6 +12,10 @@ class TExcData : public TDbObj {
 
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override { return Text("CREATE"); }
+  std::string CreateSQL(const DdlStyle& style) const override {
+    return style.extracted ? "CREATE EXCEPTION " + style.Name(*this, Name) + " " + SqlLiteral(Message)
+                           : GetCreateSQL();
+  }
   std::string GetDropSQL() const override { return "DROP EXCEPTION " + GetFormattedName(); }
   std::string GetAlterSQL() const override { return Text("ALTER"); }
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;

@@ -33,6 +33,52 @@ std::string TUdfData::GetCreateSQL() const {
   return sql;
 }
 
+namespace {
+
+// An argument or result as an extracted script writes it: BLOBs without their sub-type, a
+// character set only on text that is not OCTETS.
+std::string ExtractedArgument(const TFldData& argument, const DdlStyle& style) {
+  const int type = argument.RawFieldType;
+  const bool text_type = type == 14 || type == 37 || type == 40;
+  const bool octets = argument.SubType == 1 && argument.CharsetName == "OCTETS";
+  return (type == 261 ? std::string("BLOB") : argument.GetTypeText(false)) +
+         style.CharsetClause(argument.CharsetName, !text_type || octets);
+}
+
+}  // namespace
+
+std::string TUdfData::CreateSQL(const DdlStyle& style) const {
+  if (!style.extracted) {
+    return GetCreateSQL();
+  }
+  std::string arguments;
+  for (const auto& argument : Arguments) {
+    arguments +=
+        (arguments.empty() ? "" : ",\r\n") + std::string("    ") + ExtractedArgument(*argument, style);
+    if (argument->ByDescriptor) {
+      arguments += " BY DESCRIPTOR";
+    } else if (argument->ExplicitNull) {
+      arguments += " NULL";
+    }
+  }
+  const TFldData& result = *ReturnValue;
+  std::string returns;
+  if (result.ReturnsParameter > 0) {
+    returns = "PARAMETER " + std::to_string(result.ReturnsParameter);
+  } else {
+    returns = ExtractedArgument(result, style);
+    if (FreeIt) {
+      returns += " FREE_IT";
+    } else if (result.ByValue) {
+      returns += " BY VALUE";
+    } else if (result.ByDescriptor) {
+      returns += " BY DESCRIPTOR";
+    }
+  }
+  return "DECLARE EXTERNAL FUNCTION " + style.Name(*this, Name) + "\r\n" + arguments + "\r\n    RETURNS " +
+         returns + "\r\n    ENTRY_POINT " + SqlLiteral(EntryPoint) + " MODULE_NAME " + SqlLiteral(ModuleName);
+}
+
 TDiffSet TUdfData::CompareWith(const TDbObj* other_object) {
   TDiffSet set = 0;
   if (!CompareBase(other_object, set)) {

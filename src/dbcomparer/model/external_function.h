@@ -25,6 +25,7 @@ class TUdfData : public TDbObj {
   // osCompared here means: can be altered in place.
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override;
+  std::string CreateSQL(const DdlStyle& style) const override;
   std::string GetDropSQL() const override { return "DROP EXTERNAL FUNCTION " + GetFormattedName(); }
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
 };

@@ -13,6 +13,24 @@ std::string TGnrData::GetCreateSQL() const {
   return sql;
 }
 
+std::string TGnrData::CreateSQL(const DdlStyle& style) const {
+  if (!style.extracted) {
+    return GetCreateSQL();
+  }
+  std::string text =
+      (style.sequence_words ? "CREATE SEQUENCE " : "CREATE GENERATOR ") + style.Name(*this, Name);
+  if (HasStartValue) {
+    text += " START WITH " + std::to_string(StartValue) + " INCREMENT BY " + std::to_string(Increment);
+  }
+  return text;
+}
+
+std::string TGnrData::ValueSQL(const DdlStyle& style, std::int64_t value) const {
+  const std::string name = style.Name(*this, Name);
+  return style.sequence_words ? "ALTER SEQUENCE " + name + " RESTART WITH " + std::to_string(value)
+                              : "SET GENERATOR " + name + " TO " + std::to_string(value);
+}
+
 std::string TGnrData::GetDropSQL() const {
   if (IsAfterInterBase6(GetServerVersion())) {
     return std::string("DROP ") + Word() + " " + GetFormattedName();

@@ -21,6 +21,9 @@ class TGnrData : public TDbObj {
 
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override;
+  std::string CreateSQL(const DdlStyle& style) const override;
+  // The statement that sets the current value.
+  std::string ValueSQL(const DdlStyle& style, std::int64_t value) const;
   std::string GetDropSQL() const override;
   // Only the increment can be altered; a changed start value is left as it is.
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;

@@ -19,6 +19,22 @@ std::string TIdxData::GetCreateSQL() const {
   return sql + " (" + GetColumnsSQL() + ")";
 }
 
+std::string TIdxData::CreateSQL(const DdlStyle& style) const {
+  if (!style.extracted) {
+    return GetCreateSQL();
+  }
+  std::string text = std::string("CREATE ") + (Unique ? "UNIQUE " : "") + (Descending ? "DESCENDING " : "") +
+                     "INDEX " + style.Name(*this, Name) + " ON " + style.Name(*this, TableName);
+  if (!Source.empty()) {
+    return text + " COMPUTED BY " + Source;
+  }
+  std::string columns;
+  for (const std::string& column : IndexColumns) {
+    columns += (columns.empty() ? "" : ", ") + style.Name(*this, column);
+  }
+  return text + " (" + columns + ")";
+}
+
 std::string TIdxData::GetCreateStatement() const {
   std::string text = GetCreateSQL() + ";";
   if (IsInactive()) {

@@ -23,6 +23,11 @@ class TIdxData : public TDbObj {
   void MarkDependents() override;
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override;
+  std::string CreateSQL(const DdlStyle& style) const override;
+  // ALTER INDEX ... ACTIVE or INACTIVE.
+  std::string ActivitySQL(const DdlStyle& style) const {
+    return "ALTER INDEX " + style.Name(*this, Name) + (Active ? " ACTIVE" : " INACTIVE");
+  }
   // An inactive index is created and then made inactive.
   std::string GetCreateStatement() const override;
   std::string GetDropSQL() const override { return "DROP INDEX " + GetFormattedName(); }

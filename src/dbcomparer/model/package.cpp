@@ -80,6 +80,14 @@ std::string TPkgData::GetHeaderSQL(bool empty_bodies) const {
   return sql + "BEGIN\r\n" + indented + "\r\nEND";
 }
 
+std::string TPkgData::ExtractedHeadSQL(const DdlStyle& style, bool with_security) const {
+  std::string text = std::string(VerbText(style.verb)) + " PACKAGE " + style.Name(*this, Name) + "\r\n";
+  if (with_security && SqlSecurity != 0) {
+    text += SqlSecurityText(SqlSecurity) + "\r\n";
+  }
+  return text + "AS\r\n";
+}
+
 std::string TPkgData::GetBodySQL() const {
   return "RECREATE PACKAGE BODY " + GetFormattedName() + "\r\nAS\r\n" + Source;
 }

@@ -14,6 +14,7 @@ class TPkgData : public TDbObj {
 
   std::vector<std::unique_ptr<TPrcData>> Routines;
   std::string Header;
+  int SqlSecurity = 0;  // 1 INVOKER, 2 DEFINER
 
   TPrcData* AddRoutine(std::unique_ptr<TPrcData> routine);
   void ClearRoutines() { Routines.clear(); }
@@ -31,6 +32,13 @@ class TPkgData : public TDbObj {
   std::string GetAlterSQLFrom(TDbObj& master, bool restoring) override;
   std::string GetCreateEmptyBodySQL() const override { return GetHeaderSQL(true); }
   void AddDescriptionStatements(DescriptionList& list, bool only_changed) const override;
+
+  // Extracted: VERB PACKAGE name (with its SQL SECURITY) AS, before the header's text.
+  std::string ExtractedHeadSQL(const DdlStyle& style, bool with_security) const;
+  // Extracted: VERB PACKAGE BODY name AS, before the body's text.
+  std::string ExtractedBodyHeadSQL(const DdlStyle& style) const {
+    return std::string(VerbText(style.verb)) + " PACKAGE BODY " + style.Name(*this, Name) + "\r\nAS\r\n";
+  }
 };
 
 }  // namespace dbc

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include "base/ascii_case.h"
 
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/options/reserved_words.h"
@@ -346,6 +347,113 @@ TDbObj* FindPrivilegeObject(const TObjs& container, const std::string& name, int
     return container.FindObjectOfKinds(name, ObjKind::StoredFunction, ObjKind::Udf);
   }
   return container.FindObject(name, KindOfType(type));
+}
+
+}  // namespace dbc
+
+namespace dbc {
+namespace {
+
+using fb::ObjectType;
+
+bool Is(int code, ObjectType type) {
+  return code == fb::Code(type);
+}
+
+std::string Word(int code) {
+  const std::optional<ObjectType> type = fb::ObjectTypeOf(code);
+  return type ? std::string(fb::ObjectTypeWord(*type)) : std::string();
+}
+
+// GRANT ... ON names relations without a word.
+std::string ObjectWord(int object_type) {
+  return Is(object_type, ObjectType::kRelation) || Is(object_type, ObjectType::kView) ? std::string()
+                                                                                      : Word(object_type);
+}
+
+std::string GranteeWord(int grantee_type, bool user_and_role_words) {
+  if (Is(grantee_type, ObjectType::kUser) || Is(grantee_type, ObjectType::kRole)) {
+    return user_and_role_words ? Word(grantee_type) : std::string();
+  }
+  return Word(grantee_type);
+}
+
+std::string StyledName(const DdlStyle& style, const std::string& name) {
+  return style.name ? style.name(name) : name;
+}
+
+std::string PrivilegeList(const ExtractedGrant& grant, const DdlStyle& style) {
+  using enum ExtractedGrant::Bit;
+  constexpr unsigned kAll = kSelect | kInsert | kUpdate | kDelete | kReferences;
+  if (grant.bits == kAll && grant.update_columns.empty() && grant.reference_columns.empty()) {
+    return " ALL";
+  }
+  if (grant.bits == kEncrypt) {
+    return " ENCRYPT ON ENCRYPTION";
+  }
+  const auto columns = [&](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& column : list) {
+      text += (text.empty() ? "" : ",") + StyledName(style, column);
+    }
+    return text.empty() ? text : "(" + text + ")";
+  };
+  std::string text;
+  const bool update = (grant.bits & kUpdate) != 0 || !grant.update_columns.empty();
+  const bool references = (grant.bits & kReferences) != 0 || !grant.reference_columns.empty();
+  text += (grant.bits & kDefaultRole) != 0 ? " DEFAULT" : "";
+  text += (grant.bits & kSelect) != 0 ? " SELECT," : "";
+  text += (grant.bits & kInsert) != 0 ? " INSERT," : "";
+  text += update ? " UPDATE" + columns(grant.update_columns) + "," : "";
+  text += (grant.bits & kDelete) != 0 ? " DELETE," : "";
+  text += references ? " REFERENCES" + columns(grant.reference_columns) + "," : "";
+  text += (grant.bits & kExecute) != 0 ? " EXECUTE," : "";
+  text += (grant.bits & kMember) != 0 ? "," : "";
+  text += (grant.bits & kUsage) != 0 ? " USAGE" : "";
+  if (!text.empty() && text.back() == ',') {
+    text.pop_back();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ExtractedGrantSQL(const ExtractedGrant& grant, const DdlStyle& style, bool user_and_role_words) {
+  using enum ExtractedGrant::Bit;
+  std::string text = "GRANT" + PrivilegeList(grant, style);
+  if ((grant.bits & (kMember | kEncrypt)) != 0) {
+    text += " ";
+  } else {
+    text += base::TrimRight(" ON " + ObjectWord(grant.object_type)) + " ";
+  }
+  text += StyledName(style, grant.object);
+  const std::string word = GranteeWord(grant.grantee_type, user_and_role_words);
+  std::string grantee = StyledName(style, grant.grantee);
+  if (grantee == "\"PUBLIC\"") {
+    grantee = "PUBLIC";
+  }
+  text += " TO " + (word.empty() ? grantee : word + " " + grantee);
+  if (grant.grant_option == 1) {
+    text += " WITH GRANT OPTION";
+  } else if (grant.grant_option == 2) {
+    text += " WITH ADMIN OPTION";
+  }
+  return text;
+}
+
+std::string ExtractedDdlGrantSQL(const std::string& verb, int object_type, int grantee_type,
+                                 const std::string& grantee, const DdlStyle& style) {
+  const std::optional<ObjectType> type = fb::ObjectTypeOf(object_type);
+  if (!type || !fb::IsDdlClass(*type) || fb::ObjectTypeWord(*type).empty()) {
+    return {};
+  }
+  std::string text = "GRANT " + verb + " ";
+  if (*type != ObjectType::kDatabase && verb != "CREATE") {
+    text += "ANY ";
+  }
+  const bool named_kind = Is(grantee_type, ObjectType::kUser) || Is(grantee_type, ObjectType::kRole);
+  return text + std::string(fb::ObjectTypeWord(*type)) + " TO " +
+         (named_kind ? GranteeWord(grantee_type, true) + " " : std::string()) + StyledName(style, grantee);
 }
 
 }  // namespace dbc

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dbcomparer/model/ddl_style.h"
 #include "dbcomparer/options/server_version.h"
 
 namespace dbc {
@@ -110,5 +111,45 @@ class TUserPrivilegesTable {
 
 // The object a privilege names, by RDB$USER_TYPE or RDB$OBJECT_TYPE number; nullptr when none.
 TDbObj* FindPrivilegeObject(const TObjs& container, const std::string& name, int type);
+
+}  // namespace dbc
+
+namespace dbc {
+
+// A GRANT of an extracted script: the privileges of one grantee on one object, merged from the
+// catalog's rows.
+struct ExtractedGrant {
+  enum Bit : unsigned {
+    kSelect = 1,
+    kInsert = 2,
+    kUpdate = 4,
+    kDelete = 8,
+    kReferences = 16,
+    kExecute = 32,
+    kMember = 64,
+    kEncrypt = 128,
+    kUsage = 256,
+    kDefaultRole = 16384,
+  };
+  std::string grantee;
+  std::string object;
+  int grant_option = 0;  // 1 WITH GRANT OPTION, 2 WITH ADMIN OPTION
+  int grantee_type = 0;  // RDB$USER_TYPE
+  int object_type = 0;   // RDB$OBJECT_TYPE
+  unsigned bits = 0;
+  std::vector<std::string> update_columns;
+  std::vector<std::string> reference_columns;
+
+  bool SameTarget(const ExtractedGrant& other) const {
+    return grantee == other.grantee && object == other.object && grant_option == other.grant_option &&
+           grantee_type == other.grantee_type;
+  }
+};
+
+// The GRANT statement; user_and_role_words names the grantee's kind for users and roles too.
+std::string ExtractedGrantSQL(const ExtractedGrant& grant, const DdlStyle& style, bool user_and_role_words);
+// GRANT CREATE, ALTER ANY or DROP ANY of a class of objects; empty for a type that is no class.
+std::string ExtractedDdlGrantSQL(const std::string& verb, int object_type, int grantee_type,
+                                 const std::string& grantee, const DdlStyle& style);
 
 }  // namespace dbc

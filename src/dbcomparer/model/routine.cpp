@@ -26,8 +26,9 @@ TFldData* FindParam(const std::vector<std::unique_ptr<TFldData>>& params, const 
 
 }  // namespace
 
+// "^" would end the statement in a script that SET TERM gave that terminator.
 std::string ExternalBodyLiteral(const std::string& body) {
-  for (const char delimiter : std::string_view("!#~^|@%&*+=?")) {
+  for (const char delimiter : std::string_view("!#~|@%&*+=?")) {
     const char close[] = {delimiter, '\'', '\0'};
     if (body.find(close) == std::string::npos) {
       return std::string("q'") + delimiter + body + close;
@@ -196,6 +197,80 @@ void TPrcData::MarkDependents() {
       }
     }
   }
+}
+
+TPrcData::ParamLists TPrcData::ExtractedParams(const DdlStyle& style, bool with_types) const {
+  ParamLists lists;
+  const auto add = [](std::string& list, const std::string& item) {
+    list += (list.empty() ? "" : ",\r\n") + item;
+  };
+  for (const auto& input : InputParams) {
+    const TFldData::ParamText text = input->ExtractedParamSQL(style);
+    add(lists.inputs, with_types ? text.with_types : text.as_declared);
+  }
+  for (const auto& output : OutputParams) {
+    const TFldData::ParamText text = output->ExtractedParamSQL(style);
+    if (IsFunction) {
+      lists.result = base::Trim(with_types ? text.with_types : text.as_declared) +
+                     (Deterministic ? " DETERMINISTIC" : "");
+      break;
+    }
+    add(lists.outputs, with_types ? text.with_types : text.as_declared);
+  }
+  return lists;
+}
+
+std::string TPrcData::ExtractedHeaderSQL(const DdlStyle& style, bool with_types) const {
+  const ParamLists lists = ExtractedParams(style, with_types);
+  std::string header = std::string(Word()) + " " + style.Name(*this, Name);
+  if (!lists.inputs.empty()) {
+    header += " (\r\n" + lists.inputs + ")";
+  }
+  if (IsFunction) {
+    header += "\r\nRETURNS " + lists.result;
+  } else if (!lists.outputs.empty()) {
+    header += "\r\nRETURNS (\r\n" + lists.outputs + ")";
+  }
+  std::string as_part = "AS";
+  if (!EngineName.empty() && !EntryPoint.empty()) {
+    as_part = "EXTERNAL NAME " + SqlLiteral(EntryPoint) + "\r\nENGINE " + EngineName;
+  }
+  if (style.sql_security && SqlSecurity != 0) {
+    as_part = SqlSecurityText(SqlSecurity) + "\r\n" + as_part;
+  }
+  return header + "\r\n" + as_part + "\r\n";
+}
+
+std::string TPrcData::ExtractedBodySQL() const {
+  if (EngineName.empty() || EntryPoint.empty()) {
+    return Source;
+  }
+  return base::Trim(Source).empty() ? std::string() : "AS\r\n" + ExternalBodyLiteral(Source);
+}
+
+std::string TPrcData::PackageDeclarationSQL(const DdlStyle& style) const {
+  const ParamLists lists = ExtractedParams(style, true);
+  std::string text = std::string("  ") + Word() + " " + style.Name(*this, Name);
+  if (!lists.inputs.empty()) {
+    text += " (\r\n" + lists.inputs + ")";
+  }
+  if (IsFunction) {
+    text += "\r\n  RETURNS " + lists.result;
+  } else if (!lists.outputs.empty()) {
+    text += "\r\n  RETURNS (\r\n" + lists.outputs + ")";
+  }
+  return text + ";";
+}
+
+bool TPrcData::HasColumnTypedParams() const {
+  for (const auto* params : {&InputParams, &OutputParams}) {
+    for (const auto& param : *params) {
+      if (param->TypeOf && !param->TypeOfColumn.empty()) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void TPrcData::AddDescriptionStatements(DescriptionList& list, bool only_changed) const {

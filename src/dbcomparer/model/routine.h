@@ -21,6 +21,7 @@ class TPrcData : public TDbObj {
   std::string PackageName;
   std::string EngineName;
   std::string EntryPoint;  // empty for a routine written in SQL
+  int SqlSecurity = 0;     // 1 INVOKER, 2 DEFINER
   std::vector<std::unique_ptr<TFldData>> InputParams;
   std::vector<std::unique_ptr<TFldData>> OutputParams;  // a function's return value comes first
 
@@ -44,7 +45,23 @@ class TPrcData : public TDbObj {
   std::string GetCreateEmptyBodySQL() const override { return "CREATE " + EmptyBodyText(); }
   void AddDescriptionStatements(DescriptionList& list, bool only_changed) const override;
 
+  // Extracted: the header up to and including AS (or the external name), with the parameters as
+  // declared or with the types behind TYPE OF COLUMN.
+  std::string ExtractedHeaderSQL(const DdlStyle& style, bool with_types) const;
+  // Extracted: the body after the header; an external routine's as a literal.
+  std::string ExtractedBodySQL() const;
+  // Extracted: the declaration of a package routine (its types written out).
+  std::string PackageDeclarationSQL(const DdlStyle& style) const;
+  // A parameter refers to a column: a header written before the tables must use the types.
+  bool HasColumnTypedParams() const;
+
  private:
+  struct ParamLists {
+    std::string inputs;
+    std::string outputs;
+    std::string result;
+  };
+  ParamLists ExtractedParams(const DdlStyle& style, bool with_types) const;
   TFldData* Adopt(std::vector<std::unique_ptr<TFldData>>& list, std::unique_ptr<TFldData> param);
   std::string FullText() const;
   std::string EmptyBodyText() const;

@@ -1,5 +1,10 @@
 #include "dbcomparer/model/table.h"
 
+#include <algorithm>
+
+#include "base/ascii_case.h"
+#include "base/utf8.h"
+
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/index.h"
@@ -141,6 +146,40 @@ std::string TTblData::GetCreateSQL() const {
     sql += "\r\n ON COMMIT PRESERVE ROWS";
   }
   return sql;
+}
+
+std::string TTblData::CreateSQL(const DdlStyle& style,
+                                const std::function<bool(const TFldData&)>& added_later) const {
+  if (!style.extracted) {
+    return GetCreateSQL();
+  }
+  std::string head = style.verb == DdlVerb::kRecreate ? "RECREATE" : "CREATE";
+  if (GlobalTemporary) {
+    head += " GLOBAL TEMPORARY";
+  }
+  head += " TABLE " + style.Name(*this, Name);
+  if (const std::string file = base::Trim(ExternalFile); !file.empty()) {
+    head += " EXTERNAL " + SqlLiteral(file);
+  }
+  std::vector<std::pair<std::string, std::string>> columns;
+  std::size_t width = 0;
+  for (const auto& column : Fields) {
+    if (added_later && added_later(*column)) {
+      continue;
+    }
+    columns.emplace_back(style.Name(*column, column->Name), base::Trim(column->ColumnDefinitionSQL(style)));
+    width = std::max(width, base::Utf8CharCount(columns.back().first));
+  }
+  std::string list;
+  for (const auto& [column, definition] : columns) {
+    list += (list.empty() ? "" : ",\r\n") + std::string("    ") + column +
+            std::string(width - base::Utf8CharCount(column) + 2, ' ') + definition;
+  }
+  std::string statement = head + " (\r\n" + list + "\r\n)";
+  if (GlobalTemporary) {
+    statement += OnCommit == 2 ? " ON COMMIT PRESERVE ROWS" : " ON COMMIT DELETE ROWS";
+  }
+  return statement;
 }
 
 void TTblData::AddDescriptionStatements(DescriptionList& list, bool only_changed) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,10 @@ class TTblData : public TDbObj {
   void SetDropped(bool on) override;
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override;
+  std::string CreateSQL(const DdlStyle& style) const override { return CreateSQL(style, {}); }
+  // Extracted: the columns aligned on the longest name, without those added_later leaves to their
+  // own ALTER TABLE ... ADD.
+  std::string CreateSQL(const DdlStyle& style, const std::function<bool(const TFldData&)>& added_later) const;
   std::string GetCompareCreateSQL() const override { return GetCreateSQL(); }
   std::string GetDropSQL() const override { return "DROP TABLE " + GetFormattedName(); }
   void AddDescriptionStatements(DescriptionList& list, bool only_changed) const override;

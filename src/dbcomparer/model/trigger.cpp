@@ -1,5 +1,7 @@
 #include "dbcomparer/model/trigger.h"
 
+#include "base/ascii_case.h"
+
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/routine.h"
 #include "fb/trigger_type.h"
@@ -65,6 +67,32 @@ std::string TTrgData::BodyPartOf(const std::string& body) const {
     text += "\r\nAS\r\n" + ExternalBodyLiteral(body);
   }
   return text;
+}
+
+std::string TTrgData::ExtractedHeadSQL(const DdlStyle& style, bool inactive) const {
+  const std::string name = style.Name(*this, Name);
+  if (style.verb == DdlVerb::kAlter) {
+    return "ALTER TRIGGER " + name + "\r\n";
+  }
+  std::string text = std::string(VerbText(style.verb)) + " TRIGGER " + name;
+  if (!RelationName.empty()) {
+    text += " FOR " + style.Name(*this, RelationName);
+  }
+  text += inactive ? "\r\nINACTIVE" : "\r\nACTIVE";
+  return text + " " + fb::TriggerTypeText(TriggerType) + " POSITION " + std::to_string(TriggerPosition) +
+         "\r\n";
+}
+
+std::string TTrgData::ExtractedBodySQL(const DdlStyle& style, const std::string& body) const {
+  std::string text;
+  if (style.sql_security && SqlSecurity != 0) {
+    text = SqlSecurityText(SqlSecurity) + "\r\n";
+  }
+  if (EntryPoint.empty()) {
+    return text + body;
+  }
+  text += "EXTERNAL NAME " + SqlLiteral(EntryPoint) + " ENGINE " + EngineName;
+  return base::Trim(body).empty() ? text : text + "\r\nAS\r\n" + ExternalBodyLiteral(body);
 }
 
 std::string TTrgData::CreateText(const std::string& body) const {

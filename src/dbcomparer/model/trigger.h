@@ -25,6 +25,7 @@ class TTrgData : public TDbObj {
   int TriggerPosition = 0;
   std::string EngineName;
   std::string EntryPoint;
+  int SqlSecurity = 0;  // 1 INVOKER, 2 DEFINER
 
   void SetRelationName(const std::string& name);
   void SetTriggerType(std::int64_t type);
@@ -45,6 +46,16 @@ class TTrgData : public TDbObj {
     return "ALTER TRIGGER " + GetFormattedName() + "\r\n" + GetEmptyBody();
   }
   std::string GetCreateEmptyBodySQL() const override { return CreateText(GetEmptyBody()); }
+
+  // Extracted: the statement up to its body: VERB TRIGGER name, and for a new trigger its table,
+  // activity, type and position. A trigger written inactive may be activated later.
+  std::string ExtractedHeadSQL(const DdlStyle& style, bool inactive) const;
+  // Extracted: SQL SECURITY and the body (an external one as its name and literal).
+  std::string ExtractedBodySQL(const DdlStyle& style, const std::string& body) const;
+  // ALTER TRIGGER ... ACTIVE or INACTIVE.
+  std::string ActivitySQL(const DdlStyle& style, bool active) const {
+    return "ALTER TRIGGER " + style.Name(*this, Name) + (active ? " ACTIVE" : " INACTIVE");
+  }
 
  private:
   std::string BodyPart() const { return BodyPartOf(Source); }

@@ -61,6 +61,15 @@ std::string TViwData::GetColumnListSQL() const {
   return text + ")";
 }
 
+std::string TViwData::HeaderSQL(const DdlStyle& style) const {
+  std::string columns;
+  for (const auto& column : Columns) {
+    columns += (columns.empty() ? "" : ",\r\n") + std::string("    ") + style.Name(*column, column->Name);
+  }
+  return std::string(VerbText(style.verb)) + " VIEW " + style.Name(*this, Name) + "(\r\n" + columns +
+         ")\r\nAS";
+}
+
 std::string TViwData::Text(const std::string& verb) const {
   std::string sql = verb + " VIEW " + GetFormattedName() + " " + GetColumnListSQL() + "\r\nAS\r\n" + Source;
   if (WithCheckOption) {

@@ -21,6 +21,8 @@ class TViwData : public TDbObj {
   TFldData* FindColumn(const std::string& name) const;
   void LinkColumns();
   std::string GetColumnListSQL() const;
+  // Extracted: CREATE (OR ALTER) VIEW with its column list, up to AS; the query follows as stored.
+  std::string HeaderSQL(const DdlStyle& style) const;
   // A view with the same columns and types that depends on nothing.
   std::string GetDummyViewSQL(const std::string& prefix) const;
   std::string GetDummySelect() const;
@@ -33,6 +35,7 @@ class TViwData : public TDbObj {
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override { return Text("CREATE"); }
   std::string GetDropSQL() const override { return "DROP VIEW " + GetFormattedName(); }
+  std::string DropSQL(const DdlStyle& style) const override { return "DROP VIEW " + style.Name(*this, Name); }
   std::string GetAlterSQL() const override { return Text("ALTER"); }
   void AddDescriptionStatements(DescriptionList& list, bool only_changed) const override;
 

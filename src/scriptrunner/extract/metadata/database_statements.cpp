@@ -84,18 +84,18 @@ std::int64_t TpFIBExtract::GetGeneratorValue(const std::string& name) {
   return value;
 }
 
-std::string TpFIBExtract::ArrayBounds(const std::string& field_source) {
-  std::string bounds;
+std::vector<std::pair<int, int>> TpFIBExtract::ArrayDimensions(const std::string& field_source) {
+  std::vector<std::pair<int, int>> dimensions;
   ForEachCatalogRow(*connection_,
                     "SELECT RDB$LOWER_BOUND, RDB$UPPER_BOUND FROM RDB$FIELD_DIMENSIONS\r\nWHERE "
                     "RDB$FIELD_NAME = :NAME\r\nORDER BY "
                     "RDB$DIMENSION",
                     [&](const dbc::Row& row) {
-                      bounds += (bounds.empty() ? "" : ",") + std::to_string(row.Int("RDB$LOWER_BOUND")) +
-                                ":" + std::to_string(row.Int("RDB$UPPER_BOUND"));
+                      dimensions.emplace_back(static_cast<int>(row.Int("RDB$LOWER_BOUND")),
+                                              static_cast<int>(row.Int("RDB$UPPER_BOUND")));
                     },
                     {{"NAME", fb::Value(field_source)}});
-  return bounds.empty() ? bounds : "[" + bounds + "]";
+  return dimensions;
 }
 
 }  // namespace qvs

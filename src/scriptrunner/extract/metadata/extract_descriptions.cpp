@@ -4,6 +4,7 @@
 
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
+#include "dbcomparer/model/description_sql.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/sql_quoting.h"
@@ -74,9 +75,13 @@ bool TpFIBExtract::DescriptionsAsUpdate() const {
   return Options.Has(TExtractOption::eopDescAsUpdate) && (ServerFeatures() & kFeaturePackages) == 0;
 }
 
-bool TpFIBExtract::DescriptionsAsComment() const {
-  return Options.Has(TExtractOption::eopUseComment) ||
-         (Options.Has(TExtractOption::eopDescAsUpdate) && !DescriptionsAsUpdate());
+dbc::TUpdateDescriptionType TpFIBExtract::DescriptionMode() const {
+  if (Options.Has(TExtractOption::eopUseComment) ||
+      (Options.Has(TExtractOption::eopDescAsUpdate) && !DescriptionsAsUpdate())) {
+    return dbc::TUpdateDescriptionType::udComment;
+  }
+  return DescriptionsAsUpdate() ? dbc::TUpdateDescriptionType::udSysTables
+                                : dbc::TUpdateDescriptionType::udDescribe;
 }
 
 void TpFIBExtract::ExtractAllDescriptions() {
@@ -158,6 +163,7 @@ void TpFIBExtract::ObjectDescriptions(const ObjectTable& object, const std::vect
   }
   sql += "\r\norder by " + std::string(object.column);
   bool banner = false;
+  const dbc::DdlStyle style = Style();
   ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
     const std::string name = row.Text("OBJECT_NAME");
     const std::string description = row.Raw("RDB$DESCRIPTION");
@@ -168,18 +174,9 @@ void TpFIBExtract::ObjectDescriptions(const ObjectTable& object, const std::vect
       Write("\r\n\r\n" + MakeCommentBanner("Descriptions") + "\r\n\r\n");
     }
     banner = true;
-    std::string text;
-    if (DescriptionsAsComment()) {
-      text = std::string("COMMENT ON ") + object.word + " " + FormatName(name) + " IS\r\n" +
-             QuoteSQLString(description) + ";\r\n\r\n";
-    } else if (DescriptionsAsUpdate()) {
-      text = std::string("UPDATE ") + object.table +
-             "\r\nSET RDB$DESCRIPTION = " + QuoteSQLString(description) + "\r\nWHERE (" + object.column +
-             " = " + QuoteSQLString(name) + ");\r\n\r\n";
-    } else {
-      const std::string word = object.list == TExtractObject::eoUDF ? "FUNCTION" : object.word;
-      text = "DESCRIBE " + word + " " + FormatName(name) + "\r\n" + QuoteSQLString(description) + ";\r\n\r\n";
-    }
+    const std::string text = dbc::ExtractedObjectDescription({object.word, object.table, object.column, name},
+                                                             description, DescriptionMode(), style) +
+                             ";\r\n\r\n";
     ++description_count_;
     if (object.list == TExtractObject::eoRole) {
       WriteDescription(text, "Roles", "sql", "\r\n");
@@ -210,6 +207,7 @@ void TpFIBExtract::ColumnDescriptions(bool views) {
                      MakeCommentBanner(views ? "View fields descriptions" : "Fields descriptions") +
                      "\r\n\r\n";
   }
+  const dbc::DdlStyle style = Style();
   ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
     const std::string relation = row.Text("RDB$RELATION_NAME");
     const std::string column = row.Text("RDB$FIELD_NAME");
@@ -217,18 +215,9 @@ void TpFIBExtract::ColumnDescriptions(bool views) {
     if ((!views && IndexOfExact(list, relation) < 0) || base::Trim(description).empty()) {
       return;
     }
-    std::string text;
-    if (DescriptionsAsComment()) {
-      text = "COMMENT ON COLUMN " + FormatName(relation) + "." + FormatName(column) +
-             (views ? " IS " : " IS") + "\r\n" + QuoteSQLString(description) + ";\r\n\r\n";
-    } else if (DescriptionsAsUpdate()) {
-      text = "UPDATE RDB$RELATION_FIELDS\r\nSET RDB$DESCRIPTION = " + QuoteSQLString(description) +
-             "\r\nWHERE (RDB$RELATION_NAME = " + QuoteSQLString(relation) +
-             ") AND (RDB$FIELD_NAME = " + QuoteSQLString(column) + ");\r\n\r\n";
-    } else {
-      text = "DESCRIBE FIELD " + FormatName(column) + (views ? " VIEW " : " TABLE ") + FormatName(relation) +
-             "\r\n" + QuoteSQLString(description) + ";\r\n\r\n";
-    }
+    const std::string text =
+        dbc::ExtractedColumnDescription(relation, column, views, description, DescriptionMode(), style) +
+        ";\r\n\r\n";
     if (views) {
       ++description_count_;
     }
@@ -281,7 +270,7 @@ void TpFIBExtract::ParameterDescriptions(bool functions) {
         MakeCommentBanner(functions ? "Function arguments descriptions" : "Parameters descriptions") +
         "\r\n\r\n";
   }
-  const std::string word = functions ? "FUNCTION" : "PROCEDURE";
+  const dbc::DdlStyle style = Style();
   ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
     const std::string package = has_packages ? row.Text("PACKAGE_NAME") : std::string();
     const std::string routine = row.Text("ROUTINE_NAME");
@@ -292,23 +281,10 @@ void TpFIBExtract::ParameterDescriptions(bool functions) {
     if (!taken || base::Trim(description).empty()) {
       return;
     }
-    std::string text;
-    if (DescriptionsAsComment() || !package.empty()) {
-      text = "COMMENT ON " + std::string(has_packages ? word + " " : "") + "PARAMETER " +
-             (package.empty() ? "" : FormatName(package) + ".") + FormatName(routine) + "." +
-             FormatName(param) + " IS \r\n" + QuoteSQLString(description) + ";\r\n\r\n";
-    } else if (DescriptionsAsUpdate()) {
-      text = std::string(functions ? "UPDATE RDB$FUNCTION_ARGUMENTS\r\nSET RDB$DESCRIPTION = "
-                                   : "UPDATE RDB$PROCEDURE_PARAMETERS\r\nSET RDB$DESCRIPTION = ") +
-             QuoteSQLString(description) +
-             (functions ? "\r\nWHERE (RDB$FUNCTION_NAME = " : "\r\nWHERE (RDB$PROCEDURE_NAME = ") +
-             QuoteSQLString(routine) +
-             (functions ? ") AND (RDB$ARGUMENT_NAME = " : ") AND (RDB$PARAMETER_NAME = ") +
-             QuoteSQLString(param) + ");\r\n\r\n";
-    } else {
-      text = "DESCRIBE PARAMETER " + FormatName(param) + " " + word + " " + FormatName(routine) + "\r\n" +
-             QuoteSQLString(description) + ";\r\n\r\n";
-    }
+    const std::string text =
+        dbc::ExtractedParameterDescription({package, routine, param, functions, has_packages}, description,
+                                           DescriptionMode(), style) +
+        ";\r\n\r\n";
     if (VCSFiles) {
       AppendToObjectFile("\r\n" + base::Trim(text), package.empty() ? routine : package, true,
                          package.empty() ? (functions ? "sf" : "sp") : "pkg");
@@ -346,10 +322,10 @@ void TpFIBExtract::PackageRoutineDescriptions() {
     if (IndexOfExact(packages, package) < 0 || base::Trim(description).empty()) {
       return;
     }
-    const std::string text = std::string("COMMENT ON ") +
-                             (row.Int("ROUTINE_KIND") == 1 ? "PROCEDURE" : "FUNCTION") + " " +
-                             FormatName(package) + "." + FormatName(row.Text("ROUTINE_NAME")) + " IS \r\n" +
-                             QuoteSQLString(description) + ";\r\n\r\n";
+    const std::string text =
+        dbc::ExtractedPackageRoutineDescription(package, row.Text("ROUTINE_NAME"),
+                                                row.Int("ROUTINE_KIND") != 1, description, Style()) +
+        ";\r\n\r\n";
     ++description_count_;
     if (VCSFiles) {
       AppendToObjectFile("\r\n" + base::Trim(text), package, true, "pkg");

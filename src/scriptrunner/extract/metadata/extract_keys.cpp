@@ -1,5 +1,8 @@
 // Check, unique, primary key and foreign key constraints and the indices that back no constraint, for the
 // selected tables.
+#include <algorithm>
+#include <iterator>
+
 #include "base/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/index.h"
@@ -7,23 +10,6 @@
 #include "scriptrunner/extract/metadata/model_objects.h"
 
 namespace qvs {
-namespace {
-
-std::string RuleText(std::uint8_t rule) {
-  switch (rule) {
-    case 2:
-      return "CASCADE";
-    case 3:
-      return "SET DEFAULT";
-    case 4:
-      return "SET NULL";
-    default:
-      return {};  // RESTRICT and NO ACTION, the server's default
-  }
-}
-
-}  // namespace
-
 namespace {
 
 // Constraints of the selected tables in catalog order.
@@ -54,94 +40,37 @@ void TpFIBExtract::AddToTable(TExtractObject kind, const std::string& name, cons
   Notify(OnAfterExtractMetaObject, kind, name);
 }
 
-void TpFIBExtract::ExtractChecks() {
-  if (!Options.Has(TExtractOption::eopExtractChecks)) {
-    return;
-  }
-  const auto& tables = names_[static_cast<std::size_t>(TExtractObject::eoTable)];
-  const std::vector<dbc::TCtrData*> checks =
-      ConstraintsOf(structure_->Container(), dbc::ObjKind::Check, tables);
-  if (checks.empty()) {
-    return;
-  }
-  SectionBanner("Check constraints");
-  for (const dbc::TCtrData* check : checks) {
-    // A server-named constraint (empty name) is left for the server to name again.
-    const std::string name = check->Name.empty() ? "" : "CONSTRAINT " + FormatName(check->Name) + " ";
-    const std::string text =
-        "ALTER TABLE " + FormatName(check->TableName) + " ADD " + name + "CHECK " + check->Source + ";\r\n";
-    AddToTable(TExtractObject::eoCheck, check->Name.empty() ? check->AltCaption : check->Name,
-               check->TableName, text, true);
-  }
-}
-
-void TpFIBExtract::ExtractKeys(TExtractObject kind) {
-  const bool primary = kind == TExtractObject::eoPrimaryKey;
-  if (!Options.Has(primary ? TExtractOption::eopExtractPrimaryKeys : TExtractOption::eopExtractUniques)) {
-    return;
-  }
-  const auto& tables = names_[static_cast<std::size_t>(TExtractObject::eoTable)];
-  const std::vector<dbc::TCtrData*> keys = ConstraintsOf(
-      structure_->Container(), primary ? dbc::ObjKind::PrimaryKey : dbc::ObjKind::Unique, tables);
-  if (keys.empty()) {
-    return;
-  }
-  SectionBanner(primary ? "Primary keys" : "Unique constraints");
-  for (const dbc::TCtrData* key : keys) {
-    std::string text = "ALTER TABLE " + FormatName(key->TableName) + " ADD";
-    if (!key->Name.empty()) {
-      text += " CONSTRAINT " + FormatName(key->Name);
-    }
-    text += primary ? " PRIMARY KEY (" : " UNIQUE (";
-    for (std::size_t i = 0; i < key->KeyColumns.size(); ++i) {
-      text += (i > 0 ? ", " : "") + FormatName(key->KeyColumns[i]);
-    }
-    text += ")";
-    if (!key->IndexName.empty()) {
-      text += std::string("\r\nUSING") + (key->IndexDescending ? " DESCENDING" : "") + " INDEX " +
-              FormatName(key->IndexName);
-    }
-    AddToTable(kind, key->Name.empty() ? key->AltCaption : key->Name, key->TableName, text + ";\r\n", true);
-  }
-}
-
-void TpFIBExtract::ExtractForeignKeys() {
-  if (!Options.Has(TExtractOption::eopExtractReferences)) {
-    return;
-  }
-  const auto& tables = names_[static_cast<std::size_t>(TExtractObject::eoTable)];
-  const std::vector<dbc::TCtrData*> keys =
-      ConstraintsOf(structure_->Container(), dbc::ObjKind::ForeignKey, tables);
-  if (keys.empty()) {
-    return;
-  }
-  SectionBanner("Foreign keys");
-  const auto join = [&](const std::vector<std::string>& columns) {
-    std::string text;
-    for (const std::string& column : columns) {
-      text += (text.empty() ? "" : ", ") + FormatName(column);
-    }
-    return text;
+// Checks, unique and primary keys and foreign keys; a commit follows all but the foreign keys.
+void TpFIBExtract::ExtractConstraints(TExtractObject kind) {
+  using enum TExtractObject;
+  struct Section {
+    TExtractObject kind;
+    TExtractOption option;
+    dbc::ObjKind model;
+    const char* banner;
   };
-  for (const dbc::TCtrData* key : keys) {
-    std::string text = "ALTER TABLE " + FormatName(key->TableName) + " ADD";
-    if (!key->Name.empty()) {
-      text += " CONSTRAINT " + FormatName(key->Name);
-    }
-    text += " FOREIGN KEY (" + join(key->KeyColumns) + ") REFERENCES " + FormatName(key->RefTableName) +
-            " (" + join(key->RefColumns) + ")";
-    if (const std::string rule = RuleText(key->DeleteRule); !rule.empty()) {
-      text += " ON DELETE " + rule;
-    }
-    if (const std::string rule = RuleText(key->UpdateRule); !rule.empty()) {
-      text += " ON UPDATE " + rule;
-    }
-    if (!key->IndexName.empty()) {
-      text += std::string("\r\n  USING") + (key->IndexDescending ? " DESCENDING" : "") + " INDEX " +
-              FormatName(key->IndexName);
-    }
-    AddToTable(TExtractObject::eoForeignKey, key->Name.empty() ? key->AltCaption : key->Name, key->TableName,
-               text + ";\r\n", false);
+  static constexpr Section kSections[] = {
+      {eoCheck, TExtractOption::eopExtractChecks, dbc::ObjKind::Check, "Check constraints"},
+      {eoUnique, TExtractOption::eopExtractUniques, dbc::ObjKind::Unique, "Unique constraints"},
+      {eoPrimaryKey, TExtractOption::eopExtractPrimaryKeys, dbc::ObjKind::PrimaryKey, "Primary keys"},
+      {eoForeignKey, TExtractOption::eopExtractReferences, dbc::ObjKind::ForeignKey, "Foreign keys"},
+  };
+  const Section& section = *std::find_if(std::begin(kSections), std::end(kSections),
+                                         [&](const Section& row) { return row.kind == kind; });
+  if (!Options.Has(section.option)) {
+    return;
+  }
+  const auto& tables = names_[static_cast<std::size_t>(eoTable)];
+  const std::vector<dbc::TCtrData*> constraints =
+      ConstraintsOf(structure_->Container(), section.model, tables);
+  if (constraints.empty()) {
+    return;
+  }
+  SectionBanner(section.banner);
+  const dbc::DdlStyle style = Style();
+  for (const dbc::TCtrData* constraint : constraints) {
+    AddToTable(kind, constraint->Name.empty() ? constraint->AltCaption : constraint->Name,
+               constraint->TableName, constraint->CreateSQL(style) + ";\r\n", kind != eoForeignKey);
   }
 }
 
@@ -160,22 +89,11 @@ void TpFIBExtract::ExtractIndices() {
     return;
   }
   SectionBanner("Indices");
+  const dbc::DdlStyle style = Style();
   for (const dbc::TIdxData* index : indices) {
-    const std::string name = FormatName(index->Name);
-    std::string text = std::string("CREATE ") + (index->Unique ? "UNIQUE " : "") +
-                       (index->Descending ? "DESCENDING " : "") + "INDEX " + name + " ON " +
-                       FormatName(index->TableName);
-    if (!index->Source.empty()) {
-      text += " COMPUTED BY " + index->Source + ";\r\n";
-    } else {
-      std::string columns;
-      for (const std::string& column : index->IndexColumns) {
-        columns += (columns.empty() ? "" : ", ") + FormatName(column);
-      }
-      text += " (" + columns + ");\r\n";
-    }
+    std::string text = index->CreateSQL(style) + ";\r\n";
     if (index->IsInactive()) {
-      text += "ALTER INDEX " + name + " INACTIVE;\r\n";
+      text += index->ActivitySQL(style) + ";\r\n";
     }
     AddToTable(TExtractObject::eoIndex, index->Name, index->TableName, text, false);
     index_names_.push_back(index->Name);

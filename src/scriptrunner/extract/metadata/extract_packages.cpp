@@ -1,7 +1,10 @@
 // Packages: the headers early (rebuilt from the catalog when a routine refers to a column type, as
 // the tables do not exist yet), again as stored after the tables, and the bodies at the end.
+#include <memory>
+
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
+#include "dbcomparer/model/package.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/toolbox/fb_types.h"
@@ -16,6 +19,13 @@ std::string CleanSource(std::string text, bool replace_tabs, int tab_width) {
 }
 
 }  // namespace
+
+std::unique_ptr<dbc::TPkgData> TpFIBExtract::PackageModel(const std::string& name, int sql_security) const {
+  auto package = std::make_unique<dbc::TPkgData>(&structure_->Container());
+  package->SetName(name);
+  package->SqlSecurity = sql_security;
+  return package;
+}
 
 void TpFIBExtract::ExtractPackageHeaders() {
   using enum TExtractObject;
@@ -63,15 +73,14 @@ void TpFIBExtract::ExtractPackageHeaders() {
       package.declarations += routine.declarations;
       package.rebuilt = package.rebuilt || routine.rebuilt;
     }
-    std::string head = std::string(UseCreateOrAlter && !VCSFiles ? "CREATE OR ALTER" : "CREATE") +
-                       " PACKAGE " + FormatName(name) + "\r\n";
-    if (package.sql_security != 0) {
-      head += SQLSecurityToStr(package.sql_security) + "\r\n";
-    }
-    head += "AS\r\n";
+    const auto model = PackageModel(name, package.sql_security);
+    dbc::DdlStyle style = Style();
+    style.verb = UseCreateOrAlter && !VCSFiles ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kCreate;
+    const std::string head = model->ExtractedHeadSQL(style, true);
     if (VCSFiles) {
-      AppendToObjectFile(head + base::Trim(package.header_source) + ";\r\n\r\nCREATE PACKAGE BODY " +
-                             FormatName(name) + "\r\nAS\r\n" +
+      style.verb = dbc::DdlVerb::kCreate;
+      AppendToObjectFile(head + base::Trim(package.header_source) + ";\r\n\r\n" +
+                             model->ExtractedBodyHeadSQL(style) +
                              base::Trim(CleanSource(package.body_source, ReplaceTabs, TabWidth)) + ";",
                          name, false, "pkg");
     } else {
@@ -101,8 +110,10 @@ void TpFIBExtract::ExtractPackageHeadersAgain() {
     if (found == package_sources_.end() || !found->second.rebuilt) {
       continue;
     }
-    Write(std::string(UseCreateOrAlter ? "CREATE OR ALTER" : "ALTER") + " PACKAGE " + FormatName(name) +
-          "\r\nAS\r\n" + base::Trim(found->second.header_source) + "\r\n" + terminator_ + "\r\n\r\n\r\n");
+    dbc::DdlStyle style = Style();
+    style.verb = UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kAlter;
+    Write(PackageModel(name, 0)->ExtractedHeadSQL(style, false) + base::Trim(found->second.header_source) +
+          "\r\n" + terminator_ + "\r\n\r\n\r\n");
     CommitAfterDDL();
   }
   package_sources_.clear();
@@ -134,9 +145,10 @@ void TpFIBExtract::ExtractPackageBodies() {
   SetTermCaret(set_term);
   for (const auto& [name, body] : bodies) {
     Notify(OnBeforeExtractMetaObject, eoPackageBody, name);
-    Write(std::string(UseCreateOrAlter ? "RECREATE" : "CREATE") + " PACKAGE BODY " + FormatName(name) +
-          "\r\nAS\r\n" + base::Trim(CleanSource(body, ReplaceTabs, TabWidth)) + "\r\n" + terminator_ +
-          "\r\n\r\n\r\n");
+    dbc::DdlStyle style = Style();
+    style.verb = UseCreateOrAlter ? dbc::DdlVerb::kRecreate : dbc::DdlVerb::kCreate;
+    Write(PackageModel(name, 0)->ExtractedBodyHeadSQL(style) +
+          base::Trim(CleanSource(body, ReplaceTabs, TabWidth)) + "\r\n" + terminator_ + "\r\n\r\n\r\n");
     CommitAfterDDL();
     Notify(OnAfterExtractMetaObject, eoPackageBody, name);
   }

@@ -6,6 +6,7 @@
 
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
+#include "dbcomparer/model/privileges.h"
 #include "fb/object_types.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
@@ -15,34 +16,8 @@
 namespace qvs {
 namespace {
 
-enum PrivilegeBit : unsigned {
-  kSelect = 1,
-  kInsert = 2,
-  kUpdate = 4,
-  kDelete = 8,
-  kReferences = 16,
-  kExecute = 32,
-  kMember = 64,
-  kEncrypt = 128,
-  kUsage = 256,
-  kDefaultRole = 16384,
-};
-
-struct PendingGrant {
-  std::string grantee;
-  std::string object;
-  int grant_option = 0;
-  int grantee_type = 0;
-  int object_type = 0;
-  unsigned bits = 0;
-  std::vector<std::string> update_columns;
-  std::vector<std::string> reference_columns;
-
-  bool SameTarget(const PendingGrant& other) const {
-    return grantee == other.grantee && object == other.object && grant_option == other.grant_option &&
-           grantee_type == other.grantee_type;
-  }
-};
+using PendingGrant = dbc::ExtractedGrant;
+using enum dbc::ExtractedGrant::Bit;
 
 enum class GrantGroup { kUsers, kRoles, kViews, kTriggers, kProcedures, kFunctions };
 
@@ -50,83 +25,6 @@ using fb::ObjectType;
 
 bool Is(int code, ObjectType type) {
   return code == fb::Code(type);
-}
-
-std::string Word(int code) {
-  const std::optional<ObjectType> type = fb::ObjectTypeOf(code);
-  return type ? std::string(fb::ObjectTypeWord(*type)) : std::string();
-}
-
-// GRANT ... ON names relations without a word.
-std::string ObjectWord(int object_type) {
-  return Is(object_type, ObjectType::kRelation) || Is(object_type, ObjectType::kView) ? std::string()
-                                                                                      : Word(object_type);
-}
-
-std::string GranteeWord(int grantee_type, bool user_and_role_words) {
-  if (Is(grantee_type, ObjectType::kUser) || Is(grantee_type, ObjectType::kRole)) {
-    return user_and_role_words ? Word(grantee_type) : std::string();
-  }
-  return Word(grantee_type);
-}
-
-// The class of objects a DDL privilege is on; empty for single objects.
-std::string DDLObjectWord(int object_type) {
-  const std::optional<ObjectType> type = fb::ObjectTypeOf(object_type);
-  return type && fb::IsDdlClass(*type) ? std::string(fb::ObjectTypeWord(*type)) : std::string();
-}
-
-std::string PrivilegeList(const PendingGrant& grant) {
-  constexpr unsigned kAll = kSelect | kInsert | kUpdate | kDelete | kReferences;
-  if (grant.bits == kAll && grant.update_columns.empty() && grant.reference_columns.empty()) {
-    return " ALL";
-  }
-  if (grant.bits == kEncrypt) {
-    return " ENCRYPT ON ENCRYPTION";
-  }
-  const auto columns = [](const std::vector<std::string>& list) {
-    return list.empty() ? std::string() : "(" + JoinStrings(list, ",") + ")";
-  };
-  std::string text;
-  const bool update = (grant.bits & kUpdate) != 0 || !grant.update_columns.empty();
-  const bool references = (grant.bits & kReferences) != 0 || !grant.reference_columns.empty();
-  text += (grant.bits & kDefaultRole) != 0 ? " DEFAULT" : "";
-  text += (grant.bits & kSelect) != 0 ? " SELECT," : "";
-  text += (grant.bits & kInsert) != 0 ? " INSERT," : "";
-  text += update ? " UPDATE" + columns(grant.update_columns) + "," : "";
-  text += (grant.bits & kDelete) != 0 ? " DELETE," : "";
-  text += references ? " REFERENCES" + columns(grant.reference_columns) + "," : "";
-  text += (grant.bits & kExecute) != 0 ? " EXECUTE," : "";
-  text += (grant.bits & kMember) != 0 ? "," : "";
-  text += (grant.bits & kUsage) != 0 ? " USAGE" : "";
-  if (!text.empty() && text.back() == ',') {
-    text.pop_back();
-  }
-  return text;
-}
-
-using NameFormat = std::function<std::string(const std::string&)>;
-
-std::string GrantText(const PendingGrant& grant, const NameFormat& format_name, bool user_and_role_words) {
-  std::string text = "GRANT" + PrivilegeList(grant);
-  if ((grant.bits & (kMember | kEncrypt)) != 0) {
-    text += " ";
-  } else {
-    text += base::TrimRight(" ON " + ObjectWord(grant.object_type)) + " ";
-  }
-  text += format_name(grant.object);
-  const std::string word = GranteeWord(grant.grantee_type, user_and_role_words);
-  std::string grantee = format_name(grant.grantee);
-  if (grantee == "\"PUBLIC\"") {
-    grantee = "PUBLIC";
-  }
-  text += " TO " + (word.empty() ? grantee : word + " " + grantee);
-  if (grant.grant_option == 1) {
-    text += " WITH GRANT OPTION";
-  } else if (grant.grant_option == 2) {
-    text += " WITH ADMIN OPTION";
-  }
-  return text + ";";
 }
 
 }  // namespace
@@ -249,14 +147,14 @@ void TpFIBExtract::ExtractPrivileges() {
   sql += "order by rdb$user_type desc, rdb$user, rdb$object_type, rdb$relation_name, rdb$grant_option";
 
   std::map<GrantGroup, std::vector<std::string>> groups;
+  const dbc::DdlStyle style = Style();
   std::optional<PendingGrant> pending;
   const auto flush = [&]() {
     if (!pending) {
       return;
     }
-    const std::string text = GrantText(
-        *pending, [this](const std::string& name) { return FormatName(name); },
-        (ServerFeatures() & kFeatureSqlSecurity) != 0);
+    const std::string text =
+        dbc::ExtractedGrantSQL(*pending, style, (ServerFeatures() & kFeatureSqlSecurity) != 0) + ";";
     if (Is(pending->grantee_type, ObjectType::kRole)) {
       groups[GrantGroup::kRoles].push_back(text);
     } else if (const auto kind = kinds.find(pending->grantee); kind != kinds.end()) {
@@ -295,7 +193,7 @@ void TpFIBExtract::ExtractPrivileges() {
         if (field.empty()) {
           pending->bits |= kUpdate;
         } else {
-          pending->update_columns.push_back(FormatName(field));
+          pending->update_columns.push_back(field);
         }
         break;
       case 'D':
@@ -305,7 +203,7 @@ void TpFIBExtract::ExtractPrivileges() {
         if (field.empty()) {
           pending->bits |= kReferences;
         } else {
-          pending->reference_columns.push_back(FormatName(field));
+          pending->reference_columns.push_back(field);
         }
         break;
       case 'X':
@@ -362,19 +260,11 @@ void TpFIBExtract::ExtractDDLPrivileges() {
                                  : letter == 'O' ? "DROP"
                                                  : "";
         const int object_type = static_cast<int>(row.Int("RDB$OBJECT_TYPE"));
-        if (verb.empty() || DDLObjectWord(object_type).empty()) {
+        const std::string text = dbc::ExtractedDdlGrantSQL(
+            verb, object_type, static_cast<int>(row.Int("RDB$USER_TYPE")), row.Text("RDB$USER"), Style());
+        if (verb.empty() || text.empty()) {
           return;
         }
-        const int grantee_type = static_cast<int>(row.Int("RDB$USER_TYPE"));
-        std::string text = "GRANT " + verb + " ";
-        if (!Is(object_type, ObjectType::kDatabase) && verb != "CREATE") {
-          text += "ANY ";
-        }
-        text += DDLObjectWord(object_type) + " TO " +
-                (Is(grantee_type, ObjectType::kUser) || Is(grantee_type, ObjectType::kRole)
-                     ? GranteeWord(grantee_type, true) + " "
-                     : std::string()) +
-                FormatName(row.Text("RDB$USER"));
         Write(text + terminator_ + "\r\n");
       });
 }

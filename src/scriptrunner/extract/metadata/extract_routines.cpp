@@ -1,10 +1,12 @@
 // Stored procedures and functions in two passes: first every routine with its real header and an
 // empty body, so that routines calling each other (and the tables and views using them) compile;
 // after the triggers the real bodies.
+#include <memory>
 #include <utility>
 
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
+#include "dbcomparer/model/routine.h"
 #include "scriptrunner/extract/code_formatter.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
@@ -15,44 +17,11 @@
 namespace qvs {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
-
 bool IsFunctionKind(TExtractObject kind) {
   return kind == TExtractObject::eoFunction;
 }
 
-std::string DefaultClause(const std::string& source) {
-  if (source.starts_with("=") || base::AsciiUpper(source.substr(0, 7)) == "DEFAULT") {
-    return " " + source;
-  }
-  return " = " + source;
-}
-
-void AppendListItem(std::string& list, const std::string& item) {
-  if (!list.empty()) {
-    list += std::string(",") + kCrLf;
-  }
-  list += item;
-}
-
 }  // namespace
-
-struct TpFIBExtract::ParamForms {
-  std::string plain;
-  std::string declared;
-  bool is_declared = false;
-};
-
-std::string ExternalBodyLiteral(const std::string& body) {
-  // The alternative quoting ends at the delimiter followed by a quote: take one the body lacks.
-  for (const char delimiter : std::string("!#~|@%")) {
-    const std::string end = std::string(1, delimiter) + "'";
-    if (body.find(end) == std::string::npos) {
-      return "q'" + std::string(1, delimiter) + body + end;
-    }
-  }
-  return QuoteSQLString(body);
-}
 
 std::string TpFIBExtract::RoutineQuery(TExtractObject kind, const std::string& package) const {
   const std::uint32_t features = ServerFeatures();
@@ -145,191 +114,118 @@ void TpFIBExtract::ReadRoutines(TExtractObject kind, const std::string& package,
                                 std::map<std::string, TObjectSource>& sources) {
   const bool function = IsFunctionKind(kind);
   const bool package_mode = !package.empty();
-  const bool mechanisms = (ServerFeatures() & kFeatureParameterMechanism) != 0;
-  struct Lists {
-    std::string inputs, outputs, declared_inputs, declared_outputs, result, declared_result;
-  };
-  std::string current;
-  Lists lists;
-  std::string source;
+  const dbc::DdlStyle style = Style();
+  std::unique_ptr<dbc::TPrcData> routine;
   const auto finish = [&]() {
-    if (current.empty()) {
+    if (routine == nullptr) {
       return;
     }
-    TObjectSource& routine = sources[current];
-    const std::string name = FormatName(current);
-    const std::string word = function ? "FUNCTION " : "PROCEDURE ";
+    TObjectSource& source = sources[routine->Name];
     if (package_mode) {
       // Declarations always use the real types: a package header cannot refer to a column yet.
-      std::string text = std::string("  ") + word + name;
-      if (!lists.declared_inputs.empty()) {
-        text += " (\r\n" + lists.declared_inputs + ")";
-      }
-      if (function) {
-        text += "\r\n  RETURNS " + lists.declared_result;
-      } else if (!lists.declared_outputs.empty()) {
-        text += "\r\n  RETURNS (\r\n" + lists.declared_outputs + ")";
-      }
-      routine.declarations += text + ";\r\n\r\n";
-      current.clear();
+      source.declarations += routine->PackageDeclarationSQL(style) + "\r\n\r\n";
+      source.rebuilt = source.rebuilt || routine->HasColumnTypedParams();
+      routine.reset();
       return;
     }
-    routine.has_data = true;
+    source.has_data = true;
+    source.external = !routine->EngineName.empty() && !routine->EntryPoint.empty();
+    source.returns_values = !function && !routine->OutputParams.empty();
+    source.rebuilt = routine->HasColumnTypedParams();
     if (!Options.Has(TExtractOption::eopBodyOnly)) {
-      std::string header = word + name;
-      std::string declared = header;
-      if (!lists.inputs.empty()) {
-        header += " (\r\n" + lists.inputs + ")";
-        declared += " (\r\n" + lists.declared_inputs + ")";
-      }
-      if (function) {
-        header += "\r\nRETURNS " + lists.result;
-        declared += "\r\nRETURNS " + lists.declared_result;
-      } else if (!lists.outputs.empty()) {
-        header += "\r\nRETURNS (\r\n" + lists.outputs + ")";
-        declared += "\r\nRETURNS (\r\n" + lists.declared_outputs + ")";
-        routine.returns_values = true;
-      }
-      std::string as_part = "AS";
-      if (routine.external) {
-        as_part = "EXTERNAL NAME " + QuoteSQLString(routine.entry_point) + kCrLf + "ENGINE " + routine.engine;
-      }
-      if ((ServerFeatures() & kFeatureSqlSecurity) != 0 && routine.sql_security != 0) {
-        as_part = SQLSecurityToStr(routine.sql_security) + kCrLf + as_part;
-      }
-      routine.header = header + kCrLf + as_part + kCrLf;
-      if (routine.type_of_column) {
-        routine.declared_header = declared + kCrLf + as_part + kCrLf;
+      source.header = routine->ExtractedHeaderSQL(style, false);
+      if (source.rebuilt) {
+        source.declared_header = routine->ExtractedHeaderSQL(style, true);
       }
     }
-    if (routine.external) {
-      routine.body = base::Trim(source).empty() ? std::string() : "AS\r\n" + ExternalBodyLiteral(source);
-    } else {
-      std::string body = source;
-      RemoveLeadingEmptyLines(body);
-      routine.body = ReplaceTabs ? ExpandTabs(body, TabWidth) : body;
-    }
-    Notify(OnAfterExtractMetaObject, kind, current);
-    current.clear();
+    source.body = routine->ExtractedBodySQL();
+    source.empty_body = routine->GetEmptyBody();
+    Notify(OnAfterExtractMetaObject, kind, routine->Name);
+    routine.reset();
   };
   ForEachCatalogRow(*connection_, RoutineQuery(kind, package), [&](const dbc::Row& row) {
     const std::string routine_name = row.Text("ROUTINE_NAME");
-    if (routine_name != current) {
+    if (routine == nullptr || routine_name != routine->Name) {
       finish();
       if (!package_mode && !Selected(kind, routine_name)) {
         return;
       }
-      current = routine_name;
-      lists = Lists{};
-      TObjectSource& routine = sources[current];
-      routine.engine = row.Text("ENGINE_NAME");
-      routine.entry_point = row.Text("ENTRY_POINT");
-      routine.external = !routine.engine.empty() && !routine.entry_point.empty();
-      routine.sql_security = row.IsNull("SQL_SECURITY") ? 0 : static_cast<int>(row.Int("SQL_SECURITY")) + 1;
+      routine = NewRoutine(row, function);
       if (!package_mode) {
-        Notify(OnBeforeExtractMetaObject, kind, current);
-      }
-      source = row.Raw("ROUTINE_SOURCE");
-    } else if (current.empty()) {
-      return;
-    }
-    const bool is_result =
-        function && row.Int("PARAM_NUMBER") == row.Int("RETURN_ARG") && row.IsNull("PARAM_NAME");
-    if (!function && row.IsNull("PARAM_NAME")) {
-      return;
-    }
-    if (function && row.IsNull("FIELD_TYPE")) {
-      return;
-    }
-    ParamForms forms = ParameterForms(row, sources[current], mechanisms);
-    const bool input = function ? !is_result : row.Int("PARAM_TYPE") == 0;
-    if (input) {
-      std::string default_source = row.Text("PARAM_DEFAULT");
-      if (default_source.empty() && !forms.is_declared) {
-        default_source = row.Text("FIELD_DEFAULT");
-      }
-      if (!default_source.empty()) {
-        forms.plain += DefaultClause(default_source);
-        if (!forms.declared.empty()) {
-          forms.declared += DefaultClause(default_source);
-        }
+        Notify(OnBeforeExtractMetaObject, kind, routine_name);
       }
     }
-    if (forms.declared.empty()) {
-      forms.declared = forms.plain;
-    }
-    if (is_result) {
-      const std::string deterministic = row.Int("DETERMINISTIC_FLAG") == 1 ? " DETERMINISTIC" : "";
-      lists.result = base::Trim(forms.plain) + deterministic;
-      lists.declared_result = base::Trim(forms.declared) + deterministic;
-    } else if (input) {
-      AppendListItem(lists.inputs, forms.plain);
-      AppendListItem(lists.declared_inputs, forms.declared);
-    } else {
-      AppendListItem(lists.outputs, forms.plain);
-      AppendListItem(lists.declared_outputs, forms.declared);
-    }
+    AddParameter(row, *routine);
   });
   finish();
 }
 
-TpFIBExtract::ParamForms TpFIBExtract::ParameterForms(const dbc::Row& row, TObjectSource& routine,
-                                                      bool mechanisms) const {
-  ParamForms forms;
-  const int field_type = static_cast<int>(row.Int("FIELD_TYPE"));
-  const std::string name = FormatName(row.Text("PARAM_NAME"));
-  const std::string type =
-      IBTypeToStr(field_type, static_cast<int>(row.Int("FIELD_SUB_TYPE")),
-                  static_cast<int>(row.Int("FIELD_LENGTH")), static_cast<int>(row.Int("FIELD_SCALE")),
-                  static_cast<int>(row.Int("SEGMENT_LENGTH")), static_cast<int>(row.Int("CHARACTER_LEN")),
-                  static_cast<int>(row.Int("FIELD_PRECISION")), sql_dialect_, true, ServerVersion());
-  const std::string charset = row.Text("CHARSET_NAME");
-  const bool octets = row.Int("FIELD_SUB_TYPE") == 1 && charset == "OCTETS";
+std::unique_ptr<dbc::TPrcData> TpFIBExtract::NewRoutine(const dbc::Row& row, bool function) const {
+  auto routine = std::make_unique<dbc::TPrcData>(&structure_->Container());
+  routine->SetName(row.Text("ROUTINE_NAME"));
+  routine->SetIsFunction(function);
+  routine->EngineName = row.Text("ENGINE_NAME");
+  routine->EntryPoint = row.Text("ENTRY_POINT");
+  routine->SqlSecurity = row.IsNull("SQL_SECURITY") ? 0 : static_cast<int>(row.Int("SQL_SECURITY")) + 1;
+  std::string source = row.Raw("ROUTINE_SOURCE");
+  if (routine->EngineName.empty() || routine->EntryPoint.empty()) {
+    RemoveLeadingEmptyLines(source);
+    source = ReplaceTabs ? ExpandTabs(source, TabWidth) : source;
+  }
+  routine->Source = source;
+  return routine;
+}
+
+// One parameter row: its type, and the default and collation it declares itself (a parameter on a
+// domain or TYPE OF takes those of its type).
+void TpFIBExtract::AddParameter(const dbc::Row& row, dbc::TPrcData& routine) const {
+  const bool function = routine.IsFunction;
+  const bool is_result =
+      function && row.Int("PARAM_NUMBER") == row.Int("RETURN_ARG") && row.IsNull("PARAM_NAME");
+  if ((!function && row.IsNull("PARAM_NAME")) || (function && row.IsNull("FIELD_TYPE"))) {
+    return;
+  }
+  const bool mechanisms = (ServerFeatures() & kFeatureParameterMechanism) != 0;
+  auto param = std::make_unique<dbc::TFldData>(routine.Owner);
+  param->SetName(row.Text("PARAM_NAME"));
+  param->RawFieldType = static_cast<int>(row.Int("FIELD_TYPE"));
+  param->SubType = static_cast<int>(row.Int("FIELD_SUB_TYPE"));
+  param->FieldLength = static_cast<int>(row.Int("FIELD_LENGTH"));
+  param->Scale = -static_cast<int>(row.Int("FIELD_SCALE"));
+  param->SegmentSize = static_cast<int>(row.Int("SEGMENT_LENGTH"));
+  param->CharLength = static_cast<int>(row.Int("CHARACTER_LEN"));
+  param->Precision = static_cast<int>(row.Int("FIELD_PRECISION"));
+  param->CharsetName = row.Text("CHARSET_NAME");
   const std::string domain = row.Text("DOMAIN_NAME");
-  std::string declared = "    " + name + " " + type;
-  if (row.Int("MECHANISM") == 1) {
-    const std::string column = row.Text("REL_FIELD");
-    std::string reference;
-    if (!column.empty()) {
-      reference = "TYPE OF COLUMN " + FormatName(row.Text("REL_NAME")) + "." + FormatName(column);
-      routine.type_of_column = true;
-      routine.rebuilt = true;
-      if (!charset.empty() && charset != DefaultCharset() && !octets) {
-        declared += " CHARACTER SET " + charset;
-      }
-    } else {
-      reference = "TYPE OF " + FormatName(domain);
+  if (!domain.starts_with("RDB$")) {
+    param->DomainName = domain;
+  }
+  param->TypeOf = row.Int("MECHANISM") == 1;
+  param->TypeOfRelation = row.Text("REL_NAME");
+  param->TypeOfColumn = param->TypeOf ? row.Text("REL_FIELD") : std::string();
+  param->NotNull = row.Int("NULL_FLAG") == 1;
+  const bool by_type = param->TypeOf || (mechanisms && !param->DomainName.empty());
+  const bool input = function ? !is_result : row.Int("PARAM_TYPE") == 0;
+  if (input) {
+    param->DefaultSource = row.Text("PARAM_DEFAULT");
+    if (param->DefaultSource.empty() && !by_type) {
+      param->DefaultSource = row.Text("FIELD_DEFAULT");
     }
-    forms.plain = "    " + name + " " + reference;
-    forms.declared = column.empty() ? std::string() : declared + " /* " + reference + " */";
-    forms.is_declared = true;
-  } else if (mechanisms && !domain.starts_with("RDB$")) {
-    forms.plain = "    " + name + " " + FormatName(domain);
-    forms.is_declared = true;
+  }
+  param->CollationName = row.Text("PARAM_COLLATION");
+  if (param->CollationName.empty() && !by_type) {
+    const std::string collation = row.Text("FIELD_COLLATION");
+    const bool is_default = collation == DefaultCollation() || collation == row.Text("CHARSET_COLLATION");
+    param->CollationName = is_default && !OptionsEx.Has(TExtractOptionEx::eoxIncludeCollate) ? "" : collation;
+  }
+  if (is_result && row.Int("DETERMINISTIC_FLAG") == 1) {
+    routine.Deterministic = true;
+  }
+  if (input) {
+    routine.AddInput(std::move(param));
   } else {
-    forms.plain = declared;
+    routine.AddOutput(std::move(param));
   }
-  if (!forms.is_declared && !octets && !charset.empty() &&
-      (charset != DefaultCharset() || Options.Has(TExtractOption::eopAlwaysIncludeCharacterSet))) {
-    forms.plain += " CHARACTER SET " + charset;
-  }
-  if (row.Int("NULL_FLAG") == 1) {
-    forms.plain += " NOT NULL";
-  }
-  if (mechanisms && (field_type == 14 || field_type == 37 || field_type == 261)) {
-    std::string collation = row.Text("PARAM_COLLATION");
-    if (collation.empty() && !forms.is_declared) {
-      collation = row.Text("FIELD_COLLATION");
-      if (!OptionsEx.Has(TExtractOptionEx::eoxIncludeCollate) &&
-          (collation == DefaultCollation() || collation == row.Text("CHARSET_COLLATION"))) {
-        collation.clear();
-      }
-    }
-    if (!collation.empty()) {
-      forms.plain += " COLLATE " + collation;
-    }
-  }
-  return forms;
 }
 
 bool TpFIBExtract::RoutineSetTerm(TExtractObject kind) const {
@@ -392,10 +288,7 @@ void TpFIBExtract::ExtractRoutineHeaders(TExtractObject kind) {
       if (routine.external) {
         text += routine.body;
       } else {
-        const std::string stub = function                 ? "  RETURN NULL;"
-                                 : routine.returns_values ? "  SUSPEND;"
-                                                          : "  EXIT;";
-        text += "BEGIN\r\n" + stub + "\r\nEND";
+        text += routine.empty_body;
       }
     }
     if (VCSFiles && whole) {

@@ -1,7 +1,10 @@
 // Triggers: database and DDL triggers, the triggers of updatable views (first with a dummy body, so
 // that views and routines that fire them compile, later altered to the real one) and table triggers.
+#include <memory>
+
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
+#include "dbcomparer/model/trigger.h"
 #include "scriptrunner/extract/code_formatter.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
@@ -19,13 +22,7 @@ constexpr const char* kDummyBody = "AS\r\nBEGIN\r\n  POST_EVENT 'DUMMY_EVENT';\r
 struct TpFIBExtract::TriggerRow {
   std::string name;
   std::string source;
-  std::string relation;
-  std::int64_t sequence = 0;
-  std::int64_t type = 0;
-  bool inactive = false;
-  std::string engine;
-  std::string entry_point;
-  int sql_security = 0;
+  std::unique_ptr<dbc::TTrgData> model;
 };
 
 std::string TpFIBExtract::TriggerQuery(const std::string& condition) const {
@@ -60,13 +57,16 @@ void TpFIBExtract::ForEachTrigger(const std::string& condition,
       return;
     }
     trigger.source = row.Raw("RDB$TRIGGER_SOURCE");
-    trigger.relation = row.Text("RDB$RELATION_NAME");
-    trigger.sequence = row.Int("RDB$TRIGGER_SEQUENCE");
-    trigger.type = row.Int("RDB$TRIGGER_TYPE");
-    trigger.inactive = row.Int("RDB$TRIGGER_INACTIVE") == 1;
-    trigger.engine = row.Text("ENGINE_NAME");
-    trigger.entry_point = row.Text("ENTRY_POINT");
-    trigger.sql_security = row.IsNull("SQL_SECURITY") ? 0 : static_cast<int>(row.Int("SQL_SECURITY")) + 1;
+    trigger.model = std::make_unique<dbc::TTrgData>(&structure_->Container());
+    dbc::TTrgData& model = *trigger.model;
+    model.SetName(trigger.name);
+    model.SetRelationName(row.Text("RDB$RELATION_NAME"));
+    model.TriggerPosition = static_cast<int>(row.Int("RDB$TRIGGER_SEQUENCE"));
+    model.SetTriggerType(row.Int("RDB$TRIGGER_TYPE"));
+    model.Active = row.Int("RDB$TRIGGER_INACTIVE") != 1;
+    model.EngineName = row.Text("ENGINE_NAME");
+    model.EntryPoint = row.Text("ENTRY_POINT");
+    model.SqlSecurity = row.IsNull("SQL_SECURITY") ? 0 : static_cast<int>(row.Int("SQL_SECURITY")) + 1;
     rows.push_back(std::move(trigger));
   });
   // The rows are read first: the visitor may run catalog queries of its own.
@@ -75,12 +75,13 @@ void TpFIBExtract::ForEachTrigger(const std::string& condition,
   }
 }
 
-std::string TpFIBExtract::TriggerStatement(const TriggerRow& trigger, const std::string& prefix,
-                                           const std::string& body, bool alter, bool delayed,
-                                           bool terminate) {
+std::string TpFIBExtract::TriggerStatement(const TriggerRow& trigger, dbc::DdlVerb verb,
+                                           const std::string& body, bool delayed, bool terminate) {
   const bool single = Options.Has(TExtractOption::eopSingleObject);
   const bool body_only = Options.Has(TExtractOption::eopBodyOnly);
-  const std::string name = FormatName(trigger.name);
+  const dbc::TTrgData& model = *trigger.model;
+  dbc::DdlStyle style = Style();
+  style.verb = verb;
   std::string text;
   if (!single) {
     text = "\r\n\r\n";
@@ -88,39 +89,24 @@ std::string TpFIBExtract::TriggerStatement(const TriggerRow& trigger, const std:
       text += "/* Trigger: " + trigger.name + " */\r\n";
     }
   }
-  if (alter) {
-    text = "\r\n\r\n" + prefix + name + "\r\n";
+  if (verb == dbc::DdlVerb::kAlter) {
+    text = "\r\n\r\n" + model.ExtractedHeadSQL(style, false);
   } else if (!body_only) {
-    text += prefix + name;
-    if (!trigger.relation.empty()) {
-      text += " FOR " + FormatName(trigger.relation);
-    }
-    if (delayed && !trigger.inactive) {
-      text += "\r\nINACTIVE";
+    // Database and DDL triggers written inactive are activated at the end of the script.
+    const bool held_back = delayed && model.Active;
+    if (held_back) {
       if (!delayed_activation_.empty()) {
         delayed_activation_ += "\r\n";
       }
-      delayed_activation_ += "ALTER TRIGGER " + name + " ACTIVE;";
+      delayed_activation_ += model.ActivitySQL(style, true) + ";";
       if (OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
         delayed_activation_ += "\r\nCOMMIT WORK;\r\n";
       }
-    } else {
-      text += trigger.inactive ? "\r\nINACTIVE" : "\r\nACTIVE";
     }
-    text += " " + IBTriggerTypeToStr(false, trigger.type) + " POSITION " + std::to_string(trigger.sequence) +
-            "\r\n";
+    text += model.ExtractedHeadSQL(style, held_back || !model.Active);
   }
-  if ((ServerFeatures() & kFeatureSqlSecurity) != 0 && trigger.sql_security != 0) {
-    text += SQLSecurityToStr(trigger.sql_security) + "\r\n";
-  }
-  if (!trigger.entry_point.empty()) {
-    text += "EXTERNAL NAME " + QuoteSQLString(trigger.entry_point) + " ENGINE " + trigger.engine;
-    if (!base::Trim(body).empty()) {
-      text += "\r\nAS\r\n" + ExternalBodyLiteral(body);
-    }
-  } else {
-    text += ReplaceTabs ? ExpandTabs(body, TabWidth) : body;
-  }
+  text += model.ExtractedBodySQL(style,
+                                 model.EntryPoint.empty() && ReplaceTabs ? ExpandTabs(body, TabWidth) : body);
   if (terminate && ((!single && !body_only) || Options.Has(TExtractOption::eopRecreateScript))) {
     text = base::TrimRight(text) + (Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "\r\n^");
   }
@@ -166,35 +152,34 @@ void TpFIBExtract::ExtractTriggers(bool for_recreate) {
     notified(trigger, [&] {
       if (UseCreateOrAlter) {
         WriteTrigger(trigger.name,
-                     TriggerStatement(trigger, "CREATE OR ALTER TRIGGER ", trigger.source, false, delayed));
+                     TriggerStatement(trigger, dbc::DdlVerb::kCreateOrAlter, trigger.source, delayed));
       } else if (AlterTriggersOnly) {
-        WriteTrigger(trigger.name, TriggerStatement(trigger, "ALTER TRIGGER ", trigger.source, true, false));
+        WriteTrigger(trigger.name, TriggerStatement(trigger, dbc::DdlVerb::kAlter, trigger.source, false));
       } else {
-        WriteTrigger(trigger.name,
-                     TriggerStatement(trigger, "CREATE TRIGGER ", trigger.source, false, delayed));
+        WriteTrigger(trigger.name, TriggerStatement(trigger, dbc::DdlVerb::kCreate, trigger.source, delayed));
       }
     });
   });
 
   bool view_triggers = false;
   if (!AlterTriggersOnly) {
-    const std::string prefix = UseCreateOrAlter ? "CREATE OR ALTER TRIGGER " : "CREATE TRIGGER ";
+    const dbc::DdlVerb verb = UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kCreate;
     ForEachTrigger("and (r.rdb$view_blr is not null)", [&](const TriggerRow& trigger) {
       banner(view_triggers, "Triggers for updatable views");
       notified(trigger, [&] {
         std::string text;
         if (VCSFiles || recreate) {
           if (!for_recreate) {
-            text = TriggerStatement(trigger, prefix, trigger.source, false, false);
+            text = TriggerStatement(trigger, verb, trigger.source, false);
           } else if (CommentRoutineBodies) {
             text = CommentTriggerBody(
-                       TriggerStatement(trigger, "ALTER TRIGGER ", trigger.source, true, false, false)) +
+                       TriggerStatement(trigger, dbc::DdlVerb::kAlter, trigger.source, false, false)) +
                    (no_set_term ? "" : "\r\n") + terminator_;
           } else {
-            text = TriggerStatement(trigger, "ALTER TRIGGER ", kDummyBody, true, false);
+            text = TriggerStatement(trigger, dbc::DdlVerb::kAlter, kDummyBody, false);
           }
         } else {
-          text = TriggerStatement(trigger, prefix, kDummyBody, false, false);
+          text = TriggerStatement(trigger, verb, kDummyBody, false);
         }
         Write((recreate ? "\r\n\r\n" : "") + text);
         CommitAfterDDL();
@@ -205,12 +190,11 @@ void TpFIBExtract::ExtractTriggers(bool for_recreate) {
     ForEachTrigger("and (r.rdb$view_blr is not null)", [&](const TriggerRow& trigger) {
       if (UseCreateOrAlter) {
         WriteTrigger(trigger.name,
-                     TriggerStatement(trigger, "CREATE OR ALTER TRIGGER ", trigger.source, false, false));
+                     TriggerStatement(trigger, dbc::DdlVerb::kCreateOrAlter, trigger.source, false));
       } else if (VCSFiles) {
-        WriteTrigger(trigger.name,
-                     TriggerStatement(trigger, "CREATE TRIGGER ", trigger.source, false, false));
+        WriteTrigger(trigger.name, TriggerStatement(trigger, dbc::DdlVerb::kCreate, trigger.source, false));
       } else {
-        WriteTrigger(trigger.name, TriggerStatement(trigger, "ALTER TRIGGER ", trigger.source, true, false));
+        WriteTrigger(trigger.name, TriggerStatement(trigger, dbc::DdlVerb::kAlter, trigger.source, false));
       }
     });
   }
@@ -221,22 +205,22 @@ void TpFIBExtract::ExtractTriggers(bool for_recreate) {
         banner(table_banner, "Triggers for tables");
         notified(trigger, [&] {
           if (for_recreate) {
-            const std::string text =
-                CommentRoutineBodies ? CommentTriggerBody(TriggerStatement(
-                                           trigger, "ALTER TRIGGER ", trigger.source, true, false, false)) +
-                                           (no_set_term ? "" : "\r\n") + terminator_
-                                     : TriggerStatement(trigger, "ALTER TRIGGER ", kDummyBody, true, false);
+            const std::string text = CommentRoutineBodies
+                                         ? CommentTriggerBody(TriggerStatement(
+                                               trigger, dbc::DdlVerb::kAlter, trigger.source, false, false)) +
+                                               (no_set_term ? "" : "\r\n") + terminator_
+                                         : TriggerStatement(trigger, dbc::DdlVerb::kAlter, kDummyBody, false);
             Write("\r\n\r\n" + text);
             CommitAfterDDL();
           } else if (UseCreateOrAlter) {
             WriteTrigger(trigger.name,
-                         TriggerStatement(trigger, "CREATE OR ALTER TRIGGER ", trigger.source, false, false));
+                         TriggerStatement(trigger, dbc::DdlVerb::kCreateOrAlter, trigger.source, false));
           } else if (AlterTriggersOnly) {
             WriteTrigger(trigger.name,
-                         TriggerStatement(trigger, "ALTER TRIGGER ", trigger.source, true, false));
+                         TriggerStatement(trigger, dbc::DdlVerb::kAlter, trigger.source, false));
           } else {
             WriteTrigger(trigger.name,
-                         TriggerStatement(trigger, "CREATE TRIGGER ", trigger.source, false, false));
+                         TriggerStatement(trigger, dbc::DdlVerb::kCreate, trigger.source, false));
           }
         });
       });

@@ -7,11 +7,14 @@
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/column.h"
+#include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/table.h"
+#include "dbcomparer/model/view.h"
 #include "fb/object_types.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
+#include "scriptrunner/extract/metadata/model_objects.h"
 #include "scriptrunner/toolbox/fb_types.h"
 
 namespace qvs {
@@ -28,6 +31,16 @@ std::string Counted(std::size_t count, const std::string& text) {
 }
 
 }  // namespace
+
+// A check constraint by the name the catalog gives it (a generated one for an unnamed constraint).
+const dbc::TCtrData* TpFIBExtract::FindCheck(const std::string& name) const {
+  for (const dbc::TCtrData* check : ObjectsOf<dbc::TCtrData>(structure_->Container(), dbc::ObjKind::Check)) {
+    if (check->Name == name || (check->Name.empty() && check->AltCaption == name)) {
+      return check;
+    }
+  }
+  return nullptr;
+}
 
 void TpFIBExtract::AddDependentViews() {
   std::vector<std::pair<std::string, std::string>> pairs;
@@ -80,11 +93,7 @@ std::string TpFIBExtract::ComputedColumnStatement(const std::string& table, cons
   if (field == nullptr) {
     return {};
   }
-  const std::string type =
-      IBTypeToStr(field->RawFieldType, field->SubType, field->FieldLength, -field->Scale, field->SegmentSize,
-                  field->CharLength, field->Precision, sql_dialect_, true, ServerVersion());
-  return "ALTER TABLE " + FormatName(table) + " ALTER " + FormatName(column) + " TYPE " + type +
-         " COMPUTED BY " + (neutral ? std::string("(NULL)") : field->Source) + ";\r\n";
+  return field->ComputedAlterSQL(Style(), neutral) + ";\r\n";
 }
 
 void TpFIBExtract::ExtractViewRecreateScript() {
@@ -139,6 +148,7 @@ void TpFIBExtract::ExtractViewRecreateScript() {
                       std::to_string(dependent_procedures.size()) + " procedures will be recreated.");
 
   DoProgress(103, "Extracting dependent check constraints...");
+  const dbc::DdlStyle style = Style();
   std::vector<std::string> seen_checks;
   std::vector<std::string> drop_checks;
   std::vector<std::string> add_checks;
@@ -157,10 +167,10 @@ void TpFIBExtract::ExtractViewRecreateScript() {
           return;
         }
         seen_checks.push_back(constraint);
-        const std::string head = "ALTER TABLE " + FormatName(row.Text("RDB$RELATION_NAME")) + " ";
-        drop_checks.push_back(head + "DROP CONSTRAINT " + FormatName(constraint) + ";");
-        add_checks.push_back(head + "ADD CONSTRAINT " + FormatName(constraint) + "\r\n" +
-                             row.Raw("RDB$TRIGGER_SOURCE") + ";");
+        if (const dbc::TCtrData* check = FindCheck(constraint)) {
+          drop_checks.push_back(check->DropSQL(style) + ";");
+          add_checks.push_back(check->CreateSQL(style) + ";");
+        }
       });
   DoProgress(101, drop_checks.empty() ? "     No dependent check constraints found."
                                       : Counted(drop_checks.size(), " check constraints will be recreated."));
@@ -195,7 +205,9 @@ void TpFIBExtract::ExtractViewRecreateScript() {
   Write(neutral.empty() ? neutral : neutral + "\r\n");
   DoProgress(106, "Dropping views...");
   for (auto view = views.rbegin(); view != views.rend(); ++view) {
-    Write("DROP VIEW " + FormatName(*view) + ";\r\n\r\n");
+    if (const dbc::TViwData* model = structure_->Container().FindView(*view)) {
+      Write(model->DropSQL(style) + ";\r\n\r\n");
+    }
   }
   DoProgress(106, Counted(views.size(), " views dropped."));
   DoProgress(106, "Creating views...");

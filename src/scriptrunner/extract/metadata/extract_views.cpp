@@ -89,13 +89,12 @@ void TpFIBExtract::ExtractViews() {
       "select RDB$RELATION_NAME, RDB$VIEW_SOURCE from RDB$RELATIONS where RDB$VIEW_BLR is not null",
       [&](const dbc::Row& row) { sources[row.Text("RDB$RELATION_NAME")] = row.Raw("RDB$VIEW_SOURCE"); });
   SectionBanner("Views", !body_only && !recreate);
+  dbc::DdlStyle style = Style();
+  const bool or_alter = UseCreateOrAlter && Options.Has(TExtractOption::eopAlterViewEnabled);
+  style.verb = or_alter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kCreate;
   view_texts_.clear();
   for (const dbc::TViwData* view : views) {
     Notify(OnBeforeExtractMetaObject, TExtractObject::eoView, view->Name);
-    std::string columns;
-    for (const auto& column : view->Columns) {
-      columns += (columns.empty() ? "" : ",\r\n") + std::string("    ") + FormatName(column->Name);
-    }
     const std::string source =
         "\r\n" + WithCheckOption(base::Trim(ReplaceTabs ? ExpandTabs(sources[view->Name], TabWidth)
                                                         : sources[view->Name]));
@@ -104,9 +103,7 @@ void TpFIBExtract::ExtractViews() {
       text = "\r\n/* View: " + view->Name + " */\r\n";
     }
     if (!body_only) {
-      const bool or_alter = UseCreateOrAlter && Options.Has(TExtractOption::eopAlterViewEnabled);
-      text += std::string("CREATE ") + (or_alter ? "OR ALTER " : "") + "VIEW " + FormatName(view->Name) +
-              "(\r\n" + columns + ")\r\nAS";
+      text += view->HeaderSQL(style);
     }
     text += source;
     if (!body_only) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "base/ascii_case.h"
@@ -12,9 +13,12 @@
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/extract/ib_db_extract.h"
 #include "dbcomparer/model/containers.h"
+#include "dbcomparer/model/domain.h"
+#include "dbcomparer/model/table.h"
 #include "dbcomparer/options/reserved_words.h"
 #include "fb/attachment.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
+#include "scriptrunner/extract/metadata/model_objects.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
@@ -451,12 +455,10 @@ void TpFIBExtract::RunWriter(TExtractObject kind) {
     case eoView:
       return ExtractViews();
     case eoCheck:
-      return ExtractChecks();
     case eoUnique:
     case eoPrimaryKey:
-      return ExtractKeys(kind);
     case eoForeignKey:
-      return ExtractForeignKeys();
+      return ExtractConstraints(kind);
     case eoIndex:
       return ExtractIndices();
     case eoProcedure:
@@ -542,26 +544,6 @@ void TpFIBExtract::LoadModel() {
   if (!reader.ExtractDatabase() || !errors.empty()) {
     throw std::runtime_error("Reading the metadata failed: " + errors);
   }
-  system_domain_defaults_.clear();
-  ForEachCatalogRow(
-      *connection_,
-      "select RDB$FIELD_NAME, RDB$DEFAULT_SOURCE from RDB$FIELDS where RDB$FIELD_NAME starting with "
-      "'RDB$' and RDB$DEFAULT_SOURCE is not null",
-      [&](const dbc::Row& row) {
-        system_domain_defaults_[row.Text("RDB$FIELD_NAME")] = row.Text("RDB$DEFAULT_SOURCE");
-      });
-  identity_generators_.clear();
-  if ((ServerFeatures() & kFeaturePackages) != 0) {
-    ForEachCatalogRow(
-        *connection_,
-        "select RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, G.RDB$INITIAL_VALUE, G.RDB$GENERATOR_INCREMENT "
-        "from RDB$RELATION_FIELDS RF join RDB$GENERATORS G on G.RDB$GENERATOR_NAME = "
-        "RF.RDB$GENERATOR_NAME where RF.RDB$IDENTITY_TYPE is not null",
-        [&](const dbc::Row& row) {
-          identity_generators_[{row.Text("RDB$RELATION_NAME"), row.Text("RDB$FIELD_NAME")}] = {
-              row.Int("RDB$INITIAL_VALUE"), row.Int("RDB$GENERATOR_INCREMENT")};
-        });
-  }
   default_collations_.clear();
   ForEachCatalogRow(*connection_,
                     "select RDB$CHARACTER_SET_NAME, RDB$DEFAULT_COLLATE_NAME from RDB$CHARACTER_SETS",
@@ -569,6 +551,75 @@ void TpFIBExtract::LoadModel() {
                       default_collations_.emplace_back(row.Text("RDB$CHARACTER_SET_NAME"),
                                                        row.Text("RDB$DEFAULT_COLLATE_NAME"));
                     });
+  CompleteModel();
+}
+
+void TpFIBExtract::CompleteModel() {
+  dbc::TObjs& objects = structure_->Container();
+  for (dbc::TDmnData* domain : ObjectsOf<dbc::TDmnData>(objects, dbc::ObjKind::Domain)) {
+    domain->Body->ArrayDims = ArrayDimensions(domain->Name);
+  }
+  for (dbc::TCollateData* collation : ObjectsOf<dbc::TCollateData>(objects, dbc::ObjKind::Collation)) {
+    bool base_exists = false;
+    ForEachCatalogRow(*connection_, "select 1 as ONE from RDB$COLLATIONS where RDB$COLLATION_NAME = :NAME",
+                      [&](const dbc::Row&) { base_exists = true; },
+                      {{"NAME", fb::Value(collation->BaseCollation)}});
+    collation->BaseIsExternal = !base_exists;
+  }
+  // Older servers kept a column's default on its system domain.
+  std::map<std::string, std::string> system_defaults;
+  ForEachCatalogRow(
+      *connection_,
+      "select RDB$FIELD_NAME, RDB$DEFAULT_SOURCE from RDB$FIELDS where RDB$FIELD_NAME starting with "
+      "'RDB$' and RDB$DEFAULT_SOURCE is not null",
+      [&](const dbc::Row& row) {
+        system_defaults[row.Text("RDB$FIELD_NAME")] = row.Text("RDB$DEFAULT_SOURCE");
+      });
+  // Each identity column's own generator: its start value and step.
+  std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> identities;
+  if ((ServerFeatures() & kFeaturePackages) != 0) {
+    ForEachCatalogRow(
+        *connection_,
+        "select RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, G.RDB$INITIAL_VALUE, G.RDB$GENERATOR_INCREMENT "
+        "from RDB$RELATION_FIELDS RF join RDB$GENERATORS G on G.RDB$GENERATOR_NAME = "
+        "RF.RDB$GENERATOR_NAME where RF.RDB$IDENTITY_TYPE is not null",
+        [&](const dbc::Row& row) {
+          identities[{row.Text("RDB$RELATION_NAME"), row.Text("RDB$FIELD_NAME")}] = {
+              row.Int("RDB$INITIAL_VALUE"), row.Int("RDB$GENERATOR_INCREMENT")};
+        });
+  }
+  for (dbc::TTblData* table : ObjectsOf<dbc::TTblData>(objects, dbc::ObjKind::Table)) {
+    for (const auto& column : table->Fields) {
+      if (const auto found = system_defaults.find(column->AltCaption); found != system_defaults.end()) {
+        column->SystemDefaultSource = found->second;
+      }
+      if (const auto found = identities.find({table->Name, column->Name}); found != identities.end()) {
+        std::tie(column->IdentityStart, column->IdentityStep) = found->second;
+      }
+    }
+  }
+}
+
+dbc::DdlStyle TpFIBExtract::Style() const {
+  dbc::DdlStyle style;
+  style.extracted = true;
+  style.terminator = terminator_;
+  style.name = [this](std::string_view name) { return FormatName(std::string(name)); };
+  style.default_charset = DefaultCharset();
+  style.always_charset = Options.Has(TExtractOption::eopAlwaysIncludeCharacterSet);
+  style.always_collate = OptionsEx.Has(TExtractOptionEx::eoxIncludeCollate);
+  style.default_collation = [this](const std::string& charset) { return DefaultCollationOf(charset); };
+  style.dialect = sql_dialect_;
+  style.sequence_words = Options.Has(TExtractOption::eopUseSequenceSyntax);
+  style.identity_step = (ServerFeatures() & kFeatureSqlSecurity) != 0;
+  style.system_defaults = Options.Has(TExtractOption::eopUseDomainDefault);
+  style.decode_domains = DecodeDomains;
+  style.binary_strings = ServerVersion() == ServerCode::kFB40;
+  style.typed_parameters = (ServerFeatures() & kFeatureParameterMechanism) != 0;
+  style.sql_security = (ServerFeatures() & kFeatureSqlSecurity) != 0;
+  style.verb =
+      OptionsEx.Has(TExtractOptionEx::eoxUseRecreate) ? dbc::DdlVerb::kRecreate : dbc::DdlVerb::kCreate;
+  return style;
 }
 
 std::string TpFIBExtract::DefaultCollationOf(const std::string& charset) const {

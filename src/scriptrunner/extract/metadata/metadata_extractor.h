@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dbcomparer/model/ddl_style.h"
+#include "dbcomparer/options/option_types.h"
 #include "scriptrunner/extract/metadata/extract_options.h"
 #include "scriptrunner/extract/metadata/object_source.h"
 #include "scriptrunner/extract/metadata/script_data_writer.h"
@@ -32,6 +34,9 @@ class TDbObj;
 class TTblData;
 class TViwData;
 class TFldData;
+class TPrcData;
+class TPkgData;
+class TCtrData;
 }  // namespace dbc
 
 namespace qvs {
@@ -133,8 +138,8 @@ class TpFIBExtract {
   const std::string& DefaultCollation() const;
   // The current value of a generator, 64-bit on a dialect 3 database.
   std::int64_t GetGeneratorValue(const std::string& name);
-  // "[1:10,0:5]" for an array domain; empty otherwise.
-  std::string ArrayBounds(const std::string& field_source);
+  // The bounds of each dimension of an array domain; empty otherwise.
+  std::vector<std::pair<int, int>> ArrayDimensions(const std::string& field_source);
 
  private:
   void ReadServerInfo();
@@ -145,6 +150,10 @@ class TpFIBExtract {
   void ExtractAll();
   void FillObjectLists();
   void LoadModel();
+  // What the model leaves to the catalog: array bounds of domains, external base collations.
+  void CompleteModel();
+  // How the model classes write the statements of this script.
+  dbc::DdlStyle Style() const;
   void ExtractObjects(TExtractObject kind);
   void RunWriter(TExtractObject kind);
   void WriteRunFiles();
@@ -174,24 +183,23 @@ class TpFIBExtract {
   void ExtractCollations();
   void ExtractTables();
   void ExtractViews();
-  void ExtractChecks();
-  void ExtractKeys(TExtractObject kind);
-  void ExtractForeignKeys();
+  void ExtractConstraints(TExtractObject kind);
   void ExtractIndices();
   // The deferred computed columns that can be added before the view (all that are left when empty).
   void WriteComputedFields(const std::string& before_view);
 
   // Routines and packages.
-  struct ParamForms;
   std::string RoutineQuery(TExtractObject kind, const std::string& package) const;
   void ReadRoutines(TExtractObject kind, const std::string& package,
                     std::map<std::string, TObjectSource>& sources);
-  ParamForms ParameterForms(const dbc::Row& row, TObjectSource& routine, bool mechanisms) const;
+  std::unique_ptr<dbc::TPrcData> NewRoutine(const dbc::Row& row, bool function) const;
+  void AddParameter(const dbc::Row& row, dbc::TPrcData& routine) const;
   bool RoutineSetTerm(TExtractObject kind) const;
   void SetTermCaret(bool on);
   void SetTermSemicolon(bool on);
   void ExtractRoutineHeaders(TExtractObject kind);
   void ExtractRoutineBodies(TExtractObject kind);
+  std::unique_ptr<dbc::TPkgData> PackageModel(const std::string& name, int sql_security) const;
   void ExtractPackageHeaders();
   void ExtractPackageHeadersAgain();
   void ExtractPackageBodies();
@@ -200,13 +208,14 @@ class TpFIBExtract {
   struct TriggerRow;
   std::string TriggerQuery(const std::string& condition) const;
   void ForEachTrigger(const std::string& condition, const std::function<void(const TriggerRow&)>& visit);
-  std::string TriggerStatement(const TriggerRow& trigger, const std::string& prefix, const std::string& body,
-                               bool alter, bool delayed, bool terminate = true);
+  std::string TriggerStatement(const TriggerRow& trigger, dbc::DdlVerb verb, const std::string& body,
+                               bool delayed, bool terminate = true);
   void WriteTrigger(const std::string& name, const std::string& text);
   void ExtractTriggers(bool for_recreate);
 
   // The view recreation script.
   void AddDependentViews();
+  const dbc::TCtrData* FindCheck(const std::string& name) const;
   void ExtractViewRecreateScript();
   // ALTER TABLE ... ALTER column TYPE ... COMPUTED BY its source, or by NULL while views are away.
   std::string ComputedColumnStatement(const std::string& table, const std::string& column,
@@ -222,7 +231,7 @@ class TpFIBExtract {
   void ExtractAllDescriptions();
   void ExtractDescriptions(TExtractObject kind);
   bool DescriptionsAsUpdate() const;
-  bool DescriptionsAsComment() const;
+  dbc::TUpdateDescriptionType DescriptionMode() const;
   void WriteDescription(const std::string& text, const std::string& object_file, const std::string& ext,
                         const std::string& prefix);
   void ObjectDescriptions(const ObjectTable& object, const std::vector<std::string>& list);
@@ -240,15 +249,10 @@ class TpFIBExtract {
   std::string BlobValueText(const DataField& field, const fb::Value& value);
   static const base::FormatSettings& DataFormat();
 
-  std::string CharsetClause(const std::string& charset, bool skip) const;
-  std::string CollateClause(const std::string& collation, const std::string& charset) const;
-  std::string ComputedDefinition(const dbc::TFldData& column) const;
-  std::string IdentityOptions(const dbc::TFldData& column) const;
-  std::string ColumnDefinition(const dbc::TFldData& column) const;
   std::vector<dbc::TTblData*> OrderedTables();
   std::vector<dbc::TViwData*> OrderedViews();
   std::string DefaultCollationOf(const std::string& charset) const;
-  std::vector<std::string> IdentityRestarts(const std::string& table);
+  std::vector<std::string> IdentityRestarts(const dbc::TTblData& table);
 
   fb::Attachment* database_ = nullptr;
   std::unique_ptr<dbc::TDBCConnectionFb> connection_;
@@ -286,9 +290,6 @@ class TpFIBExtract {
   std::map<std::string, TObjectSource> function_sources_;
   std::map<std::string, TObjectSource> package_sources_;
   std::vector<std::pair<std::string, std::string>> default_collations_;
-  std::map<std::string, std::string> system_domain_defaults_;
-  // Table and column of each identity column: its generator's start value and step.
-  std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> identity_generators_;
 };
 
 // The text as a string literal: zero bytes (and with controls_to_spaces every byte below 32) become
@@ -303,8 +304,6 @@ int BlobLiteralLimit(ServerCode version);
 std::string BuildInList(const std::vector<std::string>& names, const std::string& column);
 // Names the server gives to constraints (INTEG_nn) that a script must leave to the server.
 bool IsSystemIndexName(std::string_view name);
-// A body as a literal: q'!...!' with a delimiter the body does not end a quote with, else quoted.
-std::string ExternalBodyLiteral(const std::string& body);
 // The first position holding exactly name; -1 when none.
 int IndexOfExact(const std::vector<std::string>& list, const std::string& name);
 

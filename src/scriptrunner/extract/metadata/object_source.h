@@ -9,15 +9,13 @@ struct TObjectSource {
   std::string header;           // with the parameters as declared
   std::string declared_header;  // with real types in place of TYPE OF COLUMN; empty when not needed
   std::string body;
+  std::string empty_body;    // the statement a first pass compiles in the body's place
   std::string declarations;  // a package's routines, rebuilt from the catalog
   std::string header_source;
   std::string body_source;
-  std::string engine;
-  std::string entry_point;
   bool external = false;
   bool returns_values = false;
   bool has_data = false;
-  bool type_of_column = false;
   bool rebuilt = false;
   int sql_security = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dbcomparer/model/routine.h"
 #include "scriptrunner/extract/metadata/dependency_order.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 
@@ -76,9 +77,12 @@ TEST(ExtractText, SettingsAndNameLists) {
 }
 
 TEST(ExtractText, ExternalBodiesTakeADelimiterTheyDoNotEndAQuoteWith) {
-  EXPECT_EQ(ExternalBodyLiteral("x = 'a';"), "q'!x = 'a';!'");
-  EXPECT_EQ(ExternalBodyLiteral("s = '!'"), "q'#s = '!'#'");
-  EXPECT_EQ(ExternalBodyLiteral("!' #' ~' |' @' %'"), "'!'' #'' ~'' |'' @'' %'''");
+  EXPECT_EQ(dbc::ExternalBodyLiteral("x = 'a';"), "q'!x = 'a';!'");
+  EXPECT_EQ(dbc::ExternalBodyLiteral("s = '!'"), "q'#s = '!'#'");
+  // Never "^": it would end the statement where SET TERM made it the terminator.
+  EXPECT_EQ(dbc::ExternalBodyLiteral("!' #' ~'"), "q'|!' #' ~'|'");
+  EXPECT_EQ(dbc::ExternalBodyLiteral("!' #' ~' |' @' %' &' *' +' =' ?'"),
+            "'!'' #'' ~'' |'' @'' %'' &'' *'' +'' ='' ?'''");
 }
 
 }  // namespace
