@@ -13,6 +13,7 @@
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
+#include "scriptrunner/engine/script_prefix_digest.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/option_lists.h"
@@ -235,11 +236,35 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
   int failures = 0;
   std::int64_t line_number = 1;
   const std::size_t first_line_fields = static_cast<std::size_t>(values.Count());
-  // A resumed run skips the lines that an interrupted one imported and committed.
-  for (const std::int64_t done = engine.Resume().TakeInside(statement).data_lines_done;
-       line_number <= done && !line.empty(); ++line_number) {
+  // The digest of the file's bytes up to the end of the last line read, which the state file keeps
+  // with each commit.
+  ScriptPrefixDigest data_digest;
+  data_digest.SetFile(path);
+  const auto digest_so_far = [&file, &path, &data_digest] {
+    std::error_code error;
+    const std::int64_t end = file.eof() ? static_cast<std::int64_t>(std::filesystem::file_size(path, error))
+                                        : static_cast<std::int64_t>(file.tellg());
+    return data_digest.UpTo(end + 1);
+  };
+  // A resumed run skips the lines that an interrupted one imported and committed, once it has seen
+  // that they are the same.
+  const ResumePoint inside = engine.Resume().TakeInside(statement);
+  std::string skipped_digest;
+  for (; line_number <= inside.data_lines_done && !line.empty(); ++line_number) {
+    if (line_number == inside.data_lines_done) {
+      skipped_digest = digest_so_far();
+    }
     ReadLine(file, line);
     SplitDelimitedLine(line, quote, values, true, delimiter);
+  }
+  if (!inside.data_digest.empty() && skipped_digest != inside.data_digest) {
+    EScriptError error(&statement, table, 0, text,
+                       "The data file " + path +
+                           " is not the one the state file was written for: its first " +
+                           std::to_string(inside.data_lines_done) +
+                           " data lines, imported and committed before, have changed. Execution terminated.");
+    engine.HandleError(error, true);
+    return;
   }
   // Every row that is not imported is a counted error that says how far the import got.
   const auto report = [&](const std::string& message, const fb::Error* server_error) {
@@ -290,7 +315,7 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
             engine.Events().OnProgressUpdate(engine, statement, inserted);
           }
           if (inserted % kCommitEvery == 0) {
-            engine.Keeper().CommitInside(statement, line_number);
+            engine.Keeper().CommitInside(statement, line_number, digest_so_far());
             committed = inserted;
           }
         } catch (const std::exception& failure) {

@@ -11,6 +11,9 @@ void ResumeState::Start(ResumePoint point, std::string committed_database) {
   if (!point.positions.empty()) {
     point.positions.erase(point.positions.begin());
   }
+  if (!point.digests.empty()) {
+    point.digests.erase(point.digests.begin());
+  }
   inner = std::move(point);
   database = position >= 0 ? std::move(committed_database) : std::string();
 }

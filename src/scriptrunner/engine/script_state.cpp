@@ -51,6 +51,27 @@ std::string JoinPositions(const std::vector<std::int64_t>& positions) {
   return text;
 }
 
+std::string JoinDigests(const std::vector<std::string>& digests) {
+  std::string text;
+  for (std::size_t i = 0; i < digests.size(); ++i) {
+    text += (i == 0 ? "" : ",") + digests[i];
+  }
+  return text;
+}
+
+std::vector<std::string> ParseDigests(const std::string& text) {
+  std::vector<std::string> digests;
+  if (base::Trim(text).empty()) {
+    return digests;
+  }
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    digests.push_back(base::Trim(text.substr(at, comma - at)));
+    at = comma + 1;
+  }
+  return digests;
+}
+
 std::vector<std::int64_t> ParsePositions(const std::string& text) {
   std::vector<std::int64_t> positions;
   for (std::size_t at = 0; at < text.size();) {
@@ -88,13 +109,17 @@ std::string FormatStateFile(const TScriptStateData& state) {
   text += "FirstUncommitedPos=" + std::to_string(state.FirstUncommitedPos) + "\r\n";
   if (!state.InputPositions.empty()) {
     text += "InputPositions=" + JoinPositions(state.InputPositions) + "\r\n";
+    text += "InputDigests=" + JoinDigests(state.InputDigests) + "\r\n";
   }
   if (state.DataLinesDone > 0) {
     text += "DataLinesDone=" + std::to_string(state.DataLinesDone) + "\r\n";
+    text += "DataDigest=" + state.DataDigest + "\r\n";
   }
   if (state.Pending) {
     text += "PendingPositions=" + JoinPositions(state.Pending->positions) + "\r\n";
     text += "PendingDataLinesDone=" + std::to_string(state.Pending->data_lines_done) + "\r\n";
+    text += "PendingDigests=" + JoinDigests(state.Pending->digests) + "\r\n";
+    text += "PendingDataDigest=" + state.Pending->data_digest + "\r\n";
     if (state.PendingInBlock) {
       text += "PendingInBlock=1\r\n";
     }
@@ -120,11 +145,15 @@ TScriptStateData ParseStateFile(const std::string& text) {
   state.ScriptDigest = base::Trim(ini.ReadString("ScriptState", "ScriptDigest", ""));
   state.FirstUncommitedPos = ParsePosition(ini.ReadString("ScriptState", "FirstUncommitedPos", ""));
   state.InputPositions = ParsePositions(ini.ReadString("ScriptState", "InputPositions", ""));
+  state.InputDigests = ParseDigests(ini.ReadString("ScriptState", "InputDigests", ""));
+  state.DataDigest = base::Trim(ini.ReadString("ScriptState", "DataDigest", ""));
   const std::string pending = ini.ReadString("ScriptState", "PendingPositions", "");
   if (!base::Trim(pending).empty()) {
     state.Pending = ResumePoint{
         ParsePositions(pending),
-        std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "PendingDataLinesDone", "")))};
+        std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "PendingDataLinesDone", ""))),
+        ParseDigests(ini.ReadString("ScriptState", "PendingDigests", "")),
+        base::Trim(ini.ReadString("ScriptState", "PendingDataDigest", ""))};
     state.PendingInBlock = base::Trim(ini.ReadString("ScriptState", "PendingInBlock", "")) == "1";
   }
   state.DataLinesDone =
@@ -223,6 +252,10 @@ ResumePoint TransactionKeeper::TakeResumePoint() {
     point.positions.insert(point.positions.end(), state_data_.InputPositions.begin(),
                            state_data_.InputPositions.end());
     point.data_lines_done = state_data_.DataLinesDone;
+    point.digests.push_back({});
+    point.digests.insert(point.digests.end(), state_data_.InputDigests.begin(),
+                         state_data_.InputDigests.end());
+    point.data_digest = state_data_.DataDigest;
   }
   state_loaded_ = false;
   return point;
@@ -234,11 +267,15 @@ void TransactionKeeper::WriteStateFile(const TScriptStatement* statement) {
   }
 }
 
-ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_lines_done) const {
+ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_lines_done,
+                                       std::string data_digest) {
   // Positions count in the outermost script; a commit inside INPUT scripts goes through the INPUT
   // statements open around it, so a resumed run enters them again.
-  ResumePoint point{session_->input_positions, data_lines_done};
+  ResumePoint point{session_->input_positions, data_lines_done, {std::string()}, std::move(data_digest)};
   point.positions.push_back(position);
+  for (std::size_t k = 0; k < session_->input_files.size(); ++k) {
+    point.digests.push_back(session_->input_files[k].UpTo(point.positions[k + 1]));
+  }
   return point;
 }
 
@@ -252,7 +289,10 @@ void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::opti
   state.FirstUncommitedPos = confirmed.positions.empty() ? -1 : confirmed.positions.front();
   state.InputPositions.assign(confirmed.positions.begin() + (confirmed.positions.empty() ? 0 : 1),
                               confirmed.positions.end());
+  state.InputDigests.assign(confirmed.digests.begin() + (confirmed.digests.empty() ? 0 : 1),
+                            confirmed.digests.end());
   state.DataLinesDone = confirmed.data_lines_done;
+  state.DataDigest = confirmed.data_digest;
   state.Pending = pending;
   state.PendingInBlock = pending.has_value() && pending_in_block;
   owner.WriteStateText();
@@ -282,7 +322,10 @@ void TransactionKeeper::ResolvePendingCommit(bool committed) {
   const ResumePoint pending = *state_data_.Pending;
   state_data_.FirstUncommitedPos = pending.positions.front();
   state_data_.InputPositions.assign(pending.positions.begin() + 1, pending.positions.end());
+  state_data_.InputDigests.assign(pending.digests.begin() + (pending.digests.empty() ? 0 : 1),
+                                  pending.digests.end());
   state_data_.DataLinesDone = pending.data_lines_done;
+  state_data_.DataDigest = pending.data_digest;
   state_data_.Pending.reset();
 }
 

@@ -99,8 +99,19 @@ void TransactionKeeper::CommitWork(const TScriptStatement& statement, CommitNoti
   Commit(notice, PointAt(statement.EndPos + 1, 0));
 }
 
-void TransactionKeeper::CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done) {
-  Commit(CommitNotice::kAnnounce, PointAt(statement.StartPos, data_lines_done));
+void TransactionKeeper::CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done,
+                                     std::string data_digest) {
+  Commit(CommitNotice::kAnnounce, PointAt(statement.StartPos, data_lines_done, std::move(data_digest)));
+}
+
+void TransactionKeeper::EnterInput(const TScriptStatement& input, const std::string& path) {
+  session_->input_positions.push_back(input.StartPos);
+  session_->input_files.emplace_back().SetFile(path);
+}
+
+void TransactionKeeper::LeaveInput() {
+  session_->input_positions.pop_back();
+  session_->input_files.pop_back();
 }
 
 // The commit and the state file write cannot be one step: the state file marks the commit as pending
@@ -123,10 +134,10 @@ void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next,
   }
   const bool in_block = still_pending.has_value();
   const TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
-  const ResumePoint confirmed{{owner.state_data_.FirstUncommitedPos}, owner.state_data_.DataLinesDone};
-  ResumePoint before = confirmed;
-  before.positions.insert(before.positions.end(), owner.state_data_.InputPositions.begin(),
-                          owner.state_data_.InputPositions.end());
+  const TScriptStateData& state = owner.state_data_;
+  ResumePoint before{{state.FirstUncommitedPos}, state.DataLinesDone, {std::string()}, state.DataDigest};
+  before.positions.insert(before.positions.end(), state.InputPositions.begin(), state.InputPositions.end());
+  before.digests.insert(before.digests.end(), state.InputDigests.begin(), state.InputDigests.end());
   WriteState(before, in_block ? still_pending : next, in_block);
   session_->transaction->Commit();
   statements_since_commit_ = 0;

@@ -20,9 +20,13 @@ const fb::TransactionParams& DefaultTransactionParams();
 
 // Where a resumed run goes on: the position in the script, then in each open INPUT script, and
 // the data lines of an INSERTEX there that are done.
+// With them the digests of what a resumed run takes as done: the bytes before each INPUT script's
+// position (the first, the script's own, is empty: the state file checks it) and the data lines.
 struct ResumePoint {
   std::vector<std::int64_t> positions;
   std::int64_t data_lines_done = 0;
+  std::vector<std::string> digests;
+  std::string data_digest;
 };
 
 // What the script state file holds: the connection and the position after the last commit.
@@ -38,8 +42,10 @@ struct TScriptStateData {
   std::int64_t FirstUncommitedPos = -1;
   // Inside the INPUT statement at FirstUncommitedPos: the positions in each nested script.
   std::vector<std::int64_t> InputPositions;
+  std::vector<std::string> InputDigests;  // of each INPUT script's bytes before its position
   // Data lines of the INSERTEX at the innermost position that are imported and committed.
   std::int64_t DataLinesDone = 0;
+  std::string DataDigest;  // of the data file's bytes up to the end of those lines
   // Written before a commit and cleared after it: present when a run ended between the two, so
   // nobody knows whether the statements up to it were committed.
   std::optional<ResumePoint> Pending;
@@ -108,7 +114,7 @@ class TransactionKeeper {
   void CommitWork(const TScriptStatement& statement, CommitNotice notice = CommitNotice::kAnnounce);
   // A commit in the middle of a statement (INSERTEX every so many rows): a resumed run starts that
   // statement again and skips the data lines done.
-  void CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done);
+  void CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done, std::string data_digest);
   // A COMMIT that EXECUTE QVSBLOCK `block` runs on the script's transaction: all before the block is
   // committed, the block only in part, and until the next commit the state file says so.
   void CommitInsideBlock(const TScriptStatement& block);
@@ -117,8 +123,8 @@ class TransactionKeeper {
 
   // The INPUT statements open around the statements being run, outermost first; the state file
   // positions go through them.
-  void EnterInput(const TScriptStatement& input) { session_->input_positions.push_back(input.StartPos); }
-  void LeaveInput() { session_->input_positions.pop_back(); }
+  void EnterInput(const TScriptStatement& input, const std::string& path);
+  void LeaveInput();
   // Rolls back an active transaction; the history queued since the last commit goes with it.
   void RollbackWork();
 
@@ -158,7 +164,7 @@ class TransactionKeeper {
   void Commit(CommitNotice notice, const ResumePoint& next,
               const std::optional<ResumePoint>& still_pending = std::nullopt);
   // The resume point of a commit at position, through the open INPUT statements.
-  ResumePoint PointAt(std::int64_t position, std::int64_t data_lines_done) const;
+  ResumePoint PointAt(std::int64_t position, std::int64_t data_lines_done, std::string data_digest = {});
   void WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending,
                   bool pending_in_block = false);
   void WriteStateText();

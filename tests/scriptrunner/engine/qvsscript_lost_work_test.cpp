@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "program_fixture.h"
+#include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -99,6 +100,45 @@ TEST_F(QvsscriptLostWork, BlockCommitsAreRecordedAndTerminationStopsTheBlock) {
   EXPECT_EQ(Query("k.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"0", "1"}));
   EXPECT_EQ(Program(run + " -rafter"), 0) << output_;
   EXPECT_EQ(Query("k.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"0", "1", "7"}));
+}
+
+// A resumed run takes what the state file calls done in every file it read as unchanged: an INPUT
+// script or an INSERTEX data file edited before the resume point is refused, not run as the old.
+TEST_F(QvsscriptLostWork, ResumeRefusesFilesChangedBeforeTheResumePoint) {
+  Run(Create("e.fdb") + "CREATE TABLE T (A INTEGER);\nCREATE TABLE N (B INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  const std::string part = "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO LATER VALUES (3);\n";
+  Write("part.sql", part);
+  Write("input.sql", Connect("e.fdb") + "INPUT part.sql;\n");
+  const std::string input_run = "'" + Path("input.sql") + "' '-s" + Path("input.ini") + "'";
+  ASSERT_EQ(Program(input_run), 1) << output_;
+  Write("part.sql", "INSERT INTO T VALUES (2);\nCOMMIT;\nINSERT INTO LATER VALUES (3);\n");
+  EXPECT_EQ(Program(input_run), 1) << output_;
+  EXPECT_TRUE(
+      Shows("The INPUT script " + Path("part.sql") + " is not the one the state file was written for"))
+      << output_;
+  Write("part.sql", part);  // back as it was, and the table it lacked made
+  Run(Connect("e.fdb") + "CREATE TABLE LATER (A INTEGER);\n");
+  EXPECT_EQ(Program(input_run), 0) << output_;
+  EXPECT_EQ(Query("e.fdb", "SELECT A FROM T UNION ALL SELECT A FROM LATER"), (Rows{"1", "3"}));
+
+  // 500 rows are committed before line 550 fails.
+  std::string data;
+  for (int i = 1; i <= 600; ++i) {
+    data += (i == 550 ? std::string("bad") : std::to_string(i)) + "\n";
+  }
+  Write("data.csv", StrReplace(data, "\n10\n", "\n-10\n", kReplaceAll));
+  Write("import.sql", Connect("e.fdb") + "INSERTEX INTO N FROM CSV 'data.csv';\n");
+  const std::string import_run = "'" + Path("import.sql") + "' '-s" + Path("import.ini") + "'";
+  ASSERT_EQ(Program(import_run), 1) << output_;
+  Write("data.csv", StrReplace(data, "\nbad\n", "\n550\n", kReplaceAll));  // line 10 changed too
+  EXPECT_EQ(Program(import_run), 1) << output_;
+  EXPECT_TRUE(Shows("its first 500 data lines, imported and committed before, have changed")) << output_;
+  EXPECT_EQ(Query("e.fdb", "SELECT COUNT(*), MIN(B) FROM N"), (Rows{"500|-10"}));
+  Write("data.csv",
+        StrReplace(StrReplace(data, "\n10\n", "\n-10\n", kReplaceAll), "\nbad\n", "\n550\n", kReplaceAll));
+  EXPECT_EQ(Program(import_run), 0) << output_;
+  EXPECT_EQ(Query("e.fdb", "SELECT COUNT(*), MIN(B), MAX(B) FROM N"), (Rows{"600|-10|600"}));
 }
 
 }  // namespace
