@@ -232,6 +232,12 @@ bool Runner::SettlePendingCommit() {
     engine_.Keeper().ResolvePendingCommit(settings_.pending_commit == "after");
     return true;
   }
+  if (!state.PendingInBlock && !state.PendingCheck.empty()) {
+    output_.WriteLogLine(
+        "The last commit recorded in the state file is uncertain: the database will tell whether it went "
+        "through.");
+    return true;
+  }
   if (state.PendingInBlock) {
     output_.WriteLogLine(
         "An EXECUTE QVSBLOCK committed part of its work before the run ended: run again from its start, it",

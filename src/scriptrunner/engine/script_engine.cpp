@@ -132,6 +132,9 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
     resume_.Start(std::exchange(resume_.inherited, {}), {});
   } else {
     resume_.Start(keeper_.TakeResumePoint(), keeper_.StateData().DatabaseName);
+    if (const TScriptStateData& state = keeper_.StateData(); state.Pending && !state.PendingCheck.empty()) {
+      resume_.undecided = state.Pending;
+    }
     keeper_.CheckVersionHistory();
   }
   if (resume_.position - 1 > reader_.SourceSize()) {

@@ -161,6 +161,8 @@ class TpFIBScript {
   void ExecuteStatement(TScriptStatement& statement);
   void CollectForBatch(TScriptStatement& statement);
   void RefuseResumePoint(const std::string& problem);
+  // Settles an uncertain commit at the first statement of the resume point; false stops the run.
+  bool SettleUndecidedCommit(TScriptStatement& statement);
 
   ScriptHooks hooks_;
   SessionSettings settings_;

@@ -39,6 +39,12 @@ std::string ResumeState::MisfitAt(const TScriptStatement& statement, const std::
   if (statement.StartPos > position && InnerLeft()) {
     return "no INPUT or INSERTEX statement starts there";
   }
+  // A statement that connects is checked by the next one, once it has.
+  const StatementKind kind = statement.Kind;
+  if (kind == StatementKind::kConnect || kind == StatementKind::kCreateDatabase ||
+      kind == StatementKind::kReconnect) {
+    return {};
+  }
   if (statement.StartPos >= position && !database.empty()) {
     const std::string expected = std::exchange(database, {});
     if (connected_database != expected) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ struct ResumeState {
   ResumePoint inner;           // inside the statement at `position`
   ResumePoint inherited;       // set by the parent INPUT for a nested run
   std::string database;        // the database the state file's commits went to
+  // The point after a commit a broken run left uncertain, until the database tells whether it went
+  // through.
+  std::optional<ResumePoint> undecided;
 
   // Starts a run at the point; the first position is this script's, the rest lead into it.
   void Start(ResumePoint point, std::string committed_database);

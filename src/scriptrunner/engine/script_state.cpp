@@ -123,6 +123,9 @@ std::string FormatStateFile(const TScriptStateData& state) {
     if (state.PendingInBlock) {
       text += "PendingInBlock=1\r\n";
     }
+    if (!state.PendingCheck.empty()) {
+      text += "PendingCheck=" + state.PendingCheck + "\r\n";
+    }
   }
   return text;
 }
@@ -155,6 +158,7 @@ TScriptStateData ParseStateFile(const std::string& text) {
         ParseDigests(ini.ReadString("ScriptState", "PendingDigests", "")),
         base::Trim(ini.ReadString("ScriptState", "PendingDataDigest", ""))};
     state.PendingInBlock = base::Trim(ini.ReadString("ScriptState", "PendingInBlock", "")) == "1";
+    state.PendingCheck = base::Trim(ini.ReadString("ScriptState", "PendingCheck", ""));
   }
   state.DataLinesDone =
       std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "DataLinesDone", "")));
@@ -280,7 +284,7 @@ ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_
 }
 
 void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending,
-                                   bool pending_in_block) {
+                                   bool pending_in_block, const std::string& pending_check) {
   TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
   TScriptStateData& state = owner.state_data_;
   state.DatabaseName = database_->DatabaseName();
@@ -295,6 +299,7 @@ void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::opti
   state.DataDigest = confirmed.data_digest;
   state.Pending = pending;
   state.PendingInBlock = pending.has_value() && pending_in_block;
+  state.PendingCheck = pending.has_value() ? pending_check : std::string();
   owner.WriteStateText();
 }
 
@@ -315,6 +320,7 @@ void TransactionKeeper::WriteStateText() {
 
 void TransactionKeeper::ResolvePendingCommit(bool committed) {
   state_data_.PendingInBlock = false;
+  state_data_.PendingCheck.clear();
   if (!state_data_.Pending || state_data_.Pending->positions.empty() || !committed) {
     state_data_.Pending.reset();
     return;

@@ -83,9 +83,50 @@ bool TpFIBScript::StoppedBySignal() {
   return true;
 }
 
+// A run that ended between a commit and the state file write left the commit uncertain. The row the
+// commit wrote in its own transaction tells, once the run is connected to the database again.
+bool TpFIBScript::SettleUndecidedCommit(TScriptStatement& statement) {
+  if (statement.Kind == StatementKind::kCreateDatabase) {
+    ReplayCreateDatabase(*this, statement);
+  }
+  const ResumePoint pending = *std::exchange(resume_.undecided, std::nullopt);
+  const std::optional<bool> done = keeper_.PendingCommitDone();
+  if (!done) {
+    EScriptError error(
+        "The last commit before the run ended is uncertain, and the database " +
+        keeper_.StateData().DatabaseName +
+        " cannot tell whether it went through: the run is not connected to it or cannot read its "
+        "QVS$VERSION_HISTORY. Check the database, then run again with -rbefore to run the statements since "
+        "the commit before it again or -rafter to go on after it. Execution terminated.");
+    HandleError(error, true);
+    return false;
+  }
+  keeper_.ResolvePendingCommit(*done);
+  if (hooks_.events.OnProgress) {
+    hooks_.events.OnProgress(*this,
+                             *done ? "The last commit before the run ended went through: the run goes on "
+                                     "after it."
+                                   : "The last commit before the run ended did not go through: the run "
+                                     "starts again before it.");
+  }
+  if (*done) {
+    resume_.Start(pending, resume_.database);
+  }
+  return true;
+}
+
 void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
   if (StoppedBySignal()) {
     return;
+  }
+  if (run_.state == ScriptRun::kRunning && resume_.undecided && statement.StartPos >= resume_.position) {
+    if (statement.Kind == StatementKind::kConnect || statement.Kind == StatementKind::kReconnect) {
+      // settled at the next statement, once connected
+    } else if (!SettleUndecidedCommit(statement)) {
+      return;
+    } else if (statement.Kind == StatementKind::kCreateDatabase) {
+      return;  // the database exists: the check connected to it
+    }
   }
   // The resume point comes from a state file that matched the script's committed part; a statement
   // that contradicts it still stops the run.

@@ -138,7 +138,9 @@ void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next,
   ResumePoint before{{state.FirstUncommitedPos}, state.DataLinesDone, {std::string()}, state.DataDigest};
   before.positions.insert(before.positions.end(), state.InputPositions.begin(), state.InputPositions.end());
   before.digests.insert(before.digests.end(), state.InputDigests.begin(), state.InputDigests.end());
-  WriteState(before, in_block ? still_pending : next, in_block);
+  // A commit whose outcome a resumed run can look up needs no -rbefore or -rafter.
+  const std::string check = in_block ? std::string() : WriteCommitCheck();
+  WriteState(before, in_block ? still_pending : next, in_block, check);
   session_->transaction->Commit();
   statements_since_commit_ = 0;
   for (auto& item : session_->history) {

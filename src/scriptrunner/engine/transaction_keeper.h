@@ -52,6 +52,9 @@ struct TScriptStateData {
   // The pending part is an EXECUTE QVSBLOCK that committed some of its work: running it again from
   // its start repeats that work, going on after it loses the rest.
   bool PendingInBlock = false;
+  // The name of the row the pending commit wrote into QVS$VERSION_HISTORY: found there, the commit
+  // went through. Empty when the database has no such table.
+  std::string PendingCheck;
 };
 
 // The state file text (CR LF lines) and its reading; a missing or bad position reads as -1.
@@ -152,6 +155,9 @@ class TransactionKeeper {
   // Settles the pending commit of a loaded state file: done (the run goes on after it) or not (the
   // run starts before it).
   void ResolvePendingCommit(bool committed);
+  // Whether the pending commit of a loaded state file went through, as the connected database
+  // tells by its check row; none when it cannot tell.
+  std::optional<bool> PendingCommitDone();
 
   // Version history of object texts in QVS$VERSION_HISTORY.
   void CheckVersionHistory();
@@ -166,10 +172,13 @@ class TransactionKeeper {
   // The resume point of a commit at position, through the open INPUT statements.
   ResumePoint PointAt(std::int64_t position, std::int64_t data_lines_done, std::string data_digest = {});
   void WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending,
-                  bool pending_in_block = false);
+                  bool pending_in_block = false, const std::string& pending_check = {});
   void WriteStateText();
   std::string LoadedStateProblem(const std::string& text);
   void AddVersionHistory(const TVersionHistoryItem& item);
+  // Writes the check row of the commit about to be made into its own transaction; returns its name,
+  // empty when the database has no history table or the row cannot be written.
+  std::string WriteCommitCheck();
   void DropUncommittedHistory();
 
   std::shared_ptr<ScriptDatabase> database_ = std::make_shared<ScriptDatabase>();
