@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "program_fixture.h"
@@ -139,6 +140,24 @@ TEST_F(QvsscriptLostWork, ResumeRefusesFilesChangedBeforeTheResumePoint) {
         StrReplace(StrReplace(data, "\n10\n", "\n-10\n", kReplaceAll), "\nbad\n", "\n550\n", kReplaceAll));
   EXPECT_EQ(Program(import_run), 0) << output_;
   EXPECT_EQ(Query("e.fdb", "SELECT COUNT(*), MIN(B), MAX(B) FROM N"), (Rows{"600|-10|600"}));
+}
+
+// A run killed in its first commit window resumes from the start with -rbefore: the check of the
+// database the commits went to waits until the script's CONNECT has run.
+TEST_F(QvsscriptLostWork, UncertainFirstCommitResumesFromTheStart) {
+  Run(Create("f.fdb") + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("f.sql", Connect("f.fdb") + "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T VALUES (2);\n");
+  const std::string run = "'" + Path("f.sql") + "' '-s" + Path("f.ini") + "'";
+  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "1", 1);
+  Program(run);
+  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+  // Without a history table the database cannot tell: the user looks and finds the row missing.
+  EXPECT_EQ(Program(run), 1) << output_;
+  EXPECT_TRUE(Shows("-rbefore")) << output_;
+  Run(Connect("f.fdb") + "DELETE FROM T;\n");
+  EXPECT_EQ(Program(run + " -rbefore"), 0) << output_;
+  EXPECT_EQ(Query("f.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
 }
 
 }  // namespace
