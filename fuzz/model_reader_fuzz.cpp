@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "dbmodel/file/model_file.h"
 #include "dbmodel/file/model_stream.h"
 #include "dbmodel/model/document.h"
+#include "dbmodel/model/model_file.h"
 #include "dbmodel/xml/xml_reader.h"
 #include "dbmodel/xml/xml_tree.h"
 #include "fuzz_check.h"

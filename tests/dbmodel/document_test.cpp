@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chunk_walk.h"
-#include "dbmodel/file/model_file.h"
+#include "dbmodel/model/model_file.h"
 #include "model_builders.h"
 
 namespace dbm {
@@ -194,8 +194,8 @@ TEST(UndoStates, AMemberIsRecordedOncePerStateAsItWasBefore) {
 TEST(UndoStates, TheRingKeepsTheNineLatestAndRecordsNothingWhileOff) {
   TDocument doc;
   TCaseTable& table = AddTable(doc, {});
-  for (int i = 0; i < 12; ++i) {
-    table.SetName("T" + std::to_string(i));
+  for (const char* name : {"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "T10", "T11", "T12"}) {
+    table.SetName(name);
   }
   EXPECT_EQ(doc.States().Count(), 9);
   doc.ClearStates();

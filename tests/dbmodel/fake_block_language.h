@@ -15,7 +15,8 @@ namespace dbm::testing {
 struct FakeHook : HookBlock {
   std::size_t inputs = 1;
   std::size_t outputs = 1;
-  std::function<std::optional<std::string>(const std::vector<std::string>&, std::vector<std::optional<std::string>>&)>
+  std::function<std::optional<std::string>(const std::vector<std::string>&,
+                                           std::vector<std::optional<std::string>>&)>
       run;
   std::vector<std::string> in;
   std::vector<std::optional<std::string>> out;
@@ -51,8 +52,8 @@ struct FakeBlockLanguage : BlockLanguage {
     parsed.push_back(block_text);
     std::vector<std::string> names;
     const std::regex relation(R"((?:FROM|JOIN)\s+([A-Za-z0-9_$]+))", std::regex::icase);
-    for (auto it = std::sregex_iterator(block_text.begin(), block_text.end(), relation); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(block_text.begin(), block_text.end(), relation);
+         it != std::sregex_iterator(); ++it) {
       if ((*it)[1] != "RDB$DATABASE") {
         names.push_back((*it)[1]);
       }

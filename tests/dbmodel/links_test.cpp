@@ -2,7 +2,7 @@
 // testing, and links following the objects they join; and the tracer that routes them.
 #include <gtest/gtest.h>
 
-#include "dbmodel/route/link_tracer.h"
+#include "dbmodel/model/link_tracer.h"
 #include "model_builders.h"
 
 namespace dbm {
@@ -18,7 +18,8 @@ struct TwoTables {
 
 TEST(Links, ACurveOfThreePointsHasFortyOneSamplesFromEndToEnd) {
   TwoTables t;
-  TLink& curve = TLink::Create(t.doc, TLink::Kind::kTable, t.a, t.b, {{50, 50}, {200, 300}, {350, 50}}, false);
+  TLink& curve =
+      TLink::Create(t.doc, TLink::Kind::kTable, t.a, t.b, {{50, 50}, {200, 300}, {350, 50}}, false);
   ASSERT_EQ(curve.GetDrawPointCount(), 41);
   EXPECT_TRUE(SameModelPoint(curve.GetDrawPoint(0), {50, 50}));
   EXPECT_TRUE(SameModelPoint(curve.GetDrawPoint(40), {350, 50}));
@@ -113,7 +114,8 @@ std::vector<TModelPoint> Trace(TDocument& doc, TLinkableObject& from, TLinkableO
 }
 
 TEST(LinkTracer, SamplesComeMiddleFirstAndAreCappedByTheClearance) {
-  EXPECT_EQ(SampleCoordinates(0, 80, 5), (std::vector<double>{40, 20, 60, 10, 30, 50, 70, 5, 15, 25, 35, 45, 55, 65, 75}));
+  EXPECT_EQ(SampleCoordinates(0, 80, 5),
+            (std::vector<double>{40, 20, 60, 10, 30, 50, 70, 5, 15, 25, 35, 45, 55, 65, 75}));
   EXPECT_EQ(SampleCoordinates(0, 12, 5), (std::vector<double>{6}));
   EXPECT_TRUE(SampleCoordinates(0, 9, 5).empty());
 }

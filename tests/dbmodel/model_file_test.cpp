@@ -6,7 +6,7 @@
 
 #include "byte_builder.h"
 #include "chunk_walk.h"
-#include "dbmodel/file/model_file.h"
+#include "dbmodel/model/model_file.h"
 #include "dbmodel/model/shapes.h"
 #include "model_builders.h"
 
@@ -239,8 +239,7 @@ const ReadCase kReadCases[] = {
      Doc({Record(12,
                  {TableRecord(200, "A", {}), Record(214, {I32(217, 300), I32(226, 200), I32(227, 999)})})}),
      [](TDocument& doc) { EXPECT_EQ(doc.Objects().Count(), 1); }},
-    {"ADamagedHandleCounterHandsOutNoHandleTwice",
-     Doc({I32(21, 0), Record(12, {TableRecord(5, "T", {})})}),
+    {"ADamagedHandleCounterHandsOutNoHandleTwice", Doc({I32(21, 0), Record(12, {TableRecord(5, "T", {})})}),
      [](TDocument& doc) {
        EXPECT_NE(doc.Layers().First()->Handle(), 0);
        EXPECT_GT(doc.FirstFreeHandle(), 5);

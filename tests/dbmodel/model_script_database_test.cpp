@@ -67,21 +67,24 @@ void BuildOrders(TDocument& doc, const std::string& database) {
 
   TCaseView& totals = AddView(doc, {20, 200, 220, 300});
   totals.SetName("V_ORDER_TOTALS");
-  totals.SetText("CREATE VIEW V_ORDER_TOTALS (ORDER_ID, LINES_TOTAL) AS\r\n"
-                 "SELECT L.ORDER_ID, SUM(L.AMOUNT) FROM ORDER_LINES L GROUP BY L.ORDER_ID");
+  totals.SetText(
+      "CREATE VIEW V_ORDER_TOTALS (ORDER_ID, LINES_TOTAL) AS\r\n"
+      "SELECT L.ORDER_ID, SUM(L.AMOUNT) FROM ORDER_LINES L GROUP BY L.ORDER_ID");
   totals.SetDescription("Підсумки");
 
   TCProcedure& total = doc.Procedures.Add();
   total.Name = "order_total";
-  total.Source = "(P_ORDER TYPE OF COLUMN ORDERS.ID)\r\nRETURNS (P_TOTAL D_MONEY)\r\nAS\r\nBEGIN\r\n"
-                 "  SELECT COALESCE(SUM(AMOUNT), 0) FROM ORDER_LINES WHERE ORDER_ID = :P_ORDER INTO :P_TOTAL;\r\n"
-                 "  SUSPEND;\r\nEND";
+  total.Source =
+      "(P_ORDER TYPE OF COLUMN ORDERS.ID)\r\nRETURNS (P_TOTAL D_MONEY)\r\nAS\r\nBEGIN\r\n"
+      "  SELECT COALESCE(SUM(AMOUNT), 0) FROM ORDER_LINES WHERE ORDER_ID = :P_ORDER INTO :P_TOTAL;\r\n"
+      "  SUSPEND;\r\nEND";
   total.Description = "Сума замовлення";
   TLink::Create(doc, TLink::Kind::kTable, lines, orders, {{400, 80}, {120, 80}}, false);
 }
 
 int RunScriptRunner(const std::string& script_path, std::string& output) {
-  FILE* pipe = popen(("'" + std::string(QVSSCRIPT_PROGRAM) + "' '" + script_path + "' </dev/null 2>&1").c_str(), "r");
+  FILE* pipe =
+      popen(("'" + std::string(QVSSCRIPT_PROGRAM) + "' '" + script_path + "' </dev/null 2>&1").c_str(), "r");
   char buffer[4096];
   for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
     output.append(buffer, read);
@@ -118,7 +121,8 @@ void ForgetServerPrivileges(dbc::TDBStructure& structure) {
   }
 }
 
-void Parse(const std::string& script, dbc::TDBStructure& structure, dbc::TDBStructure& names_from, Rows& errors) {
+void Parse(const std::string& script, dbc::TDBStructure& structure, dbc::TDBStructure& names_from,
+           Rows& errors) {
   dbc::TObjs& objects = structure.Container();
   objects.ServerOptions.SQLServerVersion = kFirebird3;
   objects.Privileges.ShareNameLists(names_from.Container().Privileges.NameLists());
@@ -142,8 +146,10 @@ Rows Differences(dbc::TDBStructure& master, dbc::TDBStructure& target, Rows& err
   comparer.Compare();
   Rows statements;
   for (const auto& statement : exec.Statements) {
-    if (statement->Kind != dbc::TStatementKind::Statement && statement->Kind != dbc::TStatementKind::Procedure &&
-        statement->Kind != dbc::TStatementKind::Trigger && statement->Kind != dbc::TStatementKind::Description) {
+    if (statement->Kind != dbc::TStatementKind::Statement &&
+        statement->Kind != dbc::TStatementKind::Procedure &&
+        statement->Kind != dbc::TStatementKind::Trigger &&
+        statement->Kind != dbc::TStatementKind::Description) {
       continue;
     }
     std::string text;

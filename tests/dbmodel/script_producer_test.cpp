@@ -36,15 +36,17 @@ bool Has(const std::string& script, const std::string& text) {
 }
 
 TEST(ScriptProducer, BannersFrameEverySection) {
-  EXPECT_EQ(SectionBanner("Domains"), "/*" + std::string(76, '*') + "*/\r\n/*" + std::string(34, ' ') + "Domains" +
-                                          std::string(35, ' ') + "*/\r\n/*" + std::string(76, '*') + "*/");
+  EXPECT_EQ(SectionBanner("Domains"), "/*" + std::string(76, '*') + "*/\r\n/*" + std::string(34, ' ') +
+                                          "Domains" + std::string(35, ' ') + "*/\r\n/*" +
+                                          std::string(76, '*') + "*/");
   TDocument empty;
   const std::string script = Produce(empty);
   EXPECT_TRUE(script.starts_with(SectionBanner("Domains")));
   EXPECT_FALSE(Has(script, "Generators")) << "no generators, no banner";
   std::size_t last = 0;
-  for (const char* title : {"Exceptions", "Procedures", "Tables and Views", "Primary keys", "Unique constraints",
-                            "Foreign keys", "Check constraints", "Indices", "Triggers"}) {
+  for (const char* title :
+       {"Exceptions", "Procedures", "Tables and Views", "Primary keys", "Unique constraints", "Foreign keys",
+        "Check constraints", "Indices", "Triggers"}) {
     const std::size_t position = At(script, SectionBanner(title));
     EXPECT_GT(position, last) << title;
     last = position;
@@ -103,9 +105,10 @@ void BuildShop(TDocument& doc) {
 
   TCProcedure& count = doc.Procedures.Add();
   count.Name = "GOODS_PRICE";
-  count.Source = "(P_ID TYPE OF COLUMN GOODS.ID)\r\nRETURNS (P_PRICE TYPE OF COLUMN goods.PRICE)\r\nAS\r\n"
-                 "DECLARE X INTEGER;\r\nBEGIN\r\n  SELECT PRICE FROM GOODS WHERE ID = :P_ID INTO :P_PRICE;\r\n"
-                 "  SUSPEND;\r\nEND";
+  count.Source =
+      "(P_ID TYPE OF COLUMN GOODS.ID)\r\nRETURNS (P_PRICE TYPE OF COLUMN goods.PRICE)\r\nAS\r\n"
+      "DECLARE X INTEGER;\r\nBEGIN\r\n  SELECT PRICE FROM GOODS WHERE ID = :P_ID INTO :P_PRICE;\r\n"
+      "  SUSPEND;\r\nEND";
   TCProcedure& touch = doc.Procedures.Add();
   touch.Name = "TOUCH";
   touch.Source = "AS\r\nBEGIN\r\n  EXIT;\r\nEND";
@@ -123,25 +126,33 @@ TEST(ScriptProducer, WritesEveryKindOfStatementInItsSection) {
             At(script, "CREATE GENERATOR G_GOODS;\r\n"));
   EXPECT_TRUE(Has(script, "CREATE EXCEPTION E_STOCK 'no stock';"));
   // Procedures: an empty body first, with TYPE OF resolved while the tables are not there yet...
-  EXPECT_TRUE(Has(script, "CREATE PROCEDURE GOODS_PRICE(P_ID INTEGER /* TYPE OF COLUMN GOODS.ID */)\r\n"
-                          "RETURNS (P_PRICE TYPE OF COLUMN goods.PRICE)\r\nAS\r\nBEGIN\r\n  SUSPEND;\r\nEND^"));
+  EXPECT_TRUE(Has(script,
+                  "CREATE PROCEDURE GOODS_PRICE(P_ID INTEGER /* TYPE OF COLUMN GOODS.ID */)\r\n"
+                  "RETURNS (P_PRICE TYPE OF COLUMN goods.PRICE)\r\nAS\r\nBEGIN\r\n  SUSPEND;\r\nEND^"));
   EXPECT_TRUE(Has(script, "CREATE PROCEDURE TOUCH\r\nAS\r\nBEGIN\r\n  EXIT;\r\nEND^"));
   // ...and the real one after the triggers.
-  EXPECT_GT(At(script, "ALTER PROCEDURE GOODS_PRICE(P_ID TYPE OF COLUMN GOODS.ID)\r\nRETURNS "
-                       "(P_PRICE TYPE OF COLUMN goods.PRICE)\r\nAS\r\nDECLARE X INTEGER;\r\nBEGIN"),
+  EXPECT_GT(At(script,
+               "ALTER PROCEDURE GOODS_PRICE(P_ID TYPE OF COLUMN GOODS.ID)\r\nRETURNS "
+               "(P_PRICE TYPE OF COLUMN goods.PRICE)\r\nAS\r\nDECLARE X INTEGER;\r\nBEGIN"),
             At(script, SectionBanner("Triggers")));
-  EXPECT_TRUE(Has(script, "/* before goods */\r\n\r\nCREATE TABLE GOODS (\r\n    ID INTEGER NOT NULL,\r\n"
-                          "    PRICE D_MONEY);\r\n\r\n\r\n"));
-  EXPECT_TRUE(Has(script, SectionBanner("Primary keys") + "\r\n\r\n\r\nALTER TABLE GOODS ADD CONSTRAINT PK_GOODS "
-                                                          "PRIMARY KEY (ID);"));
+  EXPECT_TRUE(Has(script,
+                  "/* before goods */\r\n\r\nCREATE TABLE GOODS (\r\n    ID INTEGER NOT NULL,\r\n"
+                  "    PRICE D_MONEY);\r\n\r\n\r\n"));
+  EXPECT_TRUE(Has(script, SectionBanner("Primary keys") +
+                              "\r\n\r\n\r\nALTER TABLE GOODS ADD CONSTRAINT PK_GOODS "
+                              "PRIMARY KEY (ID);"));
   EXPECT_GT(At(script, "ALTER TABLE LINES ADD CONSTRAINT UQ_LINES UNIQUE (GOODS_ID);"),
             At(script, SectionBanner("Unique constraints")));
-  EXPECT_GT(At(script, "ALTER TABLE LINES ADD CONSTRAINT FK_LINES_GOODS FOREIGN KEY (GOODS_ID) REFERENCES GOODS (ID);"),
-            At(script, SectionBanner("Foreign keys")));
+  EXPECT_GT(
+      At(script,
+         "ALTER TABLE LINES ADD CONSTRAINT FK_LINES_GOODS FOREIGN KEY (GOODS_ID) REFERENCES GOODS (ID);"),
+      At(script, SectionBanner("Foreign keys")));
   EXPECT_TRUE(Has(script, "ALTER TABLE GOODS ADD CHECK (PRICE >= 0);"));
   EXPECT_TRUE(Has(script, "CREATE INDEX IDX_PRICE ON GOODS (PRICE);"));
-  EXPECT_TRUE(Has(script, "SET TERM ^ ;\r\n\r\nCREATE TRIGGER GOODS_BI FOR GOODS\r\nACTIVE BEFORE INSERT POSITION 0\r\n"
-                          "AS BEGIN NEW.ID = GEN_ID(G_GOODS, 1); END\r\n^\r\n\r\nSET TERM ; ^"));
+  EXPECT_TRUE(
+      Has(script,
+          "SET TERM ^ ;\r\n\r\nCREATE TRIGGER GOODS_BI FOR GOODS\r\nACTIVE BEFORE INSERT POSITION 0\r\n"
+          "AS BEGIN NEW.ID = GEN_ID(G_GOODS, 1); END\r\n^\r\n\r\nSET TERM ; ^"));
   EXPECT_TRUE(Has(script, "CREATE VIEW V_GOODS AS SELECT ID FROM GOODS;\r\n\r\n")) << "no second ;";
   EXPECT_TRUE(Has(script, "DESCRIBE DOMAIN D_MONEY\r\n'it''s money';"));
   EXPECT_TRUE(Has(script, "DESCRIBE COLUMN PRICE TABLE GOODS\r\n'price';"));
@@ -207,10 +218,10 @@ TEST(ScriptProducer, TheStatementHookSeesEveryStatement) {
     return hook;
   };
   const std::string script = Produce(doc, kScriptDescriptions, &language);
-  for (const char* statement : {"SET TERM ^ ; /*hooked*/", "SET TERM ; ^ /*hooked*/", "(ID); /*hooked*/",
-                                "PRICE D_MONEY); /*hooked*/", "FOR GOODS\r\nACTIVE", "END\r\n^ /*hooked*/",
-                                "'price'; /*hooked*/", "CREATE GENERATOR G_GOODS; /*hooked*/",
-                                "PRICE >= 0); /*hooked*/", "ON GOODS (PRICE); /*hooked*/"}) {
+  for (const char* statement :
+       {"SET TERM ^ ; /*hooked*/", "SET TERM ; ^ /*hooked*/", "(ID); /*hooked*/",
+        "PRICE D_MONEY); /*hooked*/", "FOR GOODS\r\nACTIVE", "END\r\n^ /*hooked*/", "'price'; /*hooked*/",
+        "CREATE GENERATOR G_GOODS; /*hooked*/", "PRICE >= 0); /*hooked*/", "ON GOODS (PRICE); /*hooked*/"}) {
     EXPECT_TRUE(Has(script, statement)) << statement;
   }
   EXPECT_TRUE(Has(script, "/* before goods */\r\n")) << "pre-scripts pass unchanged";
@@ -283,9 +294,11 @@ TEST(ScriptProducer, TheAutoIncrementHookAddsItsSections) {
   const std::string script = Produce(doc, 0, &language);
   ASSERT_EQ(calls.size(), 1u) << "identity columns are the server's own";
   EXPECT_EQ(calls[0], (std::vector<std::string>{"(document)", "T", "ID"}));
-  EXPECT_TRUE(Has(script, SectionBanner("Generators for autoincrement fields") + "\r\n\r\nCREATE GENERATOR G_ID;"));
+  EXPECT_TRUE(
+      Has(script, SectionBanner("Generators for autoincrement fields") + "\r\n\r\nCREATE GENERATOR G_ID;"));
   EXPECT_FALSE(Has(script, "Triggers for autoincrement fields")) << "blank output adds nothing";
-  EXPECT_TRUE(Has(script, SectionBanner("Procedures for autoincrement fields") + "\r\n\r\n/* procedure for T */"));
+  EXPECT_TRUE(
+      Has(script, SectionBanner("Procedures for autoincrement fields") + "\r\n\r\n/* procedure for T */"));
 }
 
 TEST(ScriptProducer, AnsiOutputOnRequest) {

@@ -1,7 +1,7 @@
 // The model's XML form: its layout, the readers' rules and errors, and models carried through it.
 #include <gtest/gtest.h>
 
-#include "dbmodel/file/model_file.h"
+#include "dbmodel/model/model_file.h"
 #include "dbmodel/xml/xml_reader.h"
 #include "dbmodel/xml/xml_tree.h"
 #include "dbmodel/xml/xml_writer.h"
@@ -33,8 +33,9 @@ TEST(XmlForm, LayoutFollowsTheFormatFlags) {
 }
 
 TEST(XmlForm, ReadersMatchNamesInAnyCaseAndTakeTheLast) {
-  const auto node = ParseXmlTree("<t><Handle value='1'/><HANDLE value='2'/><flag value='TRUE'/>"
-                                 "<size w='x'/><text>\n  <![CDATA[a]]>&#13;<![CDATA[\nb]]>\n</text></t>");
+  const auto node = ParseXmlTree(
+      "<t><Handle value='1'/><HANDLE value='2'/><flag value='TRUE'/>"
+      "<size w='x'/><text>\n  <![CDATA[a]]>&#13;<![CDATA[\nb]]>\n</text></t>");
   EXPECT_EQ(XMLEntryValue(*node, "handle", "W"), 2);
   EXPECT_FALSE(XMLEntryBoolean(*node, "flag", "W")) << "only 'true' is true";
   EXPECT_EQ(XMLEntryText(*node, "text", "W"), "a\r\nb");
@@ -120,7 +121,8 @@ TEST(XmlForm, ImportErrorsNameTheImporter) {
             "XMLImport error in TLayersCollection: entry 'layer' expected.");
   EXPECT_EQ(import_error(head + counter + "<layers/><areas/><objects><Table/></objects></model>"),
             "XMLImport error in TOwnedObject: unknown child entry ('Table') found.");
-  EXPECT_EQ(import_error(head + counter + "<layers/><areas/><objects><table><handle value='1'/></table></objects></model>"),
+  EXPECT_EQ(import_error(head + counter +
+                         "<layers/><areas/><objects><table><handle value='1'/></table></objects></model>"),
             "XMLImport error in TCaseTable: entry 'border_width' not found.");
 }
 

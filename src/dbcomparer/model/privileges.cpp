@@ -419,9 +419,9 @@ std::string PrivilegeList(const ExtractedGrant& grant, const DdlStyle& style) {
 }  // namespace
 
 std::string ExtractedGrantSQL(const ExtractedGrant& grant, const DdlStyle& style, bool user_and_role_words) {
-  using enum ExtractedGrant::Bit;
+  // Spelled out: clang 14 crashes on a second using-enum of the same enum in one file.
   std::string text = "GRANT" + PrivilegeList(grant, style);
-  if ((grant.bits & (kMember | kEncrypt)) != 0) {
+  if ((grant.bits & (ExtractedGrant::kMember | ExtractedGrant::kEncrypt)) != 0) {
     text += " ";
   } else {
     text += base::TrimRight(" ON " + ObjectWord(grant.object_type)) + " ";

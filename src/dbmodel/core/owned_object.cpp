@@ -1,7 +1,5 @@
 #include "dbmodel/core/owned_object.h"
 
-#include "dbmodel/model/document.h"
-
 namespace dbm {
 
 void TOwnedObject::SetModified(bool flag) {
@@ -25,10 +23,6 @@ TOwnedObject* TOwnedObject::GetRoot() {
     root = root->owner_;
   }
   return root;
-}
-
-TDocument* TOwnedObject::RootDocument() {
-  return dynamic_cast<TDocument*>(GetRoot());
 }
 
 }  // namespace dbm

@@ -5,8 +5,6 @@
 
 namespace dbm {
 
-class TDocument;
-
 // The base of every model class: an owner (never owned through this link) and a modified flag that
 // a change carries up to the document.
 class TOwnedObject {
@@ -25,8 +23,6 @@ class TOwnedObject {
   virtual std::string GetTypeName() const { return "TOwnedObject"; }
   // The topmost owner.
   TOwnedObject* GetRoot();
-  // The document at the root; null when the root is something else.
-  TDocument* RootDocument();
 
  protected:
   void SetOwner(TOwnedObject* owner) { owner_ = owner; }

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "dbmodel/core/graphical_object.h"
-#include "dbmodel/core/member_list.h"
+#include "dbmodel/model/graphical_object.h"
+#include "dbmodel/model/member_list.h"
 
 namespace dbm {
 

@@ -1,8 +1,8 @@
 #include "dbmodel/model/box_records.h"
 
-#include "dbmodel/core/graphical_object.h"
 #include "dbmodel/file/model_stream.h"
 #include "dbmodel/model/document.h"
+#include "dbmodel/model/graphical_object.h"
 #include "dbmodel/xml/xml_reader.h"
 #include "dbmodel/xml/xml_writer.h"
 

@@ -90,6 +90,22 @@ inline constexpr std::int16_t kLegacyLayer = 860;
 inline constexpr std::int16_t kLegacyArea = 862;
 }  // namespace view_tag
 
+constexpr BoxTags kTableBox = {table_tag::kHandle,     table_tag::kBorderWidth, table_tag::kBorderColor,
+                               table_tag::kShadow,     table_tag::kFill,        table_tag::kFont,
+                               table_tag::kFontColor,  table_tag::kArea,        table_tag::kRects,
+                               table_tag::kSerial,     table_tag::kLayer,       table_tag::kLocked,
+                               table_tag::kOrderIndex, table_tag::kLegacyLayer, 0};
+constexpr BoxTags kNoteBox = {note_tag::kHandle,     note_tag::kBorderWidth, note_tag::kBorderColor,
+                              note_tag::kShadow,     note_tag::kFill,        note_tag::kFont,
+                              note_tag::kFontColor,  note_tag::kArea,        note_tag::kRects,
+                              note_tag::kSerial,     note_tag::kLayer,       note_tag::kLocked,
+                              note_tag::kOrderIndex, note_tag::kLegacyLayer, note_tag::kLegacyArea};
+constexpr BoxTags kViewBox = {view_tag::kHandle,     view_tag::kBorderWidth, view_tag::kBorderColor,
+                              view_tag::kShadow,     view_tag::kFill,        view_tag::kFont,
+                              view_tag::kFontColor,  view_tag::kArea,        view_tag::kRects,
+                              view_tag::kSerial,     view_tag::kLayer,       view_tag::kLocked,
+                              view_tag::kOrderIndex, view_tag::kLegacyLayer, view_tag::kLegacyArea};
+
 void WriteOrderIndex(ModelWriter& out, std::int16_t tag, std::int32_t position) {
   if (position >= 0) {
     out.Int32(tag, position);
@@ -119,6 +135,64 @@ void TCaseBox::SetFill(TColor color) {
     fill_ = color;
     Changed();
   }
+}
+
+bool TCaseBox::ReadBoxChunk(const BoxTags& t, const ModelReader& in, const Chunk& c,
+                            PlacementChunks& placement) {
+  if (c.tag == t.handle) {
+    SetHandle(in.Int32(c));
+  } else if (c.tag == t.border_width) {
+    LoadBorderWidth(in.Int32(c));
+  } else if (c.tag == t.border_color) {
+    LoadBorderColor(in.Int32(c));
+  } else if (c.tag == t.shadow) {
+    LoadShadow(in.Flag(c));
+  } else if (c.tag == t.fill) {
+    LoadFill(in.Int32(c));
+  } else if (c.tag == t.font) {
+    LoadFont(in.Font(c));
+  } else if (c.tag == t.font_color) {
+    LoadFontColor(in.Int32(c));
+  } else if (c.tag == t.area) {
+    placement.AreaByHandle(in.Int32(c));
+  } else if (c.tag == t.rects) {
+    placement.Rects(in, c);
+  } else if (c.tag == t.serial) {
+    SetSerialNumber(in.Int32(c));
+  } else if (c.tag == t.layer) {
+    placement.LayerByHandle(in.Int32(c));
+  } else if (c.tag == t.locked) {
+    LoadLocked(in.Flag(c));
+  } else if (c.tag == t.order_index) {
+    SetOrderIndex(in.Int32(c));
+  } else if (c.tag == t.legacy_layer) {
+    placement.LayerByLegacyId(in.Int32(c));
+  } else if (c.tag != 0 && c.tag == t.legacy_area) {
+    placement.AreaByLegacyId(in.Int32(c));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TCaseBox::WriteXmlLook(std::string& out, int level, int flags) const {
+  out += XMLValueEntry("handle", level, flags, Handle());
+  out += XMLValueEntry("border_width", level, flags, BorderWidth());
+  out += XMLValueEntry("border_color", level, flags, BorderColor());
+  out += XMLValueEntry("bk_color", level, flags, Fill());
+  out += XMLFontEntry("font", level, flags, Font());
+  out += XMLValueEntry("font_color", level, flags, FontColor());
+  out += XMLBooleanEntry("shadow", level, flags, Shadow());
+}
+
+void TCaseBox::ReadXmlLook(const XmlNode& node, const std::string& where) {
+  SetHandle(XMLEntryValue(node, "handle", where));
+  LoadBorderWidth(XMLEntryValue(node, "border_width", where));
+  LoadBorderColor(XMLEntryValue(node, "border_color", where));
+  LoadFill(XMLEntryValue(node, "bk_color", where));
+  LoadFont(XMLReadFont(XMLEntry(node, "font", where), where));
+  LoadFontColor(XMLEntryValue(node, "font_color", where));
+  LoadShadow(XMLEntryBoolean(node, "shadow", where));
 }
 
 // ---- Table
@@ -294,41 +368,8 @@ void TCaseTable::LoadFromStream(const ModelReader& in, const Chunk& record) {
   PlacementChunks placement(Document());
   in.ReadRecord(record, [&](const Chunk& c) {
     switch (c.tag) {
-      case t::kHandle:
-        SetHandle(in.Int32(c));
-        break;
-      case t::kBorderWidth:
-        LoadBorderWidth(in.Int32(c));
-        break;
-      case t::kBorderColor:
-        LoadBorderColor(in.Int32(c));
-        break;
       case t::kName:
         name_ = in.Text(c);
-        break;
-      case t::kShadow:
-        LoadShadow(in.Flag(c));
-        break;
-      case t::kFill:
-        LoadFill(in.Int32(c));
-        break;
-      case t::kFont:
-        LoadFont(in.Font(c));
-        break;
-      case t::kFontColor:
-        LoadFontColor(in.Int32(c));
-        break;
-      case t::kArea:
-        placement.AreaByHandle(in.Int32(c));
-        break;
-      case t::kRects:
-        placement.Rects(in, c);
-        break;
-      case t::kLayer:
-        placement.LayerByHandle(in.Int32(c));
-        break;
-      case t::kLocked:
-        LoadLocked(in.Flag(c));
         break;
       case t::kDescription:
         description_ = in.Text(c);
@@ -348,9 +389,6 @@ void TCaseTable::LoadFromStream(const ModelReader& in, const Chunk& record) {
       case t::kExternalFile:
         external_file_ = in.Text(c);
         break;
-      case t::kOrderIndex:
-        SetOrderIndex(in.Int32(c));
-        break;
       case TCFields::kListTag:
         Fields.LoadFromStream(in, c);
         break;
@@ -369,18 +407,13 @@ void TCaseTable::LoadFromStream(const ModelReader& in, const Chunk& record) {
       case t::kSingleRect:
         placement.SingleRect(in, c);
         break;
-      case t::kSerial:
-        SetSerialNumber(in.Int32(c));
-        break;
-      case t::kLegacyLayer:
-        placement.LayerByLegacyId(in.Int32(c));
-        break;
       case t::kLegacyArea:
+        // Old files named areas by number: every handle is given anew once the file is read.
         placement.AreaByLegacyId(in.Int32(c));
         Document().SetRenumberNeeded();
         break;
       default:
-        break;
+        ReadBoxChunk(kTableBox, in, c, placement);
     }
   });
   placement.Apply(*this);
@@ -392,13 +425,7 @@ void TCaseTable::WriteXMLStart(std::string& out, int level, int flags) const {
 }
 
 void TCaseTable::WriteXMLBody(std::string& out, int level, int flags) const {
-  out += XMLValueEntry("handle", level, flags, Handle());
-  out += XMLValueEntry("border_width", level, flags, BorderWidth());
-  out += XMLValueEntry("border_color", level, flags, BorderColor());
-  out += XMLValueEntry("bk_color", level, flags, Fill());
-  out += XMLFontEntry("font", level, flags, Font());
-  out += XMLValueEntry("font_color", level, flags, FontColor());
-  out += XMLBooleanEntry("shadow", level, flags, Shadow());
+  WriteXmlLook(out, level, flags);
   out += XMLTextEntry("name", level, flags, name_);
   WriteXmlAreas(out, *this, level, flags, true);
   WriteXmlLayers(out, *this, level, flags, true);
@@ -415,13 +442,7 @@ void TCaseTable::WriteXMLEnd(std::string& out, int level, int flags) const {
 
 void TCaseTable::LoadFromXML(const XmlNode& node) {
   const std::string where = GetTypeName();
-  SetHandle(XMLEntryValue(node, "handle", where));
-  LoadBorderWidth(XMLEntryValue(node, "border_width", where));
-  LoadBorderColor(XMLEntryValue(node, "border_color", where));
-  LoadFill(XMLEntryValue(node, "bk_color", where));
-  LoadFont(XMLReadFont(XMLEntry(node, "font", where), where));
-  LoadFontColor(XMLEntryValue(node, "font_color", where));
-  LoadShadow(XMLEntryBoolean(node, "shadow", where));
+  ReadXmlLook(node, where);
   name_ = XMLEntryText(node, "name", where);
   ReadXmlAreas(node, *this, where);
   ReadXmlLayers(node, *this, where);
@@ -495,47 +516,11 @@ void TCaseView::LoadFromStream(const ModelReader& in, const Chunk& record) {
   PlacementChunks placement(Document());
   in.ReadRecord(record, [&](const Chunk& c) {
     switch (c.tag) {
-      case t::kHandle:
-        SetHandle(in.Int32(c));
-        break;
-      case t::kBorderWidth:
-        LoadBorderWidth(in.Int32(c));
-        break;
-      case t::kBorderColor:
-        LoadBorderColor(in.Int32(c));
-        break;
       case t::kName:
         name_ = in.Text(c);
         break;
       case t::kText:
         text_ = in.Text(c);
-        break;
-      case t::kShadow:
-        LoadShadow(in.Flag(c));
-        break;
-      case t::kFill:
-        LoadFill(in.Int32(c));
-        break;
-      case t::kFont:
-        LoadFont(in.Font(c));
-        break;
-      case t::kFontColor:
-        LoadFontColor(in.Int32(c));
-        break;
-      case t::kArea:
-        placement.AreaByHandle(in.Int32(c));
-        break;
-      case t::kRects:
-        placement.Rects(in, c);
-        break;
-      case t::kSerial:
-        SetSerialNumber(in.Int32(c));
-        break;
-      case t::kLayer:
-        placement.LayerByHandle(in.Int32(c));
-        break;
-      case t::kLocked:
-        LoadLocked(in.Flag(c));
         break;
       case t::kDescription:
         description_ = in.Text(c);
@@ -543,20 +528,11 @@ void TCaseView::LoadFromStream(const ModelReader& in, const Chunk& record) {
       case t::kGenerate:
         generate_ = in.Flag(c);
         break;
-      case t::kOrderIndex:
-        SetOrderIndex(in.Int32(c));
-        break;
       case TCTriggers::kListTag:
         Triggers.LoadFromStream(in, c);
         break;
-      case t::kLegacyLayer:
-        placement.LayerByLegacyId(in.Int32(c));
-        break;
-      case t::kLegacyArea:
-        placement.AreaByLegacyId(in.Int32(c));
-        break;
       default:
-        break;
+        ReadBoxChunk(kViewBox, in, c, placement);
     }
   });
   placement.Apply(*this);
@@ -568,13 +544,7 @@ void TCaseView::WriteXMLStart(std::string& out, int level, int flags) const {
 }
 
 void TCaseView::WriteXMLBody(std::string& out, int level, int flags) const {
-  out += XMLValueEntry("handle", level, flags, Handle());
-  out += XMLValueEntry("border_width", level, flags, BorderWidth());
-  out += XMLValueEntry("border_color", level, flags, BorderColor());
-  out += XMLValueEntry("bk_color", level, flags, Fill());
-  out += XMLFontEntry("font", level, flags, Font());
-  out += XMLValueEntry("font_color", level, flags, FontColor());
-  out += XMLBooleanEntry("shadow", level, flags, Shadow());
+  WriteXmlLook(out, level, flags);
   out += XMLTextEntry("name", level, flags, name_);
   out += XMLTextEntry("text", level, flags, text_);
   WriteXmlAreas(out, *this, level, flags, true);
@@ -590,13 +560,7 @@ void TCaseView::WriteXMLEnd(std::string& out, int level, int flags) const {
 
 void TCaseView::LoadFromXML(const XmlNode& node) {
   const std::string where = GetTypeName();
-  SetHandle(XMLEntryValue(node, "handle", where));
-  LoadBorderWidth(XMLEntryValue(node, "border_width", where));
-  LoadBorderColor(XMLEntryValue(node, "border_color", where));
-  LoadFill(XMLEntryValue(node, "bk_color", where));
-  LoadFont(XMLReadFont(XMLEntry(node, "font", where), where));
-  LoadFontColor(XMLEntryValue(node, "font_color", where));
-  LoadShadow(XMLEntryBoolean(node, "shadow", where));
+  ReadXmlLook(node, where);
   name_ = XMLEntryText(node, "name", where);
   text_ = XMLEntryText(node, "text", where);
   ReadXmlAreas(node, *this, where);
@@ -645,57 +609,10 @@ void TCaseNote::LoadFromStream(const ModelReader& in, const Chunk& record) {
   namespace t = note_tag;
   PlacementChunks placement(Document());
   in.ReadRecord(record, [&](const Chunk& c) {
-    switch (c.tag) {
-      case t::kHandle:
-        SetHandle(in.Int32(c));
-        break;
-      case t::kBorderWidth:
-        LoadBorderWidth(in.Int32(c));
-        break;
-      case t::kBorderColor:
-        LoadBorderColor(in.Int32(c));
-        break;
-      case t::kText:
-        text_ = in.Text(c);
-        break;
-      case t::kShadow:
-        LoadShadow(in.Flag(c));
-        break;
-      case t::kFill:
-        LoadFill(in.Int32(c));
-        break;
-      case t::kFont:
-        LoadFont(in.Font(c));
-        break;
-      case t::kFontColor:
-        LoadFontColor(in.Int32(c));
-        break;
-      case t::kArea:
-        placement.AreaByHandle(in.Int32(c));
-        break;
-      case t::kRects:
-        placement.Rects(in, c);
-        break;
-      case t::kSerial:
-        SetSerialNumber(in.Int32(c));
-        break;
-      case t::kLayer:
-        placement.LayerByHandle(in.Int32(c));
-        break;
-      case t::kLocked:
-        LoadLocked(in.Flag(c));
-        break;
-      case t::kOrderIndex:
-        SetOrderIndex(in.Int32(c));
-        break;
-      case t::kLegacyLayer:
-        placement.LayerByLegacyId(in.Int32(c));
-        break;
-      case t::kLegacyArea:
-        placement.AreaByLegacyId(in.Int32(c));
-        break;
-      default:
-        break;
+    if (c.tag == t::kText) {
+      text_ = in.Text(c);
+    } else {
+      ReadBoxChunk(kNoteBox, in, c, placement);
     }
   });
   placement.Apply(*this);
@@ -707,13 +624,7 @@ void TCaseNote::WriteXMLStart(std::string& out, int level, int flags) const {
 }
 
 void TCaseNote::WriteXMLBody(std::string& out, int level, int flags) const {
-  out += XMLValueEntry("handle", level, flags, Handle());
-  out += XMLValueEntry("border_width", level, flags, BorderWidth());
-  out += XMLValueEntry("border_color", level, flags, BorderColor());
-  out += XMLValueEntry("bk_color", level, flags, Fill());
-  out += XMLFontEntry("font", level, flags, Font());
-  out += XMLValueEntry("font_color", level, flags, FontColor());
-  out += XMLBooleanEntry("shadow", level, flags, Shadow());
+  WriteXmlLook(out, level, flags);
   out += XMLTextEntry("text", level, flags, text_);
   WriteXmlAreas(out, *this, level, flags, true);
   WriteXmlLayers(out, *this, level, flags, true);
@@ -726,13 +637,7 @@ void TCaseNote::WriteXMLEnd(std::string& out, int level, int flags) const {
 
 void TCaseNote::LoadFromXML(const XmlNode& node) {
   const std::string where = GetTypeName();
-  SetHandle(XMLEntryValue(node, "handle", where));
-  LoadBorderWidth(XMLEntryValue(node, "border_width", where));
-  LoadBorderColor(XMLEntryValue(node, "border_color", where));
-  LoadFill(XMLEntryValue(node, "bk_color", where));
-  LoadFont(XMLReadFont(XMLEntry(node, "font", where), where));
-  LoadFontColor(XMLEntryValue(node, "font_color", where));
-  LoadShadow(XMLEntryBoolean(node, "shadow", where));
+  ReadXmlLook(node, where);
   text_ = XMLEntryText(node, "text", where);
   ReadXmlAreas(node, *this, where);
   ReadXmlLayers(node, *this, where);

@@ -9,6 +9,8 @@
 
 namespace dbm {
 
+class PlacementChunks;
+
 // Table kinds.
 enum TableKind : std::int16_t {
   kOrdinaryTable = 0,
@@ -20,6 +22,25 @@ enum TableKind : std::int16_t {
 // Fill colours of boxes made in the editor.
 inline constexpr TColor kViewFill = RgbColor(207, 230, 250);
 inline constexpr TColor kNoteFill = RgbColor(255, 255, 225);
+
+// The tags of one kind of box record; 0 for a chunk the kind does not have.
+struct BoxTags {
+  std::int16_t handle;
+  std::int16_t border_width;
+  std::int16_t border_color;
+  std::int16_t shadow;
+  std::int16_t fill;
+  std::int16_t font;
+  std::int16_t font_color;
+  std::int16_t area;
+  std::int16_t rects;
+  std::int16_t serial;
+  std::int16_t layer;
+  std::int16_t locked;
+  std::int16_t order_index;
+  std::int16_t legacy_layer;
+  std::int16_t legacy_area;
+};
 
 // A box of the diagram: shadow and fill, on top of what every linkable object has.
 class TCaseBox : public TLinkableObject {
@@ -33,6 +54,13 @@ class TCaseBox : public TLinkableObject {
  protected:
   void LoadShadow(bool shadow) { shadow_ = shadow; }
   void LoadFill(TColor color) { fill_ = color; }
+
+  // Reads a chunk that every box record holds; false for one of the kind's own.
+  bool ReadBoxChunk(const BoxTags& tags, const ModelReader& in, const Chunk& chunk,
+                    PlacementChunks& placement);
+  // The XML entries every box begins with, from the handle to the shadow.
+  void WriteXmlLook(std::string& out, int level, int flags) const;
+  void ReadXmlLook(const XmlNode& node, const std::string& where);
 
  private:
   bool shadow_ = false;

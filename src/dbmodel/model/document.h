@@ -8,12 +8,12 @@
 
 #include "dbmodel/core/geometry.h"
 #include "dbmodel/core/owned_object.h"
-#include "dbmodel/core/undo_ring.h"
 #include "dbmodel/ddl/ddl_collections.h"
 #include "dbmodel/ddl/name_rule.h"
 #include "dbmodel/model/backdrop.h"
 #include "dbmodel/model/document_host.h"
 #include "dbmodel/model/layers.h"
+#include "dbmodel/model/undo_ring.h"
 
 namespace dbm {
 

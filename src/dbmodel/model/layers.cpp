@@ -37,19 +37,6 @@ std::string NameOrGenerated(TDocument& document, const std::string* name, const 
   return name != nullptr ? *name : document.NewName(prefix).first;
 }
 
-// A collection read from a file or XML: its first member is the default when none is.
-template <typename T>
-void EnsureDefault(TMemberList<T>& list) {
-  for (T* member : list.Items()) {
-    if (member->IsDefault()) {
-      return;
-    }
-  }
-  if (T* first = list.First()) {
-    first->SetDefault(true);
-  }
-}
-
 }  // namespace
 
 // ---- Layer
@@ -219,55 +206,83 @@ void TArea::WriteXMLEnd(std::string& out, int level, int flags) const {
 
 // ---- Collections
 
-TLayersCollection::TLayersCollection(TDocument& document) : TMemberList(&document), document_(document) {}
+template <typename T>
+TDefaultedList<T>::TDefaultedList(TDocument& document, std::int16_t list_tag, std::int16_t member_tag,
+                                  const char* member_name)
+    : TMemberList<T>(&document),
+      document_(document),
+      list_tag_(list_tag),
+      member_tag_(member_tag),
+      member_name_(member_name) {}
 
-TLayer* TLayersCollection::DefaultLayer() const {
-  for (TLayer* layer : Items()) {
-    if (layer->IsDefault()) {
-      return layer;
+template <typename T>
+T* TDefaultedList<T>::DefaultMember() const {
+  for (T* member : this->Items()) {
+    if (member->IsDefault()) {
+      return member;
     }
   }
   return nullptr;
 }
 
-TLayer* TLayersCollection::FindByLegacyId(std::int32_t id) const {
-  for (TLayer* layer : Items()) {
-    if (layer->LegacyId() == id) {
-      return layer;
+template <typename T>
+T* TDefaultedList<T>::FindByLegacyId(std::int32_t id) const {
+  for (T* member : this->Items()) {
+    if (member->LegacyId() == id) {
+      return member;
     }
   }
   return nullptr;
 }
 
-void TLayersCollection::SaveToStream(ModelWriter& out) const {
-  const std::size_t mark = out.BeginRecord(layer_tag::kList);
-  for (const TLayer* layer : Items()) {
-    layer->SaveToStream(out);
+template <typename T>
+void TDefaultedList<T>::EnsureDefault() {
+  if (DefaultMember() == nullptr && this->First() != nullptr) {
+    this->First()->SetDefault(true);
+  }
+}
+
+template <typename T>
+void TDefaultedList<T>::SaveToStream(ModelWriter& out) const {
+  const std::size_t mark = out.BeginRecord(list_tag_);
+  for (const T* member : this->Items()) {
+    member->SaveToStream(out);
   }
   out.EndRecord(mark);
 }
 
-void TLayersCollection::LoadFromStream(const ModelReader& in, const Chunk& record) {
+template <typename T>
+void TDefaultedList<T>::LoadFromStream(const ModelReader& in, const Chunk& record) {
   in.ReadRecord(record, [&](const Chunk& c) {
-    if (c.tag == layer_tag::kMember) {
-      auto layer = std::make_unique<TLayer>(document_, this, false);
-      layer->ClearHandle();
-      layer->LoadFromStream(in, c);
-      AddLast(std::move(layer));
+    if (c.tag == member_tag_) {
+      auto member = std::make_unique<T>(document_, this, false);
+      member->ClearHandle();
+      member->LoadFromStream(in, c);
+      this->AddLast(std::move(member));
     }
   });
-  EnsureDefault(*this);
+  EnsureDefault();
 }
 
-void TLayersCollection::LoadFromXML(const XmlNode& node) {
+template <typename T>
+void TDefaultedList<T>::LoadFromXML(const XmlNode& node) {
   for (const auto& child : node.children) {
-    XMLCheckEntryName(*child, "layer", GetTypeName());
-    auto layer = std::make_unique<TLayer>(document_, this, false);
-    layer->LoadFromXML(*child);
-    AddLast(std::move(layer));
+    XMLCheckEntryName(*child, member_name_, this->GetTypeName());
+    auto member = std::make_unique<T>(document_, this, false);
+    member->LoadFromXML(*child);
+    this->AddLast(std::move(member));
   }
-  EnsureDefault(*this);
+  EnsureDefault();
 }
+
+template class TDefaultedList<TLayer>;
+template class TDefaultedList<TArea>;
+
+TLayersCollection::TLayersCollection(TDocument& document)
+    : TDefaultedList(document, layer_tag::kList, layer_tag::kMember, "layer") {}
+
+TAreasCollection::TAreasCollection(TDocument& document)
+    : TDefaultedList(document, area_tag::kList, area_tag::kMember, "area") {}
 
 void TLayersCollection::BeforeRemove(TLayer& layer, bool freeing) {
   if (DocumentHost* host = document_.Host()) {
@@ -284,56 +299,6 @@ void TLayersCollection::AfterRemove(const TLayer* layer) {
   if (DocumentHost* host = document_.Host()) {
     host->AfterDeleteLayer(layer);
   }
-}
-
-TAreasCollection::TAreasCollection(TDocument& document) : TMemberList(&document), document_(document) {}
-
-TArea* TAreasCollection::DefaultArea() const {
-  for (TArea* area : Items()) {
-    if (area->IsDefault()) {
-      return area;
-    }
-  }
-  return nullptr;
-}
-
-TArea* TAreasCollection::FindByLegacyId(std::int32_t id) const {
-  for (TArea* area : Items()) {
-    if (area->LegacyId() == id) {
-      return area;
-    }
-  }
-  return nullptr;
-}
-
-void TAreasCollection::SaveToStream(ModelWriter& out) const {
-  const std::size_t mark = out.BeginRecord(area_tag::kList);
-  for (const TArea* area : Items()) {
-    area->SaveToStream(out);
-  }
-  out.EndRecord(mark);
-}
-
-void TAreasCollection::LoadFromStream(const ModelReader& in, const Chunk& record) {
-  in.ReadRecord(record, [&](const Chunk& c) {
-    if (c.tag == area_tag::kMember) {
-      auto area = std::make_unique<TArea>(document_, this, false);
-      area->ClearHandle();
-      area->LoadFromStream(in, c);
-      AddLast(std::move(area));
-    }
-  });
-  EnsureDefault(*this);
-}
-
-void TAreasCollection::LoadFromXML(const XmlNode& node) {
-  for (const auto& child : node.children) {
-    XMLCheckEntryName(*child, "area", GetTypeName());
-    auto area = std::make_unique<TArea>(document_, this, false);
-    area->LoadFromXML(*child);
-    AddLast(std::move(area));
-  }
-  EnsureDefault(*this);
 }
 
 void TAreasCollection::BeforeRemove(TArea& area, bool freeing) {

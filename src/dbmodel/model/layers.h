@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dbmodel/core/member_list.h"
+#include "dbmodel/model/member_list.h"
 
 namespace dbm {
 
@@ -62,45 +62,54 @@ class TArea : public TDocumentMember {
   bool is_default_ = false;
 };
 
-class TLayersCollection : public TMemberList<TLayer> {
+// The layers or the subject areas of a document: one member is the default, and old model files
+// name members by number.
+template <typename T>
+class TDefaultedList : public TMemberList<T> {
+ public:
+  TDefaultedList(TDocument& document, std::int16_t list_tag, std::int16_t member_tag,
+                 const char* member_name);
+
+  T* DefaultMember() const;
+  T* FindByLegacyId(std::int32_t id) const;
+
+  void SaveToStream(ModelWriter& out) const;
+  // Appends the members read; the first becomes the default when none is.
+  void LoadFromStream(const ModelReader& in, const Chunk& record);
+  void LoadFromXML(const XmlNode& node);
+
+ protected:
+  TDocument& document_;
+
+ private:
+  void EnsureDefault();
+
+  std::int16_t list_tag_;
+  std::int16_t member_tag_;
+  const char* member_name_;
+};
+
+class TLayersCollection : public TDefaultedList<TLayer> {
  public:
   explicit TLayersCollection(TDocument& document);
   std::string GetTypeName() const override { return "TLayersCollection"; }
   std::string GetXMLName() const { return "layers"; }
-
-  TLayer* DefaultLayer() const;
-  TLayer* FindByLegacyId(std::int32_t id) const;
-
-  void SaveToStream(ModelWriter& out) const;
-  void LoadFromStream(const ModelReader& in, const Chunk& record);
-  void LoadFromXML(const XmlNode& node);
+  TLayer* DefaultLayer() const { return DefaultMember(); }
 
  protected:
   void BeforeRemove(TLayer& layer, bool freeing) override;
   void AfterRemove(const TLayer* layer) override;
-
- private:
-  TDocument& document_;
 };
 
-class TAreasCollection : public TMemberList<TArea> {
+class TAreasCollection : public TDefaultedList<TArea> {
  public:
   explicit TAreasCollection(TDocument& document);
   std::string GetXMLName() const { return "areas"; }
-
-  TArea* DefaultArea() const;
-  TArea* FindByLegacyId(std::int32_t id) const;
-
-  void SaveToStream(ModelWriter& out) const;
-  void LoadFromStream(const ModelReader& in, const Chunk& record);
-  void LoadFromXML(const XmlNode& node);
+  TArea* DefaultArea() const { return DefaultMember(); }
 
  protected:
   void BeforeRemove(TArea& area, bool freeing) override;
   void AfterRemove(const TArea* area) override;
-
- private:
-  TDocument& document_;
 };
 
 }  // namespace dbm

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "dbmodel/model/document.h"
+#include "dbmodel/model/link_tracer.h"
 #include "dbmodel/model/linkable.h"
-#include "dbmodel/route/link_tracer.h"
 
 namespace dbm {
 namespace {
@@ -139,34 +139,41 @@ TLink& TLink::Create(TDocument& document, Kind kind, TLinkableObject& source, TL
   if (points.size() < 2) {
     throw std::invalid_argument("A link needs at least two points.");
   }
-  TLink& link =
-      static_cast<TLink&>(document.Objects().AddLast(std::unique_ptr<TLink>(new TLink(document, kind))));
-  link.AttachEnds(&source, &destination);
-  if (!link.routes_.empty()) {
-    link.routes_[0].Traced = true;
-  }
-  const TArea* current = document.CurrentArea();
-  const bool same_rects = SameModelRect(source.GetRectOnArea(current), source.FirstRect()) &&
-                          SameModelRect(destination.GetRectOnArea(current), destination.FirstRect());
-  const bool on_first = current == document.MainArea() || same_rects;
-  if (!link.routes_.empty()) {
-    link.routes_[0].Points = on_first ? points : link.CentreLine(0);
-    link.routes_[0].BrokenLine = on_first && broken_line;
-    link.Recompute(0);
-  }
-  for (TArea* area : source.Areas()) {
-    if (area != link.Areas().front() && destination.IsOnArea(area)) {
-      link.AddToArea(area);
+  TLink* made = nullptr;
+  {
+    // Made whole first, then recorded as created: one undo state.
+    const TDocument::RecordingPause pause(document);
+    TLink& link =
+        static_cast<TLink&>(document.Objects().AddLast(std::unique_ptr<TLink>(new TLink(document, kind))));
+    link.AttachEnds(&source, &destination);
+    if (!link.routes_.empty()) {
+      link.routes_[0].Traced = true;
     }
-  }
-  if (!on_first) {
-    const int position = link.CurrentAreaIndex();
-    if (position >= 0) {
-      link.routes_[static_cast<std::size_t>(position)].Points = points;
-      link.routes_[static_cast<std::size_t>(position)].BrokenLine = broken_line;
-      link.Recompute(position);
+    const TArea* current = document.CurrentArea();
+    const bool same_rects = SameModelRect(source.GetRectOnArea(current), source.FirstRect()) &&
+                            SameModelRect(destination.GetRectOnArea(current), destination.FirstRect());
+    const bool on_first = current == document.MainArea() || same_rects;
+    if (!link.routes_.empty()) {
+      link.routes_[0].Points = on_first ? points : link.CentreLine(0);
+      link.routes_[0].BrokenLine = on_first && broken_line;
+      link.Recompute(0);
     }
+    for (TArea* area : source.Areas()) {
+      if (area != link.Areas().front() && destination.IsOnArea(area)) {
+        link.AddToArea(area);
+      }
+    }
+    if (!on_first) {
+      const int position = link.CurrentAreaIndex();
+      if (position >= 0) {
+        link.routes_[static_cast<std::size_t>(position)].Points = points;
+        link.routes_[static_cast<std::size_t>(position)].BrokenLine = broken_line;
+        link.Recompute(position);
+      }
+    }
+    made = &link;
   }
+  TLink& link = *made;
   RecordCreated(link);
   return link;
 }

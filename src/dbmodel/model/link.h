@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dbmodel/core/graphical_object.h"
+#include "dbmodel/model/graphical_object.h"
 
 namespace dbm {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "dbmodel/core/graphical_object.h"
+#include "dbmodel/model/graphical_object.h"
 
 namespace dbm {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dbmodel/core/graphical_object.h"
+#include "dbmodel/model/graphical_object.h"
 
 namespace dbm {
 

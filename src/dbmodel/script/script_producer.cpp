@@ -312,6 +312,8 @@ void TCaseScriptProducer::RunAutoIncrementHook() {
       if (!table->Generate()) {
         continue;
       }
+      // The hook names the table and column as the script will.
+      table->SetUpperCaseNames((Flags & kScriptUpperCaseNames) != 0);
       for (const auto& field : table->Fields.Items()) {
         if (!field->Generate || !field->AutoIncrement || field->IdentityKind != -1) {
           continue;

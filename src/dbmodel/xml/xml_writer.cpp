@@ -74,9 +74,12 @@ std::string XMLFormatDouble(double value) {
 }
 
 std::string XMLOpenTag(std::string_view name, int level, int flags, bool close) {
-  std::string line = Indent(level, flags) + "<" + std::string(name);
+  std::string line = Indent(level, flags);
+  line += '<';
+  line += name;
   if (close) {
-    line += ">" + LineBreak(flags);
+    line += '>';
+    line += LineBreak(flags);
   }
   return line;
 }
@@ -86,7 +89,11 @@ std::string XMLEndTag(std::string_view text, int flags, bool self_closing) {
 }
 
 std::string XMLCloseTag(std::string_view name, int level, int flags) {
-  return Indent(level, flags) + "</" + std::string(name) + ">" + LineBreak(flags);
+  std::string line = Indent(level, flags);
+  line += "</";
+  line += name;
+  line += '>';
+  return line + LineBreak(flags);
 }
 
 std::string XMLTextEntry(std::string_view name, int level, int flags, std::string_view value) {

@@ -97,14 +97,6 @@ void SetUserProp(EvalStack& stack, BlockHost* host, Variant& result) {
   result = Variant::Null();
 }
 
-// Design-model items reach a block only from a program that hosts a model; no value of a plain
-// run is one, so every property reads as null.
-void DbdGetObjectProp(EvalStack& stack, BlockHost*, Variant& result) {
-  PopArg(stack);
-  PopArg(stack);
-  result = Variant::Null();
-}
-
 const BuiltinEntry kBlockServiceBuiltins[] = {
     {"qvsc_Exec", 3, "\"CommandLine : string\", \"Options : string\", \"CallbackBlock : string\"", Exec},
     {"qvsc_GetLastError", 0, "", GetLastError},
@@ -116,7 +108,6 @@ const BuiltinEntry kBlockServiceBuiltins[] = {
     {"qvsc_GetUserProp", 2, "\"Object : variant\", \"PropName : string\"", GetUserProp},
     {"qvsc_SetUserProp", 3, "\"Object : variant\", \"PropName : string\", \"PropValue : variant\"",
      SetUserProp},
-    {"qvsc_dbd_GetObjectProp", 2, "\"Object : variant\", \"PropName : string\"", DbdGetObjectProp},
 };
 
 }  // namespace

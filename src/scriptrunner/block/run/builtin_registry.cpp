@@ -57,6 +57,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterServiceBuiltins(functions);
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
+  RegisterDesignModelBuiltins(functions);
   RegisterCompareTablesBuiltins(functions);
   RegisterCubeBuiltins(functions);
 #ifdef TORNEL_QVS_REPORTS

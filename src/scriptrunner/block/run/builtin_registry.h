@@ -32,6 +32,8 @@ void RegisterServiceBuiltins(TQVSBlockFunctions& functions);
 void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CopyData.
 void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CreateModelScript and qvsc_dbd_GetObjectProp over design models.
+void RegisterDesignModelBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareTables.
 void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
 // qvsc_BuildCube.

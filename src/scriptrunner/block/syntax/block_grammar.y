@@ -274,11 +274,11 @@ procedure_header
 
 function_header
   : opt_input_params K_RETURNS result_var data_type opt_deterministic
-    { st.EndDeclaration(); }
+    { st.decl.EndDeclaration(); }
   ;
 
 result_var
-  : %empty { st.DeclareResultVar(); }
+  : %empty { st.decl.DeclareResultVar(); }
   ;
 
 opt_deterministic
@@ -376,7 +376,7 @@ parameters
   ;
 
 parameter
-  : variable_declaration { st.EndDeclaration(); }
+  : variable_declaration { st.decl.EndDeclaration(); }
   ;
 
 /* ---- Declarations ---- */
@@ -387,8 +387,8 @@ local_declarations
   ;
 
 local_declaration
-  : K_DECLARE K_VARIABLE variable_declaration ';' { st.EndDeclaration(); }
-  | K_DECLARE variable_declaration ';' { st.EndDeclaration(); }
+  : K_DECLARE K_VARIABLE variable_declaration ';' { st.decl.EndDeclaration(); }
+  | K_DECLARE variable_declaration ';' { st.decl.EndDeclaration(); }
   | K_DECLARE K_PROCEDURE sub_procedure_name procedure_header sub_routine_end
   | K_DECLARE K_FUNCTION sub_function_name function_header sub_routine_end
   | K_DECLARE K_QVSBLOCK sub_block_name block_body { st.CloseSubContext(false, $4); } opt_semicolon
@@ -408,33 +408,33 @@ variable_declaration
   ;
 
 variable_name
-  : T_IDENT { st.DeclareVar($1); }
+  : T_IDENT { st.decl.DeclareVar($1); }
   ;
 
 opt_not_null
   : %empty
-  | K_NOT K_NULL { st.SetNotNull($1); }
+  | K_NOT K_NULL { st.decl.SetNotNull($1); }
   ;
 
 opt_collate
   : %empty
-  | K_COLLATE T_IDENT { st.SetCollate($1, $2); }
+  | K_COLLATE T_IDENT { st.decl.SetCollate($1, $2); }
   ;
 
 opt_default
   : %empty
-  | K_DEFAULT default_start expression { st.EndDefault($3, -1); }
-  | '=' default_start expression { st.EndDefault($3, -1); }
+  | K_DEFAULT default_start expression { st.decl.EndDefault($3, -1); }
+  | '=' default_start expression { st.decl.EndDefault($3, -1); }
   ;
 
 /* Marks the DEFAULT or "=" in front of it. */
 default_start
-  : %empty { st.BeginDefault($0); }
+  : %empty { st.decl.BeginDefault($0); }
   ;
 
 opt_comment
   : %empty
-  | T_IDENT T_STRING { st.SetComment($1, $2); }
+  | T_IDENT T_STRING { st.decl.SetComment($1, $2); }
   ;
 
 /* ---- Data types ---- */
@@ -445,53 +445,53 @@ data_type
 
 opt_charset
   : %empty
-  | K_CHARACTER K_SET T_IDENT { st.SetCharset($3); }
+  | K_CHARACTER K_SET T_IDENT { st.decl.SetCharset($3); }
   ;
 
 base_type
-  : K_SMALLINT { st.SetType($1, 7); }
-  | K_INTEGER { st.SetType($1, 8); }
-  | K_INT { st.SetType($1, 8); }
-  | K_BIGINT { st.SetType($1, 16); }
-  | K_INT128 { st.SetType($1, 26); }
+  : K_SMALLINT { st.decl.SetType($1, 7); }
+  | K_INTEGER { st.decl.SetType($1, 8); }
+  | K_INT { st.decl.SetType($1, 8); }
+  | K_BIGINT { st.decl.SetType($1, 16); }
+  | K_INT128 { st.decl.SetType($1, 26); }
   | exact_numeric
-  | K_MONEY opt_money_scale { st.SetMoney($1, 5, $2.number); }
-  | K_NMONEY opt_money_scale { st.SetMoney($1, 4, $2.number); }
-  | K_DECFLOAT { st.SetDecFloat($1, 34); }
-  | K_DECFLOAT '(' T_INTEGER ')' { st.SetDecFloat($1, $3.number); }
-  | K_REAL { st.SetType($1, 10); }
-  | K_FLOAT { st.SetType($1, 10); }
-  | K_FLOAT '(' T_INTEGER ')' { st.SetFloat($1, $3.number); }
-  | K_DOUBLE K_PRECISION { st.SetType($1, 27); }
-  | K_LONG K_FLOAT { st.SetType($1, 27); }
+  | K_MONEY opt_money_scale { st.decl.SetMoney($1, 5, $2.number); }
+  | K_NMONEY opt_money_scale { st.decl.SetMoney($1, 4, $2.number); }
+  | K_DECFLOAT { st.decl.SetDecFloat($1, 34); }
+  | K_DECFLOAT '(' T_INTEGER ')' { st.decl.SetDecFloat($1, $3.number); }
+  | K_REAL { st.decl.SetType($1, 10); }
+  | K_FLOAT { st.decl.SetType($1, 10); }
+  | K_FLOAT '(' T_INTEGER ')' { st.decl.SetFloat($1, $3.number); }
+  | K_DOUBLE K_PRECISION { st.decl.SetType($1, 27); }
+  | K_LONG K_FLOAT { st.decl.SetType($1, 27); }
   | character_type
-  | K_BINARY opt_length { st.SetBinary($1, 14, $2.number); }
-  | K_BINARY K_VARYING '(' T_INTEGER ')' { st.SetBinary($1, 37, $4.number); }
-  | K_VARBINARY '(' T_INTEGER ')' { st.SetBinary($1, 37, $3.number); }
+  | K_BINARY opt_length { st.decl.SetBinary($1, 14, $2.number); }
+  | K_BINARY K_VARYING '(' T_INTEGER ')' { st.decl.SetBinary($1, 37, $4.number); }
+  | K_VARBINARY '(' T_INTEGER ')' { st.decl.SetBinary($1, 37, $3.number); }
   | blob_type
-  | K_BOOLEAN { st.SetType($1, 17); }
-  | K_DATE { st.SetDate($1); }
-  | K_TIME opt_time_zone { st.SetTime($1, false, $2.number == 1); }
-  | K_TIMESTAMP opt_time_zone { st.SetTime($1, true, $2.number == 1); }
-  | K_VARIANT { st.SetVariant($1); }
-  | T_IDENT '(' enum_values ')' { st.SetEnum($1); }
+  | K_BOOLEAN { st.decl.SetType($1, 17); }
+  | K_DATE { st.decl.SetDate($1); }
+  | K_TIME opt_time_zone { st.decl.SetTime($1, false, $2.number == 1); }
+  | K_TIMESTAMP opt_time_zone { st.decl.SetTime($1, true, $2.number == 1); }
+  | K_VARIANT { st.decl.SetVariant($1); }
+  | T_IDENT '(' enum_values ')' { st.decl.SetEnum($1); }
   | T_IDENT '(' T_INTEGER ')'
     {
       bool ok = true;
-      st.SetWordWithPrecision($1, $3.number, ok);
+      st.decl.SetWordWithPrecision($1, $3.number, ok);
       if (!ok) YYABORT;
     }
-  | T_IDENT { st.SetDomain($1); }
-  | T_IDENT K_OF T_IDENT { st.SetTypeOf($1, $3); }
-  | T_IDENT K_OF K_COLUMN T_IDENT '.' T_IDENT { st.SetTypeOfColumn($1, $4, $6); }
+  | T_IDENT { st.decl.SetDomain($1); }
+  | T_IDENT K_OF T_IDENT { st.decl.SetTypeOf($1, $3); }
+  | T_IDENT K_OF K_COLUMN T_IDENT '.' T_IDENT { st.decl.SetTypeOfColumn($1, $4, $6); }
   ;
 
 exact_numeric
-  : numeric_word { st.SetExactNumeric($1, static_cast<int>($1.number), 0, 0, false); }
+  : numeric_word { st.decl.SetExactNumeric($1, static_cast<int>($1.number), 0, 0, false); }
   | numeric_word '(' T_INTEGER ')'
-    { st.SetExactNumeric($1, static_cast<int>($1.number), $3.number, 0, true); }
+    { st.decl.SetExactNumeric($1, static_cast<int>($1.number), $3.number, 0, true); }
   | numeric_word '(' T_INTEGER ',' T_INTEGER ')'
-    { st.SetExactNumeric($1, static_cast<int>($1.number), $3.number, $5.number, true); }
+    { st.decl.SetExactNumeric($1, static_cast<int>($1.number), $3.number, $5.number, true); }
   ;
 
 numeric_word
@@ -505,9 +505,9 @@ opt_money_scale
   ;
 
 character_type
-  : char_word opt_length { st.SetChar($1, 14, $2.number, $1.number == 1); }
-  | char_word K_VARYING '(' T_INTEGER ')' { st.SetChar($1, 37, $4.number, $1.number == 1); }
-  | K_VARCHAR '(' T_INTEGER ')' { st.SetChar($1, 37, $3.number, false); }
+  : char_word opt_length { st.decl.SetChar($1, 14, $2.number, $1.number == 1); }
+  | char_word K_VARYING '(' T_INTEGER ')' { st.decl.SetChar($1, 37, $4.number, $1.number == 1); }
+  | K_VARCHAR '(' T_INTEGER ')' { st.decl.SetChar($1, 37, $3.number, false); }
   ;
 
 char_word
@@ -525,10 +525,10 @@ opt_length
 
 blob_type
   : K_BLOB opt_blob_sub_type opt_segment_size
-    { st.SetBlob($1, $3.number, $2.text != -1 ? &$2 : nullptr); }
-  | K_BLOB '(' T_INTEGER ')' { st.SetBlob($1, $3.number, nullptr); }
-  | K_BLOB '(' T_INTEGER ',' blob_sub_type ')' { st.SetBlob($1, $3.number, &$5); }
-  | K_BLOB '(' ',' blob_sub_type ')' { st.SetBlob($1, 80, &$4); }
+    { st.decl.SetBlob($1, $3.number, $2.text != -1 ? &$2 : nullptr); }
+  | K_BLOB '(' T_INTEGER ')' { st.decl.SetBlob($1, $3.number, nullptr); }
+  | K_BLOB '(' T_INTEGER ',' blob_sub_type ')' { st.decl.SetBlob($1, $3.number, &$5); }
+  | K_BLOB '(' ',' blob_sub_type ')' { st.decl.SetBlob($1, 80, &$4); }
   ;
 
 opt_blob_sub_type
@@ -554,8 +554,8 @@ opt_time_zone
   ;
 
 enum_values
-  : T_STRING { st.AddEnumValue($1); }
-  | enum_values ',' T_STRING { st.AddEnumValue($3); }
+  : T_STRING { st.decl.AddEnumValue($1); }
+  | enum_values ',' T_STRING { st.decl.AddEnumValue($3); }
   ;
 
 /* ---- Bodies ---- */

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ascii_case.h"
+#include "scriptrunner/block/syntax/declaration_actions.h"
 #include "scriptrunner/block/syntax/expression_actions.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/lexer.h"
@@ -60,39 +61,6 @@ class ParserState {
   void FinishDdlTrigger(bool after);
   static int DmlTriggerType(bool after, std::vector<int> events);
 
-  // Declarations.
-  void DeclareVar(const BlockSemantic& name);
-  void DeclareResultVar();
-  void EndDeclaration();
-  void SetType(const BlockSemantic& at, int type);
-  void SetExactNumeric(const BlockSemantic& at, int sub_type, std::int64_t precision, std::int64_t scale,
-                       bool has_precision);
-  void SetMoney(const BlockSemantic& at, int sub_type, std::int64_t scale);
-  void SetDecFloat(const BlockSemantic& at, std::int64_t precision);
-  void SetFloat(const BlockSemantic& at, std::int64_t precision);
-  void SetChar(const BlockSemantic& at, int type, std::int64_t length, bool national);
-  void SetBinary(const BlockSemantic& at, int type, std::int64_t length);
-  // `sub_type`: an integer or a name token, or text -2 for a negative number; none when omitted.
-  void SetBlob(const BlockSemantic& at, std::int64_t segment, const BlockSemantic* sub_type);
-  void SetDate(const BlockSemantic& at);
-  void SetTime(const BlockSemantic& at, bool timestamp, bool with_zone);
-  void SetVariant(const BlockSemantic& at);
-  void SetEnum(const BlockSemantic& word);
-  void AddEnumValue(const BlockSemantic& value);
-  // A domain name, or a word that only this dialect or server version does not know as a type.
-  void SetDomain(const BlockSemantic& name);
-  void SetWordWithPrecision(const BlockSemantic& word, std::int64_t precision, bool& ok);
-  void SetTypeOf(const BlockSemantic& type_word, const BlockSemantic& domain);
-  void SetTypeOfColumn(const BlockSemantic& type_word, const BlockSemantic& table,
-                       const BlockSemantic& column);
-  void SetCharset(const BlockSemantic& name);
-  void SetNotNull(const BlockSemantic& at);
-  void SetCollate(const BlockSemantic& at, const BlockSemantic& name);
-  void BeginDefault(const BlockSemantic& at) { default_at_ = at; }
-  // `end` < 0: the text ends where the look-ahead token begins.
-  void EndDefault(const BlockSemantic& first, int end);
-  void SetComment(const BlockSemantic& word, const BlockSemantic& text);
-
   void RemoveContextKeyword(std::string_view word);
   void AddContextKeyword(std::string_view word, int code);
   bool Modern() const;
@@ -133,6 +101,7 @@ class ParserState {
   bool top_with = false;
   TSQLCursor* cursor = nullptr;  // the cursor whose select is being read
 
+  DeclarationActions decl{*this};
   StatementActions stmt{*this};
   SqlActions sql{*this};
   ExpressionActions expr{*this};
@@ -154,7 +123,6 @@ class ParserState {
   TVar* variable_ = nullptr;
   TQVSProcStatement* statement_ = nullptr;
   TByteCodeStream scratch_;
-  BlockSemantic default_at_{};
   std::size_t reported_scan_errors_ = 0;
   std::vector<std::string> texts_;
 };

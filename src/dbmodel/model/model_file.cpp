@@ -1,4 +1,4 @@
-#include "dbmodel/file/model_file.h"
+#include "dbmodel/model/model_file.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "dbmodel/core/undo_ring.h"
+#include "dbmodel/model/undo_ring.h"
 
 namespace dbm {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "dbmodel/core/document_member.h"
+#include "dbmodel/model/document_member.h"
 
 namespace dbm {
 

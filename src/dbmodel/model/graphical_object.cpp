@@ -1,4 +1,4 @@
-#include "dbmodel/core/graphical_object.h"
+#include "dbmodel/model/graphical_object.h"
 
 #include <algorithm>
 #include <cmath>

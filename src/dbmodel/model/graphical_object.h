@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "dbmodel/core/document_member.h"
 #include "dbmodel/core/geometry.h"
 #include "dbmodel/core/log_font.h"
+#include "dbmodel/model/document_member.h"
 
 namespace dbm {
 

@@ -8,6 +8,7 @@
 namespace dbm {
 
 class ModelReader;
+class TDocument;
 class ModelWriter;
 class TStateStream;
 class XmlNode;

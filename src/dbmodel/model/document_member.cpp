@@ -1,7 +1,7 @@
-#include "dbmodel/core/document_member.h"
+#include "dbmodel/model/document_member.h"
 
-#include "dbmodel/core/undo_ring.h"
 #include "dbmodel/model/document.h"
+#include "dbmodel/model/undo_ring.h"
 
 namespace dbm {
 

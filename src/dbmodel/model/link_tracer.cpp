@@ -1,4 +1,4 @@
-#include "dbmodel/route/link_tracer.h"
+#include "dbmodel/model/link_tracer.h"
 
 #include <algorithm>
 #include <cmath>
