@@ -143,6 +143,11 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
   engine.Output().options = options;
   try {
     engine.Output().Open(file_name);
+    // Replayed on resume: the output goes on where the last commit saw it.
+    if (const OutputMark& mark = engine.Resume().output;
+        engine.Resume().Replays(statement) && mark.file == file_name) {
+      engine.Output().CutBackTo(mark.size, mark.blob_size);
+    }
   } catch (const std::exception& failure) {
     EScriptError error(&statement, {}, 0, base::Trim(text), failure.what());
     engine.HandleError(error, false);

@@ -7,6 +7,7 @@
 namespace qvs {
 
 void ResumeState::Start(ResumePoint point, std::string committed_database) {
+  output = point.output;
   position = point.positions.empty() ? -1 : point.positions.front();
   if (!point.positions.empty()) {
     point.positions.erase(point.positions.begin());

@@ -66,12 +66,17 @@ struct ResumeState {
   // The point after a commit a broken run left uncertain, until the database tells whether it went
   // through.
   std::optional<ResumePoint> undecided;
+  OutputMark output;  // how far the output was written at the resume point
 
   // Starts a run at the point; the first position is this script's, the rest lead into it.
   void Start(ResumePoint point, std::string committed_database);
   void Clear() { *this = {}; }
   // A statement before the resume position that is not replayed.
   bool Skips(const TScriptStatement& statement) const;
+  // A statement before the resume position that is replayed.
+  bool Replays(const TScriptStatement& statement) const {
+    return position >= 0 && statement.StartPos < position;
+  }
   // The part of the resume point inside this statement, once, when it is the resumed one.
   ResumePoint TakeInside(const TScriptStatement& statement);
   // A part inside a statement that no INPUT or INSERTEX took.

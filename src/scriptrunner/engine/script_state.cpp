@@ -72,6 +72,24 @@ std::vector<std::string> ParseDigests(const std::string& text) {
   return digests;
 }
 
+std::string FormatOutputMark(const std::string& prefix, const OutputMark& mark) {
+  if (mark.file.empty()) {
+    return {};
+  }
+  return prefix + "OutputFile=" + mark.file + "\r\n" + prefix + "OutputSize=" + std::to_string(mark.size) +
+         "\r\n" + prefix + "OutputBlobSize=" + std::to_string(mark.blob_size) + "\r\n";
+}
+
+OutputMark ParseOutputMark(const base::IniFile& ini, const std::string& prefix) {
+  OutputMark mark;
+  mark.file = ini.ReadString("ScriptState", prefix + "OutputFile", "");
+  if (!mark.file.empty()) {
+    mark.size = ParsePosition(ini.ReadString("ScriptState", prefix + "OutputSize", ""));
+    mark.blob_size = ParsePosition(ini.ReadString("ScriptState", prefix + "OutputBlobSize", ""));
+  }
+  return mark;
+}
+
 std::vector<std::int64_t> ParsePositions(const std::string& text) {
   std::vector<std::int64_t> positions;
   for (std::size_t at = 0; at < text.size();) {
@@ -115,8 +133,10 @@ std::string FormatStateFile(const TScriptStateData& state) {
     text += "DataLinesDone=" + std::to_string(state.DataLinesDone) + "\r\n";
     text += "DataDigest=" + state.DataDigest + "\r\n";
   }
+  text += FormatOutputMark("", state.Output);
   if (state.Pending) {
     text += "PendingPositions=" + JoinPositions(state.Pending->positions) + "\r\n";
+    text += FormatOutputMark("Pending", state.Pending->output);
     text += "PendingDataLinesDone=" + std::to_string(state.Pending->data_lines_done) + "\r\n";
     text += "PendingDigests=" + JoinDigests(state.Pending->digests) + "\r\n";
     text += "PendingDataDigest=" + state.Pending->data_digest + "\r\n";
@@ -150,13 +170,14 @@ TScriptStateData ParseStateFile(const std::string& text) {
   state.InputPositions = ParsePositions(ini.ReadString("ScriptState", "InputPositions", ""));
   state.InputDigests = ParseDigests(ini.ReadString("ScriptState", "InputDigests", ""));
   state.DataDigest = base::Trim(ini.ReadString("ScriptState", "DataDigest", ""));
+  state.Output = ParseOutputMark(ini, "");
   const std::string pending = ini.ReadString("ScriptState", "PendingPositions", "");
   if (!base::Trim(pending).empty()) {
     state.Pending = ResumePoint{
         ParsePositions(pending),
         std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "PendingDataLinesDone", ""))),
         ParseDigests(ini.ReadString("ScriptState", "PendingDigests", "")),
-        base::Trim(ini.ReadString("ScriptState", "PendingDataDigest", ""))};
+        base::Trim(ini.ReadString("ScriptState", "PendingDataDigest", "")), ParseOutputMark(ini, "Pending")};
     state.PendingInBlock = base::Trim(ini.ReadString("ScriptState", "PendingInBlock", "")) == "1";
     state.PendingCheck = base::Trim(ini.ReadString("ScriptState", "PendingCheck", ""));
   }
@@ -260,6 +281,7 @@ ResumePoint TransactionKeeper::TakeResumePoint() {
     point.digests.insert(point.digests.end(), state_data_.InputDigests.begin(),
                          state_data_.InputDigests.end());
     point.data_digest = state_data_.DataDigest;
+    point.output = state_data_.Output;
   }
   state_loaded_ = false;
   return point;
@@ -275,7 +297,11 @@ ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_
                                        std::string data_digest) {
   // Positions count in the outermost script; a commit inside INPUT scripts goes through the INPUT
   // statements open around it, so a resumed run enters them again.
-  ResumePoint point{session_->input_positions, data_lines_done, {std::string()}, std::move(data_digest)};
+  ResumePoint point{session_->input_positions,
+                    data_lines_done,
+                    {std::string()},
+                    std::move(data_digest),
+                    output_probe_ ? output_probe_() : OutputMark{}};
   point.positions.push_back(position);
   for (std::size_t k = 0; k < session_->input_files.size(); ++k) {
     point.digests.push_back(session_->input_files[k].UpTo(point.positions[k + 1]));
@@ -297,6 +323,7 @@ void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::opti
                             confirmed.digests.end());
   state.DataLinesDone = confirmed.data_lines_done;
   state.DataDigest = confirmed.data_digest;
+  state.Output = confirmed.output;
   state.Pending = pending;
   state.PendingInBlock = pending.has_value() && pending_in_block;
   state.PendingCheck = pending.has_value() ? pending_check : std::string();
@@ -332,6 +359,7 @@ void TransactionKeeper::ResolvePendingCommit(bool committed) {
                                   pending.digests.end());
   state_data_.DataLinesDone = pending.data_lines_done;
   state_data_.DataDigest = pending.data_digest;
+  state_data_.Output = pending.output;
   state_data_.Pending.reset();
 }
 

@@ -20,6 +20,13 @@ const fb::TransactionParams& DefaultTransactionParams();
 
 // Where a resumed run goes on: the position in the script, then in each open INPUT script, and
 // the data lines of an INSERTEX there that are done.
+// How far the open OUTPUT file and its BLOB file were written; sizes are -1 when unknown.
+struct OutputMark {
+  std::string file;
+  std::int64_t size = -1;
+  std::int64_t blob_size = -1;
+};
+
 // With them the digests of what a resumed run takes as done: the bytes before each INPUT script's
 // position (the first, the script's own, is empty: the state file checks it) and the data lines.
 struct ResumePoint {
@@ -27,6 +34,7 @@ struct ResumePoint {
   std::int64_t data_lines_done = 0;
   std::vector<std::string> digests;
   std::string data_digest;
+  OutputMark output;  // a resumed run cuts the output back to it: no row twice
 };
 
 // What the script state file holds: the connection and the position after the last commit.
@@ -46,6 +54,7 @@ struct TScriptStateData {
   // Data lines of the INSERTEX at the innermost position that are imported and committed.
   std::int64_t DataLinesDone = 0;
   std::string DataDigest;  // of the data file's bytes up to the end of those lines
+  OutputMark Output;
   // Written before a commit and cleared after it: present when a run ended between the two, so
   // nobody knows whether the statements up to it were committed.
   std::optional<ResumePoint> Pending;
@@ -98,6 +107,8 @@ class TransactionKeeper {
 
   // Called after every announced commit.
   void SetAfterCommit(std::function<void()> after_commit) { after_commit_ = std::move(after_commit); }
+  // How far the open output is written, asked at each commit.
+  void SetOutputProbe(std::function<OutputMark()> probe) { output_probe_ = std::move(probe); }
   // The client library written to the state file when the database has none of its own.
   void SetClientLibrary(std::string name) { client_library_ = std::move(name); }
 
@@ -184,6 +195,7 @@ class TransactionKeeper {
   std::shared_ptr<ScriptDatabase> database_ = std::make_shared<ScriptDatabase>();
   std::shared_ptr<ScriptSession> session_ = std::make_shared<ScriptSession>();
   std::function<void()> after_commit_;
+  std::function<OutputMark()> output_probe_;
   std::string client_library_;
   int statements_since_commit_ = 0;
   std::string state_file_name_;

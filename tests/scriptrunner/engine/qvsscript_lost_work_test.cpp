@@ -160,5 +160,44 @@ TEST_F(QvsscriptLostWork, UncertainFirstCommitResumesFromTheStart) {
   EXPECT_EQ(Query("f.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
 }
 
+// OUTPUT before the resume point is opened again, and what the broken run wrote after its last
+// commit is cut off: the resumed export has every row once.
+TEST_F(QvsscriptLostWork, ResumedExportHasEveryRowOnce) {
+  Run(Create("x.fdb") +
+      "CREATE TABLE S (ID INTEGER, B BLOB SUB_TYPE 0);\nCOMMIT;\n"
+      "INSERT INTO S SELECT 1, x'0101' FROM RDB$DATABASE;\n"
+      "INSERT INTO S SELECT 2, x'0202' FROM RDB$DATABASE;\n"
+      "INSERT INTO S SELECT 3, x'0303' FROM RDB$DATABASE;\n"
+      "INSERT INTO S SELECT 4, x'0404' FROM RDB$DATABASE;\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("x.sql", Connect("x.fdb") + "OUTPUT 'dump.sql' AS INSERT INTO S;\n" +
+                     "SELECT * FROM S WHERE ID <= 2 ORDER BY ID;\nCOMMIT;\n"
+                     "SELECT * FROM S WHERE ID = 3;\nINSERT INTO LATER VALUES (1);\n"
+                     "SELECT * FROM S WHERE ID = 4;\nOUTPUT;\n");
+  const std::string run = "'" + Path("x.sql") + "' '-s" + Path("x.ini") + "'";
+  const std::string folder = "cd '" + Path("") + "' && ";
+  std::string output;
+  ASSERT_EQ(
+      Shell(folder + "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " + run, output),
+      1)
+      << output;
+  Run(Connect("x.fdb") + "CREATE TABLE LATER (A INTEGER);\n");
+  ASSERT_EQ(
+      Shell(folder + "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " + run, output),
+      0)
+      << output;
+
+  // Loaded into a fresh database, the dump gives the rows and their BLOBs once each.
+  Write("load.sql",
+        Create("y.fdb") + "CREATE TABLE S (ID INTEGER, B BLOB SUB_TYPE 0);\nCOMMIT;\nINPUT 'dump.sql';\n");
+  ASSERT_EQ(Shell(folder + "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' '" +
+                      Path("load.sql") + "'",
+                  output),
+            0)
+      << output;
+  EXPECT_EQ(Query("y.fdb", "SELECT ID, B FROM S ORDER BY ID"),
+            Query("x.fdb", "SELECT ID, B FROM S ORDER BY ID"));
+}
+
 }  // namespace
 }  // namespace qvs
