@@ -134,6 +134,9 @@ std::string FormatStateFile(const TScriptStateData& state) {
     text += "DataDigest=" + state.DataDigest + "\r\n";
   }
   text += FormatOutputMark("", state.Output);
+  for (std::size_t i = 0; i < state.OpenedOutputs.size(); ++i) {
+    text += FormatOutputMark("Opened" + std::to_string(i + 1), state.OpenedOutputs[i]);
+  }
   if (state.Pending) {
     text += "PendingPositions=" + JoinPositions(state.Pending->positions) + "\r\n";
     text += FormatOutputMark("Pending", state.Pending->output);
@@ -171,6 +174,13 @@ TScriptStateData ParseStateFile(const std::string& text) {
   state.InputDigests = ParseDigests(ini.ReadString("ScriptState", "InputDigests", ""));
   state.DataDigest = base::Trim(ini.ReadString("ScriptState", "DataDigest", ""));
   state.Output = ParseOutputMark(ini, "");
+  for (int i = 1;; ++i) {
+    OutputMark opened = ParseOutputMark(ini, "Opened" + std::to_string(i));
+    if (opened.file.empty()) {
+      break;
+    }
+    state.OpenedOutputs.push_back(std::move(opened));
+  }
   const std::string pending = ini.ReadString("ScriptState", "PendingPositions", "");
   if (!base::Trim(pending).empty()) {
     state.Pending = ResumePoint{
@@ -282,6 +292,7 @@ ResumePoint TransactionKeeper::TakeResumePoint() {
                          state_data_.InputDigests.end());
     point.data_digest = state_data_.DataDigest;
     point.output = state_data_.Output;
+    opened_before_break_ = state_data_.OpenedOutputs;
   }
   state_loaded_ = false;
   return point;
@@ -324,6 +335,9 @@ void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::opti
   state.DataLinesDone = confirmed.data_lines_done;
   state.DataDigest = confirmed.data_digest;
   state.Output = confirmed.output;
+  if (!pending) {
+    state.OpenedOutputs.clear();  // a commit covers what they hold
+  }
   state.Pending = pending;
   state.PendingInBlock = pending.has_value() && pending_in_block;
   state.PendingCheck = pending.has_value() ? pending_check : std::string();
@@ -345,6 +359,31 @@ void TransactionKeeper::WriteStateText() {
   ReplaceFile(state_file_name_, FormatStateFile(state));
 }
 
+void TransactionKeeper::NoteOutputOpened(const OutputMark& mark) {
+  TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
+  std::vector<OutputMark>& opened = owner.state_data_.OpenedOutputs;
+  if (owner.state_file_name_.empty() ||
+      std::any_of(opened.begin(), opened.end(),
+                  [&mark](const OutputMark& o) { return o.file == mark.file; })) {
+    return;  // the first opening since the commit has the sizes to go back to
+  }
+  opened.push_back(mark);
+  owner.WriteStateText();
+}
+
+std::optional<OutputMark> TransactionKeeper::TakeOpenedBeforeBreak(const std::string& file) {
+  TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
+  auto& opened = owner.opened_before_break_;
+  const auto found =
+      std::find_if(opened.begin(), opened.end(), [&file](const OutputMark& o) { return o.file == file; });
+  if (found == opened.end()) {
+    return std::nullopt;
+  }
+  OutputMark mark = *found;
+  opened.erase(found);
+  return mark;
+}
+
 void TransactionKeeper::ResolvePendingCommit(bool committed) {
   state_data_.PendingInBlock = false;
   state_data_.PendingCheck.clear();
@@ -360,6 +399,7 @@ void TransactionKeeper::ResolvePendingCommit(bool committed) {
   state_data_.DataLinesDone = pending.data_lines_done;
   state_data_.DataDigest = pending.data_digest;
   state_data_.Output = pending.output;
+  state_data_.OpenedOutputs.clear();
   state_data_.Pending.reset();
 }
 

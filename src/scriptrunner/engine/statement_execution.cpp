@@ -112,6 +112,16 @@ bool TpFIBScript::SettleUndecidedCommit(TScriptStatement& statement) {
   if (*done) {
     resume_.Start(pending, resume_.database);
   }
+  // An OUTPUT replayed so far goes on where the commit that holds saw it.
+  if (const OutputMark& mark = resume_.output; Output().Active() && Output().file_name == mark.file) {
+    try {
+      Output().CutBackTo(mark.size, mark.blob_size);
+    } catch (const std::exception& failure) {
+      EScriptError error(failure.what());
+      HandleError(error, true);
+      return false;
+    }
+  }
   return true;
 }
 

@@ -55,6 +55,9 @@ struct TScriptStateData {
   std::int64_t DataLinesDone = 0;
   std::string DataDigest;  // of the data file's bytes up to the end of those lines
   OutputMark Output;
+  // The files OUTPUT opened since the last commit, with their sizes then: a resumed run that opens
+  // one again cuts it back to that size.
+  std::vector<OutputMark> OpenedOutputs;
   // Written before a commit and cleared after it: present when a run ended between the two, so
   // nobody knows whether the statements up to it were committed.
   std::optional<ResumePoint> Pending;
@@ -107,6 +110,11 @@ class TransactionKeeper {
 
   // Called after every announced commit.
   void SetAfterCommit(std::function<void()> after_commit) { after_commit_ = std::move(after_commit); }
+  // An OUTPUT file opened, at the sizes it has; recorded until the next commit.
+  void NoteOutputOpened(const OutputMark& mark);
+  // The sizes a file had when the broken run opened it after its last commit, once; none when it
+  // did not.
+  std::optional<OutputMark> TakeOpenedBeforeBreak(const std::string& file);
   // How far the open output is written, asked at each commit.
   void SetOutputProbe(std::function<OutputMark()> probe) { output_probe_ = std::move(probe); }
   // The client library written to the state file when the database has none of its own.
@@ -203,6 +211,7 @@ class TransactionKeeper {
   bool state_loaded_ = false;
   std::string load_problem_;
   TScriptStateData state_data_;
+  std::vector<OutputMark> opened_before_break_;  // of the loaded state file
   ScriptPrefixDigest prefix_digest_;
 };
 
