@@ -441,10 +441,14 @@ std::string ExtractedGrantSQL(const ExtractedGrant& grant, const DdlStyle& style
   return text;
 }
 
-std::string ExtractedDdlGrantSQL(const std::string& verb, int object_type, int grantee_type,
+std::string ExtractedDdlGrantSQL(char privilege, int object_type, int grantee_type,
                                  const std::string& grantee, const DdlStyle& style) {
+  const std::string verb = privilege == 'C'   ? "CREATE"
+                           : privilege == 'L' ? "ALTER"
+                           : privilege == 'O' ? "DROP"
+                                              : "";
   const std::optional<ObjectType> type = fb::ObjectTypeOf(object_type);
-  if (!type || !fb::IsDdlClass(*type) || fb::ObjectTypeWord(*type).empty()) {
+  if (verb.empty() || !type || !fb::IsDdlClass(*type) || fb::ObjectTypeWord(*type).empty()) {
     return {};
   }
   std::string text = "GRANT " + verb + " ";
