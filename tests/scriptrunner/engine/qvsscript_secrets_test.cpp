@@ -1,8 +1,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "program_fixture.h"
 
@@ -10,11 +8,6 @@ namespace qvs {
 namespace {
 
 using QvsscriptSecrets = ProgramTest;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Permission bits beyond the owner's.
 unsigned OthersBits(const std::string& path) {
