@@ -415,7 +415,7 @@ void ExecuteSelect(TpFIBScript& engine, TScriptStatement& statement, const std::
     query.Execute();
     if (engine.Output().Active()) {
       SelectOutput output(engine.Output(), query.Columns(), engine.Database().Attachment().SqlDialect(),
-                          engine.Settings().keywords);
+                          engine.Settings().keywords, engine.Database().Attachment().CharsetId());
       while (query.Fetch()) {
         output.WriteRow(query);
       }
