@@ -15,6 +15,7 @@
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "format_fixture.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "shop_database.h"
 
@@ -608,6 +609,26 @@ TEST_F(ExtractRebuild, EveryOptionFormRebuildsTheRowsAndTheSchema) {
                               "UseUpdateOrInsert; BlobsAsHex; ExtractBLOBs",
                               "UseBlocks; UseUpdateOrInsert; CommitAfter=100; BlobsAsHex; ExtractBLOBs"}) {
     ExpectRebuilds(options);
+  }
+}
+
+// A script with three terminators, formatted, builds the same schema in both tools as it did; the
+// routines' stored sources differ in layout only.
+TEST_F(ExtractRebuild, AFormattedScriptBuildsTheSameSchema) {
+  const std::string script = ReadText(std::string(std::getenv("TORNEL_SOURCE_DIR")) +
+                                      "/tests/scriptrunner/extract/fixtures/terminators.sql");
+  BuildSource(3, script);
+  const auto original = testing::Meaning(IsqlMetadata(Source()));
+  const std::string formatted = testing::Format(script);
+  for (const bool with_isql : {false, true}) {
+    const std::string target = (folder_.path() / (with_isql ? "isql.fdb" : "qvs.fdb")).string();
+    const std::string failure = Rebuild(
+        "SET SQL DIALECT 3;\nSET NAMES UTF8;\nCREATE DATABASE '" + target + "' USER 'SYSDBA';\n" + formatted,
+        with_isql, target + ".sql");
+    EXPECT_EQ(failure, "") << (with_isql ? "isql-fb" : "qvsscript") << "\n" << formatted;
+    if (failure.empty()) {
+      EXPECT_EQ(testing::Meaning(IsqlMetadata(target)), original) << formatted;
+    }
   }
 }
 
