@@ -407,6 +407,11 @@ std::string TFldData::GetDefinitionSQL(bool type_only, bool comment_domains) con
       text += " CHARACTER SET " + CharsetName;
     }
   }
+  // Ahead of the type: anywhere after it the server would keep the comment in the stored DEFAULT,
+  // CHECK or COMPUTED BY source, and the next comparison would find them changed.
+  if (!type_only && !parameter && UseFldCharsetCompare() && CollationName.empty() && !CharsetName.empty()) {
+    text.insert(0, "/* COLLATE " + CharsetName + " - default */ ");
+  }
   if (parameter && NotNull) {
     text += " NOT NULL";
   }
@@ -429,12 +434,8 @@ std::string TFldData::GetDefinitionSQL(bool type_only, bool comment_domains) con
     if (!CheckSource.empty()) {
       text += "\r\nCHECK " + CheckSource;
     }
-    if (UseFldCharsetCompare()) {
-      if (!CollationName.empty()) {
-        text += " COLLATE " + CollationName;
-      } else if (!CharsetName.empty()) {
-        text += " /* COLLATE " + CharsetName + " - default */";
-      }
+    if (UseFldCharsetCompare() && !CollationName.empty()) {
+      text += " COLLATE " + CollationName;
     }
   }
   return text;
