@@ -95,6 +95,10 @@ bool TfrmParentMain::ActionAvailable(const QAction&) const {
 }
 
 void TfrmParentMain::DisableUnavailableActions() {
+  // The stored default configuration takes the buttons' own hints.
+  if (options_.gen_default_config) {
+    return;
+  }
   const QString hint = QStringLiteral("Ця дія в програмі недоступна");
   // Marked, so that a later pass gives back only what it took: entries disabled by the program's own
   // tables stay disabled.
