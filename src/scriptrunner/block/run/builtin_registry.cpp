@@ -59,6 +59,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterServiceBuiltins(functions);
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
+  RegisterImportDataBuiltins(functions);
   RegisterDesignModelBuiltins(functions);
   RegisterCompareTablesBuiltins(functions);
   RegisterCubeBuiltins(functions);

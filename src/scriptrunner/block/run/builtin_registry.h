@@ -38,6 +38,8 @@ void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
 void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateModelScript and qvsc_dbd_GetObjectProp over design models.
 void RegisterDesignModelBuiltins(TQVSBlockFunctions& functions);
+// qvsc_ImportData.
+void RegisterImportDataBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareTables.
 void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
 // qvsc_BuildCube.
