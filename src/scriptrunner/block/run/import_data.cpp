@@ -73,7 +73,7 @@ char FirstChar(const std::string& value) {
   return text.empty() ? '\0' : text.front();
 }
 
-ImportOptions ReadImportOptions(const std::string& text, bool fixed_widths_layout_follows) {
+ImportOptions ReadImportOptions(const std::string& text) {
   TMyStringList list;
   list.SetOptionsText(text);
   ImportOptions options;
@@ -139,7 +139,6 @@ ImportOptions ReadImportOptions(const std::string& text, bool fixed_widths_layou
   } else if (GetBooleanOption(list, "AnsiToUTF8", value)) {
     options.read.code_page = std::string(base::kAnsiCodePage);
   }
-  (void)fixed_widths_layout_follows;
   return options;
 }
 
@@ -388,7 +387,7 @@ Variant ImportData(TQVSBlock& block, const Variant& target_handle, const std::st
                              ") cannot be read on this system");
   }
   const bool fixed_widths = import_type == 1 && FixedWidths(options_text);
-  ImportOptions options = ReadImportOptions(options_text, fixed_widths);
+  ImportOptions options = ReadImportOptions(options_text);
   if (fixed_widths) {
     options.read.fixed_columns = FixedLayout(mappings);
     options.read.row_names = 0;
