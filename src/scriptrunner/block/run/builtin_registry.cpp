@@ -60,6 +60,9 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
   RegisterImportDataBuiltins(functions);
+  RegisterStatementPlanBuiltins(functions);
+  RegisterRecompileBuiltins(functions);
+  RegisterUnavailableBuiltins(functions);
   RegisterDesignModelBuiltins(functions);
   RegisterCompareTablesBuiltins(functions);
   RegisterCubeBuiltins(functions);
