@@ -1,7 +1,7 @@
 #include "base/decimal_digits.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
+#include <string_view>
 
 namespace base {
 namespace {
@@ -70,19 +70,24 @@ DecimalDigits DigitsOfDouble(double value) {
   if (value == 0) {
     return number;
   }
+  // The shortest digits that read back as the same double, "-d.ddde+xx": 2.675 stays 2.675 and so
+  // rounds up to 2.68, where its 17 exact digits (2.67499999999999982) would round down.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.17e", value);  // "-d.ddddddddddddddddde+xx"
-  const char* p = buffer;
-  if (*p == '-') {
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
+  size_t i = 0;
+  if (text[i] == '-') {
     number.negative = true;
-    ++p;
+    ++i;
   }
-  for (; *p != 'e'; ++p) {
-    if (*p != '.') {
-      number.digits += *p;
+  for (; text[i] != 'e'; ++i) {
+    if (text[i] != '.') {
+      number.digits += text[i];
     }
   }
-  number.exponent = std::atoi(p + 1) + 1;
+  int exponent = 0;  // to_chars writes no terminating zero, so atoi cannot read it
+  std::from_chars(text.data() + i + (text[i + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+  number.exponent = exponent + 1;
   Normalize(number);
   return number;
 }

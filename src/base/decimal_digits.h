@@ -19,7 +19,7 @@ struct DecimalDigits {
   std::string FractionPart() const;
 };
 
-// The first 18 significant digits of a finite double, as the run-time library reads its extended type.
+// The digits of a finite double: the shortest that read back as the same double.
 DecimalDigits DigitsOfDouble(double value);
 // mantissa / 10^scale, exactly.
 DecimalDigits DigitsOfScaled(int64_t mantissa, int scale);

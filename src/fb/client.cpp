@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "fb/embedded_engine.h"
 #include "fb/error.h"
 
 namespace fb {
@@ -41,6 +42,8 @@ std::shared_ptr<Client> Client::Load(std::string_view library) {
 }
 
 Client::Client(std::string library) : library_(std::move(library)) {
+  // Every program may open a local database; the engine reads its folders when the library loads.
+  PrepareEmbeddedEngine();
   handle_ = dlopen(library_.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (handle_ == nullptr) {
     throw Error("cannot load the Firebird client library " + library_ + ": " + dlerror());

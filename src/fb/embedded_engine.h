@@ -6,7 +6,7 @@ namespace fb {
 // temporary folder) unless FIREBIRD_LOCK / FIREBIRD_TMP are set already: the engine's default lock
 // folder belongs to the firebird user, so other users could not open a local database otherwise.
 // Raises fb::Error when that folder exists but is not this user's own or others can write to it.
-// Call before the first attachment.
+// The client loader calls it before the library loads.
 void PrepareEmbeddedEngine();
 
 }  // namespace fb

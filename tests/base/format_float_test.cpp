@@ -87,7 +87,7 @@ TEST(FormatFloat, Pictures) {
       {"0", 2.5, "3"},
       {"0", -2.5, "-3"},
       {"0.00", 0.125, "0.13"},
-      {"0.00", 1.005, "1.00"},  // the double lies just below the half
+      {"0.00", 1.005, "1.01"},  // rounds the digits it was written with, not the double just below the half
       {"0.00", 1234, "1234.00"},
       {"#.##", 1234, "1234"},
       {"#.##", 0.5, ".5"},

@@ -125,8 +125,9 @@ std::optional<Variant> CastToInt64(const Variant& value) {
       return Variant::LargeInt(value.ToInt32());
     case VarType::kInt64:
       return Variant::LargeInt(value.ToInt64());
+    case VarType::kDecimal:
+      return Variant::LargeInt(value.DecimalValue().Trunc());
     case VarType::kDouble:
-    case VarType::kCurrency:
     case VarType::kDate:
       return Variant::LargeInt(TruncateToInt64(value.ToDouble()));
     case VarType::kString:
@@ -175,9 +176,10 @@ std::optional<Variant> CastExInteger(const Variant& value) {
     case VarType::kBoolean:
       return Variant(value.ToInt32());
     case VarType::kDouble:
-    case VarType::kCurrency:
+    case VarType::kDecimal:
     case VarType::kDate: {
-      const std::int64_t n = TruncateToInt64(value.ToDouble());
+      const std::int64_t n = value.Type() == VarType::kDecimal ? value.DecimalValue().Trunc()
+                                                               : TruncateToInt64(value.ToDouble());
       if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) {
         return std::nullopt;
       }

@@ -113,8 +113,17 @@ base::FormatArg ToFormatArg(const Variant& value, std::vector<std::string>& text
     case VarType::kDouble:
     case VarType::kDate:
       return base::FormatArg(value.ToDouble());
-    case VarType::kCurrency:
-      return base::FormatArg(value.CurrencyValue());
+    case VarType::kDecimal: {
+      // Money-sized decimals stay exact; longer ones go as doubles.
+      const base::Decimal decimal = value.DecimalValue();
+      if (decimal.Scale() <= 4) {
+        try {
+          return base::FormatArg(base::Currency::FromRaw(decimal.Rescaled(4).Mantissa()));
+        } catch (const base::DecimalOverflow&) {
+        }
+      }
+      return base::FormatArg(decimal.ToDouble());
+    }
     case VarType::kString:
       if (value.IsMarked()) {
         return base::FormatArg(MarkedValue(value));
@@ -167,6 +176,11 @@ void StringReplace(EvalStack& stack, BlockHost*, Variant& result) {
 void FormatFloat(EvalStack& stack, BlockHost*, Variant& result) {
   const Variant value = PopArg(stack);
   const std::string pattern = TextOf(stack);
+  if (value.Type() == VarType::kDecimal) {
+    const base::Decimal exact = value.DecimalValue();
+    result = Variant(base::FormatScaled(pattern, exact.Mantissa(), exact.Scale(), BlockValueSettings()));
+    return;
+  }
   result = Variant(
       base::FormatFloat(pattern, IsNullOrEmpty(value) ? 0.0 : value.ToDouble(), BlockValueSettings()));
 }

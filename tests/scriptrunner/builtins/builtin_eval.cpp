@@ -28,6 +28,8 @@ std::string Describe(const Variant& value) {
       const auto end = std::to_chars(text, text + sizeof text, value.ToDouble()).ptr;
       return "float " + std::string(text, end);
     }
+    case VarType::kDecimal:
+      return "dec " + value.DecimalValue().ToString();
     case VarType::kDate:
       return "date " + base::FormatDateTime("yyyy-mm-dd", value.ToDouble());
     case VarType::kString:

@@ -63,6 +63,13 @@ TEST(TextBuiltins, FormatTemplatesAndNumberPictures) {
       {"qvsc_Format('%.6f', 1234567.123456)", "'1234567.123456'"},
       {"qvsc_FormatFloat('0.00', 1234.5)", "'1234.50'"},
       {"qvsc_FormatFloat('0;(0)', -5)", "'(5)'"},
+      // Halves round on the digits the number was written with.
+      {"qvsc_FormatFloat('0.00', 2.675)", "'2.68'"},
+      {"qvsc_FormatFloat('0.00', 1.005)", "'1.01'"},
+      {"qvsc_FormatFloat('0.00', 2.675e0)", "'2.68'"},
+      {"qvsc_Format('%.2f', 2.675)", "'2.68'"},
+      {"qvsc_Format('%.2f', 1.005e0)", "'1.01'"},
+      {"qvsc_FormatFloat('0.00', A)", "'9999999999999999.99'", "A = 9999999999999999.99;"},
   });
   EXPECT_EQ(EvalBlock("qvsc_Format('%d', 2.5)").rfind("error: ", 0), 0u);
 }

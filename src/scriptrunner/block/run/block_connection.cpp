@@ -15,7 +15,7 @@ namespace {
 bool IsNumber(const Variant& value) {
   const VarType type = value.Type();
   return type == VarType::kSmallInt || type == VarType::kInteger || type == VarType::kInt64 ||
-         type == VarType::kDouble || type == VarType::kSingle || type == VarType::kCurrency;
+         type == VarType::kDouble || type == VarType::kSingle || type == VarType::kDecimal;
 }
 
 }  // namespace

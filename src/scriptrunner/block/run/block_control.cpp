@@ -7,6 +7,7 @@
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/server_sql.h"
 #include "scriptrunner/block/vm/byte_code.h"
+#include "scriptrunner/block/vm/typed_value.h"
 
 namespace qvs {
 namespace {

@@ -5,6 +5,7 @@
 #include "base/ascii_case.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/vm/byte_code.h"
+#include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"
 
 namespace qvs {

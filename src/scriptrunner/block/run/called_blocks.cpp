@@ -8,6 +8,7 @@
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/syntax/parse_context.h"
 #include "scriptrunner/block/vm/byte_code.h"
+#include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"
 
 namespace qvs {

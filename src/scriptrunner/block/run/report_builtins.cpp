@@ -43,8 +43,16 @@ report::Value ReportValue(const Variant& value) {
     case VarType::kSingle:
     case VarType::kDouble:
       return report::Value(value.ToDouble());
-    case VarType::kCurrency:
-      return report::Value(value.CurrencyValue());
+    case VarType::kDecimal: {
+      const base::Decimal decimal = value.DecimalValue();
+      if (decimal.Scale() <= 4) {
+        try {
+          return report::Value(base::Currency::FromRaw(decimal.Rescaled(4).Mantissa()));
+        } catch (const base::DecimalOverflow&) {
+        }
+      }
+      return report::Value(decimal.ToDouble());
+    }
     case VarType::kDate:
       return report::Value(report::DateTime{value.ToDateTime()});
     case VarType::kString:

@@ -1,10 +1,10 @@
 #include "scriptrunner/block/run/row_into_vars.h"
 
-#include <cmath>
 #include <optional>
 
 #include "base/ascii_case.h"
 #include "scriptrunner/block/run/value_binding.h"
+#include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"
 
 namespace qvs {
@@ -24,49 +24,10 @@ std::optional<std::size_t> ColumnOf(const TVar& var, std::size_t position, const
   return std::nullopt;
 }
 
-Variant Truncated32(const Variant& value) {
-  if (value.Type() == VarType::kString) {
-    return Variant(static_cast<std::int32_t>(std::trunc(Variant(value.ToDouble()).ToDouble())));
-  }
-  return Variant(static_cast<std::int32_t>(std::trunc(value.ToDouble())));
-}
-
 }  // namespace
 
 Variant ColumnForVar(const TVar& var, const fb::Value& value) {
-  const Variant column = FromColumn(value);
-  if (column.IsNull()) {
-    return column;
-  }
-  switch (var.data_type) {
-    case kTypeSmallInt:
-    case kTypeInteger:
-      // A scaled INTEGER is a NUMERIC: keep its fraction.
-      return var.scale < 0 ? (column.Type() == VarType::kCurrency ? column : Variant(column.ToDouble()))
-                           : Truncated32(column);
-    case kTypeBigInt:
-      if (var.scale < 0) {
-        // Money and other NUMERICs arrive exact; the Part's double would lose cents.
-        return column.Type() == VarType::kCurrency ? column : Variant(column.ToDouble());
-      }
-      return Variant::LargeInt(column.ToInt64());
-    case kTypeFloat:
-    case kTypeDouble:
-      return Variant(column.ToDouble());
-    case kTypeDate:
-    case kTypeTime:
-    case kTypeTimestamp:
-      return Variant::Date(column.ToDateTime());
-    case kTypeBoolean:
-    case kTypeBooleanOld:
-      return Variant(column.ToBoolean());
-    case kTypeChar:
-    case kTypeVarChar:
-    case kTypeBlob:
-      return Variant(column.ToString());
-    default:
-      return column;
-  }
+  return ValueForType(var, FromColumn(value));
 }
 
 void FetchIntoVars(const std::vector<TVar*>& targets, const ResultRow& row) {

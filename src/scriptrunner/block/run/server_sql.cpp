@@ -29,8 +29,8 @@ std::string ParamType(const TVar* var) {
     case VarType::kSingle:
     case VarType::kDouble:
       return "DOUBLE PRECISION";
-    case VarType::kCurrency:
-      return "NUMERIC(18,4)";
+    case VarType::kDecimal:
+      return "NUMERIC(18," + std::to_string(std::min(value.DecimalValue().Scale(), 18)) + ")";
     case VarType::kDate:
       return "TIMESTAMP";
     case VarType::kString: {

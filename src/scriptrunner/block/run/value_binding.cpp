@@ -44,8 +44,8 @@ fb::Value ToParameter(const Variant& value) {
     case VarType::kSingle:
     case VarType::kDouble:
       return fb::Value(value.ToDouble());
-    case VarType::kCurrency:
-      return fb::Value(fb::Numeric{value.CurrencyScaled(), -4});
+    case VarType::kDecimal:
+      return fb::Value(fb::Numeric{value.DecimalValue().Mantissa(), -value.DecimalValue().Scale()});
     case VarType::kDate:
       return fb::Value(TimestampOf(value.ToDateTime()));
     case VarType::kString:
@@ -67,10 +67,7 @@ Variant FromColumn(const fb::Value& value) {
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
           return Variant::LargeInt(v);
         } else if constexpr (std::is_same_v<T, fb::Numeric>) {
-          if (v.scale >= -4) {
-            return Variant::CurrencyRaw(v.Rescaled(-4).value);
-          }
-          return Variant(v.ToDouble());
+          return Variant(base::Decimal(v.value, -v.scale));
         } else if constexpr (std::is_same_v<T, std::string>) {
           return Variant(v);
         } else if constexpr (std::is_same_v<T, fb::Bytes>) {

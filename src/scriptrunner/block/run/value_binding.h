@@ -7,8 +7,8 @@ namespace qvs {
 
 // A block value as a statement parameter; arrays and empty values go as NULL.
 fb::Value ToParameter(const Variant& value);
-// A column value as a block value: dates become date serials, exact numbers keep their scale
-// as currency when they fit four decimals and become doubles otherwise.
+// A column value as a block value: dates become date serials, exact numbers keep their digits
+// and scale.
 Variant FromColumn(const fb::Value& value);
 
 }  // namespace qvs

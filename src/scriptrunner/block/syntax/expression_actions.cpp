@@ -26,7 +26,15 @@ void ExpressionActions::EmitOpcode(std::uint8_t code) {
 }
 
 void ExpressionActions::EmitOperator(std::uint8_t op) {
-  st_.Out().EmitOperator(op);
+  TByteCodeStream& out = st_.Out();
+  // -9223372036854775808: the literal alone is one past the largest integer; with the minus in
+  // front it is the smallest one, so the minus takes back the literal's own negation.
+  if (op == oprNegate && &out == negated_min_stream_ && out.Size() == negated_min_end_) {
+    out.Truncate(out.Size() - 2);
+    negated_min_stream_ = nullptr;
+    return;
+  }
+  out.EmitOperator(op);
 }
 
 void ExpressionActions::EmitInteger(const BlockSemantic& literal) {
@@ -46,12 +54,20 @@ void ExpressionActions::EmitInteger(const BlockSemantic& literal) {
   out.EmitLargeInt(value->value);
   if (value->negate) {
     out.EmitOperator(oprNegate);
+    negated_min_stream_ = &out;
+    negated_min_end_ = out.Size();
   }
 }
 
 void ExpressionActions::EmitNumeric(const BlockSemantic& literal) {
-  const auto value = ConvertNumericLiteral(st_.Text(literal));
   TByteCodeStream& out = st_.Out();
+  // 0.10 is an exact number, as in SQL; only an exponent makes a literal a float.
+  if (const auto exact = base::Decimal::Parse(st_.Text(literal))) {
+    out.EmitOpcode(opDecimal);
+    out.EmitDecimal(*exact);
+    return;
+  }
+  const auto value = ConvertNumericLiteral(st_.Text(literal));
   if (!value) {  // the scanner's finding is in the list already
     out.EmitOpcode(opNull);
     return;

@@ -13,6 +13,7 @@
 namespace qvs {
 
 class ParserState;
+class TByteCodeStream;
 class TVar;
 
 // Compiles expressions into the byte code of the current statement (or of the default value being
@@ -93,6 +94,9 @@ class ExpressionActions {
   std::vector<std::size_t> in_lists_;  // placeholders of the open IN lists, innermost last
   std::vector<TVar*> saved_variables_;
   std::vector<bool> exists_;  // per open subquery: whether it is one of EXISTS or SINGULAR
+  // Where the stream ended after the literal 9223372036854775808 and its negation.
+  const TByteCodeStream* negated_min_stream_ = nullptr;
+  std::size_t negated_min_end_ = 0;
 };
 
 // The text of the "expected but found" finding: "\"WORD\" expected but \"found\" found."

@@ -4,33 +4,43 @@
 #include <limits>
 
 #include "base/format_settings.h"
+#include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/block/vm/variant_text.h"
 
 namespace qvs {
 namespace {
 
-// 64-bit arithmetic of marked values wraps around like the machine's registers.
-std::int64_t WrapAdd(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+[[noreturn]] void IntegerOverflow() {
+  throw VariantError(std::string(base::kIntegerOverflowText));
 }
-std::int64_t WrapMultiply(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+
+// 64-bit arithmetic of marked values is checked, as the server's BIGINT arithmetic.
+std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    IntegerOverflow();
+  }
+  return sum;
 }
-std::int64_t WrapNegate(std::int64_t a) {
-  return static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(a));
+std::int64_t CheckedMultiply(std::int64_t a, std::int64_t b) {
+  std::int64_t product = 0;
+  if (__builtin_mul_overflow(a, b, &product)) {
+    IntegerOverflow();
+  }
+  return product;
 }
 
 Variant Negate(const Variant& value) {
   if (value.IsMarked()) {
-    return Variant::LargeInt(WrapNegate(MarkedValue(value)));
+    return Variant::LargeInt(CheckedMultiply(MarkedValue(value), -1));
   }
   return VarMultiply(Variant(std::int32_t{-1}), value);
 }
 
 Variant Add(const Variant& left, const Variant& right) {
   if (left.IsMarked() && right.IsMarked()) {
-    return Variant::LargeInt(WrapAdd(MarkedValue(left), MarkedValue(right)));
+    return Variant::LargeInt(CheckedAdd(MarkedValue(left), MarkedValue(right)));
   }
   if (!left.IsMarked() && !right.IsMarked()) {
     return VarAdd(left, right);
@@ -40,10 +50,12 @@ Variant Add(const Variant& left, const Variant& right) {
   switch (other.Type()) {
     case VarType::kSmallInt:
     case VarType::kInteger:
-      return Variant::LargeInt(WrapAdd(MarkedValue(marked), other.ToInt64()));
+      return Variant::LargeInt(CheckedAdd(MarkedValue(marked), other.ToInt64()));
+    case VarType::kInt64:
+    case VarType::kDecimal:  // exact, as the server adds BIGINT and NUMERIC
+      return VarAdd(Variant(MarkedValue(marked)), other);
     case VarType::kSingle:
     case VarType::kDouble:
-    case VarType::kCurrency:
     case VarType::kDate: {
       const Variant as_double(static_cast<double>(MarkedValue(marked)));
       return Variant(
@@ -62,7 +74,7 @@ Variant Add(const Variant& left, const Variant& right) {
 Variant Multiply(const Variant& left, const Variant& right) {
   const auto integral = [](const Variant& v) { return v.IsMarked() || v.Type() == VarType::kInteger; };
   if (integral(left) && integral(right)) {
-    const std::int64_t product = WrapMultiply(MarkedValue(left), MarkedValue(right));
+    const std::int64_t product = CheckedMultiply(MarkedValue(left), MarkedValue(right));
     if (product >= std::numeric_limits<std::int32_t>::min() &&
         product <= std::numeric_limits<std::int32_t>::max()) {
       return Variant(static_cast<std::int32_t>(product));
@@ -143,10 +155,17 @@ Variant MarkedCompareOrLogic(std::uint8_t op, const Variant& left, const Variant
     case VarType::kDate:
       return marked_left ? as_double(static_cast<double>(marked), plain.ToDouble())
                          : as_double(plain.ToDouble(), static_cast<double>(marked));
-    case VarType::kCurrency:
-      // Compared as floating values on either side.
-      return marked_left ? as_double(static_cast<double>(marked), plain.ToDouble())
-                         : as_double(plain.ToDouble(), static_cast<double>(marked));
+    case VarType::kInt64:
+      return ordered(plain.ToInt64());
+    case VarType::kDecimal: {
+      // Compared exactly on either side.
+      if (!ordering) {
+        return logic(marked, plain.ToInt64());
+      }
+      const auto order = base::Decimal(marked, 0) <=> plain.DecimalValue();
+      return Variant(
+          FromOrder(op, marked_left ? (order < 0 ? -1 : order > 0) : (order > 0 ? -1 : order < 0)));
+    }
     case VarType::kNull:
       if (!ordering) {
         return Variant::Null();
@@ -257,6 +276,9 @@ class Machine {
         break;
       case opLargeInt:
         PushValue(stack, Variant::LargeInt(stream_.ReadInt64()));
+        break;
+      case opDecimal:
+        PushValue(stack, Variant(stream_.ReadDecimal()));
         break;
       case opOperator:
         Operator(stack);
@@ -463,25 +485,6 @@ Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream
   return std::move(stack.back().value);
 }
 
-void StoreTyped(TVar& var, const Variant& value) {
-  if (value.IsArray()) {
-    var.ClearItems(false);
-    const VariantArray& array = value.ArrayValue();
-    for (std::size_t i = 0; i < array.elements.size(); ++i) {
-      const std::int64_t index = static_cast<std::int64_t>(array.low) + static_cast<std::int64_t>(i);
-      if (index >= 0 && index <= std::numeric_limits<std::int32_t>::max()) {
-        var.SetItem(static_cast<int>(index), array.elements[i]);
-      }
-    }
-    return;
-  }
-  if ((var.data_type == kTypeDate || var.data_type == kTypeTimestamp) && !value.IsNull()) {
-    var.SetValue(Variant::Date(value.ToDateTime()));
-    return;
-  }
-  var.SetValue(value);
-}
-
 void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main, TVar* first_target,
                   bool append, Variant value) {
   if (main.Empty()) {
@@ -539,9 +542,12 @@ bool EmitConstant(TByteCodeStream& stream, const TQVSBlockConstants& constants, 
       return true;
     case VarType::kSingle:
     case VarType::kDouble:
-    case VarType::kCurrency:
       stream.EmitOpcode(opFloat);
       stream.EmitFloat(value->ToDouble());
+      return true;
+    case VarType::kDecimal:
+      stream.EmitOpcode(opDecimal);
+      stream.EmitDecimal(value->DecimalValue());
       return true;
     case VarType::kString:
       stream.EmitOpcode(opString);

@@ -31,10 +31,6 @@ Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream
 // The operator of the byte code applied to its operands (`right` is ignored for unary ones).
 Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right);
 
-// Stores a value the way an assignment does: an array value replaces the items; DATE and
-// TIMESTAMP variables convert text and numbers to a date-time; other types take it as it is.
-void StoreTyped(TVar& var, const Variant& value);
-
 // Stores an assignment's value. With an empty `main` stream the target is `first_target`;
 // otherwise `main` must begin with opArrayItem, whose element is the target. With `append` the
 // value is added to the text of the current value.

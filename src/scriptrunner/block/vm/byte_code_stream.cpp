@@ -68,6 +68,11 @@ void TByteCodeStream::EmitInt32(std::int32_t value) {
   Append(&value, sizeof value);
 }
 
+void TByteCodeStream::EmitDecimal(base::Decimal value) {
+  EmitLargeInt(value.Mantissa());
+  EmitOpcode(static_cast<std::uint8_t>(value.Scale()));
+}
+
 void TByteCodeStream::EmitOperator(std::uint8_t op) {
   EmitOpcode(opOperator);
   EmitOpcode(op);
@@ -115,6 +120,15 @@ std::int64_t TByteCodeStream::ReadInt64() {
   std::int64_t value = 0;
   Read(&value, sizeof value);
   return value;
+}
+
+base::Decimal TByteCodeStream::ReadDecimal() {
+  const std::int64_t mantissa = ReadInt64();
+  const int scale = ReadByte();
+  if (scale > base::Decimal::kMaxScale) {
+    throw ByteCodeError("decimal scale " + std::to_string(scale) + " is out of range");
+  }
+  return base::Decimal(mantissa, scale);
 }
 
 double TByteCodeStream::ReadFloat() {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/decimal.h"
+
 namespace qvs {
 
 class TVar;
@@ -34,6 +36,7 @@ enum Opcode : std::uint8_t {
   opInteger = 11,       // i32
   opLargeInt = 12,      // i64
   opQualifiedVar = 13,  // ref: as opVar, for record columns (cursor.field)
+  opDecimal = 14,       // i64 mantissa, 1-byte scale: an exact literal such as 0.10
   opOperator = 22,      // operator code; oprIn/oprNotIn add the pos after their list
   opCall = 100,         // ref; i32 argument count for variable counts; DECODE adds a pos per argument
   opIif = 102,          // pos of the closing opCall; then the arguments, each ending with opEnd
@@ -93,6 +96,7 @@ class TByteCodeStream {
   void EmitFloat(double value);
   void EmitLargeInt(std::int64_t value);
   void EmitInt32(std::int32_t value);
+  void EmitDecimal(base::Decimal value);
   void EmitOperator(std::uint8_t op);
   // Writes 22, 53 or 54 and a placeholder for the end offset; returns the placeholder's position.
   std::size_t BeginInList(bool negated);
@@ -107,6 +111,7 @@ class TByteCodeStream {
   std::int32_t ReadInt32();
   std::int64_t ReadInt64();
   double ReadFloat();
+  base::Decimal ReadDecimal();
   std::string ReadString();
   TVar* ReadVarRef();
   const TBlockFunc* ReadFuncRef();

@@ -7,6 +7,7 @@
 #include "base/format_settings.h"
 #include "base/string_convert.h"
 #include "scriptrunner/block/vm/byte_code.h"
+#include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variant_text.h"
 
 namespace qvs {
@@ -84,43 +85,6 @@ std::string Quote(std::string_view text) {
     }
   }
   return out + "\"";
-}
-
-// The first `length` characters of UTF-8 text.
-std::string CutToCharacters(const std::string& text, int length) {
-  if (length < 0) {
-    return text;
-  }
-  std::size_t at = 0;
-  for (int count = 0; at < text.size() && count < length; ++count) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
-      ++at;
-    }
-  }
-  return text.substr(0, at);
-}
-
-bool IsExactWhole(const Variant& value) {
-  switch (value.Type()) {
-    case VarType::kSmallInt:
-    case VarType::kInteger:
-    case VarType::kInt64:
-      return true;
-    case VarType::kString:
-      return base::TryStrToInt64(value.StringValue()).has_value();
-    default:
-      return false;
-  }
-}
-
-double ConvertedDate(const Variant& value,
-                     std::optional<double> (*convert)(std::string_view, const base::FormatSettings&),
-                     std::string_view what) {
-  if (const auto serial = convert(value.StringValue(), BlockValueSettings())) {
-    return *serial;
-  }
-  throw VariantError("'" + value.StringValue() + "' is not a valid " + std::string(what));
 }
 
 }  // namespace
@@ -326,58 +290,7 @@ void TVar::InitDefaultValue(BlockHost* block) {
   if (default_code.Empty()) {
     return;
   }
-  const Variant v = EvaluateByteCode(nullptr, block, default_code, nullptr, true);
-  if (v.IsNull()) {
-    SetValue(Variant::Null());
-    return;
-  }
-  switch (data_type) {
-    case kTypeSmallInt:
-      SetValue(Variant(static_cast<std::int16_t>(v.ToInt32())));
-      break;
-    case kTypeInteger:
-      SetValue(Variant(v.ToInt32()));
-      break;
-    case kTypeBigInt:
-      // A whole BIGINT default stays exact; through a double it would lose digits past 2^53.
-      if (scale == 0 && IsExactWhole(v)) {
-        SetValue(Variant(v.ToInt64()));
-        break;
-      }
-      SetValue(Variant(v.ToDouble()));
-      break;
-    case kTypeFloat:
-    case kTypeDouble:
-      SetValue(Variant(v.ToDouble()));
-      break;
-    case kTypeDate:
-      SetValue(v.IsString() ? Variant::Date(ConvertedDate(v, TextToDate, "date")) : v);
-      break;
-    case kTypeTime:
-      SetValue(v.IsString() ? Variant::Date(ConvertedDate(v, TextToTime, "time")) : v);
-      break;
-    case kTypeTimestamp:
-      SetValue(v.IsString() ? Variant::Date(ConvertedDate(v, TextToDateTime, "date and time")) : v);
-      break;
-    case kTypeChar:
-    case kTypeVarChar:
-      SetValue(Variant(CutToCharacters(v.ToString(), length)));
-      break;
-    case kTypeBlob:
-      SetValue(Variant(v.ToString()));
-      break;
-    case kTypeEnum: {
-      const std::int32_t index = v.ToInt32();
-      if (index < 0 || static_cast<std::size_t>(index) >= enum_names_.size()) {
-        throw VariantError(name_ + ": Index out of bounds - " + std::to_string(index));
-      }
-      SetValue(Variant(index));
-      break;
-    }
-    default:
-      SetValue(v);
-      break;
-  }
+  SetValue(ValueForType(*this, EvaluateByteCode(nullptr, block, default_code, nullptr, true)));
 }
 
 TVar& TVars::Add() {

@@ -11,8 +11,6 @@
 namespace qvs {
 namespace {
 
-constexpr std::int64_t kCurrencyScale = 10000;
-
 [[noreturn]] void CannotConvert(VarType from, std::string_view to) {
   throw VariantError("Could not convert variant of type (" + std::string(VarTypeName(from)) +
                      ") into type (" + std::string(to) + ")");
@@ -62,24 +60,16 @@ std::optional<std::int64_t> RoundToInt64(double value) {
   return static_cast<std::int64_t>(rounded);
 }
 
-std::int64_t RoundCurrency(std::int64_t scaled) {
-  const std::int64_t whole = scaled / kCurrencyScale;
-  const std::int64_t rest = scaled % kCurrencyScale;
-  const std::int64_t half = kCurrencyScale / 2;
-  if (rest > half || (rest == half && (whole % 2) != 0)) {
-    return whole + 1;
-  }
-  if (rest < -half || (rest == -half && (whole % 2) != 0)) {
-    return whole - 1;
-  }
-  return whole;
+[[noreturn]] void IntegerOverflow() {
+  throw VariantError(std::string(base::kIntegerOverflowText));
 }
 
 // One operand of an arithmetic operator, brought to a common footing.
 struct Number {
-  enum Kind { kInt, kInt64, kCurrency, kDouble, kDate };
+  enum Kind { kInt, kInt64, kDecimal, kDouble, kDate };
   Kind kind = kInt;
-  std::int64_t integer = 0;  // kInt, kInt64; kCurrency: scaled
+  std::int64_t integer = 0;  // kInt, kInt64
+  base::Decimal decimal;     // kDecimal
   double real = 0;           // kDouble, kDate
 
   double AsDouble() const {
@@ -87,33 +77,37 @@ struct Number {
       case kInt:
       case kInt64:
         return static_cast<double>(integer);
-      case kCurrency:
-        return static_cast<double>(integer) / kCurrencyScale;
+      case kDecimal:
+        return decimal.ToDouble();
       default:
         return real;
     }
   }
+  base::Decimal AsDecimal() const { return kind == kDecimal ? decimal : base::Decimal(integer, 0); }
 };
 
 Number ToNumber(const Variant& value) {
   switch (value.Type()) {
     case VarType::kEmpty:
-      return {Number::kInt, 0, 0};
+      return {Number::kInt};
     case VarType::kBoolean:
     case VarType::kSmallInt:
     case VarType::kInteger:
-      return {Number::kInt, value.ToInt64(), 0};
+      return {Number::kInt, value.ToInt64()};
     case VarType::kInt64:
-      return {Number::kInt64, value.ToInt64(), 0};
-    case VarType::kCurrency:
-      return {Number::kCurrency, value.CurrencyScaled(), 0};
+      return {Number::kInt64, value.ToInt64()};
+    case VarType::kDecimal:
+      return {Number::kDecimal, 0, value.DecimalValue()};
     case VarType::kSingle:
     case VarType::kDouble:
-      return {Number::kDouble, 0, value.ToDouble()};
+      return {Number::kDouble, 0, {}, value.ToDouble()};
     case VarType::kDate:
-      return {Number::kDate, 0, value.ToDouble()};
+      return {Number::kDate, 0, {}, value.ToDouble()};
     case VarType::kString:
-      return {Number::kDouble, 0, value.ToDouble()};
+      if (value.IsMarked()) {
+        return {Number::kInt64, MarkedValue(value)};
+      }
+      return {Number::kDouble, 0, {}, value.ToDouble()};
     default:
       InvalidOperation();
   }
@@ -129,7 +123,7 @@ Variant IntegerResult(std::int64_t value, bool wide) {
 
 enum class ArithOp { kAdd, kSubtract, kMultiply };
 
-// Exact where the kinds allow; an integer result that overflows 64 bits becomes a double.
+// Exact where the kinds allow; an exact result beyond 64 bits is an error, as the server's.
 Variant Arithmetic(const Variant& left, const Variant& right, ArithOp op) {
   if (left.IsNull() || right.IsNull()) {
     return Variant::Null();
@@ -154,26 +148,23 @@ Variant Arithmetic(const Variant& left, const Variant& right, ArithOp op) {
         overflow = __builtin_mul_overflow(a.integer, b.integer, &result);
         break;
     }
-    if (!overflow) {
-      return IntegerResult(result, kind == Number::kInt64);
+    if (overflow) {
+      IntegerOverflow();
     }
-  } else if (kind == Number::kCurrency) {
-    // The money type rounds a product to four decimals and raises when a result leaves its range.
-    const auto money = [](const Number& n) {
-      return n.kind == Number::kCurrency ? base::Currency::FromRaw(n.integer)
-                                         : base::Currency::FromInt64(n.integer);
-    };
+    return IntegerResult(result, kind == Number::kInt64);
+  }
+  if (kind == Number::kDecimal) {
     try {
       switch (op) {
         case ArithOp::kAdd:
-          return Variant(money(a) + money(b));
+          return Variant(a.AsDecimal() + b.AsDecimal());
         case ArithOp::kSubtract:
-          return Variant(money(a) - money(b));
+          return Variant(a.AsDecimal() - b.AsDecimal());
         case ArithOp::kMultiply:
-          return Variant(money(a) * money(b));
+          return Variant(a.AsDecimal() * b.AsDecimal());
       }
-    } catch (const base::CurrencyError&) {
-      throw VariantError("Arithmetic overflow");
+    } catch (const base::DecimalOverflow& error) {
+      throw VariantError(error.what());
     }
   }
   const double x = a.AsDouble();
@@ -271,8 +262,8 @@ std::string_view VarTypeName(VarType type) {
       return "Single";
     case VarType::kDouble:
       return "Double";
-    case VarType::kCurrency:
-      return "Currency";
+    case VarType::kDecimal:
+      return "Decimal";
     case VarType::kDate:
       return "Date";
     case VarType::kString:
@@ -295,12 +286,6 @@ Variant Variant::Date(double serial) {
   return v;
 }
 
-Variant Variant::CurrencyRaw(std::int64_t scaled) {
-  Variant v;
-  v.data_ = CurrencyTag{scaled};
-  return v;
-}
-
 Variant Variant::LargeInt(std::int64_t n) {
   Variant v(std::to_string(n));
   v.marked_ = true;
@@ -310,7 +295,7 @@ Variant Variant::LargeInt(std::int64_t n) {
 VarType Variant::Type() const {
   static constexpr VarType kByIndex[] = {VarType::kEmpty,    VarType::kNull,    VarType::kBoolean,
                                          VarType::kSmallInt, VarType::kInteger, VarType::kInt64,
-                                         VarType::kSingle,   VarType::kDouble,  VarType::kCurrency,
+                                         VarType::kSingle,   VarType::kDouble,  VarType::kDecimal,
                                          VarType::kDate,     VarType::kString,  VarType::kArray};
   return kByIndex[data_.index()];
 }
@@ -335,8 +320,8 @@ bool Variant::ToBoolean() const {
     case VarType::kNull:
     case VarType::kArray:
       CannotConvert(Type(), "Boolean");
-    case VarType::kCurrency:
-      return CurrencyScaled() != 0;
+    case VarType::kDecimal:
+      return DecimalValue().Mantissa() != 0;
     default:
       return ToDouble() != 0;
   }
@@ -354,8 +339,8 @@ std::int64_t Variant::ToInt64() const {
       return std::get<std::int32_t>(data_);
     case VarType::kInt64:
       return std::get<std::int64_t>(data_);
-    case VarType::kCurrency:
-      return RoundCurrency(CurrencyScaled());
+    case VarType::kDecimal:
+      return DecimalValue().ToInt64();
     case VarType::kSingle:
     case VarType::kDouble:
     case VarType::kDate:
@@ -406,8 +391,8 @@ double Variant::ToDouble() const {
       return std::get<float>(data_);
     case VarType::kDouble:
       return std::get<double>(data_);
-    case VarType::kCurrency:
-      return static_cast<double>(CurrencyScaled()) / kCurrencyScale;
+    case VarType::kDecimal:
+      return DecimalValue().ToDouble();
     case VarType::kDate:
       return std::get<DateTag>(data_).serial;
     case VarType::kString:
@@ -451,8 +436,8 @@ std::string Variant::ToString(const base::FormatSettings& settings) const {
     case VarType::kSingle:
     case VarType::kDouble:
       return FloatToText(ToDouble(), settings);
-    case VarType::kCurrency:
-      return CurrencyToText(CurrencyScaled(), settings);
+    case VarType::kDecimal:
+      return DecimalValue().ToString(settings.decimal_separator);
     case VarType::kDate:
       return DateTimeToText(ToDouble(), settings);
     case VarType::kString:
@@ -571,14 +556,12 @@ VarOrder VarCompare(const Variant& left, const Variant& right) {
   if (IsIntegral(lt) && IsIntegral(rt)) {
     return to_order(Order(left.ToInt64(), right.ToInt64()));
   }
-  if ((lt == VarType::kCurrency || IsIntegral(lt)) && (rt == VarType::kCurrency || IsIntegral(rt))) {
-    const auto scaled = [](const Variant& v) {
-      return v.Type() == VarType::kCurrency ? static_cast<__int128>(v.CurrencyScaled())
-                                            : static_cast<__int128>(v.ToInt64()) * kCurrencyScale;
+  if ((lt == VarType::kDecimal || IsIntegral(lt)) && (rt == VarType::kDecimal || IsIntegral(rt))) {
+    const auto exact = [](const Variant& v) {
+      return v.Type() == VarType::kDecimal ? v.DecimalValue() : base::Decimal(v.ToInt64(), 0);
     };
-    const __int128 a = scaled(left);
-    const __int128 b = scaled(right);
-    return to_order(a < b ? -1 : (a > b ? 1 : 0));
+    const auto order = exact(left) <=> exact(right);
+    return to_order(order < 0 ? -1 : (order > 0 ? 1 : 0));
   }
   return to_order(Order(left.ToDouble(), right.ToDouble()));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/currency.h"
+#include "base/decimal.h"
 
 namespace base {
 struct FormatSettings;
@@ -30,7 +31,7 @@ enum class VarType : std::uint8_t {
   kInt64,
   kSingle,
   kDouble,
-  kCurrency,
+  kDecimal,
   kDate,
   kString,
   kArray,
@@ -50,7 +51,8 @@ struct VariantArray {
 
 // The value of the script runner: the run-time library's variant kinds plus the large-integer
 // mark. A marked value is a string holding a 64-bit integer in decimal text; copies keep the mark.
-// Dates are days since 1899-12-30 with the time as fraction; currency is fixed point, 4 decimals.
+// Dates are days since 1899-12-30 with the time as fraction. Exact numbers (NUMERIC, DECIMAL and
+// money) are decimals that keep their scale.
 class Variant {
  public:
   Variant() = default;  // empty (unassigned)
@@ -64,12 +66,11 @@ class Variant {
   Variant(std::string_view value) : data_(std::string(value)) {}
   Variant(const char* value) : data_(std::string(value)) {}
   Variant(VariantArray value) : data_(std::move(value)) {}
-  Variant(base::Currency value) : data_(CurrencyTag{value.Raw()}) {}
+  Variant(base::Decimal value) : data_(value) {}
+  Variant(base::Currency value) : data_(base::Decimal(value.Raw(), 4)) {}
 
   static Variant Null();
   static Variant Date(double serial);
-  // Currency from its value times 10000.
-  static Variant CurrencyRaw(std::int64_t scaled);
   // The decimal text of n, marked.
   static Variant LargeInt(std::int64_t n);
 
@@ -87,12 +88,11 @@ class Variant {
   // Direct access; only valid for the matching kind.
   const std::string& StringValue() const { return std::get<std::string>(data_); }
   const VariantArray& ArrayValue() const { return std::get<VariantArray>(data_); }
-  std::int64_t CurrencyScaled() const { return std::get<CurrencyTag>(data_).scaled; }
-  base::Currency CurrencyValue() const { return base::Currency::FromRaw(CurrencyScaled()); }
+  base::Decimal DecimalValue() const { return std::get<base::Decimal>(data_); }
 
   // Conversions with the run time's rules; a value that cannot be converted raises VariantError.
   bool ToBoolean() const;
-  std::int32_t ToInt32() const;  // floats are rounded half to even
+  std::int32_t ToInt32() const;  // floats are rounded half to even, decimals half away from zero
   std::int64_t ToInt64() const;
   double ToDouble() const;
   double ToDateTime() const;
@@ -111,12 +111,8 @@ class Variant {
     double serial = 0;
     bool operator==(const DateTag&) const = default;
   };
-  struct CurrencyTag {
-    std::int64_t scaled = 0;
-    bool operator==(const CurrencyTag&) const = default;
-  };
   using Data = std::variant<std::monostate, NullTag, bool, std::int16_t, std::int32_t, std::int64_t, float,
-                            double, CurrencyTag, DateTag, std::string, VariantArray>;
+                            double, base::Decimal, DateTag, std::string, VariantArray>;
 
   Data data_;
   bool marked_ = false;
@@ -126,7 +122,8 @@ class Variant {
 std::int64_t MarkedValue(const Variant& value);
 
 // The run time's variant operators. NULL in arithmetic gives NULL; an empty value counts as zero
-// (or empty text next to text).
+// (or empty text next to text). Integers and decimals stay exact; a result beyond 64 bits raises
+// VariantError with the server's "Integer overflow" text.
 Variant VarAdd(const Variant& left, const Variant& right);
 Variant VarSubtract(const Variant& left, const Variant& right);
 Variant VarMultiply(const Variant& left, const Variant& right);

@@ -22,10 +22,6 @@ std::string FloatToText(double value, const base::FormatSettings& settings) {
   return base::FloatToStr(value, settings);
 }
 
-std::string CurrencyToText(std::int64_t scaled, const base::FormatSettings& settings) {
-  return base::CurrToStr(base::Currency::FromRaw(scaled), settings);
-}
-
 std::string DateTimeToText(double serial, const base::FormatSettings& settings) {
   try {
     return base::DateTimeToStr(serial, settings);

@@ -17,7 +17,6 @@ const base::FormatSettings& BlockValueSettings();
 
 // Text forms of the variant kinds.
 std::string FloatToText(double value, const base::FormatSettings& settings);
-std::string CurrencyToText(std::int64_t scaled, const base::FormatSettings& settings);
 std::string DateTimeToText(double serial, const base::FormatSettings& settings);
 
 // Date, time and date-time text in the settings' formats; none when the text is no such value.

@@ -86,7 +86,7 @@ TEST_F(BlockSql, ValuesOfEveryTypeRoundTripThroughInsertAndSelectInto) {
       "IF (N2 = N AND D2 = D) THEN R = 'same|';\n"
       "R = R || A2 || '|' || B2 || '|' || N2 || '|' || X2 || '|' || COALESCE(Z2, 'null'); SUSPEND;"));
   EXPECT_EQ(ErrorTexts(), Rows{});
-  EXPECT_EQ(rows_, Rows{"same|7|it's ? Привіт|12345678901.2300|long text|null"});
+  EXPECT_EQ(rows_, Rows{"same|7|it's ? Привіт|12345678901.23|long text|null"});
   EXPECT_EQ(Query("SELECT A, B, N, D, X FROM T WHERE A = 7"),
             Rows{"7|it's ? Привіт|12345678901.23|2024-02-29|long text"});
 }

@@ -8,10 +8,10 @@
 
 namespace qvs {
 
-// Runs a block with one output R and returns R: "<null>" for Null, else the text; "error: ..." when
+// Runs a block with one text output R of any length and returns R: "<null>" for Null, else the text; "error: ..." when
 // the block ended in an error.
 inline std::string RunBlock(TQVSBlock& block, const std::string& declarations, const std::string& body) {
-  block.SetText("EXECUTE QVSBLOCK\nRETURNS (R VARCHAR(8000))\nAS\n" + declarations + "\nBEGIN\n" + body +
+  block.SetText("EXECUTE QVSBLOCK\nRETURNS (R BLOB SUB_TYPE TEXT)\nAS\n" + declarations + "\nBEGIN\n" + body +
                 "\nEND");
   block.Prepare();
   EXPECT_TRUE(block.GetPrepared()) << block.SyntaxErrorMessage();

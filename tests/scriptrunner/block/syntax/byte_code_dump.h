@@ -48,6 +48,9 @@ inline std::string Postfix(TByteCodeStream code) {
       case opFloat:
         out += "F" + std::to_string(code.ReadFloat());
         break;
+      case opDecimal:
+        out += "D" + code.ReadDecimal().ToString();
+        break;
       case opString:
         out += "'" + code.ReadString() + "'";
         break;

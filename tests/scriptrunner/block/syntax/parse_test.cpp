@@ -497,9 +497,7 @@ TEST(Parse, DefaultValuesCompileToByteCode) {
   EXPECT_EQ(Var(*context, "A").default_code.Bytes(), a.Bytes());
   TByteCodeStream b;
   b.EmitOpcode(opLargeInt);
-  b.EmitLargeInt(std::numeric_limits<std::int64_t>::min());
-  b.EmitOperator(oprNegate);
-  b.EmitOperator(oprNegate);
+  b.EmitLargeInt(std::numeric_limits<std::int64_t>::min());  // the minus takes back the literal's negation
   EXPECT_EQ(Var(*context, "B").default_code.Bytes(), b.Bytes());
   // a literal beyond 64 bits is a finding, not an exception
   EXPECT_EQ(Findings(*context),
@@ -531,7 +529,8 @@ TEST(Parse, ExpressionPrecedenceInDefaults) {
       {"a != b", "A B <>"},
       {"'It''s' || NULL", "'It's' null ||"},
       {"2147483647 + 2147483648", "2147483647 L2147483648 +"},
-      {"0x10 / 1.5", "16 F1.500000 /"},
+      {"0x10 / 1.5", "16 D1.5 /"},
+      {"1.50e0 * 0.10", "F1.500000 D0.10 *"},
       {"TRUE", "true"},
   };
   for (const auto& c : cases) {

@@ -378,7 +378,8 @@ TEST(StatementGrammar, ExpressionsInStatementsCompileToByteCode) {
       {"x = a + b * c;", "", "A B C * +"},
       {"x = a || b * c;", "", "A B || C *"},
       {"x = -a * b;", "", "A B * neg"},
-      {"x = -9223372036854775808;", "", "L-9223372036854775808 neg neg"},
+      {"x = -9223372036854775808;", "", "L-9223372036854775808"},
+      {"x = 9223372036854775808;", "", "L-9223372036854775808 neg"},  // overflows when it runs
       {"x = a IN (1, 2);", "", "A in@24 1 end 2 end end"},
       {"x = a NOT IN (1, 2);", "", "A notin@24 1 end 2 end end"},
       {"x = a BETWEEN 1 AND 2;", "", "A 1 2"},

@@ -147,16 +147,13 @@ TEST(ByteCode, Arithmetic) {
   };
   const Case cases[] = {
       {"empty stream", [](Asm&) {}, Variant::Null()},
-      {"largest + marked 1 wraps", [](Asm& a) { a.Large(kMax64).Large(1).Oper(qvs::oprAdd); },
-       Variant::LargeInt(kMin64)},
       {"marked + int32 stays marked", [](Asm& a) { a.Large(1).Int(2).Oper(qvs::oprAdd); },
        Variant::LargeInt(3)},
       {"marked + float is a plain float", [](Asm& a) { a.Large(1).Float(0.5).Oper(qvs::oprAdd); },
        Variant(1.5)},
       {"marked - int32", [](Asm& a) { a.Large(5).Int(7).Oper(qvs::oprSubtract); }, Variant::LargeInt(-2)},
       {"int32 - marked", [](Asm& a) { a.Int(5).Large(7).Oper(qvs::oprSubtract); }, Variant::LargeInt(-2)},
-      {"smallest literal negated twice",
-       [](Asm& a) { a.Large(kMin64).Oper(qvs::oprNegate).Oper(qvs::oprNegate); }, Variant::LargeInt(kMin64)},
+      {"marked negated", [](Asm& a) { a.Large(kMin64 + 1).Oper(qvs::oprNegate); }, Variant::LargeInt(kMax64)},
       {"65536 * 65536 widens", [](Asm& a) { a.Int(65536).Int(65536).Oper(qvs::oprMultiply); },
        Variant::LargeInt(4294967296)},
       {"1000 * 1000 stays 32-bit", [](Asm& a) { a.Int(1000).Int(1000).Oper(qvs::oprMultiply); },
@@ -176,6 +173,18 @@ TEST(ByteCode, Arithmetic) {
     Asm program{{}, registry};
     c.program(program);
     EXPECT_EQ(Evaluate(program), c.expected) << c.what;
+  }
+  // 64-bit results are checked as the server checks BIGINT arithmetic.
+  const std::function<void(Asm&)> overflows[] = {
+      [](Asm& a) { a.Large(kMax64).Large(1).Oper(qvs::oprAdd); },
+      [](Asm& a) { a.Large(kMin64).Int(1).Oper(qvs::oprSubtract); },
+      [](Asm& a) { a.Large(kMin64).Oper(qvs::oprNegate); },
+      [](Asm& a) { a.Large(kMax64).Int(2).Oper(qvs::oprMultiply); },
+  };
+  for (const auto& overflow : overflows) {
+    Asm program{{}, registry};
+    overflow(program);
+    EXPECT_THROW(Evaluate(program), qvs::VariantError);
   }
 }
 

@@ -157,24 +157,22 @@ TEST(BlockVariables, DefaultValuesConvertByType) {
   plain.InitDefaultValue(nullptr);  // no default: unchanged
   EXPECT_EQ(plain.Value(), Variant(9));
 
+  // Lengths count characters; only trailing blanks may go.
+  TVar cyrillic;
+  cyrillic.length = 2;
+  with_default(cyrillic, qvs::kTypeVarChar, text("\xD0\x9A\xD0\xB8  "));
+  cyrillic.InitDefaultValue(nullptr);
+  EXPECT_EQ(cyrillic.Value(), Variant("\xD0\x9A\xD0\xB8"));
   TVar chars;
   chars.length = 3;
   with_default(chars, qvs::kTypeChar, text("abcdef"));
-  chars.InitDefaultValue(nullptr);
-  EXPECT_EQ(chars.Value(), Variant("abc"));
-
-  TVar cyrillic;
-  cyrillic.length = 2;
-  with_default(cyrillic, qvs::kTypeVarChar, text("\xD0\x9A\xD0\xB8\xD1\x97"));
-  cyrillic.InitDefaultValue(nullptr);
-  EXPECT_EQ(cyrillic.Value(), Variant("\xD0\x9A\xD0\xB8"));
+  EXPECT_THROW(chars.InitDefaultValue(nullptr), qvs::VariantError);
 
   TVar small;
   with_default(small, qvs::kTypeSmallInt, integer(65537));
-  small.InitDefaultValue(nullptr);
-  EXPECT_EQ(small.Value(), Variant(std::int16_t{1}));
+  EXPECT_THROW(small.InitDefaultValue(nullptr), qvs::VariantError);
 
-  // Whole BIGINT defaults stay exact past 2^53; others go through a double.
+  // Whole BIGINT defaults stay exact past 2^53; fractions round as the server rounds.
   TVar bigint;
   with_default(bigint, qvs::kTypeBigInt, text("9007199254740993"));
   bigint.InitDefaultValue(nullptr);
@@ -183,7 +181,7 @@ TEST(BlockVariables, DefaultValuesConvertByType) {
   TVar fraction;
   with_default(fraction, qvs::kTypeBigInt, text("2.5"));
   fraction.InitDefaultValue(nullptr);
-  EXPECT_EQ(fraction.Value(), Variant(2.5));
+  EXPECT_EQ(fraction.Value(), Variant(std::int64_t{3}));
 
   TVar date;
   with_default(date, qvs::kTypeDate, text("15.03.2023"));

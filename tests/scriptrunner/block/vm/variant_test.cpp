@@ -15,6 +15,9 @@ Variant I(std::int32_t n) {
 Variant D(double d) {
   return Variant(d);
 }
+Variant Dec(std::int64_t mantissa, int scale) {
+  return Variant(base::Decimal(mantissa, scale));
+}
 
 TEST(Variant, MarkTravelsWithCopiesAndCountsInEquality) {
   const Variant marked = Variant::LargeInt(-9007199254740993);
@@ -33,16 +36,17 @@ TEST(Variant, Conversions) {
   EXPECT_EQ(Variant(true).ToInt32(), -1);
   EXPECT_TRUE(Variant("TRUE").ToBoolean());
   EXPECT_FALSE(Variant("0").ToBoolean());
-  EXPECT_EQ(Variant::CurrencyRaw(12345).ToDouble(), 1.2345);
-  EXPECT_EQ(Variant::CurrencyRaw(25000).ToInt64(), 2);
-  EXPECT_EQ(Variant::CurrencyRaw(35000).ToInt64(), 4);
+  EXPECT_EQ(Dec(12345, 4).ToDouble(), 1.2345);
+  EXPECT_EQ(Dec(25, 1).ToInt64(), 3);  // decimals round half away from zero, as the server's
+  EXPECT_EQ(Dec(-35, 1).ToInt64(), -4);
   EXPECT_EQ(Variant().ToInt32(), 0);
   EXPECT_EQ(Variant::Null().ToString(), "");
   EXPECT_EQ(Variant(false).ToString(), "False");
   EXPECT_EQ(Variant(0.1).ToString(), "0.1");
   EXPECT_EQ(Variant(1e15).ToString(), "1E15");
   EXPECT_EQ(Variant(1.5e-7).ToString(), "1.5E-7");
-  EXPECT_EQ(Variant::CurrencyRaw(-12500).ToString(), "-1.25");
+  EXPECT_EQ(Dec(-125, 2).ToString(), "-1.25");
+  EXPECT_EQ(Dec(-12500, 4).ToString(), "-1.2500");  // every decimal of the scale
   EXPECT_EQ(Variant::Date(45000.5).ToString(), "15.03.2023 12:00:00");
   EXPECT_EQ(Variant("15.03.2023").ToDateTime(), 45000.0);
 
@@ -68,21 +72,14 @@ TEST(Variant, Arithmetic) {
   const Case cases[] = {
       {"int + int", qvs::VarAdd(I(2), I(3)), I(5)},
       {"int overflow widens", qvs::VarAdd(I(kMax32), I(1)), Variant(std::int64_t{2147483648})},
-      {"int64 overflow goes floating",
-       qvs::VarMultiply(Variant(std::numeric_limits<std::int64_t>::max()), I(2)),
-       D(2.0 * 9223372036854775807.0)},
       {"int + double", qvs::VarAdd(I(1), D(0.5)), D(1.5)},
       {"text + text joins", qvs::VarAdd(Variant("a"), Variant("b")), Variant("ab")},
       {"text + number adds", qvs::VarAdd(Variant("1.5"), I(1)), D(2.5)},
       {"null + int", qvs::VarAdd(Variant::Null(), I(1)), Variant::Null()},
       {"empty + int", qvs::VarAdd(Variant(), I(1)), I(1)},
-      {"currency + int is exact", qvs::VarAdd(Variant::CurrencyRaw(1), I(1)), Variant::CurrencyRaw(10001)},
-      {"currency * currency", qvs::VarMultiply(Variant::CurrencyRaw(15000), Variant::CurrencyRaw(20000)),
-       Variant::CurrencyRaw(30000)},
-      {"currency product rounds to four decimals",
-       qvs::VarMultiply(Variant::CurrencyRaw(3), Variant::CurrencyRaw(5000)), Variant::CurrencyRaw(2)},
-      {"currency product rounds negative too",
-       qvs::VarMultiply(Variant::CurrencyRaw(-7), Variant::CurrencyRaw(5000)), Variant::CurrencyRaw(-4)},
+      {"decimal + int is exact", qvs::VarAdd(Dec(1, 4), I(1)), Dec(10001, 4)},
+      {"decimal * decimal adds the scales", qvs::VarMultiply(Dec(15, 1), Dec(200, 2)), Dec(3000, 3)},
+      {"decimal + double is a double", qvs::VarAdd(Dec(1, 1), D(0.5)), D(0.6)},
       {"date + int stays a date", qvs::VarAdd(Variant::Date(100.25), I(1)), Variant::Date(101.25)},
       {"date - date is days", qvs::VarSubtract(Variant::Date(101), Variant::Date(100)), D(1)},
       {"division is real", qvs::VarDivide(I(7), I(2)), D(3.5)},
@@ -97,11 +94,10 @@ TEST(Variant, Arithmetic) {
   }
   EXPECT_THROW(qvs::VarAdd(Variant("abc"), I(1)), qvs::VariantError);
   EXPECT_THROW(qvs::VarDivide(I(1), I(0)), qvs::VariantError);
-  // An integer too large for money, and a sum past its range, raise instead of wrapping.
-  EXPECT_THROW(qvs::VarAdd(Variant::CurrencyRaw(1), Variant(std::numeric_limits<std::int64_t>::max())),
-               qvs::VariantError);
-  EXPECT_THROW(qvs::VarAdd(Variant::CurrencyRaw(std::numeric_limits<std::int64_t>::max()), I(1)),
-               qvs::VariantError);
+  // Results past 64 bits raise instead of wrapping or going floating.
+  EXPECT_THROW(qvs::VarMultiply(Variant(std::numeric_limits<std::int64_t>::max()), I(2)), qvs::VariantError);
+  EXPECT_THROW(qvs::VarAdd(Dec(1, 4), Variant(std::numeric_limits<std::int64_t>::max())), qvs::VariantError);
+  EXPECT_THROW(qvs::VarAdd(Dec(std::numeric_limits<std::int64_t>::max(), 4), I(1)), qvs::VariantError);
   EXPECT_THROW(qvs::VarAdd(Variant(qvs::VariantArray{0, {I(1)}}), I(1)), qvs::VariantError);
 }
 
@@ -119,7 +115,8 @@ TEST(Variant, Comparison) {
       {Variant::Null(), Variant::Null(), VarOrder::kEqual},
       {Variant::Null(), I(-5), VarOrder::kLess},
       {Variant(false), Variant(true), VarOrder::kLess},
-      {Variant::CurrencyRaw(10000), I(1), VarOrder::kEqual},
+      {Dec(10000, 4), I(1), VarOrder::kEqual},
+      {Dec(999999999999999999, 2), Dec(999999999999999998, 2), VarOrder::kGreater},
       {Variant(std::int64_t{9007199254740993}), Variant(std::int64_t{9007199254740992}), VarOrder::kGreater},
       {Variant::Date(2), D(1.5), VarOrder::kGreater},
   };

@@ -1,0 +1,137 @@
+// What blocks compute, held against what the server computes for the same PSQL.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "block_fixture.h"
+#include "fb/error.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+#include "temp_database.h"
+
+namespace qvs {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class BlockValues : public BlockTest {
+ protected:
+  void SetUp() override {
+    BlockTest::SetUp();
+    db_.Execute({"CREATE TABLE M (N NUMERIC(18,2), S VARCHAR(10))"});
+    transaction_ = std::make_unique<fb::Transaction>(db_.attachment());
+  }
+
+  // The rows of the block, or "error: " and the first line of its first unhandled error.
+  Rows RunBlock(const std::string& text) {
+    rows_.clear();
+    errors_.clear();
+    block_.SetText(text);
+    block_.Prepare();
+    EXPECT_TRUE(block_.GetPrepared()) << block_.SyntaxErrorMessage();
+    block_.GetDefaultConnection()->Bind(&db_.attachment(), transaction_.get());
+    block_.Execute();
+    for (const auto& error : errors_) {
+      if (!error.handled_inside) {
+        rows_.push_back("error: " + error.message.substr(0, error.message.find('\n')));
+      }
+    }
+    return rows_;
+  }
+
+  // The same through the server's own EXECUTE BLOCK.
+  Rows RunOnServer(const std::string& text) {
+    Rows rows;
+    try {
+      fb::Statement statement(*transaction_, text, {.named_params = false});
+      statement.Execute();
+      while (statement.Fetch()) {
+        rows.push_back(statement.IsNull(0) ? "<null>" : statement.Get(0).AsString());
+      }
+    } catch (const fb::Error& error) {
+      const std::string message = error.what();
+      rows.push_back("error: " + message.substr(0, message.find('\n')));
+    }
+    return rows;
+  }
+
+  testsupport::TempDatabase db_;
+  std::unique_ptr<fb::Transaction> transaction_;
+};
+
+std::string Wrapped(const std::string& head, const std::string& declarations, const std::string& body) {
+  return head + " RETURNS (R VARCHAR(100)) AS\n" + declarations + "\nBEGIN\n" + body + "\nSUSPEND;\nEND";
+}
+
+constexpr const char* kIntegerOverflow =
+    "error: Integer overflow.  The result of an integer operation caused the most significant bit of the "
+    "result to carry.";
+constexpr const char* kOutOfRange = "error: arithmetic exception, numeric overflow, or string truncation";
+
+TEST_F(BlockValues, NumbersAndTypedVariablesAgreeWithTheServer) {
+  struct Case {
+    const char* declarations;
+    const char* body;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"DECLARE VARIABLE S NUMERIC(15,2) = 0; DECLARE VARIABLE I INTEGER = 0;",
+       "WHILE (I < 100000) DO BEGIN S = S + 0.01; I = I + 1; END R = S;", "1000.00"},
+      {"DECLARE VARIABLE A NUMERIC(15,2) = 0.1; DECLARE VARIABLE B NUMERIC(15,2) = 0.2;",
+       "IF (A + B = 0.3) THEN R = 'equal'; ELSE R = 'differ';", "equal"},
+      {"", "IF (0.1 + 0.2 = 0.3) THEN R = 'equal'; ELSE R = 'differ';", "equal"},
+      {"DECLARE VARIABLE C NUMERIC(18,2) = 9999999999999999.99;", "R = C;", "9999999999999999.99"},
+      {"DECLARE VARIABLE C NUMERIC(15,2);",
+       "C = 1.005; R = C; C = 2.675; R = R || ' ' || C; C = -1.005; R = R || ' ' || C;", "1.01 2.68 -1.01"},
+      {"DECLARE VARIABLE C NUMERIC(15,2); DECLARE VARIABLE D DOUBLE PRECISION = 2.675;", "C = D; R = C;",
+       "2.68"},
+      {"DECLARE VARIABLE P NUMERIC(15,2) = 19.99; DECLARE VARIABLE Q NUMERIC(15,3) = 3.5;", "R = P * Q;",
+       "69.96500"},
+      {"DECLARE VARIABLE P NUMERIC(15,2) = 10.5;", "R = P - 0.25 + 1;", "11.25"},
+      {"DECLARE VARIABLE I INTEGER;", "I = 2.5; R = I; I = -2.5; R = R || ' ' || I;", "3 -3"},
+      {"", "R = -9223372036854775808;", "-9223372036854775808"},
+      // Overflow is an error, never a wrapped or floating result.
+      {"DECLARE VARIABLE B BIGINT = 9223372036854775807;", "B = B + 1; R = B;", kIntegerOverflow},
+      {"", "R = 9223372036854775807 + 1;", kIntegerOverflow},
+      {"DECLARE VARIABLE B BIGINT = 4611686018427387904;", "B = B * 2; R = B;", kIntegerOverflow},
+      {"DECLARE VARIABLE C NUMERIC(18,2) = 9999999999999999.99;", "C = C * 10; R = C;", kIntegerOverflow},
+      {"DECLARE VARIABLE C NUMERIC(18,10) = 1.1234567891;", "R = C * C;", kIntegerOverflow},
+      // Typed variables refuse what their type cannot hold.
+      {"DECLARE VARIABLE I INTEGER = 2147483647;", "I = I + 1; R = I;", kOutOfRange},
+      {"DECLARE VARIABLE I SMALLINT;", "I = 40000; R = I;", kOutOfRange},
+      {"DECLARE VARIABLE N NUMERIC(4,2);", "N = 327.67; R = N; N = 327.68;", kOutOfRange},
+      {"DECLARE VARIABLE B BIGINT;", "B = 1e19; R = B;", kOutOfRange},
+      {"DECLARE VARIABLE V VARCHAR(5);", "V = 'Приві'; R = V; V = 'abcdef';", kOutOfRange},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.declarations) + " " + c.body);
+    const Rows expected{c.expected};
+    EXPECT_EQ(RunOnServer(Wrapped("EXECUTE BLOCK", c.declarations, c.body)), expected);
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", c.declarations, c.body)), expected);
+  }
+}
+
+TEST_F(BlockValues, ExactNumbersKeepTheirDigitsThroughVariablesAndTheDatabase) {
+  EXPECT_EQ(
+      RunBlock(Wrapped("EXECUTE QVSBLOCK",
+                       "DECLARE VARIABLE C NUMERIC(18,2) = 9999999999999999.99; DECLARE VARIABLE V VARIANT;"
+                       "DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE K INTEGER;",
+                       "INSERT INTO M (N, S) VALUES (:C, 'max');\n"
+                       "SELECT N FROM M WHERE N = :C INTO :V;\n"  // found again by its own value
+                       "SELECT N FROM M INTO :N;\n"
+                       "SELECT COUNT(*) FROM M WHERE N = :V INTO :K;\n"
+                       "R = V || ' ' || N || ' ' || K;\n"
+                       "V = 1.25; V = V * 2; R = R || ' ' || V;")),
+      Rows{"9999999999999999.99 9999999999999999.99 1 2.50"});
+}
+
+TEST_F(BlockValues, OverflowIsCaughtByTry) {
+  EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "DECLARE VARIABLE B BIGINT = 9223372036854775807;",
+                             "TRY B = B + 1; EXCEPT R = 'caught, ' || B; END")),
+            Rows{"caught, 9223372036854775807"});
+}
+
+}  // namespace
+}  // namespace qvs
