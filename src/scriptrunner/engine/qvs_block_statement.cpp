@@ -22,6 +22,7 @@ EScriptError BlockScriptError(const TScriptStatement& statement, std::string tex
 
 void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
   const std::string text = engine.GetStatementText(false);
+  engine.Output().global_vars = engine.GlobalVars();
   std::unique_ptr<BlockOutput> output;
   bool failed = false;
   ScriptBlockHooks hooks;

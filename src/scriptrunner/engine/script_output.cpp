@@ -14,6 +14,7 @@
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
+#include "scriptrunner/block/run/global_vars.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -172,6 +173,13 @@ std::string WithDecimalSeparator(std::string text, char separator) {
     std::replace(text.begin(), text.end(), '.', separator);
   }
   return text;
+}
+
+char DecimalSeparatorOf(const OutputState& state) {
+  if (state.options.decimal_separator != 0) {
+    return state.options.decimal_separator;
+  }
+  return state.global_vars != nullptr ? state.global_vars->DecimalSeparator() : '\0';
 }
 
 void OutputState::Close() {
@@ -370,7 +378,7 @@ std::string SelectOutput::TextValue(const fb::ColumnInfo& column, const fb::Valu
   if (value.Is<fb::Timestamp>()) {
     return TimestampText(value.Get<fb::Timestamp>(), options_, false);
   }
-  return WithDecimalSeparator(NumberText(value), options_.decimal_separator);
+  return WithDecimalSeparator(NumberText(value), DecimalSeparatorOf(state_));
 }
 
 void SelectOutput::WriteTextRow(const fb::Statement& row) {

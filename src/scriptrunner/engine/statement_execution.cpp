@@ -414,6 +414,7 @@ void ExecuteSelect(TpFIBScript& engine, TScriptStatement& statement, const std::
     AssignStatementParams(engine, query);
     query.Execute();
     if (engine.Output().Active()) {
+      engine.Output().global_vars = engine.GlobalVars();
       SelectOutput output(engine.Output(), query.Columns(), engine.Database().Attachment().SqlDialect(),
                           engine.Settings().keywords, engine.Database().Attachment().CharsetId());
       while (query.Fetch()) {
