@@ -35,12 +35,20 @@ struct BlockEvents {
   using UserCallback = std::function<void(TQVSBlock&, const std::string& value, std::string& answer)>;
   // The host's input values as JSON text, asked for at the start of Execute.
   using InputEvent = std::function<void(TQVSBlock&, std::string& input_json)>;
+  // Runs an SQL script with the host's script engine (qvsc_ExecSQLScript): on a session of its own
+  // to `database` when one is given, else the script connects by itself. `report` hears each
+  // statement (1 before a block, 2 after a statement, -1 an error, 3 progress). Returns the text
+  // of the errors, empty when every statement succeeded.
+  using SqlScriptRunner = std::function<std::string(
+      const fb::Attachment* database, const std::string& script, const std::string& options,
+      const std::function<void(int code, const std::string& text)>& report)>;
 
   ErrorEvent on_error;
   SuspendEvent on_suspend;
   ProgressEvent on_progress;
   UserCallback on_user_callback;
   InputEvent on_get_input;
+  SqlScriptRunner on_exec_sql_script;
 };
 
 // Where a running block is: the statement to run next, how it got there (an error on its way to
