@@ -42,6 +42,8 @@ struct BlockEvents {
   using SqlScriptRunner = std::function<std::string(
       const fb::Attachment* database, const std::string& script, const std::string& options,
       const std::function<void(int code, const std::string& text)>& report)>;
+  // Asked before each statement: true stops the block there, as after its last statement.
+  using StopQuery = std::function<bool()>;
 
   ErrorEvent on_error;
   SuspendEvent on_suspend;
@@ -49,6 +51,7 @@ struct BlockEvents {
   UserCallback on_user_callback;
   InputEvent on_get_input;
   SqlScriptRunner on_exec_sql_script;
+  StopQuery stop_requested;
 };
 
 // Where a running block is: the statement to run next, how it got there (an error on its way to
