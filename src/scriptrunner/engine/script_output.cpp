@@ -212,6 +212,59 @@ void OutputState::Open(const std::string& name) {
   out = std::move(stream);
 }
 
+namespace {
+
+void CutFile(const std::string& name, std::int64_t size) {
+  std::error_code error;
+  if (size < 0 || !std::filesystem::exists(name, error)) {
+    return;
+  }
+  const auto now = static_cast<std::int64_t>(std::filesystem::file_size(name, error));
+  if (error || now < size) {
+    throw OutputError("The file " + name + " holds " + std::to_string(now) + " bytes, fewer than the " +
+                      std::to_string(size) + " the state file's last commit saw; the output is stopped");
+  }
+  std::filesystem::resize_file(name, static_cast<std::uintmax_t>(size), error);
+  if (error) {
+    throw OutputError("Cannot cut the file " + name + " back to " + std::to_string(size) + " bytes");
+  }
+}
+
+}  // namespace
+
+void OutputState::CutBackTo(std::int64_t size, std::int64_t blob_size) {
+  const std::string name = file_name;
+  const OutputOptions kept = options;
+  Close();
+  CutFile(name, size);
+  CutFile(BlobFileNameOf(name), blob_size);
+  Open(name);
+  options = kept;
+}
+
+std::int64_t OutputState::Size() {
+  try {
+    Flush();
+  } catch (const OutputError&) {
+    return -1;
+  }
+  return out ? static_cast<std::int64_t>(out->tellp()) : -1;
+}
+
+std::int64_t OutputState::BlobSize() {
+  if (blob) {
+    return blob->flush() ? static_cast<std::int64_t>(blob->tellp()) : -1;
+  }
+  // Not opened yet in this output: a later row opens it for appending, or creates it anew.
+  std::error_code error;
+  const std::string name = BlobFileNameOf(file_name);
+  if (created || !std::filesystem::exists(name, error)) {
+    return 0;
+  }
+  const auto size = std::filesystem::file_size(name, error);
+  return error ? -1 : static_cast<std::int64_t>(size);
+}
+
 void OutputState::Write(const std::string& text) {
   out->write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!*out) {

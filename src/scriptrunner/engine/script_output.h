@@ -60,6 +60,13 @@ struct OutputState {
   void Write(const std::string& text);
   // Raises OutputError when buffered text cannot be written.
   void Flush();
+  // Cuts the open file and its BLOB file back to the sizes a commit saw (a size below 0 leaves the
+  // file), so that what a broken run wrote after its last commit is written once. Raises OutputError
+  // when a file is shorter: what the commit saw is gone.
+  void CutBackTo(std::int64_t size, std::int64_t blob_size);
+  // The sizes of the file and its BLOB file, flushed; -1 when they cannot be told.
+  std::int64_t Size();
+  std::int64_t BlobSize();
 };
 
 // The BLOB file beside an output file: its name up to the last "." plus ".lob".
