@@ -72,7 +72,7 @@ Statements StatementsOf(std::span<const common::TFieldLabel> labels, const std::
 
 }  // namespace
 
-TfrmStockDoc::TfrmStockDoc(const TStockDocSpec& spec, QWidget* parent)
+TfrmStockDoc::TfrmStockDoc(const TStockDocSpec& spec, QWidget* parent, Creation creation)
     : common::TfrmParentDoc(QString::fromLatin1(spec.class_name),
                             QString::fromLatin1(spec.class_name).mid(1),  // "frm..." of "Tfrm..."
                             parent),
@@ -103,7 +103,9 @@ TfrmStockDoc::TfrmStockDoc(const TStockDocSpec& spec, QWidget* parent)
     }
   };
   SetDefaultColumns(spec.header_columns, spec.line_columns);
-  FormCreate();
+  if (creation == Creation::kNow) {
+    FormCreate();
+  }
 }
 
 void TfrmStockDoc::BuildStatements() {

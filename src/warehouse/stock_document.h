@@ -53,7 +53,8 @@ class TfrmStockDoc : public common::TfrmParentDoc, public TWarehouseWindow {
   Q_OBJECT
 
  public:
-  explicit TfrmStockDoc(const TStockDocSpec& spec, QWidget* parent = nullptr);
+  explicit TfrmStockDoc(const TStockDocSpec& spec, QWidget* parent = nullptr)
+      : TfrmStockDoc(spec, parent, Creation::kNow) {}
 
   void InitChild() override;
   void SetDocumentID(int id) override { common::TfrmParentDoc::SetDocumentID(id); }
@@ -61,6 +62,11 @@ class TfrmStockDoc : public common::TfrmParentDoc, public TWarehouseWindow {
   const TStockDocSpec& Spec() const { return spec_; }
 
  protected:
+  // A descendant creates the window (FormCreate) at the end of its own constructor, so that its own
+  // InitChild runs.
+  enum class Creation { kNow, kByDescendant };
+  TfrmStockDoc(const TStockDocSpec& spec, QWidget* parent, Creation creation);
+
   // The value of a column of the current line, 0 or empty when there is none.
   double LineNumber(const char* name) const;
   QString LineText(const char* name) const;

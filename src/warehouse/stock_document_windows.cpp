@@ -56,7 +56,8 @@ QWidget* CreateStockDocWindow(std::string_view class_name) {
 
 // --- outgoing deliveries -----------------------------------------------------------------------------
 
-TfrmDODelivery::TfrmDODelivery(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDODelivery"), parent) {
+TfrmDODelivery::TfrmDODelivery(QWidget* parent)
+    : TfrmStockDoc(*StockDocSpec("TfrmDODelivery"), parent, Creation::kByDescendant) {
   lbl_sums_ = AddBarLabel("btnSelectTovar", "lblSums");
   fdsContents().after_post = [this](data::DataSet&) {
     ShowLineRest();
@@ -68,6 +69,7 @@ TfrmDODelivery::TfrmDODelivery(QWidget* parent) : TfrmStockDoc(*StockDocSpec("Tf
     }
     lbl_sums_->setText(SumsText());
   };
+  FormCreate();
 }
 
 void TfrmDODelivery::InitChild() {
@@ -147,13 +149,15 @@ void TfrmDODelivery::ShowLineRest() {
 
 // --- sales checks ------------------------------------------------------------------------------------
 
-TfrmDOCheck::TfrmDOCheck(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDOCheck"), parent) {
+TfrmDOCheck::TfrmDOCheck(QWidget* parent)
+    : TfrmStockDoc(*StockDocSpec("TfrmDOCheck"), parent, Creation::kByDescendant) {
   fdsHeaders().after_post = [this, base = fdsHeaders().after_post](data::DataSet& dataset) {
     if (base) {
       base(dataset);
     }
     fdsContents().FullRefresh();
   };
+  FormCreate();
 }
 
 void TfrmDOCheck::FillPickLists() {
@@ -164,7 +168,8 @@ void TfrmDOCheck::FillPickLists() {
 
 // --- stock counts ------------------------------------------------------------------------------------
 
-TfrmDIRevision::TfrmDIRevision(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDIRevision"), parent) {
+TfrmDIRevision::TfrmDIRevision(QWidget* parent)
+    : TfrmStockDoc(*StockDocSpec("TfrmDIRevision"), parent, Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCheckRevision", "Перевірити інвентаризацію", "Перевірити", "view-refresh",
                [this] { CheckRevision(); });
   AddBarButton("btnCommitDoc", "btnMakeEmptyInv", "Сформувати порожній інвентаризаційний акт", "Залишки",
@@ -193,13 +198,14 @@ TfrmDIRevision::TfrmDIRevision(QWidget* parent) : TfrmStockDoc(*StockDocSpec("Tf
       }
     }
   };
+  FormCreate();
 }
 
 void TfrmDIRevision::InitChild() {
   TfrmStockDoc::InitChild();
   // A shortage in red, a surplus in blue.
   edbContents()->SetCellStyler([this](int row, int) {
-    gui::CellStyle style;
+    gui::CellStyle style = RowStyle(fdsContents(), row, false);
     const data::Field* offset = fdsContents().FindField("OFFSET_AMOUNT");
     if (offset == nullptr || row < 0 || row >= fdsContents().RecordCount()) {
       return style;
@@ -288,7 +294,8 @@ void TfrmDIRevision::CheckRevision() {
 
 // --- price lists -------------------------------------------------------------------------------------
 
-TfrmDIPrices::TfrmDIPrices(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDIPrices"), parent) {
+TfrmDIPrices::TfrmDIPrices(QWidget* parent)
+    : TfrmStockDoc(*StockDocSpec("TfrmDIPrices"), parent, Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCleanDB", "Очистити базу від видалених прайсів", "Очистити", "edit-clear",
                [this] { CleanDB(); });
   fdsHeaders().before_post = [base = fdsHeaders().before_post](data::DataSet& dataset) {
@@ -298,6 +305,7 @@ TfrmDIPrices::TfrmDIPrices(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDI
     }
     base(dataset);
   };
+  FormCreate();
 }
 
 void TfrmDIPrices::CleanDB() {
@@ -319,7 +327,8 @@ void TfrmDIPrices::CleanDB() {
 
 // --- client orders -----------------------------------------------------------------------------------
 
-TfrmDIOrders::TfrmDIOrders(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDIOrders"), parent) {
+TfrmDIOrders::TfrmDIOrders(QWidget* parent)
+    : TfrmStockDoc(*StockDocSpec("TfrmDIOrders"), parent, Creation::kByDescendant) {
   fdsHeaders().before_post = [base = fdsHeaders().before_post](data::DataSet& dataset) {
     base(dataset);
     if (!dataset.IsEditing()) {
@@ -341,6 +350,7 @@ TfrmDIOrders::TfrmDIOrders(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDI
       worker.SetValue(fdsHeaders().FieldByName("OPERATOR").Value());
     }
   };
+  FormCreate();
 }
 
 void TfrmDIOrders::InitChild() {
@@ -364,7 +374,8 @@ void TfrmDIOrders::FillPickLists() {
 
 // --- orders to suppliers -----------------------------------------------------------------------------
 
-TfrmDOOrders::TfrmDOOrders(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDOOrders"), parent) {
+TfrmDOOrders::TfrmDOOrders(QWidget* parent)
+    : TfrmStockDoc(*StockDocSpec("TfrmDOOrders"), parent, Creation::kByDescendant) {
   fdsContents().after_post = [this](data::DataSet&) {
     const double amount = LineNumber("CURRENT_AMOUNT");
     const QString name = QLatin1Char('\'') + LineText("TOVAR_NAME") + QLatin1Char('\'');
@@ -375,11 +386,13 @@ TfrmDOOrders::TfrmDOOrders(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDO
       Main().DrawStatusMessage(QStringLiteral("На даний момент немає товару ") + name);
     }
   };
+  FormCreate();
 }
 
 // --- transfers ---------------------------------------------------------------------------------------
 
-TfrmDIMove::TfrmDIMove(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDIMove"), parent) {
+TfrmDIMove::TfrmDIMove(QWidget* parent)
+    : TfrmStockDoc(*StockDocSpec("TfrmDIMove"), parent, Creation::kByDescendant) {
   AddBarButton("btnSelectTovar", "btnAddQueue", "Додати етикетки та цінники з накладної в чергу друку",
                "Черга друку", "document-print-preview", [this] { AddQueue(); });
   // A new act sends from the workplace's storage, within the chosen internal counterparty.
@@ -389,6 +402,7 @@ TfrmDIMove::TfrmDIMove(QWidget* parent) : TfrmStockDoc(*StockDocSpec("TfrmDIMove
     dataset.FieldByName("SND_CAGENT").SetAsInteger(IntCagent());
     dataset.FieldByName("RCV_CAGENT").SetAsInteger(IntCagent());
   };
+  FormCreate();
 }
 
 void TfrmDIMove::FillPickLists() {
