@@ -31,13 +31,15 @@ class TfrmDODelivery : public TfrmStockDoc {
   QLabel* lbl_sums_ = nullptr;
 };
 
-// Sales checks of the cash desks: cash desks and payment forms by name.
+// Sales checks of the cash desks: cash desks and payment forms by name, and the fiscal data of the
+// check under the cursor in the main window's records, for a receipt copy printed from here.
 class TfrmDOCheck : public TfrmStockDoc {
   Q_OBJECT
 
  public:
   explicit TfrmDOCheck(QWidget* parent = nullptr);
   void FillPickLists() override;
+  void UpdateFiscalRecords();
 };
 
 // Stock counts: filled with the rests, checked by the database, counted in parts, differences coloured.

@@ -16,6 +16,7 @@
 #include "gui/data_grid.h"
 #include "gui/grid_view.h"
 #include "gui/mdi_area.h"
+#include "kelvarn/fiscal_params.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/stock_document_windows.h"
@@ -256,6 +257,43 @@ TEST_F(StockDocumentsTest, ConversionCarriesTheLinesToEveryTarget) {
         fb::Error)
         << sql;
   }
+}
+
+// A receipt copy printed from the sales checks finds the fiscal data the cash desk had.
+TEST_F(StockDocumentsTest, ASalesCheckLeavesItsFiscalDataInTheMainWindow) {
+  for (
+      const char* sql :
+      {"insert into rro_shifts (id, rro_id, shift_start, cashier) values (50, 10, '2024-03-17 08:00', "
+       "'Мельник О.')",
+       "insert into rro_docs (id, rro_id, shift_id, check_id, doc_type, doc_sum, doc_timestamp, ordertaxnum) "
+       "values (500, 10, 50, 1002, 0, 80, '2024-03-17 10:31:02', '775533')",
+       "insert into out_check (id, int_contragent, ext_contragent, number, doc_date, doc_time, storage, "
+       "cachedesk, sll_summ, commited, ordertaxnum) values (1002, 1, 3, '1002', '2024-03-17', '10:30:00', 1, "
+       "1, 80, 1, '775533')"}) {
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement statement(write, sql);
+    statement.Execute();
+    write.Commit();
+  }
+  auto* window = static_cast<TfrmDOCheck*>(Open("TfrmDOCheck"));
+  ASSERT_TRUE(window->fdsHeaders().Locate("ID", fb::Value(1002)));
+  window->UpdateFiscalRecords();
+  const kelvarn::TFiscalReceiptParams& receipt = main_->FiscalReceiptParams;
+  EXPECT_TRUE(receipt.Available);
+  EXPECT_EQ(receipt.FiscalNumber, "775533");
+  EXPECT_EQ(receipt.Summ, 80);
+  EXPECT_EQ(main_->PRROStatus.FiscalNum, "4000123456");
+  EXPECT_EQ(main_->PRROStatus.ActiveShiftStatus, 2) << "the shift is still open";
+  EXPECT_EQ(main_->PRROStatus.ActiveShiftCachier, "Мельник О.");
+  // The check's own time, not the fiscal document's.
+  EXPECT_NE(receipt.CheckURL.find("10:30:00"), std::string::npos) << receipt.CheckURL;
+  EXPECT_NE(receipt.CheckURL.find("20240317"), std::string::npos) << receipt.CheckURL;
+
+  ASSERT_TRUE(window->fdsHeaders().Locate("ID", fb::Value(1001)));  // not fiscalised
+  window->UpdateFiscalRecords();
+  EXPECT_FALSE(main_->FiscalReceiptParams.Available);
+  EXPECT_EQ(main_->FiscalReceiptParams.FiscalNumber, "");
+  EXPECT_FALSE(main_->PRROStatus.IsActiveShift);
 }
 
 // Random sequences of every stock document kind posted, taken back, corrected and deleted: after each
