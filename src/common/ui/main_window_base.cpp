@@ -19,9 +19,9 @@
 #include "common/core/start_failure.h"
 #include "common/core/statement_log.h"
 #include "common/core/string_utils.h"
-#include "common/ui/default_config.h"
 #include "common/ui/kelvarn_event_sockets.h"
 #include "common/ui/window_base.h"
+#include "common/ui/window_defaults.h"
 #include "fb/blob_filter.h"
 #include "fb/connection_params.h"
 #include "fb/error.h"
@@ -263,6 +263,8 @@ void TfrmParentMain::PlaceOnMonitor() {
 }
 
 void TfrmParentMain::DoStuffAfterLoad() {
+  // Every dialog and window of the program is known by now.
+  DisableUnavailableActions();
   showMaximized();
   if (options_.gen_default_config) {
     SetUser(1, 4);

@@ -14,6 +14,7 @@
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
+#include "scriptrunner/block/run/global_vars.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -22,6 +23,7 @@ namespace qvs {
 namespace {
 
 constexpr const char* kCommitLines = "\r\nCOMMIT WORK;\r\n\r\n";
+constexpr unsigned kCharsetNone = 0;
 constexpr unsigned kCharsetOctets = 1;
 
 bool IsString(const fb::ColumnInfo& column) {
@@ -173,6 +175,13 @@ std::string WithDecimalSeparator(std::string text, char separator) {
   return text;
 }
 
+char DecimalSeparatorOf(const OutputState& state) {
+  if (state.options.decimal_separator != 0) {
+    return state.options.decimal_separator;
+  }
+  return state.global_vars != nullptr ? state.global_vars->DecimalSeparator() : '\0';
+}
+
 void OutputState::Close() {
   out.reset();
   blob.reset();
@@ -202,6 +211,59 @@ void OutputState::Open(const std::string& name) {
   }
   file_name = name;
   out = std::move(stream);
+}
+
+namespace {
+
+void CutFile(const std::string& name, std::int64_t size) {
+  std::error_code error;
+  if (size < 0 || !std::filesystem::exists(name, error)) {
+    return;
+  }
+  const auto now = static_cast<std::int64_t>(std::filesystem::file_size(name, error));
+  if (error || now < size) {
+    throw OutputError("The file " + name + " holds " + std::to_string(now) + " bytes, fewer than the " +
+                      std::to_string(size) + " the state file's last commit saw; the output is stopped");
+  }
+  std::filesystem::resize_file(name, static_cast<std::uintmax_t>(size), error);
+  if (error) {
+    throw OutputError("Cannot cut the file " + name + " back to " + std::to_string(size) + " bytes");
+  }
+}
+
+}  // namespace
+
+void OutputState::CutBackTo(std::int64_t size, std::int64_t blob_size) {
+  const std::string name = file_name;
+  const OutputOptions kept = options;
+  Close();
+  CutFile(name, size);
+  CutFile(BlobFileNameOf(name), blob_size);
+  Open(name);
+  options = kept;
+}
+
+std::int64_t OutputState::Size() {
+  try {
+    Flush();
+  } catch (const OutputError&) {
+    return -1;
+  }
+  return out ? static_cast<std::int64_t>(out->tellp()) : -1;
+}
+
+std::int64_t OutputState::BlobSize() {
+  if (blob) {
+    return blob->flush() ? static_cast<std::int64_t>(blob->tellp()) : -1;
+  }
+  // Not opened yet in this output: a later row opens it for appending, or creates it anew.
+  std::error_code error;
+  const std::string name = BlobFileNameOf(file_name);
+  if (created || !std::filesystem::exists(name, error)) {
+    return 0;
+  }
+  const auto size = std::filesystem::file_size(name, error);
+  return error ? -1 : static_cast<std::int64_t>(size);
 }
 
 void OutputState::Write(const std::string& text) {
@@ -258,8 +320,13 @@ std::string ShortestFloatText(float value) {
 }
 
 SelectOutput::SelectOutput(OutputState& state, const std::vector<fb::ColumnInfo>& columns, int dialect,
-                           const std::vector<std::string>& keywords)
-    : state_(state), options_(state.options), columns_(columns), dialect_(dialect), keywords_(keywords) {}
+                           const std::vector<std::string>& keywords, int connection_charset)
+    : state_(state),
+      options_(state.options),
+      columns_(columns),
+      dialect_(dialect),
+      keywords_(keywords),
+      connection_charset_(connection_charset) {}
 
 bool SelectOutput::IsMemo(const fb::ColumnInfo& column) const {
   return column.type == fb::SqlType::kBlob && column.sub_type == 1 && options_.kind != kOutputText &&
@@ -311,7 +378,7 @@ std::string SelectOutput::TextValue(const fb::ColumnInfo& column, const fb::Valu
   if (value.Is<fb::Timestamp>()) {
     return TimestampText(value.Get<fb::Timestamp>(), options_, false);
   }
-  return WithDecimalSeparator(NumberText(value), options_.decimal_separator);
+  return WithDecimalSeparator(NumberText(value), DecimalSeparatorOf(state_));
 }
 
 void SelectOutput::WriteTextRow(const fb::Statement& row) {
@@ -396,7 +463,15 @@ std::string SelectOutput::SqlValue(std::size_t index, const fb::Statement& row) 
         return "X'" + Hex(bytes) + "'";
       }
     }
-    return QuotedText(PlainText(column, value, options_.no_trim), '\'');
+    const std::string text = PlainText(column, value, options_.no_trim);
+    // The text is UTF-8 whatever the column's character set. Over a connection without one the
+    // server takes a literal's bytes as they are, so the dump names the set of such text: loaded
+    // without SET NAMES it is then stored as it was.
+    if (connection_charset_ == kCharsetNone && column.charset != kCharsetNone &&
+        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      return "_UTF8 " + QuotedText(text, '\'');
+    }
+    return QuotedText(text, '\'');
   }
   if (value.Is<bool>()) {
     return value.Get<bool>() ? "TRUE" : "FALSE";

@@ -104,6 +104,24 @@ TEST_F(OutputTest, SqlOutputRunInAFreshDatabaseGivesTheSameRows) {
   EXPECT_EQ(Count(ReadFile(Path("out3.v1.sql")), "COMMIT WORK;"), 1u);  // COMMIT AFTER 0: only the last
 }
 
+// Without SET NAMES the connection passes bytes as they are, but the rows come out as UTF-8: the
+// dump says so for the text of columns with a character set of their own, and a load over such a
+// connection stores the same text.
+TEST_F(OutputTest, DumpWithoutSetNamesLoadsTheSameText) {
+  const std::string table =
+      "CREATE TABLE T (ID INTEGER, W VARCHAR(10) CHARACTER SET WIN1251, U VARCHAR(10));\n";
+  Run(Create("w.fdb") + table + "COMMIT;\nSET NAMES UTF8;\n" + Connect("w.fdb") +
+      "INSERT INTO T VALUES (1, '\xD0\x9F\xD1\x80\xD0\xB8', '\xD0\x9F\xD1\x80\xD0\xB8');\n"
+      "INSERT INTO T VALUES (2, 'plain', 'plain');\nCOMMIT;\nSET NAMES NONE;\n" +
+      Connect("w.fdb") + "OUTPUT '" + Path("w.sql") +
+      "' AS INSERT INTO T;\nSELECT * FROM T ORDER BY ID;\nOUTPUT;\nCREATE DATABASE '" + Path("copy.fdb") +
+      "' USER 'SYSDBA' PASSWORD 'pw';\n" + table + "COMMIT;\nINPUT '" + Path("w.sql") + "';\nCOMMIT;\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(Query("copy.fdb", "SELECT ID, W, U FROM T ORDER BY ID"),
+            Query("w.fdb", "SELECT ID, W, U FROM T ORDER BY ID"));
+  EXPECT_EQ(Query("copy.fdb", "SELECT W FROM T WHERE ID = 1"), (Rows{"\xD0\x9F\xD1\x80\xD0\xB8"}));
+}
+
 TEST_F(OutputTest, BlobReferencesAndCommitLines) {
   Run(Create("b.fdb") +
       "CREATE TABLE B (ID INTEGER, PAYLOAD BLOB SUB_TYPE 0);\n"
@@ -140,14 +158,18 @@ TEST_F(OutputTest, BlobReferencesReadBackFromTheBlobFile) {
   Run(Create("r.fdb") + "CREATE TABLE R (ID INTEGER, S VARCHAR(20), B BLOB SUB_TYPE 0);\n" + "SET BLOBFIL '" +
       Path("data.lob") + "';\n" +
       "INSERT INTO R VALUES (1, :h2_3, :H00000000_0000000A);\n"
-      "INSERT INTO R VALUES (2, :h8_00000010, :h0_0);\n"  // the length is cut at the end of the file
-      "INSERT INTO R VALUES (3, :hA_1, NULL);\n"          // at the end: NULL
+      "INSERT INTO R VALUES (2, :h8_0, :h0_0);\n"
+      // A reference past the end of the file is a file cut short: its row never goes in half empty.
+      "INSERT INTO R VALUES (3, :h8_00000010, :h0_1);\n"
+      "INSERT INTO R VALUES (4, :hA_1, NULL);\n"
       "COMMIT;\nSET BLOBFILE '" +
       Path("none.lob") + "';\n");
-  ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0], "File \"" + Path("none.lob") + "\" doesn't exist!");
-  EXPECT_EQ(Query("r.fdb", "SELECT ID, S, B FROM R ORDER BY ID"),
-            (Rows{"1|234|0123456789", "2|89|", "3|<null>|<null>"}));
+  ASSERT_EQ(errors_.size(), 3u);
+  const std::string short_file = "The BLOB file " + Path("data.lob") + " holds 10 bytes, ";
+  EXPECT_EQ(errors_[0], short_file + "not the 16 bytes at offset 8 that :h8_00000010 reads");
+  EXPECT_EQ(errors_[1], short_file + "not the 1 bytes at offset 10 that :hA_1 reads");
+  EXPECT_EQ(errors_[2], "File \"" + Path("none.lob") + "\" doesn't exist!");
+  EXPECT_EQ(Query("r.fdb", "SELECT ID, S, B FROM R ORDER BY ID"), (Rows{"1|234|0123456789", "2||"}));
 }
 
 TEST_F(OutputTest, TextOutput) {

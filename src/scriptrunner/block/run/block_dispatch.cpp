@@ -52,6 +52,11 @@ bool HandledByExcept(const TQVSBlock& block, TQVSProcStatement* section) {
 }  // namespace
 
 void TQVSBlock::ExecuteBlockStatement(TQVSProcStatement& statement) {
+  if (events_.stop_requested && events_.stop_requested()) {
+    flow_.stopped = true;
+    flow_.current = nullptr;
+    return;
+  }
   if (flow_.step_limit != 0 && ++flow_.steps > flow_.step_limit) {
     HandleError(EQVSBlockError(&statement, Description(statement), "The step limit of the block is reached"),
                 statement, false);

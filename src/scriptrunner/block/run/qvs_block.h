@@ -35,12 +35,15 @@ struct BlockEvents {
   using UserCallback = std::function<void(TQVSBlock&, const std::string& value, std::string& answer)>;
   // The host's input values as JSON text, asked for at the start of Execute.
   using InputEvent = std::function<void(TQVSBlock&, std::string& input_json)>;
+  // Asked before each statement: true stops the block there, as after its last statement.
+  using StopQuery = std::function<bool()>;
 
   ErrorEvent on_error;
   SuspendEvent on_suspend;
   ProgressEvent on_progress;
   UserCallback on_user_callback;
   InputEvent on_get_input;
+  StopQuery stop_requested;
 };
 
 // Where a running block is: the statement to run next, how it got there (an error on its way to
