@@ -8,7 +8,7 @@ namespace fb {
 namespace {
 
 // Ids as stored in RDB$CHARACTER_SETS of Firebird 3.
-constexpr std::array<CharsetInfo, 51> kCharsets = {{
+constexpr std::array<CharsetInfo, 52> kCharsets = {{
     {0, "NONE", "", 1},
     {1, "OCTETS", "", 1},
     {2, "ASCII", "ASCII", 1},
@@ -43,6 +43,7 @@ constexpr std::array<CharsetInfo, 51> kCharsets = {{
     {47, "DOS861", "CP861", 1},
     {48, "DOS866", "CP866", 1},
     {49, "DOS869", "CP869", 1},
+    {50, "CYRL", "CP1251", 1},  // the engine maps it byte for byte as WIN1251
     {51, "WIN1250", "CP1250", 1},
     {52, "WIN1251", "CP1251", 1},
     {53, "WIN1252", "CP1252", 1},

@@ -145,7 +145,7 @@ TEST_F(ValuesTest, TimestampsKeepTenThousandthsOfASecond) {
 // Text written through one connection character set reads back the same through the others, and is
 // stored as proper text of the column's set (octet_length tells). A NONE connection gets the bytes of
 // the column's own set, blobs included.
-TEST(CyrillicTest, TextSurvivesWin1251Utf8AndNoneConnections) {
+TEST(CyrillicTest, TextSurvivesWin1251CyrlUtf8AndNoneConnections) {
   TempDatabase db("UTF8");
   db.Execute(
       {"create table t (id integer, u varchar(10) character set utf8, w varchar(10) character set win1251, "
@@ -153,7 +153,7 @@ TEST(CyrillicTest, TextSurvivesWin1251Utf8AndNoneConnections) {
        "bw blob sub_type text character set win1251)"});
   const std::string text = "Привіт, їжак";  // 12 letters, 2 bytes each in UTF-8 except ", "
   const std::string short_text = "Щастя";
-  for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
+  for (const char* charset : {"WIN1251", "CYRL", "UTF8", "NONE"}) {
     SCOPED_TRACE(charset);
     fb::Attachment att = db.Attach(charset);
     fb::Transaction tx(att);
@@ -165,7 +165,7 @@ TEST(CyrillicTest, TextSurvivesWin1251Utf8AndNoneConnections) {
     insert.Execute();
     tx.Commit();
 
-    for (const char* reader_charset : {"WIN1251", "UTF8", "NONE"}) {
+    for (const char* reader_charset : {"WIN1251", "CYRL", "UTF8", "NONE"}) {
       fb::Attachment reader = db.Attach(reader_charset);
       fb::Transaction rtx(reader);
       fb::Statement select(

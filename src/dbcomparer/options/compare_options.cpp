@@ -3,7 +3,7 @@
 #include "base/format.h"
 #include "base/string_list.h"
 #include "base/utf8.h"
-#include "dbcomparer/options/charsets.h"
+#include "fb/charsets.h"
 
 namespace dbc {
 
@@ -38,7 +38,7 @@ void TIBCompareOptions::Reset() {
 
 void TIBServerOptions::SetDBCharSet(std::string_view name) {
   db_charset_ = base::Utf8UpperCase(name);
-  if (const auto charset = FindCharset(db_charset_)) {
+  if (const auto* charset = fb::FindCharset(db_charset_)) {
     charset_id_ = charset->id;
   }
 }
