@@ -37,8 +37,22 @@ void Trim(EvalStack& stack, BlockHost*, Variant& result) {
   result = text.IsNull() ? text : Variant(base::Trim(text.ToString()));
 }
 
+// Positions and lengths count characters of the UTF-8 text, never bytes, so a cut keeps letters whole.
 void Length(EvalStack& stack, BlockHost*, Variant& result) {
-  result = Variant(static_cast<std::int32_t>(TextOf(stack).size()));
+  result = Variant(static_cast<std::int32_t>(base::Utf8CharCount(TextOf(stack))));
+}
+
+// The 1-based character position of `sub` in `text` from character `start`; 0 when absent.
+std::int32_t CharPos(const std::string& sub, const std::string& text, std::size_t start) {
+  const std::size_t from = base::Utf8PrefixBytes(text, start - 1);
+  if (sub.empty() || from >= text.size()) {
+    return 0;
+  }
+  const std::size_t at = text.find(sub, from);
+  if (at == std::string::npos) {
+    return 0;
+  }
+  return static_cast<std::int32_t>(base::Utf8CharCount(std::string_view(text).substr(0, at)) + 1);
 }
 
 void AnsiUpperCase(EvalStack& stack, BlockHost*, Variant& result) {
@@ -80,11 +94,13 @@ void Copy(EvalStack& stack, BlockHost*, Variant& result) {
   const std::int64_t count = IntArg(PopArg(stack));
   const std::int64_t index = std::max<std::int64_t>(1, IntArg(PopArg(stack)));
   const std::string text = TextOf(stack);
-  if (count <= 0 || index > static_cast<std::int64_t>(text.size())) {
+  if (count <= 0) {
     result = Variant("");
     return;
   }
-  result = Variant(text.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count)));
+  const std::size_t begin = base::Utf8PrefixBytes(text, static_cast<std::size_t>(index - 1));
+  const std::string_view rest = std::string_view(text).substr(begin);
+  result = Variant(std::string(rest.substr(0, base::Utf8PrefixBytes(rest, static_cast<std::size_t>(count)))));
 }
 
 void Chr(EvalStack& stack, BlockHost*, Variant& result) {
@@ -192,7 +208,7 @@ void Pos(EvalStack& stack, BlockHost*, Variant& result) {
     result = Variant(0);
     return;
   }
-  result = Variant(static_cast<std::int32_t>(PosFrom(sub.ToString(), text.ToString(), 1)));
+  result = Variant(CharPos(sub.ToString(), text.ToString(), 1));
 }
 
 void PosEx(EvalStack& stack, BlockHost*, Variant& result) {
@@ -204,7 +220,7 @@ void PosEx(EvalStack& stack, BlockHost*, Variant& result) {
     return;
   }
   const auto from = static_cast<std::size_t>(start.ToInt32());
-  result = Variant(static_cast<std::int32_t>(PosFrom(sub.ToString(), text.ToString(), from)));
+  result = Variant(CharPos(sub.ToString(), text.ToString(), from));
 }
 
 // Whole characters are reversed, so UTF-8 text stays well-formed.

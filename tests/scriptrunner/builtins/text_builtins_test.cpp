@@ -35,6 +35,19 @@ TEST(TextBuiltins, TrimCaseSubstringsAndCharacters) {
   });
 }
 
+TEST(TextBuiltins, PositionsAndLengthsCountCharacters) {
+  ExpectRows({
+      {"qvsc_Length('Привіт')", "int 6"},
+      {"qvsc_Pos('ві', 'Привіт')", "int 4"},
+      {"qvsc_PosEx('т', 'тут і там', 2)", "int 3"},
+      {"qvsc_PosEx('т', 'тут і там', 4)", "int 7"},
+      {"qvsc_Copy('Привіт', 2, 3)", "'рив'"},
+      {"qvsc_Copy('Привіт', 5, 10)", "'іт'"},
+      {"qvsc_Copy('Привіт', 7, 1)", "''"},
+      {"qvsc_Copy('aЖb', 2, 1)", "'Ж'"},
+  });
+}
+
 TEST(TextBuiltins, SearchReplaceAndSplit) {
   ExpectRows({
       {"qvsc_Pos('b', 'abc')", "int 2"},
