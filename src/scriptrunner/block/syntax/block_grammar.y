@@ -881,9 +881,9 @@ execute_params
   ;
 
 execute_param
-  : expression
-  | T_IDENT T_ASSIGN expression
-  | T_IDENT T_IDENT T_ASSIGN expression { st.stmt.ExcessParam($1); }
+  : expression { st.stmt.ExecuteParam(nullptr); }
+  | T_IDENT T_ASSIGN expression { st.stmt.ExecuteParam(&$1); }
+  | T_IDENT T_IDENT T_ASSIGN expression { st.stmt.ExcessParam($1); st.stmt.ExecuteParam(&$2); }
   ;
 
 execute_options

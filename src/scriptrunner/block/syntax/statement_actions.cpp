@@ -652,6 +652,10 @@ void StatementActions::ExcessParam(const BlockSemantic& word) {
   }
 }
 
+void StatementActions::ExecuteParam(const BlockSemantic* name) {
+  Current().execute_param_names.push_back(name != nullptr ? st_.Upper(*name) : std::string());
+}
+
 void StatementActions::AsDataset(const BlockSemantic& word, const BlockSemantic& name) {
   TParseContext& context = st_.Current();
   if (st_.Upper(word) != "DATASET") {

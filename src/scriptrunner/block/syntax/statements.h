@@ -152,6 +152,9 @@ class TQVSProcStatement {
   std::vector<TVar*> param_vars;
   // Per parameter variable: offsets from the text start; the text after it resumes at `second`.
   std::vector<std::pair<int, int>> param_spans;
+  // EXECUTE STATEMENT's argument list in order: the upper-cased name of a "NAME := value"
+  // argument, empty for a positional one.
+  std::vector<std::string> execute_param_names;
   int level = 0;
   TByteCodeStream main_code;
   TByteCodeStream value_code;
