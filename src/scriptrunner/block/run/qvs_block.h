@@ -113,6 +113,9 @@ class TQVSBlock : public BlockHost {
   // The run's global variables; a block without a host keeps its own.
   TQVSGlobalVars& GlobalVars() { return global_vars_ != nullptr ? *global_vars_ : own_global_vars_; }
   void SetGlobalVars(TQVSGlobalVars* global_vars) { global_vars_ = global_vars; }
+  // How many blocks call this one, counting outwards: 0 for a block the script runs itself.
+  int CallDepth() const { return call_depth_; }
+  void SetCallDepth(int depth) { call_depth_ = depth; }
 
   TQVSBlockConnections& Connections() { return connections_; }
   // Query results kept by SELECT ... AS DATASET.
@@ -168,6 +171,7 @@ class TQVSBlock : public BlockHost {
   TQVSBlockConnections connections_;
   TQVSBlockDatasets datasets_;
   TQVSGlobalVars* global_vars_ = nullptr;
+  int call_depth_ = 0;
   TQVSGlobalVars own_global_vars_;
   TQVSBlockErrorList errors_;
   TBlockObjects objects_;
