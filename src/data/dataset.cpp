@@ -375,10 +375,17 @@ void DataSet::Post() {
       throw Error(name_ + ": Field '" + field->display_label() + "' must have a value");
     }
   }
-  if (inserting) {
-    ApplyInsert(buffer_);
-  } else {
-    ApplyUpdate(CurrentValues(), buffer_);
+  try {
+    if (inserting) {
+      ApplyInsert(buffer_);
+    } else {
+      ApplyUpdate(CurrentValues(), buffer_);
+    }
+  } catch (...) {
+    if (cancel_refused_posts_) {
+      Cancel();
+    }
+    throw;
   }
   view_[static_cast<std::size_t>(current_)]->values = std::move(buffer_);
   buffer_.clear();

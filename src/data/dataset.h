@@ -109,6 +109,9 @@ class DataSet {
   void Delete();
   // Posts a modified edit, cancels an unmodified one.
   void CheckBrowseMode();
+  // When set, a post that the store refuses cancels the edit before the error passes on, so the record
+  // shows its stored values again instead of offering the refused change at every move.
+  void set_cancel_refused_posts(bool cancel) { cancel_refused_posts_ = cancel; }
 
   // Local filter: the handler decides per record (reading fields as usual) while filtering is on.
   void SetFilterHandler(std::function<bool(DataSet&)> handler);
@@ -196,6 +199,7 @@ class DataSet {
   DataSetState state_ = DataSetState::kInactive;
   std::vector<fb::Value> buffer_;
   bool modified_ = false;
+  bool cancel_refused_posts_ = false;
   const Row* probe_ = nullptr;  // row read by the filter handler
   std::function<bool(DataSet&)> filter_;
   bool filtered_ = false;

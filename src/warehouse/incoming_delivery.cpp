@@ -33,7 +33,14 @@ constexpr common::TFieldLabel kHeaderLabels[] = {
     {"EXT_DATE", "Дата виписки", true, 110},
     {"AMOUNT", "Кількість", false},
     {"PRICE", "Сума", true},
+    {"CORRECT_PRICE", "Корегуюча сума", false},
+    {"C_SUMM", "Сума у валюті", false},
     {"S_SUMM", "Продажна сума", true, 120},
+    {"EXT_PRICE", "Витрати", false},
+    {"CALC_PDV", "Нарахувати ПДВ", false},
+    {"PDV", "Сума ПДВ", false},
+    {"SENDER", "Відправив", false},
+    {"RECEIVER", "Одержав", false},
     {"OPERATOR", "ІД оператора", false},
     {"OPERATOR_NAME", "Імя оператора", true, 150},
     {"NOTE", "Примітка", true, 150},
@@ -44,6 +51,9 @@ constexpr common::TFieldLabel kHeaderLabels[] = {
     {"CLOSECOUNT", "К-ть редагувань", true, 130},
     {"AVGADDON", "Націнка", false},
     {"REDUCE", "Знижка", false},
+    {"DAILY_INC", "Денна прихід.сума", false},
+    {"DAILY_OUT", "Денна продаж.сума", false},
+    {"IS_EXCISE", "Акциз", false},
     {"DELETED", "Видалено", false},
     {"FLD_SERVICE", "", false},
 };
@@ -54,20 +64,35 @@ constexpr common::TFieldLabel kLineLabels[] = {
     {"PAPER_POS", "№ п/п", true, 50},
     {"TOVAR_ID", "ІД товару", false},
     {"NAME", "Назва товару", true, 250},
+    {"SEC_NAME", "Додаткова назва", false},
     {"AMOUNT", "Кількість", true},
     {"PRICE", "Ціна", true},
+    {"C_PRICE", "Ціна у валюті", false},
     {"SELL_PRICE", "Відпускна ціна", true, 120},
     {"ADDON", "Націнка", true},
+    {"PDV", "ПДВ", false},
     {"SUMM", "Сума", true},
+    {"SPDV", "Сума ПДВ", false},
     {"SPRC", "Відпускна сума", true, 120},
+    {"C_SUMM", "Сума у валюті", false},
     {"INT_EAN13", "Внутрішній код", false},
     {"EXT_EAN13", "Зовнішній код", true, 120},
     {"NOTE", "Примітка", true},
+    {"TERM_GOOD", "Придатний до", false},
+    {"TERM_WARN", "Попереджувати з", false},
     {"SERIALS", "Серійні номери", false},
+    {"PTYPE", "Тип позиції", false},
     {"PRINT_LABELS", "Друк етикеток", true, 120},
+    {"REAPPRISED_STOR", "Дооцінено по складу", false},
+    {"REAPPRISED_GLOB", "Дооцінено всього", false},
     {"REST_STORAGE", "Залишок по відділу", true, 140},
+    {"CONCURRENCE_TYPE", "Тип співпадіння", false},
+    {"RELEVANTS", "Подібні", false},
     {"PRICE_CHANGED", "Ціна змінилась", false},
-    {"TOVAR_STATE", "Стан товару", false},
+    {"TOVAR_EXTARTICLE", "Артикул постачальника", false},
+    {"GROUP_ID", "Ідентифікатор групи", false},
+    {"GROUP_NAME", "Назва групи", false},
+    {"TOVAR_STATE", "Стан товару", true},
     {"SER_NUMB", "Серійний номер", false},
     {"DELETED", "Видалено", false},
     {"FLD_SERVICE", "", false},
@@ -76,15 +101,40 @@ constexpr common::TFieldLabel kLineLabels[] = {
 const char* const kHeaderColumns =
     "select id, int_contragent, ext_contragent, alias, reason, doc_number, doc_date, ext_date, amount, "
     "price, "
-    "s_summ, operator, operator_name, note, commited, storage, currency, cource, closecount, avgaddon, "
-    "reduce, "
+    "correct_price, c_summ, s_summ, ext_price, calc_pdv, pdv, sender, receiver, operator, operator_name, "
+    "note, "
+    "commited, storage, currency, cource, closecount, avgaddon, reduce, daily_inc, daily_out, is_excise, "
     "deleted, fld_service from vw_inc_delivery ";
 
 const char* const kLineColumns =
-    "select id, delivery_id, paper_pos, tovar_id, name, amount, price, sell_price, addon, summ, sprc, "
-    "int_ean13, "
-    "ext_ean13, note, serials, print_labels, rest_storage, price_changed, tovar_state, ser_numb, deleted, "
-    "fld_service from vw_inc_deliverybody ";
+    "select id, delivery_id, paper_pos, tovar_id, name, sec_name, amount, price, c_price, sell_price, addon, "
+    "pdv, summ, spdv, sprc, c_summ, int_ean13, ext_ean13, note, term_good, term_warn, serials, ptype, "
+    "print_labels, reapprised_stor, reapprised_glob, rest_storage, concurrence_type, relevants, "
+    "price_changed, tovar_extarticle, group_id, group_name, tovar_state, ser_numb, deleted, fld_service "
+    "from vw_inc_deliverybody ";
+
+// Computed by the database: shown, never written.
+const char* const kComputedLineColumns[] = {"NAME",
+                                            "SEC_NAME",
+                                            "ADDON",
+                                            "PDV",
+                                            "SUMM",
+                                            "SPDV",
+                                            "SPRC",
+                                            "C_SUMM",
+                                            "TERM_GOOD",
+                                            "TERM_WARN",
+                                            "REST_STORAGE",
+                                            "REAPPRISED_STOR",
+                                            "REAPPRISED_GLOB",
+                                            "SERIALS",
+                                            "PRICE_CHANGED",
+                                            "GROUP_ID",
+                                            "GROUP_NAME",
+                                            "TOVAR_EXTARTICLE"};
+const char* const kComputedHeaderColumns[] = {"ALIAS",         "AMOUNT",    "PRICE",     "C_SUMM",
+                                              "S_SUMM",        "PDV",       "DAILY_INC", "DAILY_OUT",
+                                              "OPERATOR_NAME", "CLOSECOUNT"};
 
 // A correction needs more than a storekeeper's rights.
 constexpr int kCorrectionRights = 2;
@@ -107,14 +157,19 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
   headers.SetInsertSql(
       "insert into vw_inc_delivery (id, int_contragent, ext_contragent, reason, doc_number, doc_date, "
       "ext_date, "
-      "operator, note, commited, storage, currency, cource) values (:ID, :INT_CONTRAGENT, :EXT_CONTRAGENT, "
-      ":REASON, :DOC_NUMBER, :DOC_DATE, :EXT_DATE, :OPERATOR, :NOTE, :COMMITED, :STORAGE, :CURRENCY, "
-      ":COURCE)");
+      "correct_price, ext_price, calc_pdv, sender, receiver, operator, note, commited, storage, currency, "
+      "cource) "
+      "values (:ID, :INT_CONTRAGENT, :EXT_CONTRAGENT, :REASON, :DOC_NUMBER, :DOC_DATE, :EXT_DATE, "
+      ":CORRECT_PRICE, :EXT_PRICE, :CALC_PDV, :SENDER, :RECEIVER, :OPERATOR, :NOTE, :COMMITED, :STORAGE, "
+      ":CURRENCY, :COURCE)");
   headers.SetUpdateSql(
       "update vw_inc_delivery set int_contragent = :INT_CONTRAGENT, ext_contragent = :EXT_CONTRAGENT, "
       "reason = :REASON, doc_number = :DOC_NUMBER, doc_date = :DOC_DATE, ext_date = :EXT_DATE, "
-      "operator = :OPERATOR, note = :NOTE, commited = :COMMITED, storage = :STORAGE, currency = :CURRENCY, "
-      "cource = :COURCE, avgaddon = :AVGADDON, reduce = :REDUCE, deleted = :DELETED where id = :OLD_ID");
+      "correct_price = :CORRECT_PRICE, ext_price = :EXT_PRICE, calc_pdv = :CALC_PDV, sender = :SENDER, "
+      "receiver = :RECEIVER, operator = :OPERATOR, note = :NOTE, commited = :COMMITED, storage = :STORAGE, "
+      "currency = :CURRENCY, cource = :COURCE, avgaddon = :AVGADDON, reduce = :REDUCE, is_excise = "
+      ":IS_EXCISE, "
+      "deleted = :DELETED where id = :OLD_ID");
   headers.SetDeleteSql("delete from vw_inc_delivery where id = :OLD_ID");
   headers.set_refresh_deleted_rows(true);
   headers.SetGenerator("ID", "GEN_INC_DELIVERY_ID", data::GeneratorApply::kOnPost);
@@ -151,14 +206,16 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
   lines.SetRefreshSql(std::string(kLineColumns) + "where id = :ID");
   lines.SetInsertSql(
       "insert into vw_inc_deliverybody (id, delivery_id, paper_pos, tovar_id, int_ean13, ext_ean13, amount, "
-      "price, sell_price, ser_numb, note, print_labels, tovar_state) values (:ID, :DELIVERY_ID, :PAPER_POS, "
-      ":TOVAR_ID, :INT_EAN13, :EXT_EAN13, :AMOUNT, :PRICE, :SELL_PRICE, :SER_NUMB, :NOTE, :PRINT_LABELS, "
-      ":TOVAR_STATE)");
+      "price, c_price, sell_price, ser_numb, note, print_labels, tovar_state, ptype, concurrence_type, "
+      "relevants) "
+      "values (:ID, :DELIVERY_ID, :PAPER_POS, :TOVAR_ID, :INT_EAN13, :EXT_EAN13, :AMOUNT, :PRICE, :C_PRICE, "
+      ":SELL_PRICE, :SER_NUMB, :NOTE, :PRINT_LABELS, :TOVAR_STATE, :PTYPE, :CONCURRENCE_TYPE, :RELEVANTS)");
   lines.SetUpdateSql(
       "update vw_inc_deliverybody set paper_pos = :PAPER_POS, tovar_id = :TOVAR_ID, int_ean13 = :INT_EAN13, "
-      "ext_ean13 = :EXT_EAN13, amount = :AMOUNT, price = :PRICE, sell_price = :SELL_PRICE, ser_numb = "
-      ":SER_NUMB, "
-      "note = :NOTE, print_labels = :PRINT_LABELS, tovar_state = :TOVAR_STATE where id = :OLD_ID");
+      "ext_ean13 = :EXT_EAN13, amount = :AMOUNT, price = :PRICE, c_price = :C_PRICE, sell_price = "
+      ":SELL_PRICE, "
+      "ser_numb = :SER_NUMB, note = :NOTE, print_labels = :PRINT_LABELS, tovar_state = :TOVAR_STATE, "
+      "ptype = :PTYPE, concurrence_type = :CONCURRENCE_TYPE, relevants = :RELEVANTS where id = :OLD_ID");
   lines.SetDeleteSql("delete from vw_inc_deliverybody where id = :OLD_ID");
   lines.SetGenerator("ID", "GEN_INC_DELIVERYBODY_ID", data::GeneratorApply::kOnPost);
   lines.before_post = [this](data::DataSet& dataset) {
@@ -191,8 +248,13 @@ void TfrmDIDelivery::InitChild() {
   prev_serial_.clear();
   common::ApplyFieldLabels(fdsHeaders(), kHeaderLabels);
   common::ApplyFieldLabels(fdsContents(), kLineLabels);
-  for (const char* name : {"NAME", "ADDON", "SUMM", "SPRC", "REST_STORAGE", "SERIALS", "PRICE_CHANGED"}) {
+  for (const char* name : kComputedLineColumns) {
     if (data::Field* field = fdsContents().FindField(name)) {
+      field->set_read_only(true);
+    }
+  }
+  for (const char* name : kComputedHeaderColumns) {
+    if (data::Field* field = fdsHeaders().FindField(name)) {
       field->set_read_only(true);
     }
   }

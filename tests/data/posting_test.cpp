@@ -140,6 +140,34 @@ TEST_F(PostingTest, FailingPostKeepsTheEditAndTheDatabase) {
   }
 }
 
+// A window that asks for it gets the stored record back after a refusal, so the next move does not
+// offer the refused change again.
+TEST_F(PostingTest, RefusedPostCancelsTheEditWhenAsked) {
+  for (const bool insert : {true, false}) {
+    SCOPED_TRACE(insert);
+    data::SqlDataSet ds;
+    ds.set_auto_commit(true);
+    ds.set_cancel_refused_posts(true);
+    OpenGoods(ds);
+    ds.First();
+    if (insert) {
+      ds.Append();
+      ds.FieldByName("ID").SetAsInteger(1);
+      ds.FieldByName("NAME").SetAsString("Дубль");
+    } else {
+      ds.Edit();
+      ds.FieldByName("NAME").Clear();
+    }
+    EXPECT_THROW(ds.Post(), fb::Error);
+    EXPECT_EQ(ds.State(), data::DataSetState::kBrowse);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Мило");
+    ds.Next();  // nothing is pending any more
+    EXPECT_EQ(CommittedCount("goods"), 3);
+  }
+}
+
 TEST_F(PostingTest, RowIsReadBackEvenWhenTheSelectRepeatsAColumnName) {
   data::SqlDataSet ds;
   Bind(ds);

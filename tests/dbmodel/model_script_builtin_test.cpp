@@ -43,8 +43,8 @@ class ModelScriptBuiltin : public ::testing::Test {
     block.Prepare();
     EXPECT_TRUE(block.GetPrepared()) << block.SyntaxErrorMessage();
     block.Execute();
-    result_ =
-        block.GetOutputVars().empty() ? std::string() : block.GetOutputVars().front()->Value().ToString();
+    result_null_ = block.GetOutputVars().empty() || block.GetOutputVars().front()->Value().IsNull();
+    result_ = result_null_ ? std::string() : block.GetOutputVars().front()->Value().ToString();
     return error;
   }
 

@@ -23,6 +23,7 @@
 #include "fb/transaction.h"
 #include "gui/data_grid.h"
 #include "gui/mdi_area.h"
+#include "gui/status_bar.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/barcode_correction_dialog.h"
@@ -158,6 +159,121 @@ TEST_F(IncomingDeliveryTest, ScannedAndPickedDeliveryMovesTheStockWhenPostedAndB
   EXPECT_EQ(Stock(kMilk), milk_before);
   EXPECT_EQ(std::stod(Stock(kBread)), 0);
   EXPECT_EQ(Value("select closecount from vw_inc_delivery where id = " + std::to_string(id)), "1");
+}
+
+// What the program shows for an error that reaches the event loop.
+QString ShownError(common::TestMain& main, gui::ScriptedPrompter& prompter,
+                   const std::function<void()>& action) {
+  try {
+    action();
+  } catch (...) {
+    prompter.Queue(gui::Answer::kOk);
+    main.HandleException(std::current_exception());
+    return prompter.asked().empty() ? QString() : prompter.asked().back().question.text;
+  }
+  return QStringLiteral("<nothing refused>");
+}
+
+// Faults found by a warehouse clerk: an edit of a posted line came back as the raw trigger error, stayed
+// in the cell and came again at every move; a negative price was stored.
+TEST_F(IncomingDeliveryTest, RefusedLineEditsComeBackInUkrainianAndAreTakenBack) {
+  TfrmDIDelivery* window = OpenDelivery();
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  Type(*window, "AMOUNT", "10");
+  Type(*window, "PRICE", "20");
+  window->ScanBarcode(QString::fromLatin1(kCoffee));
+  Type(*window, "AMOUNT", "1");
+  data::SqlDataSet& lines = window->fdsContents();
+
+  EXPECT_EQ(ShownError(*main_, *prompter_, [&] { Type(*window, "PRICE", "-5"); }),
+            QStringLiteral("Ціна не може бути від'ємною."));
+  EXPECT_EQ(lines.State(), data::DataSetState::kBrowse);
+  EXPECT_TRUE(lines.FieldByName("PRICE").IsNull() || lines.FieldByName("PRICE").AsFloat() >= 0);
+  EXPECT_FALSE(window->edbContents()->ReadOnly());
+
+  Commit(*window);
+  EXPECT_TRUE(window->edbContents()->ReadOnly())
+      << "the lines of a posted delivery are not edited in the grid";
+  lines.First();
+  const QString refused = ShownError(*main_, *prompter_, [&] { Type(*window, "AMOUNT", "99"); });
+  EXPECT_TRUE(refused.startsWith(QStringLiteral("Накладну проведено"))) << refused.toStdString();
+  EXPECT_FALSE(refused.contains(QStringLiteral("trigger"))) << refused.toStdString();
+  EXPECT_EQ(lines.State(), data::DataSetState::kBrowse);
+  EXPECT_DOUBLE_EQ(lines.FieldByName("AMOUNT").AsFloat(), 10);
+  lines.Next();  // the refused value is not offered again
+  lines.First();
+  EXPECT_EQ(std::stod(Stock(kBread)), 10);
+}
+
+// A delivery made today stayed out of the list of the stored working period (March 2024), which the
+// window did not show.
+TEST_F(IncomingDeliveryTest, TheListShowsItsPeriodAndANewDocumentWidensIt) {
+  auto* window = new TfrmDIDelivery;
+  main_->MdiArea()->AddChild(window);
+  auto* period = window->findChild<QPushButton*>(QStringLiteral("btnPeriod"));
+  ASSERT_NE(period, nullptr);
+  EXPECT_EQ(period->text(), QStringLiteral("Період: від 01.03.2024 до 31.03.2024"));
+  ASSERT_TRUE(window->fdsContragents().Locate("ID", fb::Value(kSupplier)));
+  window->fdsHeaders().SetWaitEndMasterScroll(false);
+  window->fdsHeaders().Insert();
+  const int id = window->DocumentID();
+  ASSERT_GT(id, 0);
+  const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+  EXPECT_EQ(period->text(), QStringLiteral("Період: від 01.03.2024 до ") + today);
+  EXPECT_TRUE(
+      main_->StatusBar()->PanelText(gui::StatusBar::kMessagePanel).contains(QStringLiteral("розширено")));
+  window->ReloadForm();
+  EXPECT_TRUE(window->fdsHeaders().Locate("ID", fb::Value(id))) << "the new delivery stays in the list";
+}
+
+// The discount and the course of the delivery price its lines, and VAT follows the supplier's rate.
+TEST_F(IncomingDeliveryTest, CourseDiscountAndVatPriceTheLines) {
+  TfrmDIDelivery* window = OpenDelivery();
+  data::SqlDataSet& headers = window->fdsHeaders();
+  data::SqlDataSet& lines = window->fdsContents();
+  const auto settle = [] { QCoreApplication::processEvents(); };
+  headers.Edit();
+  headers.FieldByName("COURCE").SetAsFloat(40);
+  headers.FieldByName("CURRENCY").SetAsInteger(2);  // stored at once
+  settle();
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  Type(*window, "AMOUNT", "2");
+  Type(*window, "C_PRICE", "2,5");
+  EXPECT_DOUBLE_EQ(lines.FieldByName("PRICE").AsFloat(), 100);
+  EXPECT_DOUBLE_EQ(lines.FieldByName("C_SUMM").AsFloat(), 5);
+
+  prompter_->Queue(gui::Answer::kYes);
+  headers.Edit();
+  headers.FieldByName("REDUCE").SetAsInteger(10);
+  EXPECT_DOUBLE_EQ(lines.FieldByName("PRICE").AsFloat(), 90);
+  headers.Edit();
+  headers.FieldByName("COURCE").SetAsFloat(41);
+  settle();
+  EXPECT_DOUBLE_EQ(lines.FieldByName("PRICE").AsFloat(), 92.25);
+  Type(*window, "PRICE", "73,8");  // typed in the national currency: 2 at this course and discount
+  EXPECT_DOUBLE_EQ(lines.FieldByName("C_PRICE").AsFloat(), 2);
+
+  headers.Edit();
+  headers.FieldByName("CALC_PDV").SetAsInteger(1);
+  headers.Post();
+  lines.FullRefresh();
+  EXPECT_DOUBLE_EQ(lines.FieldByName("PDV").AsFloat(), 14.76);  // 20 % of the supplier
+  EXPECT_DOUBLE_EQ(headers.FieldByName("PDV").AsFloat(), 29.52);
+  EXPECT_DOUBLE_EQ(headers.FieldByName("C_SUMM").AsFloat(), 4);
+
+  // A posted delivery keeps its prices.
+  Commit(*window);
+  const QString refused = ShownError(*main_, *prompter_, [&] {
+    headers.Edit();
+    headers.FieldByName("COURCE").SetAsFloat(45);
+    headers.Post();
+  });
+  EXPECT_TRUE(refused.startsWith(QStringLiteral("Накладну проведено"))) << refused.toStdString();
+  EXPECT_DOUBLE_EQ(headers.FieldByName("COURCE").AsFloat(), 41);
+  settle();
+  EXPECT_EQ(
+      Value("select price from inc_deliverybody where doc_id = " + std::to_string(window->DocumentID())),
+      "73.8000");
 }
 
 TEST_F(IncomingDeliveryTest, NewSalePriceBecomesTheGoodsPrice) {
@@ -333,11 +449,12 @@ TEST_F(IncomingDeliveryTest, LabelsOfALineAndPrintQueuesOfTheDelivery) {
     EXPECT_EQ(Value(queue), c.rows) << c.option;
   }
   EXPECT_EQ(Value("select count(*) from vw_inc_deliverybody where delivery_id = " + std::to_string(id)), "3");
-  // Labels to print follow the whole pieces of each line.
+  // Labels to print follow the whole pieces of each line, and a new price relabels the milk in stock
+  // (24 + 36) too.
   window->RecountLabels();
   EXPECT_EQ(Rows("select print_labels from inc_deliverybody where doc_id = " + std::to_string(id) +
                  " order by paper_pos"),
-            (std::vector<std::string>{"3", "2", "1"}));
+            (std::vector<std::string>{"63", "2", "1"}));
 }
 
 TEST_F(IncomingDeliveryTest, SerialListOfALineCarriesItsGoodsCode) {

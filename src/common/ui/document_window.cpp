@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/date_serial.h"
 #include "common/core/abort.h"
@@ -141,9 +142,19 @@ TfrmParentDoc::TfrmParentDoc(QString class_name, const QString& form_name, QWidg
   fdsHeaders().after_insert = [this](data::DataSet&) { HeaderAfterInsert(); };
   fdsHeaders().before_post = [this](data::DataSet&) { HeaderBeforePost(); };
   fdsHeaders().before_delete = [this](data::DataSet&) { HeaderBeforeDelete(); };
+  fdsHeaders().after_post = [this](data::DataSet&) { HeaderAfterPost(); };
   fdsContents().SetMaster(&fdsHeaders(), {true, false}, scheduler_);
   fdsContents().set_auto_commit(true);
   fdsContents().set_refresh_deleted_rows(true);
+  // What the database refuses is taken back at once, with its message.
+  fdsHeaders().set_cancel_refused_posts(true);
+  fdsContents().set_cancel_refused_posts(true);
+  fdsHeaders().AddListener([this](const data::DataEvent& event) {
+    if (event.kind == data::DataEvent::Kind::kCurrentChanged ||
+        event.kind == data::DataEvent::Kind::kRowChanged || event.kind == data::DataEvent::Kind::kReset) {
+      FollowPosting();
+    }
+  });
   fsp_get_info_by_ean_.SetSql("EXECUTE PROCEDURE GETINFO_BY_EAN13 (?EAN13)");
   fsp_get_doc_info_.SetSql("EXECUTE PROCEDURE GETINFO_FOR_DOC (?DOC_ID, ?DOC_TYPE)");
   RegisterDataSet(fds_contragents_);
@@ -232,6 +243,13 @@ void TfrmParentDoc::BuildControls() {
                                     &TfrmParentDoc::ToggleShowDeleted);
   show_del->setProperty("ImageIndex", kHiddenImage);
   static_cast<QHBoxLayout*>(header_buttons->layout())->addStretch(1);
+  // The period the list is read for, always in sight; a click changes it.
+  btn_period_ = new QPushButton(header_buttons);
+  btn_period_->setObjectName(QStringLiteral("btnPeriod"));
+  btn_period_->setFlat(true);
+  btn_period_->setToolTip(QStringLiteral("Змінити період"));
+  header_buttons->layout()->addWidget(btn_period_);
+  connect(btn_period_, &QPushButton::clicked, this, [this] { CorrectPeriod(); });
   right_rows->addWidget(header_buttons);
   right_rows->addWidget(edbHeaders(), 1);
   top->addWidget(left);
@@ -402,7 +420,18 @@ void TfrmParentDoc::ReopenHeaders(const std::function<void()>& set_params) {
 
 void TfrmParentDoc::PeriodChanged() {
   TfrmHeadLines::PeriodChanged();
+  ShowPeriod();
   ReopenHeaders([] {});
+}
+
+void TfrmParentDoc::ShowPeriod() {
+  btn_period_->setText(QStringLiteral("Період: ") + PeriodStr());
+}
+
+void TfrmParentDoc::FollowPosting() {
+  const data::Field* posted =
+      fdsHeaders().Active() && !fdsHeaders().IsEmpty() ? fdsHeaders().FindField("COMMITED") : nullptr;
+  edbContents()->SetReadOnly(IsTrue(posted));
 }
 
 void TfrmParentDoc::IntCagentChanged() {
@@ -602,6 +631,43 @@ std::string TfrmParentDoc::DeletedDocumentText() const {
     text += " від " + date->DisplayText();
   }
   return text + " (ID=" + std::to_string(DocumentID()) + ")";
+}
+
+void TfrmParentDoc::HeaderAfterPost() {
+  const data::Field* date = AnyField(fdsHeaders(), {"DOC_DATE", "PAY_DATE"});
+  if (date == nullptr || date->Value().IsNull()) {
+    return;
+  }
+  const fb::Value& value = date->Value();
+  fb::Date day{};
+  if (value.Is<fb::Timestamp>()) {
+    day = value.Get<fb::Timestamp>().date;
+  } else if (value.Is<fb::Date>()) {
+    day = value.Get<fb::Date>();
+  } else {
+    return;
+  }
+  KeepInPeriod(QDate(day.year, day.month, day.day));
+}
+
+void TfrmParentDoc::KeepInPeriod(const QDate& day) {
+  if (!day.isValid() || (day >= StartDate() && day <= StopDate())) {
+    return;
+  }
+  // The edits change without reading the list again: the stored header stays where it is.
+  edtStart()->setDate(std::min(day, StartDate()));
+  edtStop()->setDate(std::max(day, StopDate()));
+  const auto date = [](const QDate& d) { return fb::Value(fb::Date{d.year(), d.month(), d.day()}); };
+  if (fdsHeaders().HasParam("START_DATE")) {
+    fdsHeaders().SetParam("START_DATE", date(StartDate()));
+  }
+  if (fdsHeaders().HasParam("STOP_DATE")) {
+    fdsHeaders().SetParam("STOP_DATE", date(StopDate()));
+  }
+  ShowPeriod();
+  MainForm()->DrawStatusMessage(QStringLiteral("Документ від ") + day.toString(QStringLiteral("dd.MM.yyyy")) +
+                                QStringLiteral(" поза періодом вікна: період розширено, ") + PeriodStr() +
+                                QStringLiteral("."));
 }
 
 void TfrmParentDoc::HeaderBeforeDelete() {

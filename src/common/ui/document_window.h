@@ -125,6 +125,13 @@ class TfrmParentDoc : public TfrmHeadLines {
   void HeaderAfterInsert();
   void HeaderBeforePost();
   void HeaderBeforeDelete();
+  void HeaderAfterPost();
+  // A stored header dated outside the window's period widens the period to its date, so the document
+  // stays in the list when the window is read again, and says so.
+  void KeepInPeriod(const QDate& day);
+  void ShowPeriod();
+  // The lines of a posted document are read-only.
+  void FollowPosting();
   std::string DeletedDocumentText() const;
   void EnsureHeader();
   void SetPosted(bool posted);
@@ -149,6 +156,7 @@ class TfrmParentDoc : public TfrmHeadLines {
   std::unique_ptr<gui::NavigatorBar> nav_contragents_;
   std::unique_ptr<gui::NavigatorBar> nav_headers_;
   std::unique_ptr<gui::NavigatorBar> nav_contents_;
+  QPushButton* btn_period_ = nullptr;
   bool showing_deleted_ = false;
   // Set while a scanned staff card posts a document: its worker's rights apply.
   std::optional<int> card_rights_;

@@ -74,7 +74,7 @@ class TDbObj {
   virtual std::string GetCompareCreateSQL() const { return GetCreateSQL(); }
   virtual std::string GetDropSQL() const { return {}; }
   // The statement that drops the object, written in a style.
-  virtual std::string DropSQL(const DdlStyle& style) const { return GetDropSQL(); }
+  virtual std::string DropSQL(const DdlStyle& /*style*/) const { return GetDropSQL(); }
   virtual std::string GetAlterSQL() const { return MakeComment("Alter " + GetCaption()); }
   virtual std::string GetCreateOrAlterSQL() const;
   // The text that turns this (target) object into master; restoring: it was deactivated earlier.

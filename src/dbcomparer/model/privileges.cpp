@@ -419,9 +419,9 @@ std::string PrivilegeList(const ExtractedGrant& grant, const DdlStyle& style) {
 }  // namespace
 
 std::string ExtractedGrantSQL(const ExtractedGrant& grant, const DdlStyle& style, bool user_and_role_words) {
-  using enum ExtractedGrant::Bit;
+  // Spelled out: clang 14 crashes on a second using-enum of the same enum in one file.
   std::string text = "GRANT" + PrivilegeList(grant, style);
-  if ((grant.bits & (kMember | kEncrypt)) != 0) {
+  if ((grant.bits & (ExtractedGrant::kMember | ExtractedGrant::kEncrypt)) != 0) {
     text += " ";
   } else {
     text += base::TrimRight(" ON " + ObjectWord(grant.object_type)) + " ";
@@ -441,10 +441,14 @@ std::string ExtractedGrantSQL(const ExtractedGrant& grant, const DdlStyle& style
   return text;
 }
 
-std::string ExtractedDdlGrantSQL(const std::string& verb, int object_type, int grantee_type,
+std::string ExtractedDdlGrantSQL(char privilege, int object_type, int grantee_type,
                                  const std::string& grantee, const DdlStyle& style) {
+  const std::string verb = privilege == 'C'   ? "CREATE"
+                           : privilege == 'L' ? "ALTER"
+                           : privilege == 'O' ? "DROP"
+                                              : "";
   const std::optional<ObjectType> type = fb::ObjectTypeOf(object_type);
-  if (!type || !fb::IsDdlClass(*type) || fb::ObjectTypeWord(*type).empty()) {
+  if (verb.empty() || !type || !fb::IsDdlClass(*type) || fb::ObjectTypeWord(*type).empty()) {
     return {};
   }
   std::string text = "GRANT " + verb + " ";

@@ -148,8 +148,9 @@ struct ExtractedGrant {
 
 // The GRANT statement; user_and_role_words names the grantee's kind for users and roles too.
 std::string ExtractedGrantSQL(const ExtractedGrant& grant, const DdlStyle& style, bool user_and_role_words);
-// GRANT CREATE, ALTER ANY or DROP ANY of a class of objects; empty for a type that is no class.
-std::string ExtractedDdlGrantSQL(const std::string& verb, int object_type, int grantee_type,
+// GRANT CREATE, ALTER ANY or DROP ANY of a class of objects from the catalog's privilege letter
+// (C, L, O); empty for another letter or a type that is no class.
+std::string ExtractedDdlGrantSQL(char privilege, int object_type, int grantee_type,
                                  const std::string& grantee, const DdlStyle& style);
 
 }  // namespace dbc

@@ -59,7 +59,24 @@ class TQVSBlockConnection {
   TpFIBEventer& CreateEventAlerter();
 
   int RowsAffected() const { return rows_affected_; }
-  void SetRowsAffected(int rows) { rows_affected_ = rows; }
+  // Ignored while the GETROWCOUNT property is off.
+  void SetRowsAffected(int rows) {
+    if (get_row_count_) {
+      rows_affected_ = rows;
+    }
+  }
+
+  // The properties block code reads and writes by name (DBSQLDIALECT, ROWSAFFECTED, TRPARAMS ...);
+  // an unknown name raises "Unknown connection property: " with the name (connection_props.cpp).
+  Variant GetProp(std::string_view name) const;
+  void SetProp(std::string_view name, const Variant& value);
+  // One parameter per line; ";" and "," separate them in the given text. Takes effect at the next
+  // start of the transaction.
+  void SetTrParams(std::string_view text);
+  const std::string& TrParams() const { return tr_params_; }
+  // Attaches to the database of `source` with the same parameters and client library, with a
+  // transaction of its own.
+  void OpenClone(const TQVSBlockConnection& source);
 
   // The first column of the first row of `sql`, or none when there is no row. `params` bind the
   // statement's "?" markers in order; values are never spliced into the text.
@@ -80,6 +97,8 @@ class TQVSBlockConnection {
   fb::Attachment* database_ = nullptr;
   fb::Transaction* transaction_ = nullptr;
   int rows_affected_ = 0;
+  bool get_row_count_ = true;
+  std::string tr_params_;
 };
 
 // The connections of a block, with the one USE made active.
@@ -89,6 +108,8 @@ class TQVSBlockConnections {
   TQVSBlockConnection& AddDefault();
   // A new connection opened from a connection text (types 1 and 2: Firebird), not active.
   TQVSBlockConnection& AddFromParams(int connection_type, const std::string& text, bool create_database);
+  // A new connection to the database of `source`, not active.
+  TQVSBlockConnection& AddClone(const TQVSBlockConnection& source);
   // Drops the connection's database and removes it; false when the drop fails (it stays).
   bool DropConnection(TQVSBlockConnection& connection);
   // A new connection, not connected and not active; `name` may be empty.

@@ -6,6 +6,7 @@
 #include "base/format_settings.h"
 #include "data/field.h"
 #include "fb/charsets.h"
+#include "scriptrunner/toolbox/fb_types.h"
 
 namespace qvs {
 namespace {
@@ -63,6 +64,15 @@ data::MemTable::FieldDef DefOf(const fb::ColumnInfo& column) {
   return def;
 }
 
+std::string TypeTextOf(const fb::ColumnInfo& column) {
+  const fb::CharsetInfo* charset = fb::FindCharset(static_cast<int>(column.charset));
+  const int char_length = charset != nullptr && charset->bytes_per_char > 1
+                              ? static_cast<int>(column.length) / charset->bytes_per_char
+                              : 0;
+  return IBTypeToStr(SQLTypeToFieldType(static_cast<int>(column.type)), column.sub_type,
+                     static_cast<int>(column.length), column.scale, 0, char_length, 0, 3, true, ServerCode{});
+}
+
 }  // namespace
 
 std::unique_ptr<data::MemTable> TableOf(fb::Statement& query) {
@@ -84,8 +94,17 @@ std::unique_ptr<data::MemTable> TableOf(fb::Statement& query) {
 }
 
 void TQVSBlockDataset::LoadFrom(fb::Statement& query, bool unicode) {
+  type_texts_.clear();
+  for (const fb::ColumnInfo& column : query.Columns()) {
+    type_texts_.push_back(TypeTextOf(column));
+  }
   table_ = TableOf(query);
   unicode_ = unicode;
+}
+
+void TQVSBlockDataset::Replace(std::unique_ptr<data::MemTable> table, std::vector<std::string> type_texts) {
+  table_ = std::move(table);
+  type_texts_ = std::move(type_texts);
 }
 
 TQVSBlockDataset& TQVSBlockDatasets::Prepare(std::string_view name) {

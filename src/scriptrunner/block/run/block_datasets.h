@@ -18,14 +18,19 @@ class TQVSBlockDataset {
   const std::string& Name() const { return name_; }
   data::MemTable& Table() { return *table_; }
   bool Unicode() const { return unicode_; }
+  // The SQL type text of each field as the query described it; empty for fields of a loaded file.
+  const std::vector<std::string>& TypeTexts() const { return type_texts_; }
 
   // Replaces the fields and rows with those of the executed `query`, which it reads to the end,
   // and stands on the first row.
   void LoadFrom(fb::Statement& query, bool unicode);
+  // Replaces the table (a file read back) and its type texts.
+  void Replace(std::unique_ptr<data::MemTable> table, std::vector<std::string> type_texts);
 
  private:
   std::string name_;  // upper case
   std::unique_ptr<data::MemTable> table_ = std::make_unique<data::MemTable>();
+  std::vector<std::string> type_texts_;
   bool unicode_ = false;
 };
 

@@ -51,6 +51,8 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterCoreBuiltins(functions);
   RegisterGlobalVarBuiltins(functions);
   RegisterDatasetBuiltins(functions);
+  RegisterCursorBuiltins(functions);
+  RegisterConnectionBuiltins(functions);
   RegisterBlockServiceBuiltins(functions);
   RegisterDialogBuiltins(functions);
   RegisterRunControlBuiltins(functions);

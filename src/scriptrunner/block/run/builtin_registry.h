@@ -20,6 +20,10 @@ void RegisterCoreBuiltins(TQVSBlockFunctions& functions);
 void RegisterGlobalVarBuiltins(TQVSBlockFunctions& functions);
 // qvsc_ds_Export and qvsc_ds_Close over the datasets of SELECT ... AS DATASET.
 void RegisterDatasetBuiltins(TQVSBlockFunctions& functions);
+// qvsc_cr_OpenCursor and the other functions over cursors opened by handle.
+void RegisterCursorBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CreateConnection, qvsc_UseConnection, the connection properties and the rest.
+void RegisterConnectionBuiltins(TQVSBlockFunctions& functions);
 // qvsc_Exec, the last error, progress and debug output, user properties.
 void RegisterBlockServiceBuiltins(TQVSBlockFunctions& functions);
 // Message boxes and questions.

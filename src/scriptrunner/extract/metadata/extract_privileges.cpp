@@ -255,14 +255,10 @@ void TpFIBExtract::ExtractDDLPrivileges() {
       [&](const dbc::Row& row) {
         const std::string privilege = base::AsciiUpper(row.Text("RDB$PRIVILEGE"));
         const char letter = privilege.empty() ? ' ' : privilege[0];
-        const std::string verb = letter == 'C'   ? "CREATE"
-                                 : letter == 'L' ? "ALTER"
-                                 : letter == 'O' ? "DROP"
-                                                 : "";
         const int object_type = static_cast<int>(row.Int("RDB$OBJECT_TYPE"));
         const std::string text = dbc::ExtractedDdlGrantSQL(
-            verb, object_type, static_cast<int>(row.Int("RDB$USER_TYPE")), row.Text("RDB$USER"), Style());
-        if (verb.empty() || text.empty()) {
+            letter, object_type, static_cast<int>(row.Int("RDB$USER_TYPE")), row.Text("RDB$USER"), Style());
+        if (text.empty()) {
           return;
         }
         Write(text + terminator_ + "\r\n");

@@ -6,6 +6,7 @@
 
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
+#include "dbcomparer/model/ddl_style.h"
 #include "dbcomparer/model/routine.h"
 #include "scriptrunner/extract/code_formatter.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
@@ -266,9 +267,10 @@ void TpFIBExtract::ExtractRoutineHeaders(TExtractObject kind) {
       (function ? terminator_ : (Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "^")) +
       "\r\n\r\n\r\n";
   ReadRoutines(kind, {}, sources);
-  const std::string prefix = Options.Has(TExtractOption::eopRecreateScript) ? "ALTER "
-                             : UseCreateOrAlter                             ? "CREATE OR ALTER "
-                                                                            : "CREATE ";
+  const dbc::DdlVerb verb = Options.Has(TExtractOption::eopRecreateScript) ? dbc::DdlVerb::kAlter
+                            : UseCreateOrAlter                             ? dbc::DdlVerb::kCreateOrAlter
+                                                                           : dbc::DdlVerb::kCreate;
+  const std::string prefix = std::string(dbc::VerbText(verb)) + " ";
   for (const std::string& name : *NameList(kind)) {
     const auto found = sources.find(name);
     if (found == sources.end() || !found->second.has_data) {
@@ -322,12 +324,16 @@ void TpFIBExtract::ExtractRoutineBodies(TExtractObject kind) {
     }
     const TObjectSource& routine = found->second;
     if (VCSFiles) {
-      const std::string prefix = UseCreateOrAlter ? "CREATE OR ALTER " : "CREATE ";
+      const std::string prefix = std::string(dbc::VerbText(UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter
+                                                                            : dbc::DdlVerb::kCreate)) +
+                                 " ";
       AppendToObjectFile(base::Trim(prefix + routine.header + routine.body), name, false,
                          function ? "sf" : "sp");
       continue;
     }
-    const std::string prefix = UseCreateOrAlter ? "CREATE OR ALTER " : "ALTER ";
+    const std::string prefix =
+        std::string(dbc::VerbText(UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kAlter)) +
+        " ";
     Write(base::Trim(prefix + routine.header + routine.body) + end_text);
     CommitAfterDDL();
   }

@@ -7,65 +7,46 @@
 #include <vector>
 
 #include "block_fixture.h"
-#include "fb/error.h"
-#include "fb/statement.h"
 #include "fb/transaction.h"
 #include "temp_database.h"
 
 namespace qvs {
 
-using Rows = std::vector<std::string>;
-
-// A block on an embedded database with the table M (N NUMERIC(18,2), S VARCHAR(10)), its rows and
-// unhandled errors set against what the server's own EXECUTE BLOCK gives for the same text.
-class BlockDbTest : public BlockTest {
+// A block whose DEFAULT connection is bound to a fresh embedded database; SUSPEND rows of its
+// single output R are collected.
+class BlockOnDatabase : public BlockTest {
  protected:
+  using Rows = std::vector<std::string>;
+
   void SetUp() override {
     BlockTest::SetUp();
-    db_.Execute({"CREATE TABLE M (N NUMERIC(18,2), S VARCHAR(10))"});
     transaction_ = std::make_unique<fb::Transaction>(db_.attachment());
   }
 
-  // The rows of the block, or "error: " and the first line of its first unhandled error.
-  Rows RunBlock(const std::string& text) {
-    rows_.clear();
-    errors_.clear();
-    block_.SetText(text);
+  // Runs the body with R VARCHAR(1000) as output after the declarations.
+  void RunBody(const std::string& declarations, const std::string& body) {
+    block_.SetText("EXECUTE QVSBLOCK\nRETURNS (R VARCHAR(1000))\nAS\n" + declarations + "\nBEGIN\n" + body +
+                   "\nEND");
     block_.Prepare();
-    EXPECT_TRUE(block_.GetPrepared()) << block_.SyntaxErrorMessage();
+    ASSERT_TRUE(block_.GetPrepared()) << block_.SyntaxErrorMessage();
     block_.GetDefaultConnection()->Bind(&db_.attachment(), transaction_.get());
     block_.Execute();
-    for (const auto& error : errors_) {
-      if (!error.handled_inside) {
-        rows_.push_back("error: " + error.message.substr(0, error.message.find('\n')));
-      }
-    }
-    return rows_;
   }
 
-  // The same through the server's own EXECUTE BLOCK.
-  Rows RunOnServer(const std::string& text) {
-    Rows rows;
-    try {
-      fb::Statement statement(*transaction_, text, {.named_params = false});
-      statement.Execute();
-      while (statement.Fetch()) {
-        rows.push_back(statement.IsNull(0) ? "<null>" : statement.Get(0).AsString());
+  // The errors no TRY part took.
+  std::vector<std::string> ErrorTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& error : errors_) {
+      if (!error.handled_inside) {
+        texts.push_back(error.message);
       }
-    } catch (const fb::Error& error) {
-      const std::string message = error.what();
-      rows.push_back("error: " + message.substr(0, message.find('\n')));
     }
-    return rows;
+    return texts;
   }
 
   testsupport::TempDatabase db_;
+  testsupport::TempDir dir_;
   std::unique_ptr<fb::Transaction> transaction_;
 };
-
-inline std::string Wrapped(const std::string& head, const std::string& declarations,
-                           const std::string& body) {
-  return head + " RETURNS (R VARCHAR(100)) AS\n" + declarations + "\nBEGIN\n" + body + "\nSUSPEND;\nEND";
-}
 
 }  // namespace qvs

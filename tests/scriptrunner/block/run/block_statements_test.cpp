@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "block_db_fixture.h"
+#include "block_server_fixture.h"
 
 namespace qvs {
 namespace {
 
-class BlockStatements : public BlockDbTest {};
+class BlockStatements : public BlockServerTest {};
 
 TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
   struct Case {

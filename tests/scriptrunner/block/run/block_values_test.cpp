@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "block_db_fixture.h"
+#include "block_server_fixture.h"
 
 namespace qvs {
 namespace {
 
-class BlockValues : public BlockDbTest {};
+class BlockValues : public BlockServerTest {};
 
 constexpr const char* kIntegerOverflow =
     "error: Integer overflow.  The result of an integer operation caused the most significant bit of the "
