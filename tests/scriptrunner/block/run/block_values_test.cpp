@@ -73,6 +73,33 @@ TEST_F(BlockValues, ExactNumbersKeepTheirDigitsThroughVariablesAndTheDatabase) {
       Rows{"9999999999999999.99 9999999999999999.99 1 2.50"});
 }
 
+// The block's own rule: NULL equals NULL and differs from every value, and "/" divides exactly.
+// A subquery makes the server compute the condition; the result must stay the block's.
+TEST_F(BlockValues, ConditionsFollowTheBlocksRuleWhereverTheyAreComputed) {
+  const struct {
+    const char* condition;
+    const char* expected;
+  } cases[] = {
+      {"N = N", "yes"},       {"N <> 1", "yes"},
+      {"NOT (N = 1)", "yes"}, {"N = 1", "no"},
+      {"N <> N", "no"},       {"N = NULL", "yes"},
+      {"1 = 1", "yes"},       {"7 / 2 = 3.5", "yes"},
+      {"N / 2 = N", "yes"},   {"10 - 7 / 2 * 2 = 3", "yes"},
+  };
+  for (const auto& c : cases) {
+    const std::string local = std::string("IF (") + c.condition + ") THEN R = 'yes'; ELSE R = 'no';";
+    const std::string on_server = std::string("IF ((") + c.condition +
+                                  ") AND EXISTS (SELECT 1 FROM RDB$DATABASE)) THEN R = 'yes'; ELSE R = 'no';";
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "DECLARE VARIABLE N INTEGER;", local)), Rows{c.expected})
+        << c.condition;
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "DECLARE VARIABLE N INTEGER;", on_server)),
+              Rows{c.expected})
+        << c.condition << " on the server";
+  }
+  EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "", "R = 7 / 2 + (SELECT 0 FROM RDB$DATABASE);")),
+            Rows{"3.5"});
+}
+
 TEST_F(BlockValues, OverflowIsCaughtByTry) {
   EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "DECLARE VARIABLE B BIGINT = 9223372036854775807;",
                              "TRY B = B + 1; EXCEPT R = 'caught, ' || B; END")),
