@@ -47,6 +47,9 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
       engine.Events().OnProgress(engine, message);
     }
   };
+  if (const auto& stop_signal = engine.Hooks().stop_signal) {
+    hooks.should_stop = [stop_signal] { return stop_signal() != 0; };
+  }
   try {
     fb::Attachment* database = nullptr;
     fb::Transaction* transaction = nullptr;

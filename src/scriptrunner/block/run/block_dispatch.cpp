@@ -52,6 +52,14 @@ bool HandledByExcept(const TQVSBlock& block, TQVSProcStatement* section) {
 }  // namespace
 
 void TQVSBlock::ExecuteBlockStatement(TQVSProcStatement& statement) {
+  // Asked every few statements: a loop that never ends must still stop when told to.
+  constexpr std::uint64_t kStopQueryEvery = 64;
+  if (events_.should_stop && ++flow_.stop_queries % kStopQueryEvery == 0 && events_.should_stop()) {
+    RecordError(EQVSBlockError(&statement, Description(statement), "The run was stopped"), statement, false);
+    flow_.current = nullptr;
+    flow_.stopped = true;
+    return;
+  }
   if (flow_.step_limit != 0 && ++flow_.steps > flow_.step_limit) {
     HandleError(EQVSBlockError(&statement, Description(statement), "The step limit of the block is reached"),
                 statement, false);

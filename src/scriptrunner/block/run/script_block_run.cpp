@@ -26,6 +26,7 @@ ScriptBlockResult RunScriptBlock(const std::string& text, fb::Attachment* databa
       hooks.on_progress(message);
     }
   };
+  block.Events().should_stop = hooks.should_stop;
   block.SetText(text);
   block.Prepare();
   if (!block.GetPrepared()) {

@@ -23,6 +23,8 @@ struct ScriptBlockHooks {
   // A SUSPEND: the output variables hold the row.
   std::function<void(const std::vector<TVar*>& output_vars)> on_suspend;
   std::function<void(const std::string& message)> on_progress;
+  // Asked between statements; true ends the block at once.
+  std::function<bool()> should_stop;
 };
 
 struct ScriptBlockResult {

@@ -175,6 +175,25 @@ TEST_F(QvsscriptBlock, SyntaxErrorIsLocatedAndNothingOfTheBlockRuns) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM T"), (Rows{"0"}));
 }
 
+// The kill timer ends a block that would otherwise run for minutes; nothing after it runs.
+TEST_F(QvsscriptBlock, KillTimerStopsARunningBlock) {
+  const int code = RunScript(Database() +
+                             "INSERT INTO T VALUES (1, 'committed');\nCOMMIT;\n"
+                             "EXECUTE QVSBLOCK\n"
+                             "AS\n"
+                             "DECLARE VARIABLE K INTEGER = 0;\n"
+                             "BEGIN\n"
+                             "  INSERT INTO T VALUES (2, 'rolled back');\n"
+                             "  qvsc_SetKillTimer(0.005);\n"
+                             "  TRY WHILE (K < 2000000000) DO K = K + 1; EXCEPT K = 0; END\n"
+                             "  INSERT INTO T VALUES (3, 'not reached');\n"
+                             "END;\n"
+                             "COMMIT;\n");
+  EXPECT_NE(code, 0) << output_;
+  EXPECT_TRUE(Shows("The run was stopped")) << output_;
+  EXPECT_EQ(Query("SELECT A FROM T ORDER BY A"), (Rows{"1"}));
+}
+
 // A user who is not root, with nothing set up: the program prepares the engine's folders itself.
 TEST_F(QvsscriptBlock, RunsForAnUnprivilegedUserWithoutEnvironment) {
   const auto open_to_all = [](const std::filesystem::path& path) { chmod(path.c_str(), 0777); };
