@@ -37,14 +37,22 @@ void Trim(EvalStack& stack, BlockHost*, Variant& result) {
   result = text.IsNull() ? text : Variant(base::Trim(text.ToString()));
 }
 
-// Positions and lengths count characters of the UTF-8 text, never bytes, so a cut keeps letters whole.
+// Positions and lengths count characters of the UTF-8 text, never bytes, so a cut keeps letters
+// whole. Bytes that are no UTF-8 text (a file's data) count one each.
+std::size_t CharCount(std::string_view text) {
+  return base::IsValidUtf8(text) ? base::Utf8CharCount(text) : text.size();
+}
+std::size_t PrefixBytes(std::string_view text, std::size_t count) {
+  return base::IsValidUtf8(text) ? base::Utf8PrefixBytes(text, count) : std::min(count, text.size());
+}
+
 void Length(EvalStack& stack, BlockHost*, Variant& result) {
-  result = Variant(static_cast<std::int32_t>(base::Utf8CharCount(TextOf(stack))));
+  result = Variant(static_cast<std::int32_t>(CharCount(TextOf(stack))));
 }
 
 // The 1-based character position of `sub` in `text` from character `start`; 0 when absent.
 std::int32_t CharPos(const std::string& sub, const std::string& text, std::size_t start) {
-  const std::size_t from = base::Utf8PrefixBytes(text, start - 1);
+  const std::size_t from = PrefixBytes(text, start - 1);
   if (sub.empty() || from >= text.size()) {
     return 0;
   }
@@ -52,7 +60,9 @@ std::int32_t CharPos(const std::string& sub, const std::string& text, std::size_
   if (at == std::string::npos) {
     return 0;
   }
-  return static_cast<std::int32_t>(base::Utf8CharCount(std::string_view(text).substr(0, at)) + 1);
+  const std::size_t before =
+      base::IsValidUtf8(text) ? base::Utf8CharCount(std::string_view(text).substr(0, at)) : at;
+  return static_cast<std::int32_t>(before + 1);
 }
 
 void AnsiUpperCase(EvalStack& stack, BlockHost*, Variant& result) {
@@ -98,9 +108,14 @@ void Copy(EvalStack& stack, BlockHost*, Variant& result) {
     result = Variant("");
     return;
   }
-  const std::size_t begin = base::Utf8PrefixBytes(text, static_cast<std::size_t>(index - 1));
-  const std::string_view rest = std::string_view(text).substr(begin);
-  result = Variant(std::string(rest.substr(0, base::Utf8PrefixBytes(rest, static_cast<std::size_t>(count)))));
+  const auto first = static_cast<std::size_t>(index - 1);
+  const auto length = static_cast<std::size_t>(count);
+  if (!base::IsValidUtf8(text)) {
+    result = Variant(first < text.size() ? text.substr(first, length) : std::string());
+    return;
+  }
+  const std::string_view rest = std::string_view(text).substr(base::Utf8PrefixBytes(text, first));
+  result = Variant(std::string(rest.substr(0, base::Utf8PrefixBytes(rest, length))));
 }
 
 void Chr(EvalStack& stack, BlockHost*, Variant& result) {
