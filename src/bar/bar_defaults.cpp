@@ -1,42 +1,23 @@
 #include "bar/bar_defaults.h"
 
+#include "common/core/default_sections.h"
+
 namespace bar {
 namespace {
 
 using common::TSettingsNode;
 
-TSettingsNode Section(const TSettingsNode& behaviour, const char* name, const char* description) {
-  const TSettingsNode section = behaviour.AddOrSetMapping(name);
-  section.SetValue("Description", description);
-  return section;
-}
-
-void AddScreenAndPickers(const TSettingsNode& behaviour) {
-  const TSettingsNode screen = Section(behaviour, "screen", "Настройки екрану");
-  screen.SetValue("monitor", 0);
-  screen.SetValue("fontsize", 10);
-  screen.SetValue("amountformat", "#.000");
-  screen.SetValue("highlightparentgroups", false);
-  const TSettingsNode picker = Section(behaviour, "seltovar", "Настройки діалогу вибору товару");
-  picker.SetValue("highlightnewprice", false);
-  picker.SetValue("highlightzeroamount", false);
-  picker.SetValue("all_storages", true);
-}
-
+// The day's cash hand-over and the cash in and out.
 void AddCashDialogs(const TSettingsNode& behaviour) {
-  const TSettingsNode pass = Section(behaviour, "passcash", "Настройки діалогу здачі каси");
-  pass.SetValue("moneyinclude", true);
-  pass.SetValue("previousdayinclude", true);
-  pass.SetValue("serviceinclude", true);
-  pass.SetValue("passallcash", false);
-  pass.SetValue("readonly", false);
-  const TSettingsNode take = Section(behaviour, "takemoney", "Настройки діалогу прийому і видачі готівки");
+  common::AddCashHandOverDefaults(behaviour, "Настройки діалогу здачі каси");
+  const TSettingsNode take =
+      common::BehaviourSection(behaviour, "takemoney", "Настройки діалогу прийому і видачі готівки");
   take.SetValue("ctype", "8");
   take.SetValue("cashloan", false);
 }
 
 void AddOrderWindow(const TSettingsNode& behaviour) {
-  const TSettingsNode bar = Section(behaviour, "bar", "Настройки головного вікна програми");
+  const TSettingsNode bar = common::BehaviourSection(behaviour, "bar", "Настройки головного вікна програми");
   bar.SetValue("readonly", false);
   bar.SetValue("selforders", false);
   bar.SetValue("showclosedorders", true);
@@ -54,7 +35,8 @@ void AddOrderWindow(const TSettingsNode& behaviour) {
 
 void CustomizeBarDefaults(const common::TAppSettings& settings) {
   const TSettingsNode behaviour = settings.Root().AddOrSetMapping("Behaviour");
-  AddScreenAndPickers(behaviour);
+  common::AddScreenDefaults(behaviour).SetValue("highlightparentgroups", false);
+  common::AddGoodsPickerDefaults(behaviour);
   AddCashDialogs(behaviour);
   AddOrderWindow(behaviour);
 }

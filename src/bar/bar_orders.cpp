@@ -2,6 +2,7 @@
 
 #include "common/core/bound_sql.h"
 #include "common/core/own_transaction.h"
+#include "common/core/shop_codes.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 
@@ -18,7 +19,81 @@ constexpr int kDayOpensAtHour = 7;
 
 constexpr const char* kLatestShift = "(select p_date from s_cash order by p_date desc rows 1)";
 
+constexpr const char* kHeadsSelectText =
+    "select o.ID, o.ORDER_NUMBER, o.TABLE_NAME, o.ORDER_TIME, o.SLL_SUMM, o.WAITER_NAME, o.CAGENT_ID, "
+    "o.CLIENT_ID, o.WAITER_ID, o.TABLE_ID, o.HALL_ID, o.ORDER_DONE, o.ORDER_PAYED, o.ORDER_NOTE, "
+    "o.ORDER_STATE, "
+    "o.ORDER_FORWARD, o.INC_SUMM, o.OUT_SUMM from VW_CBR_ORDER_HEAD o join CBR_PLACES p on p.id = o.hall_id "
+    "where o.shift_date = (select p_date from s_cash order by p_date desc rows 1) and o.deleted = 0 "
+    "and p.deleted = 0 and (o.hall_id = :CASHDESK or p.place_cash = :CASHDESK) "
+    "and (o.waiter_id = :WAITER_ID or cast(:WAITER_ID as integer) is null) "
+    "and (o.order_state < 5 or :SHOWCLOSED = 1) order by o.order_time desc";
+
+constexpr const char* kLinesSelect =
+    "select b.ID, b.HEAD_ID, b.WAITER_ID, b.TOVAR_ID, b.TOVAR_CODE, b.TOVAR_NAME, b.TOVAR_AMOUNT, "
+    "b.INC_PRICE, "
+    "b.OUT_PRICE, b.SLL_PRICE, b.INC_SUMM, b.OUT_SUMM, b.SLL_SUMM, b.POS_STATE, b.PART_ID, "
+    "cast(0 as smallint) as MULTICHECK from VW_CBR_ORDER_BODY b where b.head_id = :ID and b.deleted = 0";
+
+constexpr common::TFieldLabel kHeadLabels[] = {
+    {"ID", "ІД", false},
+    {"ORDER_NUMBER", "Номер замовлення", true, 70},
+    {"TABLE_NAME", "Столик", true, 60},
+    {"ORDER_TIME", "Час замовлення", true, 70},
+    {"SLL_SUMM", "Оплачена сума", true, 80},
+    {"WAITER_NAME", "Офіціант", true, 120},
+    {"CAGENT_ID", "ІД контрагента", false},
+    {"CLIENT_ID", "ІД клієнта", false},
+    {"WAITER_ID", "ІД офіціанта", false},
+    {"TABLE_ID", "ІД столика", false},
+    {"HALL_ID", "Каса", false},
+    {"ORDER_DONE", "Час виконання", false},
+    {"ORDER_PAYED", "Час оплати", false},
+    {"ORDER_NOTE", "Примітка", false},
+    {"ORDER_STATE", "Стан", false},
+    {"ORDER_FORWARD", "Наперед", false},
+    {"INC_SUMM", "Собівартість", false},
+    {"OUT_SUMM", "Рекомендована сума", false},
+};
+
+constexpr common::TFieldLabel kLineLabels[] = {
+    {"ID", "ІД", false},
+    {"HEAD_ID", "ІД замовлення", false},
+    {"WAITER_ID", "ІД офіціанта", false},
+    {"TOVAR_ID", "ІД товару", false},
+    {"TOVAR_CODE", "Код товару", true, 110},
+    {"TOVAR_NAME", "Назва товару", true, 240},
+    {"TOVAR_AMOUNT", "Кількість", true, 70},
+    {"INC_PRICE", "Собівартість", false},
+    {"OUT_PRICE", "Рекомендована ціна", false},
+    {"SLL_PRICE", "Ціна продажу", true, 80},
+    {"INC_SUMM", "Прихідна сума", false},
+    {"OUT_SUMM", "Відпускна сума", false},
+    {"SLL_SUMM", "Сума продажу", true, 90},
+    {"POS_STATE", "Стан", false},
+    {"PART_ID", "Частина", false},
+    {"MULTICHECK", "Вибрати", true, 60},
+};
+
+std::optional<int> OptionalInt(const fb::Value& value) {
+  return value.IsNull() ? std::nullopt : std::optional<int>(static_cast<int>(value.AsInt64()));
+}
+
 }  // namespace
+
+const char* const kOrderHeadsSelect = kHeadsSelectText;
+
+std::string OrderLinesSelect(const std::string& filter) {
+  return filter.empty() ? std::string(kLinesSelect) : std::string(kLinesSelect) + "\n" + filter;
+}
+
+std::span<const common::TFieldLabel> OrderHeadLabels() {
+  return kHeadLabels;
+}
+
+std::span<const common::TFieldLabel> OrderLineLabels() {
+  return kLineLabels;
+}
 
 int TBarOrders::ServerHour() {
   return common::InOwnTransaction(attachment_, [](fb::Transaction& t) {
@@ -200,6 +275,61 @@ bool TBarOrders::MoveLines(const std::vector<int>& line_ids, int table_id) {
   }
 }
 
+std::vector<TTableState> TBarOrders::Tables() {
+  return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    std::vector<TTableState> tables;
+    fb::Statement rows =
+        RunBound(t, "select TABLE_ID, HALL_ID, TABLE_NAME, TABLE_STATE from CBR_TABLES_STATE(:DESK)",
+                 {{"DESK", desk_.cashdesk_id}});
+    while (rows.Fetch()) {
+      tables.push_back({static_cast<int>(rows.Get(std::size_t{0}).AsInt64()),
+                        rows.IsNull(1) ? 0 : rows.Get(std::size_t{1}).AsInt64(),
+                        rows.Get(std::size_t{2}).AsString(), OptionalInt(rows.Get(std::size_t{3}))});
+    }
+    return tables;
+  });
+}
+
+std::vector<TTableWait> TBarOrders::TableWaits() {
+  return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    std::vector<TTableWait> waits;
+    fb::Statement rows = RunBound(
+        t,
+        std::string("select p.id, p.place_name, min(h.order_state), min(h.order_time) from cbr_places p "
+                    "left join cbr_order_head h on h.table_id = p.id and h.deleted = 0 and h.order_state < 5 "
+                    "and h.shift_date = ") +
+            kLatestShift + " where p.place_type = 3 and p.place_cash = :P1 group by 1, 2",
+        {{"P1", desk_.cashdesk_id}});
+    while (rows.Fetch()) {
+      TTableWait wait{static_cast<int>(rows.Get(std::size_t{0}).AsInt64()),
+                      OptionalInt(rows.Get(std::size_t{2})), std::nullopt};
+      if (!rows.IsNull(3)) {
+        wait.since = rows.Get(std::size_t{3}).Get<fb::Timestamp>();
+      }
+      waits.push_back(wait);
+    }
+    return waits;
+  });
+}
+
+std::vector<std::pair<std::string, std::string>> TBarOrders::TableNames() {
+  return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    std::vector<std::pair<std::string, std::string>> names;
+    fb::Statement rows = RunBound(
+        t, "select id, place_name from cbr_places where place_type = 3 order by place_parent, place_name");
+    while (rows.Fetch()) {
+      names.emplace_back(rows.Get(std::size_t{0}).AsString(), rows.Get(std::size_t{1}).AsString());
+    }
+    return names;
+  });
+}
+
+int TBarOrders::MeasureOf(const fb::Value& goods_id) {
+  return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    return QueryBoundInt(t, "select measure_id from r_tovar where id = :P", {{"P", goods_id}});
+  });
+}
+
 void TBarOrders::SaveDeposit(const TDeposit& deposit) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
     ExecuteBound(t,
@@ -224,19 +354,19 @@ void TBarOrders::SaveDeposit(const TDeposit& deposit) {
 
 void TBarOrders::SaveDocToHistory(int order_id) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    ExecuteBound(
-        t,
-        "insert into h_docum (doc_id, doc_type, doc_date, doc_number, doc_incprice, doc_outprice, "
-        "doc_sllprice, doc_intcagent, doc_extcagent, doc_operator, doc_storage) select id, 46, shift_date, "
-        "order_number, inc_summ, out_summ, sll_summ, cagent_id, client_id, waiter_id, hall_id from "
-        "cbr_order_head where id = :ID",
-        {{"ID", order_id}});
+    ExecuteBound(t,
+                 "insert into h_docum (doc_id, doc_type, doc_date, doc_number, doc_incprice, doc_outprice, "
+                 "doc_sllprice, doc_intcagent, doc_extcagent, doc_operator, doc_storage) select id, :TYPE, "
+                 "shift_date, "
+                 "order_number, inc_summ, out_summ, sll_summ, cagent_id, client_id, waiter_id, hall_id from "
+                 "cbr_order_head where id = :ID",
+                 {{"ID", order_id}, {"TYPE", common::CodeOf(common::DocType::kCheckOrder)}});
     ExecuteBound(
         t,
         "insert into h_tovar (tovar_id, tovar_code, amount, inc_price, out_price, sell_price, doc_id, "
         "doc_type) select b.tovar_id, b.tovar_code, b.tovar_amount, b.inc_price, b.out_price, b.sll_price, "
-        "b.head_id, 46 from cbr_order_body b where b.head_id = :ID and b.deleted = 0",
-        {{"ID", order_id}});
+        "b.head_id, :TYPE from cbr_order_body b where b.head_id = :ID and b.deleted = 0",
+        {{"ID", order_id}, {"TYPE", common::CodeOf(common::DocType::kCheckOrder)}});
   });
 }
 

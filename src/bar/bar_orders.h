@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/currency.h"
+#include "common/core/field_labels.h"
 #include "fb/attachment.h"
 #include "fb/value.h"
 
@@ -16,6 +20,30 @@ struct TBarDesk {
   int cashdesk_id = 0;
   int storage_id = 0;
   int contractor_id = 0;
+};
+
+// The orders of the latest shift at a desk, by the parameters CASHDESK, WAITER_ID (null: every
+// waiter's) and SHOWCLOSED, newest first.
+extern const char* const kOrderHeadsSelect;
+// The live lines of the current order, with the settings' extra line of the select after them.
+std::string OrderLinesSelect(const std::string& filter);
+// Their captions and default columns.
+std::span<const common::TFieldLabel> OrderHeadLabels();
+std::span<const common::TFieldLabel> OrderLineLabels();
+
+// A table of the desk: its hall and its state (the lowest of its orders', none when it has none).
+struct TTableState {
+  int table_id = 0;
+  std::int64_t hall = 0;
+  std::string name;
+  std::optional<int> state;
+};
+
+// How long a table has waited: the lowest state of its unpaid orders and the oldest one's time.
+struct TTableWait {
+  int table_id = 0;
+  std::optional<int> state;
+  std::optional<fb::Timestamp> since;
 };
 
 // An advance booking of an order.
@@ -66,6 +94,15 @@ class TBarOrders {
   // Moves the lines to the table's open order: all of them or, when the table has none or a line
   // fails, none. False when nothing moved.
   bool MoveLines(const std::vector<int>& line_ids, int table_id);
+
+  // The desk's tables in the order they are laid out, hall after hall.
+  std::vector<TTableState> Tables();
+  // The waits of the desk's tables in the latest shift.
+  std::vector<TTableWait> TableWaits();
+  // Every table of the bar: id and name.
+  std::vector<std::pair<std::string, std::string>> TableNames();
+  // The unit the goods are measured in.
+  int MeasureOf(const fb::Value& goods_id);
 
   // Books the order for a later day and records the deposit as incoming cash.
   void SaveDeposit(const TDeposit& deposit);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "common/core/default_sections.h"
+
 namespace cashdesk {
 namespace {
 
@@ -13,36 +15,10 @@ constexpr std::pair<int, const char*> kUserColours[] = {
     {15130800, "powderblue"}, {9234160, "khaki"},  {13353215, "pink"},
 };
 
-TSettingsNode Section(const TSettingsNode& behaviour, const char* name, const char* description) {
-  const TSettingsNode section = behaviour.AddOrSetMapping(name);
-  if (description != nullptr) {
-    section.SetValue("Description", description);
-  }
-  return section;
-}
-
-void AddScreen(const TSettingsNode& behaviour) {
-  const TSettingsNode screen = Section(behaviour, "screen", "Настройки екрану");
-  screen.SetValue("monitor", 0);
-  screen.SetValue("fontsize", 10);
-  screen.SetValue("amountformat", "#.000");
-  screen.SetValue("highlightparentgroups", false);
-}
-
-void AddGoodsPicker(const TSettingsNode& behaviour) {
-  const TSettingsNode picker = Section(behaviour, "seltovar", "Настройки діалогу вибору товару");
-  picker.SetValue("highlightnewprice", false);
-  picker.SetValue("highlightzeroamount", false);
-  picker.SetValue("all_storages", true);
-}
+using common::BehaviourSection;
 
 void AddPassCash(const TSettingsNode& behaviour) {
-  const TSettingsNode pass = Section(behaviour, "passcash", "Настройки діалогу здачі каси");
-  pass.SetValue("moneyinclude", true);
-  pass.SetValue("previousdayinclude", true);
-  pass.SetValue("serviceinclude", true);
-  pass.SetValue("passallcash", false);
-  pass.SetValue("readonly", false);
+  const TSettingsNode pass = common::AddCashHandOverDefaults(behaviour, "Настройки діалогу здачі каси");
   pass.SetValue("printreport", false);
   pass.SetValue("autocalcrest", false);
   const TSettingsNode sms = pass.AddOrSetMapping("smsreport");
@@ -51,7 +27,7 @@ void AddPassCash(const TSettingsNode& behaviour) {
 }
 
 void AddPrinter(const TSettingsNode& behaviour) {
-  const TSettingsNode printer = Section(behaviour, "printer", "Настройки принтера");
+  const TSettingsNode printer = BehaviourSection(behaviour, "printer", "Настройки принтера");
   printer.SetValue("ForcePDF", "~-1~");
   for (const char* job : {"autoprint_plain_check", "autoprint_money_order"}) {
     const TSettingsNode node = printer.AddOrSetMapping(job);
@@ -61,7 +37,7 @@ void AddPrinter(const TSettingsNode& behaviour) {
 }
 
 void AddScales(const TSettingsNode& behaviour) {
-  const TSettingsNode scales = Section(behaviour, "scales", nullptr);
+  const TSettingsNode scales = behaviour.AddOrSetMapping("scales");
   scales.SetValue("enabled", false);
   scales.SetValue("port", "COM1");
   scales.SetValue("model", "DigiDS");
@@ -74,7 +50,8 @@ void AddScales(const TSettingsNode& behaviour) {
 }
 
 void AddCashdesk(const TSettingsNode& behaviour) {
-  const TSettingsNode desk = Section(behaviour, "cashdesk", "Настройки головного вікна касової програми");
+  const TSettingsNode desk =
+      BehaviourSection(behaviour, "cashdesk", "Настройки головного вікна касової програми");
   desk.SetValue("readonly_reduce", false);
   desk.SetValue("visible_summ_reduce", true);
   desk.SetValue("visible_percent_reduce", true);
@@ -109,16 +86,18 @@ void CustomizeCashdeskDefaults(const common::TAppSettings& settings) {
   if (!behaviour.IsMapping()) {
     behaviour = settings.Root().AddOrSetMapping("Behaviour");
   }
-  AddScreen(behaviour);
-  AddGoodsPicker(behaviour);
+  common::AddScreenDefaults(behaviour).SetValue("highlightparentgroups", false);
+  common::AddGoodsPickerDefaults(behaviour);
   AddPassCash(behaviour);
-  Section(behaviour, "takemoney", "Настройки діалогу прийому і видачі готівки")
+  BehaviourSection(behaviour, "takemoney", "Настройки діалогу прийому і видачі готівки")
       .SetValue("ctype", "2,3,4,5,6");
   AddPrinter(behaviour);
   AddScales(behaviour);
-  Section(behaviour, "birthday", "Настройки діалогу відправки СМС").SetValue("greeting", "Текст СМС");
+  BehaviourSection(behaviour, "birthday", "Настройки діалогу відправки СМС")
+      .SetValue("greeting", "Текст СМС");
   AddCashdesk(behaviour);
-  const TSettingsNode mail = Section(behaviour, "mailinfo", "Настройки інформування електронною поштою");
+  const TSettingsNode mail =
+      BehaviourSection(behaviour, "mailinfo", "Настройки інформування електронною поштою");
   mail.SetValue("enabled", false);
   mail.SetValue("receiver", "Отримувач звіту");
 }

@@ -18,6 +18,7 @@
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
+#include "gui/icons.h"
 #include "gui/prompter.h"
 #include "kelvarn/kelvarn_settings.h"
 
@@ -137,7 +138,9 @@ QWidget* TfrmCashdesk::BuildBottomPanel() {
   add_button(btn_pay_with_bonus_, "btnPayWithBonus", QStringLiteral("Вказати спосіб оплати"),
              QStringLiteral("₴"));
   add_button(btn_print_fiscal_check_, "btnPrintFiscalCheck",
-             QStringLiteral("Роздрукувати чек на фіскальному реєстраторі"), QStringLiteral("🖶"));
+             QStringLiteral("Роздрукувати чек на фіскальному реєстраторі"), QString());
+  // The printer glyph is missing from the usual fonts; the theme's icon is always there.
+  btn_print_fiscal_check_->setIcon(gui::ThemeIcon("document-print"));
   connect(btn_del_pos_, &QPushButton::clicked, this, &TfrmCashdesk::DeleteLine);
   connect(btn_refresh_weight_, &QPushButton::clicked, this, &TfrmCashdesk::WeighLine);
   connect(btn_pay_with_bonus_, &QPushButton::clicked, this, [this] { btnPayWithBonusClick(); });
@@ -309,30 +312,10 @@ void TfrmCashdesk::OpenHeaders(const QDate& start, const QDate& stop) {
 }
 
 void TfrmCashdesk::FillPickLists() {
-  const auto pick = [](const TPickList& rows) {
-    std::pair<QStringList, QStringList> list;
-    for (const auto& [key, name] : rows) {
-      list.first << QString::fromStdString(key);
-      list.second << QString::fromStdString(name);
-    }
-    return list;
-  };
-  const auto set_pick = [](gui::DataGrid* grid, const char* field, const QStringList& keys,
-                           const QStringList& items) {
-    const int column = grid->ColumnIndex(QString::fromLatin1(field));
-    if (column >= 0) {
-      grid->UpdateColumn(column, [&](gui::GridColumn& c) {
-        c.pick_keys = keys;
-        c.pick_items = items;
-      });
-    }
-  };
-  set_pick(edbContents(), "PTYPE", kLineKindKeys, kLineKinds);
+  SetPickList(*edbContents(), "PTYPE", kLineKindKeys, kLineKinds);
   TSaleLookups lookups = Lookups();
-  const auto currencies = pick(lookups.Currencies());
-  set_pick(edbHeaders(), "CURRENCY", currencies.first, currencies.second);
-  const auto payments = pick(lookups.PaymentForms());
-  set_pick(edbHeaders(), "PAY_FORM", payments.first, payments.second);
+  SetPickList(*edbHeaders(), "CURRENCY", lookups.Currencies());
+  SetPickList(*edbHeaders(), "PAY_FORM", lookups.PaymentForms());
 }
 
 void TfrmCashdesk::AttachCellHandlers() {

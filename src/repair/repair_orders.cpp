@@ -5,11 +5,86 @@
 
 #include "common/core/bound_sql.h"
 #include "common/core/own_transaction.h"
+#include "data/sql_dataset.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 
 namespace repair {
 namespace {
+
+constexpr const char* kHeadColumns =
+    "ID, INT_CONTRAGENT, EXT_CONTRAGENT, INC_OPERATOR_ID, INC_OPERATOR, OUT_OPERATOR_ID, EXT_OPERATOR, "
+    "\"REPEAT\", INC_REPAIR_TIME, OUT_REPAIR_TIME, REPAIR_NUMBER, REPAIR_DEFECT, REPAIR_BEFORE, REPAIR_NOTE, "
+    "REPAIR_NOTE2, CLIENT_NAME, CLIENT_ADDRESS, CLIENT_PASSWORD, CLIENT_CLOUDID, CLIENT_PHONE, TOVAR_ID, "
+    "TOVAR_NAME, TOVAR_STATE, TOVAR_SERIAL, TOVAR_SERIAL_NEW, TOVAR_CODE, COMPLECTATION, INC_PRICE, "
+    "OUT_PRICE, "
+    "SLL_PRICE, FINISHED, SUCCESS, CANCEL_REASON, STORAGE, CACHEDESK, COMMITED, LASTSMS_TS, PRIORITY, "
+    "PREORDER_STATUS from VW_INT_REPAIR";
+
+constexpr const char* kLinesSelect =
+    "select ID, REPAIR_ID, PAPER_POS, TOVAR_ID, TOVAR_CODE, TOVAR_NAME, TOVAR_AMOUNT, TOVAR_INC, TOVAR_OUT, "
+    "TOVAR_SLL, TOVAR_SERIAL, OPERATOR_ID, OPERATOR_NAME, NOTE from VW_INT_REPAIRBODY where REPAIR_ID = :ID "
+    "and DELETED = 0 order by PAPER_POS, ID";
+
+constexpr common::TFieldLabel kHeadLabels[] = {
+    {"ID", "ІД", false},
+    {"INT_CONTRAGENT", "Вн.контрагент", false},
+    {"EXT_CONTRAGENT", "Зовн.контрагент", false},
+    {"INC_OPERATOR_ID", "ІД прийому", false},
+    {"INC_OPERATOR", "Прийняв", false},
+    {"OUT_OPERATOR_ID", "ІД видачі", false},
+    {"EXT_OPERATOR", "Видав", false},
+    {"REPEAT", "Повторно", false},
+    {"INC_REPAIR_TIME", "Час прийому", true, 95},
+    {"OUT_REPAIR_TIME", "Час видачі", false},
+    {"REPAIR_NUMBER", "Номер", true, 50},
+    {"REPAIR_DEFECT", "Заявлений дефект", true, 150},
+    {"REPAIR_BEFORE", "Зробити до", true, 95},
+    {"REPAIR_NOTE", "Примітка", false},
+    {"REPAIR_NOTE2", "Нотатка", false},
+    {"CLIENT_NAME", "Клієнт", false},
+    {"CLIENT_ADDRESS", "Координати клієнта", false},
+    // The client's device password stays out of the default columns.
+    {"CLIENT_PASSWORD", "Пароль доступу", false},
+    {"CLIENT_CLOUDID", "iCloud/Google/etc", false},
+    {"CLIENT_PHONE", "Номер телефону", true, 100},
+    {"TOVAR_ID", "ІД виробу", false},
+    {"TOVAR_NAME", "Назва товару", true, 150},
+    {"TOVAR_STATE", "Стан виробу", false},
+    {"TOVAR_SERIAL", "Серійний номер", false},
+    {"TOVAR_SERIAL_NEW", "Новий серійний номер", false},
+    {"TOVAR_CODE", "Код виробу", false},
+    {"COMPLECTATION", "Комплектація", false},
+    {"INC_PRICE", "Собівартість ремонту", false},
+    {"OUT_PRICE", "Вартість ремонту", false},
+    {"SLL_PRICE", "До оплати", true, 70},
+    {"FINISHED", "Закінчено", false},
+    {"SUCCESS", "Відремонтовано", false},
+    {"CANCEL_REASON", "Код причини відмови", false},
+    {"STORAGE", "Склад", false},
+    {"CACHEDESK", "Каса", false},
+    {"COMMITED", "Проведено", false},
+    {"LASTSMS_TS", "Час відправки смс", true, 95},
+    {"PRIORITY", "Пріоритет", true, 60},
+    {"PREORDER_STATUS", "Замовити деталь", false},
+};
+
+constexpr common::TFieldLabel kLineLabels[] = {
+    {"ID", "ІД", false},
+    {"REPAIR_ID", "ІД ремонту", false},
+    {"PAPER_POS", "№ п/п", true, 40},
+    {"TOVAR_ID", "ІД товару", false},
+    {"TOVAR_CODE", "Код товару", true, 110},
+    {"TOVAR_NAME", "Назва деталі", true, 220},
+    {"TOVAR_AMOUNT", "Кількість", false},
+    {"TOVAR_INC", "Собівартість", false},
+    {"TOVAR_OUT", "Ціна", true, 70},
+    {"TOVAR_SLL", "До оплати", false},
+    {"TOVAR_SERIAL", "Серійний номер", false},
+    {"OPERATOR_ID", "ІД майстра", false},
+    {"OPERATOR_NAME", "Майстер", true, 130},
+    {"NOTE", "Примітка", true, 120},
+};
 
 using common::ExecuteBound;
 using common::QueryBound;
@@ -40,6 +115,68 @@ common::TSqlParams ItemParams(const TRepairItem& item) {
 }
 
 }  // namespace
+
+void ConfigureRepairHeads(data::SqlDataSet& heads) {
+  heads.SetSelectSql(std::string("select ") + kHeadColumns +
+                     " where (COMMITED = 0 and DELETED = 0) or cast(INC_REPAIR_TIME as date) = current_date "
+                     "or cast(OUT_REPAIR_TIME as date) = current_date order by ID");
+  heads.SetRefreshSql(std::string("select ") + kHeadColumns + " where ID = :OLD_ID");
+}
+
+void ConfigureRepairLines(data::SqlDataSet& lines) {
+  lines.SetSelectSql(kLinesSelect);
+}
+
+TRepairItem ItemOfHead(const data::DataSet& heads) {
+  const auto text = [&](const char* field) { return heads.FieldByName(field).AsString(); };
+  const auto number = [&](const char* field) {
+    const fb::Value& value = heads.FieldByName(field).Value();
+    return value.IsNull() ? 0 : static_cast<int>(value.AsInt64());
+  };
+  TRepairItem item;
+  item.tovar_id = number("TOVAR_ID");
+  item.tovar_state = text("TOVAR_STATE");
+  item.tovar_serial = text("TOVAR_SERIAL");
+  item.defect = text("REPAIR_DEFECT");
+  item.note = text("REPAIR_NOTE");
+  item.note2 = text("REPAIR_NOTE2");
+  item.client_name = text("CLIENT_NAME");
+  item.client_phone = text("CLIENT_PHONE");
+  item.client_address = text("CLIENT_ADDRESS");
+  item.client_password = text("CLIENT_PASSWORD");
+  item.client_cloud_id = text("CLIENT_CLOUDID");
+  item.complectation = text("COMPLECTATION");
+  if (const fb::Value& before = heads.FieldByName("REPAIR_BEFORE").Value(); !before.IsNull()) {
+    item.repair_before = before.Get<fb::Timestamp>();
+  }
+  item.priority = number("PRIORITY");
+  item.preorder_status = number("PREORDER_STATUS");
+  return item;
+}
+
+TRepairItem ItemToClone(const std::vector<fb::Value>& repair) {
+  TRepairItem item;
+  const auto text = [&](std::size_t i) { return i < repair.size() ? repair[i].AsString() : std::string(); };
+  if (!repair.empty() && !repair[0].IsNull()) {
+    item.tovar_id = static_cast<int>(repair[0].AsInt64());
+  }
+  item.tovar_serial = text(1);
+  item.tovar_state = text(2);
+  item.defect = text(3);
+  item.note = text(4);
+  item.note2 = text(5);
+  item.client_name = text(6);
+  item.client_phone = text(7);
+  return item;
+}
+
+std::span<const common::TFieldLabel> RepairHeadLabels() {
+  return kHeadLabels;
+}
+
+std::span<const common::TFieldLabel> RepairLineLabels() {
+  return kLineLabels;
+}
 
 int TRepairOrders::Accept(const TRepairItem& item, int operator_id) {
   common::TSqlParams params = ItemParams(item);
@@ -200,6 +337,26 @@ void TRepairOrders::SetAmountToPay(int repair_id, double amount) {
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
     ExecuteBound(t, "update int_repair set sll_price = :AMOUNT where id = :ID",
                  {{"AMOUNT", amount}, {"ID", repair_id}});
+  });
+}
+
+TRepairOrders::TCodeRest TRepairOrders::RestOfCode(const std::string& code) {
+  return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    TCodeRest rest;
+    const fb::Value stock = QueryBound(
+        t, "select tovar_amount from m_tovar_agg where tovar_code = :CODE and storage_id = :STORAGE",
+        {{"CODE", code}, {"STORAGE", desk_.storage_id}});
+    rest.rest = stock.IsNull() ? 0 : stock.AsDouble();
+    fb::Statement goods = RunBound(t,
+                                   "select first 1 t.name, t.min_amount, t.ttype from r_tovar t "
+                                   "join c_aggrtovar a on a.tovar_id = t.id where a.tovar_code = :CODE",
+                                   {{"CODE", code}});
+    if (goods.Fetch()) {
+      rest.name = goods.Get(std::size_t{0}).AsString();
+      rest.minimum = goods.IsNull(1) ? 0 : goods.Get(std::size_t{1}).AsDouble();
+      rest.kind = goods.IsNull(2) ? 0 : static_cast<int>(goods.Get(std::size_t{2}).AsInt64());
+    }
+    return rest;
   });
 }
 

@@ -1,12 +1,28 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "common/core/field_labels.h"
 #include "fb/attachment.h"
 #include "fb/value.h"
 
+namespace data {
+class DataSet;
+class SqlDataSet;
+}  // namespace data
+
 namespace repair {
+
+// The statements of the repair window's datasets: the open orders and today's, and the live work and
+// part lines of the current one.
+void ConfigureRepairHeads(data::SqlDataSet& heads);
+void ConfigureRepairLines(data::SqlDataSet& lines);
+// Their captions and default columns.
+std::span<const common::TFieldLabel> RepairHeadLabels();
+std::span<const common::TFieldLabel> RepairLineLabels();
 
 // Where the repair desk works and who is logged in there.
 struct TRepairDesk {
@@ -43,6 +59,12 @@ struct TRepairState {
   fb::Value cancel_reason;
 };
 
+// The item of the current order head, as the acceptance form edits it.
+TRepairItem ItemOfHead(const data::DataSet& heads);
+// The item of a new order made from an earlier one: its goods id, serial, state, defect, note,
+// second note, client name and phone.
+TRepairItem ItemToClone(const std::vector<fb::Value>& repair);
+
 // What stepping an order back did.
 enum class TStepBack { kReopened, kUnfinished, kNeedsLogin };
 
@@ -73,6 +95,15 @@ class TRepairOrders {
   TStepBack StepBack(int repair_id);
   void DeleteRepair(int repair_id);
   void SetAmountToPay(int repair_id, double amount);
+
+  // The stock of the goods under the code at the desk's storage, with the goods' name, minimum and kind.
+  struct TCodeRest {
+    double rest = 0;
+    std::string name;
+    double minimum = 0;
+    int kind = 0;
+  };
+  TCodeRest RestOfCode(const std::string& code);
 
   // The goods code of the refusal line (`REPAIR_CANCEL_CODE`), the SMS account's balance text.
   std::string Setting(const std::string& key);

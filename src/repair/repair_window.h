@@ -8,20 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/mdi_child_base.h"
-#include "data/sql_dataset.h"
+#include "common/core/shop_codes.h"
+#include "common/ui/head_lines_window.h"
 #include "gui/grid_column.h"
 #include "repair/repair_orders.h"
+#include "repair/repair_texts.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-
-namespace gui {
-class DataGrid;
-class DataSetModel;
-}  // namespace gui
 
 namespace repair {
 
@@ -47,17 +43,15 @@ struct TRepairServices {
 
 // The repair desk's working window: the open repair orders (and today's), the current order's
 // information, its work and part lines, the discount and the change.
-class TfrmRepair : public common::TfrmParentChild {
+class TfrmRepair : public common::TfrmHeadLines {
   Q_OBJECT
  public:
-  static constexpr int kDocumentType = 32;
+  static constexpr int kDocumentType = common::CodeOf(common::DocType::kRepair);
 
   explicit TfrmRepair(TRepairServices services, QWidget* parent = nullptr);
   ~TfrmRepair() override;
 
   void InitChild() override;
-  void LoadSettings() override;
-  void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
   void OpenScannedDocument(int doc_type, int doc_id) override;
   void ScanBarcode(const QString& code) override;
   void ScanOtherCode(const QString& code) override;
@@ -85,17 +79,15 @@ class TfrmRepair : public common::TfrmParentChild {
   // The result SMS of the current order queued again; the message shown after it.
   void ResendSMS();
 
-  int RepairID() const;
+  int RepairID() const { return HeadID(); }
   bool Committed() const;
   bool Success() const;
   base::Currency AmountToPay() const;
+  // The price of the repair before the discount; 0 without an order.
+  base::Currency RepairPrice() const;
   std::string Text(const char* field) const;
   TRepairOrders& Orders() { return *orders_; }
 
-  data::SqlDataSet& fdsHeaders() { return fds_headers_; }
-  data::SqlDataSet& fdsContents() { return fds_contents_; }
-  gui::DataGrid* edbHeaders() const { return edb_headers_; }
-  gui::DataGrid* edbContents() const { return edb_contents_; }
   QLabel* lblTovarName() const { return lbl_tovar_name_; }
   QLabel* lblDefect() const { return lbl_defect_; }
   QLabel* lblAddInfo() const { return lbl_add_info_; }
@@ -107,14 +99,14 @@ class TfrmRepair : public common::TfrmParentChild {
   QLineEdit* edtPayed() const { return edt_payed_; }
   QPushButton* Button(const QString& name) const;
   gui::CellStyle HeaderStyle(int row) const;
+  TRepairLook LookAt(int row) const;
 
  private:
   void BuildControls();
   QWidget* BuildInfoPanel();
   QWidget* BuildBottomPanel();
-  void ConfigureDataSets();
   void AttachCellHandlers();
-  void HeadsScrolled();
+  void HeadsScrolled() override;
   void UpdateButtons();
   void ShowReduce();
   void Reread();
@@ -125,12 +117,6 @@ class TfrmRepair : public common::TfrmParentChild {
 
   TRepairServices services_;
   std::unique_ptr<TRepairOrders> orders_;
-  data::SqlDataSet fds_headers_{"fdsHeaders"};
-  data::SqlDataSet fds_contents_{"fdsContents"};
-  gui::DataSetModel* headers_model_ = nullptr;
-  gui::DataSetModel* contents_model_ = nullptr;
-  gui::DataGrid* edb_headers_ = nullptr;
-  gui::DataGrid* edb_contents_ = nullptr;
   QLabel* lbl_tovar_name_ = nullptr;
   QLabel* lbl_defect_ = nullptr;
   QLabel* lbl_add_info_ = nullptr;
@@ -144,7 +130,6 @@ class TfrmRepair : public common::TfrmParentChild {
   QSpinBox* ede_perc_reduce_ = nullptr;
   QLineEdit* edt_payed_ = nullptr;
   QTimer tmr_clock_;
-  int heads_listener_ = -1;
   // The program writes the discount fields itself: their handlers stay quiet.
   bool reduce_changing_ = false;
 };

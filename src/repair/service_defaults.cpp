@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/core/default_sections.h"
+
 namespace repair {
 namespace {
 
@@ -14,11 +16,7 @@ constexpr const char* kContactPhones = "+380442345678 abo +380442345679";
 
 void CustomizeServiceDefaults(const common::TAppSettings& settings) {
   const TSettingsNode behaviour = settings.Root().AddOrSetMapping("Behaviour");
-  const TSettingsNode screen = behaviour.AddOrSetMapping("screen");
-  screen.SetValue("Description", "Настройки екрану");
-  screen.SetValue("monitor", 0);
-  screen.SetValue("fontsize", 10);
-  screen.SetValue("amountformat", "#.000");
+  common::AddScreenDefaults(behaviour);
   // One reason the refusal dialog can offer; the company settings hold the real list.
   const TSettingsNode reason = behaviour.AddOrSetSequence("CancelCodes").AddMapping();
   reason.SetValue("Description", "Причина відмови у ремонті");

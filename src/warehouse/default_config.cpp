@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "common/core/default_sections.h"
 #include "warehouse/main_menu.h"
 
 namespace warehouse {
@@ -21,26 +22,8 @@ void HideEntry(const TSettingsNode& parent, std::string_view name) {
   parent.AddOrSetMapping(name).SetValue("Visible", false);
 }
 
-void AddScreen(const TSettingsNode& behaviour) {
-  const TSettingsNode screen = behaviour.AddOrSetMapping("screen");
-  screen.SetValue("Description", "Настройки екрану");
-  screen.SetValue("monitor", 0);
-  screen.SetValue("fontsize", 10);
-  screen.SetValue("amountformat", "#.000");
-  screen.SetValue("highlightparentgroups", false);
-}
-
-void AddGoodsPicker(const TSettingsNode& behaviour) {
-  const TSettingsNode picker = behaviour.AddOrSetMapping("seltovar");
-  picker.SetValue("Description", "Настройки діалогу вибору товару");
-  picker.SetValue("highlightnewprice", false);
-  picker.SetValue("highlightzeroamount", false);
-  picker.SetValue("all_storages", true);
-}
-
 void AddExport(const TSettingsNode& behaviour, const std::filesystem::path& program_dir) {
-  const TSettingsNode exports = behaviour.AddOrSetMapping("export");
-  exports.SetValue("Description", "Настройки експорту");
+  const TSettingsNode exports = common::BehaviourSection(behaviour, "export", "Настройки експорту");
   std::string folder = program_dir.string();
   if (folder.empty() || folder.back() != '/') {
     folder += '/';
@@ -51,8 +34,7 @@ void AddExport(const TSettingsNode& behaviour, const std::filesystem::path& prog
 // The label formats are a sequence of mappings named "Label" (size, description) beside the size
 // chosen by default, so that every format is kept.
 void AddPrinter(const TSettingsNode& behaviour) {
-  const TSettingsNode printer = behaviour.AddOrSetMapping("printer");
-  printer.SetValue("Description", "Настройки принтера");
+  const TSettingsNode printer = common::BehaviourSection(behaviour, "printer", "Настройки принтера");
   printer.SetValue("ForcePDF", "~-1~");
   const TSettingsNode sizes = printer.AddOrSetMapping("LabelSizes");
   sizes.SetValue("selected", "65");
@@ -63,15 +45,6 @@ void AddPrinter(const TSettingsNode& behaviour) {
     label.SetValue("size", size);
     label.SetValue("description", description);
   }
-}
-
-void AddCashHandOver(const TSettingsNode& behaviour) {
-  const TSettingsNode passcash = behaviour.AddOrSetMapping("passcash");
-  passcash.SetValue("moneyinclude", true);
-  passcash.SetValue("previousdayinclude", true);
-  passcash.SetValue("serviceinclude", true);
-  passcash.SetValue("passallcash", false);
-  passcash.SetValue("readonly", false);
 }
 
 void AddGoodsStates(const TSettingsNode& behaviour) {
@@ -119,11 +92,12 @@ void KeepHiddenMenuEntries(const common::TAppSettings& settings) {
 void CustomizeBehaviour(const common::TAppSettings& settings, const std::filesystem::path& program_dir) {
   // A new mapping in place of any earlier one.
   const TSettingsNode behaviour = settings.Root().AddOrSetMapping("Behaviour");
-  AddScreen(behaviour);
-  AddGoodsPicker(behaviour);
+  common::AddScreenDefaults(behaviour).SetValue("highlightparentgroups", false);
+  common::AddGoodsPickerDefaults(behaviour);
   AddExport(behaviour, program_dir);
   AddPrinter(behaviour);
-  AddCashHandOver(behaviour);
+  // The hand-over section here has no description.
+  common::AddCashHandOverDefaults(behaviour, nullptr);
   AddGoodsStates(behaviour);
 }
 

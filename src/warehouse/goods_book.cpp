@@ -111,12 +111,9 @@ TfrmRTovar::TfrmRTovar(TGoodsBookDialogs dialogs, QWidget* parent)
   FormCreate();
 }
 
+// The group tree belongs to the base window and outlives this one.
 TfrmRTovar::~TfrmRTovar() {
   mteGroupTree().RemoveListener(tree_listener_);
-  // The grid goes before the model and dataset it shows.
-  delete pnl_control_;
-  delete egr_rtovar_;
-  delete model_;
 }
 
 void TfrmRTovar::BuildControls() {
@@ -154,8 +151,8 @@ void TfrmRTovar::BuildControls() {
   buttons->addStretch(1);
   MainPanel()->AddChild(pnl_control_, gui::Align::kTop, kControlPanelHeight);
 
-  model_ = new gui::DataSetModel(fds_group_tovar_, this);
-  egr_rtovar_ = new gui::DataGrid;
+  model_ = std::make_unique<gui::DataSetModel>(fds_group_tovar_);
+  egr_rtovar_ = std::make_unique<gui::DataGrid>();
   egr_rtovar_->setObjectName(QStringLiteral("egrRTovar"));
   egr_rtovar_->SetReadOnly(true);
   egr_rtovar_->SetMultiSelect(true);
@@ -168,8 +165,8 @@ void TfrmRTovar::BuildControls() {
     }
     return style;
   });
-  connect(egr_rtovar_, &gui::DataGrid::DoubleClicked, this, [this] { EditTovar(); });
-  MainPanel()->AddChild(egr_rtovar_, gui::Align::kClient);
+  connect(egr_rtovar_.get(), &gui::DataGrid::DoubleClicked, this, [this] { EditTovar(); });
+  MainPanel()->AddChild(egr_rtovar_.get(), gui::Align::kClient);
 }
 
 QPushButton* TfrmRTovar::AddButton(const char* name, const QString& text, void (TfrmRTovar::*action)()) {
@@ -190,7 +187,7 @@ void TfrmRTovar::InitChild() {
   }
   common::ApplyFieldLabels(fds_group_tovar_, kGoodsLabels);
   if (egr_rtovar_->source_model() == nullptr) {
-    egr_rtovar_->SetModel(model_);
+    egr_rtovar_->SetModel(model_.get());
   }
   LoadSettings();
   lbl_group_to_move_->clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -73,7 +75,7 @@ class TfrmRTovar : public common::TfrmParentChild {
   void SetGroupToMove(int id, const QString& name);
 
   data::SqlDataSet& fdsGroupTovar() { return fds_group_tovar_; }
-  gui::DataGrid* egrRTovar() const { return egr_rtovar_; }
+  gui::DataGrid* egrRTovar() const { return egr_rtovar_.get(); }
   QLabel* lblCategoryName() const { return lbl_category_name_; }
   QLabel* lblGroupToMove() const { return lbl_group_to_move_; }
   QLabel* lblMoveLog() const { return lbl_move_log_; }
@@ -89,8 +91,8 @@ class TfrmRTovar : public common::TfrmParentChild {
 
   TGoodsBookDialogs dialogs_;
   data::SqlDataSet fds_group_tovar_{"fdsGroupTovar"};
-  gui::DataSetModel* model_ = nullptr;
-  gui::DataGrid* egr_rtovar_ = nullptr;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> egr_rtovar_;
   QWidget* pnl_control_ = nullptr;
   QLabel* lbl_category_name_ = nullptr;
   QLabel* lbl_group_to_move_ = nullptr;

@@ -51,13 +51,13 @@ QLabel* NamePanel(QWidget* parent) {
 
 TdlgPosPriceInfo::TdlgPosPriceInfo(QWidget* parent)
     : common::TfrmParentDlg(QStringLiteral("TdlgPosPriceInfo"), QStringLiteral("dlgPosPriceInfo"), parent),
-      model_(new gui::DataSetModel(fds_prices_, this)),
-      grid_(new gui::DataGrid(this)),
+      model_(std::make_unique<gui::DataSetModel>(fds_prices_)),
+      grid_(std::make_unique<gui::DataGrid>(this)),
       pnl_tovar_name_(NamePanel(this)) {
   setWindowTitle(QStringLiteral("Інформація про рух позиції"));
   grid_->setObjectName(QStringLiteral("grdPosPriceInfo"));
   ContentLayout()->addWidget(pnl_tovar_name_);
-  ContentLayout()->addWidget(grid_, 1);
+  ContentLayout()->addWidget(grid_.get(), 1);
   fds_prices_.SetSelectSql(
       "select cagent_id, cagent_name, pos_date, pos_price1, pos_price2, pos_price3, pos_note "
       "from get_pospriceinfo(:TOVAR_ID)");
@@ -66,10 +66,7 @@ TdlgPosPriceInfo::TdlgPosPriceInfo(QWidget* parent)
   grid_->SetReadOnly(true);
 }
 
-TdlgPosPriceInfo::~TdlgPosPriceInfo() {
-  delete grid_;
-  delete model_;
-}
+TdlgPosPriceInfo::~TdlgPosPriceInfo() = default;
 
 void TdlgPosPriceInfo::SetTovarID(int id) {
   tovar_id_ = id;
@@ -80,7 +77,7 @@ void TdlgPosPriceInfo::SetTovarID(int id) {
   fds_prices_.Open();
   common::ApplyFieldLabels(fds_prices_, kPriceLabels);
   if (grid_->source_model() == nullptr) {
-    grid_->SetModel(model_);
+    grid_->SetModel(model_.get());
   }
   LoadSettings();
 }
@@ -115,8 +112,8 @@ void TdlgPosPriceInfo::AddOwnDefaults(const common::TSettingsNode& form_node) co
 
 TdlgTovarArticles::TdlgTovarArticles(QWidget* parent)
     : common::TfrmParentDlg(QStringLiteral("TdlgTovarArticles"), QStringLiteral("dlgTovarArticles"), parent),
-      model_(new gui::DataSetModel(fds_articles_, this)),
-      grid_(new gui::DataGrid(this)),
+      model_(std::make_unique<gui::DataSetModel>(fds_articles_)),
+      grid_(std::make_unique<gui::DataGrid>(this)),
       pnl_tovar_name_(NamePanel(this)) {
   setWindowTitle(QStringLiteral("Артикули і назви товару у постачальників"));
   grid_->setObjectName(QStringLiteral("grdArticles"));
@@ -125,10 +122,10 @@ TdlgTovarArticles::TdlgTovarArticles(QWidget* parent)
   navigator->SetVisibleButtons({gui::NavigatorBar::Button::kInsert, gui::NavigatorBar::Button::kDelete,
                                 gui::NavigatorBar::Button::kPost, gui::NavigatorBar::Button::kCancel});
   navigator->SetDataSet(&fds_articles_);
-  navigator->SetGrid(grid_);
+  navigator->SetGrid(grid_.get());
   ContentLayout()->addWidget(pnl_tovar_name_);
   ContentLayout()->addWidget(navigator);
-  ContentLayout()->addWidget(grid_, 1);
+  ContentLayout()->addWidget(grid_.get(), 1);
   const std::string columns =
       "select a.id, a.article, a.cagent_id, c.alias, a.tovar_id, t.name, t.sec_name, a.tovar_extname, "
       "a.tovar_extean13 from cr_tovar_articles a left join r_contragents c on c.id = a.cagent_id "
@@ -152,10 +149,7 @@ TdlgTovarArticles::TdlgTovarArticles(QWidget* parent)
   resize(760, 420);
 }
 
-TdlgTovarArticles::~TdlgTovarArticles() {
-  delete grid_;
-  delete model_;
-}
+TdlgTovarArticles::~TdlgTovarArticles() = default;
 
 void TdlgTovarArticles::SetTovarID(int id) {
   tovar_id_ = id;
@@ -169,7 +163,7 @@ void TdlgTovarArticles::SetTovarID(int id) {
     fds_articles_.FieldByName(name).set_read_only(true);
   }
   if (grid_->source_model() == nullptr) {
-    grid_->SetModel(model_);
+    grid_->SetModel(model_.get());
   }
   LoadSettings();
   FillSuppliers();

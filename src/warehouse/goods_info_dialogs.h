@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "common/ui/dialog_base.h"
@@ -39,8 +41,8 @@ class TdlgPosPriceInfo : public common::TfrmParentDlg {
 
  private:
   data::SqlDataSet fds_prices_{"fdsPosPriceInfo"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* grid_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> grid_;
   QLabel* pnl_tovar_name_;
   int tovar_id_ = 0;
   QString tovar_name_;
@@ -65,8 +67,8 @@ class TdlgTovarArticles : public common::TfrmParentDlg {
   void FillSuppliers();
 
   data::SqlDataSet fds_articles_{"fdsArticles"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* grid_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> grid_;
   QLabel* pnl_tovar_name_;
   int tovar_id_ = 0;
 };

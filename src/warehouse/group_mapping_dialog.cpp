@@ -26,11 +26,11 @@ constexpr common::TFieldLabel kLabels[] = {
 
 TdlgCompareGroups::TdlgCompareGroups(QWidget* parent)
     : common::TfrmParentDlg(QStringLiteral("TdlgCompareGroups"), QStringLiteral("dlgCompareGroups"), parent),
-      model_(new gui::DataSetModel(fds_groups_, this)),
-      grid_(new gui::DataGrid(this)) {
+      model_(std::make_unique<gui::DataSetModel>(fds_groups_)),
+      grid_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Співставте групи товарів постачальника зі своїми"));
   grid_->setObjectName(QStringLiteral("grdGroups"));
-  ContentLayout()->addWidget(grid_, 1);
+  ContentLayout()->addWidget(grid_.get(), 1);
   const std::string columns =
       "select ga.id, ga.article, ga.cagent_id, ga.group_id, g.name, ga.group_status from cr_group_articles "
       "ga "
@@ -42,7 +42,7 @@ TdlgCompareGroups::TdlgCompareGroups(QWidget* parent)
       "group_status = :GROUP_STATUS where id = :OLD_ID");
   fds_groups_.set_auto_commit(true);
   RegisterDataSet(fds_groups_);
-  connect(grid_, &gui::DataGrid::EllipsisClicked, this, [this](int, int column) {
+  connect(grid_.get(), &gui::DataGrid::EllipsisClicked, this, [this](int, int column) {
     if (grid_->Column(column).field_name == QStringLiteral("NAME")) {
       ChooseGroup();
     }
@@ -51,10 +51,7 @@ TdlgCompareGroups::TdlgCompareGroups(QWidget* parent)
   resize(640, 420);
 }
 
-TdlgCompareGroups::~TdlgCompareGroups() {
-  delete grid_;
-  delete model_;
-}
+TdlgCompareGroups::~TdlgCompareGroups() = default;
 
 void TdlgCompareGroups::SetUnknownGroupsList(const QStringList& articles) {
   common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
@@ -77,7 +74,7 @@ void TdlgCompareGroups::FormShow() {
   common::ApplyFieldLabels(fds_groups_, kLabels);
   fds_groups_.FieldByName("NAME").set_read_only(true);
   if (grid_->source_model() == nullptr) {
-    grid_->SetModel(model_);
+    grid_->SetModel(model_.get());
   }
   common::TfrmParentDlg::FormShow();
   if (const int name = grid_->ColumnIndex(QStringLiteral("NAME")); name >= 0) {

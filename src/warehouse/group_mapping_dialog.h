@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QStringList>
 
 #include "common/ui/dialog_base.h"
@@ -37,8 +39,8 @@ class TdlgCompareGroups : public common::TfrmParentDlg {
 
  private:
   data::SqlDataSet fds_groups_{"fdsGroups"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* grid_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> grid_;
   int cagent_id_ = 0;
 };
 

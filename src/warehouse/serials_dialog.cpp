@@ -24,15 +24,15 @@ constexpr common::TFieldLabel kLabels[] = {
 
 TdlgSerials::TdlgSerials(QWidget* parent)
     : common::TfrmParentDlg(QStringLiteral("TdlgSerials"), QStringLiteral("dlgSerials"), parent),
-      model_(new gui::DataSetModel(fds_serials_, this)),
-      grid_(new gui::DataGrid(this)),
+      model_(std::make_unique<gui::DataSetModel>(fds_serials_)),
+      grid_(std::make_unique<gui::DataGrid>(this)),
       btn_delete_(new QPushButton(QStringLiteral("Видалити"), this)) {
   setWindowTitle(QStringLiteral("Серійні номери"));
   grid_->setObjectName(QStringLiteral("grdSerials"));
   btn_delete_->setObjectName(QStringLiteral("btnDelete"));
   btn_delete_->setToolTip(QStringLiteral("Видалити серійний номер"));
   btn_delete_->setIcon(gui::ThemeIcon("edit-delete"));
-  ContentLayout()->addWidget(grid_, 1);
+  ContentLayout()->addWidget(grid_.get(), 1);
   ContentLayout()->addWidget(btn_delete_, 0, Qt::AlignLeft);
   fds_serials_.SetSelectSql(
       "select id, ean13, serial, doc_id, doc_type, pos_id from c_eanserial "
@@ -50,10 +50,7 @@ TdlgSerials::TdlgSerials(QWidget* parent)
   resize(480, 360);
 }
 
-TdlgSerials::~TdlgSerials() {
-  delete grid_;
-  delete model_;
-}
+TdlgSerials::~TdlgSerials() = default;
 
 void TdlgSerials::SetPosID(int id) {
   pos_id_ = id;
@@ -76,7 +73,7 @@ void TdlgSerials::Reopen() {
   fds_serials_.Open();
   common::ApplyFieldLabels(fds_serials_, kLabels);
   if (grid_->source_model() == nullptr) {
-    grid_->SetModel(model_);
+    grid_->SetModel(model_.get());
   }
   LoadSettings();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "common/ui/dialog_base.h"
@@ -39,8 +41,8 @@ class TdlgSerials : public common::TfrmParentDlg {
   void Reopen();
 
   data::SqlDataSet fds_serials_{"fdsSerials"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* grid_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> grid_;
   QPushButton* btn_delete_;
   int doc_id_ = 0;
   int doc_type_ = 0;

@@ -78,25 +78,17 @@ TfrmRStorages::TfrmRStorages(QWidget* parent)
   FormCreate();
 }
 
-TfrmRStorages::~TfrmRStorages() {
-  nav_storages_->SetDataSet(nullptr);
-  nav_cachedesks_->SetDataSet(nullptr);
-  // The grids go before the models and datasets they show.
-  delete pnl_storages_;
-  delete pnl_cachedesks_;
-  delete storages_model_;
-  delete cachedesks_model_;
-}
+TfrmRStorages::~TfrmRStorages() = default;
 
 void TfrmRStorages::BuildControls() {
   const auto add_panel = [this](const char* panel_name, const char* grid_name, const char* navigator_name,
                                 gui::NavigatorBar*& navigator, gui::DataGrid*& grid) {
-    auto* panel = new QWidget;
+    auto panel = std::make_unique<QWidget>();
     panel->setObjectName(QString::fromLatin1(panel_name));
-    auto* column = new QVBoxLayout(panel);
+    auto* column = new QVBoxLayout(panel.get());
     column->setContentsMargins(0, 0, 0, 0);
-    navigator = NewNavigator(navigator_name, panel);
-    grid = new gui::DataGrid(panel);
+    navigator = NewNavigator(navigator_name, panel.get());
+    grid = new gui::DataGrid(panel.get());
     grid->setObjectName(QString::fromLatin1(grid_name));
     column->addWidget(navigator);
     column->addWidget(grid, 1);
@@ -105,11 +97,11 @@ void TfrmRStorages::BuildControls() {
   pnl_storages_ = add_panel("pnlStorages", "egrStorages", "navStorages", nav_storages_, egr_storages_);
   pnl_cachedesks_ =
       add_panel("pnlCachedesks", "egrCachedesks", "navCachedesks", nav_cachedesks_, egr_cachedesks_);
-  MainPanel()->AddChild(pnl_storages_, gui::Align::kTop, kStoragesHeight);
+  MainPanel()->AddChild(pnl_storages_.get(), gui::Align::kTop, kStoragesHeight);
   MainPanel()->AddSplitter(gui::Align::kTop);
-  MainPanel()->AddChild(pnl_cachedesks_, gui::Align::kClient);
-  storages_model_ = new gui::DataSetModel(fds_storages_, this);
-  cachedesks_model_ = new gui::DataSetModel(fds_cachedesks_, this);
+  MainPanel()->AddChild(pnl_cachedesks_.get(), gui::Align::kClient);
+  storages_model_ = std::make_unique<gui::DataSetModel>(fds_storages_);
+  cachedesks_model_ = std::make_unique<gui::DataSetModel>(fds_cachedesks_);
 }
 
 void TfrmRStorages::InitChild() {
@@ -124,8 +116,8 @@ void TfrmRStorages::InitChild() {
   common::ApplyFieldLabels(fds_storages_, kStorageLabels);
   common::ApplyFieldLabels(fds_cachedesks_, kCachedeskLabels);
   if (egr_storages_->source_model() == nullptr) {
-    egr_storages_->SetModel(storages_model_);
-    egr_cachedesks_->SetModel(cachedesks_model_);
+    egr_storages_->SetModel(storages_model_.get());
+    egr_cachedesks_->SetModel(cachedesks_model_.get());
     nav_storages_->SetDataSet(&fds_storages_, [this] { fds_storages_.FullRefresh(); });
     nav_storages_->SetGrid(egr_storages_);
     nav_cachedesks_->SetDataSet(&fds_cachedesks_, [this] { fds_cachedesks_.FullRefresh(); });

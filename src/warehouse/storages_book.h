@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "common/ui/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
@@ -41,14 +43,15 @@ class TfrmRStorages : public common::TfrmParentChild {
   data::SqlDataSet fds_storages_{"fdsStorages"};
   data::SqlDataSet fds_cachedesks_{"fdsCachedesks"};
   data::SqlDataSet fds_workers_{"fdsWorkers"};
-  gui::DataSetModel* storages_model_ = nullptr;
-  gui::DataSetModel* cachedesks_model_ = nullptr;
+  // The panels hold the grids and navigators: they go before the models and datasets.
+  std::unique_ptr<gui::DataSetModel> storages_model_;
+  std::unique_ptr<gui::DataSetModel> cachedesks_model_;
   gui::DataGrid* egr_storages_ = nullptr;
   gui::DataGrid* egr_cachedesks_ = nullptr;
   gui::NavigatorBar* nav_storages_ = nullptr;
   gui::NavigatorBar* nav_cachedesks_ = nullptr;
-  QWidget* pnl_storages_ = nullptr;
-  QWidget* pnl_cachedesks_ = nullptr;
+  std::unique_ptr<QWidget> pnl_storages_;
+  std::unique_ptr<QWidget> pnl_cachedesks_;
 };
 
 }  // namespace warehouse

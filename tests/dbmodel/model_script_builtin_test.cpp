@@ -131,6 +131,13 @@ TEST_F(ModelScriptBuiltin, ReferencesAreCheckedAndFailuresEndTheStatement) {
                                        Path("none.mdl") + "', '" + Path("none.sql") + "', 0); END");
   EXPECT_NE(missing.find("Cannot open the model file"), std::string::npos) << missing;
   EXPECT_FALSE(std::ifstream(Path("none.sql")).good()) << "no script of a model that was not read";
+  // A file that is no model at all would give the script of an empty model.
+  WriteFileBytes(Path("notes.txt"), "CREATE TABLE T (A INTEGER);");
+  std::ofstream(Path("kept.sql"), std::ios::binary) << "-- kept";
+  const std::string not_model = RunBlock("EXECUTE QVSBLOCK AS BEGIN qvsc_CreateModelScript('" +
+                                         Path("notes.txt") + "', '" + Path("kept.sql") + "', 0); END");
+  EXPECT_NE(not_model.find("is not a model file"), std::string::npos) << not_model;
+  EXPECT_EQ(FileText("kept.sql"), "-- kept") << "an existing script stays as it was";
 
   TDocument doc;
   AddTable(doc, {0, 0, 10, 10}).SetName("T");

@@ -22,17 +22,17 @@ constexpr TFieldLabel kLabels[] = {
 
 TdlgSelAccount::TdlgSelAccount(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgSelAccount"), QStringLiteral("dlgSelAccount"), parent),
-      model_(new gui::DataSetModel(fds_accounts_, this)),
-      grid_(new gui::DataGrid(this)) {
+      model_(std::make_unique<gui::DataSetModel>(fds_accounts_)),
+      grid_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Вибір рахунку"));
   grid_->setObjectName(QStringLiteral("grdAccounts"));
-  navigator_ = new gui::NavigatorBar(this);
+  navigator_ = std::make_unique<gui::NavigatorBar>(this);
   navigator_->setObjectName(QStringLiteral("navAccounts"));
   navigator_->SetVisibleButtons({gui::NavigatorBar::Button::kFirst, gui::NavigatorBar::Button::kLast,
                                  gui::NavigatorBar::Button::kInsert, gui::NavigatorBar::Button::kDelete,
                                  gui::NavigatorBar::Button::kPost});
-  ContentLayout()->addWidget(navigator_);
-  ContentLayout()->addWidget(grid_, 1);
+  ContentLayout()->addWidget(navigator_.get());
+  ContentLayout()->addWidget(grid_.get(), 1);
   fds_accounts_.SetSelectSql(
       "select id, cagent, name, account, mfo from r_banks where cagent = :P1 order by id");
   fds_accounts_.SetParam("P1", -1);
@@ -46,11 +46,7 @@ TdlgSelAccount::TdlgSelAccount(QWidget* parent)
   FormCreate();
 }
 
-TdlgSelAccount::~TdlgSelAccount() {
-  navigator_->SetDataSet(nullptr);
-  delete grid_;
-  delete model_;
-}
+TdlgSelAccount::~TdlgSelAccount() = default;
 
 void TdlgSelAccount::SetCAgentID(int id) {
   cagent_id_ = id;
@@ -61,9 +57,9 @@ void TdlgSelAccount::SetCAgentID(int id) {
   fds_accounts_.Open();
   ApplyFieldLabels(fds_accounts_, kLabels);
   if (grid_->source_model() == nullptr) {
-    grid_->SetModel(model_);
+    grid_->SetModel(model_.get());
     navigator_->SetDataSet(&fds_accounts_);
-    navigator_->SetGrid(grid_);
+    navigator_->SetGrid(grid_.get());
   }
   LoadSettings();
 }

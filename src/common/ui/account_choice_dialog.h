@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "common/ui/dialog_base.h"
 #include "data/sql_dataset.h"
 
@@ -29,9 +31,9 @@ class TdlgSelAccount : public TfrmParentDlg {
 
  private:
   data::SqlDataSet fds_accounts_{"fdsAccounts"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* grid_;
-  gui::NavigatorBar* navigator_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> grid_;
+  std::unique_ptr<gui::NavigatorBar> navigator_;
   int cagent_id_ = -1;
 };
 

@@ -46,11 +46,11 @@ QString Text(const data::SqlDataSet& dataset, const char* field) {
 
 TdlgSelCAgent::TdlgSelCAgent(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgSelCAgent"), QStringLiteral("dlgSelCAgent"), parent),
-      model_(new gui::DataSetModel(fds_sel_cagent_, this)),
-      edb_sel_cagent_(new gui::DataGrid(this)) {
+      model_(std::make_unique<gui::DataSetModel>(fds_sel_cagent_)),
+      edb_sel_cagent_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Виберіть контрагента"));
   edb_sel_cagent_->setObjectName(QStringLiteral("edbSelCAgent"));
-  ContentLayout()->addWidget(edb_sel_cagent_, 1);
+  ContentLayout()->addWidget(edb_sel_cagent_.get(), 1);
   auto* add = new QPushButton(QStringLiteral("Новий"), this);
   add->setObjectName(QStringLiteral("btnAddCAgent"));
   add->setToolTip(QStringLiteral("Додати нового контрагента"));
@@ -65,14 +65,11 @@ TdlgSelCAgent::TdlgSelCAgent(QWidget* parent)
   fds_sel_cagent_.after_post = [this](data::DataSet&) { TickChanged(); };
   RegisterDataSet(fds_sel_cagent_);
   FormCreate();
-  connect(edb_sel_cagent_, &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
+  connect(edb_sel_cagent_.get(), &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
   connect(add, &QPushButton::clicked, this, [this] { AddCAgent(); });
 }
 
-TdlgSelCAgent::~TdlgSelCAgent() {
-  delete edb_sel_cagent_;
-  delete model_;
-}
+TdlgSelCAgent::~TdlgSelCAgent() = default;
 
 void TdlgSelCAgent::OpenList() {
   if (fds_sel_cagent_.Active()) {
@@ -81,7 +78,7 @@ void TdlgSelCAgent::OpenList() {
   fds_sel_cagent_.Open();
   LabelFields();
   if (edb_sel_cagent_->source_model() == nullptr) {
-    edb_sel_cagent_->SetModel(model_);
+    edb_sel_cagent_->SetModel(model_.get());
   }
   const int tick = edb_sel_cagent_->ColumnIndex(QStringLiteral("MULTICHECK"));
   if (tick >= 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <utility>
 #include <vector>
@@ -41,7 +43,7 @@ class TdlgSelCAgent : public TfrmParentDlg {
   void AddOwnDefaults(const TSettingsNode& form_node) const override;
 
   data::SqlDataSet& fdsSelCAgent() { return fds_sel_cagent_; }
-  gui::DataGrid* edbSelCAgent() const { return edb_sel_cagent_; }
+  gui::DataGrid* edbSelCAgent() const { return edb_sel_cagent_.get(); }
 
  protected:
   void FormShow() override;
@@ -52,8 +54,8 @@ class TdlgSelCAgent : public TfrmParentDlg {
   void TickChanged();
 
   data::SqlDataSet fds_sel_cagent_{"fdsSelCAgent"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* edb_sel_cagent_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> edb_sel_cagent_;
   std::vector<std::pair<QString, int>> c_list_;
 };
 

@@ -50,16 +50,16 @@ constexpr TFieldLabel kContentLabels[] = {
 
 TdlgDocHistory::TdlgDocHistory(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgDocHistory"), QStringLiteral("dlgDocHistory"), parent),
-      headers_model_(new gui::DataSetModel(fds_headers_history_, this)),
-      contents_model_(new gui::DataSetModel(fds_contents_history_, this)),
-      grd_headers_(new gui::DataGrid(this)),
-      grd_contents_(new gui::DataGrid(this)) {
+      headers_model_(std::make_unique<gui::DataSetModel>(fds_headers_history_)),
+      contents_model_(std::make_unique<gui::DataSetModel>(fds_contents_history_)),
+      grd_headers_(std::make_unique<gui::DataGrid>(this)),
+      grd_contents_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Історія змін документу"));
   grd_headers_->setObjectName(QStringLiteral("grdHeadersHistory"));
   grd_contents_->setObjectName(QStringLiteral("grdContentsHistory"));
   auto* splitter = new QSplitter(Qt::Vertical, this);
-  splitter->addWidget(grd_headers_);
-  splitter->addWidget(grd_contents_);
+  splitter->addWidget(grd_headers_.get());
+  splitter->addWidget(grd_contents_.get());
   ContentLayout()->addWidget(splitter, 1);
   fds_headers_history_.SetSelectSql(
       "select h.id, h.doc_id, h.doc_type, h.doc_date, h.doc_intcagent, ci.name as intcagent_name, "
@@ -92,12 +92,7 @@ TdlgDocHistory::TdlgDocHistory(QWidget* parent)
   grd_contents_->SetReadOnly(true);
 }
 
-TdlgDocHistory::~TdlgDocHistory() {
-  delete grd_headers_;
-  delete grd_contents_;
-  delete headers_model_;
-  delete contents_model_;
-}
+TdlgDocHistory::~TdlgDocHistory() = default;
 
 void TdlgDocHistory::SetDocumentType(int type) {
   if (fds_headers_history_.Active()) {
@@ -118,8 +113,8 @@ void TdlgDocHistory::SetDocumentID(int id) {
   }
   LabelFields();
   if (grd_headers_->source_model() == nullptr) {
-    grd_headers_->SetModel(headers_model_);
-    grd_contents_->SetModel(contents_model_);
+    grd_headers_->SetModel(headers_model_.get());
+    grd_contents_->SetModel(contents_model_.get());
   }
   LoadSettings();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "common/ui/dialog_base.h"
 #include "data/sql_dataset.h"
 
@@ -34,10 +36,10 @@ class TdlgDocHistory : public TfrmParentDlg {
 
   data::SqlDataSet fds_headers_history_{"fdsHeadersHistory"};
   data::SqlDataSet fds_contents_history_{"fdsContentsHistory"};
-  gui::DataSetModel* headers_model_;
-  gui::DataSetModel* contents_model_;
-  gui::DataGrid* grd_headers_;
-  gui::DataGrid* grd_contents_;
+  std::unique_ptr<gui::DataSetModel> headers_model_;
+  std::unique_ptr<gui::DataSetModel> contents_model_;
+  std::unique_ptr<gui::DataGrid> grd_headers_;
+  std::unique_ptr<gui::DataGrid> grd_contents_;
 };
 
 }  // namespace common

@@ -22,14 +22,14 @@ constexpr TFieldLabel kLabels[] = {
 
 TdlgDocsList::TdlgDocsList(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgDocsList"), QStringLiteral("dlgDocsList"), parent),
-      model_(new gui::DataSetModel(fds_docs_, this)),
-      grid_(new gui::DataGrid(this)),
+      model_(std::make_unique<gui::DataSetModel>(fds_docs_)),
+      grid_(std::make_unique<gui::DataGrid>(this)),
       ecb_show_uncommited_(new QCheckBox(QStringLiteral("Показати незакриті документи"), this)) {
   setWindowTitle(QStringLiteral("Список документів"));
   ecb_show_uncommited_->setObjectName(QStringLiteral("ecbShowUncommited"));
   grid_->setObjectName(QStringLiteral("grdDocs"));
   ContentLayout()->addWidget(ecb_show_uncommited_);
-  ContentLayout()->addWidget(grid_, 1);
+  ContentLayout()->addWidget(grid_.get(), 1);
   fds_docs_.SetSelectSql(
       "select id, doc_number, sll_summ, commited from out_delivery "
       "where ext_contragent = :EXTCID and deleted = 0 and (commited = :OPENED or commited = 1) "
@@ -46,13 +46,10 @@ TdlgDocsList::TdlgDocsList(QWidget* parent)
   });
   FormCreate();
   grid_->SetReadOnly(true);
-  connect(grid_, &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
+  connect(grid_.get(), &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
 }
 
-TdlgDocsList::~TdlgDocsList() {
-  delete grid_;
-  delete model_;
-}
+TdlgDocsList::~TdlgDocsList() = default;
 
 void TdlgDocsList::SetShowUncommited(bool only_posted) {
   show_uncommited_ = only_posted;
@@ -75,7 +72,7 @@ void TdlgDocsList::Reopen() {
   ApplyFieldLabels(fds_docs_, kLabels);
   fds_docs_.FieldByName("SLL_SUMM").set_display_format("0.00");
   if (grid_->source_model() == nullptr) {
-    grid_->SetModel(model_);
+    grid_->SetModel(model_.get());
   }
   LoadSettings();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "common/ui/dialog_base.h"
 #include "data/sql_dataset.h"
 
@@ -35,8 +37,8 @@ class TdlgDocsList : public TfrmParentDlg {
   void Reopen();
 
   data::SqlDataSet fds_docs_{"fdsDocs"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* grid_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> grid_;
   QCheckBox* ecb_show_uncommited_;
   bool show_uncommited_ = false;
 };

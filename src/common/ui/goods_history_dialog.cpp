@@ -51,11 +51,11 @@ QPushButton* AddButton(QWidget* owner, QHBoxLayout* bar, const char* name, const
 
 TdlgTovarHistory::TdlgTovarHistory(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgTovarHistory"), QStringLiteral("dlgTovarHistory"), parent),
-      model_(new gui::DataSetModel(fds_tovar_history_, this)),
-      egr_tovar_history_(new gui::DataGrid(this)) {
+      model_(std::make_unique<gui::DataSetModel>(fds_tovar_history_)),
+      egr_tovar_history_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Історія руху товару"));
   egr_tovar_history_->setObjectName(QStringLiteral("egrTovarHistory"));
-  ContentLayout()->addWidget(egr_tovar_history_, 1);
+  ContentLayout()->addWidget(egr_tovar_history_.get(), 1);
   auto* bar = new QHBoxLayout;
   QPushButton* goto_doc =
       AddButton(this, bar, "btnGotoDoc", "Перейти до виділеного документу", "До документу");
@@ -84,10 +84,7 @@ TdlgTovarHistory::TdlgTovarHistory(QWidget* parent)
   connect(rests, &QPushButton::clicked, this, [this] { ShowRestSerial(); });
 }
 
-TdlgTovarHistory::~TdlgTovarHistory() {
-  delete egr_tovar_history_;
-  delete model_;
-}
+TdlgTovarHistory::~TdlgTovarHistory() = default;
 
 void TdlgTovarHistory::Reopen(const QString& serial) {
   if (fds_tovar_history_.Active()) {
@@ -100,7 +97,7 @@ void TdlgTovarHistory::Reopen(const QString& serial) {
   fds_tovar_history_.Open();
   ApplyFieldLabels(fds_tovar_history_, kColumns);
   if (egr_tovar_history_->source_model() == nullptr) {
-    egr_tovar_history_->SetModel(model_);
+    egr_tovar_history_->SetModel(model_.get());
   }
   // The newest movement is the last row.
   fds_tovar_history_.Last();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "common/ui/dialog_base.h"
@@ -47,8 +49,8 @@ class TdlgTovarHistory : public TfrmParentDlg {
   void Reopen(const QString& serial);
 
   data::SqlDataSet fds_tovar_history_{"fdsTovarHistory"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* egr_tovar_history_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> egr_tovar_history_;
   int tovar_id_ = 0;
   QString tovar_name_;
   QString tovar_serial_;

@@ -115,17 +115,17 @@ QColor TextColour(GoodsText text) {
 
 TdlgSelTovar::TdlgSelTovar(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgSelTovar"), QStringLiteral("dlgSelTovar"), parent),
-      goods_model_(new gui::DataSetModel(fds_group_tovar_, this)),
-      tree_model_(new gui::TreeModel(mte_group_tree_, this)),
-      edb_select_tovar_(new gui::DataGrid(this)),
-      edb_group_tree_(new gui::TreeGrid(this)) {
+      goods_model_(std::make_unique<gui::DataSetModel>(fds_group_tovar_)),
+      tree_model_(std::make_unique<gui::TreeModel>(mte_group_tree_)),
+      edb_select_tovar_(std::make_unique<gui::DataGrid>(this)),
+      edb_group_tree_(std::make_unique<gui::TreeGrid>(this)) {
   setWindowTitle(QStringLiteral("Пошук товару"));
   edb_select_tovar_->setObjectName(QStringLiteral("edbSelectTovar"));
   edb_group_tree_->setObjectName(QStringLiteral("edbGroupTree"));
   edb_group_tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   auto* splitter = new QSplitter(this);
-  splitter->addWidget(edb_group_tree_);
-  splitter->addWidget(edb_select_tovar_);
+  splitter->addWidget(edb_group_tree_.get());
+  splitter->addWidget(edb_select_tovar_.get());
   splitter->setStretchFactor(1, 3);
   ContentLayout()->addWidget(splitter, 1);
   BuildButtons();
@@ -154,7 +154,7 @@ TdlgSelTovar::TdlgSelTovar(QWidget* parent)
     fds_group_tovar_.SetParam("STORAGE_ID", all_storages ? 0 : main->StorageID());
   }
   LoadGroupTree(fds_group_tree_, mte_group_tree_);
-  edb_group_tree_->SetTreeModel(tree_model_);
+  edb_group_tree_->SetTreeModel(tree_model_.get());
   edb_group_tree_->ShowOnlyFields({QStringLiteral("ONAME")});
   ExpandRootOnly();
   edb_group_tree_->SetCellStyler([this](int record, int) {
@@ -166,7 +166,7 @@ TdlgSelTovar::TdlgSelTovar(QWidget* parent)
     }
     return style;
   });
-  connect(tree_model_, &gui::TreeModel::currentIndexChanged, this, [this] { GroupChosen(); });
+  connect(tree_model_.get(), &gui::TreeModel::currentIndexChanged, this, [this] { GroupChosen(); });
 
   edb_select_tovar_->SetReadOnly(true);
   edb_select_tovar_->SetCellStyler([this](int row, int) {
@@ -178,7 +178,7 @@ TdlgSelTovar::TdlgSelTovar(QWidget* parent)
     style.foreground = TextColour(marks.text);
     return style;
   });
-  connect(edb_select_tovar_, &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
+  connect(edb_select_tovar_.get(), &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
   HotKeys().Bind(Qt::CTRL | Qt::Key_I, [this] {
     if (allow_edits_) {
       NewTovar();
@@ -192,10 +192,6 @@ TdlgSelTovar::TdlgSelTovar(QWidget* parent)
 
 TdlgSelTovar::~TdlgSelTovar() {
   JoinLoader();
-  delete edb_select_tovar_;
-  delete edb_group_tree_;
-  delete goods_model_;
-  delete tree_model_;
 }
 
 void TdlgSelTovar::BuildButtons() {
@@ -321,7 +317,7 @@ void TdlgSelTovar::LabelGoodsFields() {
     path->set_visible(false);
   }
   if (edb_select_tovar_->source_model() == nullptr) {
-    edb_select_tovar_->SetModel(goods_model_);
+    edb_select_tovar_->SetModel(goods_model_.get());
   }
 }
 

@@ -80,8 +80,8 @@ class TdlgSelTovar : public TfrmParentDlg {
   QString WebSearchUrl() const;
 
   data::SqlDataSet& fdsGroupTovar() { return fds_group_tovar_; }
-  gui::DataGrid* edbSelectTovar() const { return edb_select_tovar_; }
-  gui::TreeGrid* edbGroupTree() const { return edb_group_tree_; }
+  gui::DataGrid* edbSelectTovar() const { return edb_select_tovar_.get(); }
+  gui::TreeGrid* edbGroupTree() const { return edb_group_tree_.get(); }
 
  protected:
   void FormShow() override;
@@ -105,10 +105,10 @@ class TdlgSelTovar : public TfrmParentDlg {
   data::SqlDataSet fds_group_tovar_{"fdsGroupTovar"};
   data::SqlDataSet fds_group_tree_{"fdsGroupTree"};
   data::MemTree mte_group_tree_{"mteGroupTree"};
-  gui::DataSetModel* goods_model_;
-  gui::TreeModel* tree_model_;
-  gui::DataGrid* edb_select_tovar_;
-  gui::TreeGrid* edb_group_tree_;
+  std::unique_ptr<gui::DataSetModel> goods_model_;
+  std::unique_ptr<gui::TreeModel> tree_model_;
+  std::unique_ptr<gui::DataGrid> edb_select_tovar_;
+  std::unique_ptr<gui::TreeGrid> edb_group_tree_;
   QPushButton* btn_delete_;
   QPushButton* btn_new_;
   QPushButton* btn_edit_;

@@ -102,12 +102,12 @@ class TDigitsOnly : public QObject {
 
 TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgTovarSelection"), QStringLiteral("dlgTovarSelection"), parent),
-      tree_model_(new gui::TreeModel(mte_group_tree_, this)),
-      edb_group_tree_(new gui::TreeGrid(this)),
-      goods_model_(new gui::DataSetModel(fds_select_tovar_, this)),
-      edb_select_tovar_(new gui::DataGrid(this)),
-      prices_model_(new gui::DataSetModel(fds_prices_, this)),
-      edb_prices_(new gui::DataGrid(this)),
+      tree_model_(std::make_unique<gui::TreeModel>(mte_group_tree_)),
+      edb_group_tree_(std::make_unique<gui::TreeGrid>(this)),
+      goods_model_(std::make_unique<gui::DataSetModel>(fds_select_tovar_)),
+      edb_select_tovar_(std::make_unique<gui::DataGrid>(this)),
+      prices_model_(std::make_unique<gui::DataSetModel>(fds_prices_)),
+      edb_prices_(std::make_unique<gui::DataGrid>(this)),
       pnl_tags_(new QWidget(this)),
       chb_filter_tags_(new QCheckBox(QStringLiteral("Додатковий фільтр"), pnl_tags_)),
       img_tovar_pict_(new QLabel(this)),
@@ -129,7 +129,7 @@ TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
   mem_description_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   auto* left = new QSplitter(Qt::Vertical, this);
-  left->addWidget(edb_group_tree_);
+  left->addWidget(edb_group_tree_.get());
   left->addWidget(pnl_tags_);
   auto* right = new QWidget(this);
   right->setObjectName(QStringLiteral("pnlAddInfo"));
@@ -139,10 +139,10 @@ TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
   right_rows->addWidget(img_tovar_pict_, 2);
   right_rows->addWidget(new QLabel(QStringLiteral("Детальний опис"), right));
   right_rows->addWidget(mem_description_, 1);
-  right_rows->addWidget(edb_prices_, 1);
+  right_rows->addWidget(edb_prices_.get(), 1);
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->addWidget(left);
-  split->addWidget(edb_select_tovar_);
+  split->addWidget(edb_select_tovar_.get());
   split->addWidget(right);
   split->setStretchFactor(1, 1);
   ContentLayout()->addWidget(split, 1);
@@ -164,7 +164,7 @@ TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
   FormCreate();
   edb_select_tovar_->SetReadOnly(true);
   edb_prices_->SetReadOnly(true);
-  connect(edb_select_tovar_, &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
+  connect(edb_select_tovar_.get(), &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
   if (const TfrmParentMain* main = MainForm()) {
     gui::SizeToScreen(this, main->MonitorNumber(), kScreenPercent);
     LoadTree();
@@ -174,21 +174,13 @@ TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
   split_->setSizes({width / 4, width * 9 / 20, width * 3 / 10});
 }
 
-// The views go before the datasets they show.
-TdlgTovarSelection::~TdlgTovarSelection() {
-  delete edb_group_tree_;
-  delete edb_select_tovar_;
-  delete edb_prices_;
-  delete tree_model_;
-  delete goods_model_;
-  delete prices_model_;
-}
+TdlgTovarSelection::~TdlgTovarSelection() = default;
 
 void TdlgTovarSelection::LoadTree() {
   const int group = mte_group_tree_.Active() && !mte_group_tree_.IsEmpty() ? GroupID() : 0;
   LoadGroupTree(fds_group_tree_, mte_group_tree_);
   if (edb_group_tree_->tree_model() == nullptr) {
-    edb_group_tree_->SetTreeModel(tree_model_);
+    edb_group_tree_->SetTreeModel(tree_model_.get());
     edb_group_tree_->ShowOnlyFields({QStringLiteral("ONAME")});
   }
   edb_group_tree_->FullExpand();
@@ -198,13 +190,13 @@ void TdlgTovarSelection::LoadTree() {
   }
   ApplyFieldLabels(fds_select_tovar_, kGoodsLabels);
   if (edb_select_tovar_->source_model() == nullptr) {
-    edb_select_tovar_->SetModel(goods_model_);
+    edb_select_tovar_->SetModel(goods_model_.get());
   }
   if (fds_prices_.Active()) {
     ApplyFieldLabels(fds_prices_, kPriceLabels);
   }
   if (edb_prices_->source_model() == nullptr) {
-    edb_prices_->SetModel(prices_model_);
+    edb_prices_->SetModel(prices_model_.get());
   }
 }
 

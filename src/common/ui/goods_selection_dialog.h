@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <vector>
 
@@ -78,12 +80,12 @@ class TdlgTovarSelection : public TfrmParentDlg {
   data::MemTree mte_group_tree_{"mteGroupTree"};
   data::SqlDataSet fds_select_tovar_{"fdsSelectTovar"};
   data::SqlDataSet fds_prices_{"fdsPrices"};
-  gui::TreeModel* tree_model_;
-  gui::TreeGrid* edb_group_tree_;
-  gui::DataSetModel* goods_model_;
-  gui::DataGrid* edb_select_tovar_;
-  gui::DataSetModel* prices_model_;
-  gui::DataGrid* edb_prices_;
+  std::unique_ptr<gui::TreeModel> tree_model_;
+  std::unique_ptr<gui::TreeGrid> edb_group_tree_;
+  std::unique_ptr<gui::DataSetModel> goods_model_;
+  std::unique_ptr<gui::DataGrid> edb_select_tovar_;
+  std::unique_ptr<gui::DataSetModel> prices_model_;
+  std::unique_ptr<gui::DataGrid> edb_prices_;
   QWidget* pnl_tags_;
   QCheckBox* chb_filter_tags_;
   QLabel* img_tovar_pict_;

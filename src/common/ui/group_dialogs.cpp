@@ -125,18 +125,18 @@ void LoadGroupTree(data::SqlDataSet& source, data::MemTree& tree) {
 
 TdlgSelOneGroup::TdlgSelOneGroup(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgSelOneGroup"), QStringLiteral("dlgSelOneGroup"), parent),
-      tree_model_(new gui::TreeModel(mte_group_tree_, this)),
-      tree_grid_(new gui::TreeGrid(this)) {
+      tree_model_(std::make_unique<gui::TreeModel>(mte_group_tree_)),
+      tree_grid_(std::make_unique<gui::TreeGrid>(this)) {
   setWindowTitle(QStringLiteral("Виберіть групу"));
   tree_grid_->setObjectName(QStringLiteral("edbGroupTree"));
   tree_grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ContentLayout()->addWidget(tree_grid_);
+  ContentLayout()->addWidget(tree_grid_.get());
   fds_group_tree_.SetSelectSql(kGroupTreeSql);
   RegisterDataSet(fds_group_tree_);
   FormCreate();
-  connect(tree_grid_, &QAbstractItemView::doubleClicked, this, [this] { AcceptWithOk(); });
+  connect(tree_grid_.get(), &QAbstractItemView::doubleClicked, this, [this] { AcceptWithOk(); });
   LoadGroupTree(fds_group_tree_, mte_group_tree_);
-  tree_grid_->SetTreeModel(tree_model_);
+  tree_grid_->SetTreeModel(tree_model_.get());
   tree_grid_->ShowOnlyFields({QStringLiteral("ONAME")});
   tree_grid_->FullCollapse();
   if (tree_grid_->LocateKey(0)) {
@@ -159,18 +159,14 @@ QString TdlgSelOneGroup::GroupName() const {
   return mte_group_tree_.IsEmpty() ? QString() : Q(mte_group_tree_.FieldByName("ONAME").AsString());
 }
 
-// The views go before the datasets they show.
-TdlgSelOneGroup::~TdlgSelOneGroup() {
-  delete tree_grid_;
-  delete tree_model_;
-}
+TdlgSelOneGroup::~TdlgSelOneGroup() = default;
 
 // --- TdlgAddGroup ---------------------------------------------------------------------------------
 
 TdlgAddGroup::TdlgAddGroup(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgAddGroup"), QStringLiteral("dlgAddGroup"), parent),
-      tags_model_(new gui::DataSetModel(fds_group_tags_, this)),
-      edb_group_tags_(new gui::DataGrid(this)),
+      tags_model_(std::make_unique<gui::DataSetModel>(fds_group_tags_)),
+      edb_group_tags_(std::make_unique<gui::DataGrid>(this)),
       edt_name_(new QLineEdit(this)),
       edt_note_(new QLineEdit(this)),
       btn_parent_group_(new QPushButton(this)),
@@ -187,14 +183,14 @@ TdlgAddGroup::TdlgAddGroup(QWidget* parent)
   form->addRow(QStringLiteral("Примітка"), edt_note_);
   ContentLayout()->addLayout(form);
   ContentLayout()->addWidget(new QLabel(QStringLiteral("Додаткові теги групи"), this));
-  ContentLayout()->addWidget(edb_group_tags_, 1);
+  ContentLayout()->addWidget(edb_group_tags_.get(), 1);
   ContentLayout()->addWidget(btn_add_tag_);
   fds_group_tags_.SetSelectSql(kGroupTagsSql);
   fds_group_tags_.SetParam("GROUP_ID", -1);
   RegisterDataSet(fds_group_tags_);
   FormCreate();
   OpenWithCaptions(fds_group_tags_, kTagColumns);
-  edb_group_tags_->SetModel(tags_model_);
+  edb_group_tags_->SetModel(tags_model_.get());
   edb_group_tags_->SetReadOnly(true);
   connect(btn_parent_group_, &QPushButton::clicked, this, [this] { PickParent(); });
   connect(btn_add_tag_, &QPushButton::clicked, this, [this] { AddTagToGroup(); });
@@ -256,11 +252,7 @@ void TdlgAddGroup::AddTagToGroup() {
   }
 }
 
-// The views go before the datasets they show.
-TdlgAddGroup::~TdlgAddGroup() {
-  delete edb_group_tags_;
-  delete tags_model_;
-}
+TdlgAddGroup::~TdlgAddGroup() = default;
 
 // --- TdlgAddTag -----------------------------------------------------------------------------------
 
@@ -313,19 +305,19 @@ void TdlgAddTag::btnOKClick() {
 
 TdlgSelTag::TdlgSelTag(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgSelTag"), QStringLiteral("dlgSelTag"), parent),
-      model_(new gui::DataSetModel(fds_tags_, this)),
-      edb_tags_(new gui::DataGrid(this)) {
+      model_(std::make_unique<gui::DataSetModel>(fds_tags_)),
+      edb_tags_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Виберіть тег"));
   edb_tags_->setObjectName(QStringLiteral("edbTags"));
   auto* btn_new_tag = new QPushButton(QStringLiteral("Новий параметр"), this);
   btn_new_tag->setObjectName(QStringLiteral("btnNewTag"));
-  ContentLayout()->addWidget(edb_tags_, 1);
+  ContentLayout()->addWidget(edb_tags_.get(), 1);
   ContentLayout()->addWidget(btn_new_tag);
   fds_tags_.SetSelectSql("select id, name, predefined, required, ttype from tag_names order by name");
   RegisterDataSet(fds_tags_);
   FormCreate();
   OpenWithCaptions(fds_tags_, kTagColumns);
-  edb_tags_->SetModel(model_);
+  edb_tags_->SetModel(model_.get());
   edb_tags_->SetReadOnly(true);
   connect(btn_new_tag, &QPushButton::clicked, this, [this] { NewTag(); });
 }
@@ -350,24 +342,20 @@ void TdlgSelTag::NewTag() {
   }
 }
 
-// The views go before the datasets they show.
-TdlgSelTag::~TdlgSelTag() {
-  delete edb_tags_;
-  delete model_;
-}
+TdlgSelTag::~TdlgSelTag() = default;
 
 // --- TdlgTagValues --------------------------------------------------------------------------------
 
 TdlgTagValues::TdlgTagValues(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgTagValues"), QStringLiteral("dlgTagValues"), parent),
-      model_(new gui::DataSetModel(fds_tag_values_, this)),
-      edb_tag_values_(new gui::DataGrid(this)),
+      model_(std::make_unique<gui::DataSetModel>(fds_tag_values_)),
+      edb_tag_values_(std::make_unique<gui::DataGrid>(this)),
       lbl_tag_name_(new QLabel(this)) {
   setWindowTitle(QStringLiteral("Можливі значення тега"));
   lbl_tag_name_->setObjectName(QStringLiteral("lblTagName"));
   edb_tag_values_->setObjectName(QStringLiteral("edbTagValues"));
   ContentLayout()->addWidget(lbl_tag_name_);
-  ContentLayout()->addWidget(edb_tag_values_, 1);
+  ContentLayout()->addWidget(edb_tag_values_.get(), 1);
   fds_tag_values_.SetSelectSql(
       "select id, tag_id, tag_value, is_default, tag_param1, tag_param2, tag_param3 from tag_values "
       "where tag_id = :tag_id order by tag_value");
@@ -386,7 +374,7 @@ TdlgTagValues::TdlgTagValues(QWidget* parent)
   RegisterDataSet(fds_tag_values_);
   FormCreate();
   OpenWithCaptions(fds_tag_values_, kTagValueColumns);
-  edb_tag_values_->SetModel(model_);
+  edb_tag_values_->SetModel(model_.get());
 }
 
 void TdlgTagValues::SetTagID(int id) {
@@ -420,11 +408,7 @@ void TdlgTagValues::btnOKClick() {
   TfrmParentDlg::btnOKClick();
 }
 
-// The views go before the datasets they show.
-TdlgTagValues::~TdlgTagValues() {
-  delete edb_tag_values_;
-  delete model_;
-}
+TdlgTagValues::~TdlgTagValues() = default;
 
 // --- TdlgCorPeriod --------------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QDate>
 #include <QPointer>
 #include <QString>
@@ -57,13 +59,13 @@ class TdlgSelOneGroup : public TfrmParentDlg {
   int GroupID() const;
   void SetGroupID(int id);
   QString GroupName() const;
-  gui::TreeGrid* edbGroupTree() const { return tree_grid_; }
+  gui::TreeGrid* edbGroupTree() const { return tree_grid_.get(); }
 
  private:
   data::SqlDataSet fds_group_tree_{"fdsGroupTree"};
   data::MemTree mte_group_tree_{"mteGroupTree"};
-  gui::TreeModel* tree_model_;
-  gui::TreeGrid* tree_grid_;
+  std::unique_ptr<gui::TreeModel> tree_model_;
+  std::unique_ptr<gui::TreeGrid> tree_grid_;
 };
 
 // Name, parent and note of a group and the parameters attached to it. Saving the group is the
@@ -95,8 +97,8 @@ class TdlgAddGroup : public TfrmParentDlg {
 
  private:
   data::SqlDataSet fds_group_tags_{"fdsGroupTags"};
-  gui::DataSetModel* tags_model_;
-  gui::DataGrid* edb_group_tags_;
+  std::unique_ptr<gui::DataSetModel> tags_model_;
+  std::unique_ptr<gui::DataGrid> edb_group_tags_;
   QLineEdit* edt_name_;
   QLineEdit* edt_note_;
   QPushButton* btn_parent_group_;
@@ -150,8 +152,8 @@ class TdlgSelTag : public TfrmParentDlg {
 
  private:
   data::SqlDataSet fds_tags_{"fdsTags"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* edb_tags_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> edb_tags_;
 };
 
 // The possible values of one parameter, edited in place; picks one.
@@ -172,8 +174,8 @@ class TdlgTagValues : public TfrmParentDlg {
 
  private:
   data::SqlDataSet fds_tag_values_{"fdsTagValues"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* edb_tag_values_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> edb_tag_values_;
   QLabel* lbl_tag_name_;
   int tag_id_ = -1;
 };

@@ -1,6 +1,10 @@
 #include "common/ui/head_lines_window.h"
 
+#include <algorithm>
+
 #include "common/core/abort.h"
+#include "common/core/calculator.h"
+#include "common/core/ean_codes.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
 #include "gui/prompter.h"
@@ -109,6 +113,28 @@ int TfrmHeadLines::LineID() const {
   return IntField(fds_contents_, "ID");
 }
 
+void TfrmHeadLines::SetPickList(gui::DataGrid& grid, const char* field, const QStringList& keys,
+                                const QStringList& names) {
+  const int column = grid.ColumnIndex(QString::fromLatin1(field));
+  if (column >= 0) {
+    grid.UpdateColumn(column, [&](gui::GridColumn& c) {
+      c.pick_keys = keys;
+      c.pick_items = names;
+    });
+  }
+}
+
+void TfrmHeadLines::SetPickList(gui::DataGrid& grid, const char* field,
+                                const std::vector<std::pair<std::string, std::string>>& keys_and_names) {
+  QStringList keys;
+  QStringList names;
+  for (const auto& [key, name] : keys_and_names) {
+    keys << QString::fromStdString(key);
+    names << QString::fromStdString(name);
+  }
+  SetPickList(grid, field, keys, names);
+}
+
 void TfrmHeadLines::Refuse(const QString& message) {
   ShowErrorAndAbort(
       [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
@@ -136,6 +162,39 @@ void TfrmHeadLines::DocLoadPos() {
   if (pos_content_ != 0 && fds_contents_.Active()) {
     fds_contents_.Locate("ID", pos_content_);
   }
+}
+
+void TfrmHeadLines::EditableLineFields(std::initializer_list<std::string_view> names) {
+  for (int i = 0; i < fds_contents_.FieldCount(); ++i) {
+    data::Field& field = fds_contents_.GetField(i);
+    field.set_read_only(std::find(names.begin(), names.end(), field.name()) == names.end());
+  }
+}
+
+void TfrmHeadLines::OnTypedLineText(const char* field, std::function<void(const QString& text)> handle) {
+  fds_contents_.FieldByName(field).on_set_text = [this, handle = std::move(handle)](data::Field&,
+                                                                                    const std::string& text) {
+    fds_contents_.Cancel();
+    QMetaObject::invokeMethod(
+        this, [handle, typed = QString::fromStdString(text)] { handle(typed); }, Qt::QueuedConnection);
+  };
+}
+
+std::optional<double> TfrmHeadLines::TypedLineNumber(const char* field, const QString& typed) const {
+  const fb::Value& current = fds_contents_.FieldByName(field).Value();
+  try {
+    return EvaluateCellText(typed.toStdString(), current.IsNull() ? 0.0 : current.AsDouble(), true);
+  } catch (const std::exception& error) {
+    gui::CurrentPrompter().ShowError(QString::fromUtf8(error.what()));
+    return std::nullopt;
+  }
+}
+
+void TfrmHeadLines::ScanTypedCodes() {
+  OnTypedLineText("TOVAR_CODE", [this](const QString& text) {
+    const std::string code = text.toStdString();
+    ScanInput(QString::fromStdString(code.size() == 13 ? code : PadInternalCode(code)));
+  });
 }
 
 void TfrmHeadLines::RereadHeadsAndLines() {

@@ -1,8 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/core/field_labels.h"
 #include "common/ui/mdi_child_base.h"
@@ -73,6 +81,17 @@ class TfrmHeadLines : public TfrmParentChild {
   // Gives the open datasets' fields those captions.
   void ApplyFieldLabels();
 
+  // The lines' fields a user types into; the others are read only.
+  void EditableLineFields(std::initializer_list<std::string_view> names);
+  // Text typed into a lines' field goes to `handle` once the grid's edit is over, not into the line:
+  // the handler changes the line through the database and reads it again.
+  void OnTypedLineText(const char* field, std::function<void(const QString& text)> handle);
+  // The number typed into a cell of the current line: "+" and "-" add to the cell's value, an
+  // expression is computed; nothing when it is malformed (the user was told).
+  std::optional<double> TypedLineNumber(const char* field, const QString& typed) const;
+  // A code typed into the lines' code field is scanned, a short one as the internal code it stands for.
+  void ScanTypedCodes();
+
   // Reads heads and lines again and returns to the same head and line.
   void RereadHeadsAndLines();
 
@@ -81,6 +100,11 @@ class TfrmHeadLines : public TfrmParentChild {
   // The current record's value of a field as an integer; `fallback` for null, a missing field, an
   // empty or closed dataset.
   static int IntField(const data::DataSet& dataset, const char* field, int fallback = 0);
+  // The field's column, when the grid has one, offers these keys under these names.
+  static void SetPickList(gui::DataGrid& grid, const char* field, const QStringList& keys,
+                          const QStringList& names);
+  static void SetPickList(gui::DataGrid& grid, const char* field,
+                          const std::vector<std::pair<std::string, std::string>>& keys_and_names);
   // A refusal: the message, then the silent abort.
   [[noreturn]] static void Refuse(const QString& message);
 

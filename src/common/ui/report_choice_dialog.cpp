@@ -30,11 +30,11 @@ constexpr int kDeleteRights = 2;
 
 TdlgSelReport::TdlgSelReport(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgSelReport"), QStringLiteral("dlgSelReport"), parent),
-      model_(new gui::DataSetModel(fds_report_list_, this)),
-      grid_(new gui::DataGrid(this)) {
+      model_(std::make_unique<gui::DataSetModel>(fds_report_list_)),
+      grid_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Вибір шаблону"));
   grid_->setObjectName(QStringLiteral("grdReportList"));
-  ContentLayout()->addWidget(grid_, 1);
+  ContentLayout()->addWidget(grid_.get(), 1);
   auto* bar = new QHBoxLayout;
   const auto add = [this, bar](const char* name, const char* text, auto action) {
     auto* button = new QPushButton(QString::fromUtf8(text), this);
@@ -53,16 +53,13 @@ TdlgSelReport::TdlgSelReport(QWidget* parent)
   RegisterDataSet(fds_report_list_);
   FormCreate();
   grid_->SetReadOnly(true);
-  connect(grid_, &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
+  connect(grid_.get(), &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
   if (const TfrmParentMain* main = MainForm()) {
     gui::SizeToScreen(this, main->MonitorNumber(), 40);
   }
 }
 
-TdlgSelReport::~TdlgSelReport() {
-  delete grid_;
-  delete model_;
-}
+TdlgSelReport::~TdlgSelReport() = default;
 
 void TdlgSelReport::FormShow() {
   is_new_ = false;
@@ -80,7 +77,7 @@ void TdlgSelReport::SetReportType(int type) {
   fds_report_list_.Open();
   ApplyFieldLabels(fds_report_list_, kLabels);
   if (grid_->source_model() == nullptr) {
-    grid_->SetModel(model_);
+    grid_->SetModel(model_.get());
   }
   LoadSettings();
 }

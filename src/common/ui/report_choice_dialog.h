@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "common/ui/dialog_base.h"
@@ -49,8 +51,8 @@ class TdlgSelReport : public TfrmParentDlg {
   void Reload();
 
   data::SqlDataSet fds_report_list_{"fdsReportList"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* grid_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> grid_;
   int report_type_ = 0;
   QString report_name_;
   bool is_new_ = false;

@@ -10,6 +10,7 @@
 #include "base/date_serial.h"
 #include "common/core/app_settings.h"
 #include "common/core/money_words.h"
+#include "common/core/shop_codes.h"
 #include "common/core/string_utils.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/main_window_base.h"
@@ -266,7 +267,7 @@ void TReportPrinting::InitializeValueGetters() {
                          }});
   };
   // The fiscal register and the last payment: only where the program has them for the active window
-  // (the cash desk with its register; in the warehouse program a sales check, type 3, or a payment, 8).
+  // (the cash desk with its register; in the warehouse program a sales check or a payment).
   const auto available_for = [this](int warehouse_doc_type) {
     return [this, warehouse_doc_type] {
       const TfrmParentChild* child = ActiveChild();
@@ -275,8 +276,8 @@ void TReportPrinting::InitializeValueGetters() {
               child->DocumentType == warehouse_doc_type);
     };
   };
-  const std::function<bool()> receipt_window = available_for(3);
-  const std::function<bool()> payment_window = available_for(8);
+  const std::function<bool()> receipt_window = available_for(CodeOf(DocType::kSalesCheck));
+  const std::function<bool()> payment_window = available_for(CodeOf(DocType::kPayment));
   const report::Value no_text("--------");
   const report::Value no_number(-1);
   const report::Value no_sum(-1.0);
@@ -384,22 +385,33 @@ void TReportPrinting::InitializeValueGetters() {
       [](const auto& args) { return report::Value(GetInitials(Arg(args, 0).AsString())); });
 }
 
-void TReportPrinting::PreviewDocument(int /*doc_type*/, int report_id) {
+std::unique_ptr<TReportPrinting::Job> TReportPrinting::StartJob(int report_id, bool keep_positions,
+                                                                TMissingTemplate missing) {
   TfrmParentChild* child = ActiveChild();
   if (child == nullptr) {
+    return nullptr;
+  }
+  auto job = std::make_unique<Job>(*this, *child, keep_positions);
+  if (!job->Load(report_id)) {
+    if (missing == TMissingTemplate::kWarn) {
+      gui::CurrentPrompter().Warn(kTemplateNotFound);
+    }
+    return nullptr;
+  }
+  return job;
+}
+
+void TReportPrinting::PreviewDocument(int /*doc_type*/, int report_id) {
+  const std::unique_ptr<Job> job = StartJob(report_id, true, TMissingTemplate::kWarn);
+  if (!job) {
     return;
   }
-  Job job(*this, *child, true);
-  if (!job.Load(report_id)) {
-    gui::CurrentPrompter().Warn(kTemplateNotFound);
-    return;
-  }
-  job.RefreshHeader();
-  report::PreviewWindow preview(job.Prepare(), Q(job.Row().name), &main_);
+  job->RefreshHeader();
+  report::PreviewWindow preview(job->Prepare(), Q(job->Row().name), &main_);
   preview.SetPrintHandler([this](const report::PreparedReport& prepared) { PrintOnPrinter(prepared, {}); });
   preview.SetExportHandler([this, &job](const report::PreparedReport& prepared) {
-    if (const auto file = AskExportFile(job.Row().name)) {
-      WriteExport(prepared, *file, job.Row().name);
+    if (const auto file = AskExportFile(job->Row().name)) {
+      WriteExport(prepared, *file, job->Row().name);
     }
   });
   show_preview_(preview);
@@ -450,23 +462,18 @@ void TReportPrinting::PreviewDocument(int doc_type) {
 }
 
 void TReportPrinting::PrintDocument(int /*doc_type*/, int report_id) {
-  TfrmParentChild* child = ActiveChild();
-  if (child == nullptr) {
+  const std::unique_ptr<Job> job = StartJob(report_id, true, TMissingTemplate::kWarn);
+  if (!job) {
     return;
   }
-  Job job(*this, *child, true);
-  if (!job.Load(report_id)) {
-    gui::CurrentPrompter().Warn(kTemplateNotFound);
-    return;
-  }
-  job.RefreshHeader();
-  const report::PreparedReport prepared = job.Prepare();
+  job->RefreshHeader();
+  const report::PreparedReport prepared = job->Prepare();
   const TAppSettings* settings = main_.CurrentSettings();
   const TSettingsNode printer_node = settings ? settings->BehaviourNode().Node("printer") : TSettingsNode();
   switch (PrintRouteFor(printer_node, report_id)) {
     case TPrintRoute::kPdf: {
       const std::filesystem::path file = WorkFolder() / "tmpprint.pdf";
-      report::ExportReport(prepared, report::ExportFormat::kPdf, file, job.Row().name);
+      report::ExportReport(prepared, report::ExportFormat::kPdf, file, job->Row().name);
       if (!print_file_(Q(file.string()))) {
         main_.WriteToLog("lp did not take the print job " + file.string(), 0);
       }
@@ -476,7 +483,7 @@ void TReportPrinting::PrintDocument(int /*doc_type*/, int report_id) {
       report::WriteMonochromeBitmap(prepared, WorkFolder() / "tmpprint.bmp");
       return;
     case TPrintRoute::kPrinter:
-      PrintOnPrinter(prepared, Q(job.Row().name));
+      PrintOnPrinter(prepared, Q(job->Row().name));
       return;
   }
 }
@@ -544,29 +551,24 @@ void TReportPrinting::WriteExport(const report::PreparedReport& prepared, const 
 
 void TReportPrinting::ExportDocument(int /*doc_type*/, int report_id, int /*export_type*/,
                                      bool show_options) {
-  TfrmParentChild* child = ActiveChild();
-  if (child == nullptr) {
-    return;
-  }
-  Job job(*this, *child, false);
-  if (!job.Load(report_id)) {
-    gui::CurrentPrompter().Warn(kTemplateNotFound);
+  const std::unique_ptr<Job> job = StartJob(report_id, false, TMissingTemplate::kWarn);
+  if (!job) {
     return;
   }
   std::filesystem::path file;
   if (show_options) {
     // No save dialog: the template's name as the file, in the selected (spreadsheet) format.
     std::filesystem::create_directories(WorkFolder() / "exports");
-    file = report::WithExportExtension(WorkFolder() / "exports" / (job.Row().name + ".x"),
+    file = report::WithExportExtension(WorkFolder() / "exports" / (job->Row().name + ".x"),
                                        report::ExportFormat::kSpreadsheet);
   } else {
-    const auto chosen = AskExportFile(job.Row().name);
+    const auto chosen = AskExportFile(job->Row().name);
     if (!chosen) {
       return;
     }
     file = *chosen;
   }
-  WriteExport(job.Prepare(), file, job.Row().name);
+  WriteExport(job->Prepare(), file, job->Row().name);
 }
 
 void TReportPrinting::ExportDocument(int doc_type, int export_type, bool show_options) {
@@ -586,14 +588,11 @@ TdlgSendMail& TReportPrinting::MailDialog() {
 }
 
 void TReportPrinting::MailDocument(int /*doc_type*/, int report_id) {
-  TfrmParentChild* child = ActiveChild();
-  if (child == nullptr) {
+  const std::unique_ptr<Job> job = StartJob(report_id, true, TMissingTemplate::kSilent);
+  if (!job) {
     return;
   }
-  Job job(*this, *child, true);
-  if (!job.Load(report_id)) {
-    return;
-  }
+  TfrmParentChild* child = &job->Child();
   const std::filesystem::path folder = WorkFolder() / "exports";
   std::filesystem::create_directories(folder);
   const int counterparty = child->ExtCagent();
@@ -615,7 +614,7 @@ void TReportPrinting::MailDocument(int /*doc_type*/, int report_id) {
   } catch (const fb::Error& error) {
     main_.WriteToLog(std::string("The counterparty's mail settings cannot be read: ") + error.what(), 1);
   }
-  report::ExportReport(job.Prepare(), report::ExportFormat::kSpreadsheet, file, job.Row().name);
+  report::ExportReport(job->Prepare(), report::ExportFormat::kSpreadsheet, file, job->Row().name);
 
   TdlgSendMail& dialog = MailDialog();
   dialog.SetMailAttachFileName(Q(file.string()));
@@ -633,7 +632,7 @@ void TReportPrinting::MailDocument(int /*doc_type*/, int report_id) {
     args.password = dialog.MailSenderPassw().toStdString();
     args.attach = dialog.MailAttachFileName().toStdString();
     main_.SendMail(args);
-    if (child->DocumentType == 2 && child->HeaderDS != nullptr) {
+    if (child->DocumentType == CodeOf(DocType::kOutgoingDelivery) && child->HeaderDS != nullptr) {
       fb::Statement update(main_.ftrWrite(),
                            "update out_delivery set email_sent = coalesce(email_sent, 0) + 1, "
                            "email_operator = :operator, email_user = :receiver where id = :id");

@@ -111,6 +111,10 @@ class TReportPrinting {
 
  private:
   class Job;
+  enum class TMissingTemplate { kWarn, kSilent };
+  // The job over the active child window and the template; none when there is no child window or,
+  // after a warning where asked, no such template.
+  std::unique_ptr<Job> StartJob(int report_id, bool keep_positions, TMissingTemplate missing);
   void InitializeValueGetters();
   TfrmParentChild* ActiveChild() const;
   std::optional<TChoice> Choose(int doc_type) const;

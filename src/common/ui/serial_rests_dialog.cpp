@@ -23,11 +23,11 @@ constexpr TFieldLabel kColumns[] = {
 
 TdlgRestSerial::TdlgRestSerial(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgRestSerial"), QStringLiteral("dlgRestSerial"), parent),
-      model_(new gui::DataSetModel(fds_rest_serial_, this)),
-      egr_rest_serial_(new gui::DataGrid(this)) {
+      model_(std::make_unique<gui::DataSetModel>(fds_rest_serial_)),
+      egr_rest_serial_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Залишок по серійних номерах"));
   egr_rest_serial_->setObjectName(QStringLiteral("egrRestSerial"));
-  ContentLayout()->addWidget(egr_rest_serial_, 1);
+  ContentLayout()->addWidget(egr_rest_serial_.get(), 1);
   auto* history = new QPushButton(QStringLiteral("Історія документів"), this);
   history->setObjectName(QStringLiteral("btnDocHistory"));
   ContentLayout()->addWidget(history);
@@ -38,14 +38,11 @@ TdlgRestSerial::TdlgRestSerial(QWidget* parent)
   RegisterDataSet(fds_rest_serial_);
   FormCreate();
   egr_rest_serial_->SetReadOnly(true);
-  connect(egr_rest_serial_, &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
+  connect(egr_rest_serial_.get(), &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
   connect(history, &QPushButton::clicked, this, [this] { ShowDocHistory(); });
 }
 
-TdlgRestSerial::~TdlgRestSerial() {
-  delete egr_rest_serial_;
-  delete model_;
-}
+TdlgRestSerial::~TdlgRestSerial() = default;
 
 void TdlgRestSerial::SetTovarID(int id) {
   tovar_id_ = id;
@@ -57,7 +54,7 @@ void TdlgRestSerial::SetTovarID(int id) {
   fds_rest_serial_.Open();
   ApplyFieldLabels(fds_rest_serial_, kColumns);
   if (egr_rest_serial_->source_model() == nullptr) {
-    egr_rest_serial_->SetModel(model_);
+    egr_rest_serial_->SetModel(model_.get());
   }
   LoadSettings();
 }

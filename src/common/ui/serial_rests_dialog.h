@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "common/ui/dialog_base.h"
@@ -35,8 +37,8 @@ class TdlgRestSerial : public TfrmParentDlg {
 
  private:
   data::SqlDataSet fds_rest_serial_{"fdsRestSerial"};
-  gui::DataSetModel* model_;
-  gui::DataGrid* egr_rest_serial_;
+  std::unique_ptr<gui::DataSetModel> model_;
+  std::unique_ptr<gui::DataGrid> egr_rest_serial_;
   int tovar_id_ = 0;
   QString tovar_name_;
 };

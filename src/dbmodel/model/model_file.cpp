@@ -46,6 +46,16 @@ std::string ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+bool IsModelFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw ModelFileAccessError("Cannot open the model file " + path + ": " + std::strerror(errno));
+  }
+  char head[2] = {};
+  file.read(head, sizeof head);
+  return IsModelData(std::string_view(head, static_cast<std::size_t>(file.gcount())));
+}
+
 void WriteFileBytes(const std::string& path, std::string_view bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

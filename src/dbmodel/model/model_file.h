@@ -23,6 +23,8 @@ void ReadModel(std::string_view bytes, TDocument& document);
 std::string WriteModel(TDocument& document);
 
 std::string ReadFileBytes(const std::string& path);
+// True when the file begins with the model's tag. A file that cannot be opened raises.
+bool IsModelFile(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 
 // The document of a model file as the diagram editor loads it, without any window: an empty

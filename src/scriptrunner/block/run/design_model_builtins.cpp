@@ -112,6 +112,10 @@ void CreateModelScript(EvalStack& stack, BlockHost*, Variant& result) {
   const std::string script_file = PopArg(stack).ToString();
   const std::string model_file = PopArg(stack).ToString();
   result = Variant(std::string());
+  // The editor reads any other file as an empty model; a script of nothing would pass for success.
+  if (!dbm::IsModelFile(model_file)) {
+    throw std::runtime_error("The file " + model_file + " is not a model file.");
+  }
   const std::unique_ptr<dbm::TDocument> document = dbm::LoadModelFile(model_file);
   BlockLanguageRun language;
   dbm::TCaseScriptProducer producer(&language);
