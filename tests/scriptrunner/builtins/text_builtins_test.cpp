@@ -76,6 +76,7 @@ TEST(TextBuiltins, FormatTemplatesAndNumberPictures) {
       {"qvsc_Format('%.6f', 1234567.123456)", "'1234567.123456'"},
       {"qvsc_FormatFloat('0.00', 1234.5)", "'1234.50'"},
       {"qvsc_FormatFloat('0;(0)', -5)", "'(5)'"},
+      {"qvsc_FormatFloat('#,##0.00', 1234567.891)", "'1,234,567.89'"},
       // Halves round on the digits the number was written with.
       {"qvsc_FormatFloat('0.00', 2.675)", "'2.68'"},
       {"qvsc_FormatFloat('0.00', 1.005)", "'1.01'"},

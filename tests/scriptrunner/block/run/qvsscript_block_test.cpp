@@ -159,6 +159,24 @@ TEST_F(QvsscriptBlock, UnhandledErrorIsReportedWithTheStatementAndExitsWithOne) 
   EXPECT_EQ(Query("SELECT COUNT(*) FROM T WHERE B = 'not reached'"), (Rows{"0"}));
 }
 
+// The report echoes the failing statement as written (a loop's head only) and the line it is on.
+TEST_F(QvsscriptBlock, ErrorReportEchoesTheStatementAsWrittenWithItsLine) {
+  const int code = RunScript(Database() +
+                             "EXECUTE QVSBLOCK\n"
+                             "AS\n"
+                             "DECLARE VARIABLE K INTEGER = 0;\n"
+                             "BEGIN\n"
+                             "  FOR SELECT NOPE\n"
+                             "      FROM T INTO :K DO\n"
+                             "    K = K + 1;\n"
+                             "END;\n");
+  EXPECT_EQ(code, 1) << output_;
+  EXPECT_TRUE(Shows("statement (line 9):")) << output_;
+  EXPECT_TRUE(Shows("FOR SELECT NOPE\n      FROM T INTO :K DO\n") ||
+              Shows("FOR SELECT NOPE\r\n      FROM T INTO :K DO\r\n"))
+      << output_;
+}
+
 TEST_F(QvsscriptBlock, SyntaxErrorIsLocatedAndNothingOfTheBlockRuns) {
   const int code = RunScript(Database() +
                              "EXECUTE QVSBLOCK\n"
