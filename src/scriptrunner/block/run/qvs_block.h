@@ -157,6 +157,7 @@ class TQVSBlock : public BlockHost {
   void FailAfterStatement(const std::exception& error);
 
  private:
+  bool RefuseWhatCannotRun();
   enum class State { kIdle, kPrepared, kExecuting };
 
   std::vector<TVar*> VarsOfDirection(int direction) const;

@@ -389,6 +389,14 @@ void ExecuteTransactionEnd(TQVSBlock& block, TQVSProcStatement& statement) {
     block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
+  if (statement.kind == kStmtSavepoint || statement.kind == kStmtReleaseSavepoint) {
+    block.CheckActiveConnection().ExecuteStatement(
+        (statement.kind == kStmtSavepoint ? "SAVEPOINT " : "RELEASE SAVEPOINT ") +
+            QuoteIdentIfNeeded(statement.name),
+        {});
+    block.Flow().current = NextBlockStatement(block, statement);
+    return;
+  }
   if (fb::Transaction* transaction = active != nullptr ? active->ActiveTransaction() : nullptr) {
     if (statement.kind == kStmtCommit) {
       transaction->Commit();

@@ -41,9 +41,13 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
       {"DECLARE VARIABLE N INTEGER;",
        "EXECUTE STATEMENT ('SELECT 1 FROM RDB$DATABASE') (1) INTO :N;",
        {"error: An argument of the list matches no parameter of the statement"}},
+      {"DECLARE VARIABLE I INTEGER;",
+       "DELETE FROM M; INSERT INTO M (N) VALUES (1); SAVEPOINT S1; INSERT INTO M (N) VALUES (2);\n"
+       "ROLLBACK TO SAVEPOINT S1; RELEASE SAVEPOINT S1; SELECT COUNT(*) FROM M INTO :I; R = I;",
+       {"1"}},
       // A loop reads the rows its query had when it began, whatever its body does to the table.
       {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE I INTEGER = 0;",
-       "WHILE (I < 3000) DO BEGIN INSERT INTO M (N) VALUES (:I); I = I + 1; END\n"
+       "DELETE FROM M; WHILE (I < 3000) DO BEGIN INSERT INTO M (N) VALUES (:I); I = I + 1; END\n"
        "FOR SELECT N FROM M INTO :N DO INSERT INTO M (N) VALUES (:N + 10000);\n"
        "SELECT COUNT(*) FROM M INTO :I; R = I;",
        {"6000"}},
@@ -58,6 +62,16 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
     SCOPED_TRACE(std::string(c.declarations) + " " + c.body);
     EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", c.declarations, c.body)), c.expected);
   }
+}
+
+TEST_F(BlockStatements, WhatTheBlockCannotRunIsRefusedBeforeAnythingRuns) {
+  block_.SetText("EXECUTE QVSBLOCK AS\nBEGIN\n  INSERT INTO M (N) VALUES (1);\n  SET ROLE R;\nEND");
+  block_.Prepare();
+  EXPECT_FALSE(block_.GetPrepared());
+  EXPECT_EQ(block_.SyntaxErrorMessage().rfind(
+                "At line 3, column 3:\r\nThe block cannot execute this statement: SET", 0),
+            0u)
+      << block_.SyntaxErrorMessage();
 }
 
 }  // namespace
