@@ -10,7 +10,7 @@
 #include "report/export/text_layout_export.h"
 #include "report/export/xml_spreadsheet_export.h"
 #include "report/prepared_io.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) {

@@ -11,7 +11,7 @@
 #include "report/evaluator.h"
 #include "report/expression.h"
 #include "report/function_registry.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace {
 

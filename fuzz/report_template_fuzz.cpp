@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "report/report_value.h"
 #include "report/rich_text.h"
 #include "report/template_xml.h"
-#include "report/value.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 8192) {

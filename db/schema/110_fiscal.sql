@@ -47,8 +47,11 @@ CREATE GENERATOR GEN_RRO_DOCS_ID;
 CREATE GENERATOR GEN_RRO_LOCALNUM;
 CREATE INDEX RRO_DOCS_SHIFT ON RRO_DOCS (SHIFT_ID, DOC_TYPE);
 CREATE INDEX RRO_DOCS_TAXNUM ON RRO_DOCS (ORDERTAXNUM);
-/* One document per check, shift and kind: a second fiscalisation of a check is refused here too. */
-CREATE UNIQUE INDEX RRO_DOCS_CHECK ON RRO_DOCS (CHECK_ID, SHIFT_ID, DOC_TYPE, DOC_SUBTYPE);
+/* One document per check, shift and kind: a second fiscalisation of a check is refused here too.
+   Only check documents have a key: a shift takes any number of service cash documents, which have
+   no check, and a compound key with a null part would still count them as one. */
+CREATE UNIQUE INDEX RRO_DOCS_CHECK ON RRO_DOCS COMPUTED BY
+  (IIF(CHECK_ID IS NULL, NULL, CHECK_ID || '/' || COALESCE(SHIFT_ID, '') || '/' || DOC_TYPE || '/' || COALESCE(DOC_SUBTYPE, '')));
 
 /* The fiscal register of a cash desk. */
 ALTER TABLE R_CACHEDESKS ADD RRO_ID INTEGER REFERENCES R_RRO (ID);

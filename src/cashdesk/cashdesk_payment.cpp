@@ -246,7 +246,7 @@ void TfrmCashdesk::MakeReturnOf(int check_id) {
   if (check <= 0 || check == check_id) {
     return;
   }
-  Checks().CopyLinesNegated(check_id, check);
+  Checks().FillReturnOf(check_id, check);
   fdsContents().Refresh();
   RefreshHead();
   ShowSummary();

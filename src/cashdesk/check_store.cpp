@@ -168,13 +168,26 @@ bool TCheckStore::StornoConfirmed(int check_id) {
               .IsNull();
 }
 
-void TCheckStore::CopyLinesNegated(int from_check, int to_check) {
-  ExecuteAndCommit(
-      write_,
-      "insert into out_checkbody(check_id, tovar_id, tovar_code, inc_price, out_price, sll_price, "
-      "amount) select :NEW, tovar_id, tovar_code, inc_price, out_price, sll_price, -amount from "
-      "out_checkbody where check_id = :OLD and deleted = 0 order by paper_pos",
-      {{"NEW", to_check}, {"OLD", from_check}});
+void TCheckStore::FillReturnOf(int sale_check, int return_check) {
+  const common::TSqlParams params = {{"NEW", return_check}, {"OLD", sale_check}};
+  write_.EnsureStarted();
+  try {
+    common::ExecuteBound(write_,
+                         "insert into out_checkbody(check_id, tovar_id, tovar_code, inc_price, out_price, "
+                         "sll_price, amount) select :NEW, tovar_id, tovar_code, inc_price, out_price, "
+                         "sll_price, -amount from out_checkbody where check_id = :OLD and deleted = 0 order "
+                         "by paper_pos",
+                         params);
+    common::ExecuteBound(write_,
+                         "update out_check set note = (select s.ordertaxnum from out_check s where s.id = "
+                         ":OLD) where id = :NEW and exists (select 1 from out_check s where s.id = :OLD and "
+                         "s.ordertaxnum is not null)",
+                         params);
+    write_.Commit();
+  } catch (...) {
+    write_.Rollback();
+    throw;
+  }
 }
 
 base::Currency TCheckStore::CashPart(int check_id) {

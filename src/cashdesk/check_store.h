@@ -49,8 +49,9 @@ class TCheckStore {
 
   // A storno of the check's fiscal document was confirmed.
   bool StornoConfirmed(int check_id);
-  // The live lines of one check copied into another with their amounts negated: a return.
-  void CopyLinesNegated(int from_check, int to_check);
+  // A return of a sale: the sale's live lines with their amounts negated, and the sale's fiscal
+  // number in the return's note, without which the return cannot be fiscalised.
+  void FillReturnOf(int sale_check, int return_check);
   // The cash part of a mixed payment (0 when there is none).
   base::Currency CashPart(int check_id);
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

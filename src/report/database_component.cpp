@@ -4,7 +4,7 @@
 #include "fb/attachment.h"
 #include "fb/connection_params.h"
 #include "fb/transaction.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

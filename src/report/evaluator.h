@@ -2,7 +2,7 @@
 
 #include "report/expression.h"
 #include "report/function_registry.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "base/format_settings.h"
+#include "report/report_value.h"
 #include "report/template.h"
-#include "report/value.h"
 
 namespace report {
 

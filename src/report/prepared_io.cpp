@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/xml_text.h"
 #include "report/qt_text_measurer.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

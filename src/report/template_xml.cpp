@@ -11,9 +11,9 @@
 #include <memory>
 #include <set>
 
+#include "report/report_value.h"
 #include "report/template_xml_components.h"
 #include "report/template_xml_nodes.h"
-#include "report/value.h"
 
 namespace report {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report::xml {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cashdesk/check_store.h"
+#include "fb/statement.h"
 #include "fb/transaction.h"
 #include "shop_database.h"
 #include "temp_database.h"
@@ -18,6 +19,16 @@ class CheckStoreTest : public ::testing::Test {
       db_.ExecuteImmediate(tx, sql);
     }
     tx.Commit();
+  }
+
+  std::string Note(int check_id) {
+    fb::Transaction tx(db_);
+    tx.Start();
+    fb::Statement statement(tx, "select note from out_check where id = " + std::to_string(check_id));
+    statement.Execute();
+    const std::string note = statement.Fetch() ? statement.Get(std::size_t{0}).AsString() : "";
+    tx.Commit();
+    return note;
   }
 
   testsupport::ShopDatabase shop_;
@@ -48,12 +59,14 @@ TEST_F(CheckStoreTest, OnlyAConfirmedStornoOfTheCheckCounts) {
   }
 }
 
-TEST_F(CheckStoreTest, AReturnTakesTheLiveLinesNegatedAndTheViewerReadsThem) {
+TEST_F(CheckStoreTest, AReturnTakesTheLiveLinesNegatedAndTheSalesFiscalNumber) {
   Run(
       {"insert into out_check (id, int_contragent, doc_date, doc_time, operator, storage, cachedesk, "
-       "pay_form) "
-       "values (10, 1, '2026-12-02', '09:00:00', 2, 1, 1, 1)"});
-  store_.CopyLinesNegated(1, 10);
+       "pay_form) values (10, 1, '2026-12-02', '09:00:00', 2, 1, 1, 1)",
+       "insert into out_check (id, int_contragent, doc_date, doc_time, operator, storage, cachedesk, "
+       "pay_form) values (11, 1, '2026-12-02', '09:05:00', 2, 1, 1, 1)",
+       "update out_check set ordertaxnum = 'TN-77' where id = 1"});
+  store_.FillReturnOf(1, 10);
   const std::vector<std::string> columns = {"TOVAR_CODE", "AMOUNT"};
   const auto sold = store_.LineTexts(1, columns);
   const auto returned = store_.LineTexts(10, columns);
@@ -63,9 +76,16 @@ TEST_F(CheckStoreTest, AReturnTakesTheLiveLinesNegatedAndTheViewerReadsThem) {
     EXPECT_EQ(returned[i][0], sold[i][0]);
     EXPECT_EQ(returned[i][1], "-" + sold[i][1]);
   }
+  // The fiscal return is refused without the sale's number in the note.
+  EXPECT_EQ(Note(10), "TN-77");
+  // A sale that was never fiscalised leaves the note alone.
+  Run({"update out_check set note = 'своя примітка' where id = 11"});
+  store_.FillReturnOf(2, 11);
+  EXPECT_EQ(Note(11), "своя примітка");
+
   const std::optional<TCheckCaption> caption = store_.Caption(1);
   ASSERT_TRUE(caption.has_value());
-  EXPECT_TRUE(caption->fiscal_number.empty());
+  EXPECT_EQ(caption->fiscal_number, "TN-77");
   EXPECT_FALSE(caption->number.empty());
   EXPECT_FALSE(store_.Caption(99).has_value());
 }

@@ -10,7 +10,7 @@
 #include "dbcomparer/model/table.h"
 #include "dbcomparer/model/view.h"
 #include "fb_test.h"
-#include "model_builders.h"
+#include "structure_builders.h"
 
 namespace dbc {
 namespace {

@@ -13,7 +13,7 @@
 #include "dbcomparer/model/trigger.h"
 #include "dbcomparer/model/view.h"
 #include "fb_test.h"
-#include "model_builders.h"
+#include "structure_builders.h"
 
 namespace dbc {
 namespace {

@@ -5,7 +5,7 @@
 #include "dbcomparer/model/table.h"
 #include "dbcomparer/model/trigger.h"
 #include "dbcomparer/model/view.h"
-#include "model_builders.h"
+#include "structure_builders.h"
 
 namespace dbc {
 namespace {

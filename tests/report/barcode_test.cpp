@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "report/barcode.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

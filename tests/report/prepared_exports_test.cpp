@@ -5,7 +5,7 @@
 #include "report/export/text_layout_export.h"
 #include "report/export/xml_spreadsheet_export.h"
 #include "report/prepared_io.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "report/report_value.h"
 #include "report/template_xml.h"
-#include "report/value.h"
 
 namespace report {
 namespace {

@@ -6,13 +6,15 @@
 //
 //   fiscal_chaos [--runs N] [--seed S]
 //
-// Prints the counts of lost and duplicated documents; exits with 1 unless everything matches.
+// Prints every error that no injected fault explains and every lost document, then the counts;
+// exits with 1 unless everything matches.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fb/statement.h"
@@ -21,15 +23,23 @@
 #include "shop_database.h"
 
 namespace vesk_test {
+
+// Long enough for shifts to close with service cash and returns in them.
+constexpr int kSteps = 20;
+
 namespace {
 
 using cashdesk::EFiscalRefusal;
 using nlohmann::json;
 
+// How the desk's injected write failures read.
+constexpr std::string_view kInjectedWrite = "write failed: ";
+
 struct Tally {
   int operations = 0;
   int refusals = 0;
   int errors = 0;
+  int unexpected = 0;
   int faults = 0;
   int lost = 0;
   int duplicated = 0;
@@ -158,8 +168,15 @@ class ChaosRun {
       }
     } catch (const EFiscalRefusal&) {
       ++tally_.refusals;
-    } catch (const std::exception&) {
-      ++tally_.errors;
+    } catch (const std::exception& error) {
+      // A write that the run made fail is the one error the cash desk may pass up; anything else
+      // is a fault of the fiscal road.
+      if (std::string_view(error.what()).starts_with(kInjectedWrite)) {
+        ++tally_.errors;
+      } else {
+        ++tally_.unexpected;
+        std::printf("fiscal_chaos: unexpected error: %s\n", error.what());
+      }
     }
   }
 
@@ -284,6 +301,10 @@ class ChaosRun {
         const auto it = rows.find(local);
         if (it == rows.end() || it->second.status != 1) {
           ++tally_.lost;
+          std::printf("fiscal_chaos: register %s lost its document %d, type %d/%d, fiscal number %s (%s)\n",
+                      reg.c_str(), local, doc["type"].get<int>(), doc["subtype"].get<int>(),
+                      doc["fiscal"].get<std::string>().c_str(),
+                      it == rows.end() ? "no row" : "not confirmed");
           continue;
         }
         const Row& row = it->second;
@@ -357,20 +378,21 @@ int main(int argc, char** argv) {
     vesk_test::SimProcess sim;
     std::mt19937 random(seed);
     for (run = 0; run < runs; ++run) {
-      vesk_test::ChaosRun(db, sim, run, random, tally).Run(10);
+      vesk_test::ChaosRun(db, sim, run, random, tally).Run(vesk_test::kSteps);
     }
   } catch (const std::exception& error) {
     std::printf("fiscal_chaos: run %d stopped: %s\n", run, error.what());
     return 1;
   }
   std::printf(
-      "fiscal_chaos: %d operations, %d faults injected, %d refused, %d failed\n"
+      "fiscal_chaos: %d operations, %d faults injected, %d refused, %d failed by an injected write, "
+      "%d unexpected errors\n"
       "lost %d, duplicated %d, unregistered checks %d, wrong fiscal numbers %d, unknown to the service %d, "
       "shift totals differing %d\n",
-      tally.operations, tally.faults, tally.refusals, tally.errors, tally.lost, tally.duplicated,
-      tally.unregistered, tally.wrong_numbers, tally.phantoms, tally.shift_mismatches);
-  const bool sound = tally.lost + tally.duplicated + tally.unregistered + tally.wrong_numbers +
-                         tally.phantoms + tally.shift_mismatches ==
+      tally.operations, tally.faults, tally.refusals, tally.errors, tally.unexpected, tally.lost,
+      tally.duplicated, tally.unregistered, tally.wrong_numbers, tally.phantoms, tally.shift_mismatches);
+  const bool sound = tally.unexpected + tally.lost + tally.duplicated + tally.unregistered +
+                         tally.wrong_numbers + tally.phantoms + tally.shift_mismatches ==
                      0;
   return sound ? 0 : 1;
 }

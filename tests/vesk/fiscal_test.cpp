@@ -270,6 +270,36 @@ TEST_F(FiscalTest, CashOutIsLimitedToTheRevenue) {
   EXPECT_EQ(shift["cash_out"], "87.00");
 }
 
+TEST_F(FiscalTest, ServiceCashGoesIntoTheShiftTheServiceHasOpen) {
+  OpenShift();
+  const int first = desk_->status().ActiveShiftID;
+  // Any number of service cash documents in one shift.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(desk_->fiscal().DoRROCashinout(base::Currency(10), cashdesk::rro::kCashIn).empty());
+  }
+  // The Z report goes through, then the closing's answer is not stored: the service closed the
+  // shift, the desk still takes it for open until the next action recovers the closing.
+  desk_->FailWrites("values(:P1, :P2, 101", 1);
+  EXPECT_THROW(desk_->fiscal().CloseRROShift(first), std::runtime_error);
+  desk_->FailWrites("doc_receipt_blob", 1);
+  EXPECT_THROW(desk_->fiscal().CloseRROShift(first), std::runtime_error);
+  EXPECT_TRUE(desk_->status().IsActiveShift);
+  desk_->fiscal().CheckUnfinishedRRODoc(first);
+  EXPECT_FALSE(desk_->fiscal().DoRROCashinout(base::Currency(5), cashdesk::rro::kCashIn).empty());
+  EXPECT_NE(desk_->status().ActiveShiftID, first);
+  const json shifts = desk_->Ledger()["shifts"];
+  ASSERT_EQ(shifts.size(), 2u);
+  EXPECT_EQ(shifts[0]["cash_in"], "20.00");
+  EXPECT_TRUE(shifts[0]["closed"]);
+  EXPECT_EQ(shifts[1]["cash_in"], "5.00");
+  EXPECT_EQ(Unconfirmed(), 0);
+  EXPECT_EQ(desk_
+                ->Value("select count(*) from rro_docs where doc_subtype = 2 and shift_id = " +
+                        std::to_string(desk_->status().ActiveShiftID))
+                .AsInt64(),
+            1);
+}
+
 TEST_F(FiscalTest, NoShiftIsOpenedAfterTheCashHandOver) {
   desk_->SetCashPassed(true);
   const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});

@@ -30,8 +30,26 @@ constexpr TCheckLogTexts kReturnLog{
 
 }  // namespace
 
-bool TRROFiscal::HasConfirmedShift() const {
-  return status_.IsActiveShift && status_.ActiveShiftStatus != 0;
+bool TRROFiscal::HasConfirmedShift() {
+  if (!status_.IsActiveShift || status_.ActiveShiftStatus == 0) {
+    return false;
+  }
+  // A closing whose answer was lost may have been confirmed by a later recovery: a document put
+  // into a closed shift would be registered in the next one and then be looked for in the wrong one.
+  const fb::Value end =
+      db_.Value("select shift_end from rro_shifts where id = :P1", {{"P1", status_.ActiveShiftID}});
+  if (!end.IsNull()) {
+    status_.IsActiveShift = false;
+    status_.IsOldShift = false;
+    return false;
+  }
+  return true;
+}
+
+void TRROFiscal::RequireShiftStillOpen() {
+  if (!HasConfirmedShift()) {
+    throw EFiscalRefusal("Фіскальну зміну щойно закрито. Повторіть операцію, щоб відкрити нову.");
+  }
 }
 
 void TRROFiscal::EnsureShift() {
@@ -143,6 +161,7 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype) {
     return;
   }
   CheckUnfinishedRRODoc(shift_id);
+  RequireShiftStillOpen();
   db_.Execute("update out_check set rro_status = 1 where id = :P1", {{"P1", check_id}});
   const fb::Value row = db_.Value(
       "SELECT id from rro_docs where rro_id = :P1 and shift_id = :P2 and check_id = :P3 and doc_type = 0 and "
@@ -224,6 +243,7 @@ std::string TRROFiscal::CancelRROCheck(int check_id) {
   EnsureShift();
   const int shift_id = status_.ActiveShiftID;
   CheckUnfinishedRRODoc(shift_id);
+  RequireShiftStillOpen();
   const int row_id = ToInt(db_.ExecuteReturning(
       "insert into rro_docs(rro_id, shift_id, check_id, doc_type, doc_subtype) values(:P1, :P2, :P3, 0, 5) "
       "returning id",

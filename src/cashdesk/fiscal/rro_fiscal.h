@@ -108,8 +108,11 @@ class TRROFiscal {
   void Log(const std::string& text, int level) const;
   int Test() const;
   std::string FiscalXml(const std::string& procedure, const TSqlParams& params);
-  bool HasConfirmedShift() const;
+  // The active shift as the database has it: one closed meanwhile is active no longer.
+  bool HasConfirmedShift();
   void EnsureShift();
+  // Resolving an unfinished document may confirm the shift's closing: nothing more goes into it.
+  void RequireShiftStillOpen();
   void RegisterCheckDocument(int check_id, int subtype);
   // Resolves the check's unconfirmed rows of any shift; true when one of them was confirmed.
   bool ResolveEarlierAttempts(int check_id, int subtype);

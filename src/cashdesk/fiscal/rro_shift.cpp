@@ -278,6 +278,7 @@ std::string TRROFiscal::DoRROCashinout(base::Currency summ, int subtype) {
   }
   const int shift_id = status_.ActiveShiftID;
   CheckUnfinishedRRODoc(shift_id);
+  RequireShiftStillOpen();
   const int row_id = ToInt(db_.ExecuteReturning(
       "insert into rro_docs(RRO_ID,SHIFT_ID,DOC_TYPE,DOC_SUBTYPE,DOC_SUM) values(:rro_id, :shiftid, 0, "
       ":subtype, "

@@ -7,7 +7,7 @@
 
 #include "dbcomparer/engine/messages.h"
 #include "dbcomparer/options/compare_options.h"
-#include "dbcomparer/script/statement.h"
+#include "dbcomparer/script/update_statement.h"
 
 namespace dbc {
 

@@ -5,7 +5,7 @@
 #include "base/codepage.h"
 #include "base/replacing_file.h"
 #include "report/export/sheet.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

@@ -9,7 +9,7 @@
 #include "report/export/rtf_export.h"
 #include "report/export/xlsx_export.h"
 #include "report/render.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 

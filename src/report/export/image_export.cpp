@@ -11,7 +11,7 @@
 
 #include "base/replacing_file.h"
 #include "report/render.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/replacing_file.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 

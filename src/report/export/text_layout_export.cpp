@@ -6,7 +6,7 @@
 
 #include "base/replacing_file.h"
 #include "base/utf8.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

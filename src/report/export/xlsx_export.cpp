@@ -9,7 +9,7 @@
 
 #include "base/replacing_file.h"
 #include "report/export/sheet.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

@@ -9,7 +9,7 @@
 #include <QPrinter>
 
 #include "report/render.h"
-#include "report/value.h"
+#include "report/report_value.h"
 
 namespace report {
 namespace {

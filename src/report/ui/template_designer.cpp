@@ -20,8 +20,8 @@
 
 #include "gui/code_editor.h"
 #include "gui/prompter.h"
+#include "report/report_value.h"
 #include "report/template_xml.h"
-#include "report/value.h"
 
 namespace report {
 

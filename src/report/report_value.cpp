@@ -1,4 +1,4 @@
-#include "report/value.h"
+#include "report/report_value.h"
 
 #include <charconv>
 #include <cmath>

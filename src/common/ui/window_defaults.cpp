@@ -1,4 +1,4 @@
-#include "common/ui/default_config.h"
+#include "common/ui/window_defaults.h"
 
 #include "common/core/app_settings.h"
 #include "common/ui/form_layout.h"
