@@ -391,7 +391,7 @@ void TfrmBar::MarkOrderPaid() {
   if (!LoggedIn() || rules_.readonly || order == 0) {
     return;
   }
-  if (gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Підветрджуєте оплату замовлення?"))) {
+  if (gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Підтверджуєте оплату замовлення?"))) {
     orders_->MarkOrderPaid(order);
   }
   Reread();

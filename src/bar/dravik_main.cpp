@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QToolBar>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "bar/bar_defaults.h"
 #include "bar/deposit_dialog.h"
@@ -36,8 +39,12 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtInventory", "ButtonInventory", "Інвентаризація", "edit-find"},
 };
 
+// Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
+constexpr std::string_view kToolsWithoutAction[] = {"tbtCash", "tbtTakeContainer", "tbtShowReport",
+                                                    "tbtPassCash", "tbtInventory"};
+
 // The order states as the state dialog offers them.
-const QStringList kStateNames = {"Замовлення відстунє",    "Прийнято до опрацювання", "Відправлено на кухню",
+const QStringList kStateNames = {"Замовлення відсутнє",    "Прийнято до опрацювання", "Відправлено на кухню",
                                  "Підготовлено до видачі", "Подано клієнтові",        "Оплачено клієнтом"};
 
 constexpr int kLastUnservedState = 2;
@@ -159,6 +166,11 @@ void TfrmDravikMain::Login() {
     LogNotInThisProgram("The touch-screen order window");
   }
   OpenOrderWindow()->ReloadUserSettings();
+}
+
+bool TfrmDravikMain::ActionAvailable(const QAction& action) const {
+  return std::find(std::begin(kToolsWithoutAction), std::end(kToolsWithoutAction),
+                   action.objectName().toStdString()) == std::end(kToolsWithoutAction);
 }
 
 // --- tool bar --------------------------------------------------------------------------------

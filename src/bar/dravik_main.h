@@ -42,6 +42,7 @@ class TfrmDravikMain : public common::TfrmParentMain {
   ~TfrmDravikMain() override;
 
   void DoStuffAfterLoad() override;
+  bool ActionAvailable(const QAction& action) const override;
   void MakeDefaultConfig() override;
   void CustomizeDefaultConfig(common::TAppSettings& settings) override;
   std::vector<std::string> OwnEventNames() const override;

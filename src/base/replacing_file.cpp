@@ -1,10 +1,16 @@
 #include "base/replacing_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace base {
 
@@ -37,6 +43,68 @@ void WriteFileWhole(const std::filesystem::path& target, std::string_view bytes)
     }
   }
   file.Commit();
+}
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that a failing close is seen.
+  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void ThrowWriteError(const std::filesystem::path& target, const char* step) {
+  throw std::runtime_error("cannot write file '" + target.string() + "': " + step + ": " +
+                           std::strerror(errno));
+}
+
+}  // namespace
+
+void WriteFileDurably(const std::filesystem::path& target, std::string_view bytes) {
+  ReplacingFile file(target);
+  ::unlink(file.TemporaryPath().c_str());  // a stale one would keep its own mode
+  FileDescriptor out(::open(file.TemporaryPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.get() < 0) {
+    ThrowWriteError(target, "open");
+  }
+  for (std::size_t written = 0; written < bytes.size();) {
+    const ssize_t step = ::write(out.get(), bytes.data() + written, bytes.size() - written);
+    if (step < 0 && errno == EINTR) {
+      continue;
+    }
+    if (step <= 0) {
+      ThrowWriteError(target, "write");
+    }
+    written += static_cast<std::size_t>(step);
+  }
+  if (::fsync(out.get()) != 0) {
+    ThrowWriteError(target, "fsync");
+  }
+  if (!out.Close()) {
+    ThrowWriteError(target, "close");
+  }
+  file.Commit();
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) {
+    folder = ".";
+  }
+  // The rename lasts only once the folder is on disk too.
+  const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0 || ::fsync(dir.get()) != 0) {
+    ThrowWriteError(target, "fsync of the folder");
+  }
 }
 
 }  // namespace base

@@ -29,4 +29,9 @@ class ReplacingFile {
 // Writes `bytes` as the whole file through a ReplacingFile. Raises std::runtime_error on failure.
 void WriteFileWhole(const std::filesystem::path& target, std::string_view bytes);
 
+// As WriteFileWhole, for a file that records what has been done: readable by its owner only, and
+// synced before the rename and its folder after it, so that a power loss leaves the old file or the
+// new one, never an empty one.
+void WriteFileDurably(const std::filesystem::path& target, std::string_view bytes);
+
 }  // namespace base

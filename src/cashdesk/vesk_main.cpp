@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "base/format.h"
 #include "cashdesk/cashdesk_defaults.h"
@@ -35,7 +38,7 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtNew", "ButtonNewCheck", "Створити новий чек", "document-new"},
     {"tbtCommit", "ButtonCloseCheck", "Завершити поточний чек", "emblem-default"},
     {"tbtDrop", "ButtonCancelCheck", "Відмінити поточний чек", "edit-delete"},
-    {"tbtVisiblity", "ButtonVisiblity", "", "edit-select-all"},
+    {"tbtVisiblity", "ButtonVisiblity", "Показувати видалені чеки і рядки", "edit-select-all"},
     {"tbtPreview", "ButtonPreview", "Перегляд", "document-print-preview"},
     {"tbtPrint", "ButtonPrint", "Друк", "document-print", true},
     {"tbtSelTovar", "ButtonSelectTovar", "Вибрати товар зі списку", "edit-find"},
@@ -45,7 +48,7 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtGuaranty", "ButtonGuarantee", "Виписати гарантію", "emblem-documents"},
     {"tbtOrder", "ButtonOrder", "Замовлення", "mail-send"},
     {"tbtTimeAcc", "ButtonTimeAcc", "Контроль часу", "appointment-soon"},
-    {"tbtVetService", "ButtonVetService", "", "face-smile"},
+    {"tbtVetService", "ButtonVetService", "Ветеринарне обслуговування", "face-smile"},
     {"tbtBirthday", "ButtonBirthdays", "Іменинники", "x-office-calendar", true},
     {"tbsTakeMoney", "ButtonCash", "Взяти гроші з каси", "accessories-calculator"},
     {"tbtBalance", "ButtonReport", "Звіт по касі за день", "x-office-spreadsheet"},
@@ -54,6 +57,11 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtXReport", "ButtonXReport", "Роздрукувати Х-звіт", "printer-printing"},
     {"tbtPassCash", "ButtonPassCash", "Здати касу", "go-next"},
 };
+
+// Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
+constexpr std::string_view kToolsWithoutAction[] = {
+    "tbtDrop",       "tbtConvertDoc", "tbtGuaranty",  "tbtOrder",   "tbtTimeAcc",
+    "tbtVetService", "tbtBirthday",   "tbsTakeMoney", "tbtBalance", "tbtCheckHistory"};
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
@@ -224,6 +232,11 @@ std::optional<TLogin> TfrmVeskMain::Login() {
 
 void TfrmVeskMain::Refuse(const QString& message) {
   gui::CurrentPrompter().ShowError(message);
+}
+
+bool TfrmVeskMain::ActionAvailable(const QAction& action) const {
+  return std::find(std::begin(kToolsWithoutAction), std::end(kToolsWithoutAction),
+                   action.objectName().toStdString()) == std::end(kToolsWithoutAction);
 }
 
 // --- tool bar --------------------------------------------------------------------------------

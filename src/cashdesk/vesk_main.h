@@ -60,6 +60,7 @@ class TfrmVeskMain : public common::TfrmParentMain {
   void FormCreateVesk();
   void LoadPRROStatus();
   void DoStuffAfterLoad() override;
+  bool ActionAvailable(const QAction& action) const override;
   void CustomizeDefaultConfig(common::TAppSettings& settings) override;
   void ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) override;
   using TfrmParentMain::ShowDocument;

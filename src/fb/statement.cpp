@@ -367,9 +367,12 @@ struct StatementCore : AttachmentChild {
       cursor = stmt->openCursor(status.get(), tr, in_built, in_buffer.data(), out_meta, 0);
       status.Check();
     } else {
-      stmt->execute(status.get(), tr, in_built, in_buffer.data(), columns.empty() ? nullptr : out_meta,
-                    columns.empty() ? nullptr : out_buffer.data());
+      Firebird::ITransaction* after =
+          stmt->execute(status.get(), tr, in_built, in_buffer.data(), columns.empty() ? nullptr : out_meta,
+                        columns.empty() ? nullptr : out_buffer.data());
       status.Check();
+      // A prepared COMMIT or ROLLBACK ends the transaction and the client frees its handle.
+      tx->handle = after;
       row_ready = !columns.empty();
     }
   }

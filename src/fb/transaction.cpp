@@ -279,9 +279,12 @@ void Transaction::ExecuteImmediate(std::string_view sql) {
   const std::string text = att.EncodeText(sql, att.charset_id);
   Firebird::ITransaction* tr = core_->Active();
   Status status(att);
-  handle->execute(status.get(), tr, static_cast<unsigned>(text.size()), text.c_str(), att.dialect, nullptr,
-                  nullptr, nullptr, nullptr);
+  Firebird::ITransaction* after =
+      handle->execute(status.get(), tr, static_cast<unsigned>(text.size()), text.c_str(), att.dialect,
+                      nullptr, nullptr, nullptr, nullptr);
   status.Check();
+  // A COMMIT or ROLLBACK statement ends the transaction and the client frees its handle.
+  core_->handle = after;
 }
 
 }  // namespace fb

@@ -1,6 +1,9 @@
 #include "repair/service_main.h"
 
 #include <QToolBar>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "common/core/settings_manager.h"
 #include "common/ui/report_printing.h"
@@ -15,7 +18,7 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtLogin", "ButtonLogin", "Зареєструватись", "system-users"},
     {"tbtShowOptions", "ButtonShowOptions", "Параметри", "preferences-system"},
     {"tbtReloadForm", "ButtonReload", "Обновити дані", "view-refresh", true},
-    {"btnNew", "ButtonNew", "Прийняти товий виріб на ремонт", "document-new"},
+    {"btnNew", "ButtonNew", "Прийняти новий виріб на ремонт", "document-new"},
     {"btnEdit", "ButtonEdit", "Редагувати дані про ремонт", "document-properties"},
     {"btnApply", "ButtonReturn", "Повернути виріб клієнтові", "emblem-default"},
     {"btnCancel", "ButtonCancel", "Відмінити прийом на ремонт", "edit-undo"},
@@ -27,6 +30,9 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtPrint", "ButtonPrint", "Друк шаблону", "document-print"},
     {"tbtDesign", "ButtonDesign", "Редагування шаблону", "applications-graphics"},
 };
+
+// Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
+constexpr std::string_view kToolsWithoutAction[] = {"tbtMoney", "tbtSeek", "tbtReport"};
 
 }  // namespace
 
@@ -148,6 +154,11 @@ void TfrmServiceMain::ReturnToClient() {
   }
   // The worker's staff card, as if it had been scanned.
   repair->ScanInput(QString::fromStdString(DatabaseUUID8() + "13" + std::to_string(login->user_id)));
+}
+
+bool TfrmServiceMain::ActionAvailable(const QAction& action) const {
+  return std::find(std::begin(kToolsWithoutAction), std::end(kToolsWithoutAction),
+                   action.objectName().toStdString()) == std::end(kToolsWithoutAction);
 }
 
 // --- tool bar --------------------------------------------------------------------------------

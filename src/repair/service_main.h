@@ -31,6 +31,7 @@ class TfrmServiceMain : public common::TfrmParentMain {
   ~TfrmServiceMain() override;
 
   void DoStuffAfterLoad() override;
+  bool ActionAvailable(const QAction& action) const override;
   void MakeDefaultConfig() override;
   void CustomizeDefaultConfig(common::TAppSettings& settings) override;
   std::vector<std::string> OwnEventNames() const override;

@@ -272,6 +272,32 @@ void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_vi
   }
 }
 
+bool TfrmTarvoMain::ActionAvailable(const QAction& action) const {
+  const std::string name = action.objectName().toStdString();
+  for (const TMenuEntry& entry : MainMenuEntries()) {
+    if (entry.name == name) {
+      return CommandAvailable(entry.command, entry.window_class);
+    }
+  }
+  for (const TToolEntry& entry : ToolbarEntries()) {
+    if (entry.name == name) {
+      return CommandAvailable(entry.command, entry.window_class);
+    }
+  }
+  return true;
+}
+
+bool TfrmTarvoMain::CommandAvailable(TCommand command, std::string_view window_class) const {
+  switch (command) {
+    case TCommand::kOpenWindow:
+      return windows_.find(window_class) != windows_.end();
+    case TCommand::kNone:
+      return false;
+    default:
+      return true;
+  }
+}
+
 void TfrmTarvoMain::FillWindowList() {
   // The open windows follow the last separator of the menu.
   const QList<QAction*> actions = windows_menu_->actions();
@@ -293,6 +319,7 @@ void TfrmTarvoMain::FillWindowList() {
 
 void TfrmTarvoMain::RegisterWindow(const std::string& class_name, WindowFactory factory) {
   windows_[class_name] = std::move(factory);
+  DisableUnavailableActions();
 }
 
 QWidget* TfrmTarvoMain::CreateWindow(const std::string& class_name) {

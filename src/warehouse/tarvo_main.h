@@ -72,6 +72,7 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   void DelFormButton(QWidget* form) override;
   void ActFormButton(QWidget* form) override;
   void DoStuffAfterLoad() override;
+  bool ActionAvailable(const QAction& action) const override;
 
   // The window classes that exist; the menu, toolbar and dispatch open only these.
   void RegisterWindow(const std::string& class_name, WindowFactory factory);
@@ -119,6 +120,7 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   void BuildToolbar();
   QAction* AddMenuEntry(QMenu* menu, const TMenuEntry& entry);
   void RunCommand(TCommand command, QAction* action, std::string_view window_class, bool from_menu);
+  bool CommandAvailable(TCommand command, std::string_view window_class) const;
   void CloseAllChildren();
   void ApplyUnregisteredInterface();
   void MakeWritesReadOnly();

@@ -10,6 +10,7 @@
 #include "bar/dravik_dialogs.h"
 #include "bar/dravik_main.h"
 #include "common/ui/option_choice_dialog.h"
+#include "control_walk.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "program_test.h"
@@ -195,6 +196,16 @@ TEST_F(DravikTest, GeneratedDefaultsHoldTheBarBehaviour) {
   EXPECT_FALSE(behaviour.GetBoolByPath("bar.readonly", true));
   EXPECT_FALSE(defaults->PanelNode().Node("tbtNewOrder").IsNil())
       << "the tool bar's buttons are configurable";
+}
+
+TEST_F(DravikTest, EveryToolButtonActsOrIsDisabledWithAHint) {
+  UseDefaults();
+  main_->Login();
+  main_->SetModalRunner([](QDialog&) { return false; });
+  const auto refusing = std::make_shared<common::RefusingPrompter>();
+  gui::SetPrompter(refusing);
+  common::WalkToolButtons(*main_, [this] { return LogText(); });
+  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtInventory"))->isEnabled());
 }
 
 }  // namespace

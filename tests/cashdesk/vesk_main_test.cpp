@@ -8,6 +8,7 @@
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
 #include "common/ui/option_choice_dialog.h"
+#include "control_walk.h"
 #include "program_test.h"
 
 namespace cashdesk {
@@ -117,6 +118,28 @@ TEST_F(VeskMainTest, QuestionsGoThroughTheOptionDialog) {
             "Перемістити чеки на сьогодні|Не переміщувати чеки, здати касу заднім числом");
   main_->SetModalRunner([](QDialog&) { return false; });
   EXPECT_EQ(main_->ChooseOption(QStringLiteral("?"), {QStringLiteral("a"), QStringLiteral("b")}), -1);
+}
+
+TEST_F(VeskMainTest, EveryToolButtonActsOrIsDisabledWithAHint) {
+  dialogs_ = CreateVeskDialogs(*main_);
+  const std::unique_ptr<common::TAppSettings> defaults = main_->BuildDefaultSettings();
+  main_->CustomizeDefaultConfig(*defaults);
+  main_->SaveSettingsBlock("default", "", defaults->ToSerializedString());
+  main_->LoadSettingsManager();
+  main_->ApplyInterfaceSettings();
+  main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
+  main_->SetModalRunner([](QDialog&) { return false; });
+  main_->SetOptionChooser([](const QString&, const QStringList&) { return -1; });
+  const auto refusing = std::make_shared<common::RefusingPrompter>();
+  gui::SetPrompter(refusing);
+  main_->DoStuffAfterLoad();
+  common::WalkToolButtons(*main_, [this] { return LogText(); });
+  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtBirthday"))->isEnabled());
+  // Buttons without a hint of their own would show their settings key instead.
+  for (const char* name : {"tbtVisiblity", "tbtVetService"}) {
+    EXPECT_FALSE(main_->ToolButton(QString::fromLatin1(name))->toolTip().startsWith(QStringLiteral("Button")))
+        << name << " " << main_->ToolButton(QString::fromLatin1(name))->toolTip().toStdString();
+  }
 }
 
 }  // namespace

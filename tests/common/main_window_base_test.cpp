@@ -160,7 +160,7 @@ TEST_F(MainWindowTest, InterfaceSettingsAndAllowed) {
   EXPECT_TRUE(main->Action("tbtGoods")->isVisible());
   EXPECT_EQ(main->Action("tbtGoods")->toolTip(), QStringLiteral("Товари"));
   EXPECT_FALSE(main->Action("tbtNew")->isVisible());                             // no node: hidden
-  EXPECT_NE(main->Action("tbtNew")->toolTip(), QStringLiteral("підказка"));      // its hint is gone
+  EXPECT_EQ(main->Action("tbtNew")->toolTip(), QStringLiteral("підказка"));  // no title: its own hint, not its key
   EXPECT_EQ(main->Action("mnuWorkers")->text(), QStringLiteral("&Працівники"));  // with its letter
   EXPECT_FALSE(main->Action("mnuService")->isVisible());
   EXPECT_EQ(main->Action("mnuConfig")->text(), QStringLiteral("mnuConfig"));  // under a hidden item: kept

@@ -86,6 +86,22 @@ TEST_F(TransactionTest, UncommittedWorkIsRolledBackWhenTheTransactionGoes) {
   EXPECT_EQ(Count(check), 1);
 }
 
+// COMMIT and ROLLBACK sent as SQL end the transaction on the server; the object knows it and starts
+// a new one for the next statement instead of using a freed handle.
+TEST_F(TransactionTest, CommitAndRollbackStatementsEndTheTransaction) {
+  fb::Transaction tx(db_.attachment(), fb::TransactionParams::WriteReadCommitted());
+  tx.ExecuteImmediate("insert into t values (6, 0)");
+  tx.ExecuteImmediate("commit");
+  EXPECT_FALSE(tx.IsActive());
+  tx.ExecuteImmediate("insert into t values (7, 0)");
+  EXPECT_TRUE(tx.IsActive());
+  fb::Statement rollback(tx, "rollback");
+  rollback.Execute();
+  EXPECT_FALSE(tx.IsActive());
+  fb::Transaction check(db_.attachment());
+  EXPECT_EQ(Count(check), 2);
+}
+
 TEST_F(TransactionTest, ObjectsOutlivingTheirAttachmentReportItInsteadOfCrashing) {
   fb::Attachment att = db_.Attach();
   fb::Transaction tx(att);

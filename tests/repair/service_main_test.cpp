@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control_walk.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/data_grid.h"
@@ -167,6 +168,15 @@ TEST_F(ServiceTest, TheItemGoesBackByTheStaffCardOfWhoeverLoggedIn) {
   login_ = TRepairConfirm{2, 3};
   repair->DelRepair();
   EXPECT_EQ(Int("select count(*) from int_repair where id = 3"), 0);
+}
+
+TEST_F(ServiceTest, EveryToolButtonActsOrIsDisabledWithAHint) {
+  main_->Login();
+  main_->SetModalRunner([](QDialog&) { return false; });
+  const auto refusing = std::make_shared<common::RefusingPrompter>();
+  gui::SetPrompter(refusing);
+  common::WalkToolButtons(*main_, [this] { return LogText(); });
+  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtSeek"))->isEnabled());
 }
 
 }  // namespace

@@ -427,6 +427,71 @@ TEST_F(TarvoMainTest, DispatchOpensTheWindowOfTheType) {
   EXPECT_EQ(bare->CreateWindow("TfrmRTovar"), nullptr);
 }
 
+// Every menu item and tool button a developer sees either opens its window or is disabled with a
+// hint that says so: none looks live and does nothing.
+TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
+  TfrmTarvoMain& main = StartConfigured();
+  main.SetLoginDialog([this] { return std::optional<TLoginResult>(LoginUser("admin", "admin-demo")); });
+  main.Login();
+  int modal_runs = 0;
+  main.SetModalRunner([&modal_runs](QDialog&) {
+    ++modal_runs;
+    return false;
+  });
+  const auto walk = [&](QAction* action, std::string_view window_class) {
+    const std::string name = action->objectName().toStdString();
+    if (!action->isVisible()) {
+      return;
+    }
+    if (!action->isEnabled()) {
+      EXPECT_FALSE(action->toolTip().isEmpty()) << name;
+      return;
+    }
+    if (window_class.empty()) {
+      return;
+    }
+    const auto forms_before = main.MdiArea()->Forms().size();
+    const int runs_before = modal_runs;
+    action->trigger();
+    EXPECT_TRUE(main.MdiArea()->Forms().size() > forms_before || modal_runs > runs_before) << name;
+  };
+  int disabled = 0;
+  for (const TMenuEntry& entry : MainMenuEntries()) {
+    if (entry.parent.empty() || entry.command == TCommand::kSeparator) {
+      continue;
+    }
+    QAction* item =
+        main.MenuItem(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled() || !item->toolTip().isEmpty()) << entry.name;
+    disabled += item->isEnabled() ? 0 : 1;
+    walk(item, entry.command == TCommand::kOpenWindow ? entry.window_class : std::string_view());
+  }
+  for (const TToolEntry& entry : ToolbarEntries()) {
+    if (entry.name.empty()) {
+      continue;
+    }
+    QAction* button =
+        main.ToolButton(QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
+    ASSERT_NE(button, nullptr);
+    walk(button, entry.command == TCommand::kOpenWindow ? entry.window_class : std::string_view());
+  }
+  EXPECT_GT(disabled, 0);
+  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniRefTovar"))->isEnabled());
+  EXPECT_EQ(main.MenuItem(QStringLiteral("mniDocOutBill"))->toolTip(),
+            QStringLiteral("Ця дія в програмі недоступна"));
+  EXPECT_TRUE(
+      qobject_cast<QMenu*>(main.MenuItem(QStringLiteral("mniDocOutBill"))->parent())->toolTipsVisible());
+
+  // A window that arrives later makes its entries live again with their own hint.
+  main.RegisterWindow("TfrmDOBill", [] {
+    return new PlaceholderWindow(QStringLiteral("TfrmDOBill"), QStringLiteral("Рахунки"), 5);
+  });
+  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniDocOutBill"))->isEnabled());
+  EXPECT_NE(main.MenuItem(QStringLiteral("mniDocOutBill"))->toolTip(),
+            QStringLiteral("Ця дія в програмі недоступна"));
+}
+
 TEST_F(TarvoMainTest, WindowBarFollowsTheWindows) {
   TfrmTarvoMain& main = StartConfigured();
   std::vector<PlaceholderWindow*> forms;

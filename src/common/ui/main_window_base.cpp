@@ -263,6 +263,8 @@ void TfrmParentMain::PlaceOnMonitor() {
 }
 
 void TfrmParentMain::DoStuffAfterLoad() {
+  // Every dialog and window of the program is known by now.
+  DisableUnavailableActions();
   showMaximized();
   if (options_.gen_default_config) {
     SetUser(1, 4);

@@ -31,6 +31,7 @@
 
 class QAction;
 class QMenu;
+class QMenuBar;
 class QToolBar;
 
 namespace gui {
@@ -135,6 +136,10 @@ class TfrmParentMain : public QMainWindow {
 
   // Interface settings and access checks.
   void ApplyInterfaceSettings();
+  // Whether the menu item or tool button does something in this program. The others are disabled
+  // with a hint that says so, so that no control looks live and does nothing.
+  virtual bool ActionAvailable(const QAction& action) const;
+  void DisableUnavailableActions();
   using FormFactory = std::function<QWidget*()>;
   // Creates the window after the check of `Allowed` of the button's (menu item's) node; null when
   // the check was cancelled or refused.
@@ -277,6 +282,7 @@ class TfrmParentMain : public QMainWindow {
   void CloseDatabase() noexcept;
   std::string ReadHostBlock();
   void ShowKelvarnStatus(int image);
+  void ApplyMenuSettings(QMenuBar& bar, const TSettingsNode& menu);
 
   TStartPlace place_;
   TStartOptions options_;

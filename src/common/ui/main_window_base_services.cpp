@@ -1,5 +1,6 @@
 // The services the main window offers the other windows: dialog stack, window bar hooks, interface
 // settings and access checks, status bar, database messages, SMS log and tokens.
+#include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -50,15 +51,22 @@ void TfrmParentMain::ApplyInterfaceSettings() {
       }
       const TSettingsNode node = panel.Node(button->objectName().toStdString());
       button->setVisible(node.GetBool("Visible", false));
-      button->setToolTip(QString::fromStdString(node.GetStr("Title", "")));
+      // A button without a hint of its own once stored its caption, an internal key, as its title:
+      // that and an empty title keep the button's own hint.
+      const QString title = QString::fromStdString(node.GetStr("Title", ""));
+      if (!title.isEmpty() && title != button->text()) {
+        button->setToolTip(title);
+      }
     }
   }
-  const TSettingsNode menu = settings->MenuNode();
-  QMenuBar* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
-  if (bar == nullptr) {
-    return;
+  if (QMenuBar* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+    ApplyMenuSettings(*bar, settings->MenuNode());
   }
-  for (QAction* item : bar->actions()) {
+  DisableUnavailableActions();
+}
+
+void TfrmParentMain::ApplyMenuSettings(QMenuBar& bar, const TSettingsNode& menu) {
+  for (QAction* item : bar.actions()) {
     if (item->isSeparator()) {
       continue;
     }
@@ -79,7 +87,63 @@ void TfrmParentMain::ApplyInterfaceSettings() {
     }
   }
   // The stored titles carry no markers; the visible items get their letters here.
-  gui::AssignMnemonics(*bar);
+  gui::AssignMnemonics(bar);
+}
+
+bool TfrmParentMain::ActionAvailable(const QAction&) const {
+  return true;
+}
+
+void TfrmParentMain::DisableUnavailableActions() {
+  // The stored default configuration takes the buttons' own hints.
+  if (options_.gen_default_config) {
+    return;
+  }
+  const QString hint = QStringLiteral("Ця дія в програмі недоступна");
+  // Marked, so that a later pass gives back only what it took: entries disabled by the program's own
+  // tables stay disabled.
+  const char* const mark = "tornelUnavailable";
+  const char* const own_hint = "tornelOwnHint";
+  const auto update = [this, &hint, mark, own_hint](QAction* action) {
+    if (action->isSeparator() || action->menu() != nullptr) {
+      return;
+    }
+    if (ActionAvailable(*action)) {
+      if (action->property(mark).toBool()) {
+        action->setProperty(mark, false);
+        action->setEnabled(true);
+        action->setToolTip(action->property(own_hint).toString());
+        action->setStatusTip(QString());
+      }
+      return;
+    }
+    if (!action->property(mark).toBool() || action->toolTip() != hint) {
+      action->setProperty(own_hint, action->toolTip());
+    }
+    action->setProperty(mark, true);
+    action->setEnabled(false);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+  };
+  // The main window's own bars: the child windows' navigators are theirs to manage.
+  for (QToolBar* toolbar : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QAction* button : toolbar->actions()) {
+      update(button);
+    }
+  }
+  QMenuBar* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+  if (bar == nullptr) {
+    return;
+  }
+  for (QAction* item : bar->actions()) {
+    if (QMenu* menu = item->menu()) {
+      // A disabled item tells why only through its hint.
+      menu->setToolTipsVisible(true);
+      for (QAction* sub_item : menu->actions()) {
+        update(sub_item);
+      }
+    }
+  }
 }
 
 QWidget* TfrmParentMain::OpenFormChecked(const FormFactory& create, const std::string& allowed) {

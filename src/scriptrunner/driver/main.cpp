@@ -1,10 +1,13 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "scriptrunner/driver/options.h"
 #include "scriptrunner/driver/runner.h"
 #include "scriptrunner/driver/runner_database.h"
 #include "scriptrunner/driver/termination_watch.h"
@@ -22,12 +25,25 @@ std::filesystem::path ProgramFolder(const char* argv0) {
   return invoked.has_parent_path() ? invoked.parent_path() : std::filesystem::current_path(error);
 }
 
+// Overwrites the passwords of -P and -p in place, once copied, so that no other user of the machine
+// reads them in the process list (/proc/<pid>/cmdline).
+void HidePasswordArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (argument.size() > 2 && (argument[1] == 'P' || argument[1] == 'p') &&
+        qvs::IsOptionArgument(argument)) {
+      std::fill(argv[i] + 2, argv[i] + argument.size(), '*');
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   qvs::TerminationWatch termination;  // before the engine starts any thread
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  HidePasswordArguments(argc, argv);
   qvs::RunnerServices services = qvs::DatabaseServices();
   services.stop_signal = [&termination] { return termination.Received(); };
   qvs::Runner runner(std::cout, ProgramFolder(argc > 0 ? argv[0] : nullptr), std::move(services));

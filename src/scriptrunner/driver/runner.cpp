@@ -232,13 +232,27 @@ bool Runner::SettlePendingCommit() {
     engine_.Keeper().ResolvePendingCommit(settings_.pending_commit == "after");
     return true;
   }
-  output_.WriteLogLine(
-      "The last commit recorded in the state file is uncertain: the run ended between the commit", true);
-  output_.WriteLogLine("and the state file write.", true);
-  output_.WriteLogLine(
-      UncertainStatements(settings_.script_file, std::max<std::int64_t>(0, state.FirstUncommitedPos),
-                          state.Pending->positions.front()),
-      true);
+  if (!state.PendingInBlock && !state.PendingCheck.empty()) {
+    output_.WriteLogLine(
+        "The last commit recorded in the state file is uncertain: the database will tell whether it went "
+        "through.");
+    return true;
+  }
+  if (state.PendingInBlock) {
+    output_.WriteLogLine(
+        "An EXECUTE QVSBLOCK committed part of its work before the run ended: run again from its start, it",
+        true);
+    output_.WriteLogLine("would repeat that work; skipped, the rest of its work would be lost.", true);
+  } else {
+    output_.WriteLogLine(
+        "The last commit recorded in the state file is uncertain: the run ended between the commit", true);
+    output_.WriteLogLine("and the state file write.", true);
+  }
+  // A commit point lies after a statement's last character, a block's at its first one.
+  const std::int64_t from = state.FirstUncommitedPos - (state.PendingInBlock ? 1 : 0);
+  output_.WriteLogLine(UncertainStatements(settings_.script_file, std::max<std::int64_t>(0, from),
+                                           state.Pending->positions.front()),
+                       true);
   output_.WriteLogLine(
       "Check the database, then run again with -rbefore to run them again or -rafter to go on "
       "after them.",

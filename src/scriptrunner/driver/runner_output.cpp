@@ -1,5 +1,8 @@
 #include "scriptrunner/driver/runner_output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace qvs {
@@ -34,6 +37,10 @@ void RunnerOutput::WriteConsoleLine(std::string_view text) {
 bool RunnerOutput::OpenLog(const std::string& file_name, bool overwrite) {
   std::error_code error;
   const bool append = !overwrite && std::filesystem::exists(file_name, error);
+  // A new log is its owner's only: it holds the statements of the script, and whatever they carry.
+  if (const int fd = ::open(file_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
+    ::close(fd);
+  }
   log_.open(file_name, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   if (!log_.is_open()) {
     return false;

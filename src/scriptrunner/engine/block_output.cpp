@@ -119,7 +119,7 @@ std::string BlockOutput::TextValue(const TVar& var) const {
   const bool number = var.data_type == kTypeSmallInt || var.data_type == kTypeInteger ||
                       var.data_type == kTypeBigInt || var.data_type == kTypeFloat ||
                       var.data_type == kTypeDouble;
-  return number ? WithDecimalSeparator(text, options_.decimal_separator) : text;
+  return number ? WithDecimalSeparator(text, DecimalSeparatorOf(state_)) : text;
 }
 
 std::string BlockOutput::SqlValue(const TVar& var) const {

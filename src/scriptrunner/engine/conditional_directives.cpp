@@ -219,7 +219,7 @@ void ProcessConditionalDirective(TpFIBScript& engine, TScriptStatement& statemen
     }
     top.State = top.State == CS::kTrue ? CS::kFalse : CS::kTrue;
   } else if (const auto kind = DirectiveKind(name)) {
-    conditions.frames.push_back({*kind, argument, CS::kNotEvaluated, token});
+    conditions.frames.push_back({*kind, argument, CS::kNotEvaluated, token, statement.StartLine});
   } else {
     EScriptError error(&statement, {}, 0, token, "Unknown directive: " + name);
     engine.HandleError(error, true);

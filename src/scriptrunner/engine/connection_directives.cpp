@@ -90,6 +90,21 @@ bool IsLocalDatabaseName(const std::string& name) {
   return name.front() == '/' || name.find(':') == std::string::npos;
 }
 
+// Announces a statement that reads its own text first. A change of connection rolls back the open
+// work, and says so before the statement's line, as isql does. False when the host skips it.
+bool Announce(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
+              bool rolls_back_open_work) {
+  if (rolls_back_open_work && engine.Keeper().InTransaction() && engine.Events().OnProgress) {
+    engine.Events().OnProgress(engine, "Rolling back work.");
+  }
+  statement.Text = text;
+  if (engine.Events().OnBeforeExecuteStatement) {
+    engine.Events().OnBeforeExecuteStatement(engine, statement);
+  }
+  statement.Text.clear();
+  return !statement.Skip;
+}
+
 // Defined below, next to the routines they serve.
 bool AskLogin(TpFIBScript& engine, TScriptStatement& statement, const std::string& text,
               const std::string& database_name, std::string& user, std::string& password, std::string& role);
@@ -143,12 +158,7 @@ void DoConnect(TpFIBScript& engine, TScriptStatement& statement) {
     statement.Extra += (statement.Extra.empty() ? "" : ", ") + std::string("Role: ") + role;
   }
 
-  statement.Text = text;
-  if (engine.Events().OnBeforeExecuteStatement) {
-    engine.Events().OnBeforeExecuteStatement(engine, statement);
-  }
-  statement.Text.clear();
-  if (statement.Skip) {
+  if (!Announce(engine, statement, text, true)) {
     return;
   }
   engine.Keeper().CloseDatabase();
@@ -216,10 +226,11 @@ void OpenDatabase(TpFIBScript& engine) {
 }  // namespace
 
 void DoCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
-  if (engine.Settings().use_current_connect) {
+  const std::string text = engine.GetStatementText(true);
+  if (!Announce(engine, statement, text, !engine.Settings().use_current_connect) ||
+      engine.Settings().use_current_connect) {
     return;
   }
-  const std::string text = engine.GetStatementText(true);
   if (CreateDatabaseLead(text) == std::string::npos) {
     engine.Fail(statement, text, "Incorrect CREATE DATABASE/SHEMA statement!");
     return;
@@ -333,12 +344,7 @@ void DoReconnect(TpFIBScript& engine, TScriptStatement& statement) {
     }
   }
   statement.Extra = "User: " + user;
-  statement.Text = engine.GetStatementText(true);
-  if (engine.Events().OnBeforeExecuteStatement) {
-    engine.Events().OnBeforeExecuteStatement(engine, statement);
-  }
-  statement.Text.clear();
-  if (statement.Skip) {
+  if (!Announce(engine, statement, engine.GetStatementText(true), true)) {
     return;
   }
   try {

@@ -8,6 +8,7 @@
 #include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
+#include "scriptrunner/engine/script_prefix_digest.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -60,6 +61,28 @@ std::string InputChainProblem(const TpFIBScript& engine, const std::string& path
   return {};
 }
 
+// A resumed run takes the INPUT script's text before its resume position as done; run as if it were
+// the old, changed text would repeat or skip work.
+std::string ChangedBeforeResumePoint(const std::string& path, const ResumePoint& inside) {
+  if (inside.positions.empty() || inside.digests.empty() || inside.digests.front().empty()) {
+    return {};
+  }
+  ScriptPrefixDigest digest;
+  digest.SetFile(path);
+  std::string now;
+  try {
+    now = digest.UpTo(inside.positions.front());
+  } catch (const std::exception&) {
+    // shorter than the position: changed
+  }
+  if (now == inside.digests.front()) {
+    return {};
+  }
+  return "The INPUT script " + path + " is not the one the state file was written for: its text before the " +
+         "resume position (offset " + std::to_string(inside.positions.front()) +
+         ") has changed. Execution terminated.";
+}
+
 }  // namespace
 
 void DoInput(TpFIBScript& engine, TScriptStatement& statement) {
@@ -96,13 +119,19 @@ void DoInput(TpFIBScript& engine, TScriptStatement& statement) {
     return;
   }
 
+  ResumePoint inside = engine.Resume().TakeInside(statement);
+  if (const std::string changed = ChangedBeforeResumePoint(path, inside); !changed.empty()) {
+    EScriptError error(&statement, {}, 0, base::Trim(text), changed);
+    engine.HandleError(error, true);
+    return;
+  }
   const ScriptPathRestorer restore_path;
   // On the heap: an engine is large, and nested INPUTs would pile them up on the stack.
   const auto nested_engine = std::make_unique<TpFIBScript>(&engine);
   TpFIBScript& nested = *nested_engine;
-  nested.Resume().inherited = engine.Resume().TakeInside(statement);
+  nested.Resume().inherited = std::move(inside);
   engine.SetRunningInput(&nested);
-  engine.Keeper().EnterInput(statement);
+  engine.Keeper().EnterInput(statement, path);
   nested.ExecuteScriptFile(path);  // reports its own failures; it throws none
   engine.Keeper().LeaveInput();
   engine.SetRunningInput(nullptr);

@@ -13,6 +13,7 @@
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
+#include "scriptrunner/engine/script_prefix_digest.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/option_lists.h"
@@ -81,8 +82,10 @@ void SkipUtf8Bom(std::istream& in) {
   }
 }
 
-// The values of one line as the INSERT's parameters; missing and blank values are NULL.
-void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, const base::StringList& values) {
+// The values of one line as the INSERT's parameters; missing and blank values are NULL. A value
+// longer than its text column is cut to it, and `cuts` tells which.
+void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, const base::StringList& values,
+               std::vector<std::string>& cuts) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const TFieldInfo& field = fields[i];
     if (static_cast<int>(i) >= values.Count()) {
@@ -92,7 +95,12 @@ void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, con
     std::string value = values.Strings(static_cast<int>(i));
     const bool text_column = field.FieldType == 14 || field.FieldType == 37;
     if (text_column) {
-      value = FirstChars(value, field.Length);
+      std::string cut = FirstChars(value, field.Length);
+      if (cut.size() < value.size()) {
+        cuts.push_back("the value of " + field.Name + " (" + std::to_string(base::Utf8CharCount(value)) +
+                       " characters) was cut to " + std::to_string(field.Length) + ".");
+      }
+      value = std::move(cut);
     }
     if (base::Trim(value).empty() && !(text_column && !value.empty())) {
       insert.SetParam(i, fb::Value());
@@ -228,11 +236,35 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
   int failures = 0;
   std::int64_t line_number = 1;
   const std::size_t first_line_fields = static_cast<std::size_t>(values.Count());
-  // A resumed run skips the lines that an interrupted one imported and committed.
-  for (const std::int64_t done = engine.Resume().TakeInside(statement).data_lines_done;
-       line_number <= done && !line.empty(); ++line_number) {
+  // The digest of the file's bytes up to the end of the last line read, which the state file keeps
+  // with each commit.
+  ScriptPrefixDigest data_digest;
+  data_digest.SetFile(path);
+  const auto digest_so_far = [&file, &path, &data_digest] {
+    std::error_code error;
+    const std::int64_t end = file.eof() ? static_cast<std::int64_t>(std::filesystem::file_size(path, error))
+                                        : static_cast<std::int64_t>(file.tellg());
+    return data_digest.UpTo(end + 1);
+  };
+  // A resumed run skips the lines that an interrupted one imported and committed, once it has seen
+  // that they are the same.
+  const ResumePoint inside = engine.Resume().TakeInside(statement);
+  std::string skipped_digest;
+  for (; line_number <= inside.data_lines_done && !line.empty(); ++line_number) {
+    if (line_number == inside.data_lines_done) {
+      skipped_digest = digest_so_far();
+    }
     ReadLine(file, line);
     SplitDelimitedLine(line, quote, values, true, delimiter);
+  }
+  if (!inside.data_digest.empty() && skipped_digest != inside.data_digest) {
+    EScriptError error(&statement, table, 0, text,
+                       "The data file " + path +
+                           " is not the one the state file was written for: its first " +
+                           std::to_string(inside.data_lines_done) +
+                           " data lines, imported and committed before, have changed. Execution terminated.");
+    engine.HandleError(error, true);
+    return;
   }
   // Every row that is not imported is a counted error that says how far the import got.
   const auto report = [&](const std::string& message, const fb::Error* server_error) {
@@ -246,6 +278,15 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
   const auto source_line = [&] {
     return "Source line (#" + std::to_string(line_number) +
            ") is: " + StrReplace(line, std::string(1, '\0'), "\\0", kReplaceAll);
+  };
+  // Said after the statement's own line, so that they never split it.
+  std::vector<std::string> warnings;
+  const auto warn = [&engine, &warnings] {
+    if (engine.Events().OnProgress) {
+      for (const std::string& warning : warnings) {
+        engine.Events().OnProgress(engine, warning);
+      }
+    }
   };
   try {
     engine.Keeper().StartTransactionIfNeeded();
@@ -261,15 +302,20 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
                nullptr);
       } else {
         try {
-          InsertRow(insert, fields, values);
+          std::vector<std::string> cuts;
+          InsertRow(insert, fields, values, cuts);
           engine.Keeper().StartTransactionIfNeeded();
           insert.Execute(engine.Keeper().OwnTransaction());
+          for (const std::string& cut : cuts) {
+            warnings.push_back("Warning: INSERTEX into " + table + ", data line " +
+                               std::to_string(line_number) + ": " + cut);
+          }
           ++inserted;
           if (engine.Events().OnProgressUpdate) {
             engine.Events().OnProgressUpdate(engine, statement, inserted);
           }
           if (inserted % kCommitEvery == 0) {
-            engine.Keeper().CommitInside(statement, line_number);
+            engine.Keeper().CommitInside(statement, line_number, digest_so_far());
             committed = inserted;
           }
         } catch (const std::exception& failure) {
@@ -292,9 +338,11 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
              nullptr);
     }
     engine.AfterExecute(statement, text, failures == 0);
+    warn();
     engine.Keeper().CommitWork(statement);
   } catch (const std::exception& failure) {
     engine.Fail(statement, text, failure);
+    warn();
   }
 }
 

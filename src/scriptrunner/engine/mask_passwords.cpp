@@ -21,11 +21,12 @@ std::size_t SkipBlanks(std::string_view text, std::size_t at) {
   return at;
 }
 
-// End of the single-quoted string starting at `at` (one past its closing quote); npos when open.
+// End of the string quoted by text[at] (one past its closing quote); npos when open.
 std::size_t QuotedEnd(std::string_view text, std::size_t at) {
+  const char quote = text[at];
   for (std::size_t i = at + 1; i < text.size(); ++i) {
-    if (text[i] == '\'') {
-      if (i + 1 < text.size() && text[i + 1] == '\'') {
+    if (text[i] == quote) {
+      if (i + 1 < text.size() && text[i + 1] == quote) {
         ++i;
         continue;
       }
@@ -33,6 +34,39 @@ std::size_t QuotedEnd(std::string_view text, std::size_t at) {
     }
   }
   return std::string_view::npos;
+}
+
+// Words that follow a column named PASSWORD; any other bare word after it is a secret written
+// without quotes (isql takes PASSWORD masterkey, key lists take Password=masterkey).
+bool IsClauseWord(std::string_view word) {
+  static constexpr std::string_view kWords[] = {
+      "FROM",    "WHERE",    "AND",        "OR",      "IS",      "IN",   "NOT",    "LIKE",
+      "AS",      "ORDER",    "GROUP",      "HAVING",  "NULL",    "INTO", "VALUES", "SET",
+      "BETWEEN", "STARTING", "CONTAINING", "SIMILAR", "COLLATE", "DESC", "ASC"};
+  for (const std::string_view known : kWords) {
+    if (word.size() == known.size() && strncasecmp(word.data(), known.data(), known.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// End of the secret starting at `at`: a quoted string (an unterminated one runs to the end) or a bare
+// word; `at` itself when nothing there is a secret.
+std::size_t SecretEnd(std::string_view text, std::size_t at) {
+  if (at >= text.size()) {
+    return at;
+  }
+  if (text[at] == '\'' || text[at] == '"') {
+    const std::size_t end = QuotedEnd(text, at);
+    return end == std::string_view::npos ? text.size() : end;
+  }
+  std::size_t end = at;
+  while (end < text.size() && !IsBlank(text[end]) &&
+         std::string_view(";,()'\"").find(text[end]) == std::string_view::npos) {
+    ++end;
+  }
+  return IsClauseWord(text.substr(at, end - at)) ? at : end;
 }
 
 }  // namespace
@@ -50,12 +84,10 @@ std::string MaskPasswords(std::string_view text) {
     if (at < text.size() && text[at] == '=') {
       at = SkipBlanks(text, at + 1);
     }
-    if (at >= text.size() || text[at] != '\'') {
+    const std::size_t stop = SecretEnd(text, at);
+    if (stop == at) {
       continue;
     }
-    const std::size_t end = QuotedEnd(text, at);
-    // An unterminated secret runs to the end of the text; it is hidden all the same.
-    const std::size_t stop = end == std::string_view::npos ? text.size() : end;
     std::size_t start = i;
     while (start > copied && IsBlank(text[start - 1])) {
       --start;

@@ -143,6 +143,21 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
   engine.Output().options = options;
   try {
     engine.Output().Open(file_name);
+    // Replayed on resume: the output goes on where the last commit saw it. Opened after that commit
+    // by the broken run: it goes back to where it was then.
+    OutputState& output = engine.Output();
+    if (engine.Resume().Replays(statement)) {
+      // Before an uncertain commit is settled, the settling cuts.
+      if (const OutputMark& mark = engine.Resume().output;
+          mark.file == file_name && !engine.Resume().undecided) {
+        output.CutBackTo(mark.size, mark.blob_size);
+      }
+    } else {
+      if (const auto opened = engine.Keeper().TakeOpenedBeforeBreak(file_name)) {
+        output.CutBackTo(opened->size, opened->blob_size);
+      }
+      engine.Keeper().NoteOutputOpened({file_name, output.Size(), output.BlobSize()});
+    }
   } catch (const std::exception& failure) {
     EScriptError error(&statement, {}, 0, base::Trim(text), failure.what());
     engine.HandleError(error, false);

@@ -22,6 +22,7 @@ EScriptError BlockScriptError(const TScriptStatement& statement, std::string tex
 
 void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
   const std::string text = engine.GetStatementText(false);
+  engine.Output().global_vars = engine.GlobalVars();
   std::unique_ptr<BlockOutput> output;
   bool failed = false;
   ScriptBlockHooks hooks;
@@ -48,9 +49,15 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
       engine.Events().OnProgress(engine, message);
     }
   };
-  if (const auto& stop_signal = engine.Hooks().stop_signal) {
-    hooks.should_stop = [stop_signal] { return stop_signal() != 0; };
-  }
+  // A stop requested from outside ends the block at its next statement, as it ends the script.
+  hooks.stop_requested = [&engine] {
+    return engine.Hooks().stop_signal && engine.Hooks().stop_signal() != 0;
+  };
+  bool committed = false;
+  hooks.commit = [&engine, &statement, &committed] {
+    engine.Keeper().CommitInsideBlock(statement);
+    committed = true;
+  };
   try {
     fb::Attachment* database = nullptr;
     fb::Transaction* transaction = nullptr;
@@ -60,6 +67,10 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
       transaction = &engine.Keeper().OwnTransaction();
     }
     const ScriptBlockResult result = RunScriptBlock(text, database, transaction, hooks, engine.GlobalVars());
+    if (result.stopped) {
+      engine.StoppedBySignal();
+      return;
+    }
     if (!result.prepared) {
       EScriptError error(&statement, {}, 0, text, result.syntax_error);
       engine.HandleError(error, false);
@@ -80,6 +91,15 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
     failed = true;
     EScriptError error = BlockScriptError(statement, text, failure);
     engine.HandleError(error, false);
+  }
+  if (committed) {
+    try {
+      engine.Keeper().BlockCommitted(statement);
+    } catch (const std::exception& failure) {
+      failed = true;
+      EScriptError error = BlockScriptError(statement, text, failure);
+      engine.HandleError(error, false);
+    }
   }
   engine.Keeper().CountStatement();
   engine.AfterExecute(statement, text, !failed);

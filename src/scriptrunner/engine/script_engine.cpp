@@ -34,6 +34,7 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
     : reader_(this, {.statement = [this](TScriptStatement& statement) { ExecuteStatement(statement); },
                      .directive = [this](TScriptStatement& statement) { ProcessDirective(statement); },
                      .error = [this](EScriptError& error) { HandleError(error, false); },
+                     .fatal_error = [this](EScriptError& error) { HandleError(error, true); },
                      .running = [this] { return run_.state == ScriptRun::kRunning; }}),
       parent_(parent) {
   if (parent != nullptr) {
@@ -46,6 +47,10 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
     keeper_.ShareWith(parent->keeper_);
   }
   keeper_.SetClientLibrary(settings_.client_library);
+  keeper_.SetOutputProbe([this] {
+    OutputState& output = *output_;
+    return output.Active() ? OutputMark{output.file_name, output.Size(), output.BlobSize()} : OutputMark{};
+  });
   keeper_.SetAfterCommit([this] {
     if (hooks_.events.AfterCommit) {
       hooks_.events.AfterCommit(*this);
@@ -131,6 +136,9 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
     resume_.Start(std::exchange(resume_.inherited, {}), {});
   } else {
     resume_.Start(keeper_.TakeResumePoint(), keeper_.StateData().DatabaseName);
+    if (const TScriptStateData& state = keeper_.StateData(); state.Pending && !state.PendingCheck.empty()) {
+      resume_.undecided = state.Pending;
+    }
     keeper_.CheckVersionHistory();
   }
   if (resume_.position - 1 > reader_.SourceSize()) {
@@ -163,6 +171,12 @@ void TpFIBScript::FinishRun() {
                      .count();
   if (run_.state == ScriptRun::kRunning && batch_.active && !batch_.statements.empty()) {
     ReportUnfinishedBatch();
+  }
+  if (run_.state == ScriptRun::kRunning && !conditions_.frames.empty()) {
+    // The statements after it ran or were skipped by a branch the script never closed.
+    EScriptError error("The {$IF...} at line " + std::to_string(conditions_.frames.back().Line) +
+                       " has no {$ENDIF}");
+    HandleError(error, false);
   }
   if (run_.state == ScriptRun::kRunning && resume_.InnerLeft()) {
     RefuseResumePoint("no INPUT or INSERTEX statement starts there");

@@ -132,6 +132,8 @@ class TpFIBScript {
   // Counts the error and reports it through OnError. When forced or under AbortOnError it stops the
   // run, rolls back under RollbackOnAbort and closes the connection unless UseCurrentConnect.
   void HandleError(EScriptError& error, bool force);
+  // After a termination signal: rolls back, reports it and stops the run. False when none came.
+  bool StoppedBySignal();
   void Stop() { run_.state = ScriptRun::kIdle; }
   const TScriptStatement* CurrentStatement() const { return reader_.Current(); }
 
@@ -157,8 +159,10 @@ class TpFIBScript {
   void ReportUnfinishedBatch();
   void ProcessDirective(TScriptStatement& statement);
   void ExecuteStatement(TScriptStatement& statement);
-  bool StoppedBySignal();
+  void CollectForBatch(TScriptStatement& statement);
   void RefuseResumePoint(const std::string& problem);
+  // Settles an uncertain commit at the first statement of the resume point; false stops the run.
+  bool SettleUndecidedCommit(TScriptStatement& statement);
 
   ScriptHooks hooks_;
   SessionSettings settings_;

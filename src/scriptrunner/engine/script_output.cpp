@@ -14,6 +14,7 @@
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
+#include "scriptrunner/block/run/global_vars.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -173,6 +174,13 @@ std::string WithDecimalSeparator(std::string text, char separator) {
   return text;
 }
 
+char DecimalSeparatorOf(const OutputState& state) {
+  if (state.options.decimal_separator != 0) {
+    return state.options.decimal_separator;
+  }
+  return state.global_vars != nullptr ? state.global_vars->DecimalSeparator() : '\0';
+}
+
 void OutputState::Close() {
   out.reset();
   blob.reset();
@@ -202,6 +210,59 @@ void OutputState::Open(const std::string& name) {
   }
   file_name = name;
   out = std::move(stream);
+}
+
+namespace {
+
+void CutFile(const std::string& name, std::int64_t size) {
+  std::error_code error;
+  if (size < 0 || !std::filesystem::exists(name, error)) {
+    return;
+  }
+  const auto now = static_cast<std::int64_t>(std::filesystem::file_size(name, error));
+  if (error || now < size) {
+    throw OutputError("The file " + name + " holds " + std::to_string(now) + " bytes, fewer than the " +
+                      std::to_string(size) + " the state file's last commit saw; the output is stopped");
+  }
+  std::filesystem::resize_file(name, static_cast<std::uintmax_t>(size), error);
+  if (error) {
+    throw OutputError("Cannot cut the file " + name + " back to " + std::to_string(size) + " bytes");
+  }
+}
+
+}  // namespace
+
+void OutputState::CutBackTo(std::int64_t size, std::int64_t blob_size) {
+  const std::string name = file_name;
+  const OutputOptions kept = options;
+  Close();
+  CutFile(name, size);
+  CutFile(BlobFileNameOf(name), blob_size);
+  Open(name);
+  options = kept;
+}
+
+std::int64_t OutputState::Size() {
+  try {
+    Flush();
+  } catch (const OutputError&) {
+    return -1;
+  }
+  return out ? static_cast<std::int64_t>(out->tellp()) : -1;
+}
+
+std::int64_t OutputState::BlobSize() {
+  if (blob) {
+    return blob->flush() ? static_cast<std::int64_t>(blob->tellp()) : -1;
+  }
+  // Not opened yet in this output: a later row opens it for appending, or creates it anew.
+  std::error_code error;
+  const std::string name = BlobFileNameOf(file_name);
+  if (created || !std::filesystem::exists(name, error)) {
+    return 0;
+  }
+  const auto size = std::filesystem::file_size(name, error);
+  return error ? -1 : static_cast<std::int64_t>(size);
 }
 
 void OutputState::Write(const std::string& text) {
@@ -311,7 +372,7 @@ std::string SelectOutput::TextValue(const fb::ColumnInfo& column, const fb::Valu
   if (value.Is<fb::Timestamp>()) {
     return TimestampText(value.Get<fb::Timestamp>(), options_, false);
   }
-  return WithDecimalSeparator(NumberText(value), options_.decimal_separator);
+  return WithDecimalSeparator(NumberText(value), DecimalSeparatorOf(state_));
 }
 
 void SelectOutput::WriteTextRow(const fb::Statement& row) {

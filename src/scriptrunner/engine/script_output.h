@@ -11,6 +11,8 @@
 
 namespace qvs {
 
+class TQVSGlobalVars;
+
 // Output kinds of OUTPUT: text lines or SQL statements that load the rows elsewhere.
 inline constexpr int kOutputText = 0;
 inline constexpr int kOutputInsert = 1;
@@ -44,6 +46,8 @@ struct OutputOptions {
 // The open output of an engine; INPUT engines share it with their parent.
 struct OutputState {
   OutputOptions options;
+  // The run's global variables: QVS$DECIMAL_SEPARATOR stands in for an OUTPUT without one.
+  const TQVSGlobalVars* global_vars = nullptr;
   std::string file_name;
   bool created = false;  // the output file was new
   std::unique_ptr<std::fstream> out;
@@ -56,6 +60,13 @@ struct OutputState {
   void Write(const std::string& text);
   // Raises OutputError when buffered text cannot be written.
   void Flush();
+  // Cuts the open file and its BLOB file back to the sizes a commit saw (a size below 0 leaves the
+  // file), so that what a broken run wrote after its last commit is written once. Raises OutputError
+  // when a file is shorter: what the commit saw is gone.
+  void CutBackTo(std::int64_t size, std::int64_t blob_size);
+  // The sizes of the file and its BLOB file, flushed; -1 when they cannot be told.
+  std::int64_t Size();
+  std::int64_t BlobSize();
 };
 
 // The BLOB file beside an output file: its name up to the last "." plus ".lob".
@@ -69,6 +80,8 @@ bool IsBlobReference(const std::string& name, std::uint64_t* offset = nullptr,
 std::string QuotedText(const std::string& text, char quote);
 // A number's text with the decimal separator of OUTPUT; 0 keeps ".".
 std::string WithDecimalSeparator(std::string text, char separator);
+// The separator numbers are printed with: OUTPUT's, else the run's QVS$DECIMAL_SEPARATOR.
+char DecimalSeparatorOf(const OutputState& state);
 // The shortest text that reads back to the same number.
 std::string ShortestDoubleText(double value);
 std::string ShortestFloatText(float value);

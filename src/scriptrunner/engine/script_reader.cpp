@@ -1,5 +1,7 @@
 #include "scriptrunner/engine/script_reader.h"
 
+#include <utility>
+
 namespace qvs {
 
 bool ScriptReader::Start(ScriptSource& source, std::size_t chunk_size, ScriptChars::ChunkFilter filter) {
@@ -23,6 +25,7 @@ void ScriptReader::ReadAll() {
   while (tokenizer_->Kind() != ScriptTokenKind::kEnd && handlers_.running()) {
     switch (tokenizer_->NextToken()) {
       case ScriptTokenKind::kWord:
+        ReportNulBetweenStatements();
         statement_start_pos_ = chars_->CharCounter() - static_cast<std::int64_t>(tokenizer_->Text().size());
         statement_start_line_ = tokenizer_->TokenStartLine();
         statement_start_column_ = tokenizer_->TokenStartColumn();
@@ -32,6 +35,7 @@ void ScriptReader::ReadAll() {
         tokenizer_->keep_comments = false;
         break;
       case ScriptTokenKind::kDirective:
+        ReportNulBetweenStatements();
         ReadDirective();
         break;
       default:
@@ -51,7 +55,41 @@ void ScriptReader::Finish() {
   chars_.reset();
 }
 
+void ScriptReader::ReportNulBetweenStatements() {
+  if (const int line = std::exchange(tokenizer_->nul_line, 0); line != 0) {
+    EScriptError error("The script holds a NUL byte at line " + std::to_string(line) +
+                       ", between statements");
+    ReportError(error);
+  }
+}
+
+bool ScriptReader::RefusedForNul() {
+  const int line = std::exchange(tokenizer_->nul_line, 0);
+  if (line == 0) {
+    return false;
+  }
+  EScriptError error(nullptr, object_name_, 0, tokenizer_->StatementText(),
+                     "The script holds a NUL byte at line " + std::to_string(line) +
+                         ": the statement starting at line " + std::to_string(statement_start_line_) +
+                         " was not executed");
+  ReportError(error);
+  return true;
+}
+
 void ScriptReader::ReadDirective() {
+  if (!tokenizer_->directive_closed) {
+    EScriptError error(nullptr, {}, 0, {},
+                       "The directive starting at line " + std::to_string(tokenizer_->TokenStartLine()) +
+                           " has no closing \"}\": the rest of the script was not executed");
+    handlers_.fatal_error(error);
+    return;
+  }
+  if (const int line = std::exchange(tokenizer_->nul_line, 0); line != 0) {
+    EScriptError error("The script holds a NUL byte at line " + std::to_string(line) +
+                       ": the directive was not carried out");
+    ReportError(error);
+    return;
+  }
   auto statement = std::make_unique<TScriptStatement>();
   statement->Kind = StatementKind::kConditionalDirective;
   statement->EndPos = chars_->CharCounter();
@@ -66,6 +104,10 @@ void ScriptReader::ReadDirective() {
 }
 
 void ScriptReader::StoreAndHandOver(StatementKind kind, std::int64_t end_pos) {
+  if (RefusedForNul()) {
+    tokenizer_->StatementText().clear();
+    return;
+  }
   auto statement = std::make_unique<TScriptStatement>();
   statement->Kind = kind;
   statement->StartPos = statement_start_pos_;

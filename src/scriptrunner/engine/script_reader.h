@@ -22,6 +22,7 @@ class ScriptReader {
     std::function<void(TScriptStatement&)> statement;  // a classified statement, to be executed
     std::function<void(TScriptStatement&)> directive;  // a {$...} directive between statements
     std::function<void(EScriptError&)> error;          // a reading error; the handler decides
+    std::function<void(EScriptError&)> fatal_error;    // a reading error that ends the run
     std::function<bool()> running;                     // false stops the reading
   };
 
@@ -54,6 +55,9 @@ class ScriptReader {
 
  private:
   void ReadDirective();
+  // A NUL byte read since the last statement: reported; a statement that holds one is not run.
+  void ReportNulBetweenStatements();
+  bool RefusedForNul();
 
   // Classification by the first words; the current token is the one last read.
   void ParseStatement();

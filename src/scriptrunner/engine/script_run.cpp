@@ -7,9 +7,13 @@
 namespace qvs {
 
 void ResumeState::Start(ResumePoint point, std::string committed_database) {
+  output = point.output;
   position = point.positions.empty() ? -1 : point.positions.front();
   if (!point.positions.empty()) {
     point.positions.erase(point.positions.begin());
+  }
+  if (!point.digests.empty()) {
+    point.digests.erase(point.digests.begin());
   }
   inner = std::move(point);
   database = position >= 0 ? std::move(committed_database) : std::string();
@@ -35,6 +39,12 @@ std::string ResumeState::MisfitAt(const TScriptStatement& statement, const std::
   }
   if (statement.StartPos > position && InnerLeft()) {
     return "no INPUT or INSERTEX statement starts there";
+  }
+  // A statement that connects is checked by the next one, once it has.
+  const StatementKind kind = statement.Kind;
+  if (kind == StatementKind::kConnect || kind == StatementKind::kCreateDatabase ||
+      kind == StatementKind::kReconnect) {
+    return {};
   }
   if (statement.StartPos >= position && !database.empty()) {
     const std::string expected = std::exchange(database, {});

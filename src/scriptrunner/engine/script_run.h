@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct TConditionalDirective {
   std::string Argument;
   ConditionState State = ConditionState::kNotEvaluated;
   std::string StatementText;
+  int Line = 0;  // where the directive starts
 };
 
 // The open {$IF...} frames; statements run only while `executing` holds.
@@ -61,12 +63,20 @@ struct ResumeState {
   ResumePoint inner;           // inside the statement at `position`
   ResumePoint inherited;       // set by the parent INPUT for a nested run
   std::string database;        // the database the state file's commits went to
+  // The point after a commit a broken run left uncertain, until the database tells whether it went
+  // through.
+  std::optional<ResumePoint> undecided;
+  OutputMark output;  // how far the output was written at the resume point
 
   // Starts a run at the point; the first position is this script's, the rest lead into it.
   void Start(ResumePoint point, std::string committed_database);
   void Clear() { *this = {}; }
   // A statement before the resume position that is not replayed.
   bool Skips(const TScriptStatement& statement) const;
+  // A statement before the resume position that is replayed.
+  bool Replays(const TScriptStatement& statement) const {
+    return position >= 0 && statement.StartPos < position;
+  }
   // The part of the resume point inside this statement, once, when it is the resumed one.
   ResumePoint TakeInside(const TScriptStatement& statement);
   // A part inside a statement that no INPUT or INSERTEX took.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fb/transaction.h"
+#include "scriptrunner/engine/script_prefix_digest.h"
 #include "scriptrunner/engine/statement_kinds.h"
 
 namespace qvs {
@@ -27,8 +28,9 @@ struct ScriptSession {
   bool params_pending = false;   // to be applied at the next start
   bool history_enabled = false;  // the history table exists on the connected database
   std::vector<TVersionHistoryItem> history;
-  std::vector<std::int64_t> input_positions;  // start of each open INPUT statement, outermost first
-  int commits = 0;                            // commits of the run, for the test hook
+  std::vector<std::int64_t> input_positions;    // start of each open INPUT statement, outermost first
+  std::vector<ScriptPrefixDigest> input_files;  // the script each of them reads
+  int commits = 0;                              // commits of the run, for the test hook
 };
 
 }  // namespace qvs

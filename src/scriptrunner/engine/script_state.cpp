@@ -29,7 +29,7 @@ bool IsPasswordLine(const std::string& line) {
 // temporary file.
 void ReplaceFile(const std::string& name, const std::string& text) {
   try {
-    base::WriteFileWhole(name, text);
+    base::WriteFileDurably(name, text);
   } catch (const std::exception&) {
     throw std::runtime_error("Cannot write state file: " + name);
   }
@@ -49,6 +49,45 @@ std::string JoinPositions(const std::vector<std::int64_t>& positions) {
     text += (text.empty() ? "" : ",") + std::to_string(position);
   }
   return text;
+}
+
+std::string JoinDigests(const std::vector<std::string>& digests) {
+  std::string text;
+  for (std::size_t i = 0; i < digests.size(); ++i) {
+    text += (i == 0 ? "" : ",") + digests[i];
+  }
+  return text;
+}
+
+std::vector<std::string> ParseDigests(const std::string& text) {
+  std::vector<std::string> digests;
+  if (base::Trim(text).empty()) {
+    return digests;
+  }
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    digests.push_back(base::Trim(text.substr(at, comma - at)));
+    at = comma + 1;
+  }
+  return digests;
+}
+
+std::string FormatOutputMark(const std::string& prefix, const OutputMark& mark) {
+  if (mark.file.empty()) {
+    return {};
+  }
+  return prefix + "OutputFile=" + mark.file + "\r\n" + prefix + "OutputSize=" + std::to_string(mark.size) +
+         "\r\n" + prefix + "OutputBlobSize=" + std::to_string(mark.blob_size) + "\r\n";
+}
+
+OutputMark ParseOutputMark(const base::IniFile& ini, const std::string& prefix) {
+  OutputMark mark;
+  mark.file = ini.ReadString("ScriptState", prefix + "OutputFile", "");
+  if (!mark.file.empty()) {
+    mark.size = ParsePosition(ini.ReadString("ScriptState", prefix + "OutputSize", ""));
+    mark.blob_size = ParsePosition(ini.ReadString("ScriptState", prefix + "OutputBlobSize", ""));
+  }
+  return mark;
 }
 
 std::vector<std::int64_t> ParsePositions(const std::string& text) {
@@ -88,13 +127,28 @@ std::string FormatStateFile(const TScriptStateData& state) {
   text += "FirstUncommitedPos=" + std::to_string(state.FirstUncommitedPos) + "\r\n";
   if (!state.InputPositions.empty()) {
     text += "InputPositions=" + JoinPositions(state.InputPositions) + "\r\n";
+    text += "InputDigests=" + JoinDigests(state.InputDigests) + "\r\n";
   }
   if (state.DataLinesDone > 0) {
     text += "DataLinesDone=" + std::to_string(state.DataLinesDone) + "\r\n";
+    text += "DataDigest=" + state.DataDigest + "\r\n";
+  }
+  text += FormatOutputMark("", state.Output);
+  for (std::size_t i = 0; i < state.OpenedOutputs.size(); ++i) {
+    text += FormatOutputMark("Opened" + std::to_string(i + 1), state.OpenedOutputs[i]);
   }
   if (state.Pending) {
     text += "PendingPositions=" + JoinPositions(state.Pending->positions) + "\r\n";
+    text += FormatOutputMark("Pending", state.Pending->output);
     text += "PendingDataLinesDone=" + std::to_string(state.Pending->data_lines_done) + "\r\n";
+    text += "PendingDigests=" + JoinDigests(state.Pending->digests) + "\r\n";
+    text += "PendingDataDigest=" + state.Pending->data_digest + "\r\n";
+    if (state.PendingInBlock) {
+      text += "PendingInBlock=1\r\n";
+    }
+    if (!state.PendingCheck.empty()) {
+      text += "PendingCheck=" + state.PendingCheck + "\r\n";
+    }
   }
   return text;
 }
@@ -117,11 +171,25 @@ TScriptStateData ParseStateFile(const std::string& text) {
   state.ScriptDigest = base::Trim(ini.ReadString("ScriptState", "ScriptDigest", ""));
   state.FirstUncommitedPos = ParsePosition(ini.ReadString("ScriptState", "FirstUncommitedPos", ""));
   state.InputPositions = ParsePositions(ini.ReadString("ScriptState", "InputPositions", ""));
+  state.InputDigests = ParseDigests(ini.ReadString("ScriptState", "InputDigests", ""));
+  state.DataDigest = base::Trim(ini.ReadString("ScriptState", "DataDigest", ""));
+  state.Output = ParseOutputMark(ini, "");
+  for (int i = 1;; ++i) {
+    OutputMark opened = ParseOutputMark(ini, "Opened" + std::to_string(i));
+    if (opened.file.empty()) {
+      break;
+    }
+    state.OpenedOutputs.push_back(std::move(opened));
+  }
   const std::string pending = ini.ReadString("ScriptState", "PendingPositions", "");
   if (!base::Trim(pending).empty()) {
     state.Pending = ResumePoint{
         ParsePositions(pending),
-        std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "PendingDataLinesDone", "")))};
+        std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "PendingDataLinesDone", ""))),
+        ParseDigests(ini.ReadString("ScriptState", "PendingDigests", "")),
+        base::Trim(ini.ReadString("ScriptState", "PendingDataDigest", "")), ParseOutputMark(ini, "Pending")};
+    state.PendingInBlock = base::Trim(ini.ReadString("ScriptState", "PendingInBlock", "")) == "1";
+    state.PendingCheck = base::Trim(ini.ReadString("ScriptState", "PendingCheck", ""));
   }
   state.DataLinesDone =
       std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "DataLinesDone", "")));
@@ -136,12 +204,20 @@ StateFileLoad TransactionKeeper::LoadStateFile() {
   }
   std::error_code error;
   if (std::filesystem::exists(state_file_name_, error)) {
-    std::ifstream file(state_file_name_, std::ios::binary);
-    if (!file) {
-      return StateFileLoad::kCannotRead;
+    if (!std::filesystem::is_regular_file(state_file_name_, error)) {
+      return StateFileLoad::kCannotRead;  // a folder or a device holds no state
     }
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) {
+    std::string text;
+    try {
+      std::ifstream file(state_file_name_, std::ios::binary);
+      if (!file) {
+        return StateFileLoad::kCannotRead;
+      }
+      text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      if (file.bad()) {
+        return StateFileLoad::kCannotRead;
+      }
+    } catch (const std::exception&) {
       return StateFileLoad::kCannotRead;
     }
     try {
@@ -211,6 +287,12 @@ ResumePoint TransactionKeeper::TakeResumePoint() {
     point.positions.insert(point.positions.end(), state_data_.InputPositions.begin(),
                            state_data_.InputPositions.end());
     point.data_lines_done = state_data_.DataLinesDone;
+    point.digests.push_back({});
+    point.digests.insert(point.digests.end(), state_data_.InputDigests.begin(),
+                         state_data_.InputDigests.end());
+    point.data_digest = state_data_.DataDigest;
+    point.output = state_data_.Output;
+    opened_before_break_ = state_data_.OpenedOutputs;
   }
   state_loaded_ = false;
   return point;
@@ -222,15 +304,24 @@ void TransactionKeeper::WriteStateFile(const TScriptStatement* statement) {
   }
 }
 
-ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_lines_done) const {
+ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_lines_done,
+                                       std::string data_digest) {
   // Positions count in the outermost script; a commit inside INPUT scripts goes through the INPUT
   // statements open around it, so a resumed run enters them again.
-  ResumePoint point{session_->input_positions, data_lines_done};
+  ResumePoint point{session_->input_positions,
+                    data_lines_done,
+                    {std::string()},
+                    std::move(data_digest),
+                    output_probe_ ? output_probe_() : OutputMark{}};
   point.positions.push_back(position);
+  for (std::size_t k = 0; k < session_->input_files.size(); ++k) {
+    point.digests.push_back(session_->input_files[k].UpTo(point.positions[k + 1]));
+  }
   return point;
 }
 
-void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending) {
+void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending,
+                                   bool pending_in_block, const std::string& pending_check) {
   TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
   TScriptStateData& state = owner.state_data_;
   state.DatabaseName = database_->DatabaseName();
@@ -239,8 +330,17 @@ void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::opti
   state.FirstUncommitedPos = confirmed.positions.empty() ? -1 : confirmed.positions.front();
   state.InputPositions.assign(confirmed.positions.begin() + (confirmed.positions.empty() ? 0 : 1),
                               confirmed.positions.end());
+  state.InputDigests.assign(confirmed.digests.begin() + (confirmed.digests.empty() ? 0 : 1),
+                            confirmed.digests.end());
   state.DataLinesDone = confirmed.data_lines_done;
+  state.DataDigest = confirmed.data_digest;
+  state.Output = confirmed.output;
+  if (!pending) {
+    state.OpenedOutputs.clear();  // a commit covers what they hold
+  }
   state.Pending = pending;
+  state.PendingInBlock = pending.has_value() && pending_in_block;
+  state.PendingCheck = pending.has_value() ? pending_check : std::string();
   owner.WriteStateText();
 }
 
@@ -259,7 +359,34 @@ void TransactionKeeper::WriteStateText() {
   ReplaceFile(state_file_name_, FormatStateFile(state));
 }
 
+void TransactionKeeper::NoteOutputOpened(const OutputMark& mark) {
+  TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
+  std::vector<OutputMark>& opened = owner.state_data_.OpenedOutputs;
+  if (owner.state_file_name_.empty() ||
+      std::any_of(opened.begin(), opened.end(),
+                  [&mark](const OutputMark& o) { return o.file == mark.file; })) {
+    return;  // the first opening since the commit has the sizes to go back to
+  }
+  opened.push_back(mark);
+  owner.WriteStateText();
+}
+
+std::optional<OutputMark> TransactionKeeper::TakeOpenedBeforeBreak(const std::string& file) {
+  TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
+  auto& opened = owner.opened_before_break_;
+  const auto found =
+      std::find_if(opened.begin(), opened.end(), [&file](const OutputMark& o) { return o.file == file; });
+  if (found == opened.end()) {
+    return std::nullopt;
+  }
+  OutputMark mark = *found;
+  opened.erase(found);
+  return mark;
+}
+
 void TransactionKeeper::ResolvePendingCommit(bool committed) {
+  state_data_.PendingInBlock = false;
+  state_data_.PendingCheck.clear();
   if (!state_data_.Pending || state_data_.Pending->positions.empty() || !committed) {
     state_data_.Pending.reset();
     return;
@@ -267,7 +394,12 @@ void TransactionKeeper::ResolvePendingCommit(bool committed) {
   const ResumePoint pending = *state_data_.Pending;
   state_data_.FirstUncommitedPos = pending.positions.front();
   state_data_.InputPositions.assign(pending.positions.begin() + 1, pending.positions.end());
+  state_data_.InputDigests.assign(pending.digests.begin() + (pending.digests.empty() ? 0 : 1),
+                                  pending.digests.end());
   state_data_.DataLinesDone = pending.data_lines_done;
+  state_data_.DataDigest = pending.data_digest;
+  state_data_.Output = pending.output;
+  state_data_.OpenedOutputs.clear();
   state_data_.Pending.reset();
 }
 

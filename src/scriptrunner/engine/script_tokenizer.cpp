@@ -25,6 +25,9 @@ bool SameWord(const std::string& text, const char* word) {
 }  // namespace
 
 void ScriptTokenizer::Take() {
+  if (chars_.Current() == '\0' && nul_line == 0) {
+    nul_line = chars_.Line();
+  }
   text_ += chars_.Current();
   chars_.NextChar();
 }
@@ -102,7 +105,7 @@ ScriptTokenKind ScriptTokenizer::ReadRawToken() {
   const unsigned char c = static_cast<unsigned char>(chars_.Current());
   const char next = chars_.HasNext() ? chars_.Next() : '\0';
   if (IsBlank(static_cast<char>(c))) {
-    // A NUL byte inside the input is a control character like any other, not the end.
+    // A NUL byte inside the input is not the end; the reader refuses it (nul_line).
     while (!chars_.AtEnd() && IsBlank(chars_.Current())) {
       Take();
     }
@@ -237,6 +240,7 @@ void ScriptTokenizer::ReadBlockComment() {
 }
 
 void ScriptTokenizer::ReadDirective() {
+  directive_closed = false;
   while (!chars_.AtEnd()) {
     const char c = chars_.Current();
     if (c == '\'' || c == '"') {
@@ -245,6 +249,7 @@ void ScriptTokenizer::ReadDirective() {
     }
     Take();
     if (c == '}') {
+      directive_closed = true;
       return;
     }
   }

@@ -42,6 +42,11 @@ class ScriptTokenizer {
   bool keep_comments = false;
   bool keep_terminators = false;
   bool has_parameters = false;
+  // Line of the first NUL byte read since it was last cleared; 0 for none. A NUL would end the text
+  // where the server reads it, so it never passes for a blank.
+  int nul_line = 0;
+  // The last directive token ended with its "}" (not at the end of the input).
+  bool directive_closed = true;
   int begin_depth = 0;
   int as_count = 0;
 

@@ -177,6 +177,13 @@ bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::s
   }
   const std::string path =
       ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(argument)), engine.Run().folder);
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    settings.param_file_name.clear();
+    settings.param_file_values.clear();
+    FailWithoutText(engine, statement, text, "\"" + path + "\" is a folder, not a file!", false);
+    return false;
+  }
   LoadParamFile(settings, path);
   if (settings.param_file_name.empty()) {
     // Without the file every parameter would silently become NULL.

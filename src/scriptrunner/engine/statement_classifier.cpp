@@ -208,6 +208,16 @@ void ScriptReader::ParseSimple(const std::string& first) {
                     {"SHUTDOWN", K::kShutdown},
                     {"ONLINE", K::kOnline}},
                    K::kUnknown);
+    if (kind_ == K::kRollback) {
+      // ROLLBACK [WORK] TO [SAVEPOINT] name undoes part of the transaction: the server's statement.
+      Advance();
+      if (IsWord("WORK")) {
+        Advance();
+      }
+      if (IsWord("TO")) {
+        kind_ = K::kUnknown;
+      }
+    }
   }
 }
 

@@ -83,9 +83,60 @@ bool TpFIBScript::StoppedBySignal() {
   return true;
 }
 
+// A run that ended between a commit and the state file write left the commit uncertain. The row the
+// commit wrote in its own transaction tells, once the run is connected to the database again.
+bool TpFIBScript::SettleUndecidedCommit(TScriptStatement& statement) {
+  if (statement.Kind == StatementKind::kCreateDatabase) {
+    ReplayCreateDatabase(*this, statement);
+  }
+  const ResumePoint pending = *std::exchange(resume_.undecided, std::nullopt);
+  const std::optional<bool> done = keeper_.PendingCommitDone();
+  if (!done) {
+    EScriptError error(
+        "The last commit before the run ended is uncertain, and the database " +
+        keeper_.StateData().DatabaseName +
+        " cannot tell whether it went through: the run is not connected to it or cannot read its "
+        "QVS$VERSION_HISTORY. Check the database, then run again with -rbefore to run the statements since "
+        "the commit before it again or -rafter to go on after it. Execution terminated.");
+    HandleError(error, true);
+    return false;
+  }
+  keeper_.ResolvePendingCommit(*done);
+  if (hooks_.events.OnProgress) {
+    hooks_.events.OnProgress(*this,
+                             *done ? "The last commit before the run ended went through: the run goes on "
+                                     "after it."
+                                   : "The last commit before the run ended did not go through: the run "
+                                     "starts again before it.");
+  }
+  if (*done) {
+    resume_.Start(pending, resume_.database);
+  }
+  // An OUTPUT replayed so far goes on where the commit that holds saw it.
+  if (const OutputMark& mark = resume_.output; Output().Active() && Output().file_name == mark.file) {
+    try {
+      Output().CutBackTo(mark.size, mark.blob_size);
+    } catch (const std::exception& failure) {
+      EScriptError error(failure.what());
+      HandleError(error, true);
+      return false;
+    }
+  }
+  return true;
+}
+
 void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
   if (StoppedBySignal()) {
     return;
+  }
+  if (run_.state == ScriptRun::kRunning && resume_.undecided && statement.StartPos >= resume_.position) {
+    if (statement.Kind == StatementKind::kConnect || statement.Kind == StatementKind::kReconnect) {
+      // settled at the next statement, once connected
+    } else if (!SettleUndecidedCommit(statement)) {
+      return;
+    } else if (statement.Kind == StatementKind::kCreateDatabase) {
+      return;  // the database exists: the check connected to it
+    }
   }
   // The resume point comes from a state file that matched the script's committed part; a statement
   // that contradicts it still stops the run.
@@ -110,14 +161,14 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
     return;
   }
   if (batch_.active && statement.Kind != StatementKind::kBatchExecute) {
-    batch_.statements.push_back(base::Trim(GetStatementText(false)));
+    CollectForBatch(statement);
     reader_.ClearParameters();
     return;
   }
-  // CONNECT, INPUT and RECONNECT announce themselves once they have read their text.
+  // CONNECT, CREATE DATABASE, INPUT and RECONNECT announce themselves once they have read their text.
   const StatementKind kind = statement.Kind;
   if (hooks_.executor || (kind != StatementKind::kConnect && kind != StatementKind::kInput &&
-                          kind != StatementKind::kReconnect)) {
+                          kind != StatementKind::kReconnect && kind != StatementKind::kCreateDatabase)) {
     statement.Text = GetStatementText(true);
     if (hooks_.events.OnBeforeExecuteStatement) {
       hooks_.events.OnBeforeExecuteStatement(*this, statement);
@@ -132,6 +183,29 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
     }
   }
   reader_.ClearParameters();
+}
+
+// A batch goes to the server as SQL text in the script's transaction. What the engine carries out
+// itself (a COMMIT the state file must record, a CONNECT, a directive) cannot go with it.
+void TpFIBScript::CollectForBatch(TScriptStatement& statement) {
+  const StatementRoutine& routine = KindInfo(statement.Kind).routine;
+  if (&routine == &IgnoreStatement) {
+    return;
+  }
+  const std::string text = base::Trim(GetStatementText(false));
+  if (&routine != &RunSql && &routine != &RunDml && &routine != &RunDeleteOrProcedure) {
+    std::string words(KindInfo(statement.Kind).keywords);
+    if (words.empty()) {
+      words = text.substr(0, text.find_first_of(" \t\r\n"));
+    }
+    EScriptError error(&statement, statement.ObjectName, 0, text,
+                       words +
+                           " cannot be collected between BATCH START and BATCH EXECUTE: the script engine "
+                           "carries it out itself. It was not executed.");
+    HandleError(error, false);
+    return;
+  }
+  batch_.statements.push_back(text);
 }
 
 void TpFIBScript::AfterExecute(const TScriptStatement& statement, const std::string& text, bool succeeded) {
@@ -166,12 +240,45 @@ void ReportUnsupported(TpFIBScript& engine, TScriptStatement& statement) {
   engine.AfterExecute(statement, text, false);
 }
 
+namespace {
+
+// What the server says an unclassified statement is; DDL when it cannot tell, so that a failure
+// takes the same way as before.
+fb::StatementType ServerStatementType(TpFIBScript& engine, const std::string& sql) {
+  try {
+    engine.Keeper().StartTransactionIfNeeded();
+    return fb::Statement(engine.Keeper().OwnTransaction(), sql, fb::StatementOptions{false}).Type();
+  } catch (const std::exception&) {
+    return fb::StatementType::kDdl;
+  }
+}
+
+// A rollback on the way of a statement says how much work it took with it.
+void AnnounceUndoneWork(TpFIBScript& engine, int statements) {
+  if (statements > 0 && engine.Events().OnProgress) {
+    engine.Events().OnProgress(engine, "Rolling back work: the " + std::to_string(statements) +
+                                           " statement(s) run since the last commit were undone.");
+  }
+}
+
+}  // namespace
+
 void RunSql(TpFIBScript& engine, TScriptStatement& statement) {
   if (IsCommentOn(statement.Kind)) {
     statement.Extra = engine.Reader().CommentText();
   }
   const std::string sql = base::Trim(engine.GetStatementText(false));
+  // SAVEPOINT, RELEASE SAVEPOINT, ROLLBACK TO and other statements the classifier does not know
+  // belong to the open transaction: no AutoDDL commit after them, no rollback when they fail.
+  if (statement.Kind == StatementKind::kUnknown && engine.Database().Connected()) {
+    if (const fb::StatementType type = ServerStatementType(engine, sql);
+        type != fb::StatementType::kDdl && type != fb::StatementType::kUnknown) {
+      RunDml(engine, statement);
+      return;
+    }
+  }
   engine.Keeper().QueueVersionHistory(statement, sql);
+  const int undone = engine.Keeper().StatementsSinceCommit();
   try {
     engine.Keeper().StartTransactionIfNeeded();
     engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
@@ -189,14 +296,15 @@ void RunSql(TpFIBScript& engine, TScriptStatement& statement) {
       engine.Keeper().CloseDatabase();  // a transaction that cannot end leaves no usable connection
     }
     engine.AfterExecute(statement, sql, false);
+    AnnounceUndoneWork(engine, undone);
   }
 }
 
 namespace {
 
 // A :h<offset>_<length> parameter: the bytes of the SET BLOBFILE file there; NULL without the file.
-void AssignBlobParam(TpFIBScript& engine, fb::Statement& query, std::size_t index, std::uint64_t offset,
-                     std::uint64_t length) {
+void AssignBlobParam(TpFIBScript& engine, fb::Statement& query, std::size_t index, const std::string& name,
+                     std::uint64_t offset, std::uint64_t length) {
   std::error_code error;
   if (engine.Settings().blob_file_name.empty() ||
       !std::filesystem::is_regular_file(engine.Settings().blob_file_name, error)) {
@@ -221,16 +329,21 @@ void AssignBlobParam(TpFIBScript& engine, fb::Statement& query, std::size_t inde
     }
   }
   const std::uint64_t size = std::filesystem::file_size(engine.Settings().blob_file_name, error);
-  if (error || offset >= size) {
-    query.SetParam(index, fb::Value());  // a reference beyond the file has no value
-    return;
+  // A reference past the end is a BLOB file cut short: the value would go in cut or empty.
+  if (error || offset > size || length > size - offset) {
+    throw std::runtime_error("The BLOB file " + engine.Settings().blob_file_name + " holds " +
+                             std::to_string(error ? 0 : size) + " bytes, not the " + std::to_string(length) +
+                             " bytes at offset " + std::to_string(offset) + " that :" + name + " reads");
   }
-  length = std::min(length, size - offset);
   std::string bytes(length, '\0');
   engine.Run().blob_reader->clear();
   engine.Run().blob_reader->seekg(static_cast<std::streamoff>(offset));
   engine.Run().blob_reader->read(bytes.data(), static_cast<std::streamsize>(length));
-  bytes.resize(static_cast<std::size_t>(engine.Run().blob_reader->gcount()));
+  if (static_cast<std::uint64_t>(engine.Run().blob_reader->gcount()) != length) {
+    throw std::runtime_error("Cannot read " + std::to_string(length) + " bytes at offset " +
+                             std::to_string(offset) + " of the BLOB file " +
+                             engine.Settings().blob_file_name);
+  }
   query.SetParam(index, as_text ? fb::Value(std::move(bytes)) : fb::Value(fb::Bytes{std::move(bytes)}));
 }
 
@@ -241,7 +354,7 @@ void AssignStatementParams(TpFIBScript& engine, fb::Statement& query) {
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     if (IsBlobReference(names[i], &offset, &length)) {
-      AssignBlobParam(engine, query, i, offset, length);
+      AssignBlobParam(engine, query, i, names[i], offset, length);
       continue;
     }
     const auto found = std::find_if(values.begin(), values.end(), [&names, i](const auto& entry) {
@@ -301,6 +414,7 @@ void ExecuteSelect(TpFIBScript& engine, TScriptStatement& statement, const std::
     AssignStatementParams(engine, query);
     query.Execute();
     if (engine.Output().Active()) {
+      engine.Output().global_vars = engine.GlobalVars();
       SelectOutput output(engine.Output(), query.Columns(), engine.Database().Attachment().SqlDialect(),
                           engine.Settings().keywords);
       while (query.Fetch()) {

@@ -136,7 +136,7 @@ constexpr std::array<StatementKindInfo, kStatementKindCount> kKinds{{
     {K::kInsertEx, "INSERTEX", "Importing data from external file", "", false, false, H::kNone, DoInsertEx},
     {K::kReinsert, "REINSERT", "Inserting into", "", false, false, H::kNone, RunReinsert},
     {K::kShell, "SHELL", "", "", false, false, H::kNone, DoShell},
-    {K::kOutput, "OUTPUT", "", "", false, false, H::kNone, DoOutput},
+    {K::kOutput, "OUTPUT", "", "", false, true, H::kNone, DoOutput},
     {K::kConditionalDirective, "{$IF}", "Testing conditional directive", "", false, false, H::kNone,
      ProcessConditionalDirective},
     {K::kDisplay, "DISPLAY", "", "", false, false, H::kNone, DoDisplay},

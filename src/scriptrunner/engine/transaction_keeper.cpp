@@ -99,22 +99,49 @@ void TransactionKeeper::CommitWork(const TScriptStatement& statement, CommitNoti
   Commit(notice, PointAt(statement.EndPos + 1, 0));
 }
 
-void TransactionKeeper::CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done) {
-  Commit(CommitNotice::kAnnounce, PointAt(statement.StartPos, data_lines_done));
+void TransactionKeeper::CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done,
+                                     std::string data_digest) {
+  Commit(CommitNotice::kAnnounce, PointAt(statement.StartPos, data_lines_done, std::move(data_digest)));
+}
+
+void TransactionKeeper::EnterInput(const TScriptStatement& input, const std::string& path) {
+  session_->input_positions.push_back(input.StartPos);
+  session_->input_files.emplace_back().SetFile(path);
+}
+
+void TransactionKeeper::LeaveInput() {
+  session_->input_positions.pop_back();
+  session_->input_files.pop_back();
 }
 
 // The commit and the state file write cannot be one step: the state file marks the commit as pending
 // before it and as done after it, so that a run killed in between is known to be uncertain.
-void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next) {
+void TransactionKeeper::CommitInsideBlock(const TScriptStatement& block) {
+  const ResumePoint after = PointAt(block.EndPos + 1, 0);
+  Commit(CommitNotice::kSilent, PointAt(block.StartPos, 0), after);
+}
+
+void TransactionKeeper::BlockCommitted(const TScriptStatement& block) {
+  if (!InTransaction()) {
+    WriteState(PointAt(block.EndPos + 1, 0), std::nullopt);
+  }
+}
+
+void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next,
+                               const std::optional<ResumePoint>& still_pending) {
   if (!InTransaction()) {
     return;
   }
+  const bool in_block = still_pending.has_value();
   const TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
-  const ResumePoint confirmed{{owner.state_data_.FirstUncommitedPos}, owner.state_data_.DataLinesDone};
-  ResumePoint before = confirmed;
-  before.positions.insert(before.positions.end(), owner.state_data_.InputPositions.begin(),
-                          owner.state_data_.InputPositions.end());
-  WriteState(before, next);
+  const TScriptStateData& state = owner.state_data_;
+  ResumePoint before{
+      {state.FirstUncommitedPos}, state.DataLinesDone, {std::string()}, state.DataDigest, state.Output};
+  before.positions.insert(before.positions.end(), state.InputPositions.begin(), state.InputPositions.end());
+  before.digests.insert(before.digests.end(), state.InputDigests.begin(), state.InputDigests.end());
+  // A commit whose outcome a resumed run can look up needs no -rbefore or -rafter.
+  const std::string check = in_block ? std::string() : WriteCommitCheck();
+  WriteState(before, in_block ? still_pending : next, in_block, check);
   session_->transaction->Commit();
   statements_since_commit_ = 0;
   for (auto& item : session_->history) {
@@ -126,7 +153,7 @@ void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next) {
     std::_Exit(137);  // test hook: a run killed between the commit and the state file write
   }
   try {
-    WriteState(next, std::nullopt);
+    WriteState(next, still_pending, in_block);
   } catch (const std::exception& failure) {
     throw std::runtime_error(std::string("The commit succeeded, but the state file was not updated: ") +
                              failure.what());

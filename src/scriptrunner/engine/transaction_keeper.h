@@ -20,9 +20,21 @@ const fb::TransactionParams& DefaultTransactionParams();
 
 // Where a resumed run goes on: the position in the script, then in each open INPUT script, and
 // the data lines of an INSERTEX there that are done.
+// How far the open OUTPUT file and its BLOB file were written; sizes are -1 when unknown.
+struct OutputMark {
+  std::string file;
+  std::int64_t size = -1;
+  std::int64_t blob_size = -1;
+};
+
+// With them the digests of what a resumed run takes as done: the bytes before each INPUT script's
+// position (the first, the script's own, is empty: the state file checks it) and the data lines.
 struct ResumePoint {
   std::vector<std::int64_t> positions;
   std::int64_t data_lines_done = 0;
+  std::vector<std::string> digests;
+  std::string data_digest;
+  OutputMark output;  // a resumed run cuts the output back to it: no row twice
 };
 
 // What the script state file holds: the connection and the position after the last commit.
@@ -38,11 +50,23 @@ struct TScriptStateData {
   std::int64_t FirstUncommitedPos = -1;
   // Inside the INPUT statement at FirstUncommitedPos: the positions in each nested script.
   std::vector<std::int64_t> InputPositions;
+  std::vector<std::string> InputDigests;  // of each INPUT script's bytes before its position
   // Data lines of the INSERTEX at the innermost position that are imported and committed.
   std::int64_t DataLinesDone = 0;
+  std::string DataDigest;  // of the data file's bytes up to the end of those lines
+  OutputMark Output;
+  // The files OUTPUT opened since the last commit, with their sizes then: a resumed run that opens
+  // one again cuts it back to that size.
+  std::vector<OutputMark> OpenedOutputs;
   // Written before a commit and cleared after it: present when a run ended between the two, so
   // nobody knows whether the statements up to it were committed.
   std::optional<ResumePoint> Pending;
+  // The pending part is an EXECUTE QVSBLOCK that committed some of its work: running it again from
+  // its start repeats that work, going on after it loses the rest.
+  bool PendingInBlock = false;
+  // The name of the row the pending commit wrote into QVS$VERSION_HISTORY: found there, the commit
+  // went through. Empty when the database has no such table.
+  std::string PendingCheck;
 };
 
 // The state file text (CR LF lines) and its reading; a missing or bad position reads as -1.
@@ -86,6 +110,13 @@ class TransactionKeeper {
 
   // Called after every announced commit.
   void SetAfterCommit(std::function<void()> after_commit) { after_commit_ = std::move(after_commit); }
+  // An OUTPUT file opened, at the sizes it has; recorded until the next commit.
+  void NoteOutputOpened(const OutputMark& mark);
+  // The sizes a file had when the broken run opened it after its last commit, once; none when it
+  // did not.
+  std::optional<OutputMark> TakeOpenedBeforeBreak(const std::string& file);
+  // How far the open output is written, asked at each commit.
+  void SetOutputProbe(std::function<OutputMark()> probe) { output_probe_ = std::move(probe); }
   // The client library written to the state file when the database has none of its own.
   void SetClientLibrary(std::string name) { client_library_ = std::move(name); }
 
@@ -105,12 +136,17 @@ class TransactionKeeper {
   void CommitWork(const TScriptStatement& statement, CommitNotice notice = CommitNotice::kAnnounce);
   // A commit in the middle of a statement (INSERTEX every so many rows): a resumed run starts that
   // statement again and skips the data lines done.
-  void CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done);
+  void CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done, std::string data_digest);
+  // A COMMIT that EXECUTE QVSBLOCK `block` runs on the script's transaction: all before the block is
+  // committed, the block only in part, and until the next commit the state file says so.
+  void CommitInsideBlock(const TScriptStatement& block);
+  // The block that committed inside itself has ended with nothing left open: it is done.
+  void BlockCommitted(const TScriptStatement& block);
 
   // The INPUT statements open around the statements being run, outermost first; the state file
   // positions go through them.
-  void EnterInput(const TScriptStatement& input) { session_->input_positions.push_back(input.StartPos); }
-  void LeaveInput() { session_->input_positions.pop_back(); }
+  void EnterInput(const TScriptStatement& input, const std::string& path);
+  void LeaveInput();
   // Rolls back an active transaction; the history queued since the last commit goes with it.
   void RollbackWork();
 
@@ -138,6 +174,9 @@ class TransactionKeeper {
   // Settles the pending commit of a loaded state file: done (the run goes on after it) or not (the
   // run starts before it).
   void ResolvePendingCommit(bool committed);
+  // Whether the pending commit of a loaded state file went through, as the connected database
+  // tells by its check row; none when it cannot tell.
+  std::optional<bool> PendingCommitDone();
 
   // Version history of object texts in QVS$VERSION_HISTORY.
   void CheckVersionHistory();
@@ -145,18 +184,26 @@ class TransactionKeeper {
   void FlushVersionHistory();
 
  private:
-  void Commit(CommitNotice notice, const ResumePoint& next);
+  // After the commit the state file holds `next`, and `still_pending` when the commit leaves a
+  // statement half done.
+  void Commit(CommitNotice notice, const ResumePoint& next,
+              const std::optional<ResumePoint>& still_pending = std::nullopt);
   // The resume point of a commit at position, through the open INPUT statements.
-  ResumePoint PointAt(std::int64_t position, std::int64_t data_lines_done) const;
-  void WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending);
+  ResumePoint PointAt(std::int64_t position, std::int64_t data_lines_done, std::string data_digest = {});
+  void WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending,
+                  bool pending_in_block = false, const std::string& pending_check = {});
   void WriteStateText();
   std::string LoadedStateProblem(const std::string& text);
   void AddVersionHistory(const TVersionHistoryItem& item);
+  // Writes the check row of the commit about to be made into its own transaction; returns its name,
+  // empty when the database has no history table or the row cannot be written.
+  std::string WriteCommitCheck();
   void DropUncommittedHistory();
 
   std::shared_ptr<ScriptDatabase> database_ = std::make_shared<ScriptDatabase>();
   std::shared_ptr<ScriptSession> session_ = std::make_shared<ScriptSession>();
   std::function<void()> after_commit_;
+  std::function<OutputMark()> output_probe_;
   std::string client_library_;
   int statements_since_commit_ = 0;
   std::string state_file_name_;
@@ -164,6 +211,7 @@ class TransactionKeeper {
   bool state_loaded_ = false;
   std::string load_problem_;
   TScriptStateData state_data_;
+  std::vector<OutputMark> opened_before_break_;  // of the loaded state file
   ScriptPrefixDigest prefix_digest_;
 };
 

@@ -1,8 +1,12 @@
 // The version history: the texts of views, procedures, triggers, packages and functions a script
 // committed, kept in QVS$VERSION_HISTORY when the database has that table.
+#include <cstdio>
 #include <ctime>
+#include <random>
+#include <string_view>
 
 #include "base/ascii_case.h"
+#include "base/digest.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/engine/transaction_keeper.h"
@@ -20,7 +24,72 @@ fb::Timestamp Now() {
           {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 100000)}};
 }
 
+constexpr std::string_view kCheckPrefix = "QVSSCRIPT COMMIT ";
+
+// A fresh name for each commit; the part before the blank is the state file's, so that the rows of
+// other state files on the same database stay.
+std::string CommitCheckName(const std::string& state_file) {
+  std::random_device random;
+  std::string token;
+  for (int i = 0; i < 3; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", random());
+    token += part;
+  }
+  return std::string(kCheckPrefix) + base::Sha1Hex(AbsoluteScriptPath(state_file)).substr(0, 20) + " " +
+         token;
+}
+
 }  // namespace
+
+std::string TransactionKeeper::WriteCommitCheck() {
+  const TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
+  if (owner.state_file_name_.empty() || !session_->history_enabled || !InTransaction()) {
+    return {};
+  }
+  const std::string name = CommitCheckName(owner.state_file_name_);
+  try {
+    fb::Transaction& transaction = *session_->transaction;
+    fb::Statement drop(transaction,
+                       "DELETE FROM QVS$VERSION_HISTORY WHERE QVS$VH_OBJECT_TYPE = 0 AND "
+                       "QVS$VH_OBJECT_NAME STARTING WITH :P");
+    drop.SetParam("P", fb::Value(name.substr(0, name.rfind(' ') + 1)));
+    drop.Execute();
+    fb::Statement insert(
+        transaction,
+        "INSERT INTO QVS$VERSION_HISTORY (QVS$VH_ID, QVS$VH_OBJECT_TYPE, QVS$VH_OBJECT_NAME, "
+        "QVS$VH_USER_NAME, QVS$VH_MODIFY_DATE)\n"
+        "VALUES (GEN_ID(QVS$VERSION_HISTORY_ID_GEN, 1), 0, :N, USER, :MD)");
+    insert.SetParam("N", fb::Value(name));
+    insert.SetParam("MD", fb::Value(Now()));
+    insert.Execute();
+  } catch (const std::exception&) {
+    return {};  // the commit goes on; a resumed run then asks what the user knows
+  }
+  return name;
+}
+
+std::optional<bool> TransactionKeeper::PendingCommitDone() {
+  const std::string& name = state_data_.PendingCheck;
+  if (name.empty() || !state_data_.Pending || !database_->Connected() ||
+      database_->DatabaseName() != state_data_.DatabaseName) {
+    return std::nullopt;
+  }
+  try {
+    fb::Transaction transaction(database_->Attachment(), fb::TransactionParams::ReadCommitted());
+    fb::Statement query(transaction,
+                        "SELECT COUNT(*) FROM QVS$VERSION_HISTORY WHERE QVS$VH_OBJECT_TYPE = 0 AND "
+                        "QVS$VH_OBJECT_NAME = :N");
+    query.SetParam("N", fb::Value(name));
+    query.Execute();
+    const bool found = query.Fetch() && query.Get(0).AsInt64() > 0;
+    query.Close();
+    transaction.Commit();
+    return found;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 void TransactionKeeper::CheckVersionHistory() {
   session_->history_enabled = false;

@@ -34,6 +34,13 @@ TEST(RunnerText, MaskPasswordsInAnyStatement) {
       {"ALTER USER a PASSWORD 'open", "ALTER USER a PASSWORD '********'"},
       {"SELECT NEW_PASSWORD FROM T", "SELECT NEW_PASSWORD FROM T"},
       {"UPDATE T SET PASSWORD_HASH = 'h'", "UPDATE T SET PASSWORD_HASH = 'h'"},
+      // isql takes the secret unquoted or double-quoted, key lists as a bare value.
+      {"CONNECT 'db' USER SYSDBA PASSWORD masterkey;", "CONNECT 'db' USER SYSDBA PASSWORD '********';"},
+      {"CONNECT 'db' PASSWORD \"mas\"\"ter\" ROLE R", "CONNECT 'db' PASSWORD '********' ROLE R"},
+      {"qvsc_CreateUser('', 'UserName=bob;Password=first1;FirstName=Ivan')",
+       "qvsc_CreateUser('', 'UserName=bob;PASSWORD '********';FirstName=Ivan')"},
+      {"SELECT PASSWORD FROM T WHERE PASSWORD IS NULL", "SELECT PASSWORD FROM T WHERE PASSWORD IS NULL"},
+      {"SELECT PASSWORD, NAME FROM T", "SELECT PASSWORD, NAME FROM T"},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(MaskPasswords(text), expected) << text;

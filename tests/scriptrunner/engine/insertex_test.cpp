@@ -88,6 +88,35 @@ TEST_F(SessionTest, InsertExImportsDelimitedFiles) {
   }
 }
 
+// INSERTEX cuts a value longer than its text column (the tables it creates rely on that), and says so
+// for each value with its data line, once the statement's own line is done.
+TEST_F(SessionTest, InsertExWarnsOfEveryValueItCuts) {
+  std::vector<std::string> notices;
+  engine_.Events().OnProgress = [&notices](TpFIBScript&, const std::string& message) {
+    notices.push_back(message);
+  };
+  engine_.Events().OnAfterExecuteStatement = [&notices](TpFIBScript&, const TScriptStatement& statement,
+                                                        const std::string&, bool) {
+    if (statement.Kind == StatementKind::kInsertEx) {
+      notices.push_back("after INSERTEX");
+    }
+  };
+  std::ofstream(Path("data.csv"), std::ios::binary)
+      << "head\nabcdef,1,\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6xyz\nab,2,ok\n";
+  std::ofstream(Path("run.sql")) << Create("w.fdb")
+                                 << "CREATE TABLE CUT (A CHAR(3), B INTEGER, C VARCHAR(5));\n"
+                                 << "INSERTEX INTO CUT FROM CSV 'data.csv' SKIP 1;\n";
+  engine_.ExecuteScriptFile(Path("run.sql"));
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(Query("w.fdb", "SELECT A, B, C FROM CUT ORDER BY B"),
+            (Rows{"abc|1|\xD0\xB6\xD0\xB6\xD0\xB6\xD0\xB6x", "ab |2|ok"}));
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{
+                "after INSERTEX",
+                "Warning: INSERTEX into CUT, data line 1: the value of A (6 characters) was cut to 3.",
+                "Warning: INSERTEX into CUT, data line 1: the value of C (7 characters) was cut to 5."}));
+}
+
 // A relative name resolves against the script's folder every time; a folder part never piles up.
 TEST_F(SessionTest, InsertExFindsTheSameSubFolderFileTwice) {
   std::filesystem::create_directories(Path("sub"));

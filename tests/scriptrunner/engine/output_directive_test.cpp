@@ -140,14 +140,18 @@ TEST_F(OutputTest, BlobReferencesReadBackFromTheBlobFile) {
   Run(Create("r.fdb") + "CREATE TABLE R (ID INTEGER, S VARCHAR(20), B BLOB SUB_TYPE 0);\n" + "SET BLOBFIL '" +
       Path("data.lob") + "';\n" +
       "INSERT INTO R VALUES (1, :h2_3, :H00000000_0000000A);\n"
-      "INSERT INTO R VALUES (2, :h8_00000010, :h0_0);\n"  // the length is cut at the end of the file
-      "INSERT INTO R VALUES (3, :hA_1, NULL);\n"          // at the end: NULL
+      "INSERT INTO R VALUES (2, :h8_0, :h0_0);\n"
+      // A reference past the end of the file is a file cut short: its row never goes in half empty.
+      "INSERT INTO R VALUES (3, :h8_00000010, :h0_1);\n"
+      "INSERT INTO R VALUES (4, :hA_1, NULL);\n"
       "COMMIT;\nSET BLOBFILE '" +
       Path("none.lob") + "';\n");
-  ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0], "File \"" + Path("none.lob") + "\" doesn't exist!");
-  EXPECT_EQ(Query("r.fdb", "SELECT ID, S, B FROM R ORDER BY ID"),
-            (Rows{"1|234|0123456789", "2|89|", "3|<null>|<null>"}));
+  ASSERT_EQ(errors_.size(), 3u);
+  const std::string short_file = "The BLOB file " + Path("data.lob") + " holds 10 bytes, ";
+  EXPECT_EQ(errors_[0], short_file + "not the 16 bytes at offset 8 that :h8_00000010 reads");
+  EXPECT_EQ(errors_[1], short_file + "not the 1 bytes at offset 10 that :hA_1 reads");
+  EXPECT_EQ(errors_[2], "File \"" + Path("none.lob") + "\" doesn't exist!");
+  EXPECT_EQ(Query("r.fdb", "SELECT ID, S, B FROM R ORDER BY ID"), (Rows{"1|234|0123456789", "2||"}));
 }
 
 TEST_F(OutputTest, TextOutput) {

@@ -10,6 +10,8 @@
 namespace qvs {
 namespace {
 
+using namespace std::string_literals;
+
 struct Seen {
   StatementKind kind;
   std::string text;
@@ -95,6 +97,18 @@ TEST(ScriptReader, OddStatementEnds) {
       {"SET TERM ^ X\r\nA^B^", {"A", "B"}, {"Incorrect SET TERM statement!"}},  // the new terminator stays
       {"SET TERM ^ ;\r\nSELECT *^", {"SELECT *"}, {}},
       {"{$IFDEF X}\r\nA;", {}, {"Unknown directive: IFDEF"}},  // fatal: nothing after it runs
+      // A NUL byte would end the text the server sees: "DELETE FROM T" of the first statement.
+      {"DELETE FROM T\0 WHERE ID = 5;\r\nB;"s,
+       {"B"},
+       {"The script holds a NUL byte at line 1: the statement starting at line 1 was not executed"}},
+      {"A;\r\n\0B;"s, {"A", "B"}, {"The script holds a NUL byte at line 2, between statements"}},
+      // A directive without its "}" would swallow the rest of the script, an open frame the rest of
+      // the branch.
+      {"A;\r\n{$IFQVSVER > 1 B;\r\nC;",
+       {"A"},
+       {"The directive starting at line 2 has no closing \"}\": the rest of the script was not executed"}},
+      {"{$IFQVSVER > 1}\r\nA;", {}, {"The {$IF...} at line 1 has no {$ENDIF}"}},
+      {"{$IFQVSVER < 1}\r\nA;\r\n{$IFQVSVER < 2}{$ENDIF}", {"A"}, {"The {$IF...} at line 1 has no {$ENDIF}"}},
       // A word terminator ends statements as a whole word only, in any case; the blank before it
       // stays with the statement, as before any terminator.
       {"SET TERM GO ;\r\nCREATE PROCEDURE GOODS AS BEGIN GO_ON = 1; END GO\r\nSELECT ago FROM T go\r\n"

@@ -15,6 +15,7 @@ std::string ReadFile(const std::string& path) {
 
 TEST_F(SessionTest, SetDirectivesChangeTheSession) {
   std::ofstream(Path("params.txt")) << "id=7\n\n  Name = x=y \nflag\n";
+  std::filesystem::create_directories(Path("sub"));
   const struct {
     std::string script;
     std::string error;  // the one error expected, or none
@@ -52,6 +53,11 @@ TEST_F(SessionTest, SetDirectivesChangeTheSession) {
       {"SET PARAMFILE 'params.txt';\nSET PARAMFILE;", "Empty file name in SET PARAMFILE directive.",
        [](TpFIBScript& e) { return e.Settings().param_file_values.empty(); }},
       {"SET PARAMFILE 'params.txt';\nSET PARAMFILE nowhere.txt;", "doesn't exist!",
+       [](TpFIBScript& e) {
+         return e.Settings().param_file_values.empty() && e.Settings().param_file_name.empty();
+       }},
+      // A folder is no parameter file: read as one, every parameter would silently be NULL.
+      {"SET PARAMFILE 'params.txt';\nSET PARAMFILE sub;", "is a folder, not a file",
        [](TpFIBScript& e) {
          return e.Settings().param_file_values.empty() && e.Settings().param_file_name.empty();
        }},

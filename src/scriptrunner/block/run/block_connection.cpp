@@ -27,12 +27,14 @@ TQVSBlockConnection::~TQVSBlockConnection() {
   Close();
 }
 
-void TQVSBlockConnection::Bind(fb::Attachment* database, fb::Transaction* transaction) {
+void TQVSBlockConnection::Bind(fb::Attachment* database, fb::Transaction* transaction,
+                               std::function<void()> commit) {
   if (database != database_) {
     event_alerter_.reset();
   }
   database_ = database;
   transaction_ = transaction;
+  lender_commit_ = std::move(commit);
 }
 
 void TQVSBlockConnection::Open(const std::string& database, const fb::ConnectionParams& params,
@@ -79,6 +81,18 @@ TpFIBEventer& TQVSBlockConnection::CreateEventAlerter() {
 
 fb::Transaction* TQVSBlockConnection::ActiveTransaction() const {
   return Connected() && transaction_->IsActive() ? transaction_ : nullptr;
+}
+
+void TQVSBlockConnection::Commit() const {
+  fb::Transaction* active = ActiveTransaction();
+  if (active == nullptr) {
+    return;
+  }
+  if (lender_commit_ && own_transaction_ == nullptr) {
+    lender_commit_();
+  } else {
+    active->Commit();
+  }
 }
 
 fb::Statement TQVSBlockConnection::Prepare(const std::string& sql, const std::vector<Variant>& params,

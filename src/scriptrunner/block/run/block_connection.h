@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +35,13 @@ class TQVSBlockConnection {
   const std::string& Name() const { return name_; }
   // The value block code holds for this connection.
   std::int32_t Handle() const { return handle_; }
-  void Bind(fb::Attachment* database, fb::Transaction* transaction);
+  // `commit`, when given, commits the borrowed transaction in the lender's place, so that the lender
+  // records how far its work is committed.
+  void Bind(fb::Attachment* database, fb::Transaction* transaction, std::function<void()> commit = {});
   // Borrows the database and transaction of `other`.
-  void BindTo(const TQVSBlockConnection& other) { Bind(other.database_, other.transaction_); }
+  void BindTo(const TQVSBlockConnection& other) {
+    Bind(other.database_, other.transaction_, other.lender_commit_);
+  }
   // Attaches to `database` with its own transaction.
   void Open(const std::string& database, const fb::ConnectionParams& params, std::string_view client_library);
   // Opens from a key=value connection text (dbname, user, password, names, role, NoDBTriggers,
@@ -54,6 +59,8 @@ class TQVSBlockConnection {
   fb::Transaction& Transaction() const;
   // The transaction when it is running, else null.
   fb::Transaction* ActiveTransaction() const;
+  // Commits the running transaction, a borrowed one through its lender.
+  void Commit() const;
 
   // The event alerter of the database, made on first use.
   TpFIBEventer& CreateEventAlerter();
@@ -96,6 +103,7 @@ class TQVSBlockConnection {
   std::unique_ptr<TpFIBEventer> event_alerter_;
   fb::Attachment* database_ = nullptr;
   fb::Transaction* transaction_ = nullptr;
+  std::function<void()> lender_commit_;
   int rows_affected_ = 0;
   bool get_row_count_ = true;
   std::string tr_params_;

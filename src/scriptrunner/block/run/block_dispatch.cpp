@@ -52,12 +52,9 @@ bool HandledByExcept(const TQVSBlock& block, TQVSProcStatement* section) {
 }  // namespace
 
 void TQVSBlock::ExecuteBlockStatement(TQVSProcStatement& statement) {
-  // Asked every few statements: a loop that never ends must still stop when told to.
-  constexpr std::uint64_t kStopQueryEvery = 64;
-  if (events_.should_stop && ++flow_.stop_queries % kStopQueryEvery == 0 && events_.should_stop()) {
-    RecordError(EQVSBlockError(&statement, Description(statement), "The run was stopped"), statement, false);
-    flow_.current = nullptr;
+  if (events_.stop_requested && events_.stop_requested()) {
     flow_.stopped = true;
+    flow_.current = nullptr;
     return;
   }
   if (flow_.step_limit != 0 && ++flow_.steps > flow_.step_limit) {

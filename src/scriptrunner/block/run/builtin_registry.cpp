@@ -59,6 +59,10 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterServiceBuiltins(functions);
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
+  RegisterImportDataBuiltins(functions);
+  RegisterStatementPlanBuiltins(functions);
+  RegisterRecompileBuiltins(functions);
+  RegisterUnavailableBuiltins(functions);
   RegisterDesignModelBuiltins(functions);
   RegisterCompareTablesBuiltins(functions);
   RegisterCubeBuiltins(functions);

@@ -38,6 +38,14 @@ void RegisterExtractBuiltins(TQVSBlockFunctions& functions);
 void RegisterCopyDataBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateModelScript and qvsc_dbd_GetObjectProp over design models.
 void RegisterDesignModelBuiltins(TQVSBlockFunctions& functions);
+// qvsc_ImportData.
+void RegisterImportDataBuiltins(TQVSBlockFunctions& functions);
+// qvsc_PrepareStatement, qvsc_GetStatementPlan and qvsc_GetStatementExplainPlan.
+void RegisterStatementPlanBuiltins(TQVSBlockFunctions& functions);
+// qvsc_RecompileProcedure and qvsc_RecompileTrigger.
+void RegisterRecompileBuiltins(TQVSBlockFunctions& functions);
+// The database built-ins whose services this build lacks: they fail with their name.
+void RegisterUnavailableBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareTables.
 void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
 // qvsc_BuildCube.

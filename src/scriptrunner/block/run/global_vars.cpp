@@ -45,6 +45,16 @@ int TQVSGlobalVars::Clear() {
   return count;
 }
 
+char TQVSGlobalVars::DecimalSeparator() const {
+  const int index = IndexOf("QVS$DECIMAL_SEPARATOR");
+  if (index < 0) {
+    return 0;
+  }
+  const Variant& value = Value(index);
+  const std::string text = value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
+  return text.empty() ? '\0' : text.front();
+}
+
 const Variant& TQVSGlobalVars::Value(int index) const {
   return values_.at(static_cast<std::size_t>(names_.Objects(index)));
 }

@@ -35,6 +35,10 @@ class TQVSGlobalVars {
   const Variant& Value(int index) const;
   int Count() const { return names_.Count(); }
 
+  // The decimal separator QVS$DECIMAL_SEPARATOR sets for numbers the script prints: the first
+  // character of its value; 0 (the locale's, ".") when it is unset, NULL or empty.
+  char DecimalSeparator() const;
+
  private:
   base::StringList names_;  // each item's object is the slot of its value
   std::vector<Variant> values_;

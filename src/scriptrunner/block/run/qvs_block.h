@@ -35,7 +35,7 @@ struct BlockEvents {
   using UserCallback = std::function<void(TQVSBlock&, const std::string& value, std::string& answer)>;
   // The host's input values as JSON text, asked for at the start of Execute.
   using InputEvent = std::function<void(TQVSBlock&, std::string& input_json)>;
-  // Asked between statements: true ends the block at once, past any TRY (a signal, the kill timer).
+  // Asked before each statement: true stops the block there, as after its last statement.
   using StopQuery = std::function<bool()>;
 
   ErrorEvent on_error;
@@ -43,7 +43,7 @@ struct BlockEvents {
   ProgressEvent on_progress;
   UserCallback on_user_callback;
   InputEvent on_get_input;
-  StopQuery should_stop;
+  StopQuery stop_requested;
 };
 
 // Where a running block is: the statement to run next, how it got there (an error on its way to
@@ -74,7 +74,6 @@ struct BlockFlow {
   std::unordered_map<const TQVSProcStatement*, std::unique_ptr<TQVSBlock>> called_blocks;
   std::uint64_t step_limit = 0;  // ends the run with an error after so many statements; fuzzing only
   std::uint64_t steps = 0;
-  std::uint64_t stop_queries = 0;
 };
 
 // The run time of one block of the block language: prepare its text, then execute it statement

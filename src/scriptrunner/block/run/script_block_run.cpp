@@ -54,17 +54,17 @@ ScriptBlockResult RunScriptBlock(const std::string& text, fb::Attachment* databa
       hooks.on_progress(message);
     }
   };
-  block.Events().should_stop = hooks.should_stop;
+  block.Events().stop_requested = hooks.stop_requested;
   block.SetText(text);
   block.Prepare();
   if (!block.GetPrepared()) {
     return {false, block.SyntaxErrorMessage()};
   }
   if (TQVSBlockConnection* connection = block.GetDefaultConnection()) {
-    connection->Bind(database, transaction);
+    connection->Bind(database, transaction, hooks.commit);
   }
   block.Execute();
-  return {true, {}};
+  return {true, {}, block.Flow().stopped && hooks.stop_requested && hooks.stop_requested()};
 }
 
 }  // namespace qvs

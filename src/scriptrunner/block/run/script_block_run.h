@@ -25,13 +25,17 @@ struct ScriptBlockHooks {
   // A SUSPEND: the output variables hold the row.
   std::function<void(const std::vector<TVar*>& output_vars)> on_suspend;
   std::function<void(const std::string& message)> on_progress;
-  // Asked between statements; true ends the block at once.
-  std::function<bool()> should_stop;
+  // Asked before each statement; true stops the block there.
+  std::function<bool()> stop_requested;
+  // Commits the script's transaction in the block's place (a COMMIT on DEFAULT), so that the script
+  // records it; empty: the block commits it itself.
+  std::function<void()> commit;
 };
 
 struct ScriptBlockResult {
   bool prepared = false;
   std::string syntax_error;  // "At line L, column C:" and the message, when not prepared
+  bool stopped = false;      // by stop_requested, before its end
 };
 
 // Prepares and runs one block, its DEFAULT connection on `database` and `transaction` (either may

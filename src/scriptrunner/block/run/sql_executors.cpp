@@ -399,7 +399,7 @@ void ExecuteTransactionEnd(TQVSBlock& block, TQVSProcStatement& statement) {
   }
   if (fb::Transaction* transaction = active != nullptr ? active->ActiveTransaction() : nullptr) {
     if (statement.kind == kStmtCommit) {
-      transaction->Commit();
+      active->Commit();
     } else {
       transaction->Rollback();
     }

@@ -208,7 +208,7 @@ TEST_F(QvsscriptBlock, KillTimerStopsARunningBlock) {
                              "END;\n"
                              "COMMIT;\n");
   EXPECT_NE(code, 0) << output_;
-  EXPECT_TRUE(Shows("The run was stopped")) << output_;
+  EXPECT_TRUE(Shows("Terminated by SIGTERM")) << output_;
   EXPECT_EQ(Query("SELECT A FROM T ORDER BY A"), (Rows{"1"}));
 }
 
