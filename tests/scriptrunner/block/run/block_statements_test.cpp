@@ -64,6 +64,19 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
   }
 }
 
+TEST_F(BlockStatements, UserPropertiesStayOnConnectionsAndDatasets) {
+  EXPECT_EQ(RunBlock(Wrapped(
+                "EXECUTE QVSBLOCK", "DECLARE VARIABLE CN VARIANT;",
+                "CREATE CONNECTION CN DBNAME '" + db_.path() +
+                    "' USER 'SYSDBA';\n"
+                    "SELECT 1 FROM RDB$DATABASE AS DATASET DS;\n"
+                    "qvsc_SetUserProp(CN, 'Shop', 'Kyiv'); qvsc_SetUserProp(DS, 'Rows', 1);\n"
+                    "R = qvsc_GetUserProp(CN, 'SHOP') || ' ' || qvsc_GetUserProp(DS, 'rows') || ' ' ||\n"
+                    "    qvsc_Coalesce(qvsc_GetUserProp(CN, 'rows'), 'none');\n"
+                    "CLOSE CONNECTION CN;")),
+            Rows{"Kyiv 1 none"});
+}
+
 TEST_F(BlockStatements, WhatTheBlockCannotRunIsRefusedBeforeAnythingRuns) {
   block_.SetText("EXECUTE QVSBLOCK AS\nBEGIN\n  INSERT INTO M (N) VALUES (1);\n  SET ROLE R;\nEND");
   block_.Prepare();
