@@ -177,10 +177,11 @@ void TfrmCashdesk::CellExpression(data::Field& field, const std::string& text) {
   double value = 0;
   try {
     value = EvaluateCellText(text, current);
-  } catch (const std::exception& error) {
+  } catch (const std::exception&) {
     // Malformed: the cell keeps its value.
     field.dataset().Cancel();
-    Refuse(QString::fromStdString(error.what()));
+    Refuse(QStringLiteral("Не вдалося обчислити \"%1\": вкажіть число або вираз на кшталт 2*3.")
+               .arg(QString::fromStdString(text)));
   }
   field.SetAsCurrency(base::Currency::FromDouble(value));
 }

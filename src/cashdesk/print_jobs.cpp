@@ -271,10 +271,12 @@ TPrintDocument TKelvarnPrintJobs::TaxReportDocument(base::TDateTime date_start, 
   return document;
 }
 
-TPrintDocument TKelvarnPrintJobs::XReportDocument(const json& shift_info, const json& shift_db_info) {
+TPrintDocument TKelvarnPrintJobs::XReportDocument(const json& shift_info, const json& shift_db_info,
+                                                  bool z_report) {
   TPrintDocument document = NewDocument("report");
-  document["header"] = {
-      {"title", "Х-звіт по фіскальній зміні"}, {"date", ShortDate(Now())}, {"time", LongTime(Now())}};
+  document["header"] = {{"title", z_report ? "Z-звіт по фіскальній зміні" : "Х-звіт по фіскальній зміні"},
+                        {"date", ShortDate(Now())},
+                        {"time", LongTime(Now())}};
   const json& real = Member(Member(shift_info, "Totals"), "Real");
   const json& db_real = Member(Member(shift_db_info, "Totals"), "Real");
   TPrintDocument content = TPrintDocument::array();

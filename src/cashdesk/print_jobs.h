@@ -38,8 +38,10 @@ class TKelvarnPrintJobs {
   TPrintDocument RROPaymentDocument(const kelvarn::TPaymentParams& params);
   TPrintDocument DayreportDocument(double pass_summ, double rest_summ, base::TDateTime report_date);
   TPrintDocument TaxReportDocument(base::TDateTime date_start, base::TDateTime date_stop);
-  // The service's totals of the shift against the database's; the X and Z prints are the same.
-  TPrintDocument XReportDocument(const nlohmann::json& shift_info, const nlohmann::json& shift_db_info);
+  // The service's totals of the shift against the database's; the X and Z prints differ only in
+  // their title.
+  TPrintDocument XReportDocument(const nlohmann::json& shift_info, const nlohmann::json& shift_db_info,
+                                 bool z_report = false);
 
  private:
   base::TDateTime Now() const;

@@ -399,11 +399,13 @@ nlohmann::json TfrmVeskMain::DatabaseShiftTotals(int shift_id) {
   return cashdesk::DatabaseShiftTotals(db, shift_id, RROID());
 }
 
-void TfrmVeskMain::PrintShiftReport(int shift_id, const nlohmann::json& service, int report_template) {
+void TfrmVeskMain::PrintShiftReport(int shift_id, const nlohmann::json& service, bool z_report) {
   if (Kelvarn().PrinterEnabled) {
-    cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().XReportDocument(service, DatabaseShiftTotals(shift_id)));
+    cashdesk_->PrintToKelvarn(
+        cashdesk_->PrintJobs().XReportDocument(service, DatabaseShiftTotals(shift_id), z_report));
   } else {
-    ReportPrinting().PreviewDocument(kCheckDocType, report_template);
+    ReportPrinting().PreviewDocument(kCheckDocType,
+                                     z_report ? Kelvarn().RROZReportTemplate : Kelvarn().RROXReportTemplate);
   }
 }
 
@@ -436,7 +438,7 @@ void TfrmVeskMain::XReport() {
     return;
   }
   if (const std::optional<nlohmann::json> totals = ServiceShiftTotals()) {
-    PrintShiftReport(PRROStatus.ActiveShiftID, *totals, Kelvarn().RROXReportTemplate);
+    PrintShiftReport(PRROStatus.ActiveShiftID, *totals, false);
   }
 }
 
@@ -470,7 +472,7 @@ void TfrmVeskMain::ZReport() {
   if (!totals || !CloseShift(shift_id)) {
     return;
   }
-  PrintShiftReport(shift_id, *totals, Kelvarn().RROZReportTemplate);
+  PrintShiftReport(shift_id, *totals, true);
 }
 
 void TfrmVeskMain::TaxReport() {

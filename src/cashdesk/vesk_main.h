@@ -108,7 +108,7 @@ class TfrmVeskMain : public common::TfrmParentMain {
   // The service's totals of the register's last shift; none after a message.
   std::optional<nlohmann::json> ServiceShiftTotals();
   nlohmann::json DatabaseShiftTotals(int shift_id);
-  void PrintShiftReport(int shift_id, const nlohmann::json& service, int report_template);
+  void PrintShiftReport(int shift_id, const nlohmann::json& service, bool z_report);
   bool CloseShift(int shift_id);
 
   TfrmCashdesk* cashdesk_ = nullptr;

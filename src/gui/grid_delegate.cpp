@@ -1,5 +1,7 @@
 #include "gui/grid_delegate.h"
 
+#include <exception>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -84,6 +86,19 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 }
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  try {
+    StoreEditorValue(editor, model, index);
+  } catch (...) {
+    // The view counts a commit as running until this returns; an exception leaving here would make
+    // it drop every later commit. The refusal is reported once the commit is over.
+    const std::exception_ptr error = std::current_exception();
+    QMetaObject::invokeMethod(
+        model, [error] { std::rethrow_exception(error); }, Qt::QueuedConnection);
+  }
+}
+
+void GridDelegate::StoreEditorValue(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const {
   if (auto* combo = qobject_cast<QComboBox*>(editor);
       combo != nullptr && index.column() < static_cast<int>(proxy_->columns().size())) {
     const GridColumn& c = proxy_->columns()[index.column()];

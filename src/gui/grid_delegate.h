@@ -28,6 +28,8 @@ class GridDelegate : public QStyledItemDelegate {
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
+  void StoreEditorValue(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
+
   const GridProxyModel* proxy_;
 };
 

@@ -24,6 +24,7 @@ struct Pair {
   const char* name;
   Rows old_schema;
   Rows new_schema;
+  bool charset_compare = false;  // the column character-set comparison on
 };
 
 // Test names show the pair's name instead of its bytes.
@@ -47,6 +48,7 @@ class Convergence : public ::testing::TestWithParam<Pair> {
     comparer.DatabaseType = TDatabaseType::dbInterBase;
     comparer.IBServerOptions.SQLServerVersion = TIBSQLServerVersionType::st_Firebird_30;
     comparer.IBServerOptions.IBCompareOptions.NoConnect = !with_connect;
+    comparer.IBServerOptions.IBCompareOptions.FldCharsetCompare = GetParam().charset_compare;
     comparer.CompareObjects = kObjects;
     comparer.SetDBStructureMaster(&master);
     comparer.SetDBStructureTarget(&target);
@@ -230,6 +232,12 @@ const Pair kPairs[] = {
     {"CommentsChanged",
      {"CREATE TABLE T (A INTEGER)", "COMMENT ON TABLE T IS 'old'"},
      {"CREATE TABLE T (A INTEGER)", "COMMENT ON TABLE T IS 'new'", "COMMENT ON COLUMN T.A IS 'it''s a'"}},
+    // The default collation noted in a comment must not end up in the stored DEFAULT.
+    {"ColumnsWithDefaultsAddedWithCharsets",
+     {"CREATE TABLE T (A INTEGER)"},
+     {"CREATE TABLE T (A INTEGER, S VARCHAR(10) CHARACTER SET WIN1251 DEFAULT 'x' NOT NULL, "
+      "U VARCHAR(5) CHARACTER SET UTF8 DEFAULT 'y')"},
+     true},
     {"NewObjectsOfEveryKind",
      {},
      {"CREATE DOMAIN D_QTY AS NUMERIC(15,3) DEFAULT 0 NOT NULL", "CREATE SEQUENCE G_ID",

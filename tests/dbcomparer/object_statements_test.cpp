@@ -80,6 +80,26 @@ TEST_F(ObjectStatements, TableColumnsChangeInPlace) {
   EXPECT_TRUE(TFldData::IsSafeTypeChange(*old_t->FindField("ID"), *id));
   EXPECT_TRUE(TFldData::IsSafeTypeChange(*old_t->FindField("NAME"), *name));
   EXPECT_FALSE(TFldData::IsSafeTypeChange(*name, *old_t->FindField("NAME")));  // narrowing
+  // Exact numbers change in place only where the server takes it: no digit lost on either side of
+  // the point and no narrower storage.
+  const struct {
+    int from_raw, from_precision, from_scale, to_raw, to_precision, to_scale;
+    bool safe;
+  } numbers[] = {
+      {8, 9, 2, 16, 18, 2, true},  {7, 4, 2, 8, 9, 2, true},     {8, 9, 2, 16, 12, 4, true},
+      {16, 18, 4, 8, 9, 2, false}, {8, 9, 2, 8, 9, 4, false},    {16, 18, 4, 16, 18, 2, false},
+      {16, 18, 2, 8, 9, 2, false}, {27, 15, 2, 27, 15, 2, true}, {27, 15, 2, 16, 18, 2, false},
+  };
+  for (const auto& n : numbers) {
+    auto from = Column(old_, "N", ftype::kNumeric, n.from_raw);
+    from->Precision = n.from_precision;
+    from->Scale = n.from_scale;
+    auto to = Column(new_, "N", ftype::kNumeric, n.to_raw);
+    to->Precision = n.to_precision;
+    to->Scale = n.to_scale;
+    EXPECT_EQ(TFldData::IsSafeTypeChange(*from, *to), n.safe)
+        << n.from_precision << "," << n.from_scale << " -> " << n.to_precision << "," << n.to_scale;
+  }
   bool system_tables = true;
   const Rows statements{
       new_t->GetAddFieldSQL(*note),

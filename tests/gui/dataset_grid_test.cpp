@@ -225,6 +225,40 @@ TEST_F(DataSetGridTest, ARowThatCannotBePostedKeepsTheCursorWhenTheUserMovesOn) 
   goods_.Cancel();
 }
 
+TEST_F(DataSetGridTest, AValueRefusedInACellLeavesLaterEditsWorking) {
+  auto prompter = std::make_shared<ScriptedPrompter>();
+  prompter->Queue(Answer::kOk);
+  const std::shared_ptr<Prompter> previous = SetPrompter(prompter);
+  goods_.FieldByName("NAME").on_set_text = [](data::Field& field, const std::string& text) {
+    if (text == "abc") {
+      throw std::runtime_error("Неправильна назва");
+    }
+    field.SetAsString(text);
+  };
+  GridView* view = grid_.view();
+  const QModelIndex cell = grid_.proxy()->index(1, Col("NAME"));
+  const auto type = [&](const QString& text) {
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+    // The refusal is reported once the commit is over.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  };
+  type(QStringLiteral("abc"));
+  EXPECT_EQ(prompter->asked().size(), 1u);
+  type(QStringLiteral("Tea"));
+  goods_.FieldByName("NAME").on_set_text = nullptr;
+  SetPrompter(previous);
+
+  EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Tea");
+  goods_.Cancel();
+}
+
 TEST_F(DataSetGridTest, RecordCountSaysWhatIsShown) {
   QStringList texts;
   QObject::connect(&grid_, &DataGrid::ShownRowsChanged, [&] { texts << grid_.RecordCountText(); });

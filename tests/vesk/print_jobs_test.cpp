@@ -91,6 +91,9 @@ TEST_F(PrintJobsTest, TheXReportComparesTheServicesTotalsWithTheDatabases) {
                                              "Значення з БД=0.0", "Повернення=0.0", "Службове внесення=10.0",
                                              "Службова видача=0.0"}));
   EXPECT_EQ(report["footer"][0]["value"], 150.0);
+  EXPECT_EQ(report["header"]["title"], "Х-звіт по фіскальній зміні");
+  EXPECT_EQ(TKelvarnPrintJobs(db_, context_).XReportDocument(service, database, true)["header"]["title"],
+            "Z-звіт по фіскальній зміні");
   const TPrintDocument empty = TKelvarnPrintJobs(db_, context_).XReportDocument(json::object(), database);
   EXPECT_EQ(empty["content"][0]["name"], "Звіт у базі даних порожній!!!");
 }

@@ -120,6 +120,34 @@ bool IsExact(int type) {
   return type == ftype::kNumeric || type == ftype::kDecimal;
 }
 
+// The width of an exact number's storage; 0 for one kept as a floating-point number (dialect 1).
+int ExactStorageRank(int raw_type) {
+  switch (raw_type) {
+    case 7:
+      return 1;
+    case 8:
+      return 2;
+    case 16:
+      return 3;
+    case 26:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// The server alters an exact number in place only when no value can be lost: neither fewer digits
+// before the point nor fewer after it, nor narrower storage.
+bool ExactNumberWidens(const TFldData& from, const TFldData& to) {
+  const int from_rank = ExactStorageRank(from.RawFieldType);
+  const int to_rank = ExactStorageRank(to.RawFieldType);
+  if (from_rank == 0 || to_rank == 0) {
+    return from.RawFieldType == to.RawFieldType && from.Precision == to.Precision && from.Scale == to.Scale;
+  }
+  return to_rank >= from_rank && to.Scale >= from.Scale &&
+         to.Precision - to.Scale >= from.Precision - from.Scale;
+}
+
 }  // namespace
 
 std::string_view DataTypeName(int code) {
@@ -379,6 +407,11 @@ std::string TFldData::GetDefinitionSQL(bool type_only, bool comment_domains) con
       text += " CHARACTER SET " + CharsetName;
     }
   }
+  // Ahead of the type: anywhere after it the server would keep the comment in the stored DEFAULT,
+  // CHECK or COMPUTED BY source, and the next comparison would find them changed.
+  if (!type_only && !parameter && UseFldCharsetCompare() && CollationName.empty() && !CharsetName.empty()) {
+    text.insert(0, "/* COLLATE " + CharsetName + " - default */ ");
+  }
   if (parameter && NotNull) {
     text += " NOT NULL";
   }
@@ -401,12 +434,8 @@ std::string TFldData::GetDefinitionSQL(bool type_only, bool comment_domains) con
     if (!CheckSource.empty()) {
       text += "\r\nCHECK " + CheckSource;
     }
-    if (UseFldCharsetCompare()) {
-      if (!CollationName.empty()) {
-        text += " COLLATE " + CollationName;
-      } else if (!CharsetName.empty()) {
-        text += " /* COLLATE " + CharsetName + " - default */";
-      }
+    if (UseFldCharsetCompare() && !CollationName.empty()) {
+      text += " COLLATE " + CollationName;
     }
   }
   return text;
@@ -694,6 +723,9 @@ bool TFldData::IsSafeTypeChange(const TFldData& old_column, const TFldData& new_
   const int to = next->FieldType;
   const int length = next->CharLength;
   if (from == to) {
+    if (IsExact(from)) {
+      return ExactNumberWidens(*prev, *next);
+    }
     return !IsCharOrVarchar(from) || next->CharLength >= prev->CharLength;
   }
   const bool to_text = IsCharOrVarchar(to);

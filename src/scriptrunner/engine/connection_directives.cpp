@@ -388,17 +388,14 @@ void DoCommit(TpFIBScript& engine, TScriptStatement& statement) {
       return;
     }
   }
-  // Without an active transaction there is nothing to report; the log line ends with the next one.
-  const bool active = engine.Keeper().InTransaction();
+  // A commit without an active transaction succeeds too: its log line gets a result like any other.
   try {
     engine.Keeper().CommitWork(statement);
   } catch (const std::exception& failure) {
     engine.Fail(statement, "COMMIT", failure);
     return;
   }
-  if (active) {
-    engine.AfterExecute(statement, "COMMIT", true);
-  }
+  engine.AfterExecute(statement, "COMMIT", true);
 }
 
 void DoRollback(TpFIBScript& engine, TScriptStatement& statement) {
@@ -411,16 +408,13 @@ void DoRollback(TpFIBScript& engine, TScriptStatement& statement) {
       return;
     }
   }
-  const bool active = engine.Keeper().InTransaction();
   try {
     engine.Keeper().RollbackWork();
   } catch (const std::exception& failure) {
     engine.Fail(statement, "ROLLBACK", failure);
     return;
   }
-  if (active) {
-    engine.AfterExecute(statement, "ROLLBACK", true);
-  }
+  engine.AfterExecute(statement, "ROLLBACK", true);
 }
 
 void DoExit(TpFIBScript& engine, TScriptStatement& statement) {

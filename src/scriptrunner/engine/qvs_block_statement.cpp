@@ -4,6 +4,7 @@
 #include "fb/error.h"
 #include "scriptrunner/block/run/script_block_run.h"
 #include "scriptrunner/engine/block_output.h"
+#include "scriptrunner/engine/block_sql_script.h"
 #include "scriptrunner/engine/script_engine.h"
 
 namespace qvs {
@@ -43,6 +44,11 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
           std::make_unique<BlockOutput>(engine.Output(), output_vars, dialect, engine.Settings().keywords);
     }
     output->WriteRow();
+  };
+  hooks.exec_sql_script = [&engine](const fb::Attachment* database, const std::string& script,
+                                    const std::string& options,
+                                    const std::function<void(int, const std::string&)>& report) {
+    return RunSqlScriptForBlock(engine, database, script, options, report);
   };
   hooks.on_progress = [&engine](const std::string& message) {
     if (engine.Events().OnProgress) {

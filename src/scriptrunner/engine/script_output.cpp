@@ -23,6 +23,7 @@ namespace qvs {
 namespace {
 
 constexpr const char* kCommitLines = "\r\nCOMMIT WORK;\r\n\r\n";
+constexpr unsigned kCharsetNone = 0;
 constexpr unsigned kCharsetOctets = 1;
 
 bool IsString(const fb::ColumnInfo& column) {
@@ -319,8 +320,13 @@ std::string ShortestFloatText(float value) {
 }
 
 SelectOutput::SelectOutput(OutputState& state, const std::vector<fb::ColumnInfo>& columns, int dialect,
-                           const std::vector<std::string>& keywords)
-    : state_(state), options_(state.options), columns_(columns), dialect_(dialect), keywords_(keywords) {}
+                           const std::vector<std::string>& keywords, int connection_charset)
+    : state_(state),
+      options_(state.options),
+      columns_(columns),
+      dialect_(dialect),
+      keywords_(keywords),
+      connection_charset_(connection_charset) {}
 
 bool SelectOutput::IsMemo(const fb::ColumnInfo& column) const {
   return column.type == fb::SqlType::kBlob && column.sub_type == 1 && options_.kind != kOutputText &&
@@ -457,7 +463,15 @@ std::string SelectOutput::SqlValue(std::size_t index, const fb::Statement& row) 
         return "X'" + Hex(bytes) + "'";
       }
     }
-    return QuotedText(PlainText(column, value, options_.no_trim), '\'');
+    const std::string text = PlainText(column, value, options_.no_trim);
+    // The text is UTF-8 whatever the column's character set. Over a connection without one the
+    // server takes a literal's bytes as they are, so the dump names the set of such text: loaded
+    // without SET NAMES it is then stored as it was.
+    if (connection_charset_ == kCharsetNone && column.charset != kCharsetNone &&
+        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      return "_UTF8 " + QuotedText(text, '\'');
+    }
+    return QuotedText(text, '\'');
   }
   if (value.Is<bool>()) {
     return value.Get<bool>() ? "TRUE" : "FALSE";

@@ -89,8 +89,9 @@ std::string ShortestFloatText(float value);
 // Writes the rows of one SELECT to the open output, as text lines or SQL statements.
 class SelectOutput {
  public:
+  // `connection_charset` is the id of the connection's character set.
   SelectOutput(OutputState& state, const std::vector<fb::ColumnInfo>& columns, int dialect,
-               const std::vector<std::string>& keywords);
+               const std::vector<std::string>& keywords, int connection_charset);
   void WriteRow(const fb::Statement& row);
   // After the last row: the final commit of SQL output.
   void Finish();
@@ -109,6 +110,7 @@ class SelectOutput {
   const std::vector<fb::ColumnInfo>& columns_;
   int dialect_;
   const std::vector<std::string>& keywords_;
+  int connection_charset_;
   std::vector<std::size_t> text_columns_;
   std::vector<std::size_t> widths_;
   bool first_row_ = true;

@@ -416,7 +416,7 @@ void ExecuteSelect(TpFIBScript& engine, TScriptStatement& statement, const std::
     if (engine.Output().Active()) {
       engine.Output().global_vars = engine.GlobalVars();
       SelectOutput output(engine.Output(), query.Columns(), engine.Database().Attachment().SqlDialect(),
-                          engine.Settings().keywords);
+                          engine.Settings().keywords, engine.Database().Attachment().CharsetId());
       while (query.Fetch()) {
         output.WriteRow(query);
       }

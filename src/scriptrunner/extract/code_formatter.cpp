@@ -4,8 +4,22 @@
 
 #include "base/ascii_case.h"
 #include "scriptrunner/extract/format_engine.h"
+#include "scriptrunner/extract/script_pieces.h"
 
 namespace qvs {
+namespace {
+
+// Blanks and line breaks around a formatted piece; the script puts its own between pieces.
+std::string TrimLineEnds(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
 
 void TQVSCodeFormatter::SetKeywords(const std::vector<std::string>& words) {
   keywords_.clear();
@@ -52,10 +66,37 @@ void TQVSCodeFormatter::ClearText() {
   tokens_.clear();
 }
 
-std::string TQVSCodeFormatter::FormatCode() {
+std::string TQVSCodeFormatter::FormatPiece(std::string_view text) {
   const TokenizeMode mode{true, Options.General.KeepEmptyLines, Options.General.EmptyLinesNumber};
-  tokens_ = TokenizeSql(Text, mode);
+  tokens_ = TokenizeSql(text, mode);
   return FormatEngine(tokens_, Options, keywords_, BaseIndent).Run();
+}
+
+std::string TQVSCodeFormatter::FormatCode() {
+  const std::vector<ScriptPiece> pieces = CutScript(Text);
+  if (pieces.size() == 1 && pieces.front().kind == ScriptPiece::Kind::kCode) {
+    return FormatPiece(Text);
+  }
+  std::string out;
+  for (const ScriptPiece& piece : pieces) {
+    if (!out.empty()) {
+      out += piece.blank_line_before ? "\r\n\r\n" : "\r\n";
+    }
+    switch (piece.kind) {
+      case ScriptPiece::Kind::kCode:
+        out += TrimLineEnds(FormatPiece(piece.text));
+        break;
+      case ScriptPiece::Kind::kDirective:
+        out += base::Trim(piece.text);
+        break;
+      case ScriptPiece::Kind::kTerminated:
+        // After a line comment the terminator would be part of the comment.
+        out += TrimLineEnds(FormatPiece(piece.text)) + (piece.ends_in_line_comment ? "\r\n" : "") +
+               piece.terminator;
+        break;
+    }
+  }
+  return out + "\r\n";
 }
 
 }  // namespace qvs

@@ -35,6 +35,7 @@ class TQVSCodeFormatter {
   void ClearText();
 
   // Lays Text out by the options. Never fails: unbalanced or unknown input only changes the layout.
+  // Directives pass through as written; statements under another terminator keep it.
   std::string FormatCode();
 
   // Puts the body (and any DECLARE section) of the routine in Text inside marker comments and adds
@@ -56,6 +57,8 @@ class TQVSCodeFormatter {
   RoutineParts SplitRoutine();
 
  private:
+  std::string FormatPiece(std::string_view text);
+
   SqlTokens tokens_;
   std::vector<std::string> keywords_;  // upper case, sorted
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii_case.h"
+#include "base/sql_chars.h"
 
 namespace qvs {
 namespace {
@@ -14,12 +15,11 @@ bool IsBlank(char c) {
   return c != '\0' && base::IsBlank(c);
 }
 
-bool IsHexDigit(char c) {
-  return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+using base::IsSqlHexDigit;
+
 // Bytes 128 and above are no word characters: they come out one by one as kOther.
 bool IsWordChar(char c) {
-  return base::IsAsciiLetter(c) || IsAsciiDigit(c) || c == '#' || c == '$' || c == '_';
+  return base::IsSqlNameChar(c) || c == '#';
 }
 
 class Cutter {
@@ -132,7 +132,7 @@ class Cutter {
     std::size_t end = pos_ + 1;
     if (text_[pos_] == '0' && (At(end) == 'x' || At(end) == 'X')) {
       ++end;
-      while (IsHexDigit(At(end))) {
+      while (IsSqlHexDigit(At(end))) {
         ++end;
       }
       return end - pos_;

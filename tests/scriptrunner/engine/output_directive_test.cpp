@@ -104,6 +104,24 @@ TEST_F(OutputTest, SqlOutputRunInAFreshDatabaseGivesTheSameRows) {
   EXPECT_EQ(Count(ReadFile(Path("out3.v1.sql")), "COMMIT WORK;"), 1u);  // COMMIT AFTER 0: only the last
 }
 
+// Without SET NAMES the connection passes bytes as they are, but the rows come out as UTF-8: the
+// dump says so for the text of columns with a character set of their own, and a load over such a
+// connection stores the same text.
+TEST_F(OutputTest, DumpWithoutSetNamesLoadsTheSameText) {
+  const std::string table =
+      "CREATE TABLE T (ID INTEGER, W VARCHAR(10) CHARACTER SET WIN1251, U VARCHAR(10));\n";
+  Run(Create("w.fdb") + table + "COMMIT;\nSET NAMES UTF8;\n" + Connect("w.fdb") +
+      "INSERT INTO T VALUES (1, '\xD0\x9F\xD1\x80\xD0\xB8', '\xD0\x9F\xD1\x80\xD0\xB8');\n"
+      "INSERT INTO T VALUES (2, 'plain', 'plain');\nCOMMIT;\nSET NAMES NONE;\n" +
+      Connect("w.fdb") + "OUTPUT '" + Path("w.sql") +
+      "' AS INSERT INTO T;\nSELECT * FROM T ORDER BY ID;\nOUTPUT;\nCREATE DATABASE '" + Path("copy.fdb") +
+      "' USER 'SYSDBA' PASSWORD 'pw';\n" + table + "COMMIT;\nINPUT '" + Path("w.sql") + "';\nCOMMIT;\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(Query("copy.fdb", "SELECT ID, W, U FROM T ORDER BY ID"),
+            Query("w.fdb", "SELECT ID, W, U FROM T ORDER BY ID"));
+  EXPECT_EQ(Query("copy.fdb", "SELECT W FROM T WHERE ID = 1"), (Rows{"\xD0\x9F\xD1\x80\xD0\xB8"}));
+}
+
 TEST_F(OutputTest, BlobReferencesAndCommitLines) {
   Run(Create("b.fdb") +
       "CREATE TABLE B (ID INTEGER, PAYLOAD BLOB SUB_TYPE 0);\n"

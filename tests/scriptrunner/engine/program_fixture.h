@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "session_fixture.h"
@@ -39,6 +40,11 @@ class ProgramTest : public SessionTest {
   }
 
   bool Shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
+
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
 
   std::string output_;
 };

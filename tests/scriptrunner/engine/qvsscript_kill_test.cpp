@@ -1,6 +1,4 @@
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -10,11 +8,6 @@ namespace qvs {
 namespace {
 
 using QvsscriptKill = ProgramTest;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;

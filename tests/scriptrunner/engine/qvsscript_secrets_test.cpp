@@ -1,8 +1,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "program_fixture.h"
 
@@ -10,11 +8,6 @@ namespace qvs {
 namespace {
 
 using QvsscriptSecrets = ProgramTest;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Permission bits beyond the owner's.
 unsigned OthersBits(const std::string& path) {
@@ -46,6 +39,63 @@ TEST_F(QvsscriptSecrets, PasswordsStayHiddenAndRunFilesPrivate) {
   }
   EXPECT_EQ(OthersBits(Path("s.log")), 0u);
   EXPECT_EQ(OthersBits(Path("s.ini")), 0u);
+}
+
+// The descriptor a traced call returned ("... = 7"), or "".
+std::string ReturnedDescriptor(const std::string& line) {
+  const std::size_t at = line.rfind("= ");
+  return at == std::string::npos ? std::string() : line.substr(at + 2);
+}
+
+// Whether the trace shows the state file written, synced, renamed over the old one and then its
+// folder synced, in that order.
+bool StateFileWriteIsDurable(const std::string& trace, const std::string& state, const std::string& folder) {
+  enum { kOpen, kSync, kRename, kOpenFolder, kSyncFolder, kDone } step = kOpen;
+  std::string fd;
+  std::size_t start = 0;
+  for (std::size_t end = trace.find('\n'); end != std::string::npos && step != kDone;
+       start = end + 1, end = trace.find('\n', start)) {
+    const std::string line = trace.substr(start, end - start);
+    const auto has = [&line](const std::string& part) { return line.find(part) != std::string::npos; };
+    if (step == kOpen && has("openat(AT_FDCWD, \"" + state + ".tmp")) {
+      fd = ReturnedDescriptor(line);
+      step = kSync;
+    } else if (step == kSync && has(" fsync(" + fd + ")")) {
+      step = kRename;
+    } else if (step == kRename && has("rename(\"" + state + ".tmp") && has(", \"" + state + "\") = 0")) {
+      step = kOpenFolder;
+    } else if (step == kOpenFolder && has("openat(AT_FDCWD, \"" + folder + "\", ") && has("O_DIRECTORY")) {
+      fd = ReturnedDescriptor(line);
+      step = kSyncFolder;
+    } else if (step == kSyncFolder && has(" fsync(" + fd + ")")) {
+      step = kDone;
+    }
+  }
+  return step == kDone;
+}
+
+// A commit's state file is on the disk before the run goes on, so that a power loss leaves the old
+// state or the new one and never an empty file.
+TEST_F(QvsscriptSecrets, StateFileIsSyncedBeforeAndAfterItReplacesTheOld) {
+  std::string probe;
+  if (Shell("strace -f -o /dev/null true", probe) != 0) {
+    GTEST_SKIP() << "strace cannot trace here: " << probe;
+  }
+  Write("d.sql", Create("d.fdb") + "CREATE TABLE T (A INTEGER);\nCOMMIT;\n");
+  std::string output;
+  ASSERT_EQ(Shell("XDG_CONFIG_HOME='" + Path("config") + "' strace -f -e trace=openat,fsync,rename -o '" +
+                      Path("trace.txt") + "' '" + QVSSCRIPT_PROGRAM + "' '" + Path("d.sql") + "' '-s" +
+                      Path("d.ini") + "'",
+                  output),
+            0)
+      << output;
+  const std::string trace = ReadAll(Path("trace.txt"));
+  std::string folder = Path("");
+  while (folder.size() > 1 && folder.back() == '/') {
+    folder.pop_back();
+  }
+  EXPECT_TRUE(StateFileWriteIsDurable(trace, Path("d.ini"), folder))
+      << trace.substr(trace.size() - std::min<std::size_t>(trace.size(), 3000));
 }
 
 }  // namespace

@@ -176,17 +176,19 @@ TEST_F(QvsscriptSession, BatchFailuresAreCountedErrors) {
   }
 }
 
-// With no transaction active, COMMIT and ROLLBACK report nothing; their lines end with the next line.
-TEST_F(QvsscriptSession, CommitWithoutTransactionShowsNoOutcome) {
+// With no transaction active, COMMIT and ROLLBACK have nothing to do and succeed: every log line has
+// its outcome.
+TEST_F(QvsscriptSession, CommitWithoutTransactionSucceeds) {
   Write("idle.sql", "CREATE DATABASE '" + Path("idle.fdb") +
                         "' USER 'SYSDBA';\nCOMMIT;\nROLLBACK;\nCREATE TABLE T (A INTEGER);\n"
                         "INSERT INTO T VALUES (1);\nCOMMIT;\nCOMMIT;\n");
   ASSERT_EQ(Program("'" + Path("idle.sql") + "'"), 0) << output_;
   EXPECT_TRUE(
-      Shows("(Line: 2) : Commiting work...\n(Line: 3) : Rolling back...\n(Line: 4) : Creating table T"))
+      Shows("(Line: 2) : Commiting work... Successful\n(Line: 3) : Rolling back... Successful\n"
+            "(Line: 4) : Creating table T"))
       << output_;
   EXPECT_TRUE(
-      Shows("(Line: 6) : Commiting work... Successful\n(Line: 7) : Commiting work...\n\n"
+      Shows("(Line: 6) : Commiting work... Successful\n(Line: 7) : Commiting work... Successful\n\n"
             "Script executed successfully."))
       << output_;
 }

@@ -171,12 +171,15 @@ TEST(StatementKinds, ReadingFailures) {
 TEST(StatementKinds, Descriptions) {
   const Recorded run = Classify(
       "CREATE OR ALTER PROCEDURE P AS BEGIN END; CREATE TABLE CUSTOMERS (A INT); COMMIT; "
-      "INPUT 'part2.sql'; CONNECT 'db' USER 'u'; GRANT ALL ON T TO U; SET BAIL ON;");
-  EXPECT_EQ(run.descriptions,
-            (std::vector<std::string>{"Creating or altering procedure P...", "Creating table CUSTOMERS...",
-                                      "Commiting work...", "Input script: 'part2.sql'",
-                                      "Connecting to: 'db'... using libfbclient.so.2, ...",
-                                      "Granting privileges...", ""}));
+      "INPUT 'part2.sql'; CONNECT 'db' USER 'u'; GRANT ALL ON T TO U; SET BAIL ON; "
+      "CREATE FUNCTION F RETURNS INT AS BEGIN RETURN 1; END; CREATE OR ALTER FUNCTION G RETURNS INT AS BEGIN "
+      "RETURN 2; END;");
+  EXPECT_EQ(
+      run.descriptions,
+      (std::vector<std::string>{
+          "Creating or altering procedure P...", "Creating table CUSTOMERS...", "Commiting work...",
+          "Input script: 'part2.sql'", "Connecting to: 'db'... using libfbclient.so.2, ...",
+          "Granting privileges...", "", "Creating function F...", "Creating or altering function G..."}));
 }
 
 }  // namespace

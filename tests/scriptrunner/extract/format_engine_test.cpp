@@ -86,3 +86,32 @@ TEST(FormatEngine, TokensThatWouldMergeKeepASpace) {
 
 }  // namespace
 }  // namespace qvs
+
+namespace qvs {
+namespace {
+
+// Directives stand as written, and a statement under another terminator ends with it on its own:
+// formatted, the script still runs in isql.
+TEST(FormatEngine, ScriptDirectivesAndTerminatorsPassThrough) {
+  const std::string formatted = Format(
+      "set term !! ;\ncreate procedure p as begin exit; end!!\nselect 1 from rdb$database!!\n"
+      "create procedure q as begin exit; end -- note\n!!\nSET TERM ; !!\nset sql dialect 3;\n"
+      "connect 'x.fdb' user 'SYSDBA';\nselect 2 from rdb$database;");
+  EXPECT_EQ(formatted, Crlf("set term !! ;\ncreate procedure P\nas\nbegin\n  exit;\nend!!\nselect 1\n"
+                            "from RDB$DATABASE!!\ncreate procedure Q\nas\nbegin\n  exit;\nend -- note\n!!\n"
+                            "SET TERM ; !!\nset sql dialect 3;\nconnect 'x.fdb' user 'SYSDBA';\nselect 2\n"
+                            "from RDB$DATABASE;\n"));
+}
+
+TEST(FormatEngine, AutonomousTransactionIsIndentedInItsBlockUnderAnotherTerminator) {
+  EXPECT_EQ(Format("SET TERM ^ ;\ncreate trigger t for x after insert as begin\n"
+                   "if (1=1) then in autonomous transaction do insert into l values (1);\n"
+                   "in autonomous transaction do begin insert into l values (2); end end^\nSET TERM ; ^"),
+            Crlf("SET TERM ^ ;\ncreate trigger T for X after insert\nas\nbegin\n  if (1 = 1) then\n"
+                 "    in autonomous transaction do\n      insert into L\n      values (1);\n"
+                 "  in autonomous transaction do\n  begin\n    insert into L\n    values (2);\n  end\nend^\n"
+                 "SET TERM ; ^\n"));
+}
+
+}  // namespace
+}  // namespace qvs

@@ -71,33 +71,59 @@ inline std::vector<std::string> Meaning(std::string_view text) {
   return out;
 }
 
-// Statements of a script, split at its terminator (SET TERM honoured), without the terminator.
+// Statements of a script, split at its terminator (SET TERM honoured, a terminator may be several
+// characters), without the terminator.
 inline std::vector<std::string> SplitStatements(std::string_view script) {
   std::vector<std::string> statements;
   std::string terminator = ";";
   std::string current;
   const SqlTokens tokens = TokenizeSql(script);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].text != terminator) {
+    std::string spelled;
+    std::size_t k = i;
+    while (k < tokens.size() && spelled.size() < terminator.size() &&
+           tokens[k].kind != SqlTokenKind::kBlank && !IsComment(tokens[k].kind) &&
+           tokens[k].kind != SqlTokenKind::kString) {
+      spelled += tokens[k++].text;
+    }
+    if (spelled != terminator) {
       current += tokens[i].text;
       continue;
     }
-    // SET TERM <new> <old>: the word after TERM is the new terminator.
+    i = k - 1;
+    // SET TERM <new> <old>: what stands between TERM and the old terminator is the new one.
     const SqlTokens words = TokenizeSql(current);
     std::vector<std::string> significant;
+    std::string after_term;
     for (const SqlToken& t : words) {
       if (!IsInsignificant(t.kind)) {
         significant.push_back(base::AsciiUpper(t.text));
+        if (significant.size() > 2) {
+          after_term += t.text;
+        }
       }
     }
     if (significant.size() >= 3 && significant[0] == "SET" && significant[1] == "TERM") {
-      terminator = significant[2];
+      terminator = after_term;
     } else if (!significant.empty()) {
       statements.push_back(current);
     }
     current.clear();
   }
+  if (!base::Trim(current).empty()) {
+    statements.push_back(current);
+  }
   return statements;
+}
+
+// The meaning of every statement of a script: a formatter that joins two statements or breaks a
+// terminator changes it though every token survives.
+inline std::vector<std::vector<std::string>> ScriptMeaning(std::string_view script) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& statement : SplitStatements(script)) {
+    out.push_back(Meaning(statement));
+  }
+  return out;
 }
 
 }  // namespace qvs::testing

@@ -70,6 +70,9 @@ void ExpectInvariants(const std::string& text, const std::string& where) {
     ASSERT_EQ(testing::Meaning(once), testing::Meaning(text)) << where << "\noptions:\n"
                                                               << options << "\n"
                                                               << once;
+    ASSERT_EQ(testing::ScriptMeaning(once), testing::ScriptMeaning(text)) << where << "\noptions:\n"
+                                                                          << options << "\n"
+                                                                          << once;
     ASSERT_EQ(twice, once) << where << "\noptions:\n" << options;
   }
 }

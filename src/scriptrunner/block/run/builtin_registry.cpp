@@ -62,6 +62,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterImportDataBuiltins(functions);
   RegisterStatementPlanBuiltins(functions);
   RegisterRecompileBuiltins(functions);
+  RegisterExecSqlScriptBuiltins(functions);
   RegisterUnavailableBuiltins(functions);
   RegisterDesignModelBuiltins(functions);
   RegisterCompareTablesBuiltins(functions);

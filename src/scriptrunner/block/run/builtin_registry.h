@@ -44,6 +44,8 @@ void RegisterImportDataBuiltins(TQVSBlockFunctions& functions);
 void RegisterStatementPlanBuiltins(TQVSBlockFunctions& functions);
 // qvsc_RecompileProcedure and qvsc_RecompileTrigger.
 void RegisterRecompileBuiltins(TQVSBlockFunctions& functions);
+// qvsc_ExecSQLScript, through the host's script engine.
+void RegisterExecSqlScriptBuiltins(TQVSBlockFunctions& functions);
 // The database built-ins whose services this build lacks: they fail with their name.
 void RegisterUnavailableBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareTables.

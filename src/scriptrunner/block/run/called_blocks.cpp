@@ -41,6 +41,7 @@ TQVSBlock& CalledBlock(TQVSBlock& block, const TQVSProcStatement& statement, TVa
   if (called == nullptr) {
     called = std::make_unique<TQVSBlock>();
     called->Events().on_progress = block.Events().on_progress;
+    called->Events().on_exec_sql_script = block.Events().on_exec_sql_script;
     called->Events().stop_requested = block.Events().stop_requested;
     called->SetPrompter(block.HostPrompter());
     called->SetGlobalVars(&block.GlobalVars());

@@ -273,7 +273,8 @@ void ApplyExtractOptions(TpFIBExtract& extract, ExtractOptionWords& words, const
       {"Domains", eoDomain},   {"Tables", eoTable},         {"Views", eoView},
       {"Triggers", eoTrigger}, {"Procedures", eoProcedure}, {"Functions", eoFunction},
       {"Packages", eoPackage}, {"Generators", eoGenerator}, {"Exceptions", eoException},
-      {"UDFs", eoUDF},         {"Roles", eoRole},           {"DataTables", eoData}};
+      {"UDFs", eoUDF},         {"Roles", eoRole},           {"Collations", eoCollation},
+      {"DataTables", eoData}};
   for (const auto& [word, kind] : kLists) {
     SetExtractObjectList(extract, kind, words.Value(word));
   }

@@ -35,6 +35,13 @@ struct BlockEvents {
   using UserCallback = std::function<void(TQVSBlock&, const std::string& value, std::string& answer)>;
   // The host's input values as JSON text, asked for at the start of Execute.
   using InputEvent = std::function<void(TQVSBlock&, std::string& input_json)>;
+  // Runs an SQL script with the host's script engine (qvsc_ExecSQLScript): on a session of its own
+  // to `database` when one is given, else the script connects by itself. `report` hears each
+  // statement (1 before a block, 2 after a statement, -1 an error, 3 progress). Returns the text
+  // of the errors, empty when every statement succeeded.
+  using SqlScriptRunner = std::function<std::string(
+      const fb::Attachment* database, const std::string& script, const std::string& options,
+      const std::function<void(int code, const std::string& text)>& report)>;
   // Asked before each statement: true stops the block there, as after its last statement.
   using StopQuery = std::function<bool()>;
 
@@ -43,6 +50,7 @@ struct BlockEvents {
   ProgressEvent on_progress;
   UserCallback on_user_callback;
   InputEvent on_get_input;
+  SqlScriptRunner on_exec_sql_script;
   StopQuery stop_requested;
 };
 

@@ -49,6 +49,7 @@ ScriptBlockResult RunScriptBlock(const std::string& text, fb::Attachment* databa
       hooks.on_suspend(running.GetOutputVars());
     }
   };
+  block.Events().on_exec_sql_script = hooks.exec_sql_script;
   block.Events().on_progress = [&hooks](TQVSBlock&, const std::string& message) {
     if (hooks.on_progress) {
       hooks.on_progress(message);

@@ -25,6 +25,11 @@ struct ScriptBlockHooks {
   // A SUSPEND: the output variables hold the row.
   std::function<void(const std::vector<TVar*>& output_vars)> on_suspend;
   std::function<void(const std::string& message)> on_progress;
+  // Runs an SQL script for qvsc_ExecSQLScript (BlockEvents::SqlScriptRunner).
+  std::function<std::string(const fb::Attachment* database, const std::string& script,
+                            const std::string& options,
+                            const std::function<void(int code, const std::string& text)>& report)>
+      exec_sql_script;
   // Asked before each statement; true stops the block there.
   std::function<bool()> stop_requested;
   // Commits the script's transaction in the block's place (a COMMIT on DEFAULT), so that the script

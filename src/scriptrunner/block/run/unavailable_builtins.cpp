@@ -18,7 +18,6 @@ void NotAvailable(EvalStack& stack, BlockHost*, Variant&) {
 }
 
 constexpr char kCompareMetadata[] = "qvsc_CompareMetadata";
-constexpr char kExecSQLScript[] = "qvsc_ExecSQLScript";
 constexpr char kExecScript[] = "qvsc_ExecScript";
 
 const BuiltinEntry kUnavailableBuiltins[] = {
@@ -26,9 +25,6 @@ const BuiltinEntry kUnavailableBuiltins[] = {
      "\"MasterDB : variant\", \"SubscriberDB : variant\", \"ScriptFile : string\", \"Options : string\", "
      "\"CallbackBlock : string\"",
      NotAvailable<kCompareMetadata, 5>},
-    {kExecSQLScript, 4,
-     "\"Connection : variant\", \"SQLScript : string\", \"Options : string\", \"ProgressBlock : variant\"",
-     NotAvailable<kExecSQLScript, 4>},
     {kExecScript, 1, "\"Script : string\"", NotAvailable<kExecScript, 1>},
 };
 

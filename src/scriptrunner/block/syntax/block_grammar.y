@@ -89,7 +89,7 @@ top_form
   ;
 
 view_name
-  : T_IDENT { st.SetModuleName($1, qvs::kContextView); }
+  : T_IDENT { st.header.SetModuleName($1, qvs::kContextView); }
   ;
 
 opt_view_columns
@@ -122,7 +122,7 @@ module_verb
 trigger_name
   : T_IDENT
     {
-      st.SetModuleName($1, qvs::kContextTrigger);
+      st.header.SetModuleName($1, qvs::kContextTrigger);
       if (st.Modern()) st.AddContextKeyword("MAPPING", 518);
     }
   ;
@@ -134,32 +134,32 @@ trigger_definition
   ;
 
 trigger_table
-  : T_IDENT { st.SetTriggerTable($1); }
+  : T_IDENT { st.header.SetTriggerTable($1); }
   ;
 
 table_trigger_type
-  : dml_type { st.Current().trigger_type = $1.number; }
+  : dml_type { st.Current().header.trigger_type = $1.number; }
   ;
 
 ddl_trigger_type
-  : K_BEFORE ddl_events { st.FinishDdlTrigger(false); }
-  | K_AFTER ddl_events { st.FinishDdlTrigger(true); }
+  : K_BEFORE ddl_events { st.header.FinishDdlTrigger(false); }
+  | K_AFTER ddl_events { st.header.FinishDdlTrigger(true); }
   ;
 
 opt_active
   : %empty
-  | K_ACTIVE { st.Current().active = 1; }
-  | K_INACTIVE { st.Current().active = 0; }
+  | K_ACTIVE { st.Current().header.active = 1; }
+  | K_INACTIVE { st.Current().header.active = 0; }
   ;
 
 opt_dml_type
   : %empty
-  | dml_type { st.Current().trigger_type = $1.number; }
+  | dml_type { st.Current().header.trigger_type = $1.number; }
   ;
 
 dml_type
-  : K_BEFORE dml_events { $$ = $1; $$.number = qvs::ParserState::DmlTriggerType(false, {static_cast<int>($2.number & 3), static_cast<int>(($2.number >> 2) & 3), static_cast<int>($2.number >> 4)}); }
-  | K_AFTER dml_events { $$ = $1; $$.number = qvs::ParserState::DmlTriggerType(true, {static_cast<int>($2.number & 3), static_cast<int>(($2.number >> 2) & 3), static_cast<int>($2.number >> 4)}); }
+  : K_BEFORE dml_events { $$ = $1; $$.number = qvs::HeaderActions::DmlTriggerType(false, {static_cast<int>($2.number & 3), static_cast<int>(($2.number >> 2) & 3), static_cast<int>($2.number >> 4)}); }
+  | K_AFTER dml_events { $$ = $1; $$.number = qvs::HeaderActions::DmlTriggerType(true, {static_cast<int>($2.number & 3), static_cast<int>(($2.number >> 2) & 3), static_cast<int>($2.number >> 4)}); }
   ;
 
 /* Up to three events packed two bits each, in the order written. */
@@ -177,11 +177,11 @@ dml_event
   ;
 
 database_event
-  : K_CONNECT { st.Current().trigger_type = 8192; st.Current().flags |= qvs::kCtxDatabaseTrigger; }
-  | K_DISCONNECT { st.Current().trigger_type = 8193; st.Current().flags |= qvs::kCtxDatabaseTrigger; }
-  | K_TRANSACTION K_START { st.Current().trigger_type = 8194; st.Current().flags |= qvs::kCtxDatabaseTrigger; }
-  | K_TRANSACTION K_COMMIT { st.Current().trigger_type = 8195; st.Current().flags |= qvs::kCtxDatabaseTrigger; }
-  | K_TRANSACTION K_ROLLBACK { st.Current().trigger_type = 8196; st.Current().flags |= qvs::kCtxDatabaseTrigger; }
+  : K_CONNECT { st.Current().header.trigger_type = 8192; st.Current().flags |= qvs::kCtxDatabaseTrigger; }
+  | K_DISCONNECT { st.Current().header.trigger_type = 8193; st.Current().flags |= qvs::kCtxDatabaseTrigger; }
+  | K_TRANSACTION K_START { st.Current().header.trigger_type = 8194; st.Current().flags |= qvs::kCtxDatabaseTrigger; }
+  | K_TRANSACTION K_COMMIT { st.Current().header.trigger_type = 8195; st.Current().flags |= qvs::kCtxDatabaseTrigger; }
+  | K_TRANSACTION K_ROLLBACK { st.Current().header.trigger_type = 8196; st.Current().flags |= qvs::kCtxDatabaseTrigger; }
   ;
 
 ddl_events
@@ -190,23 +190,23 @@ ddl_events
   ;
 
 ddl_event
-  : ddl_verb ddl_object { st.AddDdlEvent(static_cast<int>($2.number + $1.number)); }
+  : ddl_verb ddl_object { st.header.AddDdlEvent(static_cast<int>($2.number + $1.number)); }
   | ddl_verb K_COLLATION
     {
       if ($1.number == 1) { st.SyntaxError(); YYABORT; }
-      st.AddDdlEvent($1.number == 0 ? 37 : 38);
+      st.header.AddDdlEvent($1.number == 0 ? 37 : 38);
     }
   | ddl_verb K_CHARACTER K_SET
     {
       if ($1.number != 1) { st.SyntaxError(); YYABORT; }
-      st.AddDdlEvent(39);
+      st.header.AddDdlEvent(39);
     }
   | ddl_verb K_PACKAGE K_BODY
     {
       if ($1.number == 1) { st.SyntaxError(); YYABORT; }
-      st.AddDdlEvent($1.number == 0 ? 43 : 44);
+      st.header.AddDdlEvent($1.number == 0 ? 43 : 44);
     }
-  | K_ANY K_DDL K_STATEMENT { st.AddDdlEvent(-1); }
+  | K_ANY K_DDL K_STATEMENT { st.header.AddDdlEvent(-1); }
   ;
 
 ddl_verb
@@ -233,7 +233,7 @@ ddl_object
 
 opt_position
   : %empty
-  | K_POSITION T_INTEGER { st.SetPosition($2); }
+  | K_POSITION T_INTEGER { st.header.SetPosition($2); }
   ;
 
 opt_sql_security
@@ -241,7 +241,7 @@ opt_sql_security
   | T_IDENT T_IDENT T_IDENT
     {
       bool ok = true;
-      st.SetSqlSecurity($1, $2, $3, ok);
+      st.header.SetSqlSecurity($1, $2, $3, ok);
       if (!ok) YYABORT;
     }
   ;
@@ -249,22 +249,22 @@ opt_sql_security
 /* ---- Procedures, functions and packages ---- */
 
 procedure_name
-  : T_IDENT { st.SetModuleName($1, qvs::kContextProcedure); }
+  : T_IDENT { st.header.SetModuleName($1, qvs::kContextProcedure); }
   ;
 
 function_name
-  : T_IDENT { st.SetModuleName($1, qvs::kContextFunction); }
+  : T_IDENT { st.header.SetModuleName($1, qvs::kContextFunction); }
   ;
 
 package_name
-  : T_IDENT { st.SetModuleName($1, qvs::kContextPackage); }
+  : T_IDENT { st.header.SetModuleName($1, qvs::kContextPackage); }
   ;
 
 package_body_name
   : T_IDENT
     {
       st.RemoveContextKeyword("BODY");
-      st.SetModuleName($1, qvs::kContextPackageBody);
+      st.header.SetModuleName($1, qvs::kContextPackageBody);
     }
   ;
 
@@ -290,7 +290,7 @@ opt_deterministic
 module_body
   : K_AS local_declarations compound_body { $$ = $3; }
   | K_EXTERNAL T_IDENT T_STRING T_IDENT T_IDENT opt_external_body
-    { st.SetExternal($3, $5); $$ = $6.text >= 0 ? $6 : $5; }
+    { st.header.SetExternal($3, $5); $$ = $6.text >= 0 ? $6 : $5; }
   ;
 
 opt_external_body
@@ -349,7 +349,7 @@ block_body
 
 block_options
   : %empty
-  | block_options K_OPTION T_IDENT { st.SetBlockOption($3); }
+  | block_options K_OPTION T_IDENT { st.header.SetBlockOption($3); }
   ;
 
 opt_input_params
@@ -621,26 +621,26 @@ statement_body
   | K_COMMIT { st.stmt.BeginSqlSpan(); } opt_work ';' { st.stmt.EndSpanAt($4); st.stmt.EndStatement(qvs::kStmtCommit, $4); }
   | K_SET set_statement
   | K_ALTER T_IDENT T_IDENT ';' { st.stmt.EndStatement(qvs::kStmtAlterSession, $4); }
-  | K_OPEN T_IDENT ';' { st.stmt.OpenCursor($1, $2, $3); }
+  | K_OPEN T_IDENT ';' { st.cursor_stmt.OpenCursor($1, $2, $3); }
   | K_FETCH fetch_statement
-  | K_CLOSE T_IDENT ';' { st.stmt.CloseCursor($1, $2, $3); }
+  | K_CLOSE T_IDENT ';' { st.cursor_stmt.CloseCursor($1, $2, $3); }
   | K_CLOSE T_IDENT { st.stmt.BeginSqlSpan(); } T_IDENT ';' { st.stmt.EndSpanAt($5); st.stmt.CloseNamed($2, $4, $5); }
   | K_CLOSE K_CONNECTION { st.stmt.BeginSqlSpan(); } T_IDENT { st.stmt.ConnectionTarget($4, false); } ';'
     { st.stmt.EndSpanAt($6); st.stmt.EndStatement(qvs::kStmtCloseConnection, $6); }
   | K_CREATE K_CONNECTION { st.stmt.BeginSqlSpan(); } T_IDENT { st.stmt.ConnectionTarget($4, true); } connection_clauses ';'
     { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtCreateConnection, $7); }
   | K_USE { st.stmt.BeginSqlSpan(); } use_target ';' { st.stmt.EndSpanAt($4); st.stmt.EndStatement(qvs::kStmtUse, $4); }
-  | K_CREATE K_DATABASE { st.stmt.BeginSqlSpan(); } T_STRING { st.stmt.AddOption("dbname=", $4); } database_clauses ';'
+  | K_CREATE K_DATABASE { st.stmt.BeginSqlSpan(); } T_STRING { st.exec.AddOption("dbname=", $4); } database_clauses ';'
     { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtCreateDatabase, $7); }
-  | K_DROP K_DATABASE { st.stmt.BeginSqlSpan(); } T_STRING { st.stmt.AddOption("dbname=", $4); } drop_database_clauses ';'
+  | K_DROP K_DATABASE { st.stmt.BeginSqlSpan(); } T_STRING { st.exec.AddOption("dbname=", $4); } drop_database_clauses ';'
     { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtDropDatabase, $7); }
-  | K_EXECUTE K_QVSBLOCK T_IDENT { st.stmt.QvsBlockName($3); st.stmt.BeginValue(); } opt_block_args opt_returning_values ';'
+  | K_EXECUTE K_QVSBLOCK T_IDENT { st.exec.QvsBlockName($3); st.stmt.BeginValue(); } opt_block_args opt_returning_values ';'
     { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtExecuteBlock, $7); st.stmt.BlockOnly($1); }
-  | K_CREATE K_QVSBLOCK T_IDENT { st.stmt.QvsBlockName($3); st.stmt.BeginValue(); } opt_block_args opt_returning_values ';'
+  | K_CREATE K_QVSBLOCK T_IDENT { st.exec.QvsBlockName($3); st.stmt.BeginValue(); } opt_block_args opt_returning_values ';'
     { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtExecuteBlock, $7); st.stmt.BlockOnly($1); }
   | K_CASE { st.stmt.OpenCompound(); st.stmt.BeginValue(); } expression K_OF { st.stmt.EndSpanAt($4); } case_branches K_END
     { st.stmt.CloseCompound(qvs::kStmtCaseOf); }
-  | K_EXECUTE K_STATEMENT { st.stmt.CheckExecuteStatement($2); } execute_statement_body opt_execute_into ';'
+  | K_EXECUTE K_STATEMENT { st.exec.CheckExecuteStatement($2); } execute_statement_body opt_execute_into ';'
     { st.stmt.EndSpanAt($6); st.stmt.EndStatement(qvs::kStmtExecuteStatement, $6); }
   | sql_statement
   ;
@@ -674,7 +674,7 @@ loop
 
 for_source
   : select_expression { st.stmt.EndSpan(); } for_select_tail { $$.number = qvs::kStmtForSelect; }
-  | K_EXECUTE K_STATEMENT { st.stmt.CheckExecuteStatement($2); } execute_statement_body opt_execute_into
+  | K_EXECUTE K_STATEMENT { st.exec.CheckExecuteStatement($2); } execute_statement_body opt_execute_into
     { st.stmt.EndSpan(); $$.number = qvs::kStmtForExecute; }
   | assign_target '=' { st.stmt.ForToTarget($1); st.stmt.BeginValue(); } value K_TO
     { st.stmt.SwitchToValueStream(); } value
@@ -800,10 +800,10 @@ set_token
   ;
 
 fetch_statement
-  : T_IDENT { st.stmt.FetchCursor($1); } opt_fetch_into ';' { st.stmt.EndFetch($4, false, $3.number == 1); }
-  | T_IDENT K_FROM T_IDENT { st.stmt.FetchDirection($1, $3); } opt_fetch_into ';' { st.stmt.EndFetch($6, true, $5.number == 1); }
+  : T_IDENT { st.cursor_stmt.FetchCursor($1); } opt_fetch_into ';' { st.cursor_stmt.EndFetch($4, false, $3.number == 1); }
+  | T_IDENT K_FROM T_IDENT { st.cursor_stmt.FetchDirection($1, $3); } opt_fetch_into ';' { st.cursor_stmt.EndFetch($6, true, $5.number == 1); }
   | T_IDENT { st.stmt.BeginValue(); } value { st.stmt.EndSpan(); } K_FROM T_IDENT
-    { st.stmt.FetchOffset($1, $3, $6); } opt_fetch_into ';' { st.stmt.EndFetch($9, true, $8.number == 1); }
+    { st.cursor_stmt.FetchOffset($1, $3, $6); } opt_fetch_into ';' { st.cursor_stmt.EndFetch($9, true, $8.number == 1); }
   ;
 
 opt_fetch_into
@@ -813,7 +813,7 @@ opt_fetch_into
 
 use_target
   : T_IDENT { st.stmt.ConnectionTarget($1, false); }
-  | K_DEFAULT { st.stmt.AddOptionText("DEFAULT"); }
+  | K_DEFAULT { st.exec.AddOptionText("DEFAULT"); }
   ;
 
 connection_clauses
@@ -822,12 +822,12 @@ connection_clauses
   ;
 
 connection_clause
-  : K_DBNAME T_STRING { st.stmt.AddOption("dbname=", $2); }
-  | K_USER T_STRING { st.stmt.AddOption("user=", $2); }
-  | K_PASSWORD T_STRING { st.stmt.AddOption("password=", $2); }
-  | K_NAMES T_IDENT { st.stmt.AddOption("lc_ctype=", $2); }
-  | K_SQL_DIALECT T_INTEGER { st.stmt.AddOption("dialect=", $2); }
-  | K_CLIENTLIB T_STRING { st.stmt.AddOption("clientlib=", $2); }
+  : K_DBNAME T_STRING { st.exec.AddOption("dbname=", $2); }
+  | K_USER T_STRING { st.exec.AddOption("user=", $2); }
+  | K_PASSWORD T_STRING { st.exec.AddOption("password=", $2); }
+  | K_NAMES T_IDENT { st.exec.AddOption("lc_ctype=", $2); }
+  | K_SQL_DIALECT T_INTEGER { st.exec.AddOption("dialect=", $2); }
+  | K_CLIENTLIB T_STRING { st.exec.AddOption("clientlib=", $2); }
   ;
 
 database_clauses
@@ -836,12 +836,12 @@ database_clauses
   ;
 
 database_clause
-  : K_USER T_STRING { st.stmt.AddOption("user=", $2); }
-  | K_PASSWORD T_STRING { st.stmt.AddOption("password=", $2); }
-  | K_PAGE_SIZE T_INTEGER { st.stmt.AddOption("page_size=", $2); }
-  | K_SQL_DIALECT T_INTEGER { st.stmt.AddOption("dialect=", $2); }
-  | K_DEFAULT K_CHARACTER K_SET T_IDENT { st.stmt.AddOption("lc_ctype=", $4); }
-  | K_CLIENTLIB T_STRING { st.stmt.AddOption("clientlib=", $2); }
+  : K_USER T_STRING { st.exec.AddOption("user=", $2); }
+  | K_PASSWORD T_STRING { st.exec.AddOption("password=", $2); }
+  | K_PAGE_SIZE T_INTEGER { st.exec.AddOption("page_size=", $2); }
+  | K_SQL_DIALECT T_INTEGER { st.exec.AddOption("dialect=", $2); }
+  | K_DEFAULT K_CHARACTER K_SET T_IDENT { st.exec.AddOption("lc_ctype=", $4); }
+  | K_CLIENTLIB T_STRING { st.exec.AddOption("clientlib=", $2); }
   ;
 
 drop_database_clauses
@@ -850,9 +850,9 @@ drop_database_clauses
   ;
 
 drop_database_clause
-  : K_USER T_STRING { st.stmt.AddOption("user=", $2); }
-  | K_PASSWORD T_STRING { st.stmt.AddOption("password=", $2); }
-  | K_CLIENTLIB T_STRING { st.stmt.AddOption("clientlib=", $2); }
+  : K_USER T_STRING { st.exec.AddOption("user=", $2); }
+  | K_PASSWORD T_STRING { st.exec.AddOption("password=", $2); }
+  | K_CLIENTLIB T_STRING { st.exec.AddOption("clientlib=", $2); }
   ;
 
 case_branches
@@ -881,9 +881,9 @@ execute_params
   ;
 
 execute_param
-  : expression { st.stmt.ExecuteParam(nullptr); }
-  | T_IDENT T_ASSIGN expression { st.stmt.ExecuteParam(&$1); }
-  | T_IDENT T_IDENT T_ASSIGN expression { st.stmt.ExcessParam($1); st.stmt.ExecuteParam(&$2); }
+  : expression { st.exec.ExecuteParam(nullptr); }
+  | T_IDENT T_ASSIGN expression { st.exec.ExecuteParam(&$1); }
+  | T_IDENT T_IDENT T_ASSIGN expression { st.exec.ExcessParam($1); st.exec.ExecuteParam(&$2); }
   ;
 
 execute_options
@@ -892,15 +892,15 @@ execute_options
   ;
 
 execute_option
-  : K_ON K_EXTERNAL value { st.stmt.ExecuteOption(qvs::kStmtExternal, $1, "Duplicate ON EXTERNAL DATA SOURCE clause"); }
+  : K_ON K_EXTERNAL value { st.exec.ExecuteOption(qvs::kStmtExternal, $1, "Duplicate ON EXTERNAL DATA SOURCE clause"); }
   | K_ON K_EXTERNAL T_IDENT T_IDENT value
-    { st.stmt.DataSource($3, $4); st.stmt.ExecuteOption(qvs::kStmtExternal, $1, "Duplicate ON EXTERNAL DATA SOURCE clause"); }
-  | K_AS T_IDENT T_IDENT { st.stmt.AsDataset($2, $3); }
-  | K_WITH T_IDENT K_TRANSACTION { st.stmt.TransactionOption($2); }
-  | K_WITH T_IDENT T_IDENT { st.stmt.CallerPrivileges($2, $3); }
-  | K_WITH T_IDENT K_PRIVILEGES { st.stmt.CallerPrivileges($2, $3); }
-  | K_AS K_USER value { st.stmt.ExecuteOption(qvs::kStmtAsUser, $1, "Duplicate AS USER clause"); }
-  | K_PASSWORD value { st.stmt.ExecuteOption(qvs::kStmtPassword, $1, "Duplicate PASSWORD clause"); }
+    { st.exec.DataSource($3, $4); st.exec.ExecuteOption(qvs::kStmtExternal, $1, "Duplicate ON EXTERNAL DATA SOURCE clause"); }
+  | K_AS T_IDENT T_IDENT { st.exec.AsDataset($2, $3); }
+  | K_WITH T_IDENT K_TRANSACTION { st.exec.TransactionOption($2); }
+  | K_WITH T_IDENT T_IDENT { st.exec.CallerPrivileges($2, $3); }
+  | K_WITH T_IDENT K_PRIVILEGES { st.exec.CallerPrivileges($2, $3); }
+  | K_AS K_USER value { st.exec.ExecuteOption(qvs::kStmtAsUser, $1, "Duplicate AS USER clause"); }
+  | K_PASSWORD value { st.exec.ExecuteOption(qvs::kStmtPassword, $1, "Duplicate PASSWORD clause"); }
   | K_ROLE value
   ;
 
@@ -948,7 +948,7 @@ sql_statement
 select_tail
   : %empty
   | K_INTO target_list
-  | K_AS T_IDENT T_IDENT { st.stmt.AsDataset($2, $3); }
+  | K_AS T_IDENT T_IDENT { st.exec.AsDataset($2, $3); }
   | K_EXPORT K_AS T_IDENT K_INTO { st.sql.BeginExport($3); } value T_IDENT
     { st.sql.ExportOptions($7); } value { st.sql.EndExport($1); }
   ;
@@ -1194,7 +1194,7 @@ table_alias
   | T_IDENT { $$ = $1; $$.number = 0; }
   | K_AS T_IDENT { $$ = $2; $$.number = 0; }
   | K_AS K_CURSOR T_IDENT { $$ = $3; $$.number = 1; $$.start = $1.start; }
-  | K_AS T_IDENT T_IDENT { st.stmt.AsDataset($2, $3); $$.number = 0; $$.text = -1; }
+  | K_AS T_IDENT T_IDENT { st.exec.AsDataset($2, $3); $$.number = 0; $$.text = -1; }
   ;
 
 opt_where

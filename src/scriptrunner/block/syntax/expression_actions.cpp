@@ -115,7 +115,7 @@ void ExpressionActions::EmitBoolean(const BlockSemantic& word, std::uint8_t code
 }
 
 bool ExpressionActions::InCall() const {
-  return st_.Current().HasOpenCall();
+  return st_.Current().calls.HasOpenCall();
 }
 
 TVar* ExpressionActions::DeclareImplicit(const BlockSemantic& name) {
@@ -226,7 +226,7 @@ void ExpressionActions::QualifiedName(const BlockSemantic& record, const BlockSe
     var->flags |= kVarRead;
     RecordParameter(var, record.start, end);
   } else if ((st_.column_mode == 0 || st_.column_mode_suspended) &&
-             context.HasName(context.Normalize(record_text))) {
+             context.open_names.contains(context.Normalize(record_text))) {
     // Every reference loads the column, so that each operand pushes exactly one value.
     var = ReferenceRecordColumn(record_text, st_.Text(field), true);
     RecordParameter(var, record.start, end);
@@ -352,7 +352,7 @@ void ExpressionActions::BeginCall(const BlockSemantic& name, const BlockSemantic
     } else if (builtins.functions->Find(ns + "." + text) == nullptr) {
       st_.Error(kErrUnknownBlockFunction, *qualifier, ns + "." + text);
     }
-    context.PushCall(ns + "." + text);
+    context.calls.Push(ns + "." + text);
   } else if (qualifier != nullptr) {
     const std::string package(st_.Text(*qualifier));
     context.AddReferencedObject(package, kObjPackage);
@@ -362,7 +362,7 @@ void ExpressionActions::BeginCall(const BlockSemantic& name, const BlockSemantic
       statement->flags |= kStmtPackageRoutine;
     }
     ClearLocal();
-    context.PushCall(text);
+    context.calls.Push(text);
   } else {
     context.AddReferencedObject(text, kObjFunction);
     context.RecordReplacement(text, {}, name.start);
@@ -381,7 +381,7 @@ void ExpressionActions::BeginCall(const BlockSemantic& name, const BlockSemantic
         placeholder = out.Size();
         out.EmitInt32(0);
         if (special == opDecode) {
-          context.decode_frames.emplace_back();
+          context.calls.DecodeFrames().emplace_back();
         }
       }
     } else {
@@ -393,31 +393,31 @@ void ExpressionActions::BeginCall(const BlockSemantic& name, const BlockSemantic
     } else if (upper == "RDB$ERROR") {
       context.context_keywords.AddErrorFunctionKeywords(context.server_code);
     }
-    context.PushCall(text);
+    context.calls.Push(text);
   }
   context.placeholder_stack.push_back(placeholder);
-  st_.Lexer().SetInnermostCall(context.TopCallName());
+  st_.Lexer().SetInnermostCall(context.calls.TopName());
 }
 
 void ExpressionActions::EndArgument() {
   TParseContext& context = st_.Current();
-  context.IncrementArgCount();
+  context.calls.CountArgument();
   if (!context.block_mode || context.placeholder_stack.empty() ||
       context.placeholder_stack.back() == kNoPlaceholder) {
     return;
   }
   TByteCodeStream& out = st_.Out();
   out.EmitOpcode(opEnd);
-  if (context.IsDecodeCall() && !context.decode_frames.empty()) {
-    context.decode_frames.back().offsets.push_back(static_cast<std::int32_t>(out.Size()));
+  if (context.calls.IsDecode() && !context.calls.DecodeFrames().empty()) {
+    context.calls.DecodeFrames().back().offsets.push_back(static_cast<std::int32_t>(out.Size()));
   }
 }
 
 void ExpressionActions::EndCall(const BlockSemantic& name, const BlockSemantic* qualifier, bool name_space) {
   TParseContext& context = st_.Current();
   const std::string text(st_.Text(name));
-  const std::int32_t count = context.TopArgCount();
-  const bool decode = context.IsDecodeCall();
+  const std::int32_t count = context.calls.TopArgCount();
+  const bool decode = context.calls.IsDecode();
   std::size_t placeholder = kNoPlaceholder;
   if (!context.placeholder_stack.empty()) {
     placeholder = context.placeholder_stack.back();
@@ -429,12 +429,12 @@ void ExpressionActions::EndCall(const BlockSemantic& name, const BlockSemantic* 
   } else if (upper == "RDB$ERROR") {
     context.context_keywords.RemoveErrorFunctionKeywords(context.server_code);
   }
-  context.PopCall();
-  st_.Lexer().SetInnermostCall(context.TopCallName());
+  context.calls.Pop();
+  st_.Lexer().SetInnermostCall(context.calls.TopName());
   TDecodeParams frame;
-  if (decode && placeholder != kNoPlaceholder && !context.decode_frames.empty()) {
-    frame = std::move(context.decode_frames.back());
-    context.decode_frames.pop_back();
+  if (decode && placeholder != kNoPlaceholder && !context.calls.DecodeFrames().empty()) {
+    frame = std::move(context.calls.DecodeFrames().back());
+    context.calls.DecodeFrames().pop_back();
   }
   if (!context.block_mode || (qualifier != nullptr && !name_space)) {
     return;
@@ -588,8 +588,8 @@ void ExpressionActions::BeginCryptCall(const BlockSemantic& name) {
       context.context_keywords.AddContextKeyword(word, code);
     }
   }
-  context.PushCall(upper);
-  st_.Lexer().SetInnermostCall(context.TopCallName());
+  context.calls.Push(upper);
+  st_.Lexer().SetInnermostCall(context.calls.TopName());
   ClearLocal();
 }
 
@@ -599,8 +599,8 @@ void ExpressionActions::EndCryptCall() {
        {"MODE", "KEY", "IV", "CTR_BIG_ENDIAN", "CTR_LITTLE_ENDIAN", "CTR_LENGTH", "COUNTER", "SIGNATURE"}) {
     context.context_keywords.RemoveContextKeyword(word);
   }
-  context.PopCall();
-  st_.Lexer().SetInnermostCall(context.TopCallName());
+  context.calls.Pop();
+  st_.Lexer().SetInnermostCall(context.calls.TopName());
 }
 
 void ExpressionActions::CryptHashUsing(const BlockSemantic& using_clause, const BlockSemantic& close) {

@@ -185,7 +185,7 @@ std::string TypeWarnings(TParseContext& context, TQVSProcStatement& statement, A
     const std::string& name = var->Name();
     const std::string prefix = base::AsciiUpper(name.substr(0, 4));
     if (var->data_type == 0 && (prefix == "NEW." || prefix == "OLD.")) {
-      if (const auto column = database.ColumnType(context.Root()->relation_name, name.substr(4))) {
+      if (const auto column = database.ColumnType(context.Root()->header.relation_name, name.substr(4))) {
         var->data_type = column->type;
         var->scale = column->scale;
         var->length = CharLength(*column);

@@ -9,14 +9,6 @@ namespace {
 constexpr std::int64_t kAnyDdlStatement = 0x7FFFFFFFFFFFDFFE;
 constexpr std::int64_t kFragmentFactor = 99999;
 
-// A call name as the call stack keeps it: dequoted when double-quoted, else upper-cased.
-std::string CallName(std::string_view name) {
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
-    return std::string(name.substr(1, name.size() - 2));
-  }
-  return base::AsciiUpper(name);
-}
-
 std::string_view Slice(std::string_view source, int start, int end) {
   const auto clamp = [&](int at) {
     return std::min(static_cast<std::size_t>(std::max(at, 0)), source.size());
@@ -187,35 +179,7 @@ void TParseContext::CloseSubContext(bool forward, int end, std::string_view sour
   }
 }
 
-void TParseContext::PushCall(std::string_view name) {
-  call_stack_names.emplace_back(CallName(name), 0);
-}
-
-void TParseContext::PopCall() {
-  if (!call_stack_names.empty()) {
-    call_stack_names.pop_back();
-  }
-}
-
-std::string TParseContext::TopCallName() const {
-  return call_stack_names.empty() ? std::string() : call_stack_names.back().first;
-}
-
-bool TParseContext::IsTopCall(std::string_view name) const {
-  return HasOpenCall() && call_stack_names.back().first == CallName(name);
-}
-
-void TParseContext::IncrementArgCount() {
-  if (!call_stack_names.empty()) {
-    ++call_stack_names.back().second;
-  }
-}
-
-int TParseContext::TopArgCount() const {
-  return call_stack_names.empty() ? 0 : call_stack_names.back().second;
-}
-
-void TParseContext::SetTriggerEventBit(int n) {
+void RoutineHeader::SetTriggerEventBit(int n) {
   if (n >= 1 && n <= 62) {
     trigger_type |= std::int64_t{1} << n;
   } else if (n == -1) {
@@ -275,12 +239,11 @@ void TParseContext::Clear() {
   open_statements.clear();
   statements.Clear();
   vars.Clear();
-  call_stack_names.clear();
-  decode_frames.clear();
+  calls.Clear();
   sub_contexts.clear();
   context_keywords.Clear();
   replacements.clear();
-  name_set.clear();
+  open_names.clear();
 }
 
 int TParseContext::CountOutputParams() const {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "scriptrunner/block/syntax/call_emit.h"
+#include "scriptrunner/block/syntax/call_stack.h"
 #include "scriptrunner/block/syntax/cursors.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/parser_errors.h"
@@ -77,6 +77,19 @@ struct TReplaceData {
   bool nested = false;
 };
 
+// What the header of a trigger or of an external routine says.
+struct RoutineHeader {
+  std::string relation_name;      // the table or view a DML trigger fires on
+  std::int64_t trigger_type = 0;  // the event bits
+  int active = 1;
+  int position = 0;
+  std::string external_entry;
+  std::string external_engine;
+
+  // Bit `n` of a DDL trigger's events; -1 sets every one.
+  void SetTriggerEventBit(int n);
+};
+
 // Supplies the row count to byte-code evaluation when no block runs the code.
 using RowCountProvider = std::function<void(class TParseContext&, Variant&)>;
 
@@ -91,24 +104,20 @@ class TParseContext {
   RowCountProvider row_count_provider;
   std::string own_name;
   std::vector<std::pair<std::string, int>> referenced_objects;
-  std::set<std::string> name_set;
+  std::set<std::string, std::less<>> open_names;  // cursors and loop records open here
   std::string source_text;
   int kind = kContextNone;
   std::string flag_stack;
-  std::vector<std::pair<std::string, int>> call_stack_names;  // innermost last, with argument count
-  std::vector<TReplaceData> replacements;                     // root only, by position
+  std::vector<TReplaceData> replacements;  // root only, by position
   TParseContext* parent = nullptr;
   std::vector<std::unique_ptr<TParseContext>> sub_contexts;
-  std::vector<TDecodeParams> decode_frames;
+  CallStack calls;
   bool self_reference = false;
   std::uint8_t block_options = 0;
   bool block_mode = false;
   int dialect = 1;
   ServerCode server_code = ServerCode::kNone;
-  std::string relation_name;
-  std::int64_t trigger_type = 0;
-  int active = 1;
-  int trigger_position = 0;
+  RoutineHeader header;
   int start_position = 0;
   int end_position = 0;
   int first_statement_position = 0;
@@ -122,9 +131,6 @@ class TParseContext {
   std::uint8_t flags = 0;
   std::vector<std::size_t> placeholder_stack;
   ContextKeywords context_keywords;
-  // Header data of external routines and triggers.
-  std::string external_entry;
-  std::string external_engine;
   bool execute_block = false;
   // Limit of exception messages, shown by error 18.
   int message_limit = 78;
@@ -156,10 +162,6 @@ class TParseContext {
   void ReportSyntaxError(int kind, std::string text, int position, int length);
   void ReportSyntaxWarning(int kind, std::string text, int position, int length);
 
-  void AddName(std::string_view name) { name_set.insert(std::string(name)); }
-  void RemoveName(std::string_view name) { name_set.erase(std::string(name)); }
-  bool HasName(std::string_view name) const { return name_set.count(std::string(name)) != 0; }
-
   bool IsSubRoutineName(std::string_view normalised) const;
   void AddReferencedObject(std::string_view name, int type);
   void AddAffectedObject(TQVSProcStatement& statement, std::string_view name, int type);
@@ -171,17 +173,6 @@ class TParseContext {
   // becomes a variable of its parent holding its text from `source`.
   void CloseSubContext(bool forward, int end, std::string_view source);
 
-  // Function-call stack of the calls being parsed.
-  void PushCall(std::string_view name);
-  void PopCall();
-  std::string TopCallName() const;
-  bool IsTopCall(std::string_view name) const;
-  bool HasOpenCall() const { return !call_stack_names.empty(); }
-  bool IsDecodeCall() const { return TopCallName() == "QVSC_DECODE"; }
-  void IncrementArgCount();
-  int TopArgCount() const;
-
-  void SetTriggerEventBit(int n);
   void RecordReplacement(std::string_view name, std::string_view qualifier, int position);
   void RecordSpan(TParseContext& caller, int start, int end);
 

@@ -8,12 +8,6 @@
 #include "scriptrunner/block/syntax/literals.h"
 
 namespace qvs {
-namespace {
-
-constexpr std::int64_t kDdlTriggerMark = 0x4000;
-
-}  // namespace
-
 ParserState::ParserState(std::string_view source, int dialect, ServerCode server_code, bool block_keywords,
                          BlockBuiltins builtins)
     : source_(source), builtins_(builtins) {
@@ -114,11 +108,6 @@ void ParserState::SetBlockMode() {
   lexer_->SetBlockMode(true);
 }
 
-void ParserState::SetModuleName(const BlockSemantic& name, int kind) {
-  current_->kind = kind;
-  current_->own_name = current_->Normalize(Text(name));
-}
-
 void ParserState::OpenSubContext(const BlockSemantic& name, int kind) {
   SwitchTo(current_->CreateSubContext(Text(name), kind, name.start));
 }
@@ -130,78 +119,6 @@ void ParserState::CloseSubContext(bool forward, const BlockSemantic& last) {
   }
   current_->CloseSubContext(forward, last.start + last.length, source_);
   SwitchTo(*parent);
-}
-
-void ParserState::SetSqlSecurity(const BlockSemantic& sql, const BlockSemantic& security,
-                                 const BlockSemantic& mode, bool& ok) {
-  const BlockSemantic* wrong = nullptr;
-  if (Upper(sql) != "SQL") {
-    wrong = &sql;
-  } else if (Upper(security) != "SECURITY") {
-    wrong = &security;
-  } else if (Upper(mode) == "DEFINER") {
-    current_->flags |= kCtxSecurityDefiner;
-  } else if (Upper(mode) == "INVOKER") {
-    current_->flags |= kCtxSecurityInvoker;
-  } else {
-    wrong = &mode;
-  }
-  if (wrong != nullptr) {
-    current_->ReportSyntaxError(kErrSyntax, {}, wrong->start, 0);
-    ok = false;
-  }
-}
-
-void ParserState::SetBlockOption(const BlockSemantic& word) {
-  static constexpr std::pair<std::string_view, std::uint8_t> kOptions[] = {
-      {"EXPLICIT", kOptExplicit},       {"STRICT", kOptStrict},         {"MAGIC", kOptMagic},
-      {"PROGRESSLOG", kOptProgressLog}, {"NOPROGRESS", kOptNoProgress}, {"DEBUG", kOptDebug},
-  };
-  const std::string upper = Upper(word);
-  for (const auto& [name, bit] : kOptions) {
-    if (upper == name) {
-      current_->block_options |= bit;
-      return;
-    }
-  }
-  Error(kErrUnknownOption, word, upper);
-}
-
-void ParserState::SetExternal(const BlockSemantic& entry, const BlockSemantic& engine) {
-  current_->external_entry = DequoteLiteral(Text(entry));
-  current_->external_engine = std::string(Text(engine));
-  current_->flags |= kCtxExternal;
-}
-
-void ParserState::SetTriggerTable(const BlockSemantic& table) {
-  current_->relation_name = current_->Normalize(Text(table));
-}
-
-void ParserState::SetPosition(const BlockSemantic& position) {
-  current_->trigger_position = static_cast<int>(position.number);
-}
-
-void ParserState::AddDdlEvent(int bit) {
-  current_->SetTriggerEventBit(bit);
-}
-
-void ParserState::FinishDdlTrigger(bool after) {
-  if (after) {
-    current_->trigger_type |= 1;
-  }
-  current_->trigger_type |= kDdlTriggerMark;
-  current_->flags |= kCtxDdlTrigger;
-  RemoveContextKeyword("MAPPING");
-}
-
-int ParserState::DmlTriggerType(bool after, std::vector<int> events) {
-  events.erase(std::remove(events.begin(), events.end(), 0), events.end());
-  std::sort(events.begin(), events.end());
-  int type = 0;
-  for (std::size_t slot = 0; slot < events.size(); ++slot) {
-    type += events[slot] << (2 * slot + 1);
-  }
-  return type + (after ? 1 : 0) - 1;
 }
 
 TByteCodeStream& ParserState::Out() {

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "base/ascii_case.h"
+#include "scriptrunner/block/syntax/cursor_statement_actions.h"
 #include "scriptrunner/block/syntax/declaration_actions.h"
+#include "scriptrunner/block/syntax/execute_actions.h"
 #include "scriptrunner/block/syntax/expression_actions.h"
+#include "scriptrunner/block/syntax/header_actions.h"
 #include "scriptrunner/block/syntax/keywords.h"
 #include "scriptrunner/block/syntax/lexer.h"
 #include "scriptrunner/block/syntax/parse_context.h"
@@ -50,19 +53,6 @@ class ParserState {
   void OpenSubContext(const BlockSemantic& name, int kind);
   // `last`: the sub-routine's last token.
   void CloseSubContext(bool forward, const BlockSemantic& last);
-  void SetModuleName(const BlockSemantic& name, int kind);
-
-  // Header pieces.
-  void SetSqlSecurity(const BlockSemantic& sql, const BlockSemantic& security, const BlockSemantic& mode,
-                      bool& ok);
-  void SetBlockOption(const BlockSemantic& word);
-  void SetExternal(const BlockSemantic& entry, const BlockSemantic& engine);
-  void SetTriggerTable(const BlockSemantic& table);
-  void SetPosition(const BlockSemantic& position);
-  void AddDdlEvent(int bit);
-  void FinishDdlTrigger(bool after);
-  static int DmlTriggerType(bool after, std::vector<int> events);
-
   void RemoveContextKeyword(std::string_view word);
   void AddContextKeyword(std::string_view word, int code);
   bool Modern() const;
@@ -103,8 +93,11 @@ class ParserState {
   bool top_with = false;
   TSQLCursor* cursor = nullptr;  // the cursor whose select is being read
 
+  HeaderActions header{*this};
   DeclarationActions decl{*this};
   StatementActions stmt{*this};
+  CursorStatementActions cursor_stmt{*this};
+  ExecuteActions exec{*this};
   SqlActions sql{*this};
   ExpressionActions expr{*this};
   BlockLexer& Lexer() { return *lexer_; }

@@ -129,7 +129,7 @@ void StatementActions::CloseCompound(std::int64_t kind) {
   statement.source_end = st_.Lexer().TokenStart();
   statement.ClearLocalForWideTypes();
   if (!statement.record_name.empty()) {
-    context.RemoveName(statement.record_name);  // the loop's cursor closes with it
+    context.open_names.erase(statement.record_name);  // the loop's cursor closes with it
   }
   st_.SetStatement(&statement);
 }
@@ -158,7 +158,7 @@ void StatementActions::BeginValue() {
   st_.in_span = true;
   st_.sql_mode = false;
   statement->text_start = st_.Lexer().TokenStart();
-  st_.Current().call_stack_names.clear();
+  st_.Current().calls.ClearCalls();
 }
 
 void StatementActions::BeginSqlSpan() {
@@ -169,7 +169,7 @@ void StatementActions::BeginSqlSpan() {
   st_.in_span = true;
   st_.sql_mode = true;
   statement->text_start = st_.Lexer().TokenStart();
-  st_.Current().call_stack_names.clear();
+  st_.Current().calls.ClearCalls();
 }
 
 void StatementActions::EndSpan() {
@@ -489,80 +489,11 @@ void StatementActions::ForCursor(const BlockSemantic& name) {
     return;
   }
   statement.record_name = st_.Current().Normalize(st_.Text(name));
-  st_.Current().AddName(statement.record_name);
+  st_.Current().open_names.insert(statement.record_name);
 }
 
 void StatementActions::ForeachTarget(const BlockSemantic& target) {
   SetTargetVar(target, false);
-}
-
-void StatementActions::OpenCursor(const BlockSemantic& word, const BlockSemantic& name,
-                                  const BlockSemantic& last) {
-  TParseContext& context = st_.Current();
-  if (!context.block_mode) {
-    st_.Gate(word, kNoServer | kFirebird20Up);
-  }
-  if (context.FindCursorRef(Current(), st_.Text(name)) == nullptr) {
-    st_.Error(kErrUnknownCursor, name, std::string(st_.Text(name)));
-  }
-  SetStatementName(name);
-  context.AddName(Current().name);
-  EndStatement(kStmtOpen, last);
-}
-
-void StatementActions::FetchCursor(const BlockSemantic& name) {
-  fetch_cursor_ = name;
-}
-
-void StatementActions::FetchDirection(const BlockSemantic& direction, const BlockSemantic& name) {
-  const std::string word = st_.Upper(direction);
-  if (word != "NEXT" && word != "PRIOR" && word != "FIRST" && word != "LAST") {
-    st_.Error(kErrSyntax, direction,
-              "NEXT/PRIOR/FIRST/LAST expected but " + std::string(st_.Text(direction)) + " found");
-  }
-  Current().marker_text = word;
-  st_.Gate(direction, kNoServer | kFirebird30Up);
-  fetch_cursor_ = name;
-}
-
-void StatementActions::FetchOffset(const BlockSemantic& direction, const BlockSemantic& offset,
-                                   const BlockSemantic& name) {
-  const std::string word = st_.Upper(direction);
-  if (word != "ABSOLUTE" && word != "RELATIVE") {
-    st_.Error(kErrSyntax, direction,
-              "ABSOLUTE/RELATIVE expected but " + std::string(st_.Text(direction)) + " found");
-  }
-  Current().marker_text = word;
-  Current().dataset_name = std::string(st_.Text(offset));
-  st_.Gate(direction, kNoServer | kFirebird30Up);
-  fetch_cursor_ = name;
-}
-
-void StatementActions::EndFetch(const BlockSemantic& last, bool directed, bool has_into) {
-  TParseContext& context = st_.Current();
-  if (!directed) {
-    st_.Gate(fetch_cursor_, kNoServer | kFirebird20Up);
-  }
-  if (context.FindCursorRef(Current(), st_.Text(fetch_cursor_)) == nullptr) {
-    st_.Error(kErrUnknownCursor, fetch_cursor_, std::string(st_.Text(fetch_cursor_)));
-  }
-  if (!has_into && !st_.ServerIn(kFirebird30Up)) {
-    st_.Error(kErrIntoExpected, last);
-  }
-  SetStatementName(fetch_cursor_);
-  EndStatement(kStmtFetch, last);
-}
-
-void StatementActions::CloseCursor(const BlockSemantic& word, const BlockSemantic& name,
-                                   const BlockSemantic& last) {
-  TParseContext& context = st_.Current();
-  st_.Gate(word, kNoServer | kFirebird20Up);
-  if (context.FindCursorRef(Current(), st_.Text(name)) == nullptr) {
-    st_.Error(kErrUnknownCursor, name, std::string(st_.Text(name)));
-  }
-  SetStatementName(name);
-  context.RemoveName(Current().name);
-  EndStatement(kStmtClose, last);
 }
 
 void StatementActions::CloseNamed(const BlockSemantic& word, const BlockSemantic& name,
@@ -581,105 +512,6 @@ void StatementActions::ConnectionTarget(const BlockSemantic& name, bool create) 
   SetTargetVar(plain, true);
   const std::string text(st_.Text(name));
   Current().options.push_back(create ? "alias=" + text : text);
-}
-
-void StatementActions::AddOption(std::string_view prefix, const BlockSemantic& value) {
-  Current().options.push_back(std::string(prefix) + DequoteLiteral(st_.Text(value)));
-}
-
-void StatementActions::AddOptionText(std::string text) {
-  Current().options.push_back(std::move(text));
-}
-
-void StatementActions::QvsBlockName(const BlockSemantic& name) {
-  TVar* var = st_.Current().FindVar(st_.Text(name), true);
-  if (var == nullptr) {
-    st_.Error(kErrUnknownBlock, name, std::string(st_.Text(name)));
-    return;
-  }
-  var->referenced = true;
-  var->flags |= kVarRead;
-  Current().name = var->Name();
-}
-
-void StatementActions::CheckExecuteStatement(const BlockSemantic& word) {
-  if (!st_.Current().block_mode && !st_.ServerIn(kNoServer | kFirebird15Up)) {
-    st_.Error(kErrExecuteStatement, word);
-  }
-}
-
-void StatementActions::ExecuteOption(std::uint32_t flag, const BlockSemantic& at,
-                                     std::string_view duplicate) {
-  TQVSProcStatement& statement = Current();
-  if ((statement.flags & flag) != 0) {
-    st_.Error(kErrSyntax, at, std::string(duplicate));
-  }
-  statement.flags |= flag | kStmtExecuteParams;
-}
-
-void StatementActions::TransactionOption(const BlockSemantic& word) {
-  const std::string upper = st_.Upper(word);
-  if (upper != "AUTONOMOUS" && upper != "COMMON") {
-    st_.Error(kErrSyntax, word, "AUTONOMOUS/COMMON expected but " + std::string(st_.Text(word)) + " found");
-    return;
-  }
-  TQVSProcStatement& statement = Current();
-  if ((statement.flags & (kStmtAutonomousTransaction | kStmtCommonTransaction)) != 0) {
-    st_.Error(kErrSyntax, word, "Duplicate WITH AUTONOMOUS/COMMON TRANSACTION clause");
-  }
-  statement.flags |= upper == "AUTONOMOUS" ? kStmtAutonomousTransaction : kStmtCommonTransaction;
-}
-
-void StatementActions::CallerPrivileges(const BlockSemantic& caller, const BlockSemantic& privileges) {
-  if (st_.Upper(caller) != "CALLER" || st_.Upper(privileges) != "PRIVILEGES") {
-    st_.Error(kErrSyntax, caller, "CALLER expected but " + std::string(st_.Text(caller)) + " found");
-    return;
-  }
-  ExecuteOption(kStmtCallerPrivileges, caller, "Duplicate WITH CALLER PRIVILEGES clause");
-}
-
-void StatementActions::DataSource(const BlockSemantic& data, const BlockSemantic& source) {
-  if (st_.Upper(data) != "DATA" || st_.Upper(source) != "SOURCE") {
-    st_.Error(kErrSyntax, data,
-              "DATA SOURCE expected but " + std::string(st_.Text(data)) + " " +
-                  std::string(st_.Text(source)) + " found");
-  }
-}
-
-void StatementActions::ExcessParam(const BlockSemantic& word) {
-  if (st_.Upper(word) != "EXCESS" || !st_.ServerIn(kNoServer | kFirebird40)) {
-    st_.Error(kErrFeatureNotSupported, word);
-  }
-}
-
-void StatementActions::ExecuteParam(const BlockSemantic* name) {
-  Current().execute_param_names.push_back(name != nullptr ? st_.Upper(*name) : std::string());
-}
-
-void StatementActions::AsDataset(const BlockSemantic& word, const BlockSemantic& name) {
-  TParseContext& context = st_.Current();
-  if (st_.Upper(word) != "DATASET") {
-    st_.Error(kErrFeatureNotSupported, word);
-    return;
-  }
-  BlockOnly(word);
-  TQVSProcStatement* statement = st_.Statement();
-  if (statement == nullptr) {
-    return;
-  }
-  if (!statement->dataset_name.empty()) {
-    st_.Error(kErrSyntax, word, "Duplicate AS DATASET clause");
-  }
-  statement->dataset_name = context.Normalize(st_.Text(name));
-  if (context.FindVar(st_.Text(name), true) == nullptr) {
-    TVar& var = context.NewVar();
-    var.direction = kDirLocal;
-    var.data_type = kTypeVariant;
-    var.SetName(st_.Text(name), context.dialect);
-    var.display_name = std::string(st_.Text(name));
-    var.declaration_position = name.start;
-    var.declaration_length = name.length;
-  }
 }
 
 }  // namespace qvs

@@ -77,26 +77,8 @@ class StatementActions {
   void ForToTarget(const BlockSemantic& target);
   void ForCursor(const BlockSemantic& name);
   void ForeachTarget(const BlockSemantic& target);
-  void OpenCursor(const BlockSemantic& word, const BlockSemantic& name, const BlockSemantic& last);
-  void FetchCursor(const BlockSemantic& name);
-  void FetchDirection(const BlockSemantic& direction, const BlockSemantic& name);
-  void FetchOffset(const BlockSemantic& direction, const BlockSemantic& offset, const BlockSemantic& name);
-  void EndFetch(const BlockSemantic& last, bool directed, bool has_into);
-  void CloseCursor(const BlockSemantic& word, const BlockSemantic& name, const BlockSemantic& last);
   void CloseNamed(const BlockSemantic& word, const BlockSemantic& name, const BlockSemantic& last);
   void ConnectionTarget(const BlockSemantic& name, bool create);
-  void AddOption(std::string_view prefix, const BlockSemantic& value);
-  void AddOptionText(std::string text);
-  void QvsBlockName(const BlockSemantic& name);
-  void CheckExecuteStatement(const BlockSemantic& word);
-  void ExecuteOption(std::uint32_t flag, const BlockSemantic& at, std::string_view duplicate);
-  void TransactionOption(const BlockSemantic& word);
-  void CallerPrivileges(const BlockSemantic& caller, const BlockSemantic& privileges);
-  void DataSource(const BlockSemantic& data, const BlockSemantic& source);
-  void ExcessParam(const BlockSemantic& word);
-  // One argument of EXECUTE STATEMENT's list; `name` for the "NAME := value" form.
-  void ExecuteParam(const BlockSemantic* name);
-  void AsDataset(const BlockSemantic& word, const BlockSemantic& name);
 
  private:
   TQVSProcStatement& Current();
@@ -109,7 +91,6 @@ class StatementActions {
   std::vector<Compound> compounds_;
   std::vector<std::string> set_words_;
   std::vector<BlockSemantic> set_tokens_;
-  BlockSemantic fetch_cursor_{};
 };
 
 }  // namespace qvs

@@ -71,6 +71,11 @@ void TpFIBExtract::FillObjectLists() {
            when(role_flag, "WHERE (RDB$SYSTEM_FLAG is NULL) or (RDB$SYSTEM_FLAG = 0)") +
            " ORDER BY RDB$ROLE_NAME",
        "RDB$ROLE_NAME"},
+      {eoCollation,
+       "SELECT RDB$COLLATION_NAME FROM RDB$COLLATIONS WHERE ((RDB$SYSTEM_FLAG IS NULL) OR (RDB$SYSTEM_FLAG = "
+       "0)) "
+       "ORDER BY RDB$COLLATION_NAME",
+       "RDB$COLLATION_NAME"},
       {eoData, relations("WHERE (RDB$VIEW_BLR IS NULL) AND (RDB$SYSTEM_FLAG = 0)"), "RDB$RELATION_NAME"},
       {eoPackage,
        "SELECT RDB$PACKAGE_NAME FROM RDB$PACKAGES WHERE (RDB$SYSTEM_FLAG = 0) OR (RDB$SYSTEM_FLAG IS "

@@ -203,11 +203,39 @@ void TpFIBExtract::ExtractData() {
   }
 }
 
+bool TpFIBExtract::BlobAsLiteral(std::size_t size) const {
+  const int limit = BlobLiteralLimit(ServerVersion());
+  return OptionsEx.Has(TExtractOptionEx::eoxBlobsAsHex) && limit > 0 &&
+         size < static_cast<std::size_t>(limit);
+}
+
+// UPDATE OR INSERT finds its row by the primary key, which the script creates after the rows: the
+// key columns are named. A table without a key written in full gets plain INSERTs.
+std::string TpFIBExtract::MatchingClause(const std::string& table, const std::vector<DataField>& fields) {
+  std::vector<std::string> keys;
+  ForEachCatalogRow(
+      *connection_,
+      "SELECT S.RDB$FIELD_NAME\r\nFROM RDB$RELATION_CONSTRAINTS C\r\n"
+      "JOIN RDB$INDEX_SEGMENTS S ON (S.RDB$INDEX_NAME = C.RDB$INDEX_NAME)\r\n"
+      "WHERE (C.RDB$RELATION_NAME = :TABLE_NAME) AND (C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY')\r\n"
+      "ORDER BY S.RDB$FIELD_POSITION",
+      [&](const dbc::Row& row) { keys.push_back(row.Text("RDB$FIELD_NAME")); },
+      {{"TABLE_NAME", fb::Value(table)}});
+  std::string clause;
+  for (const std::string& key : keys) {
+    const bool written =
+        std::any_of(fields.begin(), fields.end(), [&](const DataField& field) { return field.name == key; });
+    if (!written) {
+      return {};
+    }
+    clause += (clause.empty() ? " MATCHING (" : ", ") + FormatName(key);
+  }
+  return clause.empty() ? clause : clause + ")";
+}
+
 std::string TpFIBExtract::BlobValueText(const DataField& field, const fb::Value& value) {
   const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
-  const int limit = BlobLiteralLimit(ServerVersion());
-  if (OptionsEx.Has(TExtractOptionEx::eoxBlobsAsHex) && limit > 0 &&
-      bytes.size() < static_cast<std::size_t>(limit)) {
+  if (BlobAsLiteral(bytes.size())) {
     // Text comes as UTF-8; the introducer says so, whatever the connection's character set.
     const bool text = field.field_type == 261 && !field.charset.empty() && field.charset != "OCTETS" &&
                       !value.Is<fb::Bytes>();
@@ -335,14 +363,17 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
     columns += (columns.empty() ? "" : ", ") + FormatName(field.name);
     always_identity = always_identity || field.identity_type == 0;
   }
-  const bool update_or_insert = OptionsEx.Has(TExtractOptionEx::eoxUseUpdateOrInsert);
+  const std::string matching =
+      OptionsEx.Has(TExtractOptionEx::eoxUseUpdateOrInsert) ? MatchingClause(table, fields) : std::string();
+  const bool update_or_insert = !matching.empty();
   std::string head = "INSERT INTO " + FormatName(table) + " (" + columns + ") " +
                      (always_identity ? "OVERRIDING SYSTEM VALUE " : "") + "VALUES (";
   if (update_or_insert) {
     head = "UPDATE OR " + head;
   }
   const bool reinsert = Options.Has(TExtractOption::eopUseReinsert) &&
-                        !OptionsEx.Has(TExtractOptionEx::eoxUseBlocks) && !update_or_insert;
+                        !OptionsEx.Has(TExtractOptionEx::eoxUseBlocks) &&
+                        !OptionsEx.Has(TExtractOptionEx::eoxUseUpdateOrInsert);
   std::string select = "SELECT " + columns + " FROM " + FormatName(table);
   if (const std::string where = WhereClauseOf(table); !where.empty()) {
     select += "\r\n" + where;
@@ -387,27 +418,33 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
       row_uses_blob_file_ = false;
       std::vector<fb::Value> values;
       std::uint64_t blob_bytes = 0;
+      bool needs_blob_file = false;
       for (std::size_t i = 0; i < fields.size(); ++i) {
         values.push_back(statement->Get(i));
         if (fields[i].kind == ValueKind::kBlob && ExtractBlobs && !values.back().IsNull()) {
           const fb::Value& blob = values.back();
-          blob_bytes += blob.Is<fb::Bytes>() ? blob.Get<fb::Bytes>().data.size() : blob.AsString().size();
+          const std::size_t size =
+              blob.Is<fb::Bytes>() ? blob.Get<fb::Bytes>().data.size() : blob.AsString().size();
+          // A value written as a literal needs no BLOB file, nor its SET BLOBFILE line.
+          if (!BlobAsLiteral(size)) {
+            blob_bytes += size;
+            needs_blob_file = true;
+          }
         }
       }
-      if (blob_bytes > 0 ||
-          (ExtractBlobs && std::any_of(fields.begin(), fields.end(),
-                                       [](const DataField& f) { return f.kind == ValueKind::kBlob; }))) {
+      if (needs_blob_file) {
         OpenBlobFile(blob_bytes, table);
       }
       std::string text;
       for (std::size_t i = 0; i < fields.size(); ++i) {
         text += (i > 0 ? ", " : "") + DataValueText(fields[i], values[i]);
       }
-      std::string statement_text = (reinsert && !first ? "REINSERT (" : head) + text + ");\r\n";
+      const std::string tail = ")" + matching + ";\r\n";
+      std::string statement_text = (reinsert && !first ? "REINSERT (" : head) + text + tail;
       if (reinsert && !first &&
           writer_.NeedsNewFile(statement_text + TSQLScriptDataWriter::CommitText(), true)) {
         writer_.Commit();
-        statement_text = head + text + ");\r\n";
+        statement_text = head + text + tail;
       }
       writer_.AddDataStatement(statement_text, kind, row_uses_blob_file_);
       first = false;

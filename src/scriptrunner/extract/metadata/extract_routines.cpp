@@ -229,13 +229,17 @@ void TpFIBExtract::AddParameter(const dbc::Row& row, dbc::TPrcData& routine) con
   }
 }
 
+// A single object's first pass ends with the caret as well, so it needs the SET TERM that makes the
+// caret a terminator.
 bool TpFIBExtract::RoutineSetTerm(TExtractObject kind) const {
-  const bool single = Options.Has(TExtractOption::eopSingleObject) ||
-                      Options.Has(TExtractOption::eopBodyOnly) ||
-                      (kind == TExtractObject::eoProcedure && AlterProceduresOnly) ||
-                      Options.Has(TExtractOption::eopDontUseSetTerm);
-  return !single ||
-         (Options.Has(TExtractOption::eopRecreateScript) && !Options.Has(TExtractOption::eopDontUseSetTerm));
+  if (Options.Has(TExtractOption::eopDontUseSetTerm)) {
+    return false;
+  }
+  if (Options.Has(TExtractOption::eopRecreateScript)) {
+    return true;
+  }
+  return !Options.Has(TExtractOption::eopBodyOnly) &&
+         !(kind == TExtractObject::eoProcedure && AlterProceduresOnly);
 }
 
 void TpFIBExtract::SetTermCaret(bool on) {
@@ -283,7 +287,10 @@ void TpFIBExtract::ExtractRoutineHeaders(TExtractObject kind) {
     } else if (!function && AlterProceduresOnly) {
       continue;
     } else if (CommentRoutineBodies) {
-      const std::string full = prefix + routine.header + routine.body;
+      // A header typed by a column of the view being dropped would keep the view in use.
+      const std::string full = prefix +
+                               (routine.declared_header.empty() ? routine.header : routine.declared_header) +
+                               routine.body;
       text = function ? CommentFunctionBody(full) : CommentProcedureBody(full);
     } else {
       text = prefix + (routine.declared_header.empty() ? routine.header : routine.declared_header);

@@ -42,6 +42,7 @@ bool HasList(TExtractObject kind) {
     case eoData:
     case eoPackage:
     case eoFunction:
+    case eoCollation:
       return true;
     default:
       return false;
@@ -344,9 +345,8 @@ void TpFIBExtract::WriteHeader() {
     if (!create && !connect && comments) {
       Write(MakeCommentBanner("Following SET SQL DIALECT is just for the Database Comparer") + kCrLf);
     }
-    if (sql_dialect_ == 3) {
-      Write("SET SQL DIALECT 3;\r\n\r\n");
-    }
+    // A dialect-1 script run without the line would build a dialect-3 database with other types.
+    Write("SET SQL DIALECT " + std::to_string(sql_dialect_) + ";\r\n\r\n");
   }
   if (create || connect) {
     if (!DefaultCharset().empty()) {

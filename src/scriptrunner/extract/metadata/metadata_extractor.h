@@ -247,6 +247,8 @@ class TpFIBExtract {
   void OpenBlobFile(std::uint64_t row_bytes, const std::string& table);
   std::string DataValueText(const DataField& field, const fb::Value& value);
   std::string BlobValueText(const DataField& field, const fb::Value& value);
+  bool BlobAsLiteral(std::size_t size) const;
+  std::string MatchingClause(const std::string& table, const std::vector<DataField>& fields);
   static const base::FormatSettings& DataFormat();
 
   std::vector<dbc::TTblData*> OrderedTables();

@@ -85,6 +85,8 @@ void TSQLScriptDataWriter::SetTargetList(std::vector<std::string>* list) {
 }
 
 void TSQLScriptDataWriter::Write(std::string_view text) {
+  // Rows batched so far come before whatever follows them (constraints, triggers, directives).
+  CloseBlock();
   NeedsNewFile(text, false);
   buffer_ += text;
   Flush(kFlushSize);
@@ -123,8 +125,9 @@ void TSQLScriptDataWriter::AddDataStatement(std::string_view text, TDataStatemen
   Flush(kFlushSize);
 }
 
+// The block's own statements end with ";", so isql needs another terminator around it.
 void TSQLScriptDataWriter::BeginBlock() {
-  block_ = "EXECUTE BLOCK\r\nAS\r\nBEGIN\r\n";
+  block_ = "SET TERM ^ ;\r\nEXECUTE BLOCK\r\nAS\r\nBEGIN\r\n";
   block_weight_ = 0;
 }
 
@@ -132,7 +135,7 @@ void TSQLScriptDataWriter::CloseBlock() {
   if (!BlockOpen()) {
     return;
   }
-  const std::string text = block_ + "END;";
+  const std::string text = block_ + "END^\r\nSET TERM ; ^";
   block_.clear();
   NeedsNewFile(text, false);
   buffer_ += text;

@@ -33,7 +33,7 @@ class BlockDataServices : public BlockTest {
     const std::string create =
         "CREATE DATABASE '" + other_ + "' USER 'SYSDBA' PASSWORD 'pw' DEFAULT CHARACTER SET UTF8;\n";
     block_.SetText(
-        "EXECUTE QVSBLOCK RETURNS (R VARCHAR(200))\nAS\nDECLARE VARIABLE CN VARIANT;\n"
+        "EXECUTE QVSBLOCK RETURNS (R VARCHAR(4000))\nAS\nDECLARE VARIABLE CN VARIANT;\n"
         "DECLARE VARIABLE SRC VARIANT;\nDECLARE VARIABLE MIN_A INTEGER = 2;\nBEGIN\n" +
         (created_ ? std::string() : create) + "CREATE CONNECTION CN DBNAME '" + other_ +
         "' USER 'SYSDBA' PASSWORD 'pw' NAMES UTF8;\n" +
@@ -84,16 +84,22 @@ TEST_F(BlockDataServices, ExtractionBuiltinsWorkOnTheBlocksConnections) {
                "CREATE PROCEDURE P (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; END"});
   RunCopy(
       "R = qvsc_GetObjectScript(SRC, 'P', 3, ''); SUSPEND;\n"
+      "R = qvsc_GetObjectScript(SRC, 'P', 3, 'SuppressComments'); SUSPEND;\n"
       "R = qvsc_GetViewRecreateScript(SRC, 'V1', '', 'EXECUTE QVSBLOCK (M VARCHAR(200)) AS BEGIN "
       "qvsc_SetGlobalVar(''STAGES'', qvsc_GetGlobalVar(''STAGES'', '''') || M[1] || '' ''); END'); SUSPEND;\n"
       "R = qvsc_GetGlobalVar('STAGES', ''); SUSPEND;");
   ASSERT_TRUE(errors_.empty()) << errors_.front().message;
-  ASSERT_EQ(rows_.size(), 3u);
+  ASSERT_EQ(rows_.size(), 4u);
   EXPECT_EQ(rows_[0],
             "CREATE PROCEDURE P (\r\n    X INTEGER)\r\nRETURNS (\r\n    Y INTEGER)\r\nAS\r\nBEGIN Y = X; "
             "SUSPEND; END;");
-  EXPECT_LT(rows_[1].find("DROP VIEW V2;"), rows_[1].find("DROP VIEW V1;")) << rows_[1];
-  EXPECT_TRUE(rows_[2].starts_with("100 101 101 102 101 103 101 106 ")) << rows_[2];
+  // With options the procedure comes in two passes, each ended by the caret SET TERM made the terminator.
+  const std::string& passes = rows_[1];
+  EXPECT_LT(passes.find("SET TERM ^ ;"), passes.find("CREATE PROCEDURE P")) << passes;
+  EXPECT_LT(passes.find("SET TERM ^ ;", passes.find("CREATE PROCEDURE P")), passes.find("ALTER PROCEDURE P"))
+      << passes;
+  EXPECT_LT(rows_[2].find("DROP VIEW V2;"), rows_[2].find("DROP VIEW V1;")) << rows_[2];
+  EXPECT_TRUE(rows_[3].starts_with("100 101 101 102 101 103 101 106 ")) << rows_[3];
 }
 
 TEST_F(BlockDataServices, ExtractionRefusesAnUnknownServerAndAFolderItCannotMake) {

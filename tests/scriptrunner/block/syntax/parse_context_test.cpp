@@ -72,21 +72,21 @@ TEST(ParseContext, FindingsGoToTheRootAndSubContextsCloseIntoTheirParent) {
 
 TEST(ParseContext, CallStackAndScannerFlags) {
   TParseContext context(3, ServerCode::kFB30);
-  EXPECT_EQ(context.TopCallName(), "");
-  EXPECT_EQ(context.TopArgCount(), 0);
-  context.PushCall("qvsc_decode");
-  EXPECT_TRUE(context.IsDecodeCall());
-  context.PushCall("\"Mixed\"");
-  context.IncrementArgCount();
-  context.IncrementArgCount();
-  EXPECT_TRUE(context.IsTopCall("\"Mixed\""));
-  EXPECT_FALSE(context.IsTopCall("mixed"));
-  EXPECT_EQ(context.TopArgCount(), 2);
-  context.PopCall();
-  EXPECT_EQ(context.TopCallName(), "QVSC_DECODE");
-  context.PopCall();
-  context.PopCall();
-  EXPECT_FALSE(context.HasOpenCall());
+  EXPECT_EQ(context.calls.TopName(), "");
+  EXPECT_EQ(context.calls.TopArgCount(), 0);
+  context.calls.Push("qvsc_decode");
+  EXPECT_TRUE(context.calls.IsDecode());
+  context.calls.Push("\"Mixed\"");
+  context.calls.CountArgument();
+  context.calls.CountArgument();
+  EXPECT_TRUE(context.calls.IsTop("\"Mixed\""));
+  EXPECT_FALSE(context.calls.IsTop("mixed"));
+  EXPECT_EQ(context.calls.TopArgCount(), 2);
+  context.calls.Pop();
+  EXPECT_EQ(context.calls.TopName(), "QVSC_DECODE");
+  context.calls.Pop();
+  context.calls.Pop();
+  EXPECT_FALSE(context.calls.HasOpenCall());
   context.PushScannerFlag(true);
   context.PushScannerFlag(false);
   EXPECT_FALSE(context.PopScannerFlag());
@@ -96,12 +96,12 @@ TEST(ParseContext, CallStackAndScannerFlags) {
 
 TEST(ParseContext, TriggerEventBitsAndTextFragments) {
   TParseContext context(3, ServerCode::kFB30);
-  context.SetTriggerEventBit(0);
-  context.SetTriggerEventBit(-2);
-  EXPECT_EQ(context.trigger_type, 0);
-  context.SetTriggerEventBit(3);
-  context.SetTriggerEventBit(-1);
-  EXPECT_EQ(context.trigger_type, 0x7FFFFFFFFFFFDFFE);  // no carry out of bit 3
+  context.header.SetTriggerEventBit(0);
+  context.header.SetTriggerEventBit(-2);
+  EXPECT_EQ(context.header.trigger_type, 0);
+  context.header.SetTriggerEventBit(3);
+  context.header.SetTriggerEventBit(-1);
+  EXPECT_EQ(context.header.trigger_type, 0x7FFFFFFFFFFFDFFE);  // no carry out of bit 3
   TQVSProcStatement& statement = context.NewStatement();
   TParseContext::AddTextFragment(statement, "INSERT INTO t VALUES (1)", 12, 13);
   ASSERT_EQ(statement.text_fragments.size(), 1u);

@@ -111,15 +111,15 @@ TEST(Parse, TableTriggerTypes) {
     EXPECT_EQ(context->errors.Count(), 0u) << c.header;
     EXPECT_EQ(context->kind, kContextTrigger);
     EXPECT_EQ(context->own_name, "T");
-    EXPECT_EQ(context->relation_name, "X");
-    EXPECT_EQ(context->trigger_type, c.type) << c.header;
-    EXPECT_EQ(context->active, c.active) << c.header;
-    EXPECT_EQ(context->trigger_position, c.position) << c.header;
+    EXPECT_EQ(context->header.relation_name, "X");
+    EXPECT_EQ(context->header.trigger_type, c.type) << c.header;
+    EXPECT_EQ(context->header.active, c.active) << c.header;
+    EXPECT_EQ(context->header.position, c.position) << c.header;
   }
   const auto altered =
       ParsePSQLObject("ALTER TRIGGER t INACTIVE AFTER UPDATE AS BEGIN EXIT; END", 3, ServerCode::kFB30);
-  EXPECT_EQ(altered->trigger_type, 4);
-  EXPECT_EQ(altered->active, 0);
+  EXPECT_EQ(altered->header.trigger_type, 4);
+  EXPECT_EQ(altered->header.active, 0);
 }
 
 TEST(Parse, DatabaseAndDdlTriggers) {
@@ -146,7 +146,7 @@ TEST(Parse, DatabaseAndDdlTriggers) {
     const auto context = ParsePSQLObject("CREATE OR ALTER TRIGGER t " + c.header + " AS BEGIN EXIT; END", 3,
                                          ServerCode::kFB30);
     EXPECT_EQ(context->errors.Count(), 0u) << c.header;
-    EXPECT_EQ(context->trigger_type, c.type) << c.header;
+    EXPECT_EQ(context->header.trigger_type, c.type) << c.header;
     EXPECT_EQ(context->flags, c.flags) << c.header;
   }
   for (const std::string bad : {"BEFORE ALTER COLLATION", "AFTER ALTER PACKAGE BODY",
@@ -229,8 +229,8 @@ TEST(Parse, FunctionResultAndExternalBody) {
                                         ServerCode::kFB30);
   EXPECT_EQ(external->errors.Count(), 0u);  // nothing to use in an external body
   EXPECT_EQ(external->flags, kCtxExternal);
-  EXPECT_EQ(external->external_entry, "lib!fn");
-  EXPECT_EQ(external->external_engine, "udr");
+  EXPECT_EQ(external->header.external_entry, "lib!fn");
+  EXPECT_EQ(external->header.external_engine, "udr");
 }
 
 TEST(Parse, SqlSecurityTakesOnlyItsThreeWords) {

@@ -131,10 +131,9 @@ inline void CreateFixture(testsupport::TempDatabase& db) {
 inline void SelectEverything(TpFIBExtract& extract) {
   using enum TExtractObject;
   for (const TExtractObject kind : {eoDomain, eoTable, eoView, eoGenerator, eoException, eoUDF, eoRole,
-                                    eoProcedure, eoFunction, eoPackage, eoTrigger}) {
+                                    eoProcedure, eoFunction, eoPackage, eoTrigger, eoCollation}) {
     extract.SetExtractAll(kind, true);
   }
-  extract.NameList(TExtractObject::eoCollation)->assign({"UA_CI"});
   extract.Options.Set(TExtractOption::eopSupressTopHeader);
   extract.Options.Set(TExtractOption::eopExtractPrivileges);
   extract.OptionsEx.Set(TExtractOptionEx::eoxExtractDDLPrivileges);

@@ -20,6 +20,8 @@ class ExtractForms : public ::testing::Test {
         {"CREATE TABLE T_DATA (ID INTEGER, F DOUBLE PRECISION, OC CHAR(2) CHARACTER SET OCTETS, "
          "BL BLOB SUB_TYPE TEXT)",
          "CREATE TABLE ONLY_BLOB (B BLOB SUB_TYPE BINARY)",
+         "CREATE TABLE T_KEYED (K1 INTEGER NOT NULL, K2 VARCHAR(5) NOT NULL, V INTEGER, PRIMARY KEY (K1, "
+         "K2))",
          "CREATE VIEW V_DATA (ID) AS SELECT ID FROM T_DATA",
          "CREATE PROCEDURE P_EXE (A TYPE OF COLUMN T_DATA.ID) AS BEGIN INSERT INTO T_DATA (ID) VALUES "
          "(:A); END",
@@ -28,8 +30,8 @@ class ExtractForms : public ::testing::Test {
          "CREATE TRIGGER V_DATA_BI FOR V_DATA BEFORE INSERT AS BEGIN INSERT INTO T_DATA (ID) VALUES "
          "(NEW.ID); END"});
     db_->Execute({"INSERT INTO T_DATA VALUES (1, 1.5, x'4142', 'blob1')",
-                  "INSERT INTO T_DATA VALUES (2, NULL, NULL, NULL)",
-                  "INSERT INTO ONLY_BLOB VALUES (x'00FF')"});
+                  "INSERT INTO T_DATA VALUES (2, NULL, NULL, NULL)", "INSERT INTO ONLY_BLOB VALUES (x'00FF')",
+                  "INSERT INTO T_KEYED VALUES (1, 'a', 5)"});
   }
   static void TearDownTestSuite() {
     delete db_;
@@ -90,8 +92,11 @@ TEST_F(ExtractForms, OptionsChooseTheStatementForms) {
          e.Options.Set(eopUseReinsert);
          e.OptionsEx.Set(eoxUseUpdateOrInsert);
        },
-       {"UPDATE OR INSERT INTO T_DATA (ID, F, OC) VALUES (2, NULL, NULL);"},
-       {"REINSERT"}},
+       // The rows come before the primary key, so they name it; a table without one has no row to
+       // update and takes plain INSERTs.
+       {"UPDATE OR INSERT INTO T_KEYED (K1, K2, V) VALUES (1, 'a', 5) MATCHING (K1, K2);",
+        "INSERT INTO T_DATA (ID, F, OC) VALUES (2, NULL, NULL);"},
+       {"REINSERT", "UPDATE OR INSERT INTO T_DATA"}},
       {"octets and BLOBs as hexadecimal",
        [](TpFIBExtract& e) { e.OptionsEx.Set(eoxOctetsAsHex).Set(eoxBlobsAsHex); },
        {"VALUES (1, 1.5, X'4142', _UTF8 X'626C6F6231');", "INSERT INTO ONLY_BLOB (B) VALUES (X'00FF');"},

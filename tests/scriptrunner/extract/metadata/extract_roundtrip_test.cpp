@@ -15,6 +15,7 @@
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "format_fixture.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "shop_database.h"
 
@@ -441,8 +442,9 @@ TEST(ExtractByBlock, TheShopDatabaseWithItsRowsComesBackTheSame) {
   EXPECT_EQ(IsqlMetadata(copy.path()), IsqlMetadata(shop.path()));
 }
 
-// Views over views, with a view trigger, a procedure and a table trigger that read them, a check
-// constraint and a computed column that refer to them, and descriptions.
+// Views over views, with a view trigger, procedures (one typed by a view's column) and a table
+// trigger that read them, a check constraint and a computed column that refer to them, and
+// descriptions.
 const std::vector<std::string>& ViewChainSchema() {
   static const std::vector<std::string> kSchema = {
       "CREATE TABLE T (A INTEGER, B VARCHAR(10))",
@@ -454,6 +456,8 @@ const std::vector<std::string>& ViewChainSchema() {
       "CREATE TRIGGER V1_BI FOR V1 BEFORE INSERT AS BEGIN INSERT INTO T (A, B) VALUES (NEW.A, NEW.B); END",
       "CREATE TRIGGER T_AI FOR T AFTER INSERT AS BEGIN INSERT INTO LOG_T SELECT COUNT(*) FROM V2; END",
       "CREATE PROCEDURE P_COUNT RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM V3 INTO :N; SUSPEND; END",
+      // Its header, not only its body, keeps V2 in use.
+      "CREATE PROCEDURE P_TYPED (X TYPE OF COLUMN V2.A) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; END",
       "CREATE TABLE LIMITS (A INTEGER CONSTRAINT CHK_IN_V1 CHECK (A IN (SELECT A FROM V1)))",
       "CREATE TABLE STATS (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V2)))",
       "COMMENT ON VIEW V2 IS 'Positive rows'",
@@ -495,13 +499,144 @@ TEST(ExtractViewRecreate, DropsAndRecreatesAViewWithEverythingThatUsesIt) {
   EXPECT_EQ(text.find("DROP VIEW OTHER"), std::string::npos);
   EXPECT_EQ(text.find("DROP VIEW STATS"), std::string::npos);
   for (const char* line : {"101:     1 check constraints will be recreated.", "106:     3 views dropped.",
-                           "101:     1 table triggers and 1 procedures will be recreated.", "106:Done."}) {
+                           "101:     1 table triggers and 2 procedures will be recreated.", "106:Done."}) {
     EXPECT_NE(std::find(progress.begin(), progress.end(), line), progress.end()) << line;
   }
   db.attachment().Detach();
   const std::string before = IsqlMetadata(db.path());
   RunScript(db, script);
   EXPECT_EQ(IsqlMetadata(db.path()), before);
+}
+
+// A DBA's copy of a database: a schema built by isql-fb, extracted by a block of the script runner
+// with a CREATE DATABASE header, the script rebuilt by both tools.
+class ExtractRebuild : public ::testing::Test {
+ protected:
+  // Builds the source database from an isql-fb script (the CREATE DATABASE line comes first).
+  void BuildSource(int dialect, const std::string& schema) {
+    const std::string path = (folder_.path() / "make.sql").string();
+    std::ofstream(path, std::ios::binary) << "SET SQL DIALECT " << dialect << ";\nCREATE DATABASE '"
+                                          << Source() << "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
+                                          << schema << "\nCOMMIT;\n";
+    int status = 0;
+    const std::string output = RunProgram("isql-fb -q -b -i '" + path + "'", status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  }
+
+  // The extracted script, its CREATE DATABASE naming the target.
+  std::string Extract(const std::string& options, const std::string& target) {
+    const std::string script = (folder_.path() / "extract.sql").string();
+    const std::string block = (folder_.path() / "block.sql").string();
+    std::ofstream(block, std::ios::binary)
+        << "SET LOGINPROMPT OFF;\nEXECUTE QVSBLOCK AS\nDECLARE VARIABLE CN VARIANT;\nDECLARE VARIABLE R "
+           "VARIANT;\nBEGIN\n  CREATE CONNECTION CN DBNAME '"
+        << Source() << "' USER 'SYSDBA' NAMES UTF8;\n  R = qvsc_ExtractMetadata(CN, '" << script
+        << "', 'DataTables=ALL; GenerateCreate; " << options << "', NULL);\n  CLOSE CONNECTION CN;\nEND;\n";
+    int status = 0;
+    const std::string output = RunProgram(std::string("'") + QVSSCRIPT_PROGRAM + "' '" + block + "'", status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    std::string text = ReadText(script);
+    const std::string source = "'" + Source() + "'";
+    const std::size_t at = text.find(source);
+    EXPECT_NE(at, std::string::npos) << text;
+    return at == std::string::npos ? text : text.replace(at, source.size(), "'" + target + "'");
+  }
+
+  // Runs the script with the tool; the output when it failed a statement.
+  static std::string Rebuild(const std::string& script, bool with_isql, const std::string& file) {
+    std::ofstream(file, std::ios::binary) << script;
+    int status = 0;
+    const std::string output =
+        with_isql ? RunProgram("isql-fb -q -b -i '" + file + "'", status)
+                  : RunProgram(std::string("'") + QVSSCRIPT_PROGRAM + "' '" + file + "'", status);
+    const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+                        output.find("Statement failed") != std::string::npos ||
+                        output.find("ERROR") != std::string::npos;
+    return failed ? output : std::string();
+  }
+
+  // Rebuilds with both tools; each copy has the source's metadata and rows.
+  void ExpectRebuilds(const std::string& options) {
+    const auto source_rows = [&] {
+      fb::Attachment attachment = fb::Attachment::Attach(Source(), testsupport::TempDatabase::Params("UTF8"));
+      auto rows = TableRows(attachment);
+      attachment.Detach();
+      return rows;
+    }();
+    const std::string source_metadata = IsqlMetadata(Source());
+    for (const bool with_isql : {false, true}) {
+      const std::string target = (folder_.path() / (with_isql ? "isql.fdb" : "qvs.fdb")).string();
+      std::filesystem::remove(target);
+      const std::string script = Extract(options, target);
+      const std::string failure =
+          Rebuild(script, with_isql, (folder_.path() / (with_isql ? "isql.sql" : "qvs.sql")).string());
+      EXPECT_EQ(failure, "") << options << (with_isql ? " (isql-fb)" : " (qvsscript)") << "\n" << script;
+      if (!failure.empty()) {
+        continue;
+      }
+      fb::Attachment copy = fb::Attachment::Attach(target, testsupport::TempDatabase::Params("UTF8"));
+      EXPECT_EQ(TableRows(copy), source_rows) << options;
+      copy.Detach();
+      EXPECT_EQ(IsqlMetadata(target), source_metadata) << options;
+    }
+  }
+
+  std::string Source() const { return (folder_.path() / "source.fdb").string(); }
+
+  testsupport::TempDir folder_;
+};
+
+// Rows the constraints would refuse (the CHECK came after them), a user collation, a table with a
+// compound key and a BLOB: every option form brings back every row and object.
+TEST_F(ExtractRebuild, EveryOptionFormRebuildsTheRowsAndTheSchema) {
+  std::string rows;
+  for (int i = 1; i <= 300; ++i) {
+    rows += "INSERT INTO STOCK VALUES (" + std::to_string(i) + ", 'ряд " + std::to_string(i) + "', " +
+            std::to_string(i == 300 ? -1 : i) + ", 'опис');\n";
+  }
+  BuildSource(3,
+              "CREATE COLLATION UA_CI FOR UTF8 FROM UNICODE CASE INSENSITIVE 'LOCALE=uk_UA';\n"
+              "CREATE TABLE STOCK (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20) COLLATE UA_CI, "
+              "QTY INTEGER, NOTE BLOB SUB_TYPE TEXT);\n"
+              "CREATE TABLE PAIRS (A INTEGER NOT NULL, B VARCHAR(3) NOT NULL, V NUMERIC(18,4), "
+              "CONSTRAINT PK_PAIRS PRIMARY KEY (A, B));\n"
+              "CREATE TABLE LOOSE (X INTEGER);\n" +
+                  rows +
+                  "INSERT INTO PAIRS VALUES (1, 'a', 922337203685477.5807);\n"
+                  "INSERT INTO LOOSE VALUES (1);\nINSERT INTO LOOSE VALUES (1);\nCOMMIT;\n"
+                  "ALTER TABLE STOCK ADD CONSTRAINT CHK_QTY CHECK (QTY >= 0);\n");
+  for (const char* options : {"BlobsAsHex; ExtractBLOBs", "UseBlocks; BlobsAsHex; ExtractBLOBs",
+                              "UseUpdateOrInsert; BlobsAsHex; ExtractBLOBs",
+                              "UseBlocks; UseUpdateOrInsert; CommitAfter=100; BlobsAsHex; ExtractBLOBs"}) {
+    ExpectRebuilds(options);
+  }
+}
+
+// A script with three terminators, formatted, builds the same schema in both tools as it did; the
+// routines' stored sources differ in layout only.
+TEST_F(ExtractRebuild, AFormattedScriptBuildsTheSameSchema) {
+  const std::string script = ReadText(std::string(std::getenv("TORNEL_SOURCE_DIR")) +
+                                      "/tests/scriptrunner/extract/fixtures/terminators.sql");
+  BuildSource(3, script);
+  const auto original = testing::Meaning(IsqlMetadata(Source()));
+  const std::string formatted = testing::Format(script);
+  for (const bool with_isql : {false, true}) {
+    const std::string target = (folder_.path() / (with_isql ? "isql.fdb" : "qvs.fdb")).string();
+    const std::string failure = Rebuild(
+        "SET SQL DIALECT 3;\nSET NAMES UTF8;\nCREATE DATABASE '" + target + "' USER 'SYSDBA';\n" + formatted,
+        with_isql, target + ".sql");
+    EXPECT_EQ(failure, "") << (with_isql ? "isql-fb" : "qvsscript") << "\n" << formatted;
+    if (failure.empty()) {
+      EXPECT_EQ(testing::Meaning(IsqlMetadata(target)), original) << formatted;
+    }
+  }
+}
+
+TEST_F(ExtractRebuild, ADialectOneDatabaseStaysDialectOne) {
+  BuildSource(1,
+              "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, D DATE, N NUMERIC(15,2), S VARCHAR(10));\n"
+              "INSERT INTO T VALUES (1, '2024-01-02 10:11:12', 12.5, 'x');\n");
+  ExpectRebuilds("SuppressComments");
 }
 
 }  // namespace

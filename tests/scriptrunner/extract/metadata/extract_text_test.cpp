@@ -67,11 +67,11 @@ TEST(ExtractText, SettingsAndNameLists) {
   EXPECT_EQ(extract.WhereClauseOf("ORDERS"), "ID > 100");
   EXPECT_EQ(extract.WhereClauseOf("ORDER"), "");
   extract.AddObjectName(TExtractObject::eoTable, "T1");
-  extract.AddObjectName(TExtractObject::eoCollation, "IGNORED");
+  extract.AddObjectName(TExtractObject::eoCollation, "UA_CI");
   extract.AddObjectName(TExtractObject::eoPrimaryKey, "IGNORED");
   EXPECT_EQ(*extract.NameList(TExtractObject::eoTable), std::vector<std::string>{"T1"});
   EXPECT_EQ(*extract.NameList(TExtractObject::eoPrimaryKey), std::vector<std::string>{"T1"});
-  EXPECT_TRUE(extract.NameList(TExtractObject::eoCollation)->empty());
+  EXPECT_EQ(*extract.NameList(TExtractObject::eoCollation), std::vector<std::string>{"UA_CI"});
   extract.ClearObjectNames(TExtractObject::eoTable);
   EXPECT_TRUE(extract.NameList(TExtractObject::eoTable)->empty());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,13 +50,13 @@ std::string SixHundredInserts(bool commit_blocks) {
 TEST(ScriptDataWriter, BatchesDataStatementsInBlocksOfAtMost250) {
   const std::string text = SixHundredInserts(false);
   ASSERT_EQ(Count(text, "EXECUTE BLOCK"), 3u);
-  const std::size_t second = text.find("EXECUTE BLOCK", 1);
+  const std::size_t second = text.find("EXECUTE BLOCK", text.find("EXECUTE BLOCK") + 1);
   const std::size_t third = text.find("EXECUTE BLOCK", second + 1);
   EXPECT_EQ(Count(text.substr(0, second), "INSERT"), 250u);
   EXPECT_EQ(Count(text.substr(second, third - second), "INSERT"), 250u);
   EXPECT_EQ(Count(text.substr(third), "INSERT"), 100u);
   EXPECT_EQ(Count(text, "COMMIT WORK"), 0u);
-  EXPECT_EQ(Count(SixHundredInserts(true), "END;\n\nCOMMIT WORK;"), 3u);
+  EXPECT_EQ(Count(SixHundredInserts(true), "END^\nSET TERM ; ^\n\nCOMMIT WORK;"), 3u);
 }
 
 TEST(ScriptDataWriter, ACommitAskedForInsideABlockFollowsItsEnd) {
@@ -70,17 +71,35 @@ TEST(ScriptDataWriter, ACommitAskedForInsideABlockFollowsItsEnd) {
   // A row that refers to the BLOB file cannot stand in a block: it closes the block first.
   writer.AddDataStatement("INSERT INTO T VALUES (:h0_1);\r\n", TDataStatementKind::Insert, true);
   writer.CloseFile();
-  const std::vector<std::string> expected = {"EXECUTE BLOCK",
+  const std::vector<std::string> expected = {"SET TERM ^ ;",
+                                             "EXECUTE BLOCK",
                                              "AS",
                                              "BEGIN",
                                              "INSERT INTO T VALUES (1);",
-                                             "END;",
+                                             "END^",
+                                             "SET TERM ; ^",
                                              "",
                                              "COMMIT WORK;",
                                              "",
                                              "INSERT INTO T VALUES (:h0_1);"};
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(writer.StatementsSinceCommit, 1);  // the row after the commit
+}
+
+// The constraints written after the last rows must not overtake the block that holds them.
+TEST(ScriptDataWriter, TextAfterTheRowsFollowsTheirBlock) {
+  std::vector<std::string> lines;
+  TSQLScriptDataWriter writer;
+  writer.SetMode(TSQLScriptDataWriter::Mode::List);
+  writer.SetTargetList(&lines);
+  writer.SetUseBlocks(true);
+  writer.AddDataStatement("INSERT INTO T VALUES (1);\r\n", TDataStatementKind::Insert, false);
+  writer.Write("ALTER TABLE T ADD CHECK (A > 1);\r\n");
+  writer.CloseFile();
+  const auto row = std::find(lines.begin(), lines.end(), "INSERT INTO T VALUES (1);");
+  const auto check = std::find(lines.begin(), lines.end(), "ALTER TABLE T ADD CHECK (A > 1);");
+  ASSERT_NE(check, lines.end());
+  EXPECT_LT(row, check);
 }
 
 TEST(ScriptDataWriter, NumberedFollowUpNames) {
