@@ -7,6 +7,7 @@
 
 #include "base/format_float.h"
 #include "cashdesk/cashdesk_window.h"
+#include "common/ui/plural.h"
 #include "gui/prompter.h"
 
 namespace cashdesk {
@@ -186,7 +187,9 @@ void TfrmCashdesk::ShowStockLine() {
     const QString amount = std::fabs(stock - rounded) <= 0.01
                                ? QString::number(static_cast<long long>(rounded))
                                : QString::number(stock, 'f', 6);
-    ShowRestMessage(QStringLiteral("Залишилось %1 одиниць товару %2 ").arg(amount, name),
+    const QString units = common::PluralForm(stock, QStringLiteral("одиниця"), QStringLiteral("одиниці"),
+                                             QStringLiteral("одиниць"));
+    ShowRestMessage(QStringLiteral("Залишилось %1 %2 товару %3 ").arg(amount, units, name),
                     min_amount >= stock ? QColor(Qt::red) : QColor(Qt::black));
   } else if (ttype == 2) {
     ShowRestMessage(

@@ -198,6 +198,13 @@ void TfrmCashdesk::DeleteCheck() {
         QStringLiteral("Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування."));
     return;
   }
+  // Recovery would give the sent document's number to whatever the check holds by then.
+  if (Checks().AwaitsFiscalAnswer(check)) {
+    gui::CurrentPrompter().ShowError(
+        QStringLiteral("Чек надіслано на фіскалізацію, відповіді ще немає. Повторіть фіскалізацію, щоб "
+                       "з'ясувати його стан."));
+    return;
+  }
   if (IntOf(HeadValue("COMMITED")) == 1) {
     EditHead();
     fdsHeaders().FieldByName("COMMITED").SetAsInteger(0);

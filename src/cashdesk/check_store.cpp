@@ -168,6 +168,18 @@ bool TCheckStore::StornoConfirmed(int check_id) {
               .IsNull();
 }
 
+bool TCheckStore::AwaitsFiscalAnswer(int check_id) {
+  return !QueryAndCommit(write_,
+                         "select first 1 id from rro_docs where check_id = :P1 and doc_type = :KIND and "
+                         "doc_subtype in (:SALE, :RETURN) and doc_status = :STATUS",
+                         {{"P1", check_id},
+                          {"KIND", CodeOf(common::FiscalDocKind::kCheck)},
+                          {"SALE", CodeOf(common::FiscalDocSubtype::kSale)},
+                          {"RETURN", CodeOf(common::FiscalDocSubtype::kReturn)},
+                          {"STATUS", CodeOf(common::FiscalDocStatus::kSent)}})
+              .IsNull();
+}
+
 void TCheckStore::FillReturnOf(int sale_check, int return_check) {
   const common::TSqlParams params = {{"NEW", return_check}, {"OLD", sale_check}};
   write_.EnsureStarted();

@@ -49,6 +49,8 @@ class TCheckStore {
 
   // A storno of the check's fiscal document was confirmed.
   bool StornoConfirmed(int check_id);
+  // The check's sale or return document went to the tax service and its answer is not known yet.
+  bool AwaitsFiscalAnswer(int check_id);
   // A return of a sale: the sale's live lines with their amounts negated, and the sale's fiscal
   // number in the return's note, without which the return cannot be fiscalised.
   void FillReturnOf(int sale_check, int return_check);

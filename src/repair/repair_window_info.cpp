@@ -7,6 +7,7 @@
 
 #include "base/format_float.h"
 #include "base/format_settings.h"
+#include "common/ui/plural.h"
 #include "repair/repair_window.h"
 
 namespace repair {
@@ -151,8 +152,10 @@ void TfrmRepair::DrawRestCode(const std::string& code) {
   lbl_rest_code_->setStyleSheet(rest > minimum ? QStringLiteral("color: black")
                                                : QStringLiteral("color: #ff0000"));
   lbl_rest_code_->setText(
-      QStringLiteral("Залишилось %1 одиниць товару %2 ")
+      QStringLiteral("Залишилось %1 %2 товару %3 ")
           .arg(Q(base::FloatToStrF(rest, base::FloatFormat::kFixed, 15, 2, base::UkrainianFormatSettings())),
+               common::PluralForm(rest, QStringLiteral("одиниця"), QStringLiteral("одиниці"),
+                                  QStringLiteral("одиниць")),
                Q(name)));
 }
 

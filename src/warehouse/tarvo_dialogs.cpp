@@ -3,6 +3,7 @@
 #include "common/ui/report_printing.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
+#include "warehouse/stock_document_windows.h"
 #include "warehouse/storages_book.h"
 #include "warehouse/tarvo_main.h"
 
@@ -89,6 +90,10 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   });
   main.RegisterWindow("TfrmRStorages", []() -> QWidget* { return new TfrmRStorages; });
   main.RegisterWindow("TfrmDIDelivery", []() -> QWidget* { return new TfrmDIDelivery; });
+  for (const std::string_view window_class : StockDocClasses()) {
+    main.RegisterWindow(std::string(window_class),
+                        [window_class]() -> QWidget* { return CreateStockDocWindow(window_class); });
+  }
   // Until the counterparty book is built, its menu item opens the picker.
   main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
     picker->SetCType(QString());

@@ -59,6 +59,28 @@ TEST_F(CheckStoreTest, OnlyAConfirmedStornoOfTheCheckCounts) {
   }
 }
 
+TEST_F(CheckStoreTest, ACheckAwaitsItsAnswerOnlyWhileItsSaleOrReturnIsSent) {
+  Run({"insert into r_rro (id, orgnm, cashregisternum) values (1, 'Затишок', '4000123456')",
+       "insert into rro_shifts (id, rro_id, shift_start) values (1, 1, current_timestamp)"});
+  const std::string insert =
+      "insert into rro_docs (rro_id, shift_id, check_id, doc_type, doc_subtype, doc_status) values (1, 1, ";
+  struct Case {
+    std::string statement;
+    bool awaits;
+  };
+  const Case cases[] = {
+      {insert + "2, 0, 0, 0)", false},  // another check's sale
+      {insert + "1, 0, 5, 0)", false},  // a storno is not the check's content
+      {insert + "1, 0, 0, 0)", true},   // the sale sent
+      {"update rro_docs set doc_status = 1 where check_id = 1 and doc_subtype = 0", false},
+  };
+  EXPECT_FALSE(store_.AwaitsFiscalAnswer(1));
+  for (const Case& c : cases) {
+    Run({c.statement});
+    EXPECT_EQ(store_.AwaitsFiscalAnswer(1), c.awaits) << c.statement;
+  }
+}
+
 TEST_F(CheckStoreTest, AReturnTakesTheLiveLinesNegatedAndTheSalesFiscalNumber) {
   Run(
       {"insert into out_check (id, int_contragent, doc_date, doc_time, operator, storage, cachedesk, "

@@ -17,6 +17,7 @@
 #include "common/ui/dialog_base.h"
 #include "common/ui/login_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
+#include "common/ui/plural.h"
 #include "data/sql_dataset.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
@@ -343,11 +344,16 @@ TEST_F(WindowsTest, CtrlEnterClosesAtOnceDoubleClickRunsOk) {
       {"OK button", [&] { QTest::mouseClick(dialog.btnOK(), Qt::LeftButton); }, true, 1},
       {"Cancel button", [&] { QTest::mouseClick(dialog.btnCancel(), Qt::LeftButton); }, true, 0},
       {"Esc", [&] { QTest::keyClick(dialog.grid->view(), Qt::Key_Escape); }, true, 0},
+      {"Enter in the bound grid", [&] { QTest::keyClick(dialog.grid->view(), Qt::Key_Return); }, true, 1},
+      {"keypad Enter in the bound grid",
+       [&] { QTest::keyClick(dialog.grid->view(), Qt::Key_Enter, Qt::KeypadModifier); }, true, 1},
+      {"Enter in a grid of its own", [&] { QTest::keyClick(dialog.own_grid->view(), Qt::Key_Return); }, false,
+       0},
   };
   for (const auto& c : cases) {
     dialog.ok_clicks = 0;
     dialog.setResult(-1);
-    dialog.show();
+    Activate(dialog);
     EXPECT_EQ(main->TopDialog(), &dialog) << c.what;
     c.act();
     EXPECT_EQ(dialog.isVisible(), !c.closed) << c.what;
@@ -361,6 +367,9 @@ TEST_F(WindowsTest, CtrlEnterClosesAtOnceDoubleClickRunsOk) {
     }
     dialog.hide();
   }
+
+  EXPECT_EQ(dialog.btnOK()->text(), QStringLiteral("Застосувати"));
+  EXPECT_EQ(dialog.btnCancel()->text(), QStringLiteral("Відмінити"));
 
   // A window that is not a dialog stays on Esc.
   TfrmParentBase window(QStringLiteral("TfrmTestWindow"), QStringLiteral("frmTestWindow"));
@@ -562,6 +571,18 @@ TEST_F(WindowsTest, CtrlF2AsksBeforeGeneratingTheConfiguration) {
             QStringLiteral("Ви справді хочете запустити формування конфігурації для програми Тест?"));
   EXPECT_EQ(Block("default", ""), kStoragesLayout);
   EXPECT_FALSE(main->Terminating());
+}
+
+TEST(PluralFormTest, TheNounFollowsTheNumber) {
+  const QString one = QStringLiteral("одиниця"), few = QStringLiteral("одиниці"),
+                many = QStringLiteral("одиниць");
+  const std::pair<double, QString> cases[] = {
+      {1, one},   {21, one},  {101, one}, {2, few},    {4, few},    {22, few}, {0, many},  {5, many},
+      {11, many}, {12, many}, {14, many}, {111, many}, {112, many}, {-1, one}, {2.5, few}, {0.5, few},
+  };
+  for (const auto& [number, form] : cases) {
+    EXPECT_EQ(PluralForm(number, one, few, many), form) << number;
+  }
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 namespace common {
 namespace {
 
-// The demo shop's checks: check 1 has two lines, check 2 one.
+// The demo shop's checks of December 2026: check 1 has two lines, check 2 one.
 class TestHeadLines : public TfrmHeadLines {
  public:
   TestHeadLines() : TfrmHeadLines(QStringLiteral("TfrmTestHeadLines"), QStringLiteral("frmTestHeadLines")) {
-    fdsHeaders().SetSelectSql("select id, number from out_check order by id");
+    fdsHeaders().SetSelectSql("select id, number from out_check where doc_date >= '2026-12-01' order by id");
     fdsContents().SetSelectSql(
         "select id, check_id, amount from out_checkbody where check_id = :ID order by id");
     auto* split = new QSplitter;

@@ -213,9 +213,9 @@ TEST_F(PaymentAndChoiceTest, ConversionOffersItsTypesInOrderAndFillsANewOrAnOpen
   Execute("insert into out_delivery (id, ext_contragent, doc_number, note) values (600, 11, 'В-1', 'Стара')");
   Execute("insert into out_delivery (id, ext_contragent, doc_number, commited) values (601, 11, 'В-2', 1)");
   TdlgSelConvert convert(main_.get());
-  convert.SetVisibled({10, 2, 8});
+  convert.SetVisibled({12, 2, 8});
   ASSERT_EQ(convert.lstDoctypes()->count(), 3);
-  EXPECT_EQ(convert.lstDoctypes()->item(0)->text(), QStringLiteral("Повернення від покупця"));
+  EXPECT_EQ(convert.lstDoctypes()->item(0)->text(), QStringLiteral("Повернення постачальнику"));
   EXPECT_EQ(convert.lstDoctypes()->item(1)->text(), QStringLiteral("Видаткова накладна"));
   convert.SetDocID(500);
   convert.SetDocType(1);
@@ -250,7 +250,7 @@ TEST_F(PaymentAndChoiceTest, ConversionOffersItsTypesInOrderAndFillsANewOrAnOpen
   // A type the database cannot convert into stores nothing.
   convert.lstDoctypes()->setCurrentRow(0);
   EXPECT_THROW(convert.btnOKClick(), fb::Error);
-  EXPECT_EQ(Value("select count(*) from out_delivery"), "3");
+  EXPECT_EQ(Value("select count(*) from out_delivery where ext_contragent = 11"), "3");
 }
 
 TEST_F(PaymentAndChoiceTest, ConversionIntoAPaymentPrefillsThePaymentDialog) {

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -335,6 +336,27 @@ TEST_F(PickersTest, CounterpartyPickerFiltersByTypesAndFindsTheNewOne) {
   tick(18, 0);
   ASSERT_EQ(picker.CList().size(), 1u);
   EXPECT_EQ(picker.CList()[0], std::make_pair(QStringLiteral("Литвиненко О."), 17));
+}
+
+// A picker opens ready for typing into its list, never with the focus on a button; a second opening
+// comes up where the first did.
+TEST_F(PickersTest, PickersOpenWithTheFocusInTheListAndStayInPlace) {
+  TdlgSelCAgent picker(main_.get());
+  QPoint first_place;
+  for (int opening = 0; opening < 2; ++opening) {
+    picker.show();
+    QApplication::setActiveWindow(&picker);
+    QWidget* focus = picker.focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(qobject_cast<QPushButton*>(focus), nullptr) << focus->objectName().toStdString();
+    EXPECT_NE(qobject_cast<QAbstractItemView*>(focus), nullptr) << focus->objectName().toStdString();
+    if (opening == 0) {
+      first_place = picker.pos();
+    } else {
+      EXPECT_EQ(picker.pos(), first_place);
+    }
+    picker.hide();
+  }
 }
 
 TEST_F(PickersTest, DocumentHistoryShowsVersionsNewestFirstWithTheirLines) {

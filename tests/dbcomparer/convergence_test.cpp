@@ -238,6 +238,12 @@ const Pair kPairs[] = {
      {"CREATE TABLE T (A INTEGER, S VARCHAR(10) CHARACTER SET WIN1251 DEFAULT 'x' NOT NULL, "
       "U VARCHAR(5) CHARACTER SET UTF8 DEFAULT 'y')"},
      true},
+    // A declared type stays; a column over a view waits for the view.
+    {"ComputedColumnsWithATypeAndOverAView",
+     {"CREATE TABLE T (A INTEGER, PRICE NUMERIC(15,2))"},
+     {"CREATE TABLE T (A INTEGER, PRICE NUMERIC(15,2), TAX NUMERIC(15,2) COMPUTED BY (PRICE * 6 / 5))",
+      "CREATE VIEW V (A) AS SELECT A FROM T",
+      "CREATE TABLE S (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V)))"}},
     {"NewObjectsOfEveryKind",
      {},
      {"CREATE DOMAIN D_QTY AS NUMERIC(15,3) DEFAULT 0 NOT NULL", "CREATE SEQUENCE G_ID",

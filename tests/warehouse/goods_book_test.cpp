@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTest>
 #include <fstream>
@@ -134,6 +136,42 @@ TEST_F(GoodsBookTest, NewGoodsFromTheCardGetsOneGroupTheTurnedPhotoAndACode) {
   EXPECT_EQ(Rows("select c.tovar_id from c_aggrtovar c where c.tovar_id = " + id +
                  " and c.tovar_code starting '2'"),
             (std::vector<std::string>{id}));
+}
+
+// A refused field keeps the card open with the reason shown, the cursor on that field and every
+// other input as typed; nothing is stored.
+TEST_F(GoodsBookTest, CardRefusesABadNumberOnItsFieldAndKeepsTheInput) {
+  const struct {
+    const char* field;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"edtMinAmount", "abc", "Невірне число: abc"},
+      {"edtOptAmount", "1,2,3", "Невірне число: 1,2,3"},
+      {"edtTermGood", "7д", "Невірна кількість днів: 7д"},
+      {"edtTermWarn", "2.5", "Невірна кількість днів: 2.5"},
+  };
+  const std::vector<std::string> before = Rows("select count(*) from r_tovar");
+  for (const auto& c : cases) {
+    card_->SetTovarID(0);
+    card_->show();
+    QApplication::setActiveWindow(card_.get());
+    card_->edtName()->setText(QStringLiteral("Чай зелений 50 г"));
+    auto* field = card_->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+    ASSERT_NE(field, nullptr) << c.field;
+    field->setText(QString::fromUtf8(c.text));
+    prompter_->Queue(gui::Answer::kOk);
+    card_->btnOK()->click();
+    EXPECT_TRUE(card_->isVisible()) << c.field;
+    ASSERT_FALSE(prompter_->asked().empty()) << c.field;
+    EXPECT_EQ(prompter_->asked().back().question.text, QString::fromUtf8(c.message));
+    EXPECT_EQ(prompter_->asked().back().question.kind, gui::MessageKind::kError);
+    EXPECT_EQ(card_->focusWidget(), field) << c.field;
+    EXPECT_EQ(field->text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(card_->edtName()->text(), QStringLiteral("Чай зелений 50 г"));
+    card_->hide();
+  }
+  EXPECT_EQ(Rows("select count(*) from r_tovar"), before);
 }
 
 TEST_F(GoodsBookTest, CardWithoutGroupStoresTheFirstAndEditKeepsThePhoto) {

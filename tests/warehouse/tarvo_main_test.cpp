@@ -478,17 +478,17 @@ TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
   }
   EXPECT_GT(disabled, 0);
   EXPECT_TRUE(main.MenuItem(QStringLiteral("mniRefTovar"))->isEnabled());
-  EXPECT_EQ(main.MenuItem(QStringLiteral("mniDocOutBill"))->toolTip(),
+  EXPECT_EQ(main.MenuItem(QStringLiteral("mniDocIntProduce"))->toolTip(),
             QStringLiteral("Ця дія в програмі недоступна"));
   EXPECT_TRUE(
-      qobject_cast<QMenu*>(main.MenuItem(QStringLiteral("mniDocOutBill"))->parent())->toolTipsVisible());
+      qobject_cast<QMenu*>(main.MenuItem(QStringLiteral("mniDocIntProduce"))->parent())->toolTipsVisible());
 
   // A window that arrives later makes its entries live again with their own hint.
-  main.RegisterWindow("TfrmDOBill", [] {
-    return new PlaceholderWindow(QStringLiteral("TfrmDOBill"), QStringLiteral("Рахунки"), 5);
+  main.RegisterWindow("TfrmDIProduce", [] {
+    return new PlaceholderWindow(QStringLiteral("TfrmDIProduce"), QStringLiteral("Виробничий лист"), 24);
   });
-  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniDocOutBill"))->isEnabled());
-  EXPECT_NE(main.MenuItem(QStringLiteral("mniDocOutBill"))->toolTip(),
+  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniDocIntProduce"))->isEnabled());
+  EXPECT_NE(main.MenuItem(QStringLiteral("mniDocIntProduce"))->toolTip(),
             QStringLiteral("Ця дія в програмі недоступна"));
 }
 

@@ -1,10 +1,13 @@
 #include "common/ui/dialog_base.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -12,21 +15,24 @@
 #include <QVBoxLayout>
 
 #include "common/ui/form_layout.h"
+#include "common/ui/input_error.h"
 #include "common/ui/main_window_base.h"
 #include "data/sql_dataset.h"
 #include "gui/data_grid.h"
+#include "gui/grid_view.h"
 #include "gui/hot_keys.h"
+#include "gui/prompter.h"
 
 namespace common {
 namespace {
 
-QPushButton* GlyphButton(QWidget* parent, const QString& name, const QString& hint,
-                         QStyle::StandardPixmap glyph) {
-  auto* button = new QPushButton(parent);
+QPushButton* DialogButton(QWidget* parent, const QString& name, const QString& hint,
+                          QStyle::StandardPixmap glyph) {
+  // The text too: a glyph alone leaves the user guessing which button is which.
+  auto* button = new QPushButton(parent->style()->standardIcon(glyph), hint, parent);
   button->setObjectName(name);
   button->setToolTip(hint);
-  button->setIcon(parent->style()->standardIcon(glyph));
-  button->setFixedSize(32, 32);
+  button->setMinimumHeight(32);
   return button;
 }
 
@@ -41,9 +47,9 @@ TfrmParentDlg::TfrmParentDlg(QString class_name, const QString& form_name, QWidg
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   btn_ok_ =
-      GlyphButton(this, QStringLiteral("btnOK"), QStringLiteral("Застосувати"), QStyle::SP_DialogOkButton);
-  btn_cancel_ = GlyphButton(this, QStringLiteral("btnCancel"), QStringLiteral("Відмінити"),
-                            QStyle::SP_DialogCancelButton);
+      DialogButton(this, QStringLiteral("btnOK"), QStringLiteral("Застосувати"), QStyle::SP_DialogOkButton);
+  btn_cancel_ = DialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Відмінити"),
+                             QStyle::SP_DialogCancelButton);
   btn_ok_->setDefault(true);
   buttons->addWidget(btn_ok_);
   buttons->addWidget(btn_cancel_);
@@ -58,11 +64,37 @@ void TfrmParentDlg::FormCreate() {
   for (gui::DataGrid* grid : findChildren<gui::DataGrid*>()) {
     // Judged at the click: a grid may get its dataset after the creation.
     connect(grid, &gui::DataGrid::DoubleClicked, this, [this, grid] {
-      if (GridDataSet(*grid) != nullptr && ComponentTag(*grid) == 0) {
+      if (ChoosesWithOk(*grid)) {
         AcceptWithOk();
       }
     });
+    // Enter in a grid moves to the next cell, which in a list to choose from is no answer.
+    grid->view()->installEventFilter(this);
   }
+}
+
+bool TfrmParentDlg::ChoosesWithOk(const gui::DataGrid& grid) const {
+  return GridDataSet(grid) != nullptr && ComponentTag(grid) == 0;
+}
+
+bool TfrmParentDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                       (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    gui::DataGrid* grid = nullptr;
+    for (QWidget* up = view != nullptr ? view->parentWidget() : nullptr; up != nullptr && grid == nullptr;
+         up = up->parentWidget()) {
+      grid = qobject_cast<gui::DataGrid*>(up);
+    }
+    if (enter && grid != nullptr && view->indexWidget(view->currentIndex()) == nullptr &&
+        ChoosesWithOk(*grid)) {
+      AcceptWithOk();
+      return true;
+    }
+  }
+  return TfrmParentBase::eventFilter(watched, event);
 }
 
 void TfrmParentDlg::btnOKClick() {
@@ -70,7 +102,18 @@ void TfrmParentDlg::btnOKClick() {
 }
 
 void TfrmParentDlg::AcceptWithOk() {
-  btnOKClick();
+  try {
+    btnOKClick();
+  } catch (const TInputError& refused) {
+    gui::CurrentPrompter().ShowError(refused.message());
+    if (QWidget* field = refused.field()) {
+      field->setFocus();
+      if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->selectAll();
+      }
+    }
+    return;
+  }
   accept();
 }
 
@@ -91,7 +134,23 @@ void TfrmParentDlg::showEvent(QShowEvent* event) {
     main->AddDialog(this);
   }
   FormShow();
+  FocusTheList();
   PlaceOverOwner();
+}
+
+void TfrmParentDlg::FocusTheList() {
+  // Qt gives a dialog's focus to its default button: typing then searches nothing. A dialog that
+  // chose a field of its own keeps it.
+  const QWidget* focus = focusWidget();
+  if (focus != nullptr && qobject_cast<const QPushButton*>(focus) == nullptr) {
+    return;
+  }
+  for (gui::DataGrid* grid : findChildren<gui::DataGrid*>()) {
+    if (grid->isVisibleTo(this) && ChoosesWithOk(*grid)) {
+      grid->view()->setFocus();
+      return;
+    }
+  }
 }
 
 void TfrmParentDlg::PlaceOverOwner() {

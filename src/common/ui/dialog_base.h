@@ -3,6 +3,9 @@
 #include "common/ui/window_base.h"
 
 class QPushButton;
+namespace gui {
+class DataGrid;
+}
 class QVBoxLayout;
 
 namespace common {
@@ -38,8 +41,13 @@ class TfrmParentDlg : public TfrmParentBase {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A grid bound to a dataset and not handled by the dialog itself: a double click or Enter in it
+  // answers OK.
+  bool ChoosesWithOk(const gui::DataGrid& grid) const;
+  void FocusTheList();
   // The centre of the owner's window (of the screen while the owner is hidden).
   void PlaceOverOwner();
 

@@ -113,6 +113,8 @@ class TfrmParentDoc : public TfrmHeadLines {
   static bool HasField(const data::DataSet& dataset, const char* name) {
     return dataset.FindField(name) != nullptr;
   }
+  // The base look of a row: deleted rows on their background, headers not posted in red.
+  gui::CellStyle RowStyle(const data::DataSet& dataset, int row, bool header) const;
 
  private:
   void BuildControls();
@@ -144,7 +146,6 @@ class TfrmParentDoc : public TfrmHeadLines {
   void PostStaffCard(int worker_id);
   std::optional<QString> QueryCodeOf(const std::string& sql, const fb::Value& key);
   QString ExpressionErrorText(const std::string& text, const std::string& error) const;
-  gui::CellStyle RowStyle(const data::DataSet& dataset, int row, bool header) const;
 
   data::SqlDataSet fds_contragents_{"fdsContragents"};
   data::StoredProc fsp_get_info_by_ean_{"fspGetInfoByEAN"};

@@ -1,4 +1,5 @@
 #include "common/ui/goods_card.h"
+#include "common/ui/input_error.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -60,7 +61,7 @@ QString PhotoErrorText(const QString& reason) {
       .arg(reason);
 }
 
-fb::Value AmountOf(const QLineEdit* edit) {
+fb::Value AmountOf(QLineEdit* edit) {
   QString text = edit->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
   if (text.isEmpty()) {
     return {};
@@ -68,11 +69,11 @@ fb::Value AmountOf(const QLineEdit* edit) {
   try {
     return fb::Numeric::Parse(text.toStdString()).Rescaled(-3);
   } catch (const std::exception&) {
-    throw std::runtime_error("Невірне число: " + edit->text().toStdString());
+    throw TInputError(edit, QStringLiteral("Невірне число: %1").arg(edit->text()));
   }
 }
 
-fb::Value DaysOf(const QLineEdit* edit) {
+fb::Value DaysOf(QLineEdit* edit) {
   const QString text = edit->text().trimmed();
   if (text.isEmpty()) {
     return {};
@@ -80,7 +81,7 @@ fb::Value DaysOf(const QLineEdit* edit) {
   bool ok = false;
   const int days = text.toInt(&ok);
   if (!ok) {
-    throw std::runtime_error("Невірна кількість днів: " + text.toStdString());
+    throw TInputError(edit, QStringLiteral("Невірна кількість днів: %1").arg(text));
   }
   return days;
 }

@@ -191,7 +191,6 @@ void TDBComparer::WriteSteps(TStepContext& context) {
   WriteAlterStep(context, Table, false, "Altering tables");
   if (IsCompared(Table)) {
     CreateComputedFields(context, "Creating computed fields");
-    UpdateFieldPositions(context, "Updating column positions");
   }
   WriteAlterStep(context, Index, false, "Altering indices");
   WriteCreateStep(context, Index, false, "Creating indices");
@@ -199,6 +198,10 @@ void TDBComparer::WriteSteps(TStepContext& context) {
   WriteAlterStep(context, StoredFunction, true, "Altering stored functions (with empty bodies)");
   WriteCreateStep(context, View, false,
                   IBServerOptions.IBCompareOptions.AlterViews ? "Creating/altering views" : "Creating views");
+  if (IsCompared(Table)) {
+    CreateComputedFields(context, "Creating computed fields that read views", true);
+    UpdateFieldPositions(context, "Updating column positions");
+  }
   WriteCreateStep(context, PrimaryKey, false, "Creating primary key constraints");
   WriteCreateStep(context, Unique, false, "Creating unique constraints");
   WriteCreateStep(context, ForeignKey, false, "Creating foreign key constraints");

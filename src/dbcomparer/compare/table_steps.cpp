@@ -1,5 +1,7 @@
 #include "dbcomparer/compare/table_steps.h"
 
+#include <algorithm>
+
 #include "dbcomparer/model/table.h"
 
 namespace dbc {
@@ -130,19 +132,33 @@ void DropComputedFields(TStepContext& context, const std::string& caption) {
   });
 }
 
-void CreateComputedFields(TStepContext& context, const std::string& caption) {
+void CreateComputedFields(TStepContext& context, const std::string& caption, bool reading_views) {
   StepCaption step(context.SQLExec, caption);
+  const auto reads_a_view = [](const TFldData& column) {
+    return std::any_of(column.Dependencies.begin(), column.Dependencies.end(), [](const TDependObj& link) {
+      return link.Target != nullptr && link.Target->IsView();
+    });
+  };
   ForEachTable(context.Master, [&](TTblData& table) {
     if (!table.Has(osComputedPending)) {
       return;
     }
+    bool waits_for_views = false;
     for (const auto& column : table.Fields) {
-      if (column->IsComputed() && column->IsUnpaired()) {
-        step.Write();
-        AddTableStatement(context, table, table.GetAddFieldSQL(*column), action::kAlter);
+      if (!column->IsComputed() || !column->IsUnpaired()) {
+        continue;
       }
+      if (reads_a_view(*column) != reading_views) {
+        waits_for_views = waits_for_views || !reading_views;
+        continue;
+      }
+      step.Write();
+      AddTableStatement(context, table, table.GetAddFieldSQL(*column), action::kAlter);
     }
     table.SetPositionsChanged(true);
+    if (waits_for_views) {
+      return;
+    }
     table.RemoveState(osComputedPending);
     table.SetCreated(true);
     table.SetDeactivated(false);

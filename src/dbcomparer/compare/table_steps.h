@@ -9,7 +9,9 @@ namespace dbc {
 // The comparer steps that write tables and their columns.
 void CreateTables(TStepContext& context, const std::string& caption);
 void DropComputedFields(TStepContext& context, const std::string& caption);
-void CreateComputedFields(TStepContext& context, const std::string& caption);
+// The computed columns of new and altered tables; those that read a view apart (reading_views), after
+// the views are created.
+void CreateComputedFields(TStepContext& context, const std::string& caption, bool reading_views = false);
 void AlterTables(TStepContext& context, const std::string& caption);
 void UpdateFieldPositions(TStepContext& context, const std::string& caption);
 

@@ -364,7 +364,8 @@ std::string TFldData::TypeText(bool expand_domain, std::string_view array_separa
     text = "DATE";
   }
   if (IsComputed()) {
-    text = "/* " + text + " */ COMPUTED BY " + Source;
+    // Left out, a declared type would become the expression's own.
+    text = (HasDeclaredType() ? text + " " : "/* " + text + " */ ") + "COMPUTED BY " + Source;
   }
   return text;
 }
@@ -459,8 +460,12 @@ std::string TFldData::CatalogTypeText(const DdlStyle& style) const {
                            style.dialect, true, style.binary_strings);
 }
 
+bool TFldData::HasDeclaredType() const {
+  return IsComputed() && SubType == 1 && DomainName.empty();
+}
+
 std::string TFldData::ComputedDefinitionSQL(const DdlStyle& style) const {
-  const std::string type = SubType == 1 && DomainName.empty() ? CatalogTypeText(style) + " " : std::string();
+  const std::string type = HasDeclaredType() ? CatalogTypeText(style) + " " : std::string();
   return type + "COMPUTED BY " + Source;
 }
 
@@ -776,7 +781,8 @@ std::string TFldData::GetAlterTypeSQL(bool force, bool& system_tables) const {
     } else if (ParentObject->IsDomain()) {
       head = "ALTER DOMAIN " + ParentObject->GetFormattedName();
     }
-    return head + "\r\n  " + (IsComputed() ? "" : "TYPE ") + GetDefinitionSQL(true, false);
+    return head + "\r\n  " + (IsComputed() && !HasDeclaredType() ? "" : "TYPE ") +
+           GetDefinitionSQL(true, false);
   }
   if (!force && IsFirebird3Up(version)) {
     return {};

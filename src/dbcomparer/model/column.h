@@ -88,6 +88,8 @@ class TFldData : public TDbObj {
   std::string GetCompareCreateSQL() const override;
   // The definition of a table column in an extracted CREATE TABLE, after its name.
   std::string ColumnDefinitionSQL(const DdlStyle& style) const;
+  // A computed column with a declared type (an exact number); the others take their expression's type.
+  bool HasDeclaredType() const;
   // A computed column's definition: the declared type of an exact numeric, then COMPUTED BY.
   std::string ComputedDefinitionSQL(const DdlStyle& style) const;
   // ALTER TABLE ... ALTER of a computed column with its type; neutral computes NULL, so that

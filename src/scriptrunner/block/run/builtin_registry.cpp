@@ -63,6 +63,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterStatementPlanBuiltins(functions);
   RegisterRecompileBuiltins(functions);
   RegisterExecSqlScriptBuiltins(functions);
+  RegisterPsqlBuiltins(functions);
   RegisterUnavailableBuiltins(functions);
   RegisterDesignModelBuiltins(functions);
   RegisterCompareTablesBuiltins(functions);

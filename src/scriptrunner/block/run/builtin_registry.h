@@ -46,6 +46,8 @@ void RegisterStatementPlanBuiltins(TQVSBlockFunctions& functions);
 void RegisterRecompileBuiltins(TQVSBlockFunctions& functions);
 // qvsc_ExecSQLScript, through the host's script engine.
 void RegisterExecSqlScriptBuiltins(TQVSBlockFunctions& functions);
+// qvsc_psql_Parse and the other functions over parsed PSQL objects.
+void RegisterPsqlBuiltins(TQVSBlockFunctions& functions);
 // The database built-ins whose services this build lacks: they fail with their name.
 void RegisterUnavailableBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareTables.
