@@ -11,6 +11,7 @@
 #include "base/format_datetime.h"
 #include "base/format_float.h"
 #include "base/string_convert.h"
+#include "base/utf8.h"
 
 namespace base {
 namespace {
@@ -28,20 +29,10 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-char FoldAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// Section and key names match without regard to case in any alphabet ("[Налаштування]" is
+// "[НАЛАШТУВАННЯ]"); bytes that are not well-formed UTF-8 compare as they are.
 bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) {
-      return false;
-    }
-  }
-  return true;
+  return a == b || Utf8LowerCase(a) == Utf8LowerCase(b);
 }
 
 bool IsComment(std::string_view trimmed) {

@@ -37,8 +37,32 @@ void Trim(EvalStack& stack, BlockHost*, Variant& result) {
   result = text.IsNull() ? text : Variant(base::Trim(text.ToString()));
 }
 
+// Positions and lengths count characters of the UTF-8 text, never bytes, so a cut keeps letters
+// whole. Bytes that are no UTF-8 text (a file's data) count one each.
+std::size_t CharCount(std::string_view text) {
+  return base::IsValidUtf8(text) ? base::Utf8CharCount(text) : text.size();
+}
+std::size_t PrefixBytes(std::string_view text, std::size_t count) {
+  return base::IsValidUtf8(text) ? base::Utf8PrefixBytes(text, count) : std::min(count, text.size());
+}
+
 void Length(EvalStack& stack, BlockHost*, Variant& result) {
-  result = Variant(static_cast<std::int32_t>(TextOf(stack).size()));
+  result = Variant(static_cast<std::int32_t>(CharCount(TextOf(stack))));
+}
+
+// The 1-based character position of `sub` in `text` from character `start`; 0 when absent.
+std::int32_t CharPos(const std::string& sub, const std::string& text, std::size_t start) {
+  const std::size_t from = PrefixBytes(text, start - 1);
+  if (sub.empty() || from >= text.size()) {
+    return 0;
+  }
+  const std::size_t at = text.find(sub, from);
+  if (at == std::string::npos) {
+    return 0;
+  }
+  const std::size_t before =
+      base::IsValidUtf8(text) ? base::Utf8CharCount(std::string_view(text).substr(0, at)) : at;
+  return static_cast<std::int32_t>(before + 1);
 }
 
 void AnsiUpperCase(EvalStack& stack, BlockHost*, Variant& result) {
@@ -80,11 +104,18 @@ void Copy(EvalStack& stack, BlockHost*, Variant& result) {
   const std::int64_t count = IntArg(PopArg(stack));
   const std::int64_t index = std::max<std::int64_t>(1, IntArg(PopArg(stack)));
   const std::string text = TextOf(stack);
-  if (count <= 0 || index > static_cast<std::int64_t>(text.size())) {
+  if (count <= 0) {
     result = Variant("");
     return;
   }
-  result = Variant(text.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count)));
+  const auto first = static_cast<std::size_t>(index - 1);
+  const auto length = static_cast<std::size_t>(count);
+  if (!base::IsValidUtf8(text)) {
+    result = Variant(first < text.size() ? text.substr(first, length) : std::string());
+    return;
+  }
+  const std::string_view rest = std::string_view(text).substr(base::Utf8PrefixBytes(text, first));
+  result = Variant(std::string(rest.substr(0, base::Utf8PrefixBytes(rest, length))));
 }
 
 void Chr(EvalStack& stack, BlockHost*, Variant& result) {
@@ -192,7 +223,7 @@ void Pos(EvalStack& stack, BlockHost*, Variant& result) {
     result = Variant(0);
     return;
   }
-  result = Variant(static_cast<std::int32_t>(PosFrom(sub.ToString(), text.ToString(), 1)));
+  result = Variant(CharPos(sub.ToString(), text.ToString(), 1));
 }
 
 void PosEx(EvalStack& stack, BlockHost*, Variant& result) {
@@ -204,7 +235,7 @@ void PosEx(EvalStack& stack, BlockHost*, Variant& result) {
     return;
   }
   const auto from = static_cast<std::size_t>(start.ToInt32());
-  result = Variant(static_cast<std::int32_t>(PosFrom(sub.ToString(), text.ToString(), from)));
+  result = Variant(CharPos(sub.ToString(), text.ToString(), from));
 }
 
 // Whole characters are reversed, so UTF-8 text stays well-formed.

@@ -122,7 +122,9 @@ void THackClass::ScriptError(TpFIBScript&, const EScriptError& error) {
     if (statement) {
       // Where the statement starts: the line to look at in the script.
       heading += " (line " +
-                 std::to_string(statement->StartLine > 0 ? statement->StartLine : statement->Line - 1) + ")";
+                 std::to_string((statement->StartLine > 0 ? statement->StartLine : statement->Line - 1) +
+                                error.LineOffset) +
+                 ")";
     }
     output_.WriteLogLine(heading + ":");
     output_.WriteLogLine("--------  STATEMENT ----------");

@@ -27,10 +27,11 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
   std::unique_ptr<BlockOutput> output;
   bool failed = false;
   ScriptBlockHooks hooks;
-  hooks.on_error = [&engine, &statement, &failed](const std::string& description,
+  hooks.on_error = [&engine, &statement, &failed](const std::string& statement_text, int line_offset,
                                                   const std::exception& failure) {
     failed = true;
-    EScriptError error = BlockScriptError(statement, description, failure);
+    EScriptError error = BlockScriptError(statement, statement_text, failure);
+    error.LineOffset = line_offset;
     engine.HandleError(error, false);
   };
   hooks.on_suspend = [&engine, &output](const std::vector<TVar*>& output_vars) {

@@ -47,6 +47,7 @@ class EScriptError : public std::runtime_error {
   bool FromFile = false;
   const TScriptStatement* Statement = nullptr;  // not owned; valid while the error is handled
   std::string StatementText;
+  int LineOffset = 0;  // lines from the statement's start to the failing part (a block's statement)
   bool Fatal = false;
   std::string ScriptFile;
 };

@@ -154,6 +154,8 @@ TEST(JsonHandles, BlockCodeWalksAParsedTree) {
       {"qvsc_json_GetNodeName(qvsc_json_SelectNode(A, 'items', null), true)", "'items'", doc},
       {"qvsc_json_SelectNode(A, 'nothing', null)", "null", doc},
       {"@Json.ChildCount(@Json.Parse('{\"a\":1,\"b\":2}'))", "int 2"},
+      {"qvsc_Concat(@Json.TYPE_ARRAY, @json.search_ignore_case, __jsonArray)", "'282'"},
+      {"@Json.NodeType(@Json.SelectNode(A, 'items', @Json.SEARCH_BY_NAME))", "int 2", doc},
       // A freed tree's handle, and values that are no JSON handle, give null.
       {"qvsc_json_ChildCount(A)", "null", doc + " qvsc_json_Free(A);"},
       {"qvsc_json_NodeType(12345)", "null"},

@@ -198,6 +198,7 @@ TEST(RunControlBuiltins, KillTimerFeaturesAndKeys) {
       {"qvsc_SetKillTimer(-0.25)", "int 15000"},
       {"qvsc_SetKillTimer(0)", "null"},
       {"qvsc_SetKillTimer(NULL)", "null"},
+      {"qvsc_SetKillTimer(36000)", "error: The kill timer's interval is out of range: 36000 minutes"},
       {"qvsc_Concat(qvsc_EnableFeature(5000), qvsc_DisableFeature('x'), qvsc_DisableFeature(7), 'ok')",
        "'ok'"},
       {"qvsc_RegisterFBCryptKey('k', 'secret', '')", "int 0"},

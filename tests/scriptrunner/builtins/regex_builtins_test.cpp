@@ -15,6 +15,7 @@ TEST(RegexBuiltins, MatchesStepsAndReplaces) {
       {"qvsc_preg_Match('\\d', 'abc', A)", "bool false", "A = 'x';"},
       {"qvsc_preg_Replace('[аеиоу]', '*', 'молоко та сир')", "'м*л*к* т* с*р'"},
       {"qvsc_preg_Match('(?i)ПРИВІТ', 'Привіт, світ')", "bool true"},
+      {"qvsc_preg_Replace('\\w+', 'x', 'Привіт, світ 7')", "'x, x x'"},  // letters of any alphabet
       {"qvsc_preg_Replace('x*', '-', 'abc')", "'-a-b-c-'"},
       {"qvsc_preg_Match('(a', 'a')",
        "error: Regular expression error at offset 2: missing closing parenthesis"},

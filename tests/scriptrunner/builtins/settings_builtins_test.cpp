@@ -94,6 +94,9 @@ TEST_F(SettingsBuiltins, IniFilesChangeOnlyWhenWrittenBack) {
       {"qvsc_ini_GetStrings(A)", "''", open + "qvsc_ini_Clear(A);"},
       {"qvsc_ini_ReadString(A, 'S', 'k', 'none')", "'none'", "A = qvsc_ini_Open(" + In("missing.ini") + ");"},
       {"qvsc_ini_Close(NULL)", "null"},
+      // Cyrillic names match in either case, as Latin ones do.
+      {"qvsc_ini_ReadString(A, 'налаштування', 'КАСА', 'none')", "'2'",
+       open + "qvsc_ini_WriteString(A, 'Налаштування', 'Каса', '2');"},
   });
   EXPECT_EQ(FileText("a.ini"), "[S1]\r\na=1\r\n\r\n[S2]\r\nb=2\r\n");
 }

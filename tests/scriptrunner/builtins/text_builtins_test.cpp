@@ -35,6 +35,19 @@ TEST(TextBuiltins, TrimCaseSubstringsAndCharacters) {
   });
 }
 
+TEST(TextBuiltins, PositionsAndLengthsCountCharacters) {
+  ExpectRows({
+      {"qvsc_Length('Привіт')", "int 6"},
+      {"qvsc_Pos('ві', 'Привіт')", "int 4"},
+      {"qvsc_PosEx('т', 'тут і там', 2)", "int 3"},
+      {"qvsc_PosEx('т', 'тут і там', 4)", "int 7"},
+      {"qvsc_Copy('Привіт', 2, 3)", "'рив'"},
+      {"qvsc_Copy('Привіт', 5, 10)", "'іт'"},
+      {"qvsc_Copy('Привіт', 7, 1)", "''"},
+      {"qvsc_Copy('aЖb', 2, 1)", "'Ж'"},
+  });
+}
+
 TEST(TextBuiltins, SearchReplaceAndSplit) {
   ExpectRows({
       {"qvsc_Pos('b', 'abc')", "int 2"},
@@ -63,6 +76,7 @@ TEST(TextBuiltins, FormatTemplatesAndNumberPictures) {
       {"qvsc_Format('%.6f', 1234567.123456)", "'1234567.123456'"},
       {"qvsc_FormatFloat('0.00', 1234.5)", "'1234.50'"},
       {"qvsc_FormatFloat('0;(0)', -5)", "'(5)'"},
+      {"qvsc_FormatFloat('#,##0.00', 1234567.891)", "'1,234,567.89'"},
       // Halves round on the digits the number was written with.
       {"qvsc_FormatFloat('0.00', 2.675)", "'2.68'"},
       {"qvsc_FormatFloat('0.00', 1.005)", "'1.01'"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fb/statement.h"
+#include "scriptrunner/block/run/block_objects.h"
 #include "scriptrunner/block/run/event_alerter.h"
 #include "scriptrunner/block/vm/variant.h"
 
@@ -35,6 +36,8 @@ class TQVSBlockConnection {
   const std::string& Name() const { return name_; }
   // The value block code holds for this connection.
   std::int32_t Handle() const { return handle_; }
+  // What qvsc_SetUserProp stores on the connection's handle.
+  TQVSBlockObject& UserProps() { return user_props_; }
   // `commit`, when given, commits the borrowed transaction in the lender's place, so that the lender
   // records how far its work is committed.
   void Bind(fb::Attachment* database, fb::Transaction* transaction, std::function<void()> commit = {});
@@ -95,6 +98,7 @@ class TQVSBlockConnection {
                         bool parse_params = true) const;
 
  private:
+  TQVSBlockObject user_props_;
   std::string name_;
   std::int32_t handle_;
   std::unique_ptr<fb::Attachment> own_database_;

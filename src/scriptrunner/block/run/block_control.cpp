@@ -186,9 +186,14 @@ void ExecuteSuspend(TQVSBlock& block, TQVSProcStatement& statement) {
 
 void ExecuteTry(TQVSBlock& block, TQVSProcStatement& statement) {
   block.Errors().Clear();
-  // An empty protected part goes straight on to what follows it.
-  block.Flow().current =
-      statement.first_part != nullptr ? statement.first_part : NextBlockStatement(block, statement);
+  // An empty protected part goes straight on to its FINALLY part, or else to what follows it.
+  if (statement.first_part != nullptr) {
+    block.Flow().current = statement.first_part;
+  } else if (statement.kind == kStmtTryFinally && statement.third_part != nullptr) {
+    block.Flow().current = statement.third_part;
+  } else {
+    block.Flow().current = NextBlockStatement(block, statement);
+  }
 }
 
 void ExecuteRaise(TQVSBlock& block, TQVSProcStatement& statement) {

@@ -33,7 +33,8 @@ void ExecuteOpenCursor(TQVSBlock& block, TQVSProcStatement& statement) {
   if (query == nullptr || &query->Connection() != connection) {
     block.Flow().last_statement_text = cursor.sql_text;
     fb::Statement prepared(connection->Transaction(), cursor.sql_text);
-    cursor.query = std::make_shared<TBlockQuery>(*connection, std::move(prepared), cursor.scroll);
+    cursor.query = std::make_shared<TBlockQuery>(
+        *connection, std::move(prepared), cursor.scroll ? QueryMode::kScrollable : QueryMode::kForward);
     query = static_cast<TBlockQuery*>(cursor.query.get());
   }
   // The cursor's variables take their values at each OPEN.

@@ -7,6 +7,7 @@
 
 #include "data/mem_table.h"
 #include "fb/statement.h"
+#include "scriptrunner/block/run/block_objects.h"
 
 namespace qvs {
 
@@ -17,6 +18,8 @@ class TQVSBlockDataset {
 
   const std::string& Name() const { return name_; }
   data::MemTable& Table() { return *table_; }
+  // What qvsc_SetUserProp stores on the dataset.
+  TQVSBlockObject& UserProps() { return user_props_; }
   bool Unicode() const { return unicode_; }
   // The SQL type text of each field as the query described it; empty for fields of a loaded file.
   const std::vector<std::string>& TypeTexts() const { return type_texts_; }
@@ -29,6 +32,7 @@ class TQVSBlockDataset {
 
  private:
   std::string name_;  // upper case
+  TQVSBlockObject user_props_;
   std::unique_ptr<data::MemTable> table_ = std::make_unique<data::MemTable>();
   std::vector<std::string> type_texts_;
   bool unicode_ = false;

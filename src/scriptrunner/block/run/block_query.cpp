@@ -6,13 +6,32 @@
 
 namespace qvs {
 
-TBlockQuery::TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, bool scrollable)
-    : connection_(&connection), statement_(std::move(statement)), scrollable_(scrollable) {}
+TBlockQuery::TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, QueryMode mode)
+    : connection_(&connection), statement_(std::move(statement)), mode_(mode) {}
 
 void TBlockQuery::Open() {
   Close();
   statement_.Execute();
   open_ = true;
+  if (mode_ == QueryMode::kSnapshot) {
+    Spool();
+  }
+}
+
+void TBlockQuery::Spool() {
+  spool_ = std::make_unique<RowSpool>();
+  std::vector<fb::Value> row;
+  while (statement_.HasCursor() && statement_.Fetch()) {
+    row.clear();
+    for (std::size_t i = 0; i < statement_.ColumnCount(); ++i) {
+      row.push_back(statement_.Get(i));
+    }
+    spool_->Add(row);
+  }
+  if (statement_.HasCursor()) {
+    statement_.Close();
+  }
+  spool_->Rewind();
 }
 
 void TBlockQuery::Close() {
@@ -25,6 +44,8 @@ void TBlockQuery::Close() {
   }
   open_ = false;
   has_row_ = false;
+  spool_.reset();
+  spooled_.clear();
   rows_.reset();
   position_ = -1;
 }
@@ -33,7 +54,11 @@ bool TBlockQuery::Next() {
   if (!open_) {
     return false;
   }
-  if (!scrollable_) {
+  if (mode_ == QueryMode::kSnapshot) {
+    has_row_ = spool_ != nullptr && spool_->Next(spooled_);
+    return has_row_;
+  }
+  if (mode_ == QueryMode::kForward) {
     has_row_ = statement_.HasCursor() && statement_.Fetch();
     return has_row_;
   }
@@ -64,7 +89,7 @@ void TBlockQuery::ReadAll() {
 }
 
 std::size_t TBlockQuery::RecordCount() {
-  if (!open_ || !scrollable_) {
+  if (!open_ || mode_ != QueryMode::kScrollable) {
     return 0;
   }
   ReadAll();
@@ -118,7 +143,10 @@ fb::Value TBlockQuery::Get(std::size_t column) const {
   if (!has_row_) {
     return {};
   }
-  if (scrollable_) {
+  if (mode_ == QueryMode::kSnapshot) {
+    return spooled_.at(column);
+  }
+  if (mode_ == QueryMode::kScrollable) {
     return (*rows_)[static_cast<std::size_t>(position_)].at(column);
   }
   return statement_.Get(column);

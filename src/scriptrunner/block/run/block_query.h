@@ -1,24 +1,30 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "fb/statement.h"
 #include "scriptrunner/block/run/row_into_vars.h"
+#include "scriptrunner/block/run/row_spool.h"
 #include "scriptrunner/block/syntax/connection_query.h"
 
 namespace qvs {
 
 class TQVSBlockConnection;
 
-// A result a block keeps open between statements: a FOR SELECT loop's rows or a cursor's. A
-// forward query reads one row at a time from the server, so a loop over any number of rows runs
-// in bounded memory; a scrollable one reads all rows at its first move, since the client moves
-// back and forth over them.
+// How a query hands out its rows. A forward query reads one row at a time from the server; a
+// scrollable one reads all rows at its first move, since the client moves back and forth over
+// them; a snapshot reads all rows when it opens into a temporary file and closes the server's
+// cursor, so that a loop sees the rows as they were when it began (not the rows its own body
+// inserts) and a COMMIT in its body leaves it running, in bounded memory either way.
+enum class QueryMode { kForward, kScrollable, kSnapshot };
+
+// A result a block keeps open between statements: a FOR SELECT loop's rows or a cursor's.
 class TBlockQuery : public TConnectionQuery {
  public:
-  TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, bool scrollable);
+  TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, QueryMode mode);
 
   bool IsOpen() const override { return open_; }
   void Close() override;
@@ -47,9 +53,13 @@ class TBlockQuery : public TConnectionQuery {
  private:
   void ReadAll();
 
+  void Spool();
+
   const TQVSBlockConnection* connection_;
   fb::Statement statement_;
-  bool scrollable_;
+  QueryMode mode_;
+  std::unique_ptr<RowSpool> spool_;  // snapshot: the rows read when it opened
+  std::vector<fb::Value> spooled_;   // snapshot: the current row
   bool open_ = false;
   bool has_row_ = false;
   std::optional<std::vector<std::vector<fb::Value>>> rows_;  // scrollable: every row once read

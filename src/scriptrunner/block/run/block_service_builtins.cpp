@@ -77,21 +77,37 @@ void DebugMessage(EvalStack& stack, BlockHost* host, Variant& result) {
   block->Prompter().ShowMessage(base::Trim(text));
 }
 
-TQVSBlockObject* HandleObject(BlockHost* host, const Variant& handle) {
+// The properties of what the argument stands for: an object by its handle, a connection by its
+// handle, or the dataset bound to the argument's variable.
+TQVSBlockObject* PropsOf(BlockHost* host, const TVarItem& item) {
   TQVSBlock* block = BlockOf(host);
-  return block != nullptr ? block->Objects().Find<TQVSBlockObject>(handle) : nullptr;
+  if (block == nullptr) {
+    return nullptr;
+  }
+  if (TQVSBlockObject* object = block->Objects().Find<TQVSBlockObject>(item.value)) {
+    return object;
+  }
+  if (TQVSBlockConnection* connection = block->Connections().FindByHandle(item.value)) {
+    return &connection->UserProps();
+  }
+  if (item.source != nullptr) {
+    if (TQVSBlockDataset* dataset = block->Datasets().Find(item.source->Name())) {
+      return &dataset->UserProps();
+    }
+  }
+  return nullptr;
 }
 
 void GetUserProp(EvalStack& stack, BlockHost* host, Variant& result) {
   const std::string name = PopArg(stack).ToString();
-  const TQVSBlockObject* object = HandleObject(host, PopArg(stack));
+  const TQVSBlockObject* object = PropsOf(host, PopArgItem(stack));
   result = object != nullptr ? object->GetUserProp(name) : Variant::Null();
 }
 
 void SetUserProp(EvalStack& stack, BlockHost* host, Variant& result) {
   const Variant value = PopArg(stack);
   const std::string name = PopArg(stack).ToString();
-  if (TQVSBlockObject* object = HandleObject(host, PopArg(stack))) {
+  if (TQVSBlockObject* object = PropsOf(host, PopArgItem(stack))) {
     object->SetUserProp(name, value);
   }
   result = Variant::Null();

@@ -17,6 +17,7 @@ TCallbackBlock::TCallbackBlock(TQVSBlock& caller, const std::string& text)
   block_->Events().stop_requested = caller.Events().stop_requested;
   block_->SetPrompter(caller.HostPrompter());
   block_->SetGlobalVars(&caller.GlobalVars());
+  block_->SetCallDepth(caller.CallDepth() + 1);
   block_->SetText(text);
   block_->Prepare();
   if (!block_->GetPrepared()) {

@@ -14,6 +14,10 @@
 namespace qvs {
 namespace {
 
+// Blocks that call blocks without end would exhaust the stack; PSQL stops its recursion at the
+// same depth.
+constexpr int kMaxCallDepth = 1000;
+
 // A declared sub-block's variable holds its text from the name on.
 std::string CalledBlockText(const std::string& text) {
   const std::string head = base::AsciiUpper(base::Trim(text).substr(0, 8));
@@ -41,6 +45,7 @@ TQVSBlock& CalledBlock(TQVSBlock& block, const TQVSProcStatement& statement, TVa
     called->Events().stop_requested = block.Events().stop_requested;
     called->SetPrompter(block.HostPrompter());
     called->SetGlobalVars(&block.GlobalVars());
+    called->SetCallDepth(block.CallDepth() + 1);
     called->SetText(CalledBlockText(text_var.Value().ToString()));
     called->Prepare();
   } else if (text_var.changed) {
@@ -59,6 +64,10 @@ void ExecuteCalledBlock(TQVSBlock& block, TQVSProcStatement& statement) {
   TVar* text_var = block.Context()->FindVar(statement.name, false);
   if (text_var == nullptr) {
     throw EQVSBlockError(&statement, Description(statement), "Cannot find QVSBlock: " + statement.name);
+  }
+  if (block.CallDepth() >= kMaxCallDepth) {
+    throw EQVSBlockError(&statement, Description(statement),
+                         "Too many nested block calls: the limit is " + std::to_string(kMaxCallDepth));
   }
   TQVSBlock& called = CalledBlock(block, statement, *text_var);
   if (!called.GetPrepared()) {

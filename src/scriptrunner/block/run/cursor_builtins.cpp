@@ -20,7 +20,8 @@ namespace {
 class TBlockCursor : public TBuiltinObject {
  public:
   TBlockCursor(const TQVSBlockConnection& connection, fb::Statement statement)
-      : connection_handle_(connection.Handle()), query_(connection, std::move(statement), false) {}
+      : connection_handle_(connection.Handle()),
+        query_(connection, std::move(statement), QueryMode::kForward) {}
 
   std::int32_t ConnectionHandle() const { return connection_handle_; }
   TBlockQuery& Query() { return query_; }

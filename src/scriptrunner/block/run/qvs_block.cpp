@@ -8,6 +8,7 @@
 
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/syntax/parse_entry.h"
+#include "scriptrunner/block/syntax/parser_errors.h"
 
 namespace qvs {
 namespace {
@@ -40,12 +41,30 @@ void TQVSBlock::Prepare() {
   if (context_->errors.ErrorCount() > 0) {
     return;
   }
+  if (!RefuseWhatCannotRun()) {
+    return;
+  }
   block_name_ = context_->own_name;
   connections_.AddDefault();
   InitVariables();
   context_->statements.PrepareSQLTexts(text_);
   flow_.current = FirstStatement();
   state_ = State::kPrepared;
+}
+
+// A statement the run time does not carry out is refused with its place before anything runs, so
+// that no part of the block's work is done before it fails.
+bool TQVSBlock::RefuseWhatCannotRun() {
+  for (std::size_t i = 0; i < context_->statements.Count(); ++i) {
+    const TQVSProcStatement& statement = *context_->statements.GetItem(static_cast<int>(i));
+    if (statement.kind != kStmtWhen && BlockKindInfo(statement.kind).executor == nullptr) {
+      context_->ReportSyntaxError(kErrSyntax,
+                                  "The block cannot execute this statement: " + Description(statement),
+                                  statement.source_start, 0);
+      return false;
+    }
+  }
+  return true;
 }
 
 void TQVSBlock::Unprepare() {

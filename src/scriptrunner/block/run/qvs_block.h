@@ -124,6 +124,9 @@ class TQVSBlock : public BlockHost {
   // The run's global variables; a block without a host keeps its own.
   TQVSGlobalVars& GlobalVars() { return global_vars_ != nullptr ? *global_vars_ : own_global_vars_; }
   void SetGlobalVars(TQVSGlobalVars* global_vars) { global_vars_ = global_vars; }
+  // How many blocks call this one, counting outwards: 0 for a block the script runs itself.
+  int CallDepth() const { return call_depth_; }
+  void SetCallDepth(int depth) { call_depth_ = depth; }
 
   TQVSBlockConnections& Connections() { return connections_; }
   // Query results kept by SELECT ... AS DATASET.
@@ -161,6 +164,7 @@ class TQVSBlock : public BlockHost {
   void FailAfterStatement(const std::exception& error);
 
  private:
+  bool RefuseWhatCannotRun();
   enum class State { kIdle, kPrepared, kExecuting };
 
   std::vector<TVar*> VarsOfDirection(int direction) const;
@@ -179,6 +183,7 @@ class TQVSBlock : public BlockHost {
   TQVSBlockConnections connections_;
   TQVSBlockDatasets datasets_;
   TQVSGlobalVars* global_vars_ = nullptr;
+  int call_depth_ = 0;
   TQVSGlobalVars own_global_vars_;
   TQVSBlockErrorList errors_;
   TBlockObjects objects_;

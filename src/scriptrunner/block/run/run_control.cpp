@@ -1,12 +1,17 @@
 #include "scriptrunner/block/run/run_control.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <csignal>
 
 namespace qvs {
 
 TKillTimer::TKillTimer(Action on_expiry) : on_expiry_(std::move(on_expiry)) {
   if (!on_expiry_) {
-    on_expiry_ = [] { std::raise(SIGTERM); };
+    // To the process, not this thread: the program blocks SIGTERM in every thread and reads it
+    // from the process's pending set, where raise() from here would never arrive.
+    on_expiry_ = [] { kill(getpid(), SIGTERM); };
   }
 }
 

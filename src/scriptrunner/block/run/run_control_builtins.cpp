@@ -1,6 +1,7 @@
 // Run control for block code: the kill timer, the feature switches and database keys.
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -31,7 +32,13 @@ void SetKillTimer(EvalStack& stack, BlockHost* host, Variant& result) {
     control->KillTimer().Stop();
     return;
   }
-  const auto interval = static_cast<std::int32_t>(std::trunc(std::fabs(value * 60000)));
+  const double milliseconds = std::trunc(std::fabs(value * 60000));
+  // The interval is kept in 32 bits of milliseconds: about 24 days at most.
+  if (!(milliseconds <= std::numeric_limits<std::int32_t>::max())) {
+    throw std::invalid_argument("The kill timer's interval is out of range: " + minutes.ToString() +
+                                " minutes");
+  }
+  const auto interval = static_cast<std::int32_t>(milliseconds);
   control->KillTimer().Start(std::chrono::milliseconds(interval));
   result = Variant(interval);
 }

@@ -18,8 +18,10 @@ class TQVSGlobalVars;
 
 // What a script learns from a block it runs. Every hook may be empty.
 struct ScriptBlockHooks {
-  // An error the block does not handle itself, with the failing statement's description.
-  std::function<void(const std::string& description, const std::exception& failure)> on_error;
+  // An error the block does not handle itself, with the failing statement as written in the block
+  // and the number of lines in the block text before it.
+  std::function<void(const std::string& statement_text, int line_offset, const std::exception& failure)>
+      on_error;
   // A SUSPEND: the output variables hold the row.
   std::function<void(const std::vector<TVar*>& output_vars)> on_suspend;
   std::function<void(const std::string& message)> on_progress;

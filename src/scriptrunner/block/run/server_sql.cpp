@@ -52,17 +52,31 @@ std::string TypedParamSql(const TQVSProcStatement& statement, std::string_view s
   const std::size_t start = clamp(statement.text_start, source.size());
   const std::size_t end = std::max(start, clamp(statement.text_end, source.size()));
   const std::string_view text = source.substr(start, end - start);
-  std::string sql;
-  std::size_t current = 0;
+  // The parameters as typed markers and the operators in their server form, in text order.
+  struct Edit {
+    std::size_t from;
+    std::size_t resume;
+    std::string replacement;
+  };
+  std::vector<Edit> edits;
   for (std::size_t i = 0; i < statement.param_spans.size(); ++i) {
     const auto [from, resume] = statement.param_spans[i];
-    const std::size_t span_from = clamp(from, text.size());
-    if (span_from >= current) {
-      sql.append(text.substr(current, span_from - current));
-    }
     const TVar* var = i < statement.param_vars.size() ? statement.param_vars[i] : nullptr;
-    sql += "CAST(? AS " + ParamType(var) + ")";
-    current = std::max(current, clamp(resume, text.size()));
+    edits.push_back(
+        {clamp(from, text.size()), clamp(resume, text.size()), "CAST(? AS " + ParamType(var) + ")"});
+  }
+  for (const auto& form : statement.server_forms) {
+    edits.push_back({clamp(form.from, text.size()), clamp(form.resume, text.size()), form.text});
+  }
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
+  std::string sql;
+  std::size_t current = 0;
+  for (const Edit& edit : edits) {
+    if (edit.from >= current) {
+      sql.append(text.substr(current, edit.from - current));
+    }
+    sql += edit.replacement;
+    current = std::max(current, edit.resume);
   }
   sql.append(text.substr(current));
   return sql;

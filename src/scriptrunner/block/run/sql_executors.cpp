@@ -167,19 +167,67 @@ void ExecuteProcedure(TQVSBlock& block, TQVSProcStatement& statement) {
 
 namespace {
 
-// The SQL text of EXECUTE STATEMENT and FOR EXECUTE STATEMENT: the first value of the main
-// stream; the values after it belong to the parameter list.
-std::string DynamicSqlText(TQVSBlock& block, TQVSProcStatement& statement) {
+// The SQL text of EXECUTE STATEMENT and FOR EXECUTE STATEMENT and the values of its argument
+// list: the main stream holds the text first and the arguments after it.
+struct DynamicSql {
+  std::string text;
+  std::vector<Variant> args;
+};
+
+DynamicSql DynamicSqlOf(TQVSBlock& block, TQVSProcStatement& statement) {
   if (statement.LocalEvaluation()) {
     EvalStack values;
     EvaluateByteCode(nullptr, &block, statement.main_code, &values, true);
-    return values.empty() ? std::string() : values.front().value.ToString();
+    DynamicSql sql;
+    if (!values.empty()) {
+      sql.text = values.front().value.ToString();
+    }
+    for (std::size_t i = 1; i < values.size() && sql.args.size() < statement.execute_param_names.size();
+         ++i) {
+      sql.args.push_back(values[i].value);
+    }
+    return sql;
   }
   if ((statement.flags & kStmtExecuteParams) != 0) {
     throw EQVSBlockError(&statement, Description(statement),
                          "The text of a statement with parameters must be computed by the block itself");
   }
-  return EvaluateValue(block, statement, statement.main_code).ToString();
+  return {EvaluateValue(block, statement, statement.main_code).ToString(), {}};
+}
+
+[[noreturn]] void RefuseArguments(const TQVSProcStatement& statement, const std::string& why) {
+  throw EQVSBlockError(&statement, Description(statement), why);
+}
+
+// The argument list binds by position to "?" markers and by name to ":NAME" ones; every marker
+// needs its argument, and every argument its marker.
+void BindArguments(const TQVSProcStatement& statement, const DynamicSql& sql, fb::Statement& query) {
+  const auto& markers = query.ParamNames();
+  const auto& names = statement.execute_param_names;
+  std::vector<bool> used(sql.args.size(), false);
+  std::size_t positional = 0;
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    std::size_t arg = names.size();
+    if (markers[i].empty()) {
+      while (positional < names.size() && !names[positional].empty()) {
+        ++positional;
+      }
+      arg = positional++;
+    } else {
+      const std::string wanted = base::AsciiUpper(markers[i]);
+      arg = static_cast<std::size_t>(std::find(names.begin(), names.end(), wanted) - names.begin());
+    }
+    if (arg >= sql.args.size()) {
+      RefuseArguments(statement, markers[i].empty()
+                                     ? "The statement has more parameters than the argument list gives"
+                                     : "The argument list gives no value for the parameter " + markers[i]);
+    }
+    used[arg] = true;
+    query.SetParam(i, ToParameter(sql.args[arg]));
+  }
+  if (std::find(used.begin(), used.end(), false) != used.end()) {
+    RefuseArguments(statement, "An argument of the list matches no parameter of the statement");
+  }
 }
 
 }  // namespace
@@ -193,29 +241,46 @@ void BindByName(TQVSBlock& block, fb::Statement& query) {
   }
 }
 
+namespace {
+
+// With an argument list the statement takes its values from it; without one, from the block's
+// variables of the parameters' names.
+void BindDynamic(TQVSBlock& block, const TQVSProcStatement& statement, const DynamicSql& sql,
+                 fb::Statement& query) {
+  if (statement.execute_param_names.empty()) {
+    BindByName(block, query);
+  } else {
+    BindArguments(statement, sql, query);
+  }
+}
+
+}  // namespace
+
 void ExecuteDynamicSql(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
-  const std::string sql = DynamicSqlText(block, statement);
+  const DynamicSql dynamic = DynamicSqlOf(block, statement);
+  const std::string& sql = dynamic.text;
   auto* kept = dynamic_cast<TBlockQuery*>(statement.connection_query.get());
   // The same text on the same connection runs on the statement prepared before.
   if (kept == nullptr || &kept->Connection() != &connection || kept->Statement().sql() != sql) {
     statement.connection_query.reset();
     const bool params = TakesParams(sql);
     fb::Statement prepared(connection.Transaction(), sql, fb::StatementOptions{.named_params = params});
-    statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), false);
+    statement.connection_query =
+        std::make_unique<TBlockQuery>(connection, std::move(prepared), QueryMode::kForward);
     kept = static_cast<TBlockQuery*>(statement.connection_query.get());
   }
   block.Flow().last_statement_text = sql;
   fb::Statement& query = kept->Statement();
   if (!statement.dataset_name.empty()) {
-    BindByName(block, query);
+    BindDynamic(block, statement, dynamic, query);
     kept->Open();
     block.Datasets().Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
     kept->Close();
     block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
-  BindByName(block, query);
+  BindDynamic(block, statement, dynamic, query);
   kept->Close();
   connection.Transaction();  // starts it again after a COMMIT
   kept->Open();
@@ -234,19 +299,23 @@ void ExecuteDynamicSql(TQVSBlock& block, TQVSProcStatement& statement) {
 
 namespace {
 
+// A loop reads the rows its query had when it began, as PSQL's loops do; only a loop that locks
+// its rows keeps the server's cursor open.
 TBlockQuery& OpenLoopQuery(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
   statement.connection_query.reset();
+  const QueryMode mode =
+      (statement.flags & (kStmtForUpdate | kStmtWithLock)) != 0 ? QueryMode::kForward : QueryMode::kSnapshot;
   if (statement.kind == kStmtForSelect) {
     fb::Statement prepared = PrepareBound(block, connection, StatementHead(statement), statement);
-    statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), false);
+    statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), mode);
   } else {
-    const std::string sql = DynamicSqlText(block, statement);
-    block.Flow().last_statement_text = sql;
-    fb::Statement prepared(connection.Transaction(), sql,
-                           fb::StatementOptions{.named_params = TakesParams(sql)});
-    BindByName(block, prepared);
-    statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), false);
+    const DynamicSql dynamic = DynamicSqlOf(block, statement);
+    block.Flow().last_statement_text = dynamic.text;
+    fb::Statement prepared(connection.Transaction(), dynamic.text,
+                           fb::StatementOptions{.named_params = TakesParams(dynamic.text)});
+    BindDynamic(block, statement, dynamic, prepared);
+    statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), mode);
   }
   auto& query = static_cast<TBlockQuery&>(*statement.connection_query);
   query.Open();
@@ -317,6 +386,14 @@ void ExecuteTransactionEnd(TQVSBlock& block, TQVSProcStatement& statement) {
   if (statement.kind == kStmtRollbackSavepoint && !statement.name.empty()) {
     block.CheckActiveConnection().ExecuteStatement(
         "ROLLBACK TO SAVEPOINT " + QuoteIdentIfNeeded(statement.name), {});
+    block.Flow().current = NextBlockStatement(block, statement);
+    return;
+  }
+  if (statement.kind == kStmtSavepoint || statement.kind == kStmtReleaseSavepoint) {
+    block.CheckActiveConnection().ExecuteStatement(
+        (statement.kind == kStmtSavepoint ? "SAVEPOINT " : "RELEASE SAVEPOINT ") +
+            QuoteIdentIfNeeded(statement.name),
+        {});
     block.Flow().current = NextBlockStatement(block, statement);
     return;
   }

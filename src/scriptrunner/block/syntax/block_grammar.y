@@ -881,9 +881,9 @@ execute_params
   ;
 
 execute_param
-  : expression
-  | T_IDENT T_ASSIGN expression
-  | T_IDENT T_IDENT T_ASSIGN expression { st.exec.ExcessParam($1); }
+  : expression { st.exec.ExecuteParam(nullptr); }
+  | T_IDENT T_ASSIGN expression { st.exec.ExecuteParam(&$1); }
+  | T_IDENT T_IDENT T_ASSIGN expression { st.exec.ExcessParam($1); st.exec.ExecuteParam(&$2); }
   ;
 
 execute_options
@@ -1341,7 +1341,7 @@ expression
   ;
 
 predicate
-  : value compare_op value { $$ = $1; st.expr.EmitOperator(static_cast<std::uint8_t>($2.number)); }
+  : value compare_op value { $$ = $1; st.expr.EmitComparison($2); }
   | value T_DOUBLE_EQUAL value { $$ = $1; st.Gate($2, kYaffil); }
   | value compare_op quantifier '(' subquery_begin select_expression ')'
     { $$ = $1; st.expr.EndSubquery(); }
@@ -1442,7 +1442,7 @@ value
   : value '+' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprAdd); }
   | value '-' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprSubtract); }
   | value '*' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprMultiply); }
-  | value '/' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprDivide); }
+  | value '/' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitDivision($2); }
   | value T_CONCAT value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprConcat); }
   | '-' value %prec '-' { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprNegate); }
   | '+' value %prec '-' { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprPlus); }

@@ -79,6 +79,10 @@ void ExecuteActions::ExcessParam(const BlockSemantic& word) {
   }
 }
 
+void ExecuteActions::ExecuteParam(const BlockSemantic* name) {
+  Statement().execute_param_names.push_back(name != nullptr ? st_.Upper(*name) : std::string());
+}
+
 void ExecuteActions::AsDataset(const BlockSemantic& word, const BlockSemantic& name) {
   TParseContext& context = st_.Current();
   if (st_.Upper(word) != "DATASET") {

@@ -26,6 +26,8 @@ class ExecuteActions {
   void CallerPrivileges(const BlockSemantic& caller, const BlockSemantic& privileges);
   void DataSource(const BlockSemantic& data, const BlockSemantic& source);
   void ExcessParam(const BlockSemantic& word);
+  // One argument of EXECUTE STATEMENT's list; `name` for the "NAME := value" form.
+  void ExecuteParam(const BlockSemantic* name);
   void AsDataset(const BlockSemantic& word, const BlockSemantic& name);
 
  private:

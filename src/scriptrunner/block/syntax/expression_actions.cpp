@@ -37,6 +37,31 @@ void ExpressionActions::EmitOperator(std::uint8_t op) {
   out.EmitOperator(op);
 }
 
+void ExpressionActions::EmitComparison(const BlockSemantic& op) {
+  EmitOperator(static_cast<std::uint8_t>(op.number));
+  if (op.number == oprEqual) {
+    ServerForm(op, " IS NOT DISTINCT FROM ");
+  } else if (op.number == oprNotEqual) {
+    ServerForm(op, " IS DISTINCT FROM ");
+  }
+}
+
+void ExpressionActions::EmitDivision(const BlockSemantic& op) {
+  EmitOperator(oprDivide);
+  // "a * 1e0 / b": the left operand turns floating before the division, as the block divides.
+  ServerForm(op, " * 1e0 / ");
+}
+
+void ExpressionActions::ServerForm(const BlockSemantic& token, std::string text) {
+  TQVSProcStatement* statement = st_.Statement();
+  // Subqueries and the SQL statements are the user's own SQL: they go as written.
+  if (statement == nullptr || st_.sql_mode || !st_.Current().block_mode) {
+    return;
+  }
+  statement->server_forms.push_back({token.start - statement->text_start,
+                                     token.start + token.length - statement->text_start, std::move(text)});
+}
+
 void ExpressionActions::EmitInteger(const BlockSemantic& literal) {
   const auto value = ConvertIntegerLiteral(st_.Text(literal));
   TByteCodeStream& out = st_.Out();

@@ -28,6 +28,11 @@ class ExpressionActions {
   void EmitString(const BlockSemantic& literal);
   void EmitOpcode(std::uint8_t code);
   void EmitOperator(std::uint8_t op);
+  // A comparison (its operator code in `op.number`) and a division. Where the server computes
+  // the block's own expression, it gets a form that gives the block's result: "=" takes two NULLs
+  // as equal and "/" divides exactly.
+  void EmitComparison(const BlockSemantic& op);
+  void EmitDivision(const BlockSemantic& op);
   // TRUE, FALSE and UNKNOWN: literals of servers that know BOOLEAN.
   void EmitBoolean(const BlockSemantic& word, std::uint8_t code);
 
@@ -66,6 +71,7 @@ class ExpressionActions {
   // accepted only for those server versions.
   void SqlOnly(const BlockSemantic& at, std::optional<ServerCodes> codes = std::nullopt);
   void ClearLocal();
+  void ServerForm(const BlockSemantic& token, std::string text);
 
   void BeginCastType();
   void EndCastType();

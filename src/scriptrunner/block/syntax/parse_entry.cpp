@@ -66,7 +66,15 @@ std::unique_ptr<TParseContext> Parse(std::string_view text, int dialect, ServerC
   if (mode == ParseMode::kExecuteBlock) {
     state.Keywords().Add("BLOCK", K_BLOCK);
   }
-  qvs_block_parse(state);  // the result is in the error list
+  try {
+    qvs_block_parse(state);  // the result is in the error list
+  } catch (const ParserOverflowError&) {
+    // A block's user gets the place, "At line L, column C:", like any other syntax error.
+    if (mode != ParseMode::kBlock) {
+      throw;
+    }
+    state.NestingTooDeep();
+  }
   Finish(root, text);
   if (mode != ParseMode::kBlock && root.errors.ErrorCount() == 0) {
     root.AddUnusedVariableWarnings(root);

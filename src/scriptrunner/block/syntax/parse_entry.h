@@ -9,7 +9,8 @@
 namespace qvs {
 
 // Each turns a text into a parse context owned by the caller. Parse findings are in the context's
-// error list; only a parser stack overflow (ParserOverflowError) raises. One parse at a time.
+// error list; only a parser stack overflow (ParserOverflowError) raises, and for a block it is a
+// finding too. One parse at a time.
 
 // A block of the block language (EXECUTE QVSBLOCK ... or DECLARE QVSBLOCK ...). Names of
 // `builtins` compile to calls and constants; without them every call is left to the server.

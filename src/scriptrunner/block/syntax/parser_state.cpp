@@ -57,6 +57,11 @@ void ParserState::Overflow(int state) const {
   throw ParserOverflowError(message);
 }
 
+void ParserState::NestingTooDeep() {
+  Root().ReportSyntaxError(kErrSyntax, "The text nests too deeply to be parsed", lexer_->CurrentPosition(),
+                           0);
+}
+
 std::string_view ParserState::Text(const BlockSemantic& value) const {
   if (value.text < 0 || static_cast<std::size_t>(value.text) >= texts_.size()) {
     return {};

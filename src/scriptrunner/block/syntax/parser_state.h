@@ -42,6 +42,8 @@ class ParserState {
   void SyntaxError();
   // Raised through the generated parser when its stack is full.
   [[noreturn]] void Overflow(int state) const;
+  // Records the overflow as a syntax error where the scanner stands.
+  void NestingTooDeep();
 
   std::string_view Text(const BlockSemantic& value) const;
   std::string Upper(const BlockSemantic& value) const { return base::AsciiUpper(Text(value)); }

@@ -273,6 +273,7 @@ void SqlActions::BeginExport(const BlockSemantic& format) {
   TQVSProcStatement& statement = *st_.Statement();
   st_.stmt.BlockOnly(format);
   statement.dataset_name = std::string(st_.Text(format));
+  export_params_ = statement.param_vars.size();
   // The file name and the options are the block's values, not the server's.
   statement.main_code.Clear();
   statement.current_output = &statement.main_code;
@@ -290,6 +291,9 @@ void SqlActions::EndExport(const BlockSemantic& /*word*/) {
   TQVSProcStatement& statement = *st_.Statement();
   statement.kind = kStmtExport;
   statement.flags |= kStmtLocalEvaluation;
+  // Variables in the file name and the options are read by the block, never sent as parameters.
+  statement.param_vars.resize(std::min(statement.param_vars.size(), export_params_));
+  statement.param_spans.resize(std::min(statement.param_spans.size(), export_params_));
   if (st_.top_with) {
     statement.flags |= kStmtWithSelect;
   }

@@ -62,6 +62,7 @@ class SqlActions {
   bool current_of_ = false;
   int table_index_ = 0;  // the DML target among the affected tables
   int check_option_at_ = -1;
+  std::size_t export_params_ = 0;  // the select's own parameters; the export's values come after
 };
 
 }  // namespace qvs

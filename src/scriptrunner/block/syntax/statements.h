@@ -152,6 +152,17 @@ class TQVSProcStatement {
   std::vector<TVar*> param_vars;
   // Per parameter variable: offsets from the text start; the text after it resumes at `second`.
   std::vector<std::pair<int, int>> param_spans;
+  // Operators of the block's own expression put another way when the server computes it:
+  // offsets from the text start as in param_spans, and the text that stands there instead.
+  struct ServerForm {
+    int from = 0;
+    int resume = 0;
+    std::string text;
+  };
+  std::vector<ServerForm> server_forms;
+  // EXECUTE STATEMENT's argument list in order: the upper-cased name of a "NAME := value"
+  // argument, empty for a positional one.
+  std::vector<std::string> execute_param_names;
   int level = 0;
   TByteCodeStream main_code;
   TByteCodeStream value_code;

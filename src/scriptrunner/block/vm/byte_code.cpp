@@ -478,6 +478,7 @@ Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream
     return Variant::Null();
   }
   EvalStack stack;
+  stack.reserve(8);  // one allocation for the usual expression instead of one per growth
   machine.Run(stack);
   if (stack.empty()) {
     return Variant();
@@ -489,6 +490,10 @@ void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main,
                   bool append, Variant value) {
   if (main.Empty()) {
     if (first_target == nullptr) {
+      return;
+    }
+    if (append && !value.IsArray() && first_target->AppendText(value.ToString())) {
+      first_target->changed = true;
       return;
     }
     if (append) {

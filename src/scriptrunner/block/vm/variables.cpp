@@ -122,6 +122,20 @@ void TVar::SetValue(const Variant& value) {
   items_[0] = value;
 }
 
+bool TVar::AppendText(std::string_view text) {
+  if (data_type != kTypeVariant && data_type != kTypeUntyped && data_type != kTypeBlob) {
+    return false;
+  }
+  std::string* value = value_.MutableText();
+  std::string* item = items_.size() == 1 && items_[0] ? items_[0]->MutableText() : nullptr;
+  if (value == nullptr || item == nullptr) {
+    return false;
+  }
+  value->append(text);
+  item->append(text);
+  return true;
+}
+
 int TVar::GetItemCount() const {
   return std::max<int>(1, static_cast<int>(items_.size()));
 }

@@ -101,6 +101,9 @@ class TVar {
 
   const Variant& Value() const { return value_; }
   void SetValue(const Variant& value);
+  // Appends to the text a VARIANT, untyped or BLOB variable holds, in place, so that a loop of
+  // appends runs in linear time; false (and nothing changed) for any other variable or value.
+  bool AppendText(std::string_view text);
   // Sets or clears the large-integer mark of the scalar value only.
   void SetLargeIntFlag(bool marked) { value_.SetMarked(marked); }
 

@@ -87,6 +87,8 @@ class Variant {
 
   // Direct access; only valid for the matching kind.
   const std::string& StringValue() const { return std::get<std::string>(data_); }
+  // The text to change in place: only for plain (unmarked) text, null otherwise.
+  std::string* MutableText() { return marked_ ? nullptr : std::get_if<std::string>(&data_); }
   const VariantArray& ArrayValue() const { return std::get<VariantArray>(data_); }
   base::Decimal DecimalValue() const { return std::get<base::Decimal>(data_); }
 

@@ -12,7 +12,9 @@ namespace qvs {
 const base::FormatSettings& BlockValueSettings() {
   static const base::FormatSettings kSettings = [] {
     base::FormatSettings settings = base::DefaultFormatSettings();
+    // A point for decimals goes with a comma for thousands, whatever the process locale says.
     settings.decimal_separator.assign(1, '.');
+    settings.thousand_separator.assign(1, ',');
     return settings;
   }();
   return kSettings;

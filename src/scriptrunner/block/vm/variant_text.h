@@ -11,8 +11,8 @@ struct FormatSettings;
 
 namespace qvs {
 
-// The settings block values are written and read with: the locale's, with "." as decimal
-// separator, as block statements run.
+// The settings block values are written and read with: the program's defaults with "." for
+// decimals and "," for thousands; never the process locale.
 const base::FormatSettings& BlockValueSettings();
 
 // Text forms of the variant kinds.

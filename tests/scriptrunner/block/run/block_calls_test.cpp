@@ -67,5 +67,30 @@ TEST_F(BlockCalls, GlobalVariablesAreSharedBetweenBlocks) {
   EXPECT_EQ(globals.Value(globals.IndexOf("set_inside")).ToInt32(), 42);
 }
 
+TEST_F(BlockCalls, EndlessRecursionAndDeepNestingEndInErrorsWithoutACrash) {
+  Run("EXECUTE QVSBLOCK RETURNS (R VARCHAR(200)) AS\n"
+      "DECLARE VARIABLE F VARCHAR(500) = 'EXECUTE QVSBLOCK (T VARCHAR(500), N INTEGER) RETURNS (D INTEGER) "
+      "AS "
+      "BEGIN D = N; EXECUTE QVSBLOCK T (T, N + 1) RETURNING_VALUES D; END';\n"
+      "DECLARE VARIABLE D INTEGER;\n"
+      "BEGIN TRY EXECUTE QVSBLOCK F (F, 0) RETURNING_VALUES D; EXCEPT R = qvsc_GetLastError(); END SUSPEND; "
+      "END");
+  ASSERT_EQ(rows_.size(), 1u);
+  EXPECT_EQ(rows_[0], "Too many nested block calls: the limit is 1000");
+
+  std::string nested = "EXECUTE QVSBLOCK RETURNS (R INTEGER) AS\nBEGIN\n";
+  for (int i = 0; i < 400; ++i) {
+    nested += "IF (1 = 1) THEN BEGIN\n";
+  }
+  nested += "R = 1;" + std::string(400, ' ');
+  for (int i = 0; i < 400; ++i) {
+    nested += "END ";
+  }
+  block_.SetText(nested + "\nEND");
+  block_.Prepare();
+  EXPECT_FALSE(block_.GetPrepared());
+  EXPECT_EQ(block_.SyntaxErrorMessage().rfind("At line ", 0), 0u) << block_.SyntaxErrorMessage();
+}
+
 }  // namespace
 }  // namespace qvs

@@ -194,19 +194,23 @@ TEST_F(BlockSql, NamedDatasetsAndSelectResultsExportAsSeparatedValues) {
   testsupport::TempDir dir;
   const std::string kept = (dir.path() / "kept.csv").string();
   const std::string direct = (dir.path() / "direct.csv").string();
-  RunOnDb(Block("DECLARE VARIABLE DS VARIANT; DECLARE VARIABLE M INTEGER = 1;",
-                "SELECT A, B FROM T WHERE A > 2 AS DATASET ds;\n"
-                "SELECT A, B, N FROM T WHERE A > :M ORDER BY A AS DATASET ds;\n"  // refilled under its name
-                "INSERT INTO T (A, B) VALUES (4, 'say \"hi\"; bye');\n"
-                "qvsc_ds_Export(DS, 2, '" +
-                    kept +
-                    "', 'QuoteStrings');\n"
-                    "SELECT A, B, N FROM T WHERE A >= :M ORDER BY A EXPORT AS csv INTO '" +
-                    direct +
-                    "' OPTIONS 'Delimiter=,;OmitCaptions';\n"
-                    "R = qvsc_ds_Close(DS) || qvsc_ds_Close(DS); SUSPEND;\n"
-                    "SELECT A FROM T EXPORT AS nosuch INTO '" +
-                    direct + "' OPTIONS '';"));
+  const std::string named = (dir.path() / "named.csv").string();
+  RunOnDb(Block(
+      "DECLARE VARIABLE DS VARIANT; DECLARE VARIABLE M INTEGER = 1; DECLARE VARIABLE F VARCHAR(200) = '" +
+          named + "'; DECLARE VARIABLE O VARCHAR(100) = 'Delimiter=,;OmitCaptions';",
+      "SELECT A, B FROM T WHERE A > 2 AS DATASET ds;\n"
+      "SELECT A, B, N FROM T WHERE A > :M ORDER BY A AS DATASET ds;\n"  // refilled under its name
+      "INSERT INTO T (A, B) VALUES (4, 'say \"hi\"; bye');\n"
+      "qvsc_ds_Export(DS, 2, '" +
+          kept +
+          "', 'QuoteStrings');\n"
+          "SELECT A, B, N FROM T WHERE A >= :M ORDER BY A EXPORT AS csv INTO '" +
+          direct +
+          "' OPTIONS 'Delimiter=,;OmitCaptions';\n"
+          "SELECT A, B, N FROM T WHERE A >= :M ORDER BY A EXPORT AS csv INTO F OPTIONS O;\n"
+          "R = qvsc_ds_Close(DS) || qvsc_ds_Close(DS); SUSPEND;\n"
+          "SELECT A FROM T EXPORT AS nosuch INTO '" +
+          direct + "' OPTIONS '';"));
   EXPECT_EQ(rows_, Rows{"TrueFalse"});
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0].message, "Unsupported export format: NOSUCH");
@@ -217,6 +221,7 @@ TEST_F(BlockSql, NamedDatasetsAndSelectResultsExportAsSeparatedValues) {
   // The dataset was read before the INSERT; NULL is an empty value; numbers take the float pattern.
   EXPECT_EQ(text(kept), "A;B;N\r\n2;\"two\";2.50\r\n3;\"three\";\r\n");
   EXPECT_EQ(text(direct), "1,one,1.25\r\n2,two,2.50\r\n3,three,\r\n4,\"say \"\"hi\"\"; bye\",\r\n");
+  EXPECT_EQ(text(named), text(direct));  // the file name and the options from variables
 }
 
 TEST_F(BlockSql, CommitAndRollbackEndTheActiveTransaction) {

@@ -30,10 +30,11 @@ TEST(BlockStatementKinds, DescriptionIsTheKindsWordAndTheSqlText) {
 
 TEST(BlockStatementKinds, OnlyStatementsTheBlockRunsHaveAnExecutor) {
   EXPECT_NE(BlockKindInfo(kStmtIf).executor, nullptr);
+  EXPECT_NE(BlockKindInfo(kStmtSavepoint).executor, nullptr);
   EXPECT_TRUE(BlockKindInfo(kStmtTryExcept).try_section);
   EXPECT_TRUE(BlockKindInfo(kStmtForeach).loop);
-  for (const int kind : {int{kStmtProvisional}, int{kStmtWhen}, int{kStmtSavepoint}, int{kStmtCaseOf},
-                         int{kStmtReturn}, 30, 46, -1, 99}) {
+  for (const int kind :
+       {int{kStmtProvisional}, int{kStmtWhen}, int{kStmtCaseOf}, int{kStmtReturn}, 30, 46, -1, 99}) {
     EXPECT_EQ(BlockKindInfo(kind).executor, nullptr) << kind;
   }
 }

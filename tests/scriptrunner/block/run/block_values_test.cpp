@@ -1,69 +1,15 @@
 // What blocks compute, held against what the server computes for the same PSQL.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "block_fixture.h"
-#include "fb/error.h"
-#include "fb/statement.h"
-#include "fb/transaction.h"
-#include "temp_database.h"
+#include "block_server_fixture.h"
 
 namespace qvs {
 namespace {
 
-using Rows = std::vector<std::string>;
-
-class BlockValues : public BlockTest {
- protected:
-  void SetUp() override {
-    BlockTest::SetUp();
-    db_.Execute({"CREATE TABLE M (N NUMERIC(18,2), S VARCHAR(10))"});
-    transaction_ = std::make_unique<fb::Transaction>(db_.attachment());
-  }
-
-  // The rows of the block, or "error: " and the first line of its first unhandled error.
-  Rows RunBlock(const std::string& text) {
-    rows_.clear();
-    errors_.clear();
-    block_.SetText(text);
-    block_.Prepare();
-    EXPECT_TRUE(block_.GetPrepared()) << block_.SyntaxErrorMessage();
-    block_.GetDefaultConnection()->Bind(&db_.attachment(), transaction_.get());
-    block_.Execute();
-    for (const auto& error : errors_) {
-      if (!error.handled_inside) {
-        rows_.push_back("error: " + error.message.substr(0, error.message.find('\n')));
-      }
-    }
-    return rows_;
-  }
-
-  // The same through the server's own EXECUTE BLOCK.
-  Rows RunOnServer(const std::string& text) {
-    Rows rows;
-    try {
-      fb::Statement statement(*transaction_, text, {.named_params = false});
-      statement.Execute();
-      while (statement.Fetch()) {
-        rows.push_back(statement.IsNull(0) ? "<null>" : statement.Get(0).AsString());
-      }
-    } catch (const fb::Error& error) {
-      const std::string message = error.what();
-      rows.push_back("error: " + message.substr(0, message.find('\n')));
-    }
-    return rows;
-  }
-
-  testsupport::TempDatabase db_;
-  std::unique_ptr<fb::Transaction> transaction_;
-};
-
-std::string Wrapped(const std::string& head, const std::string& declarations, const std::string& body) {
-  return head + " RETURNS (R VARCHAR(100)) AS\n" + declarations + "\nBEGIN\n" + body + "\nSUSPEND;\nEND";
-}
+class BlockValues : public BlockServerTest {};
 
 constexpr const char* kIntegerOverflow =
     "error: Integer overflow.  The result of an integer operation caused the most significant bit of the "
@@ -125,6 +71,33 @@ TEST_F(BlockValues, ExactNumbersKeepTheirDigitsThroughVariablesAndTheDatabase) {
                        "R = V || ' ' || N || ' ' || K;\n"
                        "V = 1.25; V = V * 2; R = R || ' ' || V;")),
       Rows{"9999999999999999.99 9999999999999999.99 1 2.50"});
+}
+
+// The block's own rule: NULL equals NULL and differs from every value, and "/" divides exactly.
+// A subquery makes the server compute the condition; the result must stay the block's.
+TEST_F(BlockValues, ConditionsFollowTheBlocksRuleWhereverTheyAreComputed) {
+  const struct {
+    const char* condition;
+    const char* expected;
+  } cases[] = {
+      {"N = N", "yes"},       {"N <> 1", "yes"},
+      {"NOT (N = 1)", "yes"}, {"N = 1", "no"},
+      {"N <> N", "no"},       {"N = NULL", "yes"},
+      {"1 = 1", "yes"},       {"7 / 2 = 3.5", "yes"},
+      {"N / 2 = N", "yes"},   {"10 - 7 / 2 * 2 = 3", "yes"},
+  };
+  for (const auto& c : cases) {
+    const std::string local = std::string("IF (") + c.condition + ") THEN R = 'yes'; ELSE R = 'no';";
+    const std::string on_server = std::string("IF ((") + c.condition +
+                                  ") AND EXISTS (SELECT 1 FROM RDB$DATABASE)) THEN R = 'yes'; ELSE R = 'no';";
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "DECLARE VARIABLE N INTEGER;", local)), Rows{c.expected})
+        << c.condition;
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "DECLARE VARIABLE N INTEGER;", on_server)),
+              Rows{c.expected})
+        << c.condition << " on the server";
+  }
+  EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "", "R = 7 / 2 + (SELECT 0 FROM RDB$DATABASE);")),
+            Rows{"3.5"});
 }
 
 TEST_F(BlockValues, OverflowIsCaughtByTry) {

@@ -159,6 +159,24 @@ TEST_F(QvsscriptBlock, UnhandledErrorIsReportedWithTheStatementAndExitsWithOne) 
   EXPECT_EQ(Query("SELECT COUNT(*) FROM T WHERE B = 'not reached'"), (Rows{"0"}));
 }
 
+// The report echoes the failing statement as written (a loop's head only) and the line it is on.
+TEST_F(QvsscriptBlock, ErrorReportEchoesTheStatementAsWrittenWithItsLine) {
+  const int code = RunScript(Database() +
+                             "EXECUTE QVSBLOCK\n"
+                             "AS\n"
+                             "DECLARE VARIABLE K INTEGER = 0;\n"
+                             "BEGIN\n"
+                             "  FOR SELECT NOPE\n"
+                             "      FROM T INTO :K DO\n"
+                             "    K = K + 1;\n"
+                             "END;\n");
+  EXPECT_EQ(code, 1) << output_;
+  EXPECT_TRUE(Shows("statement (line 9):")) << output_;
+  EXPECT_TRUE(Shows("FOR SELECT NOPE\n      FROM T INTO :K DO\n") ||
+              Shows("FOR SELECT NOPE\r\n      FROM T INTO :K DO\r\n"))
+      << output_;
+}
+
 TEST_F(QvsscriptBlock, SyntaxErrorIsLocatedAndNothingOfTheBlockRuns) {
   const int code = RunScript(Database() +
                              "EXECUTE QVSBLOCK\n"
@@ -173,6 +191,25 @@ TEST_F(QvsscriptBlock, SyntaxErrorIsLocatedAndNothingOfTheBlockRuns) {
               Shows("At line 4, column 12:\nParsing error!"))
       << output_;
   EXPECT_EQ(Query("SELECT COUNT(*) FROM T"), (Rows{"0"}));
+}
+
+// The kill timer ends a block that would otherwise run for minutes; nothing after it runs.
+TEST_F(QvsscriptBlock, KillTimerStopsARunningBlock) {
+  const int code = RunScript(Database() +
+                             "INSERT INTO T VALUES (1, 'committed');\nCOMMIT;\n"
+                             "EXECUTE QVSBLOCK\n"
+                             "AS\n"
+                             "DECLARE VARIABLE K INTEGER = 0;\n"
+                             "BEGIN\n"
+                             "  INSERT INTO T VALUES (2, 'rolled back');\n"
+                             "  qvsc_SetKillTimer(0.005);\n"
+                             "  TRY WHILE (K < 2000000000) DO K = K + 1; EXCEPT K = 0; END\n"
+                             "  INSERT INTO T VALUES (3, 'not reached');\n"
+                             "END;\n"
+                             "COMMIT;\n");
+  EXPECT_NE(code, 0) << output_;
+  EXPECT_TRUE(Shows("Terminated by SIGTERM")) << output_;
+  EXPECT_EQ(Query("SELECT A FROM T ORDER BY A"), (Rows{"1"}));
 }
 
 // A user who is not root, with nothing set up: the program prepares the engine's folders itself.

@@ -8,8 +8,8 @@
 
 namespace qvs {
 
-// Runs a block with one text output R of any length and returns R: "<null>" for Null, else the text; "error: ..." when
-// the block ended in an error.
+// Runs a block with one text output R of any length and returns R: "<null>" for Null, else the text; "error:
+// ..." when the block ended in an error.
 inline std::string RunBlock(TQVSBlock& block, const std::string& declarations, const std::string& body) {
   block.SetText("EXECUTE QVSBLOCK\nRETURNS (R BLOB SUB_TYPE TEXT)\nAS\n" + declarations + "\nBEGIN\n" + body +
                 "\nEND");

@@ -61,10 +61,10 @@ TEST(Parse, TextsThatAreNoModuleGiveOneSyntaxErrorWhereTheScannerStands) {
 }
 
 TEST(Parse, DeepNestingRaisesTheStackOverflowMessage) {
-  const std::string deep = "EXECUTE QVSBLOCK AS DECLARE x INTEGER = " + std::string(5000, '(') + "1" +
+  const std::string deep = "EXECUTE BLOCK AS DECLARE x INTEGER = " + std::string(5000, '(') + "1" +
                            std::string(5000, ')') + "; BEGIN END";
   try {
-    (void)ParseBlock(deep, 3, ServerCode::kFB30);
+    (void)ParseExecuteBlock(deep, 3, ServerCode::kFB30);
     FAIL() << "no overflow";
   } catch (const ParserOverflowError& e) {
     EXPECT_THAT(e.what(), MatchesRegex("yyerror: yyparse stack overflow, yystate=[0-9]+, yylineno=1"));
@@ -72,6 +72,11 @@ TEST(Parse, DeepNestingRaisesTheStackOverflowMessage) {
   const std::string nested = "EXECUTE QVSBLOCK AS DECLARE x INTEGER = " + std::string(1000, '(') + "1" +
                              std::string(1000, ')') + "; BEGIN END";
   EXPECT_EQ(ParseBlock(nested, 3, ServerCode::kFB30)->errors.Count(), 0u);
+  // A block too deep to parse is a syntax error with its place.
+  const auto refused =
+      ParseBlock("EXECUTE QVSBLOCK AS DECLARE x INTEGER = " + std::string(5000, '('), 3, ServerCode::kFB30);
+  ASSERT_EQ(refused->errors.ErrorCount(), 1u);
+  EXPECT_GT(refused->errors[0].position, 40);
 }
 
 TEST(Parse, SemanticFindingsStayInFrontOfTheSyntaxError) {

@@ -1,0 +1,163 @@
+// The block language's run time against PSQL on the same embedded database: three loops run by
+// qvsscript as blocks and by isql-fb as EXECUTE BLOCK, each a whole process, best of a few rounds.
+// Prints each time and the ratio block/PSQL; fails when a loop's result differs between the two.
+//
+//   block_vm [PASSES [ROUNDS]]   (1000000 and 3 by default; the append loop makes twice PASSES)
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fb/fb.h"
+#include "temp_database.h"
+
+namespace {
+
+struct Loop {
+  const char* name;
+  const char* block;  // declarations, then the body; R is what the loop leaves
+  const char* psql;   // the same in PSQL; empty where PSQL has nothing like it
+};
+
+// N passes: the placeholder @N@ stands for it.
+const Loop kLoops[] = {
+    {"N = N + I * 3 - 1; I = I + 1 in WHILE",
+     "DECLARE VARIABLE N BIGINT = 0; DECLARE VARIABLE I INTEGER = 0; DECLARE VARIABLE R VARCHAR(100);\n"
+     "BEGIN WHILE (I < @N@) DO BEGIN N = N + I * 3 - 1; I = I + 1; END R = N;",
+     "DECLARE N BIGINT = 0; DECLARE I INTEGER = 0; DECLARE R VARCHAR(100);\n"
+     "BEGIN WHILE (I < @N@) DO BEGIN N = N + I * 3 - 1; I = I + 1; END R = N;"},
+    {"S = 'item-' || I || '-' || (I * 2)",
+     "DECLARE VARIABLE S VARCHAR(100); DECLARE VARIABLE I INTEGER = 0; DECLARE VARIABLE R VARCHAR(100);\n"
+     "BEGIN WHILE (I < @N@) DO BEGIN S = 'item-' || I || '-' || (I * 2); I = I + 1; END R = S;",
+     "DECLARE S VARCHAR(100); DECLARE I INTEGER = 0; DECLARE R VARCHAR(100);\n"
+     "BEGIN WHILE (I < @N@) DO BEGIN S = 'item-' || I || '-' || (I * 2); I = I + 1; END R = S;"},
+    {"S .= 'x' twice as often",
+     "DECLARE VARIABLE S BLOB SUB_TYPE TEXT = ''; DECLARE VARIABLE I INTEGER = 0; DECLARE VARIABLE R "
+     "VARCHAR(100);\n"
+     "BEGIN WHILE (I < 2 * @N@) DO BEGIN S .= 'x'; I = I + 1; END R = qvsc_Length(S);",
+     ""},
+};
+
+std::string WithPasses(std::string text, long passes) {
+  for (std::size_t at = text.find("@N@"); at != std::string::npos; at = text.find("@N@")) {
+    text.replace(at, 3, std::to_string(passes));
+  }
+  return text;
+}
+
+std::string Script(const std::string& database, const std::string& loop, const std::string& name,
+                   bool block) {
+  return std::string(block ? "SET LOGINPROMPT OFF;\n" : "") + "SET SQL DIALECT 3;\nCONNECT '" + database +
+         "' USER 'SYSDBA';\nSET TERM ^ ;\n" + (block ? "EXECUTE QVSBLOCK AS\n" : "EXECUTE BLOCK AS\n") +
+         loop + "\nINSERT INTO RESULTS (LOOP_NAME, VALUE_TEXT) VALUES ('" + name +
+         "', :R);\nEND^\nSET TERM ; ^\nCOMMIT;\n";
+}
+
+// Runs a program with its output discarded; returns the seconds it took.
+double TimedRun(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const auto& argument : command) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child < 0) {
+    throw std::runtime_error("cannot start " + command.front());
+  }
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error(command.front() + " failed (status " + std::to_string(status) + ")");
+  }
+  return took.count();
+}
+
+std::vector<std::string> Results(const std::string& database, const std::string& name) {
+  fb::Attachment attachment = fb::Attachment::Attach(database, testsupport::TempDatabase::Params("UTF8"));
+  fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
+  fb::Statement select(transaction, "SELECT VALUE_TEXT FROM RESULTS WHERE LOOP_NAME = ?");
+  select.SetParam(0, fb::Value(name));
+  select.Execute();
+  std::vector<std::string> values;
+  while (select.Fetch()) {
+    values.push_back(select.Get(0).AsString());
+  }
+  return values;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long passes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
+  const long rounds = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 3;
+  if (passes <= 0 || rounds <= 0) {
+    std::fprintf(stderr, "usage: block_vm [PASSES [ROUNDS]]\n");
+    return 2;
+  }
+  try {
+    fb::PrepareEmbeddedEngine();
+    const testsupport::TempDir dir;
+    const std::string database = (dir.path() / "loops.fdb").string();
+    const std::string script = (dir.path() / "loop.sql").string();
+    // One process at a time holds the database: the embedded engine may lock it for itself.
+    std::ofstream(script, std::ios::binary)
+        << "SET SQL DIALECT 3;\nCREATE DATABASE '" + database +
+               "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
+               "CREATE TABLE RESULTS (LOOP_NAME VARCHAR(20), VALUE_TEXT VARCHAR(100));\nCOMMIT;\n";
+    TimedRun({"isql-fb", "-q", "-b", "-i", script});
+    std::printf("%ld passes, best of %ld rounds, whole processes\n", passes, rounds);
+    int index = 0;
+    for (const Loop& loop : kLoops) {
+      const std::string name = "loop" + std::to_string(++index);
+      double block_best = 0;
+      double psql_best = 0;
+      for (long round = 0; round < rounds; ++round) {
+        std::ofstream(script, std::ios::binary)
+            << Script(database, WithPasses(loop.block, passes), name, true);
+        const double block_seconds = TimedRun({QVSSCRIPT_PROGRAM, script, "-S"});
+        block_best = round == 0 ? block_seconds : std::min(block_best, block_seconds);
+        if (*loop.psql != '\0') {
+          std::ofstream(script, std::ios::binary)
+              << Script(database, WithPasses(loop.psql, passes), name, false);
+          const double psql_seconds = TimedRun({"isql-fb", "-q", "-b", "-i", script});
+          psql_best = round == 0 ? psql_seconds : std::min(psql_best, psql_seconds);
+        }
+      }
+      std::vector<std::string> values = Results(database, name);
+      std::sort(values.begin(), values.end());
+      values.erase(std::unique(values.begin(), values.end()), values.end());
+      if (values.size() != 1) {
+        std::fprintf(stderr, "%s: the block and PSQL left different results\n", loop.name);
+        return 1;
+      }
+      if (*loop.psql != '\0') {
+        std::printf("%-40s block %.3f s, PSQL %.3f s, ratio %.2f (result %s)\n", loop.name, block_best,
+                    psql_best, block_best / psql_best, values.front().c_str());
+      } else {
+        std::printf("%-40s block %.3f s (result %s)\n", loop.name, block_best, values.front().c_str());
+      }
+    }
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "block_vm: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}

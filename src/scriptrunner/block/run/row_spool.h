@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "fb/value.h"
+
+namespace qvs {
+
+// Rows written once and read back once in order, in a temporary file: a loop can hold the rows
+// its query had when it opened, however many, in bounded memory.
+class RowSpool {
+ public:
+  RowSpool();
+
+  void Add(const std::vector<fb::Value>& row);
+  // Starts reading from the first row.
+  void Rewind();
+  // The next row into `row`; false past the last.
+  bool Next(std::vector<fb::Value>& row);
+  std::size_t Count() const { return count_; }
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  void Write(const void* data, std::size_t size);
+  void Read(void* data, std::size_t size);
+
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::size_t count_ = 0;
+  std::size_t read_ = 0;
+};
+
+}  // namespace qvs

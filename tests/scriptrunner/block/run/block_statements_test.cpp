@@ -1,0 +1,91 @@
+// Statements that the block accepts and must carry out as a user porting PSQL expects.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "block_server_fixture.h"
+
+namespace qvs {
+namespace {
+
+class BlockStatements : public BlockServerTest {};
+
+TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
+  struct Case {
+    const char* declarations;
+    const char* body;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"", "R = 'try'; TRY FINALLY R = 'finally'; END", {"finally"}},
+      {"DECLARE VARIABLE B BIGINT = 10000000000;",
+       "R = qvsc_div(B, 3) || ' ' || qvsc_mod(B, 3);",
+       {"3333333333 1"}},
+      // The argument list of EXECUTE STATEMENT binds by position and by name.
+      {"DECLARE VARIABLE I INTEGER = 5; DECLARE VARIABLE N INTEGER;",
+       "EXECUTE STATEMENT ('SELECT CAST(? AS INTEGER) * 2 FROM RDB$DATABASE') (I) INTO :N; R = N;",
+       {"10"}},
+      {"DECLARE VARIABLE I INTEGER = 5; DECLARE VARIABLE N INTEGER;",
+       "EXECUTE STATEMENT ('SELECT CAST(:P AS INTEGER) - CAST(:Q AS INTEGER) FROM RDB$DATABASE') (Q := 1, P "
+       ":= I) INTO :N; R = N;",
+       {"4"}},
+      {"DECLARE VARIABLE I INTEGER = 5; DECLARE VARIABLE N INTEGER = 0;",
+       "FOR EXECUTE STATEMENT ('SELECT CAST(? AS INTEGER) FROM RDB$DATABASE') (I) INTO :N DO R = N;",
+       {"5"}},
+      {"DECLARE VARIABLE N INTEGER;",
+       "EXECUTE STATEMENT ('SELECT CAST(? AS INTEGER) + CAST(? AS INTEGER) FROM RDB$DATABASE') (1) INTO :N;",
+       {"error: The statement has more parameters than the argument list gives"}},
+      {"DECLARE VARIABLE N INTEGER;",
+       "EXECUTE STATEMENT ('SELECT CAST(:A AS INTEGER) FROM RDB$DATABASE') (B := 1) INTO :N;",
+       {"error: The argument list gives no value for the parameter A"}},
+      {"DECLARE VARIABLE N INTEGER;",
+       "EXECUTE STATEMENT ('SELECT 1 FROM RDB$DATABASE') (1) INTO :N;",
+       {"error: An argument of the list matches no parameter of the statement"}},
+      {"DECLARE VARIABLE I INTEGER;",
+       "DELETE FROM M; INSERT INTO M (N) VALUES (1); SAVEPOINT S1; INSERT INTO M (N) VALUES (2);\n"
+       "ROLLBACK TO SAVEPOINT S1; RELEASE SAVEPOINT S1; SELECT COUNT(*) FROM M INTO :I; R = I;",
+       {"1"}},
+      // A loop reads the rows its query had when it began, whatever its body does to the table.
+      {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE I INTEGER = 0;",
+       "DELETE FROM M; WHILE (I < 3000) DO BEGIN INSERT INTO M (N) VALUES (:I); I = I + 1; END\n"
+       "FOR SELECT N FROM M INTO :N DO INSERT INTO M (N) VALUES (:N + 10000);\n"
+       "SELECT COUNT(*) FROM M INTO :I; R = I;",
+       {"6000"}},
+      // A COMMIT in the body ends no loop.
+      {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE S NUMERIC(18,2) = 0; DECLARE VARIABLE I INTEGER = "
+       "0;",
+       "DELETE FROM M; WHILE (I < 1000) DO BEGIN INSERT INTO M (N) VALUES (:I); I = I + 1; END\n"
+       "FOR SELECT N FROM M INTO :N DO BEGIN IF (N = 500) THEN COMMIT; S = S + N; END R = S;",
+       {"499500.00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.declarations) + " " + c.body);
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", c.declarations, c.body)), c.expected);
+  }
+}
+
+TEST_F(BlockStatements, UserPropertiesStayOnConnectionsAndDatasets) {
+  EXPECT_EQ(RunBlock(Wrapped(
+                "EXECUTE QVSBLOCK", "DECLARE VARIABLE CN VARIANT;",
+                "CREATE CONNECTION CN DBNAME '" + db_.path() +
+                    "' USER 'SYSDBA';\n"
+                    "SELECT 1 FROM RDB$DATABASE AS DATASET DS;\n"
+                    "qvsc_SetUserProp(CN, 'Shop', 'Kyiv'); qvsc_SetUserProp(DS, 'Rows', 1);\n"
+                    "R = qvsc_GetUserProp(CN, 'SHOP') || ' ' || qvsc_GetUserProp(DS, 'rows') || ' ' ||\n"
+                    "    qvsc_Coalesce(qvsc_GetUserProp(CN, 'rows'), 'none');\n"
+                    "CLOSE CONNECTION CN;")),
+            Rows{"Kyiv 1 none"});
+}
+
+TEST_F(BlockStatements, WhatTheBlockCannotRunIsRefusedBeforeAnythingRuns) {
+  block_.SetText("EXECUTE QVSBLOCK AS\nBEGIN\n  INSERT INTO M (N) VALUES (1);\n  SET ROLE R;\nEND");
+  block_.Prepare();
+  EXPECT_FALSE(block_.GetPrepared());
+  EXPECT_EQ(block_.SyntaxErrorMessage().rfind(
+                "At line 3, column 3:\r\nThe block cannot execute this statement: SET", 0),
+            0u)
+      << block_.SyntaxErrorMessage();
+}
+
+}  // namespace
+}  // namespace qvs
