@@ -72,13 +72,13 @@ Statements StatementsOf(std::span<const common::TFieldLabel> labels, const std::
 
 }  // namespace
 
-TfrmStockDoc::TfrmStockDoc(const TStockDocSpec& spec, QWidget* parent, Creation creation)
-    : common::TfrmParentDoc(QString::fromLatin1(spec.class_name),
-                            QString::fromLatin1(spec.class_name).mid(1),  // "frm..." of "Tfrm..."
+TfrmStockDoc::TfrmStockDoc(const TStockDocKind& kind, QWidget* parent, Creation creation)
+    : common::TfrmParentDoc(QString::fromLatin1(kind.class_name),
+                            QString::fromLatin1(kind.class_name).mid(1),  // "frm..." of "Tfrm..."
                             parent),
-      spec_(spec) {
-  setWindowTitle(QString::fromUtf8(spec.caption));
-  fdsContragents().SetMacro("CTYPE", data::MacroValue::InIntList("CTYPE", spec.counterparty_types));
+      kind_(kind) {
+  setWindowTitle(QString::fromUtf8(kind.caption));
+  fdsContragents().SetMacro("CTYPE", data::MacroValue::InIntList("CTYPE", kind.counterparty_types));
   BuildStatements();
 
   data::SqlDataSet& headers = fdsHeaders();
@@ -97,54 +97,54 @@ TfrmStockDoc::TfrmStockDoc(const TStockDocSpec& spec, QWidget* parent, Creation 
   };
   data::SqlDataSet& lines = fdsContents();
   lines.before_post = [this](data::DataSet& dataset) {
-    data::Field& link = dataset.FieldByName(spec_.link);
+    data::Field& link = dataset.FieldByName(kind_.link);
     if (link.Value().IsNull()) {
       link.SetAsInteger(DocumentID());
     }
   };
-  SetDefaultColumns(spec.header_columns, spec.line_columns);
+  SetDefaultColumns(kind.header_columns, kind.line_columns);
   if (creation == Creation::kNow) {
     FormCreate();
   }
 }
 
 void TfrmStockDoc::BuildStatements() {
-  const Statements header = StatementsOf(spec_.header_columns, spec_.header_computed, spec_.header_table);
+  const Statements header = StatementsOf(kind_.header_columns, kind_.header_computed, kind_.header_table);
   data::SqlDataSet& headers = fdsHeaders();
-  headers.SetSelectSql(header.columns + spec_.header_source + " where " + spec_.header_filter +
+  headers.SetSelectSql(header.columns + kind_.header_source + " where " + kind_.header_filter +
                        " and cast(doc_date as date) between :START_DATE and :STOP_DATE and "
                        "(deleted = 0 or :SHOWDEL = 1) order by doc_date desc, id desc");
-  headers.SetRefreshSql(header.columns + spec_.header_source + " where id = :ID");
+  headers.SetRefreshSql(header.columns + kind_.header_source + " where id = :ID");
   headers.SetInsertSql(header.insert);
   headers.SetUpdateSql(header.update);
   headers.SetDeleteSql(header.remove);
   headers.set_refresh_deleted_rows(true);
-  headers.SetGenerator("ID", spec_.header_generator, data::GeneratorApply::kOnPost);
+  headers.SetGenerator("ID", kind_.header_generator, data::GeneratorApply::kOnPost);
 
-  const Statements line = StatementsOf(spec_.line_columns, spec_.line_computed, spec_.lines_table);
+  const Statements line = StatementsOf(kind_.line_columns, kind_.line_computed, kind_.lines_table);
   data::SqlDataSet& lines = fdsContents();
-  lines.SetSelectSql(line.columns + spec_.lines_source + " where " + Lower(spec_.link) +
-                     " = :ID and (deleted = 0 or :SHOWDEL = 1) order by " + spec_.lines_order);
-  lines.SetRefreshSql(line.columns + spec_.lines_source + " where id = :ID");
+  lines.SetSelectSql(line.columns + kind_.lines_source + " where " + Lower(kind_.link) +
+                     " = :ID and (deleted = 0 or :SHOWDEL = 1) order by " + kind_.lines_order);
+  lines.SetRefreshSql(line.columns + kind_.lines_source + " where id = :ID");
   lines.SetInsertSql(line.insert);
   lines.SetUpdateSql(line.update);
   lines.SetDeleteSql(line.remove);
-  lines.SetGenerator("ID", spec_.lines_generator, data::GeneratorApply::kOnPost);
+  lines.SetGenerator("ID", kind_.lines_generator, data::GeneratorApply::kOnPost);
 }
 
 void TfrmStockDoc::InitChild() {
-  DocumentType = spec_.doc_type;
-  DocumentName = spec_.document_name;
+  DocumentType = kind_.doc_type;
+  DocumentName = kind_.document_name;
   common::TfrmParentDoc::InitChild();
-  SetConvertDocs(spec_.convert_to);
-  common::ApplyFieldLabels(fdsHeaders(), spec_.header_columns);
-  common::ApplyFieldLabels(fdsContents(), spec_.line_columns);
-  for (const char* name : spec_.header_computed) {
+  SetConvertDocs(kind_.convert_to);
+  common::ApplyFieldLabels(fdsHeaders(), kind_.header_columns);
+  common::ApplyFieldLabels(fdsContents(), kind_.line_columns);
+  for (const char* name : kind_.header_computed) {
     if (data::Field* field = fdsHeaders().FindField(name)) {
       field->set_read_only(true);
     }
   }
-  for (const char* name : spec_.line_computed) {
+  for (const char* name : kind_.line_computed) {
     if (data::Field* field = fdsContents().FindField(name)) {
       field->set_read_only(true);
     }

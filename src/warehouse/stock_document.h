@@ -18,7 +18,7 @@ namespace warehouse {
 // What one stock document window reads and writes: its header and lines sources, the filter of its
 // headers, the link of a line to its header and the columns it shows. Columns named computed are read,
 // never written.
-struct TStockDocSpec {
+struct TStockDocKind {
   const char* class_name;
   const char* caption;
   int doc_type;
@@ -43,29 +43,29 @@ struct TStockDocSpec {
   const char* document_name = "";
 };
 
-// The specs of the stock document windows, by class name; null for another class.
-const TStockDocSpec* StockDocSpec(std::string_view class_name);
+// The kinds of the stock document windows, by class name; null for another class.
+const TStockDocKind* StockDocKind(std::string_view class_name);
 // Every such class name.
 std::vector<std::string_view> StockDocClasses();
 
-// A stock document window made from its spec: the document base does the work, the spec says on what.
+// A stock document window made from its kind: the document base does the work, the kind says on what.
 class TfrmStockDoc : public common::TfrmParentDoc, public TWarehouseWindow {
   Q_OBJECT
 
  public:
-  explicit TfrmStockDoc(const TStockDocSpec& spec, QWidget* parent = nullptr)
-      : TfrmStockDoc(spec, parent, Creation::kNow) {}
+  explicit TfrmStockDoc(const TStockDocKind& kind, QWidget* parent = nullptr)
+      : TfrmStockDoc(kind, parent, Creation::kNow) {}
 
   void InitChild() override;
   void SetDocumentID(int id) override { common::TfrmParentDoc::SetDocumentID(id); }
 
-  const TStockDocSpec& Spec() const { return spec_; }
+  const TStockDocKind& Kind() const { return kind_; }
 
  protected:
   // A descendant creates the window (FormCreate) at the end of its own constructor, so that its own
   // InitChild runs.
   enum class Creation { kNow, kByDescendant };
-  TfrmStockDoc(const TStockDocSpec& spec, QWidget* parent, Creation creation);
+  TfrmStockDoc(const TStockDocKind& kind, QWidget* parent, Creation creation);
 
   // The value of a column of the current line, 0 or empty when there is none.
   double LineNumber(const char* name) const;
@@ -83,7 +83,7 @@ class TfrmStockDoc : public common::TfrmParentDoc, public TWarehouseWindow {
  private:
   void BuildStatements();
 
-  const TStockDocSpec& spec_;
+  const TStockDocKind& kind_;
 };
 
 }  // namespace warehouse

@@ -53,14 +53,14 @@ QWidget* CreateStockDocWindow(std::string_view class_name) {
   if (class_name == "TfrmDIMove") {
     return new TfrmDIMove;
   }
-  const TStockDocSpec* spec = StockDocSpec(class_name);
-  return spec == nullptr ? nullptr : new TfrmStockDoc(*spec);
+  const TStockDocKind* kind = StockDocKind(class_name);
+  return kind == nullptr ? nullptr : new TfrmStockDoc(*kind);
 }
 
 // --- outgoing deliveries -----------------------------------------------------------------------------
 
 TfrmDODelivery::TfrmDODelivery(QWidget* parent)
-    : TfrmStockDoc(*StockDocSpec("TfrmDODelivery"), parent, Creation::kByDescendant) {
+    : TfrmStockDoc(*StockDocKind("TfrmDODelivery"), parent, Creation::kByDescendant) {
   lbl_sums_ = AddBarLabel("btnSelectTovar", "lblSums");
   fdsContents().after_post = [this](data::DataSet&) {
     ShowLineRest();
@@ -153,7 +153,7 @@ void TfrmDODelivery::ShowLineRest() {
 // --- sales checks ------------------------------------------------------------------------------------
 
 TfrmDOCheck::TfrmDOCheck(QWidget* parent)
-    : TfrmStockDoc(*StockDocSpec("TfrmDOCheck"), parent, Creation::kByDescendant) {
+    : TfrmStockDoc(*StockDocKind("TfrmDOCheck"), parent, Creation::kByDescendant) {
   fdsHeaders().after_post = [this, base = fdsHeaders().after_post](data::DataSet& dataset) {
     if (base) {
       base(dataset);
@@ -231,7 +231,7 @@ void TfrmDOCheck::FillPickLists() {
 // --- stock counts ------------------------------------------------------------------------------------
 
 TfrmDIRevision::TfrmDIRevision(QWidget* parent)
-    : TfrmStockDoc(*StockDocSpec("TfrmDIRevision"), parent, Creation::kByDescendant) {
+    : TfrmStockDoc(*StockDocKind("TfrmDIRevision"), parent, Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCheckRevision", "Перевірити інвентаризацію", "Перевірити", "view-refresh",
                [this] { CheckRevision(); });
   AddBarButton("btnCommitDoc", "btnMakeEmptyInv", "Сформувати порожній інвентаризаційний акт", "Залишки",
@@ -357,7 +357,7 @@ void TfrmDIRevision::CheckRevision() {
 // --- price lists -------------------------------------------------------------------------------------
 
 TfrmDIPrices::TfrmDIPrices(QWidget* parent)
-    : TfrmStockDoc(*StockDocSpec("TfrmDIPrices"), parent, Creation::kByDescendant) {
+    : TfrmStockDoc(*StockDocKind("TfrmDIPrices"), parent, Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCleanDB", "Очистити базу від видалених прайсів", "Очистити", "edit-clear",
                [this] { CleanDB(); });
   fdsHeaders().before_post = [base = fdsHeaders().before_post](data::DataSet& dataset) {
@@ -390,7 +390,7 @@ void TfrmDIPrices::CleanDB() {
 // --- client orders -----------------------------------------------------------------------------------
 
 TfrmDIOrders::TfrmDIOrders(QWidget* parent)
-    : TfrmStockDoc(*StockDocSpec("TfrmDIOrders"), parent, Creation::kByDescendant) {
+    : TfrmStockDoc(*StockDocKind("TfrmDIOrders"), parent, Creation::kByDescendant) {
   fdsHeaders().before_post = [base = fdsHeaders().before_post](data::DataSet& dataset) {
     base(dataset);
     if (!dataset.IsEditing()) {
@@ -417,7 +417,7 @@ TfrmDIOrders::TfrmDIOrders(QWidget* parent)
 
 void TfrmDIOrders::InitChild() {
   TfrmStockDoc::InitChild();
-  DocumentType = Spec().doc_type;
+  DocumentType = Kind().doc_type;
 }
 
 void TfrmDIOrders::FillPickLists() {
@@ -437,7 +437,7 @@ void TfrmDIOrders::FillPickLists() {
 // --- orders to suppliers -----------------------------------------------------------------------------
 
 TfrmDOOrders::TfrmDOOrders(QWidget* parent)
-    : TfrmStockDoc(*StockDocSpec("TfrmDOOrders"), parent, Creation::kByDescendant) {
+    : TfrmStockDoc(*StockDocKind("TfrmDOOrders"), parent, Creation::kByDescendant) {
   fdsContents().after_post = [this](data::DataSet&) {
     const double amount = LineNumber("CURRENT_AMOUNT");
     const QString name = QLatin1Char('\'') + LineText("TOVAR_NAME") + QLatin1Char('\'');
@@ -454,7 +454,7 @@ TfrmDOOrders::TfrmDOOrders(QWidget* parent)
 // --- transfers ---------------------------------------------------------------------------------------
 
 TfrmDIMove::TfrmDIMove(QWidget* parent)
-    : TfrmStockDoc(*StockDocSpec("TfrmDIMove"), parent, Creation::kByDescendant) {
+    : TfrmStockDoc(*StockDocKind("TfrmDIMove"), parent, Creation::kByDescendant) {
   AddBarButton("btnSelectTovar", "btnAddQueue", "Додати етикетки та цінники з накладної в чергу друку",
                "Черга друку", "document-print-preview", [this] { AddQueue(); });
   // A new act sends from the workplace's storage, within the chosen internal counterparty.

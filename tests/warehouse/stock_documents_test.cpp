@@ -112,7 +112,7 @@ TEST_F(StockDocumentsTest, EveryWindowOpensOnTheDemoDocumentsOfTheWorkingPeriod)
     ASSERT_TRUE(window->fdsContragents().Locate("ID", fb::Value(counterparty)));
     EXPECT_GT(window->fdsHeaders().RecordCount(), 0);
     EXPECT_GT(window->fdsContents().RecordCount(), 0);
-    EXPECT_EQ(window->windowTitle().toStdString(), window->Spec().caption);
+    EXPECT_EQ(window->windowTitle().toStdString(), window->Kind().caption);
     window->parentWidget()->close();
   }
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/currency.h"
-#include "scriptrunner/cube/cube_spec.h"
+#include "scriptrunner/cube/cube_definition.h"
 
 namespace qvs::cube {
 

@@ -41,13 +41,13 @@ std::string Attribute(const char* name, const std::string& value) {
 
 void WriteDimension(std::ostream& out, const Dimension& dimension, std::size_t number) {
   out << "    <dimension number=\"" << number << "\"" << Attribute("field", dimension.field)
-      << Attribute("alias", dimension.spec.alias.empty() ? dimension.field : dimension.spec.alias)
+      << Attribute("alias", dimension.definition.alias.empty() ? dimension.field : dimension.definition.alias)
       << Attribute("display-name", dimension.Caption());
-  if (dimension.spec.wrap != WrapTo::kNone) {
-    out << Attribute("wrap", std::string(WrapToName(dimension.spec.wrap)));
+  if (dimension.definition.wrap != WrapTo::kNone) {
+    out << Attribute("wrap", std::string(WrapToName(dimension.definition.wrap)));
   }
-  if (dimension.spec.forecast) {
-    out << Attribute("forecast", std::string(ForecastMethodName(*dimension.spec.forecast)));
+  if (dimension.definition.forecast) {
+    out << Attribute("forecast", std::string(ForecastMethodName(*dimension.definition.forecast)));
   }
   out << ">\n";
   for (std::size_t i = 0; i < dimension.members.size(); ++i) {
@@ -72,8 +72,8 @@ std::string CubeXml(const PivotCube& cube, const std::string& name) {
     const Measure& measure = cube.measures()[m];
     out << "    <measure number=\"" << m + 1 << "\"" << Attribute("field", measure.field)
         << Attribute("alias", measure.Caption())
-        << Attribute("calc", std::string(CalcTypeName(measure.spec.calc)))
-        << Attribute("format", measure.spec.format) << "/>\n";
+        << Attribute("calc", std::string(CalcTypeName(measure.definition.calc)))
+        << Attribute("format", measure.definition.format) << "/>\n";
   }
   out << "  </measures>\n  <cells>\n";
   for (const auto& [members, cell] : cube.cells()) {

@@ -50,7 +50,7 @@ class SheetWriter {
     format_set_bold(bold_);
     for (const Measure& measure : cube_.measures()) {
       lxw_format* format = workbook_add_format(workbook_.get());
-      format_set_num_format(format, measure.spec.format.c_str());
+      format_set_num_format(format, measure.definition.format.c_str());
       formats_.push_back(format);
     }
     const std::size_t n = cube_.dimensions().size();

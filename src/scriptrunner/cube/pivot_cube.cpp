@@ -127,7 +127,7 @@ std::optional<Number> NumberOf(const fb::Value& value, const Measure& measure) {
   try {
     return Number{value.AsDouble(), std::nullopt};
   } catch (const fb::Error&) {
-    if (measure.spec.calc == CalcType::kCount) {
+    if (measure.definition.calc == CalcType::kCount) {
       return Number{};  // counted, whatever it holds
     }
     throw std::runtime_error("Field " + measure.field + " holds no number: " + value.AsString());
@@ -144,11 +144,13 @@ bool MemberLess(const Member& a, const Member& b) {
 }  // namespace
 
 const std::string& Dimension::Caption() const {
-  return !spec.display_name.empty() ? spec.display_name : !spec.alias.empty() ? spec.alias : field;
+  return !definition.display_name.empty() ? definition.display_name
+         : !definition.alias.empty()      ? definition.alias
+                                          : field;
 }
 
 bool Dimension::Forecasts() const {
-  return spec.forecast && *spec.forecast <= ForecastMethod::kTripleExponentialSmoothing;
+  return definition.forecast && *definition.forecast <= ForecastMethod::kTripleExponentialSmoothing;
 }
 
 // The rows of one cell for one measure: running totals, and every value where the calculation
@@ -219,7 +221,7 @@ PivotCube::PivotCube(std::vector<Dimension> dimensions, std::vector<Measure> mea
     : dimensions_(std::move(dimensions)), measures_(std::move(measures)), member_index_(dimensions_.size()) {}
 
 int PivotCube::MemberIndex(std::size_t dimension, const fb::Value& value) {
-  Member member = MemberOf(value, dimensions_[dimension].spec.wrap);
+  Member member = MemberOf(value, dimensions_[dimension].definition.wrap);
   auto& index = member_index_[dimension];
   const auto [it, added] =
       index.try_emplace(KeyText(member), static_cast<int>(dimensions_[dimension].members.size()));
@@ -293,7 +295,7 @@ void PivotCube::SumUp() {
       if (it == sums.end()) {
         std::vector<Accumulator> accumulators;
         for (const Measure& measure : measures_) {
-          accumulators.emplace_back(measure.spec.calc);
+          accumulators.emplace_back(measure.definition.calc);
         }
         it = sums.emplace(std::move(key), std::make_pair(std::int64_t{0}, std::move(accumulators))).first;
       }
@@ -319,7 +321,7 @@ void PivotCube::SumUp() {
 // A total's average is the mean of the averages of the detail cells it totals.
 void PivotCube::AverageTotals() {
   for (std::size_t m = 0; m < measures_.size(); ++m) {
-    if (measures_[m].spec.calc != CalcType::kAverage) {
+    if (measures_[m].definition.calc != CalcType::kAverage) {
       continue;
     }
     std::map<std::vector<int>, std::vector<Number>> averages;
@@ -351,7 +353,7 @@ void PivotCube::AverageTotals() {
 // For every line of cells along the dimension, the value after its last member.
 void PivotCube::AddForecasts(std::size_t dimension) {
   int season = 0;
-  switch (dimensions_[dimension].spec.wrap) {
+  switch (dimensions_[dimension].definition.wrap) {
     case WrapTo::kQuarter:
       season = 4;
       break;
@@ -386,7 +388,7 @@ void PivotCube::AddForecasts(std::size_t dimension) {
           series.push_back(cell->values[m]->value);
         }
       }
-      const auto next = Forecast(*dimensions_[dimension].spec.forecast, series, season);
+      const auto next = Forecast(*dimensions_[dimension].definition.forecast, series, season);
       forecast.values.push_back(next ? std::optional<Number>(Number{*next, std::nullopt}) : std::nullopt);
       any = any || next.has_value();
     }

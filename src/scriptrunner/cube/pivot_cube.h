@@ -10,7 +10,7 @@
 
 #include "fb/value.h"
 #include "scriptrunner/cube/cube_calc.h"
-#include "scriptrunner/cube/cube_spec.h"
+#include "scriptrunner/cube/cube_definition.h"
 
 namespace qvs::cube {
 
@@ -21,7 +21,7 @@ struct Member {
 };
 
 struct Dimension {
-  DimensionSpec spec;
+  DimensionDefinition definition;
   std::string field;            // the column's name as the query gives it
   std::vector<Member> members;  // in key order once built
 
@@ -32,9 +32,9 @@ struct Dimension {
 };
 
 struct Measure {
-  MeasureSpec spec;
+  MeasureDefinition definition;
   std::string field;
-  const std::string& Caption() const { return spec.alias.empty() ? field : spec.alias; }
+  const std::string& Caption() const { return definition.alias.empty() ? field : definition.alias; }
 };
 
 // Where a cell stands on a dimension besides a member's index.

@@ -11,14 +11,14 @@ namespace {
 
 Dimension Dim(const std::string& text, const std::string& field) {
   Dimension dimension;
-  dimension.spec = ParseDimension(text);
+  dimension.definition = ParseDimension(text);
   dimension.field = field;
   return dimension;
 }
 
 Measure Meas(const std::string& text, const std::string& field) {
   Measure measure;
-  measure.spec = ParseMeasure(text);
+  measure.definition = ParseMeasure(text);
   measure.field = field;
   return measure;
 }
@@ -152,7 +152,7 @@ TEST(PivotCube, AForecastFollowsTheLastMemberOfEachLine) {
 }
 
 TEST(PivotCube, TextsNameFieldsCaptionsAndCalculations) {
-  const DimensionSpec dimension = ParseDimension(
+  const DimensionDefinition dimension = ParseDimension(
       "  fieldname = GROUP_NAME ;Alias=\"Група\"; DisplayName=\"Група товарів\"\n"
       "FORECASTMETHOD=fmNoSuch;WrapTo=wtMonths");
   EXPECT_EQ(dimension.field, "GROUP_NAME");
@@ -161,7 +161,7 @@ TEST(PivotCube, TextsNameFieldsCaptionsAndCalculations) {
   EXPECT_EQ(dimension.wrap, WrapTo::kMonths);
   EXPECT_FALSE(dimension.forecast);
 
-  const MeasureSpec plain = ParseMeasure("FieldName=SUMMA");
+  const MeasureDefinition plain = ParseMeasure("FieldName=SUMMA");
   EXPECT_EQ(plain.calc, CalcType::kSumma);
   EXPECT_EQ(plain.format, "##########0.00#");
   EXPECT_EQ(ParseMeasure("FieldName=S;CalcType=ctNoSuch").calc, CalcType::kSumma);

@@ -59,16 +59,16 @@ void BuildAndSave(fb::Statement& query, const std::vector<std::string>& dimensio
   std::vector<std::size_t> dimension_columns;
   for (const std::string& text : dimension_texts) {
     cube::Dimension dimension;
-    dimension.spec = cube::ParseDimension(text);
-    dimension.field = ColumnName(query, dimension.spec.field, dimension_columns.emplace_back());
+    dimension.definition = cube::ParseDimension(text);
+    dimension.field = ColumnName(query, dimension.definition.field, dimension_columns.emplace_back());
     dimensions.push_back(std::move(dimension));
   }
   std::vector<cube::Measure> measures;
   std::vector<std::size_t> measure_columns;
   for (const std::string& text : measure_texts) {
     cube::Measure measure;
-    measure.spec = cube::ParseMeasure(text);
-    measure.field = ColumnName(query, measure.spec.field, measure_columns.emplace_back());
+    measure.definition = cube::ParseMeasure(text);
+    measure.field = ColumnName(query, measure.definition.field, measure_columns.emplace_back());
     measures.push_back(std::move(measure));
   }
   cube::PivotCube pivot(std::move(dimensions), std::move(measures));

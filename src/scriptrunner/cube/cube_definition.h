@@ -49,7 +49,7 @@ std::string_view ForecastMethodName(ForecastMethod method);
 
 // A dimension or measure as its text gives it: name=value items separated by ";" or line breaks,
 // names in any case. Field is required; the others default to the field's name.
-struct DimensionSpec {
+struct DimensionDefinition {
   std::string field;
   std::string alias;
   std::string display_name;
@@ -57,7 +57,7 @@ struct DimensionSpec {
   std::optional<ForecastMethod> forecast;
 };
 
-struct MeasureSpec {
+struct MeasureDefinition {
   std::string field;
   std::string alias;
   CalcType calc = CalcType::kSumma;
@@ -67,7 +67,7 @@ struct MeasureSpec {
 // Raises std::runtime_error "FieldName property is not defined." when the text names no field.
 // Unknown calculation names sum; unknown wrap names group nothing; an unknown forecast method
 // leaves forecasting off.
-DimensionSpec ParseDimension(std::string_view text);
-MeasureSpec ParseMeasure(std::string_view text);
+DimensionDefinition ParseDimension(std::string_view text);
+MeasureDefinition ParseMeasure(std::string_view text);
 
 }  // namespace qvs::cube

@@ -1,4 +1,4 @@
-#include "scriptrunner/cube/cube_spec.h"
+#include "scriptrunner/cube/cube_definition.h"
 
 #include <array>
 #include <map>
@@ -115,33 +115,33 @@ std::string_view ForecastMethodName(ForecastMethod method) {
   return kForecastNames[static_cast<std::size_t>(method)];
 }
 
-DimensionSpec ParseDimension(std::string_view text) {
+DimensionDefinition ParseDimension(std::string_view text) {
   const auto items = Items(text);
-  DimensionSpec spec;
-  spec.field = RequiredField(items);
-  spec.alias = Dequoted(Get(items, "ALIAS"));
-  spec.display_name = Dequoted(Get(items, "DISPLAYNAME"));
+  DimensionDefinition definition;
+  definition.field = RequiredField(items);
+  definition.alias = Dequoted(Get(items, "ALIAS"));
+  definition.display_name = Dequoted(Get(items, "DISPLAYNAME"));
   if (const auto wrap = Lookup(kWrapNames, Get(items, "WRAPTO"))) {
-    spec.wrap = static_cast<WrapTo>(*wrap);
+    definition.wrap = static_cast<WrapTo>(*wrap);
   }
   if (const auto method = Lookup(kForecastNames, Get(items, "FORECASTMETHOD"))) {
-    spec.forecast = static_cast<ForecastMethod>(*method);
+    definition.forecast = static_cast<ForecastMethod>(*method);
   }
-  return spec;
+  return definition;
 }
 
-MeasureSpec ParseMeasure(std::string_view text) {
+MeasureDefinition ParseMeasure(std::string_view text) {
   const auto items = Items(text);
-  MeasureSpec spec;
-  spec.field = RequiredField(items);
-  spec.alias = Dequoted(Get(items, "ALIAS"));
+  MeasureDefinition definition;
+  definition.field = RequiredField(items);
+  definition.alias = Dequoted(Get(items, "ALIAS"));
   if (const auto calc = Lookup(kCalcTypeNames, Get(items, "CALCTYPE"))) {
-    spec.calc = static_cast<CalcType>(*calc);
+    definition.calc = static_cast<CalcType>(*calc);
   }
   if (const std::string format = Get(items, "FORMAT"); !format.empty()) {
-    spec.format = format;
+    definition.format = format;
   }
-  return spec;
+  return definition;
 }
 
 }  // namespace qvs::cube

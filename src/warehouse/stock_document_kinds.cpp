@@ -508,8 +508,8 @@ constexpr const char* kCheckSource =
     "(select c.*, c.pay_summ - c.sll_summ as rst_summ, cast(0 as integer) as closecount, "
     "cast(null as integer) as avgaddon from vw_out_check c)";
 
-const std::array<TStockDocSpec, 13>& Specs() {
-  static const std::array<TStockDocSpec, 13> specs{{
+const std::array<TStockDocKind, 13>& Kinds() {
+  static const std::array<TStockDocKind, 13> kinds{{
       {"TfrmDODelivery",
        "Видаткові накладні",
        2,
@@ -750,15 +750,15 @@ const std::array<TStockDocSpec, 13>& Specs() {
        kOffLines,
        {"TOVAR_NAME", "INC_SUMM", "OUT_SUMM"}},
   }};
-  return specs;
+  return kinds;
 }
 
 }  // namespace
 
-const TStockDocSpec* StockDocSpec(std::string_view class_name) {
-  for (const TStockDocSpec& spec : Specs()) {
-    if (class_name == spec.class_name) {
-      return &spec;
+const TStockDocKind* StockDocKind(std::string_view class_name) {
+  for (const TStockDocKind& kind : Kinds()) {
+    if (class_name == kind.class_name) {
+      return &kind;
     }
   }
   return nullptr;
@@ -766,8 +766,8 @@ const TStockDocSpec* StockDocSpec(std::string_view class_name) {
 
 std::vector<std::string_view> StockDocClasses() {
   std::vector<std::string_view> names;
-  for (const TStockDocSpec& spec : Specs()) {
-    names.emplace_back(spec.class_name);
+  for (const TStockDocKind& kind : Kinds()) {
+    names.emplace_back(kind.class_name);
   }
   return names;
 }
