@@ -51,8 +51,8 @@ void ApplyOptions(TpFIBScript& engine, const std::string& text) {
 
 }  // namespace
 
-std::string RunSqlScriptForBlock(TpFIBScript& parent, fb::Attachment* database,
-                                 const std::string& script, const std::string& options,
+std::string RunSqlScriptForBlock(TpFIBScript& parent, fb::Attachment* database, const std::string& script,
+                                 const std::string& options,
                                  const std::function<void(int code, const std::string& text)>& report) {
   TpFIBScript engine;
   engine.SetGlobalVars(parent.GlobalVars());

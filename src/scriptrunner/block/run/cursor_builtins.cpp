@@ -77,8 +77,9 @@ struct CursorRef {
     }
     TConnectionQuery* query = declared != nullptr ? declared->query.get() : loop->connection_query.get();
     auto* block_query = dynamic_cast<TBlockQuery*>(query);
-    return block_query != nullptr && block_query->IsOpen() && block_query->Connection().Connected() ? block_query
-                                                                                                     : nullptr;
+    return block_query != nullptr && block_query->IsOpen() && block_query->Connection().Connected()
+               ? block_query
+               : nullptr;
   }
   // The query of a cursor that must be open for the call.
   TBlockQuery& OpenQuery() const {

@@ -64,7 +64,8 @@ class CalcReader : public SheetReader {
       }
     }
     if (table < options.sheet) {
-      throw std::runtime_error("The document has no sheet " + std::to_string(options.sheet) + ": " + file_name);
+      throw std::runtime_error("The document has no sheet " + std::to_string(options.sheet) + ": " +
+                               file_name);
     }
     table_depth_ = xmlTextReaderDepth(content_.Get());
     ReadHeader();
@@ -164,8 +165,8 @@ class CalcReader : public SheetReader {
         text += '\n';
       } else if (content_.IsStart("s")) {
         const std::string count = content_.Attribute("text:c");
-        text.append(count.empty() ? 1 : static_cast<std::size_t>(std::clamp(std::atoi(count.c_str()), 1, 1000)),
-                    ' ');
+        text.append(
+            count.empty() ? 1 : static_cast<std::size_t>(std::clamp(std::atoi(count.c_str()), 1, 1000)), ' ');
       } else if (content_.IsStart("tab")) {
         text += '\t';
       } else if (content_.IsStart("line-break")) {

@@ -52,8 +52,8 @@ constexpr std::array<CalendarProperty, kColumnCount> kProperties = {{
 }};
 
 constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
-    "Kind", "UID", "Summary", "Description", "Location", "Categories", "Start",
-    "End",  "Due", "Completed", "Priority",  "Status",   "Class"};
+    "Kind", "UID", "Summary",   "Description", "Location", "Categories", "Start",
+    "End",  "Due", "Completed", "Priority",    "Status",   "Class"};
 
 // "20240229" is a date; "20240229T103000" and "...Z" a date and time, taken as written.
 fb::Value CalendarDate(std::string_view text) {
@@ -173,7 +173,8 @@ class CalendarReader : public ImportReader {
     }
     std::string next;
     while (true) {
-      const bool soft_break = !line.empty() && line.back() == '=' && base::AsciiUpper(line).find("QUOTED-PRINTABLE") != std::string::npos;
+      const bool soft_break = !line.empty() && line.back() == '=' &&
+                              base::AsciiUpper(line).find("QUOTED-PRINTABLE") != std::string::npos;
       if (!Physical(next)) {
         break;
       }
@@ -272,7 +273,8 @@ class CalendarReader : public ImportReader {
 
 }  // namespace
 
-std::unique_ptr<ImportReader> OpenCalendarReader(const std::string& file_name, const ImportReadOptions& options) {
+std::unique_ptr<ImportReader> OpenCalendarReader(const std::string& file_name,
+                                                 const ImportReadOptions& options) {
   return std::make_unique<CalendarReader>(file_name, options);
 }
 

@@ -46,9 +46,10 @@ std::unique_ptr<ImportReader> OpenExcelReader(const std::string& file_name, cons
 std::unique_ptr<ImportReader> OpenCalcReader(const std::string& file_name, const ImportReadOptions& options);
 // Lotus 1-2-3 and Quattro worksheets of the .wks, .wk1 and .wq1 kinds; `kind` names the program in
 // messages.
-std::unique_ptr<ImportReader> OpenWorksheetReader(const std::string& file_name, const ImportReadOptions& options,
-                                                  const char* kind);
+std::unique_ptr<ImportReader> OpenWorksheetReader(const std::string& file_name,
+                                                  const ImportReadOptions& options, const char* kind);
 // vCalendar and iCalendar: one row per event or to-do.
-std::unique_ptr<ImportReader> OpenCalendarReader(const std::string& file_name, const ImportReadOptions& options);
+std::unique_ptr<ImportReader> OpenCalendarReader(const std::string& file_name,
+                                                 const ImportReadOptions& options);
 
 }  // namespace qvs

@@ -151,7 +151,8 @@ class XlsxReader : public SheetReader {
     LoadStyles(file_name);
     sheet_ = std::make_unique<ZipXmlReader>(file_name, member);
     if (!sheet_->Found()) {
-      throw std::runtime_error("The workbook has no sheet " + std::to_string(options.sheet) + ": " + file_name);
+      throw std::runtime_error("The workbook has no sheet " + std::to_string(options.sheet) + ": " +
+                               file_name);
     }
     ReadHeader();
   }
@@ -250,7 +251,8 @@ class XlsxReader : public SheetReader {
     bool in_cell_formats = false;
     while (styles.Found() && styles.Read()) {
       if (styles.IsStart("numFmt")) {
-        custom[std::atoi(styles.Attribute("numFmtId").c_str())] = IsDateFormat(styles.Attribute("formatCode"));
+        custom[std::atoi(styles.Attribute("numFmtId").c_str())] =
+            IsDateFormat(styles.Attribute("formatCode"));
       } else if (styles.IsStart("cellXfs")) {
         in_cell_formats = !styles.IsEmptyElement();
       } else if (styles.IsEnd("cellXfs")) {
@@ -346,7 +348,8 @@ class XmlSpreadsheetReader : public SheetReader {
       }
     }
     if (sheet < options.sheet) {
-      throw std::runtime_error("The workbook has no sheet " + std::to_string(options.sheet) + ": " + file_name);
+      throw std::runtime_error("The workbook has no sheet " + std::to_string(options.sheet) + ": " +
+                               file_name);
     }
     ReadHeader();
   }
@@ -452,7 +455,8 @@ class XmlSpreadsheetReader : public SheetReader {
 
 }  // namespace
 
-std::unique_ptr<ImportReader> OpenExcelReader(const std::string& file_name, const ImportReadOptions& options) {
+std::unique_ptr<ImportReader> OpenExcelReader(const std::string& file_name,
+                                              const ImportReadOptions& options) {
   std::ifstream in(file_name, std::ios::binary);
   if (!in) {
     CannotOpenImportFile(file_name);

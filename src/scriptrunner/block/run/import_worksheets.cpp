@@ -66,9 +66,10 @@ fb::Value DateValue(double serial, bool time_only) {
   }
   const auto day = std::chrono::year_month_day(std::chrono::sys_days(std::chrono::year(1899) / 12 / 30) +
                                                std::chrono::days(static_cast<long>(whole)));
-  return fb::Value(fb::Timestamp{{static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
-                                  static_cast<int>(static_cast<unsigned>(day.day()))},
-                                 time});
+  return fb::Value(
+      fb::Timestamp{{static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
+                     static_cast<int>(static_cast<unsigned>(day.day()))},
+                    time});
 }
 
 // A double the sheet shows as a plain number: its shortest exact text, so that 12.5 stays 12.5.
@@ -81,8 +82,8 @@ fb::Value NumberValue(double value) {
 class WorksheetReader : public SheetReader {
  public:
   WorksheetReader(const std::string& file_name, const ImportReadOptions& options, const char* kind)
-      : SheetReader(options), code_page_(options.code_page.empty() ? std::string(base::kAnsiCodePage)
-                                                                   : options.code_page) {
+      : SheetReader(options),
+        code_page_(options.code_page.empty() ? std::string(base::kAnsiCodePage) : options.code_page) {
     std::ifstream in(file_name, std::ios::binary);
     if (!in) {
       CannotOpenImportFile(file_name);
@@ -139,7 +140,7 @@ class WorksheetReader : public SheetReader {
     } else if ((type == kNumber || type == kFormula) && length >= 13) {
       const double number = Double(data + 5);
       value = IsDateFormat(format) || IsTimeFormat(format) ? DateValue(number, IsTimeFormat(format))
-                                                            : NumberValue(number);
+                                                           : NumberValue(number);
     } else if (type == kLabel || type == kFormulaString) {
       std::string text(reinterpret_cast<const char*>(data + 5), length - 5);
       text = text.substr(0, text.find('\0'));
@@ -161,8 +162,8 @@ class WorksheetReader : public SheetReader {
 
 }  // namespace
 
-std::unique_ptr<ImportReader> OpenWorksheetReader(const std::string& file_name, const ImportReadOptions& options,
-                                                  const char* kind) {
+std::unique_ptr<ImportReader> OpenWorksheetReader(const std::string& file_name,
+                                                  const ImportReadOptions& options, const char* kind) {
   return std::make_unique<WorksheetReader>(file_name, options, kind);
 }
 

@@ -128,9 +128,9 @@ std::uint16_t AnalysisParts(const std::string& options) {
     std::string_view word;
     std::string_view letter;
     std::uint16_t part;
-  } kParts[] = {{"SELECT", "S", kAnalysisSelects}, {"INSERT", "I", kAnalysisInserts},
-                {"UPDATE", "U", kAnalysisUpdates}, {"DELETE", "D", kAnalysisDeletes},
-                {"PLAN", "P", kAnalysisPlans},     {"TYPE", "T", kAnalysisTypes},
+  } kParts[] = {{"SELECT", "S", kAnalysisSelects},  {"INSERT", "I", kAnalysisInserts},
+                {"UPDATE", "U", kAnalysisUpdates},  {"DELETE", "D", kAnalysisDeletes},
+                {"PLAN", "P", kAnalysisPlans},      {"TYPE", "T", kAnalysisTypes},
                 {"WARNING", "W", kAnalysisWarnings}};
   std::uint16_t parts = 0;
   for (const auto& [word, letter, part] : kParts) {
@@ -157,8 +157,8 @@ void Analyze(EvalStack& stack, BlockHost* host, Variant& result) {
     throw std::runtime_error("Invalid connection.");
   }
   FbAnalysisDatabase database(connection->Database(), context->server_code);
-  const std::string json = BuildAnalysisJson(*context, &database,
-                                             AnalysisParts(IsNullOrEmpty(options) ? "" : options.ToString()));
+  const std::string json =
+      BuildAnalysisJson(*context, &database, AnalysisParts(IsNullOrEmpty(options) ? "" : options.ToString()));
   if (!json.empty()) {
     result = Variant(json);
   }

@@ -3,13 +3,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace qvs {
 namespace {
 
 int ReadMember(void* context, char* buffer, int length) {
-  const la_ssize_t read = archive_read_data(static_cast<archive*>(context), buffer, static_cast<size_t>(length));
+  const la_ssize_t read =
+      archive_read_data(static_cast<archive*>(context), buffer, static_cast<size_t>(length));
   return read < 0 ? -1 : static_cast<int>(read);
 }
 
@@ -28,7 +30,8 @@ ZipXmlReader::ZipXmlReader(const std::string& zip_file, const std::string& membe
   archive* a = archive_.get();
   archive_read_support_format_zip(a);
   if (archive_read_open_filename(a, zip_file.c_str(), 65536) != ARCHIVE_OK) {
-    throw std::runtime_error("Cannot open file " + zip_file);
+    throw std::runtime_error(std::ifstream(zip_file) ? "Not a zip file or damaged: " + zip_file
+                                                     : "Cannot open file " + zip_file);
   }
   archive_entry* entry = nullptr;
   int status = ARCHIVE_OK;

@@ -136,7 +136,8 @@ TEST_F(ImportData, CalcDocumentsAreReadFromTheirCells) {
 <table:table table:name="Goods">
 <table:table-header-rows><table:table-row>)" +
             cell_text + "ID</text:p></table:table-cell>" + cell_text + "NAME</text:p></table:table-cell>" +
-            cell_text + "PRICE</text:p></table:table-cell>" + cell_text + "D</text:p></table:table-cell>" + cell_text + R"(NOTE</text:p></table:table-cell>
+            cell_text + "PRICE</text:p></table:table-cell>" + cell_text + "D</text:p></table:table-cell>" +
+            cell_text + R"(NOTE</text:p></table:table-cell>
 </table:table-row></table:table-header-rows>
 <table:table-row><table:table-cell office:value-type="float" office:value="1"/>)" +
             cell_text + R"(Хліб<text:s text:c="2"/>житній</text:p></table:table-cell>
@@ -170,7 +171,8 @@ std::string WorksheetRecord(std::uint16_t type, const std::string& data) {
   return record + data;
 }
 
-std::string WorksheetCell(std::uint16_t type, unsigned char format, int column, int row, const std::string& value) {
+std::string WorksheetCell(std::uint16_t type, unsigned char format, int column, int row,
+                          const std::string& value) {
   const std::string head{static_cast<char>(format), static_cast<char>(column), 0, static_cast<char>(row), 0};
   return WorksheetRecord(type, head + value);
 }
@@ -187,12 +189,14 @@ TEST_F(ImportData, LotusAndQuattroWorksheetsAreReadRowByRow) {
   constexpr unsigned char kFixed2 = 0x02;
   constexpr unsigned char kDayMonthYear = 0x72;
   const std::string sheet =
-      WorksheetRecord(0x00, std::string("\x06\x04", 2)) +
-      WorksheetCell(0x0F, kFixed2, 0, 0, "'ID\0"s) + WorksheetCell(0x0D, kFixed2, 0, 1, "\x01\x00"s) +
+      WorksheetRecord(0x00, std::string("\x06\x04", 2)) + WorksheetCell(0x0F, kFixed2, 0, 0, "'ID\0"s) +
+      WorksheetCell(0x0D, kFixed2, 0, 1, "\x01\x00"s) +
       WorksheetCell(0x10, kFixed2, 0, 2, DoubleBytes(7) + "\x00\x00"s) +
-      WorksheetCell(0x0F, kFixed2, 1, 0, "'NAME\0"s) + WorksheetCell(0x0F, kFixed2, 1, 1, "^\xD5\xEB\xB3\xE1\0"s) +
+      WorksheetCell(0x0F, kFixed2, 1, 0, "'NAME\0"s) +
+      WorksheetCell(0x0F, kFixed2, 1, 1, "^\xD5\xEB\xB3\xE1\0"s) +
       WorksheetCell(0x0F, kFixed2, 1, 2, "\"right\0"s) + WorksheetCell(0x0F, kFixed2, 2, 0, "'PRICE\0"s) +
-      WorksheetCell(0x0E, kFixed2, 2, 1, DoubleBytes(12345678.9012)) + WorksheetCell(0x0F, kFixed2, 3, 0, "'D\0"s) +
+      WorksheetCell(0x0E, kFixed2, 2, 1, DoubleBytes(12345678.9012)) +
+      WorksheetCell(0x0F, kFixed2, 3, 0, "'D\0"s) +
       WorksheetCell(0x0E, kDayMonthYear, 3, 1, DoubleBytes(45351)) + WorksheetRecord(0x01, "");
   Write("goods.wk1", sheet);
   Write("goods.wq1", sheet);
@@ -212,28 +216,32 @@ TEST_F(ImportData, LotusAndQuattroWorksheetsAreReadRowByRow) {
 }
 
 TEST_F(ImportData, CalendarEventsBecomeRows) {
-  db_.Execute({"CREATE TABLE EVENTS (KIND VARCHAR(10), UID VARCHAR(40), SUMMARY VARCHAR(100), "
-               "DESCRIPTION BLOB SUB_TYPE TEXT, START_AT TIMESTAMP, END_AT TIMESTAMP, DUE_ON DATE, PRIORITY INTEGER)"});
+  db_.Execute(
+      {"CREATE TABLE EVENTS (KIND VARCHAR(10), UID VARCHAR(40), SUMMARY VARCHAR(100), "
+       "DESCRIPTION BLOB SUB_TYPE TEXT, START_AT TIMESTAMP, END_AT TIMESTAMP, DUE_ON DATE, PRIORITY "
+       "INTEGER)"});
   const std::string mappings =
       "'KIND=Kind; UID=UID; SUMMARY=Summary; DESCRIPTION=Description; START_AT=Start; END_AT=End; "
       "DUE_ON=Due; PRIORITY=Priority'";
-  Write("a.vcs",
-        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"
-        "BEGIN:VEVENT\r\nUID:e1\r\nSUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=86=D0=BD=\r\n"
-        "=D0=B2=D0=B5=D0=BD=D1=82=D0=B0=D1=80\r\nDTSTART:20240229T090000\r\nDTEND:20240229T180000Z\r\n"
-        "PRIORITY:2\r\nBEGIN:VALARM\r\nDESCRIPTION:not this\r\nEND:VALARM\r\nEND:VEVENT\r\n"
-        "BEGIN:VTODO\r\nUID:t1\r\nSUMMARY:Call the supplier\\, then pay\r\nDESCRIPTION:first line\\nsecond\r\n"
-        "  line\r\nDUE;VALUE=DATE:20240301\r\nEND:VTODO\r\n"
-        "END:VCALENDAR\r\n");
+  Write(
+      "a.vcs",
+      "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"
+      "BEGIN:VEVENT\r\nUID:e1\r\nSUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=86=D0=BD=\r\n"
+      "=D0=B2=D0=B5=D0=BD=D1=82=D0=B0=D1=80\r\nDTSTART:20240229T090000\r\nDTEND:20240229T180000Z\r\n"
+      "PRIORITY:2\r\nBEGIN:VALARM\r\nDESCRIPTION:not this\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+      "BEGIN:VTODO\r\nUID:t1\r\nSUMMARY:Call the supplier\\, then pay\r\nDESCRIPTION:first line\\nsecond\r\n"
+      "  line\r\nDUE;VALUE=DATE:20240301\r\nEND:VTODO\r\n"
+      "END:VCALENDAR\r\n");
   RunBody("DECLARE VARIABLE DEF VARIANT;",
           "DEF = qvsc_GetDefaultConnection(); R = qvsc_ImportData(DEF, 'EVENTS', 17, '" + Path("a.vcs") +
               "', NULL, '', " + mappings + ", NULL); COMMIT; SUSPEND;");
   ASSERT_EQ(ErrorTexts(), Rows{});
   EXPECT_EQ(rows_, Rows{"2"});
-  EXPECT_EQ(Table("SELECT KIND, UID, SUMMARY, DESCRIPTION, START_AT, END_AT, DUE_ON, PRIORITY FROM EVENTS "
-                  "ORDER BY UID"),
-            (Rows{"EVENT|e1|Інвентар|<null>|2024-02-29 09:00:00.0000|2024-02-29 18:00:00.0000|<null>|2",
-                  "TODO|t1|Call the supplier, then pay|first line\nsecond line|<null>|<null>|2024-03-01|<null>"}));
+  EXPECT_EQ(
+      Table("SELECT KIND, UID, SUMMARY, DESCRIPTION, START_AT, END_AT, DUE_ON, PRIORITY FROM EVENTS "
+            "ORDER BY UID"),
+      (Rows{"EVENT|e1|Інвентар|<null>|2024-02-29 09:00:00.0000|2024-02-29 18:00:00.0000|<null>|2",
+            "TODO|t1|Call the supplier, then pay|first line\nsecond line|<null>|<null>|2024-03-01|<null>"}));
 
   db_.Execute({"DELETE FROM EVENTS"});
   rows_.clear();
@@ -262,7 +270,8 @@ TEST_F(ImportData, RefusesWhatItCannotImport) {
       {"'NOPE', 1, 'x', NULL, '', NULL, NULL", "There is no NOPE table in the destination database."},
       {"'DST', 3, '" + Path("old.xls") + "', NULL, '', NULL, NULL",
        "Excel 97-2003 binary workbooks (.xls) cannot be read on this system"},
-      {"'DST', 7, 'x.db', NULL, '', NULL, NULL", "Import type 7 (Paradox table) cannot be read on this system"},
+      {"'DST', 7, 'x.db', NULL, '', NULL, NULL",
+       "Import type 7 (Paradox table) cannot be read on this system"},
       {"'DST', 3, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a well-formed XML spreadsheet"},
       {"'DST', 6, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a zip file or damaged"},
       {"'DST', 17, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a vCalendar file"},
