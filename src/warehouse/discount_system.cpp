@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/core/bound_sql.h"
+#include "fb/statement.h"
 #include "fb/transaction.h"
 #include "fb/value.h"
 
@@ -60,12 +61,16 @@ const std::array<const char*, 4>& DiscountPaymentForms() {
 
 const char* const kGoodsRulesSql =
     "select r.id, r.percent_value, r.note, r.reduce_action_type, r.reduce_action_param, r.tovar_id, "
-    "r.group_id, t.name as forwhat_name from s_reducesystem r join r_tovar t on t.id = r.tovar_id "
+    "r.group_id, t.name as forwhat_name, "
+    "cast(case when r.reduce_action_type = 1 then 'Змінити спосіб оплати' else 'Нічого не робити' end "
+    "as varchar(32)) as action_name from s_reducesystem r join r_tovar t on t.id = r.tovar_id "
     "where r.group_id is null and r.contragent_id is null and r.contragent_group is null "
     "and r.contragent_type is null "
     "union all "
     "select r.id, r.percent_value, r.note, r.reduce_action_type, r.reduce_action_param, r.tovar_id, "
-    "r.group_id, g.name from s_reducesystem r join r_groups g on g.id = r.group_id "
+    "r.group_id, g.name, "
+    "cast(case when r.reduce_action_type = 1 then 'Змінити спосіб оплати' else 'Нічого не робити' end "
+    "as varchar(32)) from s_reducesystem r join r_groups g on g.id = r.group_id "
     "where r.tovar_id is null and r.contragent_id is null and r.contragent_group is null "
     "and r.contragent_type is null";
 
@@ -168,6 +173,40 @@ TDiscountNumbers ParseDiscountNumbers(std::string_view summ, std::string_view pe
   numbers.percent = ParseInteger(percent, "Відсоток знижки");
   numbers.priority = ParseInteger(priority, "Пріоритетність");
   return numbers;
+}
+
+TDiscountRuleEdit ReadRuleTargets(fb::Transaction& transaction, int rule_id) {
+  TDiscountRuleEdit rule;
+  rule.rule_id = rule_id;
+  fb::Statement statement = common::RunBound(
+      transaction,
+      "select tovar_id, group_id, contragent_id, contragent_group, contragent_type from s_reducesystem "
+      "where id = :ID",
+      {{"ID", rule_id}});
+  if (!statement.Fetch()) {
+    return rule;
+  }
+  const auto id_of = [&](int column) {
+    return statement.IsNull(column) ? -1 : static_cast<int>(statement.Get(column).AsInt64());
+  };
+  if (!statement.IsNull(0)) {
+    rule.target = TDiscountTarget::kOneGoods;
+    rule.tovar_id = id_of(0);
+  } else if (!statement.IsNull(1)) {
+    rule.target = TDiscountTarget::kGoodsGroup;
+    rule.group_id = id_of(1);
+  }
+  if (!statement.IsNull(2)) {
+    rule.receiver = TDiscountReceiver::kOneClient;
+    rule.cagent_id = id_of(2);
+  } else if (!statement.IsNull(3)) {
+    rule.receiver = TDiscountReceiver::kClientGroup;
+    rule.cagent_group = id_of(3);
+  } else if (!statement.IsNull(4)) {
+    rule.receiver = TDiscountReceiver::kClientType;
+    rule.cagent_type = id_of(4);
+  }
+  return rule;
 }
 
 void ApplyRule(fb::Transaction& transaction, const TDiscountRuleEdit& edit) {

@@ -80,6 +80,11 @@ struct TDiscountNumbers {
 TDiscountNumbers ParseDiscountNumbers(std::string_view summ, std::string_view percent,
                                       std::string_view priority, const base::FormatSettings& settings);
 
+// What the stored rule covers and whom it is for, in the editor's order of precedence (goods before
+// group; client before client group before client type), with the id of each chosen kind; the
+// rest stays -1. All goods for everybody when the rule is gone.
+TDiscountRuleEdit ReadRuleTargets(fb::Transaction& transaction, int rule_id);
+
 // Stores the edited rule in one statement. A chosen goods, group or counterparty kind without its id
 // raises std::invalid_argument before anything is written.
 void ApplyRule(fb::Transaction& transaction, const TDiscountRuleEdit& edit);

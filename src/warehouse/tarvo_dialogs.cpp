@@ -1,6 +1,7 @@
 #include "warehouse/tarvo_dialogs.h"
 
 #include "common/ui/report_printing.h"
+#include "warehouse/discount_system_window.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/mass_mail_window.h"
@@ -80,6 +81,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgCodesList = std::make_unique<common::TdlgCodesList>(&main);
   dialogs->dlgDocsList = std::make_unique<common::TdlgDocsList>(&main);
   dialogs->dlgValuesList = std::make_unique<common::TdlgValuesList>(&main);
+  dialogs->dlgSelCAgentType = std::make_unique<TdlgSelCAgentType>(&main);
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -93,6 +95,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   main.RegisterWindow("TfrmRStorages", []() -> QWidget* { return new TfrmRStorages; });
   main.RegisterWindow("TfrmMassSendMail", []() -> QWidget* { return new TfrmMassSendMail; });
   main.RegisterWindow("TfrmMassSendSms", []() -> QWidget* { return new TfrmMassSendSms; });
+  main.RegisterWindow("TfrmReduceSystem", []() -> QWidget* { return new TfrmReduceSystem; });
   main.RegisterWindow("TfrmDIDelivery", []() -> QWidget* { return new TfrmDIDelivery; });
   for (const std::string_view window_class : StockDocClasses()) {
     main.RegisterWindow(std::string(window_class),

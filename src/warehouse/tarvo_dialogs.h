@@ -27,6 +27,7 @@
 #include "warehouse/about_dialogs.h"
 #include "warehouse/barcode_correction_dialog.h"
 #include "warehouse/composite_dialog.h"
+#include "warehouse/discount_dialogs.h"
 #include "warehouse/export_reports_dialog.h"
 #include "warehouse/goods_info_dialogs.h"
 #include "warehouse/group_mapping_dialog.h"
@@ -80,6 +81,7 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgCodesList> dlgCodesList;
   std::unique_ptr<common::TdlgDocsList> dlgDocsList;
   std::unique_ptr<common::TdlgValuesList> dlgValuesList;
+  std::unique_ptr<TdlgSelCAgentType> dlgSelCAgentType;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it
