@@ -60,15 +60,15 @@ const std::array<const char*, 4>& DiscountPaymentForms() {
 }
 
 const char* const kGoodsRulesSql =
-    "select r.id, r.percent_value, r.note, r.reduce_action_type, r.reduce_action_param, r.tovar_id, "
-    "r.group_id, t.name as forwhat_name, "
+    "select r.id, t.name as forwhat_name, r.percent_value, r.note, r.reduce_action_type, "
+    "r.reduce_action_param, r.tovar_id, r.group_id, "
     "cast(case when r.reduce_action_type = 1 then 'Змінити спосіб оплати' else 'Нічого не робити' end "
     "as varchar(32)) as action_name from s_reducesystem r join r_tovar t on t.id = r.tovar_id "
     "where r.group_id is null and r.contragent_id is null and r.contragent_group is null "
     "and r.contragent_type is null "
     "union all "
-    "select r.id, r.percent_value, r.note, r.reduce_action_type, r.reduce_action_param, r.tovar_id, "
-    "r.group_id, g.name, "
+    "select r.id, g.name, r.percent_value, r.note, r.reduce_action_type, r.reduce_action_param, "
+    "r.tovar_id, r.group_id, "
     "cast(case when r.reduce_action_type = 1 then 'Змінити спосіб оплати' else 'Нічого не робити' end "
     "as varchar(32)) from s_reducesystem r join r_groups g on g.id = r.group_id "
     "where r.tovar_id is null and r.contragent_id is null and r.contragent_group is null "

@@ -33,9 +33,9 @@ namespace {
 constexpr common::TFieldLabel kGoodsLabels[] = {
     {"ID", "ІД", false, 50},
     {"FORWHAT_NAME", "Назва товару (групи)", true, 300},
-    {"PERCENT_VALUE", "% знижки", true, 80},
+    {"PERCENT_VALUE", "% знижки", true, 100},
     {"NOTE", "Примітка", true, 220},
-    {"ACTION_NAME", "Дія після знижки", true, 170},
+    {"ACTION_NAME", "Дія після знижки", true, 200},
     {"REDUCE_ACTION_TYPE", "Тип дії", false},
     {"REDUCE_ACTION_PARAM", "Параметр дії", false},
     {"TOVAR_ID", "ІД товару", false},
@@ -49,19 +49,19 @@ constexpr common::TFieldLabel kPersonalLabels[] = {
     {"CODE_EAN8", "Код картки", true, 120},
     {"TOVAR_ID", "ІД товару", false},
     {"TOVAR_NAME", "Назва товару", true, 240},
-    {"PERCENT_VALUE", "Відсоток знижки", true, 110},
-    {"PRICE_VALUE", "Фіксована ціна", true, 110},
+    {"PERCENT_VALUE", "Відсоток знижки", true, 140},
+    {"PRICE_VALUE", "Фіксована ціна", true, 130},
     {"NOTE", "Примітка", true, 180},
-    {"COUNT_PURCHASES", "Кількість покупок", true, 120},
+    {"COUNT_PURCHASES", "Кількість покупок", true, 150},
 };
 
 constexpr common::TFieldLabel kCumulativeLabels[] = {
     {"ID", "ІД", false, 50},
     {"PRIORITY", "№ п\\п", true, 60},
-    {"MIN_SUMM", "Сума покупок", true, 120},
-    {"PERCENT_VALUE", "% знижки", true, 80},
+    {"MIN_SUMM", "Сума покупок", true, 130},
+    {"PERCENT_VALUE", "% знижки", true, 100},
     {"NOTE", "Примітка", true, 200},
-    {"COUNT_DAYS", "Кількість днів", true, 110},
+    {"COUNT_DAYS", "Кількість днів", true, 130},
     {"CONTRAGENT_TYPE", "ІД типу", false},
     {"CAGENT_TYPE_NAME", "Тип контрагента", true, 180},
 };
@@ -70,7 +70,7 @@ constexpr common::TFieldLabel kAllLabels[] = {
     {"RD_ID", "ІД", false, 50},
     {"RD_NUMBER", "№ п\\п", true, 60},
     {"RD_SUMM", "Сума", true, 100},
-    {"RD_PERCENT", "% знижки", true, 80},
+    {"RD_PERCENT", "% знижки", true, 100},
     {"RD_NOTE", "Примітка", true, 180},
     {"RD_FORWHAT_ID", "ІД товару", false},
     {"RD_FORWHAT", "На що знижка", true, 240},
@@ -299,7 +299,7 @@ QWidget* TfrmReduceSystem::BuildAllTab() {
   labelled("Сума покупок", edt_summ_, 2);
   labelled("Відсоток знижки", edt_percent_, 4);
   ++row;
-  labelled("Примітка", edt_note_, 0);
+  editor->addWidget(new QLabel(QStringLiteral("Примітка"), page), row, 0);
   editor->addWidget(edt_note_, row, 1, 1, 5);
   ++row;
   labelled("На що знижка", cmb_for_what_, 0);
