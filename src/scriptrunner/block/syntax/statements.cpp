@@ -75,8 +75,15 @@ TQVSProcStatement* TQVSProcStatements::GetItem(int index) const {
 }
 
 int TQVSProcStatements::IndexOf(const TQVSProcStatement* statement) const {
+  // Asked for every statement run: the hint makes it constant time once the list stands.
+  if (statement != nullptr && statement->list_index >= 0 &&
+      static_cast<std::size_t>(statement->list_index) < items_.size() &&
+      items_[static_cast<std::size_t>(statement->list_index)].get() == statement) {
+    return statement->list_index;
+  }
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].get() == statement) {
+      statement->list_index = static_cast<int>(i);
       return static_cast<int>(i);
     }
   }

@@ -144,6 +144,7 @@ class TQVSProcStatement {
   int source_start = 0;
   int source_end = 0;
   TQVSProcStatement* next_sibling = nullptr;
+  mutable int list_index = -1;  // where TQVSProcStatements last found it: a hint, checked on use
   TQVSProcStatement* owner = nullptr;
   TQVSProcStatement* first_part = nullptr;
   TQVSProcStatement* second_part = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,13 +75,32 @@ class Variant {
   // The decimal text of n, marked.
   static Variant LargeInt(std::int64_t n);
 
-  VarType Type() const;
+  // The alternatives of Data stand in the order of VarType.
+  VarType Type() const { return static_cast<VarType>(data_.index()); }
   bool IsEmpty() const { return Type() == VarType::kEmpty; }
   bool IsNull() const { return Type() == VarType::kNull; }
   bool IsString() const { return Type() == VarType::kString; }
   bool IsArray() const { return Type() == VarType::kArray; }
   // 16- or 32-bit integer, single or double: the kinds that index arrays directly.
   bool IsIndexNumber() const;
+
+  // The value of an unmarked SMALLINT, INTEGER or BIGINT kind, none for any other: the machine's
+  // fast road for integer arithmetic.
+  std::optional<std::int64_t> PlainInteger() const {
+    if (marked_) {
+      return std::nullopt;
+    }
+    if (const auto* n = std::get_if<std::int32_t>(&data_)) {
+      return *n;
+    }
+    if (const auto* n = std::get_if<std::int64_t>(&data_)) {
+      return *n;
+    }
+    if (const auto* n = std::get_if<std::int16_t>(&data_)) {
+      return *n;
+    }
+    return std::nullopt;
+  }
 
   bool IsMarked() const { return marked_; }
   void SetMarked(bool marked) { marked_ = marked; }
