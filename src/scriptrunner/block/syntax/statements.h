@@ -145,6 +145,9 @@ class TQVSProcStatement {
   int source_end = 0;
   TQVSProcStatement* next_sibling = nullptr;
   mutable int list_index = -1;  // where TQVSProcStatements last found it: a hint, checked on use
+  // What GetNextStatement gives, worked out once the list is complete (not for BREAK, which acts).
+  TQVSProcStatement* following = nullptr;
+  bool has_following = false;
   TQVSProcStatement* owner = nullptr;
   TQVSProcStatement* first_part = nullptr;
   TQVSProcStatement* second_part = nullptr;
@@ -219,7 +222,10 @@ class TQVSProcStatements {
   int IndexOf(const TQVSProcStatement* statement) const;
   // Destroys one statement; ignored when out of range.
   void Delete(int index);
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    complete_ = false;
+  }
 
   TQVSProcStatement* NextAtOrBelowLevel(const TQVSProcStatement* statement) const;
   TQVSProcStatement* GetParent(const TQVSProcStatement* statement) const;
@@ -232,6 +238,7 @@ class TQVSProcStatements {
   TQVSProcStatement* EnclosingLoop(const TQVSProcStatement* statement) const;
 
   std::vector<std::unique_ptr<TQVSProcStatement>> items_;
+  bool complete_ = false;  // set by PrepareSQLTexts: the list no longer changes, `following` holds
 };
 
 }  // namespace qvs

@@ -201,21 +201,23 @@ Variant CompareOrLogic(std::uint8_t op, const Variant& left, const Variant& righ
   }
 }
 
-Variant IntegerResult(std::int64_t value, bool wide) {
+void StoreIntegerResult(Variant& out, std::int64_t value, bool wide) {
   if (!wide && value >= std::numeric_limits<std::int32_t>::min() &&
       value <= std::numeric_limits<std::int32_t>::max()) {
-    return Variant(static_cast<std::int32_t>(value));
+    out.SetInt32(static_cast<std::int32_t>(value));
+  } else {
+    out.SetInt64(value);
   }
-  return Variant(value);
 }
 
 // Arithmetic and comparisons of two plain integers, the bulk of a loop's work, without the general
-// conversions; none for other operators. Gives what the general road gives.
-std::optional<Variant> IntegerOperator(std::uint8_t op, const Variant& left, const Variant& right) {
+// conversions: the result replaces the left operand. False (nothing changed) for other operands and
+// operators. Gives what the general road gives.
+bool IntegerOperatorInPlace(std::uint8_t op, Variant& left, const Variant& right) {
   const std::optional<std::int64_t> a = left.PlainInteger();
   const std::optional<std::int64_t> b = right.PlainInteger();
   if (!a || !b) {
-    return std::nullopt;
+    return false;
   }
   const bool wide = left.Type() == VarType::kInt64 || right.Type() == VarType::kInt64;
   std::int64_t result = 0;
@@ -224,26 +226,31 @@ std::optional<Variant> IntegerOperator(std::uint8_t op, const Variant& left, con
       if (__builtin_add_overflow(*a, *b, &result)) {
         IntegerOverflow();
       }
-      return IntegerResult(result, wide);
+      break;
     case oprSubtract:
       if (__builtin_sub_overflow(*a, *b, &result)) {
         IntegerOverflow();
       }
-      return IntegerResult(result, wide);
+      break;
     case oprMultiply:
-      if (left.Type() == VarType::kInteger && right.Type() == VarType::kInteger) {
-        return std::nullopt;  // a product beyond 32 bits becomes a large integer
-      }
       if (__builtin_mul_overflow(*a, *b, &result)) {
         IntegerOverflow();
       }
-      return IntegerResult(result, wide);
-    default:
-      if (IsOrdering(op)) {
-        return Variant(FromOrder(op, OrderOf(*a, *b)));
+      if (left.Type() == VarType::kInteger && right.Type() == VarType::kInteger &&
+          (result < std::numeric_limits<std::int32_t>::min() ||
+           result > std::numeric_limits<std::int32_t>::max())) {
+        return false;  // a product of two INTEGERs beyond 32 bits becomes a large integer
       }
-      return std::nullopt;
+      break;
+    default:
+      if (!IsOrdering(op)) {
+        return false;
+      }
+      left.SetBoolean(FromOrder(op, OrderOf(*a, *b)));
+      return true;
   }
+  StoreIntegerResult(left, result, wide);
+  return true;
 }
 
 // Appends the right operand's text to the left one's in place: the left operand is a value of the
@@ -308,7 +315,11 @@ class Machine {
       case opVar:
       case opQualifiedVar: {
         TVar* var = stream_.ReadVarRef();
-        PushValue(stack, var != nullptr ? var->Value() : Variant::Null(), var, 0);
+        if (var != nullptr) {
+          stack.emplace_back(var->Value(), var, std::uint8_t{0});
+        } else {
+          PushValue(stack, Variant::Null());
+        }
         break;
       }
       case opFloat:
@@ -401,7 +412,8 @@ class Machine {
     }
     TVarItem& left = stack[stack.size() - 2];
     const Variant& right = stack.back().value;
-    if (!(op == oprConcat && ConcatInPlace(left.value, right))) {
+    if (!IntegerOperatorInPlace(op, left.value, right) &&
+        !(op == oprConcat && ConcatInPlace(left.value, right))) {
       left.value = ApplyOperator(op, left.value, right);
     }
     left.source = nullptr;
@@ -510,8 +522,11 @@ class Machine {
 }  // namespace
 
 Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right) {
-  if (auto fast = IntegerOperator(op, left, right)) {
-    return *std::move(fast);
+  if (left.PlainInteger() && right.PlainInteger()) {
+    Variant result = left;
+    if (IntegerOperatorInPlace(op, result, right)) {
+      return result;
+    }
   }
   switch (op) {
     case oprAdd:
@@ -579,14 +594,16 @@ void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main,
     if (first_target == nullptr) {
       return;
     }
-    if (append && !value.IsArray() && first_target->AppendText(value.ToString())) {
+    if (append && !value.IsArray() &&
+        first_target->AppendText(value.IsString() ? std::string_view(value.StringValue())
+                                                  : value.ToString())) {
       first_target->changed = true;
       return;
     }
     if (append) {
       value = Variant(first_target->Value().ToString() + value.ToString());
     }
-    StoreTyped(*first_target, value);
+    StoreTyped(*first_target, std::move(value));
     first_target->changed = true;
     return;
   }

@@ -102,6 +102,12 @@ class Variant {
     return std::nullopt;
   }
 
+  // In-place stores of the machine's integer and Boolean results: no new value where the old one
+  // is of the same kind already.
+  void SetInt32(std::int32_t n) { Set(n); }
+  void SetInt64(std::int64_t n) { Set(n); }
+  void SetBoolean(bool b) { Set(b); }
+
   bool IsMarked() const { return marked_; }
   void SetMarked(bool marked) { marked_ = marked; }
 
@@ -135,6 +141,16 @@ class Variant {
   };
   using Data = std::variant<std::monostate, NullTag, bool, std::int16_t, std::int32_t, std::int64_t, float,
                             double, base::Decimal, DateTag, std::string, VariantArray>;
+
+  template <typename T>
+  void Set(T value) {
+    marked_ = false;
+    if (T* held = std::get_if<T>(&data_)) {
+      *held = value;
+    } else {
+      data_.template emplace<T>(value);
+    }
+  }
 
   Data data_;
   bool marked_ = false;
