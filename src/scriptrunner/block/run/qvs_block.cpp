@@ -74,7 +74,7 @@ void TQVSBlock::Unprepare() {
   connections_.Clear();
   objects_.FreeObjects();
   handles_.FreeAll();
-  flow_.runs.clear();
+  flow_.ForgetRuns();
   errors_.Clear();
   context_.reset();
   flow_.current = nullptr;
@@ -96,7 +96,7 @@ void TQVSBlock::Reset() {
     context_->vars[i].ClearItems(false);
   }
   InitVariables();
-  flow_.runs.clear();
+  flow_.ForgetRuns();
   errors_.Clear();
   connections_.AddDefault();
   flow_.current = FirstStatement();

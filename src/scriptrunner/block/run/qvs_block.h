@@ -69,19 +69,42 @@ struct BlockFlow {
     long count = 0;           // of FETCH ABSOLUTE and RELATIVE
   };
 
-  StatementRun& Run(const TQVSProcStatement& statement) { return runs[&statement]; }
+  BlockFlow() = default;
+  BlockFlow(const BlockFlow&) = delete;
+  BlockFlow& operator=(const BlockFlow&) = delete;
+
+  // A loop asks for its own entry twice a pass: the last one found is kept at hand.
+  StatementRun& Run(const TQVSProcStatement& statement) {
+    if (&statement != last_run_statement_) {
+      last_run_ = &runs_[&statement];
+      last_run_statement_ = &statement;
+    }
+    return *last_run_;
+  }
+  void ForgetRun(const TQVSProcStatement& statement) {
+    runs_.erase(&statement);
+    last_run_statement_ = nullptr;
+  }
+  void ForgetRuns() {
+    runs_.clear();
+    last_run_statement_ = nullptr;
+  }
 
   TQVSProcStatement* current = nullptr;
   bool error_pending = false;
   bool exiting = false;
   bool stopped = false;
   std::string last_statement_text;  // the SQL last sent for a statement
-  std::unordered_map<const TQVSProcStatement*, StatementRun> runs;
   std::unordered_map<const TSQLCursor*, CursorRun> cursor_runs;
   // The blocks EXECUTE QVSBLOCK statements made, kept for their next calls.
   std::unordered_map<const TQVSProcStatement*, std::unique_ptr<TQVSBlock>> called_blocks;
   std::uint64_t step_limit = 0;  // ends the run with an error after so many statements; fuzzing only
   std::uint64_t steps = 0;
+
+ private:
+  std::unordered_map<const TQVSProcStatement*, StatementRun> runs_;
+  const TQVSProcStatement* last_run_statement_ = nullptr;
+  StatementRun* last_run_ = nullptr;  // the entry of last_run_statement_ (map nodes do not move)
 };
 
 // The run time of one block of the block language: prepare its text, then execute it statement

@@ -28,7 +28,7 @@ class BlockHost {
 };
 
 inline void PushValue(EvalStack& stack, Variant value, TVar* source = nullptr, std::uint8_t element = 0) {
-  stack.push_back({std::move(value), source, element});
+  stack.emplace_back(std::move(value), source, element);
 }
 [[noreturn]] void MissingArgument();
 // Argument routines of the built-ins: pop the top entry; an empty stack raises ByteCodeError.

@@ -108,6 +108,12 @@ class Variant {
   void SetInt64(std::int64_t n) { Set(n); }
   void SetBoolean(bool b) { Set(b); }
 
+  // The Boolean held, none for any other kind.
+  std::optional<bool> PlainBoolean() const {
+    const bool* b = std::get_if<bool>(&data_);
+    return b != nullptr ? std::optional<bool>(*b) : std::nullopt;
+  }
+
   bool IsMarked() const { return marked_; }
   void SetMarked(bool marked) { marked_ = marked; }
 
