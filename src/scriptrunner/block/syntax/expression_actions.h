@@ -31,7 +31,8 @@ class ExpressionActions {
   // A comparison (its operator code in `op.number`) and a division. Where the server computes
   // the block's own expression, it gets a form that gives the block's result: "=" takes two NULLs
   // as equal and "/" divides exactly.
-  void EmitComparison(const BlockSemantic& op);
+  // `left`: the first token of the left operand.
+  void EmitComparison(const BlockSemantic& left, const BlockSemantic& op);
   void EmitDivision(const BlockSemantic& op);
   // TRUE, FALSE and UNKNOWN: literals of servers that know BOOLEAN.
   void EmitBoolean(const BlockSemantic& word, std::uint8_t code);
@@ -57,10 +58,14 @@ class ExpressionActions {
   void EndCall(const BlockSemantic& name, const BlockSemantic* qualifier, bool name_space);
   void CheckOver(const BlockSemantic& name, const BlockSemantic& over);
 
-  // IN (a, b, ...): returns the placeholder of the list's end, or npos when no list is compiled.
-  std::size_t BeginInList(bool negated);
+  // operand IN (a, b, ...): returns the placeholder of the list's end, or npos when no list is
+  // compiled. `words` is the IN (or NOT) token and `open` the list's parenthesis.
+  std::size_t BeginInList(bool negated, const BlockSemantic& operand, const BlockSemantic& words,
+                          const BlockSemantic& open);
   void EndInItem();
-  void EndInList(std::int64_t placeholder);
+  void InListComma(const BlockSemantic& comma);
+  void InListIsSubquery();
+  void EndInList(std::int64_t placeholder, const BlockSemantic& close);
 
   // `exists`: the subquery of EXISTS or SINGULAR.
   void BeginSubquery(bool exists);
@@ -72,6 +77,10 @@ class ExpressionActions {
   void SqlOnly(const BlockSemantic& at, std::optional<ServerCodes> codes = std::nullopt);
   void ClearLocal();
   void ServerForm(const BlockSemantic& token, std::string text);
+  // The same for any stretch of the statement's text (absolute positions); an insertion where
+  // `from` equals `resume`.
+  void ServerEdit(int from, int resume, std::string text);
+  bool ServerFormsApply() const;
 
   void BeginCastType();
   void EndCastType();
@@ -98,6 +107,9 @@ class ExpressionActions {
 
   ParserState& st_;
   std::vector<std::size_t> in_lists_;  // placeholders of the open IN lists, innermost last
+  // Per open IN list: where its server forms begin in the statement's list, taken back when the
+  // list turns out to be a subquery (the user's SQL).
+  std::vector<std::size_t> in_list_forms_;
   std::vector<TVar*> saved_variables_;
   std::vector<bool> exists_;  // per open subquery: whether it is one of EXISTS or SINGULAR
   // Where the stream ended after the literal 9223372036854775808 and its negation.

@@ -156,7 +156,7 @@ class TQVSProcStatement {
   std::vector<TVar*> param_vars;
   // Per parameter variable: offsets from the text start; the text after it resumes at `second`.
   std::vector<std::pair<int, int>> param_spans;
-  // Operators of the block's own expression put another way when the server computes it:
+  // Pieces of the block's own expression put another way when the server computes it:
   // offsets from the text start as in param_spans, and the text that stands there instead.
   struct ServerForm {
     int from = 0;
