@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/ascii_case.h"
-#include "base/format_settings.h"
 #include "data/field.h"
 #include "fb/charsets.h"
+#include "scriptrunner/block/vm/variant_text.h"
 #include "scriptrunner/toolbox/fb_types.h"
 
 namespace qvs {
@@ -77,7 +77,7 @@ std::string TypeTextOf(const fb::ColumnInfo& column) {
 
 std::unique_ptr<data::MemTable> TableOf(fb::Statement& query) {
   auto table = std::make_unique<data::MemTable>();
-  table->set_format_settings(base::InvariantFormatSettings());
+  table->set_format_settings(BlockValueSettings());
   for (const fb::ColumnInfo& column : query.Columns()) {
     table->AddFieldDef(DefOf(column));
   }

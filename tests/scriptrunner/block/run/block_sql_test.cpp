@@ -224,6 +224,22 @@ TEST_F(BlockSql, NamedDatasetsAndSelectResultsExportAsSeparatedValues) {
   EXPECT_EQ(text(named), text(direct));  // the file name and the options from variables
 }
 
+// One source of date texts: a JSON export, a date turned into text and a formatted day name all
+// follow the program's settings.
+TEST_F(BlockSql, DatesAreWrittenInOneFormEverywhere) {
+  testsupport::TempDir dir;
+  const std::string json = (dir.path() / "dates.json").string();
+  RunOnDb(Block("DECLARE VARIABLE D DATE = '09.03.2026';",
+                "SELECT DATE '2026-03-09' AS D FROM RDB$DATABASE EXPORT AS json INTO '" + json +
+                    "' OPTIONS '';\n"
+                    "R = D || ' ' || qvsc_FormatDateTime('dddd dd.mm.yyyy', D); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"09.03.2026 понеділок 09.03.2026"});
+  std::ifstream in(json, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("\"09.03.2026\""), std::string::npos) << text;
+}
+
 TEST_F(BlockSql, CommitAndRollbackEndTheActiveTransaction) {
   RunOnDb(Block("", "INSERT INTO T (A) VALUES (50); COMMIT; INSERT INTO T (A) VALUES (51); ROLLBACK;"));
   EXPECT_EQ(ErrorTexts(), Rows{});
