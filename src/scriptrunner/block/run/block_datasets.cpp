@@ -111,8 +111,21 @@ TQVSBlockDataset& TQVSBlockDatasets::Prepare(std::string_view name) {
   if (TQVSBlockDataset* existing = Find(name)) {
     return *existing;
   }
-  items_.push_back(std::make_unique<TQVSBlockDataset>(base::AsciiUpper(name)));
+  items_.push_back(std::make_unique<TQVSBlockDataset>(base::AsciiUpper(name), next_handle_++));
   return *items_.back();
+}
+
+TQVSBlockDataset* TQVSBlockDatasets::FindByHandle(const Variant& handle) const {
+  if (handle.Type() != VarType::kInteger) {
+    return nullptr;
+  }
+  const std::int32_t id = handle.ToInt32();
+  for (const auto& item : items_) {
+    if (item->Handle() == id) {
+      return item.get();
+    }
+  }
+  return nullptr;
 }
 
 TQVSBlockDataset* TQVSBlockDatasets::Find(std::string_view name) const {

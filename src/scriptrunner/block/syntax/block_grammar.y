@@ -873,6 +873,7 @@ execute_statement_body
 opt_execute_params
   : %empty
   | '(' execute_params ')' { st.stmt.AddStatementFlags(qvs::kStmtExecuteParams); }
+  | K_VALUES ':' T_IDENT { st.expr.ValuesArray($2, $3, false); }
   ;
 
 execute_params
@@ -997,7 +998,7 @@ opt_overriding
 
 insert_source
   : K_VALUES '(' value_list ')'
-  | K_VALUES ':' T_IDENT { st.sql.SetMarkerText("*"); }
+  | K_VALUES ':' T_IDENT { st.expr.ValuesArray($2, $3, true); }
   | K_DEFAULT K_VALUES { st.sql.DefaultValues($1); }
   | select_expression
   ;

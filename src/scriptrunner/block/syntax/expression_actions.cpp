@@ -294,6 +294,26 @@ void ExpressionActions::ParameterRef(const BlockSemantic& name, const BlockSeman
   st_.Out().EmitVarRef(var);
 }
 
+void ExpressionActions::ValuesArray(const BlockSemantic& colon, const BlockSemantic& name, bool in_text) {
+  TQVSProcStatement* statement = st_.Statement();
+  if (statement == nullptr) {
+    return;
+  }
+  const std::string text(st_.Text(name));
+  TVar* var = st_.Current().FindVar(text, true);
+  if (var == nullptr) {
+    st_.Error(kErrUnknownVariable, name, text);
+    return;
+  }
+  var->referenced = true;
+  var->flags |= kVarRead;
+  statement->values_array = var;
+  statement->marker_text = "*";
+  if (in_text) {
+    RecordParameter(var, colon.start, name.start + name.length);
+  }
+}
+
 void ExpressionActions::RecordFieldRef(const BlockSemantic& record, const BlockSemantic& field,
                                        const BlockSemantic& colon) {
   st_.Gate(colon, kFirebird30Up);

@@ -43,6 +43,9 @@ class ExpressionActions {
   void QualifiedName(const BlockSemantic& record, const BlockSemantic& field);
   // :name, with `colon` the ":" token.
   void ParameterRef(const BlockSemantic& name, const BlockSemantic& colon);
+  // VALUES :A: the array variable whose items are the statement's values. INSERT's text keeps a
+  // marker in its place (`in_text`), which the items' markers replace when it runs.
+  void ValuesArray(const BlockSemantic& colon, const BlockSemantic& name, bool in_text);
   void RecordFieldRef(const BlockSemantic& record, const BlockSemantic& field, const BlockSemantic& colon);
   // @ns.name without arguments.
   void NamespaceName(const BlockSemantic& name_space, const BlockSemantic& name);

@@ -189,6 +189,8 @@ class TQVSProcStatement {
   bool when_any = false;
   std::string connection_name;
   std::string marker_text;
+  // VALUES :A of INSERT and EXECUTE STATEMENT: the array whose items are the values, in order.
+  TVar* values_array = nullptr;
   std::string dataset_name;
   std::string record_name;
   TByteCodeStream* current_output = &main_code;

@@ -147,6 +147,40 @@ TEST_F(BlockSql, ExecuteStatementAndProcedure) {
   EXPECT_EQ(rows_, Rows{"threeone/2r2"});
 }
 
+// VALUES :A takes the values from the items of an array, for INSERT and EXECUTE STATEMENT alike;
+// an EXECUTE STATEMENT whose parameters and items do not pair up is refused, not run with NULLs.
+TEST_F(BlockSql, ValuesFromAnArray) {
+  RunOnDb(Block("DECLARE VARIABLE REC VARIANT; DECLARE VARIABLE K VARIANT; DECLARE VARIABLE V VARIANT;",
+                "REC = qvsc_Array(10, 'ten', 1.5);\n"
+                "INSERT INTO T (A, B, N) VALUES :REC;\n"
+                "REC[0] = 11; REC[1] = 'eleven'; REC[2] = NULL;\n"
+                "INSERT INTO T (A, B, N) VALUES :REC;\n"
+                "REC = qvsc_Array(12, 'twelve');\n"
+                "EXECUTE STATEMENT 'INSERT INTO T (A, B) VALUES (?, ?)' VALUES :REC;\n"
+                "K = qvsc_Array(11);\n"
+                "EXECUTE STATEMENT 'SELECT B FROM T WHERE A = :X' VALUES :K INTO :V; R = V;\n"
+                "TRY EXECUTE STATEMENT 'SELECT B FROM T WHERE A = ? AND B = ?' VALUES :K INTO :V;\n"
+                "EXCEPT R = R || ' refused'; END SUSPEND;"));
+  EXPECT_EQ(rows_, Rows{"eleven refused"});
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].message, "The array K has 1 values for 2 parameters of the statement");
+  EXPECT_EQ(Query("SELECT A, B, N FROM T WHERE A >= 10 ORDER BY A"),
+            (Rows{"10|ten|1.50", "11|eleven|<null>", "12|twelve|<null>"}));
+}
+
+// AS DATASET gives the variable of the dataset's name a handle, which works wherever it is copied.
+TEST_F(BlockSql, TheDatasetVariableHoldsItsHandle) {
+  RunOnDb(Block(
+      "DECLARE VARIABLE H VARIANT;",
+      "SELECT A FROM T AS DATASET DS; H = DS;\n"
+      "qvsc_SetUserProp(H, 'origin', 'T');\n"
+      "R = (DS IS NOT NULL) || ' ' || qvsc_ds_RecordCount(H) || ' ' || qvsc_GetUserProp(DS, 'origin');\n"
+      "EXECUTE STATEMENT 'SELECT B FROM T' AS DATASET D2;\n"
+      "R = R || ' ' || (D2 <> DS) || ' ' || qvsc_ds_RecordCount(D2); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"True 3 T True 3"});
+}
+
 TEST_F(BlockSql, CursorsOpenFetchAndClose) {
   RunOnDb(
       Block("DECLARE VARIABLE A INTEGER; DECLARE VARIABLE B VARCHAR(40); DECLARE VARIABLE M INTEGER = 1;\n"
