@@ -13,6 +13,7 @@
 #include "scriptrunner/block/run/block_connection.h"
 #include "scriptrunner/block/run/block_datasets.h"
 #include "scriptrunner/block/run/block_errors.h"
+#include "scriptrunner/block/run/block_host.h"
 #include "scriptrunner/block/run/block_objects.h"
 #include "scriptrunner/block/run/block_prompter.h"
 #include "scriptrunner/block/run/block_query.h"
@@ -170,6 +171,20 @@ class TQVSBlock : public BlockHost {
   BlockFlow& Flow() { return flow_; }
 
   BlockEvents& Events() { return events_; }
+  // The embedding program's services; null for the console runner. The host keeps them alive
+  // while the block runs.
+  const TQVSBlockHostEvents* Host() const { return host_; }
+  void SetHost(const TQVSBlockHostEvents* host) { host_ = host; }
+  // The host's progress window: shown for qvsc_Progress and an unhandled error when on.
+  bool ShowProgress() const { return show_progress_; }
+  void SetShowProgress(bool on) { show_progress_ = on; }
+  // A block this one calls shares its host, handlers, prompter and global variables, one level
+  // deeper.
+  void InheritFrom(TQVSBlock& caller);
+  // The connection of `name`, $QVS_USER_DB$ made on first use when the host supplies a database;
+  // null when there is none.
+  TQVSBlockConnection* FindConnection(std::string_view name);
+
   // Messages and questions of the block code; the terminal when the host sets none.
   TBlockPrompter& Prompter() { return prompter_ != nullptr ? *prompter_ : console_prompter_; }
   TBlockPrompter* HostPrompter() const { return prompter_; }
@@ -198,6 +213,8 @@ class TQVSBlock : public BlockHost {
   void CloseQueries();
 
   std::string text_;
+  const TQVSBlockHostEvents* host_ = nullptr;
+  bool show_progress_ = false;
   State state_ = State::kIdle;
   std::unique_ptr<TParseContext> context_;
   std::string block_name_;

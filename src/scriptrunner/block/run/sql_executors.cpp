@@ -133,7 +133,7 @@ TQVSBlockConnection& StatementConnection(TQVSBlock& block, const TQVSProcStateme
     return block.CheckActiveConnection();
   }
   const std::string& name = statement.connection_name;
-  TQVSBlockConnection* connection = block.Connections().Find(name);
+  TQVSBlockConnection* connection = block.FindConnection(name);
   if (connection == nullptr) {
     if (const TVar* var = block.Context()->FindVar(name, false)) {
       connection = block.Connections().FindByHandle(var->Value());
