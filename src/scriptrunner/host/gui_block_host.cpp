@@ -23,7 +23,7 @@ GuiBlockHost::GuiBlockHost(TQVSBlock& block, const TQVSBlockHostEvents* services
     }
   };
   events.on_error = [this, previous = events.on_error](TQVSBlock& sender, const TQVSProcStatement& statement,
-                                                        const std::exception& error, bool dont_raise) {
+                                                       const std::exception& error, bool dont_raise) {
     if (previous) {
       previous(sender, statement, error, dont_raise);
     }

@@ -78,9 +78,9 @@ int QtBlockPrompter::MessageDlg(const std::string& text, int dialog_type, int bu
 bool QtBlockPrompter::InputQuery(const std::string& caption, const std::string& prompt, std::string& value,
                                  bool masked) {
   bool accepted = false;
-  const QString typed = QInputDialog::getText(parent_, Text(caption), Text(prompt),
-                                              masked ? QLineEdit::Password : QLineEdit::Normal, Text(value),
-                                              &accepted);
+  const QString typed =
+      QInputDialog::getText(parent_, Text(caption), Text(prompt),
+                            masked ? QLineEdit::Password : QLineEdit::Normal, Text(value), &accepted);
   if (accepted) {
     value = typed.toStdString();
   }

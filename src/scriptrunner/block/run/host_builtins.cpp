@@ -35,7 +35,8 @@ void SetDatabaseProp(EvalStack& stack, BlockHost* host, Variant& result) {
 
 void GetActiveDatabaseId(EvalStack&, BlockHost* host, Variant& result) {
   result = Variant::Null();
-  if (const auto [block, slot] = SlotOf(host, &TQVSBlockHostEvents::get_active_database_id); slot != nullptr) {
+  if (const auto [block, slot] = SlotOf(host, &TQVSBlockHostEvents::get_active_database_id);
+      slot != nullptr) {
     result = (*slot)(*block);
   }
 }
@@ -75,15 +76,16 @@ void SetLngShortcut(EvalStack& stack, BlockHost* host, Variant& result) {
 void GetObjectEditorProp(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [editor, property] = PopArgs<2>(stack);
   result = Variant::Null();
-  if (const auto [block, slot] = SlotOf(host, &TQVSBlockHostEvents::get_object_editor_prop); slot != nullptr) {
+  if (const auto [block, slot] = SlotOf(host, &TQVSBlockHostEvents::get_object_editor_prop);
+      slot != nullptr) {
     result = (*slot)(*block, editor, property.ToString());
   }
 }
 
 const BuiltinEntry kHostBuiltins[] = {
     {"qvsc_qvs_GetDatabaseProp", 2, "\"DatabaseID : integer\", \"PropertyName : string\"", GetDatabaseProp},
-    {"qvsc_qvs_SetDatabaseProp", 3, "\"DatabaseID : integer\", \"PropertyName : string\", \"Value : variant\"",
-     SetDatabaseProp},
+    {"qvsc_qvs_SetDatabaseProp", 3,
+     "\"DatabaseID : integer\", \"PropertyName : string\", \"Value : variant\"", SetDatabaseProp},
     {"qvsc_qvs_GetActiveDatabaseID", 0, "\"** No parameters expected **\"", GetActiveDatabaseId},
     {"qvsc_qvs_PerformAction", 3, "\"DatabaseID : variant\", \"Action : string\", \"Options : variant\"",
      PerformAction},
