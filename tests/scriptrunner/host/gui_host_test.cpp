@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "block_fixture.h"
+#include "host_block_text.h"
 #include "scriptrunner/host/block_progress_window.h"
 #include "scriptrunner/host/gui_block_host.h"
 #include "temp_database.h"
@@ -20,11 +21,6 @@ namespace qvs {
 namespace {
 
 using Rows = std::vector<std::string>;
-
-std::string Block(const std::string& declarations, const std::string& body) {
-  return "EXECUTE QVSBLOCK\nRETURNS (R VARCHAR(1000))\nAS\n" + declarations + "\nBEGIN\n  R = '';\n" + body +
-         "\nEND";
-}
 
 // Acts once, at the first turn of the event loop at which `ready` holds (the block turns it while
 // it runs).
@@ -68,9 +64,9 @@ TEST_F(GuiHost, ProgressLinesAndAnUnhandledErrorGoToTheWindow) {
               host.ProgressWindow()->StopButton()->click();
             });
   // The block has no connection: its INSERTs fail.
-  Run(Block("",
-            "qvsc_Progress('one'); TRY INSERT INTO T VALUES (1); EXCEPT qvsc_Progress('handled'); END\n"
-            "qvsc_Progress('two'); INSERT INTO T VALUES (2);"));
+  Run(HostedBlock("",
+                  "qvsc_Progress('one'); TRY INSERT INTO T VALUES (1); EXCEPT qvsc_Progress('handled'); END\n"
+                  "qvsc_Progress('two'); INSERT INTO T VALUES (2);"));
   ASSERT_NE(host.ProgressWindow(), nullptr);
   EXPECT_EQ(host.ProgressWindow()->LogText(), "one\nhandled\ntwo");
   EXPECT_EQ(button_text, "Close");
@@ -87,7 +83,7 @@ TEST_F(GuiHost, NoWindowWithoutTheSwitch) {
   std::vector<std::string> heard;
   block_.Events().on_progress = [&](TQVSBlock&, const std::string& text) { heard.push_back(text); };
   GuiBlockHost host(block_, nullptr);
-  Run(Block("", "qvsc_Progress('quiet'); R = 'done'; SUSPEND;"));
+  Run(HostedBlock("", "qvsc_Progress('quiet'); R = 'done'; SUSPEND;"));
   EXPECT_EQ(host.ProgressWindow(), nullptr);
   EXPECT_EQ(heard, Rows{"quiet"});
   EXPECT_EQ(rows_, Rows{"done"});
@@ -103,9 +99,9 @@ TEST_F(GuiHost, StopEndsTheBlockBetweenStatements) {
       host.ProgressWindow()->setGeometry(40, 30, 500, 300);
       host.ProgressWindow()->StopButton()->click();
     });
-    Run(Block("DECLARE VARIABLE I INTEGER = 0;",
-              "WHILE (I < 1000000) DO BEGIN I = I + 1; IF (I = 3) THEN qvsc_Progress('third'); END\n"
-              "R = I; SUSPEND;"));
+    Run(HostedBlock("DECLARE VARIABLE I INTEGER = 0;",
+                    "WHILE (I < 1000000) DO BEGIN I = I + 1; IF (I = 3) THEN qvsc_Progress('third'); END\n"
+                    "R = I; SUSPEND;"));
     EXPECT_TRUE(rows_.empty());  // the block ended inside the loop
     EXPECT_FALSE(block_.EndedWithError());
     EXPECT_EQ(block_.Context()->FindVar("I", false)->Value(), Variant(std::int32_t{3}));
@@ -134,9 +130,9 @@ TEST_F(GuiHost, DialogBuiltinsAskThroughQtDialogs) {
       }
     }
   });
-  Run(Block("DECLARE VARIABLE NAME VARCHAR(40) = 'guest';",
-            "R = qvsc_MessageDlg('Save the changes?', 3, 3); qvsc_InputQuery('Who', 'Name', NAME);\n"
-            "R = R || ' ' || NAME; SUSPEND;"));
+  Run(HostedBlock("DECLARE VARIABLE NAME VARCHAR(40) = 'guest';",
+                  "R = qvsc_MessageDlg('Save the changes?', 3, 3); qvsc_InputQuery('Who', 'Name', NAME);\n"
+                  "R = R || ' ' || NAME; SUSPEND;"));
   EXPECT_EQ(buttons, (QStringList{"Yes", "No"}));
   EXPECT_EQ(rows_, Rows{"7 Олена"});
 }

@@ -6,17 +6,13 @@
 
 #include "block_fixture.h"
 #include "fb/transaction.h"
+#include "host_block_text.h"
 #include "temp_database.h"
 
 namespace qvs {
 namespace {
 
 using Rows = std::vector<std::string>;
-
-std::string Block(const std::string& declarations, const std::string& body) {
-  return "EXECUTE QVSBLOCK\nRETURNS (R VARCHAR(1000))\nAS\n" + declarations + "\nBEGIN\n  R = '';\n" + body +
-         "\nEND";
-}
 
 // Every host built-in, its answer (or "null") appended to R.
 std::string EveryHostCall() {
@@ -80,7 +76,7 @@ class HostServices : public BlockTest {};
 // Without a host every host built-in answers NULL; with one each returns the host's answer and
 // hands it the block's arguments, and a slot the host leaves empty still answers NULL.
 TEST_F(HostServices, EachBuiltinReturnsTheHostsAnswer) {
-  Run(Block("DECLARE VARIABLE V VARIANT;", EveryHostCall()));
+  Run(HostedBlock("DECLARE VARIABLE V VARIANT;", EveryHostCall()));
   EXPECT_EQ(rows_, Rows{"null;null;null;null;null;null;null;null;null;"});
   ASSERT_TRUE(errors_.empty()) << errors_.front().message;
 
@@ -88,7 +84,7 @@ TEST_F(HostServices, EachBuiltinReturnsTheHostsAnswer) {
   const TQVSBlockHostEvents host = AnsweringHost(calls);
   block_.SetHost(&host);
   rows_.clear();
-  Run(Block("DECLARE VARIABLE V VARIANT;", EveryHostCall()));
+  Run(HostedBlock("DECLARE VARIABLE V VARIANT;", EveryHostCall()));
   EXPECT_TRUE(errors_.empty());
   EXPECT_EQ(rows_, Rows{"Shop;True;7;done;editor;1;2;Caption of 99;null;"});
   EXPECT_EQ(calls, (Rows{"get 7 Alias", "set 7 Alias=shop", "action 7 Refresh all", "edit 7 4 GOODS null",
@@ -102,10 +98,11 @@ TEST_F(HostServices, AFailingSlotFailsTheStatement) {
     throw std::runtime_error("The host cannot " + action);
   };
   block_.SetHost(&host);
-  Run(Block("",
-            "TRY R = qvsc_qvs_PerformAction(1, 'Backup', NULL); EXCEPT R = 'caught: ' || "
-            "qvsc_GetLastError(); END SUSPEND; qvsc_qvs_PerformAction(1, 'Drop', NULL); R = 'not reached'; "
-            "SUSPEND;"));
+  Run(HostedBlock(
+      "",
+      "TRY R = qvsc_qvs_PerformAction(1, 'Backup', NULL); EXCEPT R = 'caught: ' || "
+      "qvsc_GetLastError(); END SUSPEND; qvsc_qvs_PerformAction(1, 'Drop', NULL); R = 'not reached'; "
+      "SUSPEND;"));
   EXPECT_EQ(rows_, Rows{"caught: The host cannot Backup"});
   ASSERT_EQ(errors_.size(), 2u);
   EXPECT_EQ(errors_.back().message, "The host cannot Drop");
@@ -124,11 +121,11 @@ TEST_F(HostServices, TheUserDatabaseIsTheHostsOwn) {
     return &database.attachment();
   };
   block_.SetHost(&host);
-  Run(Block("DECLARE VARIABLE U VARIANT; DECLARE VARIABLE N INTEGER;",
-            "U = qvsc_GetUserDBConnection(); USE U;\n"
-            "INSERT INTO NOTES VALUES (1, 'перша'); COMMIT;\n"
-            "qvsc_CloseConnection(U); USE U; SELECT COUNT(*) FROM NOTES INTO :N;\n"
-            "R = N || ' ' || (U = qvsc_GetUserDBConnection()); SUSPEND;"));
+  Run(HostedBlock("DECLARE VARIABLE U VARIANT; DECLARE VARIABLE N INTEGER;",
+                  "U = qvsc_GetUserDBConnection(); USE U;\n"
+                  "INSERT INTO NOTES VALUES (1, 'перша'); COMMIT;\n"
+                  "qvsc_CloseConnection(U); USE U; SELECT COUNT(*) FROM NOTES INTO :N;\n"
+                  "R = N || ' ' || (U = qvsc_GetUserDBConnection()); SUSPEND;"));
   EXPECT_TRUE(errors_.empty()) << errors_.front().message;
   EXPECT_EQ(rows_, Rows{"1 True"});
   EXPECT_EQ(asked, 1);
