@@ -33,6 +33,7 @@ BlockProgressWindow::BlockProgressWindow(QWidget* parent)
                  Qt::WindowMaximizeButtonHint);
   resize(417, 269);
   pages_->addTab(log_, QStringLiteral("Block progress"));
+  error_->hide();  // a page only once an error comes
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
