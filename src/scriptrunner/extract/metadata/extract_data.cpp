@@ -1,7 +1,6 @@
 // Table data as INSERT statements, referenced tables first. Numbers and times are written exactly,
 // so that the rows load back as they were; BLOBs go to the BLOB file (or as hexadecimal literals).
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -20,6 +19,7 @@
 #include "scriptrunner/extract/metadata/dependency_order.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/sql_quoting.h"
+#include "scriptrunner/toolbox/sql_literals.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -74,32 +74,6 @@ std::optional<ValueKind> KindOf(int field_type, int scale) {
     default:
       return std::nullopt;
   }
-}
-
-std::string FloatText(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-std::string DateText(const fb::Date& date) {
-  static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  char text[32];
-  std::snprintf(text, sizeof text, "%d-%s-%04d", date.day, kMonths[(date.month + 11) % 12], date.year);
-  return text;
-}
-
-// Fractions of a second are kept to the server's 1/10000 s.
-std::string TimeText(const fb::Time& time) {
-  char text[32];
-  if (time.fraction != 0) {
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%04d", time.hour, time.minute, time.second,
-                  time.fraction);
-  } else {
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
-  }
-  return text;
 }
 
 base::TDateTime Serial(const fb::Date& date, const fb::Time& time) {
@@ -302,7 +276,7 @@ std::string TpFIBExtract::DataValueText(const DataField& field, const fb::Value&
       return value.Is<fb::Numeric>() ? value.Get<fb::Numeric>().ToString() : value.AsString();
     case ValueKind::kFloat: {
       const double number = value.AsDouble();
-      return std::isnan(number) ? "NULL" : FloatText(number);
+      return std::isnan(number) ? "NULL" : DoubleLiteralText(number);
     }
     case ValueKind::kString: {
       if (field.charset == "OCTETS") {
@@ -319,16 +293,16 @@ std::string TpFIBExtract::DataValueText(const DataField& field, const fb::Value&
     case ValueKind::kDate: {
       const fb::Date& date = value.Get<fb::Date>();
       return QuoteSQLString(date_format_.empty()
-                                ? DateText(date)
+                                ? DateLiteralText(date)
                                 : base::FormatDateTime(date_format_, Serial(date, {}), DataFormat()));
     }
     case ValueKind::kTime:
-      return QuoteSQLString(TimeText(value.Get<fb::Time>()));
+      return QuoteSQLString(TimeLiteralText(value.Get<fb::Time>()));
     case ValueKind::kTimestamp: {
       const fb::Timestamp& stamp = value.Get<fb::Timestamp>();
       return QuoteSQLString(
           date_time_format_.empty()
-              ? DateText(stamp.date) + " " + TimeText(stamp.time)
+              ? DateLiteralText(stamp.date) + " " + TimeLiteralText(stamp.time)
               : base::FormatDateTime(date_time_format_, Serial(stamp.date, stamp.time), DataFormat()));
     }
     case ValueKind::kBlob:
