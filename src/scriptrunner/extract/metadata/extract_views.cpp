@@ -76,7 +76,7 @@ void TpFIBExtract::ExtractViews() {
   const bool recreate = Options.Has(TExtractOption::eopRecreateScript);
   if (recreate) {
     DoProgress(100, "Analyzing dependencies of views...");
-    AddDependentViews();
+    view_recreation_.AddDependentViews();
   }
   const std::vector<dbc::TViwData*> views = OrderedViews();
   if (views.empty()) {
@@ -121,7 +121,7 @@ void TpFIBExtract::ExtractViews() {
     Notify(OnAfterExtractMetaObject, TExtractObject::eoView, view->Name);
   }
   if (recreate) {
-    ExtractViewRecreateScript();
+    view_recreation_.ExtractViewRecreateScript();
   }
 }
 

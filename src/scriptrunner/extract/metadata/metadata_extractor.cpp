@@ -198,11 +198,11 @@ std::string ValueAfterEquals(const std::vector<std::string>& lines, const std::s
 
 }  // namespace
 
-std::string TpFIBExtract::WhereClauseOf(const std::string& table) const {
+std::string TExtractSettings::WhereClauseOf(const std::string& table) const {
   return ValueAfterEquals(WhereClauses, table);
 }
 
-std::string TpFIBExtract::FieldListOf(const std::string& table) const {
+std::string TExtractSettings::FieldListOf(const std::string& table) const {
   return ValueAfterEquals(DataTableFields, table);
 }
 
@@ -266,7 +266,7 @@ void TpFIBExtract::Extract() {
     }
     Run();
   } catch (...) {
-    blob_file_.reset();
+    data_.CloseBlobFile();
     try {
       writer_.CloseFile();
     } catch (...) {
@@ -275,7 +275,7 @@ void TpFIBExtract::Extract() {
     throw;
   }
   writer_.CloseFile();
-  blob_file_.reset();
+  data_.CloseBlobFile();
   if (SeparateFiles || (MaxFileSize > 0 && writer_.FileList.size() >= 2)) {
     WriteRunFiles();
   }
@@ -288,9 +288,9 @@ void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
   try {
     Run();
     writer_.CloseFile();
-    blob_file_.reset();
+    data_.CloseBlobFile();
   } catch (...) {
-    blob_file_.reset();
+    data_.CloseBlobFile();
     writer_.SetTargetList(nullptr);
     throw;
   }
@@ -398,23 +398,23 @@ void TpFIBExtract::ExtractAll() {
   for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoTrigger}) {
     ExtractObjects(kind);
   }
-  ExtractRoutineBodies(eoProcedure);
-  ExtractRoutineBodies(eoFunction);
-  ExtractPackageHeadersAgain();
-  ExtractPackageBodies();
+  routines_.ExtractRoutineBodies(eoProcedure);
+  routines_.ExtractRoutineBodies(eoFunction);
+  routines_.ExtractPackageHeadersAgain();
+  routines_.ExtractPackageBodies();
   ExtractObjects(eoRole);
   if (Options.Has(TExtractOption::eopExtractDescriptions)) {
-    ExtractAllDescriptions();
+    descriptions_.ExtractAllDescriptions();
   }
   if (Options.Has(TExtractOption::eopDescAsUpdate) && !VCSFiles) {
     Write(CommitWorkText() + "\r\n\r\n");
   }
   if (Options.Has(TExtractOption::eopExtractPrivileges)) {
-    ExtractPrivileges();
+    privileges_.ExtractPrivileges();
   }
   if (OptionsEx.Has(TExtractOptionEx::eoxExtractDDLPrivileges) &&
       (ServerFeatures() & kFeaturePackages) != 0) {
-    ExtractDDLPrivileges();
+    privileges_.ExtractDDLPrivileges();
   }
   if (OptionsEx.Has(TExtractOptionEx::eoxDelayedTriggerActivation) && !delayed_activation_.empty()) {
     Write("\r\n\r\n" + MakeCommentBanner("Activation of database event and DDL triggers") + "\r\n" +
@@ -463,13 +463,13 @@ void TpFIBExtract::RunWriter(TExtractObject kind) {
       return ExtractIndices();
     case eoProcedure:
     case eoFunction:
-      return ExtractRoutineHeaders(kind);
+      return routines_.ExtractRoutineHeaders(kind);
     case eoPackageHeader:
-      return ExtractPackageHeaders();
+      return routines_.ExtractPackageHeaders();
     case eoTrigger:
-      return ExtractTriggers(false);
+      return triggers_.ExtractTriggers(false);
     case eoData:
-      return ExtractData();
+      return data_.ExtractData();
     default:
       return;
   }
@@ -484,6 +484,20 @@ void TpFIBExtract::SectionBanner(const std::string& title, bool flag) {
 void TpFIBExtract::CommitAfterDDL() {
   if (!VCSFiles && OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
     Write(CommitWorkText() + "\r\n\r\n");
+  }
+}
+
+void TpFIBExtract::SetTermCaret(bool on) {
+  if (on && !Options.Has(TExtractOption::eopDontUseSetTerm)) {
+    Write("\r\n\r\nSET TERM ^ ;\r\n\r\n");
+    terminator_ = "^";
+  }
+}
+
+void TpFIBExtract::SetTermSemicolon(bool on) {
+  if (on && !Options.Has(TExtractOption::eopDontUseSetTerm)) {
+    Write("\r\nSET TERM ; ^\r\n\r\n");
+    terminator_ = ";";
   }
 }
 
