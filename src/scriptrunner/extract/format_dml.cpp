@@ -404,7 +404,7 @@ void DmlFormatter::FormatMerge() {
       if (opt.CRLFBeforeON) {
         engine_.NewLine();
       }
-      engine_.FormatWhere({false, false, 0, 0}, ConditionKind::kMergeOn);
+      engine_.FormatWhere({false, false, 0, 0}, FormatEngine::ConditionKind::kMergeOn);
       continue;
     } else if (top && engine_.IsKw(engine_.i_, "WHEN")) {
       if (opt.CRLFBeforeWHEN) {

@@ -260,7 +260,7 @@ void DmlFormatter::EnterSelectClause(SelectRun& run, const SelectClause& clause,
     case S::kJoin:
     case S::kWhere:
       engine_.FormatCondition(
-          clause.state == S::kJoin ? ConditionKind::kJoin : ConditionKind::kWhere,
+          clause.state == S::kJoin ? FormatEngine::ConditionKind::kJoin : FormatEngine::ConditionKind::kWhere,
           {clause.BreakBefore(opt), clause.BreakAfter(opt), clause.ItemsIndent(opt), clause.Indent(opt)});
       return;
     case S::kInto:

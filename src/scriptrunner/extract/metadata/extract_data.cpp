@@ -243,7 +243,7 @@ void DataExtraction::OpenBlobFile(std::uint64_t row_bytes, const std::string& ta
     if (extractor_.blob_file_name_.empty()) {
       return;
     }
-    extractor_.Write("\r\nSET BLOBFILE " + QuoteSQLString(extractor_.blob_file_name_) + ";\r\n\r\n");
+    extractor_.output_.Write("\r\nSET BLOBFILE " + QuoteSQLString(extractor_.blob_file_name_) + ";\r\n\r\n");
     blob_file_ = std::make_unique<std::ofstream>(extractor_.output_folder_ + extractor_.blob_file_name_,
                                                  std::ios::binary | std::ios::trunc);
     if (!*blob_file_) {
@@ -263,7 +263,7 @@ void DataExtraction::OpenBlobFile(std::uint64_t row_bytes, const std::string& ta
     if (*file) {
       blob_file_ = std::move(file);
       extractor_.blob_file_name_ = next;
-      extractor_.Write("\r\n\r\nSET BLOBFILE " + QuoteSQLString(next) + ";\r\n\r\n");
+      extractor_.output_.Write("\r\n\r\nSET BLOBFILE " + QuoteSQLString(next) + ";\r\n\r\n");
     }
   }
 }
@@ -361,9 +361,9 @@ void DataExtraction::ExtractTableData(const std::string& table) {
     select += "\r\n" + where;
   }
   if (extractor_.SeparateFiles) {
-    extractor_.writer_.OpenFile(table + ".sql", false);
+    extractor_.output_.Writer().OpenFile(table + ".sql", false);
   } else if (extractor_.VCSFiles) {
-    extractor_.writer_.OpenFile(extractor_.output_folder_ + table + ".sql", false);
+    extractor_.output_.Writer().OpenFile(extractor_.output_folder_ + table + ".sql", false);
   }
   const auto kind = update_or_insert ? TDataStatementKind::UpdateOrInsert
                     : reinsert       ? TDataStatementKind::Reinsert
@@ -389,7 +389,7 @@ void DataExtraction::ExtractTableData(const std::string& table) {
           break;
         }
       } catch (const std::exception& error) {
-        extractor_.writer_.Commit();
+        extractor_.output_.Writer().Commit();
         if (extractor_.OnError) {
           extractor_.OnError(eoData, table, error.what());
         }
@@ -424,20 +424,22 @@ void DataExtraction::ExtractTableData(const std::string& table) {
       const std::string tail = ")" + matching + ";\r\n";
       std::string statement_text = (reinsert && !first ? "REINSERT (" : head) + text + tail;
       if (reinsert && !first &&
-          extractor_.writer_.NeedsNewFile(statement_text + TSQLScriptDataWriter::CommitText(), true)) {
-        extractor_.writer_.Commit();
+          extractor_.output_.Writer().NeedsNewFile(statement_text + TSQLScriptDataWriter::CommitText(),
+                                                   true)) {
+        extractor_.output_.Writer().Commit();
         statement_text = head + text + tail;
       }
-      extractor_.writer_.AddDataStatement(statement_text, kind, row_uses_blob_file_);
+      extractor_.output_.Writer().AddDataStatement(statement_text, kind, row_uses_blob_file_);
       first = false;
       extractor_.Notify(extractor_.OnAfterExtractRecord, eoData, table);
-      if (extractor_.CommitAfter >= 1 && extractor_.writer_.StatementsSinceCommit >= extractor_.CommitAfter) {
-        extractor_.writer_.Commit();
+      if (extractor_.CommitAfter >= 1 &&
+          extractor_.output_.Writer().StatementsSinceCommit >= extractor_.CommitAfter) {
+        extractor_.output_.Writer().Commit();
       }
     }
     transaction.Commit();
-    if (extractor_.writer_.StatementsSinceCommit > 0) {
-      extractor_.writer_.Commit();
+    if (extractor_.output_.Writer().StatementsSinceCommit > 0) {
+      extractor_.output_.Writer().Commit();
     }
     extractor_.Notify(extractor_.OnAfterExtractData, eoData, table);
   } catch (...) {
@@ -448,8 +450,8 @@ void DataExtraction::ExtractTableData(const std::string& table) {
 }
 
 void DataExtraction::FinishTableData() {
-  if (extractor_.writer_.GetMode() == TSQLScriptDataWriter::Mode::Files) {
-    extractor_.writer_.Flush(0);
+  if (extractor_.output_.Writer().GetMode() == TSQLScriptDataWriter::Mode::Files) {
+    extractor_.output_.Writer().Flush(0);
   }
   if (extractor_.SeparateFiles || extractor_.VCSFiles) {
     blob_file_.reset();

@@ -107,11 +107,11 @@ void DescriptionExtraction::ExtractAllDescriptions() {
 void DescriptionExtraction::WriteDescription(const std::string& text, const std::string& object_file,
                                              const std::string& ext, const std::string& prefix) {
   if (extractor_.VCSFiles) {
-    extractor_.AppendToObjectFile(prefix + text, object_file, true, ext);
+    extractor_.output_.AppendToObjectFile(prefix + text, object_file, true, ext);
   } else {
-    extractor_.Write(text);
+    extractor_.output_.Write(text);
   }
-  extractor_.CommitAfterDDL();
+  extractor_.output_.CommitAfterDDL();
 }
 
 void DescriptionExtraction::ExtractDescriptions(TExtractObject kind) {
@@ -131,7 +131,7 @@ void DescriptionExtraction::ExtractDescriptions(TExtractObject kind) {
       list = extractor_.NameList(eoFunction);
       break;
     case eoIndex:
-      list = &extractor_.index_names_;
+      list = &extractor_.schema_.IndexNames();
       break;
     default:
       list = extractor_.NameList(kind);
@@ -181,7 +181,7 @@ void DescriptionExtraction::ObjectDescriptions(const ObjectTable& object,
       return;
     }
     if (!banner && extractor_.Options.Has(TExtractOption::eopIncludeComments)) {
-      extractor_.Write("\r\n\r\n" + MakeCommentBanner("Descriptions") + "\r\n\r\n");
+      extractor_.output_.Write("\r\n\r\n" + MakeCommentBanner("Descriptions") + "\r\n\r\n");
     }
     banner = true;
     const std::string text = dbc::ExtractedObjectDescription({object.word, object.table, object.column, name},
@@ -233,13 +233,14 @@ void DescriptionExtraction::ColumnDescriptions(bool views) {
       ++written_;
     }
     if (extractor_.VCSFiles) {
-      extractor_.AppendToObjectFile("\r\n" + base::Trim(text), relation, true, views ? "view" : "tbl");
-      extractor_.CommitAfterDDL();
+      extractor_.output_.AppendToObjectFile("\r\n" + base::Trim(text), relation, true,
+                                            views ? "view" : "tbl");
+      extractor_.output_.CommitAfterDDL();
       return;
     }
-    extractor_.Write(pending_banner + text);
+    extractor_.output_.Write(pending_banner + text);
     pending_banner.clear();
-    extractor_.CommitAfterDDL();
+    extractor_.output_.CommitAfterDDL();
   });
 }
 
@@ -297,14 +298,14 @@ void DescriptionExtraction::ParameterDescriptions(bool functions) {
                                            DescriptionMode(), style) +
         ";\r\n\r\n";
     if (extractor_.VCSFiles) {
-      extractor_.AppendToObjectFile("\r\n" + base::Trim(text), package.empty() ? routine : package, true,
-                                    package.empty() ? (functions ? "sf" : "sp") : "pkg");
-      extractor_.CommitAfterDDL();
+      extractor_.output_.AppendToObjectFile("\r\n" + base::Trim(text), package.empty() ? routine : package,
+                                            true, package.empty() ? (functions ? "sf" : "sp") : "pkg");
+      extractor_.output_.CommitAfterDDL();
       return;
     }
-    extractor_.Write(pending_banner + text);
+    extractor_.output_.Write(pending_banner + text);
     pending_banner.clear();
-    extractor_.CommitAfterDDL();
+    extractor_.output_.CommitAfterDDL();
   });
 }
 
@@ -339,13 +340,13 @@ void DescriptionExtraction::PackageRoutineDescriptions() {
                              ";\r\n\r\n";
     ++written_;
     if (extractor_.VCSFiles) {
-      extractor_.AppendToObjectFile("\r\n" + base::Trim(text), package, true, "pkg");
-      extractor_.CommitAfterDDL();
+      extractor_.output_.AppendToObjectFile("\r\n" + base::Trim(text), package, true, "pkg");
+      extractor_.output_.CommitAfterDDL();
       return;
     }
-    extractor_.Write(pending_banner + text);
+    extractor_.output_.Write(pending_banner + text);
     pending_banner.clear();
-    extractor_.CommitAfterDDL();
+    extractor_.output_.CommitAfterDDL();
   });
 }
 

@@ -45,9 +45,9 @@ void RoutineExtraction::ExtractPackageHeaders() {
     sql += "where " + BuildInList(list, "pkg.rdb$package_name") + "\r\n";
   }
   sql += "order by pkg.rdb$package_name";
-  extractor_.SectionBanner("Package headers", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
+  extractor_.output_.SectionBanner("Package headers", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
   const bool set_term = RoutineSetTerm(eoPackage);
-  extractor_.SetTermCaret(set_term);
+  extractor_.output_.SetTermCaret(set_term);
   const std::string end_text =
       std::string(extractor_.Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "^") + "\r\n\r\n\r\n";
   ForEachCatalogRow(*extractor_.connection_, sql, [&](const dbc::Row& row) {
@@ -84,21 +84,22 @@ void RoutineExtraction::ExtractPackageHeaders() {
     const std::string head = model->ExtractedHeadSQL(style, true);
     if (extractor_.VCSFiles) {
       style.verb = dbc::DdlVerb::kCreate;
-      extractor_.AppendToObjectFile(
+      extractor_.output_.AppendToObjectFile(
           head + base::Trim(package.header_source) + ";\r\n\r\n" + model->ExtractedBodyHeadSQL(style) +
               base::Trim(CleanSource(package.body_source, extractor_.ReplaceTabs, extractor_.TabWidth)) + ";",
           name, false, "pkg");
     } else {
       if (package.rebuilt) {
-        extractor_.Write(head + "BEGIN\r\n" + base::Trim(package.declarations) + "\r\nEND" + end_text);
+        extractor_.output_.Write(head + "BEGIN\r\n" + base::Trim(package.declarations) + "\r\nEND" +
+                                 end_text);
       } else {
-        extractor_.Write(head + base::Trim(package.header_source) + end_text);
+        extractor_.output_.Write(head + base::Trim(package.header_source) + end_text);
       }
-      extractor_.CommitAfterDDL();
+      extractor_.output_.CommitAfterDDL();
     }
     extractor_.Notify(extractor_.OnAfterExtractMetaObject, eoPackageHeader, name);
   }
-  extractor_.SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
 }
 
 void RoutineExtraction::ExtractPackageHeadersAgain() {
@@ -107,9 +108,9 @@ void RoutineExtraction::ExtractPackageHeadersAgain() {
   if (extractor_.VCSFiles || !any) {
     return;
   }
-  extractor_.SectionBanner("Package headers", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
+  extractor_.output_.SectionBanner("Package headers", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
   const bool set_term = RoutineSetTerm(TExtractObject::eoPackage);
-  extractor_.SetTermCaret(set_term);
+  extractor_.output_.SetTermCaret(set_term);
   for (const std::string& name : *extractor_.NameList(TExtractObject::eoPackage)) {
     const auto found = package_sources_.find(name);
     if (found == package_sources_.end() || !found->second.rebuilt) {
@@ -117,13 +118,13 @@ void RoutineExtraction::ExtractPackageHeadersAgain() {
     }
     dbc::DdlStyle style = extractor_.Style();
     style.verb = extractor_.UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kAlter;
-    extractor_.Write(PackageModel(name, 0)->ExtractedHeadSQL(style, false) +
-                     base::Trim(found->second.header_source) + "\r\n" + extractor_.terminator_ +
-                     "\r\n\r\n\r\n");
-    extractor_.CommitAfterDDL();
+    extractor_.output_.Write(PackageModel(name, 0)->ExtractedHeadSQL(style, false) +
+                             base::Trim(found->second.header_source) + "\r\n" +
+                             extractor_.output_.Terminator() + "\r\n\r\n\r\n");
+    extractor_.output_.CommitAfterDDL();
   }
   package_sources_.clear();
-  extractor_.SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
 }
 
 void RoutineExtraction::ExtractPackageBodies() {
@@ -147,20 +148,20 @@ void RoutineExtraction::ExtractPackageBodies() {
       bodies.emplace_back(name, row.Raw("RDB$PACKAGE_BODY_SOURCE"));
     }
   });
-  extractor_.SectionBanner("Package bodies", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
+  extractor_.output_.SectionBanner("Package bodies", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
   const bool set_term = RoutineSetTerm(eoPackage);
-  extractor_.SetTermCaret(set_term);
+  extractor_.output_.SetTermCaret(set_term);
   for (const auto& [name, body] : bodies) {
     extractor_.Notify(extractor_.OnBeforeExtractMetaObject, eoPackageBody, name);
     dbc::DdlStyle style = extractor_.Style();
     style.verb = extractor_.UseCreateOrAlter ? dbc::DdlVerb::kRecreate : dbc::DdlVerb::kCreate;
-    extractor_.Write(PackageModel(name, 0)->ExtractedBodyHeadSQL(style) +
-                     base::Trim(CleanSource(body, extractor_.ReplaceTabs, extractor_.TabWidth)) + "\r\n" +
-                     extractor_.terminator_ + "\r\n\r\n\r\n");
-    extractor_.CommitAfterDDL();
+    extractor_.output_.Write(PackageModel(name, 0)->ExtractedBodyHeadSQL(style) +
+                             base::Trim(CleanSource(body, extractor_.ReplaceTabs, extractor_.TabWidth)) +
+                             "\r\n" + extractor_.output_.Terminator() + "\r\n\r\n\r\n");
+    extractor_.output_.CommitAfterDDL();
     extractor_.Notify(extractor_.OnAfterExtractMetaObject, eoPackageBody, name);
   }
-  extractor_.SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
 }
 
 }  // namespace qvs

@@ -111,7 +111,7 @@ bool PrivilegeExtraction::PrivilegeRowUsed(const std::string& grantee, int grant
 
 void PrivilegeExtraction::OpenSectionFile(const std::string& name) {
   try {
-    extractor_.writer_.OpenFile(extractor_.output_folder_ + name, false);
+    extractor_.output_.Writer().OpenFile(extractor_.output_folder_ + name, false);
   } catch (const std::exception& error) {
     if (!extractor_.OnError) {
       throw;
@@ -125,7 +125,7 @@ void PrivilegeExtraction::ExtractPrivileges() {
   if (extractor_.VCSFiles) {
     OpenSectionFile("Privileges.sql");
   }
-  extractor_.SectionBanner("Privileges");
+  extractor_.output_.SectionBanner("Privileges");
   std::map<std::string, int> kinds;
   ForEachCatalogRow(
       *extractor_.connection_,
@@ -242,7 +242,7 @@ void PrivilegeExtraction::ExtractPrivileges() {
     for (const std::string& statement : found->second) {
       text += statement + "\r\n";
     }
-    extractor_.Write(text);
+    extractor_.output_.Write(text);
   }
 }
 
@@ -251,7 +251,7 @@ void PrivilegeExtraction::ExtractDDLPrivileges() {
   if (extractor_.VCSFiles) {
     OpenSectionFile("PrivilegesDDL.sql");
   }
-  extractor_.SectionBanner("DDL privileges");
+  extractor_.output_.SectionBanner("DDL privileges");
   ForEachCatalogRow(
       *extractor_.connection_,
       "select rdb$user,\r\nrdb$grantor,\r\nrdb$privilege,\r\nrdb$grant_option,\r\nrdb$relation_name,\r\n"
@@ -268,7 +268,7 @@ void PrivilegeExtraction::ExtractDDLPrivileges() {
         if (text.empty()) {
           return;
         }
-        extractor_.Write(text + extractor_.terminator_ + "\r\n");
+        extractor_.output_.Write(text + extractor_.output_.Terminator() + "\r\n");
       });
 }
 

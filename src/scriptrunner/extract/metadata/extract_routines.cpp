@@ -253,12 +253,12 @@ void RoutineExtraction::ExtractRoutineHeaders(TExtractObject kind) {
                               : extractor_.Options.Has(TExtractOption::eopCreateProcsOnly);
   std::map<std::string, TObjectSource>& sources = function ? function_sources_ : procedure_sources_;
   sources.clear();
-  extractor_.SectionBanner(function ? "Stored functions" : "Stored procedures",
-                           !body_only && (function || !extractor_.AlterProceduresOnly));
+  extractor_.output_.SectionBanner(function ? "Stored functions" : "Stored procedures",
+                                   !body_only && (function || !extractor_.AlterProceduresOnly));
   const bool set_term = RoutineSetTerm(kind);
-  extractor_.SetTermCaret(set_term);
+  extractor_.output_.SetTermCaret(set_term);
   const std::string end_text =
-      (function ? extractor_.terminator_
+      (function ? extractor_.output_.Terminator()
                 : (extractor_.Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "^")) +
       "\r\n\r\n\r\n";
   ReadRoutines(kind, {}, sources);
@@ -292,13 +292,13 @@ void RoutineExtraction::ExtractRoutineHeaders(TExtractObject kind) {
       }
     }
     if (extractor_.VCSFiles && whole) {
-      extractor_.AppendToObjectFile(base::Trim(text), name, false, function ? "sf" : "sp");
+      extractor_.output_.AppendToObjectFile(base::Trim(text), name, false, function ? "sf" : "sp");
       continue;
     }
-    extractor_.Write(base::TrimRight(text) + end_text);
-    extractor_.CommitAfterDDL();
+    extractor_.output_.Write(base::TrimRight(text) + end_text);
+    extractor_.output_.CommitAfterDDL();
   }
-  extractor_.SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
 }
 
 void RoutineExtraction::ExtractRoutineBodies(TExtractObject kind) {
@@ -310,11 +310,11 @@ void RoutineExtraction::ExtractRoutineBodies(TExtractObject kind) {
     sources.clear();
     return;
   }
-  extractor_.SectionBanner(function ? "Stored functions bodies" : "Stored procedures bodies",
-                           !extractor_.Options.Has(TExtractOption::eopBodyOnly));
+  extractor_.output_.SectionBanner(function ? "Stored functions bodies" : "Stored procedures bodies",
+                                   !extractor_.Options.Has(TExtractOption::eopBodyOnly));
   const bool set_term = !extractor_.Options.Has(TExtractOption::eopDontUseSetTerm);
-  extractor_.SetTermCaret(set_term);
-  const std::string end_text = extractor_.terminator_ + "\r\n\r\n\r\n";
+  extractor_.output_.SetTermCaret(set_term);
+  const std::string end_text = extractor_.output_.Terminator() + "\r\n\r\n\r\n";
   for (const std::string& name : *extractor_.NameList(kind)) {
     const auto found = sources.find(name);
     if (found == sources.end() || !found->second.has_data) {
@@ -326,19 +326,19 @@ void RoutineExtraction::ExtractRoutineBodies(TExtractObject kind) {
           std::string(dbc::VerbText(extractor_.UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter
                                                                 : dbc::DdlVerb::kCreate)) +
           " ";
-      extractor_.AppendToObjectFile(base::Trim(prefix + routine.header + routine.body), name, false,
-                                    function ? "sf" : "sp");
+      extractor_.output_.AppendToObjectFile(base::Trim(prefix + routine.header + routine.body), name, false,
+                                            function ? "sf" : "sp");
       continue;
     }
     const std::string prefix =
         std::string(dbc::VerbText(extractor_.UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter
                                                               : dbc::DdlVerb::kAlter)) +
         " ";
-    extractor_.Write(base::Trim(prefix + routine.header + routine.body) + end_text);
-    extractor_.CommitAfterDDL();
+    extractor_.output_.Write(base::Trim(prefix + routine.header + routine.body) + end_text);
+    extractor_.output_.CommitAfterDDL();
   }
   sources.clear();
-  extractor_.SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
 }
 
 }  // namespace qvs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +61,27 @@ struct TExtractEvents {
   NotifyEvent OnAfterExtractRecord;
   ErrorEvent OnError;
   ProgressEvent OnProgress;
+
+  void Notify(const NotifyEvent& event, TExtractObject kind, const std::string& name) const;
+  void DoProgress(int id, const std::string& text) const;
+};
+
+// Which objects an extraction writes: a name list per kind, and the kinds whose lists are filled
+// from the catalog.
+class TExtractSelection {
+ public:
+  // Kinds without a list are ignored.
+  void SetExtractAll(TExtractObject kind, bool on);
+  void AddObjectName(TExtractObject kind, const std::string& name);
+  void ClearObjectNames(TExtractObject kind);
+  // Constraints and indices share the tables' list, package headers and bodies the packages'.
+  std::vector<std::string>* NameList(TExtractObject kind);
+  const std::vector<std::string>* NameList(TExtractObject kind) const;
+  bool Selected(TExtractObject kind, const std::string& name) const;
+
+ protected:
+  std::array<std::vector<std::string>, 26> names_;
+  std::array<bool, 26> extract_all_{};
 };
 
 }  // namespace qvs

@@ -97,12 +97,12 @@ std::string TriggerExtraction::TriggerStatement(const TriggerRow& trigger, dbc::
     // Database and DDL triggers written inactive are activated at the end of the script.
     const bool held_back = delayed && model.Active;
     if (held_back) {
-      if (!extractor_.delayed_activation_.empty()) {
-        extractor_.delayed_activation_ += "\r\n";
+      if (!delayed_activation_.empty()) {
+        delayed_activation_ += "\r\n";
       }
-      extractor_.delayed_activation_ += model.ActivitySQL(style, true) + ";";
+      delayed_activation_ += model.ActivitySQL(style, true) + ";";
       if (extractor_.OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
-        extractor_.delayed_activation_ += "\r\nCOMMIT WORK;\r\n";
+        delayed_activation_ += "\r\nCOMMIT WORK;\r\n";
       }
     }
     text += model.ExtractedHeadSQL(style, held_back || !model.Active);
@@ -119,11 +119,11 @@ std::string TriggerExtraction::TriggerStatement(const TriggerRow& trigger, dbc::
 
 void TriggerExtraction::WriteTrigger(const std::string& name, const std::string& text) {
   if (extractor_.VCSFiles) {
-    extractor_.AppendToObjectFile(base::Trim(text), name, false, "trg");
+    extractor_.output_.AppendToObjectFile(base::Trim(text), name, false, "trg");
   } else {
-    extractor_.Write(text);
+    extractor_.output_.Write(text);
   }
-  extractor_.CommitAfterDDL();
+  extractor_.output_.CommitAfterDDL();
 }
 
 void TriggerExtraction::ExtractTriggers(bool for_recreate) {
@@ -136,8 +136,8 @@ void TriggerExtraction::ExtractTriggers(bool for_recreate) {
                      extractor_.Options.Has(TExtractOption::eopSingleObject) || extractor_.VCSFiles ||
                      no_set_term;
   const bool set_term = !quiet || (recreate && !no_set_term);
-  extractor_.SectionBanner("Triggers", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
-  extractor_.SetTermCaret(set_term);
+  extractor_.output_.SectionBanner("Triggers", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
+  extractor_.output_.SetTermCaret(set_term);
   const bool delayed =
       !extractor_.VCSFiles && extractor_.OptionsEx.Has(TExtractOptionEx::eoxDelayedTriggerActivation);
   const auto notified = [&](const TriggerRow& trigger, const std::function<void()>& write) {
@@ -147,7 +147,7 @@ void TriggerExtraction::ExtractTriggers(bool for_recreate) {
   };
   const auto banner = [&](bool& written, const std::string& title) {
     if (!written && comments) {
-      extractor_.Write("\r\n\r\n" + MakeCommentBanner(title) + "\r\n\r\n");
+      extractor_.output_.Write("\r\n\r\n" + MakeCommentBanner(title) + "\r\n\r\n");
     }
     written = true;
   };
@@ -181,15 +181,15 @@ void TriggerExtraction::ExtractTriggers(bool for_recreate) {
           } else if (extractor_.CommentRoutineBodies) {
             text = CommentTriggerBody(
                        TriggerStatement(trigger, dbc::DdlVerb::kAlter, trigger.source, false, false)) +
-                   (no_set_term ? "" : "\r\n") + extractor_.terminator_;
+                   (no_set_term ? "" : "\r\n") + extractor_.output_.Terminator();
           } else {
             text = TriggerStatement(trigger, dbc::DdlVerb::kAlter, kDummyBody, false);
           }
         } else {
           text = TriggerStatement(trigger, verb, kDummyBody, false);
         }
-        extractor_.Write((recreate ? "\r\n\r\n" : "") + text);
-        extractor_.CommitAfterDDL();
+        extractor_.output_.Write((recreate ? "\r\n\r\n" : "") + text);
+        extractor_.output_.CommitAfterDDL();
       });
     });
   }
@@ -215,10 +215,10 @@ void TriggerExtraction::ExtractTriggers(bool for_recreate) {
             const std::string text = extractor_.CommentRoutineBodies
                                          ? CommentTriggerBody(TriggerStatement(
                                                trigger, dbc::DdlVerb::kAlter, trigger.source, false, false)) +
-                                               (no_set_term ? "" : "\r\n") + extractor_.terminator_
+                                               (no_set_term ? "" : "\r\n") + extractor_.output_.Terminator()
                                          : TriggerStatement(trigger, dbc::DdlVerb::kAlter, kDummyBody, false);
-            extractor_.Write("\r\n\r\n" + text);
-            extractor_.CommitAfterDDL();
+            extractor_.output_.Write("\r\n\r\n" + text);
+            extractor_.output_.CommitAfterDDL();
           } else if (extractor_.UseCreateOrAlter) {
             WriteTrigger(trigger.name,
                          TriggerStatement(trigger, dbc::DdlVerb::kCreateOrAlter, trigger.source, false));
@@ -231,7 +231,14 @@ void TriggerExtraction::ExtractTriggers(bool for_recreate) {
           }
         });
       });
-  extractor_.SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
+}
+
+void TriggerExtraction::WriteDelayedActivation() {
+  if (!delayed_activation_.empty()) {
+    extractor_.output_.Write("\r\n\r\n" + MakeCommentBanner("Activation of database event and DDL triggers") +
+                             "\r\n" + delayed_activation_ + "\r\n\r\n");
+  }
 }
 
 }  // namespace qvs

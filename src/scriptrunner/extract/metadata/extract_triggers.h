@@ -16,6 +16,9 @@ class TriggerExtraction {
   explicit TriggerExtraction(TpFIBExtract& extractor) : extractor_(extractor) {}
 
   void ExtractTriggers(bool for_recreate);
+  // The ALTER TRIGGER ... ACTIVE statements of database and DDL triggers held back to the end.
+  void WriteDelayedActivation();
+  void Reset() { delayed_activation_.clear(); }
 
  private:
   struct TriggerRow;
@@ -26,6 +29,7 @@ class TriggerExtraction {
   void WriteTrigger(const std::string& name, const std::string& text);
 
   TpFIBExtract& extractor_;
+  std::string delayed_activation_;
 };
 
 }  // namespace qvs

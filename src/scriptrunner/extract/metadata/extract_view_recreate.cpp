@@ -199,7 +199,7 @@ void ViewRecreation::ExtractViewRecreateScript() {
   if (!drop_checks.empty()) {
     extractor_.DoProgress(106, "Dropping check constraints...");
     for (const std::string& statement : drop_checks) {
-      extractor_.Write(statement + "\r\n\r\n");
+      extractor_.output_.Write(statement + "\r\n\r\n");
     }
     extractor_.DoProgress(106, Counted(drop_checks.size(), " check constraints dropped."));
   }
@@ -209,26 +209,27 @@ void ViewRecreation::ExtractViewRecreateScript() {
     neutral += ComputedColumnStatement(table, column, true);
     restored += ComputedColumnStatement(table, column, false);
   }
-  extractor_.Write(neutral.empty() ? neutral : neutral + "\r\n");
+  extractor_.output_.Write(neutral.empty() ? neutral : neutral + "\r\n");
   extractor_.DoProgress(106, "Dropping views...");
   for (auto view = views.rbegin(); view != views.rend(); ++view) {
     if (const dbc::TViwData* model = extractor_.structure_->Container().FindView(*view)) {
-      extractor_.Write(model->DropSQL(style) + ";\r\n\r\n");
+      extractor_.output_.Write(model->DropSQL(style) + ";\r\n\r\n");
     }
   }
   extractor_.DoProgress(106, Counted(views.size(), " views dropped."));
   extractor_.DoProgress(106, "Creating views...");
   for (const std::string& view : views) {
-    if (const auto text = extractor_.view_texts_.find(view); text != extractor_.view_texts_.end()) {
-      extractor_.Write(text->second);
+    if (const auto text = extractor_.schema_.ViewTexts().find(view);
+        text != extractor_.schema_.ViewTexts().end()) {
+      extractor_.output_.Write(text->second);
     }
   }
   extractor_.DoProgress(106, Counted(views.size(), " views recreated."));
-  extractor_.Write(restored.empty() ? restored : restored + "\r\n");
+  extractor_.output_.Write(restored.empty() ? restored : restored + "\r\n");
   if (!add_checks.empty()) {
     extractor_.DoProgress(106, "Restoring dependent check constraints...");
     for (const std::string& statement : add_checks) {
-      extractor_.Write(statement + "\r\n\r\n");
+      extractor_.output_.Write(statement + "\r\n\r\n");
     }
     extractor_.DoProgress(106, Counted(add_checks.size(), " check constraints restored."));
   }
@@ -265,7 +266,7 @@ void ViewRecreation::ExtractViewRecreateScript() {
                             ? "There are no descriptions to restore."
                             : Counted(extractor_.descriptions_.Written(), " object descriptions restored."));
   if (extractor_.Options.Has(TExtractOption::eopDescAsUpdate)) {
-    extractor_.Write(extractor_.CommitWorkText() + "\r\n\r\n");
+    extractor_.output_.Write(extractor_.output_.CommitWorkText() + "\r\n\r\n");
   }
   extractor_.DoProgress(106, "Restoring privileges...");
   if (extractor_.Options.Has(TExtractOption::eopExtractPrivileges)) {

@@ -15,12 +15,15 @@
 #include "scriptrunner/extract/metadata/extract_data.h"
 #include "scriptrunner/extract/metadata/extract_descriptions.h"
 #include "scriptrunner/extract/metadata/extract_options.h"
+#include "scriptrunner/extract/metadata/extract_output.h"
 #include "scriptrunner/extract/metadata/extract_privileges.h"
 #include "scriptrunner/extract/metadata/extract_routines.h"
+#include "scriptrunner/extract/metadata/extract_schema.h"
 #include "scriptrunner/extract/metadata/extract_settings.h"
 #include "scriptrunner/extract/metadata/extract_triggers.h"
 #include "scriptrunner/extract/metadata/extract_view_recreate.h"
 #include "scriptrunner/extract/metadata/script_data_writer.h"
+#include "scriptrunner/extract/metadata/script_frame.h"
 #include "scriptrunner/toolbox/server_version_info.h"
 
 namespace fb {
@@ -42,7 +45,7 @@ namespace qvs {
 // the metadata comparer's object model; the statements are produced here and by the section writers
 // (routines, triggers, descriptions, privileges, data, the view recreation script), which share this
 // class's output services.
-class TpFIBExtract : public TExtractSettings, public TExtractEvents {
+class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExtractSelection {
  public:
   TpFIBExtract();
   ~TpFIBExtract();
@@ -62,13 +65,6 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents {
   const std::string& DateFormat() const { return date_format_; }
   const std::string& DateTimeFormat() const { return date_time_format_; }
 
-  // Name lists per kind; kinds without a list are ignored.
-  void SetExtractAll(TExtractObject kind, bool on);
-  void AddObjectName(TExtractObject kind, const std::string& name);
-  void ClearObjectNames(TExtractObject kind);
-  std::vector<std::string>* NameList(TExtractObject kind);
-  const std::vector<std::string>* NameList(TExtractObject kind) const;
-
   // The script to FileName (or the separate or per-object files).
   void Extract();
   // The same script, one line per entry.
@@ -76,7 +72,7 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents {
 
   std::string FormatName(const std::string& name) const;
   std::string NextBlobFileName() const;
-  const TSQLScriptDataWriter& Writer() const { return writer_; }
+  const TSQLScriptDataWriter& Writer() const { return output_.Writer(); }
 
   // Cached server information, read before the header.
   ServerCode ServerVersion() const { return server_ ? server_->code : ServerCode::kNone; }
@@ -90,19 +86,19 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents {
   std::vector<std::pair<int, int>> ArrayDimensions(const std::string& field_source);
 
  private:
-  // The section writers use the output services and the catalog model below.
+  // The section writers share the output, the catalog model and the settings.
   friend class DataExtraction;
   friend class DescriptionExtraction;
+  friend class ExtractOutput;
   friend class PrivilegeExtraction;
   friend class RoutineExtraction;
+  friend class SchemaExtraction;
+  friend class ScriptFrame;
   friend class TriggerExtraction;
   friend class ViewRecreation;
 
   void ReadServerInfo();
   void Run();
-  void WriteHeader();
-  void WriteCreateDatabase();
-  void WriteConnect();
   void ExtractAll();
   void FillObjectLists();
   void LoadModel();
@@ -112,76 +108,23 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents {
   dbc::DdlStyle Style() const;
   void ExtractObjects(TExtractObject kind);
   void RunWriter(TExtractObject kind);
-  void WriteRunFiles();
-
-  // Output services shared by the section writers.
-  void Write(const std::string& text) { writer_.Write(text); }
-  void SectionBanner(const std::string& title, bool flag = true);
-  std::string CommitWorkText() const { return "COMMIT WORK" + terminator_; }
-  void CommitAfterDDL();
-  void SetTermCaret(bool on);
-  void SetTermSemicolon(bool on);
-  void AppendToObjectFile(const std::string& text, const std::string& name, bool append,
-                          const std::string& ext);
-  // Writes one object's statement (or its object file) between its events.
-  void EmitObject(TExtractObject kind, const std::string& name, const std::string& text,
-                  const std::string& ext);
-  // A constraint or index statement; in per-object mode appended to its table's file.
-  void AddToTable(TExtractObject kind, const std::string& name, const std::string& table,
-                  const std::string& text, bool commit_after);
-  void Notify(const NotifyEvent& event, TExtractObject kind, const std::string& name) const;
-  bool Selected(TExtractObject kind, const std::string& name) const;
-  void DoProgress(int id, const std::string& text) const;
-
-  // The kinds that are written straight from the model.
-  void ExtractDomains();
-  void ExtractGenerators();
-  void ExtractExceptions();
-  void ExtractUDFs();
-  void ExtractRoles();
-  void ExtractCollations();
-  void ExtractTables();
-  void ExtractViews();
-  void ExtractConstraints(TExtractObject kind);
-  void ExtractIndices();
-  // The deferred computed columns that can be added before the view (all that are left when empty).
-  void WriteComputedFields(const std::string& before_view);
-
-  std::vector<dbc::TTblData*> OrderedTables();
-  std::vector<dbc::TViwData*> OrderedViews();
   std::string DefaultCollationOf(const std::string& charset) const;
-  std::vector<std::string> IdentityRestarts(const dbc::TTblData& table);
 
   fb::Attachment* database_ = nullptr;
   std::unique_ptr<dbc::TDBCConnectionFb> connection_;
   std::unique_ptr<dbc::TDBStructure> structure_;
   std::optional<ServerVersionInfo> server_;
   int sql_dialect_ = 1;
-  TSQLScriptDataWriter writer_;
-  std::string terminator_ = ";";
   std::string file_name_;
   std::string blob_file_name_;
   std::string output_folder_;
   std::string date_format_;
   std::string date_time_format_;
-  std::array<std::vector<std::string>, 26> names_;
-  std::array<bool, 26> extract_all_{};
-  // A computed column added after the tables: before the first view that reads it, after the views
-  // it reads.
-  struct ComputedField {
-    std::string statement;
-    std::vector<std::string> used_by;
-    std::vector<std::string> uses;
-    bool written = false;
-  };
-  std::vector<ComputedField> computed_fields_;
-  std::vector<std::string> autoincrement_statements_;
-  std::string delayed_activation_;
-  std::vector<std::string> index_names_;
-  // The texts of the views, for the recreation script.
-  std::map<std::string, std::string> view_texts_;
   std::vector<std::pair<std::string, std::string>> default_collations_;
 
+  ExtractOutput output_{*this};
+  ScriptFrame frame_{*this};
+  SchemaExtraction schema_{*this};
   DataExtraction data_{*this};
   DescriptionExtraction descriptions_{*this};
   PrivilegeExtraction privileges_{*this};
