@@ -13,7 +13,6 @@
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
-namespace {}  // namespace
 
 struct DescriptionExtraction::ObjectTable {
   TExtractObject list;

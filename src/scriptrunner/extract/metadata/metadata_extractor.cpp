@@ -98,7 +98,6 @@ std::string TpFIBExtract::FormatName(const std::string& name) const {
   return FormatIdentifier(name, dialect, KeyWords, always);
 }
 
-namespace {}  // namespace
 
 std::string TpFIBExtract::NextBlobFileName() const {
   return NumberedFileName(blob_file_name_, SeparateFiles);

@@ -42,9 +42,10 @@ namespace qvs {
 // Reads the system tables of a connected database and writes a script that recreates the selected
 // objects: domains, generators, exceptions, UDFs, collations, roles, tables with their constraints and
 // indices, and views, in an order in which every object follows what it uses. The catalog is read into
-// the metadata comparer's object model; the statements are produced here and by the section writers
-// (routines, triggers, descriptions, privileges, data, the view recreation script), which share this
-// class's output services.
+// the metadata comparer's object model. This class holds the connection, the model and the order of
+// a run; the statements come from the section classes (the script frame, the schema objects,
+// routines and packages, triggers, descriptions, privileges, data and the view recreation script),
+// which all write through one ExtractOutput.
 class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExtractSelection {
  public:
   TpFIBExtract();
