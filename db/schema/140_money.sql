@@ -25,6 +25,11 @@ ALTER TABLE C_AGGRTOVAR
   ADD CURRENCY_ID    INTEGER,
   ADD CURRENCY_PRICE NUMERIC(18, 4);
 
+/* A counterparty's general discount is its rule with no goods and no group. */
+ALTER TABLE S_REDUCESYSTEM
+  ADD GROUP_ID      INTEGER,
+  ADD PERCENT_VALUE INTEGER;
+
 /* Payments keep the time of their last change. */
 ALTER TABLE M_MONEY ADD LAST_CHANGE TIMESTAMP;
 
