@@ -5,6 +5,7 @@
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/money_reports.h"
+#include "warehouse/payments_journal.h"
 #include "warehouse/settlements_report.h"
 #include "warehouse/stock_document_windows.h"
 #include "warehouse/storages_book.h"
@@ -120,6 +121,11 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     return new TfrmTovCredyt({dialogs->dlgPayCredyt.get(), dialogs->dlgSelTovar.get(),
                               dialogs->dlgTovarHistory.get(), dialogs->dlgAddCAgent.get()},
                              run_modal);
+  });
+  main.RegisterWindow("TfrmDAPayments", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmDAPayments({dialogs->dlgSelCAgent.get(), dialogs->dlgDocsList.get(),
+                               dialogs->dlgSelAccount.get(), dialogs->dlgValuesList.get()},
+                              run_modal);
   });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {

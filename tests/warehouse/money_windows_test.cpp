@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include "common/ui/account_choice_dialog.h"
+#include "common/ui/counterparty_picker.h"
+#include "common/ui/documents_list_dialog.h"
 #include "common/ui/input_error.h"
 #include "common/ui/payment_dialog.h"
+#include "common/ui/values_list_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/mdi_area.h"
@@ -16,6 +21,7 @@
 #include "warehouse/chart_of_accounts.h"
 #include "warehouse/currency_courses.h"
 #include "warehouse/goods_credit.h"
+#include "warehouse/payments_journal.h"
 #include "warehouse/settlements_report.h"
 
 namespace warehouse {
@@ -311,6 +317,64 @@ TEST_F(MoneyWindowsTest, BalanceSheetShowsItsTotalsOnlyWhenItBalances) {
   EXPECT_TRUE(prompter_->asked().back().question.text.contains(QStringLiteral("перегенерувати проводки")));
   EXPECT_TRUE(window->lblTotals()->text().startsWith(QStringLiteral("Відомість не збалансована")))
       << window->lblTotals()->text().toStdString();
+}
+
+TEST_F(MoneyWindowsTest, PaymentsJournalFollowsTheCursorAndLinksAndRefusesEditingAPostedPayment) {
+  Execute("insert into s_settings (key_name, key_value) values ('TAKEMONEY_REASONS', 'Оренда приміщення')");
+  common::TdlgSelCAgent picker(main_.get());
+  common::TdlgDocsList documents(main_.get());
+  common::TdlgSelAccount accounts(main_.get());
+  common::TdlgValuesList reasons(main_.get());
+  std::function<void(QDialog&)> answer = [](QDialog&) {};
+  auto* window = Open(new TfrmDAPayments({&picker, &documents, &accounts, &reasons},
+                                         Answer([&](QDialog& dialog) { answer(dialog); })));
+  window->SetIntCagent(1);
+  window->SetStartDate(QDate(2024, 3, 1));
+  window->SetStopDate(QDate(2024, 3, 31));
+  data::SqlDataSet& payments = window->fdsPayments();
+  EXPECT_EQ(payments.RecordCount(), 5);
+
+  // The cursor on an incoming payment of the buyer: the last payment is that one, with its counterparty.
+  ASSERT_TRUE(payments.Locate("ID", 4));
+  EXPECT_EQ(main_->LastPaymentParams.PaymentID, 4);
+  EXPECT_TRUE(main_->LastPaymentParams.Incoming);
+  EXPECT_EQ(main_->LastPaymentParams.ContragentID, 15);
+  EXPECT_EQ(window->fdsCagent().FieldByName("ID").AsInteger(), 15);
+
+  // A posted payment keeps its purpose; an unposted one takes the chosen reason.
+  answer = [](QDialog& dialog) {
+    static_cast<common::TdlgValuesList&>(dialog).lstValues()->setCurrentRow(0);
+  };
+  prompter_->Queue(gui::Answer::kOk);
+  window->SelectReason();
+  EXPECT_EQ(prompter_->asked().back().question.text,
+            QStringLiteral("Не можна редагувати проведений документ"));
+  EXPECT_EQ(Value("select destination from m_money where id = 4"), "Оплата згідно накладної №ВН-0001");
+  ASSERT_TRUE(payments.Locate("ID", 6));
+  window->SelectReason();
+  EXPECT_EQ(Value("select destination from m_money where id = 6"), "Оренда приміщення");
+
+  // Linked to the buyer's delivery twice: two links, both listed with the payment.
+  ASSERT_TRUE(payments.Locate("ID", 4));
+  answer = [](QDialog& dialog) { EXPECT_GT(static_cast<common::TdlgDocsList&>(dialog).DocumentID(), 0); };
+  window->ColumnButton(QStringLiteral("DOC_ID"));
+  window->ColumnButton(QStringLiteral("DOC_ID"));
+  EXPECT_EQ(Value("select count(*) from c_docum where child_type = 8 and child_id = 4 and parent_type = 2"),
+            "3");
+  EXPECT_EQ(payments.FieldByName("DOC_ID").AsString(), "1, 1, 1");
+
+  // A new payment waits for its sum; posted, it counts in the settlements.
+  const std::string before = Value("select saldo_human from getcalcs_cagent1(1, 11, null, null)");
+  window->NewPayment();
+  EXPECT_TRUE(payments.IsEditing());
+  payments.FieldByName("EXT_CONTRAGENT").SetAsInteger(11);
+  payments.FieldByName("PAY_SUMM").SetAsString("1000");
+  payments.Post();
+  EXPECT_EQ(Value("select saldo_human from getcalcs_cagent1(1, 11, null, null)"), before);
+  window->SetCommitted(true);
+  EXPECT_EQ(
+      Value("select cast(saldo_human + 1000 as numeric(18, 2)) from getcalcs_cagent1(1, 11, null, null)"),
+      before);
 }
 
 }  // namespace
