@@ -36,7 +36,8 @@ void ApplyMoneyColumns(TMoneyGrid& grid, data::DataSet& dataset, std::span<const
   // Money shows its kopecks; quantities and courses keep their own digits.
   for (int i = 0; i < dataset.FieldCount(); ++i) {
     data::Field& field = dataset.GetField(i);
-    if (field.kind() == data::FieldKind::kBcd && field.scale() == 2 && field.display_format().empty()) {
+    if (field.kind() == data::FieldKind::kBcd && field.display_format().empty() &&
+        (field.scale() == 2 || field.name().find("SUMM") != std::string::npos)) {
       field.set_display_format("#,##0.00");
     }
   }

@@ -29,13 +29,13 @@ constexpr common::TFieldLabel kPaymentLabels[] = {
     {"ID", "Ідентифікатор", false, 60},
     {"DOC_ID", "Документи", false, 90},
     {"PAY_DATE", "Дата оплати", true, 150},
-    {"PAY_NUMBER", "Номер оплати", true, 110},
-    {"PAY_FORM", "Форма оплати", true, 110},
+    {"PAY_NUMBER", "Номер оплати", true, 120},
+    {"PAY_FORM", "Форма оплати", true, 130},
     {"PAY_SUMM", "Сума оплати", true, 120},
     {"INT_CONTRAGENT", "Вн.контрагент", false, 60},
-    {"INT_NAME", "Внутрішній контрагент", true, 150},
+    {"INT_NAME", "Внутрішній контрагент", true, 170},
     {"EXT_CONTRAGENT", "Зовн.контрагент", false, 60},
-    {"EXT_NAME", "Зовнішній контрагент", true, 180},
+    {"EXT_NAME", "Зовнішній контрагент", true, 190},
     {"DESTINATION", "Призначення", true, 260},
     {"INCOMING", "Прихід", true, 70},
     {"COMMITED", "Оплачено", false, 70},
@@ -247,6 +247,12 @@ void TfrmDAPayments::FillPickLists() {
                  QString::fromStdString(banks.Get(2).AsString());
   }
   set("BANK_ID", keys, items);
+  for (const char* field : {"INCOMING", "COMMITED"}) {
+    const int column = grid.ColumnIndex(QString::fromLatin1(field));
+    if (column >= 0) {
+      grid.UpdateColumn(column, [](gui::GridColumn& c) { c.check_box = true; });
+    }
+  }
   for (const char* field : {"EXT_NAME", "DOC_ID", "EXT_BANK_NAME"}) {
     const int column = grid.ColumnIndex(QString::fromLatin1(field));
     if (column >= 0) {
