@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QPrinter>
+
 #include "common/ui/account_choice_dialog.h"
 #include "common/ui/counterparty_picker.h"
 #include "common/ui/documents_list_dialog.h"
 #include "common/ui/input_error.h"
 #include "common/ui/payment_dialog.h"
+#include "common/ui/report_printing.h"
 #include "common/ui/values_list_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/mdi_area.h"
+#include "pdf_text.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/account_reports.h"
@@ -306,6 +310,27 @@ TEST_F(MoneyWindowsTest, BalanceSheetShowsItsTotalsOnlyWhenItBalances) {
       << window->lblTotals()->text().toStdString();
   EXPECT_TRUE(window->lblTotals()->text().contains(QStringLiteral("за період: 6959,60")))
       << window->lblTotals()->text().toStdString();
+
+  // Printed to PDF with the demo's template: every account with its figures.
+  const auto pdf = program_dir_.path() / "balance.pdf";
+  main_->ReportPrinting().SetPrinterChooser([&](QPrinter& printer, QWidget*) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+  });
+  main_->ReportPrinting().PrintDocument(TfrmRepBalanceSheet::kDocumentType, 3);
+  std::string printed;
+  for (const auto& page : report::testing::PdfPages(pdf)) {
+    for (const std::string& line : page) {
+      printed += line + "\n";
+    }
+  }
+  for (const char* expected :
+       {"Оборотно-сальдова відомість", "з 01.03.2024 по 31.03.2024",
+        "311 Поточні рахунки в національній валюті 0,00 0,00 311,00 6 398,60 0,00 6 087,60",
+        "63 Розрахунки з постачальниками та 0,00 0,00 6 398,60 0,00 6 398,60 0,00"}) {
+    EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
+  }
 
   // A posted payment with a credit account only: regenerated, its entry has no debit side.
   Execute(
