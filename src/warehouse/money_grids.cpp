@@ -55,14 +55,14 @@ void ApplyMoneyColumns(TMoneyGrid& grid, data::DataSet& dataset, std::span<const
   }
 }
 
-QWidget* NewButtonRow(std::initializer_list<TButtonSpec> buttons, QWidget* parent) {
+QWidget* NewButtonRow(std::initializer_list<TButtonEntry> buttons, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(2, 2, 2, 2);
-  for (const TButtonSpec& spec : buttons) {
-    auto* button = new QPushButton(spec.text, row);
-    button->setObjectName(QString::fromLatin1(spec.name));
-    QObject::connect(button, &QPushButton::clicked, row, [action = spec.action] { action(); });
+  for (const TButtonEntry& entry : buttons) {
+    auto* button = new QPushButton(entry.text, row);
+    button->setObjectName(QString::fromLatin1(entry.name));
+    QObject::connect(button, &QPushButton::clicked, row, [action = entry.action] { action(); });
     layout->addWidget(button);
   }
   layout->addStretch(1);

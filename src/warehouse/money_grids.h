@@ -44,14 +44,14 @@ struct TMoneyGrid {
 void ApplyMoneyColumns(TMoneyGrid& grid, data::DataSet& dataset, std::span<const common::TFieldLabel> labels,
                        const common::TSettingsNode& form_settings);
 
-struct TButtonSpec {
+struct TButtonEntry {
   const char* name;
   QString text;
   std::function<void()> action;
 };
 
 // A row of named buttons, left-aligned, in a widget of its own.
-QWidget* NewButtonRow(std::initializer_list<TButtonSpec> buttons, QWidget* parent = nullptr);
+QWidget* NewButtonRow(std::initializer_list<TButtonEntry> buttons, QWidget* parent = nullptr);
 
 // The busy cursor while a statement runs.
 class TSqlWaitCursor {
