@@ -2,6 +2,7 @@
 
 #include "common/ui/report_printing.h"
 #include "warehouse/account_reports.h"
+#include "warehouse/counterparty_groups.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/money_reports.h"
@@ -126,6 +127,9 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     return new TfrmDAPayments({dialogs->dlgSelCAgent.get(), dialogs->dlgDocsList.get(),
                                dialogs->dlgSelAccount.get(), dialogs->dlgValuesList.get()},
                               run_modal);
+  });
+  main.RegisterWindow("TfrmCGroups", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmCGroups(dialogs->dlgSelCAgent.get(), run_modal);
   });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
