@@ -11,6 +11,7 @@
 #include "warehouse/stock_document_windows.h"
 #include "warehouse/storages_book.h"
 #include "warehouse/tarvo_main.h"
+#include "warehouse/workers_book.h"
 
 namespace warehouse {
 namespace {
@@ -131,6 +132,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   main.RegisterWindow("TfrmCGroups", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmCGroups(dialogs->dlgSelCAgent.get(), run_modal);
   });
+  main.RegisterWindow("TfrmRWorkers", []() -> QWidget* { return new TfrmRWorkers; });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmRpBuhAccState(dialogs->dlgEditEntry.get(), run_modal);
