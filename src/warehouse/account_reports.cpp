@@ -39,10 +39,6 @@ constexpr common::TFieldLabel kEntryLabels[] = {
     {"R_SUMM", "Наростаючий підсумок", true, 180},
 };
 
-fb::Value DateParam(const QDate& date) {
-  return date.isValid() ? fb::Value(fb::Date{date.year(), date.month(), date.day()}) : fb::Value();
-}
-
 double Serial(const QDate& date) {
   return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
 }

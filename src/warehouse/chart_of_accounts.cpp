@@ -39,11 +39,6 @@ constexpr common::TFieldLabel kAccountLabels[] = {
     {"NOTE", "Примітка", true, 240},
 };
 
-QString Quoted(const QString& text) {
-  QString inner = text;
-  return QLatin1Char('\'') + inner.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
 int ItemOf(const QComboBox& combo, int id) {
   return combo.findData(id);
 }

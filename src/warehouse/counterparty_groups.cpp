@@ -63,11 +63,6 @@ QWidget* Panel(const QString& title, QWidget* navigator, QWidget* grid) {
   return panel;
 }
 
-QString Quoted(const QString& text) {
-  QString inner = text;
-  return QLatin1Char('\'') + inner.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
 }  // namespace
 
 TfrmCGroups::TfrmCGroups(common::TdlgSelCAgent* picker, TModalRunner run_modal, QWidget* parent)

@@ -77,6 +77,15 @@ TSqlWaitCursor::~TSqlWaitCursor() {
   QGuiApplication::restoreOverrideCursor();
 }
 
+fb::Value DateParam(const QDate& date) {
+  return date.isValid() ? fb::Value(fb::Date{date.year(), date.month(), date.day()}) : fb::Value();
+}
+
+QString Quoted(const QString& text) {
+  QString inner = text;
+  return QLatin1Char('\'') + inner.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
 QString AccountItemText(const QString& code, const QString& name) {
   return code.leftJustified(10) + QLatin1Char(' ') + name;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -8,6 +9,7 @@
 
 #include "common/core/field_labels.h"
 #include "common/core/settings_node.h"
+#include "fb/value.h"
 
 class QDialog;
 class QHBoxLayout;
@@ -61,6 +63,12 @@ class TSqlWaitCursor {
   TSqlWaitCursor(const TSqlWaitCursor&) = delete;
   TSqlWaitCursor& operator=(const TSqlWaitCursor&) = delete;
 };
+
+// A date as a statement parameter; an invalid date is null.
+fb::Value DateParam(const QDate& date);
+
+// A name in single quotes, inner ones doubled, as the messages quote names.
+QString Quoted(const QString& text);
 
 // The account as the chart's lists show it: the code left-aligned in 10 characters, a blank, the name.
 QString AccountItemText(const QString& code, const QString& name);

@@ -53,10 +53,6 @@ constexpr common::TFieldLabel kSoldLabels[] = {
     {"OPERATOR_NAME", "Оператор", true, 140},
 };
 
-fb::Value DateParam(const QDate& date) {
-  return date.isValid() ? fb::Value(fb::Date{date.year(), date.month(), date.day()}) : fb::Value();
-}
-
 QWidget* Labelled(const QString& title, QWidget* grid) {
   auto* panel = new QWidget;
   auto* layout = new QVBoxLayout(panel);

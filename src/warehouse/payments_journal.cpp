@@ -70,10 +70,6 @@ constexpr common::TFieldLabel kCagentLabels[] = {
 // Computed by the view: never written.
 constexpr const char* kReadOnlyFields[] = {"DOC_ID", "INT_NAME", "EXT_NAME", "EXT_BANK_NAME", "LAST_CHANGE"};
 
-fb::Value DateParam(const QDate& date) {
-  return date.isValid() ? fb::Value(fb::Date{date.year(), date.month(), date.day()}) : fb::Value();
-}
-
 }  // namespace
 
 TfrmDAPayments::TfrmDAPayments(TPaymentsDialogs dialogs, TModalRunner run_modal, QWidget* parent)

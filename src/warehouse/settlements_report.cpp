@@ -50,10 +50,6 @@ struct TFilterEntry {
 constexpr TFilterEntry kFilters[] = {
     {"Постачальники", 2}, {"Оптовики", 3}, {"Покупці", 4}, {"Працівники", 7}, {"Всі", 0}};
 
-fb::Value DateParam(const QDate& date) {
-  return date.isValid() ? fb::Value(fb::Date{date.year(), date.month(), date.day()}) : fb::Value();
-}
-
 QColor TypeColour(int type) {
   switch (type) {
     case 1:
