@@ -5,8 +5,11 @@
 #include "warehouse/counterparty_groups.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
+#include "warehouse/mass_mail_window.h"
+#include "warehouse/mass_sms_window.h"
 #include "warehouse/money_reports.h"
 #include "warehouse/payments_journal.h"
+#include "warehouse/service_report_windows.h"
 #include "warehouse/settlements_report.h"
 #include "warehouse/stock_document_windows.h"
 #include "warehouse/storages_book.h"
@@ -100,6 +103,10 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
                            [&main](QDialog& dialog) { return main.RunModal(dialog); }});
   });
   main.RegisterWindow("TfrmRStorages", []() -> QWidget* { return new TfrmRStorages; });
+  main.RegisterWindow("TfrmMassSendMail", []() -> QWidget* { return new TfrmMassSendMail; });
+  main.RegisterWindow("TfrmMassSendSms", []() -> QWidget* { return new TfrmMassSendSms; });
+  main.RegisterWindow("TfrmServClients", []() -> QWidget* { return new TfrmServClients; });
+  main.RegisterWindow("TfrmServGuaranties", []() -> QWidget* { return new TfrmServGuaranties; });
   main.RegisterWindow("TfrmDIDelivery", []() -> QWidget* { return new TfrmDIDelivery; });
   for (const std::string_view window_class : StockDocClasses()) {
     main.RegisterWindow(std::string(window_class),
