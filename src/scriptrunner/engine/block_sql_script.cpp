@@ -62,6 +62,8 @@ std::string RunSqlScriptForBlock(TpFIBScript& parent, const fb::Attachment* data
     engine.Database().Params() = database->params().Lines();
     engine.Database().SetClientLibrary(database->client()->library());
     engine.Database().Open();
+    // A RECONNECT in the script keeps the block connection's character set.
+    engine.Settings().names_charset = database->params().Charset();
   }
   std::string errors;
   std::string line;

@@ -67,6 +67,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterUnavailableBuiltins(functions);
   RegisterDesignModelBuiltins(functions);
   RegisterCompareTablesBuiltins(functions);
+  RegisterCompareMetadataBuiltins(functions);
   RegisterCubeBuiltins(functions);
 #ifdef TORNEL_QVS_REPORTS
   RegisterReportBuiltins(functions);

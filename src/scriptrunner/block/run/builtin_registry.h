@@ -52,6 +52,8 @@ void RegisterPsqlBuiltins(TQVSBlockFunctions& functions);
 void RegisterUnavailableBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareTables.
 void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CompareMetadata.
+void RegisterCompareMetadataBuiltins(TQVSBlockFunctions& functions);
 // qvsc_BuildCube.
 void RegisterCubeBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateReport and qvsc_ExportReport (in builds with the report engine).

@@ -17,14 +17,9 @@ void NotAvailable(EvalStack& stack, BlockHost*, Variant&) {
   throw std::runtime_error(std::string(name) + " is not available");
 }
 
-constexpr char kCompareMetadata[] = "qvsc_CompareMetadata";
 constexpr char kExecScript[] = "qvsc_ExecScript";
 
 const BuiltinEntry kUnavailableBuiltins[] = {
-    {kCompareMetadata, 5,
-     "\"MasterDB : variant\", \"SubscriberDB : variant\", \"ScriptFile : string\", \"Options : string\", "
-     "\"CallbackBlock : string\"",
-     NotAvailable<kCompareMetadata, 5>},
     {kExecScript, 1, "\"Script : string\"", NotAvailable<kExecScript, 1>},
 };
 
