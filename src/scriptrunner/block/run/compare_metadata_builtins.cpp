@@ -121,10 +121,9 @@ const std::vector<KindWord>& KindWords() {
 dbc::TCmpObjSetType ObjectKinds(const TMyStringList& words, TIBSQLServerVersionType version) {
   using enum TCmpObjType;
   dbc::TCmpObjSetType set = 0;
-  for (const TCmpObjType kind :
-       {coDomain, coGenerator, coException, coTable, coView, coProcedure, coTrigger, coIndex, coRole, coGrant,
-        coUDF, coRoleGrant, coUserGrant, coObjGrant, coPrimaryKey, coForeignKey, coUnique, coCheck,
-        coDescription}) {
+  for (const TCmpObjType kind : {coDomain, coGenerator, coException, coTable, coView, coProcedure, coTrigger,
+                                 coIndex, coRole, coGrant, coUDF, coRoleGrant, coUserGrant, coObjGrant,
+                                 coPrimaryKey, coForeignKey, coUnique, coCheck, coDescription}) {
     set |= dbc::CmpObjBit(kind);
   }
   if (dbc::IsFirebird3Up(version)) {
@@ -263,8 +262,8 @@ class MetadataComparison {
     options_text_ = options_text;
     const auto error = [this](const std::string& text) { errors_.push_back(text); };
     comparer_.OnErrorMessage = error;
-    for (dbc::TCustomExtract* extract :
-         std::initializer_list<dbc::TCustomExtract*>{&master_db_, &target_db_, &master_script_, &target_script_}) {
+    for (dbc::TCustomExtract* extract : std::initializer_list<dbc::TCustomExtract*>{
+             &master_db_, &target_db_, &master_script_, &target_script_}) {
       extract->OnErrorMessage = error;
     }
     master_db_.KeepConnected = true;

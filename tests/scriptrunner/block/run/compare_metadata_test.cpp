@@ -61,11 +61,11 @@ class CompareMetadataBlock : public testing::Test {
   }
 
   // Writes name.sql and builds name.fdb from it with the program.
-  void Build(const std::string& name, const Rows& statements) {
+  void Build(const std::string& name, const Rows& statements, const std::string& charset = "UTF8") {
     std::ofstream(Path(name + ".sql"), std::ios::binary) << SchemaScript(statements);
     ASSERT_EQ(RunScript("SET SQL DIALECT 3;\nCREATE DATABASE '" + Path(name + ".fdb") +
-                        "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\nINPUT '" + Path(name + ".sql") +
-                        "';\nCOMMIT;\n"),
+                        "' USER 'SYSDBA' DEFAULT CHARACTER SET " + charset + ";\nINPUT '" +
+                        Path(name + ".sql") + "';\nCOMMIT;\n"),
               0)
         << output_;
   }
@@ -87,6 +87,7 @@ class CompareMetadataBlock : public testing::Test {
   // Runs block statements with M connected to new.fdb and T to old.fdb; every SUSPEND of R is a
   // line of the result.
   Rows RunBlock(const std::string& statements) {
+    std::filesystem::remove(Path("rows.txt"));
     const int code = RunScript("OUTPUT '" + Path("rows.txt") +
                                "';\nEXECUTE QVSBLOCK RETURNS (R VARCHAR(8000)) AS\n"
                                "DECLARE VARIABLE M VARIANT;\nDECLARE VARIABLE T VARIANT;\nBEGIN\n"
@@ -140,19 +141,18 @@ TEST_F(CompareMetadataBlock, EveryPairOfSidesBringsTheSubscriberLevelInOneRun) {
     Build("old", kOldSchema);
     Build("new", kNewSchema);
     const auto side = [this](const std::string& value) { return value.size() == 1 ? value : Quoted(value); };
-    const Rows rows = RunBlock(
-        "R = qvsc_CompareMetadata(" + side(pair.master) + ", " + side(pair.subscriber) + ", " +
-        Quoted("update.sql") +
-        ", 'NoConnect; Return=ActionCount', NULL); SUSPEND;\n"
-        "R = qvsc_Coalesce(qvsc_ExecSQLScript(T, qvsc_LoadFromFile(" +
-        Quoted("update.sql") +
-        "), '', NULL), 'applied'); SUSPEND;\n"
-        "R = qvsc_CompareMetadata(M, T, " +
-        Quoted("again.sql") +
-        ", 'NoConnect; Return=ActionCount', NULL); SUSPEND;\n"
-        "R = qvsc_CompareMetadata(" +
-        Quoted("new.sql") + ", T, " + Quoted("again-script.sql") +
-        ", 'NoConnect; Return=ActionCount', NULL); SUSPEND;\n");
+    const Rows rows = RunBlock("R = qvsc_CompareMetadata(" + side(pair.master) + ", " +
+                               side(pair.subscriber) + ", " + Quoted("update.sql") +
+                               ", 'NoConnect; Return=ActionCount', NULL); SUSPEND;\n"
+                               "R = qvsc_Coalesce(qvsc_ExecSQLScript(T, qvsc_LoadFromFile(" +
+                               Quoted("update.sql") +
+                               "), '', NULL), 'applied'); SUSPEND;\n"
+                               "R = qvsc_CompareMetadata(M, T, " +
+                               Quoted("again.sql") +
+                               ", 'NoConnect; Return=ActionCount', NULL); SUSPEND;\n"
+                               "R = qvsc_CompareMetadata(" +
+                               Quoted("new.sql") + ", T, " + Quoted("again-script.sql") +
+                               ", 'NoConnect; Return=ActionCount', NULL); SUSPEND;\n");
     const std::string script = FileText("update.sql");
     SCOPED_TRACE(script);
     ASSERT_EQ(rows.size(), 4u);
@@ -161,9 +161,119 @@ TEST_F(CompareMetadataBlock, EveryPairOfSidesBringsTheSubscriberLevelInOneRun) {
     EXPECT_EQ(rows[2], "0") << FileText("again.sql");
     EXPECT_EQ(rows[3], "0") << FileText("again-script.sql");
     EXPECT_NE(script.find("Товары магазина"), std::string::npos);
-    EXPECT_EQ(testsupport::QueryRows(Path("old.fdb"),
-                                     "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'GOODS'"),
-              Rows{"Товары магазина"});
+    EXPECT_EQ(
+        testsupport::QueryRows(Path("old.fdb"),
+                               "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'GOODS'"),
+        Rows{"Товары магазина"});
+  }
+}
+
+// Two WIN1251 databases: the new one has a UTF8 column, a role with a grant, a package and a
+// description more.
+class CompareMetadataOptions : public CompareMetadataBlock {
+ protected:
+  void SetUp() override {
+    CompareMetadataBlock::SetUp();
+    Build("old", {"CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY)"}, "WIN1251");
+    Build("new",
+          {"CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(30) CHARACTER SET UTF8)",
+           "CREATE ROLE CLERK", "GRANT SELECT ON GOODS TO CLERK", "COMMENT ON TABLE GOODS IS 'Товары'",
+           "CREATE PACKAGE STOCK AS BEGIN FUNCTION QTY RETURNS INTEGER; END",
+           "CREATE PACKAGE BODY STOCK AS BEGIN FUNCTION QTY RETURNS INTEGER AS BEGIN RETURN 1; END END"},
+          "WIN1251");
+  }
+
+  bool Has(const std::string& file, const std::string& text) const {
+    return FileText(file).find(text) != std::string::npos;
+  }
+};
+
+TEST_F(CompareMetadataOptions, OptionWordsChooseWhatIsComparedAndHowTheScriptIsWritten) {
+  const Rows rows = RunBlock(
+      "R = qvsc_CompareMetadata(M, T, " + Quoted("default.sql") +
+      ", 'Return=ActionCount', NULL); SUSPEND;\n" + "R = qvsc_CompareMetadata(M, T, " + Quoted("words.sql") +
+      ", 'IgnoreCharsets; DescriptionMode=comment; OmitGrants; ServerVersion=FB15; NoConnect; "
+      "Return=actioncount', NULL); SUSPEND;\n" +
+      "R = qvsc_CompareMetadata(M, T, " + Quoted("keys.sql") +
+      ", 'Roles=0; Packages=0; Descriptions=0; NoConnect; Return=ActionCount', NULL); SUSPEND;\n" +
+      "R = qvsc_Coalesce(qvsc_CompareMetadata(M, M, " + Quoted("same.sql") +
+      ", '', NULL), 'null'); SUSPEND;\n" + "R = qvsc_CompareMetadata(M, M, " + Quoted("same.sql") +
+      ", 'Return=ActionCount', NULL); SUSPEND;\n" + "R = qvsc_CompareMetadata(M, T, " + Quoted("twice.sql") +
+      ", 'NoConnect', NULL);\n" + "R = qvsc_CompareMetadata(M, T, " + Quoted("twice.sql") +
+      ", 'NoConnect; AppendMode', NULL);\n" + "R = qvsc_CompareMetadata(M, T, " + Quoted("created.sql") +
+      ", 'NoConnect; AppendMode', NULL);\n");
+  // Column, role, grant, package and description.
+  EXPECT_EQ(rows, (Rows{"5", "3", "2", "null", "0"})) << FileText("default.sql") << FileText("keys.sql");
+
+  // Defaults: character sets compared, DESCRIBE, the header for the subscriber's connection, and
+  // packages for the server the databases come from.
+  EXPECT_TRUE(Has("default.sql", "ADD NOTE /* COLLATE UTF8 - default */ VARCHAR(30) CHARACTER SET UTF8"))
+      << FileText("default.sql");
+  EXPECT_TRUE(Has("default.sql", "DESCRIBE TABLE GOODS"));
+  EXPECT_TRUE(Has("default.sql", "GRANT SELECT ON GOODS TO ROLE CLERK"));
+  EXPECT_TRUE(Has("default.sql", "CREATE OR ALTER PACKAGE STOCK"));
+  EXPECT_TRUE(Has("default.sql", "SET NAMES UTF8"));
+  EXPECT_TRUE(Has("default.sql", "CONNECT '" + Path("old.fdb") + "'"));
+
+  EXPECT_FALSE(Has("words.sql", "CHARACTER SET UTF8")) << FileText("words.sql");
+  EXPECT_TRUE(Has("words.sql", "COMMENT ON TABLE GOODS IS"));
+  EXPECT_FALSE(Has("words.sql", "GRANT"));
+  EXPECT_FALSE(Has("words.sql", "PACKAGE"));
+  EXPECT_FALSE(Has("words.sql", "CONNECT"));
+
+  EXPECT_TRUE(Has("keys.sql", "ADD NOTE"));
+  EXPECT_FALSE(Has("keys.sql", "CREATE ROLE"));
+  EXPECT_FALSE(Has("keys.sql", "PACKAGE"));
+  EXPECT_FALSE(Has("keys.sql", "DESCRIBE"));
+
+  const std::string once = FileText("created.sql");
+  EXPECT_FALSE(once.empty());
+  EXPECT_EQ(FileText("twice.sql"), once + once);
+}
+
+TEST_F(CompareMetadataOptions, CallbackBlockHearsTheLogAndLeavesObjectsOut) {
+  const std::string log_and_filter =
+      "'EXECUTE QVSBLOCK (L VARIANT, O VARIANT) AS BEGIN "
+      "IF (L IS NOT NULL) THEN qvsc_SetGlobalVar(''LINES'', qvsc_GetGlobalVar(''LINES'', 0) + 1); "
+      "IF (O[''OBJECTNAME''] = ''GOODS'' AND O[''DATABASE''] = __dbcMasterDB) THEN O = FALSE; END'";
+  const Rows rows =
+      RunBlock("R = qvsc_CompareMetadata(M, T, " + Quoted("filtered.sql") + ", 'FilterObjects; NoConnect', " +
+               log_and_filter +
+               ");\n"
+               "R = 'silent'; IF (qvsc_GetGlobalVar('LINES', 0) > 10) THEN R = 'logged'; SUSPEND;\n");
+  EXPECT_EQ(rows, Rows{"logged"});
+  // GOODS left out of the master: the subscriber's copy is dropped.
+  EXPECT_TRUE(Has("filtered.sql", "DROP TABLE GOODS")) << FileText("filtered.sql");
+  EXPECT_TRUE(Has("filtered.sql", "CREATE ROLE CLERK"));
+}
+
+TEST_F(CompareMetadataBlock, ASideThatCannotBeReadFailsTheCallAndWritesNoScript) {
+  Build("old", {"CREATE TABLE GOODS (ID INTEGER)"});
+  Build("new", {"CREATE TABLE GOODS (ID INTEGER)"});
+  std::ofstream(Path("bad.sql"), std::ios::binary)
+      << "SET SQL DIALECT 3;\nCREATE TABLE GOODS (ID INTEGER);\n\nCREATE TABLE (X INTEGER);\n"
+         "CREATE TABLE MORE (Y INTEGER);\n";
+  const struct {
+    std::string call;
+    std::string message;
+  } kCases[] = {
+      {"qvsc_CompareMetadata(" + Quoted("bad.sql") + ", T, " + Quoted("out.sql") + ", '', NULL)",
+       "bad.sql Line:4"},
+      {"qvsc_CompareMetadata(M, " + Quoted("nowhere.sql") + ", " + Quoted("out.sql") + ", '', NULL)",
+       "The subscriber script file does not exist: " + Path("nowhere.sql")},
+      {"qvsc_CompareMetadata(M, 12345, " + Quoted("out.sql") + ", '', NULL)",
+       "Invalid subscriber connection."},
+  };
+  for (const auto& [call, message] : kCases) {
+    SCOPED_TRACE(call);
+    const Rows rows =
+        RunBlock("TRY R = " + call + "; R = 'succeeded'; EXCEPT R = qvsc_GetLastError(); END SUSPEND;");
+    std::string text;
+    for (const std::string& row : rows) {
+      text += row + "\n";
+    }
+    EXPECT_NE(text.find(message), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.sql")));
   }
 }
 
