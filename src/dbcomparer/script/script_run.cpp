@@ -55,6 +55,19 @@ void TCustomSQLExec::ReportStatementError(const TStatement& statement, const std
   DoErrorMessage(LinePrefix(statement) + message);
 }
 
+bool TCustomSQLExec::OpenConnection(bool& was_open) {
+  if (DBCConnection == nullptr) {
+    DoErrorMessage("TIBSQLExec: Connection property not assigned.");
+    return false;
+  }
+  was_open = DBCConnection->GetConnected();
+  if (!was_open) {
+    CopyOptionsToConnection();
+    DBCConnection->SetConnected(true);
+  }
+  return true;
+}
+
 bool TCustomSQLExec::Execute() {
   ErrorCount = 0;
   Current = nullptr;
@@ -63,14 +76,9 @@ bool TCustomSQLExec::Execute() {
     DoLogNextLine("Update script is empty.");
     return true;
   }
-  if (DBCConnection == nullptr) {
-    DoErrorMessage("TIBSQLExec: Connection property not assigned.");
+  bool was_open = false;
+  if (!OpenConnection(was_open)) {
     return false;
-  }
-  const bool was_open = DBCConnection->GetConnected();
-  if (!was_open) {
-    CopyOptionsToConnection();
-    DBCConnection->SetConnected(true);
   }
   DoLogNextLine("Updating target database...");
   const int last = static_cast<int>(Statements.size()) - 1;
@@ -364,14 +372,9 @@ bool TCustomSQLExec::ExecuteStatement(TStatement* statement) {
   if (statement == nullptr) {
     return true;
   }
-  if (DBCConnection == nullptr) {
-    DoErrorMessage("TIBSQLExec: Connection property not assigned.");
+  bool was_open = false;
+  if (!OpenConnection(was_open)) {
     return false;
-  }
-  const bool was_open = DBCConnection->GetConnected();
-  if (!was_open) {
-    CopyOptionsToConnection();
-    DBCConnection->SetConnected(true);
   }
   const bool result = ExecuteByKind(*statement);
   query_.reset();

@@ -94,6 +94,8 @@ class TCustomSQLExec {
   virtual bool UpdateDescription(TStatement& statement) { return ExecSQL(statement); }
   virtual void ParseConnectStatement(const std::string& /*text*/) {}
   void CopyOptionsToConnection();
+  // Opens the connection unless it is open (was_open says which); false, reported, without one.
+  bool OpenConnection(bool& was_open);
   // "Line N: " for a statement that knows where it stands in its script.
   static std::string LinePrefix(const TStatement& statement);
   void ReportStatementError(const TStatement& statement, const std::string& message);
