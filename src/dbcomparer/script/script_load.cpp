@@ -118,6 +118,7 @@ void TIBSQLExec::LoadScript(const std::string& file_name) {
 void TIBSQLExec::LoadScriptText(const std::string& text) {
   Statements.clear();
   MsgManager.Clear();
+  names_charset_.clear();
   TObjs objects;
   TIbExParser parser;
   parser.ServerOptions.SQLServerVersion = IBServerOptions.SQLServerVersion;
@@ -146,6 +147,7 @@ bool TIBSQLExec::ExecuteByKind(TStatement& statement) {
   if (statement.Kind == TStatementKind::SetNames) {
     Current = &statement;
     IBServerOptions.SetDBCharSet(statement.ObjName);
+    names_charset_ = base::AsciiUpper(statement.ObjName);
     return true;
   }
   return TCustomSQLExec::ExecuteByKind(statement);
@@ -197,7 +199,7 @@ void TIBSQLExec::Connect() {
   try {
     DBCConnection->SetConnected(false);
     CopyOptionsToConnection();
-    DBCConnection->SetConnected(true);
+    OpenInNames();
     DoLogNextLine("Connect: \"" + ConnectionOptions.DatabaseName + "\"");
   } catch (const std::exception& error) {
     DoErrorMessage(error.what());

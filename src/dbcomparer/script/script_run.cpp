@@ -63,9 +63,20 @@ bool TCustomSQLExec::OpenConnection(bool& was_open) {
   was_open = DBCConnection->GetConnected();
   if (!was_open) {
     CopyOptionsToConnection();
-    DBCConnection->SetConnected(true);
+    OpenInNames();
   }
   return true;
+}
+
+void TCustomSQLExec::OpenInNames() {
+  DBCConnection->SetConnected(true);
+  // A connection over an attachment of the caller's keeps its character set; the texts of the
+  // script are in the one it names.
+  const std::string current = base::AsciiUpper(DBCConnection->EngineOptions.TextCharset);
+  if (DBCConnection->GetConnected() && !names_charset_.empty() && names_charset_ != current) {
+    DBCConnection->ReconnectWithCharset(names_charset_);
+    DBCConnection->EngineOptions.TextCharset = names_charset_;
+  }
 }
 
 bool TCustomSQLExec::Execute() {
@@ -141,7 +152,7 @@ bool TCustomSQLExec::ExecuteByKind(TStatement& statement) {
   Current = &statement;
   if (NeedsOpenConnection(statement.Kind) && !DBCConnection->GetConnected()) {
     CopyOptionsToConnection();
-    DBCConnection->SetConnected(true);
+    OpenInNames();
   }
   if (query_ == nullptr && DBCConnection->GetConnected()) {
     query_ = DBCConnection->CreateQuery();
@@ -289,7 +300,7 @@ bool TCustomSQLExec::ExecConnect(TStatement& statement) {
       ParseConnectStatement(StatementText(statement));
     }
     CopyOptionsToConnection();
-    DBCConnection->SetConnected(true);
+    OpenInNames();
     if (!DBCConnection->GetConnected()) {
       ReportStatementError(statement, "Cannot connect to " + ConnectionOptions.DatabaseName);
       return false;
@@ -314,7 +325,7 @@ bool TCustomSQLExec::ExecReconnect() {
     DBCConnection->SetConnected(false);
     query_.reset();
     CopyOptionsToConnection();
-    DBCConnection->SetConnected(true);
+    OpenInNames();
     query_ = DBCConnection->CreateQuery();
     return DBCConnection->GetConnected();
   } catch (const std::exception& error) {

@@ -96,6 +96,10 @@ class TCustomSQLExec {
   void CopyOptionsToConnection();
   // Opens the connection unless it is open (was_open says which); false, reported, without one.
   bool OpenConnection(bool& was_open);
+  // Opens the connection, in the character set SET NAMES asked for.
+  void OpenInNames();
+
+  std::string names_charset_;  // of the last SET NAMES run
   // "Line N: " for a statement that knows where it stands in its script.
   static std::string LinePrefix(const TStatement& statement);
   void ReportStatementError(const TStatement& statement, const std::string& message);
