@@ -64,7 +64,6 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterRecompileBuiltins(functions);
   RegisterExecSqlScriptBuiltins(functions);
   RegisterPsqlBuiltins(functions);
-  RegisterUnavailableBuiltins(functions);
   RegisterDesignModelBuiltins(functions);
   RegisterCompareTablesBuiltins(functions);
   RegisterCompareMetadataBuiltins(functions);

@@ -48,8 +48,6 @@ void RegisterRecompileBuiltins(TQVSBlockFunctions& functions);
 void RegisterExecSqlScriptBuiltins(TQVSBlockFunctions& functions);
 // qvsc_psql_Parse and the other functions over parsed PSQL objects.
 void RegisterPsqlBuiltins(TQVSBlockFunctions& functions);
-// The database built-ins whose services this build lacks: they fail with their name.
-void RegisterUnavailableBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareTables.
 void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareMetadata.
