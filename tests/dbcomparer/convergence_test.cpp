@@ -174,7 +174,18 @@ class Convergence : public ::testing::TestWithParam<Pair> {
     EXPECT_EQ(log.back(), "< Script executed successfully! >");
   }
 
-  enum class Applied { kStatementByStatement, kByTheScriptRunner, kByTheExecutor };
+  // Runs the comparer's own statement list on the database.
+  void ApplyComparersStatements(testsupport::TempDatabase& db, TIBSQLExec& exec) {
+    Rows errors;
+    exec.OnErrorMessage = [&](const std::string& text) { errors.push_back(text); };
+    TDBCConnectionFb connection;
+    connection.SetDatabase(&db.attachment());
+    exec.DBCConnection = &connection;
+    EXPECT_TRUE(exec.Execute());
+    EXPECT_EQ(errors, Rows{});
+  }
+
+  enum class Applied { kStatementByStatement, kByTheScriptRunner, kByTheExecutor, kByTheComparersExecutor };
 
   void Converge(Applied how) {
     const bool with_script_runner = how != Applied::kStatementByStatement;
@@ -197,7 +208,9 @@ class Convergence : public ::testing::TestWithParam<Pair> {
       const Rows script = Compare(master, target, exec, with_script_runner);
       ASSERT_FALSE(script.empty());
       SCOPED_TRACE(Joined(script));
-      if (how == Applied::kByTheExecutor) {
+      if (how == Applied::kByTheComparersExecutor) {
+        ApplyComparersStatements(old_db, exec);
+      } else if (how == Applied::kByTheExecutor) {
         ApplyWithExecutor(old_db, script);
       } else if (how == Applied::kByTheScriptRunner) {
         ApplyWithScriptRunner(old_db, script);
@@ -236,6 +249,10 @@ TEST_P(Convergence, TheScriptTextRunByTheScriptRunnerMakesOldEqualToNew) {
 
 TEST_P(Convergence, TheScriptTextLoadedAndRunByTheExecutorMakesOldEqualToNew) {
   Converge(Applied::kByTheExecutor);
+}
+
+TEST_P(Convergence, TheComparersStatementsRunByItsExecutorMakeOldEqualToNew) {
+  Converge(Applied::kByTheComparersExecutor);
 }
 
 const Pair kPairs[] = {

@@ -91,6 +91,21 @@ TEST_F(UpdateScriptRun, BlobParametersComeFromTheBlobFile) {
   EXPECT_EQ(Query("SELECT ID, V, V IS NULL FROM B ORDER BY ID"), (Rows{"1|cde|false", "2||false"}));
 }
 
+TEST_F(UpdateScriptRun, DescribeStatementsOfTheComparerRunAsDescriptions) {
+  db_.Execute({"CREATE TABLE A (X INTEGER)"});
+  TIBSQLExec exec;
+  exec.OnErrorMessage = [this](const std::string& message) { errors_.push_back(message); };
+  exec.AddStatement("DESCRIBE TABLE A\r\n'Товары ''шт'''", TStatementKind::Statement);
+  exec.AddStatement("DESCRIBE FIELD X TABLE A\r\n'Количество'", TStatementKind::Statement);
+  exec.DBCConnection = &connection_;
+  EXPECT_TRUE(exec.Execute());
+  EXPECT_EQ(errors_, Rows{});
+  EXPECT_EQ(Query("SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'A'"),
+            Rows{"Товары 'шт'"});
+  EXPECT_EQ(Query("SELECT RDB$DESCRIPTION FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'A'"),
+            Rows{"Количество"});
+}
+
 TEST(ConnectStatement, ValuesAreReadAsLiterals) {
   const struct {
     const char* text;

@@ -150,7 +150,45 @@ bool TIBSQLExec::ExecuteByKind(TStatement& statement) {
     names_charset_ = base::AsciiUpper(statement.ObjName);
     return true;
   }
+  if (statement.Kind == TStatementKind::Statement && IsDescribe(statement)) {
+    return RunDescribe(statement);
+  }
   return TCustomSQLExec::ExecuteByKind(statement);
+}
+
+// The comparer writes DESCRIBE as a plain statement; the server knows no such statement, so it runs
+// as the description it states.
+bool TIBSQLExec::IsDescribe(const TStatement& statement) {
+  return base::AsciiUpper(base::Trim(statement.Text()).substr(0, 9)) == "DESCRIBE ";
+}
+
+bool TIBSQLExec::RunDescribe(TStatement& statement) {
+  Current = &statement;
+  TIbParser parser;
+  bool parsed = false;
+  parser.OnErrorMessage = [](const std::string&) {};
+  parser.OnAddStatement = [&](const TParsedStatement& description) {
+    if (description.Kind == TStatementKind::Description) {
+      statement.ObjType = description.ObjType;
+      statement.ObjName = description.ObjName;
+      statement.ParentName = description.ParentName;
+      statement.Description = description.Description;
+      parsed = true;
+    }
+  };
+  parser.ParseScript(statement.Text(), nullptr);
+  if (!parsed || parser.Messages.HasErrors()) {
+    ReportStatementError(statement, "Cannot read the description statement: " + base::Trim(statement.Text()));
+    return false;
+  }
+  if (!DBCConnection->GetConnected()) {
+    CopyOptionsToConnection();
+    OpenInNames();
+  }
+  if (query_ == nullptr && DBCConnection->GetConnected()) {
+    query_ = DBCConnection->CreateQuery();
+  }
+  return ExecDescription(statement);
 }
 
 bool TIBSQLExec::ExecuteStatement(TStatement* statement) {

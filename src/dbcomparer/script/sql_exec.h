@@ -138,6 +138,10 @@ class TIBSQLExec : public TCustomSQLExec {
  protected:
   bool ExecuteByKind(TStatement& statement) override;
   bool UpdateDescription(TStatement& statement) override;
+
+ private:
+  static bool IsDescribe(const TStatement& statement);
+  bool RunDescribe(TStatement& statement);
 };
 
 // The three lines of a caption block, framed to 80 columns.
