@@ -41,7 +41,7 @@ class TDBCFbQuery : public TDBCQuery {
   }
   std::vector<std::string> ParamNames() override {
     Prepare();
-    return statement_->ParamNames();
+    return prepared_.statement->ParamNames();
   }
   bool Eof() const override { return eof_; }
   void Next() override { eof_ = !prepared_.statement->Fetch(); }
