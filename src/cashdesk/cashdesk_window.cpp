@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "base/format_float.h"
+#include "cashdesk/service_call.h"
 #include "common/core/field_labels.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
@@ -42,8 +43,13 @@ QColor StoredColour(int value) {
   return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+// Kyiv time, like the shift line and the fiscal documents.
 QString ClockText() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+  const auto now = std::chrono::system_clock::now();
+  const fb::Timestamp kyiv = KyivTime(now);
+  return QString::asprintf("%02d.%02d.%04d %02d:%02d", kyiv.date.day, kyiv.date.month, kyiv.date.year,
+                           kyiv.time.hour, kyiv.time.minute) +
+         QString::fromStdString(KyivZoneNote(now));
 }
 
 int IntOf(const fb::Value& value, int fallback = 0) {
@@ -54,7 +60,8 @@ int IntOf(const fb::Value& value, int fallback = 0) {
 
 TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
     : common::TfrmHeadLines(QStringLiteral("TfrmCashdesk"), QStringLiteral("frmCashdesk"), parent),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      service_calls_(std::make_unique<TServiceCalls>(this)) {
   SetDefaultTitle(QStringLiteral("Чеки"));
   SetFieldLabels(CheckHeadLabels(), CheckLineLabels(), TLabelDefaults::kFromTheGrids);
   ConfigureHeaders();

@@ -28,6 +28,7 @@ class QDialog;
 namespace cashdesk {
 
 class TdlgBonusCalcs;
+class TServiceCalls;
 class TdlgCorrectBarcode;
 
 // A worker who logged in.
@@ -115,6 +116,10 @@ class TfrmCashdesk : public common::TfrmHeadLines {
 
   // Fiscal register and service printer (none while the service is disabled).
   TRROFiscal* Fiscal() { return fiscal_.get(); }
+  // Runs a call to the hardware service off the window's thread, with its progress window and
+  // cancel; the call's error is raised here.
+  void RunServiceCall(const QString& text, const std::function<void()>& call);
+  TServiceCalls& ServiceCalls() { return *service_calls_; }
   kelvarn::TKelvarnClient* KelvarnClient() { return kelvarn_client_.get(); }
   void btnPrintFiscalCheckClick();
   void CancelRROCheck(int check_id);
@@ -188,7 +193,9 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   TCashdeskBehaviour behaviour_;
   TdlgBonusCalcs* payment_dialog_ = nullptr;
   TdlgCorrectBarcode* code_dialog_ = nullptr;
+  std::unique_ptr<TServiceCalls> service_calls_;
   std::unique_ptr<kelvarn::TKelvarnClient> kelvarn_client_;
+  std::unique_ptr<fb::Attachment> fiscal_db_;
   std::unique_ptr<TRROFiscal> fiscal_;
   QSplitter* spl_vertical_ = nullptr;
   QSplitter* spl_horisontal_ = nullptr;

@@ -66,6 +66,7 @@ constexpr std::string_view kToolsWithoutAction[] = {
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
 constexpr int kCheckDocType = common::CodeOf(common::DocType::kSalesCheck);
+const QString kOpeningShift = QStringLiteral("Відкриття фіскальної зміни…");
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -381,7 +382,8 @@ std::optional<nlohmann::json> TfrmVeskMain::ServiceShiftTotals() {
   }
   nlohmann::json totals;
   try {
-    totals = fiscal->GetRROShiftInfo();
+    cashdesk_->RunServiceCall(QStringLiteral("Запит підсумків зміни…"),
+                              [&] { totals = fiscal->GetRROShiftInfo(); });
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
     return std::nullopt;
@@ -415,7 +417,8 @@ bool TfrmVeskMain::CloseShift(int shift_id) {
     return false;
   }
   try {
-    fiscal->CloseRROShift(shift_id);
+    cashdesk_->RunServiceCall(QStringLiteral("Закриття фіскальної зміни…"),
+                              [&] { fiscal->CloseRROShift(shift_id); });
   } catch (const std::exception& error) {
     cashdesk_->RefreshShiftInfo();
     Refuse(QString::fromStdString(error.what()));
@@ -527,9 +530,9 @@ void TfrmVeskMain::MoveCash() {
                         QStringLiteral("Не створювати фіскальну зміну і скасувати операцію")}) != 0) {
         return;
       }
-      fiscal->CheckOpenRROShift();
+      cashdesk_->RunServiceCall(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     } else if (PRROStatus.ActiveShiftStatus == 0) {
-      fiscal->CheckOpenRROShift();
+      cashdesk_->RunServiceCall(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     }
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
@@ -559,7 +562,9 @@ void TfrmVeskMain::MoveCash() {
   const bool incoming = dialogs_.ecr_cash->Operation() == TdlgECRCash::kPutIn;
   std::string number;
   try {
-    number = fiscal->DoRROCashinout(summ, incoming ? rro::kCashIn : rro::kCashOut);
+    cashdesk_->RunServiceCall(
+        incoming ? QStringLiteral("Внесення готівки…") : QStringLiteral("Видача готівки…"),
+        [&] { number = fiscal->DoRROCashinout(summ, incoming ? rro::kCashIn : rro::kCashOut); });
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
     return;

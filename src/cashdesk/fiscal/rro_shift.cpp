@@ -115,16 +115,22 @@ void TRROFiscal::SetActiveShift(int shift_id, const std::string& cashier, const 
   status_.ActiveShiftStatus = 1;
 }
 
-std::string ShiftInfoText(const kelvarn::TPRROStatus& status) {
+std::string ShiftInfoText(const kelvarn::TPRROStatus& status, std::chrono::system_clock::time_point now) {
   if (!status.IsActiveShift) {
     return {};
   }
-  return base::Format("Зміну відкрито о %s; касир %s",
-                      base::FormatDateTime("hh:nn", status.ActiveShiftStarted), status.ActiveShiftCachier);
+  // An opening whose answer was lost is no open shift until the service confirms it.
+  if (status.ActiveShiftStatus == 0) {
+    return "Відкриття зміни ще не підтверджено сервісом";
+  }
+  return base::Format("Зміну відкрито о %s%s; касир %s",
+                      base::FormatDateTime("hh:nn", status.ActiveShiftStarted), KyivZoneNote(now),
+                      status.ActiveShiftCachier);
 }
 
 std::string TRROFiscal::ShiftInfoText() const {
-  return cashdesk::ShiftInfoText(status_);
+  return cashdesk::ShiftInfoText(status_,
+                                 services_.utc_now ? services_.utc_now() : std::chrono::system_clock::now());
 }
 
 void TRROFiscal::SendShiftOpening(int shift_id, int opening_row) {
