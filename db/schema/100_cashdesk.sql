@@ -93,6 +93,15 @@ CREATE TABLE S_CASH (
 CREATE GENERATOR GEN_S_CASH_ID;
 CREATE INDEX S_CASH_DATE ON S_CASH (CACHEDESK, P_DATE);
 
+/* Named statements the programs run for their reports (CASHREPORT_MAIL: the body of the day's cash
+   report mailed at the hand-over, one line of HTML per row, with the parameter REPORT_DATE). */
+CREATE TABLE S_BLOCKEXECS (
+  ID           INTEGER NOT NULL PRIMARY KEY,
+  BLOCK_NAME   VARCHAR(64) NOT NULL,
+  BLOCK_SQL    BLOB SUB_TYPE TEXT,
+  BLOCK_ACTIVE SMALLINT DEFAULT 1 NOT NULL
+);
+
 /* Marketing agents and the buyers of the documents they brought. */
 CREATE TABLE S_NETMARKET (
   MARKETER_ID INTEGER NOT NULL,

@@ -14,6 +14,7 @@
 
 #include "base/format_float.h"
 #include "cashdesk/service_call.h"
+#include "cashdesk/wedge_scanner.h"
 #include "common/core/field_labels.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
@@ -61,7 +62,9 @@ int IntOf(const fb::Value& value, int fallback = 0) {
 TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
     : common::TfrmHeadLines(QStringLiteral("TfrmCashdesk"), QStringLiteral("frmCashdesk"), parent),
       services_(std::move(services)),
-      service_calls_(std::make_unique<TServiceCalls>(this)) {
+      service_calls_(std::make_unique<TServiceCalls>(this)),
+      wedge_scanner_(
+          std::make_unique<TWedgeScanner>(this, [this](const QString& code) { ScanInput(code); })) {
   SetDefaultTitle(QStringLiteral("Чеки"));
   SetFieldLabels(CheckHeadLabels(), CheckLineLabels(), TLabelDefaults::kFromTheGrids);
   ConfigureHeaders();

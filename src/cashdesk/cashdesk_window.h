@@ -29,6 +29,7 @@ namespace cashdesk {
 
 class TdlgBonusCalcs;
 class TServiceCalls;
+class TWedgeScanner;
 class TdlgCorrectBarcode;
 
 // A worker who logged in.
@@ -95,6 +96,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   // The summary under the lines, from the current head.
   void ShowSummary(bool after_reduce_edit = false);
   void ShowStockLine();
+  // The current line's amount from the scales (weighed goods only): "Отримати дані з ваги".
+  void WeighLine();
   const TCashdeskBehaviour& Behaviour() const { return behaviour_; }
   // Reads the `cashdesk` behaviour settings again and applies them to the controls.
   void ReadBehaviour();
@@ -173,7 +176,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void CellExpression(data::Field& field, const std::string& text);
   void AddSerialRange(const std::string& code);
   void AddSerial(const std::string& code);
-  void WeighLine();
+  // The weight the service's scales report, in grams; none when they do not answer "ok".
+  std::optional<int> ReadServiceScales();
   void RefreshHead();
   void EditHead();
 
@@ -194,6 +198,7 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   TdlgBonusCalcs* payment_dialog_ = nullptr;
   TdlgCorrectBarcode* code_dialog_ = nullptr;
   std::unique_ptr<TServiceCalls> service_calls_;
+  std::unique_ptr<TWedgeScanner> wedge_scanner_;
   std::unique_ptr<kelvarn::TKelvarnClient> kelvarn_client_;
   std::unique_ptr<fb::Attachment> fiscal_db_;
   std::unique_ptr<TRROFiscal> fiscal_;

@@ -1,5 +1,6 @@
 #include "cashdesk/vesk_dialogs.h"
 
+#include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/payment_method_dialog.h"
 #include "cashdesk/vesk_main.h"
@@ -36,9 +37,10 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgPassCash = std::make_unique<TdlgPassCash>(&main);
   dialogs->dlgShowCheck = std::make_unique<TdlgShowCheck>(&main);
   dialogs->dlgCorrectBarcode = std::make_unique<TdlgCorrectBarcode>(&main);
+  dialogs->dlgCashReport = std::make_unique<TdlgCashReport>(&main);
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
                    dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get(),
-                   dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get()});
+                   dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get(), dialogs->dlgCashReport.get()});
 
   TCashdeskServices services;
   services.login = [&main] { return main.Login(); };

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/format.h"
+#include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/cashdesk_defaults.h"
 #include "cashdesk/check_viewer_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
@@ -18,6 +19,7 @@
 #include "cashdesk/pass_cash_dialog.h"
 #include "cashdesk/prro_status_loader.h"
 #include "cashdesk/sale_lookups.h"
+#include "common/ui/conversion_choice_dialog.h"
 #include "common/ui/counterparty_card.h"
 #include "common/ui/counterparty_picker.h"
 #include "common/ui/goods_history_dialog.h"
@@ -59,9 +61,9 @@ constexpr gui::ToolSpec kTools[] = {
 };
 
 // Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {
-    "tbtDrop",       "tbtConvertDoc", "tbtGuaranty",  "tbtOrder",   "tbtTimeAcc",
-    "tbtVetService", "tbtBirthday",   "tbsTakeMoney", "tbtBalance", "tbtCheckHistory"};
+constexpr std::string_view kToolsWithoutAction[] = {"tbtGuaranty",    "tbtOrder",    "tbtTimeAcc",
+                                                    "tbtVetService",  "tbtBirthday", "tbsTakeMoney",
+                                                    "tbtCheckHistory"};
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
@@ -279,6 +281,16 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     ChangeClientInfo();
   } else if (name == "tbtTovarHistory") {
     ShowGoodsHistory();
+  } else if (name == "tbtDrop") {
+    if (cashdesk_ != nullptr && child == cashdesk_) {
+      cashdesk_->DeleteCheck();
+    }
+  } else if (name == "tbtConvertDoc") {
+    ConvertCheck();
+  } else if (name == "tbtBalance") {
+    if (dialogs_.cash_report != nullptr) {
+      RunModal(*dialogs_.cash_report);
+    }
   } else if (name == "tbtXReport") {
     XReport();
   } else if (name == "tbtPassCash") {
@@ -286,6 +298,30 @@ void TfrmVeskMain::RunTool(const std::string& name) {
   } else {
     LogNotInThisProgram("Button " + name);
   }
+}
+
+void TfrmVeskMain::ConvertCheck() {
+  if (cashdesk_ == nullptr || cashdesk_->CheckID() <= 0) {
+    return;
+  }
+  const std::optional<TLogin> login = Login();
+  if (!login || login->rights < 1) {
+    return;
+  }
+  auto& convert = common::SharedDialog<common::TdlgSelConvert>(this);
+  convert.SetUserID(login->user_id);
+  convert.SetVisibled(cashdesk_->ConvertDocs());
+  convert.SetDocID(cashdesk_->CheckID());
+  convert.SetDocType(kCheckDocType);
+  if (RunModal(convert)) {
+    if (convert.PrintNewDoc()) {
+      Refuse(QStringLiteral("Каса не може надрукувати даний документ."));
+    }
+    if (Confirm(QStringLiteral("Бажаєте видалити поточний чек?"))) {
+      cashdesk_->DeleteCheck();
+    }
+  }
+  SetUser(0, UserRights());
 }
 
 void TfrmVeskMain::CloseCheckByLogin() {

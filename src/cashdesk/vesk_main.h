@@ -30,6 +30,7 @@ namespace cashdesk {
 class TdlgECRCash;
 class TdlgPassCash;
 class TdlgShowCheck;
+class TdlgCashReport;
 
 // The dialogs of the program the main window's buttons open.
 struct TVeskMainDialogs {
@@ -41,6 +42,7 @@ struct TVeskMainDialogs {
   TdlgECRCash* ecr_cash = nullptr;
   TdlgPassCash* pass_cash = nullptr;
   TdlgShowCheck* show_check = nullptr;
+  TdlgCashReport* cash_report = nullptr;
 };
 
 // The cash desk's main window: the caption with the organisation and the cash desk, the fiscal
@@ -79,6 +81,8 @@ class TfrmVeskMain : public common::TfrmParentMain {
 
   // Tool-bar actions.
   void CloseCheckByLogin();
+  // The current check turned into another document after a login; the check may then be deleted.
+  void ConvertCheck();
   void SelectGoods();
   void SelectClient();
   void ChangeClientInfo();

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -9,6 +10,8 @@
 #include "cashdesk/vesk_main.h"
 #include "common/core/abort.h"
 #include "fb/transaction.h"
+#include "gui/data_grid.h"
+#include "gui/grid_view.h"
 #include "gui/mdi_area.h"
 #include "program_test.h"
 #include "temp_database.h"
@@ -142,11 +145,62 @@ TEST_F(SaleCheckTest, ScansBecomeLinesOfAnOpenCheck) {
       << "each line moves its goods out of the storage";
 }
 
+// A keyboard-wedge scanner types the code and Enter at once: a scan. The same keys typed into an
+// edit box stay the cashier's own input.
+TEST_F(SaleCheckTest, AKeyboardScannersFastKeysAreAScan) {
+  const auto type = [](QWidget* target, const QString& text, bool enter) {
+    for (const QChar character : text) {
+      QKeyEvent press(QEvent::KeyPress, character.unicode(), Qt::NoModifier, QString(character));
+      QCoreApplication::sendEvent(target, &press);
+    }
+    if (enter) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &key);
+    }
+  };
+  type(window_->edbContents()->view(), QString::fromLatin1(kMilk), true);
+  EXPECT_EQ(CheckLines(), "1x1.000");
+  window_->edtPayed()->clear();
+  type(window_->edtPayed(), QStringLiteral("50"), false);
+  EXPECT_EQ(window_->edtPayed()->text(), QStringLiteral("50"));
+  EXPECT_EQ(CheckLines(), "1x1.000");
+}
+
+// F3 and F6 typed wherever the focus is in the window set the open check's payment form.
+TEST_F(SaleCheckTest, F3AndF6SetThePaymentForm) {
+  Scan(QString::fromLatin1(kMilk));
+  const auto release = [this](Qt::Key key) {
+    QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_->edbContents()->view(), &event);
+  };
+  const std::string form = "select pay_form from out_check where id = ";
+  release(Qt::Key_F6);
+  EXPECT_EQ(Row(form + std::to_string(window_->CheckID())), "3");
+  release(Qt::Key_F3);
+  EXPECT_EQ(Row(form + std::to_string(window_->CheckID())), "1");
+}
+
 TEST_F(SaleCheckTest, AccumulatedScansAddToOneLine) {
   SetBehaviour("accumulate_amounts", true);
   Scan(QString::fromLatin1(kMilk));
   Scan(QString::fromLatin1(kMilk));
   EXPECT_EQ(CheckLines(), "1x2.000");
+}
+
+// Ctrl+B with a code that is neither goods nor a known serial number asks before the code becomes
+// the current line's serial number.
+TEST_F(SaleCheckTest, AnUnknownTypedCodeBecomesASerialNumberOnlyWhenConfirmed) {
+  Scan(QString::fromLatin1(kMilk));
+  const std::string serial = "select coalesce(ser_numb, '-') from out_checkbody where check_id = ";
+  prompter_->Queue(gui::Answer::kNo);
+  window_->ScanInput(QStringLiteral("ZX-404"));
+  ASSERT_EQ(prompter_->asked().size(), 1u);
+  EXPECT_TRUE(Messages().back().startsWith(QStringLiteral("Код ZX-404 не зареєстрований")))
+      << Messages().back().toStdString();
+  EXPECT_EQ(Row(serial + std::to_string(window_->CheckID())), "-");
+  prompter_->Queue(gui::Answer::kYes);
+  window_->ScanInput(QStringLiteral("ZX-404"));
+  EXPECT_EQ(Row(serial + std::to_string(window_->CheckID())), "ZX-404");
 }
 
 TEST_F(SaleCheckTest, TypedAmountsAreExpressionsAndNonDivisibleGoodsStayWhole) {

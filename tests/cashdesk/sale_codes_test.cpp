@@ -34,6 +34,25 @@ TEST(SaleCodes, WeightCodesCarryGoodsAndGrams) {
   }
 }
 
+TEST(SaleCodes, TheScalesReplyGivesGramsOnlyWhenOk) {
+  using nlohmann::json;
+  const struct {
+    json reply;
+    std::optional<int> grams;
+  } cases[] = {
+      {{{"status", "ok"}, {"weight", "750"}}, 750},
+      {{{"status", "ok"}, {"weight", 1234.4}}, 1234},
+      {{{"status", "ok"}}, 0},
+      {{{"status", "unstable"}, {"weight", "750"}}, std::nullopt},
+      {{{"status", "ok"}, {"weight", "7,5"}}, std::nullopt},
+      {{{"status", "ok"}, {"weight", "-5"}}, std::nullopt},
+      {json::array(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScalesGrams(c.reply), c.grams) << c.reply.dump();
+  }
+}
+
 TEST(SaleCodes, NonDivisibleGoodsTakeWholeUnitsWithinHalfAThousandth) {
   EXPECT_TRUE(IsWholeAmount(2.0004));
   EXPECT_TRUE(IsWholeAmount(1.9996));

@@ -33,7 +33,8 @@ class FiscalRoadTest : public common::ProgramTest {
         "10}\n"
         "kelvarn: {enabled: true, url: \"" +
         sim_.url() +
-        "\", rro: {enabled: true, id: 10, testmode: true}, printer: {enabled: true, name: printer1}}' "
+        "\", rro: {enabled: true, id: 10, testmode: true}, printer: {enabled: true, name: printer1}, "
+        "scales: {enabled: true, name: scales1}}' "
         "where block_type = 'host' and block_name = '192.168.1.21'");
     // Device calls go as nobody (-1), fiscal calls as the worker logged in.
     for (const char* user : {"-1", "2"}) {
@@ -182,6 +183,19 @@ TEST_F(FiscalRoadTest, ACancelledServiceCallLosesAndDoublesNothing) {
   }
   EXPECT_EQ(checks, 2);
   EXPECT_EQ(documents.back()["fiscal"], number);
+}
+
+TEST_F(FiscalRoadTest, WeighedGoodsTakeTheWeightOfTheServiceScales) {
+  fb::Transaction tx(db_, fb::TransactionParams::WriteReadCommitted());
+  tx.ExecuteImmediate("update r_tovar set measure_id = 2, divisible = 1 where id = 1");
+  tx.Commit();
+  sim_.Control("/sim/scales", {{"name", "scales1"}, {"weight", "750"}});
+  TfrmCashdesk* desk = main_->Cashdesk();
+  desk->ScanInput(QStringLiteral("2000000000015"));
+  EXPECT_DOUBLE_EQ(desk->fdsContents().FieldByName("AMOUNT").AsCurrency().ToDouble(), 0.75);
+  sim_.Control("/sim/scales", {{"name", "scales1"}, {"weight", "1250"}});
+  desk->WeighLine();
+  EXPECT_DOUBLE_EQ(desk->fdsContents().FieldByName("AMOUNT").AsCurrency().ToDouble(), 1.25);
 }
 
 TEST_F(FiscalRoadTest, ServiceCashGoesThroughItsDialog) {

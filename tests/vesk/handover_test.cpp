@@ -1,10 +1,15 @@
 // The day's cash hand-over and the check viewer, offscreen against a shop database.
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include "base/format_float.h"
+#include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/check_viewer_dialog.h"
 #include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/pass_cash_dialog.h"
@@ -13,9 +18,34 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "program_test.h"
+#include "smtp_fake.h"
 
 namespace cashdesk {
 namespace {
+
+// The text of a one-part letter, its transfer encoding undone.
+std::string MailText(const std::string& letter) {
+  const auto blank = letter.find("\r\n\r\n");
+  const std::string body = blank == std::string::npos ? letter : letter.substr(blank + 4);
+  if (letter.find("Content-Transfer-Encoding: base64") != std::string::npos) {
+    return QByteArray::fromBase64(QByteArray::fromStdString(body)).toStdString();
+  }
+  if (letter.find("Content-Transfer-Encoding: quoted-printable") != std::string::npos) {
+    QByteArray text = QByteArray::fromStdString(body);
+    text.replace("=\r\n", "");
+    QByteArray decoded;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (text[i] == '=' && i + 2 < text.size()) {
+        decoded += QByteArray::fromHex(text.mid(i + 1, 2));
+        i += 2;
+      } else {
+        decoded += text[i];
+      }
+    }
+    return decoded.toStdString();
+  }
+  return body;
+}
 
 class HandoverTest : public common::ProgramTest {
  protected:
@@ -129,6 +159,72 @@ TEST(CheckViewerTest, TheHeaderNamesTheCheckAndItsClient) {
             QStringLiteral("Нефіскальний чек №12. Клієнт "));
   EXPECT_EQ(CheckHeaderText(QStringLiteral("FN10-3"), QStringLiteral("12"), QStringLiteral("Коваль О.")),
             QStringLiteral("Фіскальний чек FN10-3 №12. Клієнт Коваль О."));
+}
+
+// With the mail switched on, the hand-over mails the day's cash report from the workstation's
+// account; without it nothing is sent.
+TEST_F(HandoverTest, TheHandOverMailsTheDaysCashReport) {
+  fakes::SmtpFake smtp;
+  Check("100", 1);
+  common::TSettingsNode account = main_->HostSettings()->Root().AddOrSetMapping("mail");
+  account.SetValue("sender", "Каса <kasa@zatyshok.example>");
+  account.SetValue("password", "секрет");
+  account.SetValue("smtp", smtp.HostPort());
+  common::TSettingsNode mail_info =
+      main_->CurrentSettings()->Root().AddOrSetMapping("Behaviour").AddOrSetMapping("mailinfo");
+  mail_info.SetValue("enabled", false);
+  mail_info.SetValue("receiver", "boss@zatyshok.example");
+  HandOver("oksana", "kasa-2024");
+  mail_info.SetValue("enabled", true);
+  HandOver("oksana", "kasa-2024");
+  QElapsedTimer waited;
+  waited.start();
+  while (smtp.Letters().empty() && waited.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  ASSERT_EQ(smtp.Letters().size(), 1u);
+  const auto letter = smtp.Letters()[0];
+  EXPECT_EQ(letter.mail_from, "kasa@zatyshok.example");
+  EXPECT_EQ(letter.rcpt_to, std::vector<std::string>{"boss@zatyshok.example"});
+  EXPECT_EQ(letter.auth, "kasa@zatyshok.example:секрет");
+  EXPECT_NE(letter.data.find("Content-Type: text/html"), std::string::npos);
+  EXPECT_NE(MailText(letter.data).find("<p>Готівка: 100.00</p>"), std::string::npos) << letter.data;
+}
+
+TEST_F(HandoverTest, TheDaysCashReportListsTheGoodsTheCashAndEachCashier) {
+  // Milk 38.50: two pieces in cash by Оксана, one by card by Тарас.
+  const auto sell = [this](int id, int cashier, int pay_form, int amount) {
+    Exec("insert into out_check (id, storage, cachedesk, operator, pay_form, commited) values (" +
+         std::to_string(id) + ", 1, 1, " + std::to_string(cashier) + ", " + std::to_string(pay_form) +
+         ", 0)");
+    Exec("insert into out_checkbody (check_id, tovar_code, amount) values (" + std::to_string(id) +
+         ", '2000000000015', " + std::to_string(amount) + ")");
+    Exec("update out_check set commited = 1 where id = " + std::to_string(id));
+  };
+  sell(900, 2, 1, 2);
+  TdlgCashReport& report = *dialogs_->dlgCashReport;
+  report.btnRefreshClick();
+  EXPECT_TRUE(report.Report().per_cashier.empty()) << "one cashier: no list per cashier";
+  sell(901, 4, 3, 1);
+  report.btnRefreshClick();
+  ASSERT_EQ(report.Goods()->rowCount(), 1);
+  EXPECT_EQ(report.Goods()->item(0, 3)->text(), QStringLiteral("3.000"));
+  const auto money = [](base::Currency value) {
+    return QString::fromStdString(base::FormatCurr("0.00", value));
+  };
+  EXPECT_EQ(report.Goods()->item(0, 4)->text(), money(base::Currency::FromRaw(1155000)));
+  const std::vector<std::pair<std::string, base::Currency>> cashiers = {
+      {"Оксана Мельник", base::Currency(77)}, {"Тарас Бондар", base::Currency::FromRaw(385000)}};
+  EXPECT_EQ(report.Report().per_cashier, cashiers);
+  EXPECT_TRUE(report.lblResults()->text().startsWith(QStringLiteral("Готівка\n")))
+      << report.lblResults()->text().toStdString();
+  EXPECT_TRUE(report.lblDigits()->text().startsWith(money(base::Currency(77)) + QLatin1Char('\n')))
+      << report.lblDigits()->text().toStdString();
+
+  prompter_->Queue(gui::Answer::kOk);
+  report.ScanBarcode(QStringLiteral("4820000000000"));
+  EXPECT_EQ(prompter_->asked().back().question.text,
+            QStringLiteral("Не вдалось знайти товар з штрих-кодом 4820000000000"));
 }
 
 }  // namespace
