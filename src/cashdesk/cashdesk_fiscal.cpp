@@ -1,6 +1,7 @@
 // The sale window's fiscal register and service printer: fiscal checks, stornos, the shift line and
 // the fiscal receipt values.
 #include <QLabel>
+#include <cmath>
 
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/service_call.h"
@@ -187,9 +188,16 @@ void TfrmCashdesk::UpdateFiscalReceiptParams() {
   if (CheckID() > 0 && !number.IsNull() && !number.AsString().empty()) {
     receipt.Available = true;
     receipt.FiscalNumber = number.AsString();
-    receipt.FiscalDate = data::ToDateTime(HeadValue("DOC_DATE"));
-    const fb::Value time = HeadValue("DOC_TIME");
-    receipt.FiscalTime = time.IsNull() ? 0 : data::ToDateTime(time);
+    // The time the tax service has for the document: the check's verification link must match it.
+    if (const std::optional<fb::Timestamp> fiscal = Checks().FiscalTime(CheckID())) {
+      const base::TDateTime stamp = data::ToDateTime(fb::Value(*fiscal));
+      receipt.FiscalDate = std::floor(stamp);
+      receipt.FiscalTime = stamp - std::floor(stamp);
+    } else {
+      receipt.FiscalDate = data::ToDateTime(HeadValue("DOC_DATE"));
+      const fb::Value time = HeadValue("DOC_TIME");
+      receipt.FiscalTime = time.IsNull() ? 0 : data::ToDateTime(time);
+    }
     const fb::Value summ = HeadValue("SLL_SUMM");
     receipt.Summ = summ.IsNull() ? 0 : summ.AsDouble();
   } else {

@@ -178,8 +178,11 @@ void TfrmCashdesk::CellExpression(data::Field& field, const std::string& text) {
   try {
     value = EvaluateCellText(text, current);
   } catch (const std::exception&) {
-    // Malformed: the cell keeps its value.
-    field.dataset().Cancel();
+    // Malformed: the cell keeps its value. A line being edited goes back as it was; a new line stays,
+    // with whatever else the cashier typed into it.
+    if (field.dataset().State() == data::DataSetState::kEdit) {
+      field.dataset().Cancel();
+    }
     Refuse(QStringLiteral("Не вдалося обчислити \"%1\": вкажіть число або вираз на кшталт 2*3.")
                .arg(QString::fromStdString(text)));
   }

@@ -129,6 +129,31 @@ void TfrmCashdesk::BuildControls() {
   MainPanel()->AddChild(spl_vertical_, gui::Align::kClient);
 }
 
+void TfrmCashdesk::BuildFavourites() {
+  common::TfrmParentMain* main = MainForm();
+  TFavouritesPanel::TServices services;
+  services.pick_goods = services_.pick_favourite;
+  services.scan = [this](const QString& code) { ScanBarcode(code); };
+  services.log = [main](const std::string& text) { main->WriteToLog(text, common::LogLevel::kDetail); };
+  pnl_favourites_ = new TFavouritesPanel(
+      TFavourites(main->fdbMain(), main->CachedeskID(), main->ClientIPAddress()), std::move(services));
+  spl_horisontal_->addWidget(pnl_favourites_);
+  spl_horisontal_->setStretchFactor(2, 1);
+  connect(spl_horisontal_, &QSplitter::splitterMoved, this, [this] { FavRestore(); });
+}
+
+void TfrmCashdesk::FavRestore() {
+  if (pnl_favourites_ != nullptr) {
+    pnl_favourites_->FavRestore();
+  }
+}
+
+void TfrmCashdesk::FavLogSave() const {
+  if (pnl_favourites_ != nullptr) {
+    pnl_favourites_->FavLogSave();
+  }
+}
+
 QWidget* TfrmCashdesk::BuildBottomPanel() {
   pnl_bottom_ = new QWidget;
   pnl_bottom_->setObjectName(QStringLiteral("pnlBottom"));
@@ -251,6 +276,7 @@ void TfrmCashdesk::InitChild() {
   AttachCellHandlers();
   ReadBehaviour();
   AddCloseCheckButton();
+  BuildFavourites();
   BirthdayReminder();
   CreateFiscal();
   ListenToHeads();

@@ -11,6 +11,7 @@
 #include "cashdesk/cashdesk_behaviour.h"
 #include "cashdesk/check_store.h"
 #include "cashdesk/check_summary.h"
+#include "cashdesk/favourites_panel.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/print_jobs.h"
 #include "cashdesk/sale_lookups.h"
@@ -45,6 +46,8 @@ struct TCashdeskServices {
   std::function<std::optional<TLogin>()> login;
   std::function<int(const QString& question, const QStringList& options)> choose_option;
   std::function<std::optional<QString>()> pick_goods;
+  // The goods picker for a favourite button: the goods and its name.
+  std::function<std::optional<TPickedGoods>()> pick_favourite;
   std::function<std::optional<int>()> read_scales;
   // Shows a dialog modally; true on OK.
   std::function<bool(QDialog&)> run_modal;
@@ -70,6 +73,10 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void ProcessEvent(const QString& event_name, int event_count) override;
 
   void CreateNewCheck();
+  // The favourite goods buttons of this cash desk, built again from the database.
+  void FavRestore();
+  void FavLogSave() const;
+  TFavouritesPanel* FavouritesPanel() const { return pnl_favourites_; }
   void CheckPrevChecks();
   void SetVisiblity(bool visible);
   void SetToMarketAgent(int cid);
@@ -149,6 +156,7 @@ class TfrmCashdesk : public common::TfrmHeadLines {
  private:
   void BuildControls();
   QWidget* BuildBottomPanel();
+  void BuildFavourites();
   void ConfigureHeaders();
   void ConfigureContents();
   void HeadsScrolled() override;
@@ -205,6 +213,7 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   QSplitter* spl_vertical_ = nullptr;
   QSplitter* spl_horisontal_ = nullptr;
   QWidget* pnl_bottom_ = nullptr;
+  TFavouritesPanel* pnl_favourites_ = nullptr;
   QPushButton* btn_del_pos_ = nullptr;
   QPushButton* btn_refresh_weight_ = nullptr;
   QPushButton* btn_pay_with_bonus_ = nullptr;

@@ -38,9 +38,11 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgShowCheck = std::make_unique<TdlgShowCheck>(&main);
   dialogs->dlgCorrectBarcode = std::make_unique<TdlgCorrectBarcode>(&main);
   dialogs->dlgCashReport = std::make_unique<TdlgCashReport>(&main);
+  dialogs->dlgBirthdays = std::make_unique<TdlgBirthdays>(&main);
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
                    dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get(),
-                   dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get(), dialogs->dlgCashReport.get()});
+                   dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get(), dialogs->dlgCashReport.get(),
+                   dialogs->dlgBirthdays.get()});
 
   TCashdeskServices services;
   services.login = [&main] { return main.Login(); };
@@ -53,6 +55,13 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
       return std::nullopt;
     }
     return picker->TovarCode();
+  };
+  services.pick_favourite = [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<TPickedGoods> {
+    picker->SetAllowEdits(false);
+    if (!main.RunModal(*picker) || picker->TovarID() <= 0) {
+      return std::nullopt;
+    }
+    return TPickedGoods{picker->TovarID(), picker->TovarName()};
   };
   services.run_modal = [&main](QDialog& dialog) { return main.RunModal(dialog); };
   dialogs->frmCashdesk = new TfrmCashdesk(std::move(services));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cashdesk/birthday_dialog.h"
 #include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/check_viewer_dialog.h"
 #include "cashdesk/code_choice_dialog.h"
@@ -54,6 +55,7 @@ struct TVeskDialogs {
   std::unique_ptr<TdlgShowCheck> dlgShowCheck;
   std::unique_ptr<TdlgCorrectBarcode> dlgCorrectBarcode;
   std::unique_ptr<TdlgCashReport> dlgCashReport;
+  std::unique_ptr<TdlgBirthdays> dlgBirthdays;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window and the

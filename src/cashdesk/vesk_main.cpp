@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/format.h"
+#include "cashdesk/birthday_dialog.h"
 #include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/cashdesk_defaults.h"
 #include "cashdesk/check_viewer_dialog.h"
@@ -61,9 +62,8 @@ constexpr gui::ToolSpec kTools[] = {
 };
 
 // Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {"tbtGuaranty",    "tbtOrder",    "tbtTimeAcc",
-                                                    "tbtVetService",  "tbtBirthday", "tbsTakeMoney",
-                                                    "tbtCheckHistory"};
+constexpr std::string_view kToolsWithoutAction[] = {"tbtGuaranty",   "tbtOrder",     "tbtTimeAcc",
+                                                    "tbtVetService", "tbsTakeMoney", "tbtCheckHistory"};
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
@@ -162,6 +162,7 @@ void TfrmVeskMain::DoStuffAfterLoad() {
     return;
   }
   cashdesk_->CheckPrevChecks();
+  cashdesk_->FavRestore();
   tmrDBMessage().start();
   if (PRROStatus.IsOldShift &&
       ChooseOption(QStringLiteral("Що робити з незакритою попередньою фіскальною зміною?"),
@@ -179,6 +180,9 @@ void TfrmVeskMain::closeEvent(QCloseEvent* event) {
           0) {
     event->ignore();
     return;
+  }
+  if (cashdesk_ != nullptr) {
+    cashdesk_->FavLogSave();
   }
   SetUser(-1, UserRights());
   TfrmParentMain::closeEvent(event);
@@ -287,6 +291,10 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     }
   } else if (name == "tbtConvertDoc") {
     ConvertCheck();
+  } else if (name == "tbtBirthday") {
+    if (dialogs_.birthdays != nullptr) {
+      RunModal(*dialogs_.birthdays);
+    }
   } else if (name == "tbtBalance") {
     if (dialogs_.cash_report != nullptr) {
       RunModal(*dialogs_.cash_report);

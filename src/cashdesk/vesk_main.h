@@ -31,6 +31,7 @@ class TdlgECRCash;
 class TdlgPassCash;
 class TdlgShowCheck;
 class TdlgCashReport;
+class TdlgBirthdays;
 
 // The dialogs of the program the main window's buttons open.
 struct TVeskMainDialogs {
@@ -43,6 +44,7 @@ struct TVeskMainDialogs {
   TdlgPassCash* pass_cash = nullptr;
   TdlgShowCheck* show_check = nullptr;
   TdlgCashReport* cash_report = nullptr;
+  TdlgBirthdays* birthdays = nullptr;
 };
 
 // The cash desk's main window: the caption with the organisation and the cash desk, the fiscal

@@ -30,7 +30,7 @@ struct TKelvarnTransport {
   std::function<void(int ms)> wait;  // empty: sleep the calling thread
   // Set by the window when the cashier cancels: no further attempt or wait is made, and a request
   // that got no answer ends with EKelvarnCancelled. An answer that did arrive is still used.
-  std::shared_ptr<const std::atomic<bool>> cancelled;
+  std::shared_ptr<const std::atomic<bool>> cancelled{};
 };
 
 struct TRROTransactionResult {

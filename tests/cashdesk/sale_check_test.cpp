@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ class SaleCheckTest : public common::ProgramTest {
       questions_.push_back(question);
       return option_;
     };
+    services.pick_favourite = [this] { return picked_; };
     window_ = new TfrmCashdesk(std::move(services));
     main_->MdiArea()->AddChild(window_);
     main_->SetCashdesk(window_);
@@ -107,6 +109,7 @@ class SaleCheckTest : public common::ProgramTest {
   TfrmCashdesk* window_ = nullptr;
   int logins_ = 0;
   int option_ = -1;
+  std::optional<TPickedGoods> picked_;
   std::vector<QString> questions_;
 };
 
@@ -180,6 +183,29 @@ TEST_F(SaleCheckTest, F3AndF6SetThePaymentForm) {
   EXPECT_EQ(Row(form + std::to_string(window_->CheckID())), "1");
 }
 
+// A favourite button adds its goods; the buttons are this desk's, for every workstation or this one.
+TEST_F(SaleCheckTest, AFavouriteButtonAddsItsGoods) {
+  Exec({"delete from s_favourites"});
+  TFavouritesPanel& panel = *window_->FavouritesPanel();
+  window_->FavRestore();
+  picked_ = TPickedGoods{1, QStringLiteral("Молоко")};
+  panel.btnAddFav()->click();
+  ASSERT_EQ(panel.Buttons().size(), 1u);
+  panel.Buttons()[0]->click();
+  EXPECT_EQ(CheckLines(), "1x1.000");
+  Exec({"insert into s_favourites (cashdesk_id, cashdesk_addr, tovar_id) values (1, '10.9.9.9', 1)",
+        "insert into s_favourites (cashdesk_id, cashdesk_addr, tovar_id) values (2, null, 1)"});
+  window_->FavRestore();
+  EXPECT_EQ(panel.Buttons().size(), 1u) << "another workstation's and another desk's favourites stay theirs";
+  prompter_->Queue(gui::Answer::kYes);
+  panel.DeleteFavourite(0);
+  EXPECT_TRUE(panel.Buttons().empty());
+
+  EXPECT_EQ(TFavouritesPanel::Caption(QString(25, QChar(0x0416))), QString(25, QChar(0x0416)));
+  EXPECT_EQ(TFavouritesPanel::Caption(QString(26, QChar(0x0416))),
+            QString(23, QChar(0x0416)) + QStringLiteral("..."));
+}
+
 TEST_F(SaleCheckTest, AccumulatedScansAddToOneLine) {
   SetBehaviour("accumulate_amounts", true);
   Scan(QString::fromLatin1(kMilk));
@@ -222,6 +248,17 @@ TEST_F(SaleCheckTest, TypedAmountsAreExpressionsAndNonDivisibleGoodsStayWhole) {
     EXPECT_EQ(CheckLines(), c.amount) << c.typed;
     EXPECT_FALSE(window_->fdsContents().IsEditing()) << c.typed;
   }
+}
+
+// A malformed amount typed into a new line refuses the amount, not the line.
+TEST_F(SaleCheckTest, AMalformedAmountKeepsTheNewLine) {
+  Scan(QString::fromLatin1(kMilk));
+  window_->fdsContents().Append();
+  prompter_->Queue(gui::Answer::kOk);
+  Type("AMOUNT", "2**");
+  EXPECT_EQ(window_->fdsContents().State(), data::DataSetState::kInsert);
+  window_->fdsContents().Cancel();
+  EXPECT_EQ(CheckLines(), "1x1.000");
 }
 
 TEST_F(SaleCheckTest, ATypedShortCodeIsPaddedToAnInternalCode) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cashdesk/birthday_greetings.h"
 #include "cashdesk/cashdesk_defaults.h"
 #include "cashdesk/check_summary.h"
 #include "cashdesk/sale_codes.h"
@@ -51,6 +52,31 @@ TEST(SaleCodes, TheScalesReplyGivesGramsOnlyWhenOk) {
   for (const auto& c : cases) {
     EXPECT_EQ(ScalesGrams(c.reply), c.grams) << c.reply.dump();
   }
+}
+
+TEST(BirthdayGreetings, PhonesBecomeTwelveDigitsOrAreSkipped) {
+  const struct {
+    const char* phone;
+    std::optional<std::string> number;
+  } cases[] = {
+      {"(067) 123-45-67", "380671234567"},
+      {"80671234567", "380671234567"},
+      {"+380671234567", "380671234567"},
+      {"123-45-67", std::nullopt},
+      {"", std::nullopt},
+      {"3806712345678", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GreetingPhone(c.phone), c.number) << c.phone;
+  }
+}
+
+// The text box's line break counts: 69 characters on one line are 71, two messages.
+TEST(BirthdayGreetings, TheGreetingCountsItsLineBreaks) {
+  EXPECT_EQ(GreetingText({"Вітаємо!", "Ваш магазин"}), "Вітаємо!\r\nВаш магазин\r\n");
+  EXPECT_EQ(GreetingMessages(69 + 2), 2);
+  EXPECT_EQ(GreetingMessages(68 + 2), 2);
+  EXPECT_EQ(GreetingMessages(67 + 2), 1);
 }
 
 TEST(SaleCodes, NonDivisibleGoodsTakeWholeUnitsWithinHalfAThousandth) {

@@ -173,7 +173,7 @@ TEST_F(VeskMainTest, EveryToolButtonActsOrIsDisabledWithAHint) {
   gui::SetPrompter(refusing);
   main_->DoStuffAfterLoad();
   common::WalkToolButtons(*main_, [this] { return LogText(); });
-  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtBirthday"))->isEnabled());
+  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtGuaranty"))->isEnabled());
   // Buttons without a hint of their own would show their settings key instead.
   for (const char* name : {"tbtVisiblity", "tbtVetService"}) {
     EXPECT_FALSE(main_->ToolButton(QString::fromLatin1(name))->toolTip().startsWith(QStringLiteral("Button")))

@@ -13,6 +13,7 @@
 #include "cashdesk/service_call.h"
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
+#include "data/field.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "fiscal_desk.h"
@@ -106,6 +107,18 @@ TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
   EXPECT_FALSE(number.empty());
   EXPECT_TRUE(desk->lblShiftInfo()->text().startsWith(QStringLiteral("Зміну відкрито о ")));
   EXPECT_TRUE(main_->FiscalReceiptParams.Available);
+  // The receipt shows when the tax service registered the check (Kyiv time), not when it was made.
+  {
+    fb::Transaction tx(db_, fb::TransactionParams::ReadCommitted());
+    tx.Start();
+    fb::Statement stamp(tx, "select doc_timestamp from rro_docs where ordertaxnum = :n");
+    stamp.SetParam("n", number);
+    stamp.Execute();
+    ASSERT_TRUE(stamp.Fetch());
+    const base::TDateTime registered = data::ToDateTime(stamp.Get(0));
+    const kelvarn::TFiscalReceiptParams& receipt = main_->FiscalReceiptParams;
+    EXPECT_NEAR(receipt.FiscalDate + receipt.FiscalTime, registered, 1.0 / 86400);
+  }
   const json printed = sim_.Control("/sim/printed");
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0]["document"]["header"]["rro_receiptno"], number);

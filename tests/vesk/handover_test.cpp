@@ -4,11 +4,13 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
 #include "base/format_float.h"
+#include "cashdesk/birthday_dialog.h"
 #include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/check_viewer_dialog.h"
 #include "cashdesk/code_choice_dialog.h"
@@ -225,6 +227,36 @@ TEST_F(HandoverTest, TheDaysCashReportListsTheGoodsTheCashAndEachCashier) {
   report.ScanBarcode(QStringLiteral("4820000000000"));
   EXPECT_EQ(prompter_->asked().back().question.text,
             QStringLiteral("Не вдалось знайти товар з штрих-кодом 4820000000000"));
+}
+
+// Tomorrow's birthdays are listed; the ticked ones with a usable phone get the greeting queued.
+TEST_F(HandoverTest, TomorrowsBirthdaysAreGreetedBySms) {
+  Exec("delete from s_logsms");
+  Exec(
+      "update or insert into s_settings (key_name, key_value) values ('SMS_TOTAL_AVAILABLE', '10') matching "
+      "(key_name)");
+  Exec("update r_contragents set mem_date = null");
+  Exec(
+      "update r_contragents set mem_date = dateadd(-30 year to dateadd(1 day to current_date)), phone = "
+      "'(067) 123-45-67' "
+      "where id = 17");
+  Exec(
+      "insert into r_contragents (id, name, ctype, phone, mem_date) values (901, 'Без телефону', 3, '12-34', "
+      "dateadd(1 day to current_date))");
+  TdlgBirthdays& birthdays = *dialogs_->dlgBirthdays;
+  birthdays.show();
+  ASSERT_EQ(birthdays.Clients().size(), 2u);
+  EXPECT_EQ(birthdays.lblInfo()->text(), QStringLiteral("Вам доступно 10 повідомлень."));
+  birthdays.memSMSText()->setPlainText(QStringLiteral("З днем народження!"));
+  birthdays.SetTicked(0, true);
+  birthdays.SetTicked(1, true);
+  EXPECT_TRUE(birthdays.lblInfo()->text().contains(QStringLiteral("Ви збираєтесь відправити 2 повідомлень")))
+      << birthdays.lblInfo()->text().toStdString();
+  birthdays.btnSendSMSClick();
+  birthdays.hide();
+  EXPECT_EQ(birthdays.lblInfo()->text(), QStringLiteral("Відправлено 1 повідомлень."));
+  EXPECT_EQ(Value("select sms_number || '|' || sms_text from s_logsms"),
+            "380671234567|З днем народження!\r\n");
 }
 
 }  // namespace
