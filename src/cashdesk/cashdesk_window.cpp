@@ -138,7 +138,7 @@ void TfrmCashdesk::BuildFavourites() {
   pnl_favourites_ = new TFavouritesPanel(
       TFavourites(main->fdbMain(), main->CachedeskID(), main->ClientIPAddress()), std::move(services));
   spl_horisontal_->addWidget(pnl_favourites_);
-  spl_horisontal_->setStretchFactor(2, 1);
+  spl_horisontal_->setStretchFactor(2, 0);
   connect(spl_horisontal_, &QSplitter::splitterMoved, this, [this] { FavRestore(); });
 }
 

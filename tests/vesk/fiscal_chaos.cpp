@@ -405,9 +405,19 @@ extern char** environ;
 namespace vesk_test {
 namespace {
 
+// The embedded engine of the process that had the database last may still hold it for a moment.
 fb::Attachment AttachShop(const std::string& path) {
   fb::PrepareEmbeddedEngine();
-  return fb::Attachment::Attach(path, testsupport::TempDatabase::Params("WIN1251"));
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return fb::Attachment::Attach(path, testsupport::TempDatabase::Params("WIN1251"));
+    } catch (const std::exception&) {
+      if (attempt == 100) {
+        throw;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
 }
 
 // The killed cash desk: fiscal operations under faults until the parent kills it.
@@ -459,10 +469,10 @@ void KillRuns(const char* self, int kills, std::mt19937& random, Tally& tally) {
       throw std::runtime_error("the cash desk process ended before it was killed");
     }
     ++tally.operations;
-    fb::Attachment db = shop.Attach();
+    fb::Attachment db = AttachShop(shop.path());
     ChaosRun(db, sim, 0, random, tally, false).Restart();
   }
-  fb::Attachment db = shop.Attach();
+  fb::Attachment db = AttachShop(shop.path());
   ChaosRun(db, sim, 0, random, tally, false).Verify();
 }
 

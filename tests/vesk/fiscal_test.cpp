@@ -259,6 +259,25 @@ TEST_F(FiscalTest, AStornoWithoutAnswerIsRecoveredAndARefusedOneSaysSo) {
   EXPECT_EQ(LedgerCount(0, 5), 1);
 }
 
+// A shift is stored with its opening document or not at all: a shift row alone would be one the
+// service never opened and that no closing could ever end.
+TEST_F(FiscalTest, AFailedOpeningLeavesNoShiftWithoutItsOpening) {
+  desk_->FailWrites("rro_open_shift", 1);
+  EXPECT_THROW(desk_->fiscal().CheckOpenRROShift(), std::runtime_error);
+  const std::string orphans =
+      "select count(*) from rro_shifts s where s.rro_id = " + std::to_string(desk_->rro_id()) +
+      " and not exists (select 1 from rro_docs d where d.shift_id = s.id and d.doc_type = 100)";
+  EXPECT_EQ(desk_->Value(orphans).AsInt64(), 0);
+  OpenShift();
+  desk_->fiscal().CloseRROShift(desk_->status().ActiveShiftID);
+  EXPECT_EQ(desk_->Value(orphans).AsInt64(), 0);
+  EXPECT_EQ(desk_
+                ->Value("select count(*) from rro_shifts where shift_end is null and rro_id = " +
+                        std::to_string(desk_->rro_id()))
+                .AsInt64(),
+            0);
+}
+
 TEST_F(FiscalTest, AShiftOpensAndClosesWithItsZReport) {
   OpenShift();
   EXPECT_EQ(desk_->fiscal().ShiftInfoText().rfind("Зміну відкрито о ", 0), 0u);

@@ -191,16 +191,11 @@ void TRROFiscal::CheckOpenRROShift() {
                 {{"P1", *worker}})
           .AsString();
   const fb::Value start = GetUkrNow();
-  const int shift_id = ToInt(db_.ExecuteReturning(
-      "INSERT into rro_shifts(rro_id, cashier, shift_start)values(:p1, :p2, :p3) returning id",
-      {{"p1", rro_id_}, {"p2", cashier}, {"p3", start}}));
-  const int opening_row =
-      ToInt(db_.ExecuteReturning("INSERT into rro_docs(rro_id, shift_id, doc_type, doc_timestamp) "
-                                 "values(:P1, :P2, 100, :P3) returning ID",
-                                 {{"P1", rro_id_}, {"P2", shift_id}, {"P3", start}}));
-  const fb::Value local = db_.Value("select localnum from rro_docs where id = :P1", {{"P1", opening_row}});
-  db_.Execute("UPDATE rro_shifts set ordertaxnum_start = :P1 where id = :P2",
-              {{"P1", local.AsString()}, {"P2", shift_id}});
+  // The shift and its opening document are stored together or not at all.
+  const TSqlRow opened = db_.ExecuteReturningRow("execute procedure rro_open_shift(:p1, :p2, :p3)",
+                                                 {{"p1", rro_id_}, {"p2", cashier}, {"p3", start}});
+  const int shift_id = ToInt(opened.at(0));
+  const int opening_row = ToInt(opened.at(1));
   try {
     SendShiftOpening(shift_id, opening_row);
   } catch (const std::exception& error) {
