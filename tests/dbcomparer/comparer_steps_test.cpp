@@ -53,6 +53,20 @@ class ComparerSteps : public testsupport::FbTest {
     }
     return texts;
   }
+  // The comments the steps wrote, captions and blank lines aside.
+  Rows Comments() const {
+    Rows texts;
+    for (const auto& statement : exec_.Statements) {
+      std::string text;
+      for (const std::string& line : statement->Lines) {
+        text += (text.empty() ? "" : "\r\n") + line;
+      }
+      if (statement->Kind == TStatementKind::Comment && text.starts_with("/* ")) {
+        texts.push_back(text);
+      }
+    }
+    return texts;
+  }
   void RunWritten() {
     for (const std::string& sql : Written()) {
       Run(sql);
@@ -114,6 +128,8 @@ TEST_F(ComparerSteps, TablesAreCreatedAlteredAndTheirColumnsPlaced) {
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_EQ(warnings_[0].Text, "ALTER TABLE GOODS ALTER COLUMN CODE\r\n  TYPE VARCHAR(10)");
   EXPECT_EQ(warnings_[0].Obj->Name, "CODE");
+  EXPECT_EQ(Comments(), Rows{"/* The server does not make this type change in place; it is left out:\r\n"
+                             "ALTER TABLE GOODS ALTER COLUMN CODE\r\n  TYPE VARCHAR(10)\r\n*/"});
   RunWritten();
 
   auto columns = [this](const std::string& table) {

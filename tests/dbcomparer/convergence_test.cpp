@@ -25,6 +25,8 @@ struct Pair {
   Rows old_schema;
   Rows new_schema;
   bool charset_compare = false;  // the column character-set comparison on
+  // The databases' default character set; each side is built and read over UTF8 whatever it is.
+  const char* database_charset = "UTF8";
 };
 
 // Test names show the pair's name instead of its bytes.
@@ -73,10 +75,32 @@ class Convergence : public ::testing::TestWithParam<Pair> {
     return text;
   }
 
+  // Runs the statements over a connection in the character set the script names; without one, in
+  // the comparer's own (its texts are UTF-8).
   void Apply(testsupport::TempDatabase& db, const TIBSQLExec& exec) {
+    std::string names = "UTF8";
+    for (const auto& statement : exec.Statements) {
+      if (statement->Kind == TStatementKind::SetNames) {
+        names = statement->ObjName;
+      }
+    }
+    db.attachment().Detach();
+    fb::Attachment attachment = db.Attach(names);
     for (const std::string& text : testing::StatementsToRun(exec)) {
       SCOPED_TRACE(text);
-      db.Execute({text});
+      fb::Transaction transaction(attachment);
+      transaction.ExecuteImmediate(text);
+      transaction.Commit();
+    }
+  }
+
+  static void Build(testsupport::TempDatabase& db, const Rows& schema) {
+    fb::Attachment attachment = db.Attach("UTF8");
+    for (const std::string& sql : schema) {
+      SCOPED_TRACE(sql);
+      fb::Transaction transaction(attachment);
+      transaction.ExecuteImmediate(sql);
+      transaction.Commit();
     }
   }
 
@@ -127,19 +151,20 @@ class Convergence : public ::testing::TestWithParam<Pair> {
 
   void Converge(bool with_script_runner) {
     const Pair& pair = GetParam();
-    testsupport::TempDatabase old_db;
-    testsupport::TempDatabase new_db;
-    for (const std::string& sql : pair.old_schema) {
-      old_db.Execute({sql});
-    }
-    for (const std::string& sql : pair.new_schema) {
-      new_db.Execute({sql});
-    }
+    testsupport::TempDatabase old_db(pair.database_charset);
+    testsupport::TempDatabase new_db(pair.database_charset);
+    new_db.attachment().Detach();
+    Build(old_db, pair.old_schema);
+    Build(new_db, pair.new_schema);
+    fb::Attachment new_reader = new_db.Attach("UTF8");
     {
       TDBStructure target;
       TDBStructure master;
-      Extract(old_db.attachment(), target);
-      Extract(new_db.attachment(), master, &target);
+      {
+        fb::Attachment old_reader = old_db.Attach("UTF8");
+        Extract(old_reader, target);
+      }
+      Extract(new_reader, master, &target);
       TIBSQLExec exec;
       const Rows script = Compare(master, target, exec, with_script_runner);
       ASSERT_FALSE(script.empty());
@@ -158,7 +183,7 @@ class Convergence : public ::testing::TestWithParam<Pair> {
       TDBStructure target;
       TDBStructure master;
       Extract(old_again, target);
-      Extract(new_db.attachment(), master, &target);
+      Extract(new_reader, master, &target);
       TIBSQLExec exec;
       EXPECT_EQ(Joined(Compare(master, target, exec)), "");
     }
@@ -166,7 +191,7 @@ class Convergence : public ::testing::TestWithParam<Pair> {
     if (old_db.attachment().IsConnected()) {
       old_db.attachment().Detach();
     }
-    new_db.attachment().Detach();
+    new_reader.Detach();
     EXPECT_EQ(IsqlMetadata(old_db.path()), IsqlMetadata(new_db.path()));
   }
 };
@@ -244,6 +269,27 @@ const Pair kPairs[] = {
      {"CREATE TABLE T (A INTEGER, PRICE NUMERIC(15,2), TAX NUMERIC(15,2) COMPUTED BY (PRICE * 6 / 5))",
       "CREATE VIEW V (A) AS SELECT A FROM T",
       "CREATE TABLE S (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V)))"}},
+    // The view goes only after the table whose computed column reads it.
+    {"TableWithAComputedColumnOverAViewDroppedWithTheView",
+     {"CREATE TABLE T (A INTEGER)", "CREATE VIEW V (A) AS SELECT A FROM T",
+      "CREATE TABLE S (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V)))"},
+     {"CREATE TABLE T (A INTEGER)"}},
+    {"ComputedColumnOverAViewDroppedWithTheView",
+     {"CREATE TABLE T (A INTEGER)", "CREATE VIEW V (A) AS SELECT A FROM T",
+      "CREATE TABLE S (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V)))"},
+     {"CREATE TABLE T (A INTEGER)", "CREATE TABLE S (ID INTEGER)"}},
+    {"ViewChangedUnderAComputedColumnThatReadsIt",
+     {"CREATE TABLE T (A INTEGER, B INTEGER)", "CREATE VIEW V (A) AS SELECT A FROM T",
+      "CREATE TABLE S (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V)))"},
+     {"CREATE TABLE T (A INTEGER, B INTEGER)", "CREATE VIEW V (A, B) AS SELECT A, B FROM T",
+      "CREATE TABLE S (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V)))"}},
+    // Texts read over UTF8 from a database without a character set go back the same way.
+    {"CyrillicCommentsOnADatabaseWithoutACharacterSet",
+     {"CREATE TABLE T (A INTEGER)"},
+     {"CREATE TABLE T (A INTEGER)", "COMMENT ON TABLE T IS 'Товари на складі'",
+      "COMMENT ON COLUMN T.A IS 'Кількість'"},
+     false,
+     "NONE"},
     {"NewObjectsOfEveryKind",
      {},
      {"CREATE DOMAIN D_QTY AS NUMERIC(15,3) DEFAULT 0 NOT NULL", "CREATE SEQUENCE G_ID",

@@ -33,8 +33,10 @@ TEST(CompareOptions, CharsetNameIsUpperCasedAndAnUnknownOneKeepsTheId) {
   EXPECT_EQ(options.CharsetID(), 4);
   options.SetDBCharSet("NONE");
   EXPECT_EQ(options.GetSetNamesStatement(), "");
-  options.SetDBCharSet("UTF8");
-  EXPECT_EQ(options.GetSetNamesStatement(), "SET NAMES UTF8");
+  options.TextCharset = "utf8";
+  EXPECT_EQ(options.GetSetNamesStatement(), "SET NAMES UTF8") << "texts go back as they were read";
+  options.SetDBCharSet("WIN1251");
+  EXPECT_EQ(options.GetSetNamesStatement(), "SET NAMES WIN1251");
 }
 
 TEST(CompareOptions, ConnectStatementQuotesAndLeavesThePasswordOut) {

@@ -144,6 +144,24 @@ TEST(DdlTexts, DomainsKeysChecksTriggersExceptions) {
   EXPECT_EQ(exception.CreateText(), "CREATE EXCEPTION E 'вже UTF-8'") << "UTF-8 is not converted twice";
 }
 
+TEST(DdlTexts, TriggerTypesAreTheCatalogsCountedFromZero) {
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {0, "BEFORE INSERT"},
+      {5, "AFTER DELETE"},
+      {17, "AFTER INSERT OR UPDATE"},
+      {26, "BEFORE UPDATE OR DELETE"},
+      {113, "AFTER INSERT OR UPDATE OR DELETE"},
+      {-1, ""},
+      {6, ""},
+      {99, ""},
+      {114, ""},
+      {8192, ""},
+  };
+  for (const auto& [code, text] : cases) {
+    EXPECT_EQ(TriggerTypeText(code), text) << code;
+  }
+}
+
 TEST(DdlTexts, ObjectPropertiesForBlockCode) {
   TCField field;
   field.Name = "Amount";

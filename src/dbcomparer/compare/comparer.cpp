@@ -240,7 +240,7 @@ void TDBComparer::WriteScriptHeader(TCustomSQLExec& exec) {
     exec.AddStatement("SET NAMES " + options.ConnectionCharset, TStatementKind::SetNames,
                       options.ConnectionCharset);
   } else if (const std::string names = server.GetSetNamesStatement(); !names.empty()) {
-    exec.AddStatement(names, TStatementKind::SetNames, server.DBCharSet());
+    exec.AddStatement(names, TStatementKind::SetNames, server.SetNamesCharset());
   }
   if (server.SQLDialect == 2 || server.SQLDialect == 3) {
     exec.AddStatement(server.GetDialectStatement(), TStatementKind::SqlDialect,

@@ -278,6 +278,7 @@ void WriteDeactivations(TStepContext& context) {
       writer.Add(*view, view->GetDummyViewSQL("ALTER"), TStatementKind::Statement, action::kEmptyBody);
       view->SetAlter(true);
     } else {
+      DropComputedFieldsReading(context, *view);
       writer.Add(*view, view->GetDropSQL(), TStatementKind::Statement, action::kDrop);
       view->SetDropped(true);
       view->AddState(osRecreated);

@@ -1,6 +1,7 @@
 #include "dbcomparer/compare/step_context.h"
 
 #include <optional>
+#include <string_view>
 
 namespace dbc {
 namespace {
@@ -45,6 +46,27 @@ std::optional<TCmpObjType> MemberOf(ObjKind kind) {
 }
 
 }  // namespace
+
+std::string SkippedChangeComment(std::uint8_t kind, const std::string& statement) {
+  std::string_view reason;
+  switch (kind) {
+    case warning::kViewCycle:
+      reason = "These views read each other and are left as they are:";
+      break;
+    case warning::kCollation:
+      reason = "The server does not change a collation in place; this change is left out:";
+      break;
+    default:
+      reason = "The server does not make this type change in place; it is left out:";
+      break;
+  }
+  // A "*/" inside the statement would end the comment early.
+  std::string body = statement;
+  for (std::size_t at = body.find("*/"); at != std::string::npos; at = body.find("*/", at + 3)) {
+    body.insert(at + 1, " ");
+  }
+  return "/* " + std::string(reason) + "\r\n" + body + "\r\n*/";
+}
 
 bool IsComparedKind(TCmpObjSetType set, ObjKind kind) {
   const auto member = MemberOf(kind);

@@ -27,6 +27,9 @@ struct TWarningData {
   std::string Text;
 };
 
+// A comment naming a change the script leaves out, with the statement it would have needed.
+std::string SkippedChangeComment(std::uint8_t kind, const std::string& statement);
+
 // What a comparer step writes with: both structures, the executor that receives the statements, the
 // comparer's own server options (its version tests) and its warning list.
 struct TStepContext {
@@ -39,7 +42,9 @@ struct TStepContext {
 
   // Kinds without a member of the object set are always compared.
   bool IsCompared(ObjKind kind) const;
+  // The script says what it leaves out, so that running it is never taken for the whole change.
   void AddWarning(std::uint8_t kind, const TDbObj* obj, std::string text, const TDbObj* other) {
+    SQLExec.AddComment(SkippedChangeComment(kind, text));
     Warnings.push_back({kind, obj, other, std::move(text)});
   }
   TIBSQLServerVersionType Version() const { return ComparerOptions.SQLServerVersion; }

@@ -121,15 +121,35 @@ void DropComputedFields(TStepContext& context, const std::string& caption) {
     if (!table.Has(osComputedDrop)) {
       return;
     }
+    // A column that reads an object being recreated goes too, and comes back with the others.
     for (const auto& column : table.Fields) {
-      if (column->IsComputed() && column->IsUnpaired()) {
+      if (column->IsComputed() && (column->IsUnpaired() || column->IsRecreate())) {
         step.Write();
         AddTableStatement(context, table, table.GetDropFieldSQL(*column), action::kAlter);
         column->SetDropped(true);
+        if (column->Counterpart != nullptr && table.Counterpart != nullptr) {
+          table.Counterpart->AddState(osComputedPending);
+        }
       }
     }
     table.RemoveState(osComputedDrop);
   });
+}
+
+void DropComputedFieldsReading(TStepContext& context, const TDbObj& relation) {
+  for (const TDependObj& link : relation.Dependants) {
+    auto* const column = dynamic_cast<TFldData*>(link.Target);
+    if (column == nullptr || !column->IsComputed() || column->IsDropped() ||
+        column->ParentObject == nullptr || !column->ParentObject->IsTable()) {
+      continue;
+    }
+    auto& table = static_cast<TTblData&>(*column->ParentObject);
+    AddTableStatement(context, table, table.GetDropFieldSQL(*column), action::kAlter);
+    column->SetDropped(true);
+    if (column->Counterpart != nullptr && table.Counterpart != nullptr) {
+      table.Counterpart->AddState(osComputedPending);
+    }
+  }
 }
 
 void CreateComputedFields(TStepContext& context, const std::string& caption, bool reading_views) {
@@ -145,7 +165,8 @@ void CreateComputedFields(TStepContext& context, const std::string& caption, boo
     }
     bool waits_for_views = false;
     for (const auto& column : table.Fields) {
-      if (!column->IsComputed() || !column->IsUnpaired()) {
+      const bool dropped = column->Counterpart != nullptr && column->Counterpart->IsDropped();
+      if (!column->IsComputed() || (!column->IsUnpaired() && !dropped)) {
         continue;
       }
       if (reads_a_view(*column) != reading_views) {
@@ -185,7 +206,7 @@ void AlterTables(TStepContext& context, const std::string& caption) {
       }
     }
     for (const auto& column : master.Fields) {
-      if (column->Counterpart != nullptr) {
+      if (column->Counterpart != nullptr && !column->Counterpart->IsDropped()) {
         AlterColumn(context, target, *column, static_cast<const TFldData&>(*column->Counterpart));
       }
     }

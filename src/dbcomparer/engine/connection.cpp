@@ -181,6 +181,7 @@ void TDBCConnectionFb::Connect() {
     ConnectionOptions.RoleName = params.Role();
     EngineOptions.SQLDialect = attachment.SqlDialect();
     EngineOptions.SetDBCharSet(params.Charset());
+    EngineOptions.TextCharset = params.Charset();
     if (!attachment.IsConnected()) {
       DoErrorMessage("Database " + attachment.database() + " is not attached.");
       return;

@@ -118,6 +118,7 @@ bool TIBDBExtract::ExtractDatabase() {
     objects.ConnectionOptions = connection_->ConnectionOptions;
     objects.ServerOptions.DatabaseOptions = connection_->EngineOptions.DatabaseOptions;
     objects.ServerOptions.SetDBCharSet(connection_->EngineOptions.DBCharSet());
+    objects.ServerOptions.TextCharset = connection_->EngineOptions.TextCharset;
     objects.ServerOptions.SQLDialect = connection_->EngineOptions.SQLDialect;
     TExtractRun run(*connection_, objects);
     run.CompareObjects = CompareObjects;

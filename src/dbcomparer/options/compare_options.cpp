@@ -47,6 +47,7 @@ void TIBServerOptions::Assign(const TIBServerOptions& source) {
   SQLServerVersion = source.SQLServerVersion;
   SQLDialect = source.SQLDialect;
   SetDBCharSet(source.db_charset_);
+  TextCharset = source.TextCharset;
   IBCompareOptions.Assign(source.IBCompareOptions);
   DatabaseOptions = source.DatabaseOptions;
 }
@@ -54,15 +55,23 @@ void TIBServerOptions::Assign(const TIBServerOptions& source) {
 void TIBServerOptions::Reset() {
   SQLDialect = 3;
   db_charset_.clear();
+  TextCharset.clear();
   DatabaseOptions.Reset();
   IBCompareOptions.Reset();
 }
 
-std::string TIBServerOptions::GetSetNamesStatement() const {
-  if (db_charset_.empty() || db_charset_ == "NONE") {
-    return {};
+std::string TIBServerOptions::SetNamesCharset() const {
+  const auto named = [](const std::string& charset) { return !charset.empty() && charset != "NONE"; };
+  if (named(db_charset_)) {
+    return db_charset_;
   }
-  return "SET NAMES " + db_charset_;
+  const std::string text_charset = base::Utf8UpperCase(TextCharset);
+  return named(text_charset) ? text_charset : std::string();
+}
+
+std::string TIBServerOptions::GetSetNamesStatement() const {
+  const std::string charset = SetNamesCharset();
+  return charset.empty() ? std::string() : "SET NAMES " + charset;
 }
 
 std::string TIBServerOptions::GetDialectStatement() const {

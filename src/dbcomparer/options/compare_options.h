@@ -69,6 +69,8 @@ class TIBServerOptions {
   int SQLDialect = 3;
   TIBCompareOptions IBCompareOptions;
   TIBDatabaseOptions DatabaseOptions;
+  // The connection character set this side's texts were read in.
+  std::string TextCharset;
 
   const std::string& DBCharSet() const { return db_charset_; }
   int CharsetID() const { return charset_id_; }
@@ -79,6 +81,9 @@ class TIBServerOptions {
   // The version stays.
   void Reset();
 
+  // The character set the script connects with: the database's, else the one this side's texts
+  // were read in, so that a database without one gets its texts back unchanged.
+  std::string SetNamesCharset() const;
   std::string GetSetNamesStatement() const;
   std::string GetDialectStatement() const;
   // The password is never written: the script would otherwise keep it in clear.

@@ -1,10 +1,9 @@
 // The definition texts of DDL items, as the script producer puts them into statements.
-#include <array>
 #include <cstdlib>
-#include <utility>
 
 #include "base/ascii_case.h"
 #include "dbmodel/ddl/ddl_items.h"
+#include "fb/trigger_type.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
 namespace dbm {
@@ -35,23 +34,6 @@ std::string JoinFormatted(const std::vector<std::string>& names, bool upper_case
   }
   return out;
 }
-
-constexpr std::array<std::pair<std::int32_t, std::string_view>, 14> kTriggerTypes{{
-    {0, "BEFORE INSERT"},
-    {1, "AFTER INSERT"},
-    {2, "BEFORE UPDATE"},
-    {3, "AFTER UPDATE"},
-    {4, "BEFORE DELETE"},
-    {5, "AFTER DELETE"},
-    {16, "BEFORE INSERT OR UPDATE"},
-    {17, "AFTER INSERT OR UPDATE"},
-    {24, "BEFORE INSERT OR DELETE"},
-    {25, "AFTER INSERT OR DELETE"},
-    {26, "BEFORE UPDATE OR DELETE"},
-    {27, "AFTER UPDATE OR DELETE"},
-    {112, "BEFORE INSERT OR UPDATE OR DELETE"},
-    {113, "AFTER INSERT OR UPDATE OR DELETE"},
-}};
 
 std::string RuleText(std::string_view action, std::int32_t rule) {
   switch (rule) {
@@ -108,13 +90,18 @@ std::string TypeText(const TypeData& type) {
   }
 }
 
+// The model numbers table trigger types from 0 where the catalog starts at 1; only the plain
+// table forms the catalog itself would write are accepted.
 std::string TriggerTypeText(std::int32_t code) {
-  for (const auto& [type, text] : kTriggerTypes) {
-    if (type == code) {
-      return std::string(text);
-    }
+  const std::int64_t catalog = std::int64_t{code} + 1;
+  if (catalog < 1 || catalog > 114) {
+    return {};
   }
-  return {};
+  const fb::TriggerType type = fb::DecodeTriggerType(catalog);
+  if (type.actions == 0 || fb::EncodeTriggerType(type) != catalog) {
+    return {};
+  }
+  return fb::TriggerTypeText(catalog);
 }
 
 std::string TCField::ColumnDefinition() const {

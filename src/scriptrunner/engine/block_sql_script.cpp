@@ -51,17 +51,18 @@ void ApplyOptions(TpFIBScript& engine, const std::string& text) {
 
 }  // namespace
 
-std::string RunSqlScriptForBlock(TpFIBScript& parent, const fb::Attachment* database,
-                                 const std::string& script, const std::string& options,
+std::string RunSqlScriptForBlock(TpFIBScript& parent, fb::Attachment* database, const std::string& script,
+                                 const std::string& options,
                                  const std::function<void(int code, const std::string& text)>& report) {
   TpFIBScript engine;
   engine.SetGlobalVars(parent.GlobalVars());
   ApplyOptions(engine, options);
+  // On the block's own attachment: a second one would find the objects the block has loaded
+  // in use and could not alter them.
   if (database != nullptr) {
-    engine.Database().SetDatabaseName(database->database());
     engine.Database().Params() = database->params().Lines();
     engine.Database().SetClientLibrary(database->client()->library());
-    engine.Database().Open();
+    engine.Database().Borrow(*database);
   }
   std::string errors;
   std::string line;

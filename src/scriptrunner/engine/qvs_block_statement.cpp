@@ -45,7 +45,7 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
     }
     output->WriteRow();
   };
-  hooks.exec_sql_script = [&engine](const fb::Attachment* database, const std::string& script,
+  hooks.exec_sql_script = [&engine](fb::Attachment* database, const std::string& script,
                                     const std::string& options,
                                     const std::function<void(int, const std::string&)>& report) {
     return RunSqlScriptForBlock(engine, database, script, options, report);

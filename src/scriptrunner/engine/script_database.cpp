@@ -25,12 +25,21 @@ void ScriptDatabase::Open() {
   ++generation_;
 }
 
+void ScriptDatabase::Borrow(fb::Attachment& attachment) {
+  Close();
+  borrowed_ = &attachment;
+  database_name_ = attachment.database();
+  server_info_.reset();
+  ++generation_;
+}
+
 void ScriptDatabase::Create(const std::string& statement, int dialect) {
   Close();
   fb::ExecuteCreateDatabase(statement, dialect, client_library_);
 }
 
 void ScriptDatabase::Close() noexcept {
+  borrowed_ = nullptr;
   if (attachment_) {
     attachment_->Close();
     attachment_.reset();
@@ -38,6 +47,9 @@ void ScriptDatabase::Close() noexcept {
 }
 
 void ScriptDatabase::Drop() {
+  if (borrowed_ != nullptr) {
+    throw fb::Error("The database of the calling block cannot be dropped here");
+  }
   Attachment().Drop();
   attachment_.reset();
 }
@@ -46,7 +58,7 @@ fb::Attachment& ScriptDatabase::Attachment() {
   if (!Connected()) {
     throw fb::Error("Database is not connected");
   }
-  return *attachment_;
+  return borrowed_ != nullptr ? *borrowed_ : *attachment_;
 }
 
 }  // namespace qvs

@@ -25,6 +25,8 @@ class ScriptDatabase {
 
   // Attaches with the parameter lines; statements are then prepared in the database's own dialect.
   void Open();
+  // Runs on an attachment someone else owns (a block's connection); Close only lets go of it.
+  void Borrow(fb::Attachment& attachment);
   // Runs a CREATE DATABASE statement in the given dialect; the database stays closed.
   void Create(const std::string& statement, int dialect);
   // Detaches; what is still active is rolled back. Never throws.
@@ -32,7 +34,9 @@ class ScriptDatabase {
   // Drops the open database.
   void Drop();
 
-  bool Connected() const { return attachment_ && attachment_->IsConnected(); }
+  bool Connected() const {
+    return borrowed_ != nullptr ? borrowed_->IsConnected() : attachment_ && attachment_->IsConnected();
+  }
   // Throws when not connected.
   fb::Attachment& Attachment();
   // Changes with every Open, so that holders of transactions know theirs belong to a gone attachment.
@@ -46,6 +50,7 @@ class ScriptDatabase {
   std::string client_library_;
   std::optional<int> sql_dialect_;
   std::optional<fb::Attachment> attachment_;
+  fb::Attachment* borrowed_ = nullptr;
   std::uint64_t generation_ = 0;
   std::optional<ServerVersionInfo> server_info_;
 };

@@ -33,5 +33,66 @@ TEST_F(SessionTest, ABlockRunsAnSqlScriptAndGetsItsErrorsBack) {
   EXPECT_EQ(Query("s.fdb", "SELECT A FROM X ORDER BY A"), (Rows{"1", "2", "3"}));
 }
 
+// A script on its own connects by itself; its errors come back as with qvsc_ExecSQLScript.
+TEST_F(SessionTest, ABlockRunsAScriptThatConnectsItself) {
+  TQVSGlobalVars globals;
+  engine_.SetGlobalVars(&globals);
+  const auto quoted = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find('\'', at)) != std::string::npos; at += 2) {
+      text.insert(at, 1, '\'');
+    }
+    return text;
+  };
+  const std::string script = Connect("other.fdb") + "CREATE TABLE Y (A INTEGER);\nCOMMIT;\n";
+  const std::string failing = Connect("other.fdb") + "INSERT INTO NOPE VALUES (1);\n";
+  Run(Create("other.fdb") + "COMMIT;\n" + Create("s.fdb") + "COMMIT;\n" +
+      "EXECUTE QVSBLOCK AS\nBEGIN\n"
+      "  qvsc_SetGlobalVar('CLEAN', qvsc_Coalesce(qvsc_ExecScript('" +
+      quoted(script) +
+      "'), 'none'));\n"
+      "  qvsc_SetGlobalVar('FAILED', qvsc_ExecScript('" +
+      quoted(failing) +
+      "'));\n"
+      "END;\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(globals.Value(globals.IndexOf("CLEAN")).ToString(), "none");
+  EXPECT_NE(globals.Value(globals.IndexOf("FAILED")).ToString().find("NOPE"), std::string::npos);
+  EXPECT_EQ(Query("other.fdb", "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'Y'"),
+            (Rows{"1"}));
+}
+
+// After a column grows, the views over it are recreated in their order (V2 uses V1) with the
+// procedure that reads them, and take the new width.
+TEST_F(SessionTest, ViewsAreRecreatedInDependencyOrderAfterAColumnChanges) {
+  TQVSGlobalVars globals;
+  engine_.SetGlobalVars(&globals);
+  Run(Create("s.fdb") +
+      "CREATE TABLE T (A INTEGER, B VARCHAR(10));\n"
+      "CREATE VIEW V1 (A, B) AS SELECT A, B FROM T;\n"
+      "CREATE VIEW V2 (A, B) AS SELECT A, B FROM V1;\n"
+      "SET TERM ^ ;\n"
+      "CREATE PROCEDURE P RETURNS (B VARCHAR(30)) AS BEGIN FOR SELECT B FROM V2 INTO :B DO SUSPEND; END^\n"
+      "SET TERM ; ^\n"
+      "COMMIT;\n"
+      "ALTER TABLE T ALTER B TYPE VARCHAR(20);\n"
+      "COMMIT;\n"
+      "EXECUTE QVSBLOCK AS\nDECLARE VARIABLE DEF VARIANT;\nBEGIN\n"
+      "  DEF = qvsc_GetDefaultConnection();\n"
+      "  qvsc_SetGlobalVar('RESULT', qvsc_Coalesce(qvsc_ExecSQLScript(DEF, "
+      "qvsc_GetViewRecreateScript(DEF, 'V1', '', NULL), '', NULL), 'none'));\n"
+      "END;\n"
+      "COMMIT;\n"
+      "INSERT INTO T VALUES (1, 'twenty characters..');\n"
+      "COMMIT;\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  EXPECT_EQ(globals.Value(globals.IndexOf("RESULT")).ToString(), "none");
+  EXPECT_EQ(Query("s.fdb",
+                  "SELECT TRIM(RF.RDB$RELATION_NAME), F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
+                  "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                  "WHERE RF.RDB$FIELD_NAME = 'B' ORDER BY 1"),
+            (Rows{"T|20", "V1|20", "V2|20"}));
+  EXPECT_EQ(Query("s.fdb", "SELECT B FROM P"), Rows{"twenty characters.."});
+}
+
 }  // namespace
 }  // namespace qvs

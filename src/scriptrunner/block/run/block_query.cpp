@@ -44,6 +44,8 @@ void TBlockQuery::Close() {
   }
   open_ = false;
   has_row_ = false;
+  past_end_ = false;
+  rec_no_ = 0;
   spool_.reset();
   spooled_.clear();
   rows_.reset();
@@ -54,23 +56,32 @@ bool TBlockQuery::Next() {
   if (!open_) {
     return false;
   }
+  if (mode_ == QueryMode::kScrollable) {
+    ReadAll();
+    if (position_ + 1 >= static_cast<long>(rows_->size())) {
+      position_ = static_cast<long>(rows_->size());
+      has_row_ = false;
+    } else {
+      ++position_;
+      has_row_ = true;
+    }
+    Moved();
+    past_end_ = !has_row_;
+    return has_row_;
+  }
   if (mode_ == QueryMode::kSnapshot) {
     has_row_ = spool_ != nullptr && spool_->Next(spooled_);
-    return has_row_;
-  }
-  if (mode_ == QueryMode::kForward) {
+  } else {
     has_row_ = statement_.HasCursor() && statement_.Fetch();
-    return has_row_;
   }
-  ReadAll();
-  if (position_ + 1 >= static_cast<long>(rows_->size())) {
-    position_ = static_cast<long>(rows_->size());
-    has_row_ = false;
-    return false;
-  }
-  ++position_;
-  has_row_ = true;
-  return true;
+  rec_no_ += has_row_ ? 1 : 0;
+  past_end_ = !has_row_;
+  return has_row_;
+}
+
+void TBlockQuery::Moved() {
+  past_end_ = false;
+  rec_no_ = has_row_ ? static_cast<std::int32_t>(position_ + 1) : 0;
 }
 
 void TBlockQuery::ReadAll() {
@@ -102,6 +113,7 @@ bool TBlockQuery::First() {
   }
   position_ = 0;
   has_row_ = true;
+  Moved();
   return true;
 }
 
@@ -111,6 +123,7 @@ bool TBlockQuery::Last() {
   }
   position_ = static_cast<long>(rows_->size()) - 1;
   has_row_ = true;
+  Moved();
   return true;
 }
 
@@ -120,6 +133,7 @@ bool TBlockQuery::Prior() {
   }
   position_ = std::min(position_, static_cast<long>(rows_->size())) - 1;
   has_row_ = true;
+  Moved();
   return true;
 }
 
@@ -132,6 +146,7 @@ std::size_t TBlockQuery::MoveBy(long distance) {
   const long to = std::clamp(from + distance, 0L, count - 1);
   position_ = to;
   has_row_ = true;
+  Moved();
   return static_cast<std::size_t>(to > from ? to - from : from - to);
 }
 

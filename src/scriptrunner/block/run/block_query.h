@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -48,12 +49,18 @@ class TBlockQuery : public TConnectionQuery {
   std::size_t RecordCount();
 
   bool HasRow() const { return has_row_; }
+  // A forward move found no further row.
+  bool PastEnd() const { return past_end_; }
+  // The number of the current row, from 1; 0 before the first.
+  std::int32_t RecNo() const { return rec_no_; }
   fb::Value Get(std::size_t column) const;
 
  private:
   void ReadAll();
 
   void Spool();
+  // After a scrollable move: the row number follows the position.
+  void Moved();
 
   const TQVSBlockConnection* connection_;
   fb::Statement statement_;
@@ -62,6 +69,8 @@ class TBlockQuery : public TConnectionQuery {
   std::vector<fb::Value> spooled_;   // snapshot: the current row
   bool open_ = false;
   bool has_row_ = false;
+  bool past_end_ = false;
+  std::int32_t rec_no_ = 0;
   std::optional<std::vector<std::vector<fb::Value>>> rows_;  // scrollable: every row once read
   long position_ = -1;                                       // scrollable: index into rows_
 };

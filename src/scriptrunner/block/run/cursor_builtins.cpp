@@ -1,4 +1,5 @@
-// The cursors block code opens by handle (qvsc_cr_): a SELECT read forward one row at a time.
+// The cursor built-ins (qvsc_cr_): a SELECT opened by handle and read forward one row at a time,
+// and by name the block's declared cursors and the cursors of its FOR SELECT ... AS CURSOR loops.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/value_binding.h"
+#include "scriptrunner/block/syntax/statements.h"
 #include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/builtins/builtin_args.h"
 
@@ -61,18 +63,71 @@ TQVSBlock& BlockOf(BlockHost* host) {
   return *block;
 }
 
-TBlockCursor& CursorOf(BlockHost* host, const Variant& handle) {
+// A cursor as block code names it: a handle of qvsc_cr_OpenCursor, or the name of a declared cursor
+// or of a FOR SELECT ... AS CURSOR loop.
+struct CursorRef {
+  TBlockCursor* opened = nullptr;
+  TSQLCursor* declared = nullptr;
+  TQVSProcStatement* loop = nullptr;
+  std::string name;
+
+  TBlockQuery* Query() const {
+    if (opened != nullptr) {
+      return &opened->Query();
+    }
+    TConnectionQuery* query = declared != nullptr ? declared->query.get() : loop->connection_query.get();
+    auto* block_query = dynamic_cast<TBlockQuery*>(query);
+    return block_query != nullptr && block_query->IsOpen() && block_query->Connection().Connected()
+               ? block_query
+               : nullptr;
+  }
+  // The query of a cursor that must be open for the call.
+  TBlockQuery& OpenQuery() const {
+    TBlockQuery* query = Query();
+    if (query == nullptr) {
+      throw std::runtime_error("SQL cursor " + name + " is not open");
+    }
+    return *query;
+  }
+};
+
+bool FindNamedCursor(TQVSBlock& block, const std::string& name, CursorRef& ref) {
+  TParseContext* context = block.Context();
+  if (context == nullptr) {
+    return false;
+  }
+  ref.name = name;
+  ref.declared = context->cursors.FindCursor(name, false, context->dialect);
+  if (ref.declared != nullptr) {
+    return true;
+  }
+  const std::string normalised = context->Normalize(name);
+  for (std::size_t i = 0; i < context->statements.Count(); ++i) {
+    TQVSProcStatement* statement = context->statements.GetItem(static_cast<int>(i));
+    if (statement->kind == kStmtForSelect && statement->record_name == normalised) {
+      ref.loop = statement;
+      return true;
+    }
+  }
+  return false;
+}
+
+CursorRef CursorOf(BlockHost* host, const Variant& handle) {
   TQVSBlock& block = BlockOf(host);
-  auto* cursor = block.BuiltinHandles()->Find<TBlockCursor>(handle);
-  if (cursor == nullptr) {
+  CursorRef ref;
+  if (handle.IsString() && FindNamedCursor(block, handle.StringValue(), ref)) {
+    return ref;
+  }
+  ref.opened = block.BuiltinHandles()->Find<TBlockCursor>(handle);
+  if (ref.opened == nullptr) {
     throw std::runtime_error("Wrong value specified as SQL cursor");
   }
   const TQVSBlockConnection* connection =
-      block.Connections().FindByHandle(Variant(cursor->ConnectionHandle()));
+      block.Connections().FindByHandle(Variant(ref.opened->ConnectionHandle()));
   if (connection == nullptr || !connection->Connected()) {
     throw std::runtime_error("The connection of the SQL cursor is closed");
   }
-  return *cursor;
+  return ref;
 }
 
 // Null stands for the DEFAULT connection.
@@ -103,16 +158,41 @@ void OpenCursor(EvalStack& stack, BlockHost* host, Variant& result) {
   result = Variant(block.BuiltinHandles()->Register(std::move(cursor)));
 }
 
+// A declared cursor moves as FETCH NEXT moves it.
 void CursorNext(EvalStack& stack, BlockHost* host, Variant& result) {
-  result = Variant(CursorOf(host, PopArg(stack)).Next());
+  const CursorRef ref = CursorOf(host, PopArg(stack));
+  if (ref.opened != nullptr) {
+    result = Variant(ref.opened->Next());
+    return;
+  }
+  TBlockQuery& query = ref.OpenQuery();
+  if (ref.declared != nullptr) {
+    BlockFlow::CursorRun& run = BlockOf(host).Flow().cursor_runs[ref.declared];
+    if (ref.declared->scroll && run.just_opened) {
+      query.First();
+    } else {
+      query.Next();
+    }
+    run.just_opened = false;
+  } else {
+    query.Next();
+  }
+  result = Variant(query.RecNo());
 }
 
+// A named cursor that is not open has no rows left.
 void CursorEof(EvalStack& stack, BlockHost* host, Variant& result) {
-  result = Variant(CursorOf(host, PopArg(stack)).Eof());
+  const CursorRef ref = CursorOf(host, PopArg(stack));
+  if (ref.opened != nullptr) {
+    result = Variant(ref.opened->Eof());
+    return;
+  }
+  const TBlockQuery* query = ref.Query();
+  result = Variant(query == nullptr || query->PastEnd());
 }
 
 void CursorFieldCount(EvalStack& stack, BlockHost* host, Variant& result) {
-  result = Variant(static_cast<std::int32_t>(CursorOf(host, PopArg(stack)).Query().Columns().size()));
+  result = Variant(static_cast<std::int32_t>(CursorOf(host, PopArg(stack)).OpenQuery().Columns().size()));
 }
 
 const std::string& ColumnName(const fb::ColumnInfo& column) {
@@ -121,7 +201,7 @@ const std::string& ColumnName(const fb::ColumnInfo& column) {
 
 void CursorFieldName(EvalStack& stack, BlockHost* host, Variant& result) {
   const std::int32_t index = IntArg(PopArg(stack));
-  const auto& columns = CursorOf(host, PopArg(stack)).Query().Columns();
+  const auto& columns = CursorOf(host, PopArg(stack)).OpenQuery().Columns();
   result = index >= 0 && static_cast<std::size_t>(index) < columns.size()
                ? Variant(ColumnName(columns[static_cast<std::size_t>(index)]))
                : Variant::Null();
@@ -129,7 +209,7 @@ void CursorFieldName(EvalStack& stack, BlockHost* host, Variant& result) {
 
 void CursorFieldValue(EvalStack& stack, BlockHost* host, Variant& result) {
   const Variant field = PopArg(stack);
-  TBlockQuery& query = CursorOf(host, PopArg(stack)).Query();
+  TBlockQuery& query = CursorOf(host, PopArg(stack)).OpenQuery();
   const auto& columns = query.Columns();
   std::size_t index = columns.size();
   if (field.IsString()) {
@@ -156,7 +236,7 @@ void CursorFetch(EvalStack& stack, BlockHost* host, Variant& result) {
   const Variant count_arg = PopArg(stack);
   const Variant index_arg = PopArg(stack);
   TVar* values = PopArgVar(stack);
-  TBlockQuery& query = CursorOf(host, PopArg(stack)).Query();
+  TBlockQuery& query = CursorOf(host, PopArg(stack)).OpenQuery();
   if (values == nullptr) {
     throw std::runtime_error("qvsc_cr_Fetch needs a variable for the values");
   }
@@ -176,9 +256,23 @@ void CursorFetch(EvalStack& stack, BlockHost* host, Variant& result) {
   result = Variant(written);
 }
 
+// A declared cursor closes as CLOSE closes it; a loop's cursor closes only with its loop, which
+// would otherwise open it again on its next pass.
 void CloseCursor(EvalStack& stack, BlockHost* host, Variant& result) {
   const TVarItem item = PopArgItem(stack);
   TQVSBlock& block = BlockOf(host);
+  if (CursorRef ref; item.value.IsString() && FindNamedCursor(block, item.value.StringValue(), ref)) {
+    if (ref.loop != nullptr) {
+      throw std::runtime_error("SQL cursor " + ref.name + " closes with its FOR SELECT loop");
+    }
+    if (ref.declared->query) {
+      ref.declared->query->Close();
+      ref.declared->query.reset();
+    }
+    block.Flow().cursor_runs.erase(ref.declared);
+    result = Variant::Null();
+    return;
+  }
   if (block.BuiltinHandles()->Find<TBlockCursor>(item.value) == nullptr) {
     throw std::runtime_error("Wrong value specified as SQL cursor");
   }

@@ -1,5 +1,5 @@
-// qvsc_ExecSQLScript: an SQL script run by the host's script engine, each statement reported to
-// an optional progress block; the result is the text of the errors, or Null.
+// qvsc_ExecSQLScript and qvsc_ExecScript: an SQL script run by the host's script engine, each
+// statement reported to an optional progress block; the result is the text of the errors, or Null.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,7 +19,7 @@ void ExecSQLScript(EvalStack& stack, BlockHost* host, Variant& result) {
     throw std::runtime_error("qvsc_ExecSQLScript is not available");
   }
   // A connection of the block gives the database; anything else lets the script connect itself.
-  const fb::Attachment* database = nullptr;
+  fb::Attachment* database = nullptr;
   if (const TQVSBlockConnection* connection = block->Connections().FindByHandle(handle);
       connection != nullptr && connection->Connected()) {
     database = &connection->Database();
@@ -48,10 +48,23 @@ void ExecSQLScript(EvalStack& stack, BlockHost* host, Variant& result) {
   result = errors.empty() ? Variant::Null() : Variant(errors);
 }
 
+// A script on its own: it connects by its own CONNECT or CREATE DATABASE, with the default options.
+void ExecScript(EvalStack& stack, BlockHost* host, Variant& result) {
+  const Variant script = PopArg(stack);
+  auto* block = dynamic_cast<TQVSBlock*>(host);
+  if (block == nullptr || !block->Events().on_exec_sql_script) {
+    throw std::runtime_error("qvsc_ExecScript is not available");
+  }
+  const std::string errors = block->Events().on_exec_sql_script(
+      nullptr, IsNullOrEmpty(script) ? std::string() : script.ToString(), {}, [](int, const std::string&) {});
+  result = errors.empty() ? Variant::Null() : Variant(errors);
+}
+
 const BuiltinEntry kExecSqlScriptBuiltins[] = {
     {"qvsc_ExecSQLScript", 4,
      "\"Connection : variant\", \"SQLScript : string\", \"Options : string\", \"ProgressBlock : variant\"",
      ExecSQLScript},
+    {"qvsc_ExecScript", 1, "\"Script : string\"", ExecScript},
 };
 
 }  // namespace

@@ -31,14 +31,6 @@ std::string UnreadableTypeName(int type) {
   switch (type) {
     case 2:
       return "clipboard text";
-    case 3:
-      return "Excel workbook";
-    case 4:
-      return "Lotus worksheet";
-    case 5:
-      return "Quattro worksheet";
-    case 6:
-      return "OpenOffice Calc document";
     case 7:
       return "Paradox table";
     case 9:
@@ -53,8 +45,6 @@ std::string UnreadableTypeName(int type) {
       return "Clarion table";
     case 16:
       return "Windows address book";
-    case 17:
-      return "vCalendar file";
     default:
       return {};
   }

@@ -14,16 +14,15 @@
 #include "base/ascii_case.h"
 #include "base/base64.h"
 #include "base/codepage.h"
+#include "scriptrunner/block/run/import_reader_kinds.h"
 
 namespace qvs {
-namespace {
 
-[[noreturn]] void CannotOpen(const std::string& file_name) {
+void CannotOpenImportFile(const std::string& file_name) {
   throw std::runtime_error("Cannot open file " + file_name);
 }
 
-// Unnamed and repeated names become "Field" and the column's number.
-void NameColumns(std::vector<ImportColumn>& columns) {
+void NameImportColumns(std::vector<ImportColumn>& columns) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     bool repeated = false;
     for (std::size_t j = 0; j < i; ++j) {
@@ -33,6 +32,16 @@ void NameColumns(std::vector<ImportColumn>& columns) {
       columns[i].name = "Field" + std::to_string(i + 1);
     }
   }
+}
+
+namespace {
+
+[[noreturn]] void CannotOpen(const std::string& file_name) {
+  CannotOpenImportFile(file_name);
+}
+
+void NameColumns(std::vector<ImportColumn>& columns) {
+  NameImportColumns(columns);
 }
 
 // The leading `count` UTF-8 characters of `text` from character `start` (both counted from 0).
@@ -687,6 +696,16 @@ std::unique_ptr<ImportReader> OpenImportReader(int import_type, const std::strin
       return std::make_unique<HtmlTableReader>(file_name, options);
     case 15:
       return std::make_unique<XmlPacketReader>(file_name, options);
+    case 3:
+      return OpenExcelReader(file_name, options);
+    case 4:
+      return OpenWorksheetReader(file_name, options, "Lotus");
+    case 5:
+      return OpenWorksheetReader(file_name, options, "Quattro");
+    case 6:
+      return OpenCalcReader(file_name, options);
+    case 17:
+      return OpenCalendarReader(file_name, options);
     default:
       return nullptr;
   }

@@ -1,6 +1,7 @@
 // The PSQL object built-ins (qvsc_psql_): a procedure, trigger, function or EXECUTE BLOCK text
 // parsed and kept behind a handle, its errors and used objects read, its body commented out or
-// back in, and the text formatted.
+// back in, the text formatted and its statements analysed against a database.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <regex>
@@ -10,10 +11,13 @@
 #include "base/ascii_case.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/syntax/fb_analysis_database.h"
 #include "scriptrunner/block/syntax/keywords.h"
+#include "scriptrunner/block/syntax/parse_analysis.h"
 #include "scriptrunner/block/syntax/parse_entry.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/extract/code_formatter.h"
+#include "scriptrunner/toolbox/option_lists.h"
 
 namespace qvs {
 namespace {
@@ -67,19 +71,23 @@ void ErrorCount(EvalStack& stack, BlockHost* host, Variant& result) {
       context != nullptr ? Variant(static_cast<std::int32_t>(context->errors.ErrorCount())) : Variant::Null();
 }
 
-void CollectUsedObjects(const TParseContext& context,
-                        std::map<std::string, std::pair<std::string, int>>& unique) {
+using UsedObject = std::pair<std::string, int>;
+
+// The objects of the parse result: tables, views, routines, generators, exceptions, domains and
+// packages the text names, and the routines it calls inside packages.
+void CollectUsedObjects(const TParseContext& context, std::vector<UsedObject>& used) {
+  used.insert(used.end(), context.referenced_objects.begin(), context.referenced_objects.end());
   for (std::size_t i = 0; i < context.statements.Count(); ++i) {
-    for (const auto& [key, used] : context.statements.GetItem(static_cast<int>(i))->used_objects) {
-      unique.try_emplace(base::AsciiUpper(used.name), used.name, used.type);
+    for (const auto& [key, object] : context.statements.GetItem(static_cast<int>(i))->used_objects) {
+      used.emplace_back(object.name, object.type);
     }
   }
   for (const auto& sub : context.sub_contexts) {
-    CollectUsedObjects(*sub, unique);
+    CollectUsedObjects(*sub, used);
   }
 }
 
-// Each used object once, by name without regard to case; the first type met stays.
+// Each used object once, sorted by name without regard to case; the first type met stays.
 void UsedObjects(EvalStack& stack, BlockHost* host, Variant& result) {
   TVar* types = PopArgVar(stack);
   TVar* objects = PopArgVar(stack);
@@ -88,17 +96,72 @@ void UsedObjects(EvalStack& stack, BlockHost* host, Variant& result) {
   if (context == nullptr || objects == nullptr || types == nullptr) {
     return;
   }
-  std::map<std::string, std::pair<std::string, int>> unique;  // keyed upper-cased
-  CollectUsedObjects(*context, unique);
+  std::vector<UsedObject> used;
+  CollectUsedObjects(*context, used);
+  std::ranges::stable_sort(used, [](const UsedObject& a, const UsedObject& b) {
+    return base::AsciiUpper(a.first) < base::AsciiUpper(b.first);
+  });
   objects->ClearItems(false);
   types->ClearItems(false);
   int index = 0;
-  for (const auto& [key, entry] : unique) {
-    objects->SetItem(index, Variant(entry.first));
-    types->SetItem(index, Variant(static_cast<std::int32_t>(entry.second)));
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    if (i > 0 && base::AsciiSameText(used[i].first, used[i - 1].first)) {
+      continue;
+    }
+    objects->SetItem(index, Variant(used[i].first));
+    types->SetItem(index, Variant(static_cast<std::int32_t>(used[i].second)));
     ++index;
   }
   result = Variant(static_cast<std::int32_t>(index));
+}
+
+// The analysis parts named by word or letter; all of them without options.
+std::uint16_t AnalysisParts(const std::string& options) {
+  constexpr std::uint16_t kAll = kAnalysisSelects | kAnalysisInserts | kAnalysisUpdates | kAnalysisDeletes |
+                                 kAnalysisPlans | kAnalysisTypes | kAnalysisWarnings;
+  if (base::Trim(options).empty()) {
+    return kAll;
+  }
+  TQVSStringList list;
+  list.SetOptionsText(options);
+  static constexpr struct {
+    std::string_view word;
+    std::string_view letter;
+    std::uint16_t part;
+  } kParts[] = {{"SELECT", "S", kAnalysisSelects},  {"INSERT", "I", kAnalysisInserts},
+                {"UPDATE", "U", kAnalysisUpdates},  {"DELETE", "D", kAnalysisDeletes},
+                {"PLAN", "P", kAnalysisPlans},      {"TYPE", "T", kAnalysisTypes},
+                {"WARNING", "W", kAnalysisWarnings}};
+  std::uint16_t parts = 0;
+  for (const auto& [word, letter, part] : kParts) {
+    if (list.HasAnyOption(word, letter)) {
+      parts |= part;
+    }
+  }
+  return parts;
+}
+
+// The plans come from the connection's database, so a stray handle is refused rather than
+// analysed without one.
+void Analyze(EvalStack& stack, BlockHost* host, Variant& result) {
+  const auto [handle, connection_handle, options] = PopArgs<3>(stack);
+  result = Variant::Null();
+  TParseContext* context = ContextOf(host, handle);
+  if (context == nullptr) {
+    return;
+  }
+  auto* block = dynamic_cast<TQVSBlock*>(host);
+  TQVSBlockConnection* connection =
+      block != nullptr ? block->Connections().FindByHandle(connection_handle) : nullptr;
+  if (connection == nullptr || !connection->Connected()) {
+    throw std::runtime_error("Invalid connection.");
+  }
+  FbAnalysisDatabase database(connection->Database(), context->server_code);
+  const std::string json =
+      BuildAnalysisJson(*context, &database, AnalysisParts(IsNullOrEmpty(options) ? "" : options.ToString()));
+  if (!json.empty()) {
+    result = Variant(json);
+  }
 }
 
 bool IsTriggerText(const std::string& text) {
@@ -152,6 +215,8 @@ const BuiltinEntry kPsqlBuiltins[] = {
     {"qvsc_psql_CommentBody", 1, "\"PSQLObject : variant\"", CommentBody<true>},
     {"qvsc_psql_UnCommentBody", 1, "\"PSQLObject : variant\"", CommentBody<false>},
     {"qvsc_psql_Format", 2, "\"PSQLObject : variant\", \"FormatOptions : string\"", Format},
+    {"qvsc_psql_Analyze", 3, "\"PSQLObject : variant\", \"Connection : variant\", \"Options : string\"",
+     Analyze},
 };
 
 }  // namespace

@@ -40,7 +40,7 @@ struct BlockEvents {
   // statement (1 before a block, 2 after a statement, -1 an error, 3 progress). Returns the text
   // of the errors, empty when every statement succeeded.
   using SqlScriptRunner = std::function<std::string(
-      const fb::Attachment* database, const std::string& script, const std::string& options,
+      fb::Attachment* database, const std::string& script, const std::string& options,
       const std::function<void(int code, const std::string& text)>& report)>;
   // Asked before each statement: true stops the block there, as after its last statement.
   using StopQuery = std::function<bool()>;

@@ -26,8 +26,7 @@ struct ScriptBlockHooks {
   std::function<void(const std::vector<TVar*>& output_vars)> on_suspend;
   std::function<void(const std::string& message)> on_progress;
   // Runs an SQL script for qvsc_ExecSQLScript (BlockEvents::SqlScriptRunner).
-  std::function<std::string(const fb::Attachment* database, const std::string& script,
-                            const std::string& options,
+  std::function<std::string(fb::Attachment* database, const std::string& script, const std::string& options,
                             const std::function<void(int code, const std::string& text)>& report)>
       exec_sql_script;
   // Asked before each statement; true stops the block there.

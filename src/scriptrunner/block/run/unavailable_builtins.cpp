@@ -18,14 +18,12 @@ void NotAvailable(EvalStack& stack, BlockHost*, Variant&) {
 }
 
 constexpr char kCompareMetadata[] = "qvsc_CompareMetadata";
-constexpr char kExecScript[] = "qvsc_ExecScript";
 
 const BuiltinEntry kUnavailableBuiltins[] = {
     {kCompareMetadata, 5,
      "\"MasterDB : variant\", \"SubscriberDB : variant\", \"ScriptFile : string\", \"Options : string\", "
      "\"CallbackBlock : string\"",
      NotAvailable<kCompareMetadata, 5>},
-    {kExecScript, 1, "\"Script : string\"", NotAvailable<kExecScript, 1>},
 };
 
 }  // namespace

@@ -34,9 +34,34 @@ TEST_F(CursorBuiltins, WalksForwardFetchesIntoKeyedItemsAndCloses) {
           "R = qvsc_Coalesce(qvsc_cr_CloseCursor(C), 'closed') || ' ' || qvsc_Coalesce(C, 'null'); SUSPEND;\n"
           "TRY qvsc_cr_Next(C); EXCEPT R = qvsc_GetLastError(); SUSPEND; END");
   ASSERT_EQ(ErrorTexts(), Rows{});
-  EXPECT_EQ(rows_, (Rows{"5 B none", "one 1.5000 Текст 2 one/1.5000", "2", "two <null> <null> 2 two/<null>", "3",
-                         "three -7.0000  2 three/-7.0000", "3", "5 null", "closed null",
+  EXPECT_EQ(rows_, (Rows{"5 B none", "one 1.5000 Текст 2 one/1.5000", "2", "two <null> <null> 2 two/<null>",
+                         "3", "three -7.0000  2 three/-7.0000", "3", "5 null", "closed null",
                          "Wrong value specified as SQL cursor"}));
+}
+
+TEST_F(CursorBuiltins, DeclaredAndLoopCursorsAreReachedByName) {
+  RunBody(
+      "DECLARE C CURSOR FOR (SELECT A, B FROM T ORDER BY A);\n"
+      "DECLARE VARIABLE V VARIANT; DECLARE VARIABLE X INTEGER;",
+      "OPEN C;\n"
+      "R = qvsc_cr_Eof('C') || ' ' || qvsc_cr_Next('C') || ' ' || qvsc_cr_FieldValue('c', 'B'); SUSPEND;\n"
+      "FETCH C INTO :X;\n"
+      "R = X || ' ' || qvsc_cr_FieldValue('C', 1) || ' ' || qvsc_cr_Fetch('C', V, 0, 2) || V['B']; "
+      "SUSPEND;\n"
+      "R = qvsc_cr_Next('C') || ' ' || qvsc_cr_Next('C') || ' ' || qvsc_cr_Eof('C'); SUSPEND;\n"
+      "R = qvsc_Coalesce(qvsc_cr_CloseCursor('C'), 'closed') || ' ' || qvsc_cr_Eof('C'); SUSPEND;\n"
+      "TRY qvsc_cr_FieldCount('C'); EXCEPT R = qvsc_GetLastError(); SUSPEND; END\n"
+      "FOR SELECT A, B FROM T WHERE A < 3 ORDER BY A AS CURSOR L DO BEGIN\n"
+      "  R = qvsc_cr_FieldValue('L', 'B') || ' ' || qvsc_cr_FieldCount('L') || ' ' || qvsc_cr_Eof('L'); "
+      "SUSPEND;\n"
+      "  TRY qvsc_cr_CloseCursor('L'); EXCEPT R = qvsc_GetLastError(); SUSPEND; END\n"
+      "END\n"
+      "TRY qvsc_cr_Eof('NOSUCH'); EXCEPT R = qvsc_GetLastError(); SUSPEND; END");
+  ASSERT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_,
+            (Rows{"False 1 one", "2 two 2two", "3 3 True", "closed True", "SQL cursor C is not open",
+                  "one 2 False", "SQL cursor L closes with its FOR SELECT loop", "two 2 False",
+                  "SQL cursor L closes with its FOR SELECT loop", "Wrong value specified as SQL cursor"}));
 }
 
 TEST_F(CursorBuiltins, RefusesForeignHandlesAndACursorWhoseConnectionClosed) {

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "block_db_fixture.h"
+#include "net/archive_pack.h"
 #include "scriptrunner/block/run/import_formats.h"
 
 namespace qvs {
 namespace {
+
+using namespace std::string_literals;
 
 class ImportData : public BlockOnDatabase {
  protected:
@@ -61,6 +66,8 @@ TEST_F(ImportData, EveryTypeReadsBackWhatItsExportWrote) {
       {7, "", "a.dbf", 8, ""},
       {6, "", "a.xml", 15, ""},
       {5, "ExportTextBlobs;FloatFormat=0.0000", "a.html", 14, ""},
+      {10, "", "a.xlsx", 3, ""},
+      {0, "", "a.xls", 3, ""},
   };
   for (const Case& c : cases) {
     rows_.clear();
@@ -115,6 +122,137 @@ TEST_F(ImportData, FixedWidthsMappingsAndSeparatorsOfOtherTools) {
                   "2|2021-01-02 00:00:00.0000|00:00:01.0000|-0.0001|-9223372036854775808"}));
 }
 
+// A Calc document as the office suite writes it: a second sheet picked, repeated rows and cells,
+// kept spaces, typed values and the sheet's empty rest.
+TEST_F(ImportData, CalcDocumentsAreReadFromTheirCells) {
+  const std::string cell_text = R"(<table:table-cell office:value-type="string"><text:p>)";
+  Write("content.xml",
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2">
+<office:body><office:spreadsheet>
+<table:table table:name="Other"><table:table-row><table:table-cell office:value-type="float" office:value="99"/></table:table-row></table:table>
+<table:table table:name="Goods">
+<table:table-header-rows><table:table-row>)" +
+            cell_text + "ID</text:p></table:table-cell>" + cell_text + "NAME</text:p></table:table-cell>" +
+            cell_text + "PRICE</text:p></table:table-cell>" + cell_text + "D</text:p></table:table-cell>" +
+            cell_text + R"(NOTE</text:p></table:table-cell>
+</table:table-row></table:table-header-rows>
+<table:table-row><table:table-cell office:value-type="float" office:value="1"/>)" +
+            cell_text + R"(Хліб<text:s text:c="2"/>житній</text:p></table:table-cell>
+<table:table-cell office:value-type="currency" office:currency="UAH" office:value="12345678.9012"><text:p>12 345 678,90 ₴</text:p></table:table-cell>
+<table:table-cell office:value-type="date" office:date-value="2024-02-29"><text:p>29.02.24</text:p></table:table-cell>
+<table:table-cell office:value-type="string"><text:p>line one</text:p><text:p>line two</text:p><office:annotation><text:p>a note</text:p></office:annotation></table:table-cell></table:table-row>
+<table:table-row table:number-rows-repeated="2"><table:table-cell office:value-type="float" office:value="7"/><table:table-cell table:number-columns-repeated="3"/>)" +
+            cell_text + R"(same</text:p></table:table-cell></table:table-row>
+<table:table-row table:number-rows-repeated="1048570"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>
+</table:table>
+</office:spreadsheet></office:body></office:document-content>)");
+  net::ArchiveOptions pack;
+  pack.stored_dirs = net::StoredDirs::kNone;
+  net::PackFiles(net::ArchiveType::kZip, Path("goods.ods"), Path("content.xml"), "", pack, {});
+  Import("'DST', 6, '" + Path("goods.ods") + "', NULL, 'Sheet=1', NULL, NULL");
+  EXPECT_EQ(rows_, Rows{"3"});
+  EXPECT_EQ(Table("SELECT ID, NAME, PRICE, D, NOTE FROM DST ORDER BY ID"),
+            (Rows{"1|Хліб  житній|12345678.9012|2024-02-29|line one\nline two", "7|<null>|<null>|<null>|same",
+                  "7|<null>|<null>|<null>|same"}));
+}
+
+// Events and to-dos of vCalendar 1.0 (quoted-printable, a character set) and iCalendar (folded
+// lines, escapes, an alarm inside); a bad date stops the import at its event's line.
+// A worksheet record: its type, its length and its data, little-endian.
+std::string WorksheetRecord(std::uint16_t type, const std::string& data) {
+  std::string record;
+  for (const std::uint16_t word : {type, static_cast<std::uint16_t>(data.size())}) {
+    record += static_cast<char>(word & 0xFF);
+    record += static_cast<char>(word >> 8);
+  }
+  return record + data;
+}
+
+std::string WorksheetCell(std::uint16_t type, unsigned char format, int column, int row,
+                          const std::string& value) {
+  const std::string head{static_cast<char>(format), static_cast<char>(column), 0, static_cast<char>(row), 0};
+  return WorksheetRecord(type, head + value);
+}
+
+std::string DoubleBytes(double value) {
+  std::string bytes(8, '\0');
+  std::memcpy(bytes.data(), &value, 8);
+  return bytes;
+}
+
+// Lotus writes its cells column by column; a date is a number with a date format, a label keeps
+// its alignment mark and its code page.
+TEST_F(ImportData, LotusAndQuattroWorksheetsAreReadRowByRow) {
+  constexpr unsigned char kFixed2 = 0x02;
+  constexpr unsigned char kDayMonthYear = 0x72;
+  const std::string sheet =
+      WorksheetRecord(0x00, std::string("\x06\x04", 2)) + WorksheetCell(0x0F, kFixed2, 0, 0, "'ID\0"s) +
+      WorksheetCell(0x0D, kFixed2, 0, 1, "\x01\x00"s) +
+      WorksheetCell(0x10, kFixed2, 0, 2, DoubleBytes(7) + "\x00\x00"s) +
+      WorksheetCell(0x0F, kFixed2, 1, 0, "'NAME\0"s) +
+      WorksheetCell(0x0F, kFixed2, 1, 1, "^\xD5\xEB\xB3\xE1\0"s) +
+      WorksheetCell(0x0F, kFixed2, 1, 2, "\"right\0"s) + WorksheetCell(0x0F, kFixed2, 2, 0, "'PRICE\0"s) +
+      WorksheetCell(0x0E, kFixed2, 2, 1, DoubleBytes(12345678.9012)) +
+      WorksheetCell(0x0F, kFixed2, 3, 0, "'D\0"s) +
+      WorksheetCell(0x0E, kDayMonthYear, 3, 1, DoubleBytes(45351)) + WorksheetRecord(0x01, "");
+  Write("goods.wk1", sheet);
+  Write("goods.wq1", sheet);
+  for (const auto& [type, file] : {std::pair{4, "goods.wk1"}, std::pair{5, "goods.wq1"}}) {
+    rows_.clear();
+    db_.Execute({"DELETE FROM DST"});
+    Import("'DST', " + std::to_string(type) + ", '" + Path(file) + "', NULL, '', NULL, NULL");
+    EXPECT_EQ(rows_, Rows{"2"}) << file;
+    EXPECT_EQ(Table("SELECT ID, NAME, PRICE, D FROM DST ORDER BY ID"),
+              (Rows{"1|Хліб|12345678.9012|2024-02-29", "7|right|<null>|<null>"}))
+        << file;
+  }
+  rows_.clear();
+  Write("short.wk1", sheet.substr(0, sheet.size() - 20));
+  Import("'DST', 4, '" + Path("short.wk1") + "', NULL, '', NULL, NULL");
+  EXPECT_EQ(rows_, Rows{"The Lotus worksheet is damaged: " + Path("short.wk1")});
+}
+
+TEST_F(ImportData, CalendarEventsBecomeRows) {
+  db_.Execute(
+      {"CREATE TABLE EVENTS (KIND VARCHAR(10), UID VARCHAR(40), SUMMARY VARCHAR(100), "
+       "DESCRIPTION BLOB SUB_TYPE TEXT, START_AT TIMESTAMP, END_AT TIMESTAMP, DUE_ON DATE, PRIORITY "
+       "INTEGER)"});
+  const std::string mappings =
+      "'KIND=Kind; UID=UID; SUMMARY=Summary; DESCRIPTION=Description; START_AT=Start; END_AT=End; "
+      "DUE_ON=Due; PRIORITY=Priority'";
+  Write(
+      "a.vcs",
+      "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"
+      "BEGIN:VEVENT\r\nUID:e1\r\nSUMMARY;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=86=D0=BD=\r\n"
+      "=D0=B2=D0=B5=D0=BD=D1=82=D0=B0=D1=80\r\nDTSTART:20240229T090000\r\nDTEND:20240229T180000Z\r\n"
+      "PRIORITY:2\r\nBEGIN:VALARM\r\nDESCRIPTION:not this\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+      "BEGIN:VTODO\r\nUID:t1\r\nSUMMARY:Call the supplier\\, then pay\r\nDESCRIPTION:first line\\nsecond\r\n"
+      "  line\r\nDUE;VALUE=DATE:20240301\r\nEND:VTODO\r\n"
+      "END:VCALENDAR\r\n");
+  RunBody("DECLARE VARIABLE DEF VARIANT;",
+          "DEF = qvsc_GetDefaultConnection(); R = qvsc_ImportData(DEF, 'EVENTS', 17, '" + Path("a.vcs") +
+              "', NULL, '', " + mappings + ", NULL); COMMIT; SUSPEND;");
+  ASSERT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"2"});
+  EXPECT_EQ(
+      Table("SELECT KIND, UID, SUMMARY, DESCRIPTION, START_AT, END_AT, DUE_ON, PRIORITY FROM EVENTS "
+            "ORDER BY UID"),
+      (Rows{"EVENT|e1|Інвентар|<null>|2024-02-29 09:00:00.0000|2024-02-29 18:00:00.0000|<null>|2",
+            "TODO|t1|Call the supplier, then pay|first line\nsecond line|<null>|<null>|2024-03-01|<null>"}));
+
+  db_.Execute({"DELETE FROM EVENTS"});
+  rows_.clear();
+  Write("bad.ics",
+        "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:ok\nDTSTART:20240101\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:bad\nDTSTART:2024-01-02\nEND:VEVENT\nEND:VCALENDAR\n");
+  Import("'EVENTS', 17, '" + Path("bad.ics") + "', NULL, '', " + mappings + ", NULL");
+  EXPECT_EQ(rows_, Rows{"(Record #2, line 6): Invalid date 2024-01-02 (1 records imported)"});
+  EXPECT_EQ(Table("SELECT UID, START_AT FROM EVENTS"), Rows{"ok|2024-01-01 00:00:00.0000"});
+}
+
 TEST_F(ImportData, ABadRowStopsTheImportAtItsLineWithTheEarlierRowsCommitted) {
   Write("bad.csv", "ID,NAME\n1,a\n2,b\n\"3\",\"multi\nline\"\n4x,d\n5,e\n");
   Import("'DST', 1, '" + Path("bad.csv") + "', NULL, 'CommitAfter=2', NULL, NULL");
@@ -124,13 +262,19 @@ TEST_F(ImportData, ABadRowStopsTheImportAtItsLineWithTheEarlierRowsCommitted) {
 
 TEST_F(ImportData, RefusesWhatItCannotImport) {
   Write("small.csv", "A,B,C\n1,2,3\n");
+  Write("old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"'DST', 0, 'x', NULL, '', NULL, NULL", "Unknown import type"},
       {"'', 1, 'x', NULL, '', NULL, NULL", "Target table is not specified"},
       {"'DST', 1, '', NULL, '', NULL, NULL", "Source file is not specified"},
       {"'NOPE', 1, 'x', NULL, '', NULL, NULL", "There is no NOPE table in the destination database."},
-      {"'DST', 3, 'x.xls', NULL, '', NULL, NULL",
-       "Import type 3 (Excel workbook) cannot be read on this system"},
+      {"'DST', 3, '" + Path("old.xls") + "', NULL, '', NULL, NULL",
+       "Excel 97-2003 binary workbooks (.xls) cannot be read on this system"},
+      {"'DST', 7, 'x.db', NULL, '', NULL, NULL",
+       "Import type 7 (Paradox table) cannot be read on this system"},
+      {"'DST', 3, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a well-formed XML spreadsheet"},
+      {"'DST', 6, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a zip file or damaged"},
+      {"'DST', 17, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a vCalendar file"},
       {"'DST', 1, '" + Path("small.csv") + "', NULL, '', '5=A', NULL", "Invalid target field name/index: 5"},
       {"'DST', 1, '" + Path("small.csv") + "', NULL, '', 'ID=Z', NULL", "Invalid source field name/index: Z"},
       {"'DST', 1, '" + Path("missing.csv") + "', NULL, '', NULL, NULL", "Cannot open file"},

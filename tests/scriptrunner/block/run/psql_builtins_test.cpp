@@ -25,7 +25,7 @@ TEST_F(PsqlBuiltins, ParsedObjectsTellTheirErrorsAndUsedObjectsAndTheirBodyIsCom
       "  H = qvsc_psql_Parse(SRC, 3, 0);\n"
       "  R = qvsc_psql_ErrorCount(H) || ' ' || qvsc_psql_UsedObjects(H, N, T) || ' ' || "
       "qvsc_Coalesce(qvsc_psql_UsedObjects(H, 'x', T), 'null'); SUSPEND;\n"
-      "  WHILE (I < 2) DO BEGIN R = N[I]; SUSPEND; I = I + 1; END\n"
+      "  WHILE (I < 3) DO BEGIN R = N[I] || '/' || T[I]; SUSPEND; I = I + 1; END\n"
       "  C = qvsc_psql_Parse(qvsc_psql_CommentBody(H), 3, 0);\n"
       "  R = (qvsc_psql_UnCommentBody(C) = SRC) || ' ' || (qvsc_psql_CommentBody(H) <> SRC); SUSPEND;\n"
       "  R = qvsc_psql_ErrorCount(qvsc_psql_Parse('\n  execute block returns (a integer) as begin a = 1; "
@@ -42,13 +42,13 @@ TEST_F(PsqlBuiltins, ParsedObjectsTellTheirErrorsAndUsedObjectsAndTheirBodyIsCom
   block_.GetInputVars().front()->SetValue(Variant(std::string(kProcedure)));
   block_.Execute();
   ASSERT_TRUE(errors_.empty()) << errors_.front().message;
-  ASSERT_EQ(rows_.size(), 7u);
-  EXPECT_EQ(rows_[0], "0 2 null");  // an unused variable is a warning, not an error
-  EXPECT_EQ(Rows(rows_.begin() + 1, rows_.begin() + 3), (Rows{"F1", "F2"}));
-  EXPECT_EQ(rows_[3], "True True");
-  EXPECT_EQ(rows_[4], "0 1");
-  EXPECT_EQ(rows_[5], "freed freed gone gone");
-  EXPECT_NE(rows_[6].find("SELECT"), std::string::npos) << rows_[6];
+  ASSERT_EQ(rows_.size(), 8u);
+  EXPECT_EQ(rows_[0], "0 3 null");  // an unused variable is a warning, not an error
+  EXPECT_EQ(Rows(rows_.begin() + 1, rows_.begin() + 4), (Rows{"F1/7", "F2/7", "T/2"}));
+  EXPECT_EQ(rows_[4], "True True");
+  EXPECT_EQ(rows_[5], "0 1");
+  EXPECT_EQ(rows_[6], "freed freed gone gone");
+  EXPECT_NE(rows_[7].find("SELECT"), std::string::npos) << rows_[7];
 }
 
 }  // namespace

@@ -58,5 +58,24 @@ TEST_F(StatementPlans, PreparedStatementsAreDescribedAsJson) {
   EXPECT_TRUE(Call("qvsc_PrepareStatement(DEF, 'SELECT NOPE FROM T', '', TRUE)").starts_with("raised: "));
 }
 
+// A procedure's statements analysed against the database: only the parts asked for come back.
+TEST_F(StatementPlans, PsqlObjectsAreAnalysedWithTheirPlans) {
+  const std::string parse =
+      "qvsc_psql_Analyze(qvsc_psql_Parse('CREATE PROCEDURE P (N VARCHAR(20)) AS DECLARE X INTEGER; BEGIN "
+      "SELECT ID FROM T WHERE NAME = :N INTO :X; DELETE FROM T WHERE PRICE > 1; END', 3, 0), DEF, ";
+  const std::string full = Call(parse + "'')");
+  EXPECT_NE(full.find("\"Plan\":\"\\nPLAN (T INDEX (T_NAME))\""), std::string::npos) << full;
+  EXPECT_NE(full.find("\"AffectedObject\":\"T\""), std::string::npos) << full;
+  EXPECT_NE(full.find("\"PlanNatural\":true"), std::string::npos) << full;  // the DELETE
+  const std::string plans_only = Call(parse + "'PLAN')");
+  EXPECT_EQ(plans_only.find("Action"), std::string::npos) << plans_only;
+  const std::string deletes = Call(parse + "'D')");
+  EXPECT_NE(deletes.find("\"Action\":\"DELETE\""), std::string::npos) << deletes;
+  EXPECT_EQ(deletes.find("SELECT ID"), std::string::npos) << deletes;
+  EXPECT_EQ(Call("qvsc_psql_Analyze(0, DEF, '')"), "<null>");
+  EXPECT_EQ(Call("qvsc_psql_Analyze(qvsc_psql_Parse('CREATE PROCEDURE Q AS BEGIN END', 3, 0), 12345, '')"),
+            "raised: Invalid connection.");
+}
+
 }  // namespace
 }  // namespace qvs
