@@ -39,10 +39,11 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgCorrectBarcode = std::make_unique<TdlgCorrectBarcode>(&main);
   dialogs->dlgCashReport = std::make_unique<TdlgCashReport>(&main);
   dialogs->dlgBirthdays = std::make_unique<TdlgBirthdays>(&main);
+  dialogs->dlgChecksHistory = std::make_unique<TdlgChecksHistory>(&main);
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
                    dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get(),
                    dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get(), dialogs->dlgCashReport.get(),
-                   dialogs->dlgBirthdays.get()});
+                   dialogs->dlgBirthdays.get(), dialogs->dlgChecksHistory.get()});
 
   TCashdeskServices services;
   services.login = [&main] { return main.Login(); };

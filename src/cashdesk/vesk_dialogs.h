@@ -5,6 +5,7 @@
 #include "cashdesk/birthday_dialog.h"
 #include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/check_viewer_dialog.h"
+#include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/pass_cash_dialog.h"
@@ -56,6 +57,7 @@ struct TVeskDialogs {
   std::unique_ptr<TdlgCorrectBarcode> dlgCorrectBarcode;
   std::unique_ptr<TdlgCashReport> dlgCashReport;
   std::unique_ptr<TdlgBirthdays> dlgBirthdays;
+  std::unique_ptr<TdlgChecksHistory> dlgChecksHistory;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window and the

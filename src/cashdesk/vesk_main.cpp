@@ -15,6 +15,7 @@
 #include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/cashdesk_defaults.h"
 #include "cashdesk/check_viewer_dialog.h"
+#include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/pass_cash_dialog.h"
@@ -62,8 +63,8 @@ constexpr gui::ToolSpec kTools[] = {
 };
 
 // Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {"tbtGuaranty",   "tbtOrder",     "tbtTimeAcc",
-                                                    "tbtVetService", "tbsTakeMoney", "tbtCheckHistory"};
+constexpr std::string_view kToolsWithoutAction[] = {"tbtGuaranty", "tbtOrder", "tbtTimeAcc", "tbtVetService",
+                                                    "tbsTakeMoney"};
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
@@ -291,6 +292,11 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     }
   } else if (name == "tbtConvertDoc") {
     ConvertCheck();
+  } else if (name == "tbtCheckHistory") {
+    if (dialogs_.checks_history != nullptr && cashdesk_ != nullptr) {
+      dialogs_.checks_history->SetClientID(cashdesk_->ClientID());
+      RunModal(*dialogs_.checks_history);
+    }
   } else if (name == "tbtBirthday") {
     if (dialogs_.birthdays != nullptr) {
       RunModal(*dialogs_.birthdays);

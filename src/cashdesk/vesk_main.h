@@ -32,6 +32,7 @@ class TdlgPassCash;
 class TdlgShowCheck;
 class TdlgCashReport;
 class TdlgBirthdays;
+class TdlgChecksHistory;
 
 // The dialogs of the program the main window's buttons open.
 struct TVeskMainDialogs {
@@ -45,6 +46,7 @@ struct TVeskMainDialogs {
   TdlgShowCheck* show_check = nullptr;
   TdlgCashReport* cash_report = nullptr;
   TdlgBirthdays* birthdays = nullptr;
+  TdlgChecksHistory* checks_history = nullptr;
 };
 
 // The cash desk's main window: the caption with the organisation and the cash desk, the fiscal

@@ -13,6 +13,7 @@
 #include "cashdesk/birthday_dialog.h"
 #include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/check_viewer_dialog.h"
+#include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/pass_cash_dialog.h"
 #include "cashdesk/vesk_dialogs.h"
@@ -257,6 +258,40 @@ TEST_F(HandoverTest, TomorrowsBirthdaysAreGreetedBySms) {
   EXPECT_EQ(birthdays.lblInfo()->text(), QStringLiteral("Відправлено 1 повідомлень."));
   EXPECT_EQ(Value("select sms_number || '|' || sms_text from s_logsms"),
             "380671234567|З днем народження!\r\n");
+}
+
+// A regular client's history holds their checks and bonus entries, with what they paid and saved;
+// the anonymous buyer has none.
+TEST_F(HandoverTest, AClientsPurchaseHistoryHoldsTheirChecks) {
+  Exec("delete from s_discounts");
+  Exec("insert into out_check (id, storage, cachedesk, ext_contragent, commited) values (910, 1, 1, 17, 0)");
+  Exec("insert into out_checkbody (check_id, tovar_code, amount) values (910, '2000000000015', 2)");
+  Exec("update out_check set out_summ = 100, sll_summ = 90 where id = 910");
+  Exec("insert into s_discounts (cagent_id, discount_summ, discount_note) values (17, 50, '')");
+  TdlgChecksHistory& history = *dialogs_->dlgChecksHistory;
+  history.SetClientID(17);
+  const std::string checks =
+      Value("select count(*) from out_check where ext_contragent = 17 and deleted = 0");
+  ASSERT_EQ(std::to_string(history.History().purchases.size()), std::to_string(std::stoi(checks) + 1));
+  const auto bonus = std::find_if(history.History().purchases.begin(), history.History().purchases.end(),
+                                  [](const TClientPurchase& row) { return row.check_id == 0; });
+  ASSERT_NE(bonus, history.History().purchases.end());
+  EXPECT_EQ(bonus->number, "Бонус");
+  EXPECT_EQ(history.History().discounts, base::Currency::FromRaw(std::stoll(Value(
+                                             "select cast((sum(out_summ) - sum(sll_summ)) * 10000 as bigint) "
+                                             "from out_check where ext_contragent = 17 and deleted = 0"))));
+  EXPECT_EQ(history.egrDiscountInfo()->rowCount(), 2);
+
+  prompter_->Queue(gui::Answer::kOk);
+  history.ScanBarcode(QStringLiteral("2000000000022"));
+  EXPECT_EQ(prompter_->asked().back().question.text, QStringLiteral("Клієнт не купував даний товар."));
+  history.ScanBarcode(QStringLiteral("2000000000015"));
+  EXPECT_GT(history.egrContents()->rowCount(), 0);
+
+  history.SetClientID(std::stoi(Value("select first 1 id from r_contragents where ctype = 0 order by id")));
+  EXPECT_TRUE(history.lblClientInfo()->text().endsWith(QStringLiteral(" не є постійним клієнтом")))
+      << history.lblClientInfo()->text().toStdString();
+  EXPECT_TRUE(history.lblSumm()->text().isEmpty());
 }
 
 }  // namespace
