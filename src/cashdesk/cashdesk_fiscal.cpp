@@ -212,6 +212,10 @@ void TfrmCashdesk::UpdateFiscalReceiptParams() {
 }
 
 void TfrmCashdesk::RefreshShiftInfo() {
+  // The running call owns the shift state; the line is refreshed when it has ended.
+  if (service_calls_->Running()) {
+    return;
+  }
   lbl_shift_info_->setText(Q(ShiftInfoText(MainForm()->PRROStatus)));
 }
 
