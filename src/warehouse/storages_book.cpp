@@ -128,23 +128,8 @@ void TfrmRStorages::InitChild() {
 
 void TfrmRStorages::LoadSettings() {
   TfrmParentChild::LoadSettings();
-  // A configuration made before this window existed has no layout for its grids: the default columns.
-  const auto defaults = [this](gui::DataGrid* grid, const char* name,
-                               std::span<const common::TFieldLabel> labels) {
-    if (grid->source_model() == nullptr || !FormSettings().Node(name).IsNil()) {
-      return;
-    }
-    for (const common::TFieldLabel& label : labels) {
-      const int column = grid->ColumnIndex(QString::fromLatin1(label.name));
-      if (column >= 0) {
-        grid->SetColumnTitle(column, QString::fromUtf8(label.label));
-        grid->SetColumnVisible(column, label.shown);
-        grid->SetColumnWidth(column, label.width);
-      }
-    }
-  };
-  defaults(egr_storages_, "egrStorages", kStorageLabels);
-  defaults(egr_cachedesks_, "egrCachedesks", kCachedeskLabels);
+  ApplyDefaultColumns(*egr_storages_, kStorageLabels);
+  ApplyDefaultColumns(*egr_cachedesks_, kCachedeskLabels);
   FillWorkerChoice();
 }
 

@@ -3,6 +3,8 @@
 #include "common/ui/report_printing.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
+#include "warehouse/mass_mail_window.h"
+#include "warehouse/mass_sms_window.h"
 #include "warehouse/stock_document_windows.h"
 #include "warehouse/storages_book.h"
 #include "warehouse/tarvo_main.h"
@@ -89,6 +91,8 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
                            [&main](QDialog& dialog) { return main.RunModal(dialog); }});
   });
   main.RegisterWindow("TfrmRStorages", []() -> QWidget* { return new TfrmRStorages; });
+  main.RegisterWindow("TfrmMassSendMail", []() -> QWidget* { return new TfrmMassSendMail; });
+  main.RegisterWindow("TfrmMassSendSms", []() -> QWidget* { return new TfrmMassSendSms; });
   main.RegisterWindow("TfrmDIDelivery", []() -> QWidget* { return new TfrmDIDelivery; });
   for (const std::string_view window_class : StockDocClasses()) {
     main.RegisterWindow(std::string(window_class),

@@ -149,6 +149,10 @@ class TfrmParentMain : public QMainWindow {
   // cancelled. The login dialog installs itself here.
   using LoginHandler = std::function<std::optional<int>(const std::string& info)>;
   void SetLoginHandler(LoginHandler handler) { login_handler_ = std::move(handler); }
+  // A fresh login through that handler, for a window that must know who acts before it does.
+  std::optional<int> AskLogin(const std::string& info) const {
+    return login_handler_ ? login_handler_(info) : std::nullopt;
+  }
 
   // Status bar, database messages, SMS log, tokens.
   void DrawStatusMessage(const QString& message);

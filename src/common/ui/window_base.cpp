@@ -153,6 +153,20 @@ void TfrmParentBase::CapitalizeKeyPress(QLineEdit* edit) {
 
 // --- layout -----------------------------------------------------------------------------------
 
+void TfrmParentBase::ApplyDefaultColumns(gui::DataGrid& grid, std::span<const TFieldLabel> labels) const {
+  if (grid.source_model() == nullptr || !FormSettings().Node(grid.objectName().toStdString()).IsNil()) {
+    return;
+  }
+  for (const TFieldLabel& label : labels) {
+    const int column = grid.ColumnIndex(QString::fromLatin1(label.name));
+    if (column >= 0) {
+      grid.SetColumnTitle(column, QString::fromUtf8(label.label));
+      grid.SetColumnVisible(column, label.shown);
+      grid.SetColumnWidth(column, label.width);
+    }
+  }
+}
+
 TSettingsNode TfrmParentBase::FormSettings() const {
   const TfrmParentMain* main = MainForm();
   const TAppSettings* settings = main != nullptr ? main->CurrentSettings() : nullptr;

@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QString>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/core/field_labels.h"
 #include "common/core/quick_filter.h"
 #include "common/core/settings_node.h"
 #include "common/core/shop_codes.h"
@@ -52,6 +54,9 @@ class TfrmParentBase : public QDialog {
   // This window's layout node in the current settings layer; nil without one, or in genconfig mode.
   TSettingsNode FormSettings() const;
   void LoadYourself() { LoadSettings(); }
+  // A configuration made before this window existed has no layout for the grid: its default
+  // columns, titles and widths.
+  void ApplyDefaultColumns(gui::DataGrid& grid, std::span<const TFieldLabel> labels) const;
 
   virtual void LoadSettings();
   virtual void SaveSettings();

@@ -193,22 +193,40 @@ void TdlgSendMail::FormShow() {
   LoadSenderSettings();
 }
 
-void TdlgSendMail::LoadSenderSettings() {
-  TfrmParentMain& main = *ParentMainForm();
-  fb::Statement query(main.ftrRead(), "select email, emailsmtp, emailpass from r_workers where id = :id");
-  query.SetParam("id", main.UserID());
+std::optional<TMailAccount> StoredMailAccount(fb::Transaction& read, int user_id) {
+  fb::Statement query(read, "select email, emailsmtp, emailpass from r_workers where id = :id");
+  query.SetParam("id", user_id);
   query.Execute();
   const auto text = [&](std::size_t column) {
     return query.IsNull(column) ? std::string() : query.Get(column).AsString();
   };
+  std::optional<TMailAccount> account;
   if (query.Fetch() && !query.IsNull(0)) {
-    edt_sender_->setText(Q(text(0)));
-    edt_server_->setText(Q(text(1)));
-    edt_sender_pass_->setText(Q(DecodeMailPassword(text(2))));
-    query.Close();
-    return;
+    account = TMailAccount{text(0), text(1), DecodeMailPassword(text(2))};
   }
   query.Close();
+  return account;
+}
+
+void StoreMailAccount(fb::Transaction& write, int user_id, const TMailAccount& account) {
+  fb::Statement update(
+      write, "update r_workers set email = :email, emailpass = :pass, emailsmtp = :smtp where id = :id");
+  update.SetParam("email", account.sender);
+  update.SetParam("pass", EncodeMailPassword(account.password));
+  update.SetParam("smtp", account.server);
+  update.SetParam("id", user_id);
+  update.Execute();
+  write.Commit();
+}
+
+void TdlgSendMail::LoadSenderSettings() {
+  TfrmParentMain& main = *ParentMainForm();
+  if (const std::optional<TMailAccount> stored = StoredMailAccount(main.ftrRead(), main.UserID())) {
+    edt_sender_->setText(Q(stored->sender));
+    edt_server_->setText(Q(stored->server));
+    edt_sender_pass_->setText(Q(stored->password));
+    return;
+  }
   // The workstation's fallback account from the host settings.
   const TSettingsNode fallback =
       main.HostSettings() ? main.HostSettings()->Root().Node("mail") : TSettingsNode();
@@ -220,15 +238,9 @@ void TdlgSendMail::LoadSenderSettings() {
 
 void TdlgSendMail::SaveSenderSettings() {
   TfrmParentMain& main = *ParentMainForm();
-  fb::Statement update(
-      main.ftrWrite(),
-      "update r_workers set email = :email, emailpass = :pass, emailsmtp = :smtp where id = :id");
-  update.SetParam("email", edt_sender_->text().toStdString());
-  update.SetParam("pass", EncodeMailPassword(edt_sender_pass_->text().toStdString()));
-  update.SetParam("smtp", edt_server_->text().toStdString());
-  update.SetParam("id", main.UserID());
-  update.Execute();
-  main.ftrWrite().Commit();
+  StoreMailAccount(main.ftrWrite(), main.UserID(),
+                   {edt_sender_->text().toStdString(), edt_server_->text().toStdString(),
+                    edt_sender_pass_->text().toStdString()});
 }
 
 void TdlgSendMail::btnOKClick() {

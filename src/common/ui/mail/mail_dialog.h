@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/ui/dialog_base.h"
+#include "fb/transaction.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -25,6 +27,17 @@ std::string SmtpServerForSender(std::string_view sender);
 // programs must be able to log in with it. A value stored plain before is read as it is.
 std::string EncodeMailPassword(std::string_view password);
 std::string DecodeMailPassword(std::string_view stored);
+
+// A worker's mail account as r_workers keeps it (the password decoded).
+struct TMailAccount {
+  std::string sender;
+  std::string server;
+  std::string password;
+};
+// Nothing when the worker has no address stored.
+std::optional<TMailAccount> StoredMailAccount(fb::Transaction& read, int user_id);
+// Stores and commits.
+void StoreMailAccount(fb::Transaction& write, int user_id, const TMailAccount& account);
 
 // The mail dialog: receiver, subject, body and attachment of a letter, and the sender account of
 // the logged-in worker (changed only when "Змінити службові налаштування" is ticked).

@@ -68,10 +68,7 @@ bool TSendMailThread::Finished() const {
   return state_->finished;
 }
 
-void TSendMailThread::Execute() {
-  const std::shared_ptr<State> state = state_;
-  const TSendMailArgs& a = state->args;
-  bool accepted = false;
+std::string SendMailNow(const TSendMailArgs& a) {
   std::string reason;
   try {
     net::MailLetter letter;
@@ -84,12 +81,20 @@ void TSendMailThread::Execute() {
     if (!a.attach.empty()) {
       letter.attachments.push_back(a.attach);
     }
-    accepted =
-        SmtpSendMessage(a.From, a.pTo, a.Host, net::ComposeLetter(letter), a.login, a.password, &reason);
+    if (SmtpSendMessage(a.From, a.pTo, a.Host, net::ComposeLetter(letter), a.login, a.password, &reason)) {
+      return {};
+    }
   } catch (const std::exception& e) {
     // An unreadable attachment is a failed letter the user must hear of, not a silent end.
     reason = e.what();
   }
+  return reason.empty() ? std::string("the letter was not accepted") : reason;
+}
+
+void TSendMailThread::Execute() {
+  const std::shared_ptr<State> state = state_;
+  const std::string reason = SendMailNow(state->args);
+  const bool accepted = reason.empty();
   if (state->receiver) {
     QMetaObject::invokeMethod(
         state->receiver.data(),

@@ -31,6 +31,9 @@ struct TSendMailArgs {
 QStringList ExternalMailerArguments(const TSendMailArgs& args, const std::string& mailer_smtp_host,
                                     const std::filesystem::path& work_dir);
 
+// Sends one letter on the calling thread: empty when the server accepted it, else why not.
+std::string SendMailNow(const TSendMailArgs& args);
+
 // One letter on its own worker thread. The result reaches the handler on the thread that owns the
 // sender (the main thread): failed = true when the letter was not accepted, whatever the reason.
 class TSendMailThread {

@@ -31,8 +31,6 @@ std::string UnreadableTypeName(int type) {
   switch (type) {
     case 2:
       return "clipboard text";
-    case 7:
-      return "Paradox table";
     case 9:
       return "Access database";
     case 10:

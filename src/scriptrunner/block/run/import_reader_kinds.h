@@ -48,6 +48,9 @@ std::unique_ptr<ImportReader> OpenCalcReader(const std::string& file_name, const
 // messages.
 std::unique_ptr<ImportReader> OpenWorksheetReader(const std::string& file_name,
                                                   const ImportReadOptions& options, const char* kind);
+// Paradox tables, with their memo file beside them.
+std::unique_ptr<ImportReader> OpenParadoxReader(const std::string& file_name,
+                                                const ImportReadOptions& options);
 // vCalendar and iCalendar: one row per event or to-do.
 std::unique_ptr<ImportReader> OpenCalendarReader(const std::string& file_name,
                                                  const ImportReadOptions& options);

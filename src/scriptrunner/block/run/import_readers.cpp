@@ -704,6 +704,8 @@ std::unique_ptr<ImportReader> OpenImportReader(int import_type, const std::strin
       return OpenWorksheetReader(file_name, options, "Quattro");
     case 6:
       return OpenCalcReader(file_name, options);
+    case 7:
+      return OpenParadoxReader(file_name, options);
     case 17:
       return OpenCalendarReader(file_name, options);
     default:

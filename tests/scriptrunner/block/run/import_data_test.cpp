@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+// pxlib's header declares C functions without saying so.
+extern "C" {
+#include <paradox.h>
+}
 
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "block_db_fixture.h"
@@ -215,6 +220,43 @@ TEST_F(ImportData, LotusAndQuattroWorksheetsAreReadRowByRow) {
   EXPECT_EQ(rows_, Rows{"The Lotus worksheet is damaged: " + Path("short.wk1")});
 }
 
+// A Paradox table as pxlib writes it, its names in the table's code page; zero bytes are NULL.
+TEST_F(ImportData, ParadoxTablesAreReadInTheirCodePage) {
+  pxdoc_t* table = PX_new();
+  // pxlib frees the field list and its names with the table.
+  auto* fields = static_cast<pxfield_t*>(table->malloc(table, 4 * sizeof(pxfield_t), "fields"));
+  const std::tuple<const char*, char, int> layout[] = {
+      {"ID", pxfLong, 4}, {"NAME", pxfAlpha, 30}, {"PRICE", pxfNumber, 8}, {"D", pxfDate, 4}};
+  for (int i = 0; i < 4; ++i) {
+    fields[i] = {PX_strdup(table, std::get<0>(layout[i])), std::get<1>(layout[i]), std::get<2>(layout[i]), 0};
+  }
+  ASSERT_EQ(PX_create_file(table, fields, 4, Path("goods.db").c_str(), pxfFileTypNonIndexDB), 0);
+  PX_set_value(table, "codepage", 1251);
+  std::vector<char> record(static_cast<std::size_t>(PX_get_recordsize(table)));
+  PX_put_data_long(table, record.data(), 4, 1);
+  std::string name = "\xD5\xEB\xB3\xE1";  // "Хліб" in CP1251
+  PX_put_data_alpha(table, record.data() + 4, 30, name.data());
+  PX_put_data_double(table, record.data() + 34, 8, 12345678.9012);
+  PX_put_data_long(table, record.data() + 42, 4, static_cast<int>(PX_GregorianToSdn(2024, 2, 29) - 1721425));
+  PX_put_record(table, record.data());
+  std::fill(record.begin(), record.end(), '\0');
+  PX_put_data_long(table, record.data(), 4, 2);
+  PX_put_record(table, record.data());
+  PX_close(table);
+  PX_delete(table);
+
+  Import("'DST', 7, '" + Path("goods.db") + "', NULL, '', NULL, NULL");
+  EXPECT_EQ(rows_, Rows{"2"});
+  EXPECT_EQ(Table("SELECT ID, NAME, PRICE, D FROM DST ORDER BY ID"),
+            (Rows{"1|Хліб|12345678.9012|2024-02-29", "2|<null>|<null>|<null>"}));
+
+  rows_.clear();
+  Write("not.db", "not a table");
+  Import("'DST', 7, '" + Path("not.db") + "', NULL, '', NULL, NULL");
+  ASSERT_EQ(rows_.size(), 1u);
+  EXPECT_TRUE(rows_[0].starts_with("Not a Paradox table or damaged: " + Path("not.db"))) << rows_[0];
+}
+
 TEST_F(ImportData, CalendarEventsBecomeRows) {
   db_.Execute(
       {"CREATE TABLE EVENTS (KIND VARCHAR(10), UID VARCHAR(40), SUMMARY VARCHAR(100), "
@@ -270,8 +312,8 @@ TEST_F(ImportData, RefusesWhatItCannotImport) {
       {"'NOPE', 1, 'x', NULL, '', NULL, NULL", "There is no NOPE table in the destination database."},
       {"'DST', 3, '" + Path("old.xls") + "', NULL, '', NULL, NULL",
        "Excel 97-2003 binary workbooks (.xls) cannot be read on this system"},
-      {"'DST', 7, 'x.db', NULL, '', NULL, NULL",
-       "Import type 7 (Paradox table) cannot be read on this system"},
+      {"'DST', 13, 'x.dat', NULL, '', NULL, NULL",
+       "Import type 13 (Clarion table) cannot be read on this system"},
       {"'DST', 3, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a well-formed XML spreadsheet"},
       {"'DST', 6, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a zip file or damaged"},
       {"'DST', 17, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a vCalendar file"},
