@@ -5,6 +5,7 @@
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/mass_mail_window.h"
 #include "warehouse/mass_sms_window.h"
+#include "warehouse/service_report_windows.h"
 #include "warehouse/stock_document_windows.h"
 #include "warehouse/storages_book.h"
 #include "warehouse/tarvo_main.h"
@@ -93,6 +94,8 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   main.RegisterWindow("TfrmRStorages", []() -> QWidget* { return new TfrmRStorages; });
   main.RegisterWindow("TfrmMassSendMail", []() -> QWidget* { return new TfrmMassSendMail; });
   main.RegisterWindow("TfrmMassSendSms", []() -> QWidget* { return new TfrmMassSendSms; });
+  main.RegisterWindow("TfrmServClients", []() -> QWidget* { return new TfrmServClients; });
+  main.RegisterWindow("TfrmServGuaranties", []() -> QWidget* { return new TfrmServGuaranties; });
   main.RegisterWindow("TfrmDIDelivery", []() -> QWidget* { return new TfrmDIDelivery; });
   for (const std::string_view window_class : StockDocClasses()) {
     main.RegisterWindow(std::string(window_class),

@@ -94,6 +94,45 @@ TEST_F(Connection, CreatesADatabaseAndReportsFailures) {
   EXPECT_EQ(abstract.GetServerVersionText(), "");
 }
 
+// Catalog queries keep their prepared statement for the next run of the same text.
+TEST_F(Connection, QueriesRunAgainReadTheirOwnParametersAndHoldNoUserTable) {
+  db_.Execute({"CREATE TABLE GOODS (ID INTEGER)", "CREATE TABLE PRICES (ID INTEGER)"});
+  connection_.SetDatabase(&db_.attachment());
+  connection_.SetConnected(true);
+  const std::string by_name =
+      "SELECT TRIM(RDB$RELATION_NAME) AS NAME FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME";
+  const auto open = [&](const std::string& name) {
+    auto query = connection_.CreateQuery();
+    query->SQL = by_name;
+    query->Params["NAME"] = fb::Value(name);
+    query->Open();
+    return query;
+  };
+  {
+    // The same text open twice at once: each run has a cursor of its own.
+    const auto outer = open("GOODS");
+    const auto inner = open("PRICES");
+    ASSERT_FALSE(outer->Eof());
+    ASSERT_FALSE(inner->Eof());
+    EXPECT_EQ(outer->FieldByName("NAME").AsString(), "GOODS");
+    EXPECT_EQ(inner->FieldByName("NAME").AsString(), "PRICES");
+  }
+  for (const std::string name : {"PRICES", "GOODS", "NONE"}) {
+    const auto again = open(name);
+    EXPECT_EQ(again->Eof() ? std::string() : again->FieldByName("NAME").AsString(),
+              name == "NONE" ? "" : name);
+  }
+
+  EXPECT_EQ(Names(connection_, "SELECT 'x' AS NAME FROM GOODS WHERE ID = :KIND"), Rows{});
+  connection_.Commit();
+  // A statement kept on a user table would leave it "in use".
+  db_.Execute({"DROP TABLE GOODS"});
+  connection_.ReconnectWithCharset("WIN1251");
+  const auto after = open("PRICES");
+  ASSERT_FALSE(after->Eof());
+  EXPECT_EQ(after->FieldByName("NAME").AsString(), "PRICES");
+}
+
 TEST(ConnectionQuery, SelectTexts) {
   EXPECT_TRUE(TDBCQuery::IsSelect("  select 1 from rdb$database"));
   EXPECT_FALSE(TDBCQuery::IsSelect("SELEC"));

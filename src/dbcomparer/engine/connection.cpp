@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/ascii_case.h"
+#include "base/sql_chars.h"
 #include "base/utf8.h"
 #include "dbcomparer/engine/messages.h"
 #include "fb/error.h"
@@ -18,44 +19,97 @@ fb::TransactionParams OwnTransactionParams() {
 class TDBCFbQuery : public TDBCQuery {
  public:
   explicit TDBCFbQuery(TDBCConnectionFb& connection) : connection_(connection) {}
+  ~TDBCFbQuery() override { GiveBack(); }
+  TDBCFbQuery(const TDBCFbQuery&) = delete;
+  TDBCFbQuery& operator=(const TDBCFbQuery&) = delete;
 
   void Open() override {
     Prepare();
-    statement_->Execute();
-    eof_ = !statement_->Fetch();
+    prepared_.statement->Execute();
+    eof_ = !prepared_.statement->Fetch();
   }
+
   void Close() override {
-    if (statement_ != nullptr && statement_->HasCursor()) {
-      statement_->Close();
+    if (prepared_.statement != nullptr && prepared_.statement->HasCursor()) {
+      prepared_.statement->Close();
     }
     eof_ = true;
   }
   void ExecQuery() override {
     Prepare();
-    statement_->Execute();
+    prepared_.statement->Execute();
   }
   bool Eof() const override { return eof_; }
-  void Next() override { eof_ = !statement_->Fetch(); }
+  void Next() override { eof_ = !prepared_.statement->Fetch(); }
   fb::Value FieldByName(std::string_view name) const override {
-    if (statement_ == nullptr || eof_) {
+    if (prepared_.statement == nullptr || eof_) {
       throw fb::Error("no current row for " + std::string(name));
     }
-    return statement_->Get(name);
+    return prepared_.statement->Get(name);
   }
 
  private:
   void Prepare() {
-    statement_ = std::make_unique<fb::Statement>(connection_.Transaction(), SQL);
-    for (const std::string& name : statement_->ParamNames()) {
+    GiveBack();
+    prepared_ = connection_.TakeStatement(SQL);
+    prepared_sql_ = SQL;
+    for (const std::string& name : prepared_.statement->ParamNames()) {
       const auto found = Params.find(base::Utf8UpperCase(name));
-      statement_->SetParam(name, found != Params.end() ? found->second : fb::Value());
+      prepared_.statement->SetParam(name, found != Params.end() ? found->second : fb::Value());
     }
   }
 
+  void GiveBack() noexcept {
+    if (prepared_.statement == nullptr) {
+      return;
+    }
+    try {
+      Close();
+      connection_.GiveBackStatement(prepared_sql_, std::move(prepared_));
+    } catch (const std::exception&) {
+      // A statement that cannot be closed is not used again.
+    }
+    prepared_ = {};
+  }
+
   TDBCConnectionFb& connection_;
-  std::unique_ptr<fb::Statement> statement_;
+  TDBCConnectionFb::PreparedStatement prepared_;
+  std::string prepared_sql_;
   bool eof_ = true;
 };
+
+// Only parameterised SELECTs on the system tables are kept: they are the ones run again, and a
+// prepared statement on a user table would hold it in use against DDL until the connection ends.
+bool Reusable(const fb::Statement& statement) {
+  if (statement.ParamCount() == 0 || statement.Type() != fb::StatementType::kSelect) {
+    return false;
+  }
+  const std::string sql = base::AsciiUpper(statement.sql());
+  for (const std::string_view word : {std::string_view("FROM"), std::string_view("JOIN")}) {
+    for (std::size_t at = sql.find(word); at != std::string::npos; at = sql.find(word, at + word.size())) {
+      const std::size_t end = at + word.size();
+      const bool alone = (at == 0 || !base::IsSqlNameChar(sql[at - 1])) &&
+                         (end >= sql.size() || !base::IsSqlNameChar(sql[end]));
+      if (!alone) {
+        continue;
+      }
+      std::size_t name = end;
+      while (name < sql.size() && base::InSqlClass(sql[name], base::kSqlBlank)) {
+        ++name;
+      }
+      if (name >= sql.size()) {
+        return false;
+      }
+      if (sql[name] != '(' && sql.compare(name, 4, "RDB$") != 0 && sql.compare(name, 4, "MON$") != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Enough for every catalog query of a reader; beyond it statements are prepared for one use.
+constexpr std::size_t kMaxIdleStatements = 128;
 
 std::string Text(const fb::Value& value) {
   return value.IsNull() ? std::string() : base::Trim(value.AsString());
@@ -123,11 +177,33 @@ TDBCConnectionFb::~TDBCConnectionFb() {
   }
 }
 
+TDBCConnectionFb::PreparedStatement TDBCConnectionFb::TakeStatement(const std::string& sql) {
+  if (const auto idle = idle_statements_.find(sql); idle != idle_statements_.end()) {
+    PreparedStatement taken{std::move(idle->second), generation_};
+    idle_statements_.erase(idle);
+    return taken;
+  }
+  return {std::make_unique<fb::Statement>(Transaction(), sql), generation_};
+}
+
+void TDBCConnectionFb::GiveBackStatement(const std::string& sql, PreparedStatement prepared) {
+  if (prepared.generation == generation_ && transaction_ != nullptr &&
+      idle_statements_.size() < kMaxIdleStatements && Reusable(*prepared.statement)) {
+    idle_statements_.emplace(sql, std::move(prepared.statement));
+  }
+}
+
+void TDBCConnectionFb::DropStatements() {
+  idle_statements_.clear();
+  ++generation_;
+}
+
 void TDBCConnectionFb::SetDatabase(fb::Attachment* database) {
   if (database == database_) {
     return;
   }
   EndTransaction();
+  DropStatements();
   transaction_.reset();
   own_.reset();
   connected_ = false;
@@ -153,6 +229,7 @@ void TDBCConnectionFb::SetConnected(bool on) {
     } catch (const std::exception& error) {
       DoErrorMessage(error.what());
     }
+    DropStatements();
     transaction_.reset();
     own_.reset();  // the caller's attachment stays as it is
     connected_ = false;
@@ -186,6 +263,7 @@ void TDBCConnectionFb::Connect() {
       DoErrorMessage("Database " + attachment.database() + " is not attached.");
       return;
     }
+    DropStatements();
     transaction_ = std::make_unique<fb::Transaction>(attachment, OwnTransactionParams());
     transaction_->Start();
     ReadFacts();
@@ -296,6 +374,7 @@ void TDBCConnectionFb::ReconnectWithCharset(const std::string& charset) {
   }
   try {
     EndTransaction();
+    DropStatements();
     transaction_.reset();
     auto attachment = std::make_unique<fb::Attachment>(fb::Attachment::Attach(current->database(), params));
     own_ = std::move(attachment);

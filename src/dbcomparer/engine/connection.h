@@ -101,15 +101,30 @@ class TDBCConnectionFb : public TDBCCustomConnection {
   fb::Attachment* Active() const { return own_ != nullptr ? own_.get() : database_; }
   fb::Transaction& Transaction() { return *transaction_; }
 
+  // Catalog queries are run once per object with other parameters; preparing them anew each time
+  // costs more than running them. A query takes a prepared statement for its text from here (or
+  // prepares one) and gives it back when it is done with it.
+  struct PreparedStatement {
+    std::unique_ptr<fb::Statement> statement;
+    std::uint64_t generation = 0;  // of the transaction it was prepared on
+  };
+  PreparedStatement TakeStatement(const std::string& sql);
+  void GiveBackStatement(const std::string& sql, PreparedStatement prepared);
+
  private:
   void Connect();
   void ReadFacts();
   void EndTransaction();
+  // Before the transaction the statements are bound to goes away.
+  void DropStatements();
 
   fb::Attachment* database_ = nullptr;
   std::unique_ptr<fb::Attachment> own_;
   std::unique_ptr<fb::Transaction> transaction_;
   bool connected_ = false;
+  // Declared after the transaction: the statements go first.
+  std::multimap<std::string, std::unique_ptr<fb::Statement>> idle_statements_;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace dbc

@@ -1,7 +1,7 @@
 #include "scriptrunner/datacompare/sync_statements.h"
 
 #include "fb/charsets.h"
-#include "scriptrunner/datacompare/sql_literals.h"
+#include "scriptrunner/toolbox/sql_literals.h"
 #include "scriptrunner/extract/sql_quoting.h"
 
 namespace qvs {

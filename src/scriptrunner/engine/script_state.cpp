@@ -1,5 +1,7 @@
 // The script state file: the connection and the position after the last commit, rewritten after
 // every commit so that a broken run can be resumed.
+#include "scriptrunner/engine/script_state.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -196,20 +198,20 @@ TScriptStateData ParseStateFile(const std::string& text) {
   return state;
 }
 
-StateFileLoad TransactionKeeper::LoadStateFile() {
-  state_loaded_ = false;
+StateFileLoad ScriptStateFile::Load() {
+  loaded_ = false;
   load_problem_.clear();
-  if (base::Trim(state_file_name_).empty()) {
+  if (base::Trim(name_).empty()) {
     return StateFileLoad::kNoName;
   }
   std::error_code error;
-  if (std::filesystem::exists(state_file_name_, error)) {
-    if (!std::filesystem::is_regular_file(state_file_name_, error)) {
+  if (std::filesystem::exists(name_, error)) {
+    if (!std::filesystem::is_regular_file(name_, error)) {
       return StateFileLoad::kCannotRead;  // a folder or a device holds no state
     }
     std::string text;
     try {
-      std::ifstream file(state_file_name_, std::ios::binary);
+      std::ifstream file(name_, std::ios::binary);
       if (!file) {
         return StateFileLoad::kCannotRead;
       }
@@ -221,23 +223,23 @@ StateFileLoad TransactionKeeper::LoadStateFile() {
       return StateFileLoad::kCannotRead;
     }
     try {
-      state_data_ = ParseStateFile(text);
+      data_ = ParseStateFile(text);
       load_problem_ = LoadedStateProblem(text);
     } catch (const std::exception& failure) {
       load_problem_ = failure.what();
     }
     if (!load_problem_.empty()) {
-      state_data_ = {};
+      data_ = {};
       return StateFileLoad::kRefused;
     }
-    state_loaded_ = true;
+    loaded_ = true;
     return StateFileLoad::kLoaded;
   }
   // Nothing is committed yet: the run starts at the beginning of this script.
-  state_data_ = {};
-  state_data_.FirstUncommitedPos = 0;
+  data_ = {};
+  data_.FirstUncommitedPos = 0;
   try {
-    WriteStateText();
+    WriteText();
   } catch (const std::exception&) {
     return StateFileLoad::kCannotCreate;
   }
@@ -246,8 +248,8 @@ StateFileLoad TransactionKeeper::LoadStateFile() {
 
 // A state file that cannot say where this script goes on is refused: read as "start over" or "all
 // done" it would repeat committed work or skip work that was never done.
-std::string TransactionKeeper::LoadedStateProblem(const std::string& text) {
-  const TScriptStateData& state = state_data_;
+std::string ScriptStateFile::LoadedStateProblem(const std::string& text) {
+  const TScriptStateData& state = data_;
   if (base::Trim(text).empty()) {
     return "The state file is empty.";
   }
@@ -280,21 +282,19 @@ std::string TransactionKeeper::LoadedStateProblem(const std::string& text) {
   return {};
 }
 
-ResumePoint TransactionKeeper::TakeResumePoint() {
+ResumePoint ScriptStateFile::TakeResumePoint() {
   ResumePoint point;
-  if (state_loaded_ && state_data_.FirstUncommitedPos >= 0) {
-    point.positions.push_back(state_data_.FirstUncommitedPos);
-    point.positions.insert(point.positions.end(), state_data_.InputPositions.begin(),
-                           state_data_.InputPositions.end());
-    point.data_lines_done = state_data_.DataLinesDone;
+  if (loaded_ && data_.FirstUncommitedPos >= 0) {
+    point.positions.push_back(data_.FirstUncommitedPos);
+    point.positions.insert(point.positions.end(), data_.InputPositions.begin(), data_.InputPositions.end());
+    point.data_lines_done = data_.DataLinesDone;
     point.digests.push_back({});
-    point.digests.insert(point.digests.end(), state_data_.InputDigests.begin(),
-                         state_data_.InputDigests.end());
-    point.data_digest = state_data_.DataDigest;
-    point.output = state_data_.Output;
-    opened_before_break_ = state_data_.OpenedOutputs;
+    point.digests.insert(point.digests.end(), data_.InputDigests.begin(), data_.InputDigests.end());
+    point.data_digest = data_.DataDigest;
+    point.output = data_.Output;
+    opened_before_break_ = data_.OpenedOutputs;
   }
-  state_loaded_ = false;
+  loaded_ = false;
   return point;
 }
 
@@ -323,7 +323,7 @@ ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_
 void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending,
                                    bool pending_in_block, const std::string& pending_check) {
   TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
-  TScriptStateData& state = owner.state_data_;
+  TScriptStateData& state = owner.state_file_.Data();
   state.DatabaseName = database_->DatabaseName();
   state.ClientLib = database_->ClientLibrary().empty() ? client_library_ : database_->ClientLibrary();
   state.Params = database_->Params();
@@ -341,14 +341,14 @@ void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::opti
   state.Pending = pending;
   state.PendingInBlock = pending.has_value() && pending_in_block;
   state.PendingCheck = pending.has_value() ? pending_check : std::string();
-  owner.WriteStateText();
+  owner.state_file_.WriteText();
 }
 
-void TransactionKeeper::WriteStateText() {
-  if (state_file_name_.empty()) {
+void ScriptStateFile::WriteText() {
+  if (name_.empty()) {
     return;
   }
-  TScriptStateData& state = state_data_;
+  TScriptStateData& state = data_;
   state.ScriptFile = prefix_digest_.File();
   if (!state.ScriptFile.empty()) {
     std::error_code error;
@@ -356,51 +356,55 @@ void TransactionKeeper::WriteStateText() {
     state.ScriptSize = error ? -1 : static_cast<std::int64_t>(size);
     state.ScriptDigest = prefix_digest_.UpTo(std::max<std::int64_t>(0, state.FirstUncommitedPos));
   }
-  ReplaceFile(state_file_name_, FormatStateFile(state));
+  ReplaceFile(name_, FormatStateFile(state));
 }
 
-void TransactionKeeper::NoteOutputOpened(const OutputMark& mark) {
-  TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
-  std::vector<OutputMark>& opened = owner.state_data_.OpenedOutputs;
-  if (owner.state_file_name_.empty() ||
-      std::any_of(opened.begin(), opened.end(),
-                  [&mark](const OutputMark& o) { return o.file == mark.file; })) {
+void ScriptStateFile::NoteOutputOpened(const OutputMark& mark) {
+  std::vector<OutputMark>& opened = data_.OpenedOutputs;
+  if (name_.empty() || std::any_of(opened.begin(), opened.end(),
+                                   [&mark](const OutputMark& o) { return o.file == mark.file; })) {
     return;  // the first opening since the commit has the sizes to go back to
   }
   opened.push_back(mark);
-  owner.WriteStateText();
+  WriteText();
 }
 
-std::optional<OutputMark> TransactionKeeper::TakeOpenedBeforeBreak(const std::string& file) {
-  TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
-  auto& opened = owner.opened_before_break_;
-  const auto found =
-      std::find_if(opened.begin(), opened.end(), [&file](const OutputMark& o) { return o.file == file; });
-  if (found == opened.end()) {
+void TransactionKeeper::NoteOutputOpened(const OutputMark& mark) {
+  (state_keeper_ ? *state_keeper_ : *this).state_file_.NoteOutputOpened(mark);
+}
+
+std::optional<OutputMark> ScriptStateFile::TakeOpenedBeforeBreak(const std::string& file) {
+  const auto found = std::find_if(opened_before_break_.begin(), opened_before_break_.end(),
+                                  [&file](const OutputMark& o) { return o.file == file; });
+  if (found == opened_before_break_.end()) {
     return std::nullopt;
   }
   OutputMark mark = *found;
-  opened.erase(found);
+  opened_before_break_.erase(found);
   return mark;
 }
 
-void TransactionKeeper::ResolvePendingCommit(bool committed) {
-  state_data_.PendingInBlock = false;
-  state_data_.PendingCheck.clear();
-  if (!state_data_.Pending || state_data_.Pending->positions.empty() || !committed) {
-    state_data_.Pending.reset();
+std::optional<OutputMark> TransactionKeeper::TakeOpenedBeforeBreak(const std::string& file) {
+  return (state_keeper_ ? *state_keeper_ : *this).state_file_.TakeOpenedBeforeBreak(file);
+}
+
+void ScriptStateFile::ResolvePendingCommit(bool committed) {
+  data_.PendingInBlock = false;
+  data_.PendingCheck.clear();
+  if (!data_.Pending || data_.Pending->positions.empty() || !committed) {
+    data_.Pending.reset();
     return;
   }
-  const ResumePoint pending = *state_data_.Pending;
-  state_data_.FirstUncommitedPos = pending.positions.front();
-  state_data_.InputPositions.assign(pending.positions.begin() + 1, pending.positions.end());
-  state_data_.InputDigests.assign(pending.digests.begin() + (pending.digests.empty() ? 0 : 1),
-                                  pending.digests.end());
-  state_data_.DataLinesDone = pending.data_lines_done;
-  state_data_.DataDigest = pending.data_digest;
-  state_data_.Output = pending.output;
-  state_data_.OpenedOutputs.clear();
-  state_data_.Pending.reset();
+  const ResumePoint pending = *data_.Pending;
+  data_.FirstUncommitedPos = pending.positions.front();
+  data_.InputPositions.assign(pending.positions.begin() + 1, pending.positions.end());
+  data_.InputDigests.assign(pending.digests.begin() + (pending.digests.empty() ? 0 : 1),
+                            pending.digests.end());
+  data_.DataLinesDone = pending.data_lines_done;
+  data_.DataDigest = pending.data_digest;
+  data_.Output = pending.output;
+  data_.OpenedOutputs.clear();
+  data_.Pending.reset();
 }
 
 }  // namespace qvs

@@ -134,7 +134,7 @@ void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next,
   }
   const bool in_block = still_pending.has_value();
   const TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
-  const TScriptStateData& state = owner.state_data_;
+  const TScriptStateData& state = owner.state_file_.Data();
   ResumePoint before{
       {state.FirstUncommitedPos}, state.DataLinesDone, {std::string()}, state.DataDigest, state.Output};
   before.positions.insert(before.positions.end(), state.InputPositions.begin(), state.InputPositions.end());

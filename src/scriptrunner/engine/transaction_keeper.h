@@ -9,80 +9,14 @@
 
 #include "fb/transaction.h"
 #include "scriptrunner/engine/script_database.h"
-#include "scriptrunner/engine/script_prefix_digest.h"
 #include "scriptrunner/engine/script_session.h"
+#include "scriptrunner/engine/script_state.h"
 #include "scriptrunner/engine/script_statement.h"
 
 namespace qvs {
 
 // Parameters of the engine's transactions when the script set none.
 const fb::TransactionParams& DefaultTransactionParams();
-
-// Where a resumed run goes on: the position in the script, then in each open INPUT script, and
-// the data lines of an INSERTEX there that are done.
-// How far the open OUTPUT file and its BLOB file were written; sizes are -1 when unknown.
-struct OutputMark {
-  std::string file;
-  std::int64_t size = -1;
-  std::int64_t blob_size = -1;
-};
-
-// With them the digests of what a resumed run takes as done: the bytes before each INPUT script's
-// position (the first, the script's own, is empty: the state file checks it) and the data lines.
-struct ResumePoint {
-  std::vector<std::int64_t> positions;
-  std::int64_t data_lines_done = 0;
-  std::vector<std::string> digests;
-  std::string data_digest;
-  OutputMark output;  // a resumed run cuts the output back to it: no row twice
-};
-
-// What the script state file holds: the connection and the position after the last commit.
-struct TScriptStateData {
-  std::string DatabaseName;
-  std::string ClientLib;
-  std::vector<std::string> Params;  // parameter lines; the password is never written
-  // The script the positions belong to: its absolute path, its size and the digest of the bytes
-  // before FirstUncommitedPos, so that a state file is never applied to another script.
-  std::string ScriptFile;
-  std::int64_t ScriptSize = -1;
-  std::string ScriptDigest;
-  std::int64_t FirstUncommitedPos = -1;
-  // Inside the INPUT statement at FirstUncommitedPos: the positions in each nested script.
-  std::vector<std::int64_t> InputPositions;
-  std::vector<std::string> InputDigests;  // of each INPUT script's bytes before its position
-  // Data lines of the INSERTEX at the innermost position that are imported and committed.
-  std::int64_t DataLinesDone = 0;
-  std::string DataDigest;  // of the data file's bytes up to the end of those lines
-  OutputMark Output;
-  // The files OUTPUT opened since the last commit, with their sizes then: a resumed run that opens
-  // one again cuts it back to that size.
-  std::vector<OutputMark> OpenedOutputs;
-  // Written before a commit and cleared after it: present when a run ended between the two, so
-  // nobody knows whether the statements up to it were committed.
-  std::optional<ResumePoint> Pending;
-  // The pending part is an EXECUTE QVSBLOCK that committed some of its work: running it again from
-  // its start repeats that work, going on after it loses the rest.
-  bool PendingInBlock = false;
-  // The name of the row the pending commit wrote into QVS$VERSION_HISTORY: found there, the commit
-  // went through. Empty when the database has no such table.
-  std::string PendingCheck;
-};
-
-// The state file text (CR LF lines) and its reading; a missing or bad position reads as -1.
-std::string FormatStateFile(const TScriptStateData& state);
-TScriptStateData ParseStateFile(const std::string& text);
-
-// What reading the state file before a run found.
-// kRefused: read, but it does not fit the script (LoadProblem says why).
-enum class StateFileLoad {
-  kCreated = -1,
-  kLoaded = 0,
-  kNoName = 1,
-  kCannotCreate = 2,
-  kCannotRead = 3,
-  kRefused = 4
-};
 
 // Whether a commit is announced through the AfterCommit event. The script's own commits are;
 // the commit that a change of transaction parameters forces is housekeeping and is not.
@@ -156,24 +90,24 @@ class TransactionKeeper {
   void ResetStatementCount() { statements_since_commit_ = 0; }
 
   // The state file: written after every commit, read before a run to resume it.
-  void SetStateFileName(const std::string& name) { state_file_name_ = name; }
-  const std::string& StateFileName() const { return state_file_name_; }
+  void SetStateFileName(const std::string& name) { state_file_.SetName(name); }
+  const std::string& StateFileName() const { return state_file_.Name(); }
   // The script file whose positions the state file holds.
-  void SetScriptFile(const std::string& name) { prefix_digest_.SetFile(name); }
+  void SetScriptFile(const std::string& name) { state_file_.SetScriptFile(name); }
   // Reads the state file of the script file set; a file that exists must name that script and a
   // position in its unchanged part. A missing file is created at once, so that an empty one is
   // never ours.
-  StateFileLoad LoadStateFile();
-  const std::string& LoadProblem() const { return load_problem_; }
-  bool StateFileLoaded() const { return state_loaded_; }
+  StateFileLoad LoadStateFile() { return state_file_.Load(); }
+  const std::string& LoadProblem() const { return state_file_.LoadProblem(); }
+  bool StateFileLoaded() const { return state_file_.Loaded(); }
   // The resume point of a loaded state file, once: the next run starts from it.
-  ResumePoint TakeResumePoint();
-  const TScriptStateData& StateData() const { return state_data_; }
+  ResumePoint TakeResumePoint() { return state_file_.TakeResumePoint(); }
+  const TScriptStateData& StateData() const { return state_file_.Data(); }
   // Rethrows write failures.
   void WriteStateFile(const TScriptStatement* statement);
   // Settles the pending commit of a loaded state file: done (the run goes on after it) or not (the
   // run starts before it).
-  void ResolvePendingCommit(bool committed);
+  void ResolvePendingCommit(bool committed) { state_file_.ResolvePendingCommit(committed); }
   // Whether the pending commit of a loaded state file went through, as the connected database
   // tells by its check row; none when it cannot tell.
   std::optional<bool> PendingCommitDone();
@@ -192,8 +126,6 @@ class TransactionKeeper {
   ResumePoint PointAt(std::int64_t position, std::int64_t data_lines_done, std::string data_digest = {});
   void WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending,
                   bool pending_in_block = false, const std::string& pending_check = {});
-  void WriteStateText();
-  std::string LoadedStateProblem(const std::string& text);
   void AddVersionHistory(const TVersionHistoryItem& item);
   // Writes the check row of the commit about to be made into its own transaction; returns its name,
   // empty when the database has no history table or the row cannot be written.
@@ -206,13 +138,8 @@ class TransactionKeeper {
   std::function<OutputMark()> output_probe_;
   std::string client_library_;
   int statements_since_commit_ = 0;
-  std::string state_file_name_;
   TransactionKeeper* state_keeper_ = nullptr;  // the outermost keeper of an INPUT chain; null: this one
-  bool state_loaded_ = false;
-  std::string load_problem_;
-  TScriptStateData state_data_;
-  std::vector<OutputMark> opened_before_break_;  // of the loaded state file
-  ScriptPrefixDigest prefix_digest_;
+  ScriptStateFile state_file_;
 };
 
 }  // namespace qvs

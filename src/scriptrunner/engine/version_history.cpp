@@ -44,10 +44,10 @@ std::string CommitCheckName(const std::string& state_file) {
 
 std::string TransactionKeeper::WriteCommitCheck() {
   const TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
-  if (owner.state_file_name_.empty() || !session_->history_enabled || !InTransaction()) {
+  if (owner.state_file_.Name().empty() || !session_->history_enabled || !InTransaction()) {
     return {};
   }
-  const std::string name = CommitCheckName(owner.state_file_name_);
+  const std::string name = CommitCheckName(owner.state_file_.Name());
   try {
     fb::Transaction& transaction = *session_->transaction;
     fb::Statement drop(transaction,
@@ -70,9 +70,9 @@ std::string TransactionKeeper::WriteCommitCheck() {
 }
 
 std::optional<bool> TransactionKeeper::PendingCommitDone() {
-  const std::string& name = state_data_.PendingCheck;
-  if (name.empty() || !state_data_.Pending || !database_->Connected() ||
-      database_->DatabaseName() != state_data_.DatabaseName) {
+  const std::string& name = state_file_.Data().PendingCheck;
+  if (name.empty() || !state_file_.Data().Pending || !database_->Connected() ||
+      database_->DatabaseName() != state_file_.Data().DatabaseName) {
     return std::nullopt;
   }
   try {

@@ -200,4 +200,11 @@ void FormatEngine::FormatCase() {
   }
 }
 
+void FormatEngine::FormatWhere(const Condition& condition, ConditionKind kind) {
+  const int saved_level = level_;
+  level_ += extra_;
+  FormatCondition(kind, condition);
+  level_ = saved_level;
+}
+
 }  // namespace qvs

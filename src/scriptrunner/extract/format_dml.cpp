@@ -46,37 +46,37 @@ constexpr std::array<DeleteClause, 4> kDeleteClauses{{
 
 }  // namespace
 
-struct FormatEngine::InsertRun {
+struct DmlFormatter::InsertRun {
   const IO& opt;
   bool in_merge;
   InsertState state = InsertState::kStart;
   int depth = 0;
   int intos = 0;
   int clause_column = 0;
-  WrapPoint wrap;
+  FormatEngine::WrapPoint wrap;
 };
 
-struct FormatEngine::UpdateRun {
+struct DmlFormatter::UpdateRun {
   const UO& opt;
   bool in_merge;
   UpdateState state = UpdateState::kTable;
   int depth = 0;
   int align = 0;
-  WrapPoint wrap;
+  FormatEngine::WrapPoint wrap;
 };
 
-struct FormatEngine::DeleteRun {
+struct DmlFormatter::DeleteRun {
   const DO& opt;
   DeleteState state = DeleteState::kStart;
   int depth = 0;
   int align = 0;
-  WrapPoint wrap;
+  FormatEngine::WrapPoint wrap;
 };
 
 // ---------------------------------------------------------------- INSERT
 
-int FormatEngine::InsertLineIndent(const InsertRun& run) const {
-  const int align = run.clause_column - (base_ + level_ + extra_);
+int DmlFormatter::InsertLineIndent(const InsertRun& run) const {
+  const int align = run.clause_column - (engine_.base_ + engine_.level_ + engine_.extra_);
   if (run.state == InsertState::kColumns) {
     return run.opt.CRLFBeforeListOfInsertedColumns ? run.opt.ColumnValueIndent : align;
   }
@@ -84,7 +84,7 @@ int FormatEngine::InsertLineIndent(const InsertRun& run) const {
   return clause != nullptr ? clause->LineIndent(run.opt, align) : 0;
 }
 
-bool FormatEngine::InsertOnePerLine(const InsertRun& run) const {
+bool DmlFormatter::InsertOnePerLine(const InsertRun& run) const {
   if (run.depth != 1) {
     return false;
   }
@@ -95,16 +95,16 @@ bool FormatEngine::InsertOnePerLine(const InsertRun& run) const {
   return clause != nullptr && clause->OnePerLine(run.opt);
 }
 
-void FormatEngine::FormatInsert(bool in_merge) {
-  InsertRun run{o_.Insert, in_merge};
-  WriteToken(0);
-  while (Inside(i_)) {
-    const int start = i_;
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+void DmlFormatter::FormatInsert(bool in_merge) {
+  InsertRun run{engine_.o_.Insert, in_merge};
+  engine_.WriteToken(0);
+  while (engine_.Inside(engine_.i_)) {
+    const int start = engine_.i_;
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
-    if (AtStatementEnd(run.depth)) {
+    if (engine_.AtStatementEnd(run.depth)) {
       return;
     }
     if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket ||
@@ -112,22 +112,22 @@ void FormatEngine::FormatInsert(bool in_merge) {
       InsertPunctuation(run);
       continue;
     }
-    if (!IsKeyword(i_)) {
-      WriteToken(InsertLineIndent(run));
+    if (!engine_.IsKeyword(engine_.i_)) {
+      engine_.WriteToken(InsertLineIndent(run));
       continue;
     }
     if (!InsertKeyword(run)) {
       return;
     }
-    if (i_ == start) {
-      WriteToken(InsertLineIndent(run));
+    if (engine_.i_ == start) {
+      engine_.WriteToken(InsertLineIndent(run));
     }
   }
 }
 
-void FormatEngine::InsertPunctuation(InsertRun& run) {
-  const SqlTokenKind kind = Kind(i_);
-  const int wrap_indent = base_ + level_ + extra_ + InsertLineIndent(run);
+void DmlFormatter::InsertPunctuation(InsertRun& run) {
+  const SqlTokenKind kind = engine_.Kind(engine_.i_);
+  const int wrap_indent = engine_.base_ + engine_.level_ + engine_.extra_ + InsertLineIndent(run);
   if (kind == SqlTokenKind::kOpenBracket) {
     if (run.depth == 0 && run.state == InsertState::kStart) {
       run.state = InsertState::kColumns;
@@ -138,18 +138,18 @@ void FormatEngine::InsertPunctuation(InsertRun& run) {
       brk = run.state == InsertState::kColumns ? run.opt.CRLFBeforeListOfInsertedColumns
                                                : clause != nullptr && clause->BreakAfter(run.opt);
     }
-    WriteToken(InsertLineIndent(run), brk);
+    engine_.WriteToken(InsertLineIndent(run), brk);
     if (run.depth == 1) {
-      run.clause_column = column_;
+      run.clause_column = engine_.column_;
       run.wrap = {};
     }
     return;
   }
   if (kind == SqlTokenKind::kCloseBracket) {
     if (--run.depth == 0) {
-      WrapCheck(run.wrap, wrap_indent);
+      engine_.WrapCheck(run.wrap, wrap_indent);
     }
-    WriteToken(InsertLineIndent(run));
+    engine_.WriteToken(InsertLineIndent(run));
     return;
   }
   const bool one_per_line = InsertOnePerLine(run);
@@ -157,62 +157,64 @@ void FormatEngine::InsertPunctuation(InsertRun& run) {
                     run.state == InsertState::kReturning ||
                     (run.state == InsertState::kValues && run.depth == 1);
   if (!one_per_line && list) {
-    WrapCheck(run.wrap, wrap_indent);
+    engine_.WrapCheck(run.wrap, wrap_indent);
   }
-  WriteToken(InsertLineIndent(run), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
+  engine_.WriteToken(InsertLineIndent(run),
+                     one_per_line && engine_.Kind(engine_.i_ + 1) != SqlTokenKind::kLineComment);
   if (run.depth == 1) {
-    TakeWrapPoint(run.wrap);
+    engine_.TakeWrapPoint(run.wrap);
   }
 }
 
 // A clause, INTO, the SELECT that gives the rows or a sub-construct; false at MERGE's next WHEN.
-bool FormatEngine::InsertKeyword(InsertRun& run) {
+bool DmlFormatter::InsertKeyword(InsertRun& run) {
   const IO& opt = run.opt;
-  const std::string& up = Up(i_);
+  const std::string& up = engine_.Up(engine_.i_);
   if (const InsertClause* clause = FindClause(kInsertClauses, up); clause != nullptr && run.depth == 0) {
     run.state = clause->state;
     // VALUES breaks after its bracket; the others after the keyword when no bracket follows.
     const bool after = clause->state != InsertState::kValues &&
-                       Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket && clause->BreakAfter(opt);
-    EnterClause(*clause, opt, true, after);
-    run.clause_column = column_;
+                       engine_.Kind(engine_.NextSig(engine_.i_)) != SqlTokenKind::kOpenBracket &&
+                       clause->BreakAfter(opt);
+    engine_.EnterClause(*clause, opt, true, after);
+    run.clause_column = engine_.column_;
     run.wrap = {};
     return true;
   }
   if (run.depth == 0 && up == "INTO") {
     if (run.intos++ == 0) {
-      WriteToken(0);
+      engine_.WriteToken(0);
       run.state = InsertState::kColumns;
-      run.clause_column = column_;
+      run.clause_column = engine_.column_;
     } else {
-      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems,
-                      opt.IndentBeforeINTO, opt.OneIntoVariableInLine});
+      engine_.FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, false, opt.IndentBeforeINTOItems,
+                              opt.IndentBeforeINTO, opt.OneIntoVariableInLine});
     }
     return true;
   }
   if ((up == "SELECT" || up == "WITH") && run.depth == 0) {
     if (opt.CRLFBeforeSELECT) {
-      NewLine();
+      engine_.NewLine();
     }
-    IndentLine(opt.CRLFBeforeSELECT ? opt.IndentBeforeSELECT : 0);
+    engine_.IndentLine(opt.CRLFBeforeSELECT ? opt.IndentBeforeSELECT : 0);
     if (up == "SELECT") {
-      FormatSelect(column_);
+      FormatSelect(engine_.column_);
     } else {
-      FormatWith(column_);
+      FormatWith(engine_.column_);
     }
     return true;
   }
   if (run.depth == 0 && up == "WHEN" && run.in_merge) {
     return false;
   }
-  IndentLine(InsertLineIndent(run));
-  FormatSubConstruct();
+  engine_.IndentLine(InsertLineIndent(run));
+  engine_.FormatSubConstruct();
   return true;
 }
 
 // ---------------------------------------------------------------- UPDATE
 
-int FormatEngine::UpdateLineIndent(const UpdateRun& run) const {
+int DmlFormatter::UpdateLineIndent(const UpdateRun& run) const {
   if (run.state == UpdateState::kTable) {
     return run.opt.CRLFAfterUPDATE ? run.opt.IndentBeforeTableName : run.align;
   }
@@ -220,26 +222,26 @@ int FormatEngine::UpdateLineIndent(const UpdateRun& run) const {
   return clause != nullptr ? clause->LineIndent(run.opt, run.align) : 0;
 }
 
-void FormatEngine::FormatUpdate(bool in_merge) {
-  UpdateRun run{o_.Update, in_merge};
-  WriteToken(0, run.opt.CRLFAfterUPDATE);
-  run.align = column_ - (base_ + level_ + extra_);
-  while (Inside(i_)) {
-    const int start = i_;
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+void DmlFormatter::FormatUpdate(bool in_merge) {
+  UpdateRun run{engine_.o_.Update, in_merge};
+  engine_.WriteToken(0, run.opt.CRLFAfterUPDATE);
+  run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_);
+  while (engine_.Inside(engine_.i_)) {
+    const int start = engine_.i_;
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
-    if (AtStatementEnd(run.depth)) {
+    if (engine_.AtStatementEnd(run.depth)) {
       return;
     }
     if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
       const bool opens = kind == SqlTokenKind::kOpenBracket;
       run.depth += opens ? 1 : -1;
       const bool returning_list = opens && run.state == UpdateState::kReturning && run.depth == 1;
-      WriteToken(UpdateLineIndent(run), returning_list && run.opt.CRLFAfterRETURNING);
+      engine_.WriteToken(UpdateLineIndent(run), returning_list && run.opt.CRLFAfterRETURNING);
       if (returning_list) {
-        run.align = column_ - (base_ + level_ + extra_);
+        run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_);
       }
       continue;
     }
@@ -248,37 +250,38 @@ void FormatEngine::FormatUpdate(bool in_merge) {
       UpdateComma(run);
       continue;
     }
-    if (!IsKeyword(i_)) {
-      WriteToken(UpdateLineIndent(run));
+    if (!engine_.IsKeyword(engine_.i_)) {
+      engine_.WriteToken(UpdateLineIndent(run));
       continue;
     }
     if (!UpdateKeyword(run)) {
       return;
     }
-    if (i_ == start) {
-      WriteToken(UpdateLineIndent(run));
+    if (engine_.i_ == start) {
+      engine_.WriteToken(UpdateLineIndent(run));
     }
   }
 }
 
-void FormatEngine::UpdateComma(UpdateRun& run) {
+void DmlFormatter::UpdateComma(UpdateRun& run) {
   const UpdateClause& clause = *ClauseOf(kUpdateClauses, run.state);
   const bool one_per_line = clause.OnePerLine(run.opt);
   if (run.state == UpdateState::kSet && one_per_line && run.opt.CRLFBeforeCommaInColumnList) {
-    NewLine();
-    WriteToken(UpdateLineIndent(run) - 2);
+    engine_.NewLine();
+    engine_.WriteToken(UpdateLineIndent(run) - 2);
   } else {
     if (!one_per_line) {
-      WrapCheck(run.wrap, base_ + level_ + extra_ + UpdateLineIndent(run));
+      engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + engine_.extra_ + UpdateLineIndent(run));
     }
-    WriteToken(UpdateLineIndent(run), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
+    engine_.WriteToken(UpdateLineIndent(run),
+                       one_per_line && engine_.Kind(engine_.i_ + 1) != SqlTokenKind::kLineComment);
   }
-  TakeWrapPoint(run.wrap);
+  engine_.TakeWrapPoint(run.wrap);
 }
 
 // A clause or a sub-construct; false at MERGE's next WHEN.
-bool FormatEngine::UpdateKeyword(UpdateRun& run) {
-  const std::string& up = Up(i_);
+bool DmlFormatter::UpdateKeyword(UpdateRun& run) {
+  const std::string& up = engine_.Up(engine_.i_);
   const UpdateClause* const clause = FindClause(kUpdateClauses, up);
   const bool applies =
       clause != nullptr &&
@@ -287,22 +290,23 @@ bool FormatEngine::UpdateKeyword(UpdateRun& run) {
     if (up == "WHEN" && run.depth == 0 && run.in_merge) {
       return false;
     }
-    IndentLine(UpdateLineIndent(run));
-    FormatSubConstruct();
+    engine_.IndentLine(UpdateLineIndent(run));
+    engine_.FormatSubConstruct();
     return true;
   }
   if (up == "WHERE") {
     run.state = UpdateState::kWhere;
-    FormatWhere(ConditionOf(*clause, run.opt));
+    engine_.FormatWhere(engine_.ConditionOf(*clause, run.opt));
   } else if (up == "INTO") {
-    FormatIntoList(IntoListOf(*clause, run.opt));
+    engine_.FormatIntoList(engine_.IntoListOf(*clause, run.opt));
   } else {
     // SET of MERGE's WHEN MATCHED THEN UPDATE stays on its line; RETURNING breaks after its bracket.
     const bool set = clause->state == UpdateState::kSet;
     run.state = clause->state;
-    EnterClause(*clause, run.opt, !set || !run.in_merge,
-                clause->BreakAfter(run.opt) && (set || Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket));
-    run.align = column_ - (base_ + level_ + extra_);
+    engine_.EnterClause(*clause, run.opt, !set || !run.in_merge,
+                        clause->BreakAfter(run.opt) &&
+                            (set || engine_.Kind(engine_.NextSig(engine_.i_)) != SqlTokenKind::kOpenBracket));
+    run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_);
     run.wrap = {};
   }
   return true;
@@ -310,62 +314,67 @@ bool FormatEngine::UpdateKeyword(UpdateRun& run) {
 
 // ---------------------------------------------------------------- DELETE
 
-int FormatEngine::DeleteLineIndent(const DeleteRun& run) const {
+int DmlFormatter::DeleteLineIndent(const DeleteRun& run) const {
   const DeleteClause* const clause = ClauseOf(kDeleteClauses, run.state);
   return clause != nullptr && run.state != DeleteState::kStart ? clause->LineIndent(run.opt, run.align) : 0;
 }
 
-void FormatEngine::FormatDelete() {
-  DeleteRun run{o_.Delete};
-  WriteToken(0);
-  while (Inside(i_)) {
-    const int start = i_;
-    if (PassBlank()) {
+void DmlFormatter::FormatDelete() {
+  DeleteRun run{engine_.o_.Delete};
+  engine_.WriteToken(0);
+  while (engine_.Inside(engine_.i_)) {
+    const int start = engine_.i_;
+    if (engine_.PassBlank()) {
       continue;
     }
-    if (AtStatementEnd(run.depth)) {
+    if (engine_.AtStatementEnd(run.depth)) {
       return;
     }
-    TrackDepth(run.depth);
-    if (Kind(i_) == SqlTokenKind::kComma && run.depth == 0 && run.state == DeleteState::kReturning) {
+    engine_.TrackDepth(run.depth);
+    if (engine_.Kind(engine_.i_) == SqlTokenKind::kComma && run.depth == 0 &&
+        run.state == DeleteState::kReturning) {
       const bool one_per_line = run.opt.OneReturningColumnInLine;
       if (!one_per_line) {
-        WrapCheck(run.wrap, base_ + level_ + extra_ + DeleteLineIndent(run));
+        engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + engine_.extra_ + DeleteLineIndent(run));
       }
-      WriteToken(DeleteLineIndent(run), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
-      TakeWrapPoint(run.wrap);
+      engine_.WriteToken(DeleteLineIndent(run),
+                         one_per_line && engine_.Kind(engine_.i_ + 1) != SqlTokenKind::kLineComment);
+      engine_.TakeWrapPoint(run.wrap);
       continue;
     }
-    const DeleteClause* const clause =
-        IsKeyword(i_) && run.depth == 0 ? FindClause(kDeleteClauses, Up(i_)) : nullptr;
+    const DeleteClause* const clause = engine_.IsKeyword(engine_.i_) && run.depth == 0
+                                           ? FindClause(kDeleteClauses, engine_.Up(engine_.i_))
+                                           : nullptr;
     if (clause != nullptr) {
       DeleteClauseKeyword(run, *clause);
       continue;
     }
-    if (IsKeyword(i_)) {
-      IndentLine(DeleteLineIndent(run));
-      if (FormatSubConstruct() && i_ != start) {
+    if (engine_.IsKeyword(engine_.i_)) {
+      engine_.IndentLine(DeleteLineIndent(run));
+      if (engine_.FormatSubConstruct() && engine_.i_ != start) {
         continue;
       }
     }
-    WriteToken(DeleteLineIndent(run));
+    engine_.WriteToken(DeleteLineIndent(run));
   }
 }
 
-void FormatEngine::DeleteClauseKeyword(DeleteRun& run, const DeleteClause& clause) {
+void DmlFormatter::DeleteClauseKeyword(DeleteRun& run, const DeleteClause& clause) {
   if (clause.keyword == "WHERE") {
-    FormatWhere(ConditionOf(clause, run.opt));
+    engine_.FormatWhere(engine_.ConditionOf(clause, run.opt));
     return;
   }
   if (clause.keyword == "INTO") {
-    FormatIntoList(IntoListOf(clause, run.opt));
+    engine_.FormatIntoList(engine_.IntoListOf(clause, run.opt));
     return;
   }
   run.state = clause.state;
   const bool returning = clause.state == DeleteState::kReturning;
-  EnterClause(clause, run.opt, true,
-              clause.BreakAfter(run.opt) && (!returning || Kind(NextSig(i_)) != SqlTokenKind::kOpenBracket));
-  run.align = column_ - (base_ + level_ + extra_);
+  engine_.EnterClause(
+      clause, run.opt, true,
+      clause.BreakAfter(run.opt) &&
+          (!returning || engine_.Kind(engine_.NextSig(engine_.i_)) != SqlTokenKind::kOpenBracket));
+  run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_);
   if (returning) {
     run.wrap = {};
   }
@@ -373,80 +382,72 @@ void FormatEngine::DeleteClauseKeyword(DeleteRun& run, const DeleteClause& claus
 
 // ---------------------------------------------------------------- MERGE
 
-void FormatEngine::FormatMerge() {
-  const TcfMergeOptions& opt = o_.Merge;
+void DmlFormatter::FormatMerge() {
+  const TcfMergeOptions& opt = engine_.o_.Merge;
   int depth = 0;
-  WriteToken(0);
-  while (Inside(i_)) {
-    const int start = i_;
-    if (PassBlank()) {
+  engine_.WriteToken(0);
+  while (engine_.Inside(engine_.i_)) {
+    const int start = engine_.i_;
+    if (engine_.PassBlank()) {
       continue;
     }
-    if (AtStatementEnd(depth)) {
+    if (engine_.AtStatementEnd(depth)) {
       return;
     }
-    TrackDepth(depth);
-    const bool top = depth == 0 && IsKeyword(i_);
-    if (top && IsKw(i_, "USING")) {
+    engine_.TrackDepth(depth);
+    const bool top = depth == 0 && engine_.IsKeyword(engine_.i_);
+    if (top && engine_.IsKw(engine_.i_, "USING")) {
       if (opt.CRLFBeforeUSING) {
-        NewLine();
+        engine_.NewLine();
       }
-    } else if (top && IsKw(i_, "ON")) {
+    } else if (top && engine_.IsKw(engine_.i_, "ON")) {
       if (opt.CRLFBeforeON) {
-        NewLine();
+        engine_.NewLine();
       }
-      FormatWhere({false, false, 0, 0}, ConditionKind::kMergeOn);
+      engine_.FormatWhere({false, false, 0, 0}, FormatEngine::ConditionKind::kMergeOn);
       continue;
-    } else if (top && IsKw(i_, "WHEN")) {
+    } else if (top && engine_.IsKw(engine_.i_, "WHEN")) {
       if (opt.CRLFBeforeWHEN) {
-        NewLine();
+        engine_.NewLine();
       }
-    } else if (top && (IsKw(i_, "INSERT") || IsKw(i_, "UPDATE"))) {
+    } else if (top && (engine_.IsKw(engine_.i_, "INSERT") || engine_.IsKw(engine_.i_, "UPDATE"))) {
       MergeAction();
-      if (i_ != start) {
+      if (engine_.i_ != start) {
         continue;
       }
-    } else if (IsKw(i_, "SELECT") || IsKw(i_, "WITH")) {
-      IndentLine(0);
-      if (IsKw(i_, "SELECT")) {
-        FormatSelect(column_);
+    } else if (engine_.IsKw(engine_.i_, "SELECT") || engine_.IsKw(engine_.i_, "WITH")) {
+      engine_.IndentLine(0);
+      if (engine_.IsKw(engine_.i_, "SELECT")) {
+        FormatSelect(engine_.column_);
       } else {
-        FormatWith(column_);
+        FormatWith(engine_.column_);
       }
-      if (i_ != start) {
+      if (engine_.i_ != start) {
         continue;
       }
     }
-    WriteToken(0);
+    engine_.WriteToken(0);
   }
 }
 
 // The INSERT or UPDATE of a WHEN branch, on a line of its own or where it stands.
-void FormatEngine::MergeAction() {
-  const TcfMergeOptions& opt = o_.Merge;
+void DmlFormatter::MergeAction() {
+  const TcfMergeOptions& opt = engine_.o_.Merge;
   if (opt.CRLFBeforeINSERT_UPDATE) {
-    NewLine();
+    engine_.NewLine();
   }
-  const int saved_level = level_;
+  const int saved_level = engine_.level_;
   if (opt.CRLFBeforeINSERT_UPDATE) {
-    level_ += opt.IndentBeforeINSERT_UPDATE;
+    engine_.level_ += opt.IndentBeforeINSERT_UPDATE;
   } else {
-    level_ = column_ - base_ - extra_;
+    engine_.level_ = engine_.column_ - engine_.base_ - engine_.extra_;
   }
-  if (IsKw(i_, "INSERT")) {
+  if (engine_.IsKw(engine_.i_, "INSERT")) {
     FormatInsert(true);
   } else {
     FormatUpdate(true);
   }
-  level_ = saved_level;
-}
-
-// A condition indented by the statement's extra indent as well.
-void FormatEngine::FormatWhere(const Condition& condition, ConditionKind kind) {
-  const int saved_level = level_;
-  level_ += extra_;
-  FormatCondition(kind, condition);
-  level_ = saved_level;
+  engine_.level_ = saved_level;
 }
 
 }  // namespace qvs

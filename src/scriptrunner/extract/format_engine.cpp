@@ -12,65 +12,9 @@ namespace qvs {
 
 FormatEngine::FormatEngine(SqlTokens& tokens, const TcfOptions& options,
                            const std::vector<std::string>& sorted_keywords, int base_indent)
-    : tokens_(tokens), o_(options), keywords_(sorted_keywords), base_(base_indent) {}
+    : FormatTokenView(tokens), o_(options), keywords_(sorted_keywords), base_(base_indent) {}
 
-// ---------------------------------------------------------------- tokens
-
-SqlTokenKind FormatEngine::Kind(int i) const {
-  return Inside(i) ? tokens_[static_cast<std::size_t>(i)].kind : SqlTokenKind::kEnd;
-}
-
-const std::string& FormatEngine::Text(int i) const {
-  static const std::string kNone;
-  return Inside(i) ? tokens_[static_cast<std::size_t>(i)].text : kNone;
-}
-
-const std::string& FormatEngine::Up(int i) const {
-  static const std::string kNone;
-  return Inside(i) ? upper_[static_cast<std::size_t>(i)] : kNone;
-}
-
-bool FormatEngine::IsKw(int i, std::string_view word) const {
-  return IsKeyword(i) && Up(i) == word;
-}
-
-bool FormatEngine::IsWordOrQuoted(int i) const {
-  return Kind(i) == SqlTokenKind::kWord || Kind(i) == SqlTokenKind::kQuotedIdent;
-}
-
-int FormatEngine::NextSig(int i) const {
-  int j = i + 1;
-  while (j < Count() && IsInsignificant(Kind(j))) {
-    ++j;
-  }
-  return j;
-}
-
-int FormatEngine::PrevSig(int i) const {
-  int j = i - 1;
-  while (j >= 0 && IsInsignificant(Kind(j))) {
-    --j;
-  }
-  return j;
-}
-
-bool FormatEngine::CommentFollowsOnSameLine(int i) const {
-  int j = i;
-  while (Kind(j) == SqlTokenKind::kBlank && Text(j).find('\r') == std::string::npos &&
-         Text(j).find('\n') == std::string::npos) {
-    ++j;
-  }
-  return IsComment(Kind(j));
-}
-
-int FormatEngine::NthKeywordAfter(int i, int n) const {
-  for (int j = i + 1; j < Count(); ++j) {
-    if (IsKeyword(j) && --n == 0) {
-      return j;
-    }
-  }
-  return Count();
-}
+// ---------------------------------------------------------------- token position
 
 // Comments where a rule expects none are written where they stand rather than dropped, so that no
 // user text is lost; blanks and empty-line markers there are dropped.
@@ -338,7 +282,7 @@ bool FormatEngine::FormatSubConstruct(int column) {
   } else if (up == "IN") {
     FormatInList();
   } else {
-    FormatSelect(column_);
+    dml_.FormatSelect(column_);
   }
   extra_ = saved_extra;
   return true;
@@ -390,43 +334,43 @@ bool FormatEngine::DispatchStatement() {
   const int start = i_;
   switch (StatementAt(i_)) {
     case FormatStatement::kSelect:
-      FormatSelect(0);
+      dml_.FormatSelect(0);
       break;
     case FormatStatement::kInsert:
-      FormatInsert(false);
+      dml_.FormatInsert(false);
       break;
     case FormatStatement::kUpdate:
-      FormatUpdate(false);
+      dml_.FormatUpdate(false);
       break;
     case FormatStatement::kDelete:
-      FormatDelete();
+      dml_.FormatDelete();
       break;
     case FormatStatement::kFor:
-      FormatFor();
+      psql_.FormatFor();
       break;
     case FormatStatement::kIf:
-      FormatIf();
+      psql_.FormatIf();
       break;
     case FormatStatement::kWhile:
-      FormatDoLoop(o_.While);
+      psql_.FormatDoLoop(o_.While);
       break;
     case FormatStatement::kExecute:
-      FormatExecute();
+      psql_.FormatExecute();
       break;
     case FormatStatement::kWhen:
-      FormatDoLoop(o_.When);
+      psql_.FormatDoLoop(o_.When);
       break;
     case FormatStatement::kWith:
-      FormatWith(0);
+      dml_.FormatWith(0);
       break;
     case FormatStatement::kMerge:
-      FormatMerge();
+      dml_.FormatMerge();
       break;
     case FormatStatement::kFetch:
-      FormatFetch();
+      psql_.FormatFetch();
       break;
     case FormatStatement::kInAutonomousTransaction:
-      FormatDoLoop(o_.InAutonomousTransaction);
+      psql_.FormatDoLoop(o_.InAutonomousTransaction);
       break;
     case FormatStatement::kNone:
       return false;
@@ -517,21 +461,21 @@ std::string FormatEngine::Run() {
       if (up == "CREATE" || up == "ALTER") {
         ResetLevel();
         extra_ = 0;
-        if (TryFormatRoutine() && i_ != start) {
+        if (psql_.TryFormatRoutine() && i_ != start) {
           continue;
         }
       } else if (up == "BEGIN") {
-        FormatBlock();
+        psql_.FormatBlock();
       } else if (up == "END") {
         Dedent(o_.General.BlockIndent, false);
       } else if (up == "AS" && (NextIsKw(i_, "DECLARE") || NextIsKw(i_, "BEGIN"))) {
-        FormatAsSection();
+        psql_.FormatAsSection();
       } else if (up == "EXECUTE" && IsKw(NthKeywordAfter(i_, 1), "BLOCK")) {
-        FormatExecuteBlock();
+        psql_.FormatExecuteBlock();
       } else if (const FormatStatement statement = StatementAt(i_);
                  statement != FormatStatement::kNone &&
                  statement != FormatStatement::kInAutonomousTransaction) {
-        FormatBlock();
+        psql_.FormatBlock();
       }
       if (i_ != start) {
         continue;

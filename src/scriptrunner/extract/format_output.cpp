@@ -31,7 +31,7 @@ bool WouldMerge(const SqlToken& left, const SqlToken& right) {
 
 }  // namespace
 
-void FormatEngine::Emit(std::string_view text, int indent) {
+void FormatOutput::Emit(std::string_view text, int indent) {
   if (indent > 0) {
     out_.append(static_cast<std::size_t>(indent), ' ');
     column_ += indent;
@@ -95,7 +95,7 @@ void FormatEngine::EmitToken(int i) {
   line_open_ = token.kind == SqlTokenKind::kLineComment || IsOpenQuoted(token);
 }
 
-bool FormatEngine::OnEmptyLine() const {
+bool FormatOutput::OnEmptyLine() const {
   if (out_.empty()) {
     return true;
   }
@@ -105,7 +105,7 @@ bool FormatEngine::OnEmptyLine() const {
 
 // Every forced break is a no-op on an empty line: a break there would add an empty line that the
 // next run reads as a blank-line marker, and formatting would not be stable.
-void FormatEngine::LineBreak() {
+void FormatOutput::LineBreak() {
   if (!OnEmptyLine()) {
     Emit("\r\n");
   }
@@ -134,7 +134,7 @@ void FormatEngine::BreakOrSpace() {
   }
 }
 
-void FormatEngine::InsertAt(std::string_view text, std::size_t position) {
+void FormatOutput::InsertAt(std::string_view text, std::size_t position) {
   const std::string tail = out_.substr(position);
   const std::size_t old_protected = protected_end_;
   const bool line_open = line_open_;  // the tail keeps its end of line

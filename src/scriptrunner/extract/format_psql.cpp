@@ -4,134 +4,137 @@
 
 namespace qvs {
 
-void FormatEngine::FormatBlock() {
-  ResetLevel();
-  extra_ = 0;
+void PsqlFormatter::FormatBlock() {
+  engine_.ResetLevel();
+  engine_.extra_ = 0;
   int begins = 0;
-  const int block_indent = o_.General.BlockIndent;
-  while (Inside(i_)) {
-    const int start = i_;
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+  const int block_indent = engine_.o_.General.BlockIndent;
+  while (engine_.Inside(engine_.i_)) {
+    const int start = engine_.i_;
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
-    if (IsKw(i_, "BEGIN")) {
-      WriteGeneric(false);
+    if (engine_.IsKw(engine_.i_, "BEGIN")) {
+      engine_.WriteGeneric(false);
       ++begins;
-      level_ += block_indent;
+      engine_.level_ += block_indent;
       continue;
     }
-    if (IsKw(i_, "END")) {
-      Dedent(block_indent, false);
+    if (engine_.IsKw(engine_.i_, "END")) {
+      engine_.Dedent(block_indent, false);
       if (begins == 1) {
-        if (!AtLineStart() && !out_.empty()) {
-          LineBreak();
+        if (!engine_.AtLineStart() && !engine_.out_.empty()) {
+          engine_.LineBreak();
         }
-        Spaces(base_);
-        EmitToken(i_++);
+        engine_.Spaces(engine_.base_);
+        engine_.EmitToken(engine_.i_++);
         return;
       }
-      WriteGeneric(false);
+      engine_.WriteGeneric(false);
       --begins;
-      Dedent(0, true);
+      engine_.Dedent(0, true);
       continue;
     }
-    if ((IsKw(i_, "PROCEDURE") || IsKw(i_, "FUNCTION")) && in_package_) {
-      if (!IsKw(PrevSig(i_), "BEGIN")) {
-        BreakBefore(i_);
+    if ((engine_.IsKw(engine_.i_, "PROCEDURE") || engine_.IsKw(engine_.i_, "FUNCTION")) &&
+        engine_.in_package_) {
+      if (!engine_.IsKw(engine_.PrevSig(engine_.i_), "BEGIN")) {
+        engine_.BreakBefore(engine_.i_);
       }
-      if (AtLineStart()) {
-        Spaces(block_indent);
+      if (engine_.AtLineStart()) {
+        engine_.Spaces(block_indent);
       }
-      level_ = block_indent;
+      engine_.level_ = block_indent;
       FormatSubRoutine(true);
-      ResetLevel();
-      if (i_ != start) {
+      engine_.ResetLevel();
+      if (engine_.i_ != start) {
         continue;
       }
     }
     if (kind == SqlTokenKind::kKeyword) {
-      if (DispatchStatement() || (StatementAt(i_) == FormatStatement::kNone && FormatSubConstruct())) {
-        if (i_ != start) {
+      if (engine_.DispatchStatement() ||
+          (engine_.StatementAt(engine_.i_) == FormatStatement::kNone && engine_.FormatSubConstruct())) {
+        if (engine_.i_ != start) {
           continue;
         }
       }
     }
-    WriteGeneric(false);
+    engine_.WriteGeneric(false);
   }
 }
 
-void FormatEngine::FormatStatementList() {
+void PsqlFormatter::FormatStatementList() {
   int depth = 0;
   int begins = 0;
-  const int block_indent = o_.General.BlockIndent;
-  while (Inside(i_)) {
-    const int start = i_;
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+  const int block_indent = engine_.o_.General.BlockIndent;
+  while (engine_.Inside(engine_.i_)) {
+    const int start = engine_.i_;
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
-    if (IsKw(i_, "BEGIN")) {
+    if (engine_.IsKw(engine_.i_, "BEGIN")) {
       if (begins == 0) {
-        WriteGeneric(false);
+        engine_.WriteGeneric(false);
         begins = 1;
-        level_ += block_indent;
+        engine_.level_ += block_indent;
       } else {
         FormatStatementList();
       }
       continue;
     }
-    if (IsKw(i_, "END")) {
-      Dedent(block_indent, false);
-      WriteGeneric(false);
-      Dedent(0, true);
+    if (engine_.IsKw(engine_.i_, "END")) {
+      engine_.Dedent(block_indent, false);
+      engine_.WriteGeneric(false);
+      engine_.Dedent(0, true);
       return;
     }
     if (kind == SqlTokenKind::kSemicolon) {
-      WriteGeneric(false);
+      engine_.WriteGeneric(false);
       if (begins == 0) {
         return;
       }
       continue;
     }
     if (kind == SqlTokenKind::kKeyword) {
-      bool handled = DispatchStatement();
-      if (!handled && StatementAt(start) == FormatStatement::kNone) {
-        handled = FormatSubConstruct() && i_ != start;
+      bool handled = engine_.DispatchStatement();
+      if (!handled && engine_.StatementAt(start) == FormatStatement::kNone) {
+        handled = engine_.FormatSubConstruct() && engine_.i_ != start;
       }
       if (handled) {
-        const int next = Kind(i_) == SqlTokenKind::kCloseBracket || Kind(i_) == SqlTokenKind::kSemicolon ||
-                                 !IsInsignificant(Kind(i_))
-                             ? i_
-                             : NextSig(i_);
-        if (begins > 0 || Kind(next) == SqlTokenKind::kSemicolon ||
-            (depth > 0 && Kind(next) == SqlTokenKind::kCloseBracket)) {
+        const int next = engine_.Kind(engine_.i_) == SqlTokenKind::kCloseBracket ||
+                                 engine_.Kind(engine_.i_) == SqlTokenKind::kSemicolon ||
+                                 !IsInsignificant(engine_.Kind(engine_.i_))
+                             ? engine_.i_
+                             : engine_.NextSig(engine_.i_);
+        if (begins > 0 || engine_.Kind(next) == SqlTokenKind::kSemicolon ||
+            (depth > 0 && engine_.Kind(next) == SqlTokenKind::kCloseBracket)) {
           continue;
         }
         return;
       }
     }
-    TrackDepth(depth);
-    WriteGeneric(false);
+    engine_.TrackDepth(depth);
+    engine_.WriteGeneric(false);
   }
 }
 
-void FormatEngine::FormatIf() {
-  const int saved_level = level_;
+void PsqlFormatter::FormatIf() {
+  const int saved_level = engine_.level_;
   int depth = 0;
   int continuation = 0;  // a condition's lines after its opening bracket
   bool between = false;  // the next AND belongs to BETWEEN
-  while (Inside(i_)) {
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+  while (engine_.Inside(engine_.i_)) {
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon && depth <= 0) {
       return;
     }
-    if (IsKw(i_, "THEN") || IsKw(i_, "ELSE")) {
+    if (engine_.IsKw(engine_.i_, "THEN") || engine_.IsKw(engine_.i_, "ELSE")) {
       continuation = 0;
-      const bool goes_on = IsKw(i_, "THEN") ? IfThen(saved_level) : IfElse(saved_level);
+      const bool goes_on = engine_.IsKw(engine_.i_, "THEN") ? IfThen(saved_level) : IfElse(saved_level);
       if (!goes_on) {
         return;
       }
@@ -145,211 +148,214 @@ void FormatEngine::FormatIf() {
     } else if (kind == SqlTokenKind::kCloseBracket) {
       --depth;
     }
-    if (IsKw(i_, "BETWEEN")) {
+    if (engine_.IsKw(engine_.i_, "BETWEEN")) {
       between = true;
     }
-    if (IsKw(i_, "AND") || IsKw(i_, "OR")) {
+    if (engine_.IsKw(engine_.i_, "AND") || engine_.IsKw(engine_.i_, "OR")) {
       IfLogic(continuation, between);
       continue;
     }
-    const int start = i_;
-    if (kind == SqlTokenKind::kKeyword && !IsKw(i_, "IF") && FormatSubConstruct() && i_ != start) {
+    const int start = engine_.i_;
+    if (kind == SqlTokenKind::kKeyword && !engine_.IsKw(engine_.i_, "IF") && engine_.FormatSubConstruct() &&
+        engine_.i_ != start) {
       continue;
     }
-    WriteToken(continuation);
+    engine_.WriteToken(continuation);
   }
 }
 
 // THEN and its statement; true when an ELSE follows.
-bool FormatEngine::IfThen(int saved_level) {
-  const TcfIfThenElseOptions& opt = o_.IfThenElse;
-  const bool begin_follows = NextIsKw(i_, "BEGIN");
-  const bool if_follows = NextIsKw(i_, "IF");
-  IndentLine(0);
-  EmitToken(i_);
+bool PsqlFormatter::IfThen(int saved_level) {
+  const TcfIfThenElseOptions& opt = engine_.o_.IfThenElse;
+  const bool begin_follows = engine_.NextIsKw(engine_.i_, "BEGIN");
+  const bool if_follows = engine_.NextIsKw(engine_.i_, "IF");
+  engine_.IndentLine(0);
+  engine_.EmitToken(engine_.i_);
   if (opt.CRLFAfterTHEN && !(begin_follows && opt.NoCRLFBetweenTHEN_BEGIN)) {
-    BreakOrSpace();
+    engine_.BreakOrSpace();
   } else {
-    SpaceAfter(i_);
+    engine_.SpaceAfter(engine_.i_);
   }
   if (!begin_follows && !if_follows) {
-    single_ = true;
+    engine_.single_ = true;
   }
   if (!begin_follows) {
-    level_ += o_.General.BlockIndent;
+    engine_.level_ += engine_.o_.General.BlockIndent;
   }
-  ++i_;
+  ++engine_.i_;
   FormatStatementList();
-  level_ = saved_level;
-  return IsKw(IsInsignificant(Kind(i_)) ? NextSig(i_) : i_, "ELSE");
+  engine_.level_ = saved_level;
+  return engine_.IsKw(IsInsignificant(engine_.Kind(engine_.i_)) ? engine_.NextSig(engine_.i_) : engine_.i_,
+                      "ELSE");
 }
 
 // ELSE and its statement; true for ELSE IF, whose condition the IF goes on with.
-bool FormatEngine::IfElse(int saved_level) {
-  const TcfIfThenElseOptions& opt = o_.IfThenElse;
+bool PsqlFormatter::IfElse(int saved_level) {
+  const TcfIfThenElseOptions& opt = engine_.o_.IfThenElse;
   if (opt.IndentBeforeELSE != 0) {
-    level_ += opt.IndentBeforeELSE;
-    else_indent_ = opt.IndentBeforeELSE;
+    engine_.level_ += opt.IndentBeforeELSE;
+    engine_.else_indent_ = opt.IndentBeforeELSE;
   }
-  const bool begin_follows = NextIsKw(i_, "BEGIN");
-  const bool if_follows = NextIsKw(i_, "IF");
-  if (!AtLineStart() && !out_.empty()) {
-    LineBreak();
+  const bool begin_follows = engine_.NextIsKw(engine_.i_, "BEGIN");
+  const bool if_follows = engine_.NextIsKw(engine_.i_, "IF");
+  if (!engine_.AtLineStart() && !engine_.out_.empty()) {
+    engine_.LineBreak();
   }
-  IndentLine(0);
-  EmitToken(i_);
+  engine_.IndentLine(0);
+  engine_.EmitToken(engine_.i_);
   if (opt.CRLFAfterELSE && !(if_follows && opt.NoCRLFBetweenELSE_IF) &&
-      !(begin_follows && opt.NoCRLFBetweenELSE_BEGIN) && Kind(i_ + 1) != SqlTokenKind::kLineComment) {
-    BreakOrSpace();
+      !(begin_follows && opt.NoCRLFBetweenELSE_BEGIN) &&
+      engine_.Kind(engine_.i_ + 1) != SqlTokenKind::kLineComment) {
+    engine_.BreakOrSpace();
   } else {
-    SpaceAfter(i_);
+    engine_.SpaceAfter(engine_.i_);
   }
   if (!if_follows && !begin_follows) {
-    single_ = true;
-    level_ += o_.General.BlockIndent;
+    engine_.single_ = true;
+    engine_.level_ += engine_.o_.General.BlockIndent;
   }
-  ++i_;
+  ++engine_.i_;
   if (if_follows) {
-    SkipInsignificant();
-    IndentLine(0);
-    EmitToken(i_);
-    SpaceAfter(i_);
-    ++i_;
+    engine_.SkipInsignificant();
+    engine_.IndentLine(0);
+    engine_.EmitToken(engine_.i_);
+    engine_.SpaceAfter(engine_.i_);
+    ++engine_.i_;
     return true;
   }
   FormatStatementList();
-  level_ = saved_level;
+  engine_.level_ = saved_level;
   return false;
 }
 
 // AND or OR of an IF condition, on a line of its own when the options say so.
-void FormatEngine::IfLogic(int continuation, bool& between) {
-  const TcfIfThenElseOptions& opt = o_.IfThenElse;
-  const bool is_and = IsKw(i_, "AND");
+void PsqlFormatter::IfLogic(int continuation, bool& between) {
+  const TcfIfThenElseOptions& opt = engine_.o_.IfThenElse;
+  const bool is_and = engine_.IsKw(engine_.i_, "AND");
   if (is_and && between) {
     between = false;
-    WriteToken(continuation);
+    engine_.WriteToken(continuation);
     return;
   }
   if (is_and ? opt.CRLFBeforeAND : opt.CRLFBeforeOR) {
-    NewLine();
+    engine_.NewLine();
   }
-  IndentLine(continuation);
-  EmitToken(i_);
+  engine_.IndentLine(continuation);
+  engine_.EmitToken(engine_.i_);
   if (is_and ? opt.CRLFAfterAND : opt.CRLFAfterOR) {
-    BreakOrSpace();
+    engine_.BreakOrSpace();
   } else {
-    SpaceAfter(i_);
+    engine_.SpaceAfter(engine_.i_);
   }
-  ++i_;
+  ++engine_.i_;
 }
 
-void FormatEngine::FormatFor() {
-  single_ = false;
-  const int saved_level = level_;
-  const TcfForOptions& opt = o_.For;
-  WriteToken(0);
-  while (Inside(i_)) {
-    const int start = i_;
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+void PsqlFormatter::FormatFor() {
+  engine_.single_ = false;
+  const int saved_level = engine_.level_;
+  const TcfForOptions& opt = engine_.o_.For;
+  engine_.WriteToken(0);
+  while (engine_.Inside(engine_.i_)) {
+    const int start = engine_.i_;
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
-    const bool is_select = IsKw(i_, "SELECT");
-    const bool is_execute = IsKw(i_, "EXECUTE");
-    const bool is_with = IsKw(i_, "WITH");
+    const bool is_select = engine_.IsKw(engine_.i_, "SELECT");
+    const bool is_execute = engine_.IsKw(engine_.i_, "EXECUTE");
+    const bool is_with = engine_.IsKw(engine_.i_, "WITH");
     if (is_select || is_execute || is_with) {
       const bool crlf = is_select    ? opt.CRLFBeforeSELECT
                         : is_execute ? opt.CRLFBeforeEXECUTE
                                      : opt.CRLFBeforeWITH;
-      if (crlf && !AtLineStart()) {
-        LineBreak();
+      if (crlf && !engine_.AtLineStart()) {
+        engine_.LineBreak();
       }
-      level_ += opt.SelectExecuteIndent;
+      engine_.level_ += opt.SelectExecuteIndent;
       if (is_select) {
-        FormatSelect(base_ + level_);
+        engine_.dml_.FormatSelect(engine_.base_ + engine_.level_);
       } else if (is_execute) {
         FormatExecute();
       } else {
-        FormatWith(base_ + level_);
+        engine_.dml_.FormatWith(engine_.base_ + engine_.level_);
       }
-      if (i_ != start) {
+      if (engine_.i_ != start) {
         continue;
       }
     }
-    if (IsKw(i_, "DO")) {
-      level_ -= opt.SelectExecuteIndent;
+    if (engine_.IsKw(engine_.i_, "DO")) {
+      engine_.level_ -= opt.SelectExecuteIndent;
       if (opt.CRLFBeforeDO) {
-        NewLine();
+        engine_.NewLine();
       }
-      const bool begin_follows = NextIsKw(i_, "BEGIN");
-      IndentLine(0);
-      EmitToken(i_);
+      const bool begin_follows = engine_.NextIsKw(engine_.i_, "BEGIN");
+      engine_.IndentLine(0);
+      engine_.EmitToken(engine_.i_);
       if (!begin_follows) {
-        NewLine();
-        level_ += o_.General.BlockIndent;
+        engine_.NewLine();
+        engine_.level_ += engine_.o_.General.BlockIndent;
       } else if (opt.CRLFBeforeBEGIN) {
-        NewLine();
+        engine_.NewLine();
       } else {
-        SpaceAfter(i_);
+        engine_.SpaceAfter(engine_.i_);
       }
-      ++i_;
+      ++engine_.i_;
       FormatStatementList();
-      level_ = saved_level;
+      engine_.level_ = saved_level;
       return;
     }
-    WriteToken(0);
+    engine_.WriteToken(0);
   }
-  level_ = saved_level;
+  engine_.level_ = saved_level;
 }
 
-void FormatEngine::FormatDoLoop(const TcfDoLoopOptions& options) {
-  const int saved_level = level_;
-  WriteToken(0);
-  while (Inside(i_)) {
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+void PsqlFormatter::FormatDoLoop(const TcfDoLoopOptions& options) {
+  const int saved_level = engine_.level_;
+  engine_.WriteToken(0);
+  while (engine_.Inside(engine_.i_)) {
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
-    if (IsKw(i_, "DO")) {
-      single_ = false;
-      if (options.CRLFBeforeDO && !AtLineStart()) {
-        LineBreak();
+    if (engine_.IsKw(engine_.i_, "DO")) {
+      engine_.single_ = false;
+      if (options.CRLFBeforeDO && !engine_.AtLineStart()) {
+        engine_.LineBreak();
       }
-      const bool begin_follows = NextIsKw(i_, "BEGIN");
-      IndentLine(0);
-      EmitToken(i_);
+      const bool begin_follows = engine_.NextIsKw(engine_.i_, "BEGIN");
+      engine_.IndentLine(0);
+      engine_.EmitToken(engine_.i_);
       if (!begin_follows) {
-        single_ = true;
-        LineBreak();
-        level_ += o_.General.BlockIndent;
+        engine_.single_ = true;
+        engine_.LineBreak();
+        engine_.level_ += engine_.o_.General.BlockIndent;
       } else if (options.CRLFBeforeBEGIN) {
-        LineBreak();
+        engine_.LineBreak();
       } else {
-        SpaceAfter(i_);
+        engine_.SpaceAfter(engine_.i_);
       }
-      ++i_;
+      ++engine_.i_;
       FormatStatementList();
-      level_ = saved_level;
+      engine_.level_ = saved_level;
       return;
     }
-    WriteToken(0);
+    engine_.WriteToken(0);
   }
 }
 
-struct FormatEngine::ExecuteRun {
+struct PsqlFormatter::ExecuteRun {
   const TcfExecuteOptions& opt;
   ExecuteState state = ExecuteState::kStatement;
   int depth = 0;
   int keyword_indent = 0;  // of the clause keyword that started the current line
   int align = 0;
-  WrapPoint wrap;
+  FormatEngine::WrapPoint wrap;
 
   int ItemIndent() const {
     switch (state) {
@@ -391,21 +397,21 @@ constexpr std::array<ExecuteClause, 7> kExecuteClauses{{
 
 }  // namespace
 
-void FormatEngine::FormatExecute() {
-  ExecuteRun run{o_.Execute};
-  WriteToken(0);
-  while (Inside(i_)) {
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+void PsqlFormatter::FormatExecute() {
+  ExecuteRun run{engine_.o_.Execute};
+  engine_.WriteToken(0);
+  while (engine_.Inside(engine_.i_)) {
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
       if (run.state == ExecuteState::kVariables && !run.opt.OneVariableInLine) {
-        WrapCheck(run.wrap, base_ + level_ + extra_ + run.WrapIndent());
+        engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + engine_.extra_ + run.WrapIndent());
       }
       return;
     }
-    if (run.depth == 0 && IsKw(i_, "DO")) {
+    if (run.depth == 0 && engine_.IsKw(engine_.i_, "DO")) {
       return;
     }
     if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
@@ -414,7 +420,7 @@ void FormatEngine::FormatExecute() {
       }
       continue;
     }
-    if (run.depth == 0 && IsKeyword(i_) && ExecuteClauseKeyword(run)) {
+    if (run.depth == 0 && engine_.IsKeyword(engine_.i_) && ExecuteClauseKeyword(run)) {
       continue;
     }
     if (kind == SqlTokenKind::kComma) {
@@ -422,126 +428,128 @@ void FormatEngine::FormatExecute() {
       const bool one_per_line = (params && run.opt.OneParamValueInLine) ||
                                 (run.state == ExecuteState::kVariables && run.opt.OneVariableInLine);
       if (!one_per_line && run.depth <= 1) {
-        WrapCheck(run.wrap, base_ + level_ + extra_ + run.WrapIndent());
+        engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + engine_.extra_ + run.WrapIndent());
       }
-      WriteToken(run.ItemIndent(), one_per_line && Kind(i_ + 1) != SqlTokenKind::kLineComment);
+      engine_.WriteToken(run.ItemIndent(),
+                         one_per_line && engine_.Kind(engine_.i_ + 1) != SqlTokenKind::kLineComment);
       if (run.state == ExecuteState::kVariables || params) {
-        TakeWrapPoint(run.wrap);
+        engine_.TakeWrapPoint(run.wrap);
       }
       continue;
     }
-    WriteToken(run.ItemIndent());
+    engine_.WriteToken(run.ItemIndent());
   }
 }
 
 // The parameter list opens and closes; false at a bracket that closes what the statement stands in.
-bool FormatEngine::ExecuteBracket(ExecuteRun& run) {
-  if (Kind(i_) == SqlTokenKind::kOpenBracket) {
+bool PsqlFormatter::ExecuteBracket(ExecuteRun& run) {
+  if (engine_.Kind(engine_.i_) == SqlTokenKind::kOpenBracket) {
     const bool opens_params = run.depth == 0 && run.state == ExecuteState::kStatement;
     ++run.depth;
-    WriteToken(run.ItemIndent(), opens_params && run.opt.CRLFBeforeParamsList);
+    engine_.WriteToken(run.ItemIndent(), opens_params && run.opt.CRLFBeforeParamsList);
     if (opens_params) {
       run.state = ExecuteState::kParams;
-      run.align = column_ - (base_ + level_ + extra_ + run.keyword_indent);
+      run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_ + run.keyword_indent);
     }
     return true;
   }
   --run.depth;
   if (run.depth == 0 && run.state == ExecuteState::kParams) {
     if (!run.opt.OneParamValueInLine) {
-      WrapCheck(run.wrap, base_ + level_ + extra_ + run.WrapIndent());
+      engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + engine_.extra_ + run.WrapIndent());
     }
     run.wrap = {};
-    WriteToken(run.ItemIndent());
+    engine_.WriteToken(run.ItemIndent());
     run.state = ExecuteState::kStatement;
     return true;
   }
   if (run.depth < 0) {
     return false;
   }
-  WriteToken(run.ItemIndent());
+  engine_.WriteToken(run.ItemIndent());
   return true;
 }
 
 // A clause keyword from the table; false for any other keyword.
-bool FormatEngine::ExecuteClauseKeyword(ExecuteRun& run) {
-  std::string key = Up(i_);
+bool PsqlFormatter::ExecuteClauseKeyword(ExecuteRun& run) {
+  std::string key = engine_.Up(engine_.i_);
   if (key == "WITH") {
-    key = NextIsKw(i_, "AUTONOMOUS") || NextIsKw(i_, "COMMON") ? "WITH TRANSACTION"
-          : NextIsKw(i_, "CALLER")                             ? "WITH CALLER"
-                                                               : "";
+    key = engine_.NextIsKw(engine_.i_, "AUTONOMOUS") || engine_.NextIsKw(engine_.i_, "COMMON")
+              ? "WITH TRANSACTION"
+          : engine_.NextIsKw(engine_.i_, "CALLER") ? "WITH CALLER"
+                                                   : "";
   }
   const ExecuteClause* const clause = FindClause(kExecuteClauses, key);
   if (clause == nullptr) {
     return false;
   }
   if (clause->BreakBefore(run.opt)) {
-    NewLine();
+    engine_.NewLine();
     run.keyword_indent = clause->Indent(run.opt);
   }
   if (clause->state == ExecuteState::kVariables) {
     run.state = ExecuteState::kVariables;
   }
-  WriteToken(run.keyword_indent, clause->BreakAfter(run.opt));
-  run.align = column_ - (base_ + level_ + extra_ + run.keyword_indent);
+  engine_.WriteToken(run.keyword_indent, clause->BreakAfter(run.opt));
+  run.align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_ + run.keyword_indent);
   run.wrap = {};
   return true;
 }
 
-void FormatEngine::FormatFetch() {
-  const TcfFetchOptions& opt = o_.Fetch;
+void PsqlFormatter::FormatFetch() {
+  const TcfFetchOptions& opt = engine_.o_.Fetch;
   bool in_vars = false;
   int keyword_indent = 0;
   int align = 0;
-  WrapPoint wrap;
+  FormatEngine::WrapPoint wrap;
   const auto variable_indent = [&] {
     return keyword_indent + (opt.CRLFBeforeVarsList ? opt.IndentBeforeVariable : align);
   };
-  WriteToken(0);
-  while (Inside(i_)) {
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+  engine_.WriteToken(0);
+  while (engine_.Inside(engine_.i_)) {
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
       return;
     }
-    if (IsKw(i_, "INTO") && !in_vars) {
+    if (engine_.IsKw(engine_.i_, "INTO") && !in_vars) {
       if (opt.CRLFBeforeINTO) {
-        NewLine();
+        engine_.NewLine();
       }
-      if (AtLineStart()) {
+      if (engine_.AtLineStart()) {
         keyword_indent = opt.IndentBeforeINTO;
       }
-      IndentLine(keyword_indent);
-      EmitToken(i_);
+      engine_.IndentLine(keyword_indent);
+      engine_.EmitToken(engine_.i_);
       if (opt.CRLFBeforeVarsList) {
-        LineBreak();
+        engine_.LineBreak();
       } else {
-        SpaceAfter(i_);
+        engine_.SpaceAfter(engine_.i_);
       }
-      align = column_ - (base_ + level_ + extra_ + keyword_indent);
+      align = engine_.column_ - (engine_.base_ + engine_.level_ + engine_.extra_ + keyword_indent);
       in_vars = true;
-      ++i_;
+      ++engine_.i_;
       continue;
     }
     const int indent = in_vars ? variable_indent() : keyword_indent;
     if (kind == SqlTokenKind::kComma && in_vars) {
       if (!opt.OneVariableInLine) {
-        WrapCheck(wrap, base_ + level_ + extra_ + variable_indent());
+        engine_.WrapCheck(wrap, engine_.base_ + engine_.level_ + engine_.extra_ + variable_indent());
       }
-      IndentLine(indent);
-      EmitToken(i_);
+      engine_.IndentLine(indent);
+      engine_.EmitToken(engine_.i_);
       if (opt.OneVariableInLine) {
-        LineBreak();
+        engine_.LineBreak();
       } else {
-        SpaceAfter(i_);
-        TakeWrapPoint(wrap);
+        engine_.SpaceAfter(engine_.i_);
+        engine_.TakeWrapPoint(wrap);
       }
-      ++i_;
+      ++engine_.i_;
       continue;
     }
-    WriteToken(indent);
+    engine_.WriteToken(indent);
   }
 }
 

@@ -13,15 +13,16 @@ bool IsRoutineWord(const std::string& up) {
 
 }  // namespace
 
-bool FormatEngine::TryFormatRoutine() {
+bool PsqlFormatter::TryFormatRoutine() {
   std::string routine;
-  const int first = NthKeywordAfter(i_, 1);
-  if (IsRoutineWord(Up(first)) && IsKeyword(first)) {
-    routine = Up(first);
-  } else if (IsKw(i_, "CREATE") && IsKw(first, "OR") && IsKw(NthKeywordAfter(i_, 2), "ALTER")) {
-    const int third = NthKeywordAfter(i_, 3);
-    if (IsKeyword(third) && IsRoutineWord(Up(third))) {
-      routine = Up(third);
+  const int first = engine_.NthKeywordAfter(engine_.i_, 1);
+  if (IsRoutineWord(engine_.Up(first)) && engine_.IsKeyword(first)) {
+    routine = engine_.Up(first);
+  } else if (engine_.IsKw(engine_.i_, "CREATE") && engine_.IsKw(first, "OR") &&
+             engine_.IsKw(engine_.NthKeywordAfter(engine_.i_, 2), "ALTER")) {
+    const int third = engine_.NthKeywordAfter(engine_.i_, 3);
+    if (engine_.IsKeyword(third) && IsRoutineWord(engine_.Up(third))) {
+      routine = engine_.Up(third);
     }
   }
   if (routine.empty()) {
@@ -38,119 +39,121 @@ bool FormatEngine::TryFormatRoutine() {
   }
   FormatAsSection();
   // A routine without a body (EXTERNAL, a bare ALTER) is left to the top level.
-  if (IsKw(IsInsignificant(Kind(i_)) ? NextSig(i_) : i_, "BEGIN")) {
-    SkipInsignificant();
+  if (engine_.IsKw(IsInsignificant(engine_.Kind(engine_.i_)) ? engine_.NextSig(engine_.i_) : engine_.i_,
+                   "BEGIN")) {
+    engine_.SkipInsignificant();
     FormatBlock();
   }
   return true;
 }
 
-void FormatEngine::FormatRoutineHeader() {
+void PsqlFormatter::FormatRoutineHeader() {
   bool trigger_mode = false;
-  while (Inside(i_)) {
-    const SqlTokenKind kind = Kind(i_);
+  while (engine_.Inside(engine_.i_)) {
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
     if (kind == SqlTokenKind::kSemicolon || kind == SqlTokenKind::kOther) {
       return;
     }
     if (IsInsignificant(kind)) {
-      SkipInsignificant();
+      engine_.SkipInsignificant();
       continue;
     }
-    if (IsKw(i_, "TRIGGER")) {
+    if (engine_.IsKw(engine_.i_, "TRIGGER")) {
       trigger_mode = true;
     }
-    if (trigger_mode && IsKw(i_, "AS")) {
+    if (trigger_mode && engine_.IsKw(engine_.i_, "AS")) {
       return;
     }
     bool space_after = true;
-    if (IsKw(i_, "ACTIVE") || IsKw(i_, "INACTIVE")) {
-      if (Kind(NextSig(i_)) == SqlTokenKind::kSemicolon) {
+    if (engine_.IsKw(engine_.i_, "ACTIVE") || engine_.IsKw(engine_.i_, "INACTIVE")) {
+      if (engine_.Kind(engine_.NextSig(engine_.i_)) == SqlTokenKind::kSemicolon) {
         space_after = false;
       } else {
-        LineBreak();
+        engine_.LineBreak();
       }
-    } else if (IsKw(i_, "PACKAGE")) {
-      in_package_ = true;
-    } else if (IsKw(i_, "SQL") && NextIsKw(i_, "SECURITY")) {
-      LineBreak();
+    } else if (engine_.IsKw(engine_.i_, "PACKAGE")) {
+      engine_.in_package_ = true;
+    } else if (engine_.IsKw(engine_.i_, "SQL") && engine_.NextIsKw(engine_.i_, "SECURITY")) {
+      engine_.LineBreak();
     }
-    const bool is_name = IsWordOrQuoted(i_);
-    EmitToken(i_);
+    const bool is_name = engine_.IsWordOrQuoted(engine_.i_);
+    engine_.EmitToken(engine_.i_);
     if (space_after) {
-      Emit(" ");
+      engine_.Emit(" ");
     }
-    const int next = NextSig(i_);
-    ++i_;
-    if (!trigger_mode && (is_name || IsKw(next, "RETURNS") || Kind(next) == SqlTokenKind::kOpenBracket)) {
+    const int next = engine_.NextSig(engine_.i_);
+    ++engine_.i_;
+    if (!trigger_mode &&
+        (is_name || engine_.IsKw(next, "RETURNS") || engine_.Kind(next) == SqlTokenKind::kOpenBracket)) {
       return;
     }
   }
 }
 
-void FormatEngine::FormatParamList(bool returns) {
-  SkipInsignificant();
+void PsqlFormatter::FormatParamList(bool returns) {
+  engine_.SkipInsignificant();
   bool bare = false;
   if (returns) {
-    if (!IsKw(i_, "RETURNS")) {
+    if (!engine_.IsKw(engine_.i_, "RETURNS")) {
       return;
     }
-    if (o_.InputOutput.CRLFBeforeRETURNS) {
-      LineBreak();
-    } else if (!out_.empty() && LastChar() != ' ') {
-      Emit(" ");
+    if (engine_.o_.InputOutput.CRLFBeforeRETURNS) {
+      engine_.LineBreak();
+    } else if (!engine_.out_.empty() && engine_.LastChar() != ' ') {
+      engine_.Emit(" ");
     }
-    Spaces(base_);
-    EmitToken(i_++);
-    Emit(" ");
-    SkipInsignificant();
+    engine_.Spaces(engine_.base_);
+    engine_.EmitToken(engine_.i_++);
+    engine_.Emit(" ");
+    engine_.SkipInsignificant();
     // A function's result type has no brackets: it runs up to ";" or AS.
-    bare = Kind(i_) != SqlTokenKind::kOpenBracket;
-  } else if (Kind(i_) != SqlTokenKind::kOpenBracket) {
+    bare = engine_.Kind(engine_.i_) != SqlTokenKind::kOpenBracket;
+  } else if (engine_.Kind(engine_.i_) != SqlTokenKind::kOpenBracket) {
     return;
   }
   int longest = 0;
   const std::vector<int> names =
-      o_.InputOutput.AlignTypeDefinitions && !bare ? ParamNames(longest) : std::vector<int>();
+      engine_.o_.InputOutput.AlignTypeDefinitions && !bare ? ParamNames(longest) : std::vector<int>();
   int depth = bare ? 1 : 0;
-  while (Inside(i_)) {
-    const SqlTokenKind kind = Kind(i_);
-    if (bare && depth == 1 && (kind == SqlTokenKind::kSemicolon || IsKw(i_, "AS"))) {
+  while (engine_.Inside(engine_.i_)) {
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (bare && depth == 1 && (kind == SqlTokenKind::kSemicolon || engine_.IsKw(engine_.i_, "AS"))) {
       return;
     }
     if (kind == SqlTokenKind::kBlankLines || kind == SqlTokenKind::kBlank) {
-      if (kind == SqlTokenKind::kBlank && !AtLineStart()) {
-        EmitToken(i_);
+      if (kind == SqlTokenKind::kBlank && !engine_.AtLineStart()) {
+        engine_.EmitToken(engine_.i_);
       }
-      ++i_;
+      ++engine_.i_;
       continue;
     }
-    if (AtLineStart() && depth >= 1) {
-      Spaces(base_ + o_.InputOutput.Indent);
+    if (engine_.AtLineStart() && depth >= 1) {
+      engine_.Spaces(engine_.base_ + engine_.o_.InputOutput.Indent);
     }
-    EmitToken(i_);
+    engine_.EmitToken(engine_.i_);
     if (!AfterParamToken(depth, names, longest)) {
-      ++i_;
+      ++engine_.i_;
       return;
     }
-    ++i_;
+    ++engine_.i_;
   }
 }
 
 // The tokens that start the parameters of the list at the current bracket (the first word of the
 // list and of each item after a comma), and the length of the longest.
-std::vector<int> FormatEngine::ParamNames(int& longest) const {
+std::vector<int> PsqlFormatter::ParamNames(int& longest) const {
   std::vector<int> names;
   int depth = 0;
   bool expect_name = false;
-  for (int j = i_; j < Count(); ++j) {
-    const SqlTokenKind kind = Kind(j);
+  for (int j = engine_.i_; j < engine_.Count(); ++j) {
+    const SqlTokenKind kind = engine_.Kind(j);
     if (IsInsignificant(kind)) {
       continue;
     }
     if (expect_name && depth == 1) {
-      if (IsWordOrQuoted(j)) {
+      if (engine_.IsWordOrQuoted(j)) {
         names.push_back(j);
-        longest = std::max(longest, static_cast<int>(Text(j).size()));
+        longest = std::max(longest, static_cast<int>(engine_.Text(j).size()));
       }
       expect_name = false;
     }
@@ -166,216 +169,224 @@ std::vector<int> FormatEngine::ParamNames(int& longest) const {
 }
 
 // What follows a token of a parameter list; false after the bracket that closes the list.
-bool FormatEngine::AfterParamToken(int& depth, const std::vector<int>& names, int longest) {
-  const SqlTokenKind kind = Kind(i_);
+bool PsqlFormatter::AfterParamToken(int& depth, const std::vector<int>& names, int longest) {
+  const SqlTokenKind kind = engine_.Kind(engine_.i_);
   if (kind == SqlTokenKind::kOpenBracket) {
     // Markers inside the list are dropped, so they do not count as something between "(" and ")".
-    int next = i_ + 1;
-    while (Kind(next) == SqlTokenKind::kBlankLines) {
+    int next = engine_.i_ + 1;
+    while (engine_.Kind(next) == SqlTokenKind::kBlankLines) {
       ++next;
     }
-    if (++depth == 1 && Kind(next) != SqlTokenKind::kCloseBracket) {
-      NewLine();
+    if (++depth == 1 && engine_.Kind(next) != SqlTokenKind::kCloseBracket) {
+      engine_.NewLine();
     }
   } else if (kind == SqlTokenKind::kCloseBracket) {
     if (--depth <= 0) {
       return false;
     }
-    SpaceAfter(i_);
+    engine_.SpaceAfter(engine_.i_);
   } else if (kind == SqlTokenKind::kComma && depth == 1) {
-    if (!(Kind(i_ + 1) == SqlTokenKind::kBlank && Text(i_ + 1) == "\r\n")) {
-      NewLine();
+    if (!(engine_.Kind(engine_.i_ + 1) == SqlTokenKind::kBlank && engine_.Text(engine_.i_ + 1) == "\r\n")) {
+      engine_.NewLine();
     }
-  } else if (std::find(names.begin(), names.end(), i_) != names.end()) {
-    Spaces(longest - static_cast<int>(Text(i_).size()) + 1);
-  } else if (!AtLineStart()) {
-    SpaceAfter(i_);
+  } else if (std::find(names.begin(), names.end(), engine_.i_) != names.end()) {
+    engine_.Spaces(longest - static_cast<int>(engine_.Text(engine_.i_).size()) + 1);
+  } else if (!engine_.AtLineStart()) {
+    engine_.SpaceAfter(engine_.i_);
   }
   return true;
 }
 
-void FormatEngine::FormatSqlSecurity() {
-  SkipInsignificant();
-  if (!(IsKw(i_, "SQL") && NextIsKw(i_, "SECURITY"))) {
+void PsqlFormatter::FormatSqlSecurity() {
+  engine_.SkipInsignificant();
+  if (!(engine_.IsKw(engine_.i_, "SQL") && engine_.NextIsKw(engine_.i_, "SECURITY"))) {
     return;
   }
-  LineBreak();
-  while (Inside(i_) && !IsKw(i_, "AS") && !IsKw(i_, "EXTERNAL")) {
-    if (IsInsignificant(Kind(i_))) {
-      SkipInsignificant();
+  engine_.LineBreak();
+  while (engine_.Inside(engine_.i_) && !engine_.IsKw(engine_.i_, "AS") &&
+         !engine_.IsKw(engine_.i_, "EXTERNAL")) {
+    if (IsInsignificant(engine_.Kind(engine_.i_))) {
+      engine_.SkipInsignificant();
       continue;
     }
-    Spaces(AtLineStart() ? base_ : 0);
-    EmitToken(i_++);
-    Emit(" ");
+    engine_.Spaces(engine_.AtLineStart() ? engine_.base_ : 0);
+    engine_.EmitToken(engine_.i_++);
+    engine_.Emit(" ");
   }
 }
 
-void FormatEngine::FormatAsSection() {
+void PsqlFormatter::FormatAsSection() {
   FormatSqlSecurity();
-  SkipInsignificant();
-  if (!IsKw(i_, "AS")) {
+  engine_.SkipInsignificant();
+  if (!engine_.IsKw(engine_.i_, "AS")) {
     return;
   }
-  LineBreak();
-  Spaces(base_);
-  EmitToken(i_++);
+  engine_.LineBreak();
+  engine_.Spaces(engine_.base_);
+  engine_.EmitToken(engine_.i_++);
   // A marker that follows counts this break as its first; where the marker is dropped the break
   // still stands.
-  LineBreak();
-  if (!IsKw(Kind(i_) == SqlTokenKind::kKeyword ? i_ : NextSig(i_), "DECLARE")) {
+  engine_.LineBreak();
+  if (!engine_.IsKw(
+          engine_.Kind(engine_.i_) == SqlTokenKind::kKeyword ? engine_.i_ : engine_.NextSig(engine_.i_),
+          "DECLARE")) {
     return;
   }
   FormatDeclarations();
 }
 
 // The name a DECLARE declares; -1 for a cursor or a sub-routine.
-int FormatEngine::DeclaredName(int declare) const {
-  int name = NextSig(declare);
-  if (IsKw(name, "VARIABLE")) {
-    name = NextSig(name);
+int PsqlFormatter::DeclaredName(int declare) const {
+  int name = engine_.NextSig(declare);
+  if (engine_.IsKw(name, "VARIABLE")) {
+    name = engine_.NextSig(name);
   }
-  return IsWordOrQuoted(name) && !NextIsKw(name, "CURSOR") ? name : -1;
+  return engine_.IsWordOrQuoted(name) && !engine_.NextIsKw(name, "CURSOR") ? name : -1;
 }
 
-int FormatEngine::LongestDeclaredName() const {
+int PsqlFormatter::LongestDeclaredName() const {
   int longest = 0;
-  for (int j = i_; j < Count(); ++j) {
-    if (Kind(j) == SqlTokenKind::kSemicolon && NextIsKw(j, "BEGIN")) {
+  for (int j = engine_.i_; j < engine_.Count(); ++j) {
+    if (engine_.Kind(j) == SqlTokenKind::kSemicolon && engine_.NextIsKw(j, "BEGIN")) {
       break;
     }
-    if (IsKw(j, "DECLARE") && DeclaredName(j) >= 0) {
-      longest = std::max(longest, static_cast<int>(Text(DeclaredName(j)).size()));
+    if (engine_.IsKw(j, "DECLARE") && DeclaredName(j) >= 0) {
+      longest = std::max(longest, static_cast<int>(engine_.Text(DeclaredName(j)).size()));
     }
   }
   return longest;
 }
 
 // After a declaration: a comment that follows stays on its line, a comment's own line break is kept.
-void FormatEngine::EndDeclarationLine(int following) {
-  const SqlTokenKind next = Kind(following);
+void PsqlFormatter::EndDeclarationLine(int following) {
+  const SqlTokenKind next = engine_.Kind(following);
   if (IsComment(next)) {
-    Emit(" ");
+    engine_.Emit(" ");
   } else if (next != SqlTokenKind::kBlank) {
-    LineBreak();
+    engine_.LineBreak();
   }
 }
 
 // The DECLARE section up to the body's BEGIN.
-void FormatEngine::FormatDeclarations() {
-  const int declare_indent = o_.DeclareSection.IndentBeforeDECLARE;
-  const int longest = o_.DeclareSection.AlignTypeDefinitions ? LongestDeclaredName() : 0;
+void PsqlFormatter::FormatDeclarations() {
+  const int declare_indent = engine_.o_.DeclareSection.IndentBeforeDECLARE;
+  const int longest = engine_.o_.DeclareSection.AlignTypeDefinitions ? LongestDeclaredName() : 0;
   int name = -1;
-  while (Inside(i_)) {
-    const SqlTokenKind kind = Kind(i_);
+  while (engine_.Inside(engine_.i_)) {
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
     if (kind == SqlTokenKind::kBlank || kind == SqlTokenKind::kBlankLines) {
-      if (kind == SqlTokenKind::kBlankLines || !AtLineStart()) {
-        EmitToken(i_);
+      if (kind == SqlTokenKind::kBlankLines || !engine_.AtLineStart()) {
+        engine_.EmitToken(engine_.i_);
       }
-      ++i_;
+      ++engine_.i_;
       continue;
     }
-    if (IsKw(i_, "BEGIN")) {
+    if (engine_.IsKw(engine_.i_, "BEGIN")) {
       return;
     }
-    if (IsKw(i_, "DECLARE")) {
-      name = DeclaredName(i_);
-      if (!AtLineStart() && !out_.empty()) {
-        LineBreak();
+    if (engine_.IsKw(engine_.i_, "DECLARE")) {
+      name = DeclaredName(engine_.i_);
+      if (!engine_.AtLineStart() && !engine_.out_.empty()) {
+        engine_.LineBreak();
       }
-      Spaces(base_ + declare_indent);
-      EmitToken(i_);
-      SpaceAfter(i_);
-      ++i_;
+      engine_.Spaces(engine_.base_ + declare_indent);
+      engine_.EmitToken(engine_.i_);
+      engine_.SpaceAfter(engine_.i_);
+      ++engine_.i_;
       continue;
     }
-    if (IsKw(i_, "SELECT")) {
+    if (engine_.IsKw(engine_.i_, "SELECT")) {
       DeclaredCursorSelect();
       continue;
     }
-    if (IsKw(i_, "PROCEDURE") || IsKw(i_, "FUNCTION") || kind == SqlTokenKind::kSemicolon) {
+    if (engine_.IsKw(engine_.i_, "PROCEDURE") || engine_.IsKw(engine_.i_, "FUNCTION") ||
+        kind == SqlTokenKind::kSemicolon) {
       if (DeclarationEnds()) {
         return;
       }
       continue;
     }
-    EmitToken(i_);
-    if (i_ == name && longest > 0) {
-      Spaces(longest - static_cast<int>(Text(i_).size()) + 1);
-    } else if (!AtLineStart()) {
-      SpaceAfter(i_);
+    engine_.EmitToken(engine_.i_);
+    if (engine_.i_ == name && longest > 0) {
+      engine_.Spaces(longest - static_cast<int>(engine_.Text(engine_.i_).size()) + 1);
+    } else if (!engine_.AtLineStart()) {
+      engine_.SpaceAfter(engine_.i_);
     }
-    ++i_;
+    ++engine_.i_;
   }
 }
 
 // A cursor's SELECT, on a line of its own or where it stands.
-void FormatEngine::DeclaredCursorSelect() {
-  if (o_.DeclareSection.CRLFBeforeSELECT) {
-    NewLine();
-    level_ = o_.DeclareSection.IndentBeforeDECLARE + o_.DeclareSection.IndentBeforeSELECT;
-    Spaces(base_ + level_);
+void PsqlFormatter::DeclaredCursorSelect() {
+  if (engine_.o_.DeclareSection.CRLFBeforeSELECT) {
+    engine_.NewLine();
+    engine_.level_ =
+        engine_.o_.DeclareSection.IndentBeforeDECLARE + engine_.o_.DeclareSection.IndentBeforeSELECT;
+    engine_.Spaces(engine_.base_ + engine_.level_);
   } else {
-    level_ = column_ - base_;
+    engine_.level_ = engine_.column_ - engine_.base_;
   }
-  FormatSelect(column_);
-  ResetLevel();
+  engine_.dml_.FormatSelect(engine_.column_);
+  engine_.ResetLevel();
 }
 
 // A declaration's end: the ";" after a variable or a sub-routine's header, or a sub-routine with
 // its body; true when the body's BEGIN follows.
-bool FormatEngine::DeclarationEnds() {
-  if (Kind(i_) == SqlTokenKind::kSemicolon) {
-    EmitToken(i_);
-    EndDeclarationLine(i_ + 1);
-    const bool ends = NextIsKw(i_, "BEGIN");
-    ++i_;
+bool PsqlFormatter::DeclarationEnds() {
+  if (engine_.Kind(engine_.i_) == SqlTokenKind::kSemicolon) {
+    engine_.EmitToken(engine_.i_);
+    EndDeclarationLine(engine_.i_ + 1);
+    const bool ends = engine_.NextIsKw(engine_.i_, "BEGIN");
+    ++engine_.i_;
     if (!ends) {
       return false;
     }
   } else {
-    const int saved_level = level_;
-    level_ += o_.DeclareSection.IndentBeforeDECLARE;
+    const int saved_level = engine_.level_;
+    engine_.level_ += engine_.o_.DeclareSection.IndentBeforeDECLARE;
     FormatSubRoutine(false);
-    level_ = saved_level;
-    if (Kind(i_) == SqlTokenKind::kSemicolon || !IsKw(NextSig(i_ - 1), "BEGIN")) {
+    engine_.level_ = saved_level;
+    if (engine_.Kind(engine_.i_) == SqlTokenKind::kSemicolon ||
+        !engine_.IsKw(engine_.NextSig(engine_.i_ - 1), "BEGIN")) {
       return false;
     }
-    EndDeclarationLine(i_);
+    EndDeclarationLine(engine_.i_);
   }
-  SkipInsignificant();
-  if (!AtLineStart()) {
-    LineBreak();
+  engine_.SkipInsignificant();
+  if (!engine_.AtLineStart()) {
+    engine_.LineBreak();
   }
   return true;
 }
 
-void FormatEngine::FormatSubRoutine(bool in_package) {
-  const int saved_base = base_;
-  base_ += in_package ? o_.General.BlockIndent : o_.DeclareSection.IndentBeforeDECLARE;
+void PsqlFormatter::FormatSubRoutine(bool in_package) {
+  const int saved_base = engine_.base_;
+  engine_.base_ +=
+      in_package ? engine_.o_.General.BlockIndent : engine_.o_.DeclareSection.IndentBeforeDECLARE;
   FormatRoutineHeader();
   FormatParamList(false);
   FormatParamList(true);
-  if (Kind(i_) != SqlTokenKind::kSemicolon) {
+  if (engine_.Kind(engine_.i_) != SqlTokenKind::kSemicolon) {
     FormatAsSection();
-    if (IsKw(IsInsignificant(Kind(i_)) ? NextSig(i_) : i_, "BEGIN")) {
-      SkipInsignificant();
+    if (engine_.IsKw(IsInsignificant(engine_.Kind(engine_.i_)) ? engine_.NextSig(engine_.i_) : engine_.i_,
+                     "BEGIN")) {
+      engine_.SkipInsignificant();
       FormatBlock();
     }
   }
-  base_ = saved_base;
+  engine_.base_ = saved_base;
 }
 
-void FormatEngine::FormatExecuteBlock() {
-  while (Inside(i_)) {
-    if (IsInsignificant(Kind(i_))) {
-      SkipInsignificant();
+void PsqlFormatter::FormatExecuteBlock() {
+  while (engine_.Inside(engine_.i_)) {
+    if (IsInsignificant(engine_.Kind(engine_.i_))) {
+      engine_.SkipInsignificant();
       continue;
     }
-    const bool last = IsKw(i_, "BLOCK");
-    IndentLine(0);
-    EmitToken(i_++);
-    Emit(" ");
+    const bool last = engine_.IsKw(engine_.i_, "BLOCK");
+    engine_.IndentLine(0);
+    engine_.EmitToken(engine_.i_++);
+    engine_.Emit(" ");
     if (last) {
       break;
     }
@@ -383,35 +394,37 @@ void FormatEngine::FormatExecuteBlock() {
   FormatParamList(false);
   FormatParamList(true);
   FormatAsSection();
-  if (IsKw(IsInsignificant(Kind(i_)) ? NextSig(i_) : i_, "BEGIN")) {
-    SkipInsignificant();
+  if (engine_.IsKw(IsInsignificant(engine_.Kind(engine_.i_)) ? engine_.NextSig(engine_.i_) : engine_.i_,
+                   "BEGIN")) {
+    engine_.SkipInsignificant();
     FormatBlock();
   }
 }
 
-void FormatEngine::FormatView() {
-  while (Inside(i_)) {
-    if (IsInsignificant(Kind(i_))) {
-      SkipInsignificant();
+void PsqlFormatter::FormatView() {
+  while (engine_.Inside(engine_.i_)) {
+    if (IsInsignificant(engine_.Kind(engine_.i_))) {
+      engine_.SkipInsignificant();
       continue;
     }
-    if (Kind(i_) == SqlTokenKind::kSemicolon || Kind(i_) == SqlTokenKind::kOpenBracket || IsKw(i_, "AS")) {
+    if (engine_.Kind(engine_.i_) == SqlTokenKind::kSemicolon ||
+        engine_.Kind(engine_.i_) == SqlTokenKind::kOpenBracket || engine_.IsKw(engine_.i_, "AS")) {
       break;
     }
-    const bool is_name = IsWordOrQuoted(i_);
-    EmitToken(i_++);
-    Emit(" ");
+    const bool is_name = engine_.IsWordOrQuoted(engine_.i_);
+    engine_.EmitToken(engine_.i_++);
+    engine_.Emit(" ");
     if (is_name) {
       break;
     }
   }
   FormatParamList(false);
   FormatAsSection();
-  SkipInsignificant();
-  if (IsKw(i_, "SELECT")) {
-    FormatSelect(0);
-  } else if (IsKw(i_, "WITH")) {
-    FormatWith(0);
+  engine_.SkipInsignificant();
+  if (engine_.IsKw(engine_.i_, "SELECT")) {
+    engine_.dml_.FormatSelect(0);
+  } else if (engine_.IsKw(engine_.i_, "WITH")) {
+    engine_.dml_.FormatWith(0);
   }
 }
 

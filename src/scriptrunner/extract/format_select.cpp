@@ -43,13 +43,13 @@ const SelectClause* ClauseOfState(SelectState state) {
 
 }  // namespace
 
-struct FormatEngine::WithRun {
+struct DmlFormatter::WithRun {
   const TcfWithOptions& opt;
   WithState state = WithState::kName;
   int depth = 0;
   int align = 0;
   int more = 0;  // following CTEs line up under the first name when AS stays on their line
-  WrapPoint wrap;
+  FormatEngine::WrapPoint wrap;
 
   int LineIndent() const {
     return state == WithState::kColumns
@@ -58,14 +58,14 @@ struct FormatEngine::WithRun {
   }
 };
 
-struct FormatEngine::SelectRun {
+struct DmlFormatter::SelectRun {
   const TcfSelectOptions& opt;
   int list_start;
   SelectState state = S::kStart;
   int depth = 0;
   bool case_column = false;  // a CASE column ends at the next comma
   int align = 0;
-  WrapPoint wrap;
+  FormatEngine::WrapPoint wrap;
 
   bool InItems() const { return state == S::kColumns || state == S::kOrderItems || state == S::kGroupItems; }
   bool OneItemInLine() const { return state == S::kColumns ? opt.OneColumnInLine : opt.OneOrderByItemInLine; }
@@ -74,29 +74,29 @@ struct FormatEngine::SelectRun {
   }
 };
 
-int FormatEngine::FindSelectListStart(int select) const {
-  int j = NextSig(select);
-  while (IsKw(j, "FIRST") || IsKw(j, "SKIP")) {
-    j = NextSig(j);
-    if (Kind(j) == SqlTokenKind::kOpenBracket) {
+int DmlFormatter::FindSelectListStart(int select) const {
+  int j = engine_.NextSig(select);
+  while (engine_.IsKw(j, "FIRST") || engine_.IsKw(j, "SKIP")) {
+    j = engine_.NextSig(j);
+    if (engine_.Kind(j) == SqlTokenKind::kOpenBracket) {
       int depth = 0;
-      for (; j < Count(); ++j) {
-        if (Kind(j) == SqlTokenKind::kOpenBracket) {
+      for (; j < engine_.Count(); ++j) {
+        if (engine_.Kind(j) == SqlTokenKind::kOpenBracket) {
           ++depth;
-        } else if (Kind(j) == SqlTokenKind::kCloseBracket && --depth == 0) {
+        } else if (engine_.Kind(j) == SqlTokenKind::kCloseBracket && --depth == 0) {
           break;
         }
       }
     }
-    j = NextSig(j);
+    j = engine_.NextSig(j);
   }
-  if (IsKw(j, "ALL") || IsKw(j, "DISTINCT")) {
-    j = NextSig(j);
+  if (engine_.IsKw(j, "ALL") || engine_.IsKw(j, "DISTINCT")) {
+    j = engine_.NextSig(j);
   }
   return j;
 }
 
-int FormatEngine::SelectLineIndent(const SelectRun& run) const {
+int DmlFormatter::SelectLineIndent(const SelectRun& run) const {
   const TcfSelectOptions& opt = run.opt;
   const SelectClause* const clause = ClauseOfState(run.state);
   const int clause_indent = clause != nullptr ? clause->LineIndent(opt, 0) : 0;
@@ -114,37 +114,37 @@ int FormatEngine::SelectLineIndent(const SelectRun& run) const {
   }
 }
 
-void FormatEngine::FormatSelect(int column) {
-  const int saved_level = level_;
-  const int saved_extra = extra_;
+void DmlFormatter::FormatSelect(int column) {
+  const int saved_level = engine_.level_;
+  const int saved_extra = engine_.extra_;
   if (column != 0) {
-    level_ = column - base_;
+    engine_.level_ = column - engine_.base_;
   }
-  SelectRun run{o_.Select, FindSelectListStart(i_)};
-  WriteTokenNoExtra(0);
-  while (Inside(i_)) {
-    const int start = i_;
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+  SelectRun run{engine_.o_.Select, FindSelectListStart(engine_.i_)};
+  engine_.WriteTokenNoExtra(0);
+  while (engine_.Inside(engine_.i_)) {
+    const int start = engine_.i_;
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
     if (kind == SqlTokenKind::kSemicolon) {
       break;
     }
-    if (i_ >= run.list_start && run.state == S::kStart) {
+    if (engine_.i_ >= run.list_start && run.state == S::kStart) {
       run.state = S::kColumns;
       if (run.opt.CRLFBeforeColumnsList) {
-        NewLine();
-        IndentLineNoExtra(run.opt.IndentBeforeColumn);
+        engine_.NewLine();
+        engine_.IndentLineNoExtra(run.opt.IndentBeforeColumn);
       }
-      run.align = column_ - base_ - level_;
+      run.align = engine_.column_ - engine_.base_ - engine_.level_;
     }
     if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
       if (kind == SqlTokenKind::kCloseBracket && run.depth == 0) {
         break;
       }
       run.depth += kind == SqlTokenKind::kOpenBracket ? 1 : -1;
-      WriteTokenNoExtra(SelectLineIndent(run));
+      engine_.WriteTokenNoExtra(SelectLineIndent(run));
       continue;
     }
     if (kind == SqlTokenKind::kComma) {
@@ -152,54 +152,54 @@ void FormatEngine::FormatSelect(int column) {
       continue;
     }
     if (kind != SqlTokenKind::kKeyword) {
-      WriteTokenNoExtra(SelectLineIndent(run));
+      engine_.WriteTokenNoExtra(SelectLineIndent(run));
       continue;
     }
     if (!SelectKeyword(run)) {
       break;
     }
-    if (i_ == start) {
-      WriteTokenNoExtra(SelectLineIndent(run));
+    if (engine_.i_ == start) {
+      engine_.WriteTokenNoExtra(SelectLineIndent(run));
     }
   }
-  level_ = saved_level;
-  extra_ = saved_extra;
+  engine_.level_ = saved_level;
+  engine_.extra_ = saved_extra;
 }
 
-void FormatEngine::SelectComma(SelectRun& run) {
+void DmlFormatter::SelectComma(SelectRun& run) {
   const TcfSelectOptions& opt = run.opt;
   const bool top = run.depth == 0;
   if (run.case_column && top && run.state == S::kColumns) {
-    WriteTokenNoExtra(SelectLineIndent(run), true);
+    engine_.WriteTokenNoExtra(SelectLineIndent(run), true);
   } else if (top && run.InItems() && run.OneItemInLine() && run.BreakBeforeComma()) {
-    NewLine();
-    WriteTokenNoExtra(SelectLineIndent(run) - 2);
+    engine_.NewLine();
+    engine_.WriteTokenNoExtra(SelectLineIndent(run) - 2);
   } else if (top && run.InItems() && run.OneItemInLine()) {
-    IndentLineNoExtra(SelectLineIndent(run));
-    EmitToken(i_);
-    MoveCommentBehindComma();
-    NewLine();
-    ++i_;
+    engine_.IndentLineNoExtra(SelectLineIndent(run));
+    engine_.EmitToken(engine_.i_);
+    engine_.MoveCommentBehindComma();
+    engine_.NewLine();
+    ++engine_.i_;
   } else {
     const bool in_columns = run.state == S::kColumns || run.state == S::kAfterInto;
     if (in_columns && top && !opt.OneColumnInLine) {
-      WrapCheck(run.wrap, base_ + level_ + SelectLineIndent(run));
+      engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + SelectLineIndent(run));
     }
     const bool bracket_follows = run.state == S::kColumns &&
-                                 Kind(NextSig(i_)) == SqlTokenKind::kOpenBracket &&
-                                 !CommentFollowsOnSameLine(i_ + 1);
-    WriteTokenNoExtra(SelectLineIndent(run), bracket_follows);
+                                 engine_.Kind(engine_.NextSig(engine_.i_)) == SqlTokenKind::kOpenBracket &&
+                                 !engine_.CommentFollowsOnSameLine(engine_.i_ + 1);
+    engine_.WriteTokenNoExtra(SelectLineIndent(run), bracket_follows);
     if (top) {
-      TakeWrapPoint(run.wrap);
+      engine_.TakeWrapPoint(run.wrap);
     }
   }
   run.case_column = false;
 }
 
 // A clause keyword, a sub-construct or another keyword; false at a keyword that ends the SELECT.
-bool FormatEngine::SelectKeyword(SelectRun& run) {
-  const std::string& up = Up(i_);
-  const int next = NextSig(i_);
+bool DmlFormatter::SelectKeyword(SelectRun& run) {
+  const std::string& up = engine_.Up(engine_.i_);
+  const int next = engine_.NextSig(engine_.i_);
   const bool join_word = OneOf(up, kJoinPrefixes) || up == "JOIN";
   const SelectClause* const clause = FindClause(kSelectClauses, join_word ? std::string_view("JOIN") : up);
   if (clause != nullptr && SelectClauseApplies(run, clause->state, next)) {
@@ -208,26 +208,27 @@ bool FormatEngine::SelectKeyword(SelectRun& run) {
   }
   if (up == "BY" && (run.state == S::kGroup || run.state == S::kOrder)) {
     const bool group = run.state == S::kGroup;
-    WriteTokenNoExtra(SelectLineIndent(run), group ? run.opt.CRLFAfterGROUP_BY : run.opt.CRLFAfterORDER_BY);
+    engine_.WriteTokenNoExtra(SelectLineIndent(run),
+                              group ? run.opt.CRLFAfterGROUP_BY : run.opt.CRLFAfterORDER_BY);
     run.state = group ? S::kGroupItems : S::kOrderItems;
   } else if (up == "ALL" && run.state == S::kUnion) {
-    WriteTokenNoExtra(0, run.opt.CRLFAfterUNION);
+    engine_.WriteTokenNoExtra(0, run.opt.CRLFAfterUNION);
   } else if (up == "DO" || up == "RETURNING") {
     return false;
   } else if (up == "SELECT" && run.state != S::kStart) {
-    IndentLineNoExtra(SelectLineIndent(run));
-    FormatSubConstruct();
+    engine_.IndentLineNoExtra(SelectLineIndent(run));
+    engine_.FormatSubConstruct();
   } else if (up == "CASE" && run.state == S::kColumns) {
-    if (i_ != run.list_start) {
-      NewLine();
+    if (engine_.i_ != run.list_start) {
+      engine_.NewLine();
     }
-    IndentLineNoExtra(SelectLineIndent(run));
+    engine_.IndentLineNoExtra(SelectLineIndent(run));
     run.case_column = true;
-    FormatSubConstruct();
+    engine_.FormatSubConstruct();
   } else {
-    IndentLineNoExtra(SelectLineIndent(run));
-    if (!FormatSubConstruct()) {
-      WriteTokenNoExtra(0);
+    engine_.IndentLineNoExtra(SelectLineIndent(run));
+    if (!engine_.FormatSubConstruct()) {
+      engine_.WriteTokenNoExtra(0);
     }
   }
   return true;
@@ -235,13 +236,13 @@ bool FormatEngine::SelectKeyword(SelectRun& run) {
 
 // FROM and ORDER count only outside brackets; a join word followed by a bracket is a function (LEFT);
 // ROWS after OFFSET or FETCH belongs to their clause.
-bool FormatEngine::SelectClauseApplies(const SelectRun& run, SelectState clause, int next) const {
+bool DmlFormatter::SelectClauseApplies(const SelectRun& run, SelectState clause, int next) const {
   switch (clause) {
     case S::kFrom:
     case S::kOrder:
       return run.depth == 0;
     case S::kJoin:
-      return Kind(next) != SqlTokenKind::kOpenBracket;
+      return engine_.Kind(next) != SqlTokenKind::kOpenBracket;
     case S::kRows:
       return run.state != S::kOffset && run.state != S::kFetch;
     default:
@@ -249,22 +250,22 @@ bool FormatEngine::SelectClauseApplies(const SelectRun& run, SelectState clause,
   }
 }
 
-void FormatEngine::EnterSelectClause(SelectRun& run, const SelectClause& clause, int next) {
+void DmlFormatter::EnterSelectClause(SelectRun& run, const SelectClause& clause, int next) {
   const TcfSelectOptions& opt = run.opt;
   if (clause.state == S::kFrom && !opt.OneColumnInLine) {
-    WrapCheck(run.wrap, base_ + level_ + SelectLineIndent(run));
+    engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + SelectLineIndent(run));
   }
   run.state = clause.state;
   switch (clause.state) {
     case S::kJoin:
     case S::kWhere:
-      FormatCondition(
-          clause.state == S::kJoin ? ConditionKind::kJoin : ConditionKind::kWhere,
+      engine_.FormatCondition(
+          clause.state == S::kJoin ? FormatEngine::ConditionKind::kJoin : FormatEngine::ConditionKind::kWhere,
           {clause.BreakBefore(opt), clause.BreakAfter(opt), clause.ItemsIndent(opt), clause.Indent(opt)});
       return;
     case S::kInto:
-      FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, opt.CRLFBeforeCommaInVarsList,
-                      opt.IndentBeforeINTOItems, opt.IndentBeforeINTO, opt.OneVariableInLine});
+      engine_.FormatIntoList({opt.CRLFBeforeINTO, opt.CRLFAfterINTO, opt.CRLFBeforeCommaInVarsList,
+                              opt.IndentBeforeINTOItems, opt.IndentBeforeINTO, opt.OneVariableInLine});
       run.state = S::kAfterInto;
       run.align = opt.CRLFAfterINTO ? 0 : run.align;
       return;
@@ -273,31 +274,31 @@ void FormatEngine::EnterSelectClause(SelectRun& run, const SelectClause& clause,
   }
   // GROUP and ORDER break after their BY; UNION ALL after its ALL.
   const bool by_follows = clause.state == S::kGroup || clause.state == S::kOrder;
-  const bool all_follows = clause.state == S::kUnion && IsKw(next, "ALL");
+  const bool all_follows = clause.state == S::kUnion && engine_.IsKw(next, "ALL");
   if (clause.BreakBefore(opt)) {
-    NewLine();
+    engine_.NewLine();
   }
-  WriteTokenNoExtra(AtLineStart() ? clause.Indent(opt) : 0,
-                    clause.BreakAfter(opt) && !by_follows && !all_follows);
+  engine_.WriteTokenNoExtra(engine_.AtLineStart() ? clause.Indent(opt) : 0,
+                            clause.BreakAfter(opt) && !by_follows && !all_follows);
 }
 
-void FormatEngine::FormatWith(int column) {
-  const TcfWithOptions& opt = o_.With;
-  const int saved_level = level_;
-  const int saved_extra = extra_;
+void DmlFormatter::FormatWith(int column) {
+  const TcfWithOptions& opt = engine_.o_.With;
+  const int saved_level = engine_.level_;
+  const int saved_extra = engine_.extra_;
   if (column != 0) {
-    level_ = column - base_;
+    engine_.level_ = column - engine_.base_;
   }
-  extra_ = 0;
+  engine_.extra_ = 0;
   WithRun run{opt};
-  WriteToken(0);
-  while (Inside(i_)) {
-    const int start = i_;
-    const SqlTokenKind kind = Kind(i_);
-    if (PassBlank()) {
+  engine_.WriteToken(0);
+  while (engine_.Inside(engine_.i_)) {
+    const int start = engine_.i_;
+    const SqlTokenKind kind = engine_.Kind(engine_.i_);
+    if (engine_.PassBlank()) {
       continue;
     }
-    if (kind == SqlTokenKind::kSemicolon || (IsKw(i_, "DO") && run.depth == 0)) {
+    if (kind == SqlTokenKind::kSemicolon || (engine_.IsKw(engine_.i_, "DO") && run.depth == 0)) {
       break;
     }
     if (kind == SqlTokenKind::kOpenBracket || kind == SqlTokenKind::kCloseBracket) {
@@ -310,38 +311,38 @@ void FormatEngine::FormatWith(int column) {
     if (WithSeparator(run)) {
       continue;
     }
-    if (IsKw(i_, "SELECT")) {
+    if (engine_.IsKw(engine_.i_, "SELECT")) {
       if (run.state == WithState::kAfterQuery && run.depth == 0) {
-        NewLine();
-        IndentLineNoExtra(0);
+        engine_.NewLine();
+        engine_.IndentLineNoExtra(0);
         FormatSelect(0);
       } else {
-        IndentLineNoExtra(run.LineIndent());
-        FormatSelect(column_);
+        engine_.IndentLineNoExtra(run.LineIndent());
+        FormatSelect(engine_.column_);
       }
-      if (i_ != start) {
+      if (engine_.i_ != start) {
         continue;
       }
     }
-    WriteToken(run.LineIndent());
+    engine_.WriteToken(run.LineIndent());
   }
-  level_ = saved_level;
-  extra_ = saved_extra;
+  engine_.level_ = saved_level;
+  engine_.extra_ = saved_extra;
 }
 
-void FormatEngine::WithBracket(WithRun& run) {
-  if (Kind(i_) == SqlTokenKind::kOpenBracket) {
+void DmlFormatter::WithBracket(WithRun& run) {
+  if (engine_.Kind(engine_.i_) == SqlTokenKind::kOpenBracket) {
     if (run.depth++ == 0 && run.state == WithState::kName) {
-      if (!out_.empty() && LastChar() != ' ' && !AtLineStart()) {
-        Emit(" ");
+      if (!engine_.out_.empty() && engine_.LastChar() != ' ' && !engine_.AtLineStart()) {
+        engine_.Emit(" ");
       }
       run.state = WithState::kColumns;
-      WriteToken(run.LineIndent(), run.opt.CRLFBeforeListOfColumns);
-      run.align = column_ - (base_ + level_);
+      engine_.WriteToken(run.LineIndent(), run.opt.CRLFBeforeListOfColumns);
+      run.align = engine_.column_ - (engine_.base_ + engine_.level_);
       run.wrap = {};
       return;
     }
-    WriteToken(run.LineIndent());
+    engine_.WriteToken(run.LineIndent());
     return;
   }
   if (--run.depth == 0) {
@@ -350,33 +351,33 @@ void FormatEngine::WithBracket(WithRun& run) {
                 : run.state == WithState::kAfterAs ? WithState::kAfterQuery
                                                    : run.state;
   }
-  WriteToken(run.LineIndent());
+  engine_.WriteToken(run.LineIndent());
 }
 
 // A comma between columns or between CTEs, or AS; false for any other token.
-bool FormatEngine::WithSeparator(WithRun& run) {
+bool DmlFormatter::WithSeparator(WithRun& run) {
   const TcfWithOptions& opt = run.opt;
-  const SqlTokenKind kind = Kind(i_);
+  const SqlTokenKind kind = engine_.Kind(engine_.i_);
   if (kind == SqlTokenKind::kComma && run.depth == 1 && run.state == WithState::kColumns) {
     if (!opt.OneColumnInLine) {
-      WrapCheck(run.wrap, base_ + level_ + opt.IndentBeforeColumnName + run.more);
+      engine_.WrapCheck(run.wrap, engine_.base_ + engine_.level_ + opt.IndentBeforeColumnName + run.more);
     }
-    WriteToken(run.LineIndent(), opt.OneColumnInLine);
-    TakeWrapPoint(run.wrap);
+    engine_.WriteToken(run.LineIndent(), opt.OneColumnInLine);
+    engine_.TakeWrapPoint(run.wrap);
     return true;
   }
   if (kind == SqlTokenKind::kComma && run.depth == 0 && run.state == WithState::kAfterQuery) {
     run.state = WithState::kName;
-    WriteToken(run.LineIndent(), true);
+    engine_.WriteToken(run.LineIndent(), true);
     run.more = opt.CRLFBeforeAS ? 0 : 5;
     return true;
   }
-  if (IsKw(i_, "AS") && run.depth == 0) {
+  if (engine_.IsKw(engine_.i_, "AS") && run.depth == 0) {
     if (opt.CRLFBeforeAS) {
-      NewLine();
+      engine_.NewLine();
     }
     run.state = WithState::kAfterAs;
-    WriteToken(AtLineStart() ? run.more : 0);
+    engine_.WriteToken(engine_.AtLineStart() ? run.more : 0);
     return true;
   }
   return false;

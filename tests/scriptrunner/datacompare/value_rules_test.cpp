@@ -9,7 +9,7 @@
 #include "scriptrunner/datacompare/cell_compare.h"
 #include "scriptrunner/datacompare/comparer_options.h"
 #include "scriptrunner/datacompare/job_order.h"
-#include "scriptrunner/datacompare/sql_literals.h"
+#include "scriptrunner/toolbox/sql_literals.h"
 
 namespace qvs {
 namespace {

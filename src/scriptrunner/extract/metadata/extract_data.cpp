@@ -1,7 +1,8 @@
 // Table data as INSERT statements, referenced tables first. Numbers and times are written exactly,
 // so that the rows load back as they were; BLOBs go to the BLOB file (or as hexadecimal literals).
+#include "scriptrunner/extract/metadata/extract_data.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -20,6 +21,7 @@
 #include "scriptrunner/extract/metadata/dependency_order.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/sql_quoting.h"
+#include "scriptrunner/toolbox/sql_literals.h"
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
@@ -76,32 +78,6 @@ std::optional<ValueKind> KindOf(int field_type, int scale) {
   }
 }
 
-std::string FloatText(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
-
-std::string DateText(const fb::Date& date) {
-  static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  char text[32];
-  std::snprintf(text, sizeof text, "%d-%s-%04d", date.day, kMonths[(date.month + 11) % 12], date.year);
-  return text;
-}
-
-// Fractions of a second are kept to the server's 1/10000 s.
-std::string TimeText(const fb::Time& time) {
-  char text[32];
-  if (time.fraction != 0) {
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%04d", time.hour, time.minute, time.second,
-                  time.fraction);
-  } else {
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.hour, time.minute, time.second);
-  }
-  return text;
-}
-
 base::TDateTime Serial(const fb::Date& date, const fb::Time& time) {
   return base::ComposeDateTime(base::EncodeDate(date.year, date.month, date.day),
                                base::EncodeTime(time.hour, time.minute, time.second, time.fraction / 10));
@@ -123,7 +99,7 @@ std::string HexLiteral(const std::string& bytes) {
 
 }  // namespace
 
-struct TpFIBExtract::DataField {
+struct DataExtraction::DataField {
   std::string name;
   ValueKind kind = ValueKind::kInteger;
   int scale = 0;
@@ -132,20 +108,20 @@ struct TpFIBExtract::DataField {
   int identity_type = -1;
 };
 
-std::vector<TpFIBExtract::DataField> TpFIBExtract::DataFields(const std::string& table) {
-  const bool identity = (ServerFeatures() & kFeaturePackages) != 0;
+std::vector<DataExtraction::DataField> DataExtraction::DataFields(const std::string& table) {
+  const bool identity = (extractor_.ServerFeatures() & kFeaturePackages) != 0;
   base::StringList wanted_list;
-  wanted_list.SetCommaText(FieldListOf(table));
+  wanted_list.SetCommaText(extractor_.FieldListOf(table));
   std::vector<std::string> wanted;
   for (int i = 0; i < wanted_list.Count(); ++i) {
     if (std::string item = base::Trim(wanted_list[i]); !item.empty()) {
       wanted.push_back(item);
     }
   }
-  const bool blobs = ExtractBlobs || OptionsEx.Has(TExtractOptionEx::eoxBlobsAsHex);
+  const bool blobs = extractor_.ExtractBlobs || extractor_.OptionsEx.Has(TExtractOptionEx::eoxBlobsAsHex);
   std::vector<DataField> fields;
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "SELECT RF.RDB$FIELD_NAME,\r\nF.RDB$FIELD_TYPE,\r\nF.RDB$FIELD_SCALE,\r\nF.RDB$COMPUTED_SOURCE,\r\n"
       "F.RDB$DIMENSIONS,\r\nF.RDB$CHARACTER_SET_ID,\r\nCS.RDB$CHARACTER_SET_NAME" +
           std::string(identity ? ", RF.RDB$IDENTITY_TYPE" : ", cast(null as integer) as RDB$IDENTITY_TYPE") +
@@ -179,14 +155,14 @@ std::vector<TpFIBExtract::DataField> TpFIBExtract::DataFields(const std::string&
   return fields;
 }
 
-std::vector<std::string> TpFIBExtract::OrderedDataTables() {
-  std::vector<std::string>& list = names_[static_cast<std::size_t>(TExtractObject::eoData)];
+std::vector<std::string> DataExtraction::OrderedDataTables() {
+  std::vector<std::string>& list = extractor_.names_[static_cast<std::size_t>(TExtractObject::eoData)];
   if (list.size() < 2) {
     return list;
   }
   std::map<std::string, std::vector<std::string>> references;
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "select DISTINCT A.RDB$RELATION_NAME as DETAIL, C.RDB$RELATION_NAME as MASTER\r\n"
       "from RDB$REF_CONSTRAINTS B, RDB$RELATION_CONSTRAINTS A, RDB$RELATION_CONSTRAINTS C\r\n"
       "where (A.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY') and\r\n"
@@ -197,24 +173,24 @@ std::vector<std::string> TpFIBExtract::OrderedDataTables() {
   return OrderByDependencies(list, [&](const std::string& table) { return references[table]; });
 }
 
-void TpFIBExtract::ExtractData() {
+void DataExtraction::ExtractData() {
   for (const std::string& table : OrderedDataTables()) {
     ExtractTableData(table);
   }
 }
 
-bool TpFIBExtract::BlobAsLiteral(std::size_t size) const {
-  const int limit = BlobLiteralLimit(ServerVersion());
-  return OptionsEx.Has(TExtractOptionEx::eoxBlobsAsHex) && limit > 0 &&
+bool DataExtraction::BlobAsLiteral(std::size_t size) const {
+  const int limit = BlobLiteralLimit(extractor_.ServerVersion());
+  return extractor_.OptionsEx.Has(TExtractOptionEx::eoxBlobsAsHex) && limit > 0 &&
          size < static_cast<std::size_t>(limit);
 }
 
 // UPDATE OR INSERT finds its row by the primary key, which the script creates after the rows: the
 // key columns are named. A table without a key written in full gets plain INSERTs.
-std::string TpFIBExtract::MatchingClause(const std::string& table, const std::vector<DataField>& fields) {
+std::string DataExtraction::MatchingClause(const std::string& table, const std::vector<DataField>& fields) {
   std::vector<std::string> keys;
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "SELECT S.RDB$FIELD_NAME\r\nFROM RDB$RELATION_CONSTRAINTS C\r\n"
       "JOIN RDB$INDEX_SEGMENTS S ON (S.RDB$INDEX_NAME = C.RDB$INDEX_NAME)\r\n"
       "WHERE (C.RDB$RELATION_NAME = :TABLE_NAME) AND (C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY')\r\n"
@@ -228,12 +204,12 @@ std::string TpFIBExtract::MatchingClause(const std::string& table, const std::ve
     if (!written) {
       return {};
     }
-    clause += (clause.empty() ? " MATCHING (" : ", ") + FormatName(key);
+    clause += (clause.empty() ? " MATCHING (" : ", ") + extractor_.FormatName(key);
   }
   return clause.empty() ? clause : clause + ")";
 }
 
-std::string TpFIBExtract::BlobValueText(const DataField& field, const fb::Value& value) {
+std::string DataExtraction::BlobValueText(const DataField& field, const fb::Value& value) {
   const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
   if (BlobAsLiteral(bytes.size())) {
     // Text comes as UTF-8; the introducer says so, whatever the connection's character set.
@@ -250,7 +226,7 @@ std::string TpFIBExtract::BlobValueText(const DataField& field, const fb::Value&
   const auto start = static_cast<std::uint64_t>(blob_file_->tellp());
   blob_file_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!*blob_file_) {
-    throw std::runtime_error("Cannot write to the BLOB file " + blob_file_name_);
+    throw std::runtime_error("Cannot write to the BLOB file " + extractor_.blob_file_name_);
   }
   char text[48];
   std::snprintf(text, sizeof text, ":h%llX_%llX", static_cast<unsigned long long>(start),
@@ -258,38 +234,41 @@ std::string TpFIBExtract::BlobValueText(const DataField& field, const fb::Value&
   return text;
 }
 
-void TpFIBExtract::OpenBlobFile(std::uint64_t row_bytes, const std::string& table) {
-  const bool own_files = SeparateFiles || VCSFiles;
+void DataExtraction::OpenBlobFile(std::uint64_t row_bytes, const std::string& table) {
+  const bool own_files = extractor_.SeparateFiles || extractor_.VCSFiles;
   if (!blob_file_) {
     if (own_files) {
-      blob_file_name_ = table + ".lob";
+      extractor_.blob_file_name_ = table + ".lob";
     }
-    if (blob_file_name_.empty()) {
+    if (extractor_.blob_file_name_.empty()) {
       return;
     }
-    Write("\r\nSET BLOBFILE " + QuoteSQLString(blob_file_name_) + ";\r\n\r\n");
-    blob_file_ =
-        std::make_unique<std::ofstream>(output_folder_ + blob_file_name_, std::ios::binary | std::ios::trunc);
+    extractor_.output_.Write("\r\nSET BLOBFILE " + QuoteSQLString(extractor_.blob_file_name_) + ";\r\n\r\n");
+    blob_file_ = std::make_unique<std::ofstream>(extractor_.output_folder_ + extractor_.blob_file_name_,
+                                                 std::ios::binary | std::ios::trunc);
     if (!*blob_file_) {
       blob_file_.reset();
-      throw std::runtime_error("Cannot create the BLOB file " + output_folder_ + blob_file_name_);
+      throw std::runtime_error("Cannot create the BLOB file " + extractor_.output_folder_ +
+                               extractor_.blob_file_name_);
     }
     return;
   }
   const auto size = static_cast<std::uint64_t>(blob_file_->tellp());
-  if (MaxFileSize > 0 && size + row_bytes > static_cast<std::uint64_t>(MaxFileSize) * 1000000u) {
-    const std::string next = NextBlobFileName();
-    auto file = std::make_unique<std::ofstream>((SeparateFiles ? output_folder_ : std::string()) + next,
-                                                std::ios::binary | std::ios::trunc);
+  if (extractor_.MaxFileSize > 0 &&
+      size + row_bytes > static_cast<std::uint64_t>(extractor_.MaxFileSize) * 1000000u) {
+    const std::string next = extractor_.NextBlobFileName();
+    auto file = std::make_unique<std::ofstream>(
+        (extractor_.SeparateFiles ? extractor_.output_folder_ : std::string()) + next,
+        std::ios::binary | std::ios::trunc);
     if (*file) {
       blob_file_ = std::move(file);
-      blob_file_name_ = next;
-      Write("\r\n\r\nSET BLOBFILE " + QuoteSQLString(next) + ";\r\n\r\n");
+      extractor_.blob_file_name_ = next;
+      extractor_.output_.Write("\r\n\r\nSET BLOBFILE " + QuoteSQLString(next) + ";\r\n\r\n");
     }
   }
 }
 
-std::string TpFIBExtract::DataValueText(const DataField& field, const fb::Value& value) {
+std::string DataExtraction::DataValueText(const DataField& field, const fb::Value& value) {
   if (value.IsNull()) {
     return "NULL";
   }
@@ -302,34 +281,36 @@ std::string TpFIBExtract::DataValueText(const DataField& field, const fb::Value&
       return value.Is<fb::Numeric>() ? value.Get<fb::Numeric>().ToString() : value.AsString();
     case ValueKind::kFloat: {
       const double number = value.AsDouble();
-      return std::isnan(number) ? "NULL" : FloatText(number);
+      return std::isnan(number) ? "NULL" : DoubleLiteralText(number);
     }
     case ValueKind::kString: {
       if (field.charset == "OCTETS") {
         const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
         // Bytes that are no plain text cannot stand in a text literal and load back.
-        if ((OptionsEx.Has(TExtractOptionEx::eoxOctetsAsHex) && field.field_type == 14) ||
+        if ((extractor_.OptionsEx.Has(TExtractOptionEx::eoxOctetsAsHex) && field.field_type == 14) ||
             !IsPrintableText(bytes)) {
           return HexLiteral(bytes);
         }
         return QuoteSQLString(bytes);
       }
-      return MakeStringLiteral(value.AsString(), false, Options.Has(TExtractOption::eopTrimTrailings));
+      return MakeStringLiteral(value.AsString(), false,
+                               extractor_.Options.Has(TExtractOption::eopTrimTrailings));
     }
     case ValueKind::kDate: {
       const fb::Date& date = value.Get<fb::Date>();
-      return QuoteSQLString(date_format_.empty()
-                                ? DateText(date)
-                                : base::FormatDateTime(date_format_, Serial(date, {}), DataFormat()));
+      return QuoteSQLString(
+          extractor_.date_format_.empty()
+              ? DateLiteralText(date)
+              : base::FormatDateTime(extractor_.date_format_, Serial(date, {}), DataFormat()));
     }
     case ValueKind::kTime:
-      return QuoteSQLString(TimeText(value.Get<fb::Time>()));
+      return QuoteSQLString(TimeLiteralText(value.Get<fb::Time>()));
     case ValueKind::kTimestamp: {
       const fb::Timestamp& stamp = value.Get<fb::Timestamp>();
-      return QuoteSQLString(
-          date_time_format_.empty()
-              ? DateText(stamp.date) + " " + TimeText(stamp.time)
-              : base::FormatDateTime(date_time_format_, Serial(stamp.date, stamp.time), DataFormat()));
+      return QuoteSQLString(extractor_.date_time_format_.empty()
+                                ? DateLiteralText(stamp.date) + " " + TimeLiteralText(stamp.time)
+                                : base::FormatDateTime(extractor_.date_time_format_,
+                                                       Serial(stamp.date, stamp.time), DataFormat()));
     }
     case ValueKind::kBlob:
       return BlobValueText(field, value);
@@ -339,7 +320,7 @@ std::string TpFIBExtract::DataValueText(const DataField& field, const fb::Value&
   return "NULL";
 }
 
-const base::FormatSettings& TpFIBExtract::DataFormat() {
+const base::FormatSettings& DataExtraction::DataFormat() {
   // Dates of the data section use "/" and numbers "." whatever the system's settings say.
   static const base::FormatSettings kSettings = [] {
     base::FormatSettings settings = base::DefaultFormatSettings();
@@ -350,52 +331,53 @@ const base::FormatSettings& TpFIBExtract::DataFormat() {
   return kSettings;
 }
 
-void TpFIBExtract::ExtractTableData(const std::string& table) {
+void DataExtraction::ExtractTableData(const std::string& table) {
   using enum TExtractObject;
   const std::vector<DataField> fields = DataFields(table);
   if (fields.empty()) {
     return;
   }
-  Notify(OnBeforeExtractData, eoData, table);
+  extractor_.Notify(extractor_.OnBeforeExtractData, eoData, table);
   std::string columns;
   bool always_identity = false;
   for (const DataField& field : fields) {
-    columns += (columns.empty() ? "" : ", ") + FormatName(field.name);
+    columns += (columns.empty() ? "" : ", ") + extractor_.FormatName(field.name);
     always_identity = always_identity || field.identity_type == 0;
   }
-  const std::string matching =
-      OptionsEx.Has(TExtractOptionEx::eoxUseUpdateOrInsert) ? MatchingClause(table, fields) : std::string();
+  const std::string matching = extractor_.OptionsEx.Has(TExtractOptionEx::eoxUseUpdateOrInsert)
+                                   ? MatchingClause(table, fields)
+                                   : std::string();
   const bool update_or_insert = !matching.empty();
-  std::string head = "INSERT INTO " + FormatName(table) + " (" + columns + ") " +
+  std::string head = "INSERT INTO " + extractor_.FormatName(table) + " (" + columns + ") " +
                      (always_identity ? "OVERRIDING SYSTEM VALUE " : "") + "VALUES (";
   if (update_or_insert) {
     head = "UPDATE OR " + head;
   }
-  const bool reinsert = Options.Has(TExtractOption::eopUseReinsert) &&
-                        !OptionsEx.Has(TExtractOptionEx::eoxUseBlocks) &&
-                        !OptionsEx.Has(TExtractOptionEx::eoxUseUpdateOrInsert);
-  std::string select = "SELECT " + columns + " FROM " + FormatName(table);
-  if (const std::string where = WhereClauseOf(table); !where.empty()) {
+  const bool reinsert = extractor_.Options.Has(TExtractOption::eopUseReinsert) &&
+                        !extractor_.OptionsEx.Has(TExtractOptionEx::eoxUseBlocks) &&
+                        !extractor_.OptionsEx.Has(TExtractOptionEx::eoxUseUpdateOrInsert);
+  std::string select = "SELECT " + columns + " FROM " + extractor_.FormatName(table);
+  if (const std::string where = extractor_.WhereClauseOf(table); !where.empty()) {
     select += "\r\n" + where;
   }
-  if (SeparateFiles) {
-    writer_.OpenFile(table + ".sql", false);
-  } else if (VCSFiles) {
-    writer_.OpenFile(output_folder_ + table + ".sql", false);
+  if (extractor_.SeparateFiles) {
+    extractor_.output_.Writer().OpenFile(table + ".sql", false);
+  } else if (extractor_.VCSFiles) {
+    extractor_.output_.Writer().OpenFile(extractor_.output_folder_ + table + ".sql", false);
   }
   const auto kind = update_or_insert ? TDataStatementKind::UpdateOrInsert
                     : reinsert       ? TDataStatementKind::Reinsert
                                      : TDataStatementKind::Insert;
   try {
-    fb::Transaction transaction(*database_, fb::TransactionParams{"read", "concurrency"});
+    fb::Transaction transaction(*extractor_.database_, fb::TransactionParams{"read", "concurrency"});
     transaction.Start();
     std::optional<fb::Statement> statement;
     try {
       statement.emplace(transaction, select);
       statement->Execute();
     } catch (const std::exception& error) {
-      if (OnError) {
-        OnError(eoData, table, error.what());
+      if (extractor_.OnError) {
+        extractor_.OnError(eoData, table, error.what());
       }
       FinishTableData();
       return;
@@ -407,21 +389,21 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
           break;
         }
       } catch (const std::exception& error) {
-        writer_.Commit();
-        if (OnError) {
-          OnError(eoData, table, error.what());
+        extractor_.output_.Writer().Commit();
+        if (extractor_.OnError) {
+          extractor_.OnError(eoData, table, error.what());
         }
         FinishTableData();
         return;
       }
-      Notify(OnBeforeExtractRecord, eoData, table);
+      extractor_.Notify(extractor_.OnBeforeExtractRecord, eoData, table);
       row_uses_blob_file_ = false;
       std::vector<fb::Value> values;
       std::uint64_t blob_bytes = 0;
       bool needs_blob_file = false;
       for (std::size_t i = 0; i < fields.size(); ++i) {
         values.push_back(statement->Get(i));
-        if (fields[i].kind == ValueKind::kBlob && ExtractBlobs && !values.back().IsNull()) {
+        if (fields[i].kind == ValueKind::kBlob && extractor_.ExtractBlobs && !values.back().IsNull()) {
           const fb::Value& blob = values.back();
           const std::size_t size =
               blob.Is<fb::Bytes>() ? blob.Get<fb::Bytes>().data.size() : blob.AsString().size();
@@ -442,22 +424,24 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
       const std::string tail = ")" + matching + ";\r\n";
       std::string statement_text = (reinsert && !first ? "REINSERT (" : head) + text + tail;
       if (reinsert && !first &&
-          writer_.NeedsNewFile(statement_text + TSQLScriptDataWriter::CommitText(), true)) {
-        writer_.Commit();
+          extractor_.output_.Writer().NeedsNewFile(statement_text + TSQLScriptDataWriter::CommitText(),
+                                                   true)) {
+        extractor_.output_.Writer().Commit();
         statement_text = head + text + tail;
       }
-      writer_.AddDataStatement(statement_text, kind, row_uses_blob_file_);
+      extractor_.output_.Writer().AddDataStatement(statement_text, kind, row_uses_blob_file_);
       first = false;
-      Notify(OnAfterExtractRecord, eoData, table);
-      if (CommitAfter >= 1 && writer_.StatementsSinceCommit >= CommitAfter) {
-        writer_.Commit();
+      extractor_.Notify(extractor_.OnAfterExtractRecord, eoData, table);
+      if (extractor_.CommitAfter >= 1 &&
+          extractor_.output_.Writer().StatementsSinceCommit >= extractor_.CommitAfter) {
+        extractor_.output_.Writer().Commit();
       }
     }
     transaction.Commit();
-    if (writer_.StatementsSinceCommit > 0) {
-      writer_.Commit();
+    if (extractor_.output_.Writer().StatementsSinceCommit > 0) {
+      extractor_.output_.Writer().Commit();
     }
-    Notify(OnAfterExtractData, eoData, table);
+    extractor_.Notify(extractor_.OnAfterExtractData, eoData, table);
   } catch (...) {
     FinishTableData();
     throw;
@@ -465,11 +449,11 @@ void TpFIBExtract::ExtractTableData(const std::string& table) {
   FinishTableData();
 }
 
-void TpFIBExtract::FinishTableData() {
-  if (writer_.GetMode() == TSQLScriptDataWriter::Mode::Files) {
-    writer_.Flush(0);
+void DataExtraction::FinishTableData() {
+  if (extractor_.output_.Writer().GetMode() == TSQLScriptDataWriter::Mode::Files) {
+    extractor_.output_.Writer().Flush(0);
   }
-  if (SeparateFiles || VCSFiles) {
+  if (extractor_.SeparateFiles || extractor_.VCSFiles) {
     blob_file_.reset();
   }
 }

@@ -1,5 +1,7 @@
 // Descriptions of objects, columns and parameters, as COMMENT ON, as the script engine's DESCRIBE,
 // or as UPDATEs of the system tables for old servers.
+#include "scriptrunner/extract/metadata/extract_descriptions.h"
+
 #include <algorithm>
 
 #include "base/ascii_case.h"
@@ -11,9 +13,8 @@
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
-namespace {}  // namespace
 
-struct TpFIBExtract::ObjectTable {
+struct DescriptionExtraction::ObjectTable {
   TExtractObject list;
   const char* ext;
   const char* table;
@@ -23,40 +24,44 @@ struct TpFIBExtract::ObjectTable {
 
 namespace {
 
-std::optional<TpFIBExtract::ObjectTable> ObjectTableOf(TExtractObject kind) {
+std::optional<DescriptionExtraction::ObjectTable> ObjectTableOf(TExtractObject kind) {
   using enum TExtractObject;
   switch (kind) {
     case eoDomain:
-      return TpFIBExtract::ObjectTable{eoDomain, "dom", "RDB$FIELDS", "RDB$FIELD_NAME", "DOMAIN"};
+      return DescriptionExtraction::ObjectTable{eoDomain, "dom", "RDB$FIELDS", "RDB$FIELD_NAME", "DOMAIN"};
     case eoTable:
-      return TpFIBExtract::ObjectTable{eoTable, "tbl", "RDB$RELATIONS", "RDB$RELATION_NAME", "TABLE"};
+      return DescriptionExtraction::ObjectTable{eoTable, "tbl", "RDB$RELATIONS", "RDB$RELATION_NAME",
+                                                "TABLE"};
     case eoView:
-      return TpFIBExtract::ObjectTable{eoView, "view", "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW"};
+      return DescriptionExtraction::ObjectTable{eoView, "view", "RDB$RELATIONS", "RDB$RELATION_NAME", "VIEW"};
     case eoProcedure:
-      return TpFIBExtract::ObjectTable{eoProcedure, "sp", "RDB$PROCEDURES", "RDB$PROCEDURE_NAME",
-                                       "PROCEDURE"};
+      return DescriptionExtraction::ObjectTable{eoProcedure, "sp", "RDB$PROCEDURES", "RDB$PROCEDURE_NAME",
+                                                "PROCEDURE"};
     case eoTrigger:
-      return TpFIBExtract::ObjectTable{eoTrigger, "trg", "RDB$TRIGGERS", "RDB$TRIGGER_NAME", "TRIGGER"};
+      return DescriptionExtraction::ObjectTable{eoTrigger, "trg", "RDB$TRIGGERS", "RDB$TRIGGER_NAME",
+                                                "TRIGGER"};
     case eoGenerator:
-      return TpFIBExtract::ObjectTable{eoGenerator, "gen", "RDB$GENERATORS", "RDB$GENERATOR_NAME",
-                                       "GENERATOR"};
+      return DescriptionExtraction::ObjectTable{eoGenerator, "gen", "RDB$GENERATORS", "RDB$GENERATOR_NAME",
+                                                "GENERATOR"};
     case eoException:
-      return TpFIBExtract::ObjectTable{eoException, "exc", "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME",
-                                       "EXCEPTION"};
+      return DescriptionExtraction::ObjectTable{eoException, "exc", "RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME",
+                                                "EXCEPTION"};
     case eoUDF:
-      return TpFIBExtract::ObjectTable{eoUDF, "udf", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME",
-                                       "EXTERNAL FUNCTION"};
+      return DescriptionExtraction::ObjectTable{eoUDF, "udf", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME",
+                                                "EXTERNAL FUNCTION"};
     case eoRole:
-      return TpFIBExtract::ObjectTable{eoRole, "role", "RDB$ROLES", "RDB$ROLE_NAME", "ROLE"};
+      return DescriptionExtraction::ObjectTable{eoRole, "role", "RDB$ROLES", "RDB$ROLE_NAME", "ROLE"};
     case eoIndex:
-      return TpFIBExtract::ObjectTable{eoIndex, "idx", "RDB$INDICES", "RDB$INDEX_NAME", "INDEX"};
+      return DescriptionExtraction::ObjectTable{eoIndex, "idx", "RDB$INDICES", "RDB$INDEX_NAME", "INDEX"};
     case eoPackage:
-      return TpFIBExtract::ObjectTable{eoPackage, "pkg", "RDB$PACKAGES", "RDB$PACKAGE_NAME", "PACKAGE"};
+      return DescriptionExtraction::ObjectTable{eoPackage, "pkg", "RDB$PACKAGES", "RDB$PACKAGE_NAME",
+                                                "PACKAGE"};
     case eoFunction:
-      return TpFIBExtract::ObjectTable{eoFunction, "sf", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "FUNCTION"};
+      return DescriptionExtraction::ObjectTable{eoFunction, "sf", "RDB$FUNCTIONS", "RDB$FUNCTION_NAME",
+                                                "FUNCTION"};
     case eoCollation:
-      return TpFIBExtract::ObjectTable{eoCollation, "clt", "RDB$COLLATIONS", "RDB$COLLATION_NAME",
-                                       "COLLATION"};
+      return DescriptionExtraction::ObjectTable{eoCollation, "clt", "RDB$COLLATIONS", "RDB$COLLATION_NAME",
+                                                "COLLATION"};
     default:
       return std::nullopt;
   }
@@ -70,73 +75,74 @@ bool ContainsIgnoringCase(const std::vector<std::string>& list, const std::strin
 
 }  // namespace
 
-bool TpFIBExtract::DescriptionsAsUpdate() const {
+bool DescriptionExtraction::DescriptionsAsUpdate() const {
   // Servers with packages refuse UPDATEs of their system tables: COMMENT ON works there instead.
-  return Options.Has(TExtractOption::eopDescAsUpdate) && (ServerFeatures() & kFeaturePackages) == 0;
+  return extractor_.Options.Has(TExtractOption::eopDescAsUpdate) &&
+         (extractor_.ServerFeatures() & kFeaturePackages) == 0;
 }
 
-dbc::TUpdateDescriptionType TpFIBExtract::DescriptionMode() const {
-  if (Options.Has(TExtractOption::eopUseComment) ||
-      (Options.Has(TExtractOption::eopDescAsUpdate) && !DescriptionsAsUpdate())) {
+dbc::TUpdateDescriptionType DescriptionExtraction::DescriptionMode() const {
+  if (extractor_.Options.Has(TExtractOption::eopUseComment) ||
+      (extractor_.Options.Has(TExtractOption::eopDescAsUpdate) && !DescriptionsAsUpdate())) {
     return dbc::TUpdateDescriptionType::udComment;
   }
   return DescriptionsAsUpdate() ? dbc::TUpdateDescriptionType::udSysTables
                                 : dbc::TUpdateDescriptionType::udDescribe;
 }
 
-void TpFIBExtract::ExtractAllDescriptions() {
+void DescriptionExtraction::ExtractAllDescriptions() {
   using enum TExtractObject;
   for (const TExtractObject kind :
        {eoCollation, eoDomain, eoTable, eoView, eoUDF, eoProcedure, eoFunction, eoPackage, eoTrigger,
         eoException, eoGenerator, eoIndex, eoRole, eoTableFieldDescriptions, eoViewFieldDescriptions,
         eoProcedureParamDescriptions, eoFunctionArgDescriptions}) {
-    if (kind == eoPackage && (ServerFeatures() & kFeaturePackages) == 0) {
+    if (kind == eoPackage && (extractor_.ServerFeatures() & kFeaturePackages) == 0) {
       continue;
     }
     ExtractDescriptions(kind);
   }
 }
 
-void TpFIBExtract::WriteDescription(const std::string& text, const std::string& object_file,
-                                    const std::string& ext, const std::string& prefix) {
-  if (VCSFiles) {
-    AppendToObjectFile(prefix + text, object_file, true, ext);
+void DescriptionExtraction::WriteDescription(const std::string& text, const std::string& object_file,
+                                             const std::string& ext, const std::string& prefix) {
+  if (extractor_.VCSFiles) {
+    extractor_.output_.AppendToObjectFile(prefix + text, object_file, true, ext);
   } else {
-    Write(text);
+    extractor_.output_.Write(text);
   }
-  CommitAfterDDL();
+  extractor_.output_.CommitAfterDDL();
 }
 
-void TpFIBExtract::ExtractDescriptions(TExtractObject kind) {
+void DescriptionExtraction::ExtractDescriptions(TExtractObject kind) {
   using enum TExtractObject;
   const std::vector<std::string>* list = nullptr;
   switch (kind) {
     case eoTableFieldDescriptions:
-      list = NameList(eoTable);
+      list = extractor_.NameList(eoTable);
       break;
     case eoViewFieldDescriptions:
-      list = NameList(eoView);
+      list = extractor_.NameList(eoView);
       break;
     case eoProcedureParamDescriptions:
-      list = NameList(eoProcedure);
+      list = extractor_.NameList(eoProcedure);
       break;
     case eoFunctionArgDescriptions:
-      list = NameList(eoFunction);
+      list = extractor_.NameList(eoFunction);
       break;
     case eoIndex:
-      list = &index_names_;
+      list = &extractor_.schema_.IndexNames();
       break;
     default:
-      list = NameList(kind);
+      list = extractor_.NameList(kind);
   }
   const bool routine_params = kind == eoProcedureParamDescriptions || kind == eoFunctionArgDescriptions;
-  if ((list == nullptr || list->empty()) && !(routine_params && !NameList(eoPackage)->empty())) {
+  if ((list == nullptr || list->empty()) && !(routine_params && !extractor_.NameList(eoPackage)->empty())) {
     return;
   }
-  Notify(OnBeforeExtractObjects, kind, "comment");
+  extractor_.Notify(extractor_.OnBeforeExtractObjects, kind, "comment");
   if (const std::optional<ObjectTable> table = ObjectTableOf(kind)) {
     ObjectDescriptions(*table, *list);
-    if (kind == eoPackage && Options.Has(TExtractOption::eopUseComment)) {
+    if (kind == eoPackage && extractor_.Options.Has(TExtractOption::eopUseComment)) {
       PackageRoutineDescriptions();
     }
   } else if (kind == eoTableFieldDescriptions || kind == eoViewFieldDescriptions) {
@@ -144,14 +150,17 @@ void TpFIBExtract::ExtractDescriptions(TExtractObject kind) {
   } else if (routine_params) {
     ParameterDescriptions(kind == eoFunctionArgDescriptions);
   }
-  Notify(OnAfterExtractObjects, kind, {});
+  extractor_.Notify(extractor_.OnAfterExtractObjects, kind, {});
 }
 
-void TpFIBExtract::ObjectDescriptions(const ObjectTable& object, const std::vector<std::string>& list) {
-  if (object.list == TExtractObject::eoGenerator && (ServerFeatures() & kFeatureGeneratorDescriptions) == 0) {
+void DescriptionExtraction::ObjectDescriptions(const ObjectTable& object,
+                                               const std::vector<std::string>& list) {
+  if (object.list == TExtractObject::eoGenerator &&
+      (extractor_.ServerFeatures() & kFeatureGeneratorDescriptions) == 0) {
     return;
   }
-  if (object.list == TExtractObject::eoRole && (ServerFeatures() & kFeatureRoleDescriptions) == 0) {
+  if (object.list == TExtractObject::eoRole &&
+      (extractor_.ServerFeatures() & kFeatureRoleDescriptions) == 0) {
     return;
   }
   const bool index = object.list == TExtractObject::eoIndex;
@@ -163,21 +172,21 @@ void TpFIBExtract::ObjectDescriptions(const ObjectTable& object, const std::vect
   }
   sql += "\r\norder by " + std::string(object.column);
   bool banner = false;
-  const dbc::DdlStyle style = Style();
-  ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
+  const dbc::DdlStyle style = extractor_.Style();
+  ForEachCatalogRow(*extractor_.connection_, sql, [&](const dbc::Row& row) {
     const std::string name = row.Text("OBJECT_NAME");
     const std::string description = row.Raw("RDB$DESCRIPTION");
     if (!ContainsIgnoringCase(list, name) || base::Trim(description).empty()) {
       return;
     }
-    if (!banner && Options.Has(TExtractOption::eopIncludeComments)) {
-      Write("\r\n\r\n" + MakeCommentBanner("Descriptions") + "\r\n\r\n");
+    if (!banner && extractor_.Options.Has(TExtractOption::eopIncludeComments)) {
+      extractor_.output_.Write("\r\n\r\n" + MakeCommentBanner("Descriptions") + "\r\n\r\n");
     }
     banner = true;
     const std::string text = dbc::ExtractedObjectDescription({object.word, object.table, object.column, name},
                                                              description, DescriptionMode(), style) +
                              ";\r\n\r\n";
-    ++description_count_;
+    ++written_;
     if (object.list == TExtractObject::eoRole) {
       WriteDescription(text, "Roles", "sql", "\r\n");
     } else if (object.list == TExtractObject::eoGenerator) {
@@ -190,8 +199,9 @@ void TpFIBExtract::ObjectDescriptions(const ObjectTable& object, const std::vect
   });
 }
 
-void TpFIBExtract::ColumnDescriptions(bool views) {
-  const std::vector<std::string>& list = *NameList(views ? TExtractObject::eoView : TExtractObject::eoTable);
+void DescriptionExtraction::ColumnDescriptions(bool views) {
+  const std::vector<std::string>& list =
+      *extractor_.NameList(views ? TExtractObject::eoView : TExtractObject::eoTable);
   std::string sql =
       "select r.rdb$relation_name,f.rdb$field_name, f.rdb$description\r\nfrom rdb$relations r\r\n"
       "left join rdb$relation_fields f on f.rdb$relation_name = r.rdb$relation_name\r\n"
@@ -202,13 +212,13 @@ void TpFIBExtract::ColumnDescriptions(bool views) {
   sql += views ? "\r\norder by r.rdb$relation_name, f.rdb$field_name"
                : "\r\norder by r.rdb$relation_name, f.rdb$field_position";
   std::string pending_banner;
-  if (Options.Has(TExtractOption::eopIncludeComments)) {
+  if (extractor_.Options.Has(TExtractOption::eopIncludeComments)) {
     pending_banner = "\r\n\r\n" +
                      MakeCommentBanner(views ? "View fields descriptions" : "Fields descriptions") +
                      "\r\n\r\n";
   }
-  const dbc::DdlStyle style = Style();
-  ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
+  const dbc::DdlStyle style = extractor_.Style();
+  ForEachCatalogRow(*extractor_.connection_, sql, [&](const dbc::Row& row) {
     const std::string relation = row.Text("RDB$RELATION_NAME");
     const std::string column = row.Text("RDB$FIELD_NAME");
     const std::string description = row.Raw("RDB$DESCRIPTION");
@@ -219,24 +229,25 @@ void TpFIBExtract::ColumnDescriptions(bool views) {
         dbc::ExtractedColumnDescription(relation, column, views, description, DescriptionMode(), style) +
         ";\r\n\r\n";
     if (views) {
-      ++description_count_;
+      ++written_;
     }
-    if (VCSFiles) {
-      AppendToObjectFile("\r\n" + base::Trim(text), relation, true, views ? "view" : "tbl");
-      CommitAfterDDL();
+    if (extractor_.VCSFiles) {
+      extractor_.output_.AppendToObjectFile("\r\n" + base::Trim(text), relation, true,
+                                            views ? "view" : "tbl");
+      extractor_.output_.CommitAfterDDL();
       return;
     }
-    Write(pending_banner + text);
+    extractor_.output_.Write(pending_banner + text);
     pending_banner.clear();
-    CommitAfterDDL();
+    extractor_.output_.CommitAfterDDL();
   });
 }
 
-void TpFIBExtract::ParameterDescriptions(bool functions) {
+void DescriptionExtraction::ParameterDescriptions(bool functions) {
   const std::vector<std::string>& routines =
-      *NameList(functions ? TExtractObject::eoFunction : TExtractObject::eoProcedure);
-  const std::vector<std::string>& packages = *NameList(TExtractObject::eoPackage);
-  const bool has_packages = (ServerFeatures() & kFeaturePackages) != 0;
+      *extractor_.NameList(functions ? TExtractObject::eoFunction : TExtractObject::eoProcedure);
+  const std::vector<std::string>& packages = *extractor_.NameList(TExtractObject::eoPackage);
+  const bool has_packages = (extractor_.ServerFeatures() & kFeaturePackages) != 0;
   const std::string alias = functions ? "fa" : "pp";
   const std::string routine_column = functions ? "fa.rdb$function_name" : "pp.rdb$procedure_name";
   const std::string param_column = functions ? "fa.rdb$argument_name" : "pp.rdb$parameter_name";
@@ -264,14 +275,14 @@ void TpFIBExtract::ParameterDescriptions(bool functions) {
          routine_column +
          (functions ? ", fa.rdb$argument_name" : ", pp.rdb$parameter_type, pp.rdb$parameter_name");
   std::string pending_banner;
-  if (Options.Has(TExtractOption::eopIncludeComments)) {
+  if (extractor_.Options.Has(TExtractOption::eopIncludeComments)) {
     pending_banner =
         "\r\n\r\n" +
         MakeCommentBanner(functions ? "Function arguments descriptions" : "Parameters descriptions") +
         "\r\n\r\n";
   }
-  const dbc::DdlStyle style = Style();
-  ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
+  const dbc::DdlStyle style = extractor_.Style();
+  ForEachCatalogRow(*extractor_.connection_, sql, [&](const dbc::Row& row) {
     const std::string package = has_packages ? row.Text("PACKAGE_NAME") : std::string();
     const std::string routine = row.Text("ROUTINE_NAME");
     const std::string param = row.Text("PARAM_NAME");
@@ -285,20 +296,20 @@ void TpFIBExtract::ParameterDescriptions(bool functions) {
         dbc::ExtractedParameterDescription({package, routine, param, functions, has_packages}, description,
                                            DescriptionMode(), style) +
         ";\r\n\r\n";
-    if (VCSFiles) {
-      AppendToObjectFile("\r\n" + base::Trim(text), package.empty() ? routine : package, true,
-                         package.empty() ? (functions ? "sf" : "sp") : "pkg");
-      CommitAfterDDL();
+    if (extractor_.VCSFiles) {
+      extractor_.output_.AppendToObjectFile("\r\n" + base::Trim(text), package.empty() ? routine : package,
+                                            true, package.empty() ? (functions ? "sf" : "sp") : "pkg");
+      extractor_.output_.CommitAfterDDL();
       return;
     }
-    Write(pending_banner + text);
+    extractor_.output_.Write(pending_banner + text);
     pending_banner.clear();
-    CommitAfterDDL();
+    extractor_.output_.CommitAfterDDL();
   });
 }
 
-void TpFIBExtract::PackageRoutineDescriptions() {
-  const std::vector<std::string>& packages = *NameList(TExtractObject::eoPackage);
+void DescriptionExtraction::PackageRoutineDescriptions() {
+  const std::vector<std::string>& packages = *extractor_.NameList(TExtractObject::eoPackage);
   const auto condition = [&](const std::string& column) {
     return packages.size() < 50 ? "\r\nand " + BuildInList(packages, column) : std::string();
   };
@@ -313,28 +324,28 @@ void TpFIBExtract::PackageRoutineDescriptions() {
       "\r\nfrom rdb$functions fnc\r\nwhere (not (fnc.rdb$description is null))" +
       condition("fnc.rdb$package_name") + "\r\norder by 1, 4, 2";
   std::string pending_banner;
-  if (Options.Has(TExtractOption::eopIncludeComments)) {
+  if (extractor_.Options.Has(TExtractOption::eopIncludeComments)) {
     pending_banner = "\r\n\r\n" + MakeCommentBanner("Package routines descriptions") + "\r\n\r\n";
   }
-  ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
+  ForEachCatalogRow(*extractor_.connection_, sql, [&](const dbc::Row& row) {
     const std::string package = row.Text("PACKAGE_NAME");
     const std::string description = row.Raw("RDB$DESCRIPTION");
     if (IndexOfExact(packages, package) < 0 || base::Trim(description).empty()) {
       return;
     }
-    const std::string text =
-        dbc::ExtractedPackageRoutineDescription(package, row.Text("ROUTINE_NAME"),
-                                                row.Int("ROUTINE_KIND") != 1, description, Style()) +
-        ";\r\n\r\n";
-    ++description_count_;
-    if (VCSFiles) {
-      AppendToObjectFile("\r\n" + base::Trim(text), package, true, "pkg");
-      CommitAfterDDL();
+    const std::string text = dbc::ExtractedPackageRoutineDescription(package, row.Text("ROUTINE_NAME"),
+                                                                     row.Int("ROUTINE_KIND") != 1,
+                                                                     description, extractor_.Style()) +
+                             ";\r\n\r\n";
+    ++written_;
+    if (extractor_.VCSFiles) {
+      extractor_.output_.AppendToObjectFile("\r\n" + base::Trim(text), package, true, "pkg");
+      extractor_.output_.CommitAfterDDL();
       return;
     }
-    Write(pending_banner + text);
+    extractor_.output_.Write(pending_banner + text);
     pending_banner.clear();
-    CommitAfterDDL();
+    extractor_.output_.CommitAfterDDL();
   });
 }
 

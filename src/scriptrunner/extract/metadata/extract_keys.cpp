@@ -26,22 +26,8 @@ std::vector<dbc::TCtrData*> ConstraintsOf(dbc::TObjs& objects, dbc::ObjKind kind
 
 }  // namespace
 
-void TpFIBExtract::AddToTable(TExtractObject kind, const std::string& name, const std::string& table,
-                              const std::string& text, bool commit_after) {
-  Notify(OnBeforeExtractMetaObject, kind, name);
-  if (VCSFiles) {
-    AppendToObjectFile("\r\n" + base::Trim(text), table, true, "tbl");
-  } else {
-    Write(text);
-    if (commit_after) {
-      CommitAfterDDL();
-    }
-  }
-  Notify(OnAfterExtractMetaObject, kind, name);
-}
-
 // Checks, unique and primary keys and foreign keys; a commit follows all but the foreign keys.
-void TpFIBExtract::ExtractConstraints(TExtractObject kind) {
+void SchemaExtraction::ExtractConstraints(TExtractObject kind) {
   using enum TExtractObject;
   struct Section {
     TExtractObject kind;
@@ -57,30 +43,32 @@ void TpFIBExtract::ExtractConstraints(TExtractObject kind) {
   };
   const Section& section = *std::find_if(std::begin(kSections), std::end(kSections),
                                          [&](const Section& row) { return row.kind == kind; });
-  if (!Options.Has(section.option)) {
+  if (!extractor_.Options.Has(section.option)) {
     return;
   }
-  const auto& tables = names_[static_cast<std::size_t>(eoTable)];
+  const auto& tables = extractor_.names_[static_cast<std::size_t>(eoTable)];
   const std::vector<dbc::TCtrData*> constraints =
-      ConstraintsOf(structure_->Container(), section.model, tables);
+      ConstraintsOf(extractor_.structure_->Container(), section.model, tables);
   if (constraints.empty()) {
     return;
   }
-  SectionBanner(section.banner);
-  const dbc::DdlStyle style = Style();
+  extractor_.output_.SectionBanner(section.banner);
+  const dbc::DdlStyle style = extractor_.Style();
   for (const dbc::TCtrData* constraint : constraints) {
-    AddToTable(kind, constraint->Name.empty() ? constraint->AltCaption : constraint->Name,
-               constraint->TableName, constraint->CreateSQL(style) + ";\r\n", kind != eoForeignKey);
+    extractor_.output_.AddToTable(kind, constraint->Name.empty() ? constraint->AltCaption : constraint->Name,
+                                  constraint->TableName, constraint->CreateSQL(style) + ";\r\n",
+                                  kind != eoForeignKey);
   }
 }
 
-void TpFIBExtract::ExtractIndices() {
-  if (!Options.Has(TExtractOption::eopExtractIndices)) {
+void SchemaExtraction::ExtractIndices() {
+  if (!extractor_.Options.Has(TExtractOption::eopExtractIndices)) {
     return;
   }
-  const auto& tables = names_[static_cast<std::size_t>(TExtractObject::eoTable)];
+  const auto& tables = extractor_.names_[static_cast<std::size_t>(TExtractObject::eoTable)];
   std::vector<dbc::TIdxData*> indices;
-  for (dbc::TIdxData* index : ObjectsOf<dbc::TIdxData>(structure_->Container(), dbc::ObjKind::Index)) {
+  for (dbc::TIdxData* index :
+       ObjectsOf<dbc::TIdxData>(extractor_.structure_->Container(), dbc::ObjKind::Index)) {
     if (IndexOfExact(tables, index->TableName) >= 0) {
       indices.push_back(index);
     }
@@ -88,17 +76,17 @@ void TpFIBExtract::ExtractIndices() {
   if (indices.empty()) {
     return;
   }
-  SectionBanner("Indices");
-  const dbc::DdlStyle style = Style();
+  extractor_.output_.SectionBanner("Indices");
+  const dbc::DdlStyle style = extractor_.Style();
   for (const dbc::TIdxData* index : indices) {
     std::string text = index->CreateSQL(style) + ";\r\n";
     if (index->IsInactive()) {
       text += index->ActivitySQL(style) + ";\r\n";
     }
-    AddToTable(TExtractObject::eoIndex, index->Name, index->TableName, text, false);
+    extractor_.output_.AddToTable(TExtractObject::eoIndex, index->Name, index->TableName, text, false);
     index_names_.push_back(index->Name);
   }
-  CommitAfterDDL();
+  extractor_.output_.CommitAfterDDL();
 }
 
 }  // namespace qvs

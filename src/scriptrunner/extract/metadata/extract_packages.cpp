@@ -1,5 +1,7 @@
 // Packages: the headers early (rebuilt from the catalog when a routine refers to a column type, as
 // the tables do not exist yet), again as stored after the tables, and the bodies at the end.
+#include "scriptrunner/extract/metadata/extract_routines.h"
+
 #include <memory>
 
 #include "base/ascii_case.h"
@@ -20,21 +22,22 @@ std::string CleanSource(std::string text, bool replace_tabs, int tab_width) {
 
 }  // namespace
 
-std::unique_ptr<dbc::TPkgData> TpFIBExtract::PackageModel(const std::string& name, int sql_security) const {
-  auto package = std::make_unique<dbc::TPkgData>(&structure_->Container());
+std::unique_ptr<dbc::TPkgData> RoutineExtraction::PackageModel(const std::string& name,
+                                                               int sql_security) const {
+  auto package = std::make_unique<dbc::TPkgData>(&extractor_.structure_->Container());
   package->SetName(name);
   package->SqlSecurity = sql_security;
   return package;
 }
 
-void TpFIBExtract::ExtractPackageHeaders() {
+void RoutineExtraction::ExtractPackageHeaders() {
   using enum TExtractObject;
   package_sources_.clear();
-  if (PackagePart == 22 || (ServerFeatures() & kFeaturePackages) == 0) {
+  if (extractor_.PackagePart == 22 || (extractor_.ServerFeatures() & kFeaturePackages) == 0) {
     return;
   }
-  const std::vector<std::string>& list = *NameList(eoPackage);
-  const bool security = (ServerFeatures() & kFeatureSqlSecurity) != 0;
+  const std::vector<std::string>& list = *extractor_.NameList(eoPackage);
+  const bool security = (extractor_.ServerFeatures() & kFeatureSqlSecurity) != 0;
   std::string sql =
       "select pkg.rdb$package_name,\r\npkg.rdb$package_header_source,\r\npkg.rdb$package_body_source" +
       std::string(security ? ", pkg.rdb$sql_security as SQL_SECURITY" : "") + "\r\nfrom rdb$packages pkg\r\n";
@@ -42,19 +45,20 @@ void TpFIBExtract::ExtractPackageHeaders() {
     sql += "where " + BuildInList(list, "pkg.rdb$package_name") + "\r\n";
   }
   sql += "order by pkg.rdb$package_name";
-  SectionBanner("Package headers", !Options.Has(TExtractOption::eopBodyOnly));
+  extractor_.output_.SectionBanner("Package headers", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
   const bool set_term = RoutineSetTerm(eoPackage);
-  SetTermCaret(set_term);
+  extractor_.output_.SetTermCaret(set_term);
   const std::string end_text =
-      std::string(Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "^") + "\r\n\r\n\r\n";
-  ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
+      std::string(extractor_.Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "^") + "\r\n\r\n\r\n";
+  ForEachCatalogRow(*extractor_.connection_, sql, [&](const dbc::Row& row) {
     const std::string name = row.Text("RDB$PACKAGE_NAME");
-    if (!Selected(eoPackage, name)) {
+    if (!extractor_.Selected(eoPackage, name)) {
       return;
     }
     TObjectSource& package = package_sources_[name];
     package.has_data = true;
-    package.header_source = CleanSource(row.Raw("RDB$PACKAGE_HEADER_SOURCE"), ReplaceTabs, TabWidth);
+    package.header_source =
+        CleanSource(row.Raw("RDB$PACKAGE_HEADER_SOURCE"), extractor_.ReplaceTabs, extractor_.TabWidth);
     package.body_source = row.Raw("RDB$PACKAGE_BODY_SOURCE");
     package.sql_security =
         security && !row.IsNull("SQL_SECURITY") ? static_cast<int>(row.Int("SQL_SECURITY")) + 1 : 0;
@@ -65,7 +69,7 @@ void TpFIBExtract::ExtractPackageHeaders() {
       continue;
     }
     TObjectSource& package = found->second;
-    Notify(OnBeforeExtractMetaObject, eoPackageHeader, name);
+    extractor_.Notify(extractor_.OnBeforeExtractMetaObject, eoPackageHeader, name);
     std::map<std::string, TObjectSource> routines;
     ReadRoutines(eoFunction, name, routines);
     ReadRoutines(eoProcedure, name, routines);
@@ -74,57 +78,61 @@ void TpFIBExtract::ExtractPackageHeaders() {
       package.rebuilt = package.rebuilt || routine.rebuilt;
     }
     const auto model = PackageModel(name, package.sql_security);
-    dbc::DdlStyle style = Style();
-    style.verb = UseCreateOrAlter && !VCSFiles ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kCreate;
+    dbc::DdlStyle style = extractor_.Style();
+    style.verb = extractor_.UseCreateOrAlter && !extractor_.VCSFiles ? dbc::DdlVerb::kCreateOrAlter
+                                                                     : dbc::DdlVerb::kCreate;
     const std::string head = model->ExtractedHeadSQL(style, true);
-    if (VCSFiles) {
+    if (extractor_.VCSFiles) {
       style.verb = dbc::DdlVerb::kCreate;
-      AppendToObjectFile(head + base::Trim(package.header_source) + ";\r\n\r\n" +
-                             model->ExtractedBodyHeadSQL(style) +
-                             base::Trim(CleanSource(package.body_source, ReplaceTabs, TabWidth)) + ";",
-                         name, false, "pkg");
+      extractor_.output_.AppendToObjectFile(
+          head + base::Trim(package.header_source) + ";\r\n\r\n" + model->ExtractedBodyHeadSQL(style) +
+              base::Trim(CleanSource(package.body_source, extractor_.ReplaceTabs, extractor_.TabWidth)) + ";",
+          name, false, "pkg");
     } else {
       if (package.rebuilt) {
-        Write(head + "BEGIN\r\n" + base::Trim(package.declarations) + "\r\nEND" + end_text);
+        extractor_.output_.Write(head + "BEGIN\r\n" + base::Trim(package.declarations) + "\r\nEND" +
+                                 end_text);
       } else {
-        Write(head + base::Trim(package.header_source) + end_text);
+        extractor_.output_.Write(head + base::Trim(package.header_source) + end_text);
       }
-      CommitAfterDDL();
+      extractor_.output_.CommitAfterDDL();
     }
-    Notify(OnAfterExtractMetaObject, eoPackageHeader, name);
+    extractor_.Notify(extractor_.OnAfterExtractMetaObject, eoPackageHeader, name);
   }
-  SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
 }
 
-void TpFIBExtract::ExtractPackageHeadersAgain() {
+void RoutineExtraction::ExtractPackageHeadersAgain() {
   const bool any = std::any_of(package_sources_.begin(), package_sources_.end(),
                                [](const auto& entry) { return entry.second.rebuilt; });
-  if (VCSFiles || !any) {
+  if (extractor_.VCSFiles || !any) {
     return;
   }
-  SectionBanner("Package headers", !Options.Has(TExtractOption::eopBodyOnly));
+  extractor_.output_.SectionBanner("Package headers", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
   const bool set_term = RoutineSetTerm(TExtractObject::eoPackage);
-  SetTermCaret(set_term);
-  for (const std::string& name : *NameList(TExtractObject::eoPackage)) {
+  extractor_.output_.SetTermCaret(set_term);
+  for (const std::string& name : *extractor_.NameList(TExtractObject::eoPackage)) {
     const auto found = package_sources_.find(name);
     if (found == package_sources_.end() || !found->second.rebuilt) {
       continue;
     }
-    dbc::DdlStyle style = Style();
-    style.verb = UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kAlter;
-    Write(PackageModel(name, 0)->ExtractedHeadSQL(style, false) + base::Trim(found->second.header_source) +
-          "\r\n" + terminator_ + "\r\n\r\n\r\n");
-    CommitAfterDDL();
+    dbc::DdlStyle style = extractor_.Style();
+    style.verb = extractor_.UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kAlter;
+    extractor_.output_.Write(PackageModel(name, 0)->ExtractedHeadSQL(style, false) +
+                             base::Trim(found->second.header_source) + "\r\n" +
+                             extractor_.output_.Terminator() + "\r\n\r\n\r\n");
+    extractor_.output_.CommitAfterDDL();
   }
   package_sources_.clear();
-  SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
 }
 
-void TpFIBExtract::ExtractPackageBodies() {
+void RoutineExtraction::ExtractPackageBodies() {
   using enum TExtractObject;
   package_sources_.clear();
-  const std::vector<std::string>& list = *NameList(eoPackage);
-  if (VCSFiles || PackagePart == 21 || list.empty() || (ServerFeatures() & kFeaturePackages) == 0) {
+  const std::vector<std::string>& list = *extractor_.NameList(eoPackage);
+  if (extractor_.VCSFiles || extractor_.PackagePart == 21 || list.empty() ||
+      (extractor_.ServerFeatures() & kFeaturePackages) == 0) {
     return;
   }
   std::string sql =
@@ -134,25 +142,26 @@ void TpFIBExtract::ExtractPackageBodies() {
   }
   sql += "order by pkg.rdb$package_name";
   std::vector<std::pair<std::string, std::string>> bodies;
-  ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
+  ForEachCatalogRow(*extractor_.connection_, sql, [&](const dbc::Row& row) {
     const std::string name = row.Text("RDB$PACKAGE_NAME");
-    if (Selected(eoPackage, name) && !row.IsNull("RDB$PACKAGE_BODY_SOURCE")) {
+    if (extractor_.Selected(eoPackage, name) && !row.IsNull("RDB$PACKAGE_BODY_SOURCE")) {
       bodies.emplace_back(name, row.Raw("RDB$PACKAGE_BODY_SOURCE"));
     }
   });
-  SectionBanner("Package bodies", !Options.Has(TExtractOption::eopBodyOnly));
+  extractor_.output_.SectionBanner("Package bodies", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
   const bool set_term = RoutineSetTerm(eoPackage);
-  SetTermCaret(set_term);
+  extractor_.output_.SetTermCaret(set_term);
   for (const auto& [name, body] : bodies) {
-    Notify(OnBeforeExtractMetaObject, eoPackageBody, name);
-    dbc::DdlStyle style = Style();
-    style.verb = UseCreateOrAlter ? dbc::DdlVerb::kRecreate : dbc::DdlVerb::kCreate;
-    Write(PackageModel(name, 0)->ExtractedBodyHeadSQL(style) +
-          base::Trim(CleanSource(body, ReplaceTabs, TabWidth)) + "\r\n" + terminator_ + "\r\n\r\n\r\n");
-    CommitAfterDDL();
-    Notify(OnAfterExtractMetaObject, eoPackageBody, name);
+    extractor_.Notify(extractor_.OnBeforeExtractMetaObject, eoPackageBody, name);
+    dbc::DdlStyle style = extractor_.Style();
+    style.verb = extractor_.UseCreateOrAlter ? dbc::DdlVerb::kRecreate : dbc::DdlVerb::kCreate;
+    extractor_.output_.Write(PackageModel(name, 0)->ExtractedBodyHeadSQL(style) +
+                             base::Trim(CleanSource(body, extractor_.ReplaceTabs, extractor_.TabWidth)) +
+                             "\r\n" + extractor_.output_.Terminator() + "\r\n\r\n\r\n");
+    extractor_.output_.CommitAfterDDL();
+    extractor_.Notify(extractor_.OnAfterExtractMetaObject, eoPackageBody, name);
   }
-  SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
 }
 
 }  // namespace qvs

@@ -1,5 +1,7 @@
 // GRANT statements: object privileges merged per grantee and object and grouped by the kind of
 // grantee, and the DDL privileges of servers that have them.
+#include "scriptrunner/extract/metadata/extract_privileges.h"
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,8 +31,9 @@ bool Is(int code, ObjectType type) {
 
 }  // namespace
 
-bool TpFIBExtract::PrivilegeRowUsed(const std::string& grantee, int grantee_type, const std::string& object,
-                                    int object_type, const std::string& privilege) const {
+bool PrivilegeExtraction::PrivilegeRowUsed(const std::string& grantee, int grantee_type,
+                                           const std::string& object, int object_type,
+                                           const std::string& privilege) const {
   using enum TExtractObject;
   // USAGE of domains, character sets and collations is everyone's.
   if (privilege == "G" && (Is(object_type, ObjectType::kDomain) || Is(object_type, ObjectType::kCharset) ||
@@ -42,35 +45,35 @@ bool TpFIBExtract::PrivilegeRowUsed(const std::string& grantee, int grantee_type
       return false;
     }
     if (object.starts_with("MON$") || object.starts_with("SEC$")) {
-      return (ServerFeatures() & kFeaturePackages) == 0;
+      return (extractor_.ServerFeatures() & kFeaturePackages) == 0;
     }
   }
-  if (ExcludeQVSObjects && (grantee.starts_with("QVS$") || object.starts_with("QVS$"))) {
+  if (extractor_.ExcludeQVSObjects && (grantee.starts_with("QVS$") || object.starts_with("QVS$"))) {
     return false;
   }
-  if (!Options.Has(TExtractOption::eopCheckPrivilegesObjects)) {
+  if (!extractor_.Options.Has(TExtractOption::eopCheckPrivilegesObjects)) {
     return true;
   }
   const auto list_of = [&](int code) -> const std::vector<std::string>* {
     switch (fb::ObjectTypeOf(code).value_or(ObjectType::kDatabase)) {
       case ObjectType::kRelation:
-        return NameList(eoTable);
+        return extractor_.NameList(eoTable);
       case ObjectType::kView:
-        return NameList(eoView);
+        return extractor_.NameList(eoView);
       case ObjectType::kTrigger:
-        return NameList(eoTrigger);
+        return extractor_.NameList(eoTrigger);
       case ObjectType::kProcedure:
-        return NameList(eoProcedure);
+        return extractor_.NameList(eoProcedure);
       case ObjectType::kException:
-        return NameList(eoException);
+        return extractor_.NameList(eoException);
       case ObjectType::kRole:
-        return NameList(eoRole);
+        return extractor_.NameList(eoRole);
       case ObjectType::kGenerator:
-        return NameList(eoGenerator);
+        return extractor_.NameList(eoGenerator);
       case ObjectType::kFunction:
-        return NameList(eoFunction);
+        return extractor_.NameList(eoFunction);
       case ObjectType::kPackage:
-        return NameList(eoPackage);
+        return extractor_.NameList(eoPackage);
       default:
         return nullptr;
     }
@@ -86,17 +89,19 @@ bool TpFIBExtract::PrivilegeRowUsed(const std::string& grantee, int grantee_type
     return list != nullptr && IndexOfExact(*list, name) >= 0;
   };
   const auto relation_or_listed = [&](const std::string& name) {
-    return Is(object_type, ObjectType::kRelation) ? in(NameList(eoTable), name) || in(NameList(eoView), name)
-                                                  : in(list_of(object_type), name);
+    return Is(object_type, ObjectType::kRelation)
+               ? in(extractor_.NameList(eoTable), name) || in(extractor_.NameList(eoView), name)
+               : in(list_of(object_type), name);
   };
   const bool grantee_selected = Is(grantee_type, ObjectType::kUser) || Is(grantee_type, ObjectType::kRole) ||
-                                Options.Has(TExtractOption::eopDontCheckPrivilegeUser) ||
+                                extractor_.Options.Has(TExtractOption::eopDontCheckPrivilegeUser) ||
                                 in(grantee_list(), grantee);
   const bool object_selected = Is(object_type, ObjectType::kUser) || relation_or_listed(object);
   if (grantee_selected && object_selected) {
     return true;
   }
-  if (Options.Has(TExtractOption::eopExtractObjectPrivilegesAnyway) && relation_or_listed(grantee)) {
+  if (extractor_.Options.Has(TExtractOption::eopExtractObjectPrivilegesAnyway) &&
+      relation_or_listed(grantee)) {
     return true;
   }
   return (Is(grantee_type, ObjectType::kView) || Is(grantee_type, ObjectType::kTrigger) ||
@@ -104,26 +109,26 @@ bool TpFIBExtract::PrivilegeRowUsed(const std::string& grantee, int grantee_type
          grantee_selected;
 }
 
-void TpFIBExtract::OpenSectionFile(const std::string& name) {
+void PrivilegeExtraction::OpenSectionFile(const std::string& name) {
   try {
-    writer_.OpenFile(output_folder_ + name, false);
+    extractor_.output_.Writer().OpenFile(extractor_.output_folder_ + name, false);
   } catch (const std::exception& error) {
-    if (!OnError) {
+    if (!extractor_.OnError) {
       throw;
     }
-    OnError(TExtractObject::eoObjectFile, output_folder_ + name, error.what());
+    extractor_.OnError(TExtractObject::eoObjectFile, extractor_.output_folder_ + name, error.what());
   }
 }
 
-void TpFIBExtract::ExtractPrivileges() {
-  Notify(OnBeforeExtractObjects, TExtractObject::eoPrivileges, {});
-  if (VCSFiles) {
+void PrivilegeExtraction::ExtractPrivileges() {
+  extractor_.Notify(extractor_.OnBeforeExtractObjects, TExtractObject::eoPrivileges, {});
+  if (extractor_.VCSFiles) {
     OpenSectionFile("Privileges.sql");
   }
-  SectionBanner("Privileges");
+  extractor_.output_.SectionBanner("Privileges");
   std::map<std::string, int> kinds;
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "select rdb$relation_name as NAME, cast(1 as integer) as KIND from rdb$relations\r\n"
       "where not (rdb$view_blr is null)\r\nunion all\r\n"
       "select rdb$trigger_name, cast(2 as integer) from rdb$triggers\r\nunion all\r\n"
@@ -133,12 +138,12 @@ void TpFIBExtract::ExtractPrivileges() {
   std::string sql =
       "select rdb$user,\r\nrdb$grantor,\r\nrdb$privilege,\r\nrdb$grant_option,\r\nrdb$relation_name,\r\n"
       "rdb$field_name,\r\nrdb$user_type,\r\nrdb$object_type\r\nfrom rdb$user_privileges\r\n";
-  if (PrivilegeNames.empty()) {
+  if (extractor_.PrivilegeNames.empty()) {
     sql += "where (rdb$user <> 'SYSDBA') and (rdb$object_type < 20)\r\n";
   } else {
     sql += "where (rdb$user <> 'SYSDBA') and (";
-    for (std::size_t i = 0; i < PrivilegeNames.size(); ++i) {
-      const std::string name = QuoteSQLString(PrivilegeNames[i]);
+    for (std::size_t i = 0; i < extractor_.PrivilegeNames.size(); ++i) {
+      const std::string name = QuoteSQLString(extractor_.PrivilegeNames[i]);
       sql += (i > 0 ? "\r\nor\r\n" : "") + std::string("((rdb$user = ") + name +
              ") or (rdb$relation_name = " + name + "))";
     }
@@ -147,14 +152,15 @@ void TpFIBExtract::ExtractPrivileges() {
   sql += "order by rdb$user_type desc, rdb$user, rdb$object_type, rdb$relation_name, rdb$grant_option";
 
   std::map<GrantGroup, std::vector<std::string>> groups;
-  const dbc::DdlStyle style = Style();
+  const dbc::DdlStyle style = extractor_.Style();
   std::optional<PendingGrant> pending;
   const auto flush = [&]() {
     if (!pending) {
       return;
     }
     const std::string text =
-        dbc::ExtractedGrantSQL(*pending, style, (ServerFeatures() & kFeatureSqlSecurity) != 0) + ";";
+        dbc::ExtractedGrantSQL(*pending, style, (extractor_.ServerFeatures() & kFeatureSqlSecurity) != 0) +
+        ";";
     if (Is(pending->grantee_type, ObjectType::kRole)) {
       groups[GrantGroup::kRoles].push_back(text);
     } else if (const auto kind = kinds.find(pending->grantee); kind != kinds.end()) {
@@ -166,7 +172,7 @@ void TpFIBExtract::ExtractPrivileges() {
     }
     pending.reset();
   };
-  ForEachCatalogRow(*connection_, sql, [&](const dbc::Row& row) {
+  ForEachCatalogRow(*extractor_.connection_, sql, [&](const dbc::Row& row) {
     PendingGrant grant;
     grant.grantee = row.Text("RDB$USER");
     grant.object = row.Text("RDB$RELATION_NAME");
@@ -236,18 +242,18 @@ void TpFIBExtract::ExtractPrivileges() {
     for (const std::string& statement : found->second) {
       text += statement + "\r\n";
     }
-    Write(text);
+    extractor_.output_.Write(text);
   }
 }
 
-void TpFIBExtract::ExtractDDLPrivileges() {
-  Notify(OnBeforeExtractObjects, TExtractObject::eoPrivileges, {});
-  if (VCSFiles) {
+void PrivilegeExtraction::ExtractDDLPrivileges() {
+  extractor_.Notify(extractor_.OnBeforeExtractObjects, TExtractObject::eoPrivileges, {});
+  if (extractor_.VCSFiles) {
     OpenSectionFile("PrivilegesDDL.sql");
   }
-  SectionBanner("DDL privileges");
+  extractor_.output_.SectionBanner("DDL privileges");
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "select rdb$user,\r\nrdb$grantor,\r\nrdb$privilege,\r\nrdb$grant_option,\r\nrdb$relation_name,\r\n"
       "rdb$user_type,\r\nrdb$object_type\r\nfrom rdb$user_privileges\r\n"
       "where (rdb$user <> 'SYSDBA') and (rdb$object_type >= 20)\r\n"
@@ -256,12 +262,13 @@ void TpFIBExtract::ExtractDDLPrivileges() {
         const std::string privilege = base::AsciiUpper(row.Text("RDB$PRIVILEGE"));
         const char letter = privilege.empty() ? ' ' : privilege[0];
         const int object_type = static_cast<int>(row.Int("RDB$OBJECT_TYPE"));
-        const std::string text = dbc::ExtractedDdlGrantSQL(
-            letter, object_type, static_cast<int>(row.Int("RDB$USER_TYPE")), row.Text("RDB$USER"), Style());
+        const std::string text =
+            dbc::ExtractedDdlGrantSQL(letter, object_type, static_cast<int>(row.Int("RDB$USER_TYPE")),
+                                      row.Text("RDB$USER"), extractor_.Style());
         if (text.empty()) {
           return;
         }
-        Write(text + terminator_ + "\r\n");
+        extractor_.output_.Write(text + extractor_.output_.Terminator() + "\r\n");
       });
 }
 

@@ -1,6 +1,8 @@
 // Stored procedures and functions in two passes: first every routine with its real header and an
 // empty body, so that routines calling each other (and the tables and views using them) compile;
 // after the triggers the real bodies.
+#include "scriptrunner/extract/metadata/extract_routines.h"
+
 #include <memory>
 #include <utility>
 
@@ -24,8 +26,8 @@ bool IsFunctionKind(TExtractObject kind) {
 
 }  // namespace
 
-std::string TpFIBExtract::RoutineQuery(TExtractObject kind, const std::string& package) const {
-  const std::uint32_t features = ServerFeatures();
+std::string RoutineExtraction::RoutineQuery(TExtractObject kind, const std::string& package) const {
+  const std::uint32_t features = extractor_.ServerFeatures();
   const bool packages = (features & kFeaturePackages) != 0;
   const bool mechanism = (features & kFeatureParameterMechanism) != 0;
   const bool field_names = (features & kFeatureParameterFieldNames) != 0;
@@ -96,7 +98,7 @@ std::string TpFIBExtract::RoutineQuery(TExtractObject kind, const std::string& p
            ".rdb$private_flag = 0)\r\n";
   } else {
     sql += "where (1=1)\r\n";
-    const std::vector<std::string>& list = *NameList(kind);
+    const std::vector<std::string>& list = *extractor_.NameList(kind);
     if (list.size() < 30) {
       sql += "and " + BuildInList(list, name_column) + "\r\n";
     }
@@ -111,11 +113,11 @@ std::string TpFIBExtract::RoutineQuery(TExtractObject kind, const std::string& p
 }
 
 // Reads the routines of the kind (of one package when package is set) into their source records.
-void TpFIBExtract::ReadRoutines(TExtractObject kind, const std::string& package,
-                                std::map<std::string, TObjectSource>& sources) {
+void RoutineExtraction::ReadRoutines(TExtractObject kind, const std::string& package,
+                                     std::map<std::string, TObjectSource>& sources) {
   const bool function = IsFunctionKind(kind);
   const bool package_mode = !package.empty();
-  const dbc::DdlStyle style = Style();
+  const dbc::DdlStyle style = extractor_.Style();
   std::unique_ptr<dbc::TPrcData> routine;
   const auto finish = [&]() {
     if (routine == nullptr) {
@@ -133,7 +135,7 @@ void TpFIBExtract::ReadRoutines(TExtractObject kind, const std::string& package,
     source.external = !routine->EngineName.empty() && !routine->EntryPoint.empty();
     source.returns_values = !function && !routine->OutputParams.empty();
     source.rebuilt = routine->HasColumnTypedParams();
-    if (!Options.Has(TExtractOption::eopBodyOnly)) {
+    if (!extractor_.Options.Has(TExtractOption::eopBodyOnly)) {
       source.header = routine->ExtractedHeaderSQL(style, false);
       if (source.rebuilt) {
         source.declared_header = routine->ExtractedHeaderSQL(style, true);
@@ -141,19 +143,19 @@ void TpFIBExtract::ReadRoutines(TExtractObject kind, const std::string& package,
     }
     source.body = routine->ExtractedBodySQL();
     source.empty_body = routine->GetEmptyBody();
-    Notify(OnAfterExtractMetaObject, kind, routine->Name);
+    extractor_.Notify(extractor_.OnAfterExtractMetaObject, kind, routine->Name);
     routine.reset();
   };
-  ForEachCatalogRow(*connection_, RoutineQuery(kind, package), [&](const dbc::Row& row) {
+  ForEachCatalogRow(*extractor_.connection_, RoutineQuery(kind, package), [&](const dbc::Row& row) {
     const std::string routine_name = row.Text("ROUTINE_NAME");
     if (routine == nullptr || routine_name != routine->Name) {
       finish();
-      if (!package_mode && !Selected(kind, routine_name)) {
+      if (!package_mode && !extractor_.Selected(kind, routine_name)) {
         return;
       }
       routine = NewRoutine(row, function);
       if (!package_mode) {
-        Notify(OnBeforeExtractMetaObject, kind, routine_name);
+        extractor_.Notify(extractor_.OnBeforeExtractMetaObject, kind, routine_name);
       }
     }
     AddParameter(row, *routine);
@@ -161,8 +163,8 @@ void TpFIBExtract::ReadRoutines(TExtractObject kind, const std::string& package,
   finish();
 }
 
-std::unique_ptr<dbc::TPrcData> TpFIBExtract::NewRoutine(const dbc::Row& row, bool function) const {
-  auto routine = std::make_unique<dbc::TPrcData>(&structure_->Container());
+std::unique_ptr<dbc::TPrcData> RoutineExtraction::NewRoutine(const dbc::Row& row, bool function) const {
+  auto routine = std::make_unique<dbc::TPrcData>(&extractor_.structure_->Container());
   routine->SetName(row.Text("ROUTINE_NAME"));
   routine->SetIsFunction(function);
   routine->EngineName = row.Text("ENGINE_NAME");
@@ -171,7 +173,7 @@ std::unique_ptr<dbc::TPrcData> TpFIBExtract::NewRoutine(const dbc::Row& row, boo
   std::string source = row.Raw("ROUTINE_SOURCE");
   if (routine->EngineName.empty() || routine->EntryPoint.empty()) {
     RemoveLeadingEmptyLines(source);
-    source = ReplaceTabs ? ExpandTabs(source, TabWidth) : source;
+    source = extractor_.ReplaceTabs ? ExpandTabs(source, extractor_.TabWidth) : source;
   }
   routine->Source = source;
   return routine;
@@ -179,14 +181,14 @@ std::unique_ptr<dbc::TPrcData> TpFIBExtract::NewRoutine(const dbc::Row& row, boo
 
 // One parameter row: its type, and the default and collation it declares itself (a parameter on a
 // domain or TYPE OF takes those of its type).
-void TpFIBExtract::AddParameter(const dbc::Row& row, dbc::TPrcData& routine) const {
+void RoutineExtraction::AddParameter(const dbc::Row& row, dbc::TPrcData& routine) const {
   const bool function = routine.IsFunction;
   const bool is_result =
       function && row.Int("PARAM_NUMBER") == row.Int("RETURN_ARG") && row.IsNull("PARAM_NAME");
   if ((!function && row.IsNull("PARAM_NAME")) || (function && row.IsNull("FIELD_TYPE"))) {
     return;
   }
-  const bool mechanisms = (ServerFeatures() & kFeatureParameterMechanism) != 0;
+  const bool mechanisms = (extractor_.ServerFeatures() & kFeatureParameterMechanism) != 0;
   auto param = std::make_unique<dbc::TFldData>(routine.Owner);
   param->SetName(row.Text("PARAM_NAME"));
   param->RawFieldType = static_cast<int>(row.Int("FIELD_TYPE"));
@@ -216,8 +218,10 @@ void TpFIBExtract::AddParameter(const dbc::Row& row, dbc::TPrcData& routine) con
   param->CollationName = row.Text("PARAM_COLLATION");
   if (param->CollationName.empty() && !by_type) {
     const std::string collation = row.Text("FIELD_COLLATION");
-    const bool is_default = collation == DefaultCollation() || collation == row.Text("CHARSET_COLLATION");
-    param->CollationName = is_default && !OptionsEx.Has(TExtractOptionEx::eoxIncludeCollate) ? "" : collation;
+    const bool is_default =
+        collation == extractor_.DefaultCollation() || collation == row.Text("CHARSET_COLLATION");
+    param->CollationName =
+        is_default && !extractor_.OptionsEx.Has(TExtractOptionEx::eoxIncludeCollate) ? "" : collation;
   }
   if (is_result && row.Int("DETERMINISTIC_FLAG") == 1) {
     routine.Deterministic = true;
@@ -231,51 +235,38 @@ void TpFIBExtract::AddParameter(const dbc::Row& row, dbc::TPrcData& routine) con
 
 // A single object's first pass ends with the caret as well, so it needs the SET TERM that makes the
 // caret a terminator.
-bool TpFIBExtract::RoutineSetTerm(TExtractObject kind) const {
-  if (Options.Has(TExtractOption::eopDontUseSetTerm)) {
+bool RoutineExtraction::RoutineSetTerm(TExtractObject kind) const {
+  if (extractor_.Options.Has(TExtractOption::eopDontUseSetTerm)) {
     return false;
   }
-  if (Options.Has(TExtractOption::eopRecreateScript)) {
+  if (extractor_.Options.Has(TExtractOption::eopRecreateScript)) {
     return true;
   }
-  return !Options.Has(TExtractOption::eopBodyOnly) &&
-         !(kind == TExtractObject::eoProcedure && AlterProceduresOnly);
+  return !extractor_.Options.Has(TExtractOption::eopBodyOnly) &&
+         !(kind == TExtractObject::eoProcedure && extractor_.AlterProceduresOnly);
 }
 
-void TpFIBExtract::SetTermCaret(bool on) {
-  if (on && !Options.Has(TExtractOption::eopDontUseSetTerm)) {
-    Write("\r\n\r\nSET TERM ^ ;\r\n\r\n");
-    terminator_ = "^";
-  }
-}
-
-void TpFIBExtract::SetTermSemicolon(bool on) {
-  if (on && !Options.Has(TExtractOption::eopDontUseSetTerm)) {
-    Write("\r\nSET TERM ; ^\r\n\r\n");
-    terminator_ = ";";
-  }
-}
-
-void TpFIBExtract::ExtractRoutineHeaders(TExtractObject kind) {
+void RoutineExtraction::ExtractRoutineHeaders(TExtractObject kind) {
   const bool function = IsFunctionKind(kind);
-  const bool body_only = Options.Has(TExtractOption::eopBodyOnly);
-  const bool whole = function ? OptionsEx.Has(TExtractOptionEx::eoxCreateFunctionsOnly)
-                              : Options.Has(TExtractOption::eopCreateProcsOnly);
+  const bool body_only = extractor_.Options.Has(TExtractOption::eopBodyOnly);
+  const bool whole = function ? extractor_.OptionsEx.Has(TExtractOptionEx::eoxCreateFunctionsOnly)
+                              : extractor_.Options.Has(TExtractOption::eopCreateProcsOnly);
   std::map<std::string, TObjectSource>& sources = function ? function_sources_ : procedure_sources_;
   sources.clear();
-  SectionBanner(function ? "Stored functions" : "Stored procedures",
-                !body_only && (function || !AlterProceduresOnly));
+  extractor_.output_.SectionBanner(function ? "Stored functions" : "Stored procedures",
+                                   !body_only && (function || !extractor_.AlterProceduresOnly));
   const bool set_term = RoutineSetTerm(kind);
-  SetTermCaret(set_term);
+  extractor_.output_.SetTermCaret(set_term);
   const std::string end_text =
-      (function ? terminator_ : (Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "^")) +
+      (function ? extractor_.output_.Terminator()
+                : (extractor_.Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "^")) +
       "\r\n\r\n\r\n";
   ReadRoutines(kind, {}, sources);
-  const dbc::DdlVerb verb = Options.Has(TExtractOption::eopRecreateScript) ? dbc::DdlVerb::kAlter
-                            : UseCreateOrAlter                             ? dbc::DdlVerb::kCreateOrAlter
-                                                                           : dbc::DdlVerb::kCreate;
+  const dbc::DdlVerb verb = extractor_.Options.Has(TExtractOption::eopRecreateScript) ? dbc::DdlVerb::kAlter
+                            : extractor_.UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter
+                                                          : dbc::DdlVerb::kCreate;
   const std::string prefix = std::string(dbc::VerbText(verb)) + " ";
-  for (const std::string& name : *NameList(kind)) {
+  for (const std::string& name : *extractor_.NameList(kind)) {
     const auto found = sources.find(name);
     if (found == sources.end() || !found->second.has_data) {
       continue;
@@ -284,9 +275,9 @@ void TpFIBExtract::ExtractRoutineHeaders(TExtractObject kind) {
     std::string text;
     if (whole) {
       text = prefix + routine.header + routine.body;
-    } else if (!function && AlterProceduresOnly) {
+    } else if (!function && extractor_.AlterProceduresOnly) {
       continue;
-    } else if (CommentRoutineBodies) {
+    } else if (extractor_.CommentRoutineBodies) {
       // A header typed by a column of the view being dropped would keep the view in use.
       const std::string full = prefix +
                                (routine.declared_header.empty() ? routine.header : routine.declared_header) +
@@ -300,52 +291,54 @@ void TpFIBExtract::ExtractRoutineHeaders(TExtractObject kind) {
         text += routine.empty_body;
       }
     }
-    if (VCSFiles && whole) {
-      AppendToObjectFile(base::Trim(text), name, false, function ? "sf" : "sp");
+    if (extractor_.VCSFiles && whole) {
+      extractor_.output_.AppendToObjectFile(base::Trim(text), name, false, function ? "sf" : "sp");
       continue;
     }
-    Write(base::TrimRight(text) + end_text);
-    CommitAfterDDL();
+    extractor_.output_.Write(base::TrimRight(text) + end_text);
+    extractor_.output_.CommitAfterDDL();
   }
-  SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
 }
 
-void TpFIBExtract::ExtractRoutineBodies(TExtractObject kind) {
+void RoutineExtraction::ExtractRoutineBodies(TExtractObject kind) {
   const bool function = IsFunctionKind(kind);
   std::map<std::string, TObjectSource>& sources = function ? function_sources_ : procedure_sources_;
-  const bool whole = function ? OptionsEx.Has(TExtractOptionEx::eoxCreateFunctionsOnly)
-                              : Options.Has(TExtractOption::eopCreateProcsOnly);
+  const bool whole = function ? extractor_.OptionsEx.Has(TExtractOptionEx::eoxCreateFunctionsOnly)
+                              : extractor_.Options.Has(TExtractOption::eopCreateProcsOnly);
   if (whole || sources.empty()) {
     sources.clear();
     return;
   }
-  SectionBanner(function ? "Stored functions bodies" : "Stored procedures bodies",
-                !Options.Has(TExtractOption::eopBodyOnly));
-  const bool set_term = !Options.Has(TExtractOption::eopDontUseSetTerm);
-  SetTermCaret(set_term);
-  const std::string end_text = terminator_ + "\r\n\r\n\r\n";
-  for (const std::string& name : *NameList(kind)) {
+  extractor_.output_.SectionBanner(function ? "Stored functions bodies" : "Stored procedures bodies",
+                                   !extractor_.Options.Has(TExtractOption::eopBodyOnly));
+  const bool set_term = !extractor_.Options.Has(TExtractOption::eopDontUseSetTerm);
+  extractor_.output_.SetTermCaret(set_term);
+  const std::string end_text = extractor_.output_.Terminator() + "\r\n\r\n\r\n";
+  for (const std::string& name : *extractor_.NameList(kind)) {
     const auto found = sources.find(name);
     if (found == sources.end() || !found->second.has_data) {
       continue;
     }
     const TObjectSource& routine = found->second;
-    if (VCSFiles) {
-      const std::string prefix = std::string(dbc::VerbText(UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter
-                                                                            : dbc::DdlVerb::kCreate)) +
-                                 " ";
-      AppendToObjectFile(base::Trim(prefix + routine.header + routine.body), name, false,
-                         function ? "sf" : "sp");
+    if (extractor_.VCSFiles) {
+      const std::string prefix =
+          std::string(dbc::VerbText(extractor_.UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter
+                                                                : dbc::DdlVerb::kCreate)) +
+          " ";
+      extractor_.output_.AppendToObjectFile(base::Trim(prefix + routine.header + routine.body), name, false,
+                                            function ? "sf" : "sp");
       continue;
     }
     const std::string prefix =
-        std::string(dbc::VerbText(UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kAlter)) +
+        std::string(dbc::VerbText(extractor_.UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter
+                                                              : dbc::DdlVerb::kAlter)) +
         " ";
-    Write(base::Trim(prefix + routine.header + routine.body) + end_text);
-    CommitAfterDDL();
+    extractor_.output_.Write(base::Trim(prefix + routine.header + routine.body) + end_text);
+    extractor_.output_.CommitAfterDDL();
   }
   sources.clear();
-  SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
 }
 
 }  // namespace qvs

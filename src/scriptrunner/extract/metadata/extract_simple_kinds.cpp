@@ -17,65 +17,67 @@
 
 namespace qvs {
 
-void TpFIBExtract::ExtractDomains() {
+void SchemaExtraction::ExtractDomains() {
   bool banner = false;
-  const dbc::DdlStyle style = Style();
-  for (dbc::TDmnData* domain : ObjectsOf<dbc::TDmnData>(structure_->Container(), dbc::ObjKind::Domain)) {
-    if (!Selected(TExtractObject::eoDomain, domain->Name)) {
+  const dbc::DdlStyle style = extractor_.Style();
+  for (dbc::TDmnData* domain :
+       ObjectsOf<dbc::TDmnData>(extractor_.structure_->Container(), dbc::ObjKind::Domain)) {
+    if (!extractor_.Selected(TExtractObject::eoDomain, domain->Name)) {
       continue;
     }
     if (!banner) {
-      SectionBanner("Domains");
+      extractor_.output_.SectionBanner("Domains");
       banner = true;
     }
-    EmitObject(TExtractObject::eoDomain, domain->Name, domain->CreateSQL(style) + ";\r\n\r\n", "dom");
+    extractor_.output_.EmitObject(TExtractObject::eoDomain, domain->Name,
+                                  domain->CreateSQL(style) + ";\r\n\r\n", "dom");
   }
 }
 
-void TpFIBExtract::ExtractGenerators() {
-  const bool explicit_commit = OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit);
-  const dbc::DdlStyle style = Style();
+void SchemaExtraction::ExtractGenerators() {
+  const bool explicit_commit = extractor_.OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit);
+  const dbc::DdlStyle style = extractor_.Style();
   std::string text;
   for (dbc::TGnrData* generator :
-       ObjectsOf<dbc::TGnrData>(structure_->Container(), dbc::ObjKind::Generator)) {
-    if (!Selected(TExtractObject::eoGenerator, generator->Name)) {
+       ObjectsOf<dbc::TGnrData>(extractor_.structure_->Container(), dbc::ObjKind::Generator)) {
+    if (!extractor_.Selected(TExtractObject::eoGenerator, generator->Name)) {
       continue;
     }
-    Notify(OnBeforeExtractMetaObject, TExtractObject::eoGenerator, generator->Name);
+    extractor_.Notify(extractor_.OnBeforeExtractMetaObject, TExtractObject::eoGenerator, generator->Name);
     text += generator->CreateSQL(style) + ";\r\n";
     if (explicit_commit) {
       text += "COMMIT WORK;\r\n";
     }
-    if (Options.Has(TExtractOption::eopSetGenerators) && !VCSFiles) {
-      text += generator->ValueSQL(style, GetGeneratorValue(generator->Name)) + ";\r\n\r\n";
+    if (extractor_.Options.Has(TExtractOption::eopSetGenerators) && !extractor_.VCSFiles) {
+      text += generator->ValueSQL(style, extractor_.GetGeneratorValue(generator->Name)) + ";\r\n\r\n";
       if (explicit_commit) {
         text += "COMMIT WORK;\r\n";
       }
     }
-    Notify(OnAfterExtractMetaObject, TExtractObject::eoGenerator, generator->Name);
+    extractor_.Notify(extractor_.OnAfterExtractMetaObject, TExtractObject::eoGenerator, generator->Name);
   }
   if (text.empty()) {
     return;
   }
-  if (VCSFiles) {
-    AppendToObjectFile(text, "Generators", false, "gen");
+  if (extractor_.VCSFiles) {
+    extractor_.output_.AppendToObjectFile(text, "Generators", false, "gen");
     return;
   }
-  SectionBanner("Generators");
-  Write(text);
+  extractor_.output_.SectionBanner("Generators");
+  extractor_.output_.Write(text);
 }
 
-void TpFIBExtract::ExtractExceptions() {
-  const bool utf8_connection = database_->Charset() == "UTF8";
-  const dbc::DdlStyle style = Style();
+void SchemaExtraction::ExtractExceptions() {
+  const bool utf8_connection = extractor_.database_->Charset() == "UTF8";
+  const dbc::DdlStyle style = extractor_.Style();
   bool banner = false;
   for (dbc::TExcData* exception :
-       ObjectsOf<dbc::TExcData>(structure_->Container(), dbc::ObjKind::Exception)) {
-    if (!Selected(TExtractObject::eoException, exception->Name)) {
+       ObjectsOf<dbc::TExcData>(extractor_.structure_->Container(), dbc::ObjKind::Exception)) {
+    if (!extractor_.Selected(TExtractObject::eoException, exception->Name)) {
       continue;
     }
     if (!banner) {
-      SectionBanner("Exceptions");
+      extractor_.output_.SectionBanner("Exceptions");
       banner = true;
     }
     std::string text = exception->CreateSQL(style) + ";\r\n\r\n";
@@ -83,76 +85,79 @@ void TpFIBExtract::ExtractExceptions() {
       // The message keeps its stored bytes only when read and written without transliteration.
       text = "SET NAMES NONE;\r\nRECONNECT;\r\n\r\n" + text + "SET NAMES UTF8;\r\nRECONNECT;\r\n\r\n";
     }
-    EmitObject(TExtractObject::eoException, exception->Name, text, "exc");
+    extractor_.output_.EmitObject(TExtractObject::eoException, exception->Name, text, "exc");
   }
 }
 
-void TpFIBExtract::ExtractUDFs() {
-  const dbc::DdlStyle style = Style();
+void SchemaExtraction::ExtractUDFs() {
+  const dbc::DdlStyle style = extractor_.Style();
   bool first = true;
-  for (dbc::TUdfData* udf : ObjectsOf<dbc::TUdfData>(structure_->Container(), dbc::ObjKind::Udf)) {
-    if (!Selected(TExtractObject::eoUDF, udf->Name)) {
+  for (dbc::TUdfData* udf : ObjectsOf<dbc::TUdfData>(extractor_.structure_->Container(), dbc::ObjKind::Udf)) {
+    if (!extractor_.Selected(TExtractObject::eoUDF, udf->Name)) {
       continue;
     }
     std::string text = udf->CreateSQL(style) + ";\r\n\r\n\r\n";
     if (first) {
       first = false;
-      if (Options.Has(TExtractOption::eopIncludeComments)) {
+      if (extractor_.Options.Has(TExtractOption::eopIncludeComments)) {
         text = "\r\n\r\n" + MakeCommentBanner("User defined functions (UDF)") + "\r\n\r\n" + text;
       }
     }
-    EmitObject(TExtractObject::eoUDF, udf->Name, text, "udf");
+    extractor_.output_.EmitObject(TExtractObject::eoUDF, udf->Name, text, "udf");
   }
 }
 
-void TpFIBExtract::ExtractRoles() {
+void SchemaExtraction::ExtractRoles() {
   std::string text;
-  for (dbc::TRolData* role : ObjectsOf<dbc::TRolData>(structure_->Container(), dbc::ObjKind::Role)) {
-    if (!Selected(TExtractObject::eoRole, role->Name)) {
+  for (dbc::TRolData* role :
+       ObjectsOf<dbc::TRolData>(extractor_.structure_->Container(), dbc::ObjKind::Role)) {
+    if (!extractor_.Selected(TExtractObject::eoRole, role->Name)) {
       continue;
     }
-    Notify(OnBeforeExtractMetaObject, TExtractObject::eoRole, role->Name);
-    text += role->CreateSQL(Style()) + ";\r\n";
-    if (!VCSFiles) {
-      text += OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit) ? CommitWorkText() + "\r\n\r\n" : "";
+    extractor_.Notify(extractor_.OnBeforeExtractMetaObject, TExtractObject::eoRole, role->Name);
+    text += role->CreateSQL(extractor_.Style()) + ";\r\n";
+    if (!extractor_.VCSFiles) {
+      text += extractor_.OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)
+                  ? extractor_.output_.CommitWorkText() + "\r\n\r\n"
+                  : "";
     }
-    Notify(OnAfterExtractMetaObject, TExtractObject::eoRole, role->Name);
+    extractor_.Notify(extractor_.OnAfterExtractMetaObject, TExtractObject::eoRole, role->Name);
   }
   if (text.empty()) {
     return;
   }
-  if (VCSFiles) {
-    AppendToObjectFile(text, "Roles", false, "sql");
+  if (extractor_.VCSFiles) {
+    extractor_.output_.AppendToObjectFile(text, "Roles", false, "sql");
     return;
   }
-  SectionBanner("Roles");
-  Write(text);
+  extractor_.output_.SectionBanner("Roles");
+  extractor_.output_.Write(text);
 }
 
-void TpFIBExtract::ExtractCollations() {
-  if ((ServerFeatures() & kFeatureBaseCollationNames) == 0) {
+void SchemaExtraction::ExtractCollations() {
+  if ((extractor_.ServerFeatures() & kFeatureBaseCollationNames) == 0) {
     return;
   }
   std::string text;
   for (dbc::TCollateData* collation :
-       ObjectsOf<dbc::TCollateData>(structure_->Container(), dbc::ObjKind::Collation)) {
-    if (!Selected(TExtractObject::eoCollation, collation->Name)) {
+       ObjectsOf<dbc::TCollateData>(extractor_.structure_->Container(), dbc::ObjKind::Collation)) {
+    if (!extractor_.Selected(TExtractObject::eoCollation, collation->Name)) {
       continue;
     }
-    Notify(OnBeforeExtractMetaObject, TExtractObject::eoCollation, collation->Name);
-    const std::string statement = collation->CreateSQL(Style());
+    extractor_.Notify(extractor_.OnBeforeExtractMetaObject, TExtractObject::eoCollation, collation->Name);
+    const std::string statement = collation->CreateSQL(extractor_.Style());
     text += statement + ";\r\n\r\n";
-    Notify(OnAfterExtractMetaObject, TExtractObject::eoCollation, collation->Name);
+    extractor_.Notify(extractor_.OnAfterExtractMetaObject, TExtractObject::eoCollation, collation->Name);
   }
   if (text.empty()) {
     return;
   }
-  if (VCSFiles) {
-    AppendToObjectFile(text, "Collations", false, "sql");
+  if (extractor_.VCSFiles) {
+    extractor_.output_.AppendToObjectFile(text, "Collations", false, "sql");
     return;
   }
-  SectionBanner("Collations");
-  Write(text);
+  extractor_.output_.SectionBanner("Collations");
+  extractor_.output_.Write(text);
 }
 
 }  // namespace qvs

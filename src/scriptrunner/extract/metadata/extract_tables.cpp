@@ -15,6 +15,7 @@
 #include "scriptrunner/extract/metadata/model_objects.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
+#include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -35,9 +36,9 @@ std::vector<std::string> ViewsUsing(dbc::TObjs& objects, const dbc::TFldData& co
 
 }  // namespace
 
-std::vector<dbc::TTblData*> TpFIBExtract::OrderedTables() {
-  dbc::TObjs& objects = structure_->Container();
-  std::vector<std::string>& list = names_[static_cast<std::size_t>(TExtractObject::eoTable)];
+std::vector<dbc::TTblData*> SchemaExtraction::OrderedTables() {
+  dbc::TObjs& objects = extractor_.structure_->Container();
+  std::vector<std::string>& list = extractor_.names_[static_cast<std::size_t>(TExtractObject::eoTable)];
   list = OrderByDependencies(list, [&](const std::string& name) {
     std::vector<std::string> used;
     if (const dbc::TTblData* table = objects.FindTable(name)) {
@@ -58,13 +59,13 @@ std::vector<dbc::TTblData*> TpFIBExtract::OrderedTables() {
   return tables;
 }
 
-std::vector<std::string> TpFIBExtract::IdentityRestarts(const dbc::TTblData& table) {
+std::vector<std::string> SchemaExtraction::IdentityRestarts(const dbc::TTblData& table) {
   std::vector<std::string> statements;
-  if ((ServerFeatures() & kFeaturePackages) == 0) {
+  if ((extractor_.ServerFeatures() & kFeaturePackages) == 0) {
     return statements;
   }
   std::vector<std::pair<std::string, std::string>> identities;
-  ForEachCatalogRow(*connection_,
+  ForEachCatalogRow(*extractor_.connection_,
                     "select RDB$FIELD_NAME, RDB$GENERATOR_NAME from RDB$RELATION_FIELDS where "
                     "RDB$RELATION_NAME = :NAME and "
                     "RDB$IDENTITY_TYPE is not null order by RDB$FIELD_POSITION",
@@ -72,22 +73,22 @@ std::vector<std::string> TpFIBExtract::IdentityRestarts(const dbc::TTblData& tab
                       identities.emplace_back(row.Text("RDB$FIELD_NAME"), row.Text("RDB$GENERATOR_NAME"));
                     },
                     {{"NAME", fb::Value(table.Name)}});
-  const dbc::DdlStyle style = Style();
+  const dbc::DdlStyle style = extractor_.Style();
   for (const auto& [column, generator] : identities) {
     if (const dbc::TFldData* field = table.FindField(column)) {
-      statements.push_back(field->RestartSQL(style, GetGeneratorValue(generator)) + ";");
+      statements.push_back(field->RestartSQL(style, extractor_.GetGeneratorValue(generator)) + ";");
     }
-    if (OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
+    if (extractor_.OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
       statements.push_back("COMMIT WORK;");
     }
   }
   return statements;
 }
 
-void TpFIBExtract::ExtractTables() {
-  dbc::TObjs& objects = structure_->Container();
-  const bool separately = Options.Has(TExtractOption::eopCreateComputedFieldsSeparately);
-  const dbc::DdlStyle style = Style();
+void SchemaExtraction::ExtractTables() {
+  dbc::TObjs& objects = extractor_.structure_->Container();
+  const bool separately = extractor_.Options.Has(TExtractOption::eopCreateComputedFieldsSeparately);
+  const dbc::DdlStyle style = extractor_.Style();
   // A computed column that reads a view can only be added once that view exists.
   const auto added_later = [&](const dbc::TFldData& column) {
     return column.IsComputed() && (separately || !column.UsedRelations(dbc::ObjKind::View).empty());
@@ -95,10 +96,10 @@ void TpFIBExtract::ExtractTables() {
   bool banner = false;
   for (const dbc::TTblData* table : OrderedTables()) {
     if (!banner) {
-      SectionBanner("Tables");
+      extractor_.output_.SectionBanner("Tables");
       banner = true;
     }
-    Notify(OnBeforeExtractMetaObject, TExtractObject::eoTable, table->Name);
+    extractor_.Notify(extractor_.OnBeforeExtractMetaObject, TExtractObject::eoTable, table->Name);
     for (const auto& column : table->Fields) {
       if (added_later(*column)) {
         computed_fields_.push_back({column->CreateSQL(style) + ";", ViewsUsing(objects, *column),
@@ -106,22 +107,39 @@ void TpFIBExtract::ExtractTables() {
       }
     }
     const std::string statement = "\r\n\r\n" + table->CreateSQL(style, added_later) + ";";
-    if (VCSFiles) {
-      AppendToObjectFile(base::Trim(statement), table->Name, false, "tbl");
+    if (extractor_.VCSFiles) {
+      extractor_.output_.AppendToObjectFile(base::Trim(statement), table->Name, false, "tbl");
     } else {
-      Write(statement);
-      CommitAfterDDL();
+      extractor_.output_.Write(statement);
+      extractor_.output_.CommitAfterDDL();
     }
-    if (Options.Has(TExtractOption::eopSetGenerators)) {
+    if (extractor_.Options.Has(TExtractOption::eopSetGenerators)) {
       for (std::string& restart : IdentityRestarts(*table)) {
         autoincrement_statements_.push_back(std::move(restart));
       }
     }
-    Notify(OnAfterExtractMetaObject, TExtractObject::eoTable, table->Name);
+    extractor_.Notify(extractor_.OnAfterExtractMetaObject, TExtractObject::eoTable, table->Name);
   }
   if (banner) {
-    Write("\r\n\r\n");
+    extractor_.output_.Write("\r\n\r\n");
   }
+}
+
+void SchemaExtraction::WriteIdentityRestarts() {
+  if (autoincrement_statements_.empty()) {
+    return;
+  }
+  std::string text = "\r\n\r\n" + MakeCommentBanner("Autoincrement generators") + "\r\n\r\n";
+  for (const std::string& statement : autoincrement_statements_) {
+    text += statement + "\r\n";
+  }
+  extractor_.output_.Write(text + "\r\n\r\n");
+}
+
+void SchemaExtraction::Reset() {
+  index_names_.clear();
+  computed_fields_.clear();
+  autoincrement_statements_.clear();
 }
 
 }  // namespace qvs

@@ -1,5 +1,7 @@
 // Triggers: database and DDL triggers, the triggers of updatable views (first with a dummy body, so
 // that views and routines that fire them compile, later altered to the real one) and table triggers.
+#include "scriptrunner/extract/metadata/extract_triggers.h"
+
 #include <memory>
 
 #include "base/ascii_case.h"
@@ -19,14 +21,14 @@ constexpr const char* kDummyBody = "AS\r\nBEGIN\r\n  POST_EVENT 'DUMMY_EVENT';\r
 
 }  // namespace
 
-struct TpFIBExtract::TriggerRow {
+struct TriggerExtraction::TriggerRow {
   std::string name;
   std::string source;
   std::unique_ptr<dbc::TTrgData> model;
 };
 
-std::string TpFIBExtract::TriggerQuery(const std::string& condition) const {
-  const std::uint32_t features = ServerFeatures();
+std::string TriggerExtraction::TriggerQuery(const std::string& condition) const {
+  const std::uint32_t features = extractor_.ServerFeatures();
   std::string sql =
       "select t.rdb$trigger_name,\r\nt.rdb$trigger_source,\r\nt.rdb$relation_name,\r\n"
       "t.rdb$trigger_sequence,\r\nt.rdb$trigger_type,\r\nt.rdb$trigger_inactive,\r\n"
@@ -40,24 +42,24 @@ std::string TpFIBExtract::TriggerQuery(const std::string& condition) const {
   sql +=
       "from rdb$triggers t\r\nleft join rdb$relations r on (t.rdb$relation_name = r.rdb$relation_name)\r\n"
       "where ((t.rdb$system_flag = 0) or (t.rdb$system_flag is null))\r\n";
-  const std::vector<std::string>& list = *NameList(TExtractObject::eoTrigger);
+  const std::vector<std::string>& list = *extractor_.NameList(TExtractObject::eoTrigger);
   if (list.size() < 30) {
     sql += "and " + BuildInList(list, "t.rdb$trigger_name") + "\r\n";
   }
   return sql + "\r\n" + condition + "\r\norder by t.rdb$trigger_name";
 }
 
-void TpFIBExtract::ForEachTrigger(const std::string& condition,
-                                  const std::function<void(const TriggerRow&)>& visit) {
+void TriggerExtraction::ForEachTrigger(const std::string& condition,
+                                       const std::function<void(const TriggerRow&)>& visit) {
   std::vector<TriggerRow> rows;
-  ForEachCatalogRow(*connection_, TriggerQuery(condition), [&](const dbc::Row& row) {
+  ForEachCatalogRow(*extractor_.connection_, TriggerQuery(condition), [&](const dbc::Row& row) {
     TriggerRow trigger;
     trigger.name = row.Text("RDB$TRIGGER_NAME");
-    if (!Selected(TExtractObject::eoTrigger, trigger.name)) {
+    if (!extractor_.Selected(TExtractObject::eoTrigger, trigger.name)) {
       return;
     }
     trigger.source = row.Raw("RDB$TRIGGER_SOURCE");
-    trigger.model = std::make_unique<dbc::TTrgData>(&structure_->Container());
+    trigger.model = std::make_unique<dbc::TTrgData>(&extractor_.structure_->Container());
     dbc::TTrgData& model = *trigger.model;
     model.SetName(trigger.name);
     model.SetRelationName(row.Text("RDB$RELATION_NAME"));
@@ -75,17 +77,17 @@ void TpFIBExtract::ForEachTrigger(const std::string& condition,
   }
 }
 
-std::string TpFIBExtract::TriggerStatement(const TriggerRow& trigger, dbc::DdlVerb verb,
-                                           const std::string& body, bool delayed, bool terminate) {
-  const bool single = Options.Has(TExtractOption::eopSingleObject);
-  const bool body_only = Options.Has(TExtractOption::eopBodyOnly);
+std::string TriggerExtraction::TriggerStatement(const TriggerRow& trigger, dbc::DdlVerb verb,
+                                                const std::string& body, bool delayed, bool terminate) {
+  const bool single = extractor_.Options.Has(TExtractOption::eopSingleObject);
+  const bool body_only = extractor_.Options.Has(TExtractOption::eopBodyOnly);
   const dbc::TTrgData& model = *trigger.model;
-  dbc::DdlStyle style = Style();
+  dbc::DdlStyle style = extractor_.Style();
   style.verb = verb;
   std::string text;
   if (!single) {
     text = "\r\n\r\n";
-    if (Options.Has(TExtractOption::eopIncludeComments) && !body_only) {
+    if (extractor_.Options.Has(TExtractOption::eopIncludeComments) && !body_only) {
       text += "/* Trigger: " + trigger.name + " */\r\n";
     }
   }
@@ -99,49 +101,53 @@ std::string TpFIBExtract::TriggerStatement(const TriggerRow& trigger, dbc::DdlVe
         delayed_activation_ += "\r\n";
       }
       delayed_activation_ += model.ActivitySQL(style, true) + ";";
-      if (OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
+      if (extractor_.OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
         delayed_activation_ += "\r\nCOMMIT WORK;\r\n";
       }
     }
     text += model.ExtractedHeadSQL(style, held_back || !model.Active);
   }
-  text += model.ExtractedBodySQL(style,
-                                 model.EntryPoint.empty() && ReplaceTabs ? ExpandTabs(body, TabWidth) : body);
-  if (terminate && ((!single && !body_only) || Options.Has(TExtractOption::eopRecreateScript))) {
-    text = base::TrimRight(text) + (Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "\r\n^");
+  text += model.ExtractedBodySQL(style, model.EntryPoint.empty() && extractor_.ReplaceTabs
+                                            ? ExpandTabs(body, extractor_.TabWidth)
+                                            : body);
+  if (terminate && ((!single && !body_only) || extractor_.Options.Has(TExtractOption::eopRecreateScript))) {
+    text =
+        base::TrimRight(text) + (extractor_.Options.Has(TExtractOption::eopDontUseSetTerm) ? ";" : "\r\n^");
   }
   return text;
 }
 
-void TpFIBExtract::WriteTrigger(const std::string& name, const std::string& text) {
-  if (VCSFiles) {
-    AppendToObjectFile(base::Trim(text), name, false, "trg");
+void TriggerExtraction::WriteTrigger(const std::string& name, const std::string& text) {
+  if (extractor_.VCSFiles) {
+    extractor_.output_.AppendToObjectFile(base::Trim(text), name, false, "trg");
   } else {
-    Write(text);
+    extractor_.output_.Write(text);
   }
-  CommitAfterDDL();
+  extractor_.output_.CommitAfterDDL();
 }
 
-void TpFIBExtract::ExtractTriggers(bool for_recreate) {
+void TriggerExtraction::ExtractTriggers(bool for_recreate) {
   using enum TExtractObject;
-  const bool comments =
-      Options.Has(TExtractOption::eopIncludeComments) && !Options.Has(TExtractOption::eopBodyOnly);
-  const bool recreate = Options.Has(TExtractOption::eopRecreateScript);
-  const bool no_set_term = Options.Has(TExtractOption::eopDontUseSetTerm);
-  const bool quiet = Options.Has(TExtractOption::eopBodyOnly) ||
-                     Options.Has(TExtractOption::eopSingleObject) || VCSFiles || no_set_term;
+  const bool comments = extractor_.Options.Has(TExtractOption::eopIncludeComments) &&
+                        !extractor_.Options.Has(TExtractOption::eopBodyOnly);
+  const bool recreate = extractor_.Options.Has(TExtractOption::eopRecreateScript);
+  const bool no_set_term = extractor_.Options.Has(TExtractOption::eopDontUseSetTerm);
+  const bool quiet = extractor_.Options.Has(TExtractOption::eopBodyOnly) ||
+                     extractor_.Options.Has(TExtractOption::eopSingleObject) || extractor_.VCSFiles ||
+                     no_set_term;
   const bool set_term = !quiet || (recreate && !no_set_term);
-  SectionBanner("Triggers", !Options.Has(TExtractOption::eopBodyOnly));
-  SetTermCaret(set_term);
-  const bool delayed = !VCSFiles && OptionsEx.Has(TExtractOptionEx::eoxDelayedTriggerActivation);
+  extractor_.output_.SectionBanner("Triggers", !extractor_.Options.Has(TExtractOption::eopBodyOnly));
+  extractor_.output_.SetTermCaret(set_term);
+  const bool delayed =
+      !extractor_.VCSFiles && extractor_.OptionsEx.Has(TExtractOptionEx::eoxDelayedTriggerActivation);
   const auto notified = [&](const TriggerRow& trigger, const std::function<void()>& write) {
-    Notify(OnBeforeExtractMetaObject, eoTrigger, trigger.name);
+    extractor_.Notify(extractor_.OnBeforeExtractMetaObject, eoTrigger, trigger.name);
     write();
-    Notify(OnAfterExtractMetaObject, eoTrigger, trigger.name);
+    extractor_.Notify(extractor_.OnAfterExtractMetaObject, eoTrigger, trigger.name);
   };
   const auto banner = [&](bool& written, const std::string& title) {
     if (!written && comments) {
-      Write("\r\n\r\n" + MakeCommentBanner(title) + "\r\n\r\n");
+      extractor_.output_.Write("\r\n\r\n" + MakeCommentBanner(title) + "\r\n\r\n");
     }
     written = true;
   };
@@ -150,10 +156,10 @@ void TpFIBExtract::ExtractTriggers(bool for_recreate) {
   ForEachTrigger("and (t.rdb$relation_name is null)", [&](const TriggerRow& trigger) {
     banner(database_banner, "Database event triggers");
     notified(trigger, [&] {
-      if (UseCreateOrAlter) {
+      if (extractor_.UseCreateOrAlter) {
         WriteTrigger(trigger.name,
                      TriggerStatement(trigger, dbc::DdlVerb::kCreateOrAlter, trigger.source, delayed));
-      } else if (AlterTriggersOnly) {
+      } else if (extractor_.AlterTriggersOnly) {
         WriteTrigger(trigger.name, TriggerStatement(trigger, dbc::DdlVerb::kAlter, trigger.source, false));
       } else {
         WriteTrigger(trigger.name, TriggerStatement(trigger, dbc::DdlVerb::kCreate, trigger.source, delayed));
@@ -162,36 +168,37 @@ void TpFIBExtract::ExtractTriggers(bool for_recreate) {
   });
 
   bool view_triggers = false;
-  if (!AlterTriggersOnly) {
-    const dbc::DdlVerb verb = UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kCreate;
+  if (!extractor_.AlterTriggersOnly) {
+    const dbc::DdlVerb verb =
+        extractor_.UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kCreate;
     ForEachTrigger("and (r.rdb$view_blr is not null)", [&](const TriggerRow& trigger) {
       banner(view_triggers, "Triggers for updatable views");
       notified(trigger, [&] {
         std::string text;
-        if (VCSFiles || recreate) {
+        if (extractor_.VCSFiles || recreate) {
           if (!for_recreate) {
             text = TriggerStatement(trigger, verb, trigger.source, false);
-          } else if (CommentRoutineBodies) {
+          } else if (extractor_.CommentRoutineBodies) {
             text = CommentTriggerBody(
                        TriggerStatement(trigger, dbc::DdlVerb::kAlter, trigger.source, false, false)) +
-                   (no_set_term ? "" : "\r\n") + terminator_;
+                   (no_set_term ? "" : "\r\n") + extractor_.output_.Terminator();
           } else {
             text = TriggerStatement(trigger, dbc::DdlVerb::kAlter, kDummyBody, false);
           }
         } else {
           text = TriggerStatement(trigger, verb, kDummyBody, false);
         }
-        Write((recreate ? "\r\n\r\n" : "") + text);
-        CommitAfterDDL();
+        extractor_.output_.Write((recreate ? "\r\n\r\n" : "") + text);
+        extractor_.output_.CommitAfterDDL();
       });
     });
   }
-  if (view_triggers && !Options.Has(TExtractOption::eopSingleObject)) {
+  if (view_triggers && !extractor_.Options.Has(TExtractOption::eopSingleObject)) {
     ForEachTrigger("and (r.rdb$view_blr is not null)", [&](const TriggerRow& trigger) {
-      if (UseCreateOrAlter) {
+      if (extractor_.UseCreateOrAlter) {
         WriteTrigger(trigger.name,
                      TriggerStatement(trigger, dbc::DdlVerb::kCreateOrAlter, trigger.source, false));
-      } else if (VCSFiles) {
+      } else if (extractor_.VCSFiles) {
         WriteTrigger(trigger.name, TriggerStatement(trigger, dbc::DdlVerb::kCreate, trigger.source, false));
       } else {
         WriteTrigger(trigger.name, TriggerStatement(trigger, dbc::DdlVerb::kAlter, trigger.source, false));
@@ -205,17 +212,17 @@ void TpFIBExtract::ExtractTriggers(bool for_recreate) {
         banner(table_banner, "Triggers for tables");
         notified(trigger, [&] {
           if (for_recreate) {
-            const std::string text = CommentRoutineBodies
+            const std::string text = extractor_.CommentRoutineBodies
                                          ? CommentTriggerBody(TriggerStatement(
                                                trigger, dbc::DdlVerb::kAlter, trigger.source, false, false)) +
-                                               (no_set_term ? "" : "\r\n") + terminator_
+                                               (no_set_term ? "" : "\r\n") + extractor_.output_.Terminator()
                                          : TriggerStatement(trigger, dbc::DdlVerb::kAlter, kDummyBody, false);
-            Write("\r\n\r\n" + text);
-            CommitAfterDDL();
-          } else if (UseCreateOrAlter) {
+            extractor_.output_.Write("\r\n\r\n" + text);
+            extractor_.output_.CommitAfterDDL();
+          } else if (extractor_.UseCreateOrAlter) {
             WriteTrigger(trigger.name,
                          TriggerStatement(trigger, dbc::DdlVerb::kCreateOrAlter, trigger.source, false));
-          } else if (AlterTriggersOnly) {
+          } else if (extractor_.AlterTriggersOnly) {
             WriteTrigger(trigger.name,
                          TriggerStatement(trigger, dbc::DdlVerb::kAlter, trigger.source, false));
           } else {
@@ -224,7 +231,14 @@ void TpFIBExtract::ExtractTriggers(bool for_recreate) {
           }
         });
       });
-  SetTermSemicolon(set_term);
+  extractor_.output_.SetTermSemicolon(set_term);
+}
+
+void TriggerExtraction::WriteDelayedActivation() {
+  if (!delayed_activation_.empty()) {
+    extractor_.output_.Write("\r\n\r\n" + MakeCommentBanner("Activation of database event and DDL triggers") +
+                             "\r\n" + delayed_activation_ + "\r\n\r\n");
+  }
 }
 
 }  // namespace qvs

@@ -1,6 +1,8 @@
 // The script that drops selected views and creates them again together with what depends on them:
 // views over them, triggers and procedures that use them (their bodies commented out meanwhile),
 // check constraints and computed columns that read them.
+#include "scriptrunner/extract/metadata/extract_view_recreate.h"
+
 #include <algorithm>
 #include <regex>
 
@@ -33,8 +35,9 @@ std::string Counted(std::size_t count, const std::string& text) {
 }  // namespace
 
 // A check constraint by the name the catalog gives it (a generated one for an unnamed constraint).
-const dbc::TCtrData* TpFIBExtract::FindCheck(const std::string& name) const {
-  for (const dbc::TCtrData* check : ObjectsOf<dbc::TCtrData>(structure_->Container(), dbc::ObjKind::Check)) {
+const dbc::TCtrData* ViewRecreation::FindCheck(const std::string& name) const {
+  for (const dbc::TCtrData* check :
+       ObjectsOf<dbc::TCtrData>(extractor_.structure_->Container(), dbc::ObjKind::Check)) {
     if (check->Name == name || (check->Name.empty() && check->AltCaption == name)) {
       return check;
     }
@@ -42,15 +45,15 @@ const dbc::TCtrData* TpFIBExtract::FindCheck(const std::string& name) const {
   return nullptr;
 }
 
-void TpFIBExtract::AddDependentViews() {
+void ViewRecreation::AddDependentViews() {
   std::vector<std::pair<std::string, std::string>> pairs;
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "select distinct d1.rdb$dependent_name as DEPENDENT, v1.rdb$view_name as VIEW_NAME\r\n"
       "from rdb$dependencies d1, rdb$view_relations v1\r\n"
       "where (d1.rdb$dependent_type = 1) and\r\n(d1.rdb$depended_on_name = v1.rdb$view_name)",
       [&](const dbc::Row& row) { pairs.emplace_back(row.Text("DEPENDENT"), row.Text("VIEW_NAME")); });
-  std::vector<std::string>& views = names_[static_cast<std::size_t>(TExtractObject::eoView)];
+  std::vector<std::string>& views = extractor_.names_[static_cast<std::size_t>(TExtractObject::eoView)];
   for (std::size_t i = 0; i < views.size(); ++i) {
     const std::string upper = base::AsciiUpper(views[i]);
     for (const auto& [dependent, view] : pairs) {
@@ -62,7 +65,7 @@ void TpFIBExtract::AddDependentViews() {
   // Tables are no views: a computed column that reads one of the views is set aside meanwhile.
   recreated_columns_.clear();
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "select distinct f2.rdb$relation_name as TABLE_NAME, f2.rdb$field_name as FIELD_NAME, "
       "d2.rdb$depended_on_name as VIEW_NAME\r\n"
       "from rdb$dependencies d2, rdb$relation_fields f2, rdb$view_relations vv\r\n"
@@ -79,9 +82,9 @@ void TpFIBExtract::AddDependentViews() {
       });
 }
 
-std::string TpFIBExtract::ComputedColumnStatement(const std::string& table, const std::string& column,
-                                                  bool neutral) const {
-  const dbc::TTblData* const data = structure_->Container().FindTable(table);
+std::string ViewRecreation::ComputedColumnStatement(const std::string& table, const std::string& column,
+                                                    bool neutral) const {
+  const dbc::TTblData* const data = extractor_.structure_->Container().FindTable(table);
   const dbc::TFldData* field = nullptr;
   if (data != nullptr) {
     for (const auto& candidate : data->Fields) {
@@ -93,19 +96,19 @@ std::string TpFIBExtract::ComputedColumnStatement(const std::string& table, cons
   if (field == nullptr) {
     return {};
   }
-  return field->ComputedAlterSQL(Style(), neutral) + ";\r\n";
+  return field->ComputedAlterSQL(extractor_.Style(), neutral) + ";\r\n";
 }
 
-void TpFIBExtract::ExtractViewRecreateScript() {
+void ViewRecreation::ExtractViewRecreateScript() {
   using enum TExtractObject;
-  std::vector<std::string>& views = names_[static_cast<std::size_t>(eoView)];
-  std::vector<std::string>& triggers = names_[static_cast<std::size_t>(eoTrigger)];
-  std::vector<std::string>& procedures = names_[static_cast<std::size_t>(eoProcedure)];
+  std::vector<std::string>& views = extractor_.names_[static_cast<std::size_t>(eoView)];
+  std::vector<std::string>& triggers = extractor_.names_[static_cast<std::size_t>(eoTrigger)];
+  std::vector<std::string>& procedures = extractor_.names_[static_cast<std::size_t>(eoProcedure)];
 
-  DoProgress(101, "Extracting triggers for updatable views...");
+  extractor_.DoProgress(101, "Extracting triggers for updatable views...");
   std::vector<std::string> view_triggers;
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "select t.rdb$trigger_name, r.rdb$relation_name\r\nfrom rdb$triggers t\r\n"
       "left join rdb$relations r on (t.rdb$relation_name = r.rdb$relation_name)\r\n"
       "where ((t.rdb$system_flag = 0) or (t.rdb$system_flag is null)) and (r.rdb$view_blr is not null)",
@@ -114,16 +117,17 @@ void TpFIBExtract::ExtractViewRecreateScript() {
           AddOnce(view_triggers, row.Text("RDB$TRIGGER_NAME"));
         }
       });
-  DoProgress(101, view_triggers.empty()
-                      ? "     No triggers for selected views found."
-                      : Counted(view_triggers.size(), " triggers for selected views will be recreated."));
+  extractor_.DoProgress(
+      101, view_triggers.empty()
+               ? "     No triggers for selected views found."
+               : Counted(view_triggers.size(), " triggers for selected views will be recreated."));
 
-  DoProgress(102, "Extracting dependent procedures/triggers...");
+  extractor_.DoProgress(102, "Extracting dependent procedures/triggers...");
   std::vector<std::string> table_triggers;
   std::vector<std::string> dependent_procedures;
   static const std::regex kCheckTrigger("^CHECK_[0-9]+$");
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "SELECT D1.RDB$DEPENDENT_NAME, D1.RDB$DEPENDENT_TYPE, D1.RDB$DEPENDED_ON_NAME\r\nFROM RDB$DEPENDENCIES "
       "D1\r\n"
       "LEFT JOIN RDB$RELATIONS R1 ON ((D1.RDB$DEPENDED_ON_NAME = R1.RDB$RELATION_NAME) AND (NOT "
@@ -144,16 +148,17 @@ void TpFIBExtract::ExtractViewRecreateScript() {
           AddOnce(dependent_procedures, name);
         }
       });
-  DoProgress(101, Counted(table_triggers.size(), " table triggers and ") +
-                      std::to_string(dependent_procedures.size()) + " procedures will be recreated.");
+  extractor_.DoProgress(101, Counted(table_triggers.size(), " table triggers and ") +
+                                 std::to_string(dependent_procedures.size()) +
+                                 " procedures will be recreated.");
 
-  DoProgress(103, "Extracting dependent check constraints...");
-  const dbc::DdlStyle style = Style();
+  extractor_.DoProgress(103, "Extracting dependent check constraints...");
+  const dbc::DdlStyle style = extractor_.Style();
   std::vector<std::string> seen_checks;
   std::vector<std::string> drop_checks;
   std::vector<std::string> add_checks;
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "SELECT "
       "A.RDB$CONSTRAINT_NAME,\r\nA.RDB$RELATION_NAME,\r\nC.RDB$TRIGGER_SOURCE,\r\nD.RDB$DEPENDED_ON_NAME\r\n"
       "FROM RDB$RELATION_CONSTRAINTS A, RDB$CHECK_CONSTRAINTS B, RDB$TRIGGERS C, RDB$DEPENDENCIES D\r\n"
@@ -172,29 +177,31 @@ void TpFIBExtract::ExtractViewRecreateScript() {
           add_checks.push_back(check->CreateSQL(style) + ";");
         }
       });
-  DoProgress(101, drop_checks.empty() ? "     No dependent check constraints found."
-                                      : Counted(drop_checks.size(), " check constraints will be recreated."));
+  extractor_.DoProgress(101, drop_checks.empty()
+                                 ? "     No dependent check constraints found."
+                                 : Counted(drop_checks.size(), " check constraints will be recreated."));
 
-  CommentRoutineBodies = true;
-  UseCreateOrAlter = false;
+  extractor_.CommentRoutineBodies = true;
+  extractor_.UseCreateOrAlter = false;
   triggers = table_triggers;
   if (!triggers.empty()) {
-    DoProgress(104, "Deactivating dependent table triggers (ALTER TRIGGER with commented body)...");
-    ExtractTriggers(true);
-    DoProgress(104, Counted(triggers.size(), " table triggers deactivated."));
+    extractor_.DoProgress(104,
+                          "Deactivating dependent table triggers (ALTER TRIGGER with commented body)...");
+    extractor_.triggers_.ExtractTriggers(true);
+    extractor_.DoProgress(104, Counted(triggers.size(), " table triggers deactivated."));
   }
   procedures = dependent_procedures;
   if (!procedures.empty()) {
-    DoProgress(104, "Deactivating dependent procedures (ALTER PROCEDURE with commented body)...");
-    ExtractRoutineHeaders(eoProcedure);
-    DoProgress(104, Counted(procedures.size(), " procedures deactivated."));
+    extractor_.DoProgress(104, "Deactivating dependent procedures (ALTER PROCEDURE with commented body)...");
+    extractor_.routines_.ExtractRoutineHeaders(eoProcedure);
+    extractor_.DoProgress(104, Counted(procedures.size(), " procedures deactivated."));
   }
   if (!drop_checks.empty()) {
-    DoProgress(106, "Dropping check constraints...");
+    extractor_.DoProgress(106, "Dropping check constraints...");
     for (const std::string& statement : drop_checks) {
-      Write(statement + "\r\n\r\n");
+      extractor_.output_.Write(statement + "\r\n\r\n");
     }
-    DoProgress(106, Counted(drop_checks.size(), " check constraints dropped."));
+    extractor_.DoProgress(106, Counted(drop_checks.size(), " check constraints dropped."));
   }
   std::string neutral;
   std::string restored;
@@ -202,67 +209,70 @@ void TpFIBExtract::ExtractViewRecreateScript() {
     neutral += ComputedColumnStatement(table, column, true);
     restored += ComputedColumnStatement(table, column, false);
   }
-  Write(neutral.empty() ? neutral : neutral + "\r\n");
-  DoProgress(106, "Dropping views...");
+  extractor_.output_.Write(neutral.empty() ? neutral : neutral + "\r\n");
+  extractor_.DoProgress(106, "Dropping views...");
   for (auto view = views.rbegin(); view != views.rend(); ++view) {
-    if (const dbc::TViwData* model = structure_->Container().FindView(*view)) {
-      Write(model->DropSQL(style) + ";\r\n\r\n");
+    if (const dbc::TViwData* model = extractor_.structure_->Container().FindView(*view)) {
+      extractor_.output_.Write(model->DropSQL(style) + ";\r\n\r\n");
     }
   }
-  DoProgress(106, Counted(views.size(), " views dropped."));
-  DoProgress(106, "Creating views...");
+  extractor_.DoProgress(106, Counted(views.size(), " views dropped."));
+  extractor_.DoProgress(106, "Creating views...");
   for (const std::string& view : views) {
-    if (const auto text = view_texts_.find(view); text != view_texts_.end()) {
-      Write(text->second);
+    if (const auto text = extractor_.schema_.ViewTexts().find(view);
+        text != extractor_.schema_.ViewTexts().end()) {
+      extractor_.output_.Write(text->second);
     }
   }
-  DoProgress(106, Counted(views.size(), " views recreated."));
-  Write(restored.empty() ? restored : restored + "\r\n");
+  extractor_.DoProgress(106, Counted(views.size(), " views recreated."));
+  extractor_.output_.Write(restored.empty() ? restored : restored + "\r\n");
   if (!add_checks.empty()) {
-    DoProgress(106, "Restoring dependent check constraints...");
+    extractor_.DoProgress(106, "Restoring dependent check constraints...");
     for (const std::string& statement : add_checks) {
-      Write(statement + "\r\n\r\n");
+      extractor_.output_.Write(statement + "\r\n\r\n");
     }
-    DoProgress(106, Counted(add_checks.size(), " check constraints restored."));
+    extractor_.DoProgress(106, Counted(add_checks.size(), " check constraints restored."));
   }
-  UseCreateOrAlter = false;
-  CommentRoutineBodies = false;
+  extractor_.UseCreateOrAlter = false;
+  extractor_.CommentRoutineBodies = false;
   if (!procedures.empty()) {
-    DoProgress(106, "Restoring dependent procedures...");
-    ExtractRoutineBodies(eoProcedure);
-    DoProgress(106, Counted(procedures.size(), " procedures restored."));
+    extractor_.DoProgress(106, "Restoring dependent procedures...");
+    extractor_.routines_.ExtractRoutineBodies(eoProcedure);
+    extractor_.DoProgress(106, Counted(procedures.size(), " procedures restored."));
   }
   procedures.clear();
-  AlterTriggersOnly = true;
+  extractor_.AlterTriggersOnly = true;
   if (!triggers.empty()) {
-    DoProgress(106, "Activating dependent table triggers...");
-    ExtractTriggers(false);
-    DoProgress(106, Counted(triggers.size(), " triggers activated."));
+    extractor_.DoProgress(106, "Activating dependent table triggers...");
+    extractor_.triggers_.ExtractTriggers(false);
+    extractor_.DoProgress(106, Counted(triggers.size(), " triggers activated."));
   }
-  AlterTriggersOnly = false;
+  extractor_.AlterTriggersOnly = false;
   triggers = view_triggers;
   if (!triggers.empty()) {
-    DoProgress(106, "Restoring triggers for updatable views...");
-    ExtractTriggers(false);
-    DoProgress(106, Counted(triggers.size(), " triggers restored."));
+    extractor_.DoProgress(106, "Restoring triggers for updatable views...");
+    extractor_.triggers_.ExtractTriggers(false);
+    extractor_.DoProgress(106, Counted(triggers.size(), " triggers restored."));
   }
-  description_count_ = 0;
-  DoProgress(106, "Restoring object descriptions...");
-  if (Options.Has(TExtractOption::eopExtractDescriptions)) {
+  extractor_.descriptions_.ResetWritten();
+  extractor_.DoProgress(106, "Restoring object descriptions...");
+  if (extractor_.Options.Has(TExtractOption::eopExtractDescriptions)) {
     for (const TExtractObject kind : {eoView, eoTrigger, eoTableFieldDescriptions, eoViewFieldDescriptions}) {
-      ExtractDescriptions(kind);
+      extractor_.descriptions_.ExtractDescriptions(kind);
     }
   }
-  DoProgress(106, description_count_ == 0 ? "There are no descriptions to restore."
-                                          : Counted(description_count_, " object descriptions restored."));
-  if (Options.Has(TExtractOption::eopDescAsUpdate)) {
-    Write(CommitWorkText() + "\r\n\r\n");
+  extractor_.DoProgress(106,
+                        extractor_.descriptions_.Written() == 0
+                            ? "There are no descriptions to restore."
+                            : Counted(extractor_.descriptions_.Written(), " object descriptions restored."));
+  if (extractor_.Options.Has(TExtractOption::eopDescAsUpdate)) {
+    extractor_.output_.Write(extractor_.output_.CommitWorkText() + "\r\n\r\n");
   }
-  DoProgress(106, "Restoring privileges...");
-  if (Options.Has(TExtractOption::eopExtractPrivileges)) {
-    ExtractPrivileges();
+  extractor_.DoProgress(106, "Restoring privileges...");
+  if (extractor_.Options.Has(TExtractOption::eopExtractPrivileges)) {
+    extractor_.privileges_.ExtractPrivileges();
   }
-  DoProgress(106, "Done.");
+  extractor_.DoProgress(106, "Done.");
 }
 
 }  // namespace qvs

@@ -24,9 +24,9 @@ std::string WithCheckOption(const std::string& source) {
 
 }  // namespace
 
-std::vector<dbc::TViwData*> TpFIBExtract::OrderedViews() {
-  dbc::TObjs& objects = structure_->Container();
-  std::vector<std::string>& list = names_[static_cast<std::size_t>(TExtractObject::eoView)];
+std::vector<dbc::TViwData*> SchemaExtraction::OrderedViews() {
+  dbc::TObjs& objects = extractor_.structure_->Container();
+  std::vector<std::string>& list = extractor_.names_[static_cast<std::size_t>(TExtractObject::eoView)];
   list = OrderByDependencies(list, [&](const std::string& name) {
     const dbc::TViwData* const view = objects.FindView(name);
     return view != nullptr ? UsedRelations(*view, dbc::ObjKind::View) : std::vector<std::string>{};
@@ -40,10 +40,11 @@ std::vector<dbc::TViwData*> TpFIBExtract::OrderedViews() {
   return views;
 }
 
-void TpFIBExtract::WriteComputedFields(const std::string& before_view) {
+void SchemaExtraction::WriteComputedFields(const std::string& before_view) {
   std::set<std::string> pending_views;
   if (!before_view.empty()) {
-    const std::vector<std::string>& views = names_[static_cast<std::size_t>(TExtractObject::eoView)];
+    const std::vector<std::string>& views =
+        extractor_.names_[static_cast<std::size_t>(TExtractObject::eoView)];
     const auto at = std::find(views.begin(), views.end(), before_view);
     pending_views.insert(at, views.end());
   }
@@ -67,16 +68,16 @@ void TpFIBExtract::WriteComputedFields(const std::string& before_view) {
   if (text.empty()) {
     return;
   }
-  Write(before_view.empty() ? "\r\n\r\n" + text + "\r\n\r\n" : text);
+  extractor_.output_.Write(before_view.empty() ? "\r\n\r\n" + text + "\r\n\r\n" : text);
 }
 
-void TpFIBExtract::ExtractViews() {
-  const bool comments = Options.Has(TExtractOption::eopIncludeComments);
-  const bool body_only = Options.Has(TExtractOption::eopBodyOnly);
-  const bool recreate = Options.Has(TExtractOption::eopRecreateScript);
+void SchemaExtraction::ExtractViews() {
+  const bool comments = extractor_.Options.Has(TExtractOption::eopIncludeComments);
+  const bool body_only = extractor_.Options.Has(TExtractOption::eopBodyOnly);
+  const bool recreate = extractor_.Options.Has(TExtractOption::eopRecreateScript);
   if (recreate) {
-    DoProgress(100, "Analyzing dependencies of views...");
-    AddDependentViews();
+    extractor_.DoProgress(100, "Analyzing dependencies of views...");
+    extractor_.view_recreation_.AddDependentViews();
   }
   const std::vector<dbc::TViwData*> views = OrderedViews();
   if (views.empty()) {
@@ -85,19 +86,21 @@ void TpFIBExtract::ExtractViews() {
   // The sources as stored: the model keeps them in a form made for comparing.
   std::map<std::string, std::string> sources;
   ForEachCatalogRow(
-      *connection_,
+      *extractor_.connection_,
       "select RDB$RELATION_NAME, RDB$VIEW_SOURCE from RDB$RELATIONS where RDB$VIEW_BLR is not null",
       [&](const dbc::Row& row) { sources[row.Text("RDB$RELATION_NAME")] = row.Raw("RDB$VIEW_SOURCE"); });
-  SectionBanner("Views", !body_only && !recreate);
-  dbc::DdlStyle style = Style();
-  const bool or_alter = UseCreateOrAlter && Options.Has(TExtractOption::eopAlterViewEnabled);
+  extractor_.output_.SectionBanner("Views", !body_only && !recreate);
+  dbc::DdlStyle style = extractor_.Style();
+  const bool or_alter =
+      extractor_.UseCreateOrAlter && extractor_.Options.Has(TExtractOption::eopAlterViewEnabled);
   style.verb = or_alter ? dbc::DdlVerb::kCreateOrAlter : dbc::DdlVerb::kCreate;
   view_texts_.clear();
   for (const dbc::TViwData* view : views) {
-    Notify(OnBeforeExtractMetaObject, TExtractObject::eoView, view->Name);
+    extractor_.Notify(extractor_.OnBeforeExtractMetaObject, TExtractObject::eoView, view->Name);
     const std::string source =
-        "\r\n" + WithCheckOption(base::Trim(ReplaceTabs ? ExpandTabs(sources[view->Name], TabWidth)
-                                                        : sources[view->Name]));
+        "\r\n" + WithCheckOption(base::Trim(extractor_.ReplaceTabs
+                                                ? ExpandTabs(sources[view->Name], extractor_.TabWidth)
+                                                : sources[view->Name]));
     std::string text;
     if (comments) {
       text = "\r\n/* View: " + view->Name + " */\r\n";
@@ -111,17 +114,17 @@ void TpFIBExtract::ExtractViews() {
     }
     if (recreate) {
       view_texts_[view->Name] = text;
-    } else if (VCSFiles) {
-      AppendToObjectFile(text, view->Name, false, "view");
+    } else if (extractor_.VCSFiles) {
+      extractor_.output_.AppendToObjectFile(text, view->Name, false, "view");
     } else {
       WriteComputedFields(view->Name);
-      Write(text);
-      CommitAfterDDL();
+      extractor_.output_.Write(text);
+      extractor_.output_.CommitAfterDDL();
     }
-    Notify(OnAfterExtractMetaObject, TExtractObject::eoView, view->Name);
+    extractor_.Notify(extractor_.OnAfterExtractMetaObject, TExtractObject::eoView, view->Name);
   }
   if (recreate) {
-    ExtractViewRecreateScript();
+    extractor_.view_recreation_.ExtractViewRecreateScript();
   }
 }
 

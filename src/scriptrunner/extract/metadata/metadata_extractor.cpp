@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
 
 #include "base/ascii_case.h"
-#include "base/date_serial.h"
-#include "base/format_datetime.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/extract/ib_db_extract.h"
 #include "dbcomparer/model/containers.h"
@@ -25,40 +22,11 @@
 namespace qvs {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
-
-bool HasList(TExtractObject kind) {
-  using enum TExtractObject;
-  switch (kind) {
-    case eoDomain:
-    case eoTable:
-    case eoView:
-    case eoProcedure:
-    case eoTrigger:
-    case eoGenerator:
-    case eoException:
-    case eoUDF:
-    case eoRole:
-    case eoData:
-    case eoPackage:
-    case eoFunction:
-    case eoCollation:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Case-insensitive order, as the name lists are sorted before each section.
 bool NameLess(const std::string& left, const std::string& right) {
   const std::string a = base::AsciiUpper(left);
   const std::string b = base::AsciiUpper(right);
   return a != b ? a < b : left < right;
-}
-
-// The short date and time form of the system's format settings.
-std::string NowText() {
-  return base::DateTimeToStr(base::Now());
 }
 
 dbc::TIBSQLServerVersionType ModelVersion(ServerCode code) {
@@ -75,14 +43,6 @@ dbc::TIBSQLServerVersionType ModelVersion(ServerCode code) {
     default:
       return st_Firebird_30;
   }
-}
-
-std::string ShellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return out + "'";
 }
 
 }  // namespace
@@ -124,52 +84,6 @@ void TpFIBExtract::SetDateTimeFormat(const std::string& format) {
   date_time_format_ = base::Trim(format);
 }
 
-const std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) const {
-  using enum TExtractObject;
-  switch (kind) {
-    case eoPrimaryKey:
-    case eoForeignKey:
-    case eoCheck:
-    case eoIndex:
-    case eoUnique:
-      return &names_[static_cast<std::size_t>(eoTable)];
-    case eoPackageHeader:
-    case eoPackageBody:
-      return &names_[static_cast<std::size_t>(eoPackage)];
-    case eoCollation:
-      return &names_[static_cast<std::size_t>(eoCollation)];
-    default:
-      return HasList(kind) ? &names_[static_cast<std::size_t>(kind)] : nullptr;
-  }
-}
-
-std::vector<std::string>* TpFIBExtract::NameList(TExtractObject kind) {
-  return const_cast<std::vector<std::string>*>(std::as_const(*this).NameList(kind));
-}
-
-void TpFIBExtract::SetExtractAll(TExtractObject kind, bool on) {
-  if (HasList(kind)) {
-    extract_all_[static_cast<std::size_t>(kind)] = on;
-  }
-}
-
-void TpFIBExtract::AddObjectName(TExtractObject kind, const std::string& name) {
-  if (HasList(kind)) {
-    names_[static_cast<std::size_t>(kind)].push_back(name);
-  }
-}
-
-void TpFIBExtract::ClearObjectNames(TExtractObject kind) {
-  if (HasList(kind)) {
-    names_[static_cast<std::size_t>(kind)].clear();
-  }
-}
-
-bool TpFIBExtract::Selected(TExtractObject kind, const std::string& name) const {
-  const std::vector<std::string>* const list = NameList(kind);
-  return list != nullptr && IndexOfExact(*list, name) >= 0;
-}
-
 std::string TpFIBExtract::FormatName(const std::string& name) const {
   std::optional<int> dialect;
   if (database_ != nullptr && database_->IsConnected()) {
@@ -184,27 +98,6 @@ std::string TpFIBExtract::FormatName(const std::string& name) const {
   return FormatIdentifier(name, dialect, KeyWords, always);
 }
 
-namespace {
-
-std::string ValueAfterEquals(const std::vector<std::string>& lines, const std::string& table) {
-  const std::string head = table + "=";
-  for (const std::string& line : lines) {
-    if (line.starts_with(head)) {
-      return base::Trim(line.substr(head.size(), 10000));
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
-std::string TpFIBExtract::WhereClauseOf(const std::string& table) const {
-  return ValueAfterEquals(WhereClauses, table);
-}
-
-std::string TpFIBExtract::FieldListOf(const std::string& table) const {
-  return ValueAfterEquals(DataTableFields, table);
-}
 
 std::string TpFIBExtract::NextBlobFileName() const {
   return NumberedFileName(blob_file_name_, SeparateFiles);
@@ -234,67 +127,55 @@ void TpFIBExtract::ReadServerInfo() {
   GetServerVersionInfo(*database_, server_);
 }
 
-void TpFIBExtract::DoProgress(int id, const std::string& text) const {
-  if (OnProgress) {
-    OnProgress(id, text);
-  }
-}
-
-void TpFIBExtract::Notify(const NotifyEvent& event, TExtractObject kind, const std::string& name) const {
-  if (event) {
-    event(kind, name);
-  }
-}
-
 void TpFIBExtract::Extract() {
   if (!SeparateFiles && !VCSFiles && file_name_.empty()) {
     // Without a file the script would go nowhere and the run would still look successful.
     throw std::runtime_error("The extractor has no output file name.");
   }
-  writer_.Reset();
-  writer_.SetOutputFolder(output_folder_);
-  writer_.SetSeparateFiles(SeparateFiles);
-  writer_.SetUseBlocks(OptionsEx.Has(TExtractOptionEx::eoxUseBlocks));
-  writer_.SetCommitBlocks(OptionsEx.Has(TExtractOptionEx::eoxCommitBlocks));
-  writer_.SetMode(TSQLScriptDataWriter::Mode::Files);
-  writer_.SetSizeLimit(static_cast<std::uint16_t>(std::max(MaxFileSize, 0)));
+  output_.Writer().Reset();
+  output_.Writer().SetOutputFolder(output_folder_);
+  output_.Writer().SetSeparateFiles(SeparateFiles);
+  output_.Writer().SetUseBlocks(OptionsEx.Has(TExtractOptionEx::eoxUseBlocks));
+  output_.Writer().SetCommitBlocks(OptionsEx.Has(TExtractOptionEx::eoxCommitBlocks));
+  output_.Writer().SetMode(TSQLScriptDataWriter::Mode::Files);
+  output_.Writer().SetSizeLimit(static_cast<std::uint16_t>(std::max(MaxFileSize, 0)));
   try {
     if (SeparateFiles) {
-      writer_.OpenFile("_qvs$start_.sql", false);
+      output_.Writer().OpenFile("_qvs$start_.sql", false);
     } else if (!VCSFiles) {
-      writer_.OpenFile(file_name_, false);
+      output_.Writer().OpenFile(file_name_, false);
     }
     Run();
   } catch (...) {
-    blob_file_.reset();
+    data_.CloseBlobFile();
     try {
-      writer_.CloseFile();
+      output_.Writer().CloseFile();
     } catch (...) {
       // the first error is the one to report
     }
     throw;
   }
-  writer_.CloseFile();
-  blob_file_.reset();
-  if (SeparateFiles || (MaxFileSize > 0 && writer_.FileList.size() >= 2)) {
-    WriteRunFiles();
+  output_.Writer().CloseFile();
+  data_.CloseBlobFile();
+  if (SeparateFiles || (MaxFileSize > 0 && output_.Writer().FileList.size() >= 2)) {
+    frame_.WriteRunFiles();
   }
 }
 
 void TpFIBExtract::ExtractToStrings(std::vector<std::string>& list) {
-  writer_.Reset();
-  writer_.SetMode(TSQLScriptDataWriter::Mode::List);
-  writer_.SetTargetList(&list);
+  output_.Writer().Reset();
+  output_.Writer().SetMode(TSQLScriptDataWriter::Mode::List);
+  output_.Writer().SetTargetList(&list);
   try {
     Run();
-    writer_.CloseFile();
-    blob_file_.reset();
+    output_.Writer().CloseFile();
+    data_.CloseBlobFile();
   } catch (...) {
-    blob_file_.reset();
-    writer_.SetTargetList(nullptr);
+    data_.CloseBlobFile();
+    output_.Writer().SetTargetList(nullptr);
     throw;
   }
-  writer_.SetTargetList(nullptr);
+  output_.Writer().SetTargetList(nullptr);
 }
 
 void TpFIBExtract::Run() {
@@ -303,7 +184,7 @@ void TpFIBExtract::Run() {
   // no metadata locks on the caller's connection afterwards.
   connection_->SetConnected(true);
   try {
-    WriteHeader();
+    frame_.WriteHeader();
     ExtractAll();
   } catch (...) {
     connection_->SetConnected(false);
@@ -312,65 +193,12 @@ void TpFIBExtract::Run() {
   connection_->SetConnected(false);
 }
 
-void TpFIBExtract::WriteRunFiles() {
-  const bool separate = SeparateFiles;
-  const std::filesystem::path script(file_name_);
-  const std::string folder =
-      separate ? output_folder_ : (script.has_parent_path() ? script.parent_path().string() + "/" : "");
-  const std::string base = separate ? "runme" : script.stem().string();
-  std::string list;
-  for (const std::string& name : writer_.FileList) {
-    list += "INPUT " + QuoteSQLString(name) + ";\r\n";
-  }
-  std::ofstream(folder + base + ".all.sql", std::ios::binary | std::ios::trunc) << list;
-  // Quoted, so that folders with blanks run as well.
-  const std::string run_file = folder + base + ".sh";
-  std::ofstream(run_file, std::ios::binary | std::ios::trunc)
-      << "qvsscript " << ShellQuoted(base + ".all.sql") << " -V" << ShellQuoted(base + ".log") << " -N -E";
-  std::filesystem::permissions(run_file, std::filesystem::perms::owner_exec,
-                               std::filesystem::perm_options::add);
-}
-
-void TpFIBExtract::WriteHeader() {
-  if (DDLOnly || VCSFiles) {
-    return;
-  }
-  const bool comments = Options.Has(TExtractOption::eopIncludeComments);
-  if (comments && !Options.Has(TExtractOption::eopSupressTopHeader)) {
-    Write(MakeCommentBanner("Generated by Plemorax " + NowText()) + "\r\n\r\n");
-  }
-  const bool create = Options.Has(TExtractOption::eopCreateDatabase);
-  const bool connect = Options.Has(TExtractOption::eopConnectDatabase);
-  if (!Options.Has(TExtractOption::eopSingleObject)) {
-    if (!create && !connect && comments) {
-      Write(MakeCommentBanner("Following SET SQL DIALECT is just for the Database Comparer") + kCrLf);
-    }
-    // A dialect-1 script run without the line would build a dialect-3 database with other types.
-    Write("SET SQL DIALECT " + std::to_string(sql_dialect_) + ";\r\n\r\n");
-  }
-  if (create || connect) {
-    if (!DefaultCharset().empty()) {
-      Write("SET NAMES " + DefaultCharset() + ";\r\n\r\n");
-    }
-    if (!ClientLibName.empty()) {
-      Write("SET CLIENTLIB " + QuoteSQLString(ClientLibName) + ";\r\n\r\n");
-    }
-  }
-  if (create) {
-    WriteCreateDatabase();
-  } else if (connect) {
-    WriteConnect();
-  }
-}
-
 void TpFIBExtract::ExtractAll() {
   using enum TExtractObject;
-  terminator_ = ";";
-  delayed_activation_.clear();
-  index_names_.clear();
-  computed_fields_.clear();
-  autoincrement_statements_.clear();
-  writer_.StatementsSinceCommit = 0;
+  output_.ResetTerminator();
+  triggers_.Reset();
+  schema_.Reset();
+  output_.Writer().StatementsSinceCommit = 0;
   FillObjectLists();
   LoadModel();
   if (Options.Has(TExtractOption::eopRecreateScript)) {
@@ -381,44 +209,39 @@ void TpFIBExtract::ExtractAll() {
                                     eoFunction, eoPackageHeader, eoTable, eoView}) {
     ExtractObjects(kind);
   }
-  WriteComputedFields({});
+  schema_.WriteComputedFields({});
   if (Options.Has(TExtractOption::eopExtractData)) {
     ExtractObjects(eoData);
   }
-  if (writer_.GetMode() == TSQLScriptDataWriter::Mode::Files && SeparateFiles) {
-    writer_.OpenFile("_qvs$finish_.sql", false);
+  if (output_.Writer().GetMode() == TSQLScriptDataWriter::Mode::Files && SeparateFiles) {
+    output_.Writer().OpenFile("_qvs$finish_.sql", false);
   }
-  if (Options.Has(TExtractOption::eopSetGenerators) && !autoincrement_statements_.empty()) {
-    std::string text = "\r\n\r\n" + MakeCommentBanner("Autoincrement generators") + "\r\n\r\n";
-    for (const std::string& statement : autoincrement_statements_) {
-      text += statement + kCrLf;
-    }
-    Write(text + "\r\n\r\n");
+  if (Options.Has(TExtractOption::eopSetGenerators)) {
+    schema_.WriteIdentityRestarts();
   }
   for (const TExtractObject kind : {eoCheck, eoUnique, eoPrimaryKey, eoForeignKey, eoIndex, eoTrigger}) {
     ExtractObjects(kind);
   }
-  ExtractRoutineBodies(eoProcedure);
-  ExtractRoutineBodies(eoFunction);
-  ExtractPackageHeadersAgain();
-  ExtractPackageBodies();
+  routines_.ExtractRoutineBodies(eoProcedure);
+  routines_.ExtractRoutineBodies(eoFunction);
+  routines_.ExtractPackageHeadersAgain();
+  routines_.ExtractPackageBodies();
   ExtractObjects(eoRole);
   if (Options.Has(TExtractOption::eopExtractDescriptions)) {
-    ExtractAllDescriptions();
+    descriptions_.ExtractAllDescriptions();
   }
   if (Options.Has(TExtractOption::eopDescAsUpdate) && !VCSFiles) {
-    Write(CommitWorkText() + "\r\n\r\n");
+    output_.Write(output_.CommitWorkText() + "\r\n\r\n");
   }
   if (Options.Has(TExtractOption::eopExtractPrivileges)) {
-    ExtractPrivileges();
+    privileges_.ExtractPrivileges();
   }
   if (OptionsEx.Has(TExtractOptionEx::eoxExtractDDLPrivileges) &&
       (ServerFeatures() & kFeaturePackages) != 0) {
-    ExtractDDLPrivileges();
+    privileges_.ExtractDDLPrivileges();
   }
-  if (OptionsEx.Has(TExtractOptionEx::eoxDelayedTriggerActivation) && !delayed_activation_.empty()) {
-    Write("\r\n\r\n" + MakeCommentBanner("Activation of database event and DDL triggers") + "\r\n" +
-          delayed_activation_ + "\r\n\r\n");
+  if (OptionsEx.Has(TExtractOptionEx::eoxDelayedTriggerActivation)) {
+    triggers_.WriteDelayedActivation();
   }
 }
 
@@ -439,86 +262,40 @@ void TpFIBExtract::RunWriter(TExtractObject kind) {
   using enum TExtractObject;
   switch (kind) {
     case eoDomain:
-      return ExtractDomains();
+      return schema_.ExtractDomains();
     case eoGenerator:
-      return ExtractGenerators();
+      return schema_.ExtractGenerators();
     case eoException:
-      return ExtractExceptions();
+      return schema_.ExtractExceptions();
     case eoUDF:
-      return ExtractUDFs();
+      return schema_.ExtractUDFs();
     case eoRole:
-      return ExtractRoles();
+      return schema_.ExtractRoles();
     case eoCollation:
-      return ExtractCollations();
+      return schema_.ExtractCollations();
     case eoTable:
-      return ExtractTables();
+      return schema_.ExtractTables();
     case eoView:
-      return ExtractViews();
+      return schema_.ExtractViews();
     case eoCheck:
     case eoUnique:
     case eoPrimaryKey:
     case eoForeignKey:
-      return ExtractConstraints(kind);
+      return schema_.ExtractConstraints(kind);
     case eoIndex:
-      return ExtractIndices();
+      return schema_.ExtractIndices();
     case eoProcedure:
     case eoFunction:
-      return ExtractRoutineHeaders(kind);
+      return routines_.ExtractRoutineHeaders(kind);
     case eoPackageHeader:
-      return ExtractPackageHeaders();
+      return routines_.ExtractPackageHeaders();
     case eoTrigger:
-      return ExtractTriggers(false);
+      return triggers_.ExtractTriggers(false);
     case eoData:
-      return ExtractData();
+      return data_.ExtractData();
     default:
       return;
   }
-}
-
-void TpFIBExtract::SectionBanner(const std::string& title, bool flag) {
-  if (Options.Has(TExtractOption::eopIncludeComments) && flag) {
-    Write("\r\n\r\n" + MakeCommentBanner(title) + "\r\n\r\n");
-  }
-}
-
-void TpFIBExtract::CommitAfterDDL() {
-  if (!VCSFiles && OptionsEx.Has(TExtractOptionEx::eoxExplicitDDLCommit)) {
-    Write(CommitWorkText() + "\r\n\r\n");
-  }
-}
-
-void TpFIBExtract::AppendToObjectFile(const std::string& text, const std::string& name, bool append,
-                                      const std::string& ext) {
-  const std::string path = output_folder_ + name + "." + ext;
-  std::ofstream file;
-  if (append) {
-    if (std::filesystem::exists(path)) {
-      file.open(path, std::ios::binary | std::ios::app);
-    }
-  } else {
-    file.open(path, std::ios::binary | std::ios::trunc);
-  }
-  if (!file.is_open()) {
-    const std::string message = "Cannot open file " + path;
-    if (!OnError) {
-      throw std::runtime_error(message);
-    }
-    OnError(TExtractObject::eoObjectFile, path, message);
-    return;
-  }
-  file << text;
-}
-
-void TpFIBExtract::EmitObject(TExtractObject kind, const std::string& name, const std::string& text,
-                              const std::string& ext) {
-  Notify(OnBeforeExtractMetaObject, kind, name);
-  if (VCSFiles) {
-    AppendToObjectFile(base::Trim(text), name, false, ext);
-  } else {
-    Write(text);
-    CommitAfterDDL();
-  }
-  Notify(OnAfterExtractMetaObject, kind, name);
 }
 
 void TpFIBExtract::LoadModel() {
@@ -603,7 +380,7 @@ void TpFIBExtract::CompleteModel() {
 dbc::DdlStyle TpFIBExtract::Style() const {
   dbc::DdlStyle style;
   style.extracted = true;
-  style.terminator = terminator_;
+  style.terminator = output_.Terminator();
   style.name = [this](std::string_view name) { return FormatName(std::string(name)); };
   style.default_charset = DefaultCharset();
   style.always_charset = Options.Has(TExtractOption::eopAlwaysIncludeCharacterSet);
@@ -629,6 +406,32 @@ std::string TpFIBExtract::DefaultCollationOf(const std::string& charset) const {
     }
   }
   return charset;
+}
+
+std::int64_t TpFIBExtract::GetGeneratorValue(const std::string& name) {
+  std::int64_t value = 0;
+  ForEachCatalogRow(*connection_, "select gen_id(" + FormatName(name) + ", 0) as VAL from rdb$database",
+                    [&](const dbc::Row& row) {
+                      const std::int64_t read = row.Int("VAL");
+                      // A dialect 1 database hands out 32-bit values.
+                      value = sql_dialect_ == 3 ? read
+                                                : static_cast<std::int64_t>(static_cast<std::int32_t>(read));
+                    });
+  return value;
+}
+
+std::vector<std::pair<int, int>> TpFIBExtract::ArrayDimensions(const std::string& field_source) {
+  std::vector<std::pair<int, int>> dimensions;
+  ForEachCatalogRow(*connection_,
+                    "SELECT RDB$LOWER_BOUND, RDB$UPPER_BOUND FROM RDB$FIELD_DIMENSIONS\r\nWHERE "
+                    "RDB$FIELD_NAME = :NAME\r\nORDER BY "
+                    "RDB$DIMENSION",
+                    [&](const dbc::Row& row) {
+                      dimensions.emplace_back(static_cast<int>(row.Int("RDB$LOWER_BOUND")),
+                                              static_cast<int>(row.Int("RDB$UPPER_BOUND")));
+                    },
+                    {{"NAME", fb::Value(field_source)}});
+  return dimensions;
 }
 
 }  // namespace qvs

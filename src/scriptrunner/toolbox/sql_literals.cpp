@@ -1,4 +1,4 @@
-#include "scriptrunner/datacompare/sql_literals.h"
+#include "scriptrunner/toolbox/sql_literals.h"
 
 #include <charconv>
 #include <cstdio>
@@ -7,15 +7,12 @@
 #include "scriptrunner/toolbox/sql_text.h"
 
 namespace qvs {
-namespace {
 
-std::string ShortestText(double value) {
+std::string DoubleLiteralText(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
-
-}  // namespace
 
 std::string DateLiteralText(const fb::Date& date) {
   static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
@@ -44,11 +41,11 @@ std::string NumberLiteral(const fb::Value& value) {
     return number->ToString();
   }
   if (const auto* number = std::get_if<double>(&value.storage())) {
-    return ShortestText(*number);
+    return DoubleLiteralText(*number);
   }
   // The float's exact double: a shorter decimal would be rounded twice on the way back.
   if (const auto* number = std::get_if<float>(&value.storage())) {
-    return ShortestText(static_cast<double>(*number));
+    return DoubleLiteralText(static_cast<double>(*number));
   }
   if (value.Is<std::int16_t>() || value.Is<std::int32_t>() || value.Is<std::int64_t>()) {
     return std::to_string(value.AsInt64());

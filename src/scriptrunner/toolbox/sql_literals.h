@@ -7,13 +7,16 @@
 
 namespace qvs {
 
-// SQL literals of the synchronisation statements. Each one reads back as the very value it was
-// made from: no digits, fractions of a second or bytes are lost on the way.
+// SQL literals of the scripts that carry data (extracted rows, synchronisation statements). Each one
+// reads back as the very value it was made from: no digits, fractions of a second or bytes are lost
+// on the way.
 
 // 5-MAR-2024
 std::string DateLiteralText(const fb::Date& date);
 // 09:05:03, with .1234 when the fraction (1/10000 s) is not zero.
 std::string TimeLiteralText(const fb::Time& time);
+// The shortest form that reads back to the same double.
+std::string DoubleLiteralText(double value);
 // A number or a boolean as SQL reads it: integers and NUMERIC digit for digit, floating values in
 // the shortest form that reads back to the same double, TRUE and FALSE.
 std::string NumberLiteral(const fb::Value& value);
