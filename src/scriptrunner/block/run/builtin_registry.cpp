@@ -53,6 +53,7 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterDatasetBuiltins(functions);
   RegisterCursorBuiltins(functions);
   RegisterConnectionBuiltins(functions);
+  RegisterHostBuiltins(functions);
   RegisterBlockServiceBuiltins(functions);
   RegisterDialogBuiltins(functions);
   RegisterRunControlBuiltins(functions);

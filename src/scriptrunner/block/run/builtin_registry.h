@@ -24,6 +24,8 @@ void RegisterDatasetBuiltins(TQVSBlockFunctions& functions);
 void RegisterCursorBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateConnection, qvsc_UseConnection, the connection properties and the rest.
 void RegisterConnectionBuiltins(TQVSBlockFunctions& functions);
+// The qvsc_qvs_ questions to the program that embeds the block.
+void RegisterHostBuiltins(TQVSBlockFunctions& functions);
 // qvsc_Exec, the last error, progress and debug output, user properties.
 void RegisterBlockServiceBuiltins(TQVSBlockFunctions& functions);
 // Message boxes and questions.
