@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <system_error>
 
 namespace qvs {
@@ -38,6 +39,15 @@ TerminationWatch::~TerminationWatch() {
 }
 
 int TerminationWatch::Received() {
+  // Asked between every two statements: a read each time would cost a block's tight loop a third of
+  // its time. The coarse clock costs next to nothing and moves every few milliseconds, and a signal
+  // that waits that long after a fast statement changes nothing.
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  if (received_ != 0 || (now.tv_sec == last_read_.tv_sec && now.tv_nsec == last_read_.tv_nsec)) {
+    return received_;
+  }
+  last_read_ = now;
   signalfd_siginfo info{};
   while (received_ == 0 && ::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     received_ = static_cast<int>(info.ssi_signo);

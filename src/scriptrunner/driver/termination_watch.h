@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+
 namespace qvs {
 
 // SIGTERM and SIGINT as a request to stop the run. Both are blocked in every thread and read when the
@@ -19,6 +21,7 @@ class TerminationWatch {
  private:
   int fd_ = -1;
   int received_ = 0;
+  timespec last_read_{};  // of the coarse monotonic clock
 };
 
 }  // namespace qvs

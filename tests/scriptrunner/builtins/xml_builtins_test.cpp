@@ -32,6 +32,11 @@ TEST(XmlBuiltins, LoadSelectAndRead) {
       // An empty array, not null.
       {"qvsc_msxml_SelectNodes(A, '//missing') IS NULL", "bool false", kLoadOrders},
       {"qvsc_msxml_SelectNodes(NULL, '//item') IS NULL", "bool true"},
+      // ... and stored in a variable it stays one.
+      {"B IS NULL", "bool false", kLoadOrders + " B = qvsc_msxml_SelectNodes(A, '//missing');"},
+      {"qvsc_High(B)", "int -1", kLoadOrders + " B = qvsc_msxml_SelectNodes(A, '//missing');"},
+      {"N", "int 0",
+       kLoadOrders + " N = 0; B = qvsc_msxml_SelectNodes(A, '//missing'); FOREACH (B AS C) DO N = N + 1;"},
       {"qvsc_msxml_GetText(A, 2)", "error: Unknown encoding value: 2", kLoadOrders},
       {"qvsc_msxml_GetError(A, '')", "null", kLoadOrders},
   });

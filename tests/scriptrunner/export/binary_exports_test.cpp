@@ -32,7 +32,7 @@ TEST_F(ExportTest, DbfTableWithMemoFileReadsBackByteForByte) {
                                            std::string(15, '*'),
                                            std::string(15, '*'),
                                            "20240131",
-                                           "01/31/2024 12:30:05      ",
+                                           "31.01.2024 12:30:05      ",
                                            std::string(12, ' ') + "1.5",
                                            {{"block", 1}, {"text", kNote1}},
                                            {{"block", 2}, {"text", std::string("\0я", 3)}},

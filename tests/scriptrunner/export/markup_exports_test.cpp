@@ -97,7 +97,7 @@ TEST_F(ExportTest, SpreadsheetXmlHasTypedCellsAndColumnStyles) {
     ["Number","1.5","s26"],["String","line1\r\nline2 / \"q\" ","s27"],["String","True","s29"]])"));
   EXPECT_EQ(book["rows"][2][1], json::array({"String", kName2, "s21"}));
   EXPECT_EQ(book["rows"][3][2], json::array({"Number", "", "s22"}));
-  EXPECT_EQ(book["styles"]["s24"], "MM\\/dd\\/yyyy");
+  EXPECT_EQ(book["styles"]["s24"], "dd.MM.yyyy");
   EXPECT_EQ(book["styles"]["s26"], "0.000");
   EXPECT_EQ(book["widths"], json::parse(R"([["2","240"],["8","60"]])"));
   const std::string text = FileText(path);

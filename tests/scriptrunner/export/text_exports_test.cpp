@@ -15,8 +15,8 @@ TEST_F(ExportTest, SeparatedValuesReadBackCellForCell) {
   const std::string plain = Export("csv", "plain.csv", "");
   EXPECT_EQ(ReadBack("csv", plain), json::parse(R"([
     ["ID","NAME","BIG","AMOUNT","D","TS","F","OK"],
-    ["1","Привіт, \"світ\"; a|b","9999999999999999.99","12345678901234.57","01/31/2024","01/31/2024","1.50","True"],
-    ["2","<b>two</b> &\r\nlines","-9999999999999999.99","0.00","01/01/1900","12/31/1999","-2.25","False"],
+    ["1","Привіт, \"світ\"; a|b","9999999999999999.99","12345678901234.57","31.01.2024","31.01.2024","1.50","True"],
+    ["2","<b>two</b> &\r\nlines","-9999999999999999.99","0.00","01.01.1900","31.12.1999","-2.25","False"],
     ["3","","","","","","",""]])"));
   // A value holding the separator or a line break is quoted even without QuoteStrings; captions
   // and the last row end with CR LF.
@@ -67,9 +67,9 @@ TEST_F(ExportTest, JsonRecordSetIsValidJsonWithExactNumbersAndLiterals) {
   const std::string path = Export("json", "rows.json", "ExportTextBlobs;DateTimeFormat=yyyy-mm-dd hh:nn");
   EXPECT_EQ(ReadBack("json", path), json::parse(R"([
     {"ID":"1","NAME":"Привіт, \"світ\"; a|b","BIG":"9999999999999999.99","AMOUNT":"12345678901234.5678",
-     "D":"01/31/2024","TS":"2024-01-31 12:30","F":"1.5","NOTE":"line1\r\nline2 / \"q\" \u001f","OK":"true"},
+     "D":"31.01.2024","TS":"2024-01-31 12:30","F":"1.5","NOTE":"line1\r\nline2 / \"q\" \u001f","OK":"true"},
     {"ID":"2","NAME":"<b>two</b> &\r\nlines","BIG":"-9999999999999999.99","AMOUNT":"-0.0001",
-     "D":"01/01/1900","TS":"1999-12-31 00:00","F":"-2.25","NOTE":"","OK":"false"},
+     "D":"01.01.1900","TS":"1999-12-31 00:00","F":"-2.25","NOTE":"","OK":"false"},
     {"ID":"3","NAME":null,"BIG":null,"AMOUNT":null,"D":null,"TS":null,"F":null,"NOTE":null,"OK":null}])"));
   const std::string text = FileText(path);
   EXPECT_STARTS(text, "{\"RecordSet\":[{\"ID\":1");
@@ -89,7 +89,7 @@ TEST_F(ExportTest, DifAndSylkCarryEveryCell) {
   EXPECT_EQ(ReadBack("dif", dif), json::parse(R"({
     "header": {"TABLE":"0,1","VECTORS":"0,4","TUPLES":"0,2"},
     "rows": [["ID","NAME","BIG","D"],
-             ["1","Привіт, \"світ\"; a|b","9999999999999999.99","01/31/2024"],
+             ["1","Привіт, \"світ\"; a|b","9999999999999999.99","31.01.2024"],
              ["3","","",""]]})"));
 
   const std::string sylk =
@@ -105,8 +105,8 @@ TEST_F(ExportTest, FixedWidthTextAlignsByKind) {
   const std::string path = Export("txt", "rows.txt", "IntegerFormat=000", "ID, NAME, F, D");
   EXPECT_EQ(FileText(path),
             "ID NAME                                      F D\r\n"
-            "001 Привіт, \"світ\"; a|b                       1.50 01/31/2024\r\n"
-            "002 <b>two</b> &\r\nlines                       -2.25 01/01/1900\r\n"
+            "001 Привіт, \"світ\"; a|b                       1.50 31.01.2024\r\n"
+            "002 <b>two</b> &\r\nlines                       -2.25 01.01.1900\r\n"
             "003                                              ");
   const std::string bare = Export("TXT", "bare.txt", "OmitCaptions", "ID, F FROM T WHERE ID < 3");
   EXPECT_EQ(FileText(bare), "1 1.50\r\n2 -2.25");

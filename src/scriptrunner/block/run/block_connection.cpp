@@ -37,6 +37,12 @@ void TQVSBlockConnection::Bind(fb::Attachment* database, fb::Transaction* transa
   lender_commit_ = std::move(commit);
 }
 
+void TQVSBlockConnection::BorrowDatabase(fb::Attachment& database) {
+  Close();
+  own_transaction_ = std::make_unique<fb::Transaction>(database);
+  Bind(&database, own_transaction_.get());
+}
+
 void TQVSBlockConnection::Open(const std::string& database, const fb::ConnectionParams& params,
                                std::string_view client_library) {
   Close();

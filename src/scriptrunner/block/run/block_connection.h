@@ -45,6 +45,8 @@ class TQVSBlockConnection {
   void BindTo(const TQVSBlockConnection& other) {
     Bind(other.database_, other.transaction_, other.lender_commit_);
   }
+  // Works on `database`, which stays another's, in a transaction of its own.
+  void BorrowDatabase(fb::Attachment& database);
   // Attaches to `database` with its own transaction.
   void Open(const std::string& database, const fb::ConnectionParams& params, std::string_view client_library);
   // Opens from a key=value connection text (dbname, user, password, names, role, NoDBTriggers,

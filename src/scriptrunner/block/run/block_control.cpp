@@ -14,11 +14,11 @@ namespace {
 
 // A condition holds only for a true value; NULL and an unassigned value do not hold.
 bool Holds(const Variant& value) {
+  if (const auto b = value.PlainBoolean()) {
+    return *b;
+  }
   if (value.IsNull() || value.IsEmpty()) {
     return false;
-  }
-  if (value.Type() == VarType::kBoolean) {
-    return value.ToBoolean();
   }
   return VarEquals(value, Variant(true));
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "base/ascii_case.h"
-#include "base/format_settings.h"
 #include "data/field.h"
 #include "fb/charsets.h"
+#include "scriptrunner/block/vm/variant_text.h"
 #include "scriptrunner/toolbox/fb_types.h"
 
 namespace qvs {
@@ -77,7 +77,7 @@ std::string TypeTextOf(const fb::ColumnInfo& column) {
 
 std::unique_ptr<data::MemTable> TableOf(fb::Statement& query) {
   auto table = std::make_unique<data::MemTable>();
-  table->set_format_settings(base::InvariantFormatSettings());
+  table->set_format_settings(BlockValueSettings());
   for (const fb::ColumnInfo& column : query.Columns()) {
     table->AddFieldDef(DefOf(column));
   }
@@ -111,8 +111,21 @@ TQVSBlockDataset& TQVSBlockDatasets::Prepare(std::string_view name) {
   if (TQVSBlockDataset* existing = Find(name)) {
     return *existing;
   }
-  items_.push_back(std::make_unique<TQVSBlockDataset>(base::AsciiUpper(name)));
+  items_.push_back(std::make_unique<TQVSBlockDataset>(base::AsciiUpper(name), next_handle_++));
   return *items_.back();
+}
+
+TQVSBlockDataset* TQVSBlockDatasets::FindByHandle(const Variant& handle) const {
+  if (handle.Type() != VarType::kInteger) {
+    return nullptr;
+  }
+  const std::int32_t id = handle.ToInt32();
+  for (const auto& item : items_) {
+    if (item->Handle() == id) {
+      return item.get();
+    }
+  }
+  return nullptr;
 }
 
 TQVSBlockDataset* TQVSBlockDatasets::Find(std::string_view name) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,9 +15,11 @@ namespace qvs {
 // A query result a block keeps in memory under a name (SELECT ... AS DATASET).
 class TQVSBlockDataset {
  public:
-  explicit TQVSBlockDataset(std::string name) : name_(std::move(name)) {}
+  TQVSBlockDataset(std::string name, std::int32_t handle) : name_(std::move(name)), handle_(handle) {}
 
   const std::string& Name() const { return name_; }
+  // What the variable of the dataset's name holds, and what the dataset built-ins take for it.
+  std::int32_t Handle() const { return handle_; }
   data::MemTable& Table() { return *table_; }
   // What qvsc_SetUserProp stores on the dataset.
   TQVSBlockObject& UserProps() { return user_props_; }
@@ -32,6 +35,7 @@ class TQVSBlockDataset {
 
  private:
   std::string name_;  // upper case
+  std::int32_t handle_;
   TQVSBlockObject user_props_;
   std::unique_ptr<data::MemTable> table_ = std::make_unique<data::MemTable>();
   std::vector<std::string> type_texts_;
@@ -44,11 +48,16 @@ class TQVSBlockDatasets {
   // The dataset of that name, or a new one; LoadFrom then refills it.
   TQVSBlockDataset& Prepare(std::string_view name);
   TQVSBlockDataset* Find(std::string_view name) const;
+  // The live dataset of a handle; null for any other value.
+  TQVSBlockDataset* FindByHandle(const Variant& handle) const;
   bool Remove(std::string_view name);
   void Clear() { items_.clear(); }
 
  private:
   std::vector<std::unique_ptr<TQVSBlockDataset>> items_;
+  // Far from the ids of connections, block objects and the built-ins' objects, so that a handle
+  // of another kind never names a dataset.
+  std::int32_t next_handle_ = 0x20000000;
 };
 
 // The executed `query` read to its end into a new open table, standing on its first row. Values

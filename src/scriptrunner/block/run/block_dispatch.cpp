@@ -88,7 +88,7 @@ void RecoverFrom(TQVSBlock& block, TQVSProcStatement& statement, const std::exce
   for (TQVSProcStatement* s = &statement; s != nullptr && s != section; s = s->owner) {
     if (BlockKindInfo(s->kind).loop) {
       CloseLoopQuery(*s);
-      block.Flow().runs.erase(s);
+      block.Flow().ForgetRun(*s);
     }
   }
   if (section == nullptr) {

@@ -10,34 +10,8 @@
 namespace qvs {
 namespace {
 
-struct Button {
-  int bit;
-  std::string_view name;
-  int result;
-};
-
-// In the order a dialog shows them; "Help" answers nothing and is left out.
-constexpr std::array<Button, 10> kButtons{{
-    {1, "Yes", kMrYes},
-    {2, "No", kMrNo},
-    {4, "OK", kMrOk},
-    {8, "Cancel", kMrCancel},
-    {16, "Abort", kMrAbort},
-    {32, "Retry", kMrRetry},
-    {64, "Ignore", kMrIgnore},
-    {128, "All", kMrAll},
-    {256, "No to All", kMrNoToAll},
-    {512, "Yes to All", kMrYesToAll},
-}};
-
-std::string_view DialogCaption(int dialog_type) {
-  static constexpr std::array<std::string_view, 4> kCaptions{"Warning", "Error", "Information", "Confirm"};
-  return dialog_type >= 0 && dialog_type < static_cast<int>(kCaptions.size()) ? kCaptions[dialog_type]
-                                                                              : "QVSBlock Message";
-}
-
 // The button typed by name (any case) or by its number in the list.
-const Button* ChosenButton(const std::vector<const Button*>& offered, const std::string& typed) {
+const DialogButton* ChosenButton(const std::vector<const DialogButton*>& offered, const std::string& typed) {
   const std::string answer = base::Trim(typed);
   for (std::size_t i = 0; i < offered.size(); ++i) {
     if (base::AsciiSameText(answer, offered[i]->name) || answer == std::to_string(i + 1)) {
@@ -49,14 +23,20 @@ const Button* ChosenButton(const std::vector<const Button*>& offered, const std:
 
 }  // namespace
 
+std::string_view DialogCaption(int dialog_type) {
+  static constexpr std::array<std::string_view, 4> kCaptions{"Warning", "Error", "Information", "Confirm"};
+  return dialog_type >= 0 && dialog_type < static_cast<int>(kCaptions.size()) ? kCaptions[dialog_type]
+                                                                              : "QVSBlock Message";
+}
+
 void TConsolePrompter::ShowMessage(const std::string& text) {
   terminal_.Write(text + "\n");
 }
 
 int TConsolePrompter::MessageDlg(const std::string& text, int dialog_type, int buttons) {
-  std::vector<const Button*> offered;
+  std::vector<const DialogButton*> offered;
   std::string choices;
-  for (const Button& button : kButtons) {
+  for (const DialogButton& button : kDialogButtons) {
     if ((buttons & button.bit) != 0) {
       offered.push_back(&button);
       choices +=
@@ -74,7 +54,7 @@ int TConsolePrompter::MessageDlg(const std::string& text, int dialog_type, int b
     if (!typed) {
       return closed;
     }
-    if (const Button* button = ChosenButton(offered, *typed)) {
+    if (const DialogButton* button = ChosenButton(offered, *typed)) {
       return button->result;
     }
   }

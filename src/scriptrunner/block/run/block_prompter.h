@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "scriptrunner/toolbox/console_prompt.h"
 
@@ -20,6 +22,29 @@ enum ModalResult : int {
   kMrNoToAll = 9,
   kMrYesToAll = 10,
 };
+
+struct DialogButton {
+  int bit;  // of the Buttons argument ("mbYes" 1 .. "mbYesToAll" 512)
+  std::string_view name;
+  int result;
+};
+
+// In the order a dialog shows them; "Help" answers nothing and is left out.
+inline constexpr std::array<DialogButton, 10> kDialogButtons{{
+    {1, "Yes", kMrYes},
+    {2, "No", kMrNo},
+    {4, "OK", kMrOk},
+    {8, "Cancel", kMrCancel},
+    {16, "Abort", kMrAbort},
+    {32, "Retry", kMrRetry},
+    {64, "Ignore", kMrIgnore},
+    {128, "All", kMrAll},
+    {256, "No to All", kMrNoToAll},
+    {512, "Yes to All", kMrYesToAll},
+}};
+
+// The caption of a message dialog of `dialog_type` ("mtWarning" 0 .. "mtCustom").
+std::string_view DialogCaption(int dialog_type);
 
 // The messages and questions of block code. A console run asks on the terminal; a program with
 // windows hands the block its own dialogs, and tests answer for the user.

@@ -78,7 +78,7 @@ void DebugMessage(EvalStack& stack, BlockHost* host, Variant& result) {
 }
 
 // The properties of what the argument stands for: an object by its handle, a connection by its
-// handle, or the dataset bound to the argument's variable.
+// handle, or a dataset bound to the argument's variable or of its handle.
 TQVSBlockObject* PropsOf(BlockHost* host, const TVarItem& item) {
   TQVSBlock* block = BlockOf(host);
   if (block == nullptr) {
@@ -94,6 +94,9 @@ TQVSBlockObject* PropsOf(BlockHost* host, const TVarItem& item) {
     if (TQVSBlockDataset* dataset = block->Datasets().Find(item.source->Name())) {
       return &dataset->UserProps();
     }
+  }
+  if (TQVSBlockDataset* dataset = block->Datasets().FindByHandle(item.value)) {
+    return &dataset->UserProps();
   }
   return nullptr;
 }

@@ -24,6 +24,8 @@ void RegisterDatasetBuiltins(TQVSBlockFunctions& functions);
 void RegisterCursorBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateConnection, qvsc_UseConnection, the connection properties and the rest.
 void RegisterConnectionBuiltins(TQVSBlockFunctions& functions);
+// The qvsc_qvs_ questions to the program that embeds the block.
+void RegisterHostBuiltins(TQVSBlockFunctions& functions);
 // qvsc_Exec, the last error, progress and debug output, user properties.
 void RegisterBlockServiceBuiltins(TQVSBlockFunctions& functions);
 // Message boxes and questions.
@@ -48,10 +50,10 @@ void RegisterRecompileBuiltins(TQVSBlockFunctions& functions);
 void RegisterExecSqlScriptBuiltins(TQVSBlockFunctions& functions);
 // qvsc_psql_Parse and the other functions over parsed PSQL objects.
 void RegisterPsqlBuiltins(TQVSBlockFunctions& functions);
-// The database built-ins whose services this build lacks: they fail with their name.
-void RegisterUnavailableBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareTables.
 void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CompareMetadata.
+void RegisterCompareMetadataBuiltins(TQVSBlockFunctions& functions);
 // qvsc_BuildCube.
 void RegisterCubeBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateReport and qvsc_ExportReport (in builds with the report engine).

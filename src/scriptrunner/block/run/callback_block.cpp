@@ -12,12 +12,7 @@ namespace qvs {
 
 TCallbackBlock::TCallbackBlock(TQVSBlock& caller, const std::string& text)
     : caller_(caller), block_(std::make_unique<TQVSBlock>()) {
-  block_->Events().on_progress = caller.Events().on_progress;
-  block_->Events().on_exec_sql_script = caller.Events().on_exec_sql_script;
-  block_->Events().stop_requested = caller.Events().stop_requested;
-  block_->SetPrompter(caller.HostPrompter());
-  block_->SetGlobalVars(&caller.GlobalVars());
-  block_->SetCallDepth(caller.CallDepth() + 1);
+  block_->InheritFrom(caller);
   block_->SetText(text);
   block_->Prepare();
   if (!block_->GetPrepared()) {

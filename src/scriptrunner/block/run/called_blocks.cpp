@@ -40,12 +40,7 @@ TQVSBlock& CalledBlock(TQVSBlock& block, const TQVSProcStatement& statement, TVa
   std::unique_ptr<TQVSBlock>& called = block.Flow().called_blocks[&statement];
   if (called == nullptr) {
     called = std::make_unique<TQVSBlock>();
-    called->Events().on_progress = block.Events().on_progress;
-    called->Events().on_exec_sql_script = block.Events().on_exec_sql_script;
-    called->Events().stop_requested = block.Events().stop_requested;
-    called->SetPrompter(block.HostPrompter());
-    called->SetGlobalVars(&block.GlobalVars());
-    called->SetCallDepth(block.CallDepth() + 1);
+    called->InheritFrom(block);
     called->SetText(CalledBlockText(text_var.Value().ToString()));
     called->Prepare();
   } else if (text_var.changed) {

@@ -52,6 +52,10 @@ void CloseConnection(EvalStack& stack, BlockHost* host, Variant& result) {
   if (&connection == block.GetDefaultConnection()) {
     return;
   }
+  if (connection.Name() == kUserDatabaseConnectionName) {
+    result = Variant(std::int32_t{0});  // the host's database stays for the next use
+    return;
+  }
   block.Connections().Remove(connection);
   result = Variant(std::int32_t{0});
 }
@@ -69,9 +73,10 @@ void SetConnectionProp(EvalStack& stack, BlockHost* host, Variant& result) {
   result = Variant::Null();
 }
 
-// The console runner has no host database.
-void GetUserDBConnection(EvalStack&, BlockHost*, Variant& result) {
-  result = Variant::Null();
+// The host's database; NULL without a host (the console runner) or when it supplies none.
+void GetUserDBConnection(EvalStack&, BlockHost* host, Variant& result) {
+  const TQVSBlockConnection* connection = BlockOf(host).FindConnection(kUserDatabaseConnectionName);
+  result = connection != nullptr ? Variant(connection->Handle()) : Variant::Null();
 }
 
 const BuiltinEntry kConnectionBuiltins[] = {

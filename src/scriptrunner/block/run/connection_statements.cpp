@@ -55,7 +55,7 @@ TQVSBlockConnection& NamedConnection(TQVSBlock& block, const TQVSProcStatement& 
   TQVSBlockConnection* connection = var != nullptr ? block.Connections().FindByHandle(var->Value()) : nullptr;
   const std::string name = statement.options.empty() ? std::string() : statement.options.front();
   if (connection == nullptr && !name.empty()) {
-    connection = block.Connections().Find(name);
+    connection = block.FindConnection(name);
   }
   if (connection == nullptr) {
     throw EQVSBlockError(&statement, Description(statement), "There is no connection with name " + name);

@@ -45,10 +45,14 @@ std::string DatasetName(const TVarItem& item) {
   return item.source != nullptr ? item.source->Name() : item.value.ToString();
 }
 
-// The dataset bound to the argument's variable (or named by its text); null for "no dataset".
+// The dataset bound to the argument's variable, of its handle or named by its text; null for "no
+// dataset".
 TQVSBlockDataset* FindDataset(BlockHost* host, const TVarItem& item) {
   TQVSBlock& block = BlockOf(host);
   TQVSBlockDataset* dataset = item.source != nullptr ? block.Datasets().Find(item.source->Name()) : nullptr;
+  if (dataset == nullptr) {
+    dataset = block.Datasets().FindByHandle(item.value);
+  }
   if (dataset == nullptr && item.value.IsString()) {
     dataset = block.Datasets().Find(item.value.StringValue());
   }

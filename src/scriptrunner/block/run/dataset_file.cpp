@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "base/format_settings.h"
 #include "data/field.h"
+#include "scriptrunner/block/vm/variant_text.h"
 
 namespace qvs {
 namespace {
@@ -218,7 +218,7 @@ DatasetFileContents LoadDatasetFromFile(const std::string& file_name) {
   }
   DatasetFileContents contents;
   contents.table = std::make_unique<data::MemTable>();
-  contents.table->set_format_settings(base::InvariantFormatSettings());
+  contents.table->set_format_settings(BlockValueSettings());
   const auto field_count = reader.Number<std::uint32_t>();
   for (std::uint32_t i = 0; i < field_count; ++i) {
     data::MemTable::FieldDef def;

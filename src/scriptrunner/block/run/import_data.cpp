@@ -18,6 +18,7 @@
 #include "scriptrunner/block/run/import_formats.h"
 #include "scriptrunner/block/run/import_readers.h"
 #include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/vm/variant_text.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/option_lists.h"
@@ -51,7 +52,7 @@ std::string UnreadableTypeName(int type) {
 struct ImportOptions {
   int commit_after = 500;
   bool trim_strings = false;
-  ImportFormats formats;
+  ImportFormats formats = ImportFormatsFrom(BlockValueSettings());
   ImportReadOptions read;
 };
 

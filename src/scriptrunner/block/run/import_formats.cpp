@@ -7,6 +7,7 @@
 
 #include "base/ascii_case.h"
 #include "base/date_serial.h"
+#include "base/format_settings.h"
 
 namespace qvs {
 namespace {
@@ -64,7 +65,39 @@ std::optional<fb::Date> IsoDate(std::string_view text) {
   return MakeDate(Number(text.substr(8, 2)), Number(text.substr(5, 2)), Number(text.substr(0, 4)));
 }
 
+// The order of day, month and year in a short date pattern such as "dd.MM.yyyy".
+DateOrder OrderOfPattern(std::string_view pattern) {
+  std::string letters;
+  for (const char c : pattern) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((lower == 'd' || lower == 'm' || lower == 'y') && letters.find(lower) == std::string::npos) {
+      letters += lower;
+    }
+  }
+  static constexpr std::pair<std::string_view, DateOrder> kOrders[] = {
+      {"mdy", DateOrder::kMDY}, {"dmy", DateOrder::kDMY}, {"ymd", DateOrder::kYMD},
+      {"ydm", DateOrder::kYDM}, {"dym", DateOrder::kDYM}, {"myd", DateOrder::kMYD}};
+  for (const auto& [name, order] : kOrders) {
+    if (letters == name) {
+      return order;
+    }
+  }
+  return DateOrder::kMDY;
+}
+
 }  // namespace
+
+ImportFormats ImportFormatsFrom(const base::FormatSettings& settings) {
+  const auto first = [](const std::string& text, char fallback) {
+    return text.size() == 1 ? text.front() : fallback;  // a separator the reader can take
+  };
+  ImportFormats formats;
+  formats.decimal_separator = first(settings.decimal_separator, formats.decimal_separator);
+  formats.date_separator = first(settings.date_separator, formats.date_separator);
+  formats.time_separator = first(settings.time_separator, formats.time_separator);
+  formats.date_order = OrderOfPattern(settings.short_date_format);
+  return formats;
+}
 
 std::optional<fb::Date> ParseDatePart(std::string_view text, const ImportFormats& formats) {
   const std::string trimmed = base::Trim(text);

@@ -5,6 +5,10 @@
 
 #include "fb/value.h"
 
+namespace base {
+struct FormatSettings;
+}
+
 namespace qvs {
 
 enum class DateOrder { kMDY, kDMY, kYMD, kYDM, kDYM, kMYD };
@@ -17,6 +21,10 @@ struct ImportFormats {
   char time_separator = ':';
   DateOrder date_order = DateOrder::kMDY;
 };
+
+// The formats of the program's own date, time and number texts, which the exports write: what an
+// import reads unless its options say otherwise.
+ImportFormats ImportFormatsFrom(const base::FormatSettings& settings);
 
 // A date written in the three parts of the date order (a month also as its English three-letter
 // name; a year below 100 is in this century); anything after a blank behind the year is ignored.

@@ -1,4 +1,6 @@
 #include "scriptrunner/block/run/qvs_block.h"
+
+#include "base/ascii_case.h"
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_statement_kinds.h"
 
@@ -74,7 +76,7 @@ void TQVSBlock::Unprepare() {
   connections_.Clear();
   objects_.FreeObjects();
   handles_.FreeAll();
-  flow_.runs.clear();
+  flow_.ForgetRuns();
   errors_.Clear();
   context_.reset();
   flow_.current = nullptr;
@@ -96,7 +98,7 @@ void TQVSBlock::Reset() {
     context_->vars[i].ClearItems(false);
   }
   InitVariables();
-  flow_.runs.clear();
+  flow_.ForgetRuns();
   errors_.Clear();
   connections_.AddDefault();
   flow_.current = FirstStatement();
@@ -213,6 +215,34 @@ TQVSBlockConnection& TQVSBlock::CheckActiveConnection() const {
 int TQVSBlock::GetRowsAffected() const {
   const TQVSBlockConnection* active = connections_.Active();
   return active != nullptr ? active->RowsAffected() : 0;
+}
+
+void TQVSBlock::InheritFrom(TQVSBlock& caller) {
+  events_.on_progress = caller.events_.on_progress;
+  events_.on_exec_sql_script = caller.events_.on_exec_sql_script;
+  events_.stop_requested = caller.events_.stop_requested;
+  host_ = caller.host_;
+  show_progress_ = caller.show_progress_;
+  SetPrompter(caller.HostPrompter());
+  SetGlobalVars(&caller.GlobalVars());
+  SetCallDepth(caller.CallDepth() + 1);
+}
+
+TQVSBlockConnection* TQVSBlock::FindConnection(std::string_view name) {
+  if (TQVSBlockConnection* connection = connections_.Find(name)) {
+    return connection;
+  }
+  if (!base::AsciiSameText(name, kUserDatabaseConnectionName) || host_ == nullptr ||
+      !host_->get_user_database) {
+    return nullptr;
+  }
+  fb::Attachment* database = host_->get_user_database(*this);
+  if (database == nullptr) {
+    return nullptr;
+  }
+  TQVSBlockConnection& connection = connections_.Add(std::string(kUserDatabaseConnectionName));
+  connection.BorrowDatabase(*database);
+  return &connection;
 }
 
 void TQVSBlock::DoProgress(const std::string& message) {

@@ -13,6 +13,7 @@
 #include "scriptrunner/block/run/block_connection.h"
 #include "scriptrunner/block/run/block_datasets.h"
 #include "scriptrunner/block/run/block_errors.h"
+#include "scriptrunner/block/run/block_host.h"
 #include "scriptrunner/block/run/block_objects.h"
 #include "scriptrunner/block/run/block_prompter.h"
 #include "scriptrunner/block/run/block_query.h"
@@ -69,19 +70,42 @@ struct BlockFlow {
     long count = 0;           // of FETCH ABSOLUTE and RELATIVE
   };
 
-  StatementRun& Run(const TQVSProcStatement& statement) { return runs[&statement]; }
+  BlockFlow() = default;
+  BlockFlow(const BlockFlow&) = delete;
+  BlockFlow& operator=(const BlockFlow&) = delete;
+
+  // A loop asks for its own entry twice a pass: the last one found is kept at hand.
+  StatementRun& Run(const TQVSProcStatement& statement) {
+    if (&statement != last_run_statement_) {
+      last_run_ = &runs_[&statement];
+      last_run_statement_ = &statement;
+    }
+    return *last_run_;
+  }
+  void ForgetRun(const TQVSProcStatement& statement) {
+    runs_.erase(&statement);
+    last_run_statement_ = nullptr;
+  }
+  void ForgetRuns() {
+    runs_.clear();
+    last_run_statement_ = nullptr;
+  }
 
   TQVSProcStatement* current = nullptr;
   bool error_pending = false;
   bool exiting = false;
   bool stopped = false;
   std::string last_statement_text;  // the SQL last sent for a statement
-  std::unordered_map<const TQVSProcStatement*, StatementRun> runs;
   std::unordered_map<const TSQLCursor*, CursorRun> cursor_runs;
   // The blocks EXECUTE QVSBLOCK statements made, kept for their next calls.
   std::unordered_map<const TQVSProcStatement*, std::unique_ptr<TQVSBlock>> called_blocks;
   std::uint64_t step_limit = 0;  // ends the run with an error after so many statements; fuzzing only
   std::uint64_t steps = 0;
+
+ private:
+  std::unordered_map<const TQVSProcStatement*, StatementRun> runs_;
+  const TQVSProcStatement* last_run_statement_ = nullptr;
+  StatementRun* last_run_ = nullptr;  // the entry of last_run_statement_ (map nodes do not move)
 };
 
 // The run time of one block of the block language: prepare its text, then execute it statement
@@ -147,6 +171,20 @@ class TQVSBlock : public BlockHost {
   BlockFlow& Flow() { return flow_; }
 
   BlockEvents& Events() { return events_; }
+  // The embedding program's services; null for the console runner. The host keeps them alive
+  // while the block runs.
+  const TQVSBlockHostEvents* Host() const { return host_; }
+  void SetHost(const TQVSBlockHostEvents* host) { host_ = host; }
+  // The host's progress window: shown for qvsc_Progress and an unhandled error when on.
+  bool ShowProgress() const { return show_progress_; }
+  void SetShowProgress(bool on) { show_progress_ = on; }
+  // A block this one calls shares its host, handlers, prompter and global variables, one level
+  // deeper.
+  void InheritFrom(TQVSBlock& caller);
+  // The connection of `name`, $QVS_USER_DB$ made on first use when the host supplies a database;
+  // null when there is none.
+  TQVSBlockConnection* FindConnection(std::string_view name);
+
   // Messages and questions of the block code; the terminal when the host sets none.
   TBlockPrompter& Prompter() { return prompter_ != nullptr ? *prompter_ : console_prompter_; }
   TBlockPrompter* HostPrompter() const { return prompter_; }
@@ -175,6 +213,8 @@ class TQVSBlock : public BlockHost {
   void CloseQueries();
 
   std::string text_;
+  const TQVSBlockHostEvents* host_ = nullptr;
+  bool show_progress_ = false;
   State state_ = State::kIdle;
   std::unique_ptr<TParseContext> context_;
   std::string block_name_;

@@ -68,7 +68,12 @@ std::string TypedParamSql(const TQVSProcStatement& statement, std::string_view s
   for (const auto& form : statement.server_forms) {
     edits.push_back({clamp(form.from, text.size()), clamp(form.resume, text.size()), form.text});
   }
-  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
+  // At one place an insertion goes before the text that a replacement takes the place of.
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    const bool a_inserts = a.from == a.resume;
+    const bool b_inserts = b.from == b.resume;
+    return a.from < b.from || (a.from == b.from && a_inserts && !b_inserts);
+  });
   std::string sql;
   std::size_t current = 0;
   for (const Edit& edit : edits) {

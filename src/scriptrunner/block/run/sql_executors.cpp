@@ -87,6 +87,24 @@ fb::Statement PrepareBound(TQVSBlock& block, const TQVSBlockConnection& connecti
                            const TQVSProcStatement& statement, std::string_view body = {}) {
   const std::string_view sql = body.empty() ? std::string_view(statement.sql_text) : body;
   block.Flow().last_statement_text = head + std::string(sql);
+  if (statement.values_array != nullptr) {
+    // The values' own markers stand in the array's place.
+    const TVar& array = *statement.values_array;
+    const std::size_t marker = sql.find(" ? ");
+    if (array.GetItemCount() == 0 || marker == std::string_view::npos) {
+      throw EQVSBlockError(&statement, Description(statement),
+                           "The array " + array.Name() + " has no values");
+    }
+    std::vector<Variant> values;
+    std::string markers = " (";
+    for (int i = 0; i < array.GetItemCount(); ++i) {
+      values.push_back(array.GetItemByIndex(i));
+      markers += i == 0 ? "?" : ", ?";
+    }
+    block.Flow().last_statement_text =
+        head + std::string(sql.substr(0, marker)) + markers + ") " + std::string(sql.substr(marker + 3));
+    return connection.Prepare(block.Flow().last_statement_text, values);
+  }
   try {
     return connection.Prepare(block.Flow().last_statement_text, ParamValues(statement));
   } catch (const std::exception& error) {
@@ -99,12 +117,23 @@ fb::Statement PrepareBound(TQVSBlock& block, const TQVSBlockConnection& connecti
   return connection.Prepare(block.Flow().last_statement_text, ParamValues(statement));
 }
 
+// AS DATASET name: the dataset of that name takes the rows, and the variable of that name, when
+// there is one, its handle.
+void FillDataset(TQVSBlock& block, const TQVSProcStatement& statement, fb::Statement& query, bool unicode) {
+  TQVSBlockDataset& dataset = block.Datasets().Prepare(statement.dataset_name);
+  dataset.LoadFrom(query, unicode);
+  if (TVar* var = block.Context()->FindVar(statement.dataset_name, false)) {
+    var->SetValue(Variant(dataset.Handle()));
+    var->changed = true;
+  }
+}
+
 TQVSBlockConnection& StatementConnection(TQVSBlock& block, const TQVSProcStatement& statement) {
   if (statement.connection_name.empty()) {
     return block.CheckActiveConnection();
   }
   const std::string& name = statement.connection_name;
-  TQVSBlockConnection* connection = block.Connections().Find(name);
+  TQVSBlockConnection* connection = block.FindConnection(name);
   if (connection == nullptr) {
     if (const TVar* var = block.Context()->FindVar(name, false)) {
       connection = block.Connections().FindByHandle(var->Value());
@@ -139,7 +168,7 @@ void ExecuteSelectInto(TQVSBlock& block, TQVSProcStatement& statement) {
     fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement,
                                        WithoutDatasetClause(statement.sql_text));
     query.Execute();
-    block.Datasets().Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
+    FillDataset(block, statement, query, IsUnicode(connection));
     block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
@@ -230,6 +259,19 @@ void BindArguments(const TQVSProcStatement& statement, const DynamicSql& sql, fb
   }
 }
 
+// VALUES :A: parameter i takes item i of the array, "?" and ":NAME" markers alike; the items and
+// the parameters must pair up.
+void BindArrayItems(const TQVSProcStatement& statement, const TVar& array, fb::Statement& query) {
+  const std::size_t count = query.ParamNames().size();
+  if (static_cast<std::size_t>(array.GetItemCount()) != count) {
+    RefuseArguments(statement, "The array " + array.Name() + " has " + std::to_string(array.GetItemCount()) +
+                                   " values for " + std::to_string(count) + " parameters of the statement");
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    query.SetParam(i, ToParameter(array.GetItemByIndex(static_cast<int>(i))));
+  }
+}
+
 }  // namespace
 
 // Parameters of a dynamic text bind by name to the block's variables of that name.
@@ -247,7 +289,9 @@ namespace {
 // variables of the parameters' names.
 void BindDynamic(TQVSBlock& block, const TQVSProcStatement& statement, const DynamicSql& sql,
                  fb::Statement& query) {
-  if (statement.execute_param_names.empty()) {
+  if (statement.values_array != nullptr) {
+    BindArrayItems(statement, *statement.values_array, query);
+  } else if (statement.execute_param_names.empty()) {
     BindByName(block, query);
   } else {
     BindArguments(statement, sql, query);
@@ -275,7 +319,7 @@ void ExecuteDynamicSql(TQVSBlock& block, TQVSProcStatement& statement) {
   if (!statement.dataset_name.empty()) {
     BindDynamic(block, statement, dynamic, query);
     kept->Open();
-    block.Datasets().Prepare(statement.dataset_name).LoadFrom(query, IsUnicode(connection));
+    FillDataset(block, statement, query, IsUnicode(connection));
     kept->Close();
     block.Flow().current = NextBlockStatement(block, statement);
     return;

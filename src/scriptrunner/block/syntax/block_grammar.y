@@ -873,6 +873,7 @@ execute_statement_body
 opt_execute_params
   : %empty
   | '(' execute_params ')' { st.stmt.AddStatementFlags(qvs::kStmtExecuteParams); }
+  | K_VALUES ':' T_IDENT { st.expr.ValuesArray($2, $3, false); }
   ;
 
 execute_params
@@ -997,7 +998,7 @@ opt_overriding
 
 insert_source
   : K_VALUES '(' value_list ')'
-  | K_VALUES ':' T_IDENT { st.sql.SetMarkerText("*"); }
+  | K_VALUES ':' T_IDENT { st.expr.ValuesArray($2, $3, true); }
   | K_DEFAULT K_VALUES { st.sql.DefaultValues($1); }
   | select_expression
   ;
@@ -1341,7 +1342,7 @@ expression
   ;
 
 predicate
-  : value compare_op value { $$ = $1; st.expr.EmitComparison($2); }
+  : value compare_op value { $$ = $1; st.expr.EmitComparison($1, $2); }
   | value T_DOUBLE_EQUAL value { $$ = $1; st.Gate($2, kYaffil); }
   | value compare_op quantifier '(' subquery_begin select_expression ')'
     { $$ = $1; st.expr.EndSubquery(); }
@@ -1355,10 +1356,10 @@ predicate
   | value opt_not K_STARTING opt_with value { $$ = $1; st.expr.SqlOnly($3); }
   | value opt_not K_STARTS opt_with value { $$ = $1; st.expr.SqlOnly($3); }
   | value opt_not K_SIMILAR K_TO value opt_escape { $$ = $1; st.expr.SqlOnly($3, kNoServer | kFirebird25Up); }
-  | value K_IN '(' { $$.number = static_cast<std::int64_t>(st.expr.BeginInList(false)); } in_list ')'
-    { $$ = $1; st.expr.EndInList($4.number); }
-  | value K_NOT K_IN '(' { $$.number = static_cast<std::int64_t>(st.expr.BeginInList(true)); } in_list ')'
-    { $$ = $1; st.expr.EndInList($5.number); }
+  | value K_IN '(' { $$.number = static_cast<std::int64_t>(st.expr.BeginInList(false, $1, $2, $3)); }
+    in_list ')' { $$ = $1; st.expr.EndInList($4.number, $6); }
+  | value K_NOT K_IN '(' { $$.number = static_cast<std::int64_t>(st.expr.BeginInList(true, $1, $2, $4)); }
+    in_list ')' { $$ = $1; st.expr.EndInList($5.number, $7); }
   | value K_IN position_operand { $$ = $1; st.expr.ClearLocal(); }
   | K_EXISTS '(' exists_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
   | K_SINGULAR '(' exists_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
@@ -1415,13 +1416,13 @@ truth_value
 
 /* A subquery decides the list form: the select's text instead of values. */
 in_list
-  : subquery_begin select_expression { st.expr.EndSubquery(); }
+  : subquery_begin select_expression { st.expr.EndSubquery(); st.expr.InListIsSubquery(); }
   | in_items
   ;
 
 in_items
   : in_item
-  | in_items ',' in_item
+  | in_items ',' in_item { st.expr.InListComma($2); }
   ;
 
 /* A "?" element is the server's: it gets no end mark. */

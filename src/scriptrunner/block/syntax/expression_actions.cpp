@@ -37,12 +37,44 @@ void ExpressionActions::EmitOperator(std::uint8_t op) {
   out.EmitOperator(op);
 }
 
-void ExpressionActions::EmitComparison(const BlockSemantic& op) {
+namespace {
+
+// The block orders NULL below every value and takes two NULLs as equal; the server's comparison
+// is NULL for a NULL operand. Sent to the server, an ordering comparison names each operand once
+// in a one-row derived table and tests the block's rule there: EXISTS is never NULL.
+constexpr std::string_view kOperandsOpen = "EXISTS(SELECT 1 FROM (SELECT ";
+constexpr std::string_view kOperandsClose = " FROM RDB$DATABASE) QVS$D WHERE ";
+
+std::string_view BlockOrdering(std::int64_t op) {
+  switch (op) {
+    case oprLess:
+      return "QVS$L < QVS$R OR (QVS$L IS NULL AND QVS$R IS NOT NULL)";
+    case oprLessEqual:
+    case oprNotGreater:
+      return "QVS$L <= QVS$R OR QVS$L IS NULL";
+    case oprGreater:
+      return "QVS$L > QVS$R OR (QVS$R IS NULL AND QVS$L IS NOT NULL)";
+    default:  // oprGreaterEqual, oprNotLess
+      return "QVS$L >= QVS$R OR QVS$R IS NULL";
+  }
+}
+
+}  // namespace
+
+void ExpressionActions::EmitComparison(const BlockSemantic& left, const BlockSemantic& op) {
   EmitOperator(static_cast<std::uint8_t>(op.number));
   if (op.number == oprEqual) {
     ServerForm(op, " IS NOT DISTINCT FROM ");
   } else if (op.number == oprNotEqual) {
     ServerForm(op, " IS DISTINCT FROM ");
+  } else if (ServerFormsApply()) {
+    // The parser has read the token after the right operand: the operand ends before it.
+    const int end = st_.Lexer().TokenStart();
+    ServerEdit(left.start, left.start, std::string(kOperandsOpen));
+    ServerEdit(op.start, op.start + op.length, " AS QVS$L, ");
+    ServerEdit(
+        end, end,
+        " AS QVS$R" + std::string(kOperandsClose) + "(" + std::string(BlockOrdering(op.number)) + "))");
   }
 }
 
@@ -52,14 +84,22 @@ void ExpressionActions::EmitDivision(const BlockSemantic& op) {
   ServerForm(op, " * 1e0 / ");
 }
 
-void ExpressionActions::ServerForm(const BlockSemantic& token, std::string text) {
-  TQVSProcStatement* statement = st_.Statement();
+bool ExpressionActions::ServerFormsApply() const {
   // Subqueries and the SQL statements are the user's own SQL: they go as written.
-  if (statement == nullptr || st_.sql_mode || !st_.Current().block_mode) {
+  return st_.Statement() != nullptr && !st_.sql_mode && st_.Current().block_mode;
+}
+
+void ExpressionActions::ServerForm(const BlockSemantic& token, std::string text) {
+  ServerEdit(token.start, token.start + token.length, std::move(text));
+}
+
+void ExpressionActions::ServerEdit(int from, int resume, std::string text) {
+  if (!ServerFormsApply()) {
     return;
   }
-  statement->server_forms.push_back({token.start - statement->text_start,
-                                     token.start + token.length - statement->text_start, std::move(text)});
+  TQVSProcStatement* statement = st_.Statement();
+  statement->server_forms.push_back(
+      {from - statement->text_start, resume - statement->text_start, std::move(text)});
 }
 
 void ExpressionActions::EmitInteger(const BlockSemantic& literal) {
@@ -252,6 +292,26 @@ void ExpressionActions::ParameterRef(const BlockSemantic& name, const BlockSeman
   RecordParameter(var, colon.start, name.start + name.length);
   st_.Out().EmitOpcode(opVar);
   st_.Out().EmitVarRef(var);
+}
+
+void ExpressionActions::ValuesArray(const BlockSemantic& colon, const BlockSemantic& name, bool in_text) {
+  TQVSProcStatement* statement = st_.Statement();
+  if (statement == nullptr) {
+    return;
+  }
+  const std::string text(st_.Text(name));
+  TVar* var = st_.Current().FindVar(text, true);
+  if (var == nullptr) {
+    st_.Error(kErrUnknownVariable, name, text);
+    return;
+  }
+  var->referenced = true;
+  var->flags |= kVarRead;
+  statement->values_array = var;
+  statement->marker_text = "*";
+  if (in_text) {
+    RecordParameter(var, colon.start, name.start + name.length);
+  }
 }
 
 void ExpressionActions::RecordFieldRef(const BlockSemantic& record, const BlockSemantic& field,
@@ -470,7 +530,15 @@ void ExpressionActions::CheckOver(const BlockSemantic& name, const BlockSemantic
   }
 }
 
-std::size_t ExpressionActions::BeginInList(bool negated) {
+// The block's IN compares as its "=" does, NULL equal to NULL; the server's gives NULL for a NULL
+// operand or a list with NULL and no match. Sent to the server, the operand is named once in a
+// one-row derived table and each member compared with IS NOT DISTINCT FROM.
+std::size_t ExpressionActions::BeginInList(bool negated, const BlockSemantic& operand,
+                                           const BlockSemantic& words, const BlockSemantic& open) {
+  in_list_forms_.push_back(st_.Statement() != nullptr ? st_.Statement()->server_forms.size() : 0);
+  ServerEdit(operand.start, operand.start, std::string(negated ? "NOT " : "") + std::string(kOperandsOpen));
+  ServerEdit(words.start, open.start + open.length,
+             " AS QVS$L" + std::string(kOperandsClose) + "(QVS$L IS NOT DISTINCT FROM ");
   std::size_t placeholder = kNoPlaceholder;
   if (st_.Current().block_mode && st_.Statement() != nullptr) {
     placeholder = st_.Out().BeginInList(negated);
@@ -487,7 +555,25 @@ void ExpressionActions::EndInItem() {
   }
 }
 
-void ExpressionActions::EndInList(std::int64_t placeholder) {
+void ExpressionActions::InListComma(const BlockSemantic& comma) {
+  ServerEdit(comma.start, comma.start + comma.length, ") OR (QVS$L IS NOT DISTINCT FROM ");
+}
+
+void ExpressionActions::InListIsSubquery() {
+  if (!in_list_forms_.empty() && st_.Statement() != nullptr) {
+    auto& forms = st_.Statement()->server_forms;
+    forms.resize(std::min(forms.size(), in_list_forms_.back()));
+    in_list_forms_.back() = kNoPlaceholder;
+  }
+}
+
+void ExpressionActions::EndInList(std::int64_t placeholder, const BlockSemantic& close) {
+  if (!in_list_forms_.empty()) {
+    if (in_list_forms_.back() != kNoPlaceholder) {
+      ServerEdit(close.start, close.start + close.length, "))");
+    }
+    in_list_forms_.pop_back();
+  }
   if (!in_lists_.empty()) {
     in_lists_.pop_back();
   }

@@ -31,7 +31,8 @@ class ExpressionActions {
   // A comparison (its operator code in `op.number`) and a division. Where the server computes
   // the block's own expression, it gets a form that gives the block's result: "=" takes two NULLs
   // as equal and "/" divides exactly.
-  void EmitComparison(const BlockSemantic& op);
+  // `left`: the first token of the left operand.
+  void EmitComparison(const BlockSemantic& left, const BlockSemantic& op);
   void EmitDivision(const BlockSemantic& op);
   // TRUE, FALSE and UNKNOWN: literals of servers that know BOOLEAN.
   void EmitBoolean(const BlockSemantic& word, std::uint8_t code);
@@ -42,6 +43,9 @@ class ExpressionActions {
   void QualifiedName(const BlockSemantic& record, const BlockSemantic& field);
   // :name, with `colon` the ":" token.
   void ParameterRef(const BlockSemantic& name, const BlockSemantic& colon);
+  // VALUES :A: the array variable whose items are the statement's values. INSERT's text keeps a
+  // marker in its place (`in_text`), which the items' markers replace when it runs.
+  void ValuesArray(const BlockSemantic& colon, const BlockSemantic& name, bool in_text);
   void RecordFieldRef(const BlockSemantic& record, const BlockSemantic& field, const BlockSemantic& colon);
   // @ns.name without arguments.
   void NamespaceName(const BlockSemantic& name_space, const BlockSemantic& name);
@@ -57,10 +61,14 @@ class ExpressionActions {
   void EndCall(const BlockSemantic& name, const BlockSemantic* qualifier, bool name_space);
   void CheckOver(const BlockSemantic& name, const BlockSemantic& over);
 
-  // IN (a, b, ...): returns the placeholder of the list's end, or npos when no list is compiled.
-  std::size_t BeginInList(bool negated);
+  // operand IN (a, b, ...): returns the placeholder of the list's end, or npos when no list is
+  // compiled. `words` is the IN (or NOT) token and `open` the list's parenthesis.
+  std::size_t BeginInList(bool negated, const BlockSemantic& operand, const BlockSemantic& words,
+                          const BlockSemantic& open);
   void EndInItem();
-  void EndInList(std::int64_t placeholder);
+  void InListComma(const BlockSemantic& comma);
+  void InListIsSubquery();
+  void EndInList(std::int64_t placeholder, const BlockSemantic& close);
 
   // `exists`: the subquery of EXISTS or SINGULAR.
   void BeginSubquery(bool exists);
@@ -72,6 +80,10 @@ class ExpressionActions {
   void SqlOnly(const BlockSemantic& at, std::optional<ServerCodes> codes = std::nullopt);
   void ClearLocal();
   void ServerForm(const BlockSemantic& token, std::string text);
+  // The same for any stretch of the statement's text (absolute positions); an insertion where
+  // `from` equals `resume`.
+  void ServerEdit(int from, int resume, std::string text);
+  bool ServerFormsApply() const;
 
   void BeginCastType();
   void EndCastType();
@@ -98,6 +110,9 @@ class ExpressionActions {
 
   ParserState& st_;
   std::vector<std::size_t> in_lists_;  // placeholders of the open IN lists, innermost last
+  // Per open IN list: where its server forms begin in the statement's list, taken back when the
+  // list turns out to be a subquery (the user's SQL).
+  std::vector<std::size_t> in_list_forms_;
   std::vector<TVar*> saved_variables_;
   std::vector<bool> exists_;  // per open subquery: whether it is one of EXISTS or SINGULAR
   // Where the stream ended after the literal 9223372036854775808 and its negation.

@@ -205,12 +205,6 @@ void SqlActions::Overriding(const BlockSemantic& first, const BlockSemantic& sec
   st_.Gate(first, kNoServer | kFirebird40);
 }
 
-void SqlActions::SetMarkerText(std::string_view text) {
-  if (TQVSProcStatement* statement = st_.Statement()) {
-    statement->marker_text = std::string(text);
-  }
-}
-
 void SqlActions::DefaultValues(const BlockSemantic& word) {
   st_.Gate(word, kNoServer | kFirebird21Up);
 }

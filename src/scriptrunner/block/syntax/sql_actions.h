@@ -34,7 +34,6 @@ class SqlActions {
   void SuspendColumnMode(bool suspended);
   void AffectedColumn(const BlockSemantic& name);
   void Overriding(const BlockSemantic& first, const BlockSemantic& second, const BlockSemantic& third);
-  void SetMarkerText(std::string_view text);
   void DefaultValues(const BlockSemantic& word);
   void DefaultValue(const BlockSemantic& word);
   void MergeMatched(const BlockSemantic& word, bool not_matched);

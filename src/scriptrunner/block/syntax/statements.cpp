@@ -63,6 +63,7 @@ void TQVSProcStatement::ClearLocalForWideTypes() {
 }
 
 TQVSProcStatement& TQVSProcStatements::Add(std::unique_ptr<TQVSProcStatement> statement) {
+  complete_ = false;
   items_.push_back(std::move(statement));
   return *items_.back();
 }
@@ -75,8 +76,15 @@ TQVSProcStatement* TQVSProcStatements::GetItem(int index) const {
 }
 
 int TQVSProcStatements::IndexOf(const TQVSProcStatement* statement) const {
+  // Asked for every statement run: the hint makes it constant time once the list stands.
+  if (statement != nullptr && statement->list_index >= 0 &&
+      static_cast<std::size_t>(statement->list_index) < items_.size() &&
+      items_[static_cast<std::size_t>(statement->list_index)].get() == statement) {
+    return statement->list_index;
+  }
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].get() == statement) {
+      statement->list_index = static_cast<int>(i);
       return static_cast<int>(i);
     }
   }
@@ -84,6 +92,7 @@ int TQVSProcStatements::IndexOf(const TQVSProcStatement* statement) const {
 }
 
 void TQVSProcStatements::Delete(int index) {
+  complete_ = false;
   if (index >= 0 && static_cast<std::size_t>(index) < items_.size()) {
     items_.erase(items_.begin() + index);
   }
@@ -126,6 +135,9 @@ TQVSProcStatement* TQVSProcStatements::EnclosingLoop(const TQVSProcStatement* st
 }
 
 TQVSProcStatement* TQVSProcStatements::GetNextStatement(const TQVSProcStatement* statement) const {
+  if (complete_ && statement != nullptr && statement->has_following) {
+    return statement->following;
+  }
   if (IndexOf(statement) < 0) {
     return nullptr;
   }
@@ -165,10 +177,17 @@ TQVSProcStatement* TQVSProcStatements::GetNextStatement(const TQVSProcStatement*
 }
 
 void TQVSProcStatements::PrepareSQLTexts(std::string_view source) {
+  complete_ = false;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const bool sibling = i + 1 < items_.size() && items_[i + 1]->level == items_[i]->level;
     items_[i]->next_sibling = sibling ? items_[i + 1].get() : nullptr;
   }
+  // The way on from a statement is asked for at every step of a run: work it out once.
+  for (const auto& statement : items_) {
+    statement->has_following = statement->kind != kStmtBreak;
+    statement->following = statement->has_following ? GetNextStatement(statement.get()) : nullptr;
+  }
+  complete_ = true;
   for (const auto& statement : items_) {
     statement->elapsed_ms = 0;
     // Positions come from the parse of this very text; clamp them all the same.

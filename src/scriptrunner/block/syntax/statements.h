@@ -144,6 +144,10 @@ class TQVSProcStatement {
   int source_start = 0;
   int source_end = 0;
   TQVSProcStatement* next_sibling = nullptr;
+  mutable int list_index = -1;  // where TQVSProcStatements last found it: a hint, checked on use
+  // What GetNextStatement gives, worked out once the list is complete (not for BREAK, which acts).
+  TQVSProcStatement* following = nullptr;
+  bool has_following = false;
   TQVSProcStatement* owner = nullptr;
   TQVSProcStatement* first_part = nullptr;
   TQVSProcStatement* second_part = nullptr;
@@ -152,7 +156,7 @@ class TQVSProcStatement {
   std::vector<TVar*> param_vars;
   // Per parameter variable: offsets from the text start; the text after it resumes at `second`.
   std::vector<std::pair<int, int>> param_spans;
-  // Operators of the block's own expression put another way when the server computes it:
+  // Pieces of the block's own expression put another way when the server computes it:
   // offsets from the text start as in param_spans, and the text that stands there instead.
   struct ServerForm {
     int from = 0;
@@ -185,6 +189,8 @@ class TQVSProcStatement {
   bool when_any = false;
   std::string connection_name;
   std::string marker_text;
+  // VALUES :A of INSERT and EXECUTE STATEMENT: the array whose items are the values, in order.
+  TVar* values_array = nullptr;
   std::string dataset_name;
   std::string record_name;
   TByteCodeStream* current_output = &main_code;
@@ -218,7 +224,10 @@ class TQVSProcStatements {
   int IndexOf(const TQVSProcStatement* statement) const;
   // Destroys one statement; ignored when out of range.
   void Delete(int index);
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    complete_ = false;
+  }
 
   TQVSProcStatement* NextAtOrBelowLevel(const TQVSProcStatement* statement) const;
   TQVSProcStatement* GetParent(const TQVSProcStatement* statement) const;
@@ -231,6 +240,7 @@ class TQVSProcStatements {
   TQVSProcStatement* EnclosingLoop(const TQVSProcStatement* statement) const;
 
   std::vector<std::unique_ptr<TQVSProcStatement>> items_;
+  bool complete_ = false;  // set by PrepareSQLTexts: the list no longer changes, `following` holds
 };
 
 }  // namespace qvs

@@ -5,21 +5,8 @@
 
 namespace qvs {
 
-void PushValue(EvalStack& stack, Variant value, TVar* source, std::uint8_t element) {
-  stack.push_back({std::move(value), source, element});
-}
-
-TVarItem PopArgItem(EvalStack& stack) {
-  if (stack.empty()) {
-    throw ByteCodeError("a built-in asked for more arguments than were passed");
-  }
-  TVarItem item = std::move(stack.back());
-  stack.pop_back();
-  return item;
-}
-
-Variant PopArg(EvalStack& stack) {
-  return PopArgItem(stack).value;
+void MissingArgument() {
+  throw ByteCodeError("a built-in asked for more arguments than were passed");
 }
 
 bool TQVSBlockFunctions::AddFunction(std::string_view name, std::int32_t param_count, std::uint8_t flag_y,

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scriptrunner/block/vm/byte_code_stream.h"
 #include "scriptrunner/block/vm/variant.h"
 
 namespace qvs {
@@ -26,20 +27,27 @@ class BlockHost {
   virtual TBuiltinHandles* BuiltinHandles() { return nullptr; }
 };
 
-// One entry of the evaluation stack and one argument of a built-in call.
-struct TVarItem {
-  Variant value;
-  TVar* source = nullptr;    // the variable the value came from, if any
-  std::uint8_t element = 0;  // 1 when the value is an array element
-};
-
-// The top is the last entry.
-using EvalStack = std::vector<TVarItem>;
-
-void PushValue(EvalStack& stack, Variant value, TVar* source = nullptr, std::uint8_t element = 0);
+inline void PushValue(EvalStack& stack, Variant value, TVar* source = nullptr, std::uint8_t element = 0) {
+  stack.emplace_back(std::move(value), source, element);
+}
+[[noreturn]] void MissingArgument();
 // Argument routines of the built-ins: pop the top entry; an empty stack raises ByteCodeError.
-TVarItem PopArgItem(EvalStack& stack);
-Variant PopArg(EvalStack& stack);
+inline TVarItem PopArgItem(EvalStack& stack) {
+  if (stack.empty()) {
+    MissingArgument();
+  }
+  TVarItem item = std::move(stack.back());
+  stack.pop_back();
+  return item;
+}
+inline Variant PopArg(EvalStack& stack) {
+  if (stack.empty()) {
+    MissingArgument();
+  }
+  Variant value = std::move(stack.back().value);
+  stack.pop_back();
+  return value;
+}
 
 // A built-in pops exactly its own arguments (last first; a variable count is on top) and sets the
 // result.

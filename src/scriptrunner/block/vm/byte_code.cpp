@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "base/format_settings.h"
 #include "scriptrunner/block/vm/typed_value.h"
@@ -199,6 +201,75 @@ Variant CompareOrLogic(std::uint8_t op, const Variant& left, const Variant& righ
   }
 }
 
+void StoreIntegerResult(Variant& out, std::int64_t value, bool wide) {
+  if (!wide && value >= std::numeric_limits<std::int32_t>::min() &&
+      value <= std::numeric_limits<std::int32_t>::max()) {
+    out.SetInt32(static_cast<std::int32_t>(value));
+  } else {
+    out.SetInt64(value);
+  }
+}
+
+// Arithmetic and comparisons of two plain integers, the bulk of a loop's work, without the general
+// conversions: the result replaces the left operand. False (nothing changed) for other operands and
+// operators. Gives what the general road gives.
+bool IntegerOperatorInPlace(std::uint8_t op, Variant& left, const Variant& right) {
+  const std::optional<std::int64_t> a = left.PlainInteger();
+  const std::optional<std::int64_t> b = right.PlainInteger();
+  if (!a || !b) {
+    return false;
+  }
+  const bool wide = left.Type() == VarType::kInt64 || right.Type() == VarType::kInt64;
+  std::int64_t result = 0;
+  switch (op) {
+    case oprAdd:
+      if (__builtin_add_overflow(*a, *b, &result)) {
+        IntegerOverflow();
+      }
+      break;
+    case oprSubtract:
+      if (__builtin_sub_overflow(*a, *b, &result)) {
+        IntegerOverflow();
+      }
+      break;
+    case oprMultiply:
+      if (__builtin_mul_overflow(*a, *b, &result)) {
+        IntegerOverflow();
+      }
+      if (left.Type() == VarType::kInteger && right.Type() == VarType::kInteger &&
+          (result < std::numeric_limits<std::int32_t>::min() ||
+           result > std::numeric_limits<std::int32_t>::max())) {
+        return false;  // a product of two INTEGERs beyond 32 bits becomes a large integer
+      }
+      break;
+    default:
+      if (!IsOrdering(op)) {
+        return false;
+      }
+      left.SetBoolean(FromOrder(op, OrderOf(*a, *b)));
+      return true;
+  }
+  StoreIntegerResult(left, result, wide);
+  return true;
+}
+
+// Appends the right operand's text to the left one's in place: the left operand is a value of the
+// stack, never a variable's. False where the general road must run.
+bool ConcatInPlace(Variant& left, const Variant& right) {
+  std::string* text = left.MutableText();
+  if (text == nullptr || right.IsNull() || right.IsArray()) {
+    return false;
+  }
+  if (right.IsString()) {
+    text->append(right.StringValue());
+  } else if (const auto n = right.PlainInteger()) {
+    text->append(std::to_string(*n));
+  } else {
+    text->append(right.ToString());
+  }
+  return true;
+}
+
 bool IsUnary(std::uint8_t op) {
   return op == oprNegate || op == oprPlus || op == oprNot || op == oprIsNull || op == oprIsNotNull ||
          op == oprIn || op == oprNotIn;
@@ -244,7 +315,11 @@ class Machine {
       case opVar:
       case opQualifiedVar: {
         TVar* var = stream_.ReadVarRef();
-        PushValue(stack, var != nullptr ? var->Value() : Variant::Null(), var, 0);
+        if (var != nullptr) {
+          stack.emplace_back(var->Value(), var, std::uint8_t{0});
+        } else {
+          PushValue(stack, Variant::Null());
+        }
         break;
       }
       case opFloat:
@@ -326,9 +401,24 @@ class Machine {
       InList(op, stack);
       return;
     }
-    const Variant right = PopArg(stack);
-    const Variant left = IsUnary(op) ? Variant() : PopArg(stack);
-    PushValue(stack, IsUnary(op) ? ApplyOperator(op, right, Variant()) : ApplyOperator(op, left, right));
+    if (IsUnary(op)) {
+      const Variant operand = PopArg(stack);
+      PushValue(stack, ApplyOperator(op, operand, Variant()));
+      return;
+    }
+    // The result takes the left operand's place: no pushes and pops of whole values.
+    if (stack.size() < 2) {
+      MissingArgument();
+    }
+    TVarItem& left = stack[stack.size() - 2];
+    const Variant& right = stack.back().value;
+    if (!IntegerOperatorInPlace(op, left.value, right) &&
+        !(op == oprConcat && ConcatInPlace(left.value, right))) {
+      left.value = ApplyOperator(op, left.value, right);
+    }
+    left.source = nullptr;
+    left.element = 0;
+    stack.pop_back();
   }
 
   void InList(std::uint8_t op, EvalStack& stack) {
@@ -432,6 +522,12 @@ class Machine {
 }  // namespace
 
 Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right) {
+  if (left.PlainInteger() && right.PlainInteger()) {
+    Variant result = left;
+    if (IntegerOperatorInPlace(op, result, right)) {
+      return result;
+    }
+  }
   switch (op) {
     case oprAdd:
       return Add(left, right);
@@ -477,13 +573,19 @@ Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream
     machine.Run(*arg_list);
     return Variant::Null();
   }
-  EvalStack stack;
-  stack.reserve(8);  // one allocation for the usual expression instead of one per growth
-  machine.Run(stack);
-  if (stack.empty()) {
-    return Variant();
+  EvalStack* scratch = stream.TakeScratchStack();
+  if (scratch == nullptr) {
+    EvalStack stack;
+    machine.Run(stack);
+    return stack.empty() ? Variant() : std::move(stack.back().value);
   }
-  return std::move(stack.back().value);
+  // Given back on every way out, an error's included.
+  struct Giver {
+    TByteCodeStream& stream;
+    ~Giver() { stream.ReturnScratchStack(); }
+  } giver{stream};
+  machine.Run(*scratch);
+  return scratch->empty() ? Variant() : std::move(scratch->back().value);
 }
 
 void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main, TVar* first_target,
@@ -492,14 +594,16 @@ void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main,
     if (first_target == nullptr) {
       return;
     }
-    if (append && !value.IsArray() && first_target->AppendText(value.ToString())) {
+    if (append && !value.IsArray() &&
+        first_target->AppendText(value.IsString() ? std::string_view(value.StringValue())
+                                                  : value.ToString())) {
       first_target->changed = true;
       return;
     }
     if (append) {
       value = Variant(first_target->Value().ToString() + value.ToString());
     }
-    StoreTyped(*first_target, value);
+    StoreTyped(*first_target, std::move(value));
     first_target->changed = true;
     return;
   }

@@ -29,12 +29,12 @@ void TByteCodeStream::Append(const void* data, std::size_t size) {
   bytes_.insert(bytes_.end(), bytes, bytes + size);
 }
 
-void TByteCodeStream::Read(void* data, std::size_t size) {
-  if (size > bytes_.size() - std::min(position_, bytes_.size())) {
-    throw ByteCodeError("byte code ends inside an operand");
-  }
-  std::memcpy(data, bytes_.data() + position_, size);
-  position_ += size;
+void TByteCodeStream::EndInsideOperand() {
+  throw ByteCodeError("byte code ends inside an operand");
+}
+
+TVar* TByteCodeStream::UnknownVariable() {
+  throw ByteCodeError("byte code refers to an unknown variable");
 }
 
 void TByteCodeStream::EmitVarRef(TVar* var) {
@@ -104,18 +104,6 @@ void TByteCodeStream::Truncate(std::size_t size) {
   position_ = std::min(position_, bytes_.size());
 }
 
-std::uint8_t TByteCodeStream::ReadByte() {
-  std::uint8_t value = 0;
-  Read(&value, sizeof value);
-  return value;
-}
-
-std::int32_t TByteCodeStream::ReadInt32() {
-  std::int32_t value = 0;
-  Read(&value, sizeof value);
-  return value;
-}
-
 std::int64_t TByteCodeStream::ReadInt64() {
   std::int64_t value = 0;
   Read(&value, sizeof value);
@@ -145,17 +133,6 @@ std::string TByteCodeStream::ReadString() {
   std::string text(static_cast<std::size_t>(length), '\0');
   Read(text.data(), text.size());
   return text;
-}
-
-TVar* TByteCodeStream::ReadVarRef() {
-  const std::int32_t index = ReadInt32();
-  if (index == 0) {
-    return nullptr;
-  }
-  if (index < 0 || static_cast<std::size_t>(index) > vars_.size()) {
-    throw ByteCodeError("byte code refers to an unknown variable");
-  }
-  return vars_[static_cast<std::size_t>(index) - 1];
 }
 
 const TBlockFunc* TByteCodeStream::ReadFuncRef() {

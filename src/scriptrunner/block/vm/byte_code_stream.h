@@ -1,18 +1,31 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/decimal.h"
+#include "scriptrunner/block/vm/variant.h"
 
 namespace qvs {
 
 class TVar;
 struct TBlockFunc;
+
+// One entry of the evaluation stack and one argument of a built-in call.
+struct TVarItem {
+  Variant value;
+  TVar* source = nullptr;    // the variable the value came from, if any
+  std::uint8_t element = 0;  // 1 when the value is an array element
+};
+
+// The top is the last entry.
+using EvalStack = std::vector<TVarItem>;
 
 // Raised when byte code is read past its end or refers to nothing.
 class ByteCodeError : public std::runtime_error {
@@ -107,23 +120,64 @@ class TByteCodeStream {
   // Drops everything from `size` on (an opVar taken back for an array element).
   void Truncate(std::size_t size);
 
-  std::uint8_t ReadByte();
-  std::int32_t ReadInt32();
+  std::uint8_t ReadByte() {
+    if (position_ >= bytes_.size()) {
+      EndInsideOperand();
+    }
+    return bytes_[position_++];
+  }
+  std::int32_t ReadInt32() {
+    std::int32_t value = 0;
+    Read(&value, sizeof value);
+    return value;
+  }
   std::int64_t ReadInt64();
   double ReadFloat();
   base::Decimal ReadDecimal();
   std::string ReadString();
-  TVar* ReadVarRef();
+  TVar* ReadVarRef() {
+    const std::int32_t index = ReadInt32();
+    if (index <= 0 || static_cast<std::size_t>(index) > vars_.size()) {
+      return index == 0 ? nullptr : UnknownVariable();
+    }
+    return vars_[static_cast<std::size_t>(index) - 1];
+  }
   const TBlockFunc* ReadFuncRef();
+
+  // An empty evaluation stack that keeps its capacity between runs of the stream, so that a loop's
+  // expression allocates nothing; null while a run of the stream already holds it.
+  EvalStack* TakeScratchStack() {
+    if (scratch_busy_) {
+      return nullptr;
+    }
+    scratch_busy_ = true;
+    scratch_.clear();
+    return &scratch_;
+  }
+  void ReturnScratchStack() {
+    scratch_.clear();
+    scratch_busy_ = false;
+  }
 
  private:
   void Append(const void* data, std::size_t size);
-  void Read(void* data, std::size_t size);
+  // Inline: the machine reads every operand through here.
+  void Read(void* data, std::size_t size) {
+    if (size > bytes_.size() - std::min(position_, bytes_.size())) {
+      EndInsideOperand();
+    }
+    std::memcpy(data, bytes_.data() + position_, size);
+    position_ += size;
+  }
+  [[noreturn]] static void EndInsideOperand();
+  [[noreturn]] static TVar* UnknownVariable();
 
   std::vector<std::uint8_t> bytes_;
   std::size_t position_ = 0;
   std::vector<TVar*> vars_;  // index + 1 in the stream; 0 stands for no variable
   std::vector<const TBlockFunc*> funcs_;
+  EvalStack scratch_;
+  bool scratch_busy_ = false;
 };
 
 }  // namespace qvs

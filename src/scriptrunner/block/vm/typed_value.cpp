@@ -141,9 +141,31 @@ Variant ToDateTime(const TVar& var, const Variant& value) {
 
 }  // namespace
 
-Variant ValueForType(const TVar& var, const Variant& value) {
+Variant ValueForType(const TVar& var, Variant value) {
   if (value.IsNull() || value.IsEmpty() || value.IsArray()) {
     return value;
+  }
+  // The usual assignment: a value already of the variable's kind moves on unconverted.
+  switch (value.Type()) {
+    case VarType::kInteger:
+      if (var.data_type == kTypeInteger && var.scale >= 0) {
+        return value;
+      }
+      break;
+    case VarType::kInt64:
+      if (var.data_type == kTypeBigInt && var.scale >= 0) {
+        return value;
+      }
+      break;
+    case VarType::kString:
+      if (!value.IsMarked() && (var.data_type == kTypeBlob ||
+                                (var.data_type == kTypeVarChar && var.length > 0 &&
+                                 value.StringValue().size() <= static_cast<std::size_t>(var.length)))) {
+        return value;
+      }
+      break;
+    default:
+      break;
   }
   switch (var.data_type) {
     case kTypeSmallInt:
@@ -152,12 +174,12 @@ Variant ValueForType(const TVar& var, const Variant& value) {
       return var.scale < 0 ? ToExactNumeric(var, value) : ToInteger(var, value);
     case kTypeFloat:
     case kTypeDouble:
-      return value.Type() == VarType::kDouble ? value : Variant(value.ToDouble());
+      return value.Type() == VarType::kDouble ? std::move(value) : Variant(value.ToDouble());
     case kTypeChar:
     case kTypeVarChar:
       return ToText(var, value);
     case kTypeBlob:
-      return value.IsString() && !value.IsMarked() ? value : Variant(value.ToString());
+      return value.IsString() && !value.IsMarked() ? std::move(value) : Variant(value.ToString());
     case kTypeDate:
     case kTypeTime:
     case kTypeTimestamp:
@@ -174,10 +196,14 @@ Variant ValueForType(const TVar& var, const Variant& value) {
   }
 }
 
-void StoreTyped(TVar& var, const Variant& value) {
+void StoreTyped(TVar& var, Variant value) {
   if (value.IsArray()) {
-    var.ClearItems(false);
     const VariantArray& array = value.ArrayValue();
+    if (array.elements.empty()) {
+      var.HoldEmptyArray();
+      return;
+    }
+    var.ClearItems(false);
     for (std::size_t i = 0; i < array.elements.size(); ++i) {
       const std::int64_t index = static_cast<std::int64_t>(array.low) + static_cast<std::int64_t>(i);
       if (index >= 0 && index <= std::numeric_limits<std::int32_t>::max()) {
@@ -186,7 +212,7 @@ void StoreTyped(TVar& var, const Variant& value) {
     }
     return;
   }
-  var.SetValue(ValueForType(var, value));
+  var.SetValue(ValueForType(var, std::move(value)));
 }
 
 }  // namespace qvs

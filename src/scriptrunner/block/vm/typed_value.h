@@ -11,10 +11,10 @@ class TVar;
 // from zero), integers are rounded and range-checked, texts must fit the declared length in
 // characters, dates are read from text. What the type cannot hold raises VariantError with the
 // server's text. NULL, arrays and the values of VARIANT and untyped variables pass unchanged.
-Variant ValueForType(const TVar& var, const Variant& value);
+Variant ValueForType(const TVar& var, Variant value);
 
 // Stores a value the way an assignment does: an array value replaces the items; anything else is
 // converted by ValueForType.
-void StoreTyped(TVar& var, const Variant& value);
+void StoreTyped(TVar& var, Variant value);
 
 }  // namespace qvs

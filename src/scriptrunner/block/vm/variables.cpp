@@ -114,12 +114,27 @@ void TVar::MakeResultVar() {
   flags |= kVarResult;
 }
 
-void TVar::SetValue(const Variant& value) {
-  value_ = value;
+void TVar::SetValue(Variant value) {
   if (items_.empty()) {
     items_.emplace_back();
   }
   items_[0] = value;
+  value_ = std::move(value);
+  first_item_is_value_ = false;
+}
+
+void TVar::SyncFirstItem() {
+  if (first_item_is_value_) {
+    items_[0] = value_;
+    first_item_is_value_ = false;
+  }
+}
+
+void TVar::HoldEmptyArray() {
+  items_.clear();
+  keys_.reset();
+  value_ = Variant(VariantArray{});
+  first_item_is_value_ = false;
 }
 
 bool TVar::AppendText(std::string_view text) {
@@ -127,21 +142,31 @@ bool TVar::AppendText(std::string_view text) {
     return false;
   }
   std::string* value = value_.MutableText();
-  std::string* item = items_.size() == 1 && items_[0] ? items_[0]->MutableText() : nullptr;
-  if (value == nullptr || item == nullptr) {
+  if (value == nullptr || items_.size() != 1 || !items_[0]) {
     return false;
   }
+  if (!first_item_is_value_ && (items_[0]->MutableText() == nullptr || *items_[0]->MutableText() != *value)) {
+    return false;
+  }
+  // The first item follows the value until something reads or changes the items: one copy of the
+  // text grows, not two.
   value->append(text);
-  item->append(text);
+  first_item_is_value_ = true;
   return true;
 }
 
 int TVar::GetItemCount() const {
+  if (items_.empty() && value_.IsArray()) {
+    return 0;
+  }
   return std::max<int>(1, static_cast<int>(items_.size()));
 }
 
 Variant TVar::GetItemByIndex(int index) const {
   if (index == 0 && items_.empty()) {
+    return value_.IsArray() ? Variant::Null() : value_;
+  }
+  if (index == 0 && first_item_is_value_) {
     return value_;
   }
   if (index < 0 || static_cast<std::size_t>(index) >= items_.size() ||
@@ -171,6 +196,10 @@ Variant TVar::GetItemByIndexOrKey(const Variant& key) const {
 
 void TVar::SetItem(int index, const Variant& value) {
   CheckItemIndex(index);
+  SyncFirstItem();
+  if (items_.empty() && value_.IsArray()) {
+    value_ = Variant::Null();  // an empty array gains its first member
+  }
   if (static_cast<std::size_t>(index) >= items_.size()) {
     items_.resize(static_cast<std::size_t>(index) + 1);
   }
@@ -192,6 +221,7 @@ void TVar::SetItemByIndexOrKey(const Variant& key, const Variant& value) {
     SetItem(*slot, value);
     return;
   }
+  SyncFirstItem();
   const int index = static_cast<int>(items_.size());
   CheckItemIndex(index);
   items_.emplace_back(value);  // a new member never becomes the scalar value
@@ -225,6 +255,7 @@ void TVar::AddNamedItem(std::string_view key, const Variant& value) {
 
 void TVar::ClearItems(bool keep_value) {
   items_.clear();
+  first_item_is_value_ = false;
   keys_.reset();
   if (!keep_value) {
     SetValue(Variant::Null());
@@ -248,6 +279,7 @@ int TVar::SetLength(const Variant& n) {
   if (length > 0) {
     CheckItemIndex(length - 1);
   }
+  SyncFirstItem();
   items_.resize(static_cast<std::size_t>(length));
   if (keys_) {
     std::erase_if(*keys_, [length](const auto& entry) { return entry.second >= length; });
@@ -259,6 +291,7 @@ void TVar::ShiftItems(int n) {
   if (items_.empty() || n == 0) {
     return;
   }
+  SyncFirstItem();
   const std::size_t size = items_.size();
   const std::size_t times =
       static_cast<std::size_t>(n > 0 ? static_cast<std::int64_t>(n) : -static_cast<std::int64_t>(n)) % size;

@@ -100,15 +100,19 @@ class TVar {
   void MakeResultVar();
 
   const Variant& Value() const { return value_; }
-  void SetValue(const Variant& value);
+  void SetValue(Variant value);
   // Appends to the text a VARIANT, untyped or BLOB variable holds, in place, so that a loop of
   // appends runs in linear time; false (and nothing changed) for any other variable or value.
   bool AppendText(std::string_view text);
   // Sets or clears the large-integer mark of the scalar value only.
-  void SetLargeIntFlag(bool marked) { value_.SetMarked(marked); }
+  void SetLargeIntFlag(bool marked) {
+    SyncFirstItem();
+    value_.SetMarked(marked);
+  }
 
   int GetItemCount() const;
-  bool IsArray() const { return items_.size() > 1; }
+  // More than one item, or an empty array.
+  bool IsArray() const { return items_.size() > 1 || (items_.empty() && value_.IsArray()); }
   Variant GetItemByIndex(int index) const;
   // Numbers and numeric text index; other text goes through the key map; other kinds give NULL.
   Variant GetItemByIndexOrKey(const Variant& key) const;
@@ -120,6 +124,8 @@ class TVar {
   void SetItemLargeInt(int index, std::int64_t n) { SetItem(index, Variant::LargeInt(n)); }
   void AddNamedLargeInt(std::string_view key, std::int64_t n) { AddNamedItem(key, Variant::LargeInt(n)); }
   void ClearItems(bool keep_value);
+  // Holds an array without members: no item, and a value that is not NULL.
+  void HoldEmptyArray();
   // Replaces the key map with a copy (an empty map when none is given).
   void AssignKeys(const std::vector<std::pair<std::string, int>>* keys);
   bool HasKeyMap() const { return keys_.has_value(); }
@@ -154,7 +160,11 @@ class TVar {
   std::string domain_name_;
   std::string relation_name_;
   Variant value_ = Variant::Null();
+  // Brings the first item up to the value where appends changed the value alone.
+  void SyncFirstItem();
+
   std::vector<std::optional<Variant>> items_;
+  bool first_item_is_value_ = false;  // items_[0] stands for value_ (after appends)
   std::optional<std::vector<std::pair<std::string, int>>> keys_;
   std::vector<std::string> enum_names_;
 };

@@ -292,13 +292,7 @@ Variant Variant::LargeInt(std::int64_t n) {
   return v;
 }
 
-VarType Variant::Type() const {
-  static constexpr VarType kByIndex[] = {VarType::kEmpty,    VarType::kNull,    VarType::kBoolean,
-                                         VarType::kSmallInt, VarType::kInteger, VarType::kInt64,
-                                         VarType::kSingle,   VarType::kDouble,  VarType::kDecimal,
-                                         VarType::kDate,     VarType::kString,  VarType::kArray};
-  return kByIndex[data_.index()];
-}
+static_assert(static_cast<VarType>(11) == VarType::kArray, "Variant::Type reads the alternative's index");
 
 bool Variant::IsIndexNumber() const {
   const VarType type = Type();

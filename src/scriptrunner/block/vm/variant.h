@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,13 +75,44 @@ class Variant {
   // The decimal text of n, marked.
   static Variant LargeInt(std::int64_t n);
 
-  VarType Type() const;
+  // The alternatives of Data stand in the order of VarType.
+  VarType Type() const { return static_cast<VarType>(data_.index()); }
   bool IsEmpty() const { return Type() == VarType::kEmpty; }
   bool IsNull() const { return Type() == VarType::kNull; }
   bool IsString() const { return Type() == VarType::kString; }
   bool IsArray() const { return Type() == VarType::kArray; }
   // 16- or 32-bit integer, single or double: the kinds that index arrays directly.
   bool IsIndexNumber() const;
+
+  // The value of an unmarked SMALLINT, INTEGER or BIGINT kind, none for any other: the machine's
+  // fast road for integer arithmetic.
+  std::optional<std::int64_t> PlainInteger() const {
+    if (marked_) {
+      return std::nullopt;
+    }
+    if (const auto* n = std::get_if<std::int32_t>(&data_)) {
+      return *n;
+    }
+    if (const auto* n = std::get_if<std::int64_t>(&data_)) {
+      return *n;
+    }
+    if (const auto* n = std::get_if<std::int16_t>(&data_)) {
+      return *n;
+    }
+    return std::nullopt;
+  }
+
+  // In-place stores of the machine's integer and Boolean results: no new value where the old one
+  // is of the same kind already.
+  void SetInt32(std::int32_t n) { Set(n); }
+  void SetInt64(std::int64_t n) { Set(n); }
+  void SetBoolean(bool b) { Set(b); }
+
+  // The Boolean held, none for any other kind.
+  std::optional<bool> PlainBoolean() const {
+    const bool* b = std::get_if<bool>(&data_);
+    return b != nullptr ? std::optional<bool>(*b) : std::nullopt;
+  }
 
   bool IsMarked() const { return marked_; }
   void SetMarked(bool marked) { marked_ = marked; }
@@ -115,6 +147,16 @@ class Variant {
   };
   using Data = std::variant<std::monostate, NullTag, bool, std::int16_t, std::int32_t, std::int64_t, float,
                             double, base::Decimal, DateTag, std::string, VariantArray>;
+
+  template <typename T>
+  void Set(T value) {
+    marked_ = false;
+    if (T* held = std::get_if<T>(&data_)) {
+      *held = value;
+    } else {
+      data_.template emplace<T>(value);
+    }
+  }
 
   Data data_;
   bool marked_ = false;

@@ -147,6 +147,40 @@ TEST_F(BlockSql, ExecuteStatementAndProcedure) {
   EXPECT_EQ(rows_, Rows{"threeone/2r2"});
 }
 
+// VALUES :A takes the values from the items of an array, for INSERT and EXECUTE STATEMENT alike;
+// an EXECUTE STATEMENT whose parameters and items do not pair up is refused, not run with NULLs.
+TEST_F(BlockSql, ValuesFromAnArray) {
+  RunOnDb(Block("DECLARE VARIABLE REC VARIANT; DECLARE VARIABLE K VARIANT; DECLARE VARIABLE V VARIANT;",
+                "REC = qvsc_Array(10, 'ten', 1.5);\n"
+                "INSERT INTO T (A, B, N) VALUES :REC;\n"
+                "REC[0] = 11; REC[1] = 'eleven'; REC[2] = NULL;\n"
+                "INSERT INTO T (A, B, N) VALUES :REC;\n"
+                "REC = qvsc_Array(12, 'twelve');\n"
+                "EXECUTE STATEMENT 'INSERT INTO T (A, B) VALUES (?, ?)' VALUES :REC;\n"
+                "K = qvsc_Array(11);\n"
+                "EXECUTE STATEMENT 'SELECT B FROM T WHERE A = :X' VALUES :K INTO :V; R = V;\n"
+                "TRY EXECUTE STATEMENT 'SELECT B FROM T WHERE A = ? AND B = ?' VALUES :K INTO :V;\n"
+                "EXCEPT R = R || ' refused'; END SUSPEND;"));
+  EXPECT_EQ(rows_, Rows{"eleven refused"});
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].message, "The array K has 1 values for 2 parameters of the statement");
+  EXPECT_EQ(Query("SELECT A, B, N FROM T WHERE A >= 10 ORDER BY A"),
+            (Rows{"10|ten|1.50", "11|eleven|<null>", "12|twelve|<null>"}));
+}
+
+// AS DATASET gives the variable of the dataset's name a handle, which works wherever it is copied.
+TEST_F(BlockSql, TheDatasetVariableHoldsItsHandle) {
+  RunOnDb(Block(
+      "DECLARE VARIABLE H VARIANT;",
+      "SELECT A FROM T AS DATASET DS; H = DS;\n"
+      "qvsc_SetUserProp(H, 'origin', 'T');\n"
+      "R = (DS IS NOT NULL) || ' ' || qvsc_ds_RecordCount(H) || ' ' || qvsc_GetUserProp(DS, 'origin');\n"
+      "EXECUTE STATEMENT 'SELECT B FROM T' AS DATASET D2;\n"
+      "R = R || ' ' || (D2 <> DS) || ' ' || qvsc_ds_RecordCount(D2); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"True 3 T True 3"});
+}
+
 TEST_F(BlockSql, CursorsOpenFetchAndClose) {
   RunOnDb(
       Block("DECLARE VARIABLE A INTEGER; DECLARE VARIABLE B VARCHAR(40); DECLARE VARIABLE M INTEGER = 1;\n"
@@ -222,6 +256,22 @@ TEST_F(BlockSql, NamedDatasetsAndSelectResultsExportAsSeparatedValues) {
   EXPECT_EQ(text(kept), "A;B;N\r\n2;\"two\";2.50\r\n3;\"three\";\r\n");
   EXPECT_EQ(text(direct), "1,one,1.25\r\n2,two,2.50\r\n3,three,\r\n4,\"say \"\"hi\"\"; bye\",\r\n");
   EXPECT_EQ(text(named), text(direct));  // the file name and the options from variables
+}
+
+// One source of date texts: a JSON export, a date turned into text and a formatted day name all
+// follow the program's settings.
+TEST_F(BlockSql, DatesAreWrittenInOneFormEverywhere) {
+  testsupport::TempDir dir;
+  const std::string json = (dir.path() / "dates.json").string();
+  RunOnDb(Block("DECLARE VARIABLE D DATE = '09.03.2026';",
+                "SELECT DATE '2026-03-09' AS D FROM RDB$DATABASE EXPORT AS json INTO '" + json +
+                    "' OPTIONS '';\n"
+                    "R = D || ' ' || qvsc_FormatDateTime('dddd dd.mm.yyyy', D); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"09.03.2026 понеділок 09.03.2026"});
+  std::ifstream in(json, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("\"09.03.2026\""), std::string::npos) << text;
 }
 
 TEST_F(BlockSql, CommitAndRollbackEndTheActiveTransaction) {

@@ -73,18 +73,40 @@ TEST_F(BlockValues, ExactNumbersKeepTheirDigitsThroughVariablesAndTheDatabase) {
       Rows{"9999999999999999.99 9999999999999999.99 1 2.50"});
 }
 
-// The block's own rule: NULL equals NULL and differs from every value, and "/" divides exactly.
+// The block's own rule: NULL equals NULL, differs from every value and orders below it, and "/"
+// divides exactly.
 // A subquery makes the server compute the condition; the result must stay the block's.
 TEST_F(BlockValues, ConditionsFollowTheBlocksRuleWhereverTheyAreComputed) {
   const struct {
     const char* condition;
     const char* expected;
   } cases[] = {
-      {"N = N", "yes"},       {"N <> 1", "yes"},
-      {"NOT (N = 1)", "yes"}, {"N = 1", "no"},
-      {"N <> N", "no"},       {"N = NULL", "yes"},
-      {"1 = 1", "yes"},       {"7 / 2 = 3.5", "yes"},
-      {"N / 2 = N", "yes"},   {"10 - 7 / 2 * 2 = 3", "yes"},
+      {"N = N", "yes"},
+      {"N <> 1", "yes"},
+      {"NOT (N = 1)", "yes"},
+      {"N = 1", "no"},
+      {"N <> N", "no"},
+      {"N = NULL", "yes"},
+      {"1 = 1", "yes"},
+      {"7 / 2 = 3.5", "yes"},
+      {"N / 2 = N", "yes"},
+      {"10 - 7 / 2 * 2 = 3", "yes"},
+      // NULL orders below every value.
+      {"N < 1", "yes"},
+      {"N <= N", "yes"},
+      {"N > -5", "no"},
+      {"1 > N", "yes"},
+      {"N >= N", "yes"},
+      {"NOT (N < 1)", "no"},
+      {"N < N", "no"},
+      {"2 < 3 AND 3 >= 3", "yes"},
+      // IN compares as "=" does.
+      {"N IN (1, 2, NULL)", "yes"},
+      {"N IN (1, 2)", "no"},
+      {"3 NOT IN (1, 2, NULL)", "yes"},
+      {"N NOT IN (1, NULL)", "no"},
+      {"2 IN (N, 1 + 1)", "yes"},
+      {"NOT (N IN (1))", "yes"},
   };
   for (const auto& c : cases) {
     const std::string local = std::string("IF (") + c.condition + ") THEN R = 'yes'; ELSE R = 'no';";

@@ -112,14 +112,16 @@ TEST_F(ImportData, FixedWidthsMappingsAndSeparatorsOfOtherTools) {
   EXPECT_EQ(Table("SELECT ID, NAME, PRICE FROM DST ORDER BY ID"),
             (Rows{"5|Цукор|1234.5000", "6|'Сир'|-0.2500"}));
 
-  // Times of day with PM, 64-bit and 18-digit numbers stay exact.
+  // Times of day with PM, 64-bit and 18-digit numbers stay exact; US dates by the options (without
+  // them the program's own d.m.y form is read).
   rows_.clear();
   Write("times.csv",
         "1,12/31/2020 11:30:00 PM,12:05:09.250 PM,922337203685477.5807,9223372036854775807\n"
         "2,1/2/21,00:00:01,-0.0001,-9223372036854775808\n");
   RunBody("DECLARE VARIABLE DEF VARIANT;",
           "DEF = qvsc_GetDefaultConnection(); R = qvsc_ImportData(DEF, 'TIMES', 1, '" + Path("times.csv") +
-              "', NULL, 'RowNames=0;CommitAfter=0', NULL, NULL); COMMIT; SUSPEND;");
+              "', NULL, 'RowNames=0;CommitAfter=0;DateOrder=MDY;DateSeparator=/', NULL, NULL); COMMIT; "
+              "SUSPEND;");
   ASSERT_EQ(ErrorTexts(), Rows{});
   EXPECT_EQ(rows_, Rows{"2"});
   EXPECT_EQ(Table("SELECT ID, TS, T, AMOUNT, BIG FROM TIMES ORDER BY ID"),

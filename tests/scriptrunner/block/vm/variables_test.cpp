@@ -42,6 +42,29 @@ TEST(BlockVariables, ScalarAndItemSlots) {
   EXPECT_THROW(sparse.SetItem(2000000000, Variant(1)), qvs::VariantError);
 }
 
+// Appends grow the value alone; the first item still reads as the whole text, also once the
+// variable becomes an array.
+TEST(BlockVariables, AppendedTextIsTheFirstItem) {
+  TVar text;
+  text.data_type = qvs::kTypeVariant;
+  text.SetValue(Variant("a"));
+  EXPECT_TRUE(text.AppendText("b"));
+  EXPECT_TRUE(text.AppendText("c"));
+  EXPECT_EQ(text.GetItemByIndex(0), Variant("abc"));
+  text.SetItem(1, Variant("z"));
+  EXPECT_EQ(Items(text), (std::vector<Variant>{Variant("abc"), Variant("z")}));
+  EXPECT_FALSE(text.AppendText("d"));
+  EXPECT_EQ(text.Value(), Variant("abc"));
+
+  TVar shifted;
+  shifted.data_type = qvs::kTypeVariant;
+  shifted.SetValue(Variant("x"));
+  EXPECT_TRUE(shifted.AppendText("y"));
+  shifted.SetLength(Variant(2));
+  shifted.ShiftItems(1);
+  EXPECT_EQ(shifted.GetItemByIndex(1), Variant("xy"));
+}
+
 TEST(BlockVariables, NamedMembers) {
   TVar var;
   var.AddNamedItem("name", Variant("Olena"));
