@@ -59,4 +59,24 @@ SET GENERATOR GEN_OUT_CHECK_ID TO 2;
 INSERT INTO S_CASH (P_DATE, STORAGE, CACHEDESK, PASS_SUMM, REST_SUMM, OPERATOR)
   VALUES ('2026-12-01', 1, 1, 1430.0, 0, 2);
 
+/* The demo desk's favourite goods, on every workstation of the desk. */
+INSERT INTO S_FAVOURITES (ID, CASHDESK_ID, CASHDESK_ADDR, TOVAR_ID) VALUES (1, 1, NULL, 1);
+INSERT INTO S_FAVOURITES (ID, CASHDESK_ID, CASHDESK_ADDR, TOVAR_ID) VALUES (2, 1, NULL, 2);
+INSERT INTO S_FAVOURITES (ID, CASHDESK_ID, CASHDESK_ADDR, TOVAR_ID) VALUES (3, 1, NULL, 3);
+SET GENERATOR GEN_S_FAVOURITES_ID TO 3;
+
+/* A bonus of a regular client and the discount rules of the demo shop. */
+INSERT INTO S_DISCOUNTS (ID, CAGENT_ID, DISCOUNT_SUMM, DISCOUNT_NOTE, DISCOUNT_DATE)
+  VALUES (1, 17, 50, 'Бонус до дня народження', '2026-12-01 10:00:00');
+SET GENERATOR GEN_S_DISCOUNTS_ID TO 1;
+INSERT INTO R_REDUCE_SYSTEM (ID, RD_NUMBER, RD_SUMM, RD_PERCENT, RD_NOTE) VALUES (1, 1, 0, 3, 'Постійний клієнт');
+INSERT INTO R_REDUCE_SYSTEM (ID, RD_NUMBER, RD_SUMM, RD_PERCENT, RD_NOTE) VALUES (2, 2, 5000, 5, 'Від 5000 грн покупок');
+
+/* The SMS the demo shop may queue (birthday greetings). */
+INSERT INTO S_SETTINGS (KEY_NAME, KEY_VALUE) VALUES ('SMS_TOTAL_AVAILABLE', '500');
+
+/* The demo desk's day report mailed at the hand-over. */
+INSERT INTO S_BLOCKEXECS (ID, BLOCK_NAME, BLOCK_SQL, BLOCK_ACTIVE) VALUES (1, 'CASHREPORT_MAIL',
+  'select ''<p>'' || out_desc || '': '' || cast(out_value as varchar(32)) || ''</p>'' from get_cashreport_short(1, 1, :REPORT_DATE)', 1);
+
 COMMIT;

@@ -92,6 +92,30 @@ THandoverProposal ProposeHandover(fb::Attachment& db, int storage_id, int cashde
   return proposal;
 }
 
+std::optional<std::string> CashReportMailBody(fb::Attachment& db, base::TDateTime day) {
+  const fb::Value sql =
+      First(db,
+            "select first 1 block_sql from s_blockexecs where block_name = 'CASHREPORT_MAIL' "
+            "and block_active = 1 order by id",
+            {});
+  if (sql.IsNull() || sql.AsString().empty()) {
+    return std::nullopt;
+  }
+  fb::Transaction tx(db, fb::TransactionParams::ReadCommitted());
+  tx.Start();
+  fb::Statement report(tx, sql.AsString());
+  if (report.FindParam("REPORT_DATE")) {
+    report.SetParam("REPORT_DATE", DateValue(day));
+  }
+  report.Execute();
+  std::string body;
+  while (report.Fetch()) {
+    body += (report.IsNull(0) ? std::string() : report.Get(0).AsString()) + "\r\n";
+  }
+  tx.Commit();
+  return body;
+}
+
 int OpenChecksOfDay(fb::Attachment& db, base::TDateTime day, int storage_id, int cashdesk_id) {
   return static_cast<int>(
       First(db,

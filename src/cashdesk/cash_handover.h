@@ -58,6 +58,11 @@ TLoginResult CheckLogin(fb::Attachment& db, const std::string& login, const std:
 // A scanned staff card counts as its worker's login; the stored password never leaves the database.
 TLoginResult CheckStaffCard(fb::Attachment& db, int worker_id);
 
+// The body of the day's cash report mailed after a hand-over: the first column of each row of the
+// shop's active "CASHREPORT_MAIL" statement for that day, each followed by CR LF. None when the shop
+// has no such statement. The statement runs read-only: a report never changes the database.
+std::optional<std::string> CashReportMailBody(fb::Attachment& db, base::TDateTime day);
+
 // An amount typed with "," or "." as the decimal separator; 0 when it is no number.
 base::Currency ParseHandoverAmount(const std::string& text);
 

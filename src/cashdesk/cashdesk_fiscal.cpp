@@ -1,8 +1,10 @@
 // The sale window's fiscal register and service printer: fiscal checks, stornos, the shift line and
 // the fiscal receipt values.
 #include <QLabel>
+#include <cmath>
 
 #include "cashdesk/cashdesk_window.h"
+#include "cashdesk/service_call.h"
 #include "common/ui/report_printing.h"
 #include "data/field.h"
 #include "gui/prompter.h"
@@ -22,31 +24,59 @@ void TfrmCashdesk::CreateFiscal() {
   if (!settings.Enabled || kelvarn_client_) {
     return;
   }
+  // The service is called from a worker thread; whatever it asks of the program (tokens from the
+  // database, the log, a login, a message) is done on the window's thread.
+  TServiceCalls* calls = service_calls_.get();
+  const auto log = [main, calls](const std::string& text, int level) {
+    calls->PostToWindowThread([main, text, level] { main->WriteToLog(text, level); });
+  };
+  const auto token = [main, calls](int user, const std::string& url) {
+    std::string result;
+    calls->OnWindowThread([&] { result = main->GetUserToken(user, "kelvarn", url); });
+    return result;
+  };
   kelvarn_client_ = std::make_unique<kelvarn::TKelvarnClient>(settings);
-  kelvarn_client_->SetLogger([main](const std::string& text, int level) { main->WriteToLog(text, level); });
+  kelvarn_client_->SetLogger(log);
   kelvarn_client_->SetStatus(&main->KelvarnStatus());
-  kelvarn_client_->SetTokenResolver(
-      [main](const std::string& url) { return main->GetUserToken(-1, "kelvarn", url); });
+  kelvarn_client_->SetTokenResolver([token](const std::string& url) { return token(-1, url); });
   kelvarn_client_->SetRROTokenResolver(
-      [main](const std::string& url) { return main->GetUserToken(main->UserID(), "kelvarn", url); });
+      [token, main](const std::string& url) { return token(main->UserID(), url); });
+  kelvarn::TKelvarnTransport transport = kelvarn_client_->Transport();
+  transport.cancelled = calls->Cancelled();
+  kelvarn_client_->SetTransport(transport);
   kelvarn_client_->InitializeEndpoints();
   TFiscalServices services;
-  services.log = [main](const std::string& text, int level) { main->WriteToLog(text, level); };
-  services.show_message = [](const std::string& text) { gui::CurrentPrompter().ShowError(Q(text)); };
-  services.login_cashier = [this](const std::string&) -> std::optional<int> {
-    const std::optional<TLogin> login = services_.login ? services_.login() : std::nullopt;
+  services.log = log;
+  services.show_message = [calls](const std::string& text) {
+    calls->OnWindowThread([&] { gui::CurrentPrompter().ShowError(Q(text)); });
+  };
+  services.login_cashier = [this, calls](const std::string&) -> std::optional<int> {
+    std::optional<TLogin> login;
+    calls->OnWindowThread([&] { login = services_.login ? services_.login() : std::nullopt; });
     if (!login || login->rights <= 0) {
       return std::nullopt;
     }
     return login->user_id;
   };
   services.cash_passed = [this] { return cash_passed_; };
-  fiscal_ = std::make_unique<TRROFiscal>(main->fdbMain(), *kelvarn_client_, main->PRROStatus, main->RROID(),
+  // An attachment of its own: the worker never shares one with the window's datasets.
+  fiscal_db_ = std::make_unique<fb::Attachment>(main->fdbMain().Clone());
+  fiscal_ = std::make_unique<TRROFiscal>(*fiscal_db_, *kelvarn_client_, main->PRROStatus, main->RROID(),
                                          std::move(services));
 }
 
+void TfrmCashdesk::RunServiceCall(const QString& text, const std::function<void()>& call) {
+  service_calls_->Run(text, call);
+}
+
 void TfrmCashdesk::ShowFiscalError(const std::exception& error) {
-  gui::CurrentPrompter().ShowError(Q(error.what()));
+  QString text = Q(error.what());
+  if (service_calls_->Cancelled()->load()) {
+    text += QStringLiteral(
+        "\n\nОперацію скасовано. Якщо документ уже дійшов до сервісу, його буде звірено перед наступною "
+        "фіскальною операцією.");
+  }
+  gui::CurrentPrompter().ShowError(text);
 }
 
 bool TfrmCashdesk::Confirm(const QString& question) {
@@ -73,10 +103,20 @@ void TfrmCashdesk::PrintToKelvarn(const TPrintDocument& document) {
   if (!kelvarn_client_) {
     return;
   }
-  cashdesk::PrintToKelvarn(
-      *kelvarn_client_, document, main->Kelvarn().PrinterName,
-      [main](const std::string& text, int level) { main->WriteToLog(text, level); },
-      [](const std::string& text) { gui::CurrentPrompter().ShowError(Q(text)); });
+  std::string failure;
+  const std::string printer = main->Kelvarn().PrinterName;
+  TServiceCalls* calls = service_calls_.get();
+  RunServiceCall(QStringLiteral("Друк через сервіс…"), [&] {
+    cashdesk::PrintToKelvarn(
+        *kelvarn_client_, document, printer,
+        [main, calls](const std::string& text, int level) {
+          calls->PostToWindowThread([main, text, level] { main->WriteToLog(text, level); });
+        },
+        [&failure](const std::string& text) { failure = text; });
+  });
+  if (!failure.empty()) {
+    gui::CurrentPrompter().ShowError(Q(failure));
+  }
 }
 
 void TfrmCashdesk::btnPrintFiscalCheckClick() {
@@ -93,7 +133,7 @@ void TfrmCashdesk::btnPrintFiscalCheckClick() {
     if (!Confirm(QStringLiteral("Ви справді хочете роздрукувати фіскальний чек?"))) {
       return;
     }
-    fiscal_->FiscaliseCheck(check);
+    RunServiceCall(QStringLiteral("Фіскалізація чеку…"), [&] { fiscal_->FiscaliseCheck(check); });
   } catch (const std::exception& error) {
     RefreshHead();
     RefreshShiftInfo();
@@ -123,7 +163,7 @@ void TfrmCashdesk::CancelRROCheck(int check_id) {
   }
   std::string number;
   try {
-    number = fiscal_->CancelRROCheck(check_id);
+    RunServiceCall(QStringLiteral("Сторнування чеку…"), [&] { number = fiscal_->CancelRROCheck(check_id); });
   } catch (const std::exception& error) {
     RefreshShiftInfo();
     ShowFiscalError(error);
@@ -148,9 +188,16 @@ void TfrmCashdesk::UpdateFiscalReceiptParams() {
   if (CheckID() > 0 && !number.IsNull() && !number.AsString().empty()) {
     receipt.Available = true;
     receipt.FiscalNumber = number.AsString();
-    receipt.FiscalDate = data::ToDateTime(HeadValue("DOC_DATE"));
-    const fb::Value time = HeadValue("DOC_TIME");
-    receipt.FiscalTime = time.IsNull() ? 0 : data::ToDateTime(time);
+    // The time the tax service has for the document: the check's verification link must match it.
+    if (const std::optional<fb::Timestamp> fiscal = Checks().FiscalTime(CheckID())) {
+      const base::TDateTime stamp = data::ToDateTime(fb::Value(*fiscal));
+      receipt.FiscalDate = std::floor(stamp);
+      receipt.FiscalTime = stamp - std::floor(stamp);
+    } else {
+      receipt.FiscalDate = data::ToDateTime(HeadValue("DOC_DATE"));
+      const fb::Value time = HeadValue("DOC_TIME");
+      receipt.FiscalTime = time.IsNull() ? 0 : data::ToDateTime(time);
+    }
     const fb::Value summ = HeadValue("SLL_SUMM");
     receipt.Summ = summ.IsNull() ? 0 : summ.AsDouble();
   } else {
@@ -165,6 +212,10 @@ void TfrmCashdesk::UpdateFiscalReceiptParams() {
 }
 
 void TfrmCashdesk::RefreshShiftInfo() {
+  // The running call owns the shift state; the line is refreshed when it has ended.
+  if (service_calls_->Running()) {
+    return;
+  }
   lbl_shift_info_->setText(Q(ShiftInfoText(MainForm()->PRROStatus)));
 }
 

@@ -72,9 +72,12 @@ bool TfrmCashdesk::btnPayWithBonusClick() {
   if (!ok) {
     return false;
   }
-  const TPaymentParts parts{payment_dialog_->PayWithBonus(), payment_dialog_->PayWithCert(),
-                            payment_dialog_->PayWithCash(), payment_dialog_->PayWithTerm(),
-                            payment_dialog_->CertificateAcc()};
+  const TPaymentParts parts = payment_dialog_->Parts();
+  // Checked again here: no way past the dialog writes more money than the check is worth.
+  if (const std::optional<TPaymentRefusal> refusal = CheckPaymentParts(parts, payment_dialog_->Limits())) {
+    gui::CurrentPrompter().ShowError(QString::fromStdString(refusal->message));
+    return false;
+  }
   PostEditedLine();
   const TPaymentOutcome outcome =
       PayCheck(MainForm()->fdbMain(), check, parts, MainForm()->StorageID(), MainForm()->CachedeskID());

@@ -178,8 +178,11 @@ void TfrmCashdesk::CellExpression(data::Field& field, const std::string& text) {
   try {
     value = EvaluateCellText(text, current);
   } catch (const std::exception&) {
-    // Malformed: the cell keeps its value.
-    field.dataset().Cancel();
+    // Malformed: the cell keeps its value. A line being edited goes back as it was; a new line stays,
+    // with whatever else the cashier typed into it.
+    if (field.dataset().State() == data::DataSetState::kEdit) {
+      field.dataset().Cancel();
+    }
     Refuse(QStringLiteral("Не вдалося обчислити \"%1\": вкажіть число або вираз на кшталт 2*3.")
                .arg(QString::fromStdString(text)));
   }
@@ -273,6 +276,15 @@ void TfrmCashdesk::AddSerial(const std::string& code) {
     // A serial number stands for one piece of goods; the amount rule posts the line.
     fdsContents().FieldByName("AMOUNT").SetAsCurrency(base::Currency(1));
   } else {
+    // A code typed by hand that no goods came in with is more likely a wrong code than a serial
+    // number of the current line: the cashier decides.
+    if (!Lookups().SerialKnown(code) &&
+        !gui::CurrentPrompter().ConfirmYesNo(
+            QStringLiteral("Код %1 не зареєстрований ні як товар, ні як серійний номер. Записати його "
+                           "серійним номером товару \"%2\"?")
+                .arg(QString::fromStdString(code), TovarName()))) {
+      return;
+    }
     fdsContents().Edit();
     fdsContents().FieldByName("SER_NUMB").SetAsString(code);
     fdsContents().Post();
@@ -334,11 +346,12 @@ void TfrmCashdesk::WeighLine() {
                common::LogLevel::kNormal);
     return;
   }
-  if (!services_.read_scales || !btn_refresh_weight_->isVisible()) {
+  // The button is shown only while the service's scales are enabled.
+  if (btn_refresh_weight_->isHidden()) {
     return;
   }
   WriteToLog("Зважуємо товар '" + name + "'", common::LogLevel::kDetail);
-  const std::optional<int> grams = services_.read_scales();
+  const std::optional<int> grams = services_.read_scales ? services_.read_scales() : ReadServiceScales();
   if (!grams) {
     return;
   }
@@ -346,6 +359,24 @@ void TfrmCashdesk::WeighLine() {
     fdsContents().Edit();
   }
   fdsContents().FieldByName("AMOUNT").SetAsCurrency(base::Currency::FromRaw(std::int64_t{*grams} * 10));
+}
+
+std::optional<int> TfrmCashdesk::ReadServiceScales() {
+  CreateFiscal();
+  if (!kelvarn_client_) {
+    return std::nullopt;
+  }
+  const std::string scales = MainForm()->Kelvarn().ScalesName;
+  nlohmann::json reply;
+  try {
+    RunServiceCall(QStringLiteral("Зважування…"), [&] { reply = kelvarn_client_->GetScalesWeight(scales); });
+  } catch (const std::exception& error) {
+    gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалося отримати дані з ваги: ") +
+                                     QString::fromStdString(error.what()));
+    return std::nullopt;
+  }
+  WriteToLog("Processing scales response: " + reply.dump(), common::LogLevel::kNormal);
+  return ScalesGrams(reply);
 }
 
 }  // namespace cashdesk

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "base/format_float.h"
+#include "cashdesk/service_call.h"
+#include "cashdesk/wedge_scanner.h"
 #include "common/core/field_labels.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
@@ -42,8 +44,13 @@ QColor StoredColour(int value) {
   return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+// Kyiv time, like the shift line and the fiscal documents.
 QString ClockText() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+  const auto now = std::chrono::system_clock::now();
+  const fb::Timestamp kyiv = KyivTime(now);
+  return QString::asprintf("%02d.%02d.%04d %02d:%02d", kyiv.date.day, kyiv.date.month, kyiv.date.year,
+                           kyiv.time.hour, kyiv.time.minute) +
+         QString::fromStdString(KyivZoneNote(now));
 }
 
 int IntOf(const fb::Value& value, int fallback = 0) {
@@ -54,7 +61,10 @@ int IntOf(const fb::Value& value, int fallback = 0) {
 
 TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
     : common::TfrmHeadLines(QStringLiteral("TfrmCashdesk"), QStringLiteral("frmCashdesk"), parent),
-      services_(std::move(services)) {
+      services_(std::move(services)),
+      service_calls_(std::make_unique<TServiceCalls>(this)),
+      wedge_scanner_(
+          std::make_unique<TWedgeScanner>(this, [this](const QString& code) { ScanInput(code); })) {
   SetDefaultTitle(QStringLiteral("Чеки"));
   SetFieldLabels(CheckHeadLabels(), CheckLineLabels(), TLabelDefaults::kFromTheGrids);
   ConfigureHeaders();
@@ -117,6 +127,31 @@ void TfrmCashdesk::BuildControls() {
   // Wide enough for the number, time, sum and payment form of each check.
   spl_vertical_->setSizes({380, 1000});
   MainPanel()->AddChild(spl_vertical_, gui::Align::kClient);
+}
+
+void TfrmCashdesk::BuildFavourites() {
+  common::TfrmParentMain* main = MainForm();
+  TFavouritesPanel::TServices services;
+  services.pick_goods = services_.pick_favourite;
+  services.scan = [this](const QString& code) { ScanBarcode(code); };
+  services.log = [main](const std::string& text) { main->WriteToLog(text, common::LogLevel::kDetail); };
+  pnl_favourites_ = new TFavouritesPanel(
+      TFavourites(main->fdbMain(), main->CachedeskID(), main->ClientIPAddress()), std::move(services));
+  spl_horisontal_->addWidget(pnl_favourites_);
+  spl_horisontal_->setStretchFactor(2, 0);
+  connect(spl_horisontal_, &QSplitter::splitterMoved, this, [this] { FavRestore(); });
+}
+
+void TfrmCashdesk::FavRestore() {
+  if (pnl_favourites_ != nullptr) {
+    pnl_favourites_->FavRestore();
+  }
+}
+
+void TfrmCashdesk::FavLogSave() const {
+  if (pnl_favourites_ != nullptr) {
+    pnl_favourites_->FavLogSave();
+  }
 }
 
 QWidget* TfrmCashdesk::BuildBottomPanel() {
@@ -241,6 +276,7 @@ void TfrmCashdesk::InitChild() {
   AttachCellHandlers();
   ReadBehaviour();
   AddCloseCheckButton();
+  BuildFavourites();
   BirthdayReminder();
   CreateFiscal();
   ListenToHeads();

@@ -11,6 +11,7 @@
 #include "cashdesk/cashdesk_behaviour.h"
 #include "cashdesk/check_store.h"
 #include "cashdesk/check_summary.h"
+#include "cashdesk/favourites_panel.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/print_jobs.h"
 #include "cashdesk/sale_lookups.h"
@@ -28,6 +29,8 @@ class QDialog;
 namespace cashdesk {
 
 class TdlgBonusCalcs;
+class TServiceCalls;
+class TWedgeScanner;
 class TdlgCorrectBarcode;
 
 // A worker who logged in.
@@ -43,6 +46,8 @@ struct TCashdeskServices {
   std::function<std::optional<TLogin>()> login;
   std::function<int(const QString& question, const QStringList& options)> choose_option;
   std::function<std::optional<QString>()> pick_goods;
+  // The goods picker for a favourite button: the goods and its name.
+  std::function<std::optional<TPickedGoods>()> pick_favourite;
   std::function<std::optional<int>()> read_scales;
   // Shows a dialog modally; true on OK.
   std::function<bool(QDialog&)> run_modal;
@@ -68,6 +73,10 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void ProcessEvent(const QString& event_name, int event_count) override;
 
   void CreateNewCheck();
+  // The favourite goods buttons of this cash desk, built again from the database.
+  void FavRestore();
+  void FavLogSave() const;
+  TFavouritesPanel* FavouritesPanel() const { return pnl_favourites_; }
   void CheckPrevChecks();
   void SetVisiblity(bool visible);
   void SetToMarketAgent(int cid);
@@ -94,6 +103,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   // The summary under the lines, from the current head.
   void ShowSummary(bool after_reduce_edit = false);
   void ShowStockLine();
+  // The current line's amount from the scales (weighed goods only): "Отримати дані з ваги".
+  void WeighLine();
   const TCashdeskBehaviour& Behaviour() const { return behaviour_; }
   // Reads the `cashdesk` behaviour settings again and applies them to the controls.
   void ReadBehaviour();
@@ -115,6 +126,10 @@ class TfrmCashdesk : public common::TfrmHeadLines {
 
   // Fiscal register and service printer (none while the service is disabled).
   TRROFiscal* Fiscal() { return fiscal_.get(); }
+  // Runs a call to the hardware service off the window's thread, with its progress window and
+  // cancel; the call's error is raised here.
+  void RunServiceCall(const QString& text, const std::function<void()>& call);
+  TServiceCalls& ServiceCalls() { return *service_calls_; }
   kelvarn::TKelvarnClient* KelvarnClient() { return kelvarn_client_.get(); }
   void btnPrintFiscalCheckClick();
   void CancelRROCheck(int check_id);
@@ -141,6 +156,7 @@ class TfrmCashdesk : public common::TfrmHeadLines {
  private:
   void BuildControls();
   QWidget* BuildBottomPanel();
+  void BuildFavourites();
   void ConfigureHeaders();
   void ConfigureContents();
   void HeadsScrolled() override;
@@ -168,7 +184,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void CellExpression(data::Field& field, const std::string& text);
   void AddSerialRange(const std::string& code);
   void AddSerial(const std::string& code);
-  void WeighLine();
+  // The weight the service's scales report, in grams; none when they do not answer "ok".
+  std::optional<int> ReadServiceScales();
   void RefreshHead();
   void EditHead();
 
@@ -188,11 +205,15 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   TCashdeskBehaviour behaviour_;
   TdlgBonusCalcs* payment_dialog_ = nullptr;
   TdlgCorrectBarcode* code_dialog_ = nullptr;
+  std::unique_ptr<TServiceCalls> service_calls_;
+  std::unique_ptr<TWedgeScanner> wedge_scanner_;
   std::unique_ptr<kelvarn::TKelvarnClient> kelvarn_client_;
+  std::unique_ptr<fb::Attachment> fiscal_db_;
   std::unique_ptr<TRROFiscal> fiscal_;
   QSplitter* spl_vertical_ = nullptr;
   QSplitter* spl_horisontal_ = nullptr;
   QWidget* pnl_bottom_ = nullptr;
+  TFavouritesPanel* pnl_favourites_ = nullptr;
   QPushButton* btn_del_pos_ = nullptr;
   QPushButton* btn_refresh_weight_ = nullptr;
   QPushButton* btn_pay_with_bonus_ = nullptr;

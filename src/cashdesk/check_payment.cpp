@@ -1,6 +1,9 @@
 #include "cashdesk/check_payment.h"
 
+#include <utility>
 #include <vector>
+
+#include "base/format_float.h"
 
 #include "common/core/bound_sql.h"
 #include "common/core/shop_codes.h"
@@ -196,6 +199,44 @@ TPaymentOutcome PayCheck(fb::Attachment& db, int check_id, const TPaymentParts& 
   }
   tx.Commit();
   return outcome;
+}
+
+std::optional<TPaymentRefusal> CheckPaymentParts(const TPaymentParts& parts, const TPaymentLimits& limits) {
+  const auto money = [](Currency value) { return base::FormatCurr("0.00", value) + " грн"; };
+  const std::pair<TPaymentPart, Currency> each[] = {{TPaymentPart::kCash, parts.cash},
+                                                    {TPaymentPart::kTerminal, parts.terminal},
+                                                    {TPaymentPart::kBonus, parts.bonus},
+                                                    {TPaymentPart::kCertificate, parts.certificate}};
+  for (const auto& [part, amount] : each) {
+    if (amount < Currency()) {
+      return TPaymentRefusal{part, "Сума оплати не може бути від'ємною."};
+    }
+  }
+  if (parts.bonus > limits.bonus_balance) {
+    return TPaymentRefusal{TPaymentPart::kBonus,
+                           "Бонусів доступно лише " + money(limits.bonus_balance) + "."};
+  }
+  if (parts.certificate > limits.certificate_balance) {
+    return TPaymentRefusal{TPaymentPart::kCertificate,
+                           "На сертифікаті доступно лише " + money(limits.certificate_balance) + "."};
+  }
+  if (parts.terminal > limits.due) {
+    return TPaymentRefusal{TPaymentPart::kTerminal,
+                           "Карткою можна сплатити не більше суми до оплати " + money(limits.due) + "."};
+  }
+  if (parts.cash > limits.due) {
+    return TPaymentRefusal{TPaymentPart::kCash, "Готівкою можна сплатити не більше суми до оплати " +
+                                                    money(limits.due) +
+                                                    ". Решту рахує поле \"Оплачено\" вікна продажу."};
+  }
+  const Currency total = parts.cash + parts.terminal + parts.bonus + parts.certificate;
+  // Nothing typed is no payment: the check keeps the one it has.
+  if (total != Currency() && !Covers(total, limits.due)) {
+    return TPaymentRefusal{
+        TPaymentPart::kTotal,
+        "Сума оплат " + money(total) + " не дорівнює сумі до оплати " + money(limits.due) + "."};
+  }
+  return std::nullopt;
 }
 
 std::optional<Currency> CheckChange(Currency paid, Currency due) {

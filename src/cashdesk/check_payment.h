@@ -26,6 +26,27 @@ struct TPaymentParts {
   int certificate_account = 0;
 };
 
+// What a payment may take at most: the amount due, the buyer's bonus balance, the scanned
+// certificate's balance.
+struct TPaymentLimits {
+  base::Currency due;
+  base::Currency bonus_balance;
+  base::Currency certificate_balance;
+};
+
+enum class TPaymentPart { kBonus, kCertificate, kCash, kTerminal, kTotal };
+
+struct TPaymentRefusal {
+  TPaymentPart part;  // the field to correct
+  std::string message;
+};
+
+// Why the parts cannot pay the check, none when they can: no part is negative, none exceeds its
+// balance or the amount due, and together they pay exactly the amount due (a part beyond it would
+// be written as money taken; change is given from the paid amount of the sale window instead). All
+// parts empty is no payment and no error.
+std::optional<TPaymentRefusal> CheckPaymentParts(const TPaymentParts& parts, const TPaymentLimits& limits);
+
 struct TPaymentOutcome {
   bool applied = false;  // false: nothing to pay, nothing changed
   int pay_form = pay_form::kCash;

@@ -180,6 +180,15 @@ bool TCheckStore::AwaitsFiscalAnswer(int check_id) {
               .IsNull();
 }
 
+std::optional<fb::Timestamp> TCheckStore::FiscalTime(int check_id) {
+  const fb::Value stamp =
+      QueryAndCommit(write_,
+                     "select d.doc_timestamp from out_check c join rro_docs d on d.id = c.rro_docid "
+                     "where c.id = :P1 and d.doc_status = :STATUS",
+                     {{"P1", check_id}, {"STATUS", CodeOf(common::FiscalDocStatus::kConfirmed)}});
+  return stamp.IsNull() ? std::nullopt : std::optional<fb::Timestamp>(stamp.Get<fb::Timestamp>());
+}
+
 void TCheckStore::FillReturnOf(int sale_check, int return_check) {
   const common::TSqlParams params = {{"NEW", return_check}, {"OLD", sale_check}};
   write_.EnsureStarted();

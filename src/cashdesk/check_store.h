@@ -51,6 +51,9 @@ class TCheckStore {
   bool StornoConfirmed(int check_id);
   // The check's sale or return document went to the tax service and its answer is not known yet.
   bool AwaitsFiscalAnswer(int check_id);
+  // When the tax service registered the check's fiscal document (Kyiv time, as the document says);
+  // none for a check without one.
+  std::optional<fb::Timestamp> FiscalTime(int check_id);
   // A return of a sale: the sale's live lines with their amounts negated, and the sale's fiscal
   // number in the return's note, without which the return cannot be fiscalised.
   void FillReturnOf(int sale_check, int return_check);

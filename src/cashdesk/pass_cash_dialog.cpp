@@ -8,6 +8,8 @@
 
 #include "base/format.h"
 #include "base/format_float.h"
+#include "common/ui/mail/mail_dialog.h"
+#include "common/ui/mail/send_mail.h"
 #include "common/ui/main_window_base.h"
 #include "gui/prompter.h"
 
@@ -194,7 +196,50 @@ bool TdlgPassCash::Hand(const TLoginResult& login) {
                 THandover{day, PassSumm(), RestSumm(), edt_note_->text().toStdString(), login.user_id,
                           chb_set_tomorrow_->isChecked()},
                 main->StorageID(), main->CachedeskID());
+  MailCashReport();
   return true;
+}
+
+void TdlgPassCash::MailCashReport() {
+  common::TfrmParentMain* main = common::ParentMainForm();
+  const common::TAppSettings* settings = main->CurrentSettings();
+  const common::TSettingsNode mail_info =
+      settings != nullptr ? settings->BehaviourNode().Node("mailinfo") : common::TSettingsNode();
+  if (mail_info.IsNil() || !mail_info.GetBool("enabled", false)) {
+    return;
+  }
+  // The report is sent from the workstation's mail account of the host settings.
+  const common::TSettingsNode account =
+      main->HostSettings() != nullptr ? main->HostSettings()->Root().Node("mail") : common::TSettingsNode();
+  const std::string sender = account.IsNil() ? std::string() : account.GetStr("sender");
+  std::optional<std::string> body;
+  try {
+    body = CashReportMailBody(main->fdbMain(), FromQDate(QDate::currentDate()));
+  } catch (const std::exception& error) {
+    main->WriteToLog(std::string("Cash report mail not made: ") + error.what(), 1);
+    gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалося сформувати касовий звіт для пошти: ") +
+                                     QString::fromStdString(error.what()));
+    return;
+  }
+  if (!body) {
+    main->WriteToLog("Cash report mail: no active CASHREPORT_MAIL statement.", 1);
+    return;
+  }
+  std::string smtp = account.IsNil() ? std::string() : account.GetStr("smtp");
+  if (smtp.empty() && !sender.empty()) {
+    smtp = common::SmtpServerForSender(sender);
+  } else if (!smtp.empty() && smtp.find(':') == std::string::npos) {
+    smtp += ":587";
+  }
+  common::TSendMailArgs args;
+  args.Host = smtp;
+  args.Subject = "Денний касовий звіт";
+  args.pTo = mail_info.GetStr("receiver");
+  args.From = sender;
+  args.login = common::MailSenderLoginOf(sender);
+  args.password = common::DecodeMailPassword(account.IsNil() ? std::string() : account.GetStr("password"));
+  args.HTMLBody = *body;
+  main->SendMail(args);
 }
 
 void TdlgPassCash::OpenScannedDocument(int doc_type, int doc_id) {

@@ -51,6 +51,8 @@ class TdlgPassCash : public common::TfrmParentDlg {
   void UpdateOk();
   void CashLeft();
   bool Hand(const TLoginResult& login);
+  // The day's cash report by mail, when the settings ask for it.
+  void MailCashReport();
 
   QLineEdit* edt_cash_;
   QLineEdit* edt_rest_;

@@ -11,6 +11,7 @@
 #include "base/format.h"
 #include "base/format_float.h"
 #include "cashdesk/sale_lookups.h"
+#include "common/ui/input_error.h"
 #include "common/ui/main_window_base.h"
 
 namespace cashdesk {
@@ -79,8 +80,9 @@ TdlgBonusCalcs::TdlgBonusCalcs(QWidget* parent)
       SetPayWithCash(PaySumm() - PayWithBonus());
     }
   });
-  ene_cash_->installEventFilter(this);
-  ene_term_->installEventFilter(this);
+  for (QLineEdit* edit : {ene_cash_, ene_term_, ene_bonus_, ene_cert_}) {
+    edit->installEventFilter(this);
+  }
   SetBonusTotal(Currency());
   SetCertificateAcc(0);
 }
@@ -160,6 +162,36 @@ void TdlgBonusCalcs::btnPayCardClick() {
   AcceptWithOk();
 }
 
+TPaymentParts TdlgBonusCalcs::Parts() const {
+  return TPaymentParts{PayWithBonus(), PayWithCert(), PayWithCash(), PayWithTerm(), CertificateAcc()};
+}
+
+TPaymentLimits TdlgBonusCalcs::Limits() const {
+  return TPaymentLimits{PaySumm(), BonusTotal(), CertificateAcc() > 0 ? CertTotal() : Currency()};
+}
+
+void TdlgBonusCalcs::btnOKClick() {
+  if (const std::optional<TPaymentRefusal> refusal = CheckPaymentParts(Parts(), Limits())) {
+    QLineEdit* field = ene_cash_;
+    switch (refusal->part) {
+      case TPaymentPart::kBonus:
+        field = ene_bonus_;
+        break;
+      case TPaymentPart::kCertificate:
+        field = ene_cert_;
+        break;
+      case TPaymentPart::kTerminal:
+        field = ene_term_;
+        break;
+      case TPaymentPart::kCash:
+      case TPaymentPart::kTotal:
+        break;
+    }
+    throw common::TInputError(field, QString::fromStdString(refusal->message));
+  }
+  TfrmParentDlg::btnOKClick();
+}
+
 void TdlgBonusCalcs::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F3) {
     btnPayCashClick();
@@ -171,6 +203,14 @@ void TdlgBonusCalcs::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool TdlgBonusCalcs::eventFilter(QObject* watched, QEvent* event) {
+  // The amount fields keep F3 and F6 from reaching the dialog: the keys the buttons name act here.
+  if (event->type() == QEvent::KeyRelease) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_F3 || key == Qt::Key_F6) {
+      key == Qt::Key_F3 ? btnPayCashClick() : btnPayCardClick();
+      return true;
+    }
+  }
   if (event->type() == QEvent::FocusIn && ene_cert_->isReadOnly() && ene_bonus_->isReadOnly()) {
     // With only cash and card, entering one of them proposes the rest of the other.
     if (watched == ene_cash_ && PayWithTerm() > Currency()) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "base/currency.h"
+#include "cashdesk/check_payment.h"
 #include "common/ui/dialog_base.h"
 
 class QLabel;
@@ -40,6 +41,10 @@ class TdlgBonusCalcs : public common::TfrmParentDlg {
   void ScanBarcode(const QString& code) override;
   void btnPayCashClick();
   void btnPayCardClick();
+  // The parts typed must pay the amount due within the balances; a refusal names its field.
+  void btnOKClick() override;
+  TPaymentParts Parts() const;
+  TPaymentLimits Limits() const;
 
   QLineEdit* enePayWithCash() const { return ene_cash_; }
   QLineEdit* enePayWithTerm() const { return ene_term_; }

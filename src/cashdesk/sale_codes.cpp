@@ -1,6 +1,7 @@
 #include "cashdesk/sale_codes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "base/format_float.h"
@@ -73,6 +74,31 @@ std::vector<std::string> TSerialRange::ToAdd(std::string_view previous) const {
     }
   }
   return serials;
+}
+
+std::optional<int> ScalesGrams(const nlohmann::json& reply) {
+  if (!reply.is_object() || reply.value("status", std::string()) != "ok") {
+    return std::nullopt;
+  }
+  const auto weight = reply.find("weight");
+  double grams = 0;
+  if (weight == reply.end() || weight->is_null()) {
+    grams = 0;
+  } else if (weight->is_number()) {
+    grams = weight->get<double>();
+  } else if (weight->is_string()) {
+    const std::string text = weight->get<std::string>();
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), grams);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+      return std::nullopt;
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (!std::isfinite(grams) || grams < 0 || grams > 1e9) {
+    return std::nullopt;
+  }
+  return static_cast<int>(std::lround(grams));
 }
 
 }  // namespace cashdesk

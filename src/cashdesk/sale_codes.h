@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/currency.h"
 #include "common/core/calculator.h"
 
@@ -38,6 +40,10 @@ struct TSerialRange {
 // The range of `previous` and `code`: same length, equal in all but their last 4 characters, and
 // both tails of 5 digits. Nothing otherwise.
 std::optional<TSerialRange> SerialRangeOf(std::string_view previous, std::string_view code);
+
+// The grams of a reply of the service's scales: "weight" (text or number, "0" when absent) when its
+// "status" is "ok"; nothing for any other status or a weight that is no number.
+std::optional<int> ScalesGrams(const nlohmann::json& reply);
 
 using common::EvaluateCellText;
 

@@ -138,6 +138,11 @@ std::string TSaleLookups::NameOf(const fb::Value& id) {
   return QueryAndCommit(write_, "select name from r_contragents where id = :P1", {{"P1", id}}).AsString();
 }
 
+bool TSaleLookups::SerialKnown(const std::string& serial) {
+  fb::Statement known = RunBound(read_, "select first 1 1 from c_eansn where ser_numb = :S", {{"S", serial}});
+  return known.Fetch();
+}
+
 std::string TSaleLookups::CardCodeOf(int id) {
   fb::Statement code = RunBound(read_, "select code_ean8 from r_contragents where id = :ID", {{"ID", id}});
   return code.Fetch() ? code.Get(std::size_t{0}).AsString() : std::string();

@@ -61,6 +61,8 @@ class TSaleLookups {
   std::vector<TGoodsCodeRow> CodesOf(int tovar_id);
   // The certificate sold under the code; none when the code is not one.
   std::optional<TCertificate> CertificateOf(const std::string& code);
+  // The serial number came in with some goods.
+  bool SerialKnown(const std::string& serial);
 
   // Counterparties.
   std::optional<int> BuyerByCard(const std::string& card_code);

@@ -1,5 +1,6 @@
 #include "cashdesk/vesk_dialogs.h"
 
+#include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/payment_method_dialog.h"
 #include "cashdesk/vesk_main.h"
@@ -36,9 +37,13 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgPassCash = std::make_unique<TdlgPassCash>(&main);
   dialogs->dlgShowCheck = std::make_unique<TdlgShowCheck>(&main);
   dialogs->dlgCorrectBarcode = std::make_unique<TdlgCorrectBarcode>(&main);
+  dialogs->dlgCashReport = std::make_unique<TdlgCashReport>(&main);
+  dialogs->dlgBirthdays = std::make_unique<TdlgBirthdays>(&main);
+  dialogs->dlgChecksHistory = std::make_unique<TdlgChecksHistory>(&main);
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
                    dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get(),
-                   dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get()});
+                   dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get(), dialogs->dlgCashReport.get(),
+                   dialogs->dlgBirthdays.get(), dialogs->dlgChecksHistory.get()});
 
   TCashdeskServices services;
   services.login = [&main] { return main.Login(); };
@@ -51,6 +56,13 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
       return std::nullopt;
     }
     return picker->TovarCode();
+  };
+  services.pick_favourite = [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<TPickedGoods> {
+    picker->SetAllowEdits(false);
+    if (!main.RunModal(*picker) || picker->TovarID() <= 0) {
+      return std::nullopt;
+    }
+    return TPickedGoods{picker->TovarID(), picker->TovarName()};
   };
   services.run_modal = [&main](QDialog& dialog) { return main.RunModal(dialog); };
   dialogs->frmCashdesk = new TfrmCashdesk(std::move(services));

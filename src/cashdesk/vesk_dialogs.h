@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "cashdesk/birthday_dialog.h"
+#include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/check_viewer_dialog.h"
+#include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/pass_cash_dialog.h"
@@ -52,6 +55,9 @@ struct TVeskDialogs {
   std::unique_ptr<TdlgPassCash> dlgPassCash;
   std::unique_ptr<TdlgShowCheck> dlgShowCheck;
   std::unique_ptr<TdlgCorrectBarcode> dlgCorrectBarcode;
+  std::unique_ptr<TdlgCashReport> dlgCashReport;
+  std::unique_ptr<TdlgBirthdays> dlgBirthdays;
+  std::unique_ptr<TdlgChecksHistory> dlgChecksHistory;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window and the

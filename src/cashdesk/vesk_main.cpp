@@ -11,13 +11,17 @@
 #include <string_view>
 
 #include "base/format.h"
+#include "cashdesk/birthday_dialog.h"
+#include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/cashdesk_defaults.h"
 #include "cashdesk/check_viewer_dialog.h"
+#include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/pass_cash_dialog.h"
 #include "cashdesk/prro_status_loader.h"
 #include "cashdesk/sale_lookups.h"
+#include "common/ui/conversion_choice_dialog.h"
 #include "common/ui/counterparty_card.h"
 #include "common/ui/counterparty_picker.h"
 #include "common/ui/goods_history_dialog.h"
@@ -59,13 +63,13 @@ constexpr gui::ToolSpec kTools[] = {
 };
 
 // Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {
-    "tbtDrop",       "tbtConvertDoc", "tbtGuaranty",  "tbtOrder",   "tbtTimeAcc",
-    "tbtVetService", "tbtBirthday",   "tbsTakeMoney", "tbtBalance", "tbtCheckHistory"};
+constexpr std::string_view kToolsWithoutAction[] = {"tbtGuaranty", "tbtOrder", "tbtTimeAcc", "tbtVetService",
+                                                    "tbsTakeMoney"};
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
 constexpr int kCheckDocType = common::CodeOf(common::DocType::kSalesCheck);
+const QString kOpeningShift = QStringLiteral("Відкриття фіскальної зміни…");
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -159,6 +163,7 @@ void TfrmVeskMain::DoStuffAfterLoad() {
     return;
   }
   cashdesk_->CheckPrevChecks();
+  cashdesk_->FavRestore();
   tmrDBMessage().start();
   if (PRROStatus.IsOldShift &&
       ChooseOption(QStringLiteral("Що робити з незакритою попередньою фіскальною зміною?"),
@@ -176,6 +181,9 @@ void TfrmVeskMain::closeEvent(QCloseEvent* event) {
           0) {
     event->ignore();
     return;
+  }
+  if (cashdesk_ != nullptr) {
+    cashdesk_->FavLogSave();
   }
   SetUser(-1, UserRights());
   TfrmParentMain::closeEvent(event);
@@ -278,6 +286,25 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     ChangeClientInfo();
   } else if (name == "tbtTovarHistory") {
     ShowGoodsHistory();
+  } else if (name == "tbtDrop") {
+    if (cashdesk_ != nullptr && child == cashdesk_) {
+      cashdesk_->DeleteCheck();
+    }
+  } else if (name == "tbtConvertDoc") {
+    ConvertCheck();
+  } else if (name == "tbtCheckHistory") {
+    if (dialogs_.checks_history != nullptr && cashdesk_ != nullptr) {
+      dialogs_.checks_history->SetClientID(cashdesk_->ClientID());
+      RunModal(*dialogs_.checks_history);
+    }
+  } else if (name == "tbtBirthday") {
+    if (dialogs_.birthdays != nullptr) {
+      RunModal(*dialogs_.birthdays);
+    }
+  } else if (name == "tbtBalance") {
+    if (dialogs_.cash_report != nullptr) {
+      RunModal(*dialogs_.cash_report);
+    }
   } else if (name == "tbtXReport") {
     XReport();
   } else if (name == "tbtPassCash") {
@@ -285,6 +312,30 @@ void TfrmVeskMain::RunTool(const std::string& name) {
   } else {
     LogNotInThisProgram("Button " + name);
   }
+}
+
+void TfrmVeskMain::ConvertCheck() {
+  if (cashdesk_ == nullptr || cashdesk_->CheckID() <= 0) {
+    return;
+  }
+  const std::optional<TLogin> login = Login();
+  if (!login || login->rights < 1) {
+    return;
+  }
+  auto& convert = common::SharedDialog<common::TdlgSelConvert>(this);
+  convert.SetUserID(login->user_id);
+  convert.SetVisibled(cashdesk_->ConvertDocs());
+  convert.SetDocID(cashdesk_->CheckID());
+  convert.SetDocType(kCheckDocType);
+  if (RunModal(convert)) {
+    if (convert.PrintNewDoc()) {
+      Refuse(QStringLiteral("Каса не може надрукувати даний документ."));
+    }
+    if (Confirm(QStringLiteral("Бажаєте видалити поточний чек?"))) {
+      cashdesk_->DeleteCheck();
+    }
+  }
+  SetUser(0, UserRights());
 }
 
 void TfrmVeskMain::CloseCheckByLogin() {
@@ -381,7 +432,8 @@ std::optional<nlohmann::json> TfrmVeskMain::ServiceShiftTotals() {
   }
   nlohmann::json totals;
   try {
-    totals = fiscal->GetRROShiftInfo();
+    cashdesk_->RunServiceCall(QStringLiteral("Запит підсумків зміни…"),
+                              [&] { totals = fiscal->GetRROShiftInfo(); });
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
     return std::nullopt;
@@ -415,7 +467,8 @@ bool TfrmVeskMain::CloseShift(int shift_id) {
     return false;
   }
   try {
-    fiscal->CloseRROShift(shift_id);
+    cashdesk_->RunServiceCall(QStringLiteral("Закриття фіскальної зміни…"),
+                              [&] { fiscal->CloseRROShift(shift_id); });
   } catch (const std::exception& error) {
     cashdesk_->RefreshShiftInfo();
     Refuse(QString::fromStdString(error.what()));
@@ -527,9 +580,9 @@ void TfrmVeskMain::MoveCash() {
                         QStringLiteral("Не створювати фіскальну зміну і скасувати операцію")}) != 0) {
         return;
       }
-      fiscal->CheckOpenRROShift();
+      cashdesk_->RunServiceCall(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     } else if (PRROStatus.ActiveShiftStatus == 0) {
-      fiscal->CheckOpenRROShift();
+      cashdesk_->RunServiceCall(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     }
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
@@ -559,7 +612,9 @@ void TfrmVeskMain::MoveCash() {
   const bool incoming = dialogs_.ecr_cash->Operation() == TdlgECRCash::kPutIn;
   std::string number;
   try {
-    number = fiscal->DoRROCashinout(summ, incoming ? rro::kCashIn : rro::kCashOut);
+    cashdesk_->RunServiceCall(
+        incoming ? QStringLiteral("Внесення готівки…") : QStringLiteral("Видача готівки…"),
+        [&] { number = fiscal->DoRROCashinout(summ, incoming ? rro::kCashIn : rro::kCashOut); });
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
     return;

@@ -30,6 +30,9 @@ namespace cashdesk {
 class TdlgECRCash;
 class TdlgPassCash;
 class TdlgShowCheck;
+class TdlgCashReport;
+class TdlgBirthdays;
+class TdlgChecksHistory;
 
 // The dialogs of the program the main window's buttons open.
 struct TVeskMainDialogs {
@@ -41,6 +44,9 @@ struct TVeskMainDialogs {
   TdlgECRCash* ecr_cash = nullptr;
   TdlgPassCash* pass_cash = nullptr;
   TdlgShowCheck* show_check = nullptr;
+  TdlgCashReport* cash_report = nullptr;
+  TdlgBirthdays* birthdays = nullptr;
+  TdlgChecksHistory* checks_history = nullptr;
 };
 
 // The cash desk's main window: the caption with the organisation and the cash desk, the fiscal
@@ -79,6 +85,8 @@ class TfrmVeskMain : public common::TfrmParentMain {
 
   // Tool-bar actions.
   void CloseCheckByLogin();
+  // The current check turned into another document after a login; the check may then be deleted.
+  void ConvertCheck();
   void SelectGoods();
   void SelectClient();
   void ChangeClientInfo();

@@ -24,11 +24,26 @@ void TKelvarnClient::Log(const std::string& text, int level) const {
   }
 }
 
+bool TKelvarnClient::Cancelled() const {
+  return transport_.cancelled && transport_.cancelled->load();
+}
+
+void TKelvarnClient::ThrowIfCancelled() const {
+  if (Cancelled()) {
+    Log("Kelvarn request cancelled by the user.", 1);
+    throw EKelvarnCancelled("Операцію скасовано касиром.");
+  }
+}
+
 void TKelvarnClient::Wait(int ms) const {
   if (transport_.wait) {
     transport_.wait(ms);
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return;
+  }
+  // In short steps, so that a cancel does not wait out the pause.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!Cancelled() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
@@ -125,6 +140,7 @@ common::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, c
   const common::THeaderLines headers{"X-API-KEY:" + token};
   int attempt = 1;
   for (;; ++attempt) {
+    ThrowIfCancelled();
     Log(base::Format("Kelvarn request attempt %d/%d to %s", attempt, kAttempts, url), 3);
     response = is_post ? common::SendRestRequest("POST", url, &body, transport_.request_timeout_ms, headers)
                        : common::SendGetRequest(url, headers, transport_.request_timeout_ms);
@@ -144,6 +160,9 @@ common::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, c
                      response.StatusCode, response.ErrorString, wait_ms),
         1);
     Wait(wait_ms);
+  }
+  if (!response.Success && response.StatusCode == 0) {
+    ThrowIfCancelled();
   }
   if (!response.Success) {
     Log(base::Format("Kelvarn request failed after %d attempts. Final status: %d", attempt,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,9 @@ struct TKelvarnTransport {
   int request_timeout_ms = 10000;
   int retry_step_ms = 500;           // the wait after attempt n is n steps
   std::function<void(int ms)> wait;  // empty: sleep the calling thread
+  // Set by the window when the cashier cancels: no further attempt or wait is made, and a request
+  // that got no answer ends with EKelvarnCancelled. An answer that did arrive is still used.
+  std::shared_ptr<const std::atomic<bool>> cancelled{};
 };
 
 struct TRROTransactionResult {
@@ -53,6 +57,7 @@ class TKelvarnClient {
   void SetTokenResolver(TGetTokenFunc get_token) { get_token_ = std::move(get_token); }
   void SetRROTokenResolver(TGetTokenFunc get_token) { get_rro_token_ = std::move(get_token); }
   void SetTransport(TKelvarnTransport transport) { transport_ = std::move(transport); }
+  const TKelvarnTransport& Transport() const { return transport_; }
 
   const TKelvarnSettings& Settings() const { return settings_; }
   // The settings' URL without one trailing "/".
@@ -99,6 +104,8 @@ class TKelvarnClient {
  private:
   void Log(const std::string& text, int level) const;
   void Wait(int ms) const;
+  bool Cancelled() const;
+  void ThrowIfCancelled() const;
   std::string DeviceToken() const;
   std::string FiscalToken() const;
   std::string FillTemplate(const std::string& url_template, const std::string& device_param,

@@ -21,6 +21,13 @@ class EKelvarnTimeoutError : public EKelvarnHttpError {
   using EKelvarnHttpError::EKelvarnHttpError;
 };
 
+// The cashier stopped waiting. What was sent may have reached the service: the caller treats it as
+// an unanswered request.
+class EKelvarnCancelled : public EKelvarnTimeoutError {
+ public:
+  using EKelvarnTimeoutError::EKelvarnTimeoutError;
+};
+
 // The service answered, with an error status or an error result.
 class EKelvarnApiError : public EKelvarnError {
  public:

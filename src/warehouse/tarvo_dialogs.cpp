@@ -1,15 +1,21 @@
 #include "warehouse/tarvo_dialogs.h"
 
 #include "common/ui/report_printing.h"
+#include "warehouse/account_reports.h"
+#include "warehouse/counterparty_groups.h"
 #include "warehouse/discount_system_window.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/mass_mail_window.h"
 #include "warehouse/mass_sms_window.h"
+#include "warehouse/money_reports.h"
+#include "warehouse/payments_journal.h"
 #include "warehouse/service_report_windows.h"
+#include "warehouse/settlements_report.h"
 #include "warehouse/stock_document_windows.h"
 #include "warehouse/storages_book.h"
 #include "warehouse/tarvo_main.h"
+#include "warehouse/workers_book.h"
 
 namespace warehouse {
 namespace {
@@ -83,6 +89,11 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgDocsList = std::make_unique<common::TdlgDocsList>(&main);
   dialogs->dlgValuesList = std::make_unique<common::TdlgValuesList>(&main);
   dialogs->dlgSelCAgentType = std::make_unique<TdlgSelCAgentType>(&main);
+  dialogs->dlgNewCurrency = std::make_unique<TdlgNewCurrency>(&main);
+  dialogs->dlgNewCourse = std::make_unique<TdlgNewCourse>(&main);
+  dialogs->dlgEditAccount = std::make_unique<TdlgEditAccount>(&main);
+  dialogs->dlgEditEntry = std::make_unique<TdlgEditEntry>(&main);
+  dialogs->dlgPayCredyt = std::make_unique<TdlgPayCredyt>(&main);
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -104,6 +115,38 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     main.RegisterWindow(std::string(window_class),
                         [window_class]() -> QWidget* { return CreateStockDocWindow(window_class); });
   }
+  const TModalRunner run_modal = [&main](QDialog& dialog) { return main.RunModal(dialog); };
+  main.RegisterWindow("TfrmCourses", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmCourses(dialogs->dlgNewCurrency.get(), dialogs->dlgNewCourse.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmRpCCalcs", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmRpCCalcs(dialogs->dlgPayment.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmRAccounts", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmRAccounts(dialogs->dlgEditAccount.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmRpAccountState", []() -> QWidget* { return new TfrmRpAccountState; });
+  main.RegisterWindow("TfrmRpCashdesk", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmRpCashdesk(dialogs->dlgTovarHistory.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmTovCredyt", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmTovCredyt({dialogs->dlgPayCredyt.get(), dialogs->dlgSelTovar.get(),
+                              dialogs->dlgTovarHistory.get(), dialogs->dlgAddCAgent.get()},
+                             run_modal);
+  });
+  main.RegisterWindow("TfrmDAPayments", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmDAPayments({dialogs->dlgSelCAgent.get(), dialogs->dlgDocsList.get(),
+                               dialogs->dlgSelAccount.get(), dialogs->dlgValuesList.get()},
+                              run_modal);
+  });
+  main.RegisterWindow("TfrmCGroups", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmCGroups(dialogs->dlgSelCAgent.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmRWorkers", []() -> QWidget* { return new TfrmRWorkers; });
+  main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
+  main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmRpBuhAccState(dialogs->dlgEditEntry.get(), run_modal);
+  });
   // Until the counterparty book is built, its menu item opens the picker.
   main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
     picker->SetCType(QString());

@@ -26,9 +26,12 @@
 #include "common/ui/values_list_dialog.h"
 #include "warehouse/about_dialogs.h"
 #include "warehouse/barcode_correction_dialog.h"
+#include "warehouse/chart_of_accounts.h"
 #include "warehouse/composite_dialog.h"
+#include "warehouse/currency_courses.h"
 #include "warehouse/discount_dialogs.h"
 #include "warehouse/export_reports_dialog.h"
+#include "warehouse/goods_credit.h"
 #include "warehouse/goods_info_dialogs.h"
 #include "warehouse/group_mapping_dialog.h"
 #include "warehouse/label_print_dialog.h"
@@ -82,6 +85,11 @@ struct TTarvoDialogs {
   std::unique_ptr<common::TdlgDocsList> dlgDocsList;
   std::unique_ptr<common::TdlgValuesList> dlgValuesList;
   std::unique_ptr<TdlgSelCAgentType> dlgSelCAgentType;
+  std::unique_ptr<TdlgNewCurrency> dlgNewCurrency;
+  std::unique_ptr<TdlgNewCourse> dlgNewCourse;
+  std::unique_ptr<TdlgEditAccount> dlgEditAccount;
+  std::unique_ptr<TdlgEditEntry> dlgEditEntry;
+  std::unique_ptr<TdlgPayCredyt> dlgPayCredyt;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it

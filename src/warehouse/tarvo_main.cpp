@@ -1,6 +1,7 @@
 #include "warehouse/tarvo_main.h"
 #include <QDate>
 #include <QGuiApplication>
+#include "common/core/app_settings.h"
 #include "common/core/platform_info.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/report_printing.h"
@@ -21,6 +22,7 @@
 #include "fb/statement.h"
 #include "gui/icons.h"
 #include "gui/mdi_area.h"
+#include "gui/status_bar.h"
 #include "warehouse/composite_dialog.h"
 #include "warehouse/default_config.h"
 #include "warehouse/doc_dispatch.h"
@@ -476,7 +478,18 @@ void TfrmTarvoMain::ApplyLogin(const TLoginResult& login) {
     return;
   }
   LoadUserInterface(login.user_id);
-  // The currency-course download comes with its own module.
+  UpdateCurrencyCourses();
+}
+
+void TfrmTarvoMain::UpdateCurrencyCourses() {
+  if (!course_updater_) {
+    course_updater_ =
+        std::make_unique<TCourseUpdater>([this](const QString& text) { DrawStatusMessage(text); },
+                                         [this](int percent) { StatusBar()->DrawStatusPercent(percent); });
+  }
+  if (const common::TAppSettings* settings = CurrentSettings()) {
+    course_updater_->Start(ReadCourseImport(settings->BehaviourNode()), fdbMain(), UserID());
+  }
 }
 
 bool TfrmTarvoMain::LoginByToken() {

@@ -11,6 +11,7 @@
 
 #include "common/ui/main_window_base.h"
 #include "gui/prompter.h"
+#include "warehouse/course_update.h"
 #include "warehouse/main_menu.h"
 
 class QAction;
@@ -101,6 +102,9 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   void ApplyLogin(const TLoginResult& login);
   // Logs in the worker of the access token from the environment; false when there is none.
   bool LoginByToken();
+  // Fetches the configured currency courses in the background (after a login through the dialog).
+  void UpdateCurrencyCourses();
+  TCourseUpdater* CourseUpdater() const { return course_updater_.get(); }
 
   void ExportTemplates();
   void ImportTemplates();
@@ -141,6 +145,7 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   TFormButtonBar* window_bar_ = nullptr;
   QToolBar* toolbar_ = nullptr;
   QMenu* windows_menu_ = nullptr;
+  std::unique_ptr<TCourseUpdater> course_updater_;
 };
 
 }  // namespace warehouse

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/prro_status_loader.h"
 #include "fb/transaction.h"
 #include "shop_database.h"
@@ -64,6 +65,18 @@ TEST_F(PRROStatusTest, ShiftsOfEarlierDaysAndOfTodayAreFound) {
   EXPECT_EQ(status.ActiveShiftStatus, 1);
   EXPECT_EQ(status.ActiveShiftCachier, "Мельник О.");
   EXPECT_GT(status.ActiveShiftStarted, 0);
+}
+
+// After a restart the shift line tells what the service registered: an opening sent without a
+// confirmed answer is no open shift.
+TEST_F(PRROStatusTest, TheShiftLineShowsOnlyAConfirmedOpening) {
+  Run({"insert into r_rro (id, orgnm, cashregisternum) values (1, 'Org', '1')",
+       "insert into rro_shifts (id, rro_id, shift_start, cashier) values (6, 1, current_timestamp, 'Мельник "
+       "О.')",
+       "insert into rro_docs (id, rro_id, shift_id, doc_type, doc_status) values (60, 1, 6, 100, 0)"});
+  EXPECT_EQ(ShiftInfoText(Load(true, 1, 1)), "Відкриття зміни ще не підтверджено сервісом");
+  Run({"update rro_docs set doc_status = 1 where id = 60"});
+  EXPECT_EQ(ShiftInfoText(Load(true, 1, 1)).rfind("Зміну відкрито о ", 0), 0u);
 }
 
 TEST_F(PRROStatusTest, TodaysShiftWithoutItsOpeningDocumentIsNotActive) {

@@ -1,6 +1,8 @@
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include "cashdesk/vesk_main.h"
 #include "common/core/abort.h"
 #include "fb/transaction.h"
+#include "gui/data_grid.h"
+#include "gui/grid_view.h"
 #include "gui/mdi_area.h"
 #include "program_test.h"
 #include "temp_database.h"
@@ -35,6 +39,7 @@ class SaleCheckTest : public common::ProgramTest {
       questions_.push_back(question);
       return option_;
     };
+    services.pick_favourite = [this] { return picked_; };
     window_ = new TfrmCashdesk(std::move(services));
     main_->MdiArea()->AddChild(window_);
     main_->SetCashdesk(window_);
@@ -104,6 +109,7 @@ class SaleCheckTest : public common::ProgramTest {
   TfrmCashdesk* window_ = nullptr;
   int logins_ = 0;
   int option_ = -1;
+  std::optional<TPickedGoods> picked_;
   std::vector<QString> questions_;
 };
 
@@ -142,11 +148,85 @@ TEST_F(SaleCheckTest, ScansBecomeLinesOfAnOpenCheck) {
       << "each line moves its goods out of the storage";
 }
 
+// A keyboard-wedge scanner types the code and Enter at once: a scan. The same keys typed into an
+// edit box stay the cashier's own input.
+TEST_F(SaleCheckTest, AKeyboardScannersFastKeysAreAScan) {
+  const auto type = [](QWidget* target, const QString& text, bool enter) {
+    for (const QChar character : text) {
+      QKeyEvent press(QEvent::KeyPress, character.unicode(), Qt::NoModifier, QString(character));
+      QCoreApplication::sendEvent(target, &press);
+    }
+    if (enter) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &key);
+    }
+  };
+  type(window_->edbContents()->view(), QString::fromLatin1(kMilk), true);
+  EXPECT_EQ(CheckLines(), "1x1.000");
+  window_->edtPayed()->clear();
+  type(window_->edtPayed(), QStringLiteral("50"), false);
+  EXPECT_EQ(window_->edtPayed()->text(), QStringLiteral("50"));
+  EXPECT_EQ(CheckLines(), "1x1.000");
+}
+
+// F3 and F6 typed wherever the focus is in the window set the open check's payment form.
+TEST_F(SaleCheckTest, F3AndF6SetThePaymentForm) {
+  Scan(QString::fromLatin1(kMilk));
+  const auto release = [this](Qt::Key key) {
+    QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_->edbContents()->view(), &event);
+  };
+  const std::string form = "select pay_form from out_check where id = ";
+  release(Qt::Key_F6);
+  EXPECT_EQ(Row(form + std::to_string(window_->CheckID())), "3");
+  release(Qt::Key_F3);
+  EXPECT_EQ(Row(form + std::to_string(window_->CheckID())), "1");
+}
+
+// A favourite button adds its goods; the buttons are this desk's, for every workstation or this one.
+TEST_F(SaleCheckTest, AFavouriteButtonAddsItsGoods) {
+  Exec({"delete from s_favourites"});
+  TFavouritesPanel& panel = *window_->FavouritesPanel();
+  window_->FavRestore();
+  picked_ = TPickedGoods{1, QStringLiteral("Молоко")};
+  panel.btnAddFav()->click();
+  ASSERT_EQ(panel.Buttons().size(), 1u);
+  panel.Buttons()[0]->click();
+  EXPECT_EQ(CheckLines(), "1x1.000");
+  Exec({"insert into s_favourites (cashdesk_id, cashdesk_addr, tovar_id) values (1, '10.9.9.9', 1)",
+        "insert into s_favourites (cashdesk_id, cashdesk_addr, tovar_id) values (2, null, 1)"});
+  window_->FavRestore();
+  EXPECT_EQ(panel.Buttons().size(), 1u) << "another workstation's and another desk's favourites stay theirs";
+  prompter_->Queue(gui::Answer::kYes);
+  panel.DeleteFavourite(0);
+  EXPECT_TRUE(panel.Buttons().empty());
+
+  EXPECT_EQ(TFavouritesPanel::Caption(QString(25, QChar(0x0416))), QString(25, QChar(0x0416)));
+  EXPECT_EQ(TFavouritesPanel::Caption(QString(26, QChar(0x0416))),
+            QString(23, QChar(0x0416)) + QStringLiteral("..."));
+}
+
 TEST_F(SaleCheckTest, AccumulatedScansAddToOneLine) {
   SetBehaviour("accumulate_amounts", true);
   Scan(QString::fromLatin1(kMilk));
   Scan(QString::fromLatin1(kMilk));
   EXPECT_EQ(CheckLines(), "1x2.000");
+}
+
+// Ctrl+B with a code that is neither goods nor a known serial number asks before the code becomes
+// the current line's serial number.
+TEST_F(SaleCheckTest, AnUnknownTypedCodeBecomesASerialNumberOnlyWhenConfirmed) {
+  Scan(QString::fromLatin1(kMilk));
+  const std::string serial = "select coalesce(ser_numb, '-') from out_checkbody where check_id = ";
+  prompter_->Queue(gui::Answer::kNo);
+  window_->ScanInput(QStringLiteral("ZX-404"));
+  ASSERT_EQ(prompter_->asked().size(), 1u);
+  EXPECT_TRUE(Messages().back().startsWith(QStringLiteral("Код ZX-404 не зареєстрований")))
+      << Messages().back().toStdString();
+  EXPECT_EQ(Row(serial + std::to_string(window_->CheckID())), "-");
+  prompter_->Queue(gui::Answer::kYes);
+  window_->ScanInput(QStringLiteral("ZX-404"));
+  EXPECT_EQ(Row(serial + std::to_string(window_->CheckID())), "ZX-404");
 }
 
 TEST_F(SaleCheckTest, TypedAmountsAreExpressionsAndNonDivisibleGoodsStayWhole) {
@@ -168,6 +248,17 @@ TEST_F(SaleCheckTest, TypedAmountsAreExpressionsAndNonDivisibleGoodsStayWhole) {
     EXPECT_EQ(CheckLines(), c.amount) << c.typed;
     EXPECT_FALSE(window_->fdsContents().IsEditing()) << c.typed;
   }
+}
+
+// A malformed amount typed into a new line refuses the amount, not the line.
+TEST_F(SaleCheckTest, AMalformedAmountKeepsTheNewLine) {
+  Scan(QString::fromLatin1(kMilk));
+  window_->fdsContents().Append();
+  prompter_->Queue(gui::Answer::kOk);
+  Type("AMOUNT", "2**");
+  EXPECT_EQ(window_->fdsContents().State(), data::DataSetState::kInsert);
+  window_->fdsContents().Cancel();
+  EXPECT_EQ(CheckLines(), "1x1.000");
 }
 
 TEST_F(SaleCheckTest, ATypedShortCodeIsPaddedToAnInternalCode) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cashdesk/birthday_greetings.h"
 #include "cashdesk/cashdesk_defaults.h"
 #include "cashdesk/check_summary.h"
 #include "cashdesk/sale_codes.h"
@@ -32,6 +33,50 @@ TEST(SaleCodes, WeightCodesCarryGoodsAndGrams) {
       EXPECT_EQ(weight->amount, c.amount) << c.code;
     }
   }
+}
+
+TEST(SaleCodes, TheScalesReplyGivesGramsOnlyWhenOk) {
+  using nlohmann::json;
+  const struct {
+    json reply;
+    std::optional<int> grams;
+  } cases[] = {
+      {{{"status", "ok"}, {"weight", "750"}}, 750},
+      {{{"status", "ok"}, {"weight", 1234.4}}, 1234},
+      {{{"status", "ok"}}, 0},
+      {{{"status", "unstable"}, {"weight", "750"}}, std::nullopt},
+      {{{"status", "ok"}, {"weight", "7,5"}}, std::nullopt},
+      {{{"status", "ok"}, {"weight", "-5"}}, std::nullopt},
+      {json::array(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScalesGrams(c.reply), c.grams) << c.reply.dump();
+  }
+}
+
+TEST(BirthdayGreetings, PhonesBecomeTwelveDigitsOrAreSkipped) {
+  const struct {
+    const char* phone;
+    std::optional<std::string> number;
+  } cases[] = {
+      {"(067) 123-45-67", "380671234567"},
+      {"80671234567", "380671234567"},
+      {"+380671234567", "380671234567"},
+      {"123-45-67", std::nullopt},
+      {"", std::nullopt},
+      {"3806712345678", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GreetingPhone(c.phone), c.number) << c.phone;
+  }
+}
+
+// The text box's line break counts: 69 characters on one line are 71, two messages.
+TEST(BirthdayGreetings, TheGreetingCountsItsLineBreaks) {
+  EXPECT_EQ(GreetingText({"Вітаємо!", "Ваш магазин"}), "Вітаємо!\r\nВаш магазин\r\n");
+  EXPECT_EQ(GreetingMessages(69 + 2), 2);
+  EXPECT_EQ(GreetingMessages(68 + 2), 2);
+  EXPECT_EQ(GreetingMessages(67 + 2), 1);
 }
 
 TEST(SaleCodes, NonDivisibleGoodsTakeWholeUnitsWithinHalfAThousandth) {

@@ -10,6 +10,7 @@
 #include "common/ui/option_choice_dialog.h"
 #include "control_walk.h"
 #include "program_test.h"
+#include "temp_database.h"
 
 namespace cashdesk {
 namespace {
@@ -120,6 +121,44 @@ TEST_F(VeskMainTest, QuestionsGoThroughTheOptionDialog) {
   EXPECT_EQ(main_->ChooseOption(QStringLiteral("?"), {QStringLiteral("a"), QStringLiteral("b")}), -1);
 }
 
+// "Відмінити поточний чек" deletes an open check and restores a deleted one; "Перетворити чек" asks
+// for a login before the conversion dialog.
+TEST_F(VeskMainTest, TheCancelAndConvertButtonsActOnTheCurrentCheck) {
+  dialogs_ = CreateVeskDialogs(*main_);
+  int logins = 0;
+  main_->SetLoginDialog([&logins] {
+    ++logins;
+    return std::optional<TLogin>(TLogin{2, 3});
+  });
+  std::vector<QString> shown;
+  main_->SetModalRunner([&shown](QDialog& dialog) {
+    shown.push_back(dialog.objectName());
+    return false;
+  });
+  TfrmCashdesk* desk = main_->Cashdesk();
+  desk->ScanInput(QStringLiteral("2000000000015"));
+  const int check = desk->CheckID();
+  ASSERT_GT(check, 0);
+  const auto deleted = [&] {
+    return testsupport::QueryRows(shop_.path(),
+                                  "select deleted from out_check where id = " + std::to_string(check));
+  };
+  main_->ToolButton(QStringLiteral("tbtDrop"))->trigger();
+  EXPECT_EQ(deleted(), std::vector<std::string>{"1"});
+  desk->SetVisiblity(true);
+  ASSERT_TRUE(desk->fdsHeaders().Locate("ID", fb::Value(check)));
+  main_->ToolButton(QStringLiteral("tbtDrop"))->trigger();
+  EXPECT_EQ(deleted(), std::vector<std::string>{"0"});
+
+  const int before = logins;
+  main_->ToolButton(QStringLiteral("tbtConvertDoc"))->trigger();
+  EXPECT_EQ(logins, before + 1);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), QStringLiteral("dlgSelConvert"));
+  main_->ToolButton(QStringLiteral("tbtBalance"))->trigger();
+  EXPECT_EQ(shown.back(), QStringLiteral("dlgCashReport"));
+}
+
 TEST_F(VeskMainTest, EveryToolButtonActsOrIsDisabledWithAHint) {
   dialogs_ = CreateVeskDialogs(*main_);
   const std::unique_ptr<common::TAppSettings> defaults = main_->BuildDefaultSettings();
@@ -134,7 +173,7 @@ TEST_F(VeskMainTest, EveryToolButtonActsOrIsDisabledWithAHint) {
   gui::SetPrompter(refusing);
   main_->DoStuffAfterLoad();
   common::WalkToolButtons(*main_, [this] { return LogText(); });
-  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtBirthday"))->isEnabled());
+  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtGuaranty"))->isEnabled());
   // Buttons without a hint of their own would show their settings key instead.
   for (const char* name : {"tbtVisiblity", "tbtVetService"}) {
     EXPECT_FALSE(main_->ToolButton(QString::fromLatin1(name))->toolTip().startsWith(QStringLiteral("Button")))

@@ -149,7 +149,46 @@ class Convergence : public ::testing::TestWithParam<Pair> {
     return std::regex_replace(kept, generated, "$1#");
   }
 
-  void Converge(bool with_script_runner) {
+  // Loads the script text into the comparer's own executor and runs it on the database.
+  void ApplyWithExecutor(testsupport::TempDatabase& db, const Rows& script) {
+    const std::string path = db.path() + ".update.sql";
+    {
+      std::ofstream file(path, std::ios::binary);
+      for (const std::string& line : script) {
+        file << line << "\r\n";
+      }
+    }
+    TIBSQLExec exec;
+    Rows errors;
+    Rows log;
+    exec.OnErrorMessage = [&](const std::string& text) { errors.push_back(text); };
+    exec.OnLogNextLine = [&](const std::string& text) { log.push_back(text); };
+    exec.LoadScript(path);
+    ASSERT_EQ(errors, Rows{});
+    TDBCConnectionFb connection;
+    connection.SetDatabase(&db.attachment());
+    exec.DBCConnection = &connection;
+    EXPECT_TRUE(exec.Execute());
+    EXPECT_EQ(errors, Rows{});
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "< Script executed successfully! >");
+  }
+
+  // Runs the comparer's own statement list on the database.
+  void ApplyComparersStatements(testsupport::TempDatabase& db, TIBSQLExec& exec) {
+    Rows errors;
+    exec.OnErrorMessage = [&](const std::string& text) { errors.push_back(text); };
+    TDBCConnectionFb connection;
+    connection.SetDatabase(&db.attachment());
+    exec.DBCConnection = &connection;
+    EXPECT_TRUE(exec.Execute());
+    EXPECT_EQ(errors, Rows{});
+  }
+
+  enum class Applied { kStatementByStatement, kByTheScriptRunner, kByTheExecutor, kByTheComparersExecutor };
+
+  void Converge(Applied how) {
+    const bool with_script_runner = how != Applied::kStatementByStatement;
     const Pair& pair = GetParam();
     testsupport::TempDatabase old_db(pair.database_charset);
     testsupport::TempDatabase new_db(pair.database_charset);
@@ -169,7 +208,11 @@ class Convergence : public ::testing::TestWithParam<Pair> {
       const Rows script = Compare(master, target, exec, with_script_runner);
       ASSERT_FALSE(script.empty());
       SCOPED_TRACE(Joined(script));
-      if (with_script_runner) {
+      if (how == Applied::kByTheComparersExecutor) {
+        ApplyComparersStatements(old_db, exec);
+      } else if (how == Applied::kByTheExecutor) {
+        ApplyWithExecutor(old_db, script);
+      } else if (how == Applied::kByTheScriptRunner) {
         ApplyWithScriptRunner(old_db, script);
       } else {
         Apply(old_db, exec);
@@ -197,11 +240,19 @@ class Convergence : public ::testing::TestWithParam<Pair> {
 };
 
 TEST_P(Convergence, TheScriptMakesOldEqualToNew) {
-  Converge(false);
+  Converge(Applied::kStatementByStatement);
 }
 
 TEST_P(Convergence, TheScriptTextRunByTheScriptRunnerMakesOldEqualToNew) {
-  Converge(true);
+  Converge(Applied::kByTheScriptRunner);
+}
+
+TEST_P(Convergence, TheScriptTextLoadedAndRunByTheExecutorMakesOldEqualToNew) {
+  Converge(Applied::kByTheExecutor);
+}
+
+TEST_P(Convergence, TheComparersStatementsRunByItsExecutorMakeOldEqualToNew) {
+  Converge(Applied::kByTheComparersExecutor);
 }
 
 const Pair kPairs[] = {

@@ -217,17 +217,25 @@ TEST(DemoTemplatesTest, StoredBodiesAreTheTemplateFiles) {
   db.RegisterBlobFilter(fb::kBzip2BlobSubType, std::make_shared<fb::Bzip2BlobFilter>());
   fb::Transaction read(db, fb::TransactionParams::ReadCommitted());
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(TORNEL_DEMO_TEMPLATES_DIR)) {
+  // Templates of the incoming delivery lie in the folder itself, those of another window in a folder
+  // named by its document type.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TORNEL_DEMO_TEMPLATES_DIR)) {
+    if (entry.is_directory()) {
+      continue;
+    }
     const std::string file_name = entry.path().stem().string();
     const int id = std::stoi(file_name);
     const auto row = common::LoadReportTemplateRow(read, id);
     ASSERT_TRUE(row.has_value()) << file_name;
     EXPECT_EQ(std::to_string(id) + " " + row->name, file_name);
+    const std::string folder = entry.path().parent_path().filename().string();
+    EXPECT_EQ(row->doc_type, entry.path().parent_path() == TORNEL_DEMO_TEMPLATES_DIR ? 1 : std::stoi(folder))
+        << file_name;
     std::ifstream in(entry.path(), std::ios::binary);
     EXPECT_EQ(row->body, std::string(std::istreambuf_iterator<char>(in), {})) << file_name;
     ++files;
   }
-  EXPECT_EQ(files, 2);
+  EXPECT_EQ(files, 3);
 }
 
 }  // namespace

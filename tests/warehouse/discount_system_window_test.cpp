@@ -130,7 +130,7 @@ TEST_F(DiscountSystemWindowTest, TypeDialogOffersTheGroupsOfTheChosenTypeOnlyWhe
   dialog.SetUseSubtype(true);
   EXPECT_GT(dialog.width(), narrow);
   ASSERT_EQ(dialog.lbxSubtypes()->count(), 2);
-  EXPECT_EQ(dialog.SubTypeName(), QStringLiteral("Пенсіонери"));
+  EXPECT_EQ(dialog.SubTypeName(), QStringLiteral("Постійні покупці кав'ярні"));
   EXPECT_EQ(dialog.SubTypeID(), 1);
   dialog.SetCTypeName(QStringLiteral("Постачальник"));
   EXPECT_EQ(dialog.CTypeID(), 2);

@@ -71,6 +71,10 @@ void TFiscalDb::Execute(std::string_view sql, const TSqlParams& params) {
 }
 
 fb::Value TFiscalDb::ExecuteReturning(std::string_view sql, const TSqlParams& params) {
+  return ExecuteReturningRow(sql, params).at(0);
+}
+
+TSqlRow TFiscalDb::ExecuteReturningRow(std::string_view sql, const TSqlParams& params) {
   if (before_write_) {
     before_write_(sql);
   }
@@ -79,9 +83,9 @@ fb::Value TFiscalDb::ExecuteReturning(std::string_view sql, const TSqlParams& pa
   fb::Statement statement(tx, sql);
   Bind(statement, params);
   statement.Execute();
-  fb::Value value = statement.Get(0);
+  TSqlRow row = CurrentRow(statement);
   tx.Commit();
-  return value;
+  return row;
 }
 
 }  // namespace cashdesk

@@ -33,6 +33,8 @@ class TFiscalDb {
   void Execute(std::string_view sql, const TSqlParams& params = {});
   // A write whose RETURNING gives one value.
   fb::Value ExecuteReturning(std::string_view sql, const TSqlParams& params);
+  // A write that gives one row (RETURNING, or an executed procedure's outputs).
+  TSqlRow ExecuteReturningRow(std::string_view sql, const TSqlParams& params);
 
   fb::Attachment& attachment() { return db_; }
 

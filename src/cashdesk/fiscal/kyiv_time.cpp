@@ -45,6 +45,11 @@ fb::Timestamp KyivTime(std::chrono::system_clock::time_point instant) {
   return FromLocal(zone->to_local(micro));
 }
 
+std::string KyivZoneNote(std::chrono::system_clock::time_point instant) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(instant);
+  return KyivTime(seconds) == MachineLocal(seconds) ? std::string() : std::string(" (Київ)");
+}
+
 fb::Timestamp KyivNow(const TUtcClock& clock) {
   return KyivTime(clock ? clock() : std::chrono::system_clock::now());
 }

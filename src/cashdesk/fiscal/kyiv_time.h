@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "fb/value.h"
 
@@ -16,5 +17,9 @@ fb::Timestamp KyivTime(std::chrono::system_clock::time_point instant);
 
 // The same for now, read from the clock (the system clock when empty).
 fb::Timestamp KyivNow(const TUtcClock& clock = {});
+
+// " (Київ)" when the machine's own clock shows another time than Kyiv's at that instant, else
+// empty: the cash desk shows every time in Kyiv time and says so where the machine differs.
+std::string KyivZoneNote(std::chrono::system_clock::time_point instant);
 
 }  // namespace cashdesk

@@ -128,8 +128,10 @@ class TRROFiscal {
   std::string register_number_;
 };
 
-// "Зміну відкрито о hh:nn; касир ..." while a shift is active, else empty.
-std::string ShiftInfoText(const kelvarn::TPRROStatus& status);
+// "Зміну відкрито о hh:nn; касир ..." while a confirmed shift is active (its start is Kyiv time,
+// marked so on a machine in another zone), a word that the opening is not confirmed yet, else empty.
+std::string ShiftInfoText(const kelvarn::TPRROStatus& status,
+                          std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // The cash a shift of the register holds by its confirmed documents: cash sales (the cash part of
 // mixed ones), less cash returns, plus service cash in, less service cash out, and, when asked, less

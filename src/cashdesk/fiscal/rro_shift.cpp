@@ -115,16 +115,22 @@ void TRROFiscal::SetActiveShift(int shift_id, const std::string& cashier, const 
   status_.ActiveShiftStatus = 1;
 }
 
-std::string ShiftInfoText(const kelvarn::TPRROStatus& status) {
+std::string ShiftInfoText(const kelvarn::TPRROStatus& status, std::chrono::system_clock::time_point now) {
   if (!status.IsActiveShift) {
     return {};
   }
-  return base::Format("Зміну відкрито о %s; касир %s",
-                      base::FormatDateTime("hh:nn", status.ActiveShiftStarted), status.ActiveShiftCachier);
+  // An opening whose answer was lost is no open shift until the service confirms it.
+  if (status.ActiveShiftStatus == 0) {
+    return "Відкриття зміни ще не підтверджено сервісом";
+  }
+  return base::Format("Зміну відкрито о %s%s; касир %s",
+                      base::FormatDateTime("hh:nn", status.ActiveShiftStarted), KyivZoneNote(now),
+                      status.ActiveShiftCachier);
 }
 
 std::string TRROFiscal::ShiftInfoText() const {
-  return cashdesk::ShiftInfoText(status_);
+  return cashdesk::ShiftInfoText(status_,
+                                 services_.utc_now ? services_.utc_now() : std::chrono::system_clock::now());
 }
 
 void TRROFiscal::SendShiftOpening(int shift_id, int opening_row) {
@@ -185,16 +191,11 @@ void TRROFiscal::CheckOpenRROShift() {
                 {{"P1", *worker}})
           .AsString();
   const fb::Value start = GetUkrNow();
-  const int shift_id = ToInt(db_.ExecuteReturning(
-      "INSERT into rro_shifts(rro_id, cashier, shift_start)values(:p1, :p2, :p3) returning id",
-      {{"p1", rro_id_}, {"p2", cashier}, {"p3", start}}));
-  const int opening_row =
-      ToInt(db_.ExecuteReturning("INSERT into rro_docs(rro_id, shift_id, doc_type, doc_timestamp) "
-                                 "values(:P1, :P2, 100, :P3) returning ID",
-                                 {{"P1", rro_id_}, {"P2", shift_id}, {"P3", start}}));
-  const fb::Value local = db_.Value("select localnum from rro_docs where id = :P1", {{"P1", opening_row}});
-  db_.Execute("UPDATE rro_shifts set ordertaxnum_start = :P1 where id = :P2",
-              {{"P1", local.AsString()}, {"P2", shift_id}});
+  // The shift and its opening document are stored together or not at all.
+  const TSqlRow opened = db_.ExecuteReturningRow("execute procedure rro_open_shift(:p1, :p2, :p3)",
+                                                 {{"p1", rro_id_}, {"p2", cashier}, {"p3", start}});
+  const int shift_id = ToInt(opened.at(0));
+  const int opening_row = ToInt(opened.at(1));
   try {
     SendShiftOpening(shift_id, opening_row);
   } catch (const std::exception& error) {

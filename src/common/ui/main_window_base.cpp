@@ -16,6 +16,7 @@
 #include "base/ini_file.h"
 #include "common/core/database_facts.h"
 #include "common/core/platform_info.h"
+#include "common/core/self_update.h"
 #include "common/core/start_failure.h"
 #include "common/core/statement_log.h"
 #include "common/core/string_utils.h"
@@ -180,7 +181,15 @@ void TfrmParentMain::FormCreate() {
              1);
 
   OpenDatabase();
-  // Self-update of the program's files comes with its own module.
+  // Newer program files from the database; a replaced executable starts again as itself.
+  std::error_code no_path;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", no_path);
+  if (!options_.gen_default_config && !executable.empty() &&
+      CheckForUpdates(*ftr_read_, executable, RunningBuildNumber(),
+                      [this](const std::string& text) { WriteToLog(text, 0); }) == TUpdateResult::kReplaced) {
+    SelfReload();
+    return;
+  }
 
   user_id_ = -1;
   user_rights_ = -1;

@@ -431,30 +431,35 @@ void TdlgPayment::SavePayment(fb::Transaction& transaction) {
   post.Execute();
 }
 
-void TdlgPayment::ZeroSettlements() {
+void TdlgPayment::ZeroSettlements(fb::Transaction& transaction) {
   const TfrmParentMain& main = *MainForm();
-  InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
-    fb::Statement convert(transaction,
-                          "execute procedure convert_tovcredyt(:CAGENT, :USER_ID, null, null, :STORAGE, "
-                          ":CACHEDESK, 1)");
-    convert.SetParam("CAGENT", receiver_id_);
-    convert.SetParam("USER_ID", main.UserID());
-    convert.SetParam("STORAGE", main.StorageID());
-    convert.SetParam("CACHEDESK", main.CachedeskID());
-    convert.Execute();
-    fb::Statement calcs(transaction, "execute procedure setcalcs_cagent(:CAGENT, :USER_ID)");
-    calcs.SetParam("CAGENT", receiver_id_);
-    calcs.SetParam("USER_ID", main.UserID());
-    calcs.Execute();
-  });
+  fb::Statement convert(transaction,
+                        "select doc_newid from convert_tovcredyt(:CAGENT, :USER_ID, null, null, :STORAGE, "
+                        ":CACHEDESK, 1)");
+  convert.SetParam("CAGENT", receiver_id_);
+  convert.SetParam("USER_ID", main.UserID());
+  convert.SetParam("STORAGE", main.StorageID() > 0 ? fb::Value(main.StorageID()) : fb::Value());
+  convert.SetParam("CACHEDESK", main.CachedeskID() > 0 ? fb::Value(main.CachedeskID()) : fb::Value());
+  convert.Execute();
+  while (convert.Fetch()) {
+  }
+  fb::Statement calcs(transaction, "execute procedure setcalcs_cagent(:CAGENT, :USER_ID)");
+  calcs.SetParam("CAGENT", receiver_id_);
+  calcs.SetParam("USER_ID", main.UserID());
+  calcs.Execute();
 }
 
 void TdlgPayment::btnOKClick() {
   TfrmParentDlg::btnOKClick();
-  // The payment is stored and posted together, or, for a stored one, stays as it was.
+  // The payment is stored and posted together with the reconciliation it asks for, or, for a stored
+  // one, stays as it was.
   try {
-    InOwnTransaction(MainForm()->fdbMain(),
-                     [this](fb::Transaction& transaction) { SavePayment(transaction); });
+    InOwnTransaction(MainForm()->fdbMain(), [this](fb::Transaction& transaction) {
+      SavePayment(transaction);
+      if (ZeroCalcs()) {
+        ZeroSettlements(transaction);
+      }
+    });
   } catch (const fb::Error& e) {
     if (new_payment_) {
       throw;
@@ -463,9 +468,6 @@ void TdlgPayment::btnOKClick() {
     ShowErrorAndAbort(
         [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
         "Не вдалось змінити платіж.");
-  }
-  if (ZeroCalcs()) {
-    ZeroSettlements();
   }
 }
 

@@ -81,7 +81,7 @@ class TdlgPayment : public TfrmParentDlg {
   void FillAccounts();
   void SavePayment(fb::Transaction& transaction);
   void BindPayment(fb::Statement& statement) const;
-  void ZeroSettlements();
+  void ZeroSettlements(fb::Transaction& transaction);
   QString BankHint(int id) const;
   int DefaultBank(int cagent) const;
   QString Alias(int cagent) const;

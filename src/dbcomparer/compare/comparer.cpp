@@ -283,10 +283,12 @@ void TDBComparer::AddAction(const TDbObj* object, std::uint8_t action_code) {
 
 void TDBComparer::BuildActionList() {
   actions_.clear();
+  // A description that is not compared is not written, so it is no action either.
+  const bool descriptions = Contains(CompareObjects, TCmpObjType::coDescription);
   for (const auto& object : master_->Container().Objects) {
     if ((object->InitialStates & StateBit(osCreate)) != 0) {
       AddAction(object.get(), compare_action::kCreate);
-      if ((object->InitialStates & StateBit(osDescription)) != 0) {
+      if (descriptions && (object->InitialStates & StateBit(osDescription)) != 0) {
         AddAction(object.get(), compare_action::kDescription);
       }
     }
@@ -298,7 +300,7 @@ void TDBComparer::BuildActionList() {
     } else if ((states & StateBit(osAlter)) != 0) {
       AddAction(object.get(), compare_action::kAlter);
     }
-    if ((states & StateBit(osDescription)) != 0) {
+    if (descriptions && (states & StateBit(osDescription)) != 0) {
       AddAction(object->Counterpart, compare_action::kDescription);
     }
   }

@@ -39,6 +39,10 @@ class TDBCFbQuery : public TDBCQuery {
     Prepare();
     prepared_.statement->Execute();
   }
+  std::vector<std::string> ParamNames() override {
+    Prepare();
+    return prepared_.statement->ParamNames();
+  }
   bool Eof() const override { return eof_; }
   void Next() override { eof_ = !prepared_.statement->Fetch(); }
   fb::Value FieldByName(std::string_view name) const override {
@@ -245,6 +249,25 @@ void TDBCConnectionFb::SetConnected(bool on) {
 }
 
 void TDBCConnectionFb::Connect() {
+  if (Active() == nullptr && !ConnectionOptions.DatabaseName.empty()) {
+    try {
+      fb::ConnectionParams params;
+      params.SetUserName(ConnectionOptions.UserName);
+      if (!ConnectionOptions.Password.empty()) {
+        params.SetPassword(ConnectionOptions.Password);
+      }
+      if (!ConnectionOptions.RoleName.empty()) {
+        params.SetRole(ConnectionOptions.RoleName);
+      }
+      if (!EngineOptions.DBCharSet().empty()) {
+        params.SetCharset(EngineOptions.DBCharSet());
+      }
+      own_ = std::make_unique<fb::Attachment>(fb::Attachment::Attach(ConnectionOptions.DatabaseName, params));
+    } catch (const std::exception& error) {
+      DoErrorMessage(error.what());
+      return;
+    }
+  }
   if (Active() == nullptr) {
     DoErrorMessage(ClassName() + ": Database not assigned.");
     return;

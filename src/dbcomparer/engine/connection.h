@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dbcomparer/options/compare_options.h"
 #include "fb/attachment.h"
@@ -27,6 +28,8 @@ class TDBCQuery {
   virtual void Open() = 0;
   virtual void Close() = 0;
   virtual void ExecQuery() = 0;
+  // The names of the text's parameters, as the server reads them.
+  virtual std::vector<std::string> ParamNames() = 0;
   virtual bool Eof() const = 0;
   virtual void Next() = 0;
   // The current row's column by alias or name, any case; throws fb::Error for an unknown one.
@@ -73,7 +76,8 @@ class TDBCCustomConnection {
 };
 
 // A connection over a Firebird attachment that belongs to the caller. It runs its own transaction
-// (concurrency, nowait) and never detaches the caller's attachment.
+// (concurrency, nowait) and never detaches the caller's attachment. Without one it attaches to the
+// database its options name.
 class TDBCConnectionFb : public TDBCCustomConnection {
  public:
   TDBCConnectionFb();

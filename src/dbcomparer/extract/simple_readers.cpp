@@ -264,7 +264,11 @@ void ReadGrants(TExtractRun& run) {
       "select distinct PRV.RDB$USER, PRV.RDB$PRIVILEGE, PRV.RDB$GRANT_OPTION, PRV.RDB$RELATION_NAME, "
       "PRV.RDB$FIELD_NAME, PRV.RDB$USER_TYPE, PRV.RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES PRV "
       "where (PRV.RDB$USER not like 'RDB$%') and (PRV.RDB$RELATION_NAME not like 'RDB$%') "
-      "and (PRV.RDB$RELATION_NAME <> '') ";
+      "and (PRV.RDB$RELATION_NAME <> '') "
+      // The server grants these itself: the owner's rights on what it creates (granted by the owner
+      // to the owner) and the rights on its monitoring and security tables. No script states them.
+      "and (PRV.RDB$GRANTOR is distinct from PRV.RDB$USER) "
+      "and (PRV.RDB$RELATION_NAME not like 'MON$%') and (PRV.RDB$RELATION_NAME not like 'SEC$%') ";
   if (!run.Wants(TCmpObjType::coRoleGrant)) {
     sql += "and (PRV.RDB$USER_TYPE <> 13) ";
   }

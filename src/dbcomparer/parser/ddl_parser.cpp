@@ -51,6 +51,8 @@ void TIbParser::ParseScript(std::string_view text, TObjs* objects) {
   tz_.Dialect = 1;
   tz_.ServerVersion = ServerOptions.SQLServerVersion;
   tz_.SetSource(text);
+  counted_offset_ = 0;
+  counted_line_ = 1;
   if (ReportProgress && OnProgressUpdate) {
     OnProgressUpdate(1, tz_.LineCount());
   }
@@ -83,6 +85,20 @@ void TIbParser::ParseScript(std::string_view text, TObjs* objects) {
 std::string TIbParser::PositionText() const {
   return "\r\nScript: " + ScriptName + " Line:" + std::to_string(tz_.Line()) +
          " Pos:" + std::to_string(tz_.Column()) + "\r\n";
+}
+
+int TIbParser::LineOf(std::size_t offset) {
+  const std::string& source = tz_.Source();
+  if (offset < counted_offset_) {
+    counted_offset_ = 0;
+    counted_line_ = 1;
+  }
+  for (; counted_offset_ < offset && counted_offset_ < source.size(); ++counted_offset_) {
+    if (source[counted_offset_] == '\n') {
+      ++counted_line_;
+    }
+  }
+  return counted_line_;
 }
 
 void TIbParser::Error(const std::string& text) {
@@ -185,6 +201,7 @@ void TIbParser::Statement(TStatementKind kind, std::uint8_t action, std::uint8_t
   statement.ObjName = name;
   statement.ParentName = parent;
   statement.Description = description;
+  statement.Line = LineOf(statement_start_);
   OnAddStatement(statement);
 }
 

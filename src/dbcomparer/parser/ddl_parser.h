@@ -31,6 +31,7 @@ struct TParsedStatement {
   std::string ObjName;
   std::string ParentName;
   std::string Description;  // the text of a DESCRIBE or COMMENT ON
+  int Line = 0;             // of the script, from 1, where the statement starts
 };
 
 // Reads a Firebird DDL script statement by statement: the objects it declares go into a container,
@@ -93,6 +94,8 @@ class TIbParser {
   void ConsumeTerminator();
   std::string SourceFrom(std::size_t start) const { return tz_.SourceFrom(start); }
   std::string PositionText() const;
+  // The line (from 1) of a source offset; offsets are asked for in ascending order mostly.
+  int LineOf(std::size_t offset);
   std::string FormatName(const std::string& name) const;
   bool IgnoreQVS() const;
   TDbObj* Add(std::unique_ptr<TDbObj> object);
@@ -123,6 +126,8 @@ class TIbParser {
   SqlTokenizer tz_;
   TObjs* objects_ = nullptr;  // not owned
   std::size_t statement_start_ = 0;
+  std::size_t counted_offset_ = 0;  // LineOf's place: the line breaks before it are counted
+  int counted_line_ = 1;
   // Constraints of a CREATE TABLE wait for their table: the container files them under it.
   bool defer_constraints_ = false;
   TTblData* building_table_ = nullptr;  // not owned; the table a CREATE TABLE is reading

@@ -63,6 +63,8 @@ std::string RunSqlScriptForBlock(TpFIBScript& parent, fb::Attachment* database, 
     engine.Database().Params() = database->params().Lines();
     engine.Database().SetClientLibrary(database->client()->library());
     engine.Database().Borrow(*database);
+    // A RECONNECT in the script keeps the block connection's character set.
+    engine.Settings().names_charset = database->params().Charset();
   }
   std::string errors;
   std::string line;

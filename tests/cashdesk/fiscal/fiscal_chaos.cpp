@@ -5,9 +5,21 @@
 // cash desk resolves it, and the register's records are compared with the simulator's own ledger.
 //
 //   fiscal_chaos [--runs N] [--seed S]
+//   fiscal_chaos --kills N [--seed S]
+//
+// With --kills the cash desk's fiscal operations run in a child process that is killed (SIGKILL)
+// at a random moment, N times over; after each kill the desk starts again on the same database and
+// resolves what was left open, as the program does at its next fiscal action.
 //
 // Prints every error that no injected fault explains and every lost document, then the counts;
 // exits with 1 unless everything matches.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,12 +27,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "fb/embedded_engine.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "fiscal_desk.h"
 #include "shop_database.h"
+#include "temp_database.h"
 
 namespace vesk_test {
 
@@ -79,25 +94,53 @@ std::int64_t Kop(const json& text) {
 
 class ChaosRun {
  public:
-  ChaosRun(fb::Attachment& db, const SimProcess& sim, int index, std::mt19937& random, Tally& tally)
-      : db_(db), desk_(db, sim, 1000 + index, 1000 + index), random_(random), tally_(tally) {
+  ChaosRun(fb::Attachment& db, const SimProcess& sim, int index, std::mt19937& random, Tally& tally,
+           bool new_register = true)
+      : db_(db), desk_(db, sim, 1000 + index, 1000 + index, new_register), random_(random), tally_(tally) {
     desk_.SetRequestTimeout(150);
   }
 
   void Run(int steps) {
+    Steps(steps);
+    Resolve();
+    Check();
+  }
+
+  void Steps(int steps) {
     for (int i = 0; i < steps; ++i) {
       if (Chance(40)) {
         InjectFault();
       }
       Step();
     }
+  }
+
+  // The desk started again after it was killed: every check it had closed must reach the service.
+  void Restart() {
+    LoadChecks();
     Resolve();
+  }
+
+  void Verify() {
+    LoadChecks();
     Check();
+    const int documents = Int(desk_.Value("select count(*) from rro_docs where doc_status = 1 and rro_id = " +
+                                          std::to_string(desk_.rro_id())));
+    std::printf("fiscal_chaos: the killed desk left %d checks and %d confirmed documents\n",
+                static_cast<int>(checks_.size()), documents);
   }
 
  private:
   bool Chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(random_) < percent; }
   int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+
+  void LoadChecks() {
+    checks_.clear();
+    for (const TSqlRow& row : Rows(db_, "select id from out_check where commited = 1 and cachedesk = " +
+                                            std::to_string(desk_.cachedesk_id()) + " order by id")) {
+      checks_.push_back(Int(row[0]));
+    }
+  }
 
   void InjectFault() {
     ++tally_.faults;
@@ -357,28 +400,121 @@ class ChaosRun {
 }  // namespace
 }  // namespace vesk_test
 
+extern char** environ;
+
+namespace vesk_test {
+namespace {
+
+// The embedded engine of the process that had the database last may still hold it for a moment.
+fb::Attachment AttachShop(const std::string& path) {
+  fb::PrepareEmbeddedEngine();
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return fb::Attachment::Attach(path, testsupport::TempDatabase::Params("WIN1251"));
+    } catch (const std::exception&) {
+      if (attempt == 100) {
+        throw;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+}
+
+// The killed cash desk: fiscal operations under faults until the parent kills it.
+int Worker(const std::string& path, const std::string& sim_url, unsigned seed) {
+  fb::Attachment db = AttachShop(path);
+  const SimProcess sim(sim_url);
+  std::mt19937 random(seed);
+  Tally tally;
+  ChaosRun(db, sim, 0, random, tally, false).Steps(100000);
+  return 0;
+}
+
+pid_t SpawnWorker(const char* self, const std::string& path, const std::string& sim_url, unsigned seed) {
+  std::vector<std::string> args = {self, "--worker", path, sim_url, std::to_string(seed)};
+  std::vector<char*> argv;
+  for (std::string& arg : args) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    throw std::runtime_error("cannot start the cash desk process");
+  }
+  return pid;
+}
+
+// One register, its desk killed `kills` times; the desk's database is closed while the child runs,
+// as another program's would be.
+void KillRuns(const char* self, int kills, std::mt19937& random, Tally& tally) {
+  const testsupport::ShopDatabase shop;
+  const SimProcess sim;
+  {
+    fb::Attachment db = shop.Attach();
+    ChaosRun(db, sim, 0, random, tally, true);
+  }
+  for (int kill_index = 0; kill_index < kills; ++kill_index) {
+    const pid_t child = SpawnWorker(self, shop.path(), sim.url(), static_cast<unsigned>(random()));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(200, 1500)(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFSIGNALED(status)) {
+      throw std::runtime_error("the cash desk process ended before it was killed");
+    }
+    ++tally.operations;
+    fb::Attachment db = AttachShop(shop.path());
+    ChaosRun(db, sim, 0, random, tally, false).Restart();
+  }
+  fb::Attachment db = AttachShop(shop.path());
+  ChaosRun(db, sim, 0, random, tally, false).Verify();
+}
+
+}  // namespace
+}  // namespace vesk_test
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--worker") {
+    return vesk_test::Worker(argv[2], argv[3], static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)));
+  }
   int runs = 100;
+  int kills = 0;
   unsigned seed = std::random_device()();
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--runs") {
       runs = std::atoi(argv[i + 1]);
+    } else if (option == "--kills") {
+      kills = std::atoi(argv[i + 1]);
     } else if (option == "--seed") {
       seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     }
   }
-  std::printf("fiscal_chaos: %d runs, seed %u\n", runs, seed);
+  if (kills > 0) {
+    std::printf("fiscal_chaos: %d kills, seed %u\n", kills, seed);
+  } else {
+    std::printf("fiscal_chaos: %d runs, seed %u\n", runs, seed);
+  }
   std::fflush(stdout);
   vesk_test::Tally tally;
   int run = 0;
   try {
-    testsupport::ShopDatabase shop;
-    fb::Attachment db = shop.Attach();
-    vesk_test::SimProcess sim;
     std::mt19937 random(seed);
-    for (run = 0; run < runs; ++run) {
-      vesk_test::ChaosRun(db, sim, run, random, tally).Run(vesk_test::kSteps);
+    if (kills > 0) {
+      vesk_test::KillRuns(argv[0], kills, random, tally);
+    } else {
+      testsupport::ShopDatabase shop;
+      fb::Attachment db = shop.Attach();
+      vesk_test::SimProcess sim;
+      for (run = 0; run < runs; ++run) {
+        vesk_test::ChaosRun(db, sim, run, random, tally).Run(vesk_test::kSteps);
+      }
     }
   } catch (const std::exception& error) {
     std::printf("fiscal_chaos: run %d stopped: %s\n", run, error.what());

@@ -48,6 +48,8 @@ SimProcess::SimProcess() {
   }
 }
 
+SimProcess::SimProcess(std::string url) : url_(std::move(url)) {}
+
 SimProcess::~SimProcess() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
@@ -64,12 +66,12 @@ json SimProcess::Control(const std::string& path, const json& body) const {
   return json::parse(response.Body);
 }
 
-FiscalDesk::FiscalDesk(fb::Attachment& db, const SimProcess& sim, int rro_id, int cachedesk_id)
+FiscalDesk::FiscalDesk(fb::Attachment& db, const SimProcess& sim, int rro_id, int cachedesk_id,
+                       bool new_register)
     : db_(db), sim_(sim), rro_id_(rro_id), cachedesk_id_(cachedesk_id) {
-  Execute("insert into r_rro (id, orgnm, cashregisternum, name) values (" + std::to_string(rro_id) +
-          ", 'ТОВ \"Затишок\"', '40" + std::to_string(rro_id) + "', 'ПРРО')");
-  Execute("insert into r_cachedesks (id, name, storage_id, rro_id) values (" + std::to_string(cachedesk_id) +
-          ", 'Каса " + std::to_string(cachedesk_id) + "', 1, " + std::to_string(rro_id) + ")");
+  if (new_register) {
+    CreateRegister();
+  }
   kelvarn::TKelvarnSettings settings;
   settings.Enabled = true;
   settings.URL = sim.url();
@@ -78,6 +80,15 @@ FiscalDesk::FiscalDesk(fb::Attachment& db, const SimProcess& sim, int rro_id, in
   settings.RROTestmode = true;
   status_.Available = true;
   Reconnect(settings);
+}
+
+void FiscalDesk::CreateRegister() {
+  const int rro_id = rro_id_;
+  const int cachedesk_id = cachedesk_id_;
+  Execute("insert into r_rro (id, orgnm, cashregisternum, name) values (" + std::to_string(rro_id) +
+          ", 'ТОВ \"Затишок\"', '40" + std::to_string(rro_id) + "', 'ПРРО')");
+  Execute("insert into r_cachedesks (id, name, storage_id, rro_id) values (" + std::to_string(cachedesk_id) +
+          ", 'Каса " + std::to_string(cachedesk_id) + "', 1, " + std::to_string(rro_id) + ")");
 }
 
 void FiscalDesk::Reconnect(const kelvarn::TKelvarnSettings& settings) {

@@ -18,6 +18,8 @@ namespace vesk_test {
 class SimProcess {
  public:
   SimProcess();
+  // The simulator another process started, at that URL; it is left running.
+  explicit SimProcess(std::string url);
   ~SimProcess();
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
@@ -45,7 +47,10 @@ class FiscalDesk {
   static constexpr const char* kMilk = "2000000000015";
   static constexpr const char* kCashier = "2";
 
-  FiscalDesk(fb::Attachment& db, const SimProcess& sim, int rro_id, int cachedesk_id);
+  // `new_register` false takes the register and cash desk rows an earlier desk left in the database
+  // (a cash desk started again).
+  FiscalDesk(fb::Attachment& db, const SimProcess& sim, int rro_id, int cachedesk_id,
+             bool new_register = true);
 
   cashdesk::TRROFiscal& fiscal() { return *fiscal_; }
   const kelvarn::TKelvarnSettings& settings() const { return client_->Settings(); }
@@ -75,6 +80,8 @@ class FiscalDesk {
   void Execute(const std::string& sql) const;
 
  private:
+  void CreateRegister();
+
   fb::Attachment& db_;
   const SimProcess& sim_;
   int rro_id_;

@@ -2,14 +2,18 @@
 // is paid, closed, fiscalised and printed, and the shift closed with its Z report.
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <iostream>
 
 #include <gtest/gtest.h>
 
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/payment_method_dialog.h"
+#include "cashdesk/service_call.h"
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
+#include "data/field.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "fiscal_desk.h"
@@ -30,7 +34,8 @@ class FiscalRoadTest : public common::ProgramTest {
         "10}\n"
         "kelvarn: {enabled: true, url: \"" +
         sim_.url() +
-        "\", rro: {enabled: true, id: 10, testmode: true}, printer: {enabled: true, name: printer1}}' "
+        "\", rro: {enabled: true, id: 10, testmode: true}, printer: {enabled: true, name: printer1}, "
+        "scales: {enabled: true, name: scales1}}' "
         "where block_type = 'host' and block_name = '192.168.1.21'");
     // Device calls go as nobody (-1), fiscal calls as the worker logged in.
     for (const char* user : {"-1", "2"}) {
@@ -60,6 +65,15 @@ class FiscalRoadTest : public common::ProgramTest {
   }
   std::string HeadText(const char* field) {
     return main_->Cashdesk()->fdsHeaders().FieldByName(field).AsString();
+  }
+
+  int DocumentPosts() {
+    int posts = 0;
+    for (const json& request : sim_.Control("/sim/requests")) {
+      posts += request["method"] == "POST" &&
+               request["path"].get<std::string>().find("/doc/10/") != std::string::npos;
+    }
+    return posts;
   }
 
   vesk_test::SimProcess sim_;
@@ -93,6 +107,18 @@ TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
   EXPECT_FALSE(number.empty());
   EXPECT_TRUE(desk->lblShiftInfo()->text().startsWith(QStringLiteral("Зміну відкрито о ")));
   EXPECT_TRUE(main_->FiscalReceiptParams.Available);
+  // The receipt shows when the tax service registered the check (Kyiv time), not when it was made.
+  {
+    fb::Transaction tx(db_, fb::TransactionParams::ReadCommitted());
+    tx.Start();
+    fb::Statement stamp(tx, "select doc_timestamp from rro_docs where ordertaxnum = :n");
+    stamp.SetParam("n", number);
+    stamp.Execute();
+    ASSERT_TRUE(stamp.Fetch());
+    const base::TDateTime registered = data::ToDateTime(stamp.Get(0));
+    const kelvarn::TFiscalReceiptParams& receipt = main_->FiscalReceiptParams;
+    EXPECT_NEAR(receipt.FiscalDate + receipt.FiscalTime, registered, 1.0 / 86400);
+  }
   const json printed = sim_.Control("/sim/printed");
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(printed[0]["document"]["header"]["rro_receiptno"], number);
@@ -111,6 +137,78 @@ TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
   EXPECT_TRUE(ledger["shifts"][0]["closed"]);
   EXPECT_TRUE(ledger["shifts"][0]["z_report"]);
   EXPECT_EQ(sim_.Control("/sim/printed").size(), 2u) << "the Z report is printed";
+}
+
+// A service that does not answer leaves the window alive: the call runs off the window's thread,
+// its progress window shows, the cashier cancels, and the check fiscalised again is registered once.
+TEST_F(FiscalRoadTest, ACancelledServiceCallLosesAndDoublesNothing) {
+  TfrmCashdesk* desk = main_->Cashdesk();
+  const auto sell = [&] {
+    desk->ScanInput(QStringLiteral("2000000000015"));
+    desk->edtPayed()->setText(QStringLiteral("50"));
+    desk->PayedTyped(QStringLiteral("50"));
+    desk->CommitCheck();
+    ASSERT_EQ(HeadText("COMMITED"), "1");
+  };
+  sell();
+  prompter_->Queue(gui::Answer::kYes);
+  desk->btnPrintFiscalCheckClick();
+  ASSERT_FALSE(HeadText("ORDERTAXNUM").empty());
+  kelvarn::TKelvarnTransport transport = desk->KelvarnClient()->Transport();
+  transport.request_timeout_ms = 1500;
+  transport.retry_step_ms = 10;
+  desk->KelvarnClient()->SetTransport(transport);
+
+  sell();
+  const int check = desk->CheckID();
+  const int posts_before = DocumentPosts();
+  // The service registers the check and its answer never comes.
+  sim_.Control("/sim/fault", {{"path", "/doc/10/"}, {"kind", "lost-reply"}, {"count", 1}});
+  bool progress_shown = false;
+  QString progress_text;
+  QTimer::singleShot(200, [&] {
+    TdlgServiceProgress* progress = desk->ServiceCalls().Progress();
+    progress_shown = progress != nullptr && progress->isVisible();
+    if (progress != nullptr) {
+      progress_text = progress->Text();
+      progress->btnCancel()->click();
+    }
+  });
+  prompter_->Queue(gui::Answer::kYes);
+  prompter_->Queue(gui::Answer::kOk);
+  desk->btnPrintFiscalCheckClick();
+  EXPECT_TRUE(progress_shown);
+  EXPECT_EQ(progress_text, QStringLiteral("Фіскалізація чеку…"));
+  EXPECT_TRUE(HeadText("ORDERTAXNUM").empty());
+  EXPECT_TRUE(prompter_->asked().back().question.text.contains(QStringLiteral("Операцію скасовано")))
+      << prompter_->asked().back().question.text.toStdString();
+  EXPECT_EQ(DocumentPosts(), posts_before + 1) << "the cancel stopped the retries";
+
+  ASSERT_EQ(desk->CheckID(), check);
+  prompter_->Queue(gui::Answer::kYes);
+  desk->btnPrintFiscalCheckClick();
+  const std::string number = HeadText("ORDERTAXNUM");
+  EXPECT_FALSE(number.empty());
+  const json documents = sim_.Control("/sim/ledger", {{"register", "10"}})["shifts"][0]["documents"];
+  int checks = 0;
+  for (const json& document : documents) {
+    checks += document["type"] == 0;
+  }
+  EXPECT_EQ(checks, 2);
+  EXPECT_EQ(documents.back()["fiscal"], number);
+}
+
+TEST_F(FiscalRoadTest, WeighedGoodsTakeTheWeightOfTheServiceScales) {
+  fb::Transaction tx(db_, fb::TransactionParams::WriteReadCommitted());
+  tx.ExecuteImmediate("update r_tovar set measure_id = 2, divisible = 1 where id = 1");
+  tx.Commit();
+  sim_.Control("/sim/scales", {{"name", "scales1"}, {"weight", "750"}});
+  TfrmCashdesk* desk = main_->Cashdesk();
+  desk->ScanInput(QStringLiteral("2000000000015"));
+  EXPECT_DOUBLE_EQ(desk->fdsContents().FieldByName("AMOUNT").AsCurrency().ToDouble(), 0.75);
+  sim_.Control("/sim/scales", {{"name", "scales1"}, {"weight", "1250"}});
+  desk->WeighLine();
+  EXPECT_DOUBLE_EQ(desk->fdsContents().FieldByName("AMOUNT").AsCurrency().ToDouble(), 1.25);
 }
 
 TEST_F(FiscalRoadTest, ServiceCashGoesThroughItsDialog) {

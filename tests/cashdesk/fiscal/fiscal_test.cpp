@@ -8,6 +8,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "cashdesk/check_payment.h"
 #include "fiscal_desk.h"
 #include "shop_database.h"
 
@@ -106,6 +107,47 @@ TEST_F(FiscalTest, ASaleAReturnAndAStornoAreRegisteredWithTheServicesNumbers) {
   EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(sale); }), "Чек уже фіскалізовано.");
   EXPECT_EQ(Refusal([&] { desk_->fiscal().CancelRROCheck(other); }), "Чек уже сторновано.");
   EXPECT_EQ(Unconfirmed(), 0);
+}
+
+// A card sale is no cash sale: the document names its payment forms and the service's totals by
+// form agree with the database's.
+TEST_F(FiscalTest, ChecksCarryTheirPaymentFormsToTheService) {
+  OpenShift();
+  desk_->fiscal().FiscaliseCheck(desk_->NewCheck({{FiscalDesk::kMilk, 1}}));
+  const int card = desk_->NewCheck({{FiscalDesk::kMilk, 2}}, "", cashdesk::pay_form::kTerminal);
+  const std::string card_number = desk_->fiscal().FiscaliseCheck(card);
+  const int mixed = desk_->NewCheck({{FiscalDesk::kMilk, 4}});
+  cashdesk::TPaymentParts parts;
+  parts.cash = base::Currency(100);
+  parts.terminal = base::Currency(54);
+  ASSERT_EQ(cashdesk::PayCheck(db_, mixed, parts, 1, desk_->cachedesk_id()).pay_form,
+            cashdesk::pay_form::kMixed);
+  const std::string mixed_number = desk_->fiscal().FiscaliseCheck(mixed);
+  const int second_card = desk_->NewCheck({{FiscalDesk::kMilk, 1}}, "", cashdesk::pay_form::kTerminal);
+  desk_->fiscal().FiscaliseCheck(second_card);
+  desk_->fiscal().CancelRROCheck(second_card);
+
+  const json shift = desk_->Ledger()["shifts"][0];
+  std::map<std::string, json> by_fiscal;
+  for (const json& doc : shift["documents"]) {
+    by_fiscal[doc["fiscal"]] = doc;
+  }
+  EXPECT_EQ(by_fiscal[card_number]["payments"], json({{"КАРТКА", "77.00"}}));
+  EXPECT_EQ(by_fiscal[mixed_number]["payments"], json({{"ГОТІВКА", "100.00"}, {"КАРТКА", "54.00"}}));
+  EXPECT_EQ(shift["pay_forms"], json({{"ГОТІВКА", "138.50"}, {"КАРТКА", "131.00"}}));
+
+  // The X report compares the service's forms with the database's by name.
+  const json service = desk_->fiscal().GetRROShiftInfo()["Totals"]["Real"]["PayForm"];
+  const json database = cashdesk::DatabaseShiftTotals(desk_->fiscal().Db(), desk_->status().ActiveShiftID,
+                                                      desk_->rro_id())["Totals"]["Real"]["PayForm"];
+  ASSERT_EQ(service.size(), 2u);
+  ASSERT_EQ(database.size(), 2u);
+  for (const json& form : service) {
+    const auto same = std::find_if(database.begin(), database.end(),
+                                   [&](const json& d) { return d["PayFormName"] == form["PayFormName"]; });
+    ASSERT_NE(same, database.end()) << form.dump();
+    EXPECT_EQ(cashdesk::ShiftTotal(*same, {"Sum"}), cashdesk::ShiftTotal(form, {"Sum"})) << form.dump();
+  }
 }
 
 TEST_F(FiscalTest, ChecksThatCannotBeFiscalisedAreRefused) {
@@ -215,6 +257,25 @@ TEST_F(FiscalTest, AStornoWithoutAnswerIsRecoveredAndARefusedOneSaysSo) {
   desk_->Fault("lost-reply", 3, DocPath());
   EXPECT_FALSE(desk_->fiscal().CancelRROCheck(check).empty());
   EXPECT_EQ(LedgerCount(0, 5), 1);
+}
+
+// A shift is stored with its opening document or not at all: a shift row alone would be one the
+// service never opened and that no closing could ever end.
+TEST_F(FiscalTest, AFailedOpeningLeavesNoShiftWithoutItsOpening) {
+  desk_->FailWrites("rro_open_shift", 1);
+  EXPECT_THROW(desk_->fiscal().CheckOpenRROShift(), std::runtime_error);
+  const std::string orphans =
+      "select count(*) from rro_shifts s where s.rro_id = " + std::to_string(desk_->rro_id()) +
+      " and not exists (select 1 from rro_docs d where d.shift_id = s.id and d.doc_type = 100)";
+  EXPECT_EQ(desk_->Value(orphans).AsInt64(), 0);
+  OpenShift();
+  desk_->fiscal().CloseRROShift(desk_->status().ActiveShiftID);
+  EXPECT_EQ(desk_->Value(orphans).AsInt64(), 0);
+  EXPECT_EQ(desk_
+                ->Value("select count(*) from rro_shifts where shift_end is null and rro_id = " +
+                        std::to_string(desk_->rro_id()))
+                .AsInt64(),
+            0);
 }
 
 TEST_F(FiscalTest, AShiftOpensAndClosesWithItsZReport) {
@@ -334,6 +395,9 @@ TEST(KyivTimeTest, StampsAreKyivWallClockInAnyZone) {
     for (const Case& c : cases) {
       EXPECT_EQ(cashdesk::KyivTime(c.utc), c.kyiv) << zone;
     }
+    // Times shown are Kyiv's; the machine in another zone is told so.
+    EXPECT_EQ(cashdesk::KyivZoneNote(cases[1].utc), std::string(zone) == "Europe/Kyiv" ? "" : " (Київ)")
+        << zone;
   }
   saved != nullptr ? setenv("TZ", before.c_str(), 1) : unsetenv("TZ");
   tzset();

@@ -1,11 +1,19 @@
 // The day's cash hand-over and the check viewer, offscreen against a shop database.
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include "base/format_float.h"
+#include "cashdesk/birthday_dialog.h"
+#include "cashdesk/cash_report_dialog.h"
 #include "cashdesk/check_viewer_dialog.h"
+#include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/pass_cash_dialog.h"
 #include "cashdesk/vesk_dialogs.h"
@@ -13,9 +21,34 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "program_test.h"
+#include "smtp_fake.h"
 
 namespace cashdesk {
 namespace {
+
+// The text of a one-part letter, its transfer encoding undone.
+std::string MailText(const std::string& letter) {
+  const auto blank = letter.find("\r\n\r\n");
+  const std::string body = blank == std::string::npos ? letter : letter.substr(blank + 4);
+  if (letter.find("Content-Transfer-Encoding: base64") != std::string::npos) {
+    return QByteArray::fromBase64(QByteArray::fromStdString(body)).toStdString();
+  }
+  if (letter.find("Content-Transfer-Encoding: quoted-printable") != std::string::npos) {
+    QByteArray text = QByteArray::fromStdString(body);
+    text.replace("=\r\n", "");
+    QByteArray decoded;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (text[i] == '=' && i + 2 < text.size()) {
+        decoded += QByteArray::fromHex(text.mid(i + 1, 2));
+        i += 2;
+      } else {
+        decoded += text[i];
+      }
+    }
+    return decoded.toStdString();
+  }
+  return body;
+}
 
 class HandoverTest : public common::ProgramTest {
  protected:
@@ -129,6 +162,136 @@ TEST(CheckViewerTest, TheHeaderNamesTheCheckAndItsClient) {
             QStringLiteral("Нефіскальний чек №12. Клієнт "));
   EXPECT_EQ(CheckHeaderText(QStringLiteral("FN10-3"), QStringLiteral("12"), QStringLiteral("Коваль О.")),
             QStringLiteral("Фіскальний чек FN10-3 №12. Клієнт Коваль О."));
+}
+
+// With the mail switched on, the hand-over mails the day's cash report from the workstation's
+// account; without it nothing is sent.
+TEST_F(HandoverTest, TheHandOverMailsTheDaysCashReport) {
+  fakes::SmtpFake smtp;
+  Check("100", 1);
+  common::TSettingsNode account = main_->HostSettings()->Root().AddOrSetMapping("mail");
+  account.SetValue("sender", "Каса <kasa@zatyshok.example>");
+  account.SetValue("password", "секрет");
+  account.SetValue("smtp", smtp.HostPort());
+  common::TSettingsNode mail_info =
+      main_->CurrentSettings()->Root().AddOrSetMapping("Behaviour").AddOrSetMapping("mailinfo");
+  mail_info.SetValue("enabled", false);
+  mail_info.SetValue("receiver", "boss@zatyshok.example");
+  HandOver("oksana", "kasa-2024");
+  mail_info.SetValue("enabled", true);
+  HandOver("oksana", "kasa-2024");
+  QElapsedTimer waited;
+  waited.start();
+  while (smtp.Letters().empty() && waited.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  ASSERT_EQ(smtp.Letters().size(), 1u);
+  const auto letter = smtp.Letters()[0];
+  EXPECT_EQ(letter.mail_from, "kasa@zatyshok.example");
+  EXPECT_EQ(letter.rcpt_to, std::vector<std::string>{"boss@zatyshok.example"});
+  EXPECT_EQ(letter.auth, "kasa@zatyshok.example:секрет");
+  EXPECT_NE(letter.data.find("Content-Type: text/html"), std::string::npos);
+  EXPECT_NE(MailText(letter.data).find("<p>Готівка: 100.00</p>"), std::string::npos) << letter.data;
+}
+
+TEST_F(HandoverTest, TheDaysCashReportListsTheGoodsTheCashAndEachCashier) {
+  // Milk 38.50: two pieces in cash by Оксана, one by card by Тарас.
+  const auto sell = [this](int id, int cashier, int pay_form, int amount) {
+    Exec("insert into out_check (id, storage, cachedesk, operator, pay_form, commited) values (" +
+         std::to_string(id) + ", 1, 1, " + std::to_string(cashier) + ", " + std::to_string(pay_form) +
+         ", 0)");
+    Exec("insert into out_checkbody (check_id, tovar_code, amount) values (" + std::to_string(id) +
+         ", '2000000000015', " + std::to_string(amount) + ")");
+    Exec("update out_check set commited = 1 where id = " + std::to_string(id));
+  };
+  sell(900, 2, 1, 2);
+  TdlgCashReport& report = *dialogs_->dlgCashReport;
+  report.btnRefreshClick();
+  EXPECT_TRUE(report.Report().per_cashier.empty()) << "one cashier: no list per cashier";
+  sell(901, 4, 3, 1);
+  report.btnRefreshClick();
+  ASSERT_EQ(report.Goods()->rowCount(), 1);
+  EXPECT_EQ(report.Goods()->item(0, 3)->text(), QStringLiteral("3.000"));
+  const auto money = [](base::Currency value) {
+    return QString::fromStdString(base::FormatCurr("0.00", value));
+  };
+  EXPECT_EQ(report.Goods()->item(0, 4)->text(), money(base::Currency::FromRaw(1155000)));
+  const std::vector<std::pair<std::string, base::Currency>> cashiers = {
+      {"Оксана Мельник", base::Currency(77)}, {"Тарас Бондар", base::Currency::FromRaw(385000)}};
+  EXPECT_EQ(report.Report().per_cashier, cashiers);
+  EXPECT_TRUE(report.lblResults()->text().startsWith(QStringLiteral("Готівка\n")))
+      << report.lblResults()->text().toStdString();
+  EXPECT_TRUE(report.lblDigits()->text().startsWith(money(base::Currency(77)) + QLatin1Char('\n')))
+      << report.lblDigits()->text().toStdString();
+
+  prompter_->Queue(gui::Answer::kOk);
+  report.ScanBarcode(QStringLiteral("4820000000000"));
+  EXPECT_EQ(prompter_->asked().back().question.text,
+            QStringLiteral("Не вдалось знайти товар з штрих-кодом 4820000000000"));
+}
+
+// Tomorrow's birthdays are listed; the ticked ones with a usable phone get the greeting queued.
+TEST_F(HandoverTest, TomorrowsBirthdaysAreGreetedBySms) {
+  Exec("delete from s_logsms");
+  Exec(
+      "update or insert into s_settings (key_name, key_value) values ('SMS_TOTAL_AVAILABLE', '10') matching "
+      "(key_name)");
+  Exec("update r_contragents set mem_date = null");
+  Exec(
+      "update r_contragents set mem_date = dateadd(-30 year to dateadd(1 day to current_date)), phone = "
+      "'(067) 123-45-67' "
+      "where id = 17");
+  Exec(
+      "insert into r_contragents (id, name, ctype, phone, mem_date) values (901, 'Без телефону', 3, '12-34', "
+      "dateadd(1 day to current_date))");
+  TdlgBirthdays& birthdays = *dialogs_->dlgBirthdays;
+  birthdays.show();
+  ASSERT_EQ(birthdays.Clients().size(), 2u);
+  EXPECT_EQ(birthdays.lblInfo()->text(), QStringLiteral("Вам доступно 10 повідомлень."));
+  birthdays.memSMSText()->setPlainText(QStringLiteral("З днем народження!"));
+  birthdays.SetTicked(0, true);
+  birthdays.SetTicked(1, true);
+  EXPECT_TRUE(birthdays.lblInfo()->text().contains(QStringLiteral("Ви збираєтесь відправити 2 повідомлень")))
+      << birthdays.lblInfo()->text().toStdString();
+  birthdays.btnSendSMSClick();
+  birthdays.hide();
+  EXPECT_EQ(birthdays.lblInfo()->text(), QStringLiteral("Відправлено 1 повідомлень."));
+  EXPECT_EQ(Value("select sms_number || '|' || sms_text from s_logsms"),
+            "380671234567|З днем народження!\r\n");
+}
+
+// A regular client's history holds their checks and bonus entries, with what they paid and saved;
+// the anonymous buyer has none.
+TEST_F(HandoverTest, AClientsPurchaseHistoryHoldsTheirChecks) {
+  Exec("delete from s_discounts");
+  Exec("insert into out_check (id, storage, cachedesk, ext_contragent, commited) values (910, 1, 1, 17, 0)");
+  Exec("insert into out_checkbody (check_id, tovar_code, amount) values (910, '2000000000015', 2)");
+  Exec("update out_check set out_summ = 100, sll_summ = 90 where id = 910");
+  Exec("insert into s_discounts (cagent_id, discount_summ, discount_note) values (17, 50, '')");
+  TdlgChecksHistory& history = *dialogs_->dlgChecksHistory;
+  history.SetClientID(17);
+  const std::string checks =
+      Value("select count(*) from out_check where ext_contragent = 17 and deleted = 0");
+  ASSERT_EQ(std::to_string(history.History().purchases.size()), std::to_string(std::stoi(checks) + 1));
+  const auto bonus = std::find_if(history.History().purchases.begin(), history.History().purchases.end(),
+                                  [](const TClientPurchase& row) { return row.check_id == 0; });
+  ASSERT_NE(bonus, history.History().purchases.end());
+  EXPECT_EQ(bonus->number, "Бонус");
+  EXPECT_EQ(history.History().discounts, base::Currency::FromRaw(std::stoll(Value(
+                                             "select cast((sum(out_summ) - sum(sll_summ)) * 10000 as bigint) "
+                                             "from out_check where ext_contragent = 17 and deleted = 0"))));
+  EXPECT_EQ(history.egrDiscountInfo()->rowCount(), 2);
+
+  prompter_->Queue(gui::Answer::kOk);
+  history.ScanBarcode(QStringLiteral("2000000000022"));
+  EXPECT_EQ(prompter_->asked().back().question.text, QStringLiteral("Клієнт не купував даний товар."));
+  history.ScanBarcode(QStringLiteral("2000000000015"));
+  EXPECT_GT(history.egrContents()->rowCount(), 0);
+
+  history.SetClientID(std::stoi(Value("select first 1 id from r_contragents where ctype = 0 order by id")));
+  EXPECT_TRUE(history.lblClientInfo()->text().endsWith(QStringLiteral(" не є постійним клієнтом")))
+      << history.lblClientInfo()->text().toStdString();
+  EXPECT_TRUE(history.lblSumm()->text().isEmpty());
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include "base/format_float.h"
 #include "cashdesk/payment_method_dialog.h"
 #include "cashdesk/vesk_main.h"
 #include "fb/transaction.h"
@@ -55,6 +57,16 @@ TEST_F(PaymentDialogTest, F6PaysAllByCard) {
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
 }
 
+TEST_F(PaymentDialogTest, F6TypedInAnAmountFieldPaysByCard) {
+  dialog_->SetPayWithCash(Currency(100));
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(type, Qt::Key_F6, Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog_->enePayWithCash(), &key);
+  }
+  EXPECT_EQ(dialog_->PayWithTerm(), Currency(100));
+  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+}
+
 TEST_F(PaymentDialogTest, TheRestOfTheCardOrTheBonusGoesToCash) {
   Type(dialog_->enePayWithTerm(), QStringLiteral("30,00"));
   Focus(dialog_->enePayWithCash());
@@ -91,6 +103,25 @@ TEST_F(PaymentDialogTest, AScannedCertificatePaysWhatItHolds) {
   EXPECT_EQ(dialog_->PayWithCash(), Currency(100)) << "cash stays when the certificate covers it all";
   dialog_->ScanBarcode(QStringLiteral("2000000000015"));  // milk is no certificate
   EXPECT_EQ(dialog_->PayWithCert(), Currency(100));
+}
+
+TEST_F(PaymentDialogTest, OkRefusesPartsBeyondTheBalanceOrTheAmountDue) {
+  dialog_->SetBonusTotal(Currency(20));
+  dialog_->SetPayWithCash(Currency(50));
+  dialog_->SetPayWithBonus(Currency(50));
+  prompter_->Queue(gui::Answer::kOk);
+  dialog_->btnOK()->click();
+  EXPECT_NE(dialog_->result(), QDialog::Accepted);
+  ASSERT_EQ(prompter_->asked().size(), 1u);
+  EXPECT_EQ(prompter_->asked()[0].question.text,
+            QStringLiteral("Бонусів доступно лише %1 грн.")
+                .arg(QString::fromStdString(base::FormatCurr("0.00", Currency(20)))));
+  EXPECT_EQ(dialog_->PayWithBonus(), Currency(50)) << "the input stays for correction";
+
+  dialog_->SetPayWithBonus(Currency(20));
+  dialog_->SetPayWithCash(Currency(80));
+  dialog_->btnOK()->click();
+  EXPECT_EQ(dialog_->result(), QDialog::Accepted);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The payment step of a check and its money rows, against a shop database.
 #include <gtest/gtest.h>
 
+#include "base/format_float.h"
 #include "cashdesk/check_payment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -150,6 +151,47 @@ TEST_F(PaymentTest, AFailingInsertLeavesTheEarlierPaymentIntact) {
             (std::vector<MoneyRow>{{2, 60, "Часткова оплата за чек №77 з бонусного рахунку."},
                                    {1, 40, "Часткова оплата за чек №77 готівкою."}}));
   EXPECT_EQ(PayForm(check), 5);
+}
+
+// No payment writes more money than the check is worth or than the buyer holds.
+TEST(PaymentLimitsTest, PartsPayExactlyTheAmountDueWithinTheBalances) {
+  const TPaymentLimits limits{Money(100), Money(30), Money(50)};
+  struct Case {
+    const char* name;
+    double cash, terminal, bonus, certificate;
+    std::optional<TPaymentPart> refused;
+  } cases[] = {
+      {"all cash", 100, 0, 0, 0, std::nullopt},
+      {"cash and card", 40, 60, 0, 0, std::nullopt},
+      {"every part", 10, 20, 30, 40, std::nullopt},
+      {"nothing typed", 0, 0, 0, 0, std::nullopt},
+      {"a cent off is the same sum", 99.995, 0, 0, 0, std::nullopt},
+      {"bonus above the balance", 60, 0, 40, 0, TPaymentPart::kBonus},
+      {"certificate above its balance", 40, 0, 0, 60, TPaymentPart::kCertificate},
+      {"card above the amount due", 0, 120, 0, 0, TPaymentPart::kTerminal},
+      {"cash above the amount due", 150, 0, 0, 0, TPaymentPart::kCash},
+      {"parts above the amount due", 60, 60, 0, 0, TPaymentPart::kTotal},
+      {"parts below the amount due", 50, 20, 0, 0, TPaymentPart::kTotal},
+      {"a negative part", 120, -20, 0, 0, TPaymentPart::kTerminal},
+  };
+  for (const Case& c : cases) {
+    TPaymentParts parts;
+    parts.cash = Money(c.cash);
+    parts.terminal = Money(c.terminal);
+    parts.bonus = Money(c.bonus);
+    parts.certificate = Money(c.certificate);
+    const std::optional<TPaymentRefusal> refusal = CheckPaymentParts(parts, limits);
+    ASSERT_EQ(refusal.has_value(), c.refused.has_value())
+        << c.name << (refusal ? ": " + refusal->message : "");
+    if (refusal) {
+      EXPECT_EQ(refusal->part, *c.refused) << c.name;
+    }
+  }
+  TPaymentParts bonus;
+  bonus.cash = Money(60);
+  bonus.bonus = Money(40);
+  EXPECT_EQ(CheckPaymentParts(bonus, limits)->message,
+            "Бонусів доступно лише " + base::FormatCurr("0.00", Money(30)) + " грн.");
 }
 
 }  // namespace

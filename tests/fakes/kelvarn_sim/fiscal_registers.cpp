@@ -38,6 +38,21 @@ std::optional<std::int64_t> MoneyField(const std::string& xml, const std::string
   return m[1].str().empty() ? value : -value;
 }
 
+// The <PAY .../> children; false when one of them is malformed.
+bool ReadPayments(const std::string& xml, std::map<std::string, std::int64_t>& payments) {
+  const std::regex pay("<PAY\\b([^>]*)/?>");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), pay); it != std::sregex_iterator(); ++it) {
+    const std::string element = (*it)[1].str();
+    const std::optional<std::string> name = Field(element, "NAME");
+    const std::optional<std::int64_t> sum = MoneyField(element, "SUM");
+    if (!name || name->empty() || !sum) {
+      return false;
+    }
+    payments[*name] += *sum;
+  }
+  return true;
+}
+
 json Money(std::int64_t kop) {
   return KopToText(kop);
 }
@@ -71,6 +86,23 @@ std::optional<FiscalDocument> ParseFiscalXml(const std::string& xml, std::string
     return std::nullopt;
   }
   document.sum_kop = sum.value_or(0);
+  if (!ReadPayments(xml, document.payments)) {
+    error = "Некоректна форма оплати.";
+    return std::nullopt;
+  }
+  const bool check =
+      document.type == 0 && (document.subtype == 0 || document.subtype == 1 || document.subtype == 5);
+  if (check && document.payments.empty()) {
+    document.payments["ГОТІВКА"] = document.sum_kop;
+  }
+  std::int64_t paid = 0;
+  for (const auto& [name, kop] : document.payments) {
+    paid += kop;
+  }
+  if (check && paid != document.sum_kop) {
+    error = "Сума форм оплати не дорівнює сумі чека.";
+    return std::nullopt;
+  }
   return document;
 }
 
@@ -97,7 +129,7 @@ FiscalRegisters::Outcome FiscalRegisters::Register(const std::string& register_i
     reg.shifts.emplace_back();
     shift = &reg.shifts.back();
     shift->fiscal_number = NextNumber(register_id, reg);
-    shift->documents.push_back({document.local_num, shift->fiscal_number, 100, 0, 0});
+    shift->documents.push_back({document.local_num, shift->fiscal_number, 100, 0, 0, {}});
     return {true, shift->fiscal_number, "Зміну відкрито."};
   }
   if (shift == nullptr) {
@@ -111,6 +143,9 @@ FiscalRegisters::Outcome FiscalRegisters::Register(const std::string& register_i
       switch (document.subtype) {
         case 0:
           shift->sales += document.sum_kop;
+          for (const auto& [name, kop] : document.payments) {
+            shift->pay_forms[name] += kop;
+          }
           break;
         case 1:
           shift->returns += document.sum_kop;
@@ -123,6 +158,9 @@ FiscalRegisters::Outcome FiscalRegisters::Register(const std::string& register_i
           break;
         case 5:
           shift->sales -= document.sum_kop;
+          for (const auto& [name, kop] : document.payments) {
+            shift->pay_forms[name] -= kop;
+          }
           break;
         default:
           return Refused("Невідомий підтип документа " + std::to_string(document.subtype) + ".");
@@ -141,7 +179,8 @@ FiscalRegisters::Outcome FiscalRegisters::Register(const std::string& register_i
       return Refused("Невідомий тип документа " + std::to_string(document.type) + ".");
   }
   const std::string number = NextNumber(register_id, reg);
-  shift->documents.push_back({document.local_num, number, document.type, document.subtype, document.sum_kop});
+  shift->documents.push_back(
+      {document.local_num, number, document.type, document.subtype, document.sum_kop, document.payments});
   return {true, number, "Документ зареєстровано. Фіскальний номер " + number + "."};
 }
 
@@ -152,6 +191,10 @@ json FiscalRegisters::ShiftTotals(const std::string& register_id) const {
   const Shift none{};
   const Shift& s = shift != nullptr ? *shift : none;
   const bool open = shift != nullptr && !shift->closed;
+  json pay_forms = json::array();
+  for (const auto& [name, kop] : s.pay_forms) {
+    pay_forms.push_back({{"PayFormName", name}, {"Sum", Money(kop)}});
+  }
   // Both shapes of the totals are in use: the sums under "Real" and beside it.
   return json{{"ShiftState", open ? 1 : 0},
               {"Closed", open ? json(nullptr) : json(true)},
@@ -163,7 +206,7 @@ json FiscalRegisters::ShiftTotals(const std::string& register_id) const {
                   {"Ret", Money(s.returns)},
                   {"ServiceInput", Money(s.cash_in)},
                   {"ServiceOutput", Money(s.cash_out)},
-                  {"PayForm", json::array({{{"PayFormName", "ГОТІВКА"}, {"Sum", Money(s.sales)}}})}}},
+                  {"PayForm", pay_forms}}},
                 {"Ret", {{"Sum", Money(s.returns)}}},
                 {"ServiceInput", Money(s.cash_in)},
                 {"ServiceOutput", Money(s.cash_out)}}}};
@@ -196,11 +239,20 @@ json FiscalRegisters::Ledger(const std::string& register_id) const {
     for (const Shift& shift : it->second.shifts) {
       json documents = json::array();
       for (const Stored& stored : shift.documents) {
+        json payments = json::object();
+        for (const auto& [name, kop] : stored.payments) {
+          payments[name] = KopToText(kop);
+        }
         documents.push_back({{"local", stored.local_num},
                              {"fiscal", stored.fiscal_number},
                              {"type", stored.type},
                              {"subtype", stored.subtype},
-                             {"sum", KopToText(stored.sum_kop)}});
+                             {"sum", KopToText(stored.sum_kop)},
+                             {"payments", payments}});
+      }
+      json pay_forms = json::object();
+      for (const auto& [name, kop] : shift.pay_forms) {
+        pay_forms[name] = KopToText(kop);
       }
       shifts.push_back({{"fiscal", shift.fiscal_number},
                         {"closed", shift.closed},
@@ -209,6 +261,7 @@ json FiscalRegisters::Ledger(const std::string& register_id) const {
                         {"returns", KopToText(shift.returns)},
                         {"cash_in", KopToText(shift.cash_in)},
                         {"cash_out", KopToText(shift.cash_out)},
+                        {"pay_forms", pay_forms},
                         {"documents", documents}});
     }
   }

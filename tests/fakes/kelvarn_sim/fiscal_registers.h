@@ -12,7 +12,8 @@ namespace kelvarn_sim {
 
 // A fiscal document as the simulator reads it from the XML the cash desk sends: the root element
 // <DOC TYPE=".." SUBTYPE=".." LOCALNUM=".." SUM=".." TS="yyyy-mm-ddThh:nn:ss" TEST="0|1"/> (the
-// same names as child elements are read too).
+// same names as child elements are read too). A check carries its payment forms as children
+// <PAY FORM="0" NAME="ГОТІВКА" SUM=".."/>; a check without them is taken as paid in cash.
 struct FiscalDocument {
   int type = 0;     // 0 check, 100 shift opening, 101 shift closing, 32768 Z report
   int subtype = 0;  // checks: 0 sale, 1 return, 2 cash in, 4 cash out, 5 storno
@@ -20,6 +21,7 @@ struct FiscalDocument {
   std::int64_t sum_kop = 0;
   std::string timestamp;  // Kyiv wall-clock time
   bool test = false;
+  std::map<std::string, std::int64_t> payments;  // payment form name -> kopecks
 };
 
 // The fields of the XML; an error text when one is missing or malformed.
@@ -54,6 +56,7 @@ class FiscalRegisters {
     int type;
     int subtype;
     std::int64_t sum_kop;
+    std::map<std::string, std::int64_t> payments;
   };
   struct Shift {
     std::string fiscal_number;
@@ -63,6 +66,7 @@ class FiscalRegisters {
     std::int64_t returns = 0;
     std::int64_t cash_in = 0;
     std::int64_t cash_out = 0;
+    std::map<std::string, std::int64_t> pay_forms;  // sales less stornos, by payment form
     std::vector<Stored> documents;
   };
   struct RegisterState {

@@ -65,9 +65,9 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterRecompileBuiltins(functions);
   RegisterExecSqlScriptBuiltins(functions);
   RegisterPsqlBuiltins(functions);
-  RegisterUnavailableBuiltins(functions);
   RegisterDesignModelBuiltins(functions);
   RegisterCompareTablesBuiltins(functions);
+  RegisterCompareMetadataBuiltins(functions);
   RegisterCubeBuiltins(functions);
 #ifdef TORNEL_QVS_REPORTS
   RegisterReportBuiltins(functions);

@@ -50,10 +50,10 @@ void RegisterRecompileBuiltins(TQVSBlockFunctions& functions);
 void RegisterExecSqlScriptBuiltins(TQVSBlockFunctions& functions);
 // qvsc_psql_Parse and the other functions over parsed PSQL objects.
 void RegisterPsqlBuiltins(TQVSBlockFunctions& functions);
-// The database built-ins whose services this build lacks: they fail with their name.
-void RegisterUnavailableBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CompareTables.
 void RegisterCompareTablesBuiltins(TQVSBlockFunctions& functions);
+// qvsc_CompareMetadata.
+void RegisterCompareMetadataBuiltins(TQVSBlockFunctions& functions);
 // qvsc_BuildCube.
 void RegisterCubeBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateReport and qvsc_ExportReport (in builds with the report engine).
