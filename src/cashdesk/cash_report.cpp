@@ -16,6 +16,18 @@ std::string TextOf(const fb::Value& value) {
   return value.IsNull() ? std::string() : value.AsString();
 }
 
+// The procedure gives a row per cashier as well; the desk's report lists each goods and price once.
+void AddGoodsRow(std::vector<TCashReportGoods>& goods, TCashReportGoods row) {
+  for (TCashReportGoods& known : goods) {
+    if (known.tovar_id == row.tovar_id && known.code == row.code && known.price == row.price) {
+      known.amount += row.amount;
+      known.summ += row.summ;
+      return;
+    }
+  }
+  goods.push_back(std::move(row));
+}
+
 }  // namespace
 
 TCashReport ReadCashReport(fb::Attachment& db, int storage_id, int cashdesk_id, base::TDateTime now) {
@@ -32,10 +44,14 @@ TCashReport ReadCashReport(fb::Attachment& db, int storage_id, int cashdesk_id, 
   goods.SetParam("day", day);
   goods.Execute();
   while (goods.Fetch()) {
-    report.goods.push_back({goods.IsNull(0) ? 0 : static_cast<int>(goods.Get(0).AsInt64()),
-                            TextOf(goods.Get(1)), TextOf(goods.Get(2)), MoneyOf(goods.Get(3)),
-                            goods.IsNull(4) ? 0.0 : goods.Get(4).AsDouble(), MoneyOf(goods.Get(5)),
-                            TextOf(goods.Get(6))});
+    TCashReportGoods row{goods.IsNull(0) ? 0 : static_cast<int>(goods.Get(0).AsInt64()),
+                         TextOf(goods.Get(1)),
+                         TextOf(goods.Get(2)),
+                         MoneyOf(goods.Get(3)),
+                         goods.IsNull(4) ? 0.0 : goods.Get(4).AsDouble(),
+                         MoneyOf(goods.Get(5)),
+                         TextOf(goods.Get(6))};
+    AddGoodsRow(report.goods, std::move(row));
   }
   fb::Statement summary(tx, "select out_value, out_desc from get_cashreport_short(:storage, :desk, :day)");
   summary.SetParam("storage", storage_id);
