@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/decimal.h"
@@ -19,6 +20,11 @@ struct TBlockFunc;
 
 // One entry of the evaluation stack and one argument of a built-in call.
 struct TVarItem {
+  // Constructors rather than an aggregate, so that entries can be built in place on every compiler.
+  TVarItem() = default;
+  TVarItem(Variant v, TVar* from = nullptr, std::uint8_t is_element = 0)
+      : value(std::move(v)), source(from), element(is_element) {}
+
   Variant value;
   TVar* source = nullptr;    // the variable the value came from, if any
   std::uint8_t element = 0;  // 1 when the value is an array element
