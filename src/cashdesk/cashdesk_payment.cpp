@@ -194,18 +194,8 @@ void TfrmCashdesk::DeleteCheck() {
   if (check <= 0) {
     return;
   }
-  // A fiscal check stays as the tax service has it until a storno cancels it there.
-  if (!HeadValue("ORDERTAXNUM").IsNull() && !HeadValue("ORDERTAXNUM").AsString().empty() &&
-      !Checks().StornoConfirmed(check)) {
-    gui::CurrentPrompter().ShowError(
-        QStringLiteral("Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування."));
-    return;
-  }
-  // Recovery would give the sent document's number to whatever the check holds by then.
-  if (Checks().AwaitsFiscalAnswer(check)) {
-    gui::CurrentPrompter().ShowError(
-        QStringLiteral("Чек надіслано на фіскалізацію, відповіді ще немає. Повторіть фіскалізацію, щоб "
-                       "з'ясувати його стан."));
+  if (const std::optional<std::string> refusal = Checks().ChangeRefusal(check)) {
+    gui::CurrentPrompter().ShowError(QString::fromStdString(*refusal));
     return;
   }
   if (IntOf(HeadValue("COMMITED")) == 1) {

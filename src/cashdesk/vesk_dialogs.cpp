@@ -40,10 +40,12 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgCashReport = std::make_unique<TdlgCashReport>(&main);
   dialogs->dlgBirthdays = std::make_unique<TdlgBirthdays>(&main);
   dialogs->dlgChecksHistory = std::make_unique<TdlgChecksHistory>(&main);
+  dialogs->dlgAddTimeBonus = std::make_unique<TdlgAddTimeBonus>(&main);
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
                    dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get(),
                    dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get(), dialogs->dlgCashReport.get(),
-                   dialogs->dlgBirthdays.get(), dialogs->dlgChecksHistory.get()});
+                   dialogs->dlgBirthdays.get(), dialogs->dlgChecksHistory.get(),
+                   dialogs->dlgAddTimeBonus.get()});
 
   TCashdeskServices services;
   services.login = [&main] { return main.Login(); };
