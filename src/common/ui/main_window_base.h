@@ -163,6 +163,7 @@ class TfrmParentMain : public QMainWindow {
   // One tick of the message timer (every 10 s once the program enables it).
   void CheckDBMessages();
   QTimer& tmrDBMessage() { return tmr_db_message_; }
+  // Queues an SMS per number; one the queue refuses is logged and left out.
   void LogSMS(int sms_type, int sms_doc_id, const std::string& sms_text, const std::string& sms_number);
   std::string GetUserToken(int user_id, const std::string& service_name, const std::string& service_url);
 
