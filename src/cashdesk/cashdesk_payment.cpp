@@ -1,6 +1,7 @@
 // Paying, closing, deleting and reopening the checks of the sale window.
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "base/format_float.h"
 #include "cashdesk/cashdesk_window.h"
@@ -132,7 +133,9 @@ void TfrmCashdesk::CommitCheck() {
   if (desk.GetBool("always_set_payform", false) && !btnPayWithBonusClick()) {
     return;
   }
-  if (desk.GetBool("strict_close_check", true) && MoneyOf(HeadValue("PAY_SUMM")) < Currency::FromRaw(100)) {
+  // A return is paid back: its paid amount is negative.
+  const Currency paid = MoneyOf(HeadValue("PAY_SUMM"));
+  if (desk.GetBool("strict_close_check", true) && std::max(paid, -paid) < Currency::FromRaw(100)) {
     edt_payed_->setFocus();
     gui::CurrentPrompter().ShowError(QStringLiteral("Необхідно вказати суму оплачену покупцем."));
     return;
@@ -247,7 +250,8 @@ void TfrmCashdesk::MakeReturnOf(int check_id) {
     return;
   }
   Checks().FillReturnOf(check_id, check);
-  fdsContents().Refresh();
+  // The lines were written by the database: read them all, not only the current one.
+  fdsContents().FullRefresh();
   RefreshHead();
   ShowSummary();
 }
