@@ -1,11 +1,14 @@
 #include "dbcomparer/model/column.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/ascii_case.h"
+#include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/external_function.h"
+#include "dbcomparer/model/index.h"
 #include "dbcomparer/model/table.h"
 #include "fb/field_type_text.h"
 
@@ -442,6 +445,14 @@ std::string TFldData::GetDefinitionSQL(bool type_only, bool comment_domains) con
   return text;
 }
 
+std::string TFldData::GetHelperDefinitionSQL() const {
+  std::string text = GetDefinitionSQL(true, false);
+  if (UseFldCharsetCompare() && !CollationName.empty()) {
+    text += " COLLATE " + CollationName;
+  }
+  return text;
+}
+
 std::string TFldData::GetParamSQL(bool comment_domains) const {
   return GetFormattedName() + " " + GetDefinitionSQL(false, comment_domains);
 }
@@ -703,6 +714,63 @@ void TFldData::MarkDependents() {
       if (IsAlter() && dependant->Counterpart != nullptr) {
         dependant->Counterpart->SetCreate(true);
       }
+    }
+  }
+  if (IsAlter() && Counterpart != nullptr &&
+      NeedsHelperColumnFor(static_cast<const TFldData&>(*Counterpart))) {
+    MarkKeysForHelperColumn();
+  }
+}
+
+bool TFldData::NeedsHelperColumnFor(const TFldData& master) const {
+  if (ParentObject == nullptr || !ParentObject->IsTable() || IsComputed() || master.IsComputed()) {
+    return false;
+  }
+  const TDiffSet set = const_cast<TFldData&>(master).CompareWith(this);
+  bool type_changed = false;
+  for (int bit = diff::kDomain; bit <= diff::kScale; ++bit) {
+    type_changed = type_changed || HasDiff(set, bit);
+  }
+  const TIBSQLServerVersionType version = GetServerVersion();
+  const TIBCompareOptions* const options = GetCompareOptions();
+  const bool system_tables =
+      options != nullptr && options->AllowDataTypeConversion && !IsFirebird3Up(version);
+  const TFldData* const domain = master.DomainBody();
+  return type_changed && !IsSafeTypeChange(*this, master) && !system_tables && IsFirebird25Up(version) &&
+         Identity == 0 && master.Identity == 0 && master.ArrayDims.empty() &&
+         (domain == nullptr || !domain->NotNull);
+}
+
+void TFldData::MarkKeysForHelperColumn() {
+  const auto has = [this](const std::vector<std::string>& names) {
+    return std::find(names.begin(), names.end(), Name) != names.end();
+  };
+  const auto recreate = [](TDbObj& object) {
+    object.SetDrop(true);
+    if (object.Counterpart != nullptr) {
+      object.Counterpart->SetCreate(true);
+    }
+  };
+  const auto& table = static_cast<const TTblData&>(*ParentObject);
+  for (TIdxData* const index : table.Indices) {
+    if (has(index->IndexColumns)) {
+      recreate(*index);
+    }
+  }
+  if (Owner == nullptr) {
+    return;
+  }
+  for (const auto& object : Owner->Objects) {
+    auto* const constraint = dynamic_cast<TCtrData*>(object.get());
+    if (constraint == nullptr) {
+      continue;
+    }
+    const bool own = constraint->TableName == ParentName;
+    // A check's expression may read the column under any spelling: every check of the table goes.
+    if ((own && (constraint->ConstraintType == TConstraintType::Check || has(constraint->KeyColumns))) ||
+        (constraint->IsForeignKey() && constraint->RefTableName == ParentName &&
+         has(constraint->RefColumns))) {
+      recreate(*constraint);
     }
   }
 }

@@ -127,7 +127,14 @@ class TFldData : public TDbObj {
   std::string GetTypeText(const DdlStyle& style) const;
   std::string GetDefinitionSQL(bool type_only, bool comment_domains) const;
   std::string GetParamSQL(bool comment_domains) const;
+  // The type, character set and collation of the column, without DEFAULT and NOT NULL: a helper
+  // column that takes the column's values.
+  std::string GetHelperDefinitionSQL() const;
   static bool IsSafeTypeChange(const TFldData& old_column, const TFldData& new_column);
+  // This (target) table column reaches master's type only through a helper column: the server
+  // refuses the change in place, no system-table update is allowed instead, and a helper column can
+  // take the values (a NOT NULL domain or an identity could not).
+  bool NeedsHelperColumnFor(const TFldData& master) const;
 
   std::string GetAlterTypeSQL(bool force, bool& system_tables) const;
   std::string GetAlterCharsetSQL(const std::string& field_source, bool& system_tables) const;
@@ -142,6 +149,9 @@ class TFldData : public TDbObj {
   std::string IdentityOptionsSQL(const DdlStyle& style) const;
   std::string DecodedDomainComment() const;
   std::string AlterColumnHead() const;
+  // The indices and keys over the column, and the foreign keys that reference it: dropped before a
+  // helper column takes its place and created again after.
+  void MarkKeysForHelperColumn();
 };
 
 }  // namespace dbc

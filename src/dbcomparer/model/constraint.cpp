@@ -85,7 +85,7 @@ std::string TCtrData::GetConstraintSQL() const {
       return sql + GetUsingIndexSQL();
     }
     case TConstraintType::Check:
-      return sql + "CHECK" + Source;
+      return sql + "CHECK " + Source;
     case TConstraintType::PrimaryKey:
       return sql + "PRIMARY KEY (" + GetColumnsSQL() + ") " + GetUsingIndexSQL();
     case TConstraintType::Unique:
