@@ -120,7 +120,7 @@ TEST(ScriptProducer, WritesEveryKindOfStatementInItsSection) {
   const std::string script = Produce(doc, kScriptDescriptions | kScriptSetGenerators);
   EXPECT_TRUE(script.starts_with("SET SQL DIALECT 3;\r\n\r\n" + SectionBanner("Domains")));
   EXPECT_TRUE(script.ends_with("\r\n\r\n/* end */"));
-  EXPECT_TRUE(Has(script, "CREATE DOMAIN D_MONEY AS \r\nNUMERIC(15,2);\r\n\r\n"));
+  EXPECT_TRUE(Has(script, "CREATE DOMAIN D_MONEY AS\r\nNUMERIC(15,2);\r\n\r\n"));
   // Generators: the model's, whatever their flag, and those the triggers use, in name order.
   EXPECT_GT(At(script, "CREATE GENERATOR \"g_off\";\r\nSET GENERATOR \"g_off\" TO 7;"),
             At(script, "CREATE GENERATOR G_GOODS;\r\n"));
@@ -136,8 +136,8 @@ TEST(ScriptProducer, WritesEveryKindOfStatementInItsSection) {
                "(P_PRICE TYPE OF COLUMN goods.PRICE)\r\nAS\r\nDECLARE X INTEGER;\r\nBEGIN"),
             At(script, SectionBanner("Triggers")));
   EXPECT_TRUE(Has(script,
-                  "/* before goods */\r\n\r\nCREATE TABLE GOODS (\r\n    ID INTEGER NOT NULL,\r\n"
-                  "    PRICE D_MONEY);\r\n\r\n\r\n"));
+                  "/* before goods */\r\n\r\nCREATE TABLE GOODS (\r\n    ID     INTEGER NOT NULL,\r\n"
+                  "    PRICE  D_MONEY\r\n);\r\n\r\n\r\n"));
   EXPECT_TRUE(Has(script, SectionBanner("Primary keys") +
                               "\r\n\r\n\r\nALTER TABLE GOODS ADD CONSTRAINT PK_GOODS "
                               "PRIMARY KEY (ID);"));
@@ -219,8 +219,8 @@ TEST(ScriptProducer, TheStatementHookSeesEveryStatement) {
   };
   const std::string script = Produce(doc, kScriptDescriptions, &language);
   for (const char* statement :
-       {"SET TERM ^ ; /*hooked*/", "SET TERM ; ^ /*hooked*/", "(ID); /*hooked*/",
-        "PRICE D_MONEY); /*hooked*/", "FOR GOODS\r\nACTIVE", "END\r\n^ /*hooked*/", "'price'; /*hooked*/",
+       {"SET TERM ^ ; /*hooked*/", "SET TERM ; ^ /*hooked*/", "(ID); /*hooked*/", "D_MONEY\r\n); /*hooked*/",
+        "FOR GOODS\r\nACTIVE", "END\r\n^ /*hooked*/", "'price'; /*hooked*/",
         "CREATE GENERATOR G_GOODS; /*hooked*/", "PRICE >= 0); /*hooked*/", "ON GOODS (PRICE); /*hooked*/"}) {
     EXPECT_TRUE(Has(script, statement)) << statement;
   }

@@ -7,6 +7,7 @@
 #include "base/codepage.h"
 #include "base/collation.h"
 #include "base/string_list.h"
+#include "dbmodel/ddl/comparer_ddl.h"
 #include "dbmodel/model/case_objects.h"
 #include "scriptrunner/extract/code_formatter.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -20,22 +21,6 @@ const std::string kTwoLines = "\r\n\r\n";
 bool IsBlank(std::string_view text) {
   return base::TrimView(text).empty();
 }
-
-// Clears a table's statement handler when its statements are built, also after a failure.
-class StatementBinding {
- public:
-  StatementBinding(TCaseTable& table, TCaseScriptProducer& producer) : table_(table) {
-    table_.OnStatement = [&producer](TCaseTable&, std::string& statement) {
-      statement = producer.ProcessStatement(statement);
-    };
-  }
-  StatementBinding(const StatementBinding&) = delete;
-  StatementBinding& operator=(const StatementBinding&) = delete;
-  ~StatementBinding() { table_.OnStatement = nullptr; }
-
- private:
-  TCaseTable& table_;
-};
 
 struct DescribedKindInfo {
   DescribedKind kind;
@@ -502,7 +487,7 @@ void TCaseScriptProducer::WriteDomains() {
       continue;
     }
     domain->UpperCaseNames = upper;
-    WriteText(ProcessStatement(domain->CreateText() + ";") + kTwoLines);
+    WriteText(ProcessStatement(ddl_->CreateDomain(*domain) + ";") + kTwoLines);
     Describe(DescribedKind::kDomain, domain->GetFormattedName(), domain->Description);
   }
 }
@@ -516,7 +501,7 @@ void TCaseScriptProducer::WriteGenerators() {
   }
   for (const auto& [name, trigger] : document_->GetTriggerList()) {
     if (trigger->Generate) {
-      qvs::ExtractGeneratorNames(trigger->CreateText(), names, false, true);
+      qvs::ExtractGeneratorNames(ddl_->CreateTrigger(*trigger), names, false, true);
     }
   }
   std::vector<std::pair<std::string, const TCGenerator*>> entries;
@@ -530,15 +515,13 @@ void TCaseScriptProducer::WriteGenerators() {
   if (!entries.empty()) {
     WriteText(kTwoLines + SectionBanner("Generators") + kTwoLines);
     for (const auto& [name, generator] : entries) {
-      const std::string written = generator != nullptr ? FormatName(generator->Name, false) : name;
-      WriteText(ProcessStatement("CREATE GENERATOR " + written + ";") + std::string(kCrLf));
+      const std::string& model_name = generator != nullptr ? generator->Name : name;
+      WriteText(ProcessStatement(ddl_->CreateGenerator(model_name) + ";") + std::string(kCrLf));
       if (generator != nullptr && (Flags & kScriptSetGenerators) != 0) {
-        WriteText(ProcessStatement("SET GENERATOR " + written + " TO " +
-                                   std::to_string(generator->StartValue) + ";") +
-                  kTwoLines);
+        WriteText(ProcessStatement(ddl_->SetGenerator(model_name, generator->StartValue) + ";") + kTwoLines);
       }
       if (generator != nullptr) {
-        Describe(DescribedKind::kGenerator, written, generator->Description);
+        Describe(DescribedKind::kGenerator, ddl_->Name(model_name), generator->Description);
       }
     }
   }
@@ -557,7 +540,7 @@ void TCaseScriptProducer::WriteExceptions() {
       continue;
     }
     exception->UpperCaseNames = upper;
-    WriteText(ProcessStatement(exception->CreateText() + ";") + kTwoLines);
+    WriteText(ProcessStatement(ddl_->CreateException(*exception) + ";") + kTwoLines);
     Describe(DescribedKind::kException, exception->GetFormattedName(), exception->Description);
   }
 }
@@ -608,13 +591,12 @@ void TCaseScriptProducer::WriteProcedures(bool altering) {
 }
 
 void TCaseScriptProducer::WriteTable(TCaseTable& table) {
-  const StatementBinding binding(table, *this);
   table.SetUpperCaseNames((Flags & kScriptUpperCaseNames) != 0);
   std::string text;
   if (!table.PreScript().empty()) {
     text += table.PreScript() + kTwoLines;
   }
-  text += ProcessStatement(table.CreateTableText()) + kTwoLines + std::string(kCrLf);
+  text += ProcessStatement(ddl_->CreateTable(table) + ";") + kTwoLines + std::string(kCrLf);
   if (!table.PostScript().empty()) {
     text += table.PostScript() + kTwoLines;
   }
@@ -629,19 +611,39 @@ void TCaseScriptProducer::WriteTable(TCaseTable& table) {
   }
   for (const auto& index : table.Indexes.Items()) {
     if (index->Generate) {
-      Describe(DescribedKind::kIndex, FormatName(index->Name, false), index->Description);
+      Describe(DescribedKind::kIndex, ddl_->Name(index->Name), index->Description);
     }
   }
-  const auto collect = [](std::string& section, const std::string& statements) {
-    if (!statements.empty()) {
-      section += std::string(kCrLf) + statements;
-    }
+  const auto collect = [this](std::string& section, const std::string& statement) {
+    section += std::string(kCrLf) + ProcessStatement(statement + ";");
   };
-  collect(primary_keys_, table.PrimaryKeyText());
-  collect(unique_keys_, table.UniqueText());
-  collect(foreign_keys_, table.ForeignKeyText());
-  collect(checks_, table.CheckText());
-  collect(indices_, table.IndexText());
+  // A table has one primary key: the first the model generates.
+  bool primary_written = false;
+  for (const auto& key : table.Keys.Items()) {
+    if (!key->Generate || (key->Kind == kPrimaryKey && primary_written)) {
+      continue;
+    }
+    primary_written = primary_written || key->Kind == kPrimaryKey;
+    std::string& section =
+        key->Kind == kPrimaryKey ? primary_keys_ : (key->Kind == kForeignKey ? foreign_keys_ : unique_keys_);
+    collect(section, ddl_->AddKey(table, *key));
+  }
+  // A column's own check is a check of its table.
+  for (const auto& field : table.Fields.Items()) {
+    if (field->Generate && field->ComputedBy.empty() && !base::TrimView(field->Check).empty()) {
+      collect(checks_, ddl_->AddCheck(table, "", field->Check));
+    }
+  }
+  for (const auto& check : table.Checks.Items()) {
+    if (check->Generate) {
+      collect(checks_, ddl_->AddCheck(table, check->Name, check->Expression));
+    }
+  }
+  for (const auto& index : table.Indexes.Items()) {
+    if (index->Generate) {
+      collect(indices_, ddl_->CreateIndex(table, *index));
+    }
+  }
 }
 
 void TCaseScriptProducer::WriteView(TCaseView& view) {
@@ -693,7 +695,7 @@ void TCaseScriptProducer::WriteTriggers() {
       continue;
     }
     trigger->UpperCaseNames = upper;
-    WriteText(ProcessStatement(trigger->CreateText() + std::string(kCrLf) + "^") + kTwoLines);
+    WriteText(ProcessStatement(ddl_->CreateTrigger(*trigger) + std::string(kCrLf) + "^") + kTwoLines);
     Describe(DescribedKind::kTrigger, trigger->GetFormattedName(), trigger->Description);
   }
   if (!IsBlank(auto_triggers_)) {
@@ -708,6 +710,7 @@ void TCaseScriptProducer::GenerateScript() {
     throw std::logic_error("The script producer has no document.");
   }
   PrepareStatementHook();
+  ddl_ = std::make_unique<ComparerDdl>((Flags & kScriptUpperCaseNames) != 0);
   if (!document_->ScriptHeader.empty()) {
     WriteText(document_->ScriptHeader + kTwoLines);
   }

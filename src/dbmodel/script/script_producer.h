@@ -13,6 +13,8 @@
 
 namespace dbm {
 
+class ComparerDdl;
+
 // Option bits of the script producer.
 inline constexpr std::uint32_t kScriptUpperCaseNames = 0x01;
 inline constexpr std::uint32_t kScriptDescriptions = 0x02;
@@ -94,6 +96,7 @@ class TCaseScriptProducer {
   TDocument* document_ = nullptr;
   NamedList<TCaseTable> table_list_;
   std::unique_ptr<HookBlock> statement_hook_;
+  std::unique_ptr<ComparerDdl> ddl_;
   std::string output_text_;
   std::vector<std::string> errors_;
   std::string primary_keys_;
