@@ -1,6 +1,8 @@
 #include "dbmodel/ddl/comparer_ddl.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "base/ascii_case.h"
 #include "dbcomparer/model/constraint.h"
@@ -9,8 +11,10 @@
 #include "dbcomparer/model/exception.h"
 #include "dbcomparer/model/generator.h"
 #include "dbcomparer/model/index.h"
+#include "dbcomparer/model/routine.h"
 #include "dbcomparer/model/table.h"
 #include "dbcomparer/model/trigger.h"
+#include "dbcomparer/parser/body_parser.h"
 #include "dbmodel/model/case_objects.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
@@ -58,6 +62,40 @@ std::string WithoutTerminator(std::string text) {
     text.pop_back();
   }
   return text;
+}
+
+// The procedure the comparer's parser reads from a model's source; null (and the parser's messages
+// in errors) when it reads none.
+const dbc::TPrcData& ProcedureOf(const dbc::TObjs& objects) {
+  for (const auto& object : objects.Objects) {
+    if (object->Kind == dbc::ObjKind::Procedure) {
+      return static_cast<const dbc::TPrcData&>(*object);
+    }
+  }
+  throw std::logic_error("no procedure was read");
+}
+
+std::unique_ptr<dbc::TObjs> ParseProcedure(const std::string& name, const std::string& source,
+                                           std::vector<std::string>& errors) {
+  auto objects = std::make_unique<dbc::TObjs>();
+  objects->ServerOptions.SQLServerVersion = dbc::TIBSQLServerVersionType::st_Firebird_30;
+  dbc::TIbExParser parser;
+  parser.ServerOptions.SQLServerVersion = dbc::TIBSQLServerVersionType::st_Firebird_30;
+  parser.ReportProgress = false;
+  std::vector<std::string> messages;
+  parser.OnErrorMessage = [&messages](const std::string& text) { messages.push_back(text); };
+  parser.ParseScript("SET TERM ^ ;\nCREATE PROCEDURE " + name + " " + source + "\n^\n", objects.get());
+  const bool read = std::any_of(objects->Objects.begin(), objects->Objects.end(),
+                                [](const auto& object) { return object->Kind == dbc::ObjKind::Procedure; });
+  if (!read || !messages.empty()) {
+    std::string error = "The procedure " + name + " cannot be read from the model";
+    for (const std::string& message : messages) {
+      error += "; " + message;
+    }
+    errors.push_back(error + ".");
+    return nullptr;
+  }
+  return objects;
 }
 
 }  // namespace
@@ -142,6 +180,8 @@ CatalogType CatalogTypeOf(const TypeData& type) {
 ComparerDdl::ComparerDdl(bool upper_case_names) : objects_(std::make_unique<dbc::TObjs>()) {
   objects_->ServerOptions.SQLServerVersion = dbc::TIBSQLServerVersionType::st_Firebird_30;
   style_.extracted = true;
+  // Parameters keep their domains, TYPE OF and collations.
+  style_.typed_parameters = true;
   style_.name = [upper_case_names](std::string_view name) {
     return FormatName(std::string(name), upper_case_names);
   };
@@ -260,6 +300,38 @@ std::string ComparerDdl::CreateException(const TCException& exception) const {
   object.Name = exception.Name;
   object.Message = qvs::EnsureUTF8(exception.Message);
   return object.CreateSQL(style_);
+}
+
+std::string ComparerDdl::CreateProcedureStub(const TCProcedure& procedure, const std::string& resolved_source,
+                                             std::vector<std::string>& errors) const {
+  const std::unique_ptr<dbc::TObjs> objects =
+      ParseProcedure(procedure.GetFormattedName(), resolved_source, errors);
+  if (objects == nullptr) {
+    return {};
+  }
+  const dbc::TPrcData& routine = ProcedureOf(*objects);
+  return "CREATE " + routine.ExtractedHeaderSQL(style_, false) + routine.GetEmptyBody();
+}
+
+std::string ComparerDdl::AlterProcedure(const TCProcedure& procedure,
+                                        std::vector<std::string>& errors) const {
+  const std::unique_ptr<dbc::TObjs> objects =
+      ParseProcedure(procedure.GetFormattedName(), procedure.Source, errors);
+  if (objects == nullptr) {
+    return {};
+  }
+  const dbc::TPrcData& routine = ProcedureOf(*objects);
+  return "ALTER " + routine.ExtractedHeaderSQL(style_, false) + base::Trim(routine.ExtractedBodySQL());
+}
+
+std::string ComparerDdl::DescribeObject(const dbc::DescribedObject& object, const std::string& text,
+                                        dbc::TUpdateDescriptionType mode) const {
+  return dbc::ExtractedObjectDescription(object, text, mode, style_);
+}
+
+std::string ComparerDdl::DescribeColumn(const std::string& table, const std::string& column,
+                                        const std::string& text, dbc::TUpdateDescriptionType mode) const {
+  return dbc::ExtractedColumnDescription(table, column, false, text, mode, style_);
 }
 
 std::string ComparerDdl::CreateGenerator(const std::string& name) const {

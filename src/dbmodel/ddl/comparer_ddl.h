@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbcomparer/model/ddl_style.h"
+#include "dbcomparer/model/description_sql.h"
 #include "dbmodel/ddl/ddl_items.h"
 
 namespace dbc {
@@ -49,7 +51,18 @@ class ComparerDdl {
   std::string CreateIndex(const TCaseTable& table, const TCIndex& index) const;
   std::string CreateTrigger(const TCTrigger& trigger) const;
   std::string CreateException(const TCException& exception) const;
+  // A procedure read from the model's source (parameters, RETURNS part, AS and the body): created
+  // with an empty body, from a source whose column types are written out, or altered to its own.
+  // Failures to read the source go to errors.
+  std::string CreateProcedureStub(const TCProcedure& procedure, const std::string& resolved_source,
+                                  std::vector<std::string>& errors) const;
+  std::string AlterProcedure(const TCProcedure& procedure, std::vector<std::string>& errors) const;
   std::string CreateGenerator(const std::string& name) const;
+  // Description statements in a mode: DESCRIBE, COMMENT ON or an update of the system table.
+  std::string DescribeObject(const dbc::DescribedObject& object, const std::string& text,
+                             dbc::TUpdateDescriptionType mode) const;
+  std::string DescribeColumn(const std::string& table, const std::string& column, const std::string& text,
+                             dbc::TUpdateDescriptionType mode) const;
   std::string SetGenerator(const std::string& name, std::int64_t value) const;
 
  private:

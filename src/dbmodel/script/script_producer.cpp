@@ -53,9 +53,9 @@ const DescribedKindInfo& InfoOf(DescribedKind kind) {
   throw std::invalid_argument("unknown kind of described object");
 }
 
-// A name as a string literal: out of its double quotes, then in single quotes.
-std::string NameLiteral(const std::string& name) {
-  return QuotedLiteral(name.starts_with('"') ? qvs::DequotedStr(name, '"') : name);
+// A formatted name as the model holds it: out of its double quotes.
+std::string Unquoted(const std::string& name) {
+  return name.starts_with('"') ? qvs::DequotedStr(name, '"') : name;
 }
 
 bool IsBlankChar(char c) {
@@ -334,26 +334,23 @@ std::string TCaseScriptProducer::GetDescriptionSQL(DescribedKind kind, const std
     return {};
   }
   const DescribedKindInfo& info = InfoOf(kind);
-  std::string text;
-  if ((Flags & kScriptDescriptionsAsUpdates) != 0) {
-    text = "UPDATE " + std::string(info.system_table) + std::string(kCrLf) + "SET RDB$DESCRIPTION = #DESC#" +
-           std::string(kCrLf) + "WHERE (" + std::string(info.name_column) + " = " + NameLiteral(name) + ")";
-    if (kind == DescribedKind::kColumn) {
-      text += " AND (RDB$RELATION_NAME = " + NameLiteral(table_name) + ")";
-    }
-  } else {
-    const bool comment = (Flags & kScriptDescriptionsAsComments) != 0;
-    std::string object = name;
-    if (kind == DescribedKind::kColumn) {
-      object = comment ? table_name + "." + name : name + " TABLE " + table_name;
-    }
-    text = std::string(comment ? "COMMENT ON " : "DESCRIBE ") +
-           std::string(comment ? info.comment_word : info.describe_word) + " " + object +
-           (comment ? " IS" : "") + std::string(kCrLf) + "#DESC#";
-  }
-  const std::size_t marker = base::AsciiUpper(text).find("#DESC#");
-  text.replace(marker, 6, QuotedLiteral(base::TrimRight(description)));
-  return ProcessStatement(text + ";") + kTwoLines;
+  const dbc::TUpdateDescriptionType mode =
+      (Flags & kScriptDescriptionsAsUpdates) != 0
+          ? dbc::TUpdateDescriptionType::udSysTables
+          : ((Flags & kScriptDescriptionsAsComments) != 0 ? dbc::TUpdateDescriptionType::udComment
+                                                          : dbc::TUpdateDescriptionType::udDescribe);
+  const ComparerDdl writer((Flags & kScriptUpperCaseNames) != 0);
+  const std::string text = base::TrimRight(description);
+  // The names come formatted; the writer formats them again by the same rule.
+  const std::string statement =
+      kind == DescribedKind::kColumn
+          ? writer.DescribeColumn(Unquoted(table_name), Unquoted(name), text, mode)
+          : writer.DescribeObject(
+                {std::string(mode == dbc::TUpdateDescriptionType::udComment ? info.comment_word
+                                                                            : info.describe_word),
+                 std::string(info.system_table), std::string(info.name_column), Unquoted(name)},
+                text, mode);
+  return ProcessStatement(statement + ";") + kTwoLines;
 }
 
 void TCaseScriptProducer::Describe(DescribedKind kind, const std::string& name,
@@ -556,27 +553,12 @@ void TCaseScriptProducer::WriteProcedures(bool altering) {
       continue;
     }
     procedure->UpperCaseNames = upper;
-    const qvs::TQVSCodeFormatter::RoutineParts parts = qvs::SplitRoutineDefinition(procedure->Source);
-    std::string statement;
-    if (!altering) {
-      statement = "CREATE PROCEDURE " + procedure->GetFormattedName();
-      if (!IsBlank(parts.Params)) {
-        statement += base::Trim(ResolveTypeOf(parts.Params));
-      }
-      if (!IsBlank(parts.Returns)) {
-        statement += crlf + "RETURNS " + base::Trim(ResolveTypeOf(parts.Returns));
-      }
-      statement += crlf + "AS" + crlf + "BEGIN" + crlf + (IsBlank(parts.Returns) ? "  EXIT;" : "  SUSPEND;") +
-                   crlf + "END";
-    } else {
-      statement = "ALTER PROCEDURE " + procedure->GetFormattedName();
-      if (!IsBlank(parts.Params)) {
-        statement += base::Trim(parts.Params);
-      }
-      if (!IsBlank(parts.Returns)) {
-        statement += crlf + "RETURNS " + base::Trim(parts.Returns);
-      }
-      statement += crlf + "AS" + crlf + base::Trim(parts.Declarations) + crlf + base::Trim(parts.Body);
+    // The empty first form is created before the tables: column types are written out for it.
+    const std::string statement =
+        altering ? ddl_->AlterProcedure(*procedure, errors_)
+                 : ddl_->CreateProcedureStub(*procedure, ResolveTypeOf(procedure->Source), errors_);
+    if (statement.empty()) {
+      continue;
     }
     WriteText(ProcessStatement(statement + "^") + kTwoLines + crlf);
     if (!altering) {

@@ -58,8 +58,8 @@ class TCaseScriptProducer {
   const std::string& OutputText() const { return output_text_; }
   std::function<void(const std::string&)> OnProgress;
 
-  // Writes the whole script. A stream that fails raises; problems of the hooks are collected in
-  // Errors, and the script is written as far as the hooks allow.
+  // Writes the whole script. A stream that fails raises; problems of the hooks and procedures whose
+  // source cannot be read are collected in Errors, and the script is written as far as they allow.
   void GenerateScript();
   const std::vector<std::string>& Errors() const { return errors_; }
 
