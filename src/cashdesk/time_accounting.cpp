@@ -87,7 +87,8 @@ std::optional<TTimeClient> FindTimeClient(fb::Attachment& db, const std::string&
   return client;
 }
 
-TTimeBonusResult AddTimeBonus(fb::Attachment& db, const TTimeBonus& bonus, const TLoginResult& admin) {
+TTimeBonusResult AddTimeBonus(fb::Attachment& db, const TTimeBonus& bonus,
+                              const common::THandoverLogin& admin) {
   if (admin.rights < kBonusRights) {
     return TTimeBonusResult::kNoRights;
   }

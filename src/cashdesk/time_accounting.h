@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "cashdesk/cash_handover.h"
+#include "common/core/cash_handover.h"
 #include "fb/attachment.h"
 
 namespace data {
@@ -51,7 +51,8 @@ struct TTimeBonus {
   std::string reason;
 };
 enum class TTimeBonusResult { kAdded, kNoClient, kNoHours, kNoRights };
-TTimeBonusResult AddTimeBonus(fb::Attachment& db, const TTimeBonus& bonus, const TLoginResult& admin);
+TTimeBonusResult AddTimeBonus(fb::Attachment& db, const TTimeBonus& bonus,
+                              const common::THandoverLogin& admin);
 
 // The photo of a client; empty when there is none.
 std::string ClientPhoto(fb::Attachment& db, int client_id);

@@ -115,9 +115,10 @@ QString TdlgAddTimeBonus::AdminName() const {
 void TdlgAddTimeBonus::btnOKClick() {
   TfrmParentDlg::btnOKClick();
   fb::Attachment& db = common::ParentMainForm()->fdbMain();
-  const TLoginResult admin = card_worker_ > 0 ? CheckStaffCard(db, card_worker_)
-                                              : CheckLogin(db, edt_admin_name_->text().toStdString(),
-                                                           edt_admin_pass_->text().toStdString());
+  const common::THandoverLogin admin = card_worker_ > 0
+                                           ? common::CheckStaffCard(db, card_worker_)
+                                           : common::CheckLogin(db, edt_admin_name_->text().toStdString(),
+                                                                edt_admin_pass_->text().toStdString());
   switch (AddTimeBonus(db, {client_, BonusHours(), edt_bonus_reason_->text().toStdString()}, admin)) {
     case TTimeBonusResult::kNoRights:
       Refuse("Недостатньо прав доступу.");

@@ -134,8 +134,8 @@ TEST_F(TimeAccountingTest, ABonusNeedsAnAdministratorAClientAndHours) {
   EXPECT_EQ(client->client_id, 241);
   EXPECT_EQ(client->tariff_id, 2401);
   EXPECT_FALSE(FindTimeClient(db_, "9900000000174")) << "a regular client without a time tariff";
-  const TLoginResult admin = CheckLogin(db_, "oksana", "kasa-2024");
-  const TLoginResult storekeeper = CheckLogin(db_, "petro", "sklad-2024");
+  const common::THandoverLogin admin = common::CheckLogin(db_, "oksana", "kasa-2024");
+  const common::THandoverLogin storekeeper = common::CheckLogin(db_, "petro", "sklad-2024");
   EXPECT_EQ(AddTimeBonus(db_, {*client, 2, "Свято"}, storekeeper), TTimeBonusResult::kNoRights);
   EXPECT_EQ(AddTimeBonus(db_, {TTimeClient{}, 2, "Свято"}, admin), TTimeBonusResult::kNoClient);
   EXPECT_EQ(AddTimeBonus(db_, {*client, 0, "Свято"}, admin), TTimeBonusResult::kNoHours);
