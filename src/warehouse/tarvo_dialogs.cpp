@@ -2,9 +2,13 @@
 
 #include "common/ui/report_printing.h"
 #include "warehouse/account_reports.h"
+#include "warehouse/aphorisms_book.h"
 #include "warehouse/counterparty_groups.h"
 #include "warehouse/discount_system_window.h"
+#include "warehouse/equivalent_goods.h"
 #include "warehouse/goods_book.h"
+#include "warehouse/goods_categories.h"
+#include "warehouse/goods_sets.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/mass_mail_window.h"
 #include "warehouse/mass_sms_window.h"
@@ -14,6 +18,7 @@
 #include "warehouse/settlements_report.h"
 #include "warehouse/stock_document_windows.h"
 #include "warehouse/storages_book.h"
+#include "warehouse/system_options.h"
 #include "warehouse/tarvo_main.h"
 #include "warehouse/workers_book.h"
 
@@ -94,6 +99,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgEditAccount = std::make_unique<TdlgEditAccount>(&main);
   dialogs->dlgEditEntry = std::make_unique<TdlgEditEntry>(&main);
   dialogs->dlgPayCredyt = std::make_unique<TdlgPayCredyt>(&main);
+  dialogs->dlgSubstTags = std::make_unique<TdlgSubstTags>(&main);
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -143,6 +149,20 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     return new TfrmCGroups(dialogs->dlgSelCAgent.get(), run_modal);
   });
   main.RegisterWindow("TfrmRWorkers", []() -> QWidget* { return new TfrmRWorkers; });
+  main.RegisterWindow("TfrmOptions", []() -> QWidget* { return new TfrmOptions; });
+  main.RegisterWindow("TfrmTovCatogeires", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmTovCatogeires({dialogs->dlgSelTovar.get(), dialogs->dlgGroupList.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmEquivalentGoods", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmEquivalentGoods(dialogs->dlgSelTovar.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmTagOptions", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmTagOptions({dialogs->dlgSubstTags.get(), dialogs->dlgTagValues.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmComplects", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmComplects(dialogs->dlgSelTovar.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmExtWisdoms", []() -> QWidget* { return new TfrmExtWisdoms; });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmRpBuhAccState(dialogs->dlgEditEntry.get(), run_modal);

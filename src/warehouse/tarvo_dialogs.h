@@ -37,6 +37,7 @@
 #include "warehouse/label_print_dialog.h"
 #include "warehouse/price_list_options_dialog.h"
 #include "warehouse/serials_dialog.h"
+#include "warehouse/tag_options.h"
 
 namespace warehouse {
 
@@ -90,6 +91,7 @@ struct TTarvoDialogs {
   std::unique_ptr<TdlgEditAccount> dlgEditAccount;
   std::unique_ptr<TdlgEditEntry> dlgEditEntry;
   std::unique_ptr<TdlgPayCredyt> dlgPayCredyt;
+  std::unique_ptr<TdlgSubstTags> dlgSubstTags;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it
