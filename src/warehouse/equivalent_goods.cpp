@@ -17,17 +17,17 @@ constexpr int kGroupsWidth = 520;
 constexpr common::TFieldLabel kGroupLabels[] = {
     {"ID", "ІД", false, 50},
     {"EQUI_NAME", "Назва групи товарів", true, 260},
-    {"EQUI_INCPRICE", "Закуп.ціна", true, 90},
-    {"EQUI_OUTPRICE", "Продаж.ціна", true, 90},
+    {"EQUI_INCPRICE", "Закуп.ціна", true, 110},
+    {"EQUI_OUTPRICE", "Продаж.ціна", true, 120},
 };
 
 constexpr common::TFieldLabel kMemberLabels[] = {
     {"ID", "ІД", false, 50},
     {"TOVAR_ID", "ІД товару", false, 70},
     {"EQUIVALENT_ID", "ІД групи", false, 70},
-    {"TOVAR_NAME", "Назва товару", true, 300},
-    {"INC_PRICE", "Закуп.ціна", true, 90},
-    {"SLL_PRICE", "Продаж.ціна", true, 90},
+    {"TOVAR_NAME", "Назва товару", true, 340},
+    {"INC_PRICE", "Закуп.ціна", true, 110},
+    {"SLL_PRICE", "Продаж.ціна", true, 120},
 };
 
 // The current prices are the goods item's first code's; goods without a code are left out.
@@ -117,6 +117,8 @@ void TfrmEquivalentGoods::LoadSettings() {
   TfrmParentChild::LoadSettings();
   ApplyMoneyColumns(groups_, fds_groups_, kGroupLabels, FormSettings());
   ApplyMoneyColumns(members_, fds_members_, kMemberLabels, FormSettings());
+  ShowAsMoney(fds_groups_, {"EQUI_INCPRICE", "EQUI_OUTPRICE"});
+  ShowAsMoney(fds_members_, {"INC_PRICE", "SLL_PRICE"});
   const int id = groups_.grid->ColumnIndex(QStringLiteral("ID"));
   if (id >= 0) {
     groups_.grid->UpdateColumn(id, [](gui::GridColumn& c) { c.read_only = true; });

@@ -19,7 +19,7 @@ constexpr common::TFieldLabel kSelectionLabels[] = {
     {"SELECTION_TYPE", "Тип", true, 120},
     {"SELECTION_ID", "ІД товару або групи", false, 80},
     {"SELECTION_NAME", "Назва", true, 360},
-    {"CBR_TYPE", "Категорія", true, 200},
+    {"CBR_TYPE", "Категорія", true, 230},
 };
 
 // The name is the goods item's for a goods row and the group's for any other.

@@ -16,12 +16,12 @@ constexpr int kSetsHeight = 300;
 constexpr common::TFieldLabel kHeadLabels[] = {
     {"ID", "ІД", false, 50},
     {"TOVAR_ID", "ІД товару", false, 70},
-    {"TOVAR_CODE", "Код товару", true, 120},
-    {"TOVAR_NAME", "Назва товару", true, 300},
-    {"SLL_PRICE", "Ціна", true, 90},
-    {"CALC_SUMM", "Сума деталей", true, 100},
-    {"USE_INCPRICE", "Рахувати суму в закуп.цінах", true, 90},
-    {"HIDE_ITEMS", "Приховувати складники", true, 90},
+    {"TOVAR_CODE", "Код товару", true, 150},
+    {"TOVAR_NAME", "Назва товару", true, 340},
+    {"SLL_PRICE", "Ціна", true, 100},
+    {"CALC_SUMM", "Сума деталей", true, 130},
+    {"USE_INCPRICE", "Рахувати суму в закуп.цінах", true, 260},
+    {"HIDE_ITEMS", "Приховувати складники", true, 220},
     {"NOTE", "Примітка", true, 200},
 };
 
@@ -29,11 +29,11 @@ constexpr common::TFieldLabel kItemLabels[] = {
     {"ID", "ІД", false, 50},
     {"COMPLECT_ID", "ІД комплекту", false, 70},
     {"TOVAR_ID", "ІД деталі", false, 70},
-    {"TOVAR_CODE", "Код деталі", true, 120},
-    {"TOVAR_NAME", "Назва деталі", true, 300},
+    {"TOVAR_CODE", "Код деталі", true, 150},
+    {"TOVAR_NAME", "Назва деталі", true, 340},
     {"TOVAR_AMOUNT", "Кількість", true, 80},
-    {"INC_PRICE", "Закуп.ціна", true, 90},
-    {"SLL_PRICE", "Продаж.ціна", true, 90},
+    {"INC_PRICE", "Закуп.ціна", true, 110},
+    {"SLL_PRICE", "Продаж.ціна", true, 120},
     {"TOVAR_NOTE", "Примітка", true, 200},
 };
 
@@ -171,6 +171,8 @@ void TfrmComplects::LoadSettings() {
   TfrmParentChild::LoadSettings();
   ApplyMoneyColumns(heads_, fds_heads_, kHeadLabels, FormSettings());
   ApplyMoneyColumns(items_, fds_items_, kItemLabels, FormSettings());
+  ShowAsMoney(fds_heads_, {"SLL_PRICE"});
+  ShowAsMoney(fds_items_, {"INC_PRICE", "SLL_PRICE"});
   SetColumns(*heads_.grid, {"SLL_PRICE", "USE_INCPRICE", "HIDE_ITEMS", "NOTE"},
              {"USE_INCPRICE", "HIDE_ITEMS"});
   SetColumns(*items_.grid, {"TOVAR_AMOUNT", "TOVAR_NOTE"}, {});

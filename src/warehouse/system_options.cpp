@@ -103,7 +103,7 @@ QWidget* TfrmOptions::BuildPeriodPanel() {
   lbl_result_->setWordWrap(true);
   auto* side = new QVBoxLayout;
   side->addStretch(1);
-  side->addWidget(apply);
+  side->addWidget(apply, 0, Qt::AlignLeft);
   side->addWidget(lbl_result_);
   side->addStretch(1);
   calendars->addLayout(side, 1);
