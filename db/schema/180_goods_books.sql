@@ -88,15 +88,18 @@ CREATE VIEW VW_COMPLECT_ITEMS (ID, COMPLECT_ID, TOVAR_ID, TOVAR_CODE, TOVAR_NAME
     FROM S_COMPLECT_ITEMS I
     JOIN R_TOVAR T ON T.ID = I.TOVAR_ID;
 
-/* The sets with the set goods' code and sale price and the sum of its parts. */
+/* The sets with the set goods' code and sale price and the sum of its parts at the prices of each
+   part's first goods code. */
 CREATE VIEW VW_COMPLECT_HEADS (ID, TOVAR_ID, TOVAR_CODE, TOVAR_NAME, SLL_PRICE, CALC_SUMM, USE_INCPRICE,
                                HIDE_ITEMS, NOTE) AS
   SELECT H.ID, H.TOVAR_ID,
          (SELECT FIRST 1 C.TOVAR_CODE FROM C_AGGRTOVAR C WHERE C.TOVAR_ID = H.TOVAR_ID ORDER BY C.ID),
          T.NAME,
          (SELECT FIRST 1 C.SLL_PRICE FROM C_AGGRTOVAR C WHERE C.TOVAR_ID = H.TOVAR_ID ORDER BY C.ID),
-         CAST(COALESCE((SELECT SUM(I.TOVAR_AMOUNT * COALESCE(IIF(H.USE_INCPRICE = 1, I.INC_PRICE, I.SLL_PRICE), 0))
-                          FROM VW_COMPLECT_ITEMS I WHERE I.COMPLECT_ID = H.ID), 0) AS NUMERIC(18, 2)),
+         CAST(COALESCE((SELECT SUM(I.TOVAR_AMOUNT * COALESCE(
+                                  (SELECT FIRST 1 IIF(H.USE_INCPRICE = 1, C.INC_PRICE, C.SLL_PRICE) FROM C_AGGRTOVAR C
+                                    WHERE C.TOVAR_ID = I.TOVAR_ID ORDER BY C.ID), 0))
+                          FROM S_COMPLECT_ITEMS I WHERE I.COMPLECT_ID = H.ID), 0) AS NUMERIC(18, 2)),
          H.USE_INCPRICE, H.HIDE_ITEMS, H.NOTE
     FROM S_COMPLECT_HEADS H
     JOIN R_TOVAR T ON T.ID = H.TOVAR_ID;
