@@ -3,7 +3,10 @@
 #include "common/ui/report_printing.h"
 #include "warehouse/account_reports.h"
 #include "warehouse/aphorisms_book.h"
+#include "warehouse/code_change.h"
+#include "warehouse/counterparties_book.h"
 #include "warehouse/counterparty_groups.h"
+#include "warehouse/db_service_window.h"
 #include "warehouse/discount_system_window.h"
 #include "warehouse/equivalent_goods.h"
 #include "warehouse/goods_book.h"
@@ -100,6 +103,8 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgEditEntry = std::make_unique<TdlgEditEntry>(&main);
   dialogs->dlgPayCredyt = std::make_unique<TdlgPayCredyt>(&main);
   dialogs->dlgSubstTags = std::make_unique<TdlgSubstTags>(&main);
+  dialogs->dlgAddBonus = std::make_unique<TdlgAddBonus>(&main);
+  dialogs->dlgCagentHistory = std::make_unique<TdlgCagentHistory>(&main);
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -163,15 +168,16 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     return new TfrmComplects(dialogs->dlgSelTovar.get(), run_modal);
   });
   main.RegisterWindow("TfrmExtWisdoms", []() -> QWidget* { return new TfrmExtWisdoms; });
+  main.RegisterWindow("TfrmService", []() -> QWidget* { return new TfrmService; });
+  main.RegisterWindow("TfrmCodeChange", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmCodeChange({dialogs->dlgSelTovar.get(), dialogs->dlgTovarHistory.get()}, run_modal);
+  });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmRpBuhAccState(dialogs->dlgEditEntry.get(), run_modal);
   });
-  // Until the counterparty book is built, its menu item opens the picker.
-  main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
-    picker->SetCType(QString());
-    main.RunModal(*picker);
-    return nullptr;
+  main.RegisterWindow("TfrmRCagent", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmRCagent({dialogs->dlgAddBonus.get(), dialogs->dlgCagentHistory.get()}, run_modal);
   });
   return dialogs;
 }

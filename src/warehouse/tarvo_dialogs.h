@@ -28,6 +28,7 @@
 #include "warehouse/barcode_correction_dialog.h"
 #include "warehouse/chart_of_accounts.h"
 #include "warehouse/composite_dialog.h"
+#include "warehouse/counterparty_dialogs.h"
 #include "warehouse/currency_courses.h"
 #include "warehouse/discount_dialogs.h"
 #include "warehouse/export_reports_dialog.h"
@@ -92,6 +93,8 @@ struct TTarvoDialogs {
   std::unique_ptr<TdlgEditEntry> dlgEditEntry;
   std::unique_ptr<TdlgPayCredyt> dlgPayCredyt;
   std::unique_ptr<TdlgSubstTags> dlgSubstTags;
+  std::unique_ptr<TdlgAddBonus> dlgAddBonus;
+  std::unique_ptr<TdlgCagentHistory> dlgCagentHistory;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it
