@@ -4,6 +4,7 @@
 #include "warehouse/account_reports.h"
 #include "warehouse/aphorisms_book.h"
 #include "warehouse/code_change.h"
+#include "warehouse/config_editor.h"
 #include "warehouse/counterparties_book.h"
 #include "warehouse/counterparty_groups.h"
 #include "warehouse/db_service_window.h"
@@ -105,6 +106,10 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgSubstTags = std::make_unique<TdlgSubstTags>(&main);
   dialogs->dlgAddBonus = std::make_unique<TdlgAddBonus>(&main);
   dialogs->dlgCagentHistory = std::make_unique<TdlgCagentHistory>(&main);
+  dialogs->dlgNewConfigItem = std::make_unique<TdlgNewConfigItem>(&main);
+  dialogs->dlgTextSearch = std::make_unique<TdlgTextSearch>(&main);
+  dialogs->dlgTextReplace = std::make_unique<TdlgTextReplace>(&main);
+  dialogs->dlgImportSettings = std::make_unique<common::TdlgImportSettings>(&main);
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -169,6 +174,11 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   });
   main.RegisterWindow("TfrmExtWisdoms", []() -> QWidget* { return new TfrmExtWisdoms; });
   main.RegisterWindow("TfrmService", []() -> QWidget* { return new TfrmService; });
+  main.RegisterWindow("TfrmConfEditor", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmConfEditor(
+        {dialogs->dlgNewConfigItem.get(), dialogs->dlgTextSearch.get(), dialogs->dlgTextReplace.get()},
+        run_modal);
+  });
   main.RegisterWindow("TfrmCodeChange", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmCodeChange({dialogs->dlgSelTovar.get(), dialogs->dlgTovarHistory.get()}, run_modal);
   });
