@@ -19,7 +19,7 @@ INSERT INTO S_DBSERVICE (ID, ITEM_NAME, ITEM_CODE, ITEM_DESC, ITEM_SQLBLOCK) VAL
   'DELETE FROM S_PRINTING');
 INSERT INTO S_DBSERVICE (ID, ITEM_NAME, ITEM_CODE, ITEM_DESC, ITEM_SQLBLOCK) VALUES (5,
   'Видалити старі повідомлення', 'OLD_MESSAGES',
-  'Видаляє повідомлення користувачам, крім останніх N. Впишіть число замість знака питання або залиште 100.',
+  'Видаляє повідомлення користувачам, крім останніх 100. Щоб лишити іншу кількість, змініть 100 у тексті блоку.',
   'execute block (N integer = ?)
 as
 declare keep_from integer;

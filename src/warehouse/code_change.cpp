@@ -24,10 +24,10 @@ constexpr int kDuplicatesHeight = 260;
 constexpr int kEditorWidth = 420;
 
 constexpr common::TFieldLabel kDuplicateLabels[] = {
-    {"TOVAR_ID", "ІД товару", true, 80},
+    {"TOVAR_ID", "ІД товару", true, 100},
     {"TOVAR_NAME", "Назва товару", true, 320},
-    {"CNT_CODE", "Дублів", true, 70},
-    {"MAXCODE", "Найбільший код", true, 140},
+    {"CNT_CODE", "Дублів", true, 90},
+    {"MAXCODE", "Найбільший код", true, 170},
 };
 
 constexpr common::TFieldLabel kHistoryLabels[] = {
@@ -37,7 +37,7 @@ constexpr common::TFieldLabel kHistoryLabels[] = {
     {"TOVAR_ID", "ІД товару", false, 70},
     {"TOVAR_NAME", "Назва товару", true, 280},
     {"TOVAR_CODE", "Код товару", true, 140},
-    {"CHANGED_ROWS", "Замінено рядків", true, 110},
+    {"CHANGED_ROWS", "Замінено рядків", true, 160},
     {"CHANGE_TIMESTAMP", "Момент зміни", true, 150},
 };
 

@@ -42,8 +42,8 @@ constexpr common::TFieldLabel kCagentLabels[] = {
     {"NAME", "Офіційна назва", true, 260},
     {"ALIAS", "Робоча назва", true, 180},
     {"ADRESS", "Адреса", false, 220},
-    {"PHONE", "Телефон", true, 130},
-    {"PHAX", "Факс", true, 120},
+    {"PHONE", "Телефон", true, 160},
+    {"PHAX", "Факс", true, 140},
     {"EMAIL", "Е-пошта", false, 160},
     {"IPN", "ІПН", false, 120},
     {"EDRPOU", "ЄДРПОУ", false, 100},
@@ -70,9 +70,9 @@ constexpr common::TFieldLabel kBankLabels[] = {
 
 constexpr common::TFieldLabel kReduceLabels[] = {
     {"RD_ID", "Ідентифікатор", false, 50},
-    {"RD_NUMBER", "Пріоритет", true, 70},
-    {"RD_SUMM", "Мінімальна сума", true, 100},
-    {"RD_PERCENT", "Відсоток знижки", true, 90},
+    {"RD_NUMBER", "Пріоритет", true, 90},
+    {"RD_SUMM", "Мінімальна сума", true, 140},
+    {"RD_PERCENT", "Відсоток знижки", true, 140},
     {"RD_NOTE", "Примітка", true, 160},
     {"RD_FORWHAT_ID", "Тип знижки", false, 60},
     {"RD_FORWHAT", "На що знижка", true, 160},

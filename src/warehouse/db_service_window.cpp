@@ -26,6 +26,8 @@ constexpr common::TFieldLabel kCommandLabels[] = {
     {"ID", "ІД", false, 50},
     {"ITEM_NAME", "Назва операції", true, 290},
     {"ITEM_CODE", "Код операції", false, 120},
+    {"ITEM_DESC", "Опис", false, 200},
+    {"ITEM_SQLBLOCK", "Блок SQL", false, 200},
 };
 
 QString Text(const data::DataSet& dataset, const char* field) {
