@@ -1,14 +1,4 @@
-/* Import configurations of the demo shop: the general one the editor starts from, and the one of
-   the groceries supplier's price files. */
-INSERT INTO S_BLOCKYAML (BLOCK_TYPE, BLOCK_NAME, BLOCK_PARAM, BLOCK_CONTENT) VALUES ('import', '-1', '-1',
-'# Загальні налаштування імпорту
-columns:
-  code: 1
-  name: 2
-  price: 4
-enabled: true
-max_rows: null
-');
+/* The import configuration of the groceries supplier's price files. */
 INSERT INTO S_BLOCKYAML (BLOCK_TYPE, BLOCK_NAME, BLOCK_PARAM, BLOCK_CONTENT) VALUES ('import', '18', '11',
 '# Прайс "Бакалія Оптторг": групи виділені кольором
 hierarchy_rules:

@@ -158,7 +158,10 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   main.RegisterWindow("TfrmCGroups", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmCGroups(dialogs->dlgSelCAgent.get(), run_modal);
   });
-  main.RegisterWindow("TfrmRWorkers", []() -> QWidget* { return new TfrmRWorkers; });
+  main.RegisterWindow("TfrmRWorkers", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmRWorkers(
+        {dialogs->dlgPayment.get(), dialogs->dlgPayCredyt.get(), dialogs->dlgSelTovar.get()}, run_modal);
+  });
   main.RegisterWindow("TfrmOptions", []() -> QWidget* { return new TfrmOptions; });
   main.RegisterWindow("TfrmTovCatogeires", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmTovCatogeires({dialogs->dlgSelTovar.get(), dialogs->dlgGroupList.get()}, run_modal);
