@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/line_ends.h"
 #include "common/core/yaml_highlight.h"
 #include "common/ui/import_settings_dialog.h"
 #include "fb/transaction.h"
@@ -79,7 +80,7 @@ TEST(YamlHighlightTest, CaretKeysColoursAndEscapes) {
   EXPECT_EQ(common::DecodeConfigEscapes("\\u0041\\x\\n\\\"\\\\"), "A\\x\n\"\\");
   EXPECT_EQ(common::DecodeConfigEscapes("\\uD83D\\uDE00 \\U0001F600"), "\xF0\x9F\x98\x80 \xF0\x9F\x98\x80");
   EXPECT_EQ(common::DecodeConfigEscapes("end\\"), "end\\");
-  EXPECT_EQ(common::WithCrLf("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
+  EXPECT_EQ(base::WithCrLf("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
 }
 
 class ImportSettingsTest : public common::ProgramTest {

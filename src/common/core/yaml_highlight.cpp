@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "base/string_convert.h"
 #include "base/utf8.h"
 
 namespace common {
@@ -27,19 +28,6 @@ bool IsLetterOrDigit(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 // The value of `count` hexadecimal digits at `at`, or nothing when the text is too short or one is not.
 std::optional<unsigned long> HexDigits(std::string_view text, std::size_t at, std::size_t count) {
   if (at + count > text.size()) {
@@ -47,7 +35,7 @@ std::optional<unsigned long> HexDigits(std::string_view text, std::size_t at, st
   }
   unsigned long value = 0;
   for (std::size_t i = at; i < at + count; ++i) {
-    const int digit = HexValue(text[i]);
+    const int digit = base::HexDigitValue(text[i]);
     if (digit < 0) {
       return std::nullopt;
     }
@@ -357,24 +345,6 @@ std::string DecodeConfigEscapes(std::string_view text) {
       }
     }
     out += text[i++];
-  }
-  return out;
-}
-
-std::string WithCrLf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') {
-        ++i;
-      }
-    } else if (text[i] == '\n') {
-      out += "\r\n";
-    } else {
-      out += text[i];
-    }
   }
   return out;
 }

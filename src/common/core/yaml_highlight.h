@@ -61,7 +61,4 @@ std::string HexColour(const TRgb& colour);
 // a lone backslash at the end included, stays as it is. A text without a backslash is returned as it is.
 std::string DecodeConfigEscapes(std::string_view text);
 
-// The text with every line break (CR LF, lone CR, lone LF) made CR LF.
-std::string WithCrLf(std::string_view text);
-
 }  // namespace common

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/line_ends.h"
 #include "common/core/yaml_highlight.h"
 #include "common/ui/yaml_lexer.h"
 #include "gui/code_editor.h"
@@ -64,11 +65,11 @@ TdlgImportSettings::TdlgImportSettings(QWidget* parent)
 }
 
 void TdlgImportSettings::SetConfigString(const QString& text) {
-  edt_config_->setText(QString::fromStdString(WithCrLf(DecodeConfigEscapes(text.toStdString()))));
+  edt_config_->setText(QString::fromStdString(base::WithCrLf(DecodeConfigEscapes(text.toStdString()))));
 }
 
 QString TdlgImportSettings::ConfigString() const {
-  return QString::fromStdString(WithCrLf(edt_config_->text().toStdString()));
+  return QString::fromStdString(base::WithCrLf(edt_config_->text().toStdString()));
 }
 
 QString TdlgImportSettings::CaretLine() const {
