@@ -3,6 +3,7 @@
 #include "common/ui/report_printing.h"
 #include "warehouse/account_reports.h"
 #include "warehouse/aphorisms_book.h"
+#include "warehouse/cafe/cafe_windows.h"
 #include "warehouse/code_change.h"
 #include "warehouse/config_editor.h"
 #include "warehouse/counterparties_book.h"
@@ -103,6 +104,9 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgEditAccount = std::make_unique<TdlgEditAccount>(&main);
   dialogs->dlgEditEntry = std::make_unique<TdlgEditEntry>(&main);
   dialogs->dlgPayCredyt = std::make_unique<TdlgPayCredyt>(&main);
+  dialogs->dlgPriceHistory = std::make_unique<TdlgPriceHistory>(&main);
+  dialogs->dlgPassCash = std::make_unique<common::TdlgPassCash>(&main);
+  dialogs->dlgWarnChecks = std::make_unique<TdlgWarnChecks>(&main);
   dialogs->dlgSubstTags = std::make_unique<TdlgSubstTags>(&main);
   dialogs->dlgAddBonus = std::make_unique<TdlgAddBonus>(&main);
   dialogs->dlgCagentHistory = std::make_unique<TdlgCagentHistory>(&main);
@@ -192,6 +196,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   main.RegisterWindow("TfrmRCagent", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmRCagent({dialogs->dlgAddBonus.get(), dialogs->dlgCagentHistory.get()}, run_modal);
   });
+  RegisterCafeWindows(main, *dialogs);
   return dialogs;
 }
 

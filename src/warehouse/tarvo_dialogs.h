@@ -21,12 +21,14 @@
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
 #include "common/ui/option_choice_dialog.h"
+#include "common/ui/pass_cash_dialog.h"
 #include "common/ui/payment_dialog.h"
 #include "common/ui/report_choice_dialog.h"
 #include "common/ui/serial_rests_dialog.h"
 #include "common/ui/values_list_dialog.h"
 #include "warehouse/about_dialogs.h"
 #include "warehouse/barcode_correction_dialog.h"
+#include "warehouse/cafe/warn_checks_dialog.h"
 #include "warehouse/chart_of_accounts.h"
 #include "warehouse/composite_dialog.h"
 #include "warehouse/config_item_dialog.h"
@@ -40,6 +42,7 @@
 #include "warehouse/label_print_dialog.h"
 #include "warehouse/price_list_options_dialog.h"
 #include "warehouse/serials_dialog.h"
+#include "warehouse/stock_item_dialogs.h"
 #include "warehouse/tag_options.h"
 #include "warehouse/text_search_dialogs.h"
 
@@ -95,6 +98,9 @@ struct TTarvoDialogs {
   std::unique_ptr<TdlgEditAccount> dlgEditAccount;
   std::unique_ptr<TdlgEditEntry> dlgEditEntry;
   std::unique_ptr<TdlgPayCredyt> dlgPayCredyt;
+  std::unique_ptr<TdlgPriceHistory> dlgPriceHistory;
+  std::unique_ptr<common::TdlgPassCash> dlgPassCash;
+  std::unique_ptr<TdlgWarnChecks> dlgWarnChecks;
   std::unique_ptr<TdlgSubstTags> dlgSubstTags;
   std::unique_ptr<TdlgAddBonus> dlgAddBonus;
   std::unique_ptr<TdlgCagentHistory> dlgCagentHistory;
