@@ -209,7 +209,7 @@ TEST_F(SideWindowsTest, ANewClientTypedIntoTheCardTakesTheOpenCheck) {
   vet->SetClientID(-1);
   card->Search(QStringLiteral("Ко"));
   EXPECT_FALSE(card->PredictPanel()->isVisible());
-  card->Search(QStringLiteral("кОВ"));
+  card->Search(QStringLiteral("кОВальч"));
   EXPECT_FALSE(card->PredictPanel()->isHidden());
   EXPECT_EQ(card->fdsPredictions().RecordCount(), 1);
   card->TakePrediction();
