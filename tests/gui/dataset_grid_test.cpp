@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
@@ -44,7 +45,7 @@ class DataSetGridTest : public testsupport::FbTest {
     goods_.FieldByName("PRICE").set_display_format("0.0000");
     goods_.FieldByName("ID").set_visible(false);
     grid_.SetModel(&model_);
-    grid_.resize(600, 300);
+    grid_.resize(800, 300);
     grid_.show();
   }
 
@@ -118,6 +119,36 @@ TEST_F(DataSetGridTest, GridRowAndDataSetCursorMoveTogetherThroughASort) {
   goods_.Locate("ID", fb::Value(2));
   EXPECT_EQ(grid_.view()->currentIndex().row(), 2);
   EXPECT_EQ(grid_.CurrentRow(), 1);
+}
+
+// Columns start wide enough for their title and their widest value; a width the layout or the user
+// gave stays whatever rows come.
+TEST_F(DataSetGridTest, ColumnsStartWideEnoughForTheirTitleAndValues) {
+  const QString long_title = QStringLiteral("Рекомендована ціна продажу");
+  goods_.FieldByName("PRICE").set_display_label(long_title.toStdString());
+  DataGrid titled;
+  titled.SetModel(&model_);
+  const int price = titled.ColumnIndex(QStringLiteral("PRICE"));
+  EXPECT_GE(titled.ColumnWidth(price),
+            titled.view()->horizontalHeader()->fontMetrics().horizontalAdvance(long_title));
+  EXPECT_EQ(titled.proxy()->headerData(price, Qt::Horizontal, Qt::ToolTipRole).toString(), long_title);
+
+  const QString long_name = QStringLiteral("Шоколад чорний 70% какао");
+  const auto reread = [this, &long_name] {
+    db_.Execute({"update or insert into goods (id, name) values (4, '" + long_name.toStdString() + "')"});
+    goods_.Close();
+    goods_.Open();
+  };
+  grid_.SetDefaultColumnWidth(Col("NAME"), 40);
+  grid_.SetDefaultColumnWidth(Col("WEIGHT"), 40);
+  reread();
+  EXPECT_GE(grid_.ColumnWidth(Col("NAME")), grid_.view()->fontMetrics().horizontalAdvance(long_name));
+
+  grid_.SetColumnWidth(Col("NAME"), 50);
+  grid_.view()->horizontalHeader()->resizeSection(Col("WEIGHT"), 45);
+  reread();
+  EXPECT_EQ(grid_.ColumnWidth(Col("NAME")), 50);
+  EXPECT_EQ(grid_.ColumnWidth(Col("WEIGHT")), 45);
 }
 
 TEST_F(DataSetGridTest, FilterRowTypedAfterASortFiltersTheColumnUnderTheText) {

@@ -15,6 +15,7 @@
 #include "common/ui/counterparty_card.h"
 #include "common/ui/counterparty_picker.h"
 #include "common/ui/document_history_dialog.h"
+#include "common/ui/form_layout.h"
 #include "common/ui/goods_card.h"
 #include "common/ui/goods_history_dialog.h"
 #include "common/ui/group_dialogs.h"
@@ -384,14 +385,7 @@ void TfrmParentDoc::LoadSettings() {
     if (!form.IsNil() && !form.Node(grid->objectName().toStdString()).IsNil()) {
       return;
     }
-    for (const TFieldLabel& label : labels) {
-      const int column = grid->ColumnIndex(QString::fromLatin1(label.name));
-      if (column >= 0) {
-        grid->SetColumnTitle(column, QString::fromUtf8(label.label));
-        grid->SetColumnVisible(column, label.shown);
-        grid->SetColumnWidth(column, label.width);
-      }
-    }
+    common::SetDefaultColumns(*grid, labels);
   };
   defaults(edb_contragents_.get(), kContragentLabels);
   defaults(edbHeaders(), HeadLabels());
