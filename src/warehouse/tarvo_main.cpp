@@ -36,6 +36,8 @@ namespace {
 
 // Where letters to the developers go unless the host settings name another mailbox (mail/support).
 constexpr const char* kSupportMailbox = "support@tornel.example";
+// The window class a window was opened as, so that the menu can find it again.
+constexpr const char* kWindowClassProperty = "tornelWindowClass";
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -171,6 +173,10 @@ void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_vi
   auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
   switch (command) {
     case TCommand::kOpenWindow: {
+      // The menu and the tool bar bring an open window of the class forward instead of another copy.
+      if (RaiseWindow(window_class)) {
+        return;
+      }
       const FormFactory create = [this, window_class] { return CreateWindow(std::string(window_class)); };
       if (from_menu) {
         OpenFormFromMenu(create, action);
@@ -331,10 +337,36 @@ QWidget* TfrmTarvoMain::CreateWindow(const std::string& class_name) {
     return nullptr;
   }
   QWidget* form = found->second();
-  if (form != nullptr && qobject_cast<QMdiSubWindow*>(form->parentWidget()) == nullptr) {
-    MdiArea()->AddChild(form);
+  if (form != nullptr) {
+    form->setProperty(kWindowClassProperty, QString::fromStdString(class_name));
+    if (qobject_cast<QMdiSubWindow*>(form->parentWidget()) == nullptr) {
+      MdiArea()->AddChild(form);
+    }
   }
   return form;
+}
+
+QWidget* TfrmTarvoMain::FindWindow(std::string_view class_name) const {
+  const QString wanted = Q(class_name);
+  for (QWidget* form : MdiArea()->Forms()) {
+    if (form->property(kWindowClassProperty).toString() == wanted) {
+      return form;
+    }
+  }
+  return nullptr;
+}
+
+bool TfrmTarvoMain::RaiseWindow(std::string_view class_name) {
+  QWidget* form = FindWindow(class_name);
+  auto* sub = form != nullptr ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+  if (sub == nullptr) {
+    return false;
+  }
+  if (sub->isMinimized()) {
+    sub->showMaximized();
+  }
+  MdiArea()->setActiveSubWindow(sub);
+  return true;
 }
 
 void TfrmTarvoMain::ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) {

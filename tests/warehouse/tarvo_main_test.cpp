@@ -452,8 +452,12 @@ TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
     }
     const auto forms_before = main.MdiArea()->Forms().size();
     const int runs_before = modal_runs;
+    QWidget* open_before = main.FindWindow(window_class);
     action->trigger();
-    EXPECT_TRUE(main.MdiArea()->Forms().size() > forms_before || modal_runs > runs_before) << name;
+    // An entry opens its window, shows a dialog, or brings its window forward when it is open.
+    const bool raised = open_before != nullptr && main.MdiArea()->ActiveForm() == open_before &&
+                        main.MdiArea()->Forms().size() == forms_before;
+    EXPECT_TRUE(main.MdiArea()->Forms().size() > forms_before || modal_runs > runs_before || raised) << name;
   };
   int disabled = 0;
   for (const TMenuEntry& entry : MainMenuEntries()) {
@@ -490,6 +494,28 @@ TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
   EXPECT_TRUE(main.MenuItem(QStringLiteral("mniDocIntProduce"))->isEnabled());
   EXPECT_NE(main.MenuItem(QStringLiteral("mniDocIntProduce"))->toolTip(),
             QStringLiteral("Ця дія в програмі недоступна"));
+}
+
+// The menu and the tool bar bring an open window forward instead of opening a second copy; the
+// dispatch of a document still opens a window per request.
+TEST_F(TarvoMainTest, AnOpenWindowIsBroughtForwardNotOpenedAgain) {
+  TfrmTarvoMain& main = StartConfigured();
+  main.SetLoginDialog([this] { return std::optional<TLoginResult>(LoginUser("admin", "admin-demo")); });
+  main.Login();
+  main.MenuItem(QStringLiteral("mniRefTovar"))->trigger();
+  QWidget* goods = main.FindWindow("TfrmRTovar");
+  ASSERT_NE(goods, nullptr);
+  main.MenuItem(QStringLiteral("mniRefStorages"))->trigger();
+  ASSERT_NE(main.MdiArea()->ActiveForm(), goods);
+  const auto forms = main.MdiArea()->Forms().size();
+  main.ToolButton(QStringLiteral("tbtRefTovar"))->trigger();
+  EXPECT_EQ(main.MdiArea()->Forms().size(), forms);
+  EXPECT_EQ(main.MdiArea()->ActiveForm(), goods);
+  goods->parentWidget()->showMinimized();
+  main.MenuItem(QStringLiteral("mniRefTovar"))->trigger();
+  EXPECT_EQ(main.MdiArea()->Forms().size(), forms);
+  EXPECT_EQ(main.MdiArea()->ActiveForm(), goods);
+  EXPECT_FALSE(goods->parentWidget()->isMinimized());
 }
 
 TEST_F(TarvoMainTest, WindowBarFollowsTheWindows) {
