@@ -126,6 +126,16 @@ DataGrid::DataGrid(QWidget* parent)
   view_->setWordWrap(false);
   view_->menu_button()->setMenu(title_menu_);
   footer_->SetTextSource([this](int column) { return FooterText(column); });
+  view_->SetEscapeHandler([this] {
+    auto* model = qobject_cast<DataSetModel*>(source_.data());
+    data::DataSet* dataset = model != nullptr ? model->dataset() : nullptr;
+    // Without changes the key is the window's: Esc closes a dialog.
+    if (dataset == nullptr || !dataset->IsEditing() || !dataset->Modified()) {
+      return false;
+    }
+    dataset->Cancel();
+    return true;
+  });
 
   connect(view_->grid_header(), &GridHeader::FilterEdited, proxy_, &GridProxyModel::SetColumnFilter);
   connect(view_->grid_header(), &QHeaderView::sectionClicked, this, [this](int column) {

@@ -1,6 +1,7 @@
 #include "warehouse/tarvo_main.h"
 #include <QDate>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include "common/core/app_settings.h"
 #include "common/core/platform_info.h"
 #include "common/ui/mail/mail_dialog.h"
@@ -21,6 +22,7 @@
 #include "common/ui/window_base.h"
 #include "fb/statement.h"
 #include "gui/icons.h"
+#include "gui/key_hints.h"
 #include "gui/mdi_area.h"
 #include "gui/status_bar.h"
 #include "warehouse/composite_dialog.h"
@@ -137,6 +139,9 @@ void TfrmTarvoMain::BuildToolbar() {
     QAction* action = toolbar_->addAction(gui::ThemeIcon(entry.icon), Q(entry.hint));
     action->setObjectName(Q(entry.name));
     action->setToolTip(Q(entry.hint));
+    if (!entry.key.empty()) {
+      gui::ShowKey(*action, QKeySequence(Q(entry.key), QKeySequence::PortableText)[0]);
+    }
     const TCommand command = entry.command;
     const std::string_view window_class = entry.window_class;
     connect(action, &QAction::triggered, this,

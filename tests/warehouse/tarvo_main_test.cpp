@@ -293,6 +293,16 @@ TEST_F(TarvoMainTest, KeyboardAndStatusLineGuideTheUser) {
     EXPECT_GE(letters.size(), std::min(items, 20)) << item->objectName().toStdString();
   }
 
+  // The buttons whose action a window key does too name that key in their hint, stored titles or not.
+  EXPECT_EQ(main.ToolButton(QStringLiteral("tbtShowOptions"))->toolTip(),
+            QStringLiteral("Параметри (Ctrl+Q)"));
+  EXPECT_EQ(main.ToolButton(QStringLiteral("tbtReloadForm"))->toolTip(), QStringLiteral("Оновити (F5)"));
+  EXPECT_EQ(main.ToolButton(QStringLiteral("tbtPrintReport"))->toolTip(),
+            QStringLiteral("Друкувати звіт (Ctrl+P)"));
+  main.ApplyInterfaceSettings();
+  EXPECT_EQ(main.ToolButton(QStringLiteral("tbtShowOptions"))->toolTip(),
+            QStringLiteral("Параметри (Ctrl+Q)"));
+
   // Hovering a menu item shows no internal name in the status line.
   QAction* goods = main.MenuItem(QStringLiteral("mniRefTovar"));
   goods->showStatusText(main.menuBar());

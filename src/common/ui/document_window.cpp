@@ -27,6 +27,7 @@
 #include "gui/dataset_model.h"
 #include "gui/editors.h"
 #include "gui/hot_keys.h"
+#include "gui/key_hints.h"
 #include "gui/navigator_bar.h"
 #include "gui/prompter.h"
 #include "gui/timer_scheduler.h"
@@ -263,9 +264,14 @@ void TfrmParentDoc::BuildControls() {
   QWidget* line_buttons = button_bar();
   nav_contents_ = navigator("navContents", {Nav::kFirst, Nav::kLast, Nav::kDelete, Nav::kPost});
   line_buttons->layout()->addWidget(nav_contents_.get());
-  AddButton(line_buttons, "btnSelectTovar", "Вибрати товар зі списку", "Товар…", &TfrmParentDoc::SelectTovar);
-  AddButton(line_buttons, "btnEditTovar", "Картка товару", "Картка", &TfrmParentDoc::EditTovar);
-  AddButton(line_buttons, "btnHistory", "Історія документів", "Історія товару", &TfrmParentDoc::ShowHistory);
+  gui::ShowKey(*AddButton(line_buttons, "btnSelectTovar", "Вибрати товар зі списку", "Товар…",
+                          &TfrmParentDoc::SelectTovar),
+               Qt::CTRL | Qt::Key_I);
+  gui::ShowKey(*AddButton(line_buttons, "btnEditTovar", "Картка товару", "Картка", &TfrmParentDoc::EditTovar),
+               Qt::CTRL | Qt::Key_E);
+  gui::ShowKey(*AddButton(line_buttons, "btnHistory", "Історія документів", "Історія товару",
+                          &TfrmParentDoc::ShowHistory),
+               Qt::CTRL | Qt::Key_H);
   static_cast<QHBoxLayout*>(line_buttons->layout())->addStretch(1);
   bottom_rows->addWidget(line_buttons);
   edbContents()->SetMultiSelect(true);
