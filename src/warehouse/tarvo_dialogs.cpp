@@ -2,6 +2,7 @@
 
 #include "common/ui/report_printing.h"
 #include "warehouse/account_reports.h"
+#include "warehouse/cafe/cafe_windows.h"
 #include "warehouse/counterparty_groups.h"
 #include "warehouse/discount_system_window.h"
 #include "warehouse/goods_book.h"
@@ -94,6 +95,9 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgEditAccount = std::make_unique<TdlgEditAccount>(&main);
   dialogs->dlgEditEntry = std::make_unique<TdlgEditEntry>(&main);
   dialogs->dlgPayCredyt = std::make_unique<TdlgPayCredyt>(&main);
+  dialogs->dlgPriceHistory = std::make_unique<TdlgPriceHistory>(&main);
+  dialogs->dlgPassCash = std::make_unique<common::TdlgPassCash>(&main);
+  dialogs->dlgWarnChecks = std::make_unique<TdlgWarnChecks>(&main);
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -153,6 +157,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     main.RunModal(*picker);
     return nullptr;
   });
+  RegisterCafeWindows(main, *dialogs);
   return dialogs;
 }
 

@@ -492,17 +492,18 @@ TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
   }
   EXPECT_GT(disabled, 0);
   EXPECT_TRUE(main.MenuItem(QStringLiteral("mniRefTovar"))->isEnabled());
-  EXPECT_EQ(main.MenuItem(QStringLiteral("mniDocIntProduce"))->toolTip(),
+  EXPECT_EQ(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->toolTip(),
             QStringLiteral("Ця дія в програмі недоступна"));
   EXPECT_TRUE(
-      qobject_cast<QMenu*>(main.MenuItem(QStringLiteral("mniDocIntProduce"))->parent())->toolTipsVisible());
+      qobject_cast<QMenu*>(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->parent())->toolTipsVisible());
 
   // A window that arrives later makes its entries live again with their own hint.
-  main.RegisterWindow("TfrmDIProduce", [] {
-    return new PlaceholderWindow(QStringLiteral("TfrmDIProduce"), QStringLiteral("Виробничий лист"), 24);
+  main.RegisterWindow("TfrmPriceAnalyze", [] {
+    return new PlaceholderWindow(QStringLiteral("TfrmPriceAnalyze"),
+                                 QStringLiteral("Аналіз цін постачальників"), 49);
   });
-  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniDocIntProduce"))->isEnabled());
-  EXPECT_NE(main.MenuItem(QStringLiteral("mniDocIntProduce"))->toolTip(),
+  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->isEnabled());
+  EXPECT_NE(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->toolTip(),
             QStringLiteral("Ця дія в програмі недоступна"));
 }
 
