@@ -386,7 +386,8 @@ TEST_F(TarvoMainTest, TokenLoginTakesTheWorkersRightsAndShowsTheName) {
   EXPECT_EQ(Status(), QStringLiteral("Зареєстровано по токену Петро Коваль"));
   EXPECT_TRUE(main.ToolButton(QStringLiteral("tbtRefTovar"))->isVisible());
   EXPECT_TRUE(main.MenuItem(QStringLiteral("mniExtComplects"))->isVisible());
-  EXPECT_FALSE(main.MenuItem(QStringLiteral("mniExtTagOptions"))->isVisible());
+  // The parameter pairs have no other way in than their menu entry.
+  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniExtTagOptions"))->isVisible());
 
   // A token of nobody asks for a login.
   setenv("TORNEL_TOKEN", "unknown-token", 1);

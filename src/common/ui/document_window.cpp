@@ -332,6 +332,7 @@ void TfrmParentDoc::InitChild() {
   OpenChain();
   HookContentFields();
   FillPickLists();
+  AddImportSettingsItem();
   LoadSettings();
 }
 
