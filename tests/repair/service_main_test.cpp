@@ -251,7 +251,7 @@ TEST_F(ServiceTest, APaidRepairPrintsItsReceiptFromTheTemplate) {
     }
   });
   main_->ToolButton(QStringLiteral("tbtPreview"))->trigger();
-  EXPECT_EQ(offered, QStringList{QStringLiteral("Квитанція ремонту")});
+  EXPECT_EQ(offered, QStringList{QStringLiteral("Квитанція ремонту")}) << LogText();
   for (const char* expected : {"Квитанція № Р-3", "Марія Коваленко", "+380933456789", "Норд X1", "NX1-000456",
                                "Швидко сідає батарея", "Акумулятор Норд X1", "До оплати: 650,00 грн.",
                                "Шістсот п'ятдесят гривень"}) {
