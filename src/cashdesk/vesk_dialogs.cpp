@@ -81,17 +81,8 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgBonusCalcs = std::make_unique<TdlgBonusCalcs>(&main);
   dialogs->frmCashdesk->SetPaymentDialog(dialogs->dlgBonusCalcs.get());
   dialogs->frmCashdesk->SetCodeChoiceDialog(dialogs->dlgCorrectBarcode.get());
-  main.ReportPrinting().SetReportChooser([&main, choice = dialogs->dlgSelReport.get()](int doc_type)
-                                             -> std::optional<common::TReportPrinting::TChoice> {
-    choice->SetReportType(doc_type);
-    if (!main.RunModal(*choice)) {
-      return std::nullopt;
-    }
-    if (choice->IsNew()) {
-      return common::TReportPrinting::TChoice{-1, choice->ReportName().toStdString()};
-    }
-    return common::TReportPrinting::TChoice{choice->ReportID(), {}};
-  });
+  main.ReportPrinting().SetReportChooser(common::ReportChooserOf(
+      *dialogs->dlgSelReport, [&main](QDialog& dialog) { return main.RunModal(dialog); }));
   return dialogs;
 }
 

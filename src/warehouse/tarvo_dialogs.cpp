@@ -81,17 +81,8 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     }
     return TLoginResult{dialog->UserID(), dialog->UserRights()};
   });
-  main.ReportPrinting().SetReportChooser([&main, choice = dialogs->dlgSelReport.get()](int doc_type)
-                                             -> std::optional<common::TReportPrinting::TChoice> {
-    choice->SetReportType(doc_type);
-    if (!main.RunModal(*choice)) {
-      return std::nullopt;
-    }
-    if (choice->IsNew()) {
-      return common::TReportPrinting::TChoice{-1, choice->ReportName().toStdString()};
-    }
-    return common::TReportPrinting::TChoice{choice->ReportID(), {}};
-  });
+  main.ReportPrinting().SetReportChooser(common::ReportChooserOf(
+      *dialogs->dlgSelReport, [&main](QDialog& dialog) { return main.RunModal(dialog); }));
   dialogs->dlgAddTovar = std::make_unique<common::TdlgAddTovar>(&main);
   dialogs->dlgCorrectClosedDoc = std::make_unique<common::TdlgCorrectClosedDoc>(&main);
   dialogs->dlgSelOptions = std::make_unique<common::TdlgSelOptions>(&main);
