@@ -6,6 +6,7 @@
 #include "warehouse/discount_system_window.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
+#include "warehouse/labels_queue_window.h"
 #include "warehouse/mass_mail_window.h"
 #include "warehouse/mass_sms_window.h"
 #include "warehouse/money_reports.h"
@@ -141,6 +142,10 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   });
   main.RegisterWindow("TfrmCGroups", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmCGroups(dialogs->dlgSelCAgent.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmBarcodes", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmBarcodes(
+        {dialogs->dlgSelTovar.get(), dialogs->dlgGroupList.get(), dialogs->dlgTovarHistory.get()}, run_modal);
   });
   main.RegisterWindow("TfrmRWorkers", []() -> QWidget* { return new TfrmRWorkers; });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
