@@ -29,10 +29,10 @@ namespace {
 constexpr int kTopPanelHeight = 74;
 
 constexpr common::TFieldLabel kLineLabels[] = {
-    {"TOVAR_ID", "ІД товару", true, 70},
-    {"TOVAR_CODE", "Код товару", true, 120},
+    {"TOVAR_ID", "ІД товару", true, 90},
+    {"TOVAR_CODE", "Код товару", true, 150},
     {"NAME", "Назва товару", true, 260},
-    {"SEC_NAME", "Додаткова назва товару", true, 180},
+    {"SEC_NAME", "Додаткова назва товару", true, 210},
     {"AMOUNT", "Кількість", true, 80},
     {"SELL_PRICE", "Ціна", true, 80},
     {"ALIAS", "Постачальник", true, 160},
@@ -222,6 +222,7 @@ void TfrmBarcodes::OpenQueue() {
   for (const char* read_only : {"NAME", "SEC_NAME", "ALIAS", "GROUP_NAME", "PARENT_NAME", "ID"}) {
     fds_print_list_.FieldByName(read_only).set_read_only(true);
   }
+  fds_print_list_.FieldByName("SELL_PRICE").set_display_format("#,##0.00");
   // Setting the amount stores the line at once.
   fds_print_list_.FieldByName("AMOUNT").on_change = [this](data::Field&) {
     if (fds_print_list_.IsEditing()) {
