@@ -54,7 +54,7 @@ class GuiHost : public BlockTest {
 // page and waits for the user to close it.
 TEST_F(GuiHost, ProgressLinesAndAnUnhandledErrorGoToTheWindow) {
   GuiBlockHost host(block_, nullptr);
-  block_.SetShowProgress(true);
+  block_.Environment().show_progress = true;
   QString error_text;
   QString button_text;
   WhenReady([&] { return host.ProgressWindow() != nullptr && host.ProgressWindow()->ErrorPageShown(); },
@@ -93,7 +93,7 @@ TEST_F(GuiHost, NoWindowWithoutTheSwitch) {
 TEST_F(GuiHost, StopEndsTheBlockBetweenStatements) {
   {
     GuiBlockHost host(block_, nullptr);
-    block_.SetShowProgress(true);
+    block_.Environment().show_progress = true;
     QTimer::singleShot(0, [&] {
       ASSERT_NE(host.ProgressWindow(), nullptr);
       host.ProgressWindow()->setGeometry(40, 30, 500, 300);

@@ -60,7 +60,7 @@ void ExecuteCalledBlock(TQVSBlock& block, TQVSProcStatement& statement) {
   if (text_var == nullptr) {
     throw EQVSBlockError(&statement, Description(statement), "Cannot find QVSBlock: " + statement.name);
   }
-  if (block.CallDepth() >= kMaxCallDepth) {
+  if (block.Environment().call_depth >= kMaxCallDepth) {
     throw EQVSBlockError(&statement, Description(statement),
                          "Too many nested block calls: the limit is " + std::to_string(kMaxCallDepth));
   }

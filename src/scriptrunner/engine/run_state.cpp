@@ -1,4 +1,4 @@
-#include "scriptrunner/engine/script_run.h"
+#include "scriptrunner/engine/run_state.h"
 
 #include <utility>
 
