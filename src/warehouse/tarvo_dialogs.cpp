@@ -2,6 +2,7 @@
 
 #include "common/ui/report_printing.h"
 #include "warehouse/account_reports.h"
+#include "warehouse/clients_reports.h"
 #include "warehouse/counterparty_groups.h"
 #include "warehouse/discount_system_window.h"
 #include "warehouse/goods_book.h"
@@ -95,6 +96,15 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgEditAccount = std::make_unique<TdlgEditAccount>(&main);
   dialogs->dlgEditEntry = std::make_unique<TdlgEditEntry>(&main);
   dialogs->dlgPayCredyt = std::make_unique<TdlgPayCredyt>(&main);
+  dialogs->dlgGuaranty = std::make_unique<common::TdlgGuaranty>(&main);
+  dialogs->dlgGuaranty->SetGoodsChooser(
+      [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<common::TdlgGuaranty::TGoods> {
+        picker->SetAllowEdits(false);
+        if (!main.RunModal(*picker)) {
+          return std::nullopt;
+        }
+        return common::TdlgGuaranty::TGoods{picker->TovarID(), picker->TovarName()};
+      });
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -147,6 +157,10 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     return new TfrmBarcodes(
         {dialogs->dlgSelTovar.get(), dialogs->dlgGroupList.get(), dialogs->dlgTovarHistory.get()}, run_modal);
   });
+  main.RegisterWindow("TfrmGivenGuaranties", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmGivenGuaranties(dialogs->dlgGuaranty.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmRpClients", []() -> QWidget* { return new TfrmRpClients; });
   main.RegisterWindow("TfrmRWorkers", []() -> QWidget* { return new TfrmRWorkers; });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {

@@ -16,6 +16,7 @@
 #include "common/ui/goods_selection_dialog.h"
 #include "common/ui/group_dialogs.h"
 #include "common/ui/group_list_dialog.h"
+#include "common/ui/guaranty_dialog.h"
 #include "common/ui/login_dialog.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
@@ -90,6 +91,7 @@ struct TTarvoDialogs {
   std::unique_ptr<TdlgEditAccount> dlgEditAccount;
   std::unique_ptr<TdlgEditEntry> dlgEditEntry;
   std::unique_ptr<TdlgPayCredyt> dlgPayCredyt;
+  std::unique_ptr<common::TdlgGuaranty> dlgGuaranty;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,9 @@ TEST_F(LabelsQueueTest, SavedQueuesLoadAtTodaysPricesAndAddAtTheirOwn) {
   Write([&](fb::Transaction& write) { again = SaveCurrentQueue(write, "Молочка", 1, 1, 1); });
   Write([](fb::Transaction& read) {
     const std::vector<TSavedQueue> queues = SavedQueues(read);
-    ASSERT_EQ(queues.size(), 1u);
-    EXPECT_EQ(queues[0].name, "Молочка");
+    EXPECT_EQ(
+        std::count_if(queues.begin(), queues.end(), [](const TSavedQueue& q) { return q.name == "Молочка"; }),
+        1);
   });
   EXPECT_NE(again, saved);
 

@@ -7,17 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/start_options.h"
 #include "common/ui/report_choice_dialog.h"
 #include "common/ui/report_printing.h"
-#include "fb/statement.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
+#include "demo_tarvo.h"
 #include "pdf_text.h"
-#include "shop_database.h"
 #include "warehouse/labels_queue_window.h"
-#include "warehouse/tarvo_dialogs.h"
-#include "warehouse/tarvo_main.h"
 
 namespace warehouse {
 namespace {
@@ -26,56 +20,17 @@ constexpr const char* kMilk = "2000000000015";    // 38.50
 constexpr const char* kBread = "2000000000022";   // 29.90
 constexpr const char* kCoffee = "2000000000039";  // 189.00
 
-// Tarvo on the demo shop with its default configuration, the storekeeper logged in; the template
-// choice and the print dialog are answered by the test.
-class LabelsQueueWindowTest : public ::testing::Test {
+// The template choice is answered with the labels template.
+class LabelsQueueWindowTest : public testing::DemoTarvoTest {
  protected:
   void SetUp() override {
-    common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_.path(), "SYSDBA",
-                                  "unused-embedded");
-    setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
-    previous_prompter_ = gui::SetPrompter(prompter_);
-    Start({"genconfig"}).DoStuffAfterLoad();
-    TfrmTarvoMain& main = Start({});
-    main.ApplyLogin(Login("petro", "sklad-2024"));
-    main.SetModalRunner([this](QDialog& dialog) {
+    DemoTarvoTest::SetUp();
+    answer = [](QDialog& dialog) {
       auto* choice = dynamic_cast<common::TdlgSelReport*>(&dialog);
-      return choice != nullptr && choice->fdsReportList().Locate("R_NAME", fb::Value(chosen_));
-    });
+      return choice != nullptr && choice->fdsReportList().Locate("R_NAME", fb::Value("Етикетки 38x21,2"));
+    };
   }
-  void TearDown() override {
-    dialogs_.reset();
-    main_.reset();
-    unsetenv("TORNEL_SUBSTIP");
-    gui::SetPrompter(previous_prompter_);
-  }
-
-  TfrmTarvoMain& Start(std::vector<std::string> arguments) {
-    dialogs_.reset();
-    main_.reset();
-    main_ = std::make_unique<TfrmTarvoMain>(
-        TfrmTarvoMain::TStartPlace{program_dir_.path(), std::move(arguments), program_dir_.path()});
-    main_->FormCreate();
-    dialogs_ = CreateTarvoDialogs(*main_);
-    return *main_;
-  }
-  TLoginResult Login(const std::string& login, const std::string& password) {
-    fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
-    fb::Statement call(read, "EXECUTE PROCEDURE LOGIN_USER (:L, :P)");
-    call.SetParam("L", login);
-    call.SetParam("P", password);
-    call.Execute();
-    return {static_cast<int>(call.Get(0).AsInt64()), static_cast<int>(call.Get(1).AsInt64())};
-  }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-  TfrmBarcodes& OpenFromMenu() {
-    QAction* item = main_->MenuItem(QStringLiteral("mniExtSpooler"));
-    EXPECT_TRUE(item->isEnabled());
-    item->trigger();
-    auto* window = dynamic_cast<TfrmBarcodes*>(main_->ActiveChild());
-    EXPECT_NE(window, nullptr);
-    return *window;
-  }
+  TfrmBarcodes& OpenFromMenu() { return DemoTarvoTest::OpenFromMenu<TfrmBarcodes>("mniExtSpooler"); }
   // The texts of a printed PDF, one line each; pdftotext gives the no-break space as a plain one.
   static std::string PdfText(const std::filesystem::path& pdf) {
     std::string text;
@@ -86,15 +41,6 @@ class LabelsQueueWindowTest : public ::testing::Test {
     }
     return text;
   }
-
-  testsupport::ShopDatabase shop_;
-  testsupport::TempDir program_dir_;
-  fb::Attachment db_ = shop_.Attach();
-  std::shared_ptr<gui::ScriptedPrompter> prompter_ = std::make_shared<gui::ScriptedPrompter>();
-  std::shared_ptr<gui::Prompter> previous_prompter_;
-  std::unique_ptr<TfrmTarvoMain> main_;
-  std::unique_ptr<TTarvoDialogs> dialogs_;
-  std::string chosen_ = "Етикетки 38x21,2";
 };
 
 TEST_F(LabelsQueueWindowTest, ScannedGoodsAreCountedInSheetsAndConvertedBetweenTypes) {
