@@ -11,6 +11,7 @@
 #include "warehouse/mass_mail_window.h"
 #include "warehouse/mass_sms_window.h"
 #include "warehouse/money_reports.h"
+#include "warehouse/online_shop_window.h"
 #include "warehouse/payments_journal.h"
 #include "warehouse/service_report_windows.h"
 #include "warehouse/settlements_report.h"
@@ -97,6 +98,10 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgEditEntry = std::make_unique<TdlgEditEntry>(&main);
   dialogs->dlgPayCredyt = std::make_unique<TdlgPayCredyt>(&main);
   dialogs->dlgGuaranty = std::make_unique<common::TdlgGuaranty>(&main);
+  dialogs->dtmExportECommerce = std::make_unique<common::TdtmExportECommerce>();
+  dialogs->dtmExportECommerce->SetLogSink([&main](const std::string& text) { main.WriteToLog(text, 1); });
+  dialogs->dlgMagentoOptions = std::make_unique<common::TdlgMagentoOptions>(&main);
+  dialogs->dlgMagentoOptions->SetExportModule(dialogs->dtmExportECommerce.get());
   dialogs->dlgGuaranty->SetGoodsChooser(
       [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<common::TdlgGuaranty::TGoods> {
         picker->SetAllowEdits(false);
@@ -104,6 +109,16 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
           return std::nullopt;
         }
         return common::TdlgGuaranty::TGoods{picker->TovarID(), picker->TovarName()};
+      });
+  // The goods card imports the shop's categories as chosen in the shop's options.
+  dialogs->dlgAddTovar->tshTags()->SetShopCategorySource(
+      [&main,
+       options = dialogs->dlgMagentoOptions.get()]() -> std::optional<std::vector<common::TShopCategory>> {
+        options->SetConnection(common::ShopConnectionOf(main.CurrentSettings()));
+        if (!main.RunModal(*options)) {
+          return std::nullopt;
+        }
+        return options->Categories();
       });
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
@@ -161,6 +176,12 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     return new TfrmGivenGuaranties(dialogs->dlgGuaranty.get(), run_modal);
   });
   main.RegisterWindow("TfrmRpClients", []() -> QWidget* { return new TfrmRpClients; });
+  main.RegisterWindow("TfrmEcommMagento", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmEcommMagento(
+        {dialogs->dtmExportECommerce.get(), dialogs->dlgMagentoOptions.get(), dialogs->dlgSelTovar.get(),
+         dialogs->dlgGroupList.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddTovar.get()},
+        run_modal);
+  });
   main.RegisterWindow("TfrmRWorkers", []() -> QWidget* { return new TfrmRWorkers; });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/core/ecommerce/export_ecommerce.h"
 #include "common/ui/account_choice_dialog.h"
 #include "common/ui/closed_doc_correction_dialog.h"
 #include "common/ui/codes_list_dialog.h"
@@ -18,6 +19,7 @@
 #include "common/ui/group_list_dialog.h"
 #include "common/ui/guaranty_dialog.h"
 #include "common/ui/login_dialog.h"
+#include "common/ui/magento_options_dialog.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
 #include "common/ui/option_choice_dialog.h"
@@ -92,6 +94,9 @@ struct TTarvoDialogs {
   std::unique_ptr<TdlgEditEntry> dlgEditEntry;
   std::unique_ptr<TdlgPayCredyt> dlgPayCredyt;
   std::unique_ptr<common::TdlgGuaranty> dlgGuaranty;
+  // The online shop's export, used by its window, its options and the goods card's categories.
+  std::unique_ptr<common::TdtmExportECommerce> dtmExportECommerce;
+  std::unique_ptr<common::TdlgMagentoOptions> dlgMagentoOptions;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it
