@@ -20,7 +20,7 @@ constexpr int kLinesHeight = 220;
 
 constexpr common::TFieldLabel kGuarantyLabels[] = {
     {"ID", "ІД", false, 50},
-    {"DOC_DATE", "Дата", true, 90},
+    {"DOC_DATE", "Дата", true, 100},
     {"TOVAR_NAME", "Назва товару", true, 240},
     {"TOVAR_SERIAL", "Серійний номер", true, 140},
     {"CLIENT_NAME", "Покупець", true, 220},
@@ -36,10 +36,10 @@ constexpr common::TFieldLabel kClientLabels[] = {
     {"CLIENT_ID", "ІД клієнта", false, 70},
     {"CLIENT_NAME", "Назва клієнта", true, 240},
     {"CLIENT_CACHE", "Готівка", true, 110},
-    {"CLIENT_CACHE_INC", "Націнка на готівці", true, 130},
-    {"CLIENT_PERER", "Перерахунок", true, 110},
-    {"CLIENT_PERER_INC", "Націнка на перерахунку", true, 150},
-    {"CLIENT_CREDYT", "Товарний кредит", true, 120},
+    {"CLIENT_CACHE_INC", "Націнка на готівці", true, 165},
+    {"CLIENT_PERER", "Перерахунок", true, 120},
+    {"CLIENT_PERER_INC", "Націнка на перерахунку", true, 200},
+    {"CLIENT_CREDYT", "Товарний кредит", true, 145},
     {"CLIENT_REDUCE", "Знижка", true, 100},
     {"CLIENT_INC", "Націнка", true, 100},
 };
@@ -48,7 +48,7 @@ constexpr common::TFieldLabel kDocumentLabels[] = {
     {"DOC_ID", "ІД документу", false, 70},
     {"DOC_TYPE", "ІД типу документу", false, 70},
     {"DOC_TYPE_NAME", "Тип документу", true, 180},
-    {"DOC_DATE", "Дата", true, 90},
+    {"DOC_DATE", "Дата", true, 100},
     {"DOC_NUMBER", "Номер", true, 110},
     {"DOC_INCPRICE", "Собівартість", true, 110},
     {"DOC_OUTPRICE", "Ціна", true, 110},
@@ -58,8 +58,8 @@ constexpr common::TFieldLabel kDocumentLabels[] = {
 constexpr common::TFieldLabel kLineLabels[] = {
     {"TOVAR_ID", "ІД товару", false, 70},     {"TOVAR_CODE", "Код товару", true, 130},
     {"NAME", "Назва товару", true, 260},      {"AMOUNT", "Кількість", true, 90},
-    {"INC_PRICE", "Ціна закупки", true, 100}, {"OUT_PRICE", "Ціна", true, 100},
-    {"SLL_PRICE", "Ціна продажу", true, 100},
+    {"INC_PRICE", "Ціна закупки", true, 120}, {"OUT_PRICE", "Ціна", true, 100},
+    {"SLL_PRICE", "Ціна продажу", true, 125},
 };
 
 constexpr const char* kGuarantiesSelect =
@@ -86,7 +86,7 @@ constexpr const char* kDocumentsSelect =
     "order by 4, 1";
 
 constexpr const char* kLinesSelect =
-    "select m.TOVAR_ID, m.TOVAR_CODE, m.AMOUNT, m.INC_PRICE, m.OUT_PRICE, m.SLL_PRICE, t.NAME from M_TOVAR m "
+    "select m.TOVAR_ID, m.TOVAR_CODE, t.NAME, m.AMOUNT, m.INC_PRICE, m.OUT_PRICE, m.SLL_PRICE from M_TOVAR m "
     "left join R_TOVAR t on t.ID = m.TOVAR_ID where m.DOC_TYPE = :DOC_TYPE and m.DOC_ID = :DOC_ID order by "
     "m.ID";
 
@@ -140,7 +140,8 @@ TfrmGivenGuaranties::TfrmGivenGuaranties(common::TdlgGuaranty* card, TModalRunne
   auto* row = new QHBoxLayout(pnl_top_.get());
   row->setContentsMargins(2, 2, 2, 2);
   QToolButton* add = NewButton("btnNew", "document-new", "Новий гарантійний талон", pnl_top_.get());
-  QToolButton* edit = NewButton("btnEdit", "document-edit", "Редагувати гарантійний талон", pnl_top_.get());
+  QToolButton* edit =
+      NewButton("btnEdit", "document-properties", "Редагувати гарантійний талон", pnl_top_.get());
   row->addWidget(add);
   row->addWidget(edit);
   row->addStretch(1);

@@ -34,9 +34,9 @@ constexpr int kButtonsHeight = 36;
 constexpr int kLogHeight = 180;
 
 constexpr common::TFieldLabel kQueueLabels[] = {
-    {"TOVAR_ID", "ІД товару", false, 70},    {"TOVAR_CODE", "Код товару", true, 130},
+    {"TOVAR_ID", "ІД товару", false, 70},    {"TOVAR_CODE", "Код товару", true, 150},
     {"NAME", "Назва товару", true, 300},     {"SEC_NAME", "Другорядна назва", false, 200},
-    {"SLL_PRICE", "Ціна товару", true, 100}, {"AMOUNT", "Кількість", true, 90},
+    {"SLL_PRICE", "Ціна товару", true, 110}, {"AMOUNT", "Кількість", true, 90},
     {"PROCESSED", "Опрацьовано", false, 90},
 };
 
@@ -107,7 +107,7 @@ void TfrmEcommMagento::BuildControls() {
        &TfrmEcommMagento::btnAddCustomerClick},
       {"btnDeleteTovar", "list-remove", "Видалити товар", &TfrmEcommMagento::btnDeleteTovarClick},
       {"btnClearList", "edit-clear-all", "Очистити список товару", &TfrmEcommMagento::btnClearListClick},
-      {"btnEditTovar", "document-edit", "Редагувати", &TfrmEcommMagento::btnEditTovarClick},
+      {"btnEditTovar", "document-properties", "Редагувати", &TfrmEcommMagento::btnEditTovarClick},
       {"btnDoExport", "network-transmit", "Розпочати експорт", &TfrmEcommMagento::btnDoExportClick},
       {"btnDoAbortExport", "process-stop", "Перервати експорт", &TfrmEcommMagento::btnDoAbortExportClick},
   };

@@ -50,6 +50,7 @@ class ClientsReportsTest : public testing::DemoTarvoTest {
 // A new card starts with today's dates and OK off until serial, name and address are filled; it is
 // listed by its check's date, and its extension is kept only while ticked.
 TEST_F(ClientsReportsTest, GuaranteeCardsAreMadeEditedAndListedByTheirChecksDate) {
+  Execute("delete from s_guaranties");
   const int today = Check(9101, 18, 0, 1, 1);
   const int old = Check(9102, 18, -400, 1, 1);
   common::TdlgGuaranty& card = *dialogs_->dlgGuaranty;

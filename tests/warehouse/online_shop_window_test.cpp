@@ -34,6 +34,7 @@ class OnlineShopWindowTest : public testing::DemoTarvoTest {
     shop.SetValue("url", shop_.DescriptionUrl());
     shop.SetValue("user", "tornel");
     shop.SetValue("apikey", "api-key-7");
+    Execute("delete from s_exportecommerce");
     window_ = &OpenFromMenu<TfrmEcommMagento>("mniExtMagento");
   }
 

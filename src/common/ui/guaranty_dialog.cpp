@@ -140,9 +140,8 @@ void TdlgGuaranty::SetGuarantyID(int id) {
   const QDate extended = QDateOf(card.Get("GUARANTY_EXTENDED"));
   chb_extended_->setChecked(extended.isValid());
   dtp_extended_->setEnabled(extended.isValid());
-  if (extended.isValid()) {
-    dtp_extended_->setDate(extended);
-  }
+  // Not extended yet: ticking the box offers a year beyond the guarantee.
+  dtp_extended_->setDate(extended.isValid() ? extended : dtp_before_->date().addYears(1));
 }
 
 void TdlgGuaranty::FormShow() {
