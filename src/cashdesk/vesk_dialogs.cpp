@@ -34,7 +34,7 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
     return TLogin{dialog->UserID(), dialog->UserRights()};
   });
   dialogs->dlgECRCash = std::make_unique<TdlgECRCash>(&main);
-  dialogs->dlgPassCash = std::make_unique<TdlgPassCash>(&main);
+  dialogs->dlgPassCash = std::make_unique<common::TdlgPassCash>(&main);
   dialogs->dlgShowCheck = std::make_unique<TdlgShowCheck>(&main);
   dialogs->dlgCorrectBarcode = std::make_unique<TdlgCorrectBarcode>(&main);
   dialogs->dlgCashReport = std::make_unique<TdlgCashReport>(&main);

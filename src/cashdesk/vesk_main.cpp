@@ -18,7 +18,7 @@
 #include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
-#include "cashdesk/pass_cash_dialog.h"
+#include "common/ui/pass_cash_dialog.h"
 #include "cashdesk/prro_status_loader.h"
 #include "cashdesk/sale_lookups.h"
 #include "common/ui/conversion_choice_dialog.h"
@@ -548,7 +548,7 @@ void TfrmVeskMain::TaxReport() {
 }
 
 void TfrmVeskMain::PassCash() {
-  TdlgPassCash* dialog = dialogs_.pass_cash;
+  common::TdlgPassCash* dialog = dialogs_.pass_cash;
   if (dialog == nullptr || cashdesk_ == nullptr || !RunModal(*dialog) || dialog->UserRights() <= 0) {
     return;
   }

@@ -23,12 +23,12 @@ class TdlgSelOptions;
 class TdlgSelTovar;
 class TdlgTovarHistory;
 class TdlgCorPeriod;
+class TdlgPassCash;
 }  // namespace common
 
 namespace cashdesk {
 
 class TdlgECRCash;
-class TdlgPassCash;
 class TdlgShowCheck;
 class TdlgCashReport;
 class TdlgBirthdays;
@@ -42,7 +42,7 @@ struct TVeskMainDialogs {
   common::TdlgTovarHistory* goods_history = nullptr;
   common::TdlgCorPeriod* period = nullptr;
   TdlgECRCash* ecr_cash = nullptr;
-  TdlgPassCash* pass_cash = nullptr;
+  common::TdlgPassCash* pass_cash = nullptr;
   TdlgShowCheck* show_check = nullptr;
   TdlgCashReport* cash_report = nullptr;
   TdlgBirthdays* birthdays = nullptr;

@@ -55,6 +55,14 @@ void ApplyMoneyColumns(TMoneyGrid& grid, data::DataSet& dataset, std::span<const
   }
 }
 
+void ShowAsMoney(data::DataSet& dataset, std::initializer_list<const char*> fields) {
+  for (const char* name : fields) {
+    if (data::Field* field = dataset.FindField(name)) {
+      field->set_display_format("#,##0.00");
+    }
+  }
+}
+
 QWidget* NewButtonRow(std::initializer_list<TButtonEntry> buttons, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);

@@ -2,10 +2,19 @@
 
 #include "common/ui/report_printing.h"
 #include "warehouse/account_reports.h"
+#include "warehouse/aphorisms_book.h"
+#include "warehouse/cafe/cafe_windows.h"
 #include "warehouse/clients_reports.h"
+#include "warehouse/code_change.h"
+#include "warehouse/config_editor.h"
+#include "warehouse/counterparties_book.h"
 #include "warehouse/counterparty_groups.h"
+#include "warehouse/db_service_window.h"
 #include "warehouse/discount_system_window.h"
+#include "warehouse/equivalent_goods.h"
 #include "warehouse/goods_book.h"
+#include "warehouse/goods_categories.h"
+#include "warehouse/goods_sets.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/labels_queue_window.h"
 #include "warehouse/mass_mail_window.h"
@@ -17,6 +26,7 @@
 #include "warehouse/settlements_report.h"
 #include "warehouse/stock_document_windows.h"
 #include "warehouse/storages_book.h"
+#include "warehouse/system_options.h"
 #include "warehouse/tarvo_main.h"
 #include "warehouse/workers_book.h"
 
@@ -97,6 +107,16 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgEditAccount = std::make_unique<TdlgEditAccount>(&main);
   dialogs->dlgEditEntry = std::make_unique<TdlgEditEntry>(&main);
   dialogs->dlgPayCredyt = std::make_unique<TdlgPayCredyt>(&main);
+  dialogs->dlgPriceHistory = std::make_unique<TdlgPriceHistory>(&main);
+  dialogs->dlgPassCash = std::make_unique<common::TdlgPassCash>(&main);
+  dialogs->dlgWarnChecks = std::make_unique<TdlgWarnChecks>(&main);
+  dialogs->dlgSubstTags = std::make_unique<TdlgSubstTags>(&main);
+  dialogs->dlgAddBonus = std::make_unique<TdlgAddBonus>(&main);
+  dialogs->dlgCagentHistory = std::make_unique<TdlgCagentHistory>(&main);
+  dialogs->dlgNewConfigItem = std::make_unique<TdlgNewConfigItem>(&main);
+  dialogs->dlgTextSearch = std::make_unique<TdlgTextSearch>(&main);
+  dialogs->dlgTextReplace = std::make_unique<TdlgTextReplace>(&main);
+  dialogs->dlgImportSettings = std::make_unique<common::TdlgImportSettings>(&main);
   dialogs->dlgGuaranty = std::make_unique<common::TdlgGuaranty>(&main);
   dialogs->dtmExportECommerce = std::make_unique<common::TdtmExportECommerce>();
   dialogs->dtmExportECommerce->SetLogSink([&main](const std::string& text) { main.WriteToLog(text, 1); });
@@ -168,6 +188,33 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   main.RegisterWindow("TfrmCGroups", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmCGroups(dialogs->dlgSelCAgent.get(), run_modal);
   });
+  main.RegisterWindow("TfrmRWorkers", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmRWorkers(
+        {dialogs->dlgPayment.get(), dialogs->dlgPayCredyt.get(), dialogs->dlgSelTovar.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmOptions", []() -> QWidget* { return new TfrmOptions; });
+  main.RegisterWindow("TfrmTovCatogeires", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmTovCatogeires({dialogs->dlgSelTovar.get(), dialogs->dlgGroupList.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmEquivalentGoods", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmEquivalentGoods(dialogs->dlgSelTovar.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmTagOptions", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmTagOptions({dialogs->dlgSubstTags.get(), dialogs->dlgTagValues.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmComplects", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmComplects(dialogs->dlgSelTovar.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmExtWisdoms", []() -> QWidget* { return new TfrmExtWisdoms; });
+  main.RegisterWindow("TfrmService", []() -> QWidget* { return new TfrmService; });
+  main.RegisterWindow("TfrmConfEditor", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmConfEditor(
+        {dialogs->dlgNewConfigItem.get(), dialogs->dlgTextSearch.get(), dialogs->dlgTextReplace.get()},
+        run_modal);
+  });
+  main.RegisterWindow("TfrmCodeChange", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmCodeChange({dialogs->dlgSelTovar.get(), dialogs->dlgTovarHistory.get()}, run_modal);
+  });
   main.RegisterWindow("TfrmBarcodes", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmBarcodes(
         {dialogs->dlgSelTovar.get(), dialogs->dlgGroupList.get(), dialogs->dlgTovarHistory.get()}, run_modal);
@@ -182,17 +229,14 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
          dialogs->dlgGroupList.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddTovar.get()},
         run_modal);
   });
-  main.RegisterWindow("TfrmRWorkers", []() -> QWidget* { return new TfrmRWorkers; });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmRpBuhAccState(dialogs->dlgEditEntry.get(), run_modal);
   });
-  // Until the counterparty book is built, its menu item opens the picker.
-  main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
-    picker->SetCType(QString());
-    main.RunModal(*picker);
-    return nullptr;
+  main.RegisterWindow("TfrmRCagent", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmRCagent({dialogs->dlgAddBonus.get(), dialogs->dlgCagentHistory.get()}, run_modal);
   });
+  RegisterCafeWindows(main, *dialogs);
   return dialogs;
 }
 

@@ -376,7 +376,8 @@ TEST_F(TarvoMainTest, TokenLoginTakesTheWorkersRightsAndShowsTheName) {
   EXPECT_EQ(Status(), QStringLiteral("Зареєстровано по токену Петро Коваль"));
   EXPECT_TRUE(main.ToolButton(QStringLiteral("tbtRefTovar"))->isVisible());
   EXPECT_TRUE(main.MenuItem(QStringLiteral("mniExtComplects"))->isVisible());
-  EXPECT_FALSE(main.MenuItem(QStringLiteral("mniExtTagOptions"))->isVisible());
+  // The parameter pairs have no other way in than their menu entry.
+  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniExtTagOptions"))->isVisible());
 
   // A token of nobody asks for a login.
   setenv("TORNEL_TOKEN", "unknown-token", 1);
@@ -478,17 +479,18 @@ TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
   }
   EXPECT_GT(disabled, 0);
   EXPECT_TRUE(main.MenuItem(QStringLiteral("mniRefTovar"))->isEnabled());
-  EXPECT_EQ(main.MenuItem(QStringLiteral("mniDocIntProduce"))->toolTip(),
+  EXPECT_EQ(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->toolTip(),
             QStringLiteral("Ця дія в програмі недоступна"));
   EXPECT_TRUE(
-      qobject_cast<QMenu*>(main.MenuItem(QStringLiteral("mniDocIntProduce"))->parent())->toolTipsVisible());
+      qobject_cast<QMenu*>(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->parent())->toolTipsVisible());
 
   // A window that arrives later makes its entries live again with their own hint.
-  main.RegisterWindow("TfrmDIProduce", [] {
-    return new PlaceholderWindow(QStringLiteral("TfrmDIProduce"), QStringLiteral("Виробничий лист"), 24);
+  main.RegisterWindow("TfrmPriceAnalyze", [] {
+    return new PlaceholderWindow(QStringLiteral("TfrmPriceAnalyze"),
+                                 QStringLiteral("Аналіз цін постачальників"), 49);
   });
-  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniDocIntProduce"))->isEnabled());
-  EXPECT_NE(main.MenuItem(QStringLiteral("mniDocIntProduce"))->toolTip(),
+  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->isEnabled());
+  EXPECT_NE(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->toolTip(),
             QStringLiteral("Ця дія в програмі недоступна"));
 }
 

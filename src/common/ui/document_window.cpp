@@ -325,6 +325,7 @@ void TfrmParentDoc::InitChild() {
   OpenChain();
   HookContentFields();
   FillPickLists();
+  AddImportSettingsItem();
   LoadSettings();
 }
 

@@ -146,12 +146,6 @@ void WinGetLastError(EvalStack&, BlockHost*, Variant& result) {
   result = Variant(static_cast<std::int32_t>(errno));
 }
 
-void CopyToClipboardBuiltin(EvalStack& stack, BlockHost*, Variant& result) {
-  const std::int32_t encoding = IntArg(PopArg(stack));
-  const Variant text = PopArg(stack);
-  result = Variant(!text.IsNull() && CopyToClipboard(text.ToString(), encoding == 1));
-}
-
 void GetQvsVersion(EvalStack&, BlockHost*, Variant& result) {
   result = Variant(GetExeVersionStr());
 }
@@ -189,7 +183,6 @@ const BuiltinEntry kSystemBuiltins[] = {
     {"qvsc_KillTask", 1, "\"PID : integer\"", KillTask},
     {"qvsc_GUID", 0, "", Guid},
     {"qvsc_win_GetLastError", 0, "", WinGetLastError},
-    {"qvsc_CopyToClipboard", 2, "\"StringToCopy : string\", \"Encoding : integer\"", CopyToClipboardBuiltin},
     {"qvsc_GetQVSVersion", 0, kNoParameters, GetQvsVersion},
     {"qvsc_url_DownloadToFile", 3, "\"URL : string\", \"FileName : string\", \"Options : variant\"",
      UrlDownloadToFile},

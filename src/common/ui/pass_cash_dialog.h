@@ -4,19 +4,19 @@
 #include <QString>
 
 #include "base/currency.h"
-#include "cashdesk/cash_handover.h"
+#include "common/core/cash_handover.h"
 #include "common/ui/dialog_base.h"
 
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
 
-namespace cashdesk {
+namespace common {
 
 // "Здати касу": the day's cash of the desk handed over (amount, rest, worker, note, day), proposed
 // from the day's cash sales. OK always closes the dialog; the hand-over happened only when
 // UserRights is above 0 afterwards.
-class TdlgPassCash : public common::TfrmParentDlg {
+class TdlgPassCash : public TfrmParentDlg {
   Q_OBJECT
  public:
   explicit TdlgPassCash(QWidget* parent = nullptr);
@@ -50,7 +50,7 @@ class TdlgPassCash : public common::TfrmParentDlg {
   void Propose();
   void UpdateOk();
   void CashLeft();
-  bool Hand(const TLoginResult& login);
+  bool Hand(const THandoverLogin& login);
   // The day's cash report by mail, when the settings ask for it.
   void MailCashReport();
 
@@ -68,4 +68,4 @@ class TdlgPassCash : public common::TfrmParentDlg {
   int card_worker_ = 0;
 };
 
-}  // namespace cashdesk
+}  // namespace common

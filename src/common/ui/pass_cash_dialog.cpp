@@ -1,4 +1,4 @@
-#include "cashdesk/pass_cash_dialog.h"
+#include "common/ui/pass_cash_dialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -13,7 +13,7 @@
 #include "common/ui/main_window_base.h"
 #include "gui/prompter.h"
 
-namespace cashdesk {
+namespace common {
 namespace {
 
 using base::Currency;
@@ -30,7 +30,7 @@ base::TDateTime FromQDate(const QDate& date) {
   return static_cast<base::TDateTime>(QDate(1899, 12, 30).daysTo(date));
 }
 
-THandoverOptions Options(const common::TSettingsNode& node) {
+THandoverOptions Options(const TSettingsNode& node) {
   return {node.GetBool("previousdayinclude", false), node.GetBool("moneyinclude", false),
           node.GetBool("serviceinclude", false)};
 }
@@ -111,9 +111,9 @@ void TdlgPassCash::FormShow() {
   TfrmParentDlg::FormShow();
   user_rights_ = -1;
   card_worker_ = 0;
-  const common::TAppSettings* settings = common::ParentMainForm()->CurrentSettings();
-  const common::TSettingsNode node =
-      settings != nullptr ? settings->BehaviourNode().Node("passcash") : common::TSettingsNode();
+  const TAppSettings* settings = ParentMainForm()->CurrentSettings();
+  const TSettingsNode node =
+      settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
   edt_cash_->setReadOnly(node.GetBool("readonly", false));
   edt_password_->clear();
   UpdateOk();
@@ -123,10 +123,10 @@ void TdlgPassCash::FormShow() {
 }
 
 void TdlgPassCash::Propose() {
-  common::TfrmParentMain* main = common::ParentMainForm();
-  const common::TAppSettings* settings = main->CurrentSettings();
-  const common::TSettingsNode node =
-      settings != nullptr ? settings->BehaviourNode().Node("passcash") : common::TSettingsNode();
+  TfrmParentMain* main = ParentMainForm();
+  const TAppSettings* settings = main->CurrentSettings();
+  const TSettingsNode node =
+      settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
   const THandoverProposal proposal =
       ProposeHandover(main->fdbMain(), main->StorageID(), main->CachedeskID(), Options(node), base::Now());
   const QString total = QString::fromStdString(base::CurrToStr(proposal.total));
@@ -143,7 +143,7 @@ void TdlgPassCash::Propose() {
 }
 
 void TdlgPassCash::CashLeft() {
-  const common::TAppSettings* settings = common::ParentMainForm()->CurrentSettings();
+  const TAppSettings* settings = ParentMainForm()->CurrentSettings();
   if (settings == nullptr || !settings->BehaviourNode().Node("passcash").GetBool("autocalcrest", false) ||
       ReportDate() != QDate::currentDate()) {
     return;
@@ -160,15 +160,16 @@ void TdlgPassCash::CashLeft() {
 void TdlgPassCash::btnOKClick() {
   TfrmParentDlg::btnOKClick();
   auto_values_ = true;
-  common::TfrmParentMain* main = common::ParentMainForm();
-  const TLoginResult login = card_worker_ > 0 ? CheckStaffCard(main->fdbMain(), card_worker_)
-                                              : CheckLogin(main->fdbMain(), edt_login_->text().toStdString(),
-                                                           edt_password_->text().toStdString());
+  TfrmParentMain* main = ParentMainForm();
+  const THandoverLogin login = card_worker_ > 0
+                                   ? CheckStaffCard(main->fdbMain(), card_worker_)
+                                   : CheckLogin(main->fdbMain(), edt_login_->text().toStdString(),
+                                                edt_password_->text().toStdString());
   Hand(login);
 }
 
-bool TdlgPassCash::Hand(const TLoginResult& login) {
-  common::TfrmParentMain* main = common::ParentMainForm();
+bool TdlgPassCash::Hand(const THandoverLogin& login) {
+  TfrmParentMain* main = ParentMainForm();
   const base::TDateTime day = FromQDate(ReportDate());
   if (OpenChecksOfDay(main->fdbMain(), day, main->StorageID(), main->CachedeskID()) > 0) {
     gui::CurrentPrompter().ShowError(QStringLiteral("Не можна здавати касу поки у вас є незакриті чеки"));
@@ -201,16 +202,16 @@ bool TdlgPassCash::Hand(const TLoginResult& login) {
 }
 
 void TdlgPassCash::MailCashReport() {
-  common::TfrmParentMain* main = common::ParentMainForm();
-  const common::TAppSettings* settings = main->CurrentSettings();
-  const common::TSettingsNode mail_info =
-      settings != nullptr ? settings->BehaviourNode().Node("mailinfo") : common::TSettingsNode();
+  TfrmParentMain* main = ParentMainForm();
+  const TAppSettings* settings = main->CurrentSettings();
+  const TSettingsNode mail_info =
+      settings != nullptr ? settings->BehaviourNode().Node("mailinfo") : TSettingsNode();
   if (mail_info.IsNil() || !mail_info.GetBool("enabled", false)) {
     return;
   }
   // The report is sent from the workstation's mail account of the host settings.
-  const common::TSettingsNode account =
-      main->HostSettings() != nullptr ? main->HostSettings()->Root().Node("mail") : common::TSettingsNode();
+  const TSettingsNode account =
+      main->HostSettings() != nullptr ? main->HostSettings()->Root().Node("mail") : TSettingsNode();
   const std::string sender = account.IsNil() ? std::string() : account.GetStr("sender");
   std::optional<std::string> body;
   try {
@@ -256,4 +257,4 @@ void TdlgPassCash::OpenScannedDocument(int doc_type, int doc_id) {
   }
 }
 
-}  // namespace cashdesk
+}  // namespace common

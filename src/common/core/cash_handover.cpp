@@ -1,4 +1,4 @@
-#include "cashdesk/cash_handover.h"
+#include "common/core/cash_handover.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 
-namespace cashdesk {
+namespace common {
 namespace {
 
 using base::Currency;
@@ -155,27 +155,27 @@ void WriteHandover(fb::Attachment& db, const THandover& handover, int storage_id
   tx.Commit();
 }
 
-TLoginResult CheckLogin(fb::Attachment& db, const std::string& login, const std::string& password) {
+THandoverLogin CheckLogin(fb::Attachment& db, const std::string& login, const std::string& password) {
   fb::Transaction tx(db, fb::TransactionParams::WriteReadCommitted());
   tx.Start();
   fb::Statement check(tx, "execute procedure login_user(:u, :p)");
   check.SetParam("u", login);
   check.SetParam("p", password);
   check.Execute();
-  TLoginResult result;
+  THandoverLogin result;
   result.user_id = check.IsNull(0) ? -1 : static_cast<int>(check.Get(0).AsInt64());
   result.rights = check.IsNull(1) ? -1 : static_cast<int>(check.Get(1).AsInt64());
   tx.Commit();
   return result;
 }
 
-TLoginResult CheckStaffCard(fb::Attachment& db, int worker_id) {
+THandoverLogin CheckStaffCard(fb::Attachment& db, int worker_id) {
   fb::Transaction tx(db, fb::TransactionParams::WriteReadCommitted());
   tx.Start();
   fb::Statement check(tx, "execute procedure login_card(:w)");
   check.SetParam("w", worker_id);
   check.Execute();
-  TLoginResult result;
+  THandoverLogin result;
   result.user_id = check.IsNull(0) ? -1 : static_cast<int>(check.Get(0).AsInt64());
   result.rights = check.IsNull(1) ? -1 : static_cast<int>(check.Get(1).AsInt64());
   tx.Commit();
@@ -191,4 +191,4 @@ Currency ParseHandoverAmount(const std::string& text) {
   return Currency();
 }
 
-}  // namespace cashdesk
+}  // namespace common

@@ -7,7 +7,7 @@
 #include "base/date_serial.h"
 #include "fb/attachment.h"
 
-namespace cashdesk {
+namespace common {
 
 // The switches of the `passcash` settings that shape the proposed amount.
 struct THandoverOptions {
@@ -50,13 +50,13 @@ int HandoverHourDeviation(fb::Attachment& db);
 void WriteHandover(fb::Attachment& db, const THandover& handover, int storage_id, int cashdesk_id);
 
 // The worker of a login, with the rights it gives (below 1: refused).
-struct TLoginResult {
+struct THandoverLogin {
   int user_id = -1;
   int rights = -1;
 };
-TLoginResult CheckLogin(fb::Attachment& db, const std::string& login, const std::string& password);
+THandoverLogin CheckLogin(fb::Attachment& db, const std::string& login, const std::string& password);
 // A scanned staff card counts as its worker's login; the stored password never leaves the database.
-TLoginResult CheckStaffCard(fb::Attachment& db, int worker_id);
+THandoverLogin CheckStaffCard(fb::Attachment& db, int worker_id);
 
 // The body of the day's cash report mailed after a hand-over: the first column of each row of the
 // shop's active "CASHREPORT_MAIL" statement for that day, each followed by CR LF. None when the shop
@@ -66,4 +66,4 @@ std::optional<std::string> CashReportMailBody(fb::Attachment& db, base::TDateTim
 // An amount typed with "," or "." as the decimal separator; 0 when it is no number.
 base::Currency ParseHandoverAmount(const std::string& text);
 
-}  // namespace cashdesk
+}  // namespace common
