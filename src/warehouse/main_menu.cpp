@@ -153,8 +153,8 @@ constexpr TMenuEntry kMenu[] = {
 
 constexpr TToolEntry kToolbar[] = {
     {"tbtLogin", "Зареєструватись", kLogin, "", "dialog-password"},
-    {"tbtShowOptions", "Параметри", kShowOptions, "", "preferences-system"},
-    {"tbtReloadForm", "", kReloadForm, "", "view-refresh"},
+    {"tbtShowOptions", "Параметри", kShowOptions, "", "preferences-system", "Ctrl+Q"},
+    {"tbtReloadForm", "Оновити", kReloadForm, "", "view-refresh", "F5"},
     {"", "", kSeparator, ""},
     {"tbtRefTovar", "Довідник товарів", kOpenWindow, "TfrmRTovar", "package-x-generic"},
     {"tbtRefContragents", "Довідник контрагентів", kOpenWindow, "TfrmRCagent", "x-office-address-book"},
@@ -171,7 +171,7 @@ constexpr TToolEntry kToolbar[] = {
     {"", "", kSeparator, ""},
     {"tbtPreviewReport", "Переглянути звіт", kPreviewReport, "", "document-print-preview"},
     {"tbtCompositeReport", "Друкувати композитний звіт", kCompositeReport, "", "emblem-documents"},
-    {"tbtPrintReport", "Друкувати звіт", kPrintReport, "", "document-print"},
+    {"tbtPrintReport", "Друкувати звіт", kPrintReport, "", "document-print", "Ctrl+P"},
     {"tbtDesignReport", "Редагувати вигляд звіту", kDesignReport, "", "document-page-setup"},
     {"tbtConvertDoc", "Перетворити документ", kConvertDocument, "", "object-rotate-right"},
     {"tbtExportReport", "Експорт документу", kExportReport, "", "document-save-as"},
