@@ -235,7 +235,7 @@ TEST(DemoTemplatesTest, StoredBodiesAreTheTemplateFiles) {
     EXPECT_EQ(row->body, std::string(std::istreambuf_iterator<char>(in), {})) << file_name;
     ++files;
   }
-  EXPECT_EQ(files, 3);
+  EXPECT_EQ(files, 4);
 }
 
 }  // namespace
