@@ -150,6 +150,8 @@ DECLARE PRICE NUMERIC(18, 4);
 DECLARE COST NUMERIC(18, 4);
 DECLARE GOODS INTEGER;
 BEGIN
+  /* a goods code replaced everywhere: the line keeps its prices and sums */
+  IF (UPDATING AND RDB$GET_CONTEXT('USER_TRANSACTION', 'TORNEL_REPLACE_CODE') IS NOT NULL) THEN EXIT;
   IF (INSERTING AND NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_INT_REPAIRBODY_ID, 1);
   /* a line written with empty columns takes their defaults */
   NEW.TOVAR_AMOUNT = COALESCE(NEW.TOVAR_AMOUNT, 1);

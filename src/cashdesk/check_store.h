@@ -65,7 +65,8 @@ class TCheckStore {
   // The marketer of the check's buyer; gives the statement run, for the log.
   std::string LinkMarketer(int marketer_id, int buyer_id, int check_id);
 
-  // The live lines of a check, the given columns as text, in paper order; and its caption.
+  // The live lines of a check, the given columns as the cashier reads them (amounts with up to three
+  // decimals, money with two, in the programs' number format), in paper order; and its caption.
   std::vector<std::vector<std::string>> LineTexts(int check_id, const std::vector<std::string>& columns);
   std::optional<TCheckCaption> Caption(int check_id);
 

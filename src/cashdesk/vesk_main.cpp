@@ -39,13 +39,14 @@ namespace {
 
 // The tool bar in the form's order; three separators divide it.
 constexpr gui::ToolSpec kTools[] = {
-    {"tbtNew", "ButtonNewCheck", "Створити новий чек", "document-new"},
+    {"tbtNew", "ButtonNewCheck", "Створити новий чек", "document-new", false, QKeyCombination(Qt::Key_F9)},
     {"tbtCommit", "ButtonCloseCheck", "Завершити поточний чек", "emblem-default"},
     {"tbtDrop", "ButtonCancelCheck", "Відмінити поточний чек", "edit-delete"},
     {"tbtVisiblity", "ButtonVisiblity", "Показувати видалені чеки і рядки", "edit-select-all"},
     {"tbtPreview", "ButtonPreview", "Перегляд", "document-print-preview"},
     {"tbtPrint", "ButtonPrint", "Друк", "document-print", true},
-    {"tbtSelTovar", "ButtonSelectTovar", "Вибрати товар зі списку", "edit-find"},
+    {"tbtSelTovar", "ButtonSelectTovar", "Вибрати товар зі списку", "edit-find", false,
+     QKeyCombination(Qt::Key_F7)},
     {"tbtChangeReceiver", "ButtonSelectClient", "Вибрати покупця", "x-office-address-book"},
     {"tbtChangeInfo", "ButtonChangeInfo", "Змінити інформацію про покупця", "document-properties"},
     {"tbtConvertDoc", "ButtonConvert", "Перетворити чек", "view-refresh"},

@@ -46,6 +46,9 @@ struct TMoneyGrid {
 void ApplyMoneyColumns(TMoneyGrid& grid, data::DataSet& dataset, std::span<const common::TFieldLabel> labels,
                        const common::TSettingsNode& form_settings);
 
+// Prices kept with four decimals shown with their kopecks, as money is shown elsewhere.
+void ShowAsMoney(data::DataSet& dataset, std::initializer_list<const char*> fields);
+
 struct TButtonEntry {
   const char* name;
   QString text;

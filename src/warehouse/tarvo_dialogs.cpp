@@ -2,10 +2,18 @@
 
 #include "common/ui/report_printing.h"
 #include "warehouse/account_reports.h"
+#include "warehouse/aphorisms_book.h"
 #include "warehouse/cafe/cafe_windows.h"
+#include "warehouse/code_change.h"
+#include "warehouse/config_editor.h"
+#include "warehouse/counterparties_book.h"
 #include "warehouse/counterparty_groups.h"
+#include "warehouse/db_service_window.h"
 #include "warehouse/discount_system_window.h"
+#include "warehouse/equivalent_goods.h"
 #include "warehouse/goods_book.h"
+#include "warehouse/goods_categories.h"
+#include "warehouse/goods_sets.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/mass_mail_window.h"
 #include "warehouse/mass_sms_window.h"
@@ -15,6 +23,7 @@
 #include "warehouse/settlements_report.h"
 #include "warehouse/stock_document_windows.h"
 #include "warehouse/storages_book.h"
+#include "warehouse/system_options.h"
 #include "warehouse/tarvo_main.h"
 #include "warehouse/workers_book.h"
 
@@ -98,6 +107,13 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgPriceHistory = std::make_unique<TdlgPriceHistory>(&main);
   dialogs->dlgPassCash = std::make_unique<common::TdlgPassCash>(&main);
   dialogs->dlgWarnChecks = std::make_unique<TdlgWarnChecks>(&main);
+  dialogs->dlgSubstTags = std::make_unique<TdlgSubstTags>(&main);
+  dialogs->dlgAddBonus = std::make_unique<TdlgAddBonus>(&main);
+  dialogs->dlgCagentHistory = std::make_unique<TdlgCagentHistory>(&main);
+  dialogs->dlgNewConfigItem = std::make_unique<TdlgNewConfigItem>(&main);
+  dialogs->dlgTextSearch = std::make_unique<TdlgTextSearch>(&main);
+  dialogs->dlgTextReplace = std::make_unique<TdlgTextReplace>(&main);
+  dialogs->dlgImportSettings = std::make_unique<common::TdlgImportSettings>(&main);
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -146,16 +162,39 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   main.RegisterWindow("TfrmCGroups", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmCGroups(dialogs->dlgSelCAgent.get(), run_modal);
   });
-  main.RegisterWindow("TfrmRWorkers", []() -> QWidget* { return new TfrmRWorkers; });
+  main.RegisterWindow("TfrmRWorkers", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmRWorkers(
+        {dialogs->dlgPayment.get(), dialogs->dlgPayCredyt.get(), dialogs->dlgSelTovar.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmOptions", []() -> QWidget* { return new TfrmOptions; });
+  main.RegisterWindow("TfrmTovCatogeires", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmTovCatogeires({dialogs->dlgSelTovar.get(), dialogs->dlgGroupList.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmEquivalentGoods", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmEquivalentGoods(dialogs->dlgSelTovar.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmTagOptions", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmTagOptions({dialogs->dlgSubstTags.get(), dialogs->dlgTagValues.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmComplects", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmComplects(dialogs->dlgSelTovar.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmExtWisdoms", []() -> QWidget* { return new TfrmExtWisdoms; });
+  main.RegisterWindow("TfrmService", []() -> QWidget* { return new TfrmService; });
+  main.RegisterWindow("TfrmConfEditor", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmConfEditor(
+        {dialogs->dlgNewConfigItem.get(), dialogs->dlgTextSearch.get(), dialogs->dlgTextReplace.get()},
+        run_modal);
+  });
+  main.RegisterWindow("TfrmCodeChange", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmCodeChange({dialogs->dlgSelTovar.get(), dialogs->dlgTovarHistory.get()}, run_modal);
+  });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmRpBuhAccState(dialogs->dlgEditEntry.get(), run_modal);
   });
-  // Until the counterparty book is built, its menu item opens the picker.
-  main.RegisterWindow("TfrmRCagent", [&main, picker = dialogs->dlgSelCAgent.get()]() -> QWidget* {
-    picker->SetCType(QString());
-    main.RunModal(*picker);
-    return nullptr;
+  main.RegisterWindow("TfrmRCagent", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmRCagent({dialogs->dlgAddBonus.get(), dialogs->dlgCagentHistory.get()}, run_modal);
   });
   RegisterCafeWindows(main, *dialogs);
   return dialogs;

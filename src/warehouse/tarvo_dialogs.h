@@ -16,6 +16,7 @@
 #include "common/ui/goods_selection_dialog.h"
 #include "common/ui/group_dialogs.h"
 #include "common/ui/group_list_dialog.h"
+#include "common/ui/import_settings_dialog.h"
 #include "common/ui/login_dialog.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
@@ -30,6 +31,8 @@
 #include "warehouse/cafe/warn_checks_dialog.h"
 #include "warehouse/chart_of_accounts.h"
 #include "warehouse/composite_dialog.h"
+#include "warehouse/config_item_dialog.h"
+#include "warehouse/counterparty_dialogs.h"
 #include "warehouse/currency_courses.h"
 #include "warehouse/discount_dialogs.h"
 #include "warehouse/export_reports_dialog.h"
@@ -40,6 +43,8 @@
 #include "warehouse/price_list_options_dialog.h"
 #include "warehouse/serials_dialog.h"
 #include "warehouse/stock_item_dialogs.h"
+#include "warehouse/tag_options.h"
+#include "warehouse/text_search_dialogs.h"
 
 namespace warehouse {
 
@@ -96,6 +101,13 @@ struct TTarvoDialogs {
   std::unique_ptr<TdlgPriceHistory> dlgPriceHistory;
   std::unique_ptr<common::TdlgPassCash> dlgPassCash;
   std::unique_ptr<TdlgWarnChecks> dlgWarnChecks;
+  std::unique_ptr<TdlgSubstTags> dlgSubstTags;
+  std::unique_ptr<TdlgAddBonus> dlgAddBonus;
+  std::unique_ptr<TdlgCagentHistory> dlgCagentHistory;
+  std::unique_ptr<TdlgNewConfigItem> dlgNewConfigItem;
+  std::unique_ptr<TdlgTextSearch> dlgTextSearch;
+  std::unique_ptr<TdlgTextReplace> dlgTextReplace;
+  std::unique_ptr<common::TdlgImportSettings> dlgImportSettings;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it

@@ -7,6 +7,7 @@
 
 #include "common/core/database_facts.h"
 #include "common/ui/main_window_base.h"
+#include "gui/key_hints.h"
 #include "gui/mdi_area.h"
 #include "gui/menu_mnemonics.h"
 #include "gui/status_bar.h"
@@ -55,7 +56,7 @@ void TfrmParentMain::ApplyInterfaceSettings() {
       // that and an empty title keep the button's own hint.
       const QString title = QString::fromStdString(node.GetStr("Title", ""));
       if (!title.isEmpty() && title != button->text()) {
-        button->setToolTip(title);
+        button->setToolTip(gui::HintWithKey(title, button->shortcut()[0]));
       }
     }
   }
