@@ -172,7 +172,8 @@ TEST_F(SideWindowsTest, AVeterinaryVisitIsBilledIntoTheClientsCheck) {
   vet->fdsHeaders().Edit();
   vet->fdsHeaders().FieldByName("CHECK_TYPE").SetAsInteger(1);
   EXPECT_EQ(Row("select type_id from cr_vet_checktypes where check_id = " + std::to_string(check)), "1");
-  EXPECT_EQ(vet->lblCheckSumm()->text().toStdString(), "Всього по чеку: 539,00 ₴");
+  // 350 for the visit and 0.45 kg of cheese at 420, less the card holders' 3% on dairy products.
+  EXPECT_EQ(vet->lblCheckSumm()->text().toStdString(), "Всього по чеку: 533,33 ₴");
 
   QPushButton* doctor = vet->findChild<QPushButton*>(QStringLiteral("btnWorker24"));
   ASSERT_NE(doctor, nullptr);
@@ -181,7 +182,7 @@ TEST_F(SideWindowsTest, AVeterinaryVisitIsBilledIntoTheClientsCheck) {
                 "|| ' ' || "
                 "sll_summ from out_check where id = " +
                 std::to_string(check)),
-            "245 24 1 539.00");
+            "245 24 1 533.33");
   EXPECT_EQ(vet->ClientID(), -1);
 }
 
