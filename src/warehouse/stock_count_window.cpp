@@ -303,7 +303,8 @@ void TfrmDIRevision::CountSerial(const QString& serial, bool again) {
     SetLineSerial(serial);
     return;
   }
-  if (!lines.IsEmpty() && LineText("TOVAR_CODE").toStdString() == goods_code && LineText("SERIAL").isEmpty()) {
+  if (!lines.IsEmpty() && LineText("TOVAR_CODE").toStdString() == goods_code &&
+      LineText("SERIAL").isEmpty()) {
     SetLineSerial(serial);
     return;
   }
