@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 
 #include "base/date_serial.h"
 #include "common/core/abort.h"
@@ -146,6 +147,7 @@ void TfrmReportBase::LoadSettings() {
   for (TGridEntry& entry : grids_) {
     if (entry.dataset->Active()) {
       ApplyMoneyColumns(*entry.grid, *entry.dataset, entry.labels, FormSettings());
+      entry.applied = true;
     }
   }
 }
@@ -159,8 +161,14 @@ void TfrmReportBase::AddOwnDefaults(const common::TSettingsNode& form_node) cons
 
 void TfrmReportBase::Reopen(data::SqlDataSet& dataset, const std::function<void()>& set_params) {
   const TSqlWaitCursor wait;
+  // A grid shown before its columns were set up would store the bare layout over their defaults.
+  const bool all_applied = std::all_of(grids_.begin(), grids_.end(), [](const TGridEntry& entry) {
+    return entry.applied || !entry.dataset->Active();
+  });
   if (dataset.Active()) {
-    SaveSettings();
+    if (all_applied) {
+      SaveSettings();
+    }
     dataset.Close();
   }
   set_params();

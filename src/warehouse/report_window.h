@@ -72,6 +72,8 @@ class TfrmReportBase : public common::TfrmParentChild {
     std::unique_ptr<TMoneyGrid> grid;
     data::SqlDataSet* dataset;
     std::span<const common::TFieldLabel> labels;
+    // Its columns have had their captions and default widths once.
+    bool applied = false;
   };
   QString caption_;
   // Datasets before grids: the grids are torn down first.
