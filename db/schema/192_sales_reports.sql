@@ -6,8 +6,11 @@
    Sales are the posted outgoing deliveries and checks less the goods buyers brought back, as the stock
    movements record them: a report's sums are those of the goods that left the shelves. */
 
-/* A check line taken out of its fiscal register report (the register counted it wrongly). */
-ALTER TABLE OUT_CHECKBODY ADD ECR_EXCLUDED SMALLINT DEFAULT 0 NOT NULL;
+/* The check lines taken out of their fiscal register report (the register counted them wrongly); kept
+   apart, as the lines of a closed check are not changed. */
+CREATE TABLE ECR_EXCLUDED_LINES (
+  CHECKBODY_ID INTEGER NOT NULL PRIMARY KEY REFERENCES OUT_CHECKBODY (ID) ON DELETE CASCADE
+);
 
 SET TERM ^ ;
 
@@ -352,13 +355,17 @@ BEGIN
        ORDER BY D.DOC_TIMESTAMP, D.ID
         INTO :ID, :ECR_ID, :REPORT_ID, :REPORT_TS, :TOTAL_SUMM, :SHIFT_ID DO
   BEGIN
-    SELECT COALESCE(SUM(IIF(B.PDV = 20, B.SLL_SUMM, 0)), 0), COALESCE(SUM(IIF(B.PDV = 7, B.SLL_SUMM, 0)), 0),
-           COALESCE(SUM(IIF(COALESCE(B.PDV, 0) = 0, B.SLL_SUMM, 0)), 0), COALESCE(SUM(IIF(B.PDV = 14, B.SLL_SUMM, 0)), 0),
-           COALESCE(SUM(IIF(B.PDV NOT IN (0, 7, 14, 20), B.SLL_SUMM, 0)), 0)
-      FROM OUT_CHECKBODY B
-     WHERE B.DELETED = 0 AND B.ECR_EXCLUDED = 0
-       AND B.CHECK_ID IN (SELECT R.CHECK_ID FROM RRO_DOCS R WHERE R.SHIFT_ID = :SHIFT_ID AND R.DOC_TYPE = 0
-                             AND R.DOC_SUBTYPE = 0 AND R.CHECK_ID IS NOT NULL)
+    /* a line keeps the VAT in its price: PDV is the VAT of one piece, its rate PDV over the rest */
+    SELECT COALESCE(SUM(IIF(L.RATE = 20, L.SLL_SUMM, 0)), 0), COALESCE(SUM(IIF(L.RATE = 7, L.SLL_SUMM, 0)), 0),
+           COALESCE(SUM(IIF(L.RATE = 0, L.SLL_SUMM, 0)), 0), COALESCE(SUM(IIF(L.RATE = 14, L.SLL_SUMM, 0)), 0),
+           COALESCE(SUM(IIF(L.RATE NOT IN (0, 7, 14, 20), L.SLL_SUMM, 0)), 0)
+      FROM (SELECT B.SLL_SUMM,
+                   IIF(COALESCE(B.PDV, 0) = 0 OR COALESCE(B.SLL_PRICE, 0) = B.PDV, 0,
+                       ROUND(B.PDV * 100 / (B.SLL_PRICE - B.PDV))) AS RATE
+              FROM OUT_CHECKBODY B
+             WHERE B.DELETED = 0 AND NOT EXISTS (SELECT 1 FROM ECR_EXCLUDED_LINES X WHERE X.CHECKBODY_ID = B.ID)
+               AND B.CHECK_ID IN (SELECT R.CHECK_ID FROM RRO_DOCS R WHERE R.SHIFT_ID = :SHIFT_ID
+                                     AND R.DOC_TYPE = 0 AND R.DOC_SUBTYPE = 0 AND R.CHECK_ID IS NOT NULL)) L
       INTO :GROUP1_SUMM, :GROUP2_SUMM, :GROUP3_SUMM, :GROUP4_SUMM, :GROUP5_SUMM;
     SUSPEND;
   END
@@ -372,7 +379,7 @@ AS
 BEGIN
   FOR SELECT B.ID, B.CHECK_ID, C.NUMBER, C.DOC_TIME, T.NAME, B.AMOUNT, B.SLL_PRICE, ROUND(B.AMOUNT * B.SLL_PRICE, 2)
         FROM OUT_CHECKBODY B JOIN OUT_CHECK C ON C.ID = B.CHECK_ID LEFT JOIN R_TOVAR T ON T.ID = B.TOVAR_ID
-       WHERE B.DELETED = 0 AND B.ECR_EXCLUDED = 0
+       WHERE B.DELETED = 0 AND NOT EXISTS (SELECT 1 FROM ECR_EXCLUDED_LINES X WHERE X.CHECKBODY_ID = B.ID)
          AND B.CHECK_ID IN (SELECT R.CHECK_ID FROM RRO_DOCS R
                              WHERE R.SHIFT_ID = (SELECT SHIFT_ID FROM RRO_DOCS WHERE ID = :REPORT_ID)
                                AND R.DOC_TYPE = 0 AND R.DOC_SUBTYPE = 0 AND R.CHECK_ID IS NOT NULL)
@@ -385,7 +392,14 @@ END^
 CREATE OR ALTER PROCEDURE ECR_REMOVE_SALE (LINE_ID INTEGER, CHECK_ID INTEGER, REMOVE SMALLINT)
 AS
 BEGIN
-  UPDATE OUT_CHECKBODY SET ECR_EXCLUDED = IIF(:REMOVE = 1, 1, 0) WHERE ID = :LINE_ID AND CHECK_ID = :CHECK_ID;
+  IF (REMOVE = 1) THEN
+  BEGIN
+    IF (EXISTS (SELECT 1 FROM OUT_CHECKBODY WHERE ID = :LINE_ID AND CHECK_ID = :CHECK_ID)
+        AND NOT EXISTS (SELECT 1 FROM ECR_EXCLUDED_LINES WHERE CHECKBODY_ID = :LINE_ID)) THEN
+      INSERT INTO ECR_EXCLUDED_LINES (CHECKBODY_ID) VALUES (:LINE_ID);
+  END
+  ELSE
+    DELETE FROM ECR_EXCLUDED_LINES WHERE CHECKBODY_ID = :LINE_ID;
 END^
 
 /* The cash of a period per storage, cash desk and day (0: all storages, all cash desks): the checks

@@ -152,6 +152,14 @@ void TfrmReportBase::LoadSettings() {
   }
 }
 
+std::vector<gui::DataGrid*> TfrmReportBase::Grids() const {
+  std::vector<gui::DataGrid*> grids;
+  for (const TGridEntry& entry : grids_) {
+    grids.push_back(entry.grid->grid.get());
+  }
+  return grids;
+}
+
 void TfrmReportBase::AddOwnDefaults(const common::TSettingsNode& form_node) const {
   TfrmParentChild::AddOwnDefaults(form_node);
   for (const TGridEntry& entry : grids_) {

@@ -48,6 +48,8 @@ class TfrmReportBase : public common::TfrmParentChild {
 
   void LoadSettings() override;
   void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
+  // The window's grids in the order made.
+  std::vector<gui::DataGrid*> Grids() const;
 
  protected:
   data::SqlDataSet& NewDataSet(const char* name, const std::string& select_sql);

@@ -9,19 +9,23 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QValueAxis>
 #include <map>
 #include <set>
 
 #include "common/ui/main_window_base.h"
+#include "common/ui/report_printing.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 #include "gui/prompter.h"
 
 namespace warehouse {
 namespace {
+
+common::TfrmParentMain& Main() {
+  return *common::ParentMainForm();
+}
 
 constexpr common::TFieldLabel kSalesLabels[] = {
     {"GROUP_ID", "ІД групи", false, 60},
@@ -232,8 +236,7 @@ void TfrmGrGroupSales::PrintChart(QPrinter& printer) const {
 void TfrmGrGroupSales::Print() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageOrientation(QPageLayout::Landscape);
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() == QDialog::Accepted) {
+  if (Main().ReportPrinting().ChoosePrinter(printer, this)) {
     PrintChart(printer);
   }
 }

@@ -150,18 +150,16 @@ TdlgExtOrderInfo::TdlgExtOrderInfo(QWidget* parent)
 TdlgExtOrderInfo::~TdlgExtOrderInfo() = default;
 
 void TdlgExtOrderInfo::SetOrderID(int id) {
-  fb::Statement info(Main().ftrRead(),
-                     "select doc_number, ica_name, eca_name from getinfo_for_doc(:DOC_ID, :DOC_TYPE)");
+  fb::Statement info(Main().ftrRead(), "execute procedure getinfo_for_doc(:DOC_ID, :DOC_TYPE)");
   info.SetParam("DOC_ID", id);
   info.SetParam("DOC_TYPE", kSupplierOrder);
   info.Execute();
-  const auto text = [&](std::size_t column) {
-    return info.IsNull(column) ? QString() : QString::fromStdString(info.Get(column).AsString());
+  const auto text = [&](const char* column) {
+    const std::size_t at = info.ColumnIndex(column);
+    return info.IsNull(at) ? QString() : QString::fromStdString(info.Get(at).AsString());
   };
-  if (info.Fetch()) {
-    lbl_head_->setText(QStringLiteral("Замовлення №\t") + text(0) + QStringLiteral("\nЗамовник:\t") +
-                       text(1) + QStringLiteral("\nПостачальник:\t") + text(2));
-  }
+  lbl_head_->setText(QStringLiteral("Замовлення №\t") + text("DOC_NUMBER") + QStringLiteral("\nЗамовник:\t") +
+                     text("ICA_NAME") + QStringLiteral("\nПостачальник:\t") + text("ECA_NAME"));
   if (fds_lines_.Active()) {
     SaveSettings();
     fds_lines_.Close();
