@@ -37,7 +37,7 @@ constexpr common::TFieldLabel kCashLabels[] = {
     {"STORAGE_NAME", "Склад", true, 100},
     {"CASHDESK_ID", "ІД каси", false, 50},
     {"CASHDESK_NAME", "Каса", false, 90},
-    {"DOC_DATE", "Дата", true, 90},
+    {"DOC_DATE", "Дата", true, 100},
     {"CHECK_COUNT", "К-ть чеків", true, 70},
     {"TOTAL_SUM", "Всього", false, 100},
     {"PRICE_SUM", "Виручка за день", true, 100},
@@ -55,35 +55,35 @@ constexpr common::TFieldLabel kCashLabels[] = {
 };
 
 constexpr common::TFieldLabel kTimeLabels[] = {
-    {"WORKER_ID", "ІД працівника", false, 50}, {"WORKER_NAME", "Працівник", true, 180},
-    {"WORKER_DATE", "Дата", true, 90},         {"TIME_START", "Початок роботи", true, 90},
-    {"TIME_STOP", "Кінець роботи", true, 90},  {"TIME_TOTAL", "Всього", true, 80},
-    {"HOURS_TOTAL", "Всього годин", true},
+    {"WORKER_ID", "ІД працівника", false, 50},  {"WORKER_NAME", "Працівник", true, 180},
+    {"WORKER_DATE", "Дата", true, 100},         {"TIME_START", "Початок роботи", true, 115},
+    {"TIME_STOP", "Кінець роботи", true, 110},  {"TIME_TOTAL", "Всього", true, 80},
+    {"HOURS_TOTAL", "Всього годин", true, 105},
 };
 
 constexpr common::TFieldLabel kCrossLabels[] = {
     {"WORKER_ID", "ІД працівника", false, 50}, {"WORKER_NAME", "Працівник", true, 180},
-    {"WORKER_DATE", "Дата", true, 90},         {"TIME_OUT", "Кінець", false, 80},
-    {"STR_INC", "Прийшов", true, 70},          {"STR_OUT", "Пішов", true, 70},
+    {"WORKER_DATE", "Дата", true, 100},        {"TIME_OUT", "Кінець", false, 80},
+    {"STR_INC", "Прийшов", true, 80},          {"STR_OUT", "Пішов", true, 70},
     {"STR_TOT", "Всього", true, 70},
 };
 
 constexpr common::TFieldLabel kEcrLabels[] = {
     {"ID", "ІД", false, 50},
-    {"ECR_ID", "ІД ЕККР", true, 60},
-    {"REPORT_ID", "Номер звіту", true, 90},
-    {"REPORT_TS", "Час здачі звіту", true, 140},
-    {"TOTAL_SUMM", "Загальна сума", true, 100},
-    {"GROUP1_SUMM", "Сума по групі 1", true, 100},
-    {"GROUP2_SUMM", "Сума по групі 2", true, 100},
-    {"GROUP3_SUMM", "Сума по групі 3", true, 100},
-    {"GROUP4_SUMM", "Сума по групі 4", true, 100},
-    {"GROUP5_SUMM", "Сума по групі 5", true, 100},
+    {"ECR_ID", "ІД ЕККР", true, 75},
+    {"REPORT_ID", "Номер звіту", true, 110},
+    {"REPORT_TS", "Час здачі звіту", true, 165},
+    {"TOTAL_SUMM", "Загальна сума", true, 120},
+    {"GROUP1_SUMM", "Сума по групі 1", true, 125},
+    {"GROUP2_SUMM", "Сума по групі 2", true, 125},
+    {"GROUP3_SUMM", "Сума по групі 3", true, 125},
+    {"GROUP4_SUMM", "Сума по групі 4", true, 125},
+    {"GROUP5_SUMM", "Сума по групі 5", true, 125},
 };
 
 constexpr common::TFieldLabel kEcrLineLabels[] = {
     {"ID", "ІД позиції", false, 60},     {"CHECK_ID", "ІД чеку", false, 60},
-    {"NUMBER", "Номер чеку", true, 70},  {"DOC_TIME", "Час чеку", true, 80},
+    {"NUMBER", "Номер чеку", true, 100}, {"DOC_TIME", "Час чеку", true, 80},
     {"NAME", "Назва товару", true, 240}, {"AMOUNT", "Кількість", true},
     {"OUT_PRICE", "Ціна", true},         {"OUT_SUMM", "Сума", true, 100},
 };

@@ -30,14 +30,14 @@ constexpr common::TFieldLabel kExciseLabels[] = {
     {"INC_PRICE", "Прихідна ціна", true},
     {"OUT_PRICE", "Продажна ціна", true},
     {"ADDON", "Націнка", true, 60},
-    {"INC_DATE", "Останній прихід", true, 90},
-    {"OUT_DATE", "Останній продаж", true, 90},
+    {"INC_DATE", "Останній прихід", true, 100},
+    {"OUT_DATE", "Останній продаж", true, 100},
     {"STOR_ID", "ІД складу", false, 50},
     {"STORAGE", "Розташування", true, 90},
     {"INC_SUMM", "Прихідна сума", true, 100},
     {"OUT_SUMM", "Продажна сума", true, 100},
-    {"TERM_GOOD", "Придатний до", true, 90},
-    {"TERM_WARN", "Попереджувати з", false, 90},
+    {"TERM_GOOD", "Придатний до", true, 100},
+    {"TERM_WARN", "Попереджувати з", false, 100},
     {"GROUP_ID", "ІД групи", false, 50},
     {"GROUP_NAME", "Назва групи", false, 140},
 };
@@ -100,11 +100,15 @@ void TdlgTovarHistExcise::SetTovarID(int id) {
 
 TfrmRpRestExcise::TfrmRpRestExcise(QWidget* parent)
     : TfrmReportBase("TfrmRpRestExcise", QStringLiteral("Залишки акцизного товару"), parent) {
-  fds_rests_ = &NewDataSet("fdsRests",
-                           "select r.*, iif(coalesce(r.inc_price, 0) = 0, 0, cast(r.out_price * 100 / "
-                           "r.inc_price - 100 as integer)) "
-                           "as addon, r.cgroup_id as group_id from select_rests_excise(:OID, :STORAGE_ID) r "
-                           "order by r.tovar_name, r.stor_id");
+  fds_rests_ =
+      &NewDataSet("fdsRests",
+                  "select r.tovar_id, r.tovar_code, r.tovar_name, r.tovar_secname, r.tovar_shortdesc, "
+                  "r.tovar_amount, cast(r.inc_price as numeric(18, 2)) as inc_price, "
+                  "cast(r.out_price as numeric(18, 2)) as out_price, "
+                  "iif(coalesce(r.inc_price, 0) = 0, 0, cast(r.out_price * 100 / r.inc_price - 100 as "
+                  "integer)) as addon, r.inc_date, r.out_date, r.stor_id, r.storage, r.inc_summ, "
+                  "r.out_summ, r.term_good, r.term_warn, r.cgroup_id as group_id, r.group_name "
+                  "from select_rests_excise(:OID, :STORAGE_ID) r order by r.tovar_name, r.stor_id");
   rests_ = &NewGrid(*fds_rests_, "egrRests", kExciseLabels);
   QWidget* bar = NewBar({
       {"btnHistory", QStringLiteral("Історія документів"), [this] { ShowHistory(); }},
@@ -114,7 +118,7 @@ TfrmRpRestExcise::TfrmRpRestExcise(QWidget* parent)
   MainPanel()->AddChild(bar, gui::Align::kTop, 36);
   MainPanel()->AddChild(rests_->grid.get(), gui::Align::kClient);
   fds_rests_->SetParam("STORAGE_ID", 0);
-  fds_rests_->SetMaster(&mteGroupTree());
+  fds_rests_->SetMaster(&mteGroupTree(), {.open_with_master = false});
   FormCreate();
 }
 

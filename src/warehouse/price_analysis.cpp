@@ -149,7 +149,7 @@ TfrmPriceAnalyze::TfrmPriceAnalyze(QWidget* parent)
   });
   MainPanel()->AddChild(bar, gui::Align::kTop, 36);
   MainPanel()->AddChild(prices_->grid.get(), gui::Align::kClient);
-  fds_prices_->SetMaster(&mteGroupTree());
+  fds_prices_->SetMaster(&mteGroupTree(), {.open_with_master = false});
   providers_ = TdlgSelProviders::StoredProviders();
   for (int k = 1; k <= TdlgSelProviders::kMaxProviders; ++k) {
     const std::size_t i = static_cast<std::size_t>(k - 1);

@@ -1,7 +1,9 @@
 #include "warehouse/report_window.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <algorithm>
 
@@ -11,16 +13,36 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/data_grid.h"
+#include "gui/grid_view.h"
 #include "gui/prompter.h"
 
 namespace warehouse {
 namespace {
 
 constexpr int kStoragePlace = 1;
+// Room around a column title: the sort mark and the margins.
+constexpr int kTitlePadding = 14;
 const QString kIndent = QStringLiteral("    ");
 
 QString Text(const fb::Statement& row, std::size_t column) {
   return row.IsNull(column) ? QString() : QString::fromStdString(row.Get(column).AsString());
+}
+
+// Widens the shown columns whose titles (each line of a two-line one) do not fit their default width.
+void FitTitles(gui::DataGrid& grid) {
+  const QFontMetrics metrics = grid.view()->horizontalHeader()->fontMetrics();
+  for (int column = 0; column < grid.ColumnCount(); ++column) {
+    if (!grid.ColumnVisible(column)) {
+      continue;
+    }
+    int wanted = 0;
+    for (const QString& line : grid.ColumnTitle(column).split(QLatin1Char('|'))) {
+      wanted = std::max(wanted, metrics.horizontalAdvance(line) + kTitlePadding);
+    }
+    if (grid.ColumnWidth(column) < wanted) {
+      grid.SetColumnWidth(column, wanted);
+    }
+  }
 }
 
 }  // namespace
@@ -146,7 +168,11 @@ void TfrmReportBase::LoadSettings() {
   }
   for (TGridEntry& entry : grids_) {
     if (entry.dataset->Active()) {
+      const bool defaults = FormSettings().Node(entry.grid->grid->objectName().toStdString()).IsNil();
       ApplyMoneyColumns(*entry.grid, *entry.dataset, entry.labels, FormSettings());
+      if (defaults && !entry.applied) {
+        FitTitles(*entry.grid->grid);
+      }
       entry.applied = true;
     }
   }

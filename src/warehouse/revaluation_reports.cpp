@@ -23,7 +23,7 @@ common::TfrmParentMain& Main() {
 }
 
 constexpr common::TFieldLabel kOffsetLabels[] = {
-    {"ORD_NUMBER", "№ п/п", true, 50},      {"D_DATE", "Дата", true, 140},
+    {"ORD_NUMBER", "№ п/п", true, 50},      {"D_DATE", "Дата", true, 160},
     {"T_CODE", "Код товару", true, 110},    {"T_NAME", "Назва товару", true, 240},
     {"T_AMOUNT", "Кількість", true},        {"T_TOTAMNT", "Заг.к-ть", false},
     {"T_SUPPRICE", "Дооцінка", false, 100}, {"D_CAGENT", "Постачальник", true, 140},
@@ -124,6 +124,9 @@ TfrmRpSaleReport::TfrmRpSaleReport(QWidget* parent)
                   "getinfo_by_sales_general(:START_TS, :STOP_TS) r left join r_doctypes d on d.id = "
                   "r.doc_type");
   results_ = &NewGrid(*fds_results_, "egrResults", kResultLabels);
+  // The lines are different figures: their sum means nothing.
+  results_->grid->SetSumExclusions(
+      {QStringLiteral("SUMM"), QStringLiteral("DOC_TYPE"), QStringLiteral("STORAGE_ID")});
   QWidget* bar = NewBar({
       {"btnBuild", QStringLiteral("Сформувати звіт"), [this] { BuildReport(); }},
       {"btnPeriod", QStringLiteral("Період…"), [this] { CorrectPeriod(); }},

@@ -30,7 +30,7 @@ common::TfrmParentMain& Main() {
 constexpr common::TFieldLabel kSalesLabels[] = {
     {"GROUP_ID", "ІД групи", false, 60},
     {"NAME", "Група товару", true, 220},
-    {"AGGR_DATE", "Дата", true, 90},
+    {"AGGR_DATE", "Дата", true, 100},
     {"SALES_SLL", "Сума продаж", true, 110},
 };
 

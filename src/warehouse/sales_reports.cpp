@@ -67,17 +67,17 @@ constexpr common::TFieldLabel kGroupLabels[] = {
 };
 
 constexpr common::TFieldLabel kPurchaseLabels[] = {
-    {"TOVAR_ID", "ІД товару", false, 60},       {"TOVAR_NAME", "Назва товару", true, 260},
-    {"TOVAR_CODE", "Код товару", true, 110},    {"TOVAR_AMOUNT", "Кількість", true},
-    {"TOVAR_INCPR", "Собівартість", true},      {"TOVAR_OUTPR", "Рекоменд.ціна", true},
-    {"TOVAR_SLLPR", "Продажна ціна", true},     {"TOVAR_SUMM", "Сума покупки", true, 100},
-    {"TOVAR_NAVAR", "Сума націнки", true, 100},
+    {"TOVAR_ID", "ІД товару", false, 60},        {"TOVAR_NAME", "Назва товару", true, 260},
+    {"TOVAR_CODE", "Код товару", true, 110},     {"TOVAR_AMOUNT", "Кількість", true},
+    {"TOVAR_INCPR", "Собівартість", true, 100},  {"TOVAR_OUTPR", "Рекоменд.ціна", true, 110},
+    {"TOVAR_SLLPR", "Продажна ціна", true, 110}, {"TOVAR_SUMM", "Сума покупки", true, 110},
+    {"TOVAR_NAVAR", "Сума націнки", true, 110},
 };
 
 constexpr common::TFieldLabel kSupplierLabels[] = {
     {"ID", "ІД", false, 50},
     {"NAME", "Назва постачальника", false, 200},
-    {"ALIAS", "Робоча назва", true, 160},
+    {"ALIAS", "Робоча назва", true, 190},
     {"ADRESS", "Адреса", false},
     {"PHONE", "Телефон", false},
     {"PHAX", "Факс", false},
@@ -90,25 +90,25 @@ constexpr common::TFieldLabel kSupplierLabels[] = {
 
 constexpr common::TFieldLabel kProviderGoodsLabels[] = {
     {"TOVAR_ID", "ІД товару", false, 60},
-    {"TOVAR_NAME", "Назва товару", true, 220},
+    {"TOVAR_NAME", "Назва товару", true, 240},
     {"TOVAR_CODE", "Код товару", true, 110},
     {"TOVAR_TYPE", "Тип товару", false, 50},
-    {"LAST_DATE", "Дата поставки", true, 90},
-    {"LAST_AMOUNT", "Кількість поставки", true},
-    {"TOVAR_AMOUNT", "Поточний залишок", true},
-    {"TOVAR_INC", "Закуп. ціна", true},
-    {"TOVAR_SLL", "Відпуск. ціна", true},
-    {"SUMM_INC", "Закуп.сума", true, 100},
-    {"SUMM_SLL", "Відпуск.сума", true, 100},
-    {"SOLD_W1", "Продажі по тижнях|1 тиждень назад", true},
-    {"SOLD_W2", "Продажі по тижнях|2 тижні назад", true},
-    {"SOLD_W3", "Продажі по тижнях|3 тижні назад", true},
-    {"SOLD_W4", "Продажі по тижнях|4 тижні назад", true},
-    {"ORDER_AMOUNT", "Замовлення", true},
-    {"SUMM_ORDER", "Сума замовлення", true, 100},
-    {"TERM_GOOD", "Придатний до", false, 90},
-    {"TERM_WARN", "Попереджувати з", false, 90},
-    {"ABC_GROUP", "АВС група", true, 60},
+    {"LAST_DATE", "Дата|поставки", true, 80},
+    {"LAST_AMOUNT", "Кількість|поставки", true, 80},
+    {"TOVAR_AMOUNT", "Поточний|залишок", true, 80},
+    {"TOVAR_INC", "Закуп.|ціна", true, 80},
+    {"TOVAR_SLL", "Відпуск.|ціна", true, 80},
+    {"SUMM_INC", "Закуп.|сума", true, 95},
+    {"SUMM_SLL", "Відпуск.|сума", true, 95},
+    {"SOLD_W1", "Продано|тиждень назад", true, 105},
+    {"SOLD_W2", "Продано|2 тижні назад", true, 105},
+    {"SOLD_W3", "Продано|3 тижні назад", true, 105},
+    {"SOLD_W4", "Продано|4 тижні назад", true, 105},
+    {"ORDER_AMOUNT", "Замовлення", true, 85},
+    {"SUMM_ORDER", "Сума|замовлення", true, 95},
+    {"TERM_GOOD", "Придатний до", false, 100},
+    {"TERM_WARN", "Попереджувати з", false, 100},
+    {"ABC_GROUP", "АВС|група", true, 50},
 };
 
 constexpr common::TFieldLabel kDistributorLabels[] = {
@@ -126,10 +126,10 @@ constexpr common::TFieldLabel kMarketLabels[] = {
     {"DOC_ID", "ІД документу", false, 60},
     {"DOC_TYPE", "Тип документу", false, 60},
     {"DOC_NAME", "Документ", true, 140},
-    {"DOC_DATE", "Дата документу", true, 90},
-    {"DOC_SUMM", "Сума по документу", true, 100},
+    {"DOC_DATE", "Дата документу", true, 120},
+    {"DOC_SUMM", "Сума по документу", true, 140},
     {"DOC_REDUCE", "Знижка", true},
-    {"MARKETER_SUMM", "Бонусна сума", true, 100},
+    {"MARKETER_SUMM", "Бонусна сума", true, 115},
 };
 
 }  // namespace
@@ -156,7 +156,7 @@ TfrmRpSaleStat::TfrmRpSaleStat(QWidget* parent)
   fds_sales_->SetParam("CAGENT_ID", 0);
   fds_sales_->SetParam("STORAGE_ID", 0);
   fds_groups_->SetParam("STORAGE_ID", 0);
-  fds_sales_->SetMaster(&mteGroupTree());
+  fds_sales_->SetMaster(&mteGroupTree(), {.open_with_master = false});
   tree_listener_ = mteGroupTree().AddListener([this](const data::DataEvent& event) {
     if (event.kind == data::DataEvent::Kind::kCurrentChanged) {
       ShowSummary();

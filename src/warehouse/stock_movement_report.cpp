@@ -306,7 +306,7 @@ TfrmRpRestTovar::TfrmRpRestTovar(QWidget* parent)
   MainPanel()->AddChild(bar, gui::Align::kTop, 36);
   MainPanel()->AddChild(orders, gui::Align::kBottom, 40);
   MainPanel()->AddChild(grid, gui::Align::kClient);
-  fds_moves_->SetMaster(&mteGroupTree());
+  fds_moves_->SetMaster(&mteGroupTree(), {.open_with_master = false});
   FormCreate();
 }
 

@@ -44,10 +44,10 @@ constexpr common::TFieldLabel kRestLabels[] = {
     {"TOVAR_SHORTDESC", "Короткий опис", false},  {"TOVAR_AMOUNT", "Залишок", true},
     {"TOVAR_MINAMOUNT", "Мін. кількість", false}, {"INC_PRICE", "Прихідна ціна", false},
     {"OUT_PRICE", "Продажна ціна", true},         {"ADDON", "Націнка", true, 60},
-    {"INC_DATE", "Останній прихід", true, 90},    {"OUT_DATE", "Останній продаж", false, 90},
+    {"INC_DATE", "Останній прихід", true, 100},   {"OUT_DATE", "Останній продаж", false, 100},
     {"STOR_ID", "ІД складу", false, 50},          {"STORAGE", "Розташування", true, 90},
     {"INC_SUMM", "Прихідна сума", false, 100},    {"OUT_SUMM", "Продажна сума", true, 100},
-    {"TERM_GOOD", "Придатний до", true, 90},      {"TERM_WARN", "Попереджувати з", false, 90},
+    {"TERM_GOOD", "Придатний до", true, 100},     {"TERM_WARN", "Попереджувати з", false, 100},
     {"CGROUP_ID", "ІД групи", false, 50},         {"GROUP_NAME", "Назва групи", false, 140},
 };
 
@@ -273,7 +273,7 @@ TfrmRpRestsNow::TfrmRpRestsNow(QWidget* parent)
   fds_rests_->SetParam("TAG_VALUE", fb::Value());
   fds_rests_->SetParam("STORAGE_ID", 0);
   SetDateParams();
-  fds_rests_->SetMaster(&mteGroupTree());
+  fds_rests_->SetMaster(&mteGroupTree(), {.open_with_master = false});
   fds_rests_->after_post = [this](data::DataSet&) { ShowTotals(); };
   FormCreate();
 }
