@@ -9,6 +9,8 @@
 #include "dbcomparer/model/index.h"
 #include "dbcomparer/model/routine.h"
 #include "dbcomparer/model/table.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
 #include "fb_test.h"
 #include "structure_builders.h"
 
@@ -73,6 +75,22 @@ class ComparerSteps : public testsupport::FbTest {
     }
   }
   Rows Query(const std::string& sql) { return testsupport::QueryRows(db_.path(), sql); }
+  // Rows read over the test's own attachment: another one would wait for ever on the record
+  // versions the steps left behind.
+  Rows OwnQuery(const std::string& sql) {
+    fb::Transaction transaction(db_.attachment());
+    fb::Statement statement(transaction, sql);
+    Rows rows;
+    for (statement.Execute(); statement.Fetch();) {
+      std::string row;
+      for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
+        row += (i ? "|" : "") + (statement.IsNull(i) ? std::string("<null>") : statement.Get(i).AsString());
+      }
+      rows.push_back(row);
+    }
+    transaction.Commit();
+    return rows;
+  }
   TTblData* AddTable(TObjs& objs, const std::string& name) {
     auto table = std::make_unique<TTblData>(&objs);
     table->Name = name;
@@ -101,7 +119,7 @@ TEST_F(ComparerSteps, TablesAreCreatedAlteredAndTheirColumnsPlaced) {
   TFldData* const name = new_t->AddField(VarcharColumn(new_, "NAME", 20));
   name->NotNull = true;
   name->DefaultSource = "'none'";
-  new_t->AddField(VarcharColumn(new_, "CODE", 10));  // narrowing: left alone with a warning
+  new_t->AddField(VarcharColumn(new_, "CODE", 10));  // narrowing: through a helper column
   auto total = BigintColumn(new_, "TOTAL");
   total->Source = "(ID * 2)";
   new_t->AddField(std::move(total));
@@ -124,13 +142,17 @@ TEST_F(ComparerSteps, TablesAreCreatedAlteredAndTheirColumnsPlaced) {
   EXPECT_EQ(written[3], "ALTER TABLE GOODS ALTER COLUMN NAME\r\n  TYPE VARCHAR(20)");
   EXPECT_EQ(written[4], "ALTER TABLE GOODS ALTER COLUMN NAME SET NOT NULL");
   EXPECT_EQ(written[5], "ALTER TABLE GOODS ALTER COLUMN NAME SET DEFAULT 'none'");
-  EXPECT_EQ(written[6], "ALTER TABLE GOODS DROP QTY");
-  ASSERT_EQ(warnings_.size(), 1u);
-  EXPECT_EQ(warnings_[0].Text, "ALTER TABLE GOODS ALTER COLUMN CODE\r\n  TYPE VARCHAR(10)");
-  EXPECT_EQ(warnings_[0].Obj->Name, "CODE");
-  EXPECT_EQ(Comments(), Rows{"/* The server does not make this type change in place; it is left out:\r\n"
-                             "ALTER TABLE GOODS ALTER COLUMN CODE\r\n  TYPE VARCHAR(10)\r\n*/"});
+  EXPECT_EQ(written[6], "ALTER TABLE GOODS ADD QVS$DBC$COL$TEMP VARCHAR(10)");
+  EXPECT_EQ(written[7], "UPDATE GOODS SET QVS$DBC$COL$TEMP = CODE");
+  EXPECT_EQ(written[8], "ALTER TABLE GOODS DROP CODE");
+  EXPECT_EQ(written[9], "ALTER TABLE GOODS ALTER COLUMN QVS$DBC$COL$TEMP TO CODE");
+  EXPECT_EQ(written[10], "ALTER TABLE GOODS ALTER COLUMN CODE POSITION 4");
+  EXPECT_EQ(written[11], "ALTER TABLE GOODS DROP QTY");
+  EXPECT_EQ(warnings_.size(), 0u);
+  EXPECT_EQ(Comments(), Rows{});
+  Run("INSERT INTO GOODS (ID, NAME, QTY, CODE) VALUES (1, 'a', 2, 'short')");
   RunWritten();
+  EXPECT_EQ(OwnQuery("SELECT ID, NAME, CODE FROM GOODS"), Rows{"1|a|short"});
 
   auto columns = [this](const std::string& table) {
     return Query(
@@ -139,7 +161,7 @@ TEST_F(ComparerSteps, TablesAreCreatedAlteredAndTheirColumnsPlaced) {
         "WHERE RF.RDB$RELATION_NAME = '" +
         table + "' ORDER BY RF.RDB$FIELD_POSITION");
   };
-  EXPECT_EQ(columns("GOODS"), (Rows{"NOTE|37|5", "ID|16|0", "NAME|37|20", "CODE|37|20", "TOTAL|16|0"}));
+  EXPECT_EQ(columns("GOODS"), (Rows{"NOTE|37|5", "ID|16|0", "NAME|37|20", "CODE|37|10", "TOTAL|16|0"}));
   EXPECT_EQ(columns("SALE"), (Rows{"QTY|8|0", "DOUBLED|16|0"}));
   EXPECT_TRUE(sale->IsCreated());
 
@@ -191,6 +213,8 @@ TEST_F(ComparerSteps, DomainsAreAlteredAspectByAspect) {
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_EQ(warnings_[0].Obj, new_code);
   EXPECT_EQ(warnings_[0].Text, "ALTER DOMAIN D_CODE\r\n  TYPE VARCHAR(10)");
+  EXPECT_EQ(Comments(), Rows{"/* The server does not make this type change in place; it is left out:\r\n"
+                             "ALTER DOMAIN D_CODE\r\n  TYPE VARCHAR(10)\r\n*/"});
   EXPECT_FALSE(new_code->Body->Has(osWriteCharset));
   RunWritten();
   EXPECT_EQ(Query("SELECT TRIM(RDB$FIELD_NAME), RDB$FIELD_TYPE, COALESCE(RDB$CHARACTER_LENGTH, 0), "

@@ -27,6 +27,8 @@ struct Pair {
   bool charset_compare = false;  // the column character-set comparison on
   // The databases' default character set; each side is built and read over UTF8 whatever it is.
   const char* database_charset = "UTF8";
+  // A query whose rows the script leaves as they were in the old database.
+  const char* kept_rows = nullptr;
 };
 
 // Test names show the pair's name instead of its bytes.
@@ -196,6 +198,8 @@ class Convergence : public ::testing::TestWithParam<Pair> {
     Build(old_db, pair.old_schema);
     Build(new_db, pair.new_schema);
     fb::Attachment new_reader = new_db.Attach("UTF8");
+    const Rows rows_before =
+        pair.kept_rows != nullptr ? testsupport::QueryRows(old_db.path(), pair.kept_rows) : Rows{};
     {
       TDBStructure target;
       TDBStructure master;
@@ -229,6 +233,9 @@ class Convergence : public ::testing::TestWithParam<Pair> {
       Extract(new_reader, master, &target);
       TIBSQLExec exec;
       EXPECT_EQ(Joined(Compare(master, target, exec)), "");
+    }
+    if (pair.kept_rows != nullptr) {
+      EXPECT_EQ(testsupport::QueryRows(old_db.path(), pair.kept_rows), rows_before);
     }
     // An independent view of the result: the server's own tool writes both databases alike.
     if (old_db.attachment().IsConnected()) {
@@ -341,6 +348,32 @@ const Pair kPairs[] = {
       "COMMENT ON COLUMN T.A IS 'Кількість'"},
      false,
      "NONE"},
+    // Narrowed types the server does not change in place: the values move through a helper column,
+    // with no trigger firing, and everything that uses the column comes back.
+    {"TypesNarrowedUnderEverythingThatUsesThem",
+     {"CREATE TABLE GOODS (ID INTEGER NOT NULL, PRICE NUMERIC(18,4) DEFAULT 0 NOT NULL, QTY INTEGER, "
+      "CODE VARCHAR(20), CHANGED INTEGER DEFAULT 0, CONSTRAINT PK_GOODS PRIMARY KEY (ID))",
+      "CREATE INDEX IX_PRICE ON GOODS (PRICE)",
+      "ALTER TABLE GOODS ADD CONSTRAINT CHK_PRICE CHECK (PRICE >= 0)",
+      "CREATE VIEW V_PRICES (ID, PRICE) AS SELECT ID, PRICE FROM GOODS",
+      "CREATE PROCEDURE P_PRICE (A_ID INTEGER) RETURNS (P NUMERIC(18,4)) AS BEGIN "
+      "SELECT PRICE FROM GOODS WHERE ID = :A_ID INTO :P; SUSPEND; END",
+      "CREATE TRIGGER GOODS_BU FOR GOODS BEFORE UPDATE AS BEGIN NEW.CHANGED = OLD.CHANGED + 1; END",
+      "ALTER TABLE GOODS ADD TOTAL COMPUTED BY (PRICE * QTY)",
+      "INSERT INTO GOODS (ID, PRICE, QTY, CODE) VALUES (1, 12.5, 3, 'Чай')",
+      "INSERT INTO GOODS (ID, PRICE, QTY, CODE) VALUES (2, 0.25, NULL, NULL)"},
+     {"CREATE TABLE GOODS (ID INTEGER NOT NULL, PRICE NUMERIC(9,2) DEFAULT 0 NOT NULL, QTY INTEGER, "
+      "CODE VARCHAR(10), CHANGED INTEGER DEFAULT 0, CONSTRAINT PK_GOODS PRIMARY KEY (ID))",
+      "CREATE INDEX IX_PRICE ON GOODS (PRICE)",
+      "ALTER TABLE GOODS ADD CONSTRAINT CHK_PRICE CHECK (PRICE >= 0)",
+      "CREATE VIEW V_PRICES (ID, PRICE) AS SELECT ID, PRICE FROM GOODS",
+      "CREATE PROCEDURE P_PRICE (A_ID INTEGER) RETURNS (P NUMERIC(18,4)) AS BEGIN "
+      "SELECT PRICE FROM GOODS WHERE ID = :A_ID INTO :P; SUSPEND; END",
+      "CREATE TRIGGER GOODS_BU FOR GOODS BEFORE UPDATE AS BEGIN NEW.CHANGED = OLD.CHANGED + 1; END",
+      "ALTER TABLE GOODS ADD TOTAL COMPUTED BY (PRICE * QTY)"},
+     false,
+     "UTF8",
+     "SELECT ID, CAST(PRICE AS DOUBLE PRECISION), QTY, CODE, CHANGED FROM GOODS ORDER BY ID"},
     {"NewObjectsOfEveryKind",
      {},
      {"CREATE DOMAIN D_QTY AS NUMERIC(15,3) DEFAULT 0 NOT NULL", "CREATE SEQUENCE G_ID",

@@ -102,7 +102,7 @@ TEST_F(Extractor, ReadsTypesKeysAndSourcesAsTheComparerNeedsThem) {
   for (const auto& object : objs.Objects) {
     if (object->Kind == ObjKind::Check) {
       check_found = true;
-      EXPECT_EQ(object->GetCreateSQL(), "ALTER TABLE GOODS ADD CHECK(QTY >= 0)");
+      EXPECT_EQ(object->GetCreateSQL(), "ALTER TABLE GOODS ADD CHECK (QTY >= 0)");
     }
   }
   EXPECT_TRUE(check_found);

@@ -111,7 +111,8 @@ TEST_F(ModelScriptBuiltin, ABlockWritesTheScriptOfAModelThroughItsHooks) {
   EXPECT_EQ(result_, "");
   const std::string script = FileText("shop.sql");
   EXPECT_NE(
-      script.find("CREATE TABLE GOODS (\r\n    ID INTEGER NOT NULL,\r\n    NAME VARCHAR(40)); /* checked */"),
+      script.find(
+          "CREATE TABLE GOODS (\r\n    ID    INTEGER NOT NULL,\r\n    NAME  VARCHAR(40)\r\n); /* checked */"),
       std::string::npos)
       << script;
   EXPECT_NE(script.find("CREATE GENERATOR GEN_GOODS;"), std::string::npos)

@@ -19,8 +19,9 @@ namespace {
 using namespace testing;
 using Rows = std::vector<std::string>;
 
-// Two tables joined by a foreign key, a view, a domain, a generator, a procedure and a trigger,
-// with descriptions; the names as designers write them, upper-cased by the script's option.
+// Two tables joined by a foreign key, with a unique key, a column check and a computed index, a
+// view, a domain, a generator, an exception, a procedure and two triggers, with descriptions; the names as
+// designers write them, upper-cased by the script's option.
 void BuildOrders(TDocument& doc, const std::string& database) {
   doc.ScriptHeader = "SET SQL DIALECT 3;\r\nSET NAMES UTF8;\r\nSET LOGINPROMPT OFF;\r\nCONNECT '" + database +
                      "' USER 'SYSDBA';";
@@ -60,10 +61,29 @@ void BuildOrders(TDocument& doc, const std::string& database) {
   TCCheck& positive = lines.Checks.Add();
   positive.Name = "chk_line_no";
   positive.Expression = "LINE_NO > 0";
+  TCField& quantity = AddColumn(lines, "qty", kTypeInteger);
+  quantity.DefaultValue = "1";
+  quantity.Check = "QTY > 0";
+  AddColumn(lines, "note", kTypeBlob).BlobSubType = 1;
+  AddKey(lines, "uq_lines_note", kUniqueKey, {"order_id", "qty"});
+  TCIndex& computed = lines.Indexes.Add();
+  computed.Name = "IDX_LINES_TWICE";
+  computed.ComputedBy = "(QTY * 2)";
   TCIndex& by_amount = lines.Indexes.Add();
   by_amount.Name = "IDX_LINES_AMOUNT";
   by_amount.Columns = {"amount"};
   by_amount.Descending = true;
+
+  TCException& stock = doc.Exceptions.Add();
+  stock.Name = "e_stock";
+  stock.Message = "Немає товару 'x'";
+  TCTrigger& asleep = lines.Triggers.Add();
+  asleep.Name = "order_lines_bu";
+  asleep.TableName = "order_lines";
+  asleep.TriggerType = 2;
+  asleep.Active = false;
+  asleep.Position = 3;
+  asleep.Source = "AS\r\nBEGIN\r\n  IF (NEW.QTY < 0) THEN EXCEPTION E_STOCK;\r\nEND";
 
   TCaseView& totals = AddView(doc, {20, 200, 220, 300});
   totals.SetName("V_ORDER_TOTALS");

@@ -120,24 +120,25 @@ TEST(ScriptProducer, WritesEveryKindOfStatementInItsSection) {
   const std::string script = Produce(doc, kScriptDescriptions | kScriptSetGenerators);
   EXPECT_TRUE(script.starts_with("SET SQL DIALECT 3;\r\n\r\n" + SectionBanner("Domains")));
   EXPECT_TRUE(script.ends_with("\r\n\r\n/* end */"));
-  EXPECT_TRUE(Has(script, "CREATE DOMAIN D_MONEY AS \r\nNUMERIC(15,2);\r\n\r\n"));
+  EXPECT_TRUE(Has(script, "CREATE DOMAIN D_MONEY AS\r\nNUMERIC(15,2);\r\n\r\n"));
   // Generators: the model's, whatever their flag, and those the triggers use, in name order.
   EXPECT_GT(At(script, "CREATE GENERATOR \"g_off\";\r\nSET GENERATOR \"g_off\" TO 7;"),
             At(script, "CREATE GENERATOR G_GOODS;\r\n"));
   EXPECT_TRUE(Has(script, "CREATE EXCEPTION E_STOCK 'no stock';"));
   // Procedures: an empty body first, with TYPE OF resolved while the tables are not there yet...
-  EXPECT_TRUE(Has(script,
-                  "CREATE PROCEDURE GOODS_PRICE(P_ID INTEGER /* TYPE OF COLUMN GOODS.ID */)\r\n"
-                  "RETURNS (P_PRICE TYPE OF COLUMN goods.PRICE)\r\nAS\r\nBEGIN\r\n  SUSPEND;\r\nEND^"));
+  EXPECT_TRUE(
+      Has(script,
+          "CREATE PROCEDURE GOODS_PRICE (\r\n    P_ID INTEGER)\r\n"
+          "RETURNS (\r\n    P_PRICE TYPE OF COLUMN GOODS.PRICE)\r\nAS\r\nBEGIN\r\n  SUSPEND;\r\nEND^"));
   EXPECT_TRUE(Has(script, "CREATE PROCEDURE TOUCH\r\nAS\r\nBEGIN\r\n  EXIT;\r\nEND^"));
   // ...and the real one after the triggers.
   EXPECT_GT(At(script,
-               "ALTER PROCEDURE GOODS_PRICE(P_ID TYPE OF COLUMN GOODS.ID)\r\nRETURNS "
-               "(P_PRICE TYPE OF COLUMN goods.PRICE)\r\nAS\r\nDECLARE X INTEGER;\r\nBEGIN"),
+               "ALTER PROCEDURE GOODS_PRICE (\r\n    P_ID TYPE OF COLUMN GOODS.ID)\r\nRETURNS (\r\n"
+               "    P_PRICE TYPE OF COLUMN GOODS.PRICE)\r\nAS\r\nDECLARE X INTEGER;\r\nBEGIN"),
             At(script, SectionBanner("Triggers")));
   EXPECT_TRUE(Has(script,
-                  "/* before goods */\r\n\r\nCREATE TABLE GOODS (\r\n    ID INTEGER NOT NULL,\r\n"
-                  "    PRICE D_MONEY);\r\n\r\n\r\n"));
+                  "/* before goods */\r\n\r\nCREATE TABLE GOODS (\r\n    ID     INTEGER NOT NULL,\r\n"
+                  "    PRICE  D_MONEY\r\n);\r\n\r\n\r\n"));
   EXPECT_TRUE(Has(script, SectionBanner("Primary keys") +
                               "\r\n\r\n\r\nALTER TABLE GOODS ADD CONSTRAINT PK_GOODS "
                               "PRIMARY KEY (ID);"));
@@ -155,13 +156,13 @@ TEST(ScriptProducer, WritesEveryKindOfStatementInItsSection) {
           "AS BEGIN NEW.ID = GEN_ID(G_GOODS, 1); END\r\n^\r\n\r\nSET TERM ; ^"));
   EXPECT_TRUE(Has(script, "CREATE VIEW V_GOODS AS SELECT ID FROM GOODS;\r\n\r\n")) << "no second ;";
   EXPECT_TRUE(Has(script, "DESCRIBE DOMAIN D_MONEY\r\n'it''s money';"));
-  EXPECT_TRUE(Has(script, "DESCRIBE COLUMN PRICE TABLE GOODS\r\n'price';"));
+  EXPECT_TRUE(Has(script, "DESCRIBE FIELD PRICE TABLE GOODS\r\n'price';"));
 }
 
 TEST(ScriptProducer, DescriptionsInTheirThreeForms) {
   TCaseScriptProducer producer;
   EXPECT_EQ(producer.GetDescriptionSQL(DescribedKind::kColumn, "\"Price\"", "it's  ", "GOODS"),
-            "DESCRIBE COLUMN \"Price\" TABLE GOODS\r\n'it''s';\r\n\r\n");
+            "DESCRIBE FIELD \"Price\" TABLE GOODS\r\n'it''s';\r\n\r\n");
   producer.Flags = kScriptDescriptionsAsComments;
   EXPECT_EQ(producer.GetDescriptionSQL(DescribedKind::kGenerator, "G", "counter"),
             "COMMENT ON SEQUENCE G IS\r\n'counter';\r\n\r\n");
@@ -169,8 +170,8 @@ TEST(ScriptProducer, DescriptionsInTheirThreeForms) {
             "COMMENT ON COLUMN GOODS.PRICE IS\r\n'p';\r\n\r\n");
   producer.Flags = kScriptDescriptionsAsUpdates;
   EXPECT_EQ(producer.GetDescriptionSQL(DescribedKind::kColumn, "\"it's\"", "d", "T"),
-            "UPDATE RDB$RELATION_FIELDS\r\nSET RDB$DESCRIPTION = 'd'\r\nWHERE (RDB$FIELD_NAME = 'it''s') AND "
-            "(RDB$RELATION_NAME = 'T');\r\n\r\n");
+            "UPDATE RDB$RELATION_FIELDS\r\nSET RDB$DESCRIPTION = 'd'\r\nWHERE (RDB$RELATION_NAME = 'T') AND "
+            "(RDB$FIELD_NAME = 'it''s');\r\n\r\n");
   EXPECT_EQ(producer.GetDescriptionSQL(DescribedKind::kTable, "T", "  "), "");
 }
 
@@ -219,8 +220,8 @@ TEST(ScriptProducer, TheStatementHookSeesEveryStatement) {
   };
   const std::string script = Produce(doc, kScriptDescriptions, &language);
   for (const char* statement :
-       {"SET TERM ^ ; /*hooked*/", "SET TERM ; ^ /*hooked*/", "(ID); /*hooked*/",
-        "PRICE D_MONEY); /*hooked*/", "FOR GOODS\r\nACTIVE", "END\r\n^ /*hooked*/", "'price'; /*hooked*/",
+       {"SET TERM ^ ; /*hooked*/", "SET TERM ; ^ /*hooked*/", "(ID); /*hooked*/", "D_MONEY\r\n); /*hooked*/",
+        "FOR GOODS\r\nACTIVE", "END\r\n^ /*hooked*/", "'price'; /*hooked*/",
         "CREATE GENERATOR G_GOODS; /*hooked*/", "PRICE >= 0); /*hooked*/", "ON GOODS (PRICE); /*hooked*/"}) {
     EXPECT_TRUE(Has(script, statement)) << statement;
   }
@@ -299,6 +300,18 @@ TEST(ScriptProducer, TheAutoIncrementHookAddsItsSections) {
   EXPECT_FALSE(Has(script, "Triggers for autoincrement fields")) << "blank output adds nothing";
   EXPECT_TRUE(
       Has(script, SectionBanner("Procedures for autoincrement fields") + "\r\n\r\n/* procedure for T */"));
+}
+
+TEST(ScriptProducer, AProcedureWhoseSourceCannotBeReadIsReportedAndLeftOut) {
+  TDocument doc;
+  TCProcedure& broken = doc.Procedures.Add();
+  broken.Name = "BROKEN";
+  broken.Source = "(X INTEGER RETURNS AS BEGIN";
+  std::vector<std::string> errors;
+  const std::string script = Produce(doc, 0, nullptr, &errors);
+  EXPECT_FALSE(Has(script, "PROCEDURE BROKEN"));
+  ASSERT_EQ(errors.size(), 2u) << "once for each of its two statements";
+  EXPECT_TRUE(errors[0].starts_with("The procedure BROKEN cannot be read from the model")) << errors[0];
 }
 
 TEST(ScriptProducer, AnsiOutputOnRequest) {

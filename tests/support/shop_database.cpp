@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::file_time_type NewestSource() {
-  fs::file_time_type newest{};
+  // Not a default-constructed time: the file clock's epoch lies in the future, so that every real
+  // file time is below it and nothing would ever be fresh.
+  fs::file_time_type newest = fs::file_time_type::min();
   for (const char* sub : {"db/schema", "db/demo"}) {
     for (const auto& entry : fs::directory_iterator(fs::path(TORNEL_SOURCE_DIR) / sub)) {
       newest = std::max(newest, entry.last_write_time());

@@ -238,8 +238,8 @@ TEST(DemoTemplatesTest, StoredBodiesAreTheTemplateFiles) {
   // And every stored template has its file.
   fb::Statement stored(read, "select count(*) from s_reports");
   stored.Execute();
-  stored.Fetch();
-  EXPECT_EQ(files, stored.Get(0).AsInt64());
+  ASSERT_TRUE(stored.Fetch());
+  EXPECT_EQ(files, stored.Get(std::size_t{0}).AsInt64());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbcomparer/model/table.h"
+#include "dbcomparer/model/trigger.h"
 
 namespace dbc {
 namespace {
@@ -32,8 +33,55 @@ bool AnyOf(TDiffSet set, int first, int last) {
   return false;
 }
 
+// The place of a column among those of its table the script has not dropped.
+int LivePosition(const TTblData& table, const TFldData& column) {
+  int position = 1;
+  for (const auto& other : table.Fields) {
+    if (other.get() == &column) {
+      break;
+    }
+    position += other->IsDropped() ? 0 : 1;
+  }
+  return position;
+}
+
+// The column takes its new type through a helper column. The table's active update triggers sleep
+// meanwhile, so that copying the values changes nothing else.
+void RetypeColumn(TStepContext& context, TTblData& table, const TFldData& master, TFldData& target) {
+  auto add = [&](const std::string& text) { AddTableStatement(context, table, text, action::kAlter); };
+  std::vector<const TTrgData*> sleeping;
+  for (const TTrgData* const trigger : table.Triggers) {
+    if (trigger->Active && !trigger->IsDropped() && (trigger->DMLEvents & 2) != 0) {
+      sleeping.push_back(trigger);
+    }
+  }
+  const DdlStyle style;
+  const TTblData::RetypeSteps steps = table.GetRetypeFieldSQL(master, LivePosition(table, target));
+  for (const TTrgData* const trigger : sleeping) {
+    add(trigger->ActivitySQL(style, false));
+  }
+  add(steps.add_helper);
+  add(steps.copy_values);
+  context.SQLExec.AddCommitIf(true);
+  DropComputedFieldsReading(context, target);
+  add(steps.drop_column);
+  add(steps.rename_helper);
+  add(steps.place);
+  bool system_tables = false;
+  if (!master.GetDefaultValue().empty()) {
+    add(master.GetAlterDefaultSQL());
+  }
+  if (master.NotNull) {
+    add(master.GetAlterNullSQL(system_tables));
+  }
+  for (const TTrgData* const trigger : sleeping) {
+    add(trigger->ActivitySQL(style, true));
+  }
+  context.SQLExec.AddCommitIf(system_tables);
+}
+
 // The statements that turn column target into column master; one column's worth.
-void AlterColumn(TStepContext& context, const TTblData& table, TFldData& master, const TFldData& target) {
+void AlterColumn(TStepContext& context, TTblData& table, TFldData& master, TFldData& target) {
   const TDiffSet set = master.CompareWith(&target);
   const bool firebird3 = IsFirebird3Up(context.Version());
   bool system_tables = false;
@@ -65,6 +113,9 @@ void AlterColumn(TStepContext& context, const TTblData& table, TFldData& master,
     } else if (context.Options().AllowDataTypeConversion && !firebird3) {
       add_checked([&](bool& flag) { return master.GetAlterTypeSQL(true, flag); });
       type_written = true;
+    } else if (target.NeedsHelperColumnFor(master)) {
+      RetypeColumn(context, table, master, target);
+      return;
     } else {
       warn(warning::kDataType, [&](bool& flag) { return master.GetAlterTypeSQL(false, flag); });
     }
@@ -207,7 +258,7 @@ void AlterTables(TStepContext& context, const std::string& caption) {
     }
     for (const auto& column : master.Fields) {
       if (column->Counterpart != nullptr && !column->Counterpart->IsDropped()) {
-        AlterColumn(context, target, *column, static_cast<const TFldData&>(*column->Counterpart));
+        AlterColumn(context, target, *column, static_cast<TFldData&>(*column->Counterpart));
       }
     }
     for (const auto& column : target.Fields) {

@@ -1,5 +1,6 @@
 #include "dbcomparer/model/constraint.h"
 
+#include "base/ascii_case.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/index.h"
 
@@ -85,7 +86,7 @@ std::string TCtrData::GetConstraintSQL() const {
       return sql + GetUsingIndexSQL();
     }
     case TConstraintType::Check:
-      return sql + "CHECK" + Source;
+      return sql + "CHECK " + base::Trim(Source);
     case TConstraintType::PrimaryKey:
       return sql + "PRIMARY KEY (" + GetColumnsSQL() + ") " + GetUsingIndexSQL();
     case TConstraintType::Unique:

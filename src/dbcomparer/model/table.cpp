@@ -208,4 +208,14 @@ std::string TTblData::GetFieldPositionSQL(const TFldData& column, int position) 
          "\r\n      AND RDB$FIELD_NAME = " + SqlLiteral(column.Name);
 }
 
+TTblData::RetypeSteps TTblData::GetRetypeFieldSQL(const TFldData& column, int position) const {
+  const std::string table = GetFormattedName();
+  const std::string name = column.GetFormattedName();
+  const std::string helper(kHelperColumn);
+  return {"ALTER TABLE " + table + " ADD " + helper + " " + column.GetHelperDefinitionSQL(),
+          "UPDATE " + table + " SET " + helper + " = " + name, GetDropFieldSQL(column),
+          "ALTER TABLE " + table + " ALTER COLUMN " + helper + " TO " + name,
+          GetFieldPositionSQL(column, position)};
+}
+
 }  // namespace dbc

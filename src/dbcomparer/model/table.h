@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "dbcomparer/model/column.h"
@@ -49,6 +50,19 @@ class TTblData : public TDbObj {
   std::string GetAddFieldSQL(const TFldData& column) const;
   std::string GetDropFieldSQL(const TFldData& column) const;
   std::string GetFieldPositionSQL(const TFldData& column, int position) const;
+
+  // A column moved to a type the server does not change in place: a helper column of the new type
+  // takes the values, then the column's name and place. The copy is to be committed before the old
+  // column goes; DEFAULT and NOT NULL follow once the column is filled.
+  struct RetypeSteps {
+    std::string add_helper;
+    std::string copy_values;
+    std::string drop_column;
+    std::string rename_helper;
+    std::string place;
+  };
+  RetypeSteps GetRetypeFieldSQL(const TFldData& column, int position) const;
+  static constexpr std::string_view kHelperColumn = "QVS$DBC$COL$TEMP";
 };
 
 }  // namespace dbc

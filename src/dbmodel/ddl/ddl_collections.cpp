@@ -5,19 +5,6 @@
 
 namespace dbm {
 
-std::string TCFields::ColumnListText() const {
-  std::string text;
-  for (const auto& field : Items()) {
-    if (field->Generate) {
-      text += (text.empty() ? "" : "\r\n") + std::string("    ") + field->ColumnDefinition() + ",";
-    }
-  }
-  if (!text.empty()) {
-    text.pop_back();
-  }
-  return text;
-}
-
 TCKey* TCKeys::PrimaryKey() const {
   for (const auto& key : Items()) {
     if (key->Kind == kPrimaryKey) {

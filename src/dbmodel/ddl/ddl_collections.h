@@ -73,11 +73,7 @@ class TCCollection {
   bool upper_case_ = false;
 };
 
-class TCFields : public TCCollection<TCField, 250, 300> {
- public:
-  // One line per generated column: four blanks, the definition and a comma; the last comma dropped.
-  std::string ColumnListText() const;
-};
+class TCFields : public TCCollection<TCField, 250, 300> {};
 
 class TCIndexes : public TCCollection<TCIndex, 251, 450> {};
 

@@ -97,18 +97,6 @@ class TCaseTable : public TCaseBox, public ModelPropertySource {
   void SetUpperCaseNames(bool option);
   std::string GetFormattedName() const { return FormatName(name_, upper_case_); }
 
-  // May replace each statement the table builds, as soon as it is built.
-  std::function<void(TCaseTable&, std::string&)> OnStatement;
-
-  std::string CreateTableText() const;
-  // ALTER TABLE ... ADD statements, one per generated key or check, joined by CR LF; indices as
-  // CREATE INDEX statements. Each passes through OnStatement.
-  std::string PrimaryKeyText();
-  std::string ForeignKeyText();
-  std::string UniqueText();
-  std::string CheckText();
-  std::string IndexText();
-
   PropValue GetObjectProp(std::string_view property) const override;
   std::string GetTypeName() const override { return "TCaseTable"; }
   void SaveToStream(ModelWriter& out) const override;
@@ -119,9 +107,6 @@ class TCaseTable : public TCaseBox, public ModelPropertySource {
   void WriteXMLEnd(std::string& out, int level, int flags) const override;
 
  private:
-  std::string Statement(std::string text);
-  std::string KeyStatements(std::int32_t kind, bool first_only);
-
   std::string name_;
   bool generate_ = true;
   std::string description_;

@@ -7,6 +7,7 @@
 #include "base/codepage.h"
 #include "base/collation.h"
 #include "base/string_list.h"
+#include "dbmodel/ddl/comparer_ddl.h"
 #include "dbmodel/model/case_objects.h"
 #include "scriptrunner/extract/code_formatter.h"
 #include "scriptrunner/toolbox/sql_text.h"
@@ -20,22 +21,6 @@ const std::string kTwoLines = "\r\n\r\n";
 bool IsBlank(std::string_view text) {
   return base::TrimView(text).empty();
 }
-
-// Clears a table's statement handler when its statements are built, also after a failure.
-class StatementBinding {
- public:
-  StatementBinding(TCaseTable& table, TCaseScriptProducer& producer) : table_(table) {
-    table_.OnStatement = [&producer](TCaseTable&, std::string& statement) {
-      statement = producer.ProcessStatement(statement);
-    };
-  }
-  StatementBinding(const StatementBinding&) = delete;
-  StatementBinding& operator=(const StatementBinding&) = delete;
-  ~StatementBinding() { table_.OnStatement = nullptr; }
-
- private:
-  TCaseTable& table_;
-};
 
 struct DescribedKindInfo {
   DescribedKind kind;
@@ -68,9 +53,9 @@ const DescribedKindInfo& InfoOf(DescribedKind kind) {
   throw std::invalid_argument("unknown kind of described object");
 }
 
-// A name as a string literal: out of its double quotes, then in single quotes.
-std::string NameLiteral(const std::string& name) {
-  return QuotedLiteral(name.starts_with('"') ? qvs::DequotedStr(name, '"') : name);
+// A formatted name as the model holds it: out of its double quotes.
+std::string Unquoted(const std::string& name) {
+  return name.starts_with('"') ? qvs::DequotedStr(name, '"') : name;
 }
 
 bool IsBlankChar(char c) {
@@ -349,26 +334,23 @@ std::string TCaseScriptProducer::GetDescriptionSQL(DescribedKind kind, const std
     return {};
   }
   const DescribedKindInfo& info = InfoOf(kind);
-  std::string text;
-  if ((Flags & kScriptDescriptionsAsUpdates) != 0) {
-    text = "UPDATE " + std::string(info.system_table) + std::string(kCrLf) + "SET RDB$DESCRIPTION = #DESC#" +
-           std::string(kCrLf) + "WHERE (" + std::string(info.name_column) + " = " + NameLiteral(name) + ")";
-    if (kind == DescribedKind::kColumn) {
-      text += " AND (RDB$RELATION_NAME = " + NameLiteral(table_name) + ")";
-    }
-  } else {
-    const bool comment = (Flags & kScriptDescriptionsAsComments) != 0;
-    std::string object = name;
-    if (kind == DescribedKind::kColumn) {
-      object = comment ? table_name + "." + name : name + " TABLE " + table_name;
-    }
-    text = std::string(comment ? "COMMENT ON " : "DESCRIBE ") +
-           std::string(comment ? info.comment_word : info.describe_word) + " " + object +
-           (comment ? " IS" : "") + std::string(kCrLf) + "#DESC#";
-  }
-  const std::size_t marker = base::AsciiUpper(text).find("#DESC#");
-  text.replace(marker, 6, QuotedLiteral(base::TrimRight(description)));
-  return ProcessStatement(text + ";") + kTwoLines;
+  const dbc::TUpdateDescriptionType mode =
+      (Flags & kScriptDescriptionsAsUpdates) != 0
+          ? dbc::TUpdateDescriptionType::udSysTables
+          : ((Flags & kScriptDescriptionsAsComments) != 0 ? dbc::TUpdateDescriptionType::udComment
+                                                          : dbc::TUpdateDescriptionType::udDescribe);
+  const ComparerDdl writer((Flags & kScriptUpperCaseNames) != 0);
+  const std::string text = base::TrimRight(description);
+  // The names come formatted; the writer formats them again by the same rule.
+  const std::string statement =
+      kind == DescribedKind::kColumn
+          ? writer.DescribeColumn(Unquoted(table_name), Unquoted(name), text, mode)
+          : writer.DescribeObject(
+                {std::string(mode == dbc::TUpdateDescriptionType::udComment ? info.comment_word
+                                                                            : info.describe_word),
+                 std::string(info.system_table), std::string(info.name_column), Unquoted(name)},
+                text, mode);
+  return ProcessStatement(statement + ";") + kTwoLines;
 }
 
 void TCaseScriptProducer::Describe(DescribedKind kind, const std::string& name,
@@ -502,7 +484,7 @@ void TCaseScriptProducer::WriteDomains() {
       continue;
     }
     domain->UpperCaseNames = upper;
-    WriteText(ProcessStatement(domain->CreateText() + ";") + kTwoLines);
+    WriteText(ProcessStatement(ddl_->CreateDomain(*domain) + ";") + kTwoLines);
     Describe(DescribedKind::kDomain, domain->GetFormattedName(), domain->Description);
   }
 }
@@ -516,7 +498,7 @@ void TCaseScriptProducer::WriteGenerators() {
   }
   for (const auto& [name, trigger] : document_->GetTriggerList()) {
     if (trigger->Generate) {
-      qvs::ExtractGeneratorNames(trigger->CreateText(), names, false, true);
+      qvs::ExtractGeneratorNames(ddl_->CreateTrigger(*trigger), names, false, true);
     }
   }
   std::vector<std::pair<std::string, const TCGenerator*>> entries;
@@ -530,15 +512,13 @@ void TCaseScriptProducer::WriteGenerators() {
   if (!entries.empty()) {
     WriteText(kTwoLines + SectionBanner("Generators") + kTwoLines);
     for (const auto& [name, generator] : entries) {
-      const std::string written = generator != nullptr ? FormatName(generator->Name, false) : name;
-      WriteText(ProcessStatement("CREATE GENERATOR " + written + ";") + std::string(kCrLf));
+      const std::string& model_name = generator != nullptr ? generator->Name : name;
+      WriteText(ProcessStatement(ddl_->CreateGenerator(model_name) + ";") + std::string(kCrLf));
       if (generator != nullptr && (Flags & kScriptSetGenerators) != 0) {
-        WriteText(ProcessStatement("SET GENERATOR " + written + " TO " +
-                                   std::to_string(generator->StartValue) + ";") +
-                  kTwoLines);
+        WriteText(ProcessStatement(ddl_->SetGenerator(model_name, generator->StartValue) + ";") + kTwoLines);
       }
       if (generator != nullptr) {
-        Describe(DescribedKind::kGenerator, written, generator->Description);
+        Describe(DescribedKind::kGenerator, ddl_->Name(model_name), generator->Description);
       }
     }
   }
@@ -557,7 +537,7 @@ void TCaseScriptProducer::WriteExceptions() {
       continue;
     }
     exception->UpperCaseNames = upper;
-    WriteText(ProcessStatement(exception->CreateText() + ";") + kTwoLines);
+    WriteText(ProcessStatement(ddl_->CreateException(*exception) + ";") + kTwoLines);
     Describe(DescribedKind::kException, exception->GetFormattedName(), exception->Description);
   }
 }
@@ -573,27 +553,12 @@ void TCaseScriptProducer::WriteProcedures(bool altering) {
       continue;
     }
     procedure->UpperCaseNames = upper;
-    const qvs::TQVSCodeFormatter::RoutineParts parts = qvs::SplitRoutineDefinition(procedure->Source);
-    std::string statement;
-    if (!altering) {
-      statement = "CREATE PROCEDURE " + procedure->GetFormattedName();
-      if (!IsBlank(parts.Params)) {
-        statement += base::Trim(ResolveTypeOf(parts.Params));
-      }
-      if (!IsBlank(parts.Returns)) {
-        statement += crlf + "RETURNS " + base::Trim(ResolveTypeOf(parts.Returns));
-      }
-      statement += crlf + "AS" + crlf + "BEGIN" + crlf + (IsBlank(parts.Returns) ? "  EXIT;" : "  SUSPEND;") +
-                   crlf + "END";
-    } else {
-      statement = "ALTER PROCEDURE " + procedure->GetFormattedName();
-      if (!IsBlank(parts.Params)) {
-        statement += base::Trim(parts.Params);
-      }
-      if (!IsBlank(parts.Returns)) {
-        statement += crlf + "RETURNS " + base::Trim(parts.Returns);
-      }
-      statement += crlf + "AS" + crlf + base::Trim(parts.Declarations) + crlf + base::Trim(parts.Body);
+    // The empty first form is created before the tables: column types are written out for it.
+    const std::string statement =
+        altering ? ddl_->AlterProcedure(*procedure, errors_)
+                 : ddl_->CreateProcedureStub(*procedure, ResolveTypeOf(procedure->Source), errors_);
+    if (statement.empty()) {
+      continue;
     }
     WriteText(ProcessStatement(statement + "^") + kTwoLines + crlf);
     if (!altering) {
@@ -608,13 +573,12 @@ void TCaseScriptProducer::WriteProcedures(bool altering) {
 }
 
 void TCaseScriptProducer::WriteTable(TCaseTable& table) {
-  const StatementBinding binding(table, *this);
   table.SetUpperCaseNames((Flags & kScriptUpperCaseNames) != 0);
   std::string text;
   if (!table.PreScript().empty()) {
     text += table.PreScript() + kTwoLines;
   }
-  text += ProcessStatement(table.CreateTableText()) + kTwoLines + std::string(kCrLf);
+  text += ProcessStatement(ddl_->CreateTable(table) + ";") + kTwoLines + std::string(kCrLf);
   if (!table.PostScript().empty()) {
     text += table.PostScript() + kTwoLines;
   }
@@ -629,19 +593,39 @@ void TCaseScriptProducer::WriteTable(TCaseTable& table) {
   }
   for (const auto& index : table.Indexes.Items()) {
     if (index->Generate) {
-      Describe(DescribedKind::kIndex, FormatName(index->Name, false), index->Description);
+      Describe(DescribedKind::kIndex, ddl_->Name(index->Name), index->Description);
     }
   }
-  const auto collect = [](std::string& section, const std::string& statements) {
-    if (!statements.empty()) {
-      section += std::string(kCrLf) + statements;
-    }
+  const auto collect = [this](std::string& section, const std::string& statement) {
+    section += std::string(kCrLf) + ProcessStatement(statement + ";");
   };
-  collect(primary_keys_, table.PrimaryKeyText());
-  collect(unique_keys_, table.UniqueText());
-  collect(foreign_keys_, table.ForeignKeyText());
-  collect(checks_, table.CheckText());
-  collect(indices_, table.IndexText());
+  // A table has one primary key: the first the model generates.
+  bool primary_written = false;
+  for (const auto& key : table.Keys.Items()) {
+    if (!key->Generate || (key->Kind == kPrimaryKey && primary_written)) {
+      continue;
+    }
+    primary_written = primary_written || key->Kind == kPrimaryKey;
+    std::string& section =
+        key->Kind == kPrimaryKey ? primary_keys_ : (key->Kind == kForeignKey ? foreign_keys_ : unique_keys_);
+    collect(section, ddl_->AddKey(table, *key));
+  }
+  // A column's own check is a check of its table.
+  for (const auto& field : table.Fields.Items()) {
+    if (field->Generate && field->ComputedBy.empty() && !base::TrimView(field->Check).empty()) {
+      collect(checks_, ddl_->AddCheck(table, "", field->Check));
+    }
+  }
+  for (const auto& check : table.Checks.Items()) {
+    if (check->Generate) {
+      collect(checks_, ddl_->AddCheck(table, check->Name, check->Expression));
+    }
+  }
+  for (const auto& index : table.Indexes.Items()) {
+    if (index->Generate) {
+      collect(indices_, ddl_->CreateIndex(table, *index));
+    }
+  }
 }
 
 void TCaseScriptProducer::WriteView(TCaseView& view) {
@@ -693,7 +677,7 @@ void TCaseScriptProducer::WriteTriggers() {
       continue;
     }
     trigger->UpperCaseNames = upper;
-    WriteText(ProcessStatement(trigger->CreateText() + std::string(kCrLf) + "^") + kTwoLines);
+    WriteText(ProcessStatement(ddl_->CreateTrigger(*trigger) + std::string(kCrLf) + "^") + kTwoLines);
     Describe(DescribedKind::kTrigger, trigger->GetFormattedName(), trigger->Description);
   }
   if (!IsBlank(auto_triggers_)) {
@@ -708,6 +692,7 @@ void TCaseScriptProducer::GenerateScript() {
     throw std::logic_error("The script producer has no document.");
   }
   PrepareStatementHook();
+  ddl_ = std::make_unique<ComparerDdl>((Flags & kScriptUpperCaseNames) != 0);
   if (!document_->ScriptHeader.empty()) {
     WriteText(document_->ScriptHeader + kTwoLines);
   }

@@ -13,6 +13,8 @@
 
 namespace dbm {
 
+class ComparerDdl;
+
 // Option bits of the script producer.
 inline constexpr std::uint32_t kScriptUpperCaseNames = 0x01;
 inline constexpr std::uint32_t kScriptDescriptions = 0x02;
@@ -56,8 +58,8 @@ class TCaseScriptProducer {
   const std::string& OutputText() const { return output_text_; }
   std::function<void(const std::string&)> OnProgress;
 
-  // Writes the whole script. A stream that fails raises; problems of the hooks are collected in
-  // Errors, and the script is written as far as the hooks allow.
+  // Writes the whole script. A stream that fails raises; problems of the hooks and procedures whose
+  // source cannot be read are collected in Errors, and the script is written as far as they allow.
   void GenerateScript();
   const std::vector<std::string>& Errors() const { return errors_; }
 
@@ -94,6 +96,7 @@ class TCaseScriptProducer {
   TDocument* document_ = nullptr;
   NamedList<TCaseTable> table_list_;
   std::unique_ptr<HookBlock> statement_hook_;
+  std::unique_ptr<ComparerDdl> ddl_;
   std::string output_text_;
   std::vector<std::string> errors_;
   std::string primary_keys_;

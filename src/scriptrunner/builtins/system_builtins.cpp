@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/ascii_case.h"
+#include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
 #include "scriptrunner/builtins/url_download.h"
@@ -146,12 +147,6 @@ void WinGetLastError(EvalStack&, BlockHost*, Variant& result) {
   result = Variant(static_cast<std::int32_t>(errno));
 }
 
-void CopyToClipboardBuiltin(EvalStack& stack, BlockHost*, Variant& result) {
-  const std::int32_t encoding = IntArg(PopArg(stack));
-  const Variant text = PopArg(stack);
-  result = Variant(!text.IsNull() && CopyToClipboard(text.ToString(), encoding == 1));
-}
-
 void GetQvsVersion(EvalStack&, BlockHost*, Variant& result) {
   result = Variant(GetExeVersionStr());
 }
@@ -170,8 +165,9 @@ void UrlDownloadToVar(EvalStack& stack, BlockHost*, Variant& result) {
   std::string body;
   const bool done = DownloadToString(url, body);
   if (done && target != nullptr) {
+    Variant typed = ValueForType(*target, Variant(std::move(body)));
     target->ClearItems(false);
-    target->SetValue(Variant(body));
+    target->SetValue(std::move(typed));
   }
   result = Variant(done);
 }
@@ -189,7 +185,6 @@ const BuiltinEntry kSystemBuiltins[] = {
     {"qvsc_KillTask", 1, "\"PID : integer\"", KillTask},
     {"qvsc_GUID", 0, "", Guid},
     {"qvsc_win_GetLastError", 0, "", WinGetLastError},
-    {"qvsc_CopyToClipboard", 2, "\"StringToCopy : string\", \"Encoding : integer\"", CopyToClipboardBuiltin},
     {"qvsc_GetQVSVersion", 0, kNoParameters, GetQvsVersion},
     {"qvsc_url_DownloadToFile", 3, "\"URL : string\", \"FileName : string\", \"Options : variant\"",
      UrlDownloadToFile},

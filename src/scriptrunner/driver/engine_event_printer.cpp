@@ -99,8 +99,9 @@ void THackClass::AfterExecuteStatement(TpFIBScript&, const TScriptStatement& sta
   if (interval > 0 && now - last_progress_ > std::chrono::seconds(interval)) {
     last_progress_ = now;
     const TpFIBScript& owner = statement.Owner ? *statement.Owner : *top_engine_;
-    WriteAdvancedProgress(top_engine_ ? *top_engine_ : owner, statement_count_, owner.GetEstimatedTimeLeft(),
-                          owner.GetPercentComplete());
+    const auto progress = owner.Progress();
+    WriteAdvancedProgress(top_engine_ ? *top_engine_ : owner, statement_count_, progress.estimated_ms_left,
+                          progress.percent_complete);
   }
 }
 
@@ -150,7 +151,7 @@ void THackClass::WriteAdvancedProgress(const TpFIBScript& top_engine, int statem
   char percent_text[32];
   std::snprintf(percent_text, sizeof percent_text, "%.2f", percent);
   std::string line = " SC: " + std::to_string(statements) + "; POC: " + percent_text +
-                     "%; TS: " + MsecToTimeStr(false, top_engine.GetElapsedMs()) +
+                     "%; TS: " + MsecToTimeStr(false, top_engine.Progress().elapsed_ms) +
                      "; ETL: " + MsecToTimeStr(false, estimated_left_ms);
   const TpFIBScript* input = top_engine.RunningInput();
   while (input != nullptr && input->RunningInput() != nullptr) {

@@ -263,36 +263,26 @@ void TpFIBScript::HandleError(EScriptError& error, bool force) {
   }
 }
 
-std::int64_t TpFIBScript::GetElapsedMs() const {
-  if (run_.state != ScriptRun::kRunning) {
-    return run_.time_ms;
+ScriptProgress TpFIBScript::Progress() const {
+  ScriptProgress progress;
+  progress.elapsed_ms = run_.state == ScriptRun::kRunning
+                            ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - run_.start_time)
+                                  .count()
+                            : run_.time_ms;
+  const TScriptStatement* current = reader_.Current();
+  progress.processed_bytes = current != nullptr ? current->EndPos : reader_.CharCounter();
+  const std::int64_t size = reader_.SourceSize();
+  if (size > 0) {
+    progress.percent_complete =
+        static_cast<double>(progress.processed_bytes) / static_cast<double>(size) * 100.0;
   }
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               run_.start_time)
-      .count();
-}
-
-std::int64_t TpFIBScript::GetProcessedBytes() const {
-  if (const TScriptStatement* current = reader_.Current()) {
-    return current->EndPos;
+  if (progress.processed_bytes > 0 && progress.processed_bytes < size) {
+    progress.estimated_ms_left = static_cast<std::int64_t>(
+        static_cast<double>(progress.elapsed_ms) / static_cast<double>(progress.processed_bytes) *
+        static_cast<double>(size - progress.processed_bytes));
   }
-  return reader_.CharCounter();
-}
-
-double TpFIBScript::GetPercentComplete() const {
-  if (reader_.SourceSize() <= 0) {
-    return 0.0;
-  }
-  return static_cast<double>(GetProcessedBytes()) / static_cast<double>(reader_.SourceSize()) * 100.0;
-}
-
-std::int64_t TpFIBScript::GetEstimatedTimeLeft() const {
-  const std::int64_t processed = GetProcessedBytes();
-  if (processed <= 0 || processed >= reader_.SourceSize()) {
-    return 0;
-  }
-  return static_cast<std::int64_t>(static_cast<double>(GetElapsedMs()) / static_cast<double>(processed) *
-                                   static_cast<double>(reader_.SourceSize() - processed));
+  return progress;
 }
 
 }  // namespace qvs

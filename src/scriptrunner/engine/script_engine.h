@@ -13,11 +13,11 @@
 #include "fb/service.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "scriptrunner/engine/run_state.h"
 #include "scriptrunner/engine/script_chars.h"
 #include "scriptrunner/engine/script_database.h"
 #include "scriptrunner/engine/script_output.h"
 #include "scriptrunner/engine/script_reader.h"
-#include "scriptrunner/engine/script_run.h"
 #include "scriptrunner/engine/script_session.h"
 #include "scriptrunner/engine/script_source.h"
 #include "scriptrunner/engine/script_statement.h"
@@ -83,6 +83,15 @@ struct ScriptHooks {
 // (a column of the kind table: the SQL routines and the directives, free functions in their
 // group files) carries it out. Every outcome ends through AfterExecute or Fail; errors go through
 // HandleError.
+// How far a script has come: the time it has run, how much of its text is done, and an estimate
+// of the time left from the pace so far.
+struct ScriptProgress {
+  std::int64_t elapsed_ms = 0;
+  std::int64_t processed_bytes = 0;
+  double percent_complete = 0.0;
+  std::int64_t estimated_ms_left = 0;
+};
+
 class TpFIBScript {
  public:
   // With a parent, the engine of an INPUT script of it: it starts from a copy of the parent's
@@ -147,10 +156,7 @@ class TpFIBScript {
   void Fail(TScriptStatement& statement, const std::string& text, const std::exception& failure);
 
   // Progress figures of the running (or last) script.
-  std::int64_t GetElapsedMs() const;
-  std::int64_t GetProcessedBytes() const;
-  double GetPercentComplete() const;
-  std::int64_t GetEstimatedTimeLeft() const;
+  ScriptProgress Progress() const;
 
  private:
   void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fb/transaction.h"
+#include "scriptrunner/engine/insert_statement_cache.h"
 #include "scriptrunner/engine/script_prefix_digest.h"
 #include "scriptrunner/engine/statement_kinds.h"
 
@@ -31,6 +32,7 @@ struct ScriptSession {
   std::vector<std::int64_t> input_positions;    // start of each open INPUT statement, outermost first
   std::vector<ScriptPrefixDigest> input_files;  // the script each of them reads
   int commits = 0;                              // commits of the run, for the test hook
+  InsertStatementCache inserts;
 };
 
 }  // namespace qvs

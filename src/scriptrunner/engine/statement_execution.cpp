@@ -167,6 +167,10 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
   }
   // CONNECT, CREATE DATABASE, INPUT and RECONNECT announce themselves once they have read their text.
   const StatementKind kind = statement.Kind;
+  if (kind != StatementKind::kInsert && kind != StatementKind::kReinsert && kind != StatementKind::kCommit &&
+      kind != StatementKind::kRollback) {
+    keeper_.Inserts().Clear();
+  }
   if (hooks_.executor || (kind != StatementKind::kConnect && kind != StatementKind::kInput &&
                           kind != StatementKind::kReconnect && kind != StatementKind::kCreateDatabase)) {
     statement.Text = GetStatementText(true);
@@ -380,7 +384,8 @@ void ExecuteDml(TpFIBScript& engine, TScriptStatement& statement, const std::str
       fb::Statement query(engine.Keeper().OwnTransaction(), sql);
       AssignStatementParams(engine, query);
       query.Execute();
-    } else {
+    } else if (!engine.Keeper().Inserts().TryExecute(engine.Database().Attachment(),
+                                                     engine.Keeper().OwnTransaction(), sql)) {
       engine.Keeper().OwnTransaction().ExecuteImmediate(sql);
     }
     engine.AfterExecute(statement, sql, true);

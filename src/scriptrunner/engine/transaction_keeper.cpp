@@ -33,6 +33,7 @@ bool TransactionKeeper::SetDatabase(std::shared_ptr<ScriptDatabase> database) {
     return false;
   }
   RollbackWork();
+  session_->inserts.Clear();
   session_->transaction.reset();
   database_ = std::move(database);
   CheckVersionHistory();
@@ -40,6 +41,7 @@ bool TransactionKeeper::SetDatabase(std::shared_ptr<ScriptDatabase> database) {
 }
 
 void TransactionKeeper::CloseDatabase() noexcept {
+  session_->inserts.Clear();
   session_->transaction.reset();  // rolls back what is still active
   statements_since_commit_ = 0;
   DropUncommittedHistory();

@@ -41,6 +41,8 @@ class TransactionKeeper {
   void CloseDatabase() noexcept;
   // Ends the transaction object, e.g. before the database itself is dropped.
   void ForgetTransaction() { session_->transaction.reset(); }
+  // The prepared INSERTs of the session's connection.
+  InsertStatementCache& Inserts() { return session_->inserts; }
 
   // Called after every announced commit.
   void SetAfterCommit(std::function<void()> after_commit) { after_commit_ = std::move(after_commit); }

@@ -10,14 +10,14 @@ namespace qvs {
 
 GuiBlockHost::GuiBlockHost(TQVSBlock& block, const TQVSBlockHostEvents* services, QWidget* parent)
     : block_(block), previous_(block.Events()), parent_(parent), prompter_(parent) {
-  block.SetHost(services);
-  block.SetPrompter(&prompter_);
+  block.Environment().host = services;
+  block.Environment().prompter = &prompter_;
   BlockEvents& events = block.Events();
   events.on_progress = [this, previous = events.on_progress](TQVSBlock& sender, const std::string& text) {
     if (previous) {
       previous(sender, text);
     }
-    if (block_.ShowProgress()) {
+    if (block_.Environment().show_progress) {
       Window().show();
       Window().AddLine(QString::fromStdString(text));
     }
@@ -27,7 +27,7 @@ GuiBlockHost::GuiBlockHost(TQVSBlock& block, const TQVSBlockHostEvents* services
     if (previous) {
       previous(sender, statement, error, dont_raise);
     }
-    if (block_.ShowProgress() && !dont_raise) {
+    if (block_.Environment().show_progress && !dont_raise) {
       Window().ShowError(QString::fromUtf8(error.what()), QString::fromStdString(Description(statement)));
     }
   };
@@ -42,8 +42,8 @@ GuiBlockHost::GuiBlockHost(TQVSBlock& block, const TQVSBlockHostEvents* services
 
 GuiBlockHost::~GuiBlockHost() {
   block_.Events() = previous_;
-  block_.SetPrompter(nullptr);
-  block_.SetHost(nullptr);
+  block_.Environment().prompter = nullptr;
+  block_.Environment().host = nullptr;
 }
 
 BlockProgressWindow& GuiBlockHost::Window() {

@@ -1,5 +1,7 @@
 #include "scriptrunner/host/qt_block_prompter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -85,6 +87,23 @@ bool QtBlockPrompter::InputQuery(const std::string& caption, const std::string& 
     value = typed.toStdString();
   }
   return accepted;
+}
+
+bool QtBlockPrompter::CopyToClipboard(const std::string& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) {
+    return false;
+  }
+  clipboard->setText(Text(text));
+  return true;
+}
+
+std::optional<std::string> QtBlockPrompter::ClipboardText() {
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) {
+    return std::nullopt;
+  }
+  return clipboard->text().toStdString();
 }
 
 }  // namespace qvs

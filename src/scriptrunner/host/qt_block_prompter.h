@@ -17,6 +17,8 @@ class QtBlockPrompter : public TBlockPrompter {
   int MessageDlg(const std::string& text, int dialog_type, int buttons) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value,
                   bool masked) override;
+  bool CopyToClipboard(const std::string& text) override;
+  std::optional<std::string> ClipboardText() override;
 
  private:
   QWidget* parent_;

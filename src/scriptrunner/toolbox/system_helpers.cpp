@@ -78,8 +78,4 @@ std::uint64_t GetTickCountMs() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool CopyToClipboard(std::string_view /*text*/, bool /*is_utf8*/) {
-  return false;
-}
-
 }  // namespace qvs

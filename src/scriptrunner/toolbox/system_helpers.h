@@ -15,7 +15,5 @@ std::string GetFullPath(std::string_view name);
 // The temporary folder with a trailing "/".
 std::string GetTempDir();
 std::uint64_t GetTickCountMs();
-// A console program has no clipboard: always false.
-bool CopyToClipboard(std::string_view text, bool is_utf8);
 
 }  // namespace qvs

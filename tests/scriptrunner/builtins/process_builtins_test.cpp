@@ -125,7 +125,7 @@ struct PromptedRun {
 PromptedRun RunPrompted(FakePrompter& prompter, const std::string& options, const std::string& body) {
   TQVSBlock block;
   PromptedRun run;
-  block.SetPrompter(&prompter);
+  block.Environment().prompter = &prompter;
   block.Events().on_progress = [&run](TQVSBlock&, const std::string& message) {
     run.progress.push_back(message);
   };

@@ -36,6 +36,7 @@ TEST(SystemBuiltins, EnvironmentAndIdentifiers) {
       {"qvsc_Pause(1)", "null"},
       {"qvsc_win_GetLastError() >= 0", "bool true"},
       {"qvsc_CopyToClipboard(NULL, 1)", "bool false"},
+      {"qvsc_CopyToClipboard('no clipboard on a console', 1)", "bool false"},
       {"qvsc_KillTask(0)", "bool false"},
   });
 }

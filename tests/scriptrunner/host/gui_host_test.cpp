@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "block_fixture.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
 #include "host_block_text.h"
 #include "scriptrunner/host/block_progress_window.h"
 #include "scriptrunner/host/gui_block_host.h"
@@ -54,7 +58,7 @@ class GuiHost : public BlockTest {
 // page and waits for the user to close it.
 TEST_F(GuiHost, ProgressLinesAndAnUnhandledErrorGoToTheWindow) {
   GuiBlockHost host(block_, nullptr);
-  block_.SetShowProgress(true);
+  block_.Environment().show_progress = true;
   QString error_text;
   QString button_text;
   WhenReady([&] { return host.ProgressWindow() != nullptr && host.ProgressWindow()->ErrorPageShown(); },
@@ -93,7 +97,7 @@ TEST_F(GuiHost, NoWindowWithoutTheSwitch) {
 TEST_F(GuiHost, StopEndsTheBlockBetweenStatements) {
   {
     GuiBlockHost host(block_, nullptr);
-    block_.SetShowProgress(true);
+    block_.Environment().show_progress = true;
     QTimer::singleShot(0, [&] {
       ASSERT_NE(host.ProgressWindow(), nullptr);
       host.ProgressWindow()->setGeometry(40, 30, 500, 300);
@@ -135,6 +139,32 @@ TEST_F(GuiHost, DialogBuiltinsAskThroughQtDialogs) {
                   "R = R || ' ' || NAME; SUSPEND;"));
   EXPECT_EQ(buttons, (QStringList{"Yes", "No"}));
   EXPECT_EQ(rows_, Rows{"7 Олена"});
+}
+
+// Under a program with windows the clipboard is the desktop's: its text is imported as delimited
+// text, and block code copies to it.
+TEST_F(GuiHost, ClipboardTextIsImportedAndCopied) {
+  testsupport::TempDatabase database;
+  database.Execute({"CREATE TABLE GOODS (ID INTEGER, NAME VARCHAR(20))"});
+  TQVSBlockHostEvents services;
+  services.get_user_database = [&](TQVSBlock&) { return &database.attachment(); };
+  GuiBlockHost host(block_, &services);
+  QGuiApplication::clipboard()->setText(QStringLiteral("ID;NAME\r\n5;Клавіша\r\n6;Ґудзик\r\n"));
+  Run(HostedBlock("",
+                  "R = qvsc_ImportData(qvsc_GetUserDBConnection(), 'GOODS', 2, NULL, NULL, "
+                  "'CSVDelimiter=SEMICOLON', NULL, NULL);\n"
+                  "R = R || ' ' || qvsc_CopyToClipboard('скопійовано', 1); SUSPEND;"));
+  EXPECT_TRUE(errors_.empty()) << errors_.front().message;
+  EXPECT_EQ(rows_, Rows{"2 True"});
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("скопійовано"));
+  fb::Transaction check(database.attachment());
+  fb::Statement select(check, "SELECT ID || ' ' || NAME FROM GOODS ORDER BY ID");
+  select.Execute();
+  Rows goods;
+  while (select.Fetch()) {
+    goods.push_back(select.Get(0).AsString());
+  }
+  EXPECT_EQ(goods, (Rows{"5 Клавіша", "6 Ґудзик"}));
 }
 
 }  // namespace

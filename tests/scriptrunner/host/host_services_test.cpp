@@ -82,7 +82,7 @@ TEST_F(HostServices, EachBuiltinReturnsTheHostsAnswer) {
 
   std::vector<std::string> calls;
   const TQVSBlockHostEvents host = AnsweringHost(calls);
-  block_.SetHost(&host);
+  block_.Environment().host = &host;
   rows_.clear();
   Run(HostedBlock("DECLARE VARIABLE V VARIANT;", EveryHostCall()));
   EXPECT_TRUE(errors_.empty());
@@ -97,7 +97,7 @@ TEST_F(HostServices, AFailingSlotFailsTheStatement) {
   host.perform_action = [](TQVSBlock&, const Variant&, const std::string& action, const Variant&) -> Variant {
     throw std::runtime_error("The host cannot " + action);
   };
-  block_.SetHost(&host);
+  block_.Environment().host = &host;
   Run(HostedBlock(
       "",
       "TRY R = qvsc_qvs_PerformAction(1, 'Backup', NULL); EXCEPT R = 'caught: ' || "
@@ -120,7 +120,7 @@ TEST_F(HostServices, TheUserDatabaseIsTheHostsOwn) {
     ++asked;
     return &database.attachment();
   };
-  block_.SetHost(&host);
+  block_.Environment().host = &host;
   Run(HostedBlock("DECLARE VARIABLE U VARIANT; DECLARE VARIABLE N INTEGER;",
                   "U = qvsc_GetUserDBConnection(); USE U;\n"
                   "INSERT INTO NOTES VALUES (1, 'перша'); COMMIT;\n"

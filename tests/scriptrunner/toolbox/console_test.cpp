@@ -181,7 +181,6 @@ TEST(SystemHelpers, EnvironmentAndPaths) {
   EXPECT_EQ(qvs::GetFullPath("x"), (std::filesystem::current_path() / "x").string());
   EXPECT_EQ(qvs::GetFullPath(""), "");
   EXPECT_EQ(qvs::GetTempDir().back(), '/');
-  EXPECT_FALSE(qvs::CopyToClipboard("text", true));
 }
 
 }  // namespace

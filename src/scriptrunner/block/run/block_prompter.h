@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,10 @@ class TBlockPrompter {
   // cancelled.
   virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value,
                           bool masked) = 0;
+  // The desktop's clipboard, as UTF-8 text. A console has none: nothing is copied to it and
+  // nothing comes from it.
+  virtual bool CopyToClipboard(const std::string& /*text*/) { return false; }
+  virtual std::optional<std::string> ClipboardText() { return std::nullopt; }
 };
 
 // Asks on the terminal. Without one, messages are still written and every question counts as

@@ -24,8 +24,10 @@ std::string CalledBlockText(const std::string& text) {
   return head.starts_with("EXECUTE") || head.starts_with("CREATE") ? text : "EXECUTE QVSBLOCK " + text;
 }
 
-// All items and keys of `from`, or its one value.
+// All items and keys of `from`, or its one value. A value the target's type refuses leaves the
+// target as it was.
 void CopyItems(TVar& to, const TVar& from) {
+  (void)ValueForType(to, from.GetItemByIndex(0));
   to.ClearItems(false);
   for (int i = 0; i < from.GetItemCount(); ++i) {
     to.SetItem(i, from.GetItemByIndex(i));
@@ -60,7 +62,7 @@ void ExecuteCalledBlock(TQVSBlock& block, TQVSProcStatement& statement) {
   if (text_var == nullptr) {
     throw EQVSBlockError(&statement, Description(statement), "Cannot find QVSBlock: " + statement.name);
   }
-  if (block.CallDepth() >= kMaxCallDepth) {
+  if (block.Environment().call_depth >= kMaxCallDepth) {
     throw EQVSBlockError(&statement, Description(statement),
                          "Too many nested block calls: the limit is " + std::to_string(kMaxCallDepth));
   }

@@ -133,8 +133,7 @@ void CreateModelScript(EvalStack& stack, BlockHost*, Variant& result) {
     throw std::runtime_error("Cannot write the script file " + script_file + ".");
   }
   if (!producer.Errors().empty()) {
-    std::string text =
-        "The script " + script_file + " of " + model_file + " is written, but its hooks failed:";
+    std::string text = "The script " + script_file + " of " + model_file + " is written, but not all of it:";
     for (const std::string& error : producer.Errors()) {
       text += "\r\n" + error;
     }

@@ -1,8 +1,9 @@
-// Message boxes and questions of block code, through the block's prompter.
+// Message boxes, questions and the clipboard of block code, through the block's prompter.
 #include <string>
 
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
@@ -45,7 +46,7 @@ void Query(EvalStack& stack, BlockHost* host, Variant& result, bool masked) {
   const bool accepted = WithPrompter(
       host, [&](TBlockPrompter& prompter) { return prompter.InputQuery(caption, prompt, value, masked); });
   if (accepted && target != nullptr) {
-    target->SetValue(Variant(value));
+    StoreTyped(*target, Variant(value));
   }
   result = Variant(accepted);
 }
@@ -58,12 +59,27 @@ void PasswordQueryBuiltin(EvalStack& stack, BlockHost* host, Variant& result) {
   Query(stack, host, result, true);
 }
 
+// False for a null text and where the run has no clipboard. Block texts are UTF-8 already; with
+// the ANSI encoding (0) a text that is not UTF-8 is read as ANSI.
+void CopyToClipboard(EvalStack& stack, BlockHost* host, Variant& result) {
+  const std::int32_t encoding = IntArg(PopArg(stack));
+  const Variant text = PopArg(stack);
+  if (text.IsNull()) {
+    result = Variant(false);
+    return;
+  }
+  const std::string utf8 = encoding == 1 ? text.ToString() : EnsureUTF8(text.ToString());
+  result =
+      Variant(WithPrompter(host, [&](TBlockPrompter& prompter) { return prompter.CopyToClipboard(utf8); }));
+}
+
 const BuiltinEntry kDialogBuiltins[] = {
     {"qvsc_ShowMessage", 1, "\"Msg : string\"", ShowMessage},
     {"qvsc_MessageDlg", 3, "\"Msg : string\", \"DlgType : integer\", \"Buttons : integer\"", MessageDlg},
     {"qvsc_InputQuery", 3, "\"Caption : string\", \"Prompt : string\", \"var Value : string\"", InputQuery},
     {"qvsc_PasswordQuery", 3, "\"Caption : string\", \"Prompt : string\", \"var Value : string\"",
      PasswordQueryBuiltin},
+    {"qvsc_CopyToClipboard", 2, "\"StringToCopy : string\", \"Encoding : integer\"", CopyToClipboard},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // transaction of its own, committed every CommitAfter rows.
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,8 +31,6 @@ namespace {
 // The types a reader of its own would need and that none is built for here.
 std::string UnreadableTypeName(int type) {
   switch (type) {
-    case 2:
-      return "clipboard text";
     case 9:
       return "Access database";
     case 10:
@@ -375,13 +374,24 @@ Variant ImportData(TQVSBlock& block, const Variant& target_handle, const std::st
     throw std::runtime_error("Import type " + std::to_string(import_type) + " (" + name +
                              ") cannot be read on this system");
   }
-  const bool fixed_widths = import_type == 1 && FixedWidths(options_text);
+  const bool text_import = import_type == 1 || import_type == 2;
+  const bool fixed_widths = text_import && FixedWidths(options_text);
   ImportOptions options = ReadImportOptions(options_text);
   if (fixed_widths) {
     options.read.fixed_columns = FixedLayout(mappings);
     options.read.row_names = 0;
   }
-  std::unique_ptr<ImportReader> reader = OpenImportReader(import_type, source_file, options.read);
+  std::unique_ptr<ImportReader> reader;
+  if (import_type == 2) {
+    std::optional<std::string> clipboard = block.Prompter().ClipboardText();
+    if (!clipboard) {
+      throw std::runtime_error(
+          "Import type 2 (clipboard text) needs the clipboard of a program with windows");
+    }
+    reader = OpenTextReader(std::move(*clipboard), options.read);
+  } else {
+    reader = OpenImportReader(import_type, source_file, options.read);
+  }
 
   const bool dialect_1 = target->Database().Info().sql_dialect == 1;
   std::vector<std::string> columns;

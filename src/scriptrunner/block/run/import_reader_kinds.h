@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,16 @@ void NameImportColumns(std::vector<ImportColumn>& columns);
 fb::Value SheetNumberCell(const std::string& text);
 // "2024-02-29T10:30:00.000", also without the time or its fraction.
 fb::Value SheetDateCell(const std::string& text);
+
+// A spreadsheet's day number (with the time as its fraction) counted from `base`.
+fb::Timestamp SheetSerialDate(double serial, std::chrono::sys_days base);
+// Whether a number format code shows a date or a time, and whether a built-in format number does.
+bool IsDateNumberFormat(const std::string& code);
+bool IsBuiltinDateFormat(int id);
+// Puts a cell's value at its column (from 0), growing the row with NULLs; columns past the last a
+// sheet can have are dropped.
+void PlaceSheetCell(std::vector<fb::Value>& cells, int column, fb::Value value);
+bool AnySheetCell(const std::vector<fb::Value>& cells);
 
 // A spreadsheet read row by row, with the row of names and the first and last rows the options give.
 class SheetReader : public ImportReader {
@@ -42,6 +53,9 @@ class SheetReader : public ImportReader {
 
 // Excel: an .xlsx workbook, or an XML spreadsheet as Excel 2003 and our own export write it.
 std::unique_ptr<ImportReader> OpenExcelReader(const std::string& file_name, const ImportReadOptions& options);
+// The binary workbook of Excel 97-2003 (.xls), called from OpenExcelReader.
+std::unique_ptr<ImportReader> OpenBiffWorkbookReader(const std::string& file_name,
+                                                     const ImportReadOptions& options);
 // OpenOffice Calc: an .ods document.
 std::unique_ptr<ImportReader> OpenCalcReader(const std::string& file_name, const ImportReadOptions& options);
 // Lotus 1-2-3 and Quattro worksheets of the .wks, .wk1 and .wq1 kinds; `kind` names the program in

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -65,15 +67,18 @@ std::string Utf8Slice(std::string_view text, std::size_t start, std::size_t coun
 class TextReader : public ImportReader {
  public:
   TextReader(const std::string& file_name, const ImportReadOptions& options)
-      : in_(file_name, std::ios::binary), options_(options) {
-    if (!in_) {
-      CannotOpen(file_name);
+      : TextReader(std::make_unique<std::ifstream>(file_name, std::ios::binary), file_name, options) {}
+  // `source` names the stream in messages.
+  TextReader(std::unique_ptr<std::istream> in, const std::string& source, const ImportReadOptions& options)
+      : in_(std::move(in)), options_(options) {
+    if (!*in_) {
+      CannotOpen(source);
     }
-    if (in_.peek() == 0xEF) {  // a UTF-8 byte order mark
+    if (in_->peek() == 0xEF) {  // a UTF-8 byte order mark
       char bom[3];
-      in_.read(bom, 3);
+      in_->read(bom, 3);
       if (std::string_view(bom, 3) != "\xEF\xBB\xBF") {
-        in_.seekg(0);
+        in_->seekg(0);
       }
     }
     if (options_.fixed_columns.empty() && options_.delimiter == 0) {
@@ -125,11 +130,11 @@ class TextReader : public ImportReader {
   };
 
   char GuessDelimiter() {
-    const std::streampos start = in_.tellg();
+    const std::streampos start = in_->tellg();
     std::string line;
-    std::getline(in_, line);
-    in_.clear();
-    in_.seekg(start);
+    std::getline(*in_, line);
+    in_->clear();
+    in_->seekg(start);
     for (const char candidate : {'\t', ';', ','}) {
       if (line.find(candidate) != std::string::npos) {
         return candidate;
@@ -150,17 +155,17 @@ class TextReader : public ImportReader {
         return false;
       }
       if (separator.size() == 2) {
-        if (in_.peek() != separator[1]) {
+        if (in_->peek() != separator[1]) {
           return false;
         }
-        in_.get();
+        in_->get();
       }
       ++line_;
       return true;
     }
     if (c == '\r') {
-      if (in_.peek() == '\n') {
-        in_.get();
+      if (in_->peek() == '\n') {
+        in_->get();
       }
       ++line_;
       return true;
@@ -174,14 +179,14 @@ class TextReader : public ImportReader {
 
   bool ReadRecord(std::vector<Cell>& cells) {
     cells.clear();
-    if (in_.peek() == std::char_traits<char>::eof()) {
+    if (in_->peek() == std::char_traits<char>::eof()) {
       return false;
     }
     record_line_ = line_;
     ++record_;
     if (!options_.fixed_columns.empty()) {
       std::string line;
-      for (int c = in_.get(); c != std::char_traits<char>::eof() && !AtRecordEnd(c); c = in_.get()) {
+      for (int c = in_->get(); c != std::char_traits<char>::eof() && !AtRecordEnd(c); c = in_->get()) {
         line += static_cast<char>(c);
       }
       for (const auto& fixed : options_.fixed_columns) {
@@ -194,14 +199,14 @@ class TextReader : public ImportReader {
     }
     Cell cell;
     bool in_quotes = false;
-    for (int c = in_.get();; c = in_.get()) {
+    for (int c = in_->get();; c = in_->get()) {
       if (c == std::char_traits<char>::eof()) {
         break;
       }
       if (in_quotes) {
         if (c == options_.qualifier) {
-          if (in_.peek() == options_.qualifier) {
-            cell.text += static_cast<char>(in_.get());
+          if (in_->peek() == options_.qualifier) {
+            cell.text += static_cast<char>(in_->get());
           } else {
             in_quotes = false;
           }
@@ -227,7 +232,7 @@ class TextReader : public ImportReader {
     return true;
   }
 
-  std::ifstream in_;
+  std::unique_ptr<std::istream> in_;
   ImportReadOptions options_;
   int record_ = 0;
   int line_ = 1;
@@ -684,6 +689,11 @@ class HtmlTableReader : public ImportReader {
 };
 
 }  // namespace
+
+std::unique_ptr<ImportReader> OpenTextReader(std::string text, const ImportReadOptions& options) {
+  return std::make_unique<TextReader>(std::make_unique<std::istringstream>(std::move(text)), "the clipboard",
+                                      options);
+}
 
 std::unique_ptr<ImportReader> OpenImportReader(int import_type, const std::string& file_name,
                                                const ImportReadOptions& options) {

@@ -55,4 +55,7 @@ class ImportReader {
 std::unique_ptr<ImportReader> OpenImportReader(int import_type, const std::string& file_name,
                                                const ImportReadOptions& options);
 
+// Delimited or fixed-width text held in memory, as the clipboard gives it.
+std::unique_ptr<ImportReader> OpenTextReader(std::string text, const ImportReadOptions& options);
+
 }  // namespace qvs

@@ -1,5 +1,5 @@
 // Excel workbooks: .xlsx (zipped XML) and the XML spreadsheet of Excel 2003, which our own export
-// writes. The older binary workbook has no reader here.
+// writes; the binary workbook of Excel 97-2003 has a reader of its own (import_biff.cpp).
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
@@ -73,10 +73,8 @@ fb::Value SheetDateCell(const std::string& text) {
   return fb::Value(fb::Timestamp{{parts[0], parts[1], parts[2]}, {parts[3], parts[4], parts[5], parts[6]}});
 }
 
-namespace {
-
 // A spreadsheet's day number (with the time as its fraction) counted from `base`.
-fb::Timestamp SerialDate(double serial, std::chrono::sys_days base) {
+fb::Timestamp SheetSerialDate(double serial, std::chrono::sys_days base) {
   const double whole = std::floor(serial);
   const auto day = std::chrono::year_month_day(base + std::chrono::days(static_cast<long>(whole)));
   auto ticks = static_cast<long long>(std::llround((serial - whole) * 864000000.0));  // 1/10000 s
@@ -91,7 +89,7 @@ fb::Timestamp SerialDate(double serial, std::chrono::sys_days base) {
 
 // Whether a number format shows a date or a time: a date or time letter outside quotes, brackets
 // and escapes.
-bool IsDateFormat(const std::string& code) {
+bool IsDateNumberFormat(const std::string& code) {
   bool quoted = false;
   int bracket = 0;
   for (std::size_t i = 0; i < code.size(); ++i) {
@@ -129,7 +127,7 @@ int ColumnOfReference(const std::string& reference) {
   return column - 1;
 }
 
-void Place(std::vector<fb::Value>& cells, int column, fb::Value value) {
+void PlaceSheetCell(std::vector<fb::Value>& cells, int column, fb::Value value) {
   if (column < 0 || column > 16383) {
     return;
   }
@@ -139,9 +137,11 @@ void Place(std::vector<fb::Value>& cells, int column, fb::Value value) {
   cells[static_cast<std::size_t>(column)] = std::move(value);
 }
 
-bool AnyValue(const std::vector<fb::Value>& cells) {
+bool AnySheetCell(const std::vector<fb::Value>& cells) {
   return std::ranges::any_of(cells, [](const fb::Value& cell) { return !cell.IsNull(); });
 }
+
+namespace {
 
 class XlsxReader : public SheetReader {
  public:
@@ -171,7 +171,7 @@ class XlsxReader : public SheetReader {
       if (!sheet.IsEmptyElement()) {
         ReadCells(cells);
       }
-      if (AnyValue(cells)) {
+      if (AnySheetCell(cells)) {
         return true;
       }
     }
@@ -252,7 +252,7 @@ class XlsxReader : public SheetReader {
     while (styles.Found() && styles.Read()) {
       if (styles.IsStart("numFmt")) {
         custom[std::atoi(styles.Attribute("numFmtId").c_str())] =
-            IsDateFormat(styles.Attribute("formatCode"));
+            IsDateNumberFormat(styles.Attribute("formatCode"));
       } else if (styles.IsStart("cellXfs")) {
         in_cell_formats = !styles.IsEmptyElement();
       } else if (styles.IsEnd("cellXfs")) {
@@ -292,7 +292,7 @@ class XlsxReader : public SheetReader {
         }
       }
       if (has_value) {
-        Place(cells, column, CellValue(type, style.empty() ? 0 : std::atoi(style.c_str()), value));
+        PlaceSheetCell(cells, column, CellValue(type, style.empty() ? 0 : std::atoi(style.c_str()), value));
       }
     }
   }
@@ -318,7 +318,7 @@ class XlsxReader : public SheetReader {
         date_styles_[static_cast<std::size_t>(style)]) {
       const fb::Value number = SheetNumberCell(value);
       if (!number.IsNull()) {
-        return fb::Value(SerialDate(std::strtod(value.c_str(), nullptr), date_base_));
+        return fb::Value(SheetSerialDate(std::strtod(value.c_str(), nullptr), date_base_));
       }
     }
     return SheetNumberCell(value);
@@ -370,7 +370,7 @@ class XmlSpreadsheetReader : public SheetReader {
       if (xmlTextReaderIsEmptyElement(reader_.get()) == 0) {
         ReadCells(cells);
       }
-      if (AnyValue(cells)) {
+      if (AnySheetCell(cells)) {
         return true;
       }
     }
@@ -423,7 +423,7 @@ class XmlSpreadsheetReader : public SheetReader {
         xmlChar* content = xmlTextReaderReadString(reader_.get());
         const std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
         xmlFree(content);
-        Place(cells, column, DataValue(type, text));
+        PlaceSheetCell(cells, column, DataValue(type, text));
       }
     }
   }
@@ -468,8 +468,7 @@ std::unique_ptr<ImportReader> OpenExcelReader(const std::string& file_name,
     return std::make_unique<XlsxReader>(file_name, options);
   }
   if (start == std::string_view("\xD0\xCF\x11\xE0", 4)) {
-    throw std::runtime_error("Excel 97-2003 binary workbooks (.xls) cannot be read on this system: " +
-                             file_name + "; save it as an .xlsx workbook");
+    return OpenBiffWorkbookReader(file_name, options);
   }
   return std::make_unique<XmlSpreadsheetReader>(file_name, options);
 }

@@ -19,6 +19,52 @@ namespace {
 // refuses what the connected server may accept.
 constexpr int kBlockDialect = 3;
 
+// A statement the run time does not carry out is refused with its place before anything runs, so
+// that no part of the block's work is done before it fails.
+bool RefuseWhatCannotRun(TParseContext& context) {
+  for (std::size_t i = 0; i < context.statements.Count(); ++i) {
+    const TQVSProcStatement& statement = *context.statements.GetItem(static_cast<int>(i));
+    if (statement.kind != kStmtWhen && BlockKindInfo(statement.kind).executor == nullptr) {
+      context.ReportSyntaxError(kErrSyntax,
+                                "The block cannot execute this statement: " + Description(statement),
+                                statement.source_start, 0);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Closes every query the statements and cursors keep open.
+void CloseQueries(TParseContext* context, BlockFlow& flow) {
+  if (context == nullptr) {
+    return;
+  }
+  for (std::size_t i = 0; i < context->statements.Count(); ++i) {
+    CloseLoopQuery(*context->statements.GetItem(static_cast<int>(i)));
+  }
+  for (std::size_t i = 0; i < context->cursors.Count(); ++i) {
+    TSQLCursor& cursor = context->cursors[i];
+    if (cursor.query) {
+      cursor.query->Close();
+      cursor.query.reset();
+    }
+  }
+  flow.cursor_runs.clear();
+}
+
+std::vector<TVar*> VarsOfDirection(const TParseContext* context, int direction) {
+  std::vector<TVar*> vars;
+  if (context == nullptr) {
+    return vars;
+  }
+  for (std::size_t i = 0; i < context->vars.Count(); ++i) {
+    if (context->vars[i].direction == direction) {
+      vars.push_back(&context->vars[i]);
+    }
+  }
+  return vars;
+}
+
 }  // namespace
 
 TQVSBlock::TQVSBlock() = default;
@@ -26,7 +72,7 @@ TQVSBlock::TQVSBlock() = default;
 TQVSBlock::~TQVSBlock() {
   // Kept queries and owned objects may refer to the parse and the connections; they go first.
   flow_.called_blocks.clear();
-  CloseQueries();
+  CloseQueries(context_.get(), flow_);
   objects_.FreeObjects();
   handles_.FreeAll();
   connections_.Clear();
@@ -43,36 +89,26 @@ void TQVSBlock::Prepare() {
   if (context_->errors.ErrorCount() > 0) {
     return;
   }
-  if (!RefuseWhatCannotRun()) {
+  if (!RefuseWhatCannotRun(*context_)) {
     return;
   }
-  block_name_ = context_->own_name;
   connections_.AddDefault();
-  InitVariables();
   context_->statements.PrepareSQLTexts(text_);
-  flow_.current = FirstStatement();
-  state_ = State::kPrepared;
+  StartOver();
 }
 
-// A statement the run time does not carry out is refused with its place before anything runs, so
-// that no part of the block's work is done before it fails.
-bool TQVSBlock::RefuseWhatCannotRun() {
-  for (std::size_t i = 0; i < context_->statements.Count(); ++i) {
-    const TQVSProcStatement& statement = *context_->statements.GetItem(static_cast<int>(i));
-    if (statement.kind != kStmtWhen && BlockKindInfo(statement.kind).executor == nullptr) {
-      context_->ReportSyntaxError(kErrSyntax,
-                                  "The block cannot execute this statement: " + Description(statement),
-                                  statement.source_start, 0);
-      return false;
-    }
+void TQVSBlock::StartOver() {
+  for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
+    context_->vars[i].InitDefaultValue(this);
   }
-  return true;
+  flow_.current = context_->statements.Count() == 0 ? nullptr : context_->statements.GetItem(0);
+  state_ = State::kPrepared;
 }
 
 void TQVSBlock::Unprepare() {
   flow_.called_blocks.clear();
   datasets_.Clear();
-  CloseQueries();
+  CloseQueries(context_.get(), flow_);
   connections_.Clear();
   objects_.FreeObjects();
   handles_.FreeAll();
@@ -89,7 +125,7 @@ void TQVSBlock::Reset() {
   }
   flow_.error_pending = false;
   flow_.exiting = false;
-  CloseQueries();
+  CloseQueries(context_.get(), flow_);
   datasets_.Clear();
   connections_.Clear();
   objects_.FreeObjects();
@@ -97,12 +133,10 @@ void TQVSBlock::Reset() {
   for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
     context_->vars[i].ClearItems(false);
   }
-  InitVariables();
   flow_.ForgetRuns();
   errors_.Clear();
   connections_.AddDefault();
-  flow_.current = FirstStatement();
-  state_ = State::kPrepared;
+  StartOver();
 }
 
 void TQVSBlock::Execute() {
@@ -122,33 +156,6 @@ void TQVSBlock::Execute() {
   while (flow_.current != nullptr) {
     ExecuteBlockStatement(*flow_.current);
   }
-}
-
-void TQVSBlock::CloseQueries() {
-  if (context_ == nullptr) {
-    return;
-  }
-  for (std::size_t i = 0; i < context_->statements.Count(); ++i) {
-    CloseLoopQuery(*context_->statements.GetItem(static_cast<int>(i)));
-  }
-  for (std::size_t i = 0; i < context_->cursors.Count(); ++i) {
-    TSQLCursor& cursor = context_->cursors[i];
-    if (cursor.query) {
-      cursor.query->Close();
-      cursor.query.reset();
-    }
-  }
-  flow_.cursor_runs.clear();
-}
-
-void TQVSBlock::InitVariables() {
-  for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
-    context_->vars[i].InitDefaultValue(this);
-  }
-}
-
-TQVSProcStatement* TQVSBlock::FirstStatement() const {
-  return context_->statements.Count() == 0 ? nullptr : context_->statements.GetItem(0);
 }
 
 std::pair<int, int> TQVSBlock::GetErrorPosition(std::size_t index) const {
@@ -191,17 +198,12 @@ std::string TQVSBlock::SyntaxErrorMessage() const {
   return {};
 }
 
-std::vector<TVar*> TQVSBlock::VarsOfDirection(int direction) const {
-  std::vector<TVar*> vars;
-  if (context_ == nullptr) {
-    return vars;
-  }
-  for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
-    if (context_->vars[i].direction == direction) {
-      vars.push_back(&context_->vars[i]);
-    }
-  }
-  return vars;
+std::vector<TVar*> TQVSBlock::GetInputVars() const {
+  return VarsOfDirection(context_.get(), kDirInput);
+}
+
+std::vector<TVar*> TQVSBlock::GetOutputVars() const {
+  return VarsOfDirection(context_.get(), kDirOutput);
 }
 
 TQVSBlockConnection& TQVSBlock::CheckActiveConnection() const {
@@ -221,22 +223,20 @@ void TQVSBlock::InheritFrom(TQVSBlock& caller) {
   events_.on_progress = caller.events_.on_progress;
   events_.on_exec_sql_script = caller.events_.on_exec_sql_script;
   events_.stop_requested = caller.events_.stop_requested;
-  host_ = caller.host_;
-  show_progress_ = caller.show_progress_;
-  SetPrompter(caller.HostPrompter());
-  SetGlobalVars(&caller.GlobalVars());
-  SetCallDepth(caller.CallDepth() + 1);
+  environment_ = caller.environment_;
+  environment_.global_vars = &caller.GlobalVars();
+  ++environment_.call_depth;
 }
 
 TQVSBlockConnection* TQVSBlock::FindConnection(std::string_view name) {
   if (TQVSBlockConnection* connection = connections_.Find(name)) {
     return connection;
   }
-  if (!base::AsciiSameText(name, kUserDatabaseConnectionName) || host_ == nullptr ||
-      !host_->get_user_database) {
+  if (!base::AsciiSameText(name, kUserDatabaseConnectionName) || Host() == nullptr ||
+      !Host()->get_user_database) {
     return nullptr;
   }
-  fb::Attachment* database = host_->get_user_database(*this);
+  fb::Attachment* database = Host()->get_user_database(*this);
   if (database == nullptr) {
     return nullptr;
   }

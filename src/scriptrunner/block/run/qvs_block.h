@@ -108,6 +108,20 @@ struct BlockFlow {
   StatementRun* last_run_ = nullptr;  // the entry of last_run_statement_ (map nodes do not move)
 };
 
+// What a block takes from whoever runs it and hands one level deeper to the blocks it calls: the
+// embedding program's services, the progress switch, the prompter, the global variables and the
+// call depth.
+struct BlockEnvironment {
+  // The embedding program's services; null for the console runner. The host keeps them alive while
+  // the block runs.
+  const TQVSBlockHostEvents* host = nullptr;
+  // The host's progress window: shown for qvsc_Progress and an unhandled error when on.
+  bool show_progress = false;
+  TBlockPrompter* prompter = nullptr;     // the terminal when null
+  TQVSGlobalVars* global_vars = nullptr;  // the block's own when null
+  int call_depth = 0;                     // how many blocks call this one; 0 for a script's block
+};
+
 // The run time of one block of the block language: prepare its text, then execute it statement
 // by statement over its connections. Each statement is carried out by the executor of its kind
 // (the block statement-kind table, block_statement_kinds.cpp). Variables keep their values after
@@ -135,22 +149,21 @@ class TQVSBlock : public BlockHost {
   // The parse of the last Prepare; null before it.
   const TParseContext* Context() const { return context_.get(); }
   TParseContext* Context() { return context_.get(); }
-  const std::string& BlockName() const { return block_name_; }
   // Line and column (both from 0 and 1) of parser entry `index`; -1, -1 when it has no position.
   std::pair<int, int> GetErrorPosition(std::size_t index) const;
   // The first syntax error as scripts report it, "At line L, column C:" and the message; empty
   // when the parse found no error.
   std::string SyntaxErrorMessage() const;
 
-  std::vector<TVar*> GetInputVars() const { return VarsOfDirection(kDirInput); }
-  std::vector<TVar*> GetOutputVars() const { return VarsOfDirection(kDirOutput); }
+  std::vector<TVar*> GetInputVars() const;
+  std::vector<TVar*> GetOutputVars() const;
 
+  BlockEnvironment& Environment() { return environment_; }
+  const BlockEnvironment& Environment() const { return environment_; }
   // The run's global variables; a block without a host keeps its own.
-  TQVSGlobalVars& GlobalVars() { return global_vars_ != nullptr ? *global_vars_ : own_global_vars_; }
-  void SetGlobalVars(TQVSGlobalVars* global_vars) { global_vars_ = global_vars; }
-  // How many blocks call this one, counting outwards: 0 for a block the script runs itself.
-  int CallDepth() const { return call_depth_; }
-  void SetCallDepth(int depth) { call_depth_ = depth; }
+  TQVSGlobalVars& GlobalVars() {
+    return environment_.global_vars != nullptr ? *environment_.global_vars : own_global_vars_;
+  }
 
   TQVSBlockConnections& Connections() { return connections_; }
   // Query results kept by SELECT ... AS DATASET.
@@ -167,28 +180,20 @@ class TQVSBlock : public BlockHost {
   const TQVSBlockError* LastError() const { return errors_.Last(); }
   // The last Execute ended in an error no EXCEPT part took.
   bool EndedWithError() const { return flow_.error_pending; }
-  const std::string& LastStatementText() const { return flow_.last_statement_text; }
   BlockFlow& Flow() { return flow_; }
 
   BlockEvents& Events() { return events_; }
-  // The embedding program's services; null for the console runner. The host keeps them alive
-  // while the block runs.
-  const TQVSBlockHostEvents* Host() const { return host_; }
-  void SetHost(const TQVSBlockHostEvents* host) { host_ = host; }
-  // The host's progress window: shown for qvsc_Progress and an unhandled error when on.
-  bool ShowProgress() const { return show_progress_; }
-  void SetShowProgress(bool on) { show_progress_ = on; }
-  // A block this one calls shares its host, handlers, prompter and global variables, one level
-  // deeper.
+  const TQVSBlockHostEvents* Host() const { return environment_.host; }
+  // A block this one calls shares its environment, one level deeper, and its handlers.
   void InheritFrom(TQVSBlock& caller);
   // The connection of `name`, $QVS_USER_DB$ made on first use when the host supplies a database;
   // null when there is none.
   TQVSBlockConnection* FindConnection(std::string_view name);
 
   // Messages and questions of the block code; the terminal when the host sets none.
-  TBlockPrompter& Prompter() { return prompter_ != nullptr ? *prompter_ : console_prompter_; }
-  TBlockPrompter* HostPrompter() const { return prompter_; }
-  void SetPrompter(TBlockPrompter* prompter) { prompter_ = prompter; }
+  TBlockPrompter& Prompter() {
+    return environment_.prompter != nullptr ? *environment_.prompter : console_prompter_;
+  }
   void DoProgress(const std::string& message);
   // The host's answer to a value the block code sends; empty without a host handler.
   std::string DoUserCallback(const Variant& value);
@@ -202,33 +207,24 @@ class TQVSBlock : public BlockHost {
   void FailAfterStatement(const std::exception& error);
 
  private:
-  bool RefuseWhatCannotRun();
   enum class State { kIdle, kPrepared, kExecuting };
 
-  std::vector<TVar*> VarsOfDirection(int direction) const;
-  void InitVariables();
-  TQVSProcStatement* FirstStatement() const;
   void ExecuteBlockStatement(TQVSProcStatement& statement);
-  // Closes every query the statements and cursors keep open.
-  void CloseQueries();
+  // Variables at their defaults and the first statement next, after a Prepare or Reset.
+  void StartOver();
 
   std::string text_;
-  const TQVSBlockHostEvents* host_ = nullptr;
-  bool show_progress_ = false;
   State state_ = State::kIdle;
   std::unique_ptr<TParseContext> context_;
-  std::string block_name_;
+  BlockEnvironment environment_;
   BlockFlow flow_;
   BlockEvents events_;
   TQVSBlockConnections connections_;
   TQVSBlockDatasets datasets_;
-  TQVSGlobalVars* global_vars_ = nullptr;
-  int call_depth_ = 0;
   TQVSGlobalVars own_global_vars_;
   TQVSBlockErrorList errors_;
   TBlockObjects objects_;
   TBuiltinHandles handles_;
-  TBlockPrompter* prompter_ = nullptr;
   TConsolePrompter console_prompter_;
 };
 

@@ -1,18 +1,25 @@
-// qvsc_RecompileProcedure and qvsc_RecompileTrigger: stored routines altered to their own source,
-// so that the server compiles them again against the tables as they are now. An object that fails
-// is reported and left as it was; the others go on.
+// qvsc_RecompileProcedure, qvsc_RecompileView and qvsc_RecompileTrigger: stored routines, views and
+// triggers altered to their own source, so that the server compiles them again against the tables
+// as they are now. Nothing is dropped to be created again: an object that fails is reported and
+// left as it was, and the others go on. Procedures and views go after those they use, so that each
+// is compiled against what the others already became.
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/ascii_case.h"
 #include "fb/attachment.h"
+#include "fb/object_types.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/builtins/builtin_args.h"
+#include "scriptrunner/extract/metadata/dependency_order.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/sql_quoting.h"
 #include "scriptrunner/toolbox/option_lists.h"
@@ -61,36 +68,61 @@ std::string FailureText(const char* kind, const std::string& name, const std::st
   return "\r\n\r\n" + kSeparator + "\r\n" + kind + ": " + name + "\r\nError message: \r\n" + message;
 }
 
-// The ALTER PROCEDURE statement of the procedure as the extractor writes it, without its end mark.
-std::string AlterProcedureText(fb::Attachment& database, const std::string& name) {
-  TpFIBExtract extract;
-  extract.SetDatabase(&database);
-  extract.Options = TExtractOptions{};
-  extract.Options.Set(TExtractOption::eopSupressTopHeader).Set(TExtractOption::eopDontUseSetTerm);
-  extract.DDLOnly = true;
-  extract.AlterProceduresOnly = true;
-  extract.AddObjectName(TExtractObject::eoProcedure, name);
-  std::vector<std::string> lines;
-  extract.ExtractToStrings(lines);
-  std::string text;
-  for (const std::string& line : lines) {
-    text += (text.empty() ? "" : "\r\n") + line;
+// The names of a comma list, or with a blank list every object the catalog query lists.
+std::vector<std::string> NamesToRecompile(fb::Attachment& database, const Variant& names_text,
+                                          const std::string& all_query) {
+  std::vector<std::string> names;
+  if (base::Trim(names_text.ToString()).empty()) {
+    fb::Transaction reading(database);
+    names = Column(reading, all_query);
+    reading.Commit();
+    return names;
   }
-  text = base::Trim(text);
-  const std::size_t start = base::AsciiUpper(text).find("ALTER PROCEDURE");
-  if (start == std::string::npos) {
-    throw std::runtime_error("There is no procedure " + name);
+  TMyStringList list;
+  std::string separated = names_text.ToString();
+  std::replace(separated.begin(), separated.end(), ',', ';');
+  list.SetOptionsText(separated);
+  for (int i = 0; i < list.Count(); ++i) {
+    if (std::string name = base::Trim(list[i]); !name.empty()) {
+      names.push_back(std::move(name));
+    }
   }
-  text = base::Trim(text.substr(start));
-  while (!text.empty() && text.back() == ';') {
-    text.pop_back();
-  }
-  return text;
+  return names;
 }
 
-// Recompiles one procedure and gives it back the descriptions the ALTER clears. The descriptions
-// are written with COMMENT ON: the system tables cannot be updated directly.
-void RecompileProcedure(fb::Attachment& database, const std::string& name) {
+// The names reordered so that each comes after the objects of the list it uses, by the catalog's
+// dependencies of one object type on another of the same type.
+std::vector<std::string> InDependencyOrder(fb::Attachment& database, const std::vector<std::string>& names,
+                                           fb::ObjectType dependent_type, fb::ObjectType depended_on_type) {
+  std::map<std::string, std::vector<std::string>> uses;
+  {
+    fb::Transaction reading(database);
+    fb::Statement query(reading,
+                        "select rdb$dependent_name, rdb$depended_on_name from rdb$dependencies "
+                        "where rdb$dependent_type = ? and rdb$depended_on_type = ?",
+                        fb::StatementOptions{.named_params = false});
+    query.SetParam(std::size_t{0}, fb::Value(static_cast<std::int64_t>(fb::Code(dependent_type))));
+    query.SetParam(std::size_t{1}, fb::Value(static_cast<std::int64_t>(fb::Code(depended_on_type))));
+    query.Execute();
+    while (query.Fetch()) {
+      const std::string dependent = base::Trim(query.Get(std::size_t{0}).AsString());
+      std::string used = base::Trim(query.Get(std::size_t{1}).AsString());
+      if (dependent != used) {
+        uses[dependent].push_back(std::move(used));
+      }
+    }
+    reading.Commit();
+  }
+  return OrderByDependencies(names, [&](const std::string& name) {
+    const auto found = uses.find(name);
+    return found == uses.end() ? std::vector<std::string>{} : found->second;
+  });
+}
+
+// Recompiles one procedure from the ALTER statement the extractor wrote for it, and gives it back
+// the descriptions the ALTER clears. The descriptions are written with COMMENT ON: the system
+// tables cannot be updated directly.
+void RecompileWithDescriptions(fb::Attachment& database, const std::string& name, const std::string& alter) {
   std::string description;
   std::vector<std::pair<std::string, std::string>> parameters;
   {
@@ -115,19 +147,22 @@ void RecompileProcedure(fb::Attachment& database, const std::string& name) {
     }
     reading.Commit();
   }
-  const std::string alter = AlterProcedureText(database, name);
+  std::string text = alter;
+  while (!text.empty() && text.back() == ';') {
+    text.pop_back();
+  }
   fb::Transaction transaction(database);
   try {
     transaction.Start();
-    transaction.ExecuteImmediate(alter);
+    transaction.ExecuteImmediate(text);
     const std::string procedure = NameInSql(database, name);
     if (!description.empty()) {
       transaction.ExecuteImmediate("COMMENT ON PROCEDURE " + procedure + " IS " +
                                    QuoteSQLString(description));
     }
-    for (const auto& [parameter, text] : parameters) {
+    for (const auto& [parameter, parameter_text] : parameters) {
       transaction.ExecuteImmediate("COMMENT ON PARAMETER " + procedure + "." +
-                                   NameInSql(database, parameter) + " IS " + QuoteSQLString(text));
+                                   NameInSql(database, parameter) + " IS " + QuoteSQLString(parameter_text));
     }
     transaction.Commit();
   } catch (...) {
@@ -142,30 +177,139 @@ void RecompileProcedures(EvalStack& stack, BlockHost* host, Variant& result) {
   const auto [handle, names_text] = PopArgs<2>(stack);
   TQVSBlockConnection& connection = ConnectionOf(host, handle);
   fb::Attachment& database = connection.Database();
-  std::vector<std::string> names;
-  if (base::Trim(names_text.ToString()).empty()) {
-    fb::Transaction reading(database);
-    names = Column(reading,
-                   "select rdb$procedure_name from rdb$procedures where coalesce(rdb$system_flag, 0) = 0 "
-                   "and rdb$package_name is null order by rdb$procedure_name");
-    reading.Commit();
-  } else {
-    TMyStringList list;
-    std::string separated = names_text.ToString();
-    std::replace(separated.begin(), separated.end(), ',', ';');
-    list.SetOptionsText(separated);
-    for (int i = 0; i < list.Count(); ++i) {
-      if (std::string name = base::Trim(list[i]); !name.empty()) {
-        names.push_back(std::move(name));
-      }
+  const std::vector<std::string> names = InDependencyOrder(
+      database,
+      NamesToRecompile(database, names_text,
+                       "select rdb$procedure_name from rdb$procedures where coalesce(rdb$system_flag, 0) = 0 "
+                       "and rdb$package_name is null order by rdb$procedure_name"),
+      fb::ObjectType::kProcedure, fb::ObjectType::kProcedure);
+  // The extractor writes each procedure's ALTER statement in the order of its list, and hands it
+  // over just before; the script it writes is thrown away.
+  TpFIBExtract extract;
+  extract.SetDatabase(&database);
+  extract.Options = TExtractOptions{};
+  extract.Options.Set(TExtractOption::eopSupressTopHeader).Set(TExtractOption::eopDontUseSetTerm);
+  extract.DDLOnly = true;
+  extract.AlterProceduresOnly = true;
+  for (const std::string& name : names) {
+    extract.AddObjectName(TExtractObject::eoProcedure, name);
+  }
+  std::string log;
+  std::set<std::string> found;
+  extract.OnObjectSource = [&](TExtractObject kind, const std::string& name, std::string text) {
+    if (kind != TExtractObject::eoProcedure) {
+      return;
+    }
+    found.insert(name);
+    try {
+      RecompileWithDescriptions(database, name, text);
+    } catch (const std::exception& error) {
+      log += FailureText("Procedure", name, error.what());
+    }
+  };
+  std::vector<std::string> lines;
+  extract.ExtractToStrings(lines);
+  for (const std::string& name : names) {
+    if (!found.contains(name)) {
+      log += FailureText("Procedure", name, "There is no procedure " + name);
     }
   }
+  result = Variant(base::Trim(log));
+}
+
+// What a view is made of: its columns in their order, its SELECT and the descriptions that the
+// ALTER would clear.
+struct ViewSource {
+  std::string select;
+  std::string description;
+  bool has_description = false;
+  std::vector<std::pair<std::string, std::optional<std::string>>> columns;
+};
+
+std::optional<ViewSource> ReadViewSource(fb::Attachment& database, const std::string& name) {
+  fb::Transaction reading(database);
+  ViewSource view;
+  {
+    fb::Statement query(reading,
+                        "select rdb$view_source, rdb$description from rdb$relations "
+                        "where rdb$relation_name = ? and rdb$view_blr is not null",
+                        fb::StatementOptions{.named_params = false});
+    query.SetParam(std::size_t{0}, fb::Value(name));
+    query.Execute();
+    if (!query.Fetch() || query.IsNull(0)) {
+      return std::nullopt;
+    }
+    view.select = base::Trim(query.Get(std::size_t{0}).AsString());
+    view.has_description = !query.IsNull(1);
+    if (view.has_description) {
+      view.description = query.Get(std::size_t{1}).AsString();
+    }
+  }
+  fb::Statement fields(reading,
+                       "select rdb$field_name, rdb$description from rdb$relation_fields "
+                       "where rdb$relation_name = ? order by rdb$field_position",
+                       fb::StatementOptions{.named_params = false});
+  fields.SetParam(std::size_t{0}, fb::Value(name));
+  fields.Execute();
+  while (fields.Fetch()) {
+    std::optional<std::string> description;
+    if (!fields.IsNull(1)) {
+      description = fields.Get(std::size_t{1}).AsString();
+    }
+    view.columns.emplace_back(base::Trim(fields.Get(std::size_t{0}).AsString()), std::move(description));
+  }
+  reading.Commit();
+  return view;
+}
+
+void RecompileView(fb::Attachment& database, const std::string& name) {
+  const std::optional<ViewSource> view = ReadViewSource(database, name);
+  if (!view) {
+    throw std::runtime_error("There is no view " + name);
+  }
+  const std::string quoted = NameInSql(database, name);
+  std::string columns;
+  for (const auto& [column, description] : view->columns) {
+    columns += (columns.empty() ? "" : ", ") + NameInSql(database, column);
+  }
+  fb::Transaction transaction(database);
+  try {
+    transaction.Start();
+    transaction.ExecuteImmediate("ALTER VIEW " + quoted + " (" + columns + ")\r\nAS\r\n" + view->select);
+    if (view->has_description) {
+      transaction.ExecuteImmediate("COMMENT ON VIEW " + quoted + " IS " + QuoteSQLString(view->description));
+    }
+    for (const auto& [column, description] : view->columns) {
+      if (description) {
+        transaction.ExecuteImmediate("COMMENT ON COLUMN " + quoted + "." + NameInSql(database, column) +
+                                     " IS " + QuoteSQLString(*description));
+      }
+    }
+    transaction.Commit();
+  } catch (...) {
+    if (transaction.IsActive()) {
+      transaction.Rollback();
+    }
+    throw;
+  }
+}
+
+void RecompileViews(EvalStack& stack, BlockHost* host, Variant& result) {
+  const auto [handle, names_text] = PopArgs<2>(stack);
+  TQVSBlockConnection& connection = ConnectionOf(host, handle);
+  fb::Attachment& database = connection.Database();
+  const std::vector<std::string> names = InDependencyOrder(
+      database,
+      NamesToRecompile(database, names_text,
+                       "select rdb$relation_name from rdb$relations where rdb$view_blr is not null "
+                       "and coalesce(rdb$system_flag, 0) = 0 order by rdb$relation_name"),
+      fb::ObjectType::kView, fb::ObjectType::kView);
   std::string log;
   for (const std::string& name : names) {
     try {
-      RecompileProcedure(database, name);
+      RecompileView(database, name);
     } catch (const std::exception& error) {
-      log += FailureText("Procedure", name, error.what());
+      log += FailureText("View", name, error.what());
     }
   }
   result = Variant(base::Trim(log));
@@ -223,6 +367,7 @@ const BuiltinEntry kRecompileBuiltins[] = {
     {"qvsc_RecompileTrigger", 2, "\"Connection : variant\", \"TriggerName : string\"", RecompileTriggers},
     {"qvsc_RecompileProcedure", 2, "\"Connection : variant\", \"ProcedureName : string\"",
      RecompileProcedures},
+    {"qvsc_RecompileView", 2, "\"Connection : variant\", \"ViewName : string\"", RecompileViews},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "scriptrunner/block/run/row_spool.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -9,7 +11,7 @@
 namespace qvs {
 namespace {
 
-// Large enough that the rows of a usual loop never leave the buffer.
+// Large enough that the rows of a usual loop never leave memory.
 constexpr std::size_t kBufferBytes = 1 << 20;
 
 template <std::size_t I = 0>
@@ -38,22 +40,46 @@ fb::Value ReadAlternative(std::size_t index, auto&& read) {
 
 }  // namespace
 
-RowSpool::RowSpool() : file_(std::tmpfile()) {
-  if (!file_) {
-    throw std::runtime_error("No temporary file for the rows of the loop");
+void RowSpool::Write(const void* data, std::size_t size) {
+  buffer_.append(static_cast<const char*>(data), size);
+  if (buffer_.size() >= kBufferBytes) {
+    Spill();
   }
-  std::setvbuf(file_.get(), nullptr, _IOFBF, kBufferBytes);
 }
 
-void RowSpool::Write(const void* data, std::size_t size) {
-  if (size != 0 && std::fwrite(data, 1, size, file_.get()) != size) {
+void RowSpool::Spill() {
+  if (!file_) {
+    file_.reset(std::tmpfile());
+    if (!file_) {
+      throw std::runtime_error("No temporary file for the rows of the loop");
+    }
+  }
+  if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_.get()) != buffer_.size()) {
     throw std::runtime_error("The rows of the loop could not be written to a temporary file");
   }
+  buffer_.clear();
 }
 
 void RowSpool::Read(void* data, std::size_t size) {
-  if (size != 0 && std::fread(data, 1, size, file_.get()) != size) {
-    throw std::runtime_error("The rows of the loop could not be read back from their temporary file");
+  auto* out = static_cast<char*>(data);
+  while (size != 0) {
+    if (at_ == buffer_.size()) {
+      std::size_t got = 0;
+      if (file_) {
+        buffer_.resize(kBufferBytes);
+        got = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+        buffer_.resize(got);
+        at_ = 0;
+      }
+      if (got == 0) {
+        throw std::runtime_error("The rows of the loop could not be read back from their temporary file");
+      }
+    }
+    const std::size_t piece = std::min(size, buffer_.size() - at_);
+    std::memcpy(out, buffer_.data() + at_, piece);
+    at_ += piece;
+    out += piece;
+    size -= piece;
   }
 }
 
@@ -89,8 +115,12 @@ void RowSpool::Add(const std::vector<fb::Value>& row) {
 }
 
 void RowSpool::Rewind() {
-  std::fflush(file_.get());
-  std::rewind(file_.get());
+  if (file_) {
+    Spill();
+    std::fflush(file_.get());
+    std::rewind(file_.get());
+  }
+  at_ = file_ ? buffer_.size() : 0;
   read_ = 0;
 }
 

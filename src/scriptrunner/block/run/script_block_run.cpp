@@ -37,7 +37,7 @@ ScriptBlockResult RunScriptBlock(const std::string& text, fb::Attachment* databa
                                  fb::Transaction* transaction, const ScriptBlockHooks& hooks,
                                  TQVSGlobalVars* global_vars) {
   TQVSBlock block;
-  block.SetGlobalVars(global_vars);
+  block.Environment().global_vars = global_vars;
   block.Events().on_error = [&hooks](TQVSBlock& running, const TQVSProcStatement& failing,
                                      const std::exception& failure, bool dont_raise) {
     if (!dont_raise && hooks.on_error) {

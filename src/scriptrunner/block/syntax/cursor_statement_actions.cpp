@@ -20,7 +20,7 @@ void CursorStatementActions::OpenCursor(const BlockSemantic& word, const BlockSe
     st_.Error(kErrUnknownCursor, name, std::string(st_.Text(name)));
   }
   st_.stmt.SetStatementName(name);
-  context.open_names.insert(Statement().name);
+  context.open.names.insert(Statement().name);
   st_.stmt.EndStatement(kStmtOpen, last);
 }
 
@@ -75,7 +75,7 @@ void CursorStatementActions::CloseCursor(const BlockSemantic& word, const BlockS
     st_.Error(kErrUnknownCursor, name, std::string(st_.Text(name)));
   }
   st_.stmt.SetStatementName(name);
-  context.open_names.erase(Statement().name);
+  context.open.names.erase(Statement().name);
   st_.stmt.EndStatement(kStmtClose, last);
 }
 

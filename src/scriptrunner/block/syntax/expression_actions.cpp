@@ -266,7 +266,7 @@ void ExpressionActions::QualifiedName(const BlockSemantic& record, const BlockSe
     var->flags |= kVarRead;
     RecordParameter(var, record.start, end);
   } else if ((st_.column_mode == 0 || st_.column_mode_suspended) &&
-             context.open_names.contains(context.Normalize(record_text))) {
+             context.open.names.contains(context.Normalize(record_text))) {
     // Every reference loads the column, so that each operand pushes exactly one value.
     var = ReferenceRecordColumn(record_text, st_.Text(field), true);
     RecordParameter(var, record.start, end);
@@ -455,15 +455,15 @@ void ExpressionActions::BeginCall(const BlockSemantic& name, const BlockSemantic
     }
     context.calls.Push(text);
   }
-  context.placeholder_stack.push_back(placeholder);
+  context.open.placeholders.push_back(placeholder);
   st_.Lexer().SetInnermostCall(context.calls.TopName());
 }
 
 void ExpressionActions::EndArgument() {
   TParseContext& context = st_.Current();
   context.calls.CountArgument();
-  if (!context.block_mode || context.placeholder_stack.empty() ||
-      context.placeholder_stack.back() == kNoPlaceholder) {
+  if (!context.block_mode || context.open.placeholders.empty() ||
+      context.open.placeholders.back() == kNoPlaceholder) {
     return;
   }
   TByteCodeStream& out = st_.Out();
@@ -479,9 +479,9 @@ void ExpressionActions::EndCall(const BlockSemantic& name, const BlockSemantic* 
   const std::int32_t count = context.calls.TopArgCount();
   const bool decode = context.calls.IsDecode();
   std::size_t placeholder = kNoPlaceholder;
-  if (!context.placeholder_stack.empty()) {
-    placeholder = context.placeholder_stack.back();
-    context.placeholder_stack.pop_back();
+  if (!context.open.placeholders.empty()) {
+    placeholder = context.open.placeholders.back();
+    context.open.placeholders.pop_back();
   }
   const std::string upper = base::AsciiUpper(text);
   if (upper == "RDB$SYSTEM_PRIVILEGE") {
@@ -584,7 +584,7 @@ void ExpressionActions::EndInList(std::int64_t placeholder, const BlockSemantic&
 
 void ExpressionActions::BeginSubquery(bool exists) {
   exists_.push_back(exists || InExists());
-  st_.Current().PushScannerFlag(st_.sql_mode);
+  st_.Current().open.PushScannerFlag(st_.sql_mode);
   st_.sql_mode = true;
   ClearLocal();
 }
@@ -593,7 +593,7 @@ void ExpressionActions::EndSubquery() {
   if (!exists_.empty()) {
     exists_.pop_back();
   }
-  st_.sql_mode = st_.Current().PopScannerFlag();
+  st_.sql_mode = st_.Current().open.PopScannerFlag();
 }
 
 void ExpressionActions::SqlOnly(const BlockSemantic& at, std::optional<ServerCodes> codes) {

@@ -32,8 +32,8 @@ TParseContext* TParseContext::Root() {
 TQVSProcStatement& TParseContext::NewStatement() {
   TQVSProcStatement& statement = statements.Add(std::make_unique<TQVSProcStatement>(this));
   statement.owner = CurrentOpenStatement();
-  statement.level = static_cast<int>(open_statements.size());
-  placeholder_stack.clear();
+  statement.level = static_cast<int>(open.statements.size());
+  open.placeholders.clear();
   return statement;
 }
 
@@ -89,7 +89,7 @@ TVar* TParseContext::FindVar(std::string_view name, bool normalise) const {
 }
 
 TQVSProcStatement* TParseContext::CurrentOpenStatement() const {
-  return open_statements.empty() ? nullptr : open_statements.back();
+  return open.statements.empty() ? nullptr : open.statements.back();
 }
 
 void TParseContext::ReportSyntaxError(int error_kind, std::string text, int position, int length) {
@@ -223,27 +223,33 @@ void TParseContext::RecordSpan(TParseContext& caller, int start, int end) {
   Root()->replacements.push_back(std::move(record));
 }
 
-bool TParseContext::PopScannerFlag() {
-  if (flag_stack.empty()) {
+bool OpenParts::PopScannerFlag() {
+  if (scanner_flags.empty()) {
     return false;
   }
-  const bool value = flag_stack.back() == '1';
-  flag_stack.pop_back();
+  const bool value = scanner_flags.back() == '1';
+  scanner_flags.pop_back();
   return value;
+}
+
+void OpenParts::Clear() {
+  statements.clear();
+  names.clear();
+  scanner_flags.clear();
+  placeholders.clear();
 }
 
 void TParseContext::Clear() {
   kind = kContextNone;
   last_error_position = 0;
   last_error_length = 0;
-  open_statements.clear();
+  open.Clear();
   statements.Clear();
   vars.Clear();
   calls.Clear();
   sub_contexts.clear();
   context_keywords.Clear();
   replacements.clear();
-  open_names.clear();
 }
 
 int TParseContext::CountOutputParams() const {

@@ -94,6 +94,21 @@ struct RoutineHeader {
 using RowCountProvider = std::function<void(class TParseContext&, Variant&)>;
 
 // The result of one parse, and of each sub-routine or nested block within it.
+// What the grammar holds open while it parses one context: the statements whose bodies it is in
+// (innermost last), the cursor and loop record names open there, the scanner's saved SQL modes and
+// the placeholders of the calls being compiled.
+struct OpenParts {
+  std::vector<TQVSProcStatement*> statements;  // owned by the context's statement list
+  std::set<std::string, std::less<>> names;
+  std::string scanner_flags;
+  std::vector<std::size_t> placeholders;
+
+  void PushScannerFlag(bool value) { scanner_flags += value ? '1' : '0'; }
+  // False when none is saved.
+  bool PopScannerFlag();
+  void Clear();
+};
+
 class TParseContext {
  public:
   TParseContext(int dialect, ServerCode server_code) : dialect(dialect), server_code(server_code) {}
@@ -104,10 +119,8 @@ class TParseContext {
   RowCountProvider row_count_provider;
   std::string own_name;
   std::vector<std::pair<std::string, int>> referenced_objects;
-  std::set<std::string, std::less<>> open_names;  // cursors and loop records open here
   std::string source_text;
   int kind = kContextNone;
-  std::string flag_stack;
   std::vector<TReplaceData> replacements;  // root only, by position
   TParseContext* parent = nullptr;
   std::vector<std::unique_ptr<TParseContext>> sub_contexts;
@@ -125,11 +138,10 @@ class TParseContext {
   int last_error_length = 0;
   TParserErrors errors;
   TQVSProcStatements statements;
-  std::vector<TQVSProcStatement*> open_statements;  // innermost last; owned by `statements`
+  OpenParts open;
   TVars vars;
   TSQLCursors cursors;
   std::uint8_t flags = 0;
-  std::vector<std::size_t> placeholder_stack;
   ContextKeywords context_keywords;
   bool execute_block = false;
   // Limit of exception messages, shown by error 18.
@@ -175,9 +187,6 @@ class TParseContext {
 
   void RecordReplacement(std::string_view name, std::string_view qualifier, int position);
   void RecordSpan(TParseContext& caller, int start, int end);
-
-  void PushScannerFlag(bool value) { flag_stack += value ? '1' : '0'; }
-  bool PopScannerFlag();
 
   void Clear();
   int CountOutputParams() const;

@@ -92,7 +92,7 @@ void StatementActions::CheckWord(const BlockSemantic& word, std::string_view exp
 
 void StatementActions::OpenCompound() {
   TQVSProcStatement* statement = st_.Statement();
-  st_.Current().open_statements.push_back(statement);
+  st_.Current().open.statements.push_back(statement);
   compounds_.push_back({statement, {-1, -1, -1}});
 }
 
@@ -109,7 +109,7 @@ void StatementActions::CloseCompound(std::int64_t kind) {
   const Compound compound = compounds_.back();
   compounds_.pop_back();
   TParseContext& context = st_.Current();
-  context.open_statements.pop_back();
+  context.open.statements.pop_back();
   TQVSProcStatement& statement = *compound.statement;
   TQVSProcStatement** parts[3] = {&statement.first_part, &statement.second_part, &statement.third_part};
   for (int i = 0; i < 3; ++i) {
@@ -129,7 +129,7 @@ void StatementActions::CloseCompound(std::int64_t kind) {
   statement.source_end = st_.Lexer().TokenStart();
   statement.ClearLocalForWideTypes();
   if (!statement.record_name.empty()) {
-    context.open_names.erase(statement.record_name);  // the loop's cursor closes with it
+    context.open.names.erase(statement.record_name);  // the loop's cursor closes with it
   }
   st_.SetStatement(&statement);
 }
@@ -489,7 +489,7 @@ void StatementActions::ForCursor(const BlockSemantic& name) {
     return;
   }
   statement.record_name = st_.Current().Normalize(st_.Text(name));
-  st_.Current().open_names.insert(statement.record_name);
+  st_.Current().open.names.insert(statement.record_name);
 }
 
 void StatementActions::ForeachTarget(const BlockSemantic& target) {

@@ -61,16 +61,9 @@ enum VarDirection : int { kDirLocal = 0, kDirInput = 1, kDirOutput = 2 };
 // quotes (doubled quotes become one) and keeps its case, and any other name is upper-cased.
 std::string NormalizeIdentifier(std::string_view text, int dialect);
 
-// A variable or parameter of a block or PSQL object: a scalar value plus item slots (item 0 mirrors
-// the scalar), an optional map from key texts to item indexes, enumeration names and the byte
-// code of its default value.
-class TVar {
- public:
-  TVar() = default;
-  TVar(const TVar&) = delete;
-  TVar& operator=(const TVar&) = delete;
-
-  // Declaration, filled by the grammar actions.
+// What the declaration of a variable says: its type, where it stands in the text and its default.
+// The grammar actions fill it.
+struct TVarDeclaration {
   std::string display_name;
   int direction = kDirLocal;
   int data_type = 0;
@@ -93,6 +86,16 @@ class TVar {
   int default_start = 0;
   int default_end = 0;
   TByteCodeStream default_code;
+};
+
+// A variable or parameter of a block or PSQL object: its declaration, a scalar value plus item
+// slots (item 0 mirrors the scalar), an optional map from key texts to item indexes and
+// enumeration names.
+class TVar : public TVarDeclaration {
+ public:
+  TVar() = default;
+  TVar(const TVar&) = delete;
+  TVar& operator=(const TVar&) = delete;
 
   const std::string& Name() const { return name_; }
   // "OLD." and "NEW." names are kept as written; others are normalised.
@@ -162,6 +165,7 @@ class TVar {
   Variant value_ = Variant::Null();
   // Brings the first item up to the value where appends changed the value alone.
   void SyncFirstItem();
+  void SetFirstItem(Variant value);
 
   std::vector<std::optional<Variant>> items_;
   bool first_item_is_value_ = false;  // items_[0] stands for value_ (after appends)

@@ -89,12 +89,11 @@ void RoutineExtraction::ExtractPackageHeaders() {
               base::Trim(CleanSource(package.body_source, extractor_.ReplaceTabs, extractor_.TabWidth)) + ";",
           name, false, "pkg");
     } else {
-      if (package.rebuilt) {
-        extractor_.output_.Write(head + "BEGIN\r\n" + base::Trim(package.declarations) + "\r\nEND" +
-                                 end_text);
-      } else {
-        extractor_.output_.Write(head + base::Trim(package.header_source) + end_text);
-      }
+      const std::string text =
+          head + (package.rebuilt ? "BEGIN\r\n" + base::Trim(package.declarations) + "\r\nEND"
+                                  : base::Trim(package.header_source));
+      extractor_.NotifySource(eoPackageHeader, name, text);
+      extractor_.output_.Write(text + end_text);
       extractor_.output_.CommitAfterDDL();
     }
     extractor_.Notify(extractor_.OnAfterExtractMetaObject, eoPackageHeader, name);
@@ -155,9 +154,10 @@ void RoutineExtraction::ExtractPackageBodies() {
     extractor_.Notify(extractor_.OnBeforeExtractMetaObject, eoPackageBody, name);
     dbc::DdlStyle style = extractor_.Style();
     style.verb = extractor_.UseCreateOrAlter ? dbc::DdlVerb::kRecreate : dbc::DdlVerb::kCreate;
-    extractor_.output_.Write(PackageModel(name, 0)->ExtractedBodyHeadSQL(style) +
-                             base::Trim(CleanSource(body, extractor_.ReplaceTabs, extractor_.TabWidth)) +
-                             "\r\n" + extractor_.output_.Terminator() + "\r\n\r\n\r\n");
+    const std::string text = PackageModel(name, 0)->ExtractedBodyHeadSQL(style) +
+                             base::Trim(CleanSource(body, extractor_.ReplaceTabs, extractor_.TabWidth));
+    extractor_.NotifySource(eoPackageBody, name, text);
+    extractor_.output_.Write(text + "\r\n" + extractor_.output_.Terminator() + "\r\n\r\n\r\n");
     extractor_.output_.CommitAfterDDL();
     extractor_.Notify(extractor_.OnAfterExtractMetaObject, eoPackageBody, name);
   }

@@ -295,6 +295,7 @@ void RoutineExtraction::ExtractRoutineHeaders(TExtractObject kind) {
       extractor_.output_.AppendToObjectFile(base::Trim(text), name, false, function ? "sf" : "sp");
       continue;
     }
+    extractor_.NotifySource(kind, name, base::Trim(text));
     extractor_.output_.Write(base::TrimRight(text) + end_text);
     extractor_.output_.CommitAfterDDL();
   }
@@ -334,7 +335,9 @@ void RoutineExtraction::ExtractRoutineBodies(TExtractObject kind) {
         std::string(dbc::VerbText(extractor_.UseCreateOrAlter ? dbc::DdlVerb::kCreateOrAlter
                                                               : dbc::DdlVerb::kAlter)) +
         " ";
-    extractor_.output_.Write(base::Trim(prefix + routine.header + routine.body) + end_text);
+    const std::string text = base::Trim(prefix + routine.header + routine.body);
+    extractor_.NotifySource(kind, name, text);
+    extractor_.output_.Write(text + end_text);
     extractor_.output_.CommitAfterDDL();
   }
   sources.clear();

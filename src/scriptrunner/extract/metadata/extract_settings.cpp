@@ -106,4 +106,11 @@ void TExtractEvents::Notify(const NotifyEvent& event, TExtractObject kind, const
   }
 }
 
+void TExtractEvents::NotifySource(TExtractObject kind, const std::string& name,
+                                  const std::string& text) const {
+  if (OnObjectSource) {
+    OnObjectSource(kind, name, text);
+  }
+}
+
 }  // namespace qvs

@@ -50,6 +50,9 @@ struct TExtractEvents {
   using ErrorEvent =
       std::function<void(TExtractObject kind, const std::string& name, const std::string& message)>;
   using ProgressEvent = std::function<void(int message_id, const std::string& text)>;
+  // The complete statement of a procedure, function, package header or body, just before it is
+  // written; the text is the handler's own copy.
+  using SourceEvent = std::function<void(TExtractObject kind, const std::string& name, std::string text)>;
 
   NotifyEvent OnBeforeExtractObjects;
   NotifyEvent OnAfterExtractObjects;
@@ -61,8 +64,10 @@ struct TExtractEvents {
   NotifyEvent OnAfterExtractRecord;
   ErrorEvent OnError;
   ProgressEvent OnProgress;
+  SourceEvent OnObjectSource;
 
   void Notify(const NotifyEvent& event, TExtractObject kind, const std::string& name) const;
+  void NotifySource(TExtractObject kind, const std::string& name, const std::string& text) const;
   void DoProgress(int id, const std::string& text) const;
 };
 

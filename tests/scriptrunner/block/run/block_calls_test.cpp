@@ -52,7 +52,7 @@ TEST_F(BlockCalls, NewTextIsUsedAndErrorsOfTheCalledBlockReachTheCaller) {
 TEST_F(BlockCalls, GlobalVariablesAreSharedBetweenBlocks) {
   TQVSGlobalVars globals;
   globals.Set("FROM_OPTION", Variant("given"));
-  block_.SetGlobalVars(&globals);
+  block_.Environment().global_vars = &globals;
   Run("EXECUTE QVSBLOCK RETURNS (R VARCHAR(200)) AS\n"
       "DECLARE QVSBLOCK setter AS BEGIN qvsc_SetGlobalVar('Set_Inside', 42); END\n"
       "BEGIN\n"

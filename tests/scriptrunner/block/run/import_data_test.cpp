@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -166,6 +167,48 @@ TEST_F(ImportData, CalcDocumentsAreReadFromTheirCells) {
                   "7|<null>|<null>|<null>|same"}));
 }
 
+// A binary workbook as xlwt writes it: a shared string table long enough to go on in CONTINUE
+// records (Cyrillic, 16 bits a character), numbers of both kinds, a date format, a Boolean and
+// texts with line breaks.
+TEST_F(ImportData, BinaryExcelWorkbooksAreReadFromTheirCells) {
+  Write("make_xls.py", R"(import sys, datetime, xlwt
+book = xlwt.Workbook(encoding='utf-8')
+book.add_sheet('Other').write(0, 0, 99)
+sheet = book.add_sheet('Goods')
+for column, name in enumerate(['ID', 'NAME', 'PRICE', 'D', 'NOTE']):
+    sheet.write(0, column, name)
+day = xlwt.easyxf(num_format_str='DD.MM.YYYY')
+sheet.write(1, 0, 1)
+sheet.write(1, 1, 'Хліб житній')
+sheet.write(1, 2, 12345678.9012)
+sheet.write(1, 3, datetime.date(2024, 2, 29), day)
+sheet.write(1, 4, 'line one\nline two')
+sheet.write(2, 0, 7.0)
+sheet.write(2, 4, True)
+for i in range(300):
+    sheet.write(3 + i, 0, 100 + i)
+    sheet.write(3 + i, 4, 'Довгий рядок номер %d для таблиці рядків' % i)
+book.save(sys.argv[1])
+)");
+  ASSERT_EQ(
+      std::system(("/usr/bin/python3 '" + Path("make_xls.py") + "' '" + Path("goods.xls") + "'").c_str()), 0);
+  Import("'DST', 3, '" + Path("goods.xls") + "', NULL, 'Sheet=1', NULL, NULL");
+  EXPECT_EQ(rows_, Rows{"302"});
+  EXPECT_EQ(
+      Table("SELECT ID, NAME, PRICE, D, NOTE FROM DST WHERE ID < 100 ORDER BY ID"),
+      (Rows{"1|Хліб житній|12345678.9012|2024-02-29|line one\nline two", "7|<null>|<null>|<null>|TRUE"}));
+  EXPECT_EQ(Table("SELECT COUNT(*) FROM DST WHERE ID >= 100 AND "
+                  "NOTE = 'Довгий рядок номер ' || (ID - 100) || ' для таблиці рядків'"),
+            Rows{"300"});
+  rows_.clear();
+  Write("cut.xls", Read("goods.xls").substr(0, 3000));
+  Import("'DST', 3, '" + Path("cut.xls") + "', NULL, '', NULL, NULL");
+  ASSERT_EQ(rows_.size(), 1u);
+  EXPECT_TRUE(rows_[0].starts_with("Not an Excel workbook") ||
+              rows_[0].starts_with("The workbook is damaged"))
+      << rows_[0];
+}
+
 // Events and to-dos of vCalendar 1.0 (quoted-printable, a character set) and iCalendar (folded
 // lines, escapes, an alarm inside); a bad date stops the import at its event's line.
 // A worksheet record: its type, its length and its data, little-endian.
@@ -312,8 +355,8 @@ TEST_F(ImportData, RefusesWhatItCannotImport) {
       {"'', 1, 'x', NULL, '', NULL, NULL", "Target table is not specified"},
       {"'DST', 1, '', NULL, '', NULL, NULL", "Source file is not specified"},
       {"'NOPE', 1, 'x', NULL, '', NULL, NULL", "There is no NOPE table in the destination database."},
-      {"'DST', 3, '" + Path("old.xls") + "', NULL, '', NULL, NULL",
-       "Excel 97-2003 binary workbooks (.xls) cannot be read on this system"},
+      {"'DST', 3, '" + Path("old.xls") + "', NULL, '', NULL, NULL", "Not an Excel workbook"},
+      {"'DST', 2, NULL, NULL, '', NULL, NULL", "needs the clipboard of a program with windows"},
       {"'DST', 13, 'x.dat', NULL, '', NULL, NULL",
        "Import type 13 (Clarion table) cannot be read on this system"},
       {"'DST', 3, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a well-formed XML spreadsheet"},

@@ -87,11 +87,11 @@ TEST(ParseContext, CallStackAndScannerFlags) {
   context.calls.Pop();
   context.calls.Pop();
   EXPECT_FALSE(context.calls.HasOpenCall());
-  context.PushScannerFlag(true);
-  context.PushScannerFlag(false);
-  EXPECT_FALSE(context.PopScannerFlag());
-  EXPECT_TRUE(context.PopScannerFlag());
-  EXPECT_FALSE(context.PopScannerFlag());
+  context.open.PushScannerFlag(true);
+  context.open.PushScannerFlag(false);
+  EXPECT_FALSE(context.open.PopScannerFlag());
+  EXPECT_TRUE(context.open.PopScannerFlag());
+  EXPECT_FALSE(context.open.PopScannerFlag());
 }
 
 TEST(ParseContext, TriggerEventBitsAndTextFragments) {
@@ -134,7 +134,7 @@ TEST(ParseContext, NewStatementsNestUnderOpenStatements) {
   TQVSProcStatement& handler = context.NewStatement();
   EXPECT_EQ(handler.level, 0);
   EXPECT_EQ(handler.owner, nullptr);
-  context.open_statements.push_back(&handler);
+  context.open.statements.push_back(&handler);
   TQVSProcStatement& inner = context.NewStatement();
   EXPECT_EQ(inner.level, 1);
   EXPECT_EQ(inner.owner, &handler);

@@ -513,11 +513,12 @@ TEST(ExtractViewRecreate, DropsAndRecreatesAViewWithEverythingThatUsesIt) {
 class ExtractRebuild : public ::testing::Test {
  protected:
   // Builds the source database from an isql-fb script (the CREATE DATABASE line comes first).
-  void BuildSource(int dialect, const std::string& schema) {
+  void BuildSource(int dialect, const std::string& schema, const std::string& charset = "UTF8") {
     const std::string path = (folder_.path() / "make.sql").string();
-    std::ofstream(path, std::ios::binary) << "SET SQL DIALECT " << dialect << ";\nCREATE DATABASE '"
-                                          << Source() << "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
-                                          << schema << "\nCOMMIT;\n";
+    std::ofstream(path, std::ios::binary)
+        << "SET SQL DIALECT " << dialect << ";\nCREATE DATABASE '" << Source()
+        << "' USER 'SYSDBA' DEFAULT CHARACTER SET " << charset << ";\n"
+        << schema << "\nCOMMIT;\n";
     int status = 0;
     const std::string output = RunProgram("isql-fb -q -b -i '" + path + "'", status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
@@ -629,6 +630,28 @@ TEST_F(ExtractRebuild, AFormattedScriptBuildsTheSameSchema) {
     if (failure.empty()) {
       EXPECT_EQ(testing::Meaning(IsqlMetadata(target)), original) << formatted;
     }
+  }
+}
+
+// What once rebuilt with failures: a procedure typed by a view's column, a computed column that
+// reads a view, and Cyrillic descriptions of a database without a character set, in the forms that
+// isql-fb reads too.
+TEST_F(ExtractRebuild, ViewsUnderTypesAndComputedColumnsAndCyrillicDescriptionsRebuild) {
+  BuildSource(3,
+              "CREATE TABLE T (A INTEGER NOT NULL PRIMARY KEY, B VARCHAR(10));\n"
+              "CREATE VIEW V (A, B) AS SELECT A, B FROM T;\n"
+              "SET TERM ^ ;\n"
+              "CREATE PROCEDURE P_TYPED (X TYPE OF COLUMN V.A) RETURNS (Y INTEGER) AS BEGIN Y = X; SUSPEND; "
+              "END^\n"
+              "SET TERM ; ^\n"
+              "CREATE TABLE STATS (ID INTEGER, N COMPUTED BY ((SELECT COUNT(*) FROM V)));\n"
+              "COMMENT ON TABLE T IS 'Товари на складі';\nCOMMENT ON COLUMN T.B IS 'Назва товару';\n"
+              "COMMENT ON PROCEDURE P_TYPED IS 'Тип з колонки подання';\n"
+              "INSERT INTO T VALUES (1, 'чай');\nINSERT INTO STATS (ID) VALUES (7);\n",
+              "NONE");
+  for (const char* options : {"ExtractDescriptions; UseComment", "ExtractDescriptions; UseComment; UseBlocks",
+                              "ExtractDescriptions; UseComment; UseUpdateOrInsert; SuppressComments"}) {
+    ExpectRebuilds(options);
   }
 }
 

@@ -1,0 +1,64 @@
+#include "scriptrunner/engine/run_state.h"
+
+#include <utility>
+
+#include "scriptrunner/engine/statement_kinds.h"
+
+namespace qvs {
+
+void ResumeState::Start(ResumePoint point, std::string committed_database) {
+  output = point.output;
+  position = point.positions.empty() ? -1 : point.positions.front();
+  if (!point.positions.empty()) {
+    point.positions.erase(point.positions.begin());
+  }
+  if (!point.digests.empty()) {
+    point.digests.erase(point.digests.begin());
+  }
+  inner = std::move(point);
+  database = position >= 0 ? std::move(committed_database) : std::string();
+}
+
+bool ResumeState::Skips(const TScriptStatement& statement) const {
+  return position >= 0 && statement.StartPos < position && !KindInfo(statement.Kind).replayed_on_resume;
+}
+
+ResumePoint ResumeState::TakeInside(const TScriptStatement& statement) {
+  if (position < 0 || statement.StartPos != position) {
+    return {};
+  }
+  return std::exchange(inner, {});
+}
+
+std::string ResumeState::MisfitAt(const TScriptStatement& statement, const std::string& connected_database) {
+  if (position < 0) {
+    return {};
+  }
+  if (statement.StartPos < position && statement.EndPos >= position) {
+    return "it lies inside the statement at line " + std::to_string(statement.StartLine);
+  }
+  if (statement.StartPos > position && InnerLeft()) {
+    return "no INPUT or INSERTEX statement starts there";
+  }
+  // A statement that connects is checked by the next one, once it has.
+  const StatementKind kind = statement.Kind;
+  if (kind == StatementKind::kConnect || kind == StatementKind::kCreateDatabase ||
+      kind == StatementKind::kReconnect) {
+    return {};
+  }
+  if (statement.StartPos >= position && !database.empty()) {
+    const std::string expected = std::exchange(database, {});
+    if (connected_database != expected) {
+      return "its commits went to the database " + expected + ", but the resumed run is connected to " +
+             (connected_database.empty() ? std::string("none") : connected_database);
+    }
+  }
+  return {};
+}
+
+std::string ResumeState::Refusal(const std::string& problem) const {
+  return "The state file's resume position (offset " + std::to_string(position) +
+         ") does not fit the script: " + problem + ". Execution terminated.";
+}
+
+}  // namespace qvs
