@@ -61,7 +61,7 @@ BEGIN
           INTO :CODE2;
         INSERT INTO OUT_CHECK (ID, INT_CONTRAGENT, EXT_CONTRAGENT, DOC_DATE, DOC_TIME, OPERATOR, STORAGE, CACHEDESK,
                                PAY_FORM)
-          VALUES (:CHECK_ID, 1, IIF(MOD(:CHECK_ID, 5) = 0, 19, IIF(MOD(:CHECK_ID, 7) = 0, 18, NULL)), :DAY_DATE,
+          VALUES (:CHECK_ID, 1, IIF(MOD(:CHECK_ID, 5) = 0, 17, IIF(MOD(:CHECK_ID, 7) = 0, 18, NULL)), :DAY_DATE,
                   IIF(:N = 1, TIME '09:10:00', TIME '17:45:00') + 60 * :DESK * 7, IIF(:DESK = 1, 2, 4), 1, :DESK,
                   IIF(MOD(:CHECK_ID, 3) = 0, 3, 1));
         INSERT INTO OUT_CHECKBODY (CHECK_ID, TOVAR_CODE, AMOUNT) VALUES (:CHECK_ID, :CODE1, 1);
@@ -99,7 +99,7 @@ COMMIT;
 
 /* The marketing agent brought the regular buyer's checks; agents earn 5 % of them. */
 INSERT INTO S_NETMARKET (MARKETER_ID, CAGENT_ID, DOC_ID, DOC_TYPE)
-  SELECT 23, EXT_CONTRAGENT, ID, 3 FROM OUT_CHECK WHERE ID > 2000 AND EXT_CONTRAGENT = 19;
+  SELECT 23, EXT_CONTRAGENT, ID, 3 FROM OUT_CHECK WHERE ID > 2000 AND EXT_CONTRAGENT = 17;
 INSERT INTO S_SETTINGS (KEY_NAME, KEY_VALUE) VALUES ('NETMARKET_PERCENT', '5');
 
 /* The price analysis compares the two suppliers with price lists. */

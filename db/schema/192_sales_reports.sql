@@ -15,7 +15,8 @@ CREATE TABLE ECR_EXCLUDED_LINES (
 SET TERM ^ ;
 
 /* The sales movements of a period: +1 a sale (outgoing delivery or check), -1 a return from a buyer;
-   STORAGE_ID 0 or null: every storage, CAGENT_ID 0 or null: every internal counterparty. */
+   STORAGE_ID 0 or null: every storage, CAGENT_ID 0 or null: every internal counterparty. Each move's sums
+   are rounded to the kopeck as its document line is, so that the reports add up to the documents. */
 CREATE OR ALTER PROCEDURE SALES_MOVES (DATE_START DATE, DATE_STOP DATE, STORAGE_ID INTEGER, CAGENT_ID INTEGER)
 RETURNS (TOVAR_ID INTEGER, TOVAR_CODE VARCHAR(13), DOC_TYPE INTEGER, DOC_ID INTEGER, DOC_DATE TIMESTAMP,
          STORAGE INTEGER, DIR SMALLINT, AMOUNT NUMERIC(18, 3), INC_SUMM NUMERIC(18, 4), OUT_SUMM NUMERIC(18, 4),
@@ -23,8 +24,8 @@ RETURNS (TOVAR_ID INTEGER, TOVAR_CODE VARCHAR(13), DOC_TYPE INTEGER, DOC_ID INTE
 AS
 BEGIN
   FOR SELECT M.TOVAR_ID, M.TOVAR_CODE, M.DOC_TYPE, M.DOC_ID, M.DOC_DATE, COALESCE(M.SND_STORAGE, M.RCV_STORAGE),
-             IIF(M.DOC_TYPE = 11, -1, 1), M.AMOUNT, M.AMOUNT * COALESCE(M.INC_PRICE, 0),
-             M.AMOUNT * COALESCE(M.OUT_PRICE, M.SLL_PRICE, 0), M.AMOUNT * COALESCE(M.SLL_PRICE, 0),
+             IIF(M.DOC_TYPE = 11, -1, 1), M.AMOUNT, ROUND(M.AMOUNT * COALESCE(M.INC_PRICE, 0), 2),
+             ROUND(M.AMOUNT * COALESCE(M.OUT_PRICE, M.SLL_PRICE, 0), 2), ROUND(M.AMOUNT * COALESCE(M.SLL_PRICE, 0), 2),
              M.EXT_CAGENT, M.OPERATOR
         FROM M_TOVAR M
        WHERE M.DOC_TYPE IN (2, 3, 11)

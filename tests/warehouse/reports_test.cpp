@@ -441,15 +441,20 @@ TEST_F(ReportsTest, SalesReportsAgreeWithTheStockMovementsOfTheMonth) {
   EXPECT_TRUE(stat->SummaryText().contains(QStringLiteral("Загальна виручка:")))
       << stat->SummaryText().toStdString();
 
-  // A client's purchases are its checks.
+  // A client's purchases are its checks less the goods it brought back.
   auto* purchases = Open(new TfrmRpClientsPurchases);
   March(*purchases);
-  purchases->SetClient(19);
+  purchases->SetClient(17);
   const double client = Number(
-      "select sum(sll_summ) from out_check where ext_contragent = 19 and commited = 1 and"
+      "select sum(sll_summ) from out_check where ext_contragent = 17 and commited = 1 and"
       " deleted = 0 and" +
       march);
-  EXPECT_NEAR(ColumnTotal(purchases->fdsPurchases(), "TOVAR_SUMM"), client, 0.01);
+  const double returned = Number(
+      "select coalesce(sum(round(amount * sll_price, 2)), 0) from m_tovar where doc_type = 11 and "
+      "ext_cagent = 17 and" +
+      march);
+  ASSERT_GT(returned, 0) << "the demo's buyer brings goods back in March";
+  EXPECT_NEAR(ColumnTotal(purchases->fdsPurchases(), "TOVAR_SUMM"), client - returned, 0.01);
   EXPECT_TRUE(purchases->lblTotals()->text().startsWith(QStringLiteral("Сума продаж: "))) << "";
 
   // The agent of the client earns the set per cent of each of its documents.
@@ -459,14 +464,19 @@ TEST_F(ReportsTest, SalesReportsAgreeWithTheStockMovementsOfTheMonth) {
   const data::DataSet& bonus = marketing->fdsReport();
   ASSERT_GT(bonus.RecordCount(), 0);
   for (int row = 0; row < bonus.RecordCount(); ++row) {
-    EXPECT_NEAR(Field(bonus, row, "MARKETER_SUMM"), Field(bonus, row, "DOC_SUMM") * 5 / 100, 0.005);
+    // Rounded to the kopeck, half up.
+    EXPECT_NEAR(Field(bonus, row, "MARKETER_SUMM"), Field(bonus, row, "DOC_SUMM") * 5 / 100, 0.0051);
   }
   EXPECT_NEAR(ColumnTotal(bonus, "DOC_SUMM"), client, 0.01);
 
-  // The cash of the month is that of its checks, desk by desk and day by day.
+  // The cash of the month is that of its checks, desk by desk and day by day: the sum at list prices,
+  // the takings after the discounts.
   auto* cash = Open(new TfrmRpCashPeriod);
   March(*cash);
   EXPECT_NEAR(ColumnTotal(cash->fdsCash(), "TOTAL_SUM"),
+              Number("select sum(out_summ) from out_check where commited = 1 and deleted = 0 and" + march),
+              0.01);
+  EXPECT_NEAR(ColumnTotal(cash->fdsCash(), "PRICE_SUM"),
               Number("select sum(sll_summ) from out_check where commited = 1 and deleted = 0 and" + march),
               0.01);
   EXPECT_EQ(ColumnTotal(cash->fdsCash(), "CHECK_COUNT"),
