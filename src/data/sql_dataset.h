@@ -94,6 +94,8 @@ class SqlDataSet : public DataSet {
   DataSet* master() const { return master_; }
   // Switches the waiting for the end of a master scroll; switching it off applies a pending reopen.
   void SetWaitEndMasterScroll(bool wait);
+  // A reopen waits for the master's cursor to rest: the rows do not follow the master yet.
+  bool ReopenPending() const { return pending_ != 0; }
 
   // Reads the rows as Open would, through `transaction`, without touching the dataset: a worker
   // thread may run it while the main thread leaves the select and its parameters alone.
