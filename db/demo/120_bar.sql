@@ -1,5 +1,6 @@
-/* Demo bar (cash desk 3): a menu, two halls with their tables, and the orders of today's shift in
-   every state, one of them booked ahead with a deposit. */
+/* Demo bar (cash desk 3): its goods (the drinks are services, the dishes come from the kitchen's
+   production), two halls with their tables, and the orders of today's shift in every state, one of
+   them booked ahead with a deposit. */
 
 INSERT INTO R_DOCTYPES (ID, NAME) VALUES (46, 'Чек-замовлення');
 INSERT INTO R_CACHEDESKS (ID, NAME, STORAGE_ID) VALUES (3, 'Бар', 1);
@@ -7,11 +8,11 @@ INSERT INTO R_CACHEDESKS (ID, NAME, STORAGE_ID) VALUES (3, 'Бар', 1);
 INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2001, 'Еспресо', 2, 1);
 INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2002, 'Капучино', 2, 1);
 INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2003, 'Чай зелений', 2, 1);
-INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2004, 'Борщ з пампушками', 2, 1);
-INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2005, 'Вареники з вишнею', 2, 1);
-INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2006, 'Деруни зі сметаною', 2, 1);
+INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2004, 'Борщ з пампушками', 1, 1);
+INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2005, 'Вареники з вишнею', 1, 1);
+INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2006, 'Деруни зі сметаною', 1, 1);
 INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2007, 'Узвар', 2, 1);
-INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2008, 'Сирники', 2, 1);
+INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2008, 'Сирники', 1, 1);
 INSERT INTO R_TOVAR (ID, NAME, TTYPE, MEASURE_ID) VALUES (2009, 'Горіхи смажені вагові', 1, 2);
 INSERT INTO C_AGGRTOVAR (TOVAR_ID, TOVAR_CODE, SLL_PRICE, INC_PRICE) VALUES (2001, '2000000020015', 45, 12);
 INSERT INTO C_AGGRTOVAR (TOVAR_ID, TOVAR_CODE, SLL_PRICE, INC_PRICE) VALUES (2002, '2000000020022', 65, 18);
@@ -24,7 +25,7 @@ INSERT INTO C_AGGRTOVAR (TOVAR_ID, TOVAR_CODE, SLL_PRICE, INC_PRICE) VALUES (200
 INSERT INTO C_AGGRTOVAR (TOVAR_ID, TOVAR_CODE, SLL_PRICE, INC_PRICE) VALUES (2009, '2000000020091', 480, 300);
 
 /* The bar's own place has the cash desk's id; halls and tables name the cash desk. */
-INSERT INTO CBR_PLACES (ID, PLACE_NAME, PLACE_TYPE, PLACE_PARENT, PLACE_CASH) VALUES (3, 'Бар', 1, NULL, 3);
+INSERT INTO CBR_PLACES (ID, PLACE_NAME, PLACE_TYPE, PLACE_PARENT, PLACE_CASH) VALUES (3, 'Бар', 1, 0, 3);
 INSERT INTO CBR_PLACES (ID, PLACE_NAME, PLACE_TYPE, PLACE_PARENT, PLACE_CASH) VALUES (101, 'Зала', 2, 3, 3);
 INSERT INTO CBR_PLACES (ID, PLACE_NAME, PLACE_TYPE, PLACE_PARENT, PLACE_CASH) VALUES (102, 'Тераса', 2, 3, 3);
 INSERT INTO CBR_PLACES (ID, PLACE_NAME, PLACE_TYPE, PLACE_PARENT, PLACE_CASH) VALUES (111, '1', 3, 101, 3);
@@ -75,6 +76,15 @@ screen:
   fontsize: 11
 syslog:
   enabled: false
+');
+
+/* The café's bar works on its touch screen; the kitchen's and the bar's tickets print into files. */
+INSERT INTO S_BLOCKYAML (BLOCK_TYPE, BLOCK_NAME, BLOCK_PARAM, BLOCK_CONTENT) VALUES ('app_dravik', 'company', NULL,
+'Behaviour:
+  using_touch_interface: true
+  printclient:
+    kitchen: file:///tmp/dravik-kitchen.txt
+    bar: file:///tmp/dravik-bar.txt
 ');
 
 COMMIT;

@@ -31,6 +31,20 @@ void AddOrderWindow(const TSettingsNode& behaviour) {
   bar.AddOrSetMapping("eventSound");
 }
 
+// The workstation's devices, off until an administrator names them: settings the default
+// configuration leaves out cannot be set in the company's or a user's layer.
+void AddDevices(const TSettingsNode& behaviour) {
+  behaviour.SetValue("using_touch_interface", false);
+  const TSettingsNode scales = common::BehaviourSection(behaviour, "cashdesk", "Настройки обладнання робочого місця")
+                                   .AddOrSetMapping("scales");
+  scales.SetValue("enabled", false);
+  scales.SetValue("port", "");
+  const TSettingsNode tickets =
+      common::BehaviourSection(behaviour, "printclient", "Принтери замовлень кухні і бару");
+  tickets.SetValue("kitchen", "");
+  tickets.SetValue("bar", "");
+}
+
 }  // namespace
 
 void CustomizeBarDefaults(const common::TAppSettings& settings) {
@@ -39,6 +53,7 @@ void CustomizeBarDefaults(const common::TAppSettings& settings) {
   common::AddGoodsPickerDefaults(behaviour);
   AddCashDialogs(behaviour);
   AddOrderWindow(behaviour);
+  AddDevices(behaviour);
 }
 
 }  // namespace bar

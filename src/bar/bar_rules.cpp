@@ -8,6 +8,11 @@ TBarRules ReadBarRules(const common::TSettingsNode& behaviour) {
     return rules;
   }
   rules.readonly = behaviour.GetBool("readonly", false);
+  if (behaviour.GetBoolByPath("cashdesk.scales.enabled", false)) {
+    rules.scale_port = behaviour.GetStrByPath("cashdesk.scales.port");
+  }
+  rules.kitchen_printer = behaviour.GetStrByPath("printclient.kitchen");
+  rules.bar_printer = behaviour.GetStrByPath("printclient.bar");
   const common::TSettingsNode bar = behaviour.Node("bar");
   if (bar.IsNil() || !bar.IsMapping()) {
     return rules;

@@ -20,6 +20,13 @@ struct TBarRules {
   int del_min_rights = 2;
   int del_max_state = 3;
   std::string filter_string;
+  // `cashdesk.scales`: the scale's serial port while `enabled`; empty without a scale.
+  std::string scale_port;
+  // `printclient`: where the tickets of the kitchen and of the bar print ("host[:port][/queue]" of a
+  // line-print server, or "file:///path"); the bar's go to the kitchen's printer when it has none,
+  // and nothing prints without either.
+  std::string kitchen_printer;
+  std::string bar_printer;
 };
 
 TBarRules ReadBarRules(const common::TSettingsNode& behaviour);

@@ -1,5 +1,6 @@
 #include "bar/bar_window.h"
 
+#include "bar/scale_poller.h"
 #include "bar/tables_panel.h"
 
 #include <QApplication>
@@ -80,6 +81,10 @@ QWidget* TfrmBar::BuildBottomPanel() {
   btn_del_ = new QPushButton(QStringLiteral("Видалити товар"), panel);
   btn_del_->setObjectName(QStringLiteral("btnDel"));
   connect(btn_del_, &QPushButton::clicked, this, &TfrmBar::DeleteLine);
+  btn_refresh_weight_ = new QPushButton(QStringLiteral("Зважити"), panel);
+  btn_refresh_weight_->setObjectName(QStringLiteral("btnRefreshWeight"));
+  btn_refresh_weight_->hide();
+  connect(btn_refresh_weight_, &QPushButton::clicked, this, &TfrmBar::RefreshWeight);
   lbl_to_pay_ = new QLabel(QStringLiteral("До оплати:"), panel);
   lbl_to_pay_->setObjectName(QStringLiteral("lblToPay"));
   QFont big = lbl_to_pay_->font();
@@ -95,7 +100,7 @@ QWidget* TfrmBar::BuildBottomPanel() {
   lbl_rest_->setObjectName(QStringLiteral("lblRest"));
   lbl_rest_->setFont(big);
   for (QWidget* widget :
-       std::initializer_list<QWidget*>{btn_add, btn_del_, lbl_to_pay_, lbl_payed, edt_payed_}) {
+       std::initializer_list<QWidget*>{btn_add, btn_del_, btn_refresh_weight_, lbl_to_pay_, lbl_payed, edt_payed_}) {
     top->addWidget(widget);
   }
   top->addWidget(lbl_rest_, 1);
@@ -152,6 +157,7 @@ void TfrmBar::InitChild() {
   FillTablePickList();
   AttachCellHandlers();
   ListenToHeads();
+  OpenScale();
   BuildTablePanel();
   HeadsScrolled();
   tmr_tables_.start();
@@ -263,6 +269,7 @@ void TfrmBar::ScanBarcode(const QString& code) {
   Reread();
   fdsHeaders().Locate("ID", order);
   fdsContents().Locate("ID", line);
+  WeighNewLine(line);
   const int amount = edbContents()->ColumnIndex(QStringLiteral("TOVAR_AMOUNT"));
   if (amount >= 0) {
     edbContents()->setFocus();
@@ -375,6 +382,7 @@ void TfrmBar::SendToKitchen() {
   }
   fdsContents().EnableControls();
   fdsHeaders().Refresh();
+  PrintKitchenTickets();
 }
 
 void TfrmBar::MarkLinesReady() {

@@ -10,6 +10,7 @@
 
 #include "bar/bar_orders.h"
 #include "bar/bar_rules.h"
+#include "bar/print_client.h"
 #include "bar/user_action_log.h"
 #include "common/core/shop_codes.h"
 #include "common/ui/head_lines_window.h"
@@ -21,6 +22,7 @@ class QPushButton;
 
 namespace bar {
 
+class TScalePoller;
 class TTablesPanel;
 
 // A worker who logged in.
@@ -74,12 +76,19 @@ class TfrmBar : public common::TfrmHeadLines {
   void RefreshTableTimes();
   void ShowAmountToPay();
   void PaidChanged(const QString& text);
+  // The scale: asked after a weighed goods' line is added, or by btnRefreshWeight for the current
+  // line; a weight above 0 becomes the line's amount.
+  void RefreshWeight();
+  void ApplyWeight(const QString& text);
 
   int OrderID() const { return HeadID(); }
   int OrderState() const { return IntField(fdsHeaders(), "ORDER_STATE"); }
   const TBarRules& Rules() const { return rules_; }
   const std::set<int>& TickedLines() const { return ticked_; }
   TBarOrders& Orders() { return *orders_; }
+  TdtmPrintClient& PrintClient() { return print_client_; }
+  TScalePoller* Scale() const { return scale_.get(); }
+  QPushButton* btnRefreshWeight() const { return btn_refresh_weight_; }
 
   QWidget* pnlTables() const;
   QPushButton* TableCell(int table_id) const;
@@ -100,6 +109,11 @@ class TfrmBar : public common::TfrmHeadLines {
   bool LoggedIn() const;
   std::optional<TBarLogin> Login() const;
   std::string LineText(const char* field) const;
+  void OpenScale();
+  // A new line of weighed goods is weighed at once.
+  void WeighNewLine(int line_id);
+  // The lines not sent yet go to the kitchen's and the bar's printers.
+  void PrintKitchenTickets();
 
   TBarServices services_;
   TBarRules rules_;
@@ -112,6 +126,9 @@ class TfrmBar : public common::TfrmHeadLines {
   QLabel* lbl_rest_ = nullptr;
   QLineEdit* edt_payed_ = nullptr;
   QPushButton* btn_del_ = nullptr;
+  QPushButton* btn_refresh_weight_ = nullptr;
+  std::unique_ptr<TScalePoller> scale_;
+  TdtmPrintClient print_client_;
   QTimer tmr_tables_;
   bool redraw_in_process_ = false;
 };

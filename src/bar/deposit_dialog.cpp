@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimeEdit>
 
 #include "base/currency.h"
@@ -25,7 +26,7 @@ std::optional<base::Currency> DepositOf(const QString& text) {
 
 TdlgDeposit::TdlgDeposit(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("dlgDeposit"));
-  setWindowTitle(QStringLiteral("Завдаток"));
+  setWindowTitle(QStringLiteral("Замовлення наперед"));
   auto* form = new QFormLayout(this);
   lbl_info_ = new QLabel(this);
   edt_date_ = new QDateEdit(this);
@@ -34,6 +35,8 @@ TdlgDeposit::TdlgDeposit(QWidget* parent) : QDialog(parent) {
   edt_time_->setDisplayFormat(QStringLiteral("hh:mm"));
   edt_sum_ = new QLineEdit(this);
   edt_sum_->setObjectName(QStringLiteral("edtSum"));
+  // The deposit is a whole sum: only digits are taken.
+  edt_sum_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edt_sum_));
   edt_note_ = new QLineEdit(this);
   edt_note_->setMaxLength(256);
   buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

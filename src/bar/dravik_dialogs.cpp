@@ -1,6 +1,7 @@
 #include "bar/dravik_dialogs.h"
 
 #include "bar/dravik_main.h"
+#include "common/ui/report_printing.h"
 
 namespace bar {
 namespace {
@@ -22,14 +23,41 @@ std::unique_ptr<TDravikDialogs> CreateDravikDialogs(TfrmDravikMain& main) {
   dialogs->dlgAddGroup = std::make_unique<common::TdlgAddGroup>(&main);
   dialogs->dlgCorPeriod = std::make_unique<common::TdlgCorPeriod>(&main);
   dialogs->dlgMngColumns = std::make_unique<common::TdlgMngColumns>(&main);
+  dialogs->dlgTakeMoney = std::make_unique<common::TdlgTakeMoney>(&main);
+  dialogs->dlgBarDailyReport = std::make_unique<TdlgBarDailyReport>(&main);
+  dialogs->dlgPassCash = std::make_unique<common::TdlgPassCash>(&main);
   dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
+  dialogs->dlgValuesList = std::make_unique<common::TdlgValuesList>(&main);
+  dialogs->dlgContainers = std::make_unique<TdlgContainers>(&main);
+  // The calculator first: the dialogs after it pop it up.
+  dialogs->dlgCalc = std::make_unique<TdlgCalc>(&main);
+  dialogs->dlgSelTovarTouch = std::make_unique<TdlgSelTovarTouch>(dialogs->dlgCalc.get(), main.StorageID(), &main);
+  dialogs->dlgSelOptions = std::make_unique<common::TdlgSelOptions>(&main);
+  dialogs->dlgCloseOrder = std::make_unique<TdlgCloseOrder>(dialogs->dlgCalc.get(), &main);
+  dialogs->dlgMakeDiscount = std::make_unique<TdlgMakeDiscount>(dialogs->dlgCalc.get(), &main);
+  dialogs->dlgTakeMoney->SetChoiceDialogs(dialogs->dlgValuesList.get(), dialogs->dlgSelCAgent.get(),
+                                          [&main](QDialog& dialog) { return main.RunModal(dialog); });
+  main.ReportPrinting().SetReportChooser([&main, choice = dialogs->dlgSelReport.get()](int doc_type)
+                                             -> std::optional<common::TReportPrinting::TChoice> {
+    choice->SetReportType(doc_type);
+    if (!main.RunModal(*choice)) {
+      return std::nullopt;
+    }
+    if (choice->IsNew()) {
+      return common::TReportPrinting::TChoice{-1, choice->ReportName().toStdString()};
+    }
+    return common::TReportPrinting::TChoice{choice->ReportID(), {}};
+  });
   main.SetLoginDialog([dialog = dialogs->dlgLogin.get()]() -> std::optional<TBarLogin> {
     if (!dialog->Login(QString())) {
       return std::nullopt;
     }
     return TBarLogin{dialog->UserID(), dialog->UserRights()};
   });
-  main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get()});
+  main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgTakeMoney.get(),
+                   dialogs->dlgBarDailyReport.get(), dialogs->dlgPassCash.get(), dialogs->dlgContainers.get(),
+                   dialogs->dlgCalc.get(), dialogs->dlgSelTovarTouch.get(), dialogs->dlgSelOptions.get(),
+                   dialogs->dlgCloseOrder.get(), dialogs->dlgMakeDiscount.get()});
   return dialogs;
 }
 

@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include "bar/day_dialogs.h"
+#include "bar/deposit_dialog.h"
+#include "bar/dish_picker.h"
+#include "bar/touch_dialogs.h"
 #include "common/ui/counterparty_card.h"
 #include "common/ui/counterparty_picker.h"
 #include "common/ui/document_history_dialog.h"
@@ -11,7 +15,11 @@
 #include "common/ui/group_dialogs.h"
 #include "common/ui/login_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
+#include "common/ui/option_choice_dialog.h"
+#include "common/ui/pass_cash_dialog.h"
 #include "common/ui/report_choice_dialog.h"
+#include "common/ui/take_money_dialog.h"
+#include "common/ui/values_list_dialog.h"
 
 namespace bar {
 
@@ -29,7 +37,17 @@ struct TDravikDialogs {
   std::unique_ptr<common::TdlgAddGroup> dlgAddGroup;
   std::unique_ptr<common::TdlgCorPeriod> dlgCorPeriod;
   std::unique_ptr<common::TdlgMngColumns> dlgMngColumns;
+  std::unique_ptr<common::TdlgTakeMoney> dlgTakeMoney;
+  std::unique_ptr<TdlgBarDailyReport> dlgBarDailyReport;
+  std::unique_ptr<common::TdlgPassCash> dlgPassCash;
   std::unique_ptr<common::TdlgDocHistory> dlgDocHistory;
+  std::unique_ptr<common::TdlgValuesList> dlgValuesList;
+  std::unique_ptr<TdlgContainers> dlgContainers;
+  std::unique_ptr<TdlgCalc> dlgCalc;
+  std::unique_ptr<TdlgSelTovarTouch> dlgSelTovarTouch;
+  std::unique_ptr<common::TdlgSelOptions> dlgSelOptions;
+  std::unique_ptr<TdlgCloseOrder> dlgCloseOrder;
+  std::unique_ptr<TdlgMakeDiscount> dlgMakeDiscount;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window to those it

@@ -9,6 +9,7 @@
 
 #include "bar/bar_defaults.h"
 #include "bar/deposit_dialog.h"
+#include "bar/inventory_window.h"
 #include "common/core/bound_sql.h"
 #include "common/core/own_transaction.h"
 #include "common/ui/counterparty_picker.h"
@@ -38,10 +39,6 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtPassCash", "ButtonPassCash", "Здати касу", "go-next"},
     {"tbtInventory", "ButtonInventory", "Інвентаризація", "edit-find"},
 };
-
-// Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {"tbtCash", "tbtTakeContainer", "tbtShowReport",
-                                                    "tbtPassCash", "tbtInventory"};
 
 // The order states as the state dialog offers them.
 const QStringList kStateNames = {"Замовлення відсутнє",    "Прийнято до опрацювання", "Відправлено на кухню",
@@ -85,8 +82,10 @@ void TfrmDravikMain::DoStuffAfterLoad() {
 }
 
 void TfrmDravikMain::MakeDefaultConfig() {
-  // The order window's layout belongs to the default configuration.
+  // The order windows' and the stock count's layouts belong to the default configuration.
   OpenOrderWindow();
+  OpenTouchWindow();
+  OpenInventory();
   TfrmParentMain::MakeDefaultConfig();
 }
 
@@ -161,16 +160,20 @@ void TfrmDravikMain::Login() {
     WriteToLog("Cash day opened", 1);
   }
   ApplyInterfaceSettings();
-  const common::TAppSettings* settings = CurrentSettings();
-  if (settings != nullptr && settings->BehaviourNode().GetBool("using_touch_interface", false)) {
-    LogNotInThisProgram("The touch-screen order window");
+  if (UsingTouchInterface()) {
+    OpenTouchWindow();
+    return;
   }
   OpenOrderWindow()->ReloadUserSettings();
 }
 
-bool TfrmDravikMain::ActionAvailable(const QAction& action) const {
-  return std::find(std::begin(kToolsWithoutAction), std::end(kToolsWithoutAction),
-                   action.objectName().toStdString()) == std::end(kToolsWithoutAction);
+bool TfrmDravikMain::UsingTouchInterface() const {
+  const common::TAppSettings* settings = CurrentSettings();
+  return settings != nullptr && settings->BehaviourNode().GetBool("using_touch_interface", false);
+}
+
+bool TfrmDravikMain::ActionAvailable(const QAction&) const {
+  return true;
 }
 
 // --- tool bar --------------------------------------------------------------------------------
@@ -201,6 +204,16 @@ void TfrmDravikMain::RunTool(const std::string& name) {
     ConvertToCredit();
   } else if (name == "tbtDeposit") {
     Deposit();
+  } else if (name == "tbtCash") {
+    TakeMoney();
+  } else if (name == "tbtTakeContainer") {
+    TakeContainer();
+  } else if (name == "tbtShowReport") {
+    ShowDayReport();
+  } else if (name == "tbtPassCash") {
+    PassCash();
+  } else if (name == "tbtInventory") {
+    OpenFormFromButton([this]() -> QWidget* { return OpenInventory(); }, ToolButton(QStringLiteral("tbtInventory")));
   } else {
     LogNotInThisProgram(name);
   }

@@ -10,23 +10,44 @@
 #include <vector>
 
 #include "bar/bar_window.h"
+#include "bar/touch_bar_window.h"
 #include "common/ui/main_window_base.h"
 
 class QAction;
 class QToolBar;
 
 namespace common {
+class TdlgLogin;
+class TdlgPassCash;
 class TdlgSelCAgent;
 class TdlgSelOptions;
 class TdlgSelTovar;
+class TdlgTakeMoney;
 }  // namespace common
 
 namespace bar {
 
-// The dialogs of the program the main window's buttons open.
+class TdlgBarDailyReport;
+class TdlgCalc;
+class TdlgCloseOrder;
+class TdlgContainers;
+class TdlgMakeDiscount;
+class TdlgSelTovarTouch;
+class TfrmInventory;
+
+// The dialogs of the program the main window's buttons and order windows open.
 struct TDravikMainDialogs {
   common::TdlgSelTovar* goods_picker = nullptr;
   common::TdlgSelCAgent* counterparty_picker = nullptr;
+  common::TdlgTakeMoney* take_money = nullptr;
+  TdlgBarDailyReport* day_report = nullptr;
+  common::TdlgPassCash* pass_cash = nullptr;
+  TdlgContainers* containers = nullptr;
+  TdlgCalc* calculator = nullptr;
+  TdlgSelTovarTouch* dish_picker = nullptr;
+  common::TdlgSelOptions* options = nullptr;
+  TdlgCloseOrder* close_order = nullptr;
+  TdlgMakeDiscount* discount = nullptr;
 };
 
 // The bar's main window: the login that opens the cash day and an order window, the tool bar of
@@ -62,10 +83,20 @@ class TfrmDravikMain : public common::TfrmParentMain {
   void ConvertToCredit();
   void Deposit();
   void Preview(bool design);
+  // Cash taken in or out, recorded as a money row of the cash desk.
+  void TakeMoney();
+  // A container a guest brought back, after a fresh login.
+  void TakeContainer();
+  void ShowDayReport();
+  // The day's cash handed over, then the day closed.
+  void PassCash();
+  TfrmInventory* OpenInventory();
 
   // The active order window, else the newest one.
   TfrmBar* Bar() const;
   const std::vector<QPointer<TfrmBar>>& OrderWindows() const { return order_windows_; }
+  // The newest touch window.
+  TfrmTouchBar* TouchBar() const;
   QToolBar* MainToolBar() const { return toolbar_; }
   QAction* ToolButton(const QString& name) const;
 
@@ -74,6 +105,10 @@ class TfrmDravikMain : public common::TfrmParentMain {
   void RunTool(const std::string& name);
   TBarServices Services();
   TfrmBar* OpenOrderWindow();
+  TfrmTouchBar* OpenTouchWindow();
+  // The services of the touch window, on the program's dialogs.
+  TTouchServices TouchServices();
+  bool UsingTouchInterface() const;
 
   TDravikMainDialogs dialogs_;
   ModalRunner modal_runner_;
@@ -81,6 +116,7 @@ class TfrmDravikMain : public common::TfrmParentMain {
   HourSource hours_;
   QToolBar* toolbar_ = nullptr;
   std::vector<QPointer<TfrmBar>> order_windows_;
+  std::vector<QPointer<TfrmTouchBar>> touch_windows_;
   std::unique_ptr<common::TdlgSelOptions> dlg_order_state_;
 };
 

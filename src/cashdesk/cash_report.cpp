@@ -1,6 +1,6 @@
 #include "cashdesk/cash_report.h"
 
-#include "cashdesk/cash_handover.h"
+#include "common/core/cash_handover.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -32,7 +32,7 @@ void AddGoodsRow(std::vector<TCashReportGoods>& goods, TCashReportGoods row) {
 
 TCashReport ReadCashReport(fb::Attachment& db, int storage_id, int cashdesk_id, base::TDateTime now) {
   TCashReport report;
-  report.day = AccountingDay(db, now);
+  report.day = common::AccountingDay(db, now);
   const fb::Value day = data::FromDateTime(report.day, data::FieldKind::kDate);
   fb::Transaction tx(db, fb::TransactionParams::ReadCommitted());
   tx.Start();

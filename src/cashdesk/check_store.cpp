@@ -1,5 +1,7 @@
 #include "cashdesk/check_store.h"
 
+#include "base/format_float.h"
+
 #include "cashdesk/check_payment.h"
 #include "common/core/bound_sql.h"
 #include "common/core/shop_codes.h"
@@ -180,6 +182,19 @@ bool TCheckStore::AwaitsFiscalAnswer(int check_id) {
               .IsNull();
 }
 
+std::optional<std::string> TCheckStore::ChangeRefusal(int check_id) {
+  const fb::Value number =
+      QueryAndCommit(write_, "select ordertaxnum from out_check where id = :P1", {{"P1", check_id}});
+  if (!number.IsNull() && !number.AsString().empty() && !StornoConfirmed(check_id)) {
+    return "Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування.";
+  }
+  if (AwaitsFiscalAnswer(check_id)) {
+    return "Чек надіслано на фіскалізацію, відповіді ще немає. Повторіть фіскалізацію, щоб з'ясувати його "
+           "стан.";
+  }
+  return std::nullopt;
+}
+
 std::optional<fb::Timestamp> TCheckStore::FiscalTime(int check_id) {
   const fb::Value stamp =
       QueryAndCommit(write_,
@@ -237,6 +252,20 @@ std::string TCheckStore::LinkMarketer(int marketer_id, int buyer_id, int check_i
   return statement;
 }
 
+namespace {
+
+// A line's value as the cashier reads it: amounts with up to three decimals, money with two, in the
+// programs' number format; other values as the database gives them.
+std::string ShownLineValue(const fb::Value& value) {
+  if (!value.Is<fb::Numeric>()) {
+    return value.AsString();
+  }
+  const fb::Numeric n = value.Get<fb::Numeric>();
+  return base::FormatScaled(n.scale == -3 ? "0.###" : "0.00", n.value, -n.scale);
+}
+
+}  // namespace
+
 std::vector<std::vector<std::string>> TCheckStore::LineTexts(int check_id,
                                                              const std::vector<std::string>& columns) {
   std::string select = "select ";
@@ -252,7 +281,7 @@ std::vector<std::vector<std::string>> TCheckStore::LineTexts(int check_id,
   while (lines.Fetch()) {
     std::vector<std::string>& row = rows.emplace_back();
     for (std::size_t column = 0; column < columns.size(); ++column) {
-      row.push_back(lines.Get(column).AsString());
+      row.push_back(ShownLineValue(lines.Get(column)));
     }
   }
   lines.Close();

@@ -51,6 +51,10 @@ class TCheckStore {
   bool StornoConfirmed(int check_id);
   // The check's sale or return document went to the tax service and its answer is not known yet.
   bool AwaitsFiscalAnswer(int check_id);
+  // Why the check may not be reopened, restored or deleted now: a fiscal check stays as the tax
+  // service has it until a storno cancels it there, and a check whose document was sent waits for
+  // its answer (recovery would give that number to whatever the check holds by then). None when it may.
+  std::optional<std::string> ChangeRefusal(int check_id);
   // When the tax service registered the check's fiscal document (Kyiv time, as the document says);
   // none for a check without one.
   std::optional<fb::Timestamp> FiscalTime(int check_id);
@@ -65,7 +69,8 @@ class TCheckStore {
   // The marketer of the check's buyer; gives the statement run, for the log.
   std::string LinkMarketer(int marketer_id, int buyer_id, int check_id);
 
-  // The live lines of a check, the given columns as text, in paper order; and its caption.
+  // The live lines of a check, the given columns as the cashier reads them (amounts with up to three
+  // decimals, money with two, in the programs' number format), in paper order; and its caption.
   std::vector<std::vector<std::string>> LineTexts(int check_id, const std::vector<std::string>& columns);
   std::optional<TCheckCaption> Caption(int check_id);
 

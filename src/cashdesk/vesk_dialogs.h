@@ -8,8 +8,8 @@
 #include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
-#include "cashdesk/pass_cash_dialog.h"
 #include "cashdesk/payment_method_dialog.h"
+#include "cashdesk/time_bonus_dialog.h"
 #include "common/ui/account_choice_dialog.h"
 #include "common/ui/counterparty_card.h"
 #include "common/ui/counterparty_picker.h"
@@ -20,6 +20,7 @@
 #include "common/ui/group_dialogs.h"
 #include "common/ui/login_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
+#include "common/ui/pass_cash_dialog.h"
 #include "common/ui/payment_dialog.h"
 #include "common/ui/report_choice_dialog.h"
 #include "common/ui/serial_rests_dialog.h"
@@ -52,12 +53,13 @@ struct TVeskDialogs {
   std::unique_ptr<common::TdlgAddTag> dlgAddTag;
   std::unique_ptr<TdlgBonusCalcs> dlgBonusCalcs;
   std::unique_ptr<TdlgECRCash> dlgECRCash;
-  std::unique_ptr<TdlgPassCash> dlgPassCash;
+  std::unique_ptr<common::TdlgPassCash> dlgPassCash;
   std::unique_ptr<TdlgShowCheck> dlgShowCheck;
   std::unique_ptr<TdlgCorrectBarcode> dlgCorrectBarcode;
   std::unique_ptr<TdlgCashReport> dlgCashReport;
   std::unique_ptr<TdlgBirthdays> dlgBirthdays;
   std::unique_ptr<TdlgChecksHistory> dlgChecksHistory;
+  std::unique_ptr<TdlgAddTimeBonus> dlgAddTimeBonus;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window and the

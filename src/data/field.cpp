@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "base/date_parse.h"
 #include "base/format_datetime.h"
 #include "base/format_float.h"
 #include "base/string_convert.h"
@@ -291,8 +292,8 @@ fb::Value Field::Convert(const fb::Value& value) const {
           n = base::StrToInt64(Trim(value.Get<std::string>()));
         } else if (value.Is<double>() || value.Is<float>()) {
           if (!IsWholeNumber(value.AsDouble())) {
-            throw Error("'" + base::FloatToStr(value.AsDouble(), format_settings()) +
-                        "' is not a valid integer value");
+            const std::string shown = base::FloatToStr(value.AsDouble(), format_settings());
+            throw ValueError(name_, shown, kind_, "'" + shown + "' is not a valid integer value");
           }
           n = static_cast<std::int64_t>(value.AsDouble());
         } else if (value.Is<bool>()) {
@@ -301,10 +302,12 @@ fb::Value Field::Convert(const fb::Value& value) const {
           n = value.AsInt64();
         }
         if (kind_ == FieldKind::kSmallInt && (n < INT16_MIN || n > INT16_MAX)) {
-          throw Error(std::to_string(n) + " is not a valid smallint value");
+          throw ValueError(name_, std::to_string(n), kind_,
+                           std::to_string(n) + " is not a valid smallint value");
         }
         if (kind_ == FieldKind::kInteger && (n < INT32_MIN || n > INT32_MAX)) {
-          throw Error(std::to_string(n) + " is not a valid integer value");
+          throw ValueError(name_, std::to_string(n), kind_,
+                           std::to_string(n) + " is not a valid integer value");
         }
         return kind_ == FieldKind::kSmallInt  ? fb::Value(static_cast<std::int16_t>(n))
                : kind_ == FieldKind::kInteger ? fb::Value(static_cast<std::int32_t>(n))
@@ -338,7 +341,8 @@ fb::Value Field::Convert(const fb::Value& value) const {
           if (t == "FALSE" || t == "F" || t == "0" || t == "N" || t == "NO" || t.empty()) {
             return false;
           }
-          throw Error("'" + value.Get<std::string>() + "' is not a valid boolean value");
+          throw ValueError(name_, value.Get<std::string>(), kind_,
+                           "'" + value.Get<std::string>() + "' is not a valid boolean value");
         }
         return value.AsDouble() != 0;
       case FieldKind::kDate:
@@ -348,7 +352,7 @@ fb::Value Field::Convert(const fb::Value& value) const {
           return ExactDateValue(value, kind_);
         }
         if (value.Is<std::string>()) {
-          throw Error("text cannot be stored in date field '" + name_ + "'; set a date value");
+          return DateOfText(value.Get<std::string>());
         }
         return FromDateTime(value.AsDouble(), kind_);
       case FieldKind::kString:
@@ -369,11 +373,28 @@ fb::Value Field::Convert(const fb::Value& value) const {
         return fb::Bytes{value.AsString()};
     }
   } catch (const fb::Error& e) {
-    throw Error("field '" + name_ + "': " + e.what());
+    throw ValueError(name_, value.AsString(), kind_, "field '" + name_ + "': " + e.what());
   } catch (const base::ConvertError& e) {
-    throw Error("field '" + name_ + "': " + e.what());
+    throw ValueError(name_, value.AsString(), kind_, "field '" + name_ + "': " + e.what());
   }
   return value;
+}
+
+// Text typed for a date, time or timestamp, read with the field's format settings.
+fb::Value Field::DateOfText(const std::string& text) const {
+  const std::string trimmed = Trim(text);
+  const std::optional<base::TDateTime> parsed =
+      kind_ == FieldKind::kDate   ? base::TryStrToDate(trimmed, format_settings())
+      : kind_ == FieldKind::kTime ? base::TryStrToTime(trimmed, format_settings())
+                                  : base::TryStrToDateTime(trimmed, format_settings());
+  if (!parsed) {
+    const char* what = kind_ == FieldKind::kDate   ? "date"
+                       : kind_ == FieldKind::kTime ? "time"
+                                                   : "date and time";
+    throw ValueError(name_, trimmed, kind_,
+                     "field '" + name_ + "': '" + trimmed + "' is not a valid " + what);
+  }
+  return FromDateTime(*parsed, kind_);
 }
 
 void Field::SetValue(const fb::Value& value) {

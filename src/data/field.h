@@ -4,10 +4,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/currency.h"
 #include "base/date_serial.h"
 #include "base/format_settings.h"
+#include "data/data_error.h"
 #include "fb/value.h"
 
 namespace data {
@@ -31,6 +33,23 @@ enum class FieldKind {
 };
 
 std::string_view FieldKindName(FieldKind kind);
+
+// A value a field cannot hold: text that is not of the field's kind, or a number beyond its range.
+// The message is English for logs and scripts; a window words it for its user from the parts.
+class ValueError : public Error {
+ public:
+  ValueError(std::string field, std::string value, FieldKind kind, const std::string& message)
+      : Error(message), field_(std::move(field)), value_(std::move(value)), kind_(kind) {}
+
+  const std::string& field() const { return field_; }
+  const std::string& value() const { return value_; }
+  FieldKind kind() const { return kind_; }
+
+ private:
+  std::string field_;
+  std::string value_;
+  FieldKind kind_;
+};
 
 // One column of a dataset: its description and typed access to the value of the current record
 // (the edit buffer while the dataset is being edited). Owned by its dataset.
@@ -120,7 +139,8 @@ class Field {
   // The same texts for any value of this field (rows other than the current one).
   std::string FormatDisplay(const fb::Value& value) const;
   std::string FormatEdit(const fb::Value& value) const;
-  // Converts a value to the storage form of this field; throws data::Error when it does not fit.
+  // Converts a value to the storage form of this field; throws ValueError when it does not fit.
+  // Text for a date, time or timestamp is read in the field's format settings.
   fb::Value Convert(const fb::Value& value) const;
 
   const base::FormatSettings& format_settings() const;
@@ -128,6 +148,7 @@ class Field {
  private:
   friend class DataSet;
   std::string FormatWith(const std::string& format, const fb::Value& value) const;
+  fb::Value DateOfText(const std::string& text) const;
 
   DataSet* dataset_;
   std::string name_;

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "gui/dataset_model.h"
 #include "gui/grid_delegate.h"
@@ -15,7 +17,43 @@ namespace gui {
 
 namespace {
 constexpr int kMinimumShownWidth = 1;
+constexpr int kMinimumStartWidth = 40;
+// Wider columns are the user's to size: a long name would push every other column out of sight.
+constexpr int kMaximumStartWidth = 300;
+constexpr int kCellPadding = 12;   // margins and the grid line
+constexpr int kTitlePadding = 24;  // margins and the sort marker
+constexpr int kFittedRows = 200;   // rows measured for a column's widest value
+
+// Characters a value of the field usually takes.
+int TypicalChars(const data::Field& field) {
+  switch (field.kind()) {
+    case data::FieldKind::kString:
+      return field.size() > 0 ? field.size() : 10;
+    case data::FieldKind::kSmallInt:
+      return 6;
+    case data::FieldKind::kInteger:
+      return 8;
+    case data::FieldKind::kLargeInt:
+    case data::FieldKind::kFloat:
+    case data::FieldKind::kBcd:
+      return 12;
+    case data::FieldKind::kDate:
+      return 10;
+    case data::FieldKind::kTime:
+      return 8;
+    case data::FieldKind::kTimestamp:
+      return 19;
+    case data::FieldKind::kBoolean:
+      return 3;
+    case data::FieldKind::kMemo:
+      return 30;
+    case data::FieldKind::kBlob:
+    case data::FieldKind::kGraphic:
+      return 10;
+  }
+  return 10;
 }
+}  // namespace
 
 namespace {
 
@@ -88,6 +126,16 @@ DataGrid::DataGrid(QWidget* parent)
   view_->setWordWrap(false);
   view_->menu_button()->setMenu(title_menu_);
   footer_->SetTextSource([this](int column) { return FooterText(column); });
+  view_->SetEscapeHandler([this] {
+    auto* model = qobject_cast<DataSetModel*>(source_.data());
+    data::DataSet* dataset = model != nullptr ? model->dataset() : nullptr;
+    // Without changes the key is the window's: Esc closes a dialog.
+    if (dataset == nullptr || !dataset->IsEditing() || !dataset->Modified()) {
+      return false;
+    }
+    dataset->Cancel();
+    return true;
+  });
 
   connect(view_->grid_header(), &GridHeader::FilterEdited, proxy_, &GridProxyModel::SetColumnFilter);
   connect(view_->grid_header(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -107,6 +155,18 @@ DataGrid::DataGrid(QWidget* parent)
   };
   connect(proxy_, &QAbstractItemModel::modelReset, this, refresh);
   connect(proxy_, &QAbstractItemModel::rowsInserted, this, refresh);
+  connect(proxy_, &QAbstractItemModel::modelReset, this, [this] { FitColumnsToValues(); });
+  connect(proxy_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first) {
+    if (first < kFittedRows) {
+      FitColumnsToValues();
+    }
+  });
+  // A column the user drags to a width keeps it.
+  connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+    if (!resizing_ && column < ColumnCount() && ColumnVisible(column)) {
+      proxy_->columns().at(static_cast<std::size_t>(column)).sized = true;
+    }
+  });
   connect(proxy_, &QAbstractItemModel::rowsRemoved, this, refresh);
   connect(proxy_, &QAbstractItemModel::dataChanged, this, refresh);
   connect(proxy_, &QAbstractItemModel::layoutChanged, this, refresh);
@@ -136,6 +196,7 @@ void DataGrid::SetModel(QAbstractItemModel* model, std::vector<GridColumn> colum
   proxy_->ResetColumns(std::move(columns));
   view_->grid_header()->RebuildEditors();
   ApplyColumnsToView();
+  FitColumnsToValues();
   disconnect(current_connection_);
   current_connection_ =
       connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -161,7 +222,7 @@ void DataGrid::SetModel(DataSetModel* model) {
                  f.kind() == data::FieldKind::kLargeInt;
     c.decimals = f.kind() == data::FieldKind::kBcd ? f.scale() : 2;
     c.check_box = f.kind() == data::FieldKind::kBoolean;
-    c.width = std::clamp(f.size() > 0 ? f.size() * 7 : 80, 40, 300);
+    c.width = StartWidth(f, c.title);
     if (c.numeric) {
       c.footer_sum = [dataset, index = f.index()](const std::vector<int>& rows) {
         return QString::fromStdString(FieldSum(*dataset, index, rows));
@@ -205,11 +266,55 @@ void DataGrid::SetModel(DataSetModel* model) {
 }
 
 void DataGrid::ApplyColumnsToView() {
+  const bool was_resizing = std::exchange(resizing_, true);
   const auto& columns = proxy_->columns();
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
     view_->setColumnHidden(i, !columns[i].visible);
     if (columns[i].visible) {
-      view_->setColumnWidth(i, std::max(kMinimumShownWidth, columns[i].width));
+      ResizeColumn(i, columns[i].width);
+    }
+  }
+  resizing_ = was_resizing;
+}
+
+void DataGrid::ResizeColumn(int column, int width) {
+  const bool was_resizing = std::exchange(resizing_, true);
+  view_->setColumnWidth(column, std::max(kMinimumShownWidth, width));
+  resizing_ = was_resizing;
+}
+
+int DataGrid::TitleWidth(const QString& title) const {
+  return view_->horizontalHeader()->fontMetrics().horizontalAdvance(title) + kTitlePadding;
+}
+
+int DataGrid::CharsWidth(int chars) const {
+  const QFontMetrics metrics = view_->fontMetrics();
+  return std::max(metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('0'))) * chars +
+         kCellPadding;
+}
+
+int DataGrid::StartWidth(const data::Field& field, const QString& title) const {
+  return std::clamp(std::max(CharsWidth(TypicalChars(field)), TitleWidth(title)), kMinimumStartWidth,
+                    kMaximumStartWidth);
+}
+
+void DataGrid::FitColumnsToValues() {
+  const QFontMetrics metrics = view_->fontMetrics();
+  const int rows = std::min(proxy_->rowCount(), kFittedRows);
+  auto& columns = proxy_->columns();
+  for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
+    GridColumn& c = columns[static_cast<std::size_t>(column)];
+    if (c.sized || !c.visible || c.check_box) {
+      continue;
+    }
+    int widest = 0;
+    for (int row = 0; row < rows; ++row) {
+      widest = std::max(widest, metrics.horizontalAdvance(CellText(row, column)));
+    }
+    const int wanted = std::min(widest + kCellPadding, kMaximumStartWidth);
+    if (wanted > c.width) {
+      c.width = wanted;
+      ResizeColumn(column, wanted);
     }
   }
 }
@@ -251,10 +356,22 @@ int DataGrid::ColumnWidth(int column) const {
 }
 
 void DataGrid::SetColumnWidth(int column, int width) {
-  proxy_->columns().at(static_cast<std::size_t>(column)).width = width;
+  GridColumn& c = proxy_->columns().at(static_cast<std::size_t>(column));
+  c.width = width;
+  c.sized = true;
   if (ColumnVisible(column)) {
-    view_->setColumnWidth(column, std::max(kMinimumShownWidth, width));
+    ResizeColumn(column, width);
   }
+}
+
+void DataGrid::SetDefaultColumnWidth(int column, int width) {
+  GridColumn& c = proxy_->columns().at(static_cast<std::size_t>(column));
+  c.width = std::max(width, TitleWidth(c.title));
+  c.sized = false;
+  if (ColumnVisible(column)) {
+    ResizeColumn(column, c.width);
+  }
+  FitColumnsToValues();
 }
 
 bool DataGrid::ColumnVisible(int column) const {
@@ -267,9 +384,11 @@ void DataGrid::SetColumnVisible(int column, bool visible) {
     c.width = view_->columnWidth(column);
   }
   c.visible = visible;
+  const bool was_resizing = std::exchange(resizing_, true);
   view_->setColumnHidden(column, !visible);
+  resizing_ = was_resizing;
   if (visible) {
-    view_->setColumnWidth(column, std::max(kMinimumShownWidth, c.width));
+    ResizeColumn(column, c.width);
   }
   proxy_->SetColumnHidden(column, !visible);
   view_->grid_header()->UpdateEditors();

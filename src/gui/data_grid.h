@@ -10,6 +10,10 @@
 #include "gui/grid_column.h"
 #include "gui/grid_proxy.h"
 
+namespace data {
+class Field;
+}
+
 namespace gui {
 
 class DataSetModel;
@@ -50,7 +54,10 @@ class DataGrid : public QWidget {
   // No colour: the style's title colour.
   void SetColumnTitleColour(int column, std::optional<QColor> colour);
   int ColumnWidth(int column) const;
+  // A width that stays: the grid no longer fits the column to its values.
   void SetColumnWidth(int column, int width);
+  // A starting width: never narrower than the title, and widened to the values as rows come.
+  void SetDefaultColumnWidth(int column, int width);
   bool ColumnVisible(int column) const;
   void SetColumnVisible(int column, bool visible);
   // Position among the columns as shown, 0 = leftmost.
@@ -124,6 +131,13 @@ class DataGrid : public QWidget {
  private:
   void ApplyColumnsToView();
   void RefreshFooter();
+  // Widths set by the grid itself, which are not the user's sizing.
+  void ResizeColumn(int column, int width);
+  int TitleWidth(const QString& title) const;
+  int CharsWidth(int chars) const;
+  int StartWidth(const data::Field& field, const QString& title) const;
+  // Widens the columns nobody has sized to their widest value among the first rows shown.
+  void FitColumnsToValues();
 
   QPointer<QAbstractItemModel> source_;
   GridProxyModel* proxy_;
@@ -135,6 +149,7 @@ class DataGrid : public QWidget {
   QStringList sum_exclusions_;
   bool read_only_ = false;
   bool footer_visible_ = false;
+  bool resizing_ = false;
   std::vector<QString> footer_cache_;
   QMetaObject::Connection current_connection_;
 };

@@ -117,8 +117,15 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
   if (dataset_->RecNo() != index.row()) {
     dataset_->SetRecNo(index.row());
   }
+  data::Field& field = dataset_->GetField(index.column());
+  const std::string text = value.toString().toStdString();
+  // An editor closed on the text it was opened with changes nothing: the row is not put into edit
+  // (a later Esc or a move of the cursor would otherwise find a change that was never made).
+  if (text == field.EditText()) {
+    return true;
+  }
   dataset_->Edit();
-  dataset_->GetField(index.column()).SetText(value.toString().toStdString());
+  field.SetText(text);
   return true;
 }
 

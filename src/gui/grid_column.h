@@ -15,6 +15,9 @@ struct GridColumn {
   QString field_name;
   QString title;
   int width = 80;
+  // A width given by a stored layout, a window or the user: the grid no longer widens the column
+  // to fit its values.
+  bool sized = false;
   bool visible = true;
   // Floating, currency and fixed-point columns: the footer can sum them.
   bool numeric = false;

@@ -1,6 +1,7 @@
 #include "gui/grid_delegate.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -9,7 +10,9 @@
 #include <QLocale>
 #include <QToolButton>
 
+#include "data/field.h"
 #include "gui/grid_proxy.h"
+#include "gui/refused_value.h"
 
 namespace gui {
 
@@ -91,7 +94,18 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
   } catch (...) {
     // The view counts a commit as running until this returns; an exception leaving here would make
     // it drop every later commit. The refusal is reported once the commit is over.
-    const std::exception_ptr error = std::current_exception();
+    std::exception_ptr error = std::current_exception();
+    try {
+      std::rethrow_exception(error);
+    } catch (const data::ValueError& refused) {
+      // Typed text the column's field cannot hold: said in the user's words, naming the column.
+      const int column = index.column();
+      const QString title = column < static_cast<int>(proxy_->columns().size())
+                                ? proxy_->columns()[column].title
+                                : QString::fromStdString(refused.field());
+      error = std::make_exception_ptr(std::runtime_error(RefusedValueText(refused, title).toStdString()));
+    } catch (...) {
+    }
     QMetaObject::invokeMethod(
         model, [error] { std::rethrow_exception(error); }, Qt::QueuedConnection);
   }

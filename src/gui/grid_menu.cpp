@@ -6,6 +6,7 @@
 
 #include "gui/data_grid.h"
 #include "gui/grid_export.h"
+#include "gui/key_hints.h"
 #include "gui/prompter.h"
 
 namespace gui {
@@ -40,6 +41,7 @@ bool ExportGridWithDialog(DataGrid& grid, bool html) {
 void SetupGridMenu(DataGrid& grid, std::function<void()> column_chooser) {
   grid.TitleMenu()->clear();
   QAction* chooser = grid.AddTitleMenuItem(QStringLiteral("Редагувати видимість стовпчиків"));
+  ShowKey(*chooser, Qt::CTRL | Qt::Key_D);
   QObject::connect(chooser, &QAction::triggered, &grid, [column_chooser] {
     if (column_chooser) {
       column_chooser();

@@ -1,5 +1,6 @@
 #include "gui/grid_view.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include "gui/grid_header.h"
@@ -53,7 +54,45 @@ void GridView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // The first Esc closes a cell editor without storing what was typed (the view's own handling); the
+  // next takes back the row's unposted changes, as the grids our users know do.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && state() != EditingState &&
+      escape_handler_ && escape_handler_()) {
+    event->accept();
+    return;
+  }
   QTableView::keyPressEvent(event);
+}
+
+void GridView::keyboardSearch(const QString& search) {
+  const QAbstractItemModel* m = model();
+  if (m == nullptr || m->rowCount() == 0 || search.isEmpty()) {
+    return;
+  }
+  const bool more = typed_.isValid() && typed_.elapsed() < QApplication::keyboardInputInterval();
+  sought_ = more ? sought_ + search : search;
+  typed_.restart();
+  QModelIndex current = currentIndex();
+  int column = current.isValid() && !isColumnHidden(current.column()) ? current.column() : -1;
+  for (int visual = 0; column < 0 && visual < header_->count(); ++visual) {
+    if (!header_->isSectionHidden(header_->logicalIndex(visual))) {
+      column = header_->logicalIndex(visual);
+    }
+  }
+  if (column < 0) {
+    return;
+  }
+  // Added letters may still fit the current row; a new search starts after it.
+  const int rows = m->rowCount();
+  const int first = current.isValid() ? (more ? current.row() : current.row() + 1) : 0;
+  for (int i = 0; i < rows; ++i) {
+    const QModelIndex index = m->index((first + i) % rows, column);
+    if (index.data(Qt::DisplayRole).toString().startsWith(sought_, Qt::CaseInsensitive)) {
+      setCurrentIndex(index);
+      scrollTo(index);
+      return;
+    }
+  }
 }
 
 void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include <QElapsedTimer>
 #include <QTableView>
 #include <QToolButton>
 
@@ -18,6 +21,12 @@ class GridView : public QTableView {
   QToolButton* menu_button() const { return menu_button_; }
   // Moves to the next visible cell; from the last one of a row to the first one of the next row.
   void MoveToNextCell();
+  // Esc outside a cell editor: true when it took the row's changes back (the key goes no further).
+  void SetEscapeHandler(std::function<bool()> handler) { escape_handler_ = std::move(handler); }
+
+  // Letters typed into a column that is not edited find the next row whose text there begins with
+  // them; quick typing adds to the text sought.
+  void keyboardSearch(const QString& search) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -27,6 +36,9 @@ class GridView : public QTableView {
  private:
   GridHeader* header_;
   QToolButton* menu_button_;
+  std::function<bool()> escape_handler_;
+  QString sought_;
+  QElapsedTimer typed_;
 };
 
 }  // namespace gui

@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include "gui/icons.h"
+#include "gui/key_hints.h"
 
 namespace gui {
 
@@ -18,6 +19,9 @@ QToolBar* AddToolBar(QMainWindow& window, const QString& name, std::span<const T
     QAction* action = toolbar->addAction(ThemeIcon(tool.icon), QString::fromUtf8(tool.caption));
     action->setObjectName(QString::fromLatin1(tool.name));
     action->setToolTip(QString::fromUtf8(tool.hint));
+    if (tool.key != QKeyCombination()) {
+      ShowKey(*action, tool.key);
+    }
     const std::string tool_name = tool.name;
     QObject::connect(action, &QAction::triggered, &window, [run, tool_name] { run(tool_name); });
     if (tool.separator_after) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QString>
 #include <functional>
 #include <span>
@@ -19,6 +20,8 @@ struct ToolSpec {
   const char* hint;
   const char* icon;
   bool separator_after = false;
+  // The window key that does the same, shown in the hint.
+  QKeyCombination key = {};
 };
 
 // Adds the tool bar of icon-only buttons in the given order; `run` gets the button's name.

@@ -12,6 +12,7 @@
 #include "common/core/field_labels.h"
 #include "common/core/goods_store.h"
 #include "common/core/own_transaction.h"
+#include "common/ui/form_layout.h"
 #include "common/ui/goods_card.h"
 #include "common/ui/goods_history_dialog.h"
 #include "common/ui/group_dialogs.h"
@@ -199,14 +200,7 @@ void TfrmRTovar::LoadSettings() {
   MainPanel()->SetDockedSize(pnl_control_, kControlPanelHeight);
   // A configuration made before this window existed has no layout for its grid: the default columns.
   if (FormSettings().Node("egrRTovar").IsNil()) {
-    for (const common::TFieldLabel& label : kGoodsLabels) {
-      const int column = egr_rtovar_->ColumnIndex(QString::fromLatin1(label.name));
-      if (column >= 0) {
-        egr_rtovar_->SetColumnTitle(column, QString::fromUtf8(label.label));
-        egr_rtovar_->SetColumnVisible(column, label.shown);
-        egr_rtovar_->SetColumnWidth(column, label.width);
-      }
-    }
+    common::SetDefaultColumns(*egr_rtovar_, kGoodsLabels);
   }
   // The book is read by group: its tree is open.
   if (MainPanel()->DockedSize(pnlOptions()) < kOptionsOpenWidth / 2) {

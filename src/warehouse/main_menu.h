@@ -54,7 +54,8 @@ struct TToolEntry {
   std::string_view hint;
   TCommand command;
   std::string_view window_class;
-  const char* icon = "";  // name in the programs' icon theme
+  const char* icon = "";      // name in the programs' icon theme
+  std::string_view key = {};  // the window key that does the same ("Ctrl+Q"), shown in the hint
 };
 
 std::span<const TMenuEntry> MainMenuEntries();

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "common/ui/form_layout.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "gui/data_grid.h"
@@ -45,12 +46,13 @@ void ApplyMoneyColumns(TMoneyGrid& grid, data::DataSet& dataset, std::span<const
   if (!form_settings.Node(grid.grid->objectName().toStdString()).IsNil()) {
     return;
   }
-  for (const common::TFieldLabel& label : labels) {
-    const int column = grid.grid->ColumnIndex(QString::fromLatin1(label.name));
-    if (column >= 0) {
-      grid.grid->SetColumnTitle(column, QString::fromUtf8(label.label));
-      grid.grid->SetColumnVisible(column, label.shown);
-      grid.grid->SetColumnWidth(column, label.width);
+  common::SetDefaultColumns(*grid.grid, labels);
+}
+
+void ShowAsMoney(data::DataSet& dataset, std::initializer_list<const char*> fields) {
+  for (const char* name : fields) {
+    if (data::Field* field = dataset.FindField(name)) {
+      field->set_display_format("#,##0.00");
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "common/core/field_labels.h"
 #include "common/core/settings_node.h"
 #include "fb/value.h"
+#include "warehouse/modal_runner.h"
 
 class QDialog;
 class QHBoxLayout;
@@ -27,9 +28,6 @@ class DataSetModel;
 
 namespace warehouse {
 
-// Runs a dialog modally; true on OK. The program passes its main window's runner, tests their own.
-using TModalRunner = std::function<bool(QDialog&)>;
-
 // A read-only grid over a dataset, with the model it shows; the window owns both (the grid first).
 struct TMoneyGrid {
   std::unique_ptr<gui::DataSetModel> model;
@@ -45,6 +43,9 @@ struct TMoneyGrid {
 // The captions of the fields and, for a grid with no saved layout, its default columns.
 void ApplyMoneyColumns(TMoneyGrid& grid, data::DataSet& dataset, std::span<const common::TFieldLabel> labels,
                        const common::TSettingsNode& form_settings);
+
+// Prices kept with four decimals shown with their kopecks, as money is shown elsewhere.
+void ShowAsMoney(data::DataSet& dataset, std::initializer_list<const char*> fields);
 
 struct TButtonEntry {
   const char* name;

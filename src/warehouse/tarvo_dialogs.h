@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/core/ecommerce/export_ecommerce.h"
 #include "common/ui/account_choice_dialog.h"
 #include "common/ui/closed_doc_correction_dialog.h"
 #include "common/ui/codes_list_dialog.h"
@@ -16,18 +17,25 @@
 #include "common/ui/goods_selection_dialog.h"
 #include "common/ui/group_dialogs.h"
 #include "common/ui/group_list_dialog.h"
+#include "common/ui/guaranty_dialog.h"
+#include "common/ui/import_settings_dialog.h"
 #include "common/ui/login_dialog.h"
+#include "common/ui/magento_options_dialog.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
 #include "common/ui/option_choice_dialog.h"
+#include "common/ui/pass_cash_dialog.h"
 #include "common/ui/payment_dialog.h"
 #include "common/ui/report_choice_dialog.h"
 #include "common/ui/serial_rests_dialog.h"
 #include "common/ui/values_list_dialog.h"
 #include "warehouse/about_dialogs.h"
 #include "warehouse/barcode_correction_dialog.h"
+#include "warehouse/cafe/warn_checks_dialog.h"
 #include "warehouse/chart_of_accounts.h"
 #include "warehouse/composite_dialog.h"
+#include "warehouse/config_item_dialog.h"
+#include "warehouse/counterparty_dialogs.h"
 #include "warehouse/currency_courses.h"
 #include "warehouse/discount_dialogs.h"
 #include "warehouse/export_reports_dialog.h"
@@ -37,6 +45,9 @@
 #include "warehouse/label_print_dialog.h"
 #include "warehouse/price_list_options_dialog.h"
 #include "warehouse/serials_dialog.h"
+#include "warehouse/stock_item_dialogs.h"
+#include "warehouse/tag_options.h"
+#include "warehouse/text_search_dialogs.h"
 
 namespace warehouse {
 
@@ -90,6 +101,20 @@ struct TTarvoDialogs {
   std::unique_ptr<TdlgEditAccount> dlgEditAccount;
   std::unique_ptr<TdlgEditEntry> dlgEditEntry;
   std::unique_ptr<TdlgPayCredyt> dlgPayCredyt;
+  std::unique_ptr<TdlgPriceHistory> dlgPriceHistory;
+  std::unique_ptr<common::TdlgPassCash> dlgPassCash;
+  std::unique_ptr<TdlgWarnChecks> dlgWarnChecks;
+  std::unique_ptr<TdlgSubstTags> dlgSubstTags;
+  std::unique_ptr<TdlgAddBonus> dlgAddBonus;
+  std::unique_ptr<TdlgCagentHistory> dlgCagentHistory;
+  std::unique_ptr<TdlgNewConfigItem> dlgNewConfigItem;
+  std::unique_ptr<TdlgTextSearch> dlgTextSearch;
+  std::unique_ptr<TdlgTextReplace> dlgTextReplace;
+  std::unique_ptr<common::TdlgImportSettings> dlgImportSettings;
+  std::unique_ptr<common::TdlgGuaranty> dlgGuaranty;
+  // The online shop's export, used by its window, its options and the goods card's categories.
+  std::unique_ptr<common::TdtmExportECommerce> dtmExportECommerce;
+  std::unique_ptr<common::TdlgMagentoOptions> dlgMagentoOptions;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it

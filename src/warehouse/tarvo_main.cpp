@@ -1,6 +1,7 @@
 #include "warehouse/tarvo_main.h"
 #include <QDate>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include "common/core/app_settings.h"
 #include "common/core/platform_info.h"
 #include "common/ui/mail/mail_dialog.h"
@@ -21,6 +22,7 @@
 #include "common/ui/window_base.h"
 #include "fb/statement.h"
 #include "gui/icons.h"
+#include "gui/key_hints.h"
 #include "gui/mdi_area.h"
 #include "gui/status_bar.h"
 #include "warehouse/composite_dialog.h"
@@ -36,6 +38,8 @@ namespace {
 
 // Where letters to the developers go unless the host settings name another mailbox (mail/support).
 constexpr const char* kSupportMailbox = "support@tornel.example";
+// The window class a window was opened as, so that the menu can find it again.
+constexpr const char* kWindowClassProperty = "tornelWindowClass";
 
 QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -135,6 +139,9 @@ void TfrmTarvoMain::BuildToolbar() {
     QAction* action = toolbar_->addAction(gui::ThemeIcon(entry.icon), Q(entry.hint));
     action->setObjectName(Q(entry.name));
     action->setToolTip(Q(entry.hint));
+    if (!entry.key.empty()) {
+      gui::ShowKey(*action, QKeySequence(Q(entry.key), QKeySequence::PortableText)[0]);
+    }
     const TCommand command = entry.command;
     const std::string_view window_class = entry.window_class;
     connect(action, &QAction::triggered, this,
@@ -171,6 +178,10 @@ void TfrmTarvoMain::RunCommand(TCommand command, QAction* action, std::string_vi
   auto* child = dynamic_cast<common::TfrmParentChild*>(ActiveChild());
   switch (command) {
     case TCommand::kOpenWindow: {
+      // The menu and the tool bar bring an open window of the class forward instead of another copy.
+      if (RaiseWindow(window_class)) {
+        return;
+      }
       const FormFactory create = [this, window_class] { return CreateWindow(std::string(window_class)); };
       if (from_menu) {
         OpenFormFromMenu(create, action);
@@ -331,10 +342,36 @@ QWidget* TfrmTarvoMain::CreateWindow(const std::string& class_name) {
     return nullptr;
   }
   QWidget* form = found->second();
-  if (form != nullptr && qobject_cast<QMdiSubWindow*>(form->parentWidget()) == nullptr) {
-    MdiArea()->AddChild(form);
+  if (form != nullptr) {
+    form->setProperty(kWindowClassProperty, QString::fromStdString(class_name));
+    if (qobject_cast<QMdiSubWindow*>(form->parentWidget()) == nullptr) {
+      MdiArea()->AddChild(form);
+    }
   }
   return form;
+}
+
+QWidget* TfrmTarvoMain::FindWindow(std::string_view class_name) const {
+  const QString wanted = Q(class_name);
+  for (QWidget* form : MdiArea()->Forms()) {
+    if (form->property(kWindowClassProperty).toString() == wanted) {
+      return form;
+    }
+  }
+  return nullptr;
+}
+
+bool TfrmTarvoMain::RaiseWindow(std::string_view class_name) {
+  QWidget* form = FindWindow(class_name);
+  auto* sub = form != nullptr ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+  if (sub == nullptr) {
+    return false;
+  }
+  if (sub->isMinimized()) {
+    sub->showMaximized();
+  }
+  MdiArea()->setActiveSubWindow(sub);
+  return true;
 }
 
 void TfrmTarvoMain::ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) {

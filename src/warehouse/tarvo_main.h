@@ -83,6 +83,10 @@ class TfrmTarvoMain : public common::TfrmParentMain {
   void ConvertActiveDocument();
   // Opens a new window of the class; null (and a line in the log) when the class is not available.
   QWidget* CreateWindow(const std::string& class_name);
+  // The open window created as that class, or null.
+  QWidget* FindWindow(std::string_view class_name) const;
+  // Brings the open window of that class forward; false when none is open.
+  bool RaiseWindow(std::string_view class_name);
 
   void SetLoginDialog(LoginDialog dialog) { login_dialog_ = std::move(dialog); }
   void SetModalRunner(ModalRunner runner) { modal_runner_ = std::move(runner); }

@@ -6,21 +6,32 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "common/core/own_transaction.h"
+#include "common/ui/goods_picker.h"
 #include "common/ui/main_window_base.h"
+#include "common/ui/payment_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
+#include "gui/dataset_model.h"
+#include "gui/navigator_bar.h"
 #include "gui/prompter.h"
+#include "warehouse/goods_credit.h"
 
 namespace warehouse {
 namespace {
 
 constexpr int kPanelWidth = 380;
+constexpr int kTabsHeight = 230;
+constexpr int kSeller = 1;
 constexpr int kOperator = 2;
+constexpr int kGoodsCreditType = 19;
+constexpr int kTransfer = 2;
+constexpr int kNationalCurrency = 1;
 
 struct TAccessLevel {
   const char* name;
@@ -52,6 +63,37 @@ constexpr common::TFieldLabel kWorkerLabels[] = {
     {"LOGIN", "Логін", false, 100},
     {"HAS_PASS", "Пароль задано", false, 60},
     {"FNAME", "Повне ім'я", false, 200},
+};
+
+constexpr common::TFieldLabel kCreditLabels[] = {
+    {"CREDIT_TIME", "Час", true, 150},
+    {"CREDIT_STRING", "Товар", true, 320},
+    {"CREDIT_AMOUNT", "Кількість", true, 90},
+    {"CREDIT_MONEY", "Ціна", true, 100},
+};
+
+constexpr common::TFieldLabel kTokenLabels[] = {
+    {"ID", "ІД", false, 50},       {"USER_ID", "Користувач", true, 90}, {"SERVICE_NAME", "Сервіс", true, 140},
+    {"TOKEN", "Токен", true, 200}, {"SERVICE_URL", "URL", true, 300},
+};
+
+// A token is shown masked; editing starts from an empty cell, where a new one is typed in clear.
+class TTokenModel : public gui::DataSetModel {
+ public:
+  using gui::DataSetModel::DataSetModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (index.isValid() && index.column() == columnOf(QStringLiteral("TOKEN"))) {
+      if (role == Qt::EditRole) {
+        return QString();
+      }
+      if (role == Qt::DisplayRole) {
+        const QVariant value = gui::DataSetModel::data(index, role);
+        return value.toString().isEmpty() ? QVariant(QString()) : QVariant(QStringLiteral("********"));
+      }
+    }
+    return gui::DataSetModel::data(index, role);
+  }
 };
 
 QString Text(const data::DataSet& dataset, const char* field) {
@@ -107,8 +149,10 @@ void Refuse(const QString& text) {
 
 }  // namespace
 
-TfrmRWorkers::TfrmRWorkers(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRWorkers"), QStringLiteral("frmRWorkers"), parent) {
+TfrmRWorkers::TfrmRWorkers(TDialogs dialogs, TModalRunner run_modal, QWidget* parent)
+    : common::TfrmParentChild(QStringLiteral("TfrmRWorkers"), QStringLiteral("frmRWorkers"), parent),
+      dialogs_(dialogs),
+      run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Довідник працівників"));
   // Current workers, or with SHOW_ALL the dismissed ones too.
   fds_workers_.SetSelectSql(
@@ -117,9 +161,45 @@ TfrmRWorkers::TfrmRWorkers(QWidget* parent)
   fds_workers_.SetParam("SHOW_ALL", 0);
   fds_workers_.set_key_fields({"ID"});
   RegisterDataSet(fds_workers_);
-  listener_ = fds_workers_.AddListener([this](const data::DataEvent&) {
+
+  // :MAS_ID follows the current worker; the period is the window's.
+  fds_credits_.SetSelectSql(
+      "select credit_time, credit_string, credit_amount, credit_money from "
+      "get_workercredits(:MAS_ID, :START_DATE, :STOP_DATE) order by credit_time, credit_string");
+  fds_credits_.SetParam("MAS_ID", -1);
+  RegisterDataSet(fds_credits_);
+
+  // A developer sees the shared tokens and the worker's; anyone else only his own.
+  constexpr const char* kTokenColumns = "select id, user_id, service_name, token, service_url from s_tokens";
+  fds_tokens_.SetSelectSql(
+      std::string(kTokenColumns) +
+      " where (cast(:P_PERM as integer) = 4 and (user_id < 1 or user_id = :ID)) or "
+      "(user_id = :ID and user_id = cast(:P_ID as integer)) order by user_id, service_name, id");
+  fds_tokens_.SetRefreshSql(std::string(kTokenColumns) + " where id = :ID");
+  fds_tokens_.SetInsertSql(
+      "insert into s_tokens (id, user_id, service_name, token, service_url) values (:ID, :USER_ID, "
+      ":SERVICE_NAME, :TOKEN, :SERVICE_URL)");
+  // An empty token cell keeps the stored token: the cell never shows it.
+  fds_tokens_.SetUpdateSql(
+      "update s_tokens set service_name = :SERVICE_NAME, token = coalesce(nullif(:TOKEN, ''), token), "
+      "service_url = :SERVICE_URL where id = :OLD_ID");
+  fds_tokens_.SetDeleteSql("delete from s_tokens where id = :OLD_ID");
+  fds_tokens_.set_key_fields({"ID"});
+  fds_tokens_.SetGenerator("ID", "GEN_S_TOKENS_ID", data::GeneratorApply::kOnPost);
+  fds_tokens_.set_auto_commit(true);
+  fds_tokens_.on_new_record = [this](data::DataSet&) {
+    fds_tokens_.FieldByName("USER_ID").SetAsInteger(fds_workers_.FieldByName("ID").AsInteger());
+  };
+  fds_tokens_.SetMaster(&fds_workers_);
+  RegisterDataSet(fds_tokens_);
+  tokens_.model = std::make_unique<TTokenModel>(fds_tokens_);
+
+  listener_ = fds_workers_.AddListener([this](const data::DataEvent& event) {
     if (!editing_) {
       ShowWorker();
+    }
+    if (event.kind == data::DataEvent::Kind::kCurrentChanged && fds_credits_.Active()) {
+      ReopenCredits();
     }
   });
   workers_.grid->SetCellStyler([this](int row, int) {
@@ -147,6 +227,9 @@ TfrmRWorkers::TfrmRWorkers(QWidget* parent)
   left_layout->setContentsMargins(0, 0, 0, 0);
   left_layout->addWidget(buttons);
   left_layout->addWidget(workers_.grid.get(), 1);
+  QTabWidget* tabs = BuildTabs();
+  tabs->setMinimumHeight(kTabsHeight);
+  left_layout->addWidget(tabs);
   MainPanel()->AddChild(panel, gui::Align::kRight, kPanelWidth);
   MainPanel()->AddSplitter(gui::Align::kRight);
   MainPanel()->AddChild(left, gui::Align::kClient);
@@ -155,6 +238,34 @@ TfrmRWorkers::TfrmRWorkers(QWidget* parent)
 
 TfrmRWorkers::~TfrmRWorkers() {
   fds_workers_.RemoveListener(listener_);
+}
+
+QTabWidget* TfrmRWorkers::BuildTabs() {
+  auto* tabs = new QTabWidget;
+  tabs->setObjectName(QStringLiteral("pgcWorker"));
+  auto* credits = new QWidget;
+  auto* credits_layout = new QVBoxLayout(credits);
+  credits_layout->setContentsMargins(0, 0, 0, 0);
+  credits_layout->addWidget(NewButtonRow(
+      {{"btnClearAll", QStringLiteral("Розрахувати"), [this] { SettleCredit(); }},
+       {"btnAvans", QStringLiteral("Аванс"), [this] { PayAdvance(); }},
+       {"btnSelectTovar", QStringLiteral("Вибрати товар зі списку"), [this] { GiveGoodsOnCredit(); }},
+       {"btnGotoCredits", QStringLiteral("Дивитись товарний кредит"), [this] { ShowGoodsCredit(); }}},
+      credits));
+  credits_layout->addWidget(credits_.grid.get(), 1);
+  tabs->addTab(credits, QStringLiteral("Боргові зобов'язання працівника"));
+  auto* tokens = new QWidget;
+  auto* tokens_layout = new QVBoxLayout(tokens);
+  tokens_layout->setContentsMargins(0, 0, 0, 0);
+  nav_tokens_ = new gui::NavigatorBar(tokens);
+  nav_tokens_->setObjectName(QStringLiteral("navTokens"));
+  using Button = gui::NavigatorBar::Button;
+  nav_tokens_->SetVisibleButtons(
+      {Button::kFirst, Button::kLast, Button::kInsert, Button::kDelete, Button::kPost, Button::kCancel});
+  tokens_layout->addWidget(nav_tokens_);
+  tokens_layout->addWidget(tokens_.grid.get(), 1);
+  tabs->addTab(tokens, QStringLiteral("Токени"));
+  return tabs;
 }
 
 void TfrmRWorkers::BuildPanel(QWidget* panel) {
@@ -215,7 +326,21 @@ void TfrmRWorkers::InitChild() {
   DocumentType = kDocumentType;
   TfrmParentChild::InitChild();
   HeaderDS = &fds_workers_;
+  PrintingDS = &fds_credits_;
+  // The period of the obligations: from the first day of this month to today.
+  const QDate today = QDate::currentDate();
+  SetStartDate(QDate(today.year(), today.month(), 1));
+  SetStopDate(today);
+  const common::TfrmParentMain* main = MainForm();
+  const int rights = main != nullptr ? main->UserRights() : -1;
+  fds_tokens_.SetParam("P_PERM", rights);
+  fds_tokens_.SetParam("P_ID", main != nullptr ? main->UserID() : -1);
   fds_workers_.Open();
+  ReopenCredits();
+  tokens_.grid->SetReadOnly(rights <= kSeller);
+  nav_tokens_->SetDataSet(&fds_tokens_, [this] { fds_tokens_.FullRefresh(); });
+  nav_tokens_->SetGrid(tokens_.grid.get());
+  nav_tokens_->setEnabled(rights > kSeller);
   LoadSettings();
   ShowWorker();
 }
@@ -223,11 +348,141 @@ void TfrmRWorkers::InitChild() {
 void TfrmRWorkers::LoadSettings() {
   TfrmParentChild::LoadSettings();
   ApplyMoneyColumns(workers_, fds_workers_, kWorkerLabels, FormSettings());
+  if (fds_credits_.Active()) {
+    ApplyMoneyColumns(credits_, fds_credits_, kCreditLabels, FormSettings());
+  }
+  if (fds_tokens_.Active()) {
+    ApplyMoneyColumns(tokens_, fds_tokens_, kTokenLabels, FormSettings());
+  }
 }
 
 void TfrmRWorkers::AddOwnDefaults(const common::TSettingsNode& form_node) const {
   TfrmParentChild::AddOwnDefaults(form_node);
   common::AddFieldLabelDefaults(form_node, "egrWorkers", kWorkerLabels);
+  common::AddFieldLabelDefaults(form_node, "egrCredits", kCreditLabels);
+  common::AddFieldLabelDefaults(form_node, "egrTokens", kTokenLabels);
+}
+
+void TfrmRWorkers::PeriodChanged() {
+  TfrmParentChild::PeriodChanged();
+  if (fds_workers_.Active()) {
+    SaveSettings();
+    ReopenCredits();
+    LoadSettings();
+  }
+}
+
+void TfrmRWorkers::ReopenCredits() {
+  fds_credits_.Close();
+  const bool any = fds_workers_.Active() && !fds_workers_.IsEmpty();
+  fds_credits_.SetParam("MAS_ID",
+                        any ? fb::Value(fds_workers_.FieldByName("ID").AsInteger()) : fb::Value(-1));
+  fds_credits_.SetParam("START_DATE", DateParam(StartDate()));
+  fds_credits_.SetParam("STOP_DATE", DateParam(StopDate()));
+  fds_credits_.Open();
+}
+
+int TfrmRWorkers::WorkerCagent() const {
+  if (!fds_workers_.Active() || fds_workers_.IsEmpty()) {
+    return -1;
+  }
+  fb::Statement lookup(MainForm()->ftrRead(), "execute procedure worker_contragent(:WORKER_ID)");
+  lookup.SetParam("WORKER_ID", fds_workers_.FieldByName("ID").AsInteger());
+  lookup.Execute();
+  return lookup.IsNull(0) ? -1 : static_cast<int>(lookup.Get(0).AsInt64());
+}
+
+bool TfrmRWorkers::HasCagent(int cagent) const {
+  if (cagent >= 0) {
+    return true;
+  }
+  Refuse(QStringLiteral("Немає контрагента з ім'ям працівника ") + Text(fds_workers_, "FNAME").trimmed() +
+         QStringLiteral("."));
+  return false;
+}
+
+void TfrmRWorkers::PayAdvance() {
+  const int cagent = WorkerCagent();
+  if (!HasCagent(cagent)) {
+    return;
+  }
+  common::TdlgPayment& payment = *dialogs_.payment;
+  payment.SetPaymentID(-1);
+  payment.SetSenderID(IntCagent());
+  payment.SetReceiverID(cagent);
+  payment.SetIncoming(false);
+  payment.SetPayForm(kTransfer);
+  payment.SetSumm(fb::Numeric{0, 0});
+  payment.SetReason(QStringLiteral("Аванс"));
+  payment.SetCource(fb::Numeric{1, 0});
+  payment.SetCurrency(kNationalCurrency);
+  payment.SetUserID(MainForm()->UserID());
+  if (run_modal_(payment)) {
+    ReopenCredits();
+  }
+}
+
+void TfrmRWorkers::SettleCredit() {
+  const int cagent = WorkerCagent();
+  if (!HasCagent(cagent)) {
+    return;
+  }
+  // Rows already queued stay queued whatever the answer: only the rows queued here go back.
+  fb::Attachment& attachment = MainForm()->fdbMain();
+  std::vector<long long> queued;
+  common::InOwnTransaction(attachment, [&](fb::Transaction& transaction) {
+    fb::Statement rows(transaction, "select id from s_tovarcredyt where cagent_id = :CAGENT and moveout = 0");
+    rows.SetParam("CAGENT", cagent);
+    rows.Execute();
+    while (rows.Fetch()) {
+      queued.push_back(rows.Get(0).AsInt64());
+    }
+    fb::Statement mark(transaction,
+                       "update s_tovarcredyt set moveout = 1 where cagent_id = :CAGENT and moveout = 0");
+    mark.SetParam("CAGENT", cagent);
+    mark.Execute();
+  });
+  dialogs_.pay_credyt->SetExtContragent(cagent);
+  if (run_modal_(*dialogs_.pay_credyt)) {
+    ReopenCredits();
+    return;
+  }
+  common::InOwnTransaction(attachment, [&](fb::Transaction& transaction) {
+    fb::Statement unmark(transaction, "update s_tovarcredyt set moveout = 0 where id = :ID");
+    for (const long long id : queued) {
+      unmark.SetParam("ID", id);
+      unmark.Execute();
+    }
+  });
+}
+
+void TfrmRWorkers::GiveGoodsOnCredit() {
+  const int cagent = WorkerCagent();
+  if (!HasCagent(cagent)) {
+    return;
+  }
+  dialogs_.goods->SetAllowEdits(true);
+  if (!run_modal_(*dialogs_.goods) || dialogs_.goods->TovarID() <= 0) {
+    return;
+  }
+  common::InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+    fb::Statement give(transaction,
+                       "insert into s_tovarcredyt (cagent_id, tovar_id, tovar_code, tovar_amount, operator) "
+                       "values (:CAGENT, :TOVAR_ID, :TOVAR_CODE, 1, :OPERATOR)");
+    give.SetParam("CAGENT", cagent);
+    give.SetParam("TOVAR_ID", dialogs_.goods->TovarID());
+    give.SetParam("TOVAR_CODE", dialogs_.goods->TovarCode().toStdString());
+    give.SetParam("OPERATOR", MainForm()->UserID());
+    give.Execute();
+  });
+  ReopenCredits();
+}
+
+void TfrmRWorkers::ShowGoodsCredit() {
+  const int cagent = WorkerCagent();
+  if (HasCagent(cagent)) {
+    MainForm()->ShowDocument(cagent, kGoodsCreditType, 0, 0, 0);
+  }
 }
 
 void TfrmRWorkers::ShowWorker() {

@@ -10,23 +10,54 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
+
+namespace common {
+class TdlgPayment;
+class TdlgSelTovar;
+}  // namespace common
+
+namespace gui {
+class NavigatorBar;
+}  // namespace gui
 
 namespace warehouse {
 
+class TdlgPayCredyt;
+
 // The workers who log in to the programs: their data, login, password and access level. Changes go
 // through the database's WORKER_SAVE, which checks the logged-in user's rights; the password is
-// stored only as its hash and never shown.
+// stored only as its hash and never shown. Below the list, what the worker owes over the working
+// period (goods on credit, advances) and the worker's tokens of outside services.
 class TfrmRWorkers : public common::TfrmParentChild {
   Q_OBJECT
  public:
   static constexpr int kDocumentType = 13;
 
-  explicit TfrmRWorkers(QWidget* parent = nullptr);
+  struct TDialogs {
+    common::TdlgPayment* payment;
+    TdlgPayCredyt* pay_credyt;
+    common::TdlgSelTovar* goods;
+  };
+
+  TfrmRWorkers(TDialogs dialogs, TModalRunner run_modal, QWidget* parent = nullptr);
   ~TfrmRWorkers() override;
 
   void InitChild() override;
   void LoadSettings() override;
   void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
+  void PeriodChanged() override;
+
+  // The counterparty that stands for the current worker, -1 when there is none.
+  int WorkerCagent() const;
+  // An advance paid out to the worker.
+  void PayAdvance();
+  // The worker's goods credit settled; nothing changes when the settlement is cancelled.
+  void SettleCredit();
+  // A goods item chosen in the picker given to the worker on credit.
+  void GiveGoodsOnCredit();
+  // The goods credit window of the worker.
+  void ShowGoodsCredit();
 
   // Clears the panel for a new worker (access level "Оператор").
   void NewWorker();
@@ -36,6 +67,10 @@ class TfrmRWorkers : public common::TfrmParentChild {
   void ToggleDismissed();
 
   data::SqlDataSet& fdsWorkers() { return fds_workers_; }
+  data::SqlDataSet& fdsCredits() { return fds_credits_; }
+  data::SqlDataSet& fdsTokens() { return fds_tokens_; }
+  gui::DataGrid* egrTokens() const { return tokens_.grid.get(); }
+  gui::NavigatorBar* navTokens() const { return nav_tokens_; }
   QLineEdit* edtSurname() const { return edt_surname_; }
   QLineEdit* edtName() const { return edt_name_; }
   QLineEdit* edeLogin() const { return ede_login_; }
@@ -46,12 +81,23 @@ class TfrmRWorkers : public common::TfrmParentChild {
 
  private:
   void BuildPanel(QWidget* panel);
+  QTabWidget* BuildTabs();
+  void ReopenCredits();
+  // Says so when the worker has no counterparty of his name; false then.
+  bool HasCagent(int cagent) const;
   void ShowWorker();
   void ApplyRightsRules();
   void Reopen(int locate_id);
 
   data::SqlDataSet fds_workers_{"fdsWorkers"};
+  data::SqlDataSet fds_credits_{"fdsCredits"};
+  data::SqlDataSet fds_tokens_{"fdsTokens"};
   TMoneyGrid workers_{fds_workers_, "egrWorkers"};
+  TMoneyGrid credits_{fds_credits_, "egrCredits"};
+  TMoneyGrid tokens_{fds_tokens_, "egrTokens"};
+  TDialogs dialogs_;
+  TModalRunner run_modal_;
+  gui::NavigatorBar* nav_tokens_ = nullptr;
   QLineEdit* edt_surname_ = nullptr;
   QLineEdit* edt_name_ = nullptr;
   QLineEdit* edt_parent_ = nullptr;
@@ -67,7 +113,7 @@ class TfrmRWorkers : public common::TfrmParentChild {
   QLineEdit* ede_password_ = nullptr;
   QPushButton* btn_show_del_ = nullptr;
   int listener_ = -1;
-  int new_worker_ = false;
+  bool new_worker_ = false;
   bool editing_ = false;
   bool show_dismissed_ = false;
 };

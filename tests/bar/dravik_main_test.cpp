@@ -24,6 +24,8 @@ class DravikTest : public common::ProgramTest {
     ProgramTest::SetUp();
     // The bar's workstation: cash desk 3.
     setenv("TORNEL_SUBSTIP", "192.168.1.22", 1);
+    // Without the demo company's touch screen and ticket files: each test sets what it needs.
+    Exec("delete from s_blockyaml where block_type = 'app_dravik' and block_name = 'company'");
     main_ = std::make_unique<TfrmDravikMain>(Place());
     main_->FormCreate();
     dialogs_ = CreateDravikDialogs(*main_);
@@ -194,6 +196,10 @@ TEST_F(DravikTest, GeneratedDefaultsHoldTheBarBehaviour) {
   EXPECT_EQ(behaviour.GetIntByPath("bar.delmaxstate", 0), 4);
   EXPECT_EQ(behaviour.GetStrByPath("takemoney.ctype"), "8");
   EXPECT_FALSE(behaviour.GetBoolByPath("bar.readonly", true));
+  // The devices are written switched off, for the company's layer to switch on.
+  EXPECT_FALSE(behaviour.GetBool("using_touch_interface", true));
+  EXPECT_FALSE(behaviour.GetBoolByPath("cashdesk.scales.enabled", true));
+  EXPECT_TRUE(behaviour.Node("printclient").Contains("kitchen"));
   EXPECT_FALSE(defaults->PanelNode().Node("tbtNewOrder").IsNil())
       << "the tool bar's buttons are configurable";
 }
@@ -205,7 +211,7 @@ TEST_F(DravikTest, EveryToolButtonActsOrIsDisabledWithAHint) {
   const auto refusing = std::make_shared<common::RefusingPrompter>();
   gui::SetPrompter(refusing);
   common::WalkToolButtons(*main_, [this] { return LogText(); });
-  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtInventory"))->isEnabled());
+  EXPECT_TRUE(main_->ToolButton(QStringLiteral("tbtInventory"))->isEnabled());
 }
 
 }  // namespace

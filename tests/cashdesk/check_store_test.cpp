@@ -98,6 +98,14 @@ TEST_F(CheckStoreTest, AReturnTakesTheLiveLinesNegatedAndTheSalesFiscalNumber) {
     EXPECT_EQ(returned[i][0], sold[i][0]);
     EXPECT_EQ(returned[i][1], "-" + sold[i][1]);
   }
+  // Numbers read as the cashier writes them, not as the database stores them.
+  const auto priced = store_.LineTexts(1, {"AMOUNT", "SLL_PRICE"});
+  ASSERT_FALSE(priced.empty());
+  for (const auto& line : priced) {
+    EXPECT_EQ(line[0].find('.'), std::string::npos) << line[0];
+    EXPECT_EQ(line[1].find('.'), std::string::npos) << line[1];
+    EXPECT_EQ(line[1].size() - line[1].find(','), 3u) << line[1];
+  }
   // The fiscal return is refused without the sale's number in the note.
   EXPECT_EQ(Note(10), "TN-77");
   // A sale that was never fiscalised leaves the note alone.

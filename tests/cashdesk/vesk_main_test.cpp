@@ -179,6 +179,11 @@ TEST_F(VeskMainTest, EveryToolButtonActsOrIsDisabledWithAHint) {
     EXPECT_FALSE(main_->ToolButton(QString::fromLatin1(name))->toolTip().startsWith(QStringLiteral("Button")))
         << name << " " << main_->ToolButton(QString::fromLatin1(name))->toolTip().toStdString();
   }
+  // The sale window's keys for the same actions stand in the hints.
+  EXPECT_EQ(main_->ToolButton(QStringLiteral("tbtNew"))->toolTip(),
+            QStringLiteral("Створити новий чек (F9)"));
+  EXPECT_EQ(main_->ToolButton(QStringLiteral("tbtSelTovar"))->toolTip(),
+            QStringLiteral("Вибрати товар зі списку (F7)"));
 }
 
 }  // namespace

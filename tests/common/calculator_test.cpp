@@ -24,25 +24,27 @@ TEST(Calculator, Results) {
   }
 }
 
+// The calculator's own texts, and the words the programs show their users for each.
 TEST(Calculator, Errors) {
   struct Case {
     const char* expression;
     const char* message;
+    const char* for_user;
   };
   const Case cases[] = {
-      {"2*-3", "Invalid expression"},
-      {"(1+2", "Invalid expression"},
-      {"1+2)", "Closing parenthesis not found"},
-      {"", "Invalid expression"},
-      {"+", "Invalid expression"},
-      {"1 2 (3)", "Invalid expression"},
-      {"()", "Invalid expression"},
-      {"1/0", "Division by zero"},
-      {"1/(2-2)", "Division by zero"},
-      {"(5)mod(0,4)", "Division by zero"},
-      {"10^400", "Floating point overflow"},
-      {"(0-8)^(0,5)", "Invalid floating point operation"},
-      {"(1E300)mod(7)", "Integer overflow"},
+      {"2*-3", "Invalid expression", "вираз записано з помилкою"},
+      {"(1+2", "Invalid expression", "вираз записано з помилкою"},
+      {"1+2)", "Closing parenthesis not found", "не вистачає дужки"},
+      {"", "Invalid expression", "вираз записано з помилкою"},
+      {"+", "Invalid expression", "вираз записано з помилкою"},
+      {"1 2 (3)", "Invalid expression", "вираз записано з помилкою"},
+      {"()", "Invalid expression", "вираз записано з помилкою"},
+      {"1/0", "Division by zero", "ділення на нуль"},
+      {"1/(2-2)", "Division by zero", "ділення на нуль"},
+      {"(5)mod(0,4)", "Division by zero", "ділення на нуль"},
+      {"10^400", "Floating point overflow", "число завелике"},
+      {"(0-8)^(0,5)", "Invalid floating point operation", "результат не є числом"},
+      {"(1E300)mod(7)", "Integer overflow", "число завелике"},
   };
   for (const Case& c : cases) {
     try {
@@ -50,7 +52,14 @@ TEST(Calculator, Errors) {
       ADD_FAILURE() << "no error for " << c.expression;
     } catch (const ECalc& e) {
       EXPECT_STREQ(e.what(), c.message) << c.expression;
+      EXPECT_EQ(CalcErrorForUser(e), c.for_user) << c.expression;
     }
+  }
+  try {
+    CreateCalculator("2*x")->Calculate();
+    ADD_FAILURE() << "no error for 2*x";
+  } catch (const base::ConvertError& e) {
+    EXPECT_EQ(CalcErrorForUser(e), "вираз містить щось, що не є числом");
   }
 }
 
@@ -70,6 +79,7 @@ TEST(Calculator, TokenizingErrors) {
       ADD_FAILURE() << "no error for " << c.expression;
     } catch (const ECalc& e) {
       EXPECT_STREQ(e.what(), c.message);
+      EXPECT_EQ(CalcErrorForUser(e), std::string("недопустимий символ «") + (c.message + 30) + "»");
     }
   }
 }

@@ -115,6 +115,8 @@ TEST_F(ChildWindowTest, InitChildReadsPeriodCounterpartyTreeAndDocumentName) {
   EXPECT_EQ(child->StopDate(), QDate(2024, 3, 31));
   EXPECT_EQ(child->period_changes, 1);
   EXPECT_EQ(child->DocumentName, "Товарний чек");
+  // No layout describes the window yet: it keeps its own caption (and its window-bar button a text).
+  EXPECT_EQ(child->windowTitle(), QStringLiteral("Товарний чек"));
   EXPECT_EQ(child->IntCagent(), 1);
   EXPECT_EQ(child->elcIntCagent()->currentText(), QStringLiteral("Затишок"));
   EXPECT_EQ(child->cagent_changes, 0);
@@ -248,7 +250,9 @@ TEST_F(ChildWindowTest, FirstLayoutLoadOpensPanelExpandsTreeAndChoosesColours) {
       .SetValue("highlightparentgroups", false);
   main_->SetConvertList({});
 
+  form.SetValue("Title", "Чеки магазину");
   TestChild* child = OpenChild();
+  EXPECT_EQ(child->windowTitle(), QStringLiteral("Чеки магазину"));
   EXPECT_EQ(child->MainPanel()->DockedSize(child->pnlOptions()), 200);
   EXPECT_FALSE(child->FHighlightParentGroups);
   data::MemTree& tree = child->mteGroupTree();

@@ -245,8 +245,9 @@ TEST_F(DocumentWindowTest, NumberCellsTakeExpressionsAndAskAboveAMillion) {
   window->fdsContents().Edit();
   prompter_->Queue(gui::Answer::kOk);
   amount.SetText("2*x");
-  EXPECT_TRUE(prompter_->asked().back().question.text.startsWith(
-      QStringLiteral("Внутрішня помилка при розрахунку виразу \"2*x\": ")));
+  EXPECT_EQ(
+      prompter_->asked().back().question.text,
+      QStringLiteral("Внутрішня помилка при розрахунку виразу \"2*x\": вираз містить щось, що не є числом"));
   EXPECT_EQ(amount.AsFloat(), 0.5);
   window->fdsContents().Cancel();
 

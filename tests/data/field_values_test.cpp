@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "base/date_serial.h"
+#include "base/format_settings.h"
 #include "data/data_error.h"
+#include "data/field.h"
 #include "data/mem_table.h"
 
 namespace {
@@ -90,6 +93,41 @@ TEST_F(FieldValuesTest, FloatsBeyondBigintAreRefusedNotWrapped) {
     t_.FieldByName("WEIGHT").SetAsFloat(out_of_range);
     EXPECT_THROW(t_.FieldByName("WEIGHT").AsInteger(), data::Error);
   }
+}
+
+// Typed text is read in the dataset's format; what a field cannot hold says which field, what was
+// typed and what kind of value the field takes, so that a window can word it for its user.
+TEST_F(FieldValuesTest, TypedTextIsReadOrRefusedWithItsField) {
+  t_.set_format_settings(base::UkrainianFormatSettings());
+  t_.FieldByName("D").SetText("15.03.2026");
+  EXPECT_EQ(t_.FieldByName("D").AsDateTime(), base::EncodeDate(2026, 3, 15));
+  t_.FieldByName("TS").SetText("15.03.2026 10:30");
+  EXPECT_EQ(t_.FieldByName("TS").AsDateTime(),
+            base::EncodeDate(2026, 3, 15) + base::EncodeTime(10, 30, 0, 0));
+  t_.FieldByName("PRICE").SetText("12,5");
+  EXPECT_EQ(t_.FieldByName("PRICE").AsFloat(), 12.5);
+
+  const struct {
+    const char* field;
+    const char* typed;
+    FieldKind kind;
+  } refused[] = {
+      {"D", "32.13.2026", FieldKind::kDate}, {"T", "25:61", FieldKind::kTime},
+      {"PRICE", "abc", FieldKind::kBcd},     {"WEIGHT", "1,2,3", FieldKind::kFloat},
+      {"BIG", "12x", FieldKind::kLargeInt},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.typed);
+    try {
+      t_.FieldByName(c.field).SetText(c.typed);
+      ADD_FAILURE() << "taken";
+    } catch (const data::ValueError& e) {
+      EXPECT_EQ(e.field(), c.field);
+      EXPECT_EQ(e.value(), c.typed);
+      EXPECT_EQ(e.kind(), c.kind);
+    }
+  }
+  EXPECT_EQ(t_.FieldByName("D").AsDateTime(), base::EncodeDate(2026, 3, 15));
 }
 
 }  // namespace

@@ -280,6 +280,9 @@ TEST_F(DataGridTest, TitleMenuItemsAreNamedAndExportAsksForAFileName) {
   for (int i = 0; i < actions.size(); ++i) {
     EXPECT_EQ(actions[i]->objectName(), QStringLiteral("grdMain_%1").arg(i));
   }
+  // The column chooser's window key stands beside it.
+  EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+  EXPECT_EQ(actions[0]->shortcutContext(), Qt::WidgetShortcut);
   actions[1]->trigger();
   EXPECT_TRUE(grid_.FilterRowVisible());
   actions[4]->trigger();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
@@ -44,7 +47,7 @@ class DataSetGridTest : public testsupport::FbTest {
     goods_.FieldByName("PRICE").set_display_format("0.0000");
     goods_.FieldByName("ID").set_visible(false);
     grid_.SetModel(&model_);
-    grid_.resize(600, 300);
+    grid_.resize(800, 300);
     grid_.show();
   }
 
@@ -118,6 +121,36 @@ TEST_F(DataSetGridTest, GridRowAndDataSetCursorMoveTogetherThroughASort) {
   goods_.Locate("ID", fb::Value(2));
   EXPECT_EQ(grid_.view()->currentIndex().row(), 2);
   EXPECT_EQ(grid_.CurrentRow(), 1);
+}
+
+// Columns start wide enough for their title and their widest value; a width the layout or the user
+// gave stays whatever rows come.
+TEST_F(DataSetGridTest, ColumnsStartWideEnoughForTheirTitleAndValues) {
+  const QString long_title = QStringLiteral("Рекомендована ціна продажу");
+  goods_.FieldByName("PRICE").set_display_label(long_title.toStdString());
+  DataGrid titled;
+  titled.SetModel(&model_);
+  const int price = titled.ColumnIndex(QStringLiteral("PRICE"));
+  EXPECT_GE(titled.ColumnWidth(price),
+            titled.view()->horizontalHeader()->fontMetrics().horizontalAdvance(long_title));
+  EXPECT_EQ(titled.proxy()->headerData(price, Qt::Horizontal, Qt::ToolTipRole).toString(), long_title);
+
+  const QString long_name = QStringLiteral("Шоколад чорний 70% какао");
+  const auto reread = [this, &long_name] {
+    db_.Execute({"update or insert into goods (id, name) values (4, '" + long_name.toStdString() + "')"});
+    goods_.Close();
+    goods_.Open();
+  };
+  grid_.SetDefaultColumnWidth(Col("NAME"), 40);
+  grid_.SetDefaultColumnWidth(Col("WEIGHT"), 40);
+  reread();
+  EXPECT_GE(grid_.ColumnWidth(Col("NAME")), grid_.view()->fontMetrics().horizontalAdvance(long_name));
+
+  grid_.SetColumnWidth(Col("NAME"), 50);
+  grid_.view()->horizontalHeader()->resizeSection(Col("WEIGHT"), 45);
+  reread();
+  EXPECT_EQ(grid_.ColumnWidth(Col("NAME")), 50);
+  EXPECT_EQ(grid_.ColumnWidth(Col("WEIGHT")), 45);
 }
 
 TEST_F(DataSetGridTest, FilterRowTypedAfterASortFiltersTheColumnUnderTheText) {
@@ -257,6 +290,83 @@ TEST_F(DataSetGridTest, AValueRefusedInACellLeavesLaterEditsWorking) {
 
   EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Tea");
   goods_.Cancel();
+}
+
+// Esc in an open cell editor drops what was typed; Esc again takes back the row's unposted changes
+// and writes nothing.
+TEST_F(DataSetGridTest, EscTakesBackTheCellAndThenTheRow) {
+  GridView* view = grid_.view();
+  const QModelIndex name = grid_.proxy()->index(1, Col("NAME"));
+  const QModelIndex weight = grid_.proxy()->index(1, Col("WEIGHT"));
+  const auto type = [&](const QModelIndex& cell, const QString& text, Qt::Key last) {
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, last);
+    QCoreApplication::processEvents();
+  };
+  type(name, QStringLiteral("Baton"), Qt::Key_Return);
+  ASSERT_TRUE(goods_.IsEditing());
+  type(weight, QStringLiteral("9"), Qt::Key_Escape);
+  EXPECT_EQ(grid_.CellText(1, Col("NAME")), QStringLiteral("Baton"));
+  EXPECT_DOUBLE_EQ(goods_.FieldByName("WEIGHT").AsFloat(), 1.25);
+
+  QTest::keyClick(view, Qt::Key_Escape);
+  EXPECT_FALSE(goods_.IsEditing());
+  EXPECT_EQ(grid_.CellText(1, Col("NAME")), QStringLiteral("Хліб"));
+  fb::Transaction check(db_.attachment(), fb::TransactionParams::ReadCommitted());
+  fb::Statement name_now(check, "select name from goods where id = 2");
+  name_now.Execute();
+  ASSERT_TRUE(name_now.Fetch());
+  EXPECT_EQ(name_now.Get(0).AsString(), "Хліб");
+}
+
+// Text a numeric column cannot hold is refused in the user's words, naming the column.
+TEST_F(DataSetGridTest, ARefusedValueIsNamedInTheUsersWords) {
+  auto prompter = std::make_shared<ScriptedPrompter>();
+  prompter->Queue(Answer::kOk);
+  const std::shared_ptr<Prompter> previous = SetPrompter(prompter);
+  GridView* view = grid_.view();
+  const QModelIndex cell = grid_.proxy()->index(0, Col("PRICE"));
+  view->setCurrentIndex(cell);
+  view->edit(cell);
+  auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+  ASSERT_NE(line, nullptr);
+  line->selectAll();
+  QTest::keyClicks(line, QStringLiteral("abc"));
+  QTest::keyClick(line, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  SetPrompter(previous);
+  ASSERT_EQ(prompter->asked().size(), 1u);
+  EXPECT_TRUE(prompter->asked()[0].question.text.startsWith(QStringLiteral("«abc» — не число. Поле «PRICE»")))
+      << prompter->asked()[0].question.text.toStdString();
+  EXPECT_DOUBLE_EQ(goods_.FieldByName("PRICE").AsFloat(), 100.0001);
+  goods_.Cancel();
+}
+
+// Letters typed into a grid that is not edited find the row, in the column shown first when no
+// cell is current; quick typing goes on with the same text, a pause starts a new one.
+TEST_F(DataSetGridTest, TypingFindsTheRowByItsText) {
+  grid_.SetReadOnly(true);
+  GridView* view = grid_.view();
+  view->setFocus();
+  const auto type = [view](const QString& letter) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
+    QCoreApplication::sendEvent(view, &press);
+  };
+  const auto current_name = [&] { return grid_.CellText(view->currentIndex().row(), Col("NAME")); };
+  type(QStringLiteral("с"));
+  EXPECT_EQ(current_name(), QStringLiteral("Сіль"));
+  type(QStringLiteral("і"));
+  EXPECT_EQ(current_name(), QStringLiteral("Сіль"));
+  EXPECT_EQ(view->currentIndex().column(), Col("NAME"));
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  type(QStringLiteral("М"));
+  EXPECT_EQ(current_name(), QStringLiteral("Мило"));
 }
 
 TEST_F(DataSetGridTest, RecordCountSaysWhatIsShown) {

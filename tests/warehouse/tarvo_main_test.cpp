@@ -293,6 +293,16 @@ TEST_F(TarvoMainTest, KeyboardAndStatusLineGuideTheUser) {
     EXPECT_GE(letters.size(), std::min(items, 20)) << item->objectName().toStdString();
   }
 
+  // The buttons whose action a window key does too name that key in their hint, stored titles or not.
+  EXPECT_EQ(main.ToolButton(QStringLiteral("tbtShowOptions"))->toolTip(),
+            QStringLiteral("Параметри (Ctrl+Q)"));
+  EXPECT_EQ(main.ToolButton(QStringLiteral("tbtReloadForm"))->toolTip(), QStringLiteral("Оновити (F5)"));
+  EXPECT_EQ(main.ToolButton(QStringLiteral("tbtPrintReport"))->toolTip(),
+            QStringLiteral("Друкувати звіт (Ctrl+P)"));
+  main.ApplyInterfaceSettings();
+  EXPECT_EQ(main.ToolButton(QStringLiteral("tbtShowOptions"))->toolTip(),
+            QStringLiteral("Параметри (Ctrl+Q)"));
+
   // Hovering a menu item shows no internal name in the status line.
   QAction* goods = main.MenuItem(QStringLiteral("mniRefTovar"));
   goods->showStatusText(main.menuBar());
@@ -376,7 +386,8 @@ TEST_F(TarvoMainTest, TokenLoginTakesTheWorkersRightsAndShowsTheName) {
   EXPECT_EQ(Status(), QStringLiteral("Зареєстровано по токену Петро Коваль"));
   EXPECT_TRUE(main.ToolButton(QStringLiteral("tbtRefTovar"))->isVisible());
   EXPECT_TRUE(main.MenuItem(QStringLiteral("mniExtComplects"))->isVisible());
-  EXPECT_FALSE(main.MenuItem(QStringLiteral("mniExtTagOptions"))->isVisible());
+  // The parameter pairs have no other way in than their menu entry.
+  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniExtTagOptions"))->isVisible());
 
   // A token of nobody asks for a login.
   setenv("TORNEL_TOKEN", "unknown-token", 1);
@@ -452,8 +463,12 @@ TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
     }
     const auto forms_before = main.MdiArea()->Forms().size();
     const int runs_before = modal_runs;
+    QWidget* open_before = main.FindWindow(window_class);
     action->trigger();
-    EXPECT_TRUE(main.MdiArea()->Forms().size() > forms_before || modal_runs > runs_before) << name;
+    // An entry opens its window, shows a dialog, or brings its window forward when it is open.
+    const bool raised = open_before != nullptr && main.MdiArea()->ActiveForm() == open_before &&
+                        main.MdiArea()->Forms().size() == forms_before;
+    EXPECT_TRUE(main.MdiArea()->Forms().size() > forms_before || modal_runs > runs_before || raised) << name;
   };
   int disabled = 0;
   for (const TMenuEntry& entry : MainMenuEntries()) {
@@ -478,18 +493,41 @@ TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
   }
   EXPECT_GT(disabled, 0);
   EXPECT_TRUE(main.MenuItem(QStringLiteral("mniRefTovar"))->isEnabled());
-  EXPECT_EQ(main.MenuItem(QStringLiteral("mniDocIntProduce"))->toolTip(),
+  EXPECT_EQ(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->toolTip(),
             QStringLiteral("Ця дія в програмі недоступна"));
   EXPECT_TRUE(
-      qobject_cast<QMenu*>(main.MenuItem(QStringLiteral("mniDocIntProduce"))->parent())->toolTipsVisible());
+      qobject_cast<QMenu*>(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->parent())->toolTipsVisible());
 
   // A window that arrives later makes its entries live again with their own hint.
-  main.RegisterWindow("TfrmDIProduce", [] {
-    return new PlaceholderWindow(QStringLiteral("TfrmDIProduce"), QStringLiteral("Виробничий лист"), 24);
+  main.RegisterWindow("TfrmPriceAnalyze", [] {
+    return new PlaceholderWindow(QStringLiteral("TfrmPriceAnalyze"),
+                                 QStringLiteral("Аналіз цін постачальників"), 49);
   });
-  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniDocIntProduce"))->isEnabled());
-  EXPECT_NE(main.MenuItem(QStringLiteral("mniDocIntProduce"))->toolTip(),
+  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->isEnabled());
+  EXPECT_NE(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->toolTip(),
             QStringLiteral("Ця дія в програмі недоступна"));
+}
+
+// The menu and the tool bar bring an open window forward instead of opening a second copy; the
+// dispatch of a document still opens a window per request.
+TEST_F(TarvoMainTest, AnOpenWindowIsBroughtForwardNotOpenedAgain) {
+  TfrmTarvoMain& main = StartConfigured();
+  main.SetLoginDialog([this] { return std::optional<TLoginResult>(LoginUser("admin", "admin-demo")); });
+  main.Login();
+  main.MenuItem(QStringLiteral("mniRefTovar"))->trigger();
+  QWidget* goods = main.FindWindow("TfrmRTovar");
+  ASSERT_NE(goods, nullptr);
+  main.MenuItem(QStringLiteral("mniRefStorages"))->trigger();
+  ASSERT_NE(main.MdiArea()->ActiveForm(), goods);
+  const auto forms = main.MdiArea()->Forms().size();
+  main.ToolButton(QStringLiteral("tbtRefTovar"))->trigger();
+  EXPECT_EQ(main.MdiArea()->Forms().size(), forms);
+  EXPECT_EQ(main.MdiArea()->ActiveForm(), goods);
+  goods->parentWidget()->showMinimized();
+  main.MenuItem(QStringLiteral("mniRefTovar"))->trigger();
+  EXPECT_EQ(main.MdiArea()->Forms().size(), forms);
+  EXPECT_EQ(main.MdiArea()->ActiveForm(), goods);
+  EXPECT_FALSE(goods->parentWidget()->isMinimized());
 }
 
 TEST_F(TarvoMainTest, WindowBarFollowsTheWindows) {

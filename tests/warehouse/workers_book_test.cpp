@@ -1,14 +1,20 @@
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include "common/ui/goods_picker.h"
+#include "common/ui/payment_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "gui/data_grid.h"
 #include "gui/mdi_area.h"
+#include "gui/navigator_bar.h"
 #include "program_test.h"
 #include "test_main_window.h"
+#include "warehouse/goods_credit.h"
 #include "warehouse/workers_book.h"
 
 namespace warehouse {
@@ -20,14 +26,21 @@ class WorkersBookTest : public common::ProgramTest {
     ProgramTest::SetUp();
     main_ = std::make_unique<common::TestMain>(Place());
     main_->FormCreate();
+    payment_ = std::make_unique<common::TdlgPayment>(main_.get());
+    pay_credyt_ = std::make_unique<TdlgPayCredyt>(main_.get());
+    goods_ = std::make_unique<common::TdlgSelTovar>(main_.get());
   }
   void TearDown() override {
+    goods_.reset();
+    pay_credyt_.reset();
+    payment_.reset();
     main_.reset();
     ProgramTest::TearDown();
   }
   TfrmRWorkers* Open(int user, int rights) {
     main_->SetUser(user, rights);
-    auto* book = new TfrmRWorkers;
+    auto* book = new TfrmRWorkers({payment_.get(), pay_credyt_.get(), goods_.get()},
+                                  [this](QDialog& dialog) { return answer_(dialog); });
     main_->MdiArea()->AddChild(book);
     return book;
   }
@@ -46,6 +59,10 @@ class WorkersBookTest : public common::ProgramTest {
   }
 
   std::unique_ptr<common::TestMain> main_;
+  std::unique_ptr<common::TdlgPayment> payment_;
+  std::unique_ptr<TdlgPayCredyt> pay_credyt_;
+  std::unique_ptr<common::TdlgSelTovar> goods_;
+  std::function<bool(QDialog&)> answer_ = [](QDialog&) { return false; };
 };
 
 TEST_F(WorkersBookTest, ANewWorkerWithRightsLogsInAndKeepsOnlyTheHash) {
@@ -114,6 +131,80 @@ TEST_F(WorkersBookTest, DismissedWorkersAreHiddenUntilAskedFor) {
   EXPECT_FALSE(book->fdsWorkers().Locate("ID", 4));
   book->ToggleDismissed();
   EXPECT_TRUE(book->fdsWorkers().Locate("ID", 4));
+}
+
+TEST_F(WorkersBookTest, AWorkersObligationsAreHisGoodsOnCreditOverThePeriod) {
+  TfrmRWorkers* book = Open(1, 4);
+  ASSERT_TRUE(book->fdsWorkers().Locate("ID", 3));
+  // The demo's goods were taken when it was made: within the month up to today.
+  data::SqlDataSet& credits = book->fdsCredits();
+  ASSERT_EQ(credits.RecordCount(), 2);
+  credits.First();
+  EXPECT_EQ(credits.FieldByName("CREDIT_STRING").AsString(), "Кава мелена Greenfield 250 г");
+
+  // None of it before this month.
+  book->SetStartDate(QDate::currentDate().addMonths(-2));
+  book->SetStopDate(QDate::currentDate().addMonths(-1));
+  EXPECT_TRUE(credits.IsEmpty());
+  book->SetStopDate(QDate::currentDate());
+
+  // Goods given from the picker; settling cancelled queues nothing.
+  answer_ = [this](QDialog& dialog) {
+    if (&dialog == goods_.get()) {
+      goods_->SetTovarID(93);
+      return true;
+    }
+    return false;
+  };
+  book->GiveGoodsOnCredit();
+  EXPECT_EQ(credits.RecordCount(), 3);
+  const std::string cagent = std::to_string(book->WorkerCagent());
+  EXPECT_EQ(Value("select count(*) from s_tovarcredyt where cagent_id = " + cagent + " and tovar_id = 93"),
+            "1");
+  book->SettleCredit();
+  EXPECT_EQ(Value("select max(moveout) from s_tovarcredyt where cagent_id = " + cagent), "0");
+
+  // The advance goes from the window's own counterparty to the worker's.
+  answer_ = [this, cagent](QDialog& dialog) {
+    EXPECT_EQ(&dialog, payment_.get());
+    EXPECT_EQ(std::to_string(payment_->ReceiverID()), cagent);
+    EXPECT_FALSE(payment_->Incoming());
+    EXPECT_EQ(payment_->Reason(), QStringLiteral("Аванс"));
+    return false;
+  };
+  book->PayAdvance();
+
+  // A worker no counterparty stands for is told so.
+  ASSERT_TRUE(book->fdsWorkers().Locate("ID", 2));
+  prompter_->Queue(gui::Answer::kOk);
+  book->PayAdvance();
+  EXPECT_EQ(prompter_->asked().back().question.text,
+            QStringLiteral("Немає контрагента з ім'ям працівника Оксана Мельник."));
+}
+
+TEST_F(WorkersBookTest, TokensAreSharedForTheDeveloperAndOwnForEveryoneElse) {
+  TfrmRWorkers* developer = Open(1, 4);
+  ASSERT_TRUE(developer->fdsWorkers().Locate("ID", 2));
+  data::SqlDataSet& tokens = developer->fdsTokens();
+  ASSERT_TRUE(tokens.Locate("USER_ID", -1)) << "the shared token shows in every worker's tab";
+  EXPECT_TRUE(tokens.Locate("USER_ID", 2));
+  // Shown masked, never in the clear.
+  const QAbstractItemModel* model = developer->egrTokens()->source_model();
+  const int column = developer->egrTokens()->ColumnIndex(QStringLiteral("TOKEN"));
+  EXPECT_EQ(model->data(model->index(tokens.RecNo(), column), Qt::DisplayRole).toString(),
+            QStringLiteral("********"));
+  EXPECT_EQ(model->data(model->index(tokens.RecNo(), column), Qt::EditRole).toString(), QString());
+
+  TfrmRWorkers* storekeeper = Open(3, 2);
+  ASSERT_TRUE(storekeeper->fdsWorkers().Locate("ID", 2));
+  EXPECT_TRUE(storekeeper->fdsTokens().IsEmpty()) << "another worker's tokens are not his to see";
+  ASSERT_TRUE(storekeeper->fdsWorkers().Locate("ID", 3));
+  EXPECT_EQ(storekeeper->fdsTokens().RecordCount(), 1);
+  EXPECT_FALSE(storekeeper->fdsTokens().Locate("USER_ID", -1));
+
+  TfrmRWorkers* seller = Open(4, 1);
+  EXPECT_TRUE(seller->egrTokens()->ReadOnly());
+  EXPECT_FALSE(seller->navTokens()->isEnabled());
 }
 
 }  // namespace

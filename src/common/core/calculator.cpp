@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/format_float.h"
 #include "base/string_convert.h"
@@ -27,12 +28,12 @@ int Priority(const std::string& op) {
     return 2;
   if (op == "^")
     return 3;
-  throw ECalc("Unknown operator '" + op + "'");
+  throw ECalc(ECalc::Kind::kUnknownOperator, op);
 }
 
 double Pop(std::vector<double>& stack) {
   if (stack.empty())
-    throw ECalc("Invalid expression");
+    throw ECalc(ECalc::Kind::kInvalidExpression);
   const double value = stack.back();
   stack.pop_back();
   return value;
@@ -43,15 +44,15 @@ double Pop(std::vector<double>& stack) {
 long long RoundToInteger(double value) {
   const double rounded = std::nearbyint(value);
   if (!(rounded >= -9.2e18 && rounded <= 9.2e18))
-    throw ECalc("Integer overflow");
+    throw ECalc(ECalc::Kind::kIntegerOverflow);
   return static_cast<long long>(rounded);
 }
 
 double Checked(double result) {
   if (std::isnan(result))
-    throw ECalc("Invalid floating point operation");
+    throw ECalc(ECalc::Kind::kInvalidFloatOperation);
   if (std::isinf(result))
-    throw ECalc("Floating point overflow");
+    throw ECalc(ECalc::Kind::kFloatOverflow);
   return result;
 }
 
@@ -67,12 +68,12 @@ void Apply(const std::string& op, std::vector<double>& results) {
     results.push_back(Checked(left * right));
   } else if (op == "/") {
     if (right == 0.0)
-      throw ECalc("Division by zero");
+      throw ECalc(ECalc::Kind::kDivisionByZero);
     results.push_back(Checked(left / right));
   } else if (op == "mod") {
     const long long divisor = RoundToInteger(right);
     if (divisor == 0)
-      throw ECalc("Division by zero");
+      throw ECalc(ECalc::Kind::kDivisionByZero);
     const long long dividend = RoundToInteger(left);
     results.push_back(divisor == -1 ? 0.0 : static_cast<double>(dividend % divisor));
   } else if (op == "^") {
@@ -80,7 +81,67 @@ void Apply(const std::string& op, std::vector<double>& results) {
   }
 }
 
+std::string EnglishText(ECalc::Kind kind, const std::string& detail) {
+  switch (kind) {
+    case ECalc::Kind::kInvalidExpression:
+      return "Invalid expression";
+    case ECalc::Kind::kUnknownOperator:
+      return "Unknown operator '" + detail + "'";
+    case ECalc::Kind::kInvalidSymbol:
+      return "Invalid symbol in expression: " + detail;
+    case ECalc::Kind::kUnknownVariable:
+      return "Variable \"" + detail + "\" not found.";
+    case ECalc::Kind::kNoClosingParenthesis:
+      return "Closing parenthesis not found";
+    case ECalc::Kind::kDivisionByZero:
+      return "Division by zero";
+    case ECalc::Kind::kIntegerOverflow:
+      return "Integer overflow";
+    case ECalc::Kind::kFloatOverflow:
+      return "Floating point overflow";
+    case ECalc::Kind::kInvalidFloatOperation:
+      return "Invalid floating point operation";
+  }
+  return "Invalid expression";
+}
+
+std::string UkrainianText(ECalc::Kind kind, const std::string& detail) {
+  switch (kind) {
+    case ECalc::Kind::kInvalidExpression:
+      return "вираз записано з помилкою";
+    case ECalc::Kind::kUnknownOperator:
+      return "невідома дія «" + detail + "»";
+    case ECalc::Kind::kInvalidSymbol:
+      return "недопустимий символ «" + detail + "»";
+    case ECalc::Kind::kUnknownVariable:
+      return "невідома змінна «" + detail + "»";
+    case ECalc::Kind::kNoClosingParenthesis:
+      return "не вистачає дужки";
+    case ECalc::Kind::kDivisionByZero:
+      return "ділення на нуль";
+    case ECalc::Kind::kIntegerOverflow:
+    case ECalc::Kind::kFloatOverflow:
+      return "число завелике";
+    case ECalc::Kind::kInvalidFloatOperation:
+      return "результат не є числом";
+  }
+  return "вираз записано з помилкою";
+}
+
 }  // namespace
+
+ECalc::ECalc(Kind kind, std::string detail)
+    : std::runtime_error(EnglishText(kind, detail)), kind_(kind), detail_(std::move(detail)) {}
+
+std::string CalcErrorForUser(const std::exception& error) {
+  if (const auto* calc = dynamic_cast<const ECalc*>(&error)) {
+    return UkrainianText(calc->kind(), calc->detail());
+  }
+  if (dynamic_cast<const base::ConvertError*>(&error) != nullptr) {
+    return "вираз містить щось, що не є числом";
+  }
+  return error.what();
+}
 
 std::unique_ptr<TCalculator> TCalculator::Create(std::string_view expression) {
   base::FormatSettings settings = base::DefaultFormatSettings();
@@ -120,7 +181,7 @@ TCalculator::TCalculator(std::string_view expression, base::FormatSettings setti
     } else if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
       // Blanks are skipped without ending the token: "1 2" is 12.
     } else {
-      throw ECalc("Invalid symbol in expression: " + CharacterAt(expression_, i));
+      throw ECalc(ECalc::Kind::kInvalidSymbol, CharacterAt(expression_, i));
     }
   }
   flush();
@@ -138,7 +199,7 @@ void TCalculator::SetVariable(std::string_view name, double value) {
       return;
     }
   }
-  throw ECalc("Variable \"" + std::string(name) + "\" not found.");
+  throw ECalc(ECalc::Kind::kUnknownVariable, std::string(name));
 }
 
 void TCalculator::TrySetVariable(std::string_view name, double value) {
@@ -164,7 +225,7 @@ double TCalculator::Calculate() {
     } else if (token == ")") {
       for (;;) {
         if (operators.empty())
-          throw ECalc("Closing parenthesis not found");
+          throw ECalc(ECalc::Kind::kNoClosingParenthesis);
         if (operators.back() == "(")
           break;
         Apply(operators.back(), results);
@@ -180,7 +241,7 @@ double TCalculator::Calculate() {
     operators.pop_back();
   }
   if (results.size() != 1)
-    throw ECalc("Invalid expression");
+    throw ECalc(ECalc::Kind::kInvalidExpression);
   return results.front();
 }
 

@@ -10,11 +10,34 @@
 
 namespace common {
 
-// An error of the expression; its text is shown to the user.
+// An error of the expression. Its text is the calculator's own (English); UserText words it for the
+// programs' users.
 class ECalc : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Kind {
+    kInvalidExpression,
+    kUnknownOperator,
+    kInvalidSymbol,
+    kUnknownVariable,
+    kNoClosingParenthesis,
+    kDivisionByZero,
+    kIntegerOverflow,
+    kFloatOverflow,
+    kInvalidFloatOperation,
+  };
+  // `detail`: the operator, symbol or variable the error names.
+  explicit ECalc(Kind kind, std::string detail = {});
+
+  Kind kind() const { return kind_; }
+  const std::string& detail() const { return detail_; }
+
+ private:
+  Kind kind_;
+  std::string detail_;
 };
+
+// The calculator's error (ECalc, or the conversion error of a token that is no number) in Ukrainian.
+std::string CalcErrorForUser(const std::exception& error);
 
 class ICalculator {
  public:

@@ -21,6 +21,7 @@
 #include "gui/data_grid.h"
 #include "gui/grid_view.h"
 #include "gui/hot_keys.h"
+#include "gui/key_hints.h"
 #include "gui/prompter.h"
 
 namespace common {
@@ -51,6 +52,7 @@ TfrmParentDlg::TfrmParentDlg(QString class_name, const QString& form_name, QWidg
   btn_cancel_ = DialogButton(this, QStringLiteral("btnCancel"), QStringLiteral("Відмінити"),
                              QStyle::SP_DialogCancelButton);
   btn_ok_->setDefault(true);
+  gui::ShowKey(*btn_ok_, Qt::CTRL | Qt::Key_Return);
   buttons->addWidget(btn_ok_);
   buttons->addWidget(btn_cancel_);
   layout->addLayout(buttons);
@@ -168,9 +170,11 @@ void TfrmParentDlg::PlaceOverOwner() {
   } else {
     return;
   }
+  // The client area is placed, not the frame: the frame's size is unknown until the window manager
+  // has framed the window, and a move() by the frame's corner put the dialog lower at some showings.
   QRect placed = geometry();
   placed.moveCenter(area.center());
-  move(placed.topLeft());
+  setGeometry(placed);
 }
 
 void TfrmParentDlg::hideEvent(QHideEvent* event) {

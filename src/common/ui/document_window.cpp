@@ -15,6 +15,7 @@
 #include "common/ui/counterparty_card.h"
 #include "common/ui/counterparty_picker.h"
 #include "common/ui/document_history_dialog.h"
+#include "common/ui/form_layout.h"
 #include "common/ui/goods_card.h"
 #include "common/ui/goods_history_dialog.h"
 #include "common/ui/group_dialogs.h"
@@ -26,6 +27,7 @@
 #include "gui/dataset_model.h"
 #include "gui/editors.h"
 #include "gui/hot_keys.h"
+#include "gui/key_hints.h"
 #include "gui/navigator_bar.h"
 #include "gui/prompter.h"
 #include "gui/timer_scheduler.h"
@@ -262,9 +264,14 @@ void TfrmParentDoc::BuildControls() {
   QWidget* line_buttons = button_bar();
   nav_contents_ = navigator("navContents", {Nav::kFirst, Nav::kLast, Nav::kDelete, Nav::kPost});
   line_buttons->layout()->addWidget(nav_contents_.get());
-  AddButton(line_buttons, "btnSelectTovar", "Вибрати товар зі списку", "Товар…", &TfrmParentDoc::SelectTovar);
-  AddButton(line_buttons, "btnEditTovar", "Картка товару", "Картка", &TfrmParentDoc::EditTovar);
-  AddButton(line_buttons, "btnHistory", "Історія документів", "Історія товару", &TfrmParentDoc::ShowHistory);
+  gui::ShowKey(*AddButton(line_buttons, "btnSelectTovar", "Вибрати товар зі списку", "Товар…",
+                          &TfrmParentDoc::SelectTovar),
+               Qt::CTRL | Qt::Key_I);
+  gui::ShowKey(*AddButton(line_buttons, "btnEditTovar", "Картка товару", "Картка", &TfrmParentDoc::EditTovar),
+               Qt::CTRL | Qt::Key_E);
+  gui::ShowKey(*AddButton(line_buttons, "btnHistory", "Історія документів", "Історія товару",
+                          &TfrmParentDoc::ShowHistory),
+               Qt::CTRL | Qt::Key_H);
   static_cast<QHBoxLayout*>(line_buttons->layout())->addStretch(1);
   bottom_rows->addWidget(line_buttons);
   edbContents()->SetMultiSelect(true);
@@ -325,6 +332,7 @@ void TfrmParentDoc::InitChild() {
   OpenChain();
   HookContentFields();
   FillPickLists();
+  AddImportSettingsItem();
   LoadSettings();
 }
 
@@ -384,14 +392,7 @@ void TfrmParentDoc::LoadSettings() {
     if (!form.IsNil() && !form.Node(grid->objectName().toStdString()).IsNil()) {
       return;
     }
-    for (const TFieldLabel& label : labels) {
-      const int column = grid->ColumnIndex(QString::fromLatin1(label.name));
-      if (column >= 0) {
-        grid->SetColumnTitle(column, QString::fromUtf8(label.label));
-        grid->SetColumnVisible(column, label.shown);
-        grid->SetColumnWidth(column, label.width);
-      }
-    }
+    common::SetDefaultColumns(*grid, labels);
   };
   defaults(edb_contragents_.get(), kContragentLabels);
   defaults(edbHeaders(), HeadLabels());

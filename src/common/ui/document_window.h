@@ -64,6 +64,10 @@ class TfrmParentDoc : public TfrmHeadLines {
   void DocLoadPos() override;
   void SaveDocument(const QString& file_name) override;
   void LoadDocument(const QString& file_name) override;
+  // A supplier's invoice or price list through the import service, for the selected counterparty.
+  void ImportDocument() override;
+  // The import configuration of this document type and the selected counterparty, edited and stored.
+  void EditImportSettings();
 
   void OpenScannedDocument(int doc_type, int doc_id) override;
   void ScanBarcode(const QString& code) override;
@@ -118,6 +122,8 @@ class TfrmParentDoc : public TfrmHeadLines {
 
  private:
   void BuildControls();
+  // "Редагувати параметри імпорту" in the counterparties' menu.
+  void AddImportSettingsItem();
   QPushButton* AddButton(QWidget* bar, const char* name, const char* hint, const char* text,
                          void (TfrmParentDoc::*action)());
   void HookContentFields();

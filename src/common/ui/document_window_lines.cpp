@@ -96,7 +96,7 @@ void TfrmParentDoc::EvaluateExpression(data::Field& field, const std::string& te
   try {
     value = TCalculator::CreateLocale(expression)->Calculate();
   } catch (const std::exception& error) {
-    gui::CurrentPrompter().ShowError(ExpressionErrorText(text, error.what()));
+    gui::CurrentPrompter().ShowError(ExpressionErrorText(text, CalcErrorForUser(error)));
     return;
   }
   field.SetAsFloat(value);

@@ -90,6 +90,17 @@ void LoadGridLayout(const TSettingsNode& form_settings, gui::DataGrid& grid) {
   PlaceColumns(grid, std::move(orders));
 }
 
+void SetDefaultColumns(gui::DataGrid& grid, std::span<const TFieldLabel> labels) {
+  for (const TFieldLabel& label : labels) {
+    const int column = grid.ColumnIndex(QString::fromLatin1(label.name));
+    if (column >= 0) {
+      grid.SetColumnTitle(column, QString::fromUtf8(label.label));
+      grid.SetColumnVisible(column, label.shown);
+      grid.SetDefaultColumnWidth(column, label.width);
+    }
+  }
+}
+
 void SaveGridLayout(const TSettingsNode& form_settings, const gui::DataGrid& grid, const TLayoutLogFn& log) {
   const TSettingsNode grid_node = form_settings.AddOrSetMapping(S(grid.objectName()));
   grid_node.SetValue("VisibleFilter", grid.FilterRowVisible());

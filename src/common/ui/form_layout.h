@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
+#include "common/core/field_labels.h"
 #include "common/core/settings_node.h"
 
 class QObject;
@@ -28,6 +30,10 @@ data::SqlDataSet* GridDataSet(const gui::DataGrid& grid);
 // name. Columns of visible fields whose node is missing are hidden; the others take title, width,
 // visibility and position from their node.
 void LoadGridLayout(const TSettingsNode& form_settings, gui::DataGrid& grid);
+
+// The window's own columns for a grid the layout does not describe: title, visibility and a starting
+// width that the grid widens to the title and values.
+void SetDefaultColumns(gui::DataGrid& grid, std::span<const TFieldLabel> labels);
 
 using TLayoutLogFn = std::function<void(const std::string& text, int level)>;
 // Replaces the grid's node. A visible column narrower than 15 pixels is stored hidden with width 50

@@ -21,6 +21,7 @@
 #include "gui/dataset_model.h"
 #include "gui/grid_view.h"
 #include "gui/hot_keys.h"
+#include "gui/key_hints.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
 #include "gui/screens.h"
@@ -211,14 +212,16 @@ void TdlgSelTovar::BuildButtons() {
   btn_delete_ =
       add("btnDeleteTovar", "Видалити товар", QStringLiteral("Видалити"), [this] { DeleteTovar(); });
   btn_new_ = add("btnNewTovar", "Новий товар", QStringLiteral("Новий"), [this] { NewTovar(); });
+  gui::ShowKey(*btn_new_, Qt::CTRL | Qt::Key_I);
   btn_edit_ = add("btnEditTovar", "Редагувати товар", QStringLiteral("Редагувати"), [this] { EditTovar(); });
   btn_rest_serial_ = add("btnShowRestSerial", "Залишок по серійних номерах", QStringLiteral("Серійні номери"),
                          [this] { ShowRestSerial(); });
   btn_web_search_ =
       add("btnGoogleSearch", "Шукати в гуглі", QStringLiteral("Пошук в мережі"), [this] { WebSearch(); });
   bar->addStretch(1);
-  add("btnAppend", "Докинути в документ не закриваючи діалог", QStringLiteral("Докинути"),
-      [this] { AppendToDocument(); });
+  gui::ShowKey(*add("btnAppend", "Докинути в документ не закриваючи діалог", QStringLiteral("Докинути"),
+                    [this] { AppendToDocument(); }),
+               Qt::SHIFT | Qt::Key_Return);
   // OK and Cancel of the dialog base follow on the same line.
   bar->addWidget(btnCancel());
   bar->addWidget(btnOK());
@@ -255,10 +258,11 @@ void TdlgSelTovar::StartLoad() {
   // The worker reads on the main connection in a transaction of its own; the dataset itself is
   // only touched on this thread, when the rows are handed over.
   fb::Attachment& attachment = main->fdbMain();
-  loader_ = std::thread([this, &attachment] {
+  loader_ = std::thread([this, main, &attachment] {
     auto rows = std::make_shared<data::FetchedRows>();
     std::string error;
     try {
+      const std::shared_lock sharing = main->ShareDatabase();
       fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
       *rows = fds_group_tovar_.Fetch(transaction);
       transaction.Commit();

@@ -27,6 +27,7 @@
 #include "fb/connection_params.h"
 #include "fb/error.h"
 #include "gui/application.h"
+#include "gui/key_hints.h"
 #include "gui/keypad_remap.h"
 #include "gui/mdi_area.h"
 #include "gui/menu_mnemonics.h"
@@ -419,7 +420,7 @@ std::unique_ptr<TAppSettings> TfrmParentMain::BuildDefaultSettings() {
   for (const QToolBar* toolbar : findChildren<QToolBar*>()) {
     for (const QAction* button : toolbar->actions()) {
       if (!button->isSeparator() && !button->objectName().isEmpty()) {
-        add_entry(panel, button, button->toolTip());
+        add_entry(panel, button, gui::HintWithoutKey(button->toolTip(), button->shortcut()[0]));
       }
     }
   }

@@ -7,6 +7,7 @@
 
 #include "common/core/database_facts.h"
 #include "common/ui/main_window_base.h"
+#include "gui/key_hints.h"
 #include "gui/mdi_area.h"
 #include "gui/menu_mnemonics.h"
 #include "gui/status_bar.h"
@@ -55,7 +56,7 @@ void TfrmParentMain::ApplyInterfaceSettings() {
       // that and an empty title keep the button's own hint.
       const QString title = QString::fromStdString(node.GetStr("Title", ""));
       if (!title.isEmpty() && title != button->text()) {
-        button->setToolTip(title);
+        button->setToolTip(gui::HintWithKey(title, button->shortcut()[0]));
       }
     }
   }
@@ -224,7 +225,13 @@ void TfrmParentMain::CheckDBMessages() {
 
 void TfrmParentMain::LogSMS(int sms_type, int sms_doc_id, const std::string& sms_text,
                             const std::string& sms_number) {
-  common::LogSMS(*fdb_main_, sms_type, sms_doc_id, sms_text, sms_number);
+  // The queue belongs to the sending outside the programs: a message it cannot take must not stop the
+  // work that sent it.
+  try {
+    common::LogSMS(*fdb_main_, sms_type, sms_doc_id, sms_text, sms_number);
+  } catch (const std::exception& error) {
+    WriteToLog(std::string("SMS not queued: ") + error.what(), LogLevel::kNormal);
+  }
 }
 
 std::string TfrmParentMain::GetUserToken(int user_id, const std::string& service_name,

@@ -157,14 +157,7 @@ void TfrmParentBase::ApplyDefaultColumns(gui::DataGrid& grid, std::span<const TF
   if (grid.source_model() == nullptr || !FormSettings().Node(grid.objectName().toStdString()).IsNil()) {
     return;
   }
-  for (const TFieldLabel& label : labels) {
-    const int column = grid.ColumnIndex(QString::fromLatin1(label.name));
-    if (column >= 0) {
-      grid.SetColumnTitle(column, QString::fromUtf8(label.label));
-      grid.SetColumnVisible(column, label.shown);
-      grid.SetColumnWidth(column, label.width);
-    }
-  }
+  SetDefaultColumns(grid, labels);
 }
 
 TSettingsNode TfrmParentBase::FormSettings() const {
@@ -184,7 +177,12 @@ void TfrmParentBase::LoadSettings() {
   }
   WriteToLog("Self loading started for " + S(class_name_), 1);
   const TSettingsNode form_settings = FormSettings();
-  setWindowTitle(QString::fromStdString(form_settings.GetStr("Title", "")));
+  // A window the configuration does not describe yet (child windows are not open when it is
+  // generated) keeps its own caption rather than showing a blank title and window-bar button.
+  const std::string title = form_settings.GetStr("Title", "");
+  if (!title.empty()) {
+    setWindowTitle(QString::fromStdString(title));
+  }
   const int font_size = main->FontSize();
   const int title_font_size = settings->BehaviourNode().GetIntByPath("screen.titlefontsize", font_size);
   for (gui::DataGrid* grid : findChildren<gui::DataGrid*>()) {

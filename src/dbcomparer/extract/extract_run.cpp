@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii_case.h"
+#include "base/line_ends.h"
 #include "base/utf8.h"
 #include "dbcomparer/model/column.h"
 
@@ -138,20 +139,7 @@ std::string CleanDefaultSource(std::string_view text) {
 }
 
 std::string NormalizeSource(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') {
-        ++i;
-      }
-    } else if (text[i] == '\n') {
-      out += "\r\n";
-    } else {
-      out += text[i];
-    }
-  }
-  return base::Trim(out);
+  return base::Trim(base::WithCrLf(text));
 }
 
 }  // namespace dbc

@@ -15,7 +15,7 @@
 #include "cashdesk/check_viewer_dialog.h"
 #include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/code_choice_dialog.h"
-#include "cashdesk/pass_cash_dialog.h"
+#include "common/ui/pass_cash_dialog.h"
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
 #include "fb/statement.h"
@@ -95,7 +95,7 @@ class HandoverTest : public common::ProgramTest {
 
   std::unique_ptr<TfrmVeskMain> main_;
   std::unique_ptr<TVeskDialogs> dialogs_;
-  TdlgPassCash* dialog_ = nullptr;
+  common::TdlgPassCash* dialog_ = nullptr;
 };
 
 TEST_F(HandoverTest, TheDaysCashSalesAreProposedAndHandedOverOncePerDay) {
@@ -152,9 +152,9 @@ TEST_F(HandoverTest, TheCodeChooserListsTheCodesOfTheGoods) {
 }
 
 TEST(HandoverAmountTest, EitherDecimalSeparatorIsRead) {
-  EXPECT_EQ(ParseHandoverAmount("12,5"), base::Currency::FromRaw(125000));
-  EXPECT_EQ(ParseHandoverAmount("12.5"), base::Currency::FromRaw(125000));
-  EXPECT_EQ(ParseHandoverAmount("дванадцять"), base::Currency());
+  EXPECT_EQ(common::ParseHandoverAmount("12,5"), base::Currency::FromRaw(125000));
+  EXPECT_EQ(common::ParseHandoverAmount("12.5"), base::Currency::FromRaw(125000));
+  EXPECT_EQ(common::ParseHandoverAmount("дванадцять"), base::Currency());
 }
 
 TEST(CheckViewerTest, TheHeaderNamesTheCheckAndItsClient) {
@@ -280,7 +280,7 @@ TEST_F(HandoverTest, AClientsPurchaseHistoryHoldsTheirChecks) {
   EXPECT_EQ(history.History().discounts, base::Currency::FromRaw(std::stoll(Value(
                                              "select cast((sum(out_summ) - sum(sll_summ)) * 10000 as bigint) "
                                              "from out_check where ext_contragent = 17 and deleted = 0"))));
-  EXPECT_EQ(history.egrDiscountInfo()->rowCount(), 2);
+  EXPECT_EQ(history.egrDiscountInfo()->rowCount(), 3) << "the two rules for card holders and her own";
 
   prompter_->Queue(gui::Answer::kOk);
   history.ScanBarcode(QStringLiteral("2000000000022"));

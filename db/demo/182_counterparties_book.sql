@@ -1,0 +1,28 @@
+/* Registration facts of the demo shop's own company and suppliers, and a few changes made by the
+   demo workers, as the counterparties book and its history show them. */
+
+SET TERM ^ ;
+EXECUTE BLOCK AS BEGIN RDB$SET_CONTEXT('USER_SESSION', 'TORNEL_USER_ID', '1'); END^
+SET TERM ; ^
+UPDATE R_CONTRAGENTS
+   SET CERTIFICATE = '200145678', CERTIF_PASSED = 'ДПІ у Печерському районі м. Києва, 12.01.2015',
+       STATEREG = '1 070 102 0000 045678', STATEREG_PASSED = 'Печерська РДА м. Києва, 05.12.2014',
+       LICENSE = '2659', LICENSE_PASSED = 'Роздрібна торгівля алкогольними напоями, ДФС, 2023'
+ WHERE ID = 1;
+UPDATE R_CONTRAGENTS SET CERTIFICATE = '200311224', CERTIF_PASSED = 'ДПІ у м. Броварах, 03.03.2016' WHERE ID = 11;
+
+SET TERM ^ ;
+EXECUTE BLOCK AS BEGIN RDB$SET_CONTEXT('USER_SESSION', 'TORNEL_USER_ID', '2'); END^
+SET TERM ; ^
+UPDATE R_CONTRAGENTS SET PHONE = '+380443217789', EMAIL = 'orders@kyivkhlib.example' WHERE ID = 10;
+UPDATE R_CONTRAGENTS SET PHONE = '+380671234500' WHERE ID = 17;
+SET TERM ^ ;
+EXECUTE BLOCK AS BEGIN RDB$SET_CONTEXT('USER_SESSION', 'TORNEL_USER_ID', NULL); END^
+SET TERM ; ^
+
+INSERT INTO R_BANKS (CAGENT, NAME, ACCOUNT, MFO, IS_DEFAULT)
+  VALUES (10, 'АТ "Ощадбанк"', 'UA913226690000026002300765432', '322669', 1);
+INSERT INTO R_BANKS (CAGENT, NAME, ACCOUNT, MFO, IS_DEFAULT)
+  VALUES (12, 'АТ "Універсал Банк"', 'UA663220010000026206305512345', '322001', 1);
+
+COMMIT;

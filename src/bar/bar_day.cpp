@@ -1,0 +1,62 @@
+#include "bar/bar_day.h"
+
+#include "common/core/bound_sql.h"
+#include "common/core/own_transaction.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
+
+namespace bar {
+
+using common::InOwnTransaction;
+using common::QueryBoundInt;
+using common::RunBound;
+
+std::vector<TContainerChoice> TBarDay::Containers() {
+  return InOwnTransaction(attachment_, [](fb::Transaction& t) {
+    std::vector<TContainerChoice> containers;
+    fb::Statement rows = RunBound(
+        t, "select t_container, name from cbr_containers left join r_tovar t on t.id = t_container order by name");
+    while (rows.Fetch()) {
+      if (!rows.IsNull(0)) {
+        containers.push_back({static_cast<int>(rows.Get(0).AsInt64()), rows.IsNull(1) ? "" : rows.Get(1).AsString()});
+      }
+    }
+    return containers;
+  });
+}
+
+int TBarDay::TakeContainer(int container_id, int worker_id) {
+  return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    return QueryBoundInt(t, "select return_id from cbr_take_container(:C, :D, :W)",
+                         {{"C", container_id}, {"D", desk_.cashdesk_id}, {"W", worker_id}});
+  });
+}
+
+void TBarDay::SetDiscount(int order_id, base::Currency discount) {
+  InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    common::ExecuteBound(t, "execute procedure set_reduce_order(:ID, :SUM)",
+                         {{"ID", order_id}, {"SUM", fb::Numeric{discount.Raw(), -4}}});
+  });
+}
+
+std::vector<std::pair<std::string, std::string>> TBarDay::ShortStatistics() {
+  return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    fb::Statement figures = RunBound(
+        t, "select out_name, out_value from cbr_get_dailyreport_short(:rep_date, :rep_cashdesk)",
+        {{"rep_date", fb::Value()}, {"rep_cashdesk", desk_.cashdesk_id}});
+    while (figures.Fetch()) {
+      rows.emplace_back(figures.IsNull(0) ? "" : figures.Get(0).AsString(),
+                        figures.IsNull(1) ? "" : figures.Get(1).AsString());
+    }
+    return rows;
+  });
+}
+
+int TBarDay::CloseDay() {
+  return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    return QueryBoundInt(t, "select orders_closed from cbr_close_day(null, :S)", {{"S", desk_.storage_id}});
+  });
+}
+
+}  // namespace bar

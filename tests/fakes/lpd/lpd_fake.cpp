@@ -1,0 +1,141 @@
+#include "lpd_fake.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace fakes {
+namespace {
+
+constexpr char kAccept = '\0';
+constexpr char kRefuse = '\1';
+
+// Reads until `buffer` holds `count` bytes; false when the client went away or was silent for 10 s.
+bool ReadAtLeast(int client, std::string& buffer, std::size_t count) {
+  while (buffer.size() < count) {
+    pollfd p{client, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) {
+      return false;
+    }
+    char chunk[4096];
+    const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+    if (n <= 0) {
+      return false;
+    }
+    buffer.append(chunk, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// One command line ended by LF, without it.
+bool ReadCommand(int client, std::string& buffer, std::string& command) {
+  for (;;) {
+    if (const auto end = buffer.find('\n'); end != std::string::npos) {
+      command = buffer.substr(0, end);
+      buffer.erase(0, end + 1);
+      return true;
+    }
+    if (!ReadAtLeast(client, buffer, buffer.size() + 1)) {
+      return false;
+    }
+  }
+}
+
+bool Reply(int client, char answer) {
+  return ::send(client, &answer, 1, MSG_NOSIGNAL) == 1;
+}
+
+}  // namespace
+
+LpdFake::LpdFake() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 8) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("the LPD fake cannot listen");
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+LpdFake::~LpdFake() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+void LpdFake::RefuseQueue(const std::string& queue) {
+  std::lock_guard lock(mutex_);
+  refused_.insert(queue);
+}
+
+std::vector<LpdFake::Job> LpdFake::Jobs() const {
+  std::lock_guard lock(mutex_);
+  return jobs_;
+}
+
+void LpdFake::Serve() {
+  while (!stop_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) {
+      continue;
+    }
+    const int client = ::accept(listener_, nullptr, nullptr);
+    if (client >= 0) {
+      Session(client);
+      ::close(client);
+    }
+  }
+}
+
+void LpdFake::Session(int client) {
+  std::string buffer;
+  std::string command;
+  if (!ReadCommand(client, buffer, command) || command.empty() || command[0] != '\x02') {
+    return;
+  }
+  Job job;
+  job.queue = command.substr(1);
+  {
+    std::lock_guard lock(mutex_);
+    if (refused_.count(job.queue) > 0) {
+      Reply(client, kRefuse);
+      return;
+    }
+  }
+  Reply(client, kAccept);
+  // Subcommands: "\2count name" a control file, "\3count name" a data file, each sent as its bytes
+  // and a zero byte; the job is complete with both, and is kept before the last one is acknowledged.
+  bool control = false;
+  bool data = false;
+  while (ReadCommand(client, buffer, command)) {
+    if (command.empty() || (command[0] != '\x02' && command[0] != '\x03')) {
+      Reply(client, kRefuse);
+      return;
+    }
+    const std::size_t count = std::stoul(command.substr(1, command.find(' ') - 1));
+    Reply(client, kAccept);
+    if (!ReadAtLeast(client, buffer, count + 1) || buffer[count] != '\0') {
+      return;
+    }
+    (command[0] == '\x02' ? job.control : job.data) = buffer.substr(0, count);
+    (command[0] == '\x02' ? control : data) = true;
+    buffer.erase(0, count + 1);
+    if (control && data) {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(job);
+      control = data = false;
+    }
+    Reply(client, kAccept);
+  }
+}
+
+}  // namespace fakes

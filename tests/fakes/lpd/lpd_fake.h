@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fakes {
+
+// A line-print server (LPD, RFC 1179) on 127.0.0.1 that takes print jobs ("receive a printer job"
+// with its control and data files) into its queues and keeps each one; a queue it is told to
+// refuse answers the job with a refusal.
+class LpdFake {
+ public:
+  struct Job {
+    std::string queue;
+    std::string control;  // the control file's lines
+    std::string data;     // the printed bytes as sent
+  };
+
+  LpdFake();
+  ~LpdFake();
+  LpdFake(const LpdFake&) = delete;
+  LpdFake& operator=(const LpdFake&) = delete;
+
+  int port() const { return port_; }
+  void RefuseQueue(const std::string& queue);
+  std::vector<Job> Jobs() const;
+
+ private:
+  void Serve();
+  void Session(int client);
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_ = false;
+  mutable std::mutex mutex_;
+  std::set<std::string> refused_;
+  std::vector<Job> jobs_;
+  std::thread thread_;
+};
+
+}  // namespace fakes
