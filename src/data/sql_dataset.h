@@ -133,6 +133,7 @@ class SqlDataSet : public DataSet {
   fb::Transaction& WriteTransaction() const;
   void AssignGenerators(GeneratorApply when, bool only_empty);
   void RunInSavepoint(const std::function<void(fb::Transaction&)>& action);
+  void RunInSavepointOnce(const std::function<void(fb::Transaction&)>& action);
   void Execute(fb::Transaction& tx, const std::string& sql, const std::vector<fb::Value>& old_values,
                const std::vector<fb::Value>& values);
   // Returns the rows affected.
