@@ -50,7 +50,8 @@ struct TDesk {
   const char* register_id;
   const char* printer;
 };
-constexpr TDesk kDesks[] = {{"oksana:kasa-2024:2", "10", "printer1"}, {"taras:prodavets:4", "11", "printer2"}};
+constexpr TDesk kDesks[] = {{"oksana:kasa-2024:2", "10", "printer1"},
+                            {"taras:prodavets:4", "11", "printer2"}};
 
 // What one run of the day did, as its steps report it, and what the shop shows afterwards.
 struct TDay {
@@ -77,9 +78,9 @@ void TakeDesk(TDay& day, int desk, const json& reported) {
 
 std::map<std::string, std::int64_t> Stock(TShopNetwork& shop) {
   std::map<std::string, std::int64_t> stock;
-  for (const std::string& row :
-       shop.Rows("select tovar_code, cast(sum(tovar_amount) * 1000 as bigint) from m_tovar_agg where storage_id = " +
-                 std::to_string(kStorage) + " group by tovar_code")) {
+  for (const std::string& row : shop.Rows("select tovar_code, cast(sum(tovar_amount) * 1000 as bigint) from "
+                                          "m_tovar_agg where storage_id = " +
+                                          std::to_string(kStorage) + " group by tovar_code")) {
     const auto bar = row.find('|');
     stock[row.substr(0, bar)] = std::stoll(row.substr(bar + 1));
   }
@@ -103,19 +104,20 @@ TDay RunDay(TShopNetwork& shop, bool kill_first_desk, std::vector<std::string>& 
   // 1. The delivery: 24 milk, 5.25 kg of the new cheese, 6 coffee.
   day.delivery = shop.Run(shop.office(), "delivery",
                           {"--login=petro:sklad-2024", "--supplier=10", std::string("--new-goods=") + kCheese,
-                           std::string("--lines=") + kMilk + ":24000:3000:3850,new:5250:21000:28900," + kCoffee +
-                               ":6000:14000:18900"});
+                           std::string("--lines=") + kMilk + ":24000:3000:3850,new:5250:21000:28900," +
+                               kCoffee + ":6000:14000:18900"});
   const std::string cheese = day.delivery["lines"][1]["code"];
 
   // 2. The cash desks.
-  const json morning = shop.Run(shop.desk_a(), "day",
-                                desk_options(0, std::string("cash-in:50000,sale:cash:") + kMilk + "*2+" + kBread));
+  const json morning =
+      shop.Run(shop.desk_a(), "day",
+               desk_options(0, std::string("cash-in:50000,sale:cash:") + kMilk + "*2+" + kBread));
   TakeDesk(day, 0, morning);
   const std::string first_sale = std::to_string(morning["checks"][0]["id"].get<int>());
-  const std::string rest_of_sales = "sale:cash:" + cheese + "@750+" + kMilk + ",return:" + first_sale + ":" +
-                                    kBread + ",cash-out:10000";
-  const std::string second_desk = std::string("cash-in:20000,sale:cash:") + kMilk + "+" + kCoffee +
-                                  ",sale:card:" + kMilk + "*3";
+  const std::string rest_of_sales =
+      "sale:cash:" + cheese + "@750+" + kMilk + ",return:" + first_sale + ":" + kBread + ",cash-out:10000";
+  const std::string second_desk =
+      std::string("cash-in:20000,sale:cash:") + kMilk + "+" + kCoffee + ",sale:card:" + kMilk + "*3";
   const std::string card_sale = std::string("sale:card:") + kCoffee;
   if (kill_first_desk) {
     // The service takes the card sale and its answer never arrives; the desk dies waiting for it.
@@ -142,9 +144,11 @@ TDay RunDay(TShopNetwork& shop, bool kill_first_desk, std::vector<std::string>& 
 
   // 3. The bar and the repair desk.
   day.bar = shop.Run(shop.bar(), "orders",
-                     {"--login=taras:prodavets", "--orders=114:2000000020046+2000000020077*2;123:2000000020022+2000000020084"});
-  day.repair = shop.Run(shop.repair(), "repair",
-                        {"--login=oksana:kasa-2024", "--item=2000000030014", "--lines=2000000031028+2000000032018"});
+                     {"--login=taras:prodavets",
+                      "--orders=114:2000000020046+2000000020077*2;123:2000000020022+2000000020084"});
+  day.repair =
+      shop.Run(shop.repair(), "repair",
+               {"--login=oksana:kasa-2024", "--item=2000000030014", "--lines=2000000031028+2000000032018"});
 
   // 4. The shifts close.
   auto close_first = shop.Start(shop.desk_a(), "day", desk_options(0, "cash-out:all,z-report"));
@@ -164,12 +168,13 @@ bool IsReturn(const json& check) {
   return check.contains("return_of");
 }
 
+// The payment's line on the fiscal register: a terminal payment is a card's, the rest is cash here.
+std::string FiscalForm(int pay_form) {
+  return pay_form == 3 ? "КАРТКА" : "ГОТІВКА";
+}
+
 // The shift's sums by the checks the desk made: sales, returns, service cash, sales by payment form.
-json ShiftByChecks(TShopNetwork& shop, const json& checks, const json& cash) {
-  std::map<std::string, std::string> form_names;
-  for (const std::string& row : shop.Rows("select id, name from r_payments")) {
-    form_names[row.substr(0, row.find('|'))] = row.substr(row.find('|') + 1);
-  }
+json ShiftByChecks(const json& checks, const json& cash) {
   std::int64_t sales = 0, returns = 0, cash_in = 0, cash_out = 0;
   std::map<std::string, std::int64_t> forms;
   for (const json& check : checks) {
@@ -178,19 +183,24 @@ json ShiftByChecks(TShopNetwork& shop, const json& checks, const json& cash) {
       returns -= kop;
     } else {
       sales += kop;
-      forms[form_names[std::to_string(check["pay_form"].get<int>())]] += kop;
+      forms[FiscalForm(check["pay_form"].get<int>())] += kop;
     }
   }
   for (const json& moved : cash) {
     (moved["incoming"].get<bool>() ? cash_in : cash_out) += moved["kop"].get<std::int64_t>();
   }
-  return {{"sales", sales}, {"returns", returns}, {"cash_in", cash_in}, {"cash_out", cash_out}, {"pay_forms", forms}};
+  return {{"sales", sales},
+          {"returns", returns},
+          {"cash_in", cash_in},
+          {"cash_out", cash_out},
+          {"pay_forms", forms}};
 }
 
 std::int64_t KopOfText(const std::string& text) {
   const auto point = text.find('.');
   const std::int64_t whole = std::stoll(text.substr(0, point));
-  const std::int64_t cents = point == std::string::npos ? 0 : std::stoll((text.substr(point + 1) + "00").substr(0, 2));
+  const std::int64_t cents =
+      point == std::string::npos ? 0 : std::stoll((text.substr(point + 1) + "00").substr(0, 2));
   return text.starts_with('-') ? whole * 100 - cents : whole * 100 + cents;
 }
 
@@ -205,8 +215,10 @@ json ShiftByLedger(const json& shift) {
       forms[name] = KopOfText(text);
     }
   }
-  return {{"sales", KopOfText(shift["sales"])},       {"returns", KopOfText(shift["returns"])},
-          {"cash_in", KopOfText(shift["cash_in"])},   {"cash_out", KopOfText(shift["cash_out"])},
+  return {{"sales", KopOfText(shift["sales"])},
+          {"returns", KopOfText(shift["returns"])},
+          {"cash_in", KopOfText(shift["cash_in"])},
+          {"cash_out", KopOfText(shift["cash_out"])},
           {"pay_forms", forms}};
 }
 
@@ -214,7 +226,8 @@ json ShiftByLedger(const json& shift) {
 json ShiftByZReport(const json& printed, const char* printer) {
   const json* last = nullptr;
   for (const json& print : printed) {
-    if (print["printer"] == printer && print["document"]["header"].value("title", "") == "Z-звіт по фіскальній зміні") {
+    if (print["printer"] == printer &&
+        print["document"]["header"].value("title", "") == "Z-звіт по фіскальній зміні") {
       last = &print["document"];
     }
   }
@@ -232,8 +245,10 @@ json ShiftByZReport(const json& printed, const char* printer) {
       forms[name] = kop;
     }
   }
-  json shift = {{"sales", lines["Загальна виручка"]},     {"returns", lines["Повернення"]},
-                {"cash_in", lines["Службове внесення"]}, {"cash_out", lines["Службова видача"]},
+  json shift = {{"sales", lines["Загальна виручка"]},
+                {"returns", lines["Повернення"]},
+                {"cash_in", lines["Службове внесення"]},
+                {"cash_out", lines["Службова видача"]},
                 {"pay_forms", forms}};
   if (lines.count("Значення з БД")) {
     shift["database_disagrees"] = lines["Значення з БД"];
@@ -285,8 +300,10 @@ void CheckStock(TShopNetwork& shop, const TDay& day, TFigures& figures) {
       continue;
     }
     const std::vector<std::string> moved = shop.Rows(
-        "select cast(coalesce(sum(iif(rcv_storage = 1, amount, 0) - iif(snd_storage = 1, amount, 0)), 0) * 1000 "
-        "as bigint) from m_tovar where tovar_code = '" + code + "'");
+        "select cast(coalesce(sum(iif(rcv_storage = 1, amount, 0) - iif(snd_storage = 1, amount, 0)), 0) * "
+        "1000 "
+        "as bigint) from m_tovar where tovar_code = '" +
+        code + "'");
     figures.Compare("the stock of " + code + " against its movements", amount, std::stoll(moved.at(0)));
   }
   // The cash desks sell at the prices the delivery set.
@@ -298,8 +315,9 @@ void CheckStock(TShopNetwork& shop, const TDay& day, TFigures& figures) {
     for (const json& check : checks) {
       for (const json& line : check["lines"]) {
         if (delivered_prices.count(line["code"])) {
-          figures.Compare("the price of " + line["code"].get<std::string>() + " on check " + check["id"].dump(),
-                          delivered_prices[line["code"]], line["price_kop"]);
+          figures.Compare(
+              "the price of " + line["code"].get<std::string>() + " on check " + check["id"].dump(),
+              delivered_prices[line["code"]], line["price_kop"]);
         }
       }
     }
@@ -310,14 +328,15 @@ void CheckShifts(TShopNetwork& shop, const TDay& day, TFigures& figures) {
   const json printed = shop.sim().Control("/sim/printed");
   for (int desk = 0; desk < 2; ++desk) {
     const std::string name = "cash desk " + std::to_string(desk + 1);
-    const json by_checks = ShiftByChecks(shop, day.checks[desk], day.cash[desk]);
+    const json by_checks = ShiftByChecks(day.checks[desk], day.cash[desk]);
     const json ledger = shop.sim().Control("/sim/ledger", {{"register", kDesks[desk].register_id}});
     const json& shift = ledger["shifts"].back();
     figures.Require(name + ": the service's shift is closed after its Z report",
                     shift["closed"].get<bool>() && shift["z_report"].get<bool>(), shift.dump());
     figures.Compare(name + ": the Z report against the shift's checks", by_checks,
                     ShiftByZReport(printed, kDesks[desk].printer));
-    figures.Compare(name + ": the service's ledger against the shift's checks", by_checks, ShiftByLedger(shift));
+    figures.Compare(name + ": the service's ledger against the shift's checks", by_checks,
+                    ShiftByLedger(shift));
     for (const json& check : day.checks[desk]) {
       int prints = 0;
       for (const json& print : printed) {
@@ -335,14 +354,16 @@ void CheckFiscalDocuments(TShopNetwork& shop, const TDay& day, TFigures& figures
     const std::string name = "cash desk " + std::to_string(desk + 1);
     const std::string reg = kDesks[desk].register_id;
     std::set<std::string> registered;
-    for (const json& shift : shop.sim().Control("/sim/ledger", {{"register", reg}})["shifts"]) {
+    const json ledger = shop.sim().Control("/sim/ledger", {{"register", reg}});
+    for (const json& shift : ledger["shifts"]) {
       for (const json& document : shift["documents"]) {
         registered.insert(document["local"].dump() + " " + document["fiscal"].get<std::string>());
       }
     }
     std::set<std::string> confirmed;
     for (const std::string& row :
-         shop.Rows("select localnum || ' ' || ordertaxnum from rro_docs where doc_status = 1 and rro_id = " + reg)) {
+         shop.Rows("select localnum || ' ' || ordertaxnum from rro_docs where doc_status = 1 and rro_id = " +
+                   reg)) {
       confirmed.insert(row);
     }
     figures.Compare(name + ": documents confirmed in the database against the service's", json(registered),
@@ -350,10 +371,11 @@ void CheckFiscalDocuments(TShopNetwork& shop, const TDay& day, TFigures& figures
     figures.Compare(name + ": documents left unconfirmed", json::array(),
                     json(shop.Rows("select id from rro_docs where doc_status <> 1 and rro_id = " + reg)));
     for (const json& check : day.checks[desk]) {
-      const std::vector<std::string> documents = shop.Rows(
-          "select ordertaxnum from rro_docs where doc_type = 0 and doc_status = 1 and check_id = " + check["id"].dump());
-      figures.Compare(name + ": fiscal documents of check " + check["id"].dump(), json::array({check["fiscal"]}),
-                      json(documents));
+      const std::vector<std::string> documents =
+          shop.Rows("select ordertaxnum from rro_docs where doc_type = 0 and doc_status = 1 and check_id = " +
+                    check["id"].dump());
+      figures.Compare(name + ": fiscal documents of check " + check["id"].dump(),
+                      json::array({check["fiscal"]}), json(documents));
     }
   }
 }
@@ -365,8 +387,10 @@ void CheckReports(const TDay& day, const json& all_checks, TFigures& figures) {
   std::int64_t total = 0;
   std::map<std::string, std::int64_t> sold;
   for (const json& check : all_checks) {
-    expected_checks.insert(check["id"].dump() + " " + check["kop"].dump() + " " + check["fiscal"].get<std::string>());
-    by_form[check["pay_form"].get<int>() == 1 ? "Продаж: Готівка" : "Продаж: Платіжний термінал"] += check["kop"].get<std::int64_t>();
+    expected_checks.insert(check["id"].dump() + " " + check["kop"].dump() + " " +
+                           check["fiscal"].get<std::string>());
+    by_form[check["pay_form"].get<int>() == 1 ? "Продаж: Готівка" : "Продаж: Платіжний термінал"] +=
+        check["kop"].get<std::int64_t>();
     total += check["kop"].get<std::int64_t>();
     for (const json& line : check["lines"]) {
       sold[line["code"]] += line["amount"].get<std::int64_t>();
@@ -381,7 +405,8 @@ void CheckReports(const TDay& day, const json& all_checks, TFigures& figures) {
   for (const auto& [line, kop] : by_form) {
     figures.Compare("the cash report's \"" + line + "\"", kop, summary.value(line, std::int64_t{0}));
   }
-  figures.Compare("the cash report's \"Всього продано\"", total, summary.value("Всього продано", std::int64_t{0}));
+  figures.Compare("the cash report's \"Всього продано\"", total,
+                  summary.value("Всього продано", std::int64_t{0}));
   std::map<std::string, std::int64_t> reported;
   for (const json& row : day.reports["sold"]) {
     reported[row["code"]] += row["amount"].get<std::int64_t>();
@@ -439,7 +464,8 @@ void CheckLogs(const TShopNetwork& shop, const std::vector<std::string>& killed_
       }
       start = end == std::string::npos ? text.size() : end + 1;
     }
-    figures.Require("the log of " + workstation->name + " is free of errors", first_error.empty(), first_error);
+    figures.Require("the log of " + workstation->name + " is free of errors", first_error.empty(),
+                    first_error);
   }
 }
 
@@ -447,7 +473,7 @@ void CheckLogs(const TShopNetwork& shop, const std::vector<std::string>& killed_
 json RunTotals(TShopNetwork& shop, const TDay& day) {
   json totals = {{"stock", StockDelta(day)}};
   for (int desk = 0; desk < 2; ++desk) {
-    totals["desk " + std::to_string(desk + 1)] = ShiftByChecks(shop, day.checks[desk], day.cash[desk]);
+    totals["desk " + std::to_string(desk + 1)] = ShiftByChecks(day.checks[desk], day.cash[desk]);
   }
   json bar = json::array();
   for (const json& order : day.bar["orders"]) {

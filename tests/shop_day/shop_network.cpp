@@ -107,7 +107,8 @@ std::vector<const TWorkstation*> TShopNetwork::Workstations() const {
 void TShopNetwork::ConfigureWorkstations() {
   fb::Transaction tx(db_, fb::TransactionParams::WriteReadCommitted());
   tx.Start();
-  const auto execute = [&](const std::string& sql, const std::vector<std::pair<std::string, fb::Value>>& params) {
+  const auto execute = [&](const std::string& sql,
+                           const std::vector<std::pair<std::string, fb::Value>>& params) {
     fb::Statement statement(tx, sql);
     for (const auto& [name, value] : params) {
       statement.SetParam(name, value);
@@ -127,6 +128,11 @@ void TShopNetwork::ConfigureWorkstations() {
       "insert into s_blockyaml (block_type, block_name, block_param, block_content) values ('host', :HOST, "
       "null, :CONTENT)",
       {{"HOST", desk_b_.address}, {"CONTENT", SecondDeskBlock(sim_url())}});
+  // The bar's order window rather than its touch screen.
+  execute(
+      "update s_blockyaml set block_content = replace(block_content, 'using_touch_interface: true', "
+      "'using_touch_interface: false') where block_type = 'app_dravik' and block_name = 'company'",
+      {});
   execute("update s_tokens set service_url = :URL where service_name = 'kelvarn'", {{"URL", sim_url()}});
   tx.Commit();
 }

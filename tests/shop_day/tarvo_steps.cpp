@@ -24,13 +24,13 @@
 #include "common/ui/group_dialogs.h"
 #include "data/field.h"
 #include "gui/application.h"
+#include "step_options.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/money_reports.h"
 #include "warehouse/stock_document_windows.h"
 #include "warehouse/tarvo_dialogs.h"
 #include "warehouse/tarvo_main.h"
-#include "step_options.h"
 #include "workstation_step.h"
 
 namespace shop_day {

@@ -9,8 +9,8 @@
 // scales), return:CHECK:CODE (that line of a sold check, from its receipt's barcode),
 // fiscalise-open (the closed checks without a fiscal number, as after a restart), z-report.
 #include <QAction>
-#include <QGroupBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,7 +119,8 @@ class TVeskDesk {
     }
   }
   QString StaffCard() const {
-    return QString::fromStdString(main_.DatabaseUUID8()) + QStringLiteral("13") + QString::number(cashier_.id);
+    return QString::fromStdString(main_.DatabaseUUID8()) + QStringLiteral("13") +
+           QString::number(cashier_.id);
   }
   QString Receipt(int check_id) const {
     return QString::fromStdString(main_.DatabaseUUID8()) + QStringLiteral("03") + QString::number(check_id);
@@ -196,11 +197,12 @@ class TVeskDesk {
   }
 
   void Pay(bool by_card) {
-    step_.dialogs().Expect<cashdesk::TdlgBonusCalcs>("dlgBonusCalcs", [by_card](cashdesk::TdlgBonusCalcs& pay) {
-      // F3 pays all in cash, F6 all by card.
-      QKeyEvent release(QEvent::KeyRelease, by_card ? Qt::Key_F6 : Qt::Key_F3, Qt::NoModifier);
-      QCoreApplication::sendEvent(&pay, &release);
-    });
+    step_.dialogs().Expect<cashdesk::TdlgBonusCalcs>(
+        "dlgBonusCalcs", [by_card](cashdesk::TdlgBonusCalcs& pay) {
+          // F3 pays all in cash, F6 all by card.
+          QKeyEvent release(QEvent::KeyRelease, by_card ? Qt::Key_F6 : Qt::Key_F3, Qt::NoModifier);
+          QCoreApplication::sendEvent(&pay, &release);
+        });
     Button("btnPayWithBonus")->click();
     if (!by_card) {
       // The buyer's banknotes: the amount due rounded up to whole hundreds of hryvnias.
@@ -224,7 +226,8 @@ class TVeskDesk {
 
   void Fiscalise() {
     ExpectShiftOpening();
-    step_.prompter().Expect(QStringLiteral("Ви справді хочете роздрукувати фіскальний чек?"), gui::Answer::kYes);
+    step_.prompter().Expect(QStringLiteral("Ви справді хочете роздрукувати фіскальний чек?"),
+                            gui::Answer::kYes);
     Button("btnPrintFiscalCheck")->click();
   }
 
@@ -252,20 +255,22 @@ class TVeskDesk {
 
   // The buyer brings the receipt of an earlier sale back with one of its goods.
   void Return(int sale, const std::string& code) {
-    step_.dialogs().Expect<cashdesk::TdlgShowCheck>("dlgShowCheck", [](cashdesk::TdlgShowCheck& viewer) {
-      viewer.btnReturn()->click();
-    });
+    step_.dialogs().Expect<cashdesk::TdlgShowCheck>(
+        "dlgShowCheck", [](cashdesk::TdlgShowCheck& viewer) { viewer.btnReturn()->click(); });
     desk_->ScanInput(Receipt(sale));
     const int check = desk_->CheckID();
     if (check == sale) {
       throw std::runtime_error("no return was made of check " + std::to_string(sale));
     }
-    if (!LocateLine([&](const data::SqlDataSet& lines) { return lines.FieldByName("TOVAR_CODE").AsString() == code; })) {
-      throw std::runtime_error("the return made of check " + std::to_string(sale) + " shows no line of " + code +
-                               " (its sum is " + Head("SLL_SUMM") + ")");
+    if (!LocateLine([&](const data::SqlDataSet& lines) {
+          return lines.FieldByName("TOVAR_CODE").AsString() == code;
+        })) {
+      throw std::runtime_error("the return made of check " + std::to_string(sale) + " shows no line of " +
+                               code + " (its sum is " + Head("SLL_SUMM") + ")");
     }
     // Only the goods brought back stay on the return.
-    while (LocateLine([&](const data::SqlDataSet& lines) { return lines.FieldByName("TOVAR_CODE").AsString() != code; })) {
+    while (LocateLine(
+        [&](const data::SqlDataSet& lines) { return lines.FieldByName("TOVAR_CODE").AsString() != code; })) {
       Button("btnDelPos")->click();
     }
     // The money goes back in cash, the check's own form: no payment step.

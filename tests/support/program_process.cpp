@@ -36,7 +36,8 @@ void LinkOrCopy(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-ProgramProcess::ProgramProcess(std::string program) : own_folder_(std::in_place), folder_(own_folder_->path()) {
+ProgramProcess::ProgramProcess(std::string program)
+    : own_folder_(std::in_place), folder_(own_folder_->path()) {
   const fs::path bin(TORNEL_PROGRAM_DIR);
   executable_ = folder_ / program;
   LinkOrCopy(bin / program, executable_);

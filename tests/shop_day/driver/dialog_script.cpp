@@ -57,8 +57,8 @@ void TDialogScript::Work(QDialog& dialog) {
   }
   if (!handler) {
     if (expected_.empty() || expected_.front().object_name != name) {
-      faults_.push_back("unexpected dialog " + name.toStdString() + " (\"" + dialog.windowTitle().toStdString() +
-                        "\")");
+      faults_.push_back("unexpected dialog " + name.toStdString() + " (\"" +
+                        dialog.windowTitle().toStdString() + "\")");
       dialog.reject();
       return;
     }

@@ -27,9 +27,8 @@ class TDialogScript : public QObject {
   void Expect(QString object_name, Handler handler);
   template <typename Dialog>
   void Expect(QString object_name, std::function<void(Dialog&)> handler) {
-    Expect(std::move(object_name), [handler = std::move(handler)](QDialog& dialog) {
-      handler(dynamic_cast<Dialog&>(dialog));
-    });
+    Expect(std::move(object_name),
+           [handler = std::move(handler)](QDialog& dialog) { handler(dynamic_cast<Dialog&>(dialog)); });
   }
   // A dialog the worker works so whenever it comes and `handles` says it is that one (dialogs of one
   // kind ask different things), as often as it comes, or never.

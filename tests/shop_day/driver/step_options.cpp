@@ -36,7 +36,8 @@ std::string Typed(std::int64_t value, int places) {
   while (!fraction.empty() && fraction.back() == '0') {
     fraction.pop_back();
   }
-  return (value < 0 ? "-" : "") + std::to_string(magnitude / scale) + (fraction.empty() ? "" : "," + fraction);
+  return (value < 0 ? "-" : "") + std::to_string(magnitude / scale) +
+         (fraction.empty() ? "" : "," + fraction);
 }
 
 }  // namespace shop_day
