@@ -5,6 +5,7 @@
 
 #include "common/core/own_transaction.h"
 #include "common/ui/main_window_base.h"
+#include "common/ui/plural.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "gui/data_grid.h"
@@ -442,8 +443,10 @@ TfrmDOOrders::TfrmDOOrders(QWidget* parent)
     const double amount = LineNumber("CURRENT_AMOUNT");
     const QString name = QLatin1Char('\'') + LineText("TOVAR_NAME") + QLatin1Char('\'');
     if (static_cast<long long>(amount) != 0) {
+      const QString units = common::PluralForm(amount, QStringLiteral("одиниця"), QStringLiteral("одиниці"),
+                                               QStringLiteral("одиниць"));
       Main().DrawStatusMessage(
-          QStringLiteral("На даний момент є %1 одиниць товару товару %2").arg(amount).arg(name));
+          QStringLiteral("На даний момент є %1 %2 товару %3").arg(QString::number(amount), units, name));
     } else {
       Main().DrawStatusMessage(QStringLiteral("На даний момент немає товару ") + name);
     }
