@@ -348,8 +348,10 @@ void CheckShifts(TShopNetwork& shop, const TDay& day, TFigures& figures) {
 }
 
 // Every document the service registered is confirmed in the database with its number, and nothing
-// else is; each check went to the service once.
-void CheckFiscalDocuments(TShopNetwork& shop, const TDay& day, TFigures& figures) {
+// else is; each check went to the service once. The shop's documents of earlier days, up to
+// `last_earlier`, are not the service's.
+void CheckFiscalDocuments(TShopNetwork& shop, const TDay& day, const std::string& last_earlier,
+                          TFigures& figures) {
   for (int desk = 0; desk < 2; ++desk) {
     const std::string name = "cash desk " + std::to_string(desk + 1);
     const std::string reg = kDesks[desk].register_id;
@@ -361,15 +363,16 @@ void CheckFiscalDocuments(TShopNetwork& shop, const TDay& day, TFigures& figures
       }
     }
     std::set<std::string> confirmed;
-    for (const std::string& row :
-         shop.Rows("select localnum || ' ' || ordertaxnum from rro_docs where doc_status = 1 and rro_id = " +
-                   reg)) {
+    for (const std::string& row : shop.Rows(
+             "select localnum || ' ' || ordertaxnum from rro_docs where doc_status = 1 and rro_id = " + reg +
+             " and id > " + last_earlier)) {
       confirmed.insert(row);
     }
     figures.Compare(name + ": documents confirmed in the database against the service's", json(registered),
                     json(confirmed));
     figures.Compare(name + ": documents left unconfirmed", json::array(),
-                    json(shop.Rows("select id from rro_docs where doc_status <> 1 and rro_id = " + reg)));
+                    json(shop.Rows("select id from rro_docs where doc_status <> 1 and rro_id = " + reg +
+                                   " and id > " + last_earlier)));
     for (const json& check : day.checks[desk]) {
       const std::vector<std::string> documents =
           shop.Rows("select ordertaxnum from rro_docs where doc_type = 0 and doc_status = 1 and check_id = " +
@@ -488,6 +491,7 @@ TEST(ShopDayTest, EveryProgramsFiguresAgreeAndAKilledCashDeskRecoversTheSameDay)
   const auto server = testsupport::LoopbackServer();
   ASSERT_TRUE(server) << "the fbserver fixture is not running (TORNEL_FBSERVER_DIR)";
   TShopNetwork shop(*server);
+  const std::string last_earlier_document = shop.Rows("select coalesce(max(id), 0) from rro_docs").at(0);
   std::vector<std::string> killed_logs;
   json all_checks = json::array();
   json first_totals;
@@ -500,7 +504,7 @@ TEST(ShopDayTest, EveryProgramsFiguresAgreeAndAKilledCashDeskRecoversTheSameDay)
     TFigures figures;
     CheckStock(shop, day, figures);
     CheckShifts(shop, day, figures);
-    CheckFiscalDocuments(shop, day, figures);
+    CheckFiscalDocuments(shop, day, last_earlier_document, figures);
     CheckReports(day, all_checks, figures);
     CheckBarAndRepair(day, figures);
     CheckLogs(shop, killed_logs, figures);
