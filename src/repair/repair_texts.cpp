@@ -6,6 +6,7 @@
 #include "base/format_settings.h"
 #include "base/string_convert.h"
 #include "base/utf8.h"
+#include "common/core/main_services.h"
 
 namespace repair {
 namespace {
@@ -39,6 +40,16 @@ std::string ResultSmsText(const common::TSettingsNode& behaviour, bool success,
     return SmsText(behaviour.GetStrByPath("repare.smssuccess", ""), amount_to_pay);
   }
   return behaviour.GetStrByPath("repare.smsfailure", "");
+}
+
+std::optional<std::string> SmsPhoneRefusal(const std::string& phone) {
+  if (!common::SmsPhoneNumbers(phone).empty()) {
+    return std::nullopt;
+  }
+  if (phone.empty()) {
+    return "СМС не відправлено: у замовленні немає номера телефону клієнта.";
+  }
+  return "СМС не відправлено: номер телефону клієнта \"" + phone + "\" не підходить для СМС.";
 }
 
 std::string QueuedSmsMessage(const std::string& stored_balance) {

@@ -42,9 +42,16 @@ class TRepairHeadsModel : public gui::DataSetModel {
 
   QVariant data(const QModelIndex& index, int role) const override {
     QVariant value = gui::DataSetModel::data(index, role);
-    if (role == Qt::DisplayRole && index.isValid() &&
-        dataset()->GetField(index.column()).name() == "TOVAR_NAME") {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) {
+      return value;
+    }
+    const std::string& field = dataset()->GetField(index.column()).name();
+    if (field == "TOVAR_NAME" && role == Qt::DisplayRole) {
       return QString::fromStdString(DisplayTovarName(value.toString().toStdString()));
+    }
+    // The client's device password is for the master's eyes, in the acceptance form.
+    if (field == "CLIENT_PASSWORD" && !value.toString().isEmpty()) {
+      return QString::fromLatin1(kMaskedPassword);
     }
     return value;
   }
@@ -177,8 +184,10 @@ void TfrmRepair::InitChild() {
 }
 
 void TfrmRepair::AttachCellHandlers() {
-  EditableLineFields({"TOVAR_AMOUNT", "TOVAR_CODE"});
-  OnTypedLineText("TOVAR_AMOUNT", [this](const QString& text) { ChangeLineAmount(text); });
+  EditableLineFields({"TOVAR_AMOUNT", "TOVAR_CODE", "TOVAR_OUT", "TOVAR_SLL"});
+  for (const char* field : {"TOVAR_AMOUNT", "TOVAR_OUT", "TOVAR_SLL"}) {
+    OnTypedLineText(field, [this, field](const QString& text) { TypedIntoLine(field, text); });
+  }
   ScanTypedCodes();
 }
 
@@ -309,9 +318,20 @@ void TfrmRepair::FinishWithRefusal() {
   }
 }
 
+bool TfrmRepair::QueueSms(bool success) {
+  const std::string phone = Text("CLIENT_PHONE");
+  if (const std::optional<std::string> refusal = SmsPhoneRefusal(phone)) {
+    gui::CurrentPrompter().Warn(Q(*refusal));
+    return false;
+  }
+  MainForm()->LogSMS(2, RepairID(), ResultSmsText(Behaviour(), success, AmountToPay()), phone);
+  return true;
+}
+
 void TfrmRepair::QueueResultSms(bool success) {
-  MainForm()->LogSMS(2, RepairID(), ResultSmsText(Behaviour(), success, AmountToPay()), Text("CLIENT_PHONE"));
-  gui::CurrentPrompter().Inform(QString::fromUtf8(kQueued));
+  if (QueueSms(success)) {
+    gui::CurrentPrompter().Inform(QString::fromUtf8(kQueued));
+  }
 }
 
 void TfrmRepair::ResendSMS() {
@@ -319,9 +339,9 @@ void TfrmRepair::ResendSMS() {
                              QStringLiteral("Підтверджуєте відправку повідомлення клієнтові?"))) {
     return;
   }
-  MainForm()->LogSMS(2, RepairID(), ResultSmsText(Behaviour(), Success(), AmountToPay()),
-                     Text("CLIENT_PHONE"));
-  gui::CurrentPrompter().Inform(Q(QueuedSmsMessage(orders_->Setting("SMS_BALANCE"))));
+  if (QueueSms(Success())) {
+    gui::CurrentPrompter().Inform(Q(QueuedSmsMessage(orders_->Setting("SMS_BALANCE"))));
+  }
 }
 
 // --- lines -----------------------------------------------------------------------------------
@@ -365,14 +385,26 @@ void TfrmRepair::UndeleteLines() {
   }
 }
 
-void TfrmRepair::ChangeLineAmount(const QString& typed) {
+void TfrmRepair::TypedIntoLine(const char* field, const QString& typed) {
   if (!fdsContents().Active() || fdsContents().IsEmpty()) {
     return;
   }
-  if (const std::optional<double> amount = TypedLineNumber("TOVAR_AMOUNT", typed)) {
-    orders_->SetLineAmount(LineID(), *amount);
-    Reread();
+  const std::optional<double> value = TypedLineNumber(field, typed);
+  if (!value) {
+    return;
   }
+  const std::string_view name(field);
+  try {
+    if (name == "TOVAR_AMOUNT") {
+      orders_->SetLineAmount(LineID(), *value);
+    } else {
+      orders_->SetLinePrice(LineID(), name == "TOVAR_OUT" ? TLinePrice::kPrice : TLinePrice::kToPay, *value);
+    }
+  } catch (const TRepairItemError& refused) {
+    gui::CurrentPrompter().ShowError(QString::fromUtf8(refused.what()));
+    return;
+  }
+  Reread();
 }
 
 // --- discount and payment --------------------------------------------------------------------

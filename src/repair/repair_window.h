@@ -69,8 +69,9 @@ class TfrmRepair : public common::TfrmHeadLines {
   void AddLine();
   void DeleteLine();
   void UndeleteLines();
-  // Typed into the amount or a price cell: "+"/"-" add to it, an expression is computed.
-  void ChangeLineAmount(const QString& typed);
+  // Typed into the amount or a price cell of the current line: "+"/"-" add to it, an expression
+  // is computed; a refused value is said and the line stays.
+  void TypedIntoLine(const char* field, const QString& typed);
   void ReduceByMoney(const QString& text);
   void ReduceByPercent(int percent);
   void PaidChanged(const QString& text);
@@ -110,6 +111,9 @@ class TfrmRepair : public common::TfrmHeadLines {
   void UpdateButtons();
   void ShowReduce();
   void Reread();
+  // The result SMS queued for the client's phone; false when the phone cannot take one (the user was
+  // told).
+  bool QueueSms(bool success);
   void QueueResultSms(bool success);
   common::TSettingsNode Behaviour() const;
   TRepairItem CurrentItem() const;

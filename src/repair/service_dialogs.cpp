@@ -2,6 +2,7 @@
 
 #include "common/core/bound_sql.h"
 #include "common/core/own_transaction.h"
+#include "common/ui/report_printing.h"
 #include "gui/prompter.h"
 #include "repair/repair_texts.h"
 #include "repair/service_main.h"
@@ -125,6 +126,8 @@ std::unique_ptr<TServiceDialogs> CreateServiceDialogs(TfrmServiceMain& main) {
   };
   services.pick_goods = [&main, picker] { return PickGoods(main, *picker); };
   main.SetServices(std::move(services));
+  main.ReportPrinting().SetReportChooser(common::ReportChooserOf(
+      *dialogs->dlgSelReport, [&main](QDialog& dialog) { return main.RunModal(dialog); }));
   return dialogs;
 }
 

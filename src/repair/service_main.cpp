@@ -125,6 +125,7 @@ void TfrmServiceMain::Login() {
     return;
   }
   SetUser(login->user_id, login->rights);
+  DrawStatusMessage(QString());
   if (!GenDefaultConfig()) {
     LoadUserSettings(login->user_id);
   }

@@ -4,6 +4,8 @@
 #include "warehouse/account_reports.h"
 #include "warehouse/aphorisms_book.h"
 #include "warehouse/cafe/cafe_windows.h"
+#include "warehouse/cash_reports.h"
+#include "warehouse/clients_reports.h"
 #include "warehouse/code_change.h"
 #include "warehouse/config_editor.h"
 #include "warehouse/counterparties_book.h"
@@ -11,17 +13,27 @@
 #include "warehouse/db_service_window.h"
 #include "warehouse/discount_system_window.h"
 #include "warehouse/equivalent_goods.h"
+#include "warehouse/excise_report.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/goods_categories.h"
 #include "warehouse/goods_sets.h"
 #include "warehouse/incoming_delivery.h"
+#include "warehouse/labels_queue_window.h"
 #include "warehouse/mass_mail_window.h"
+#include "warehouse/mass_revaluation.h"
 #include "warehouse/mass_sms_window.h"
 #include "warehouse/money_reports.h"
+#include "warehouse/online_shop_window.h"
 #include "warehouse/payments_journal.h"
+#include "warehouse/price_analysis.h"
+#include "warehouse/revaluation_reports.h"
+#include "warehouse/sales_graph.h"
+#include "warehouse/sales_reports.h"
 #include "warehouse/service_report_windows.h"
 #include "warehouse/settlements_report.h"
 #include "warehouse/stock_document_windows.h"
+#include "warehouse/stock_movement_report.h"
+#include "warehouse/stock_now_report.h"
 #include "warehouse/storages_book.h"
 #include "warehouse/system_options.h"
 #include "warehouse/tarvo_main.h"
@@ -31,6 +43,33 @@ namespace warehouse {
 namespace {
 
 constexpr int kLoginWidth = 360;
+
+template <typename Window>
+void Register(TfrmTarvoMain& main, const char* class_name) {
+  main.RegisterWindow(class_name, []() -> QWidget* { return new Window; });
+}
+
+// The stock, sales, cash and repair reports and the mass revaluation.
+void RegisterReportWindows(TfrmTarvoMain& main) {
+  Register<TfrmRpRestTovar>(main, "TfrmRpRestTovar");
+  Register<TfrmRpRestsNow>(main, "TfrmRpRestsNow");
+  Register<TfrmMassRevaluate>(main, "TfrmMassRevaluate");
+  Register<TfrmPriceAnalyze>(main, "TfrmPriceAnalyze");
+  Register<TfrmRpPriceOffset>(main, "TfrmRpPriceOffset");
+  Register<TfrmRpSaleReport>(main, "TfrmRpSaleReport");
+  Register<TfrmRpSaleStat>(main, "TfrmRpSaleStat");
+  Register<TfrmGrGroupSales>(main, "TfrmGrGroupSales");
+  Register<TfrmRpClientsPurchases>(main, "TfrmRpClientsPurchases");
+  Register<TfrmRpSalesByProvider>(main, "TfrmRpSalesByProvider");
+  Register<TfrmRpNetMarketing>(main, "TfrmRpNetMarketing");
+  Register<TfrmRpCashPeriod>(main, "TfrmRpCashPeriod");
+  Register<TfrmWorkTimesReport>(main, "TfrmWorkTimesReport");
+  Register<TfrmRepECR>(main, "TfrmRepECR");
+  Register<TfrmRpRepairs>(main, "TfrmRpRepairs");
+  Register<TfrmRpReparers>(main, "TfrmRpReparers");
+  Register<TfrmRpRepairsDaily>(main, "TfrmRpRepairsDaily");
+  Register<TfrmRpRestExcise>(main, "TfrmRpRestExcise");
+}
 
 }  // namespace
 
@@ -81,17 +120,8 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     }
     return TLoginResult{dialog->UserID(), dialog->UserRights()};
   });
-  main.ReportPrinting().SetReportChooser([&main, choice = dialogs->dlgSelReport.get()](int doc_type)
-                                             -> std::optional<common::TReportPrinting::TChoice> {
-    choice->SetReportType(doc_type);
-    if (!main.RunModal(*choice)) {
-      return std::nullopt;
-    }
-    if (choice->IsNew()) {
-      return common::TReportPrinting::TChoice{-1, choice->ReportName().toStdString()};
-    }
-    return common::TReportPrinting::TChoice{choice->ReportID(), {}};
-  });
+  main.ReportPrinting().SetReportChooser(common::ReportChooserOf(
+      *dialogs->dlgSelReport, [&main](QDialog& dialog) { return main.RunModal(dialog); }));
   dialogs->dlgAddTovar = std::make_unique<common::TdlgAddTovar>(&main);
   dialogs->dlgCorrectClosedDoc = std::make_unique<common::TdlgCorrectClosedDoc>(&main);
   dialogs->dlgSelOptions = std::make_unique<common::TdlgSelOptions>(&main);
@@ -114,6 +144,29 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgTextSearch = std::make_unique<TdlgTextSearch>(&main);
   dialogs->dlgTextReplace = std::make_unique<TdlgTextReplace>(&main);
   dialogs->dlgImportSettings = std::make_unique<common::TdlgImportSettings>(&main);
+  dialogs->dlgGuaranty = std::make_unique<common::TdlgGuaranty>(&main);
+  dialogs->dtmExportECommerce = std::make_unique<common::TdtmExportECommerce>();
+  dialogs->dtmExportECommerce->SetLogSink([&main](const std::string& text) { main.WriteToLog(text, 1); });
+  dialogs->dlgMagentoOptions = std::make_unique<common::TdlgMagentoOptions>(&main);
+  dialogs->dlgMagentoOptions->SetExportModule(dialogs->dtmExportECommerce.get());
+  dialogs->dlgGuaranty->SetGoodsChooser(
+      [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<common::TdlgGuaranty::TGoods> {
+        picker->SetAllowEdits(false);
+        if (!main.RunModal(*picker)) {
+          return std::nullopt;
+        }
+        return common::TdlgGuaranty::TGoods{picker->TovarID(), picker->TovarName()};
+      });
+  // The goods card imports the shop's categories as chosen in the shop's options.
+  dialogs->dlgAddTovar->tshTags()->SetShopCategorySource(
+      [&main,
+       options = dialogs->dlgMagentoOptions.get()]() -> std::optional<std::vector<common::TShopCategory>> {
+        options->SetConnection(common::ShopConnectionOf(main.CurrentSettings()));
+        if (!main.RunModal(*options)) {
+          return std::nullopt;
+        }
+        return options->Categories();
+      });
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -189,6 +242,21 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   main.RegisterWindow("TfrmCodeChange", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmCodeChange({dialogs->dlgSelTovar.get(), dialogs->dlgTovarHistory.get()}, run_modal);
   });
+  main.RegisterWindow("TfrmBarcodes", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmBarcodes(
+        {dialogs->dlgSelTovar.get(), dialogs->dlgGroupList.get(), dialogs->dlgTovarHistory.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmGivenGuaranties", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmGivenGuaranties(dialogs->dlgGuaranty.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmRpClients", []() -> QWidget* { return new TfrmRpClients; });
+  main.RegisterWindow("TfrmEcommMagento", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmEcommMagento(
+        {dialogs->dtmExportECommerce.get(), dialogs->dlgMagentoOptions.get(), dialogs->dlgSelTovar.get(),
+         dialogs->dlgGroupList.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddTovar.get()},
+        run_modal);
+  });
+  RegisterReportWindows(main);
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmRpBuhAccState(dialogs->dlgEditEntry.get(), run_modal);

@@ -51,12 +51,19 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
        "FOR SELECT N FROM M INTO :N DO INSERT INTO M (N) VALUES (:N + 10000);\n"
        "SELECT COUNT(*) FROM M INTO :I; R = I;",
        {"6000"}},
-      // A COMMIT in the body ends no loop.
+      // A COMMIT or DDL in the body ends no loop.
       {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE S NUMERIC(18,2) = 0; DECLARE VARIABLE I INTEGER = "
        "0;",
        "DELETE FROM M; WHILE (I < 1000) DO BEGIN INSERT INTO M (N) VALUES (:I); I = I + 1; END\n"
        "FOR SELECT N FROM M INTO :N DO BEGIN IF (N = 500) THEN COMMIT; S = S + N; END R = S;",
        {"499500.00"}},
+      {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE S NUMERIC(18,2) = 0;",
+       "FOR SELECT N FROM M INTO :N DO BEGIN\n"
+       "  IF (N = 500) THEN EXECUTE STATEMENT 'CREATE TABLE X500 (A INTEGER)';\n"
+       "  S = S + N;\n"
+       "END\n"
+       "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'X500' INTO :N; R = S || ' ' || N;",
+       {"499500.00 1.00"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.declarations) + " " + c.body);
@@ -66,15 +73,17 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
 
 TEST_F(BlockStatements, UserPropertiesStayOnConnectionsAndDatasets) {
   EXPECT_EQ(RunBlock(Wrapped(
-                "EXECUTE QVSBLOCK", "DECLARE VARIABLE CN VARIANT;",
+                "EXECUTE QVSBLOCK", "DECLARE VARIABLE CN VARIANT; DECLARE VARIABLE DEF VARIANT;",
                 "CREATE CONNECTION CN DBNAME '" + db_.path() +
                     "' USER 'SYSDBA';\n"
                     "SELECT 1 FROM RDB$DATABASE AS DATASET DS;\n"
                     "qvsc_SetUserProp(CN, 'Shop', 'Kyiv'); qvsc_SetUserProp(DS, 'Rows', 1);\n"
+                    "DEF = qvsc_GetDefaultConnection(); qvsc_SetUserProp(DEF, 'Till', 3);\n"
                     "R = qvsc_GetUserProp(CN, 'SHOP') || ' ' || qvsc_GetUserProp(DS, 'rows') || ' ' ||\n"
-                    "    qvsc_Coalesce(qvsc_GetUserProp(CN, 'rows'), 'none');\n"
+                    "    qvsc_Coalesce(qvsc_GetUserProp(CN, 'rows'), 'none') || ' ' ||\n"
+                    "    qvsc_GetUserProp(qvsc_GetDefaultConnection(), 'till');\n"
                     "CLOSE CONNECTION CN;")),
-            Rows{"Kyiv 1 none"});
+            Rows{"Kyiv 1 none 3"});
 }
 
 TEST_F(BlockStatements, WhatTheBlockCannotRunIsRefusedBeforeAnythingRuns) {
