@@ -46,14 +46,8 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgTakeMoney->SetChoiceDialogs(dialogs->dlgValuesList.get(), dialogs->dlgSelCAgent.get(),
                                           [&main](QDialog& dialog) { return main.RunModal(dialog); });
   dialogs->dlgGuaranty = std::make_unique<common::TdlgGuaranty>(&main);
-  dialogs->dlgGuaranty->SetGoodsChooser(
-      [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<common::TdlgGuaranty::TGoods> {
-        picker->SetAllowEdits(false);
-        if (!main.RunModal(*picker)) {
-          return std::nullopt;
-        }
-        return common::TdlgGuaranty::TGoods{picker->TovarID(), picker->TovarName()};
-      });
+  dialogs->dlgGuaranty->SetGoodsChooser(common::PickedGoodsChooser(
+      *dialogs->dlgSelTovar, [&main](QDialog& dialog) { return main.RunModal(dialog); }));
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
                    dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get(),
                    dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get(), dialogs->dlgCashReport.get(),
