@@ -6,15 +6,18 @@
 //     weighed (kilograms, divisible) through its card in the goods book when the shop has no such
 //     goods yet, and taken into the delivery from the goods picker.
 //   shop_day_tarvo FOLDER reports --login=LOGIN:PASSWORD dbname=...
-//     Today's sales checks and today's cash report of all departments, as their windows show them.
+//     Today's sales checks, today's cash report of all departments and the café's day report, as their
+//     windows show them.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "data/field.h"
 #include "gui/application.h"
 #include "step_options.h"
+#include "warehouse/cafe/cafe_reports.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/money_reports.h"
@@ -220,7 +224,19 @@ void Reports(TStep& step) {
                       {"kop", Kop(goods.FieldByName("TOVAR_SUMM"))}});
     }
   }
-  step.result() = {{"checks", checks}, {"cash_report", summary}, {"sold", sold}};
+  json cafe = json::object();
+  {
+    auto& window = office.Open<warehouse::TfrmRpCaffeeDay>("mniRpCaffeeDay");
+    data::SqlDataSet& rows = window.fdsReport();
+    json indicators = json::object();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      indicators[rows.FieldByName("OUT_STR").AsString()] = Kop(rows.FieldByName("OUT_MON"));
+    }
+    cafe = {{"indicators", indicators},
+            {"paid_kop", std::llround(window.DaySumm() * 100)},
+            {"status", window.lblStatus()->text().toStdString()}};
+  }
+  step.result() = {{"checks", checks}, {"cash_report", summary}, {"sold", sold}, {"cafe_day", cafe}};
 }
 
 }  // namespace
