@@ -11,9 +11,10 @@
 //      an item, repairs it and hands it back paid.
 //   4. Both cash desks take the day's cash out and close their shifts with the Z report; the bar hands
 //      its day's cash over, which closes its paid orders and takes their goods from the stock.
-//   5. The back office reads the day's sales checks, the day's cash report and the café's day report.
+//   5. The back office reads the day's sales checks, the day's cash report, the café's day report,
+//      the stock now and the day's sales statistics.
 // Then the figures must agree exactly: the stock of every goods item moved by the delivery, the sales,
-// the returns and the bar's closed day; each Z report, the shift's checks by payment form and the
+// the returns and the bar's closed day, as the stock now shows it; each Z report, the shift's checks by payment form and the
 // service's ledger; the back office's reports and the checks of every cash desk and the bar's orders;
 // every fiscal document registered once and printed once; no error in any program's log. The day runs
 // a second time on the same database with cash desk 1 killed (SIGKILL) while the service holds back
@@ -173,7 +174,8 @@ TDay RunDay(TShopNetwork& shop, bool kill_first_desk, std::vector<std::string>& 
   }
 
   // 5. The back office's reports.
-  day.reports = shop.Run(shop.office(), "reports", {"--login=admin:admin-demo"});
+  day.reports = shop.Run(shop.office(), "reports",
+                         {"--login=admin:admin-demo", "--storage=" + std::to_string(kStorage)});
   day.stock_after = Stock(shop);
   return day;
 }
@@ -447,6 +449,25 @@ void CheckReports(const TDay& day, const json& all_checks, TFigures& figures) {
   std::erase_if(sold, [](const auto& entry) { return entry.second == 0; });
   std::erase_if(reported, [](const auto& entry) { return entry.second == 0; });
   figures.Compare("the cash report's goods sold (thousandths, by code)", json(sold), json(reported));
+  std::map<std::string, std::int64_t> statistics;
+  for (const auto& [code, amount] : day.reports["sales_statistics"].items()) {
+    if (amount.get<std::int64_t>() != 0) {
+      statistics[code] = amount;
+    }
+  }
+  figures.Compare("the sales statistics (thousandths, by code)", json(sold), json(statistics));
+}
+
+// The back office's stock now shows the stock of every goods item the day moved.
+void CheckStockNow(const TDay& day, TFigures& figures) {
+  std::map<std::string, std::int64_t> expected;
+  std::map<std::string, std::int64_t> shown;
+  for (const auto& [code, amount] : StockDelta(day)) {
+    expected[code] = day.stock_after.at(code);
+    shown[code] = day.reports["stock_now"].value(code, std::int64_t{0});
+  }
+  figures.Compare("the stock now of the goods the day moved (thousandths, by code)", json(expected),
+                  json(shown));
 }
 
 // The back office's café day report shows the bar's paid orders of the day, the runs so far together,
@@ -564,6 +585,7 @@ TEST(ShopDayTest, EveryProgramsFiguresAgreeAndAKilledCashDeskRecoversTheSameDay)
     CheckReports(day, all_checks, figures);
     CheckBarAndRepair(shop, day, figures);
     CheckCafeReport(day, bar_paid, figures);
+    CheckStockNow(day, figures);
     CheckLogs(shop, killed_logs, figures);
     const json totals = RunTotals(shop, day);
     if (kill) {
