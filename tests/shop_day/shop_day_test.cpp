@@ -15,11 +15,11 @@
 //      the day's repair works, the stock now and the day's sales statistics.
 // Then the figures must agree exactly: the stock of every goods item moved by the delivery, the sales,
 // the returns and the bar's closed day, as the stock now shows it; each Z report, the shift's checks by
-// payment form and the service's ledger; the back office's reports and the checks of every cash desk and the
-// bar's orders; every fiscal document registered once and printed once; no error in any program's log. The
-// day runs a second time on the same database with cash desk 1 killed (SIGKILL) while the service holds back
-// its answer to a card sale it registered; the desk is started again, recovers the sale's fiscal
-// number, and the day ends with the same figures.
+// payment form and the service's ledger; the back office's reports and the checks of every cash desk,
+// the bar's orders and the repairs; every fiscal document registered once and printed once; no error in
+// any program's log. The day runs a second time on the same database with cash desk 1 killed (SIGKILL)
+// while the service holds back its answer to a card sale it registered; the desk is started again,
+// recovers the sale's fiscal number, and the day ends with the same figures.
 //
 // Not in the day yet, because the repair desk does not have it: the repair desk's day close.
 #include <gtest/gtest.h>
