@@ -49,6 +49,8 @@ struct TRepairItem {
   std::optional<fb::Timestamp> repair_before;
   int priority = 0;
   int preorder_status = 0;
+  // Brought again.
+  bool repeat = false;
 };
 
 // Flags of an order head.
@@ -78,6 +80,8 @@ class TRepairOrders {
   // A line of one piece of the goods with that code, by that master (or none).
   int AddLine(int repair_id, const std::string& code, std::optional<int> master = std::nullopt);
   void SetLineAmount(int line_id, double amount);
+  // The line's price (TOVAR_OUT, the sum to pay following it) or its sum to pay (TOVAR_SLL).
+  void SetLinePrice(int line_id, const std::string& field, double value);
   void DeleteLine(int line_id);
   void UndeleteLines(int repair_id);
   int LineCount(int repair_id);

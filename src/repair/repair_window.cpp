@@ -1,5 +1,8 @@
 #include "repair/repair_window.h"
 
+#include "repair/accept_rules.h"
+#include "repair/phone_names_model.h"
+
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,21 +38,6 @@ std::string Money(base::Currency value) {
   return base::CurrToStrF(value, base::FloatFormat::kFixed, 2, base::UkrainianFormatSettings());
 }
 
-// The heads as the grid shows them: phone names without their long common phrase.
-class TRepairHeadsModel : public gui::DataSetModel {
- public:
-  using gui::DataSetModel::DataSetModel;
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    QVariant value = gui::DataSetModel::data(index, role);
-    if (role == Qt::DisplayRole && index.isValid() &&
-        dataset()->GetField(index.column()).name() == "TOVAR_NAME") {
-      return QString::fromStdString(DisplayTovarName(value.toString().toStdString()));
-    }
-    return value;
-  }
-};
-
 }  // namespace
 
 TfrmRepair::TfrmRepair(TRepairServices services, QWidget* parent)
@@ -59,7 +47,7 @@ TfrmRepair::TfrmRepair(TRepairServices services, QWidget* parent)
   SetFieldLabels(RepairHeadLabels(), RepairLineLabels());
   ConfigureRepairHeads(fdsHeaders());
   ConfigureRepairLines(fdsContents());
-  SetHeadersModel(std::make_unique<TRepairHeadsModel>(fdsHeaders()));
+  SetHeadersModel(std::make_unique<TPhoneNamesModel>(fdsHeaders()));
   BuildControls();
   tmr_clock_.setInterval(10000);
   connect(&tmr_clock_, &QTimer::timeout, this, [this] {
@@ -177,8 +165,10 @@ void TfrmRepair::InitChild() {
 }
 
 void TfrmRepair::AttachCellHandlers() {
-  EditableLineFields({"TOVAR_AMOUNT", "TOVAR_CODE"});
+  EditableLineFields({"TOVAR_AMOUNT", "TOVAR_CODE", "TOVAR_OUT", "TOVAR_SLL"});
   OnTypedLineText("TOVAR_AMOUNT", [this](const QString& text) { ChangeLineAmount(text); });
+  OnTypedLineText("TOVAR_OUT", [this](const QString& text) { ChangeLinePrice("TOVAR_OUT", text); });
+  OnTypedLineText("TOVAR_SLL", [this](const QString& text) { ChangeLinePrice("TOVAR_SLL", text); });
   ScanTypedCodes();
 }
 
@@ -222,16 +212,30 @@ TRepairItem TfrmRepair::CurrentItem() const {
 // --- orders ----------------------------------------------------------------------------------
 
 void TfrmRepair::NewRepair() {
-  NewCloneRepair({});
-}
-
-void TfrmRepair::NewCloneRepair(const std::vector<fb::Value>& repair) {
-  const TRepairItem item = ItemToClone(repair);
-  const std::optional<TRepairItem> accepted = services_.edit_item ? services_.edit_item(item) : std::nullopt;
+  const std::optional<TRepairItem> accepted =
+      services_.edit_item ? services_.edit_item(TAcceptMode::kNew, TRepairItem{}) : std::nullopt;
   if (!accepted) {
     return;
   }
   const int id = orders_->Accept(*accepted, MainForm()->UserID());
+  Reread();
+  fdsHeaders().Locate("ID", id);
+}
+
+void TfrmRepair::NewCloneRepair(const std::vector<fb::Value>& repair) {
+  const std::optional<TRepairItem> shown =
+      services_.edit_item ? services_.edit_item(TAcceptMode::kClone, ItemToClone(repair)) : std::nullopt;
+  if (!shown) {
+    return;
+  }
+  // An item brought again keeps the earlier client's address, password, cloud and pre-order out.
+  TRepairItem accepted = *shown;
+  accepted.client_address.clear();
+  accepted.client_password.clear();
+  accepted.client_cloud_id.clear();
+  accepted.preorder_status = 0;
+  accepted.repeat = true;
+  const int id = orders_->Accept(accepted, MainForm()->UserID());
   Reread();
   fdsHeaders().Locate("ID", id);
 }
@@ -241,7 +245,7 @@ void TfrmRepair::EditRepair() {
   if (id == 0 || !services_.edit_item) {
     return;
   }
-  if (const std::optional<TRepairItem> edited = services_.edit_item(CurrentItem())) {
+  if (const std::optional<TRepairItem> edited = services_.edit_item(TAcceptMode::kEdit, CurrentItem())) {
     orders_->Edit(id, *edited, MainForm()->UserID());
     Reread();
   }
@@ -309,9 +313,21 @@ void TfrmRepair::FinishWithRefusal() {
   }
 }
 
+bool TfrmRepair::QueueSms(const std::string& text) {
+  const std::string phone = Text("CLIENT_PHONE");
+  if (!SmsPhone(phone)) {
+    gui::CurrentPrompter().ShowError(
+        QStringLiteral("У замовленні немає повного номера телефону: повідомлення не поставлено в чергу."));
+    return false;
+  }
+  MainForm()->LogSMS(2, RepairID(), text, phone);
+  return true;
+}
+
 void TfrmRepair::QueueResultSms(bool success) {
-  MainForm()->LogSMS(2, RepairID(), ResultSmsText(Behaviour(), success, AmountToPay()), Text("CLIENT_PHONE"));
-  gui::CurrentPrompter().Inform(QString::fromUtf8(kQueued));
+  if (QueueSms(ResultSmsText(Behaviour(), success, AmountToPay()))) {
+    gui::CurrentPrompter().Inform(QString::fromUtf8(kQueued));
+  }
 }
 
 void TfrmRepair::ResendSMS() {
@@ -319,9 +335,9 @@ void TfrmRepair::ResendSMS() {
                              QStringLiteral("Підтверджуєте відправку повідомлення клієнтові?"))) {
     return;
   }
-  MainForm()->LogSMS(2, RepairID(), ResultSmsText(Behaviour(), Success(), AmountToPay()),
-                     Text("CLIENT_PHONE"));
-  gui::CurrentPrompter().Inform(Q(QueuedSmsMessage(orders_->Setting("SMS_BALANCE"))));
+  if (QueueSms(ResultSmsText(Behaviour(), Success(), AmountToPay()))) {
+    gui::CurrentPrompter().Inform(Q(QueuedSmsMessage(orders_->Setting("SMS_BALANCE"))));
+  }
 }
 
 // --- lines -----------------------------------------------------------------------------------
@@ -371,6 +387,20 @@ void TfrmRepair::ChangeLineAmount(const QString& typed) {
   }
   if (const std::optional<double> amount = TypedLineNumber("TOVAR_AMOUNT", typed)) {
     orders_->SetLineAmount(LineID(), *amount);
+    Reread();
+  }
+}
+
+void TfrmRepair::ChangeLinePrice(const char* field, const QString& typed) {
+  if (!fdsContents().Active() || fdsContents().IsEmpty()) {
+    return;
+  }
+  if (const std::optional<double> price = TypedLineNumber(field, typed)) {
+    if (*price < 0) {
+      gui::CurrentPrompter().ShowError(QStringLiteral("Ціна не може бути від'ємною."));
+      return;
+    }
+    orders_->SetLinePrice(LineID(), field, *price);
     Reread();
   }
 }

@@ -11,6 +11,7 @@
 #include "common/core/shop_codes.h"
 #include "common/ui/head_lines_window.h"
 #include "gui/grid_column.h"
+#include "repair/accept_dialog.h"
 #include "repair/repair_orders.h"
 #include "repair/repair_texts.h"
 
@@ -36,8 +37,10 @@ struct TRepairServices {
   std::function<std::optional<TRepairConfirm>()> login;
   std::function<std::optional<TRepairConfirm>()> confirm_success;
   std::function<std::optional<TRepairConfirm>()> confirm_refusal;
-  // The acceptance form, filled with the item to edit.
-  std::function<std::optional<TRepairItem>(const TRepairItem& item)> edit_item;
+  // The acceptance form, filled for the mode with the item (an earlier order's, or the one to edit).
+  std::function<std::optional<TRepairItem>(TAcceptMode mode, const TRepairItem& item)> edit_item;
+  // The repair receipt of the current order printed.
+  std::function<void()> print_receipt;
   std::function<std::optional<QString>()> pick_goods;
 };
 
@@ -71,6 +74,8 @@ class TfrmRepair : public common::TfrmHeadLines {
   void UndeleteLines();
   // Typed into the amount or a price cell: "+"/"-" add to it, an expression is computed.
   void ChangeLineAmount(const QString& typed);
+  // A negative price is refused with a message.
+  void ChangeLinePrice(const char* field, const QString& typed);
   void ReduceByMoney(const QString& text);
   void ReduceByPercent(int percent);
   void PaidChanged(const QString& text);
@@ -111,6 +116,8 @@ class TfrmRepair : public common::TfrmHeadLines {
   void ShowReduce();
   void Reread();
   void QueueResultSms(bool success);
+  // Queues the SMS to the order's phone; false (the user was told) without a whole number.
+  bool QueueSms(const std::string& text);
   common::TSettingsNode Behaviour() const;
   TRepairItem CurrentItem() const;
   std::optional<TRepairConfirm> Ask(const std::function<std::optional<TRepairConfirm>()>& dialog) const;
