@@ -40,6 +40,15 @@ std::size_t Utf8CharBytes(std::string_view text, std::size_t i) {
   return end - i;
 }
 
+std::string_view Utf8CharAt(std::string_view text, std::size_t i) {
+  if (i >= text.size()) {
+    return {};
+  }
+  char32_t code = 0;
+  const std::size_t length = DecodeUtf8At(text, i, code);
+  return text.substr(i, length == 0 ? 1 : length);
+}
+
 std::size_t Utf8BoundaryAtOrBefore(std::string_view text, std::size_t limit) {
   if (limit >= text.size()) {
     return text.size();

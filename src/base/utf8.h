@@ -23,6 +23,9 @@ std::size_t Utf8CharCount(std::string_view text);
 std::size_t Utf8PrefixBytes(std::string_view text, std::size_t count);
 // Bytes of the character that starts at byte i: its lead byte and the continuation bytes after it.
 std::size_t Utf8CharBytes(std::string_view text, std::size_t i);
+// The character at byte i: its well-formed UTF-8 sequence, or the one byte there when it starts none
+// (text in a single-byte code page). Empty past the end.
+std::string_view Utf8CharAt(std::string_view text, std::size_t i);
 // The last character boundary at or before byte `limit`, so that a cut there keeps whole characters.
 std::size_t Utf8BoundaryAtOrBefore(std::string_view text, std::size_t limit);
 

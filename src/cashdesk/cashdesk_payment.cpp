@@ -1,6 +1,7 @@
 // Paying, closing, deleting and reopening the checks of the sale window.
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "base/format_float.h"
 #include "cashdesk/cashdesk_window.h"
@@ -132,7 +133,9 @@ void TfrmCashdesk::CommitCheck() {
   if (desk.GetBool("always_set_payform", false) && !btnPayWithBonusClick()) {
     return;
   }
-  if (desk.GetBool("strict_close_check", true) && MoneyOf(HeadValue("PAY_SUMM")) < Currency::FromRaw(100)) {
+  // A return is paid back: its paid amount is negative.
+  const Currency paid = MoneyOf(HeadValue("PAY_SUMM"));
+  if (desk.GetBool("strict_close_check", true) && std::max(paid, -paid) < Currency::FromRaw(100)) {
     edt_payed_->setFocus();
     gui::CurrentPrompter().ShowError(QStringLiteral("Необхідно вказати суму оплачену покупцем."));
     return;
@@ -194,18 +197,8 @@ void TfrmCashdesk::DeleteCheck() {
   if (check <= 0) {
     return;
   }
-  // A fiscal check stays as the tax service has it until a storno cancels it there.
-  if (!HeadValue("ORDERTAXNUM").IsNull() && !HeadValue("ORDERTAXNUM").AsString().empty() &&
-      !Checks().StornoConfirmed(check)) {
-    gui::CurrentPrompter().ShowError(
-        QStringLiteral("Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування."));
-    return;
-  }
-  // Recovery would give the sent document's number to whatever the check holds by then.
-  if (Checks().AwaitsFiscalAnswer(check)) {
-    gui::CurrentPrompter().ShowError(
-        QStringLiteral("Чек надіслано на фіскалізацію, відповіді ще немає. Повторіть фіскалізацію, щоб "
-                       "з'ясувати його стан."));
+  if (const std::optional<std::string> refusal = Checks().ChangeRefusal(check)) {
+    gui::CurrentPrompter().ShowError(QString::fromStdString(*refusal));
     return;
   }
   if (IntOf(HeadValue("COMMITED")) == 1) {
@@ -257,7 +250,8 @@ void TfrmCashdesk::MakeReturnOf(int check_id) {
     return;
   }
   Checks().FillReturnOf(check_id, check);
-  fdsContents().Refresh();
+  // The lines were written by the database: read them all, not only the current one.
+  fdsContents().FullRefresh();
   RefreshHead();
   ShowSummary();
 }

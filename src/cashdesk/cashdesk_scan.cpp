@@ -18,10 +18,6 @@ bool IsSet(const data::Field& field) {
   return !field.IsNull() && !field.AsString().empty();
 }
 
-int IntOf(const fb::Value& value, int fallback = 0) {
-  return value.IsNull() ? fallback : static_cast<int>(value.AsInt64());
-}
-
 }  // namespace
 
 void TfrmCashdesk::CreateNewCheck() {

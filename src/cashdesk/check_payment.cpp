@@ -207,24 +207,30 @@ std::optional<TPaymentRefusal> CheckPaymentParts(const TPaymentParts& parts, con
                                                     {TPaymentPart::kTerminal, parts.terminal},
                                                     {TPaymentPart::kBonus, parts.bonus},
                                                     {TPaymentPart::kCertificate, parts.certificate}};
+  // A return (a negative amount due) pays the buyer back: its parts are negative and are measured
+  // by their size, like a sale's.
+  const bool paying_back = limits.due < Currency();
+  const auto size = [paying_back](Currency value) { return paying_back ? -value : value; };
   for (const auto& [part, amount] : each) {
-    if (amount < Currency()) {
-      return TPaymentRefusal{part, "Сума оплати не може бути від'ємною."};
+    if (size(amount) < Currency()) {
+      return TPaymentRefusal{part, paying_back
+                                       ? "Повернення виплачують покупцеві: сума оплати має бути від'ємною."
+                                       : "Сума оплати не може бути від'ємною."};
     }
   }
-  if (parts.bonus > limits.bonus_balance) {
+  if (!paying_back && parts.bonus > limits.bonus_balance) {
     return TPaymentRefusal{TPaymentPart::kBonus,
                            "Бонусів доступно лише " + money(limits.bonus_balance) + "."};
   }
-  if (parts.certificate > limits.certificate_balance) {
+  if (!paying_back && parts.certificate > limits.certificate_balance) {
     return TPaymentRefusal{TPaymentPart::kCertificate,
                            "На сертифікаті доступно лише " + money(limits.certificate_balance) + "."};
   }
-  if (parts.terminal > limits.due) {
+  if (size(parts.terminal) > size(limits.due)) {
     return TPaymentRefusal{TPaymentPart::kTerminal,
                            "Карткою можна сплатити не більше суми до оплати " + money(limits.due) + "."};
   }
-  if (parts.cash > limits.due) {
+  if (size(parts.cash) > size(limits.due)) {
     return TPaymentRefusal{TPaymentPart::kCash, "Готівкою можна сплатити не більше суми до оплати " +
                                                     money(limits.due) +
                                                     ". Решту рахує поле \"Оплачено\" вікна продажу."};

@@ -182,6 +182,19 @@ bool TCheckStore::AwaitsFiscalAnswer(int check_id) {
               .IsNull();
 }
 
+std::optional<std::string> TCheckStore::ChangeRefusal(int check_id) {
+  const fb::Value number =
+      QueryAndCommit(write_, "select ordertaxnum from out_check where id = :P1", {{"P1", check_id}});
+  if (!number.IsNull() && !number.AsString().empty() && !StornoConfirmed(check_id)) {
+    return "Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування.";
+  }
+  if (AwaitsFiscalAnswer(check_id)) {
+    return "Чек надіслано на фіскалізацію, відповіді ще немає. Повторіть фіскалізацію, щоб з'ясувати його "
+           "стан.";
+  }
+  return std::nullopt;
+}
+
 std::optional<fb::Timestamp> TCheckStore::FiscalTime(int check_id) {
   const fb::Value stamp =
       QueryAndCommit(write_,

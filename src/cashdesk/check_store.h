@@ -51,6 +51,10 @@ class TCheckStore {
   bool StornoConfirmed(int check_id);
   // The check's sale or return document went to the tax service and its answer is not known yet.
   bool AwaitsFiscalAnswer(int check_id);
+  // Why the check may not be reopened, restored or deleted now: a fiscal check stays as the tax
+  // service has it until a storno cancels it there, and a check whose document was sent waits for
+  // its answer (recovery would give that number to whatever the check holds by then). None when it may.
+  std::optional<std::string> ChangeRefusal(int check_id);
   // When the tax service registered the check's fiscal document (Kyiv time, as the document says);
   // none for a check without one.
   std::optional<fb::Timestamp> FiscalTime(int check_id);

@@ -40,10 +40,12 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgCashReport = std::make_unique<TdlgCashReport>(&main);
   dialogs->dlgBirthdays = std::make_unique<TdlgBirthdays>(&main);
   dialogs->dlgChecksHistory = std::make_unique<TdlgChecksHistory>(&main);
+  dialogs->dlgAddTimeBonus = std::make_unique<TdlgAddTimeBonus>(&main);
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
                    dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get(),
                    dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get(), dialogs->dlgCashReport.get(),
-                   dialogs->dlgBirthdays.get(), dialogs->dlgChecksHistory.get()});
+                   dialogs->dlgBirthdays.get(), dialogs->dlgChecksHistory.get(),
+                   dialogs->dlgAddTimeBonus.get()});
 
   TCashdeskServices services;
   services.login = [&main] { return main.Login(); };
@@ -79,17 +81,8 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgBonusCalcs = std::make_unique<TdlgBonusCalcs>(&main);
   dialogs->frmCashdesk->SetPaymentDialog(dialogs->dlgBonusCalcs.get());
   dialogs->frmCashdesk->SetCodeChoiceDialog(dialogs->dlgCorrectBarcode.get());
-  main.ReportPrinting().SetReportChooser([&main, choice = dialogs->dlgSelReport.get()](int doc_type)
-                                             -> std::optional<common::TReportPrinting::TChoice> {
-    choice->SetReportType(doc_type);
-    if (!main.RunModal(*choice)) {
-      return std::nullopt;
-    }
-    if (choice->IsNew()) {
-      return common::TReportPrinting::TChoice{-1, choice->ReportName().toStdString()};
-    }
-    return common::TReportPrinting::TChoice{choice->ReportID(), {}};
-  });
+  main.ReportPrinting().SetReportChooser(common::ReportChooserOf(
+      *dialogs->dlgSelReport, [&main](QDialog& dialog) { return main.RunModal(dialog); }));
   return dialogs;
 }
 

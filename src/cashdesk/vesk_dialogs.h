@@ -9,6 +9,7 @@
 #include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/payment_method_dialog.h"
+#include "cashdesk/time_bonus_dialog.h"
 #include "common/ui/account_choice_dialog.h"
 #include "common/ui/counterparty_card.h"
 #include "common/ui/counterparty_picker.h"
@@ -58,6 +59,7 @@ struct TVeskDialogs {
   std::unique_ptr<TdlgCashReport> dlgCashReport;
   std::unique_ptr<TdlgBirthdays> dlgBirthdays;
   std::unique_ptr<TdlgChecksHistory> dlgChecksHistory;
+  std::unique_ptr<TdlgAddTimeBonus> dlgAddTimeBonus;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window and the

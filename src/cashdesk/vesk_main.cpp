@@ -21,6 +21,8 @@
 #include "common/ui/pass_cash_dialog.h"
 #include "cashdesk/prro_status_loader.h"
 #include "cashdesk/sale_lookups.h"
+#include "cashdesk/time_accounting_window.h"
+#include "cashdesk/vet_window.h"
 #include "common/ui/conversion_choice_dialog.h"
 #include "common/ui/counterparty_card.h"
 #include "common/ui/counterparty_picker.h"
@@ -64,8 +66,7 @@ constexpr gui::ToolSpec kTools[] = {
 };
 
 // Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {"tbtGuaranty", "tbtOrder", "tbtTimeAcc", "tbtVetService",
-                                                    "tbsTakeMoney"};
+constexpr std::string_view kToolsWithoutAction[] = {"tbtGuaranty", "tbtOrder", "tbsTakeMoney"};
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
@@ -255,6 +256,8 @@ void TfrmVeskMain::RunTool(const std::string& name) {
   if (name == "tbtNew") {
     if (cashdesk_ != nullptr && child == cashdesk_) {
       cashdesk_->CreateNewCheck();
+    } else if (TfrmVetService* vet = ActiveVetService()) {
+      vet->CreateNewCheck();
     }
   } else if (name == "tbtCommit") {
     CloseCheckByLogin();
@@ -290,7 +293,13 @@ void TfrmVeskMain::RunTool(const std::string& name) {
   } else if (name == "tbtDrop") {
     if (cashdesk_ != nullptr && child == cashdesk_) {
       cashdesk_->DeleteCheck();
+    } else if (TfrmVetService* vet = ActiveVetService()) {
+      vet->DeleteCheck();
     }
+  } else if (name == "tbtTimeAcc") {
+    OpenTimeAccounting();
+  } else if (name == "tbtVetService") {
+    OpenVetService();
   } else if (name == "tbtConvertDoc") {
     ConvertCheck();
   } else if (name == "tbtCheckHistory") {
@@ -374,8 +383,18 @@ void TfrmVeskMain::SelectClient() {
   if (picker == nullptr) {
     return;
   }
-  picker->SetCType(QStringLiteral("1,3,4,5,6,7,8,9"));
-  if (!RunModal(*picker) || cashdesk_ == nullptr || ActiveChild() != cashdesk_) {
+  TfrmVetService* vet = ActiveVetService();
+  picker->SetCType(vet != nullptr                      ? QStringLiteral("9")
+                   : ActiveTimeAccounting() != nullptr ? QStringLiteral("4,9")
+                                                       : QStringLiteral("1,3,4,5,6,7,8,9"));
+  if (!RunModal(*picker)) {
+    return;
+  }
+  if (vet != nullptr) {
+    vet->SetClientID(picker->CID());
+    return;
+  }
+  if (cashdesk_ == nullptr || ActiveChild() != cashdesk_) {
     return;
   }
   if (picker->CType() == QStringLiteral("1")) {
@@ -387,7 +406,15 @@ void TfrmVeskMain::SelectClient() {
 
 void TfrmVeskMain::ChangeClientInfo() {
   common::TdlgAddCAgent* card = dialogs_.counterparty_card;
-  if (card == nullptr || cashdesk_ == nullptr || ActiveChild() != cashdesk_) {
+  if (card == nullptr) {
+    return;
+  }
+  if (const TfrmTimeAcc* time = ActiveTimeAccounting()) {
+    card->NewID = time->ClientID();
+    RunModal(*card);
+    return;
+  }
+  if (cashdesk_ == nullptr || ActiveChild() != cashdesk_) {
     return;
   }
   int ctype = 0;

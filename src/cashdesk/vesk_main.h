@@ -33,6 +33,9 @@ class TdlgShowCheck;
 class TdlgCashReport;
 class TdlgBirthdays;
 class TdlgChecksHistory;
+class TdlgAddTimeBonus;
+class TfrmTimeAcc;
+class TfrmVetService;
 
 // The dialogs of the program the main window's buttons open.
 struct TVeskMainDialogs {
@@ -47,6 +50,7 @@ struct TVeskMainDialogs {
   TdlgCashReport* cash_report = nullptr;
   TdlgBirthdays* birthdays = nullptr;
   TdlgChecksHistory* checks_history = nullptr;
+  TdlgAddTimeBonus* time_bonus = nullptr;
 };
 
 // The cash desk's main window: the caption with the organisation and the cash desk, the fiscal
@@ -68,6 +72,8 @@ class TfrmVeskMain : public common::TfrmParentMain {
   void DoStuffAfterLoad() override;
   bool ActionAvailable(const QAction& action) const override;
   void CustomizeDefaultConfig(common::TAppSettings& settings) override;
+  // The veterinary window's layout goes into the default configuration too.
+  void MakeDefaultConfig() override;
   void ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) override;
   using TfrmParentMain::ShowDocument;
   std::vector<std::string> OwnEventNames() const override;
@@ -98,6 +104,12 @@ class TfrmVeskMain : public common::TfrmParentMain {
   void MoveCash();
   // The day's cash hand-over.
   void PassCash();
+  // New windows of the time accounting and of the veterinary desk (after the button's access check);
+  // the veterinary desk starts with the sale window's client.
+  TfrmTimeAcc* OpenTimeAccounting();
+  TfrmVetService* OpenVetService();
+  TfrmVetService* ActiveVetService() const;
+  TfrmTimeAcc* ActiveTimeAccounting() const;
 
   QToolBar* MainToolBar() const { return toolbar_; }
   QAction* ToolButton(const QString& name) const;
@@ -118,6 +130,8 @@ class TfrmVeskMain : public common::TfrmParentMain {
   nlohmann::json DatabaseShiftTotals(int shift_id);
   void PrintShiftReport(int shift_id, const nlohmann::json& service, bool z_report);
   bool CloseShift(int shift_id);
+  TfrmTimeAcc* CreateTimeAccounting();
+  TfrmVetService* CreateVetService();
 
   TfrmCashdesk* cashdesk_ = nullptr;
   TVeskMainDialogs dialogs_;

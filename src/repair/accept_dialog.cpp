@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/field_labels.h"
+#include "common/ui/input_error.h"
 #include "common/ui/main_window_base.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
@@ -37,10 +38,8 @@ constexpr double kScreenShare = 0.8;
 const QColor kWrongLength(255, 0, 0);
 
 constexpr common::TFieldLabel kTovarLabels[] = {
-    {"TOVAR_ID", "ІД товару", false},
-    {"TOVAR_NAME", "Назва товару", true, 260},
-    {"TOVAR_CODE", "Код товару", false},
-    {"INC_PRICE", "Прихідна ціна", false},
+    {"TOVAR_ID", "ІД товару", false},          {"TOVAR_NAME", "Назва товару", true, 260},
+    {"TOVAR_CODE", "Код товару", false},       {"INC_PRICE", "Прихідна ціна", false},
     {"OUT_PRICE", "Відпускна ціна", true, 90},
 };
 
@@ -51,12 +50,16 @@ struct TEditSpec {
   int length;
 };
 constexpr TEditSpec kItemEdits[] = {
-    {"edtSerial", "Серійний номер", 32},   {"edtState", "Стан виробу", 32},   {"edtDefect", "Заявлений дефект:", 256},
-    {"edtNote", "Примітка", 256},          {"edtNoteNote", "Нотатка", 256},
+    {"edtSerial", "Серійний номер", 32},     {"edtState", "Стан виробу", 32},
+    {"edtDefect", "Заявлений дефект:", 256}, {"edtNote", "Примітка", 256},
+    {"edtNoteNote", "Нотатка", 256},
 };
 constexpr TEditSpec kClientEdits[] = {
-    {"edtOwner", "Власник", 256},   {"mdtPhone", "Телефон", 19},   {"edtAddress", "Адреса", 256},
-    {"edtPassword", "Пароль доступу", 256},   {"edtCloudID", "iCloud/Google/etc", 256},
+    {"edtOwner", "Власник", 256},
+    {"mdtPhone", "Телефон", 19},
+    {"edtAddress", "Адреса", 256},
+    {"edtPassword", "Пароль доступу", 256},
+    {"edtCloudID", "iCloud/Google/etc", 256},
 };
 
 std::string Trimmed(const QLineEdit* edit) {
@@ -84,6 +87,7 @@ TdlgIncRepair::TdlgIncRepair(TAcceptServices services, QWidget* parent)
   columns->addWidget(BuildItemPanel(), 3);
   ContentLayout()->addLayout(columns, 1);
   earlier_ = std::make_unique<TEarlierOrders>(this);
+  RegisterDataSet(earlier_->fdsPredictions());
   connect(earlier_.get(), &TEarlierOrders::Taken, this, &TdlgIncRepair::TakeEarlierOrder);
   FormCreate();
   fds_tovar_list_.Open();
@@ -119,7 +123,8 @@ QWidget* TdlgIncRepair::BuildGoodsPanel() {
     connect(button, &QToolButton::clicked, this, run);
     bar->addWidget(button);
   };
-  tool("btnSelGroups", "view-list-tree", "Вибрати групи товарів, що приймаються в ремонт", &TdlgIncRepair::SelectGroups);
+  tool("btnSelGroups", "view-list-tree", "Вибрати групи товарів, що приймаються в ремонт",
+       &TdlgIncRepair::SelectGroups);
   tool("btnAddTovar", "list-add", "Додати новий виріб", &TdlgIncRepair::AddTovar);
   tool("btnEditTovar", "document-properties", "Редагувати виріб", &TdlgIncRepair::EditTovar);
   tool("btnDelete", "list-remove", "Видалити позицію", &TdlgIncRepair::DeleteTovar);
@@ -189,11 +194,13 @@ QWidget* TdlgIncRepair::BuildItemPanel() {
       form->addRow(QStringLiteral("Зробити до"), due);
       cmb_priority_ = new QComboBox(panel);
       cmb_priority_->setObjectName(QStringLiteral("cmbPriority"));
-      cmb_priority_->addItems({QStringLiteral("Пріоритет"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+      cmb_priority_->addItems(
+          {QStringLiteral("Пріоритет"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
       cmb_preorder_ = new QComboBox(panel);
       cmb_preorder_->setObjectName(QStringLiteral("cmbPreorder"));
-      cmb_preorder_->addItems({QStringLiteral("Замовляти деталь не потрібно"), QStringLiteral("Потрібно замовити деталь"),
-                               QStringLiteral("Деталь замовлено"), QStringLiteral("Деталь отримано")});
+      cmb_preorder_->addItems({QStringLiteral("Замовляти деталь не потрібно"),
+                               QStringLiteral("Потрібно замовити деталь"), QStringLiteral("Деталь замовлено"),
+                               QStringLiteral("Деталь отримано")});
       form->addRow(QStringLiteral("Пріоритет"), cmb_priority_);
       form->addRow(QStringLiteral("Замовити деталі"), cmb_preorder_);
     }
@@ -240,7 +247,8 @@ void TdlgIncRepair::FormShow() {
 // --- completeness ----------------------------------------------------------------------------
 
 void TdlgIncRepair::LoadComplectBoxes() {
-  const std::vector<TComplectItem> items = TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).ComplectItems();
+  const std::vector<TComplectItem> items =
+      TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).ComplectItems();
   int n = 0;
   int bottom = 0;
   for (const TComplectItem& item : items) {
@@ -277,8 +285,9 @@ void TdlgIncRepair::SetComplect(const QString& value) {
 // --- goods -----------------------------------------------------------------------------------
 
 int TdlgIncRepair::TovarID() const {
-  const data::Field* id = fds_tovar_list_.Active() && !fds_tovar_list_.IsEmpty() ? fds_tovar_list_.FindField("TOVAR_ID")
-                                                                                 : nullptr;
+  const data::Field* id = fds_tovar_list_.Active() && !fds_tovar_list_.IsEmpty()
+                              ? fds_tovar_list_.FindField("TOVAR_ID")
+                              : nullptr;
   return id == nullptr || id->IsNull() ? 0 : static_cast<int>(id->AsInteger());
 }
 
@@ -289,8 +298,9 @@ void TdlgIncRepair::SetTovarID(int tovar_id) {
 }
 
 QString TdlgIncRepair::TovarCode() const {
-  const data::Field* code =
-      fds_tovar_list_.Active() && !fds_tovar_list_.IsEmpty() ? fds_tovar_list_.FindField("TOVAR_CODE") : nullptr;
+  const data::Field* code = fds_tovar_list_.Active() && !fds_tovar_list_.IsEmpty()
+                                ? fds_tovar_list_.FindField("TOVAR_CODE")
+                                : nullptr;
   return code == nullptr || code->IsNull() ? QString() : Q(code->AsString());
 }
 
@@ -305,9 +315,11 @@ void TdlgIncRepair::SetTovarCode(const QString& code) {
 }
 
 void TdlgIncRepair::ShowTovarName() {
-  const data::Field* name =
-      fds_tovar_list_.Active() && !fds_tovar_list_.IsEmpty() ? fds_tovar_list_.FindField("TOVAR_NAME") : nullptr;
-  lbl_tovar_name_->setText(name == nullptr || name->IsNull() ? QStringLiteral("Новий виріб") : Q(name->AsString()));
+  const data::Field* name = fds_tovar_list_.Active() && !fds_tovar_list_.IsEmpty()
+                                ? fds_tovar_list_.FindField("TOVAR_NAME")
+                                : nullptr;
+  lbl_tovar_name_->setText(name == nullptr || name->IsNull() ? QStringLiteral("Новий виріб")
+                                                             : Q(name->AsString()));
 }
 
 void TdlgIncRepair::ReadGoods(int select_tovar) {
@@ -337,7 +349,8 @@ void TdlgIncRepair::SelectGroups() {
 
 void TdlgIncRepair::AddTovar() {
   const int current = TovarID();
-  const int group = current > 0 ? TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).FirstGroup(current) : 0;
+  const int group =
+      current > 0 ? TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).FirstGroup(current) : 0;
   const std::optional<int> goods =
       services_.goods_card ? services_.goods_card(0, group, current > 0 ? lbl_tovar_name_->text() : QString())
                            : std::nullopt;
@@ -377,8 +390,8 @@ void TdlgIncRepair::AddBookmark() {
     return;
   }
   const QString name = lbl_tovar_name_->text();
-  if (!gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви справді хочете додати в закладки товар '") + name +
-                                           QStringLiteral("'?"))) {
+  if (!gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви справді хочете додати в закладки товар '") +
+                                           name + QStringLiteral("'?"))) {
     return;
   }
   if (TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).AddBookmark(current)) {
@@ -436,8 +449,8 @@ void TdlgIncRepair::RepeatClicked() {
   for (const char* name : {"edtDefect", "edtOwner", "edtAddress"}) {
     Edit(QString::fromLatin1(name))->clear();
   }
-  const std::optional<TSerialHistory> latest =
-      TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID()).LatestOfSerial(serial->text().toStdString());
+  const std::optional<TSerialHistory> latest = TAcceptStore(MainForm()->fdbMain(), MainForm()->CachedeskID())
+                                                   .LatestOfSerial(serial->text().toStdString());
   if (!latest) {
     return;
   }
@@ -450,18 +463,21 @@ void TdlgIncRepair::RepeatClicked() {
 void TdlgIncRepair::SerialChanged() {
   QLineEdit* serial = Edit(QStringLiteral("edtSerial"));
   const common::TAppSettings* settings = MainForm()->CurrentSettings();
-  const int wanted = settings != nullptr ? settings->BehaviourNode().GetIntByPath("increpair.lengthserial", 0) : 0;
+  const int wanted =
+      settings != nullptr ? settings->BehaviourNode().GetIntByPath("increpair.lengthserial", 0) : 0;
   QPalette palette = serial->palette();
   palette.setColor(QPalette::Text, serial->text().size() == wanted ? QColor(Qt::black) : kWrongLength);
   serial->setPalette(palette);
 }
 
 void TdlgIncRepair::Prepare(TAcceptMode mode, const TRepairItem& item) {
-  const auto set = [this](const char* name, const std::string& text) { Edit(QString::fromLatin1(name))->setText(Q(text)); };
+  const auto set = [this](const char* name, const std::string& text) {
+    Edit(QString::fromLatin1(name))->setText(Q(text));
+  };
   earlier_->hide();
   if (mode == TAcceptMode::kNew) {
-    for (const char* name : {"edtSerial", "edtState", "edtDefect", "edtNote", "edtNoteNote", "edtOwner", "edtAddress",
-                             "edtPassword", "edtCloudID", "mdtPhone"}) {
+    for (const char* name : {"edtSerial", "edtState", "edtDefect", "edtNote", "edtNoteNote", "edtOwner",
+                             "edtAddress", "edtPassword", "edtCloudID", "mdtPhone"}) {
       Edit(QString::fromLatin1(name))->clear();
     }
     chb_repeat_->setChecked(false);
@@ -501,7 +517,8 @@ void TdlgIncRepair::Prepare(TAcceptMode mode, const TRepairItem& item) {
   SetComplect(Q(item.complectation));
   if (item.repair_before) {
     const fb::Timestamp& due = *item.repair_before;
-    SetRepairBefore(QDateTime(QDate(due.date.year, due.date.month, due.date.day), QTime(due.time.hour, due.time.minute)));
+    SetRepairBefore(
+        QDateTime(QDate(due.date.year, due.date.month, due.date.day), QTime(due.time.hour, due.time.minute)));
   }
   SetPriority(item.priority);
   cmb_preorder_->setCurrentIndex(std::clamp(item.preorder_status, 0, 3));
@@ -532,11 +549,23 @@ TRepairItem TdlgIncRepair::Item() const {
 
 void TdlgIncRepair::btnOKClick() {
   TfrmParentDlg::btnOKClick();
-  // An order needs its goods, its client and the defect; a phone it has is a whole one.
-  const std::string problem = AcceptanceProblem(Item());
-  if (!problem.empty()) {
-    gui::CurrentPrompter().ShowError(Q(problem));
-    throw common::AbortError();
+  // The form stays open on the field the order cannot go without.
+  if (const std::optional<TItemProblem> problem = CheckRepairItem(Item())) {
+    QWidget* field = edb_tovar_list_.get();
+    switch (problem->field) {
+      case TItemField::kGoods:
+        break;
+      case TItemField::kClient:
+        field = Edit(QStringLiteral("edtOwner"));
+        break;
+      case TItemField::kDefect:
+        field = Edit(QStringLiteral("edtDefect"));
+        break;
+      case TItemField::kPhone:
+        field = Edit(QStringLiteral("mdtPhone"));
+        break;
+    }
+    throw common::TInputError(field, Q(problem->message));
   }
 }
 

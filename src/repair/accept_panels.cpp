@@ -1,12 +1,12 @@
 #include "repair/accept_panels.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSizeGrip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "common/core/field_labels.h"
 #include "gui/data_grid.h"
@@ -40,8 +40,10 @@ constexpr common::TFieldLabel kPredictionLabels[] = {
 };
 
 constexpr const char* kPredictionColumns =
-    "select ID, TOVAR_ID, TOVAR_CODE, INC_REPAIR_TIME, OUT_REPAIR_TIME, REPAIR_NUMBER, REPAIR_DEFECT, REPAIR_NOTE, "
-    "CLIENT_NAME, CLIENT_ADDRESS, CLIENT_PHONE, TOVAR_NAME, TOVAR_STATE, TOVAR_SERIAL, SLL_PRICE from vw_int_repair ";
+    "select ID, TOVAR_ID, TOVAR_CODE, INC_REPAIR_TIME, OUT_REPAIR_TIME, REPAIR_NUMBER, REPAIR_DEFECT, "
+    "REPAIR_NOTE, "
+    "CLIENT_NAME, CLIENT_ADDRESS, CLIENT_PHONE, TOVAR_NAME, TOVAR_STATE, TOVAR_SERIAL, SLL_PRICE from "
+    "vw_int_repair ";
 
 }  // namespace
 
@@ -82,8 +84,8 @@ void TRepairBookmarks::Add(const TBookmark& bookmark) {
   button->setObjectName(QStringLiteral("btnBookmark") + QString::number(bookmark.tovar_id));
   button->setProperty("tag", bookmark.tovar_id);
   button->setToolTip(QString::fromStdString(bookmark.name));
-  button->setGeometry(btn_add_->x(), btn_add_->y() + (count + 1) * (btn_add_->height() + 1), btn_add_->width(),
-                      btn_add_->height());
+  button->setGeometry(btn_add_->x(), btn_add_->y() + (count + 1) * (btn_add_->height() + 1),
+                      btn_add_->width(), btn_add_->height());
   button->installEventFilter(this);
   connect(button, &QPushButton::clicked, this, [this, id = bookmark.tovar_id] { Q_EMIT Chosen(id); });
   button->show();
@@ -155,8 +157,9 @@ void TEarlierOrders::OfferByName(QLineEdit& caller, const QString& name) {
 
 void TEarlierOrders::OfferBySerial(QLineEdit& caller, const QString& serial) {
   fds_predictions_.Close();
-  fds_predictions_.SetSelectSql(std::string(kPredictionColumns) +
-                                "where deleted = 0 and tovar_serial starting with :TEXT order by inc_repair_time desc");
+  fds_predictions_.SetSelectSql(
+      std::string(kPredictionColumns) +
+      "where deleted = 0 and tovar_serial starting with :TEXT order by inc_repair_time desc");
   fds_predictions_.SetParam("TEXT", serial.toStdString());
   Offer(caller);
 }

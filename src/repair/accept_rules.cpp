@@ -15,8 +15,8 @@ std::string MaskedPhone(const std::string& stored) {
   if (stored.size() != kPhoneLength) {
     return stored;
   }
-  return stored.substr(0, 3) + " (" + stored.substr(3, 3) + ") " + stored.substr(6, 3) + "-" + stored.substr(9, 2) +
-         "-" + stored.substr(11, 2);
+  return stored.substr(0, 3) + " (" + stored.substr(3, 3) + ") " + stored.substr(6, 3) + "-" +
+         stored.substr(9, 2) + "-" + stored.substr(11, 2);
 }
 
 std::string StoredPhone(const std::string& masked) {
@@ -27,37 +27,6 @@ std::string StoredPhone(const std::string& masked) {
     }
   }
   return stored;
-}
-
-bool SmsPhone(const std::string& stored) {
-  if (stored.size() != kPhoneLength || stored.compare(0, 3, "+38") != 0) {
-    return false;
-  }
-  for (std::size_t i = 3; i < stored.size(); ++i) {
-    if (stored[i] < '0' || stored[i] > '9') {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string AcceptanceProblem(const TRepairItem& item) {
-  if (item.tovar_id <= 0) {
-    return "Вкажіть виріб, що здається в ремонт.";
-  }
-  if (item.client_name.empty()) {
-    return "Вкажіть, хто здає виріб у ремонт.";
-  }
-  if (item.defect.empty()) {
-    return "Вкажіть заявлений дефект.";
-  }
-  // An empty mask reads as "+38" and placeholders: no phone given.
-  const std::string phone = item.client_phone;
-  const bool empty = phone.empty() || phone.find_first_not_of("+38_") == std::string::npos;
-  if (!empty && !SmsPhone(phone)) {
-    return "Номер телефону вказано не повністю.";
-  }
-  return {};
 }
 
 std::string BookmarkCaption(const std::string& name) {

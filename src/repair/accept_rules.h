@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "repair/repair_orders.h"
-
 namespace repair {
 
 // The phone as the acceptance form's mask "+38 (000) 000-00-00" shows it, and back: a stored number
@@ -13,13 +11,6 @@ namespace repair {
 std::string MaskedPhone(const std::string& stored);
 // The text of the mask without its blanks, brackets and dashes (placeholders "_" stay).
 std::string StoredPhone(const std::string& masked);
-// A number an SMS can go to: "+38" and ten digits.
-bool SmsPhone(const std::string& stored);
-
-// What keeps an item from being accepted: the goods, the client, the defect and a phone that is
-// either empty or whole; empty when nothing does.
-std::string AcceptanceProblem(const TRepairItem& item);
-
 // A bookmark button's caption: a name longer than 34 characters shows its first 32 and "...".
 std::string BookmarkCaption(const std::string& name);
 

@@ -22,8 +22,8 @@ std::string Text(fb::Statement& row, std::size_t column) {
 std::vector<TComplectItem> TAcceptStore::ComplectItems() {
   return InOwnTransaction(attachment_, [](fb::Transaction& t) {
     std::vector<TComplectItem> items;
-    fb::Statement rows =
-        RunBound(t, "select key_value, key_comment from s_settings where key_name = 'REPAIR_COMPLECT' order by id");
+    fb::Statement rows = RunBound(
+        t, "select key_value, key_comment from s_settings where key_name = 'REPAIR_COMPLECT' order by id");
     while (rows.Fetch()) {
       // A row without its text shows its code.
       const std::string code = Text(rows, 0);
@@ -36,11 +36,12 @@ std::vector<TComplectItem> TAcceptStore::ComplectItems() {
 
 std::optional<TSerialHistory> TAcceptStore::LatestOfSerial(const std::string& serial) {
   return InOwnTransaction(attachment_, [&](fb::Transaction& t) -> std::optional<TSerialHistory> {
-    fb::Statement row = RunBound(t,
-                                 "select first 1 cast(tovar_code as varchar(20)), repair_defect, client_name, "
-                                 "client_address from int_repair where tovar_serial = :S and deleted = 0 "
-                                 "order by inc_repair_time desc, id desc",
-                                 {{"S", serial}});
+    fb::Statement row =
+        RunBound(t,
+                 "select first 1 cast(tovar_code as varchar(20)), repair_defect, client_name, "
+                 "client_address from int_repair where tovar_serial = :S and deleted = 0 "
+                 "order by inc_repair_time desc, id desc",
+                 {{"S", serial}});
     if (!row.Fetch()) {
       return std::nullopt;
     }
@@ -51,7 +52,8 @@ std::optional<TSerialHistory> TAcceptStore::LatestOfSerial(const std::string& se
 std::vector<int> TAcceptStore::RepairGroups() {
   return InOwnTransaction(attachment_, [](fb::Transaction& t) {
     std::vector<int> groups;
-    fb::Statement rows = RunBound(t, "select key_value from s_settings where key_name = 'REPAIR_GROUP' order by id");
+    fb::Statement rows =
+        RunBound(t, "select key_value from s_settings where key_name = 'REPAIR_GROUP' order by id");
     while (rows.Fetch()) {
       try {
         groups.push_back(std::stoi(Text(rows, 0)));
@@ -81,7 +83,8 @@ void TAcceptStore::ArchiveGoods(int tovar_id) {
 
 int TAcceptStore::FirstGroup(int tovar_id) {
   return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    return QueryBoundInt(t, "select first 1 group_id from c_grouptovar where tovar_id = :ID order by group_id",
+    return QueryBoundInt(t,
+                         "select first 1 group_id from c_grouptovar where tovar_id = :ID order by group_id",
                          {{"ID", tovar_id}});
   });
 }
@@ -89,10 +92,11 @@ int TAcceptStore::FirstGroup(int tovar_id) {
 std::vector<TBookmark> TAcceptStore::Bookmarks() {
   return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
     std::vector<TBookmark> bookmarks;
-    fb::Statement rows = RunBound(t,
-                                  "select f.tovar_id, t.name from s_favourites f join r_tovar t on t.id = f.tovar_id "
-                                  "where f.cashdesk_id = :D order by t.name",
-                                  {{"D", cashdesk_id_}});
+    fb::Statement rows =
+        RunBound(t,
+                 "select f.tovar_id, t.name from s_favourites f join r_tovar t on t.id = f.tovar_id "
+                 "where f.cashdesk_id = :D order by t.name",
+                 {{"D", cashdesk_id_}});
     while (rows.Fetch()) {
       bookmarks.push_back({static_cast<int>(rows.Get(0).AsInt64()), Text(rows, 1)});
     }

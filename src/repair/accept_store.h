@@ -32,7 +32,8 @@ struct TSerialHistory {
 // earlier orders it offers. Every change is one transaction of its own.
 class TAcceptStore {
  public:
-  TAcceptStore(fb::Attachment& attachment, int cashdesk_id) : attachment_(attachment), cashdesk_id_(cashdesk_id) {}
+  TAcceptStore(fb::Attachment& attachment, int cashdesk_id)
+      : attachment_(attachment), cashdesk_id_(cashdesk_id) {}
 
   std::vector<TComplectItem> ComplectItems();
   std::optional<TSerialHistory> LatestOfSerial(const std::string& serial);

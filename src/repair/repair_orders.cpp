@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii_case.h"
 #include "common/core/bound_sql.h"
+#include "common/core/main_services.h"
 #include "common/core/own_transaction.h"
 #include "data/sql_dataset.h"
 #include "fb/statement.h"
@@ -117,7 +119,31 @@ common::TSqlParams ItemParams(const TRepairItem& item) {
           {"REPEAT", item.repeat ? 1 : 0}};
 }
 
+void Require(const TRepairItem& item) {
+  if (const std::optional<TItemProblem> problem = CheckRepairItem(item)) {
+    throw TRepairItemError(problem->message);
+  }
+}
+
 }  // namespace
+
+std::optional<TItemProblem> CheckRepairItem(const TRepairItem& item) {
+  const auto blank = [](const std::string& text) { return base::Trim(text).empty(); };
+  if (item.tovar_id <= 0) {
+    return TItemProblem{TItemField::kGoods, "Вкажіть виріб, що здається в ремонт."};
+  }
+  if (blank(item.client_name)) {
+    return TItemProblem{TItemField::kClient, "Вкажіть клієнта, що здає виріб."};
+  }
+  if (blank(item.defect)) {
+    return TItemProblem{TItemField::kDefect, "Вкажіть заявлений дефект."};
+  }
+  // The result of the repair goes to the client by SMS: one whole number.
+  if (common::SmsPhoneNumbers(item.client_phone).size() != 1) {
+    return TItemProblem{TItemField::kPhone, "Вкажіть повний номер телефону клієнта: +38 і десять цифр."};
+  }
+  return std::nullopt;
+}
 
 void ConfigureRepairHeads(data::SqlDataSet& heads) {
   heads.SetSelectSql(std::string("select ") + kHeadColumns +
@@ -182,6 +208,7 @@ std::span<const common::TFieldLabel> RepairLineLabels() {
 }
 
 int TRepairOrders::Accept(const TRepairItem& item, int operator_id) {
+  Require(item);
   common::TSqlParams params = ItemParams(item);
   params.push_back({"OPERATOR", operator_id});
   params.push_back({"STORAGE", desk_.storage_id});
@@ -202,6 +229,7 @@ int TRepairOrders::Accept(const TRepairItem& item, int operator_id) {
 }
 
 void TRepairOrders::Edit(int repair_id, const TRepairItem& item, int operator_id) {
+  Require(item);
   common::TSqlParams params = ItemParams(item);
   params.push_back({"OPERATOR", operator_id});
   params.push_back({"ID", repair_id});
@@ -236,15 +264,15 @@ void TRepairOrders::SetLineAmount(int line_id, double amount) {
   });
 }
 
-void TRepairOrders::SetLinePrice(int line_id, const std::string& field, double value) {
-  const fb::Numeric price{static_cast<std::int64_t>(std::llround(value * 10000)), -4};
+void TRepairOrders::SetLinePrice(int line_id, TLinePrice which, double price) {
+  if (price < 0) {
+    throw TRepairItemError("Ціна не може бути від'ємною.");
+  }
+  const char* sql = which == TLinePrice::kPrice
+                        ? "update int_repairbody set tovar_out = :PRICE where id = :ID"
+                        : "update int_repairbody set tovar_sll = :PRICE where id = :ID";
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    if (field == "TOVAR_OUT") {
-      ExecuteBound(t, "update int_repairbody set tovar_out = :P, tovar_sll = tovar_amount * :P where id = :ID",
-                   {{"P", price}, {"ID", line_id}});
-    } else {
-      ExecuteBound(t, "update int_repairbody set tovar_sll = :P where id = :ID", {{"P", price}, {"ID", line_id}});
-    }
+    ExecuteBound(t, sql, {{"PRICE", price}, {"ID", line_id}});
   });
 }
 

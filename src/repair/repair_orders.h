@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,24 @@ struct TRepairItem {
   bool repeat = false;
 };
 
+// What the desk cannot accept an item without: the goods, the client, the declared defect and a
+// phone an SMS can go to. The first one missing, with the text that says so.
+enum class TItemField { kGoods, kClient, kDefect, kPhone };
+struct TItemProblem {
+  TItemField field;
+  std::string message;
+};
+std::optional<TItemProblem> CheckRepairItem(const TRepairItem& item);
+
+// Input the repair orders refuse; nothing of it was stored.
+class TRepairItemError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Which price of a line is set: the price of one piece, or what the client pays for the line.
+enum class TLinePrice { kPrice, kToPay };
+
 // Flags of an order head.
 struct TRepairState {
   bool finished = false;
@@ -75,13 +94,14 @@ class TRepairOrders {
  public:
   TRepairOrders(fb::Attachment& attachment, TRepairDesk desk) : attachment_(attachment), desk_(desk) {}
 
+  // Both refuse an item CheckRepairItem finds wanting (TRepairItemError).
   int Accept(const TRepairItem& item, int operator_id);
   void Edit(int repair_id, const TRepairItem& item, int operator_id);
   // A line of one piece of the goods with that code, by that master (or none).
   int AddLine(int repair_id, const std::string& code, std::optional<int> master = std::nullopt);
   void SetLineAmount(int line_id, double amount);
-  // The line's price (TOVAR_OUT, the sum to pay following it) or its sum to pay (TOVAR_SLL).
-  void SetLinePrice(int line_id, const std::string& field, double value);
+  // A negative price is refused (TRepairItemError) and the line stays as it was.
+  void SetLinePrice(int line_id, TLinePrice which, double price);
   void DeleteLine(int line_id);
   void UndeleteLines(int repair_id);
   int LineCount(int repair_id);

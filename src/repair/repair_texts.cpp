@@ -6,6 +6,7 @@
 #include "base/format_settings.h"
 #include "base/string_convert.h"
 #include "base/utf8.h"
+#include "common/core/main_services.h"
 
 namespace repair {
 namespace {
@@ -39,6 +40,16 @@ std::string ResultSmsText(const common::TSettingsNode& behaviour, bool success,
     return SmsText(behaviour.GetStrByPath("repare.smssuccess", ""), amount_to_pay);
   }
   return behaviour.GetStrByPath("repare.smsfailure", "");
+}
+
+std::optional<std::string> SmsPhoneRefusal(const std::string& phone) {
+  if (!common::SmsPhoneNumbers(phone).empty()) {
+    return std::nullopt;
+  }
+  if (phone.empty()) {
+    return "СМС не відправлено: у замовленні немає номера телефону клієнта.";
+  }
+  return "СМС не відправлено: номер телефону клієнта \"" + phone + "\" не підходить для СМС.";
 }
 
 std::string QueuedSmsMessage(const std::string& stored_balance) {
@@ -150,8 +161,9 @@ std::string DayReportSummary(const TDayCounts& counts, base::Currency sum) {
   return "Всього за день оплачено телефонів:   \t" + std::to_string(counts.paid) + "\r\n" +
          "Безкоштовно видано телефонів за день:\t" + std::to_string(counts.free) + "\r\n" +
          "Всього за день відхилено телефонів:  \t" + std::to_string(counts.refused) + "\r\n" +
-         "Всього за день видано телефонів:     \t" + std::to_string(counts.paid + counts.free + counts.refused) +
-         "\r\n" + "Сума за день:\t\t\t\t\t" + base::CurrToStr(sum, base::UkrainianFormatSettings()) + " грн.";
+         "Всього за день видано телефонів:     \t" +
+         std::to_string(counts.paid + counts.free + counts.refused) + "\r\n" + "Сума за день:\t\t\t\t\t" +
+         base::CurrToStr(sum, base::UkrainianFormatSettings()) + " грн.";
 }
 
 }  // namespace repair

@@ -12,8 +12,13 @@ namespace repair {
 std::string SmsText(const std::string& text, base::Currency amount_to_pay);
 // The SMS text of a result: `repare.smssuccess` or `repare.smsfailure`, empty when missing.
 std::string ResultSmsText(const common::TSettingsNode& behaviour, bool success, base::Currency amount_to_pay);
+// Why no SMS can go to the phone, when none can.
+std::optional<std::string> SmsPhoneRefusal(const std::string& phone);
 // What the desk says after queueing an SMS: the balance of the account when above 0.01.
 std::string QueuedSmsMessage(const std::string& stored_balance);
+
+// How a device password stands in lists.
+inline constexpr const char* kMaskedPassword = "********";
 
 // Goods names of phones drop the long common phrase in front.
 std::string DisplayTovarName(const std::string& name);

@@ -166,9 +166,9 @@ void TfrmRepair::InitChild() {
 
 void TfrmRepair::AttachCellHandlers() {
   EditableLineFields({"TOVAR_AMOUNT", "TOVAR_CODE", "TOVAR_OUT", "TOVAR_SLL"});
-  OnTypedLineText("TOVAR_AMOUNT", [this](const QString& text) { ChangeLineAmount(text); });
-  OnTypedLineText("TOVAR_OUT", [this](const QString& text) { ChangeLinePrice("TOVAR_OUT", text); });
-  OnTypedLineText("TOVAR_SLL", [this](const QString& text) { ChangeLinePrice("TOVAR_SLL", text); });
+  for (const char* field : {"TOVAR_AMOUNT", "TOVAR_OUT", "TOVAR_SLL"}) {
+    OnTypedLineText(field, [this, field](const QString& text) { TypedIntoLine(field, text); });
+  }
   ScanTypedCodes();
 }
 
@@ -313,19 +313,18 @@ void TfrmRepair::FinishWithRefusal() {
   }
 }
 
-bool TfrmRepair::QueueSms(const std::string& text) {
+bool TfrmRepair::QueueSms(bool success) {
   const std::string phone = Text("CLIENT_PHONE");
-  if (!SmsPhone(phone)) {
-    gui::CurrentPrompter().ShowError(
-        QStringLiteral("У замовленні немає повного номера телефону: повідомлення не поставлено в чергу."));
+  if (const std::optional<std::string> refusal = SmsPhoneRefusal(phone)) {
+    gui::CurrentPrompter().Warn(Q(*refusal));
     return false;
   }
-  MainForm()->LogSMS(2, RepairID(), text, phone);
+  MainForm()->LogSMS(2, RepairID(), ResultSmsText(Behaviour(), success, AmountToPay()), phone);
   return true;
 }
 
 void TfrmRepair::QueueResultSms(bool success) {
-  if (QueueSms(ResultSmsText(Behaviour(), success, AmountToPay()))) {
+  if (QueueSms(success)) {
     gui::CurrentPrompter().Inform(QString::fromUtf8(kQueued));
   }
 }
@@ -335,7 +334,7 @@ void TfrmRepair::ResendSMS() {
                              QStringLiteral("Підтверджуєте відправку повідомлення клієнтові?"))) {
     return;
   }
-  if (QueueSms(ResultSmsText(Behaviour(), Success(), AmountToPay()))) {
+  if (QueueSms(Success())) {
     gui::CurrentPrompter().Inform(Q(QueuedSmsMessage(orders_->Setting("SMS_BALANCE"))));
   }
 }
@@ -381,28 +380,26 @@ void TfrmRepair::UndeleteLines() {
   }
 }
 
-void TfrmRepair::ChangeLineAmount(const QString& typed) {
+void TfrmRepair::TypedIntoLine(const char* field, const QString& typed) {
   if (!fdsContents().Active() || fdsContents().IsEmpty()) {
     return;
   }
-  if (const std::optional<double> amount = TypedLineNumber("TOVAR_AMOUNT", typed)) {
-    orders_->SetLineAmount(LineID(), *amount);
-    Reread();
-  }
-}
-
-void TfrmRepair::ChangeLinePrice(const char* field, const QString& typed) {
-  if (!fdsContents().Active() || fdsContents().IsEmpty()) {
+  const std::optional<double> value = TypedLineNumber(field, typed);
+  if (!value) {
     return;
   }
-  if (const std::optional<double> price = TypedLineNumber(field, typed)) {
-    if (*price < 0) {
-      gui::CurrentPrompter().ShowError(QStringLiteral("Ціна не може бути від'ємною."));
-      return;
+  const std::string_view name(field);
+  try {
+    if (name == "TOVAR_AMOUNT") {
+      orders_->SetLineAmount(LineID(), *value);
+    } else {
+      orders_->SetLinePrice(LineID(), name == "TOVAR_OUT" ? TLinePrice::kPrice : TLinePrice::kToPay, *value);
     }
-    orders_->SetLinePrice(LineID(), field, *price);
-    Reread();
+  } catch (const TRepairItemError& refused) {
+    gui::CurrentPrompter().ShowError(QString::fromUtf8(refused.what()));
+    return;
   }
+  Reread();
 }
 
 // --- discount and payment --------------------------------------------------------------------

@@ -39,8 +39,6 @@ struct TRepairServices {
   std::function<std::optional<TRepairConfirm>()> confirm_refusal;
   // The acceptance form, filled for the mode with the item (an earlier order's, or the one to edit).
   std::function<std::optional<TRepairItem>(TAcceptMode mode, const TRepairItem& item)> edit_item;
-  // The repair receipt of the current order printed.
-  std::function<void()> print_receipt;
   std::function<std::optional<QString>()> pick_goods;
 };
 
@@ -72,10 +70,9 @@ class TfrmRepair : public common::TfrmHeadLines {
   void AddLine();
   void DeleteLine();
   void UndeleteLines();
-  // Typed into the amount or a price cell: "+"/"-" add to it, an expression is computed.
-  void ChangeLineAmount(const QString& typed);
-  // A negative price is refused with a message.
-  void ChangeLinePrice(const char* field, const QString& typed);
+  // Typed into the amount or a price cell of the current line: "+"/"-" add to it, an expression
+  // is computed; a refused value is said and the line stays.
+  void TypedIntoLine(const char* field, const QString& typed);
   void ReduceByMoney(const QString& text);
   void ReduceByPercent(int percent);
   void PaidChanged(const QString& text);
@@ -115,9 +112,10 @@ class TfrmRepair : public common::TfrmHeadLines {
   void UpdateButtons();
   void ShowReduce();
   void Reread();
+  // The result SMS queued for the client's phone; false when the phone cannot take one (the user was
+  // told).
+  bool QueueSms(bool success);
   void QueueResultSms(bool success);
-  // Queues the SMS to the order's phone; false (the user was told) without a whole number.
-  bool QueueSms(const std::string& text);
   common::TSettingsNode Behaviour() const;
   TRepairItem CurrentItem() const;
   std::optional<TRepairConfirm> Ask(const std::function<std::optional<TRepairConfirm>()>& dialog) const;

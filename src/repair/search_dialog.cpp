@@ -100,13 +100,17 @@ TdlgSearchRepared::TdlgSearchRepared(QWidget* parent)
       lbl_add_info_(new QLabel(QStringLiteral("Додаткова інформація"), this)) {
   setWindowTitle(QStringLiteral("Пошук"));
   fds_result_.SetSelectSql(
-      "select ID, INT_CONTRAGENT, EXT_CONTRAGENT, INC_OPERATOR_ID, INC_OPERATOR, OUT_OPERATOR_ID, OUT_OPERATOR, "
+      "select ID, INT_CONTRAGENT, EXT_CONTRAGENT, INC_OPERATOR_ID, INC_OPERATOR, OUT_OPERATOR_ID, "
+      "OUT_OPERATOR, "
       "\"REPEAT\", INC_REPAIR_TIME, OUT_REPAIR_TIME, REPAIR_NUMBER, REPAIR_DEFECT, REPAIR_NOTE, CLIENT_NAME, "
-      "CLIENT_PHONE, TOVAR_ID, TOVAR_NAME, TOVAR_STATE, TOVAR_SERIAL, TOVAR_SERIAL_NEW, TOVAR_CODE, COMPLECTATION, "
+      "CLIENT_PHONE, TOVAR_ID, TOVAR_NAME, TOVAR_STATE, TOVAR_SERIAL, TOVAR_SERIAL_NEW, TOVAR_CODE, "
+      "COMPLECTATION, "
       "INC_PRICE, OUT_PRICE, SLL_PRICE, COMMITED, SUCCESS, FINISHED from search_repairs(:SEARCH_STRING)");
   fds_contents_.SetSelectSql(
-      "select ID, REPAIR_ID, TOVAR_ID, TOVAR_NAME, TOVAR_CODE, TOVAR_AMOUNT, TOVAR_INC, TOVAR_OUT, TOVAR_SLL, "
-      "TOVAR_SERIAL, OPERATOR_ID, OPERATOR_NAME, NOTE from vw_int_repairbody where repair_id = :ID and deleted = 0 "
+      "select ID, REPAIR_ID, TOVAR_ID, TOVAR_NAME, TOVAR_CODE, TOVAR_AMOUNT, TOVAR_INC, TOVAR_OUT, "
+      "TOVAR_SLL, "
+      "TOVAR_SERIAL, OPERATOR_ID, OPERATOR_NAME, NOTE from vw_int_repairbody where repair_id = :ID and "
+      "deleted = 0 "
       "order by paper_pos, id");
   RegisterDataSet(fds_result_);
   RegisterDataSet(fds_contents_);
@@ -186,7 +190,8 @@ void TdlgSearchRepared::btnGoClick() {
 }
 
 int TdlgSearchRepared::ResultID() const {
-  const data::Field* id = fds_result_.Active() && !fds_result_.IsEmpty() ? fds_result_.FindField("ID") : nullptr;
+  const data::Field* id =
+      fds_result_.Active() && !fds_result_.IsEmpty() ? fds_result_.FindField("ID") : nullptr;
   return id == nullptr || id->IsNull() ? 0 : static_cast<int>(id->AsInteger());
 }
 
@@ -205,12 +210,13 @@ void TdlgSearchRepared::ResultScrolled() {
     lbl_add_info_->setText(QStringLiteral("Додаткова інформація"));
     return;
   }
-  lbl_selected_->setText(QString::fromStdString(Text(fds_result_, "REPAIR_NUMBER") + ".  " +
-                                                Text(fds_result_, "TOVAR_NAME")));
+  lbl_selected_->setText(
+      QString::fromStdString(Text(fds_result_, "REPAIR_NUMBER") + ".  " + Text(fds_result_, "TOVAR_NAME")));
   lbl_add_info_->setText(QString::fromStdString(FoundRepairInfo(
-      {Text(fds_result_, "REPAIR_DEFECT"), Text(fds_result_, "COMPLECTATION"), Moment(fds_result_, "INC_REPAIR_TIME"),
-       Moment(fds_result_, "OUT_REPAIR_TIME"), Text(fds_result_, "CLIENT_NAME"), Text(fds_result_, "CLIENT_PHONE"),
-       Flag(fds_result_, "FINISHED"), Flag(fds_result_, "SUCCESS"), Flag(fds_result_, "COMMITED")})));
+      {Text(fds_result_, "REPAIR_DEFECT"), Text(fds_result_, "COMPLECTATION"),
+       Moment(fds_result_, "INC_REPAIR_TIME"), Moment(fds_result_, "OUT_REPAIR_TIME"),
+       Text(fds_result_, "CLIENT_NAME"), Text(fds_result_, "CLIENT_PHONE"), Flag(fds_result_, "FINISHED"),
+       Flag(fds_result_, "SUCCESS"), Flag(fds_result_, "COMMITED")})));
 }
 
 }  // namespace repair

@@ -331,6 +331,10 @@ class Run : public EvalScope {
   // A data band's row is added to the totals once its page is known, so that page totals include it
   // on the page where it shows.
   void EmitBand(const CompiledBand& band, bool accumulate = false) {
+    if (EmitInNextColumn(band, accumulate)) {
+      return;
+    }
+    columned_ = nullptr;
     LaidOut laid = Layout(band);
     // A band that does not fit goes to the next page, unless the page holds nothing else yet.
     // One taller than a whole page is split where it starts instead.
@@ -351,12 +355,45 @@ class Run : public EvalScope {
     if (!in_footer_ && y_ + laid.height > BodyBottom() + 1e-9 && laid.height > 1e-9) {
       PlaceSplit(band, laid);
     } else {
+      if (band.source->columns > 1) {
+        columned_ = &band;
+        column_ = 1;
+        row_top_ = y_;
+        row_height_ = laid.height;
+      }
       Place(band, laid, y_);
       y_ += laid.height;
     }
     if (band.child != nullptr) {
       EmitBand(*band.child);
     }
+  }
+
+  // A data band of several columns fills a row of them left to right before it goes down: its row
+  // goes beside the last one while that row has a free column. The row is as tall as its tallest.
+  bool EmitInNextColumn(const CompiledBand& band, bool accumulate) {
+    if (columned_ != &band || column_ >= band.source->columns) {
+      return false;
+    }
+    if (accumulate) {
+      Accumulate(band);
+    }
+    const LaidOut laid = Layout(band);
+    Place(band, laid, row_top_, column_ * ColumnWidth(band));
+    if (laid.height > row_height_) {
+      y_ += laid.height - row_height_;
+      row_height_ = laid.height;
+    }
+    ++column_;
+    return true;
+  }
+
+  double ColumnWidth(const CompiledBand& band) const {
+    if (band.source->column_width > 0) {
+      return band.source->column_width;
+    }
+    const Page& page = *page_->source;
+    return (page.PaperWidth() - page.margin_left - page.margin_right) / band.source->columns;
   }
 
   // A band taller than the page body is cut at the bottom of each page: what starts above the cut
@@ -421,8 +458,8 @@ class Run : public EvalScope {
     return part;
   }
 
-  void Place(const CompiledBand&, const LaidOut& laid, double top) {
-    const double left = page_->source->margin_left;
+  void Place(const CompiledBand&, const LaidOut& laid, double top, double column_left = 0) {
+    const double left = page_->source->margin_left + column_left;
     auto& items = report_.pages.back().items;
     for (PageItem item : laid.items) {
       std::visit(
@@ -907,6 +944,11 @@ class Run : public EvalScope {
   const CompiledPage* page_ = nullptr;
   double y_ = 0;
   double body_top_ = 0;
+  // The columned data band whose row is being filled, the next free column and the row's place.
+  const CompiledBand* columned_ = nullptr;
+  int column_ = 0;
+  double row_top_ = 0;
+  double row_height_ = 0;
   bool in_footer_ = false;
   std::int64_t line_ = 0;
   int variable_depth_ = 0;

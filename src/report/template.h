@@ -164,6 +164,10 @@ struct Band {
   std::string name;
   double height = 0;
   bool start_new_page = false;
+  // Data bands: rows side by side in that many columns (labels on a sheet); a column's width, 0 for
+  // the page body's width shared evenly.
+  int columns = 1;
+  double column_width = 0;
   std::string dataset;    // data bands
   std::string master;     // detail bands: the data band whose rows drive it
   std::string data_band;  // group header: the data band it groups; group footer: its group header

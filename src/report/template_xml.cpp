@@ -20,6 +20,9 @@ namespace {
 
 using namespace xml;
 
+// More would not fit a sheet at any readable width.
+constexpr int kMaxBandColumns = 50;
+
 struct DocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
@@ -225,6 +228,17 @@ Band ReadBand(xmlNode* node) {
   band.name = r.Text("name");
   band.height = r.Number("height", 0);
   band.start_new_page = r.Flag("start-new-page", false);
+  const double columns = r.Number("columns", 1);
+  band.column_width = r.Number("column-width", 0);
+  if (!(columns >= 1 && columns <= kMaxBandColumns && columns == static_cast<int>(columns)) ||
+      !(band.column_width >= 0)) {
+    r.Fail("columns must be a whole number from 1 to " + std::to_string(kMaxBandColumns) +
+           " and column-width not negative");
+  }
+  band.columns = static_cast<int>(columns);
+  if (band.columns > 1 && band.type != BandType::kMasterData && band.type != BandType::kDetailData) {
+    r.Fail("only data bands have columns");
+  }
   band.dataset = r.Text("dataset");
   band.master = r.Text("master");
   band.data_band = r.Text("data");
@@ -483,6 +497,8 @@ void WriteBand(xmlNode* page, const Band& band) {
   SetIf(node, "name", band.name);
   SetNumber(node, "height", band.height, -1);
   SetFlag(node, "start-new-page", band.start_new_page, false);
+  SetNumber(node, "columns", band.columns, 1);
+  SetNumber(node, "column-width", band.column_width, 0);
   SetIf(node, "dataset", band.dataset);
   SetIf(node, "master", band.master);
   SetIf(node, "data", band.data_band);

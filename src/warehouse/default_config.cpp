@@ -47,6 +47,15 @@ void AddPrinter(const TSettingsNode& behaviour) {
   }
 }
 
+// Where the online shop is and who logs in to it; the shop's owner fills them in.
+void AddOnlineShop(const TSettingsNode& behaviour) {
+  const TSettingsNode shop = common::BehaviourSection(behaviour, "magento", "Настройки інтернет-магазину");
+  shop.SetValue("url", "");
+  shop.SetValue("user", "");
+  shop.SetValue("apikey", "");
+  shop.SetValue("defaultimage", "");
+}
+
 void AddGoodsStates(const TSettingsNode& behaviour) {
   const TSettingsNode states = behaviour.AddOrSetMapping("TovarStates");
   states.SetValue("enabled", false);
@@ -99,6 +108,7 @@ void CustomizeBehaviour(const common::TAppSettings& settings, const std::filesys
   // The hand-over section here has no description.
   common::AddCashHandOverDefaults(behaviour, nullptr);
   AddGoodsStates(behaviour);
+  AddOnlineShop(behaviour);
 }
 
 }  // namespace warehouse

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/field_labels.h"
+#include "common/core/own_transaction.h"
 #include "common/core/shop_codes.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
@@ -229,17 +230,7 @@ void TfrmMassSendMail::DoMassSendMail() {
   if (fds_client_list_.IsEditing()) {
     fds_client_list_.Post();
   }
-  std::vector<TMailRecipient> recipients;
-  const int id_field = fds_client_list_.FieldByName("ID").index();
-  const int email_field = fds_client_list_.FieldByName("EMAIL").index();
-  const int send_field = fds_client_list_.FieldByName("SENDMAIL").index();
-  for (int row = 0; row < fds_client_list_.RecordCount(); ++row) {
-    const fb::Value send = fds_client_list_.ValueAt(row, send_field);
-    const fb::Value email = fds_client_list_.ValueAt(row, email_field);
-    if (!send.IsNull() && send.AsBool() && !email.IsNull()) {
-      recipients.push_back({fds_client_list_.ValueAt(row, id_field).AsInt64(), email.AsString()});
-    }
-  }
+  common::TfrmParentMain& main = *MainForm();
   common::TSendMailArgs args;
   args.Host = edt_server_->text().toStdString();
   args.Subject = edt_subject_->text().toStdString();
@@ -248,29 +239,66 @@ void TfrmMassSendMail::DoMassSendMail() {
   args.HTMLBody = mem_body_->toPlainText().toStdString();
   args.password = edt_sender_pass_->text().toStdString();
   args.attach = attach_file_name_.toStdString();
-  btn_do_send_mail_->setEnabled(false);
-  if (common::TfrmParentMain* main = MainForm()) {
-    main->DrawStatusMessage(QStringLiteral("Розсилка: %1 листів у черзі...").arg(recipients.size()));
+  const std::string letter_key = MailLetterKey(args.Subject, args.HTMLBody, args.attach);
+  const std::set<std::int64_t> had_it = common::InOwnTransaction(
+      main.fdbMain(), [&](fb::Transaction& read) { return ClientsSentLetter(read, letter_key); });
+
+  std::vector<TMailRecipient> recipients;
+  std::vector<std::int64_t> skipped;
+  const int id_field = fds_client_list_.FieldByName("ID").index();
+  const int email_field = fds_client_list_.FieldByName("EMAIL").index();
+  const int send_field = fds_client_list_.FieldByName("SENDMAIL").index();
+  for (int row = 0; row < fds_client_list_.RecordCount(); ++row) {
+    const fb::Value send = fds_client_list_.ValueAt(row, send_field);
+    const fb::Value email = fds_client_list_.ValueAt(row, email_field);
+    if (send.IsNull() || !send.AsBool() || email.IsNull()) {
+      continue;
+    }
+    const std::int64_t id = fds_client_list_.ValueAt(row, id_field).AsInt64();
+    if (had_it.contains(id)) {
+      skipped.push_back(id);
+    } else {
+      recipients.push_back({id, email.AsString()});
+    }
   }
-  worker_ = std::make_unique<std::jthread>(
-      [self = QPointer<TfrmMassSendMail>(this), recipients, args](const std::stop_token& stop) {
-        const TMassMailResult result = SendToEach(recipients, [&](const TMailRecipient& recipient) {
-          if (stop.stop_requested()) {
-            return std::string("the window was closed before this letter");
+  btn_do_send_mail_->setEnabled(false);
+  main.DrawStatusMessage(QStringLiteral("Розсилка: %1 листів у черзі...").arg(recipients.size()));
+  // Each letter sent is stored at once on the main thread, even when this window is closed by then.
+  const auto store_sent = [main_form = QPointer<common::TfrmParentMain>(&main), letter_key](std::int64_t id) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [main_form, letter_key, id] {
+          if (main_form) {
+            common::InOwnTransaction(main_form->fdbMain(),
+                                     [&](fb::Transaction& write) { StoreLetterSent(write, id, letter_key); });
           }
-          common::TSendMailArgs letter = args;
-          letter.pTo = recipient.email;
-          return common::SendMailNow(letter);
-        });
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, result] {
-              if (self) {
-                self->FinishRun(result);
-              }
-            },
-            Qt::QueuedConnection);
-      });
+        },
+        Qt::QueuedConnection);
+  };
+  worker_ = std::make_unique<std::jthread>([self = QPointer<TfrmMassSendMail>(this), recipients, skipped,
+                                            args, store_sent](const std::stop_token& stop) {
+    TMassMailResult result = SendToEach(recipients, [&](const TMailRecipient& recipient) {
+      if (stop.stop_requested()) {
+        return std::string("the window was closed before this letter");
+      }
+      common::TSendMailArgs letter = args;
+      letter.pTo = recipient.email;
+      std::string reason = common::SendMailNow(letter);
+      if (reason.empty()) {
+        store_sent(recipient.id);
+      }
+      return reason;
+    });
+    result.had_it = skipped;
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, result] {
+          if (self) {
+            self->FinishRun(result);
+          }
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void TfrmMassSendMail::FinishRun(const TMassMailResult& result) {
@@ -279,9 +307,10 @@ void TfrmMassSendMail::FinishRun(const TMassMailResult& result) {
     worker_.reset();
   }
   btn_do_send_mail_->setEnabled(true);
-  // A sent row is unticked: the next run goes only to those still waiting.
-  // The post writes the row's own values back: the tick itself is not stored.
-  for (const std::int64_t id : result.sent) {
+  // A row sent now or before is unticked; what a run sent is stored per client and letter.
+  std::vector<std::int64_t> done = result.sent;
+  done.insert(done.end(), result.had_it.begin(), result.had_it.end());
+  for (const std::int64_t id : done) {
     if (fds_client_list_.Locate("ID", fb::Value(id))) {
       fds_client_list_.Edit();
       fds_client_list_.FieldByName("SENDMAIL").SetAsBoolean(false);

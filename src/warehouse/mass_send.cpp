@@ -1,5 +1,6 @@
 #include "warehouse/mass_send.h"
 
+#include "base/digest.h"
 #include "fb/statement.h"
 
 namespace warehouse {
@@ -90,8 +91,41 @@ TMassMailResult SendToEach(const std::vector<TMailRecipient>& recipients,
   return result;
 }
 
+std::string MailLetterKey(std::string_view subject, std::string_view body, std::string_view attachment) {
+  // The parts are joined by NUL, which none of them holds, so that no two letters share a key.
+  std::string letter(subject);
+  letter += '\0';
+  letter += body;
+  letter += '\0';
+  letter += attachment;
+  return base::Sha1Hex(letter);
+}
+
+std::set<std::int64_t> ClientsSentLetter(fb::Transaction& read, const std::string& letter_key) {
+  fb::Statement query(read, "select CLIENT_ID from S_MASSMAIL_SENT where LETTER_KEY = :LETTER_KEY");
+  query.SetParam("LETTER_KEY", letter_key);
+  query.Execute();
+  std::set<std::int64_t> clients;
+  while (query.Fetch()) {
+    clients.insert(query.Get(0).AsInt64());
+  }
+  return clients;
+}
+
+void StoreLetterSent(fb::Transaction& write, std::int64_t client_id, const std::string& letter_key) {
+  fb::Statement store(write,
+                      "update or insert into S_MASSMAIL_SENT (CLIENT_ID, LETTER_KEY, SENT_AT) "
+                      "values (:CLIENT_ID, :LETTER_KEY, current_timestamp) matching (CLIENT_ID, LETTER_KEY)");
+  store.SetParam("CLIENT_ID", client_id);
+  store.SetParam("LETTER_KEY", letter_key);
+  store.Execute();
+}
+
 std::string MassMailReport(const TMassMailResult& result) {
   std::string text = LettersSentText(static_cast<int>(result.sent.size())) + ".";
+  if (!result.had_it.empty()) {
+    text += "\nУже отримали цей лист раніше: " + std::to_string(result.had_it.size()) + ".";
+  }
   if (result.login_refused) {
     text += "\nСервер не прийняв вхід відправника: розсилку зупинено.";
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,15 @@ struct TMailRecipient {
 struct TMassMailResult {
   std::vector<std::int64_t> sent;
   std::vector<std::pair<TMailRecipient, std::string>> failed;  // with the reason
+  std::vector<std::int64_t> had_it;  // left out: they were sent this letter by an earlier run
   bool login_refused = false;
 };
+
+// A letter is known by its subject, body and attachment: a run of the same letter again reaches only
+// the clients that have not had it, whichever window or program run sent it before.
+std::string MailLetterKey(std::string_view subject, std::string_view body, std::string_view attachment);
+std::set<std::int64_t> ClientsSentLetter(fb::Transaction& read, const std::string& letter_key);
+void StoreLetterSent(fb::Transaction& write, std::int64_t client_id, const std::string& letter_key);
 
 // Sends to each recipient in turn through `send`, which answers the reason of a failure or an empty
 // text. A refused login ends the run: every later letter would be refused the same way.

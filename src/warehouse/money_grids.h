@@ -10,6 +10,7 @@
 #include "common/core/field_labels.h"
 #include "common/core/settings_node.h"
 #include "fb/value.h"
+#include "warehouse/modal_runner.h"
 
 class QDialog;
 class QHBoxLayout;
@@ -26,9 +27,6 @@ class DataSetModel;
 }  // namespace gui
 
 namespace warehouse {
-
-// Runs a dialog modally; true on OK. The program passes its main window's runner, tests their own.
-using TModalRunner = std::function<bool(QDialog&)>;
 
 // A read-only grid over a dataset, with the model it shows; the window owns both (the grid first).
 struct TMoneyGrid {

@@ -4,6 +4,7 @@
 #include "warehouse/account_reports.h"
 #include "warehouse/aphorisms_book.h"
 #include "warehouse/cafe/cafe_windows.h"
+#include "warehouse/clients_reports.h"
 #include "warehouse/code_change.h"
 #include "warehouse/config_editor.h"
 #include "warehouse/counterparties_book.h"
@@ -15,9 +16,11 @@
 #include "warehouse/goods_categories.h"
 #include "warehouse/goods_sets.h"
 #include "warehouse/incoming_delivery.h"
+#include "warehouse/labels_queue_window.h"
 #include "warehouse/mass_mail_window.h"
 #include "warehouse/mass_sms_window.h"
 #include "warehouse/money_reports.h"
+#include "warehouse/online_shop_window.h"
 #include "warehouse/payments_journal.h"
 #include "warehouse/service_report_windows.h"
 #include "warehouse/settlements_report.h"
@@ -81,17 +84,8 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
     }
     return TLoginResult{dialog->UserID(), dialog->UserRights()};
   });
-  main.ReportPrinting().SetReportChooser([&main, choice = dialogs->dlgSelReport.get()](int doc_type)
-                                             -> std::optional<common::TReportPrinting::TChoice> {
-    choice->SetReportType(doc_type);
-    if (!main.RunModal(*choice)) {
-      return std::nullopt;
-    }
-    if (choice->IsNew()) {
-      return common::TReportPrinting::TChoice{-1, choice->ReportName().toStdString()};
-    }
-    return common::TReportPrinting::TChoice{choice->ReportID(), {}};
-  });
+  main.ReportPrinting().SetReportChooser(common::ReportChooserOf(
+      *dialogs->dlgSelReport, [&main](QDialog& dialog) { return main.RunModal(dialog); }));
   dialogs->dlgAddTovar = std::make_unique<common::TdlgAddTovar>(&main);
   dialogs->dlgCorrectClosedDoc = std::make_unique<common::TdlgCorrectClosedDoc>(&main);
   dialogs->dlgSelOptions = std::make_unique<common::TdlgSelOptions>(&main);
@@ -114,6 +108,29 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dlgTextSearch = std::make_unique<TdlgTextSearch>(&main);
   dialogs->dlgTextReplace = std::make_unique<TdlgTextReplace>(&main);
   dialogs->dlgImportSettings = std::make_unique<common::TdlgImportSettings>(&main);
+  dialogs->dlgGuaranty = std::make_unique<common::TdlgGuaranty>(&main);
+  dialogs->dtmExportECommerce = std::make_unique<common::TdtmExportECommerce>();
+  dialogs->dtmExportECommerce->SetLogSink([&main](const std::string& text) { main.WriteToLog(text, 1); });
+  dialogs->dlgMagentoOptions = std::make_unique<common::TdlgMagentoOptions>(&main);
+  dialogs->dlgMagentoOptions->SetExportModule(dialogs->dtmExportECommerce.get());
+  dialogs->dlgGuaranty->SetGoodsChooser(
+      [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<common::TdlgGuaranty::TGoods> {
+        picker->SetAllowEdits(false);
+        if (!main.RunModal(*picker)) {
+          return std::nullopt;
+        }
+        return common::TdlgGuaranty::TGoods{picker->TovarID(), picker->TovarName()};
+      });
+  // The goods card imports the shop's categories as chosen in the shop's options.
+  dialogs->dlgAddTovar->tshTags()->SetShopCategorySource(
+      [&main,
+       options = dialogs->dlgMagentoOptions.get()]() -> std::optional<std::vector<common::TShopCategory>> {
+        options->SetConnection(common::ShopConnectionOf(main.CurrentSettings()));
+        if (!main.RunModal(*options)) {
+          return std::nullopt;
+        }
+        return options->Categories();
+      });
   // New and edited goods of the picker go through the goods card.
   dialogs->dlgSelTovar->SetGoodsCard([&main, card = dialogs->dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);
@@ -188,6 +205,20 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   });
   main.RegisterWindow("TfrmCodeChange", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmCodeChange({dialogs->dlgSelTovar.get(), dialogs->dlgTovarHistory.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmBarcodes", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmBarcodes(
+        {dialogs->dlgSelTovar.get(), dialogs->dlgGroupList.get(), dialogs->dlgTovarHistory.get()}, run_modal);
+  });
+  main.RegisterWindow("TfrmGivenGuaranties", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmGivenGuaranties(dialogs->dlgGuaranty.get(), run_modal);
+  });
+  main.RegisterWindow("TfrmRpClients", []() -> QWidget* { return new TfrmRpClients; });
+  main.RegisterWindow("TfrmEcommMagento", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
+    return new TfrmEcommMagento(
+        {dialogs->dtmExportECommerce.get(), dialogs->dlgMagentoOptions.get(), dialogs->dlgSelTovar.get(),
+         dialogs->dlgGroupList.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddTovar.get()},
+        run_modal);
   });
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/core/ecommerce/export_ecommerce.h"
 #include "common/ui/account_choice_dialog.h"
 #include "common/ui/closed_doc_correction_dialog.h"
 #include "common/ui/codes_list_dialog.h"
@@ -16,8 +17,10 @@
 #include "common/ui/goods_selection_dialog.h"
 #include "common/ui/group_dialogs.h"
 #include "common/ui/group_list_dialog.h"
+#include "common/ui/guaranty_dialog.h"
 #include "common/ui/import_settings_dialog.h"
 #include "common/ui/login_dialog.h"
+#include "common/ui/magento_options_dialog.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
 #include "common/ui/option_choice_dialog.h"
@@ -108,6 +111,10 @@ struct TTarvoDialogs {
   std::unique_ptr<TdlgTextSearch> dlgTextSearch;
   std::unique_ptr<TdlgTextReplace> dlgTextReplace;
   std::unique_ptr<common::TdlgImportSettings> dlgImportSettings;
+  std::unique_ptr<common::TdlgGuaranty> dlgGuaranty;
+  // The online shop's export, used by its window, its options and the goods card's categories.
+  std::unique_ptr<common::TdtmExportECommerce> dtmExportECommerce;
+  std::unique_ptr<common::TdlgMagentoOptions> dlgMagentoOptions;
 };
 
 // Creates the dialogs (each registers itself with the main window) and hands the main window those it

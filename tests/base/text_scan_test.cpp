@@ -44,6 +44,9 @@ TEST(Utf8Counting, CountsCutsAndBoundaries) {
   EXPECT_EQ(base::Utf8BoundaryAtOrBefore(text, 8), 6u);
   EXPECT_EQ(base::Utf8BoundaryAtOrBefore(text, 6), 6u);
   EXPECT_EQ(base::Utf8BoundaryAtOrBefore(text, 99), text.size());
+  EXPECT_EQ(base::Utf8CharAt(text, 3), "€");
+  EXPECT_EQ(base::Utf8CharAt("\xC6\xF3", 0), "\xC6");  // a single-byte code page: one byte
+  EXPECT_EQ(base::Utf8CharAt(text, 99), "");
 }
 
 TEST(AsciiText, BlanksAreSpacesAndControlsOnly) {

@@ -303,6 +303,13 @@ TEST_F(MainWindowTest, ServicesOfTheMainWindow) {
   ASSERT_TRUE(rows.Fetch());
   EXPECT_EQ(rows.Get(0).AsString(), "+380671234567");
   EXPECT_FALSE(rows.Fetch());
+  rows.Close();
+  // A message the queue cannot take is left out: the caller's work goes on.
+  EXPECT_NO_THROW(main->LogSMS(1, 78, std::string(2000, 'x'), "0671234567"));
+  fb::Statement refused(read, "select count(*) from s_logsms where sms_docid = 78");
+  refused.Execute();
+  ASSERT_TRUE(refused.Fetch());
+  EXPECT_EQ(refused.Get(0).AsInt64(), 0);
 
   QWidget first, second;
   main->AddDialog(&first);

@@ -245,13 +245,13 @@ TEST_F(ReportPrintingTest, DesignStoresTheEditedTemplateAndNewOnesStartOnA4) {
   std::string started;
   Printing().SetTemplateDesigner([&](std::string& xml, const QString& name) {
     started = xml;
-    EXPECT_EQ(name, QStringLiteral("Рахунок"));
+    EXPECT_EQ(name, QStringLiteral("Акт приймання"));
     return true;
   });
-  Printing().SetReportChooser([](int) { return TReportPrinting::TChoice{-1, "Рахунок"}; });
+  Printing().SetReportChooser([](int) { return TReportPrinting::TChoice{-1, "Акт приймання"}; });
   Printing().DesignDocument(1);
   EXPECT_NE(started.find("width=\"210\" height=\"297\""), std::string::npos);
-  fb::Statement query(main_->ftrRead(), "select report_doc from s_reports where report_name = 'Рахунок'");
+  fb::Statement query(main_->ftrRead(), "select report_doc from s_reports where report_name = 'Акт приймання'");
   query.Execute();
   ASSERT_TRUE(query.Fetch());
   EXPECT_EQ(query.Get(0).AsInt64(), 1);

@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <memory>
-#include <thread>
 
 #include "program_process.h"
 #include "shop_database.h"
@@ -50,9 +49,6 @@ TEST(FrontDeskOnServerTest, EachProgramStoresItsConfigurationAndStartsOnTheServe
     ASSERT_TRUE(program->WaitForLog("Application initialised successfully.", 60s))
         << program->LogText() << program->Stderr();
     EXPECT_NE(program->LogText().find("Database " + shop.address() + " is now active."), std::string::npos);
-    // Settled first: a SIGTERM within milliseconds of the repair desk's login dialog appearing has
-    // crashed it on a loaded machine (not reproduced on its own yet); this test is about the start.
-    std::this_thread::sleep_for(1s);
     program->Signal(SIGTERM);
     EXPECT_EQ(program->WaitForExit(10s), 128 + SIGTERM) << program->LogText();
   }

@@ -76,6 +76,64 @@ TEST_F(RepairOrdersTest, AnAcceptedItemGetsLinesAndIsReturnedOnce) {
   EXPECT_EQ(Int("select count(*)" + head), 0);
 }
 
+TEST_F(RepairOrdersTest, AnItemWithoutClientDefectOrPhoneIsRefusedAndNothingIsStored) {
+  TRepairItem item;
+  item.tovar_id = 3001;
+  item.client_name = "Тетяна Гнатюк";
+  item.defect = "Не тримає заряд";
+  item.client_phone = "+380507654321";
+  struct Case {
+    const char* what;
+    void (*spoil)(TRepairItem&);
+    TItemField field;
+  };
+  const Case cases[] = {
+      {"no goods", [](TRepairItem& i) { i.tovar_id = 0; }, TItemField::kGoods},
+      {"no client", [](TRepairItem& i) { i.client_name = "  "; }, TItemField::kClient},
+      {"no defect", [](TRepairItem& i) { i.defect.clear(); }, TItemField::kDefect},
+      {"letters for a phone", [](TRepairItem& i) { i.client_phone = "abc"; }, TItemField::kPhone},
+      {"a phone cut short", [](TRepairItem& i) { i.client_phone = "+38 (050) 765-4"; }, TItemField::kPhone},
+      {"no phone", [](TRepairItem& i) { i.client_phone.clear(); }, TItemField::kPhone},
+  };
+  const int before = Int("select count(*) from int_repair");
+  for (const Case& c : cases) {
+    TRepairItem bad = item;
+    c.spoil(bad);
+    const std::optional<TItemProblem> problem = CheckRepairItem(bad);
+    ASSERT_TRUE(problem) << c.what;
+    EXPECT_EQ(problem->field, c.field) << c.what;
+    EXPECT_FALSE(problem->message.empty()) << c.what;
+    EXPECT_THROW(orders_.Accept(bad, 2), TRepairItemError) << c.what;
+    EXPECT_THROW(orders_.Edit(1, bad, 2), TRepairItemError) << c.what;
+  }
+  EXPECT_EQ(Int("select count(*) from int_repair"), before);
+  EXPECT_EQ(Query("select client_phone from int_repair where id = 1").AsString(), "+380501234567");
+  EXPECT_FALSE(CheckRepairItem(item));
+  EXPECT_GT(orders_.Accept(item, 2), 5);
+}
+
+TEST_F(RepairOrdersTest, ALinePriceIsSetOrANegativeOneRefusedWithTheLineKept) {
+  const int id = Accept();
+  const int line = orders_.AddLine(id, kScreenWork, 3);
+  const std::string of_line = " from int_repairbody where id = " + std::to_string(line);
+  orders_.SetLinePrice(line, TLinePrice::kPrice, 350);
+  EXPECT_EQ(Query("select tovar_out" + of_line).AsDouble(), 350);
+  EXPECT_EQ(Query("select tovar_sll" + of_line).AsDouble(), 350) << "the amount to pay follows the price";
+  orders_.SetLinePrice(line, TLinePrice::kToPay, 300);
+  EXPECT_EQ(Query("select tovar_sll" + of_line).AsDouble(), 300);
+  EXPECT_EQ(Query("select sll_price from int_repair where id = " + std::to_string(id)).AsDouble(), 300);
+  for (const TLinePrice price : {TLinePrice::kPrice, TLinePrice::kToPay}) {
+    try {
+      orders_.SetLinePrice(line, price, -50);
+      ADD_FAILURE() << "a negative price was taken";
+    } catch (const TRepairItemError& error) {
+      EXPECT_STREQ(error.what(), "Ціна не може бути від'ємною.");
+    }
+  }
+  EXPECT_EQ(Query("select tovar_out" + of_line).AsDouble(), 350);
+  EXPECT_EQ(Query("select tovar_sll" + of_line).AsDouble(), 300);
+}
+
 TEST_F(RepairOrdersTest, SuccessGivesEveryLineTheMasterAndAddsNoLine) {
   const int empty = Accept();
   orders_.FinishWithSuccess(empty, 3);

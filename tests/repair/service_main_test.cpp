@@ -3,17 +3,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include "common/ui/report_printing.h"
 #include "control_walk.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/data_grid.h"
+#include "gui/status_bar.h"
 #include "program_test.h"
 #include "repair/repair_texts.h"
 #include "repair/service_dialogs.h"
 #include "repair/service_main.h"
+#include "report/ui/preview_window.h"
 
 namespace repair {
 namespace {
@@ -33,7 +37,7 @@ class ServiceTest : public common::ProgramTest {
     services.login = [this] { return login_; };
     services.confirm_success = [this] { return confirm_; };
     services.confirm_refusal = [this] { return confirm_; };
-    services.edit_item = [this](const TRepairItem&) { return item_; };
+    services.edit_item = [this](TAcceptMode, const TRepairItem&) { return item_; };
     main_->SetServices(services);
   }
   void TearDown() override {
@@ -70,8 +74,11 @@ TEST_F(ServiceTest, FailedLoginsOpenNothingAndKeepTheUser) {
   main_->Login();
   EXPECT_TRUE(main_->RepairWindows().empty());
   EXPECT_EQ(main_->UserID(), -1) << "a wrong password does not become the desk's user";
+  EXPECT_EQ(main_->StatusBar()->PanelText(gui::StatusBar::kMessagePanel), QStringLiteral("Невірний пароль"));
   login_ = TRepairConfirm{2, 3};
   main_->Login();
+  EXPECT_EQ(main_->StatusBar()->PanelText(gui::StatusBar::kMessagePanel), QString())
+      << "a successful login clears the refusal";
   main_->Login();
   EXPECT_EQ(main_->RepairWindows().size(), 2u);
   EXPECT_EQ(main_->UserID(), 2);
@@ -96,7 +103,8 @@ TEST_F(ServiceTest, AnOrderIsAcceptedGetsLinesAndClosesWithSuccessOrRefusal) {
   item_ = TRepairItem{};
   item_->tovar_id = 3001;
   item_->defect = "Не вмикається";
-  item_->client_phone = "0661112233";
+  item_->client_name = "Іван Петренко";
+  item_->client_phone = "+380661112233";
   repair->NewRepair();
   const int id = repair->RepairID();
   EXPECT_GT(id, 5);
@@ -109,7 +117,7 @@ TEST_F(ServiceTest, AnOrderIsAcceptedGetsLinesAndClosesWithSuccessOrRefusal) {
 
   repair->ScanBarcode(QStringLiteral("2000000031028"));
   repair->ScanBarcode(QStringLiteral("2000000032018"));
-  repair->ChangeLineAmount(QStringLiteral("3*2"));
+  repair->TypedIntoLine("TOVAR_AMOUNT", QStringLiteral("3*2"));
   EXPECT_EQ(Query("select sum(tovar_amount) from int_repairbody where repair_id = " + std::to_string(id))
                 .AsDouble(),
             7);
@@ -170,13 +178,114 @@ TEST_F(ServiceTest, TheItemGoesBackByTheStaffCardOfWhoeverLoggedIn) {
   EXPECT_EQ(Int("select count(*) from int_repair where id = 3"), 0);
 }
 
+TEST_F(ServiceTest, NoSmsIsSaidQueuedForAPhoneItCannotGoTo) {
+  {
+    // An order of an older program that took any text for the phone.
+    fb::Transaction t(db_, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement(t, "update int_repair set client_phone = 'abc' where id = 2").Execute();
+    t.Commit();
+  }
+  main_->Login();
+  TfrmRepair* repair = main_->Repair();
+  ASSERT_TRUE(repair->fdsHeaders().Locate("ID", 2));
+  prompter_->Queue(gui::Answer::kOk);
+  repair->FinishWithSuccess();
+  EXPECT_TRUE(repair->Success());
+  prompter_->Queue(gui::Answer::kYes);
+  prompter_->Queue(gui::Answer::kOk);
+  repair->ResendSMS();
+  EXPECT_EQ(Int("select count(*) from s_logsms"), 0);
+  ASSERT_EQ(prompter_->asked().size(), 3u);
+  for (const std::size_t i : {std::size_t{0}, std::size_t{2}}) {
+    EXPECT_EQ(prompter_->asked()[i].question.text,
+              QStringLiteral("СМС не відправлено: номер телефону клієнта \"abc\" не підходить для СМС."));
+  }
+}
+
+TEST_F(ServiceTest, ANegativeLinePriceIsRefusedAloudAndThePriceStays) {
+  main_->Login();
+  TfrmRepair* repair = main_->Repair();
+  ASSERT_TRUE(repair->fdsHeaders().Locate("ID", 1));
+  ASSERT_TRUE(repair->fdsContents().Locate("TOVAR_CODE", fb::Value("2000000031028")));
+  repair->TypedIntoLine("TOVAR_OUT", QStringLiteral("450"));
+  EXPECT_EQ(repair->fdsContents().FieldByName("TOVAR_OUT").Value().AsDouble(), 450);
+  EXPECT_EQ(repair->fdsContents().FieldByName("TOVAR_SLL").Value().AsDouble(), 450);
+  // "-" in front takes from the cell's value; an expression stands for itself.
+  prompter_->Queue(gui::Answer::kOk);
+  prompter_->Queue(gui::Answer::kOk);
+  repair->TypedIntoLine("TOVAR_SLL", QStringLiteral("-500"));
+  repair->TypedIntoLine("TOVAR_OUT", QStringLiteral("100-600"));
+  ASSERT_EQ(prompter_->asked().size(), 2u);
+  EXPECT_EQ(prompter_->asked().back().question.text, QStringLiteral("Ціна не може бути від'ємною."));
+  EXPECT_EQ(repair->fdsContents().FieldByName("TOVAR_OUT").Value().AsDouble(), 450);
+  EXPECT_EQ(repair->fdsContents().FieldByName("TOVAR_SLL").Value().AsDouble(), 450);
+  repair->TypedIntoLine("TOVAR_SLL", QStringLiteral("-50"));
+  EXPECT_EQ(repair->fdsContents().FieldByName("TOVAR_SLL").Value().AsDouble(), 400);
+}
+
+TEST_F(ServiceTest, APaidRepairPrintsItsReceiptFromTheTemplate) {
+  main_->Login();
+  TfrmRepair* repair = main_->Repair();
+  ASSERT_TRUE(repair->fdsHeaders().Locate("ID", 3));
+  main_->ReturnToClient();
+  ASSERT_TRUE(repair->Committed());
+  QStringList offered;
+  main_->SetModalRunner([&offered](QDialog& dialog) {
+    auto* choice = dynamic_cast<common::TdlgSelReport*>(&dialog);
+    if (choice == nullptr) {
+      return false;
+    }
+    auto& list = choice->fdsReportList();
+    for (list.First(); !list.Eof(); list.Next()) {
+      offered << QString::fromStdString(list.FieldByName("R_NAME").AsString());
+    }
+    return list.Locate("R_NAME", fb::Value("Квитанція ремонту"));
+  });
+  std::string printed;
+  main_->ReportPrinting().SetPreviewShower([&printed](report::PreviewWindow& preview) {
+    for (const report::PreparedPage& page : preview.Report().pages) {
+      for (const auto& item : page.items) {
+        if (const auto* line = std::get_if<report::TextItem>(&item)) {
+          printed += line->text + "\n";
+        }
+      }
+    }
+  });
+  main_->ToolButton(QStringLiteral("tbtPreview"))->trigger();
+  EXPECT_EQ(offered, QStringList{QStringLiteral("Квитанція ремонту")}) << LogText();
+  for (const char* expected : {"Квитанція № Р-3", "Марія Коваленко", "+380933456789", "Норд X1", "NX1-000456",
+                               "Швидко сідає батарея", "Акумулятор Норд X1", "До оплати: 650,00 грн.",
+                               "Шістсот п'ятдесят гривень"}) {
+    EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
+  }
+}
+
+TEST_F(ServiceTest, TheDevicePasswordIsMaskedInTheOrderList) {
+  {
+    fb::Transaction t(db_, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement(t, "update int_repair set client_password = '1379' where id = 2").Execute();
+    t.Commit();
+  }
+  main_->Login();
+  TfrmRepair* repair = main_->Repair();
+  ASSERT_TRUE(repair->fdsHeaders().Locate("ID", 2));
+  const QAbstractItemModel* heads = repair->edbHeaders()->source_model();
+  const int column = repair->fdsHeaders().FieldByName("CLIENT_PASSWORD").index();
+  const QModelIndex cell = heads->index(repair->fdsHeaders().RecNo(), column);
+  EXPECT_EQ(heads->data(cell).toString(), QStringLiteral("********"));
+  EXPECT_EQ(heads->data(cell, Qt::EditRole).toString(), QStringLiteral("********"));
+  EXPECT_EQ(LogText().find("1379"), std::string::npos);
+}
+
 TEST_F(ServiceTest, EveryToolButtonActsOrIsDisabledWithAHint) {
   main_->Login();
   main_->SetModalRunner([](QDialog&) { return false; });
   const auto refusing = std::make_shared<common::RefusingPrompter>();
   gui::SetPrompter(refusing);
   common::WalkToolButtons(*main_, [this] { return LogText(); });
-  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtSeek"))->isEnabled());
+  for (QAction* action : main_->MainToolBar()->actions()) {
+    EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+  }
 }
 
 }  // namespace

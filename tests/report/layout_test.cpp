@@ -151,6 +151,47 @@ TEST_F(LayoutTest, BandOverflowBreaksPages) {
   EXPECT_EQ(PageLines(split.pages[2]), std::vector<std::string>{"B-1"});
 }
 
+// A data band of columns fills each row of them left to right (labels on a sheet); the band after it
+// starts below the last row, and a row that does not fit goes to the next page.
+TEST_F(LayoutTest, ColumnedBandsFillRowsBeforeGoingDown) {
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 20; ++i) {
+    rows.push_back({Value(i)});
+  }
+  MemoryDataSource numbers({"N"}, rows);
+  engine_.Bind("Numbers", numbers);
+  const std::string page = "paper=\"custom\" width=\"210\" height=\"100\" margins=\"10\"";
+  const std::string label =
+      "<band type=\"master\" dataset=\"Numbers\" columns=\"3\" height=\"10\">"
+      "<text left=\"0\" top=\"0\" width=\"40\" height=\"10\">L[Numbers.N]</text></band>";
+  const PreparedReport report = Prepare(Wrap(page, TextBand("type=\"page-header\"", "Header [Page]", 10) +
+                                                       label + TextBand("type=\"summary\"", "end")));
+  ASSERT_EQ(report.pages.size(), 2u);
+  EXPECT_EQ(PageLines(report.pages[0]),
+            (std::vector<std::string>{"Header 1", "L1 | L2 | L3", "L4 | L5 | L6", "L7 | L8 | L9",
+                                      "L10 | L11 | L12", "L13 | L14 | L15", "L16 | L17 | L18", "L19 | L20"}))
+      << "seven rows of 10 mm fill the 70 mm body";
+  EXPECT_EQ(PageLines(report.pages[1]), (std::vector<std::string>{"Header 2", "end"}));
+  const auto left_of = [&](const std::string& text) {
+    for (const PageItem& item : report.pages[0].items) {
+      if (const auto* t = std::get_if<TextItem>(&item); t && t->text == text) {
+        return t->left;
+      }
+    }
+    return -1.0;
+  };
+  EXPECT_NEAR(left_of("L2") - left_of("L1"), 190.0 / 3, 1e-6) << "the body width shared evenly";
+
+  const PreparedReport narrow = Prepare(
+      Wrap(page,
+           "<band type=\"master\" dataset=\"frdMaster\" columns=\"2\" column-width=\"50\" height=\"10\">"
+           "<text left=\"0\" top=\"0\" width=\"40\" height=\"10\">[frdMaster.DOC_NUM]</text></band>"));
+  EXPECT_EQ(PageLines(narrow.pages.at(0)), (std::vector<std::string>{"A-1 | A-2", "B-1"}));
+  EXPECT_THROW(Prepare(Wrap("", TextBand("type=\"title\" columns=\"2\"", "x"))), std::exception);
+  EXPECT_THROW(Prepare(Wrap("", TextBand("type=\"master\" dataset=\"frdMaster\" columns=\"1.5\"", "x"))),
+               std::exception);
+}
+
 TEST_F(LayoutTest, StretchedTextGrowsItsBandAndWrapsAtSpaces) {
   // Fixed pitch: 10 pt characters are 2.1167 mm wide; a 22 mm box (21 mm inside) holds 9 of them.
   const std::string xml = Wrap("",

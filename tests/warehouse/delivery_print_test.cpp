@@ -235,7 +235,11 @@ TEST(DemoTemplatesTest, StoredBodiesAreTheTemplateFiles) {
     EXPECT_EQ(row->body, std::string(std::istreambuf_iterator<char>(in), {})) << file_name;
     ++files;
   }
-  EXPECT_EQ(files, 4);
+  // And every stored template has its file.
+  fb::Statement stored(read, "select count(*) from s_reports");
+  stored.Execute();
+  ASSERT_TRUE(stored.Fetch());
+  EXPECT_EQ(files, stored.Get(std::size_t{0}).AsInt64());
 }
 
 }  // namespace

@@ -117,13 +117,13 @@ TEST_F(GoodsTagsTest, ShopCategoriesAreImportedOnceAndUpdatedByTheirId) {
   Execute({"insert into tag_names (id, name, ttype) values (11, 'Категорія магазину', 3)"});
   std::vector<TShopCategory> categories = {
       {1, 0, "Магазин", 0}, {5, 2, "Напої", 1}, {6, 5, "Кава", 2}, {7, 5, std::string(300, 'x'), 2}};
-  const std::vector<std::string> errors = ImportShopCategories(db_, categories);
+  const std::vector<std::string> errors = ImportShopCategories(db_, 11, categories);
   ASSERT_EQ(errors.size(), 1U) << "the name too long for a value";
   EXPECT_EQ(errors[0].rfind("Error executing update or insert into tag_values", 0), 0U) << errors[0];
 
   categories[1].name = "Напої та соки";
   categories.pop_back();
-  EXPECT_TRUE(ImportShopCategories(db_, categories).empty());
+  EXPECT_TRUE(ImportShopCategories(db_, 11, categories).empty());
   EXPECT_EQ(Rows("select tag_value, tag_param1, tag_param2 from tag_values where tag_id = 11 order by id"),
             (std::vector<std::string>{"Напої та соки|5|2", "Кава|6|5"}))
       << "the top level is left out; a second import updates";

@@ -107,6 +107,43 @@ TEST_F(MassSendWindowsTest, MailGoesToEachTickedClientAndARerunReachesOnlyThoseL
   EXPECT_NE(window->LastReport().indexOf(QStringLiteral("Надіслано 0 листів.")), -1);
 }
 
+// The sent state outlives the window: reopened, every address is ticked again, yet the same letter
+// goes only to those who have not had it, while a new letter goes to everybody.
+TEST_F(MassSendWindowsTest, AReopenedWindowSendsTheSameLetterToNobodyTwice) {
+  Execute("update R_CONTRAGENTS set EMAIL = 'lytvynenko@example.com' where ID = 17");
+  Execute("update R_CONTRAGENTS set EMAIL = 'kravchuk@example.com' where ID = 18");
+  Execute("update R_CONTRAGENTS set EMAIL = 'ranok@example.com' where ID = 15");
+  fakes::SmtpFake smtp;
+  smtp.RefuseRecipient("kravchuk@example.com");
+  const auto run = [&](const QString& body) {
+    TfrmMassSendMail* window = Open<TfrmMassSendMail>();
+    TickOnly(window->fdsClientList(), {15, 17, 18});
+    window->edtSubject()->setText(QStringLiteral("Знижки"));
+    window->memBody()->setPlainText(body);
+    window->edtSender()->setText(QStringLiteral("shop@zatyshok.example"));
+    window->edtSenderPass()->setText(QStringLiteral("секрет"));
+    window->edtServer()->setText(QString::fromStdString(smtp.HostPort()));
+    prompter_->Queue(gui::Answer::kOk);
+    window->btnAddNodeClick();
+    WaitForRun(*window);
+    const QString report = window->LastReport();
+    window->close();
+    delete window;
+    return report;
+  };
+  run(QStringLiteral("<p>Лише у суботу</p>"));
+  ASSERT_EQ(smtp.Letters().size(), 2u);
+
+  smtp.AcceptRecipient("kravchuk@example.com");
+  const QString again = run(QStringLiteral("<p>Лише у суботу</p>"));
+  EXPECT_EQ(smtp.Letters().size(), 3u) << "only the address refused before: " << again.toStdString();
+  EXPECT_NE(again.indexOf(QStringLiteral("Надіслано 1 лист.")), -1) << again.toStdString();
+  EXPECT_NE(again.indexOf(QStringLiteral("Уже отримали цей лист раніше: 2")), -1) << again.toStdString();
+
+  run(QStringLiteral("<p>Нова акція</p>"));
+  EXPECT_EQ(smtp.Letters().size(), 6u) << "a new letter goes to every ticked client";
+}
+
 TEST_F(MassSendWindowsTest, ARefusedLoginSendsNothingAndACancelledLoginDoesNotStart) {
   Execute("update R_CONTRAGENTS set EMAIL = 'lytvynenko@example.com' where ID = 17");
   fakes::SmtpFake smtp;

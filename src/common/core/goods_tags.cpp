@@ -197,7 +197,7 @@ void DeleteGoodsTag(fb::Attachment& attachment, int tag_id) {
   });
 }
 
-std::vector<std::string> ImportShopCategories(fb::Attachment& attachment,
+std::vector<std::string> ImportShopCategories(fb::Attachment& attachment, int tag_id,
                                               const std::vector<TShopCategory>& categories) {
   static constexpr const char* kSql =
       "update or insert into tag_values(tag_id, tag_value, tag_param1, tag_param2) "
@@ -210,7 +210,7 @@ std::vector<std::string> ImportShopCategories(fb::Attachment& attachment,
     try {
       InOwnTransaction(attachment, [&](fb::Transaction& transaction) {
         fb::Statement statement(transaction, kSql);
-        statement.SetParam("tag_id", kShopCategoryTag);
+        statement.SetParam("tag_id", tag_id);
         statement.SetParam("tag_value", category.name);
         statement.SetParam("tag_param1", std::to_string(category.id));
         statement.SetParam("tag_param2", std::to_string(category.parent_id));

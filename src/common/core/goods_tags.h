@@ -14,8 +14,6 @@ namespace common {
 // Kinds of goods parameters (TAG_NAMES.TTYPE).
 enum class TTagType { kList = 1, kInteger = 2, kTree = 3, kTable = 4 };
 
-// The parameter that holds the online shop's category tree.
-constexpr int kShopCategoryTag = 11;
 // The id of the tree's root, "Всі товари", in the shop's numbering.
 constexpr int kShopRootCategory = 2;
 
@@ -57,10 +55,10 @@ struct TShopCategory {
   int level = 0;  // 0: the shop's top level, which is not imported
 };
 
-// Writes every category below the top level as a value of the shop category parameter, matched by
-// its id, so a second import updates the values. Each category is stored on its own; the statements
-// that failed are returned as "Error executing " and the statement, and the others still go in.
-std::vector<std::string> ImportShopCategories(fb::Attachment& attachment,
+// Writes every category below the top level as a value of the tree parameter, matched by its id, so a
+// second import updates the values. Each category is stored on its own; the statements that failed
+// are returned as "Error executing " and the statement, and the others still go in.
+std::vector<std::string> ImportShopCategories(fb::Attachment& attachment, int tag_id,
                                               const std::vector<TShopCategory>& categories);
 
 }  // namespace common

@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <random>
 
+#include "base/ascii_case.h"
 #include "base/base64.h"
 #include "base/format.h"
 
@@ -56,7 +58,12 @@ HeaderList MakeHeaderList(std::string_view method, const THeaderLines& headers,
   } else if (method == "POST" || method == "PUT") {
     add("Content-Type: application/json");
   }
-  add("Accept: application/json");
+  const bool own_accept = std::any_of(headers.begin(), headers.end(), [](const std::string& line) {
+    return line.size() >= 7 && base::AsciiSameText(std::string_view(line).substr(0, 7), "Accept:");
+  });
+  if (!own_accept) {
+    add("Accept: application/json");
+  }
   // No "Expect: 100-continue" round trip for larger bodies.
   add("Expect:");
   return HeaderList(list);
@@ -168,6 +175,11 @@ THttpResponse THttpResponse::Create(int status_code, std::string body, std::stri
 THttpResponse SendRestRequest(std::string_view method, const std::string& url, const std::string* body,
                               int timeout_ms, const THeaderLines& headers) {
   return SendFollowingRedirects(method, url, body, timeout_ms, headers, "");
+}
+
+THttpResponse SendTextRequest(std::string_view method, const std::string& url, const std::string* body,
+                              std::string_view content_type, int timeout_ms, const THeaderLines& headers) {
+  return SendFollowingRedirects(method, url, body, timeout_ms, headers, std::string(content_type));
 }
 
 THttpResponse SendGetRequest(const std::string& url, const THeaderLines& headers, int timeout_ms) {

@@ -30,6 +30,10 @@ constexpr int kMultipartTimeoutMs = 30000;
 THttpResponse SendRestRequest(std::string_view method, const std::string& url, const std::string* body,
                               int timeout_ms, const THeaderLines& headers = {});
 THttpResponse SendGetRequest(const std::string& url, const THeaderLines& headers, int timeout_ms);
+// The same with a body of another content type; an "Accept:" line of the caller replaces the JSON one.
+THttpResponse SendTextRequest(std::string_view method, const std::string& url, const std::string* body,
+                              std::string_view content_type, int timeout_ms,
+                              const THeaderLines& headers = {});
 
 struct TFormField {
   std::string name;

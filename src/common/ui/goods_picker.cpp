@@ -258,10 +258,11 @@ void TdlgSelTovar::StartLoad() {
   // The worker reads on the main connection in a transaction of its own; the dataset itself is
   // only touched on this thread, when the rows are handed over.
   fb::Attachment& attachment = main->fdbMain();
-  loader_ = std::thread([this, &attachment] {
+  loader_ = std::thread([this, main, &attachment] {
     auto rows = std::make_shared<data::FetchedRows>();
     std::string error;
     try {
+      const std::shared_lock sharing = main->ShareDatabase();
       fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
       *rows = fds_group_tovar_.Fetch(transaction);
       transaction.Commit();

@@ -154,7 +154,8 @@ QWidget* TGoodsTagsTab::AddRow(const TGoodsTag& tag, int top) {
       control = NewTree(tag, top);
       first = NewButton(QStringLiteral("↓"), kValuesHint, kControlLeft + kControlWidth, top);
       first->setEnabled(static_cast<bool>(shop_categories_));
-      connect(first, &QPushButton::clicked, this, [this] { ImportShopCategoriesClick(); });
+      connect(first, &QPushButton::clicked, this,
+              [this, tag_id = tag.id] { ImportShopCategoriesClick(tag_id); });
       break;
   }
   control->setProperty(kTagProperty, tag.id);
@@ -320,7 +321,7 @@ void TGoodsTagsTab::NewTagButtonClick() {
   }
 }
 
-void TGoodsTagsTab::ImportShopCategoriesClick() {
+void TGoodsTagsTab::ImportShopCategoriesClick(int tag_id) {
   if (!shop_categories_) {
     return;
   }
@@ -328,7 +329,7 @@ void TGoodsTagsTab::ImportShopCategoriesClick() {
   if (!categories || categories->empty()) {
     return;
   }
-  for (const std::string& error : ImportShopCategories(Main().fdbMain(), *categories)) {
+  for (const std::string& error : ImportShopCategories(Main().fdbMain(), tag_id, *categories)) {
     gui::CurrentPrompter().ShowError(Q(error));
   }
 }

@@ -52,7 +52,8 @@ class TGoodsTagsTab : public QWidget {
   void TagValuesButtonClick(QComboBox* combo);
   void DeleteTagButtonClick(QWidget* control);
   void NewTagButtonClick();
-  void ImportShopCategoriesClick();
+  // The shop's categories as values of the tree parameter whose button was clicked.
+  void ImportShopCategoriesClick(int tag_id);
   void ReloadTagValues(QComboBox* combo);
 
   // The control of a parameter (combo box, edit or check list), or null.

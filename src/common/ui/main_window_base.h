@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,6 +164,7 @@ class TfrmParentMain : public QMainWindow {
   // One tick of the message timer (every 10 s once the program enables it).
   void CheckDBMessages();
   QTimer& tmrDBMessage() { return tmr_db_message_; }
+  // Queues an SMS per number; one the queue refuses is logged and left out.
   void LogSMS(int sms_type, int sms_doc_id, const std::string& sms_text, const std::string& sms_number);
   std::string GetUserToken(int user_id, const std::string& service_name, const std::string& service_url);
 
@@ -261,6 +263,10 @@ class TfrmParentMain : public QMainWindow {
   int ExitCode() const { return exit_code_; }
 
   fb::Attachment& fdbMain() { return *fdb_main_; }
+  // Work on the main attachment from another thread holds this for as long as it runs: the database
+  // is closed only once no such work is running, since detaching under a running statement brings
+  // the client library down.
+  std::shared_lock<std::shared_mutex> ShareDatabase() const { return std::shared_lock(database_sharers_); }
   fb::Transaction& ftrRead() { return *ftr_read_; }
   fb::Transaction& ftrWrite() { return *ftr_write_; }
   TAppLog* AppGlobalLog() const { return log_.get(); }
@@ -292,6 +298,7 @@ class TfrmParentMain : public QMainWindow {
   TStartOptions options_;
   std::unique_ptr<TAppLog> log_;
   std::unique_ptr<fb::Attachment> fdb_main_;
+  mutable std::shared_mutex database_sharers_;
   std::unique_ptr<fb::Transaction> ftr_read_;
   std::unique_ptr<fb::Transaction> ftr_write_;
   // Declared after the attachment: the listener goes first, then its queue.

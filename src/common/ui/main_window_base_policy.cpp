@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -75,6 +76,8 @@ void TfrmParentMain::HandleLostConnection() {
 }
 
 void TfrmParentMain::CloseDatabase() noexcept {
+  // Work of other threads on the attachment ends first; what starts afterwards finds it closed.
+  const std::unique_lock closing(database_sharers_);
   // The listener goes before the attachment it listens on.
   fea_main_.reset();
   for (fb::Transaction* transaction : {ftr_read_.get(), ftr_write_.get()}) {

@@ -225,7 +225,13 @@ void TfrmParentMain::CheckDBMessages() {
 
 void TfrmParentMain::LogSMS(int sms_type, int sms_doc_id, const std::string& sms_text,
                             const std::string& sms_number) {
-  common::LogSMS(*fdb_main_, sms_type, sms_doc_id, sms_text, sms_number);
+  // The queue belongs to the sending outside the programs: a message it cannot take must not stop the
+  // work that sent it.
+  try {
+    common::LogSMS(*fdb_main_, sms_type, sms_doc_id, sms_text, sms_number);
+  } catch (const std::exception& error) {
+    WriteToLog(std::string("SMS not queued: ") + error.what(), LogLevel::kNormal);
+  }
 }
 
 std::string TfrmParentMain::GetUserToken(int user_id, const std::string& service_name,

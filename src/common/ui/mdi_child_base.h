@@ -119,6 +119,8 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   // The base creation, InitChild, and the window's button on the main window's bar.
   void FormCreate() override;
   void closeEvent(QCloseEvent* event) override;
+  // Closes the window with its MDI frame.
+  void CloseWindow();
 
  private:
   void BuildOptionsPanel();
@@ -126,7 +128,6 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   // The current node's value of a tree field.
   fb::Value TreeValue(const char* field) const;
   TSettingsNode GroupsTreeNode(bool create) const;
-  void CloseWindow();
 
   data::SqlDataSet fds_int_cagent_{"fdsIntCagent"};
   data::SqlDataSet fds_group_tree_{"fdsGroupTree"};

@@ -166,4 +166,19 @@ void TdlgSelReport::AddOwnDefaults(const TSettingsNode& form_node) const {
   AddFieldLabelDefaults(form_node, "grdReportList", kLabels);
 }
 
+TReportPrinting::ReportChooser ReportChooserOf(TdlgSelReport& choice,
+                                               std::function<bool(QDialog&)> run_modal) {
+  return
+      [&choice, run_modal = std::move(run_modal)](int doc_type) -> std::optional<TReportPrinting::TChoice> {
+        choice.SetReportType(doc_type);
+        if (!run_modal(choice)) {
+          return std::nullopt;
+        }
+        if (choice.IsNew()) {
+          return TReportPrinting::TChoice{-1, choice.ReportName().toStdString()};
+        }
+        return TReportPrinting::TChoice{choice.ReportID(), {}};
+      };
+}
+
 }  // namespace common

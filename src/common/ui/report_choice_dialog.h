@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
 
 #include "common/ui/dialog_base.h"
+#include "common/ui/report_printing.h"
 #include "data/sql_dataset.h"
 
 class QPushButton;
@@ -57,5 +59,9 @@ class TdlgSelReport : public TfrmParentDlg {
   QString report_name_;
   bool is_new_ = false;
 };
+
+// The program's template choice through this dialog, shown by run_modal.
+TReportPrinting::ReportChooser ReportChooserOf(TdlgSelReport& choice,
+                                               std::function<bool(QDialog&)> run_modal);
 
 }  // namespace common

@@ -7,6 +7,7 @@
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
 #include "base/string_convert.h"
+#include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variant_text.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
@@ -51,7 +52,7 @@ void DayOfWeek(EvalStack& stack, BlockHost*, Variant& result) {
 
 void StoreInto(TVar* var, int value) {
   if (var != nullptr) {
-    var->SetValue(Variant(static_cast<std::int32_t>(value)));
+    StoreTyped(*var, Variant(static_cast<std::int32_t>(value)));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/ascii_case.h"
+#include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
 #include "scriptrunner/builtins/url_download.h"
@@ -164,8 +165,9 @@ void UrlDownloadToVar(EvalStack& stack, BlockHost*, Variant& result) {
   std::string body;
   const bool done = DownloadToString(url, body);
   if (done && target != nullptr) {
+    Variant typed = ValueForType(*target, Variant(std::move(body)));
     target->ClearItems(false);
-    target->SetValue(Variant(body));
+    target->SetValue(std::move(typed));
   }
   result = Variant(done);
 }

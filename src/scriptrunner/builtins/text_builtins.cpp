@@ -85,15 +85,8 @@ void QuotedStr(EvalStack& stack, BlockHost*, Variant& result) {
     result = text;
     return;
   }
-  const char q = quote[0];
-  std::string out(1, q);
-  for (const char c : text.ToString()) {
-    out += c;
-    if (c == q) {
-      out += q;
-    }
-  }
-  result = Variant(out + q);
+  const std::string q(base::Utf8CharAt(quote, 0));  // a whole character, so UTF-8 stays well-formed
+  result = Variant(q + StrReplace(text.ToString(), q, q + q, kReplaceAll) + q);
 }
 
 void CrLf(EvalStack&, BlockHost*, Variant& result) {
@@ -297,8 +290,7 @@ void ParseCsvLine(EvalStack& stack, BlockHost*, Variant& result) {
   if (delimiters.empty()) {
     delimiters = ",";
   }
-  const std::optional<char> quote = quote_text.empty() ? std::nullopt : std::optional<char>(quote_text[0]);
-  const auto fields = SplitCsvLine(line, quote, delimiters, (options & 1) != 0);
+  const auto fields = SplitCsvLine(line, base::Utf8CharAt(quote_text, 0), delimiters, (options & 1) != 0);
   if (dest != nullptr) {
     dest->ClearItems(false);
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -430,18 +431,45 @@ int Worker(const std::string& path, const std::string& sim_url, unsigned seed) {
   return 0;
 }
 
-pid_t SpawnWorker(const char* self, const std::string& path, const std::string& sim_url, unsigned seed) {
-  std::vector<std::string> args = {self, "--worker", path, sim_url, std::to_string(seed)};
-  std::vector<char*> argv;
-  for (std::string& arg : args) {
-    argv.push_back(arg.data());
+// The environment of a desk that will be killed: an engine lock folder of its own. A process killed
+// inside the embedded engine can leave a lock of the engine's shared memory held for ever, and every
+// other process on the machine that shares that folder would wait on it.
+std::vector<std::string> WorkerEnvironment(const std::filesystem::path& engine_folder) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!text.starts_with("FIREBIRD_LOCK=") && !text.starts_with("FIREBIRD_TMP=")) {
+      env.emplace_back(text);
+    }
   }
-  argv.push_back(nullptr);
+  for (const char* name : {"lock", "tmp"}) {
+    std::filesystem::create_directories(engine_folder / name);
+  }
+  env.push_back("FIREBIRD_LOCK=" + (engine_folder / "lock").string());
+  env.push_back("FIREBIRD_TMP=" + (engine_folder / "tmp").string());
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+pid_t SpawnWorker(const char* self, const std::string& path, const std::string& sim_url, unsigned seed,
+                  const std::filesystem::path& engine_folder) {
+  std::vector<std::string> args = {self, "--worker", path, sim_url, std::to_string(seed)};
+  std::vector<char*> argv = Pointers(args);
+  std::vector<std::string> env = WorkerEnvironment(engine_folder);
+  std::vector<char*> envp = Pointers(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&pid, self, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
     throw std::runtime_error("cannot start the cash desk process");
@@ -459,7 +487,9 @@ void KillRuns(const char* self, int kills, std::mt19937& random, Tally& tally) {
     ChaosRun(db, sim, 0, random, tally, true);
   }
   for (int kill_index = 0; kill_index < kills; ++kill_index) {
-    const pid_t child = SpawnWorker(self, shop.path(), sim.url(), static_cast<unsigned>(random()));
+    // A fresh folder each time: the killed desk may have left the last one locked.
+    const pid_t child = SpawnWorker(self, shop.path(), sim.url(), static_cast<unsigned>(random()),
+                                    shop.folder() / ("engine-" + std::to_string(kill_index)));
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::uniform_int_distribution<int>(200, 1500)(random)));
     kill(child, SIGKILL);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cashdesk/cash_report_dialog.h"
+#include "cashdesk/check_viewer_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/payment_method_dialog.h"
 #include "cashdesk/service_call.h"
@@ -137,6 +139,96 @@ TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
   EXPECT_TRUE(ledger["shifts"][0]["closed"]);
   EXPECT_TRUE(ledger["shifts"][0]["z_report"]);
   EXPECT_EQ(sim_.Control("/sim/printed").size(), 2u) << "the Z report is printed";
+}
+
+// A cashier's day through the windows: a sale by cash and one by card, a return of the card sale made
+// from its check, cash taken out, the day's report and the shift closed; the service has every
+// document with its payment form.
+TEST_F(FiscalRoadTest, ACashiersDayIsRegisteredWithItsPaymentForms) {
+  TfrmCashdesk* desk = main_->Cashdesk();
+  const auto sell = [&](std::initializer_list<const char*> codes, bool by_card) {
+    if (desk->CheckIsOpen()) {
+      desk->CreateNewCheck();
+    }
+    for (const char* code : codes) {
+      desk->ScanInput(QString::fromLatin1(code));
+    }
+    modal_ = [by_card](QDialog& dialog) {
+      auto& pay = dynamic_cast<TdlgBonusCalcs&>(dialog);
+      const base::Currency due = pay.PaySumm();
+      pay.SetPayWithCash(by_card ? base::Currency() : due);
+      pay.SetPayWithTerm(by_card ? due : base::Currency());
+      return true;
+    };
+    EXPECT_TRUE(desk->btnPayWithBonusClick());
+    desk->CommitCheck();
+    prompter_->Queue(gui::Answer::kYes);  // "Ви справді хочете роздрукувати фіскальний чек?"
+    desk->btnPrintFiscalCheckClick();
+    EXPECT_FALSE(HeadText("ORDERTAXNUM").empty());
+    return std::pair{desk->CheckID(), HeadText("ORDERTAXNUM")};
+  };
+  sell({"2000000000015"}, false);
+  const auto [card_check, card_number] = sell({"2000000000015"}, true);
+
+  // "Повернення" in the check viewer: a new check of the sale's lines, negated, with its number.
+  modal_ = [](QDialog& dialog) {
+    dialog.setResult(TdlgShowCheck::kReturnResult);
+    return false;
+  };
+  main_->ShowDocument(card_check, 3, 0, 0, -1);
+  ASSERT_NE(desk->CheckID(), card_check);
+  EXPECT_EQ(HeadText("NOTE"), card_number);
+  ASSERT_EQ(desk->fdsContents().RecordCount(), 1) << "the sale's line, its amount negated";
+  EXPECT_EQ(desk->fdsContents().FieldByName("AMOUNT").AsInteger(), -1);
+  modal_ = [](QDialog& dialog) {
+    auto& pay = dynamic_cast<TdlgBonusCalcs&>(dialog);
+    const base::Currency due = pay.PaySumm();
+    pay.SetPayWithCash(base::Currency());
+    pay.SetPayWithTerm(due);
+    return true;
+  };
+  EXPECT_TRUE(desk->btnPayWithBonusClick());
+  desk->CommitCheck();
+  prompter_->Queue(gui::Answer::kYes);
+  desk->btnPrintFiscalCheckClick();
+  const std::string return_number = HeadText("ORDERTAXNUM");
+  ASSERT_FALSE(return_number.empty());
+
+  modal_ = [](QDialog& dialog) {
+    auto& cash = dynamic_cast<TdlgECRCash&>(dialog);
+    cash.SetOperation(TdlgECRCash::kTakeOut);
+    cash.edtSumm()->setText(QStringLiteral("20,00"));
+    return true;
+  };
+  main_->MoveCash();
+
+  QString report;
+  modal_ = [&report](QDialog& dialog) {
+    auto& day = dynamic_cast<TdlgCashReport&>(dialog);
+    day.show();
+    report = day.lblResults()->text();
+    day.hide();
+    return true;
+  };
+  main_->ToolButton(QStringLiteral("tbtBalance"))->trigger();
+  EXPECT_FALSE(report.isEmpty());
+
+  main_->ZReport();
+  const json shift = sim_.Control("/sim/ledger", {{"register", "10"}})["shifts"][0];
+  EXPECT_TRUE(shift["closed"]);
+  EXPECT_EQ(shift["sales"], "77.00");
+  EXPECT_EQ(shift["pay_forms"], json({{"ГОТІВКА", "38.50"}, {"КАРТКА", "38.50"}}));
+  EXPECT_EQ(shift["returns"], "38.50");
+  EXPECT_EQ(shift["cash_out"], "20.00");
+  bool return_found = false;
+  for (const json& document : shift["documents"]) {
+    if (document["fiscal"] == return_number) {
+      return_found = true;
+      EXPECT_EQ(document["subtype"], 1);
+      EXPECT_EQ(document["payments"], json({{"КАРТКА", "38.50"}}));
+    }
+  }
+  EXPECT_TRUE(return_found);
 }
 
 // A service that does not answer leaves the window alive: the call runs off the window's thread,

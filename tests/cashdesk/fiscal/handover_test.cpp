@@ -280,7 +280,7 @@ TEST_F(HandoverTest, AClientsPurchaseHistoryHoldsTheirChecks) {
   EXPECT_EQ(history.History().discounts, base::Currency::FromRaw(std::stoll(Value(
                                              "select cast((sum(out_summ) - sum(sll_summ)) * 10000 as bigint) "
                                              "from out_check where ext_contragent = 17 and deleted = 0"))));
-  EXPECT_EQ(history.egrDiscountInfo()->rowCount(), 2);
+  EXPECT_EQ(history.egrDiscountInfo()->rowCount(), 3) << "the two rules for card holders and her own";
 
   prompter_->Queue(gui::Answer::kOk);
   history.ScanBarcode(QStringLiteral("2000000000022"));

@@ -187,6 +187,27 @@ TEST(PaymentLimitsTest, PartsPayExactlyTheAmountDueWithinTheBalances) {
       EXPECT_EQ(refusal->part, *c.refused) << c.name;
     }
   }
+  // A return pays the buyer back: its parts are negative, within the amount returned.
+  const TPaymentLimits back{Money(-38.5), Money(30), Money(50)};
+  const Case returns[] = {
+      {"paid back in cash", -38.5, 0, 0, 0, std::nullopt},
+      {"paid back to the card", 0, -38.5, 0, 0, std::nullopt},
+      {"bonus given back", -28.5, 0, -10, 0, std::nullopt},
+      {"cash taken instead of paid back", 38.5, 0, 0, 0, TPaymentPart::kCash},
+      {"more to the card than returned", 0, -50, 0, 0, TPaymentPart::kTerminal},
+  };
+  for (const Case& c : returns) {
+    TPaymentParts parts;
+    parts.cash = Money(c.cash);
+    parts.terminal = Money(c.terminal);
+    parts.bonus = Money(c.bonus);
+    const std::optional<TPaymentRefusal> refusal = CheckPaymentParts(parts, back);
+    ASSERT_EQ(refusal.has_value(), c.refused.has_value())
+        << c.name << (refusal ? ": " + refusal->message : "");
+    if (refusal) {
+      EXPECT_EQ(refusal->part, *c.refused) << c.name;
+    }
+  }
   TPaymentParts bonus;
   bonus.cash = Money(60);
   bonus.bonus = Money(40);

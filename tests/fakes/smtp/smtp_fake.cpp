@@ -79,6 +79,11 @@ void SmtpFake::RefuseRecipient(const std::string& address) {
   refused_.insert(address);
 }
 
+void SmtpFake::AcceptRecipient(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  refused_.erase(address);
+}
+
 std::vector<SmtpFake::Letter> SmtpFake::Letters() const {
   std::lock_guard lock(mutex_);
   return letters_;

@@ -29,6 +29,7 @@ class SmtpFake {
   int port() const { return port_; }
   std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
   void RefuseRecipient(const std::string& address);
+  void AcceptRecipient(const std::string& address);
   void RefuseLogin() { refuse_login_ = true; }
   std::vector<Letter> Letters() const;
 

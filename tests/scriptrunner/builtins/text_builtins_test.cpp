@@ -20,6 +20,8 @@ TEST(TextBuiltins, TrimCaseSubstringsAndCharacters) {
       {"qvsc_QuotedStr('it''s', '''')", "''it''s''"},
       {"qvsc_QuotedStr('abc', '')", "'abc'"},
       {"qvsc_QuotedStr(NULL, '')", "null"},
+      {"qvsc_QuotedStr('Жук', 'Ж')", "'ЖЖЖукЖ'"},  // the quote is a whole character
+      {"qvsc_QuotedStr('дім', '№')", "'№дім№'"},
       {"qvsc_CRLF()", "'\r\n'"},
       {"qvsc_Copy('abcdef', 0, 2)", "'ab'"},
       {"qvsc_Copy('abcdef', 5, 10)", "'ef'"},
@@ -132,6 +134,9 @@ TEST(TextBuiltins, CsvLinesFillTheItemsOfAVariable) {
       {items, "'4: x |y|null'", "N = qvsc_ParseCSVLine(A, ' x ;y;  ;', '', ';', 1);"},
       {items, "'2:a|b|null'", "N = qvsc_ParseCSVLine(A, 'a,b,   ', '', ',', 0);"},
       {"qvsc_ParseCSVLine('computed', 'a,b', '', '', 0)", "int 2"},
+      // Quotes and delimiters are whole characters of any alphabet.
+      {items, "'2:дім|кіт|null'", "N = qvsc_ParseCSVLine(A, 'дім№кіт', '\"', '№', 0);"},
+      {items, "'2:а,№б|в|null'", "N = qvsc_ParseCSVLine(A, '№а,№№б№,в', '№', '', 0);"},
   });
 }
 

@@ -24,8 +24,10 @@ std::string CalledBlockText(const std::string& text) {
   return head.starts_with("EXECUTE") || head.starts_with("CREATE") ? text : "EXECUTE QVSBLOCK " + text;
 }
 
-// All items and keys of `from`, or its one value.
+// All items and keys of `from`, or its one value. A value the target's type refuses leaves the
+// target as it was.
 void CopyItems(TVar& to, const TVar& from) {
+  (void)ValueForType(to, from.GetItemByIndex(0));
   to.ClearItems(false);
   for (int i = 0; i < from.GetItemCount(); ++i) {
     to.SetItem(i, from.GetItemByIndex(i));

@@ -3,6 +3,7 @@
 
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
@@ -45,7 +46,7 @@ void Query(EvalStack& stack, BlockHost* host, Variant& result, bool masked) {
   const bool accepted = WithPrompter(
       host, [&](TBlockPrompter& prompter) { return prompter.InputQuery(caption, prompt, value, masked); });
   if (accepted && target != nullptr) {
-    target->SetValue(Variant(value));
+    StoreTyped(*target, Variant(value));
   }
   result = Variant(accepted);
 }

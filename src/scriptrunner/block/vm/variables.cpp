@@ -196,6 +196,11 @@ Variant TVar::GetItemByIndexOrKey(const Variant& key) const {
 
 void TVar::SetItem(int index, const Variant& value) {
   CheckItemIndex(index);
+  if (index == 0) {
+    // Item 0 is the variable's value, which must fit its type; the other items hold what they get.
+    SetFirstItem(ValueForType(*this, value));
+    return;
+  }
   SyncFirstItem();
   if (items_.empty() && value_.IsArray()) {
     value_ = Variant::Null();  // an empty array gains its first member
@@ -204,9 +209,15 @@ void TVar::SetItem(int index, const Variant& value) {
     items_.resize(static_cast<std::size_t>(index) + 1);
   }
   items_[static_cast<std::size_t>(index)] = value;
-  if (index == 0) {
-    value_ = value;
+}
+
+void TVar::SetFirstItem(Variant value) {
+  SyncFirstItem();
+  if (items_.empty()) {
+    items_.emplace_back();
   }
+  items_[0] = value;
+  value_ = std::move(value);
 }
 
 void TVar::SetItemByIndexOrKey(const Variant& key, const Variant& value) {

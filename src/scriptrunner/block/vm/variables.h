@@ -165,6 +165,7 @@ class TVar : public TVarDeclaration {
   Variant value_ = Variant::Null();
   // Brings the first item up to the value where appends changed the value alone.
   void SyncFirstItem();
+  void SetFirstItem(Variant value);
 
   std::vector<std::optional<Variant>> items_;
   bool first_item_is_value_ = false;  // items_[0] stands for value_ (after appends)

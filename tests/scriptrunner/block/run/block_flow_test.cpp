@@ -137,12 +137,15 @@ TEST_F(BlockRun, InputDefaultsAndOutputValuesStayAfterExecute) {
 }
 
 TEST_F(BlockRun, OutputVariablesAsJson) {
-  Run("EXECUTE QVSBLOCK RETURNS (N INTEGER, S VARCHAR(20), F DOUBLE PRECISION, B BOOLEAN, E INTEGER) AS\n"
-      "BEGIN\n  N = 3000; S = 'a\"b'; F = 1.5; B = TRUE;\nEND");
+  Run("EXECUTE QVSBLOCK RETURNS (N INTEGER, S VARCHAR(20), F DOUBLE PRECISION, B BOOLEAN, E INTEGER,\n"
+      "  D DATE, T TIMESTAMP) AS\n"
+      "BEGIN\n  N = 3000; S = 'a\"b'; F = 1.5; B = TRUE; D = '09.03.2026'; T = '09.03.2026 18:00';\nEND");
+  // Dates are their day numbers, whatever the program's date texts look like.
   EXPECT_EQ(GetOutputAsJson(block_),
-            "{\"output\":{\"count\":5,\"items\":[{\"name\":\"N\",\"value\":3000},"
+            "{\"output\":{\"count\":7,\"items\":[{\"name\":\"N\",\"value\":3000},"
             "{\"name\":\"S\",\"value\":\"a\\\"b\"},{\"name\":\"F\",\"value\":1.5},"
-            "{\"name\":\"B\",\"value\":true},{\"name\":\"E\",\"value\":null}]}}");
+            "{\"name\":\"B\",\"value\":true},{\"name\":\"E\",\"value\":null},"
+            "{\"name\":\"D\",\"value\":46090},{\"name\":\"T\",\"value\":46090.75}]}}");
   Run("EXECUTE QVSBLOCK AS BEGIN END");
   EXPECT_EQ(GetOutputAsJson(block_), "{\"output\":{\"count\":0,\"items\":[]}}");
 }

@@ -51,12 +51,19 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
        "FOR SELECT N FROM M INTO :N DO INSERT INTO M (N) VALUES (:N + 10000);\n"
        "SELECT COUNT(*) FROM M INTO :I; R = I;",
        {"6000"}},
-      // A COMMIT in the body ends no loop.
+      // A COMMIT or DDL in the body ends no loop.
       {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE S NUMERIC(18,2) = 0; DECLARE VARIABLE I INTEGER = "
        "0;",
        "DELETE FROM M; WHILE (I < 1000) DO BEGIN INSERT INTO M (N) VALUES (:I); I = I + 1; END\n"
        "FOR SELECT N FROM M INTO :N DO BEGIN IF (N = 500) THEN COMMIT; S = S + N; END R = S;",
        {"499500.00"}},
+      {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE S NUMERIC(18,2) = 0;",
+       "FOR SELECT N FROM M INTO :N DO BEGIN\n"
+       "  IF (N = 500) THEN EXECUTE STATEMENT 'CREATE TABLE X500 (A INTEGER)';\n"
+       "  S = S + N;\n"
+       "END\n"
+       "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'X500' INTO :N; R = S || ' ' || N;",
+       {"499500.00 1.00"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.declarations) + " " + c.body);

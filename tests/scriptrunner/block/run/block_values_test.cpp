@@ -122,6 +122,44 @@ TEST_F(BlockValues, ConditionsFollowTheBlocksRuleWhereverTheyAreComputed) {
             Rows{"3.5"});
 }
 
+// The value of a typed variable obeys its type however it is stored: an item store at index 0, the
+// outputs of a called block and the variables a built-in writes into.
+TEST_F(BlockValues, TypedVariablesRefuseWhatTheirTypeCannotHoldOnEveryPath) {
+  const std::string big = "DECLARE VARIABLE BIG VARIANT = 'x'; DECLARE VARIABLE J INTEGER = 0;";
+  const std::string grow = "WHILE (J < 15) DO BEGIN BIG = BIG || BIG; J = J + 1; END ";  // 32 KB
+  const std::string callee =
+      "DECLARE VARIABLE F VARCHAR(200) = 'EXECUTE QVSBLOCK (B VARIANT) RETURNS (D VARIANT) AS BEGIN D = B; "
+      "END';";
+  const struct {
+    std::string declarations;
+    std::string body;
+    const char* expected;
+  } cases[] = {
+      {"DECLARE VARIABLE V VARCHAR(10);" + big, grow + "V[0] = BIG; R = qvsc_Length(V);", kOutOfRange},
+      {"DECLARE VARIABLE V VARCHAR(10);" + big + callee,
+       grow + "EXECUTE QVSBLOCK F (BIG) RETURNING_VALUES V; R = qvsc_Length(V);", kOutOfRange},
+      {"DECLARE VARIABLE V VARCHAR(10);" + big, grow + "qvsc_preg_Match('(x+)', BIG, V); R = qvsc_Length(V);",
+       kOutOfRange},
+      {"DECLARE VARIABLE I SMALLINT;", "I[0] = 100000; R = I;", kOutOfRange},
+      {"DECLARE VARIABLE I SMALLINT;" + callee, "EXECUTE QVSBLOCK F (70000) RETURNING_VALUES I; R = I;",
+       kOutOfRange},
+      {"DECLARE VARIABLE Y VARCHAR(2); DECLARE VARIABLE M INTEGER; DECLARE VARIABLE D INTEGER;",
+       "qvsc_DecodeDate(qvsc_EncodeDate(2026, 3, 9), Y, M, D); R = Y;", kOutOfRange},
+      {"DECLARE VARIABLE V VARCHAR(10) = 'kept';" + big + callee,
+       grow + "TRY EXECUTE QVSBLOCK F (BIG) RETURNING_VALUES V; EXCEPT END R = V;", "kept"},
+      // What fits is stored converted to the type, and the other items stay as they are given.
+      {"DECLARE VARIABLE N NUMERIC(15,2);" + callee,
+       "EXECUTE QVSBLOCK F (1.005) RETURNING_VALUES N; N[1] = 'note'; R = N || ' ' || N[1];", "1.01 note"},
+      {"DECLARE VARIABLE I INTEGER;", "I[0] = '42'; R = I + 1;", "43"},
+      {"DECLARE VARIABLE Y VARCHAR(4); DECLARE VARIABLE M SMALLINT; DECLARE VARIABLE D INTEGER;",
+       "qvsc_DecodeDate(qvsc_EncodeDate(2026, 3, 9), Y, M, D); R = Y || '-' || M || '-' || D;", "2026-3-9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", c.declarations, c.body)), Rows{c.expected});
+  }
+}
+
 TEST_F(BlockValues, OverflowIsCaughtByTry) {
   EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "DECLARE VARIABLE B BIGINT = 9223372036854775807;",
                              "TRY B = B + 1; EXCEPT R = 'caught, ' || B; END")),

@@ -212,19 +212,17 @@ TEST_F(QvsscriptBlock, KillTimerStopsARunningBlock) {
   EXPECT_EQ(Query("SELECT A FROM T ORDER BY A"), (Rows{"1"}));
 }
 
-// A user who is not root, with nothing set up: the program prepares the engine's folders itself.
+// A user who is not root, with nothing set up and no environment at all: the program prepares the
+// engine's folders itself.
 TEST_F(QvsscriptBlock, RunsForAnUnprivilegedUserWithoutEnvironment) {
   const auto open_to_all = [](const std::filesystem::path& path) { chmod(path.c_str(), 0777); };
-  std::filesystem::create_directories(dir_.path() / "tmp");
   open_to_all(dir_.path());
-  open_to_all(dir_.path() / "tmp");
   std::ofstream(Path("s.sql")) << Database() << "INSERT INTO T VALUES (1, 'ok');\nCOMMIT;\n";
   chmod(Path("s.sql").c_str(), 0644);
   // As root the test drops to "nobody"; anyone else is unprivileged already.
   const std::string as_user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const std::string command = "cd '" + dir_.path().string() + "' && " + as_user +
-                              "env -i PATH=/usr/bin:/bin TMPDIR='" + Path("tmp") + "' '" + QVSSCRIPT_PROGRAM +
-                              "' -I '" + Path("s.sql") + "' </dev/null 2>&1";
+  const std::string command = "cd '" + dir_.path().string() + "' && " + as_user + "env -i '" +
+                              QVSSCRIPT_PROGRAM + "' -I '" + Path("s.sql") + "' </dev/null 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   char buffer[4096];
   std::size_t read = 0;

@@ -1,0 +1,247 @@
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "cashdesk/time_accounting_window.h"
+#include "cashdesk/time_bonus_dialog.h"
+#include "cashdesk/vesk_dialogs.h"
+#include "cashdesk/vesk_main.h"
+#include "cashdesk/vet_client_panel.h"
+#include "cashdesk/vet_window.h"
+#include "common/core/abort.h"
+#include "fb/error.h"
+#include "fb/transaction.h"
+#include "gui/data_grid.h"
+#include "gui/mdi_area.h"
+#include "program_test.h"
+#include "temp_database.h"
+
+namespace cashdesk {
+namespace {
+
+// The cash desk's time accounting and veterinary windows, opened by their buttons on the demo shop.
+class SideWindowsTest : public common::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    main_ = std::make_unique<TfrmVeskMain>(Place());
+    main_->FormCreate();
+    main_->FormCreateVesk();
+    dialogs_ = CreateVeskDialogs(*main_);
+    main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
+    main_->SetModalRunner([this](QDialog& dialog) {
+      shown_.push_back(dialog.objectName());
+      return answer_ ? answer_(dialog) : false;
+    });
+  }
+  void TearDown() override {
+    dialogs_.reset();
+    main_.reset();
+    ProgramTest::TearDown();
+  }
+
+  void Exec(const std::string& sql) {
+    fb::Transaction tx(db_);
+    tx.Start();
+    db_.ExecuteImmediate(tx, sql);
+    tx.Commit();
+  }
+  std::string Row(const std::string& sql) {
+    const auto rows = testsupport::QueryRows(shop_.path(), sql);
+    return rows.empty() ? "" : rows.front();
+  }
+  // A scanned code as the main window passes it; a refusal's silent abort ends the scan.
+  void Scan(common::TfrmParentBase& window, const QString& code) {
+    try {
+      window.ScanInput(code);
+    } catch (const common::AbortError&) {
+    }
+    QCoreApplication::processEvents();
+  }
+  std::string LastMessage() const {
+    return prompter_->asked().empty() ? "" : prompter_->asked().back().question.text.toStdString();
+  }
+
+  std::unique_ptr<TfrmVeskMain> main_;
+  std::unique_ptr<TVeskDialogs> dialogs_;
+  std::vector<QString> shown_;
+  std::function<bool(QDialog&)> answer_;
+};
+
+// The demo's 1 h 10 min session of client 240 at 60 грн an hour becomes a check of 70 minutes, shown
+// in the check viewer; the window closes.
+TEST_F(SideWindowsTest, TheTimeWindowBillsASessionIntoTheCheckViewer) {
+  main_->ToolButton(QStringLiteral("tbtTimeAcc"))->trigger();
+  TfrmTimeAcc* time = main_->ActiveTimeAccounting();
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(time->windowTitle(), QStringLiteral("Облік часу"));
+  data::SqlDataSet& sessions = time->fdsActiveClients();
+  EXPECT_EQ(sessions.RecordCount(), 2);
+  ASSERT_TRUE(sessions.Locate("CLIENT_ID", 240));
+  EXPECT_EQ(time->ClientID(), 240);
+  const int minutes = static_cast<int>(sessions.FieldByName("TIME_CALC").AsInteger() / 60);
+  EXPECT_GE(minutes, 70);
+  time->btnMakeCheckClick();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(shown_.empty());
+  EXPECT_EQ(shown_.back(), QStringLiteral("dlgShowCheck"));
+  EXPECT_EQ(
+      Row("select cast(b.amount as integer) || ' ' || c.sll_summ from out_check c join out_checkbody b on "
+          "b.check_id = c.id where c.ext_contragent = 240"),
+      std::to_string(minutes) + " " + std::to_string(minutes) + ".00");
+  EXPECT_EQ(main_->ActiveTimeAccounting(), nullptr) << "the window closes after the check";
+}
+
+// A scanned card starts a session, a second one for the same client is refused; the bonus dialog puts
+// hours on the card of the client it scans, for an administrator only.
+TEST_F(SideWindowsTest, ACardStartsASessionAndTheBonusDialogPutsHoursOnIt) {
+  TfrmTimeAcc* time = main_->OpenTimeAccounting();
+  ASSERT_NE(time, nullptr);
+  Scan(*time, QStringLiteral("9900000002411"));
+  EXPECT_EQ(time->fdsActiveClients().RecordCount(), 3);
+  EXPECT_THROW(time->ScanInput(QStringLiteral("9900000002411")), fb::Error);
+  EXPECT_EQ(time->fdsActiveClients().RecordCount(), 3);
+  EXPECT_FALSE(time->fdsActiveClients().IsEditing());
+
+  std::vector<std::string> refusals;
+  answer_ = [&](QDialog& dialog) {
+    auto& bonus = dynamic_cast<TdlgAddTimeBonus&>(dialog);
+    bonus.edtBonusHours()->setText(QStringLiteral("2"));
+    bonus.edtAdminName()->setText(QStringLiteral("oksana"));
+    bonus.edtAdminPass()->setText(QStringLiteral("kasa-2024"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      prompter_->Queue(gui::Answer::kOk);
+      try {
+        bonus.btnOKClick();
+        return true;
+      } catch (const common::AbortError&) {
+        refusals.push_back(LastMessage());
+      }
+      bonus.ScanBarcode(QStringLiteral("9900000002411"));
+      EXPECT_EQ(bonus.ClientName(), QStringLiteral("Гаврилюк Д."));
+    }
+    return false;
+  };
+  time->btnAddBonusClick();
+  EXPECT_EQ(refusals, std::vector<std::string>{"Проскануйте картку клієнта, якому нараховуються бонуси."});
+  EXPECT_EQ(LastMessage(), "Бонуси успішно дораховано.");
+  EXPECT_EQ(Row("select sum(amount) from time_accounting where client_id = 241"),
+            std::to_string(18000 + 7200));
+
+  // The next use starts empty: the last client is not kept.
+  answer_ = [&](QDialog& dialog) {
+    auto& bonus = dynamic_cast<TdlgAddTimeBonus&>(dialog);
+    EXPECT_EQ(bonus.ClientID(), 0);
+    EXPECT_TRUE(bonus.edtAdminName()->text().isEmpty());
+    return false;
+  };
+  time->btnAddBonusClick();
+}
+
+// A clinic card brings its client with the earlier visits; the services scanned go into a new check of
+// the client, an unknown code is refused, the kind of visit is kept and the doctor's button closes it.
+TEST_F(SideWindowsTest, AVeterinaryVisitIsBilledIntoTheClientsCheck) {
+  main_->ToolButton(QStringLiteral("tbtVetService"))->trigger();
+  TfrmVetService* vet = main_->ActiveVetService();
+  ASSERT_NE(vet, nullptr);
+  EXPECT_TRUE(vet->fdsHeaders().IsEmpty()) << "no visit today yet";
+  EXPECT_TRUE(vet->egrHistory()->isHidden());
+  Scan(*vet, QStringLiteral("2220000002455"));
+  EXPECT_EQ(vet->ClientID(), 245);
+  EXPECT_EQ(vet->ClientPanel()->edtClientName()->text(), QStringLiteral("Ковальчук Ігор Васильович"));
+  EXPECT_FALSE(vet->egrHistory()->isHidden());
+  EXPECT_TRUE(vet->fdsHistory().Locate("ID", 245)) << "Rex's vaccination";
+
+  Scan(*vet, QStringLiteral("2000000024516"));
+  const int check = vet->CheckID();
+  ASSERT_GT(check, 0);
+  Scan(*vet, QStringLiteral("2901234004506"));
+  prompter_->Queue(gui::Answer::kOk);
+  Scan(*vet, QStringLiteral("2000000099996"));
+  EXPECT_EQ(LastMessage(), "Код 2000000099996 в базі даних не зареєстрований.");
+  EXPECT_EQ(Row("select list(tovar_id || 'x' || amount, ' ') from (select tovar_id, amount from "
+                "out_checkbody where "
+                "check_id = " +
+                std::to_string(check) + " order by paper_pos)"),
+            "2451x1.000 1234x0.450");
+
+  vet->fdsHeaders().Edit();
+  vet->fdsHeaders().FieldByName("CHECK_TYPE").SetAsInteger(1);
+  EXPECT_EQ(Row("select type_id from cr_vet_checktypes where check_id = " + std::to_string(check)), "1");
+  // 350 for the visit and 0.45 kg of cheese at 420, less the card holders' 3% on dairy products.
+  EXPECT_EQ(vet->lblCheckSumm()->text().toStdString(), "Всього по чеку: 533,33 ₴");
+
+  QPushButton* doctor = vet->findChild<QPushButton*>(QStringLiteral("btnWorker24"));
+  ASSERT_NE(doctor, nullptr);
+  doctor->click();
+  EXPECT_EQ(Row("select coalesce(ext_contragent, '-') || ' ' || coalesce(operator, '-') || ' ' || commited "
+                "|| ' ' || "
+                "sll_summ from out_check where id = " +
+                std::to_string(check)),
+            "245 24 1 533.33");
+  EXPECT_EQ(vet->ClientID(), -1);
+}
+
+// A name typed while no client is chosen makes a new client of the clinic, who becomes the client of
+// the open check; the search finds a client from the third character.
+TEST_F(SideWindowsTest, ANewClientTypedIntoTheCardTakesTheOpenCheck) {
+  TfrmVetService* vet = main_->OpenVetService();
+  ASSERT_NE(vet, nullptr);
+  Scan(*vet, QStringLiteral("2000000024530"));
+  const int check = vet->CheckID();
+  ASSERT_GT(check, 0);
+  TVetClientPanel* card = vet->ClientPanel();
+  card->edtPhone()->setText(QStringLiteral("+380501234567"));
+  Q_EMIT card->edtPhone()->editingFinished();
+  EXPECT_EQ(Row("select count(*) from r_contragents where phone = '+380501234567'"), "0")
+      << "no client without a name";
+  card->edtClientName()->setText(QStringLiteral("Мельник Ольга"));
+  Q_EMIT card->edtClientName()->editingFinished();
+  const std::string client = Row("select id from r_contragents where name = 'Мельник Ольга'");
+  ASSERT_FALSE(client.empty());
+  EXPECT_EQ(Row("select ctype || ' ' || alias || ' ' || phone from r_contragents where id = " + client),
+            "9 Мельник Ольга +380501234567");
+  EXPECT_EQ(Row("select ext_contragent from out_check where id = " + std::to_string(check)), client);
+
+  vet->SetClientID(-1);
+  card->Search(QStringLiteral("Ко"));
+  EXPECT_FALSE(card->PredictPanel()->isVisible());
+  card->Search(QStringLiteral("кОВальч"));
+  EXPECT_FALSE(card->PredictPanel()->isHidden());
+  EXPECT_EQ(card->fdsPredictions().RecordCount(), 1);
+  card->TakePrediction();
+  EXPECT_EQ(vet->ClientID(), 245);
+  EXPECT_TRUE(card->PredictPanel()->isHidden());
+}
+
+// "Відмінити поточний чек" in the veterinary window opens a closed check again after a login, but not
+// a fiscal one before its storno.
+TEST_F(SideWindowsTest, AClosedVisitOpensAgainUnlessItIsFiscal) {
+  TfrmVetService* vet = main_->OpenVetService();
+  ASSERT_NE(vet, nullptr);
+  Scan(*vet, QStringLiteral("2000000024516"));
+  const int check = vet->CheckID();
+  vet->WorkerButtonClick(24);
+  ASSERT_TRUE(vet->fdsHeaders().Locate("ID", check));
+  main_->ToolButton(QStringLiteral("tbtDrop"))->trigger();
+  EXPECT_EQ(Row("select commited from out_check where id = " + std::to_string(check)), "0");
+
+  vet->WorkerButtonClick(24);
+  Exec("update out_check set ordertaxnum = '4000123456-77' where id = " + std::to_string(check));
+  vet->fdsHeaders().FullRefresh();
+  ASSERT_TRUE(vet->fdsHeaders().Locate("ID", check));
+  prompter_->Queue(gui::Answer::kOk);
+  try {
+    vet->DeleteCheck();
+  } catch (const common::AbortError&) {
+  }
+  EXPECT_EQ(LastMessage(), "Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування.");
+  EXPECT_EQ(Row("select commited from out_check where id = " + std::to_string(check)), "1");
+}
+
+}  // namespace
+}  // namespace cashdesk
