@@ -3,6 +3,10 @@
 // Prints each time and the ratio block/PSQL; fails when a loop's result differs between the two.
 //
 //   block_vm [PASSES [ROUNDS]]   (1000000 and 3 by default; the append loop makes twice PASSES)
+//   block_vm --scripts DIR [PASSES]
+//                                writes the database and the loops' scripts into DIR and runs none,
+//                                for an outside timer: DIR/loopN.block.sql is run with
+//                                `qvsscript FILE -S`, DIR/loopN.psql.sql with `isql-fb -q -b -i FILE`
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -103,26 +108,54 @@ std::vector<std::string> Results(const std::string& database, const std::string&
   return values;
 }
 
+void CreateDatabase(const std::string& database, const std::string& script) {
+  std::ofstream(script, std::ios::binary)
+      << "SET SQL DIALECT 3;\nCREATE DATABASE '" + database +
+             "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
+             "CREATE TABLE RESULTS (LOOP_NAME VARCHAR(20), VALUE_TEXT VARCHAR(100));\nCOMMIT;\n";
+  TimedRun({"isql-fb", "-q", "-b", "-i", script});
+}
+
+int WriteScripts(const std::filesystem::path& dir, long passes) {
+  std::filesystem::create_directories(dir);
+  const std::string database = (dir / "loops.fdb").string();
+  std::filesystem::remove(database);
+  CreateDatabase(database, (dir / "create.sql").string());
+  int index = 0;
+  for (const Loop& loop : kLoops) {
+    const std::string name = "loop" + std::to_string(++index);
+    std::ofstream(dir / (name + ".block.sql"), std::ios::binary)
+        << Script(database, WithPasses(loop.block, passes), name, true);
+    if (*loop.psql != '\0') {
+      std::ofstream(dir / (name + ".psql.sql"), std::ios::binary)
+          << Script(database, WithPasses(loop.psql, passes), name, false);
+    }
+  }
+  std::printf("%s: loops.fdb and the scripts of %d loops, %ld passes\n", dir.c_str(), index, passes);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long passes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
-  const long rounds = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 3;
+  const bool scripts_only = argc > 2 && std::string(argv[1]) == "--scripts";
+  const int first_number = scripts_only ? 3 : 1;
+  const long passes = argc > first_number ? std::strtol(argv[first_number], nullptr, 10) : 1000000;
+  const long rounds = !scripts_only && argc > 2 ? std::strtol(argv[2], nullptr, 10) : 3;
   if (passes <= 0 || rounds <= 0) {
-    std::fprintf(stderr, "usage: block_vm [PASSES [ROUNDS]]\n");
+    std::fprintf(stderr, "usage: block_vm [PASSES [ROUNDS]] | block_vm --scripts DIR [PASSES]\n");
     return 2;
   }
   try {
     fb::PrepareEmbeddedEngine();
+    if (scripts_only) {
+      return WriteScripts(argv[2], passes);
+    }
     const testsupport::TempDir dir;
     const std::string database = (dir.path() / "loops.fdb").string();
     const std::string script = (dir.path() / "loop.sql").string();
     // One process at a time holds the database: the embedded engine may lock it for itself.
-    std::ofstream(script, std::ios::binary)
-        << "SET SQL DIALECT 3;\nCREATE DATABASE '" + database +
-               "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
-               "CREATE TABLE RESULTS (LOOP_NAME VARCHAR(20), VALUE_TEXT VARCHAR(100));\nCOMMIT;\n";
-    TimedRun({"isql-fb", "-q", "-b", "-i", script});
+    CreateDatabase(database, script);
     std::printf("%ld passes, best of %ld rounds, whole processes\n", passes, rounds);
     int index = 0;
     for (const Loop& loop : kLoops) {

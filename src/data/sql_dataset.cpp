@@ -1,9 +1,12 @@
 #include "data/sql_dataset.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "data/data_error.h"
 #include "data/value_compare.h"
+#include "fb/error.h"
 #include "fb/sql_params.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -13,6 +16,8 @@ namespace {
 
 const fb::Value kNull;
 constexpr std::string_view kSavepoint = "TORNEL_DATA_POST";
+constexpr auto kLockWait = std::chrono::seconds(2);
+constexpr auto kLockRetryPause = std::chrono::milliseconds(20);
 
 using fb::SqlType;
 
@@ -330,6 +335,23 @@ std::uint64_t SqlDataSet::Execute(fb::Transaction& tx, const Prepared& statement
 }
 
 void SqlDataSet::RunInSavepoint(const std::function<void(fb::Transaction&)>& action) {
+  // Posts of two workstations that touch one row (a goods item's stock total) meet for a moment;
+  // an auto-committed post is its own transaction and waits the other's commit out.
+  const auto give_up = std::chrono::steady_clock::now() + kLockWait;
+  for (;;) {
+    try {
+      RunInSavepointOnce(action);
+      return;
+    } catch (const fb::Error& error) {
+      if (!auto_commit_ || !fb::IsLockConflict(error) || std::chrono::steady_clock::now() >= give_up) {
+        throw;
+      }
+    }
+    std::this_thread::sleep_for(kLockRetryPause);
+  }
+}
+
+void SqlDataSet::RunInSavepointOnce(const std::function<void(fb::Transaction&)>& action) {
   fb::Transaction& tx = WriteTransaction();
   tx.EnsureStarted();
   tx.ExecuteImmediate("SAVEPOINT " + std::string(kSavepoint));

@@ -94,6 +94,8 @@ class SqlDataSet : public DataSet {
   DataSet* master() const { return master_; }
   // Switches the waiting for the end of a master scroll; switching it off applies a pending reopen.
   void SetWaitEndMasterScroll(bool wait);
+  // A reopen waits for the master's cursor to rest: the rows do not follow the master yet.
+  bool ReopenPending() const { return pending_ != 0; }
 
   // Reads the rows as Open would, through `transaction`, without touching the dataset: a worker
   // thread may run it while the main thread leaves the select and its parameters alone.
@@ -131,6 +133,7 @@ class SqlDataSet : public DataSet {
   fb::Transaction& WriteTransaction() const;
   void AssignGenerators(GeneratorApply when, bool only_empty);
   void RunInSavepoint(const std::function<void(fb::Transaction&)>& action);
+  void RunInSavepointOnce(const std::function<void(fb::Transaction&)>& action);
   void Execute(fb::Transaction& tx, const std::string& sql, const std::vector<fb::Value>& old_values,
                const std::vector<fb::Value>& values);
   // Returns the rows affected.

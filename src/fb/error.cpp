@@ -31,4 +31,9 @@ bool IsServerUnavailable(const Error& error) {
   return error.HasGdsCode(kGdsServerUnavailable);
 }
 
+bool IsLockConflict(const Error& error) {
+  return error.HasGdsCode(kGdsDeadlock) || error.HasGdsCode(kGdsLockConflict) ||
+         error.HasGdsCode(kGdsUpdateConflict);
+}
+
 }  // namespace fb

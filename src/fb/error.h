@@ -31,6 +31,9 @@ inline constexpr std::int64_t kGdsDatabaseUnavailable = 335544344;
 inline constexpr std::int64_t kGdsServerUnavailable = 335544721;
 inline constexpr std::int64_t kGdsConnectionLostFirst = 335544720;
 inline constexpr std::int64_t kGdsConnectionLostLast = 335544729;
+inline constexpr std::int64_t kGdsDeadlock = 335544336;
+inline constexpr std::int64_t kGdsLockConflict = 335544345;
+inline constexpr std::int64_t kGdsUpdateConflict = 335544451;
 
 // The link to the server broke (network read/write errors and their kin).
 bool IsConnectionLost(const Error& error);
@@ -38,5 +41,7 @@ bool IsConnectionLost(const Error& error);
 bool IsDatabaseUnavailable(const Error& error);
 // No server answered at the given address.
 bool IsServerUnavailable(const Error& error);
+// Another transaction holds a row this one tried to change (or changed it and committed meanwhile).
+bool IsLockConflict(const Error& error);
 
 }  // namespace fb

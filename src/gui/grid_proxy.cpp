@@ -304,7 +304,8 @@ QVariant GridProxyModel::headerData(int section, Qt::Orientation orientation, in
   if (orientation == Qt::Horizontal && section < static_cast<int>(columns_.size())) {
     const GridColumn& c = columns_[section];
     if (role == Qt::DisplayRole) {
-      return c.title;
+      // "Прихід|Кількість": the shared title over the column's own, on two title rows.
+      return QString(c.title).replace(QLatin1Char('|'), QLatin1Char('\n'));
     }
     if (role == Qt::ToolTipRole) {
       return c.tooltip.isEmpty() ? c.title : c.tooltip;

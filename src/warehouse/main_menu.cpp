@@ -57,7 +57,7 @@ constexpr TMenuEntry kMenu[] = {
     {"mniReports", "mniRepSaleStat", "Статистика продаж по групах товару", "RepSalesStats", kOpenWindow,
      "TfrmRpSaleStat"},
     {"mniReports", "mniRepSaleGraph", "Статистика продаж (графік)", "RepSalesGraph", kOpenWindow,
-     "TfrmGrGroupSales", false},
+     "TfrmGrGroupSales"},
     {"mniReports", "mniRepSalesByProvider", "Статистика продаж по постачальниках", "RepSalesByProvider",
      kOpenWindow, "TfrmRpSalesByProvider"},
     {"mniReports", "mniRepPurchases", "Звіт по покупках клієнтів", "RepPurchases", kOpenWindow,

@@ -14,7 +14,7 @@ namespace warehouse {
 namespace {
 
 constexpr int kBarHeight = 36;
-constexpr int kSummaryWidth = 400;
+constexpr int kSummaryWidth = 480;
 constexpr int kPaymentDoc = 8;
 constexpr int kStoragePlace = 1;
 const QString kIndent = QStringLiteral("    ");
@@ -161,7 +161,11 @@ TfrmRpCashdesk::TfrmRpCashdesk(common::TdlgTovarHistory* history, TModalRunner r
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Касовий звіт"));
   fds_summary_.SetSelectSql("select * from get_cashreport_summary(:REP_DATE, :STORAGE, :CASHDESK)");
-  fds_sold_.SetSelectSql("select * from get_cashreport_union(:CACHEDESK_ID, :STORAGE_ID, :REPORT_DATE)");
+  // The cash desk's own columns of the procedure are not the report's.
+  fds_sold_.SetSelectSql(
+      "select group_id, tovar_id, tovar_code, tovar_name, tovar_price, tovar_amount, tovar_summ, tovar_redc, "
+      "tovar_storage, tovar_cachedesk, operator_id, operator_name "
+      "from get_cashreport_union(:CACHEDESK_ID, :STORAGE_ID, :REPORT_DATE)");
   RegisterDataSet(fds_summary_);
   RegisterDataSet(fds_sold_);
   QWidget* bar = NewButtonRow(
@@ -220,6 +224,7 @@ void TfrmRpCashdesk::InitChild() {
 void TfrmRpCashdesk::LoadSettings() {
   TfrmParentChild::LoadSettings();
   ApplyMoneyColumns(summary_, fds_summary_, kSummaryLabels, FormSettings());
+  ShowAsMoney(fds_sold_, {"TOVAR_AMOUNT"});
   ApplyMoneyColumns(sold_, fds_sold_, kSoldLabels, FormSettings());
 }
 

@@ -173,6 +173,10 @@ void TfrmServClients::ReloadForm() {
 void TfrmServClients::LoadSettings() {
   TfrmParentChild::LoadSettings();
   common::ApplyFieldLabels(fds_services_, kServiceLabels);
+  if (fds_services_.Active()) {
+    fds_services_.FieldByName("TOVAR_AMOUNT").set_display_format("#,##0.000");
+    fds_services_.FieldByName("TOVAR_PRICE").set_display_format("#,##0.00");
+  }
   if (edb_services_->source_model() == nullptr && fds_services_.Active()) {
     edb_services_->SetModel(model_.get());
   }

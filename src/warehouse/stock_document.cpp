@@ -203,6 +203,25 @@ QLabel* TfrmStockDoc::AddBarLabel(const char* beside, const char* name) {
   return label;
 }
 
+void TfrmStockDoc::SetLineValues(std::initializer_list<std::pair<const char*, fb::Value>> values) {
+  data::SqlDataSet& lines = fdsContents();
+  const bool ignoring = IgnorePostChanges;
+  IgnorePostChanges = true;
+  try {
+    if (!lines.IsEditing()) {
+      lines.Edit();
+    }
+    for (const auto& [name, value] : values) {
+      lines.FieldByName(name).SetValue(value);
+    }
+    lines.Post();
+  } catch (...) {
+    IgnorePostChanges = ignoring;
+    throw;
+  }
+  IgnorePostChanges = ignoring;
+}
+
 void TfrmStockDoc::ExecuteOwn(const std::string& sql,
                               const std::vector<std::pair<std::string, fb::Value>>& params) {
   common::InOwnTransaction(common::ParentMainForm()->fdbMain(), [&](fb::Transaction& transaction) {

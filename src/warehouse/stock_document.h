@@ -77,6 +77,9 @@ class TfrmStockDoc : public common::TfrmParentDoc, public TWarehouseWindow {
   QPushButton* AddBarButton(const char* beside, const char* name, const char* hint, const char* text,
                             const char* icon, std::function<void()> action);
   QLabel* AddBarLabel(const char* beside, const char* name);
+  // Sets columns of the current line (editing it first) and stores it once, without the cell hooks that
+  // store every number as it is typed.
+  void SetLineValues(std::initializer_list<std::pair<const char*, fb::Value>> values);
   // One statement of its own on the write transaction, committed at once.
   void ExecuteOwn(const std::string& sql, const std::vector<std::pair<std::string, fb::Value>>& params);
 

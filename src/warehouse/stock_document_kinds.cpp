@@ -503,6 +503,11 @@ constexpr const char* kOutReturnGLinesSource =
     "b.serial, "
     "b.deleted from out_returngbody b left join r_tovar t on t.id = b.tovar_id)";
 
+// A price list's lines are ticked by their ids in :CHECKED (",1,5,"); the tick is not stored.
+constexpr const char* kPriceLinesSource =
+    "(select p.*, iif(position(',' || p.id || ',' in cast(:CHECKED as varchar(8000))) > 0, 1, 0) as multicheck "
+    "from vw_inc_pricebody p)";
+
 // The check window reads the change and the number of edits beside the check's own columns.
 constexpr const char* kCheckSource =
     "(select c.*, c.pay_summ - c.sll_summ as rst_summ, cast(0 as integer) as closecount, "
@@ -514,7 +519,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "Видаткові накладні",
        2,
        {0, 3, 4, 5, 6, 7, 8},
-       {1, 8, 9},
+       {1, 8, 9, 19},
        "vw_out_delivery",
        "vw_out_delivery",
        "GEN_OUT_DELIVERY_ID",
@@ -534,7 +539,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "Товарні чеки",
        3,
        {0, 3, 4, 5, 6, 7, 8, 9},
-       {2},
+       {2, 19},
        kCheckSource,
        "vw_out_check",
        "GEN_OUT_CHECK_ID",
@@ -578,7 +583,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "ext_contragent = :ID",
        kPriceHeader,
        {},
-       "(select p.*, cast(0 as smallint) as multicheck from vw_inc_pricebody p)",
+       kPriceLinesSource,
        "vw_inc_pricebody",
        "GEN_INC_PRICEBODY_ID",
        "PRICE_ID",

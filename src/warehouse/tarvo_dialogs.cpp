@@ -4,6 +4,7 @@
 #include "warehouse/account_reports.h"
 #include "warehouse/aphorisms_book.h"
 #include "warehouse/cafe/cafe_windows.h"
+#include "warehouse/cash_reports.h"
 #include "warehouse/clients_reports.h"
 #include "warehouse/code_change.h"
 #include "warehouse/config_editor.h"
@@ -12,19 +13,27 @@
 #include "warehouse/db_service_window.h"
 #include "warehouse/discount_system_window.h"
 #include "warehouse/equivalent_goods.h"
+#include "warehouse/excise_report.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/goods_categories.h"
 #include "warehouse/goods_sets.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/labels_queue_window.h"
 #include "warehouse/mass_mail_window.h"
+#include "warehouse/mass_revaluation.h"
 #include "warehouse/mass_sms_window.h"
 #include "warehouse/money_reports.h"
 #include "warehouse/online_shop_window.h"
 #include "warehouse/payments_journal.h"
+#include "warehouse/price_analysis.h"
+#include "warehouse/revaluation_reports.h"
+#include "warehouse/sales_graph.h"
+#include "warehouse/sales_reports.h"
 #include "warehouse/service_report_windows.h"
 #include "warehouse/settlements_report.h"
 #include "warehouse/stock_document_windows.h"
+#include "warehouse/stock_movement_report.h"
+#include "warehouse/stock_now_report.h"
 #include "warehouse/storages_book.h"
 #include "warehouse/system_options.h"
 #include "warehouse/tarvo_main.h"
@@ -34,6 +43,33 @@ namespace warehouse {
 namespace {
 
 constexpr int kLoginWidth = 360;
+
+template <typename Window>
+void Register(TfrmTarvoMain& main, const char* class_name) {
+  main.RegisterWindow(class_name, []() -> QWidget* { return new Window; });
+}
+
+// The stock, sales, cash and repair reports and the mass revaluation.
+void RegisterReportWindows(TfrmTarvoMain& main) {
+  Register<TfrmRpRestTovar>(main, "TfrmRpRestTovar");
+  Register<TfrmRpRestsNow>(main, "TfrmRpRestsNow");
+  Register<TfrmMassRevaluate>(main, "TfrmMassRevaluate");
+  Register<TfrmPriceAnalyze>(main, "TfrmPriceAnalyze");
+  Register<TfrmRpPriceOffset>(main, "TfrmRpPriceOffset");
+  Register<TfrmRpSaleReport>(main, "TfrmRpSaleReport");
+  Register<TfrmRpSaleStat>(main, "TfrmRpSaleStat");
+  Register<TfrmGrGroupSales>(main, "TfrmGrGroupSales");
+  Register<TfrmRpClientsPurchases>(main, "TfrmRpClientsPurchases");
+  Register<TfrmRpSalesByProvider>(main, "TfrmRpSalesByProvider");
+  Register<TfrmRpNetMarketing>(main, "TfrmRpNetMarketing");
+  Register<TfrmRpCashPeriod>(main, "TfrmRpCashPeriod");
+  Register<TfrmWorkTimesReport>(main, "TfrmWorkTimesReport");
+  Register<TfrmRepECR>(main, "TfrmRepECR");
+  Register<TfrmRpRepairs>(main, "TfrmRpRepairs");
+  Register<TfrmRpReparers>(main, "TfrmRpReparers");
+  Register<TfrmRpRepairsDaily>(main, "TfrmRpRepairsDaily");
+  Register<TfrmRpRestExcise>(main, "TfrmRpRestExcise");
+}
 
 }  // namespace
 
@@ -220,6 +256,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
          dialogs->dlgGroupList.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddTovar.get()},
         run_modal);
   });
+  RegisterReportWindows(main);
   main.RegisterWindow("TfrmRepBalanceSheet", []() -> QWidget* { return new TfrmRepBalanceSheet; });
   main.RegisterWindow("TfrmRpBuhAccState", [dialogs = dialogs.get(), run_modal]() -> QWidget* {
     return new TfrmRpBuhAccState(dialogs->dlgEditEntry.get(), run_modal);

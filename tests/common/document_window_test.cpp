@@ -373,9 +373,11 @@ TEST_F(DocumentWindowTest, CopyMakesANewDocumentWithTheLiveLines) {
 }
 
 TEST_F(DocumentWindowTest, DocumentIdFindsTheDocumentWithinTenDays) {
+  // The document's counterparties are read from the transfer's own sender and receiver.
   Execute(
-      "insert into int_move (id, doc_date, doc_number, int_contragent, ext_contragent) "
-      "values (77, '2025-03-15 12:00', 'П-77', 1, 10)");
+      "insert into int_move (id, doc_date, doc_number, int_contragent, ext_contragent, snd_cagent, "
+      "rcv_cagent) "
+      "values (77, '2025-03-15 12:00', 'П-77', 1, 10, 1, 10)");
   TfrmTestDoc* window = Open();
   window->SetDocumentID(77);
   EXPECT_EQ(window->StartDate(), QDate(2025, 3, 5));
@@ -383,7 +385,9 @@ TEST_F(DocumentWindowTest, DocumentIdFindsTheDocumentWithinTenDays) {
   EXPECT_EQ(window->ExtCagent(), 10);
   EXPECT_EQ(window->DocumentID(), 77);
 
-  Execute("insert into int_move (id, doc_number, int_contragent, ext_contragent) values (78, 'П-78', 1, 10)");
+  Execute(
+      "insert into int_move (id, doc_number, int_contragent, ext_contragent, snd_cagent, rcv_cagent) "
+      "values (78, 'П-78', 1, 10, 1, 10)");
   window->SetDocumentID(78);
   EXPECT_EQ(window->StartDate(), QDate::currentDate().addDays(-10));
   EXPECT_EQ(window->StopDate(), QDate::currentDate().addDays(10));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "data/data_error.h"
 #include "shop_fixture.h"
@@ -305,6 +307,44 @@ TEST_F(PostingTest, OctetsValuesCopiedBetweenRowsStayBytes) {
   ds.FieldByName("GUID").SetValue(guid);
   ds.Post();
   EXPECT_EQ(Committed("select count(*) from tags where guid = x'00FFC3A8'")->AsInt64(), 2);
+}
+
+// Two workstations posting rows that touch one shared row (a stock total) at the same moment: the
+// later post waits for the other's commit instead of failing; a row held for good still fails.
+TEST_F(PostingTest, AutoCommittedPostWaitsOutAnotherWorkstationsShortLock) {
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released);
+    data::SqlDataSet ds;
+    ds.set_auto_commit(true);
+    OpenGoods(ds);
+    ASSERT_TRUE(ds.Locate("ID", 2));
+    fb::Attachment other = db_.Attach();
+    fb::Transaction holding(other, fb::TransactionParams::WriteReadCommitted());
+    {
+      fb::Statement lock(holding, "update goods set note = 'other desk' where id = 2");
+      lock.Execute();
+    }
+    std::thread release;
+    if (released) {
+      release = std::thread([&holding] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        holding.Commit();
+      });
+    }
+    ds.Edit();
+    ds.FieldByName("PRICE").SetAsFloat(released ? 31 : 32);
+    if (released) {
+      EXPECT_NO_THROW(ds.Post());
+      release.join();
+      EXPECT_EQ(Committed("select price from goods where id = 2")->AsDouble(), 31);
+      EXPECT_EQ(Committed("select note from goods where id = 2")->AsString(), "other desk");
+    } else {
+      EXPECT_THROW(ds.Post(), fb::Error);
+      EXPECT_TRUE(ds.IsEditing()) << "the worker's change stays to post again";
+      holding.Rollback();
+      ds.Cancel();
+    }
+  }
 }
 
 }  // namespace

@@ -36,12 +36,19 @@ void LinkOrCopy(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-ProgramProcess::ProgramProcess(std::string program) : program_(std::move(program)) {
+ProgramProcess::ProgramProcess(std::string program)
+    : own_folder_(std::in_place), folder_(own_folder_->path()) {
   const fs::path bin(TORNEL_PROGRAM_DIR);
-  LinkOrCopy(bin / program_, folder() / program_);
+  executable_ = folder_ / program;
+  LinkOrCopy(bin / program, executable_);
   if (fs::exists(bin / "tornel-defaults.ini")) {
-    fs::copy_file(bin / "tornel-defaults.ini", folder() / "tornel-defaults.ini");
+    fs::copy_file(bin / "tornel-defaults.ini", folder_ / "tornel-defaults.ini");
   }
+  env_["QT_QPA_PLATFORM"] = "offscreen";
+}
+
+ProgramProcess::ProgramProcess(fs::path executable, fs::path folder)
+    : executable_(std::move(executable)), folder_(std::move(folder)) {
   env_["QT_QPA_PLATFORM"] = "offscreen";
 }
 
@@ -69,7 +76,7 @@ void ProgramProcess::Start(const std::vector<std::string>& arguments) {
   for (const auto& [name, value] : env) {
     env_lines.push_back(name + "=" + value);
   }
-  std::vector<std::string> args{(folder() / program_).string()};
+  std::vector<std::string> args{executable_.string()};
   args.insert(args.end(), arguments.begin(), arguments.end());
 
   const auto pointers = [](std::vector<std::string>& strings) {
@@ -154,6 +161,10 @@ std::string ProgramProcess::LogText() const {
     text += base::ToUtf8(ReadFile(entry.path()), "CP1251");
   }
   return text;
+}
+
+std::string ProgramProcess::Stdout() const {
+  return ReadFile(folder() / "stdout.txt");
 }
 
 std::string ProgramProcess::Stderr() const {

@@ -21,12 +21,15 @@ class ProgramProcess {
  public:
   // program: the name of the executable in the build's bin folder ("tarvo").
   explicit ProgramProcess(std::string program);
+  // Any executable, run from a folder the caller keeps, so that runs one after another share its
+  // logs and settings (a workstation started again).
+  ProgramProcess(std::filesystem::path executable, std::filesystem::path folder);
   // A process still running is killed.
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-  const std::filesystem::path& folder() const { return folder_.path(); }
+  const std::filesystem::path& folder() const { return folder_; }
   // Added to the environment the process inherits (the test's own plus QT_QPA_PLATFORM=offscreen).
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
 
@@ -37,13 +40,15 @@ class ProgramProcess {
   // The exit code (128 + the signal for a process ended by one) once it ends within `timeout`.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
 
-  // Every log file of the program folder as UTF-8, and what the process wrote to stderr.
+  // Every log file of the program folder as UTF-8, and what the process wrote to stdout and stderr.
   std::string LogText() const;
+  std::string Stdout() const;
   std::string Stderr() const;
 
  private:
-  std::string program_;
-  TempDir folder_;
+  std::filesystem::path executable_;
+  std::optional<TempDir> own_folder_;
+  std::filesystem::path folder_;
   std::map<std::string, std::string> env_;
   pid_t pid_ = -1;
   std::optional<int> exit_code_;

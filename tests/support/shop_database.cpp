@@ -113,13 +113,18 @@ fb::Attachment ShopDatabase::Attach(std::string_view charset) const {
   return fb::Attachment::Attach(path_, TempDatabase::Params(charset));
 }
 
-ServerShopDatabase::ServerShopDatabase(const ServerInfo& server) : server_(server) {
+ServerShopDatabase::ServerShopDatabase(const ServerInfo& server, Making making) : server_(server) {
   static std::atomic<int> counter{0};
   const fs::path folder = fs::path(server.database).parent_path();
   path_ = (folder / ("shop-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".fdb")).string();
-  // ISC_USER and ISC_PASSWORD are the client's own; a leftover of an earlier run is replaced.
+  // A leftover of an earlier run is replaced.
   std::error_code ignored;
   fs::remove(path_, ignored);
+  if (making == Making::kCopiedFromTemplate) {
+    fs::copy_file(TemplatePath(), path_);
+    return;
+  }
+  // ISC_USER and ISC_PASSWORD are the client's own.
   RunShopdb({server.Address(path_)}, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + server.sysdba_password});
 }
 

@@ -29,11 +29,13 @@ class ShopDatabase {
   std::string path_;
 };
 
-// A shop database (schema and demo rows) that scripts/shopdb builds on the loopback server, in the
-// server's data folder; dropped when it goes.
+// A shop database (schema and demo rows) on the loopback server, in the server's data folder; dropped
+// when it goes. Either scripts/shopdb builds it through the server, or it is a copy of the template the
+// embedded engine built (the server runs as this user and opens the file as it is), which takes no time.
 class ServerShopDatabase {
  public:
-  explicit ServerShopDatabase(const ServerInfo& server);
+  enum class Making { kBuiltByServer, kCopiedFromTemplate };
+  explicit ServerShopDatabase(const ServerInfo& server, Making making = Making::kBuiltByServer);
   ~ServerShopDatabase();
   ServerShopDatabase(const ServerShopDatabase&) = delete;
   ServerShopDatabase& operator=(const ServerShopDatabase&) = delete;

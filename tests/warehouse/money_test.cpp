@@ -179,6 +179,15 @@ TEST_F(MoneyTest, PaymentSettlingToZeroConvertsTheGoodsCreditInTheSameTransactio
       "where cagent_id = 17");
   ASSERT_EQ(Value("select -saldo_human from getcalcs_cagent1(null, 17, null, null)"), credit);
 
+  // Two open bills of the client: the reconciliation counts them as paid.
+  for (const char* id : {"901", "902"}) {
+    Execute(std::string(
+                "insert into out_bill (id, int_contragent, ext_contragent, doc_number, commited) values (") +
+            id + ", 1, 17, 'Р-" + id + "', 1)");
+  }
+  const std::string bills =
+      "select list(payed, '|') from (select payed from out_bill where id in (901, 902) order by id)";
+
   // A conversion that the database refuses stores no payment either.
   Execute("insert into s_settings (key_name, key_value) values ('TEST_REFUSE_DELIVERY', '1')");
   Execute(
@@ -206,6 +215,7 @@ TEST_F(MoneyTest, PaymentSettlingToZeroConvertsTheGoodsCreditInTheSameTransactio
   EXPECT_ANY_THROW(pay());
   EXPECT_EQ(Value(payments), before);
   EXPECT_EQ(Value("select count(*) from s_tovarcredyt where cagent_id = 17"), "2");
+  EXPECT_EQ(Value(bills), "0|0");
 
   // Accepted, the credit becomes a posted outgoing delivery and the settlements come to zero.
   Execute("delete from s_settings where key_name = 'TEST_REFUSE_DELIVERY'");
@@ -216,6 +226,7 @@ TEST_F(MoneyTest, PaymentSettlingToZeroConvertsTheGoodsCreditInTheSameTransactio
                   "where ext_contragent = 17"),
             "1|" + credit);
   EXPECT_EQ(Value("select saldo_human from getcalcs_cagent1(null, 17, null, null)"), "0.00");
+  EXPECT_EQ(Value(bills), "1|1");
 }
 
 TEST_F(MoneyTest, DemoBalanceSheetBalances) {

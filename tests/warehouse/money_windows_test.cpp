@@ -25,6 +25,7 @@
 #include "warehouse/chart_of_accounts.h"
 #include "warehouse/currency_courses.h"
 #include "warehouse/goods_credit.h"
+#include "warehouse/money_reports.h"
 #include "warehouse/payments_journal.h"
 #include "warehouse/settlements_report.h"
 
@@ -400,6 +401,69 @@ TEST_F(MoneyWindowsTest, PaymentsJournalFollowsTheCursorAndLinksAndRefusesEditin
   EXPECT_EQ(
       Value("select cast(saldo_human + 1000 as numeric(18, 2)) from getcalcs_cagent1(1, 11, null, null)"),
       before);
+}
+
+TEST_F(MoneyWindowsTest, AccountStateRunsItsRestFromBeforeThePeriod) {
+  auto* window = Open(new TfrmRpAccountState);
+  const auto rests = [&] {
+    std::vector<std::string> rows;
+    data::SqlDataSet& list = window->fdsAccInfo();
+    for (list.First(); !list.Eof(); list.Next()) {
+      rows.push_back(list.FieldByName("PAY_NUMBER").AsString() + "|" +
+                     list.FieldByName("PAY_REST").Value().AsString());
+    }
+    return rows;
+  };
+  window->SetStartDate(QDate(2024, 3, 1));
+  window->SetStopDate(QDate(2024, 3, 31));
+  ASSERT_GT(window->cmbAccount()->count(), 0);
+  EXPECT_EQ(rests(), (std::vector<std::string>{"101|-1398.60", "102|-6398.60", "7|-6087.60"}))
+      << "the unposted payment and the cash payment are not the account's";
+  // A period after the first payment starts from the rest it left.
+  window->SetStartDate(QDate(2024, 3, 10));
+  window->SetStopDate(QDate(2024, 3, 31));
+  EXPECT_EQ(rests(), (std::vector<std::string>{"102|-6398.60", "7|-6087.60"}));
+}
+
+TEST_F(MoneyWindowsTest, CashReportOfADayFollowsTheChosenDepartment) {
+  auto* window = Open(new TfrmRpCashdesk(nullptr, [](QDialog&) { return false; }));
+  EXPECT_EQ(window->StartDate(), QDate::currentDate());
+  window->SetStartDate(QDate(2024, 3, 16));
+  window->SetStopDate(QDate(2024, 3, 31));
+  const auto sold = [&] {
+    std::vector<std::string> rows;
+    data::SqlDataSet& list = window->fdsSold();
+    for (list.First(); !list.Eof(); list.Next()) {
+      rows.push_back(list.FieldByName("TOVAR_CODE").AsString() + "|" +
+                     list.FieldByName("TOVAR_SUMM").Value().AsString());
+    }
+    return rows;
+  };
+  const auto total = [&] {
+    data::SqlDataSet& summary = window->fdsSummary();
+    return summary.Locate("OUT_NAME", "Всього продано") ? summary.FieldByName("OUT_SUMM").Value().AsString()
+                                                        : std::string("<none>");
+  };
+  EXPECT_EQ(window->cmbDepartment()->currentText(), QStringLiteral("Всі відділи"));
+  EXPECT_EQ(sold(), (std::vector<std::string>{"2000000000107|107.20"})) << "the start day only";
+  EXPECT_EQ(total(), "107.20");
+  EXPECT_EQ(window->fdsSold().FindField("CURRENCY_NAME"), nullptr);
+
+  // The demo's check was sold at the second cash desk of the sales floor.
+  const auto choose = [&](const QString& text) {
+    const int index = window->cmbDepartment()->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    window->ChooseDepartment(index);
+  };
+  choose(QStringLiteral("    Каса 1"));
+  EXPECT_TRUE(sold().empty());
+  EXPECT_EQ(total(), "0.00");
+  choose(QStringLiteral("    Каса 2"));
+  EXPECT_EQ(sold().size(), 1u);
+  EXPECT_EQ(total(), "107.20");
+  choose(QStringLiteral("Всі відділи"));
+  EXPECT_EQ(sold().size(), 1u);
+  EXPECT_EQ(total(), "107.20");
 }
 
 }  // namespace

@@ -17,9 +17,7 @@
 #include "gui/grid_view.h"
 #include "gui/mdi_area.h"
 #include "kelvarn/fiscal_params.h"
-#include "program_test.h"
-#include "test_main_window.h"
-#include "warehouse/stock_document_windows.h"
+#include "stock_doc_fixture.h"
 
 namespace warehouse {
 namespace {
@@ -36,72 +34,7 @@ constexpr const char* kStockTruth =
     " a.tovar_code and (m.rcv_storage = a.storage_id or m.snd_storage = a.storage_id)), 0) as moved "
     " from m_tovar_agg a) where tovar_amount <> moved";
 
-class StockDocumentsTest : public common::ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
-    main_->SetUser(3, 2);
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-  std::string Value(const std::string& sql) {
-    const auto rows = Rows(sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
-  }
-  double Stock(const char* code, int storage) {
-    return std::stod(Value("select coalesce(sum(tovar_amount), 0) from m_tovar_agg where tovar_code = '" +
-                           std::string(code) + "' and storage_id = " + std::to_string(storage)));
-  }
-  TfrmStockDoc* Open(std::string_view class_name) {
-    auto* window = static_cast<TfrmStockDoc*>(CreateStockDocWindow(class_name));
-    main_->MdiArea()->AddChild(window);
-    window->fdsHeaders().SetWaitEndMasterScroll(false);
-    return window;
-  }
-  void Commit(common::TfrmParentDoc& window) {
-    prompter_->Queue(gui::Answer::kYes);
-    window.CommitCurrentDocument();
-  }
-  void Rollback(common::TfrmParentDoc& window) {
-    prompter_->Queue(gui::Answer::kYes);
-    window.RollbackCurrentDocument();
-  }
-  // A line of the goods, stored at once.
-  static void AddLine(TfrmStockDoc& window, int tovar_id, double amount) {
-    data::SqlDataSet& lines = window.fdsContents();
-    lines.Append();
-    lines.FieldByName("TOVAR_ID").SetAsInteger(tovar_id);  // a typed goods id is stored at once
-    SetLine(window, "AMOUNT", amount);
-  }
-  static void SetLine(TfrmStockDoc& window, const char* field, double value) {
-    data::SqlDataSet& lines = window.fdsContents();
-    if (!lines.IsEditing()) {
-      lines.Edit();
-    }
-    lines.FieldByName(field).SetAsFloat(value);
-    if (lines.IsEditing()) {
-      lines.Post();
-    }
-  }
-  // What the program shows for an error that reaches the event loop.
-  QString ShownError(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (...) {
-      prompter_->Queue(gui::Answer::kOk);
-      main_->HandleException(std::current_exception());
-      return prompter_->asked().empty() ? QString() : prompter_->asked().back().question.text;
-    }
-    return QStringLiteral("<nothing refused>");
-  }
-
-  std::unique_ptr<common::TestMain> main_;
-};
+using StockDocumentsTest = StockDocTest;
 
 TEST_F(StockDocumentsTest, EveryWindowOpensOnTheDemoDocumentsOfTheWorkingPeriod) {
   for (const std::string_view name : StockDocClasses()) {
@@ -220,6 +153,9 @@ TEST_F(StockDocumentsTest, ConversionCarriesTheLinesToEveryTarget) {
       {9, 1, 2, "select count(*) from out_deliverybody where delivery_id = :ID"},
       {10, 2, 2, "select count(*) from out_deliverybody where delivery_id = :ID"},
       {16, 1, 2, "select count(*) from out_deliverybody where delivery_id = :ID"},
+      // goods credit: the new document is the counterparty's credit list
+      {2, 1, 19, "select count(*) from s_tovarcredyt where cagent_id = :ID"},
+      {3, 1001, 19, "select count(*) from s_tovarcredyt where cagent_id = :ID"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from_type) + " -> " + std::to_string(c.to_type));
@@ -244,10 +180,14 @@ TEST_F(StockDocumentsTest, ConversionCarriesTheLinesToEveryTarget) {
     EXPECT_EQ(target.Get(0).AsInt64(), source.Get(0).AsInt64());
     write.Commit();
   }
-  // A type the document does not convert to is refused, and so is a posted target.
+  // A type the document does not convert to is refused, so is a posted target, and goods credit for a
+  // document without a counterparty.
+  Run("insert into out_delivery (id, int_contragent, storage) values (90, 1, 1)");
+  Run("insert into out_deliverybody (delivery_id, tovar_id, amount, sll_price) values (90, 10, 1, 53.6)");
   fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
   for (const char* sql : {"select doc_newid from convert_document(1, 4, 2, 3, 0, null)",
-                          "select doc_newid from convert_document(112, 1, 2, 3, 1, null)"}) {
+                          "select doc_newid from convert_document(112, 1, 2, 3, 1, null)",
+                          "select doc_newid from convert_document(90, 2, 19, 3, 0, null)"}) {
     fb::Statement refused(write, sql);
     EXPECT_THROW(
         {

@@ -184,7 +184,7 @@ TEST_F(TarvoMainTest, UnregisteredUserSeesLoginAndExitOnly) {
   // Every entry keeps its name for the settings.
   EXPECT_NE(main.MenuItem(QStringLiteral("wniRepWorktimes")), nullptr);
   EXPECT_NE(main.ToolButton(QStringLiteral("tlbMailReport")), nullptr);
-  EXPECT_FALSE(main.MenuItem(QStringLiteral("mniRepSaleGraph"))->isEnabled());
+  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniRepSaleGraph"))->isEnabled());
 }
 
 TEST_F(TarvoMainTest, DefaultConfigurationMatchesTheGoldenFiles) {
@@ -491,21 +491,11 @@ TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
     ASSERT_NE(button, nullptr);
     walk(button, entry.command == TCommand::kOpenWindow ? entry.window_class : std::string_view());
   }
-  EXPECT_GT(disabled, 0);
+  // Every window of the menu is built; an entry disabled later still shows its hint in the menu.
+  EXPECT_EQ(disabled, 0);
   EXPECT_TRUE(main.MenuItem(QStringLiteral("mniRefTovar"))->isEnabled());
-  EXPECT_EQ(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->toolTip(),
-            QStringLiteral("Ця дія в програмі недоступна"));
   EXPECT_TRUE(
       qobject_cast<QMenu*>(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->parent())->toolTipsVisible());
-
-  // A window that arrives later makes its entries live again with their own hint.
-  main.RegisterWindow("TfrmPriceAnalyze", [] {
-    return new PlaceholderWindow(QStringLiteral("TfrmPriceAnalyze"),
-                                 QStringLiteral("Аналіз цін постачальників"), 49);
-  });
-  EXPECT_TRUE(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->isEnabled());
-  EXPECT_NE(main.MenuItem(QStringLiteral("mniExtPriceAnalyze"))->toolTip(),
-            QStringLiteral("Ця дія в програмі недоступна"));
 }
 
 // The menu and the tool bar bring an open window forward instead of opening a second copy; the

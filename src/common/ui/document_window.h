@@ -82,8 +82,8 @@ class TfrmParentDoc : public TfrmHeadLines {
   virtual void FillPickLists();
   bool TovarInGroup(int group_id, int tovar_id);
 
-  // Toolbar actions.
-  void SelectTovar();
+  // Toolbar actions; a window picks its goods its own way by overriding SelectTovar.
+  virtual void SelectTovar();
   void CopyDocument();
   void ToggleShowDeleted();
   bool ShowingDeleted() const { return showing_deleted_; }

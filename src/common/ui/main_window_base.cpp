@@ -59,7 +59,7 @@ TfrmParentMain* ParentMainForm() {
   return main;
 }
 
-int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dialogs) {
+std::optional<int> StartMainWindow(TfrmParentMain& main, const std::function<void()>& create_dialogs) {
   try {
     main.FormCreate();
     if (create_dialogs) {
@@ -72,7 +72,12 @@ int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dial
     main.ReportStartFailure({std::string("Start-up failed: ") + error.what()}, error.what());
     return 1;
   }
-  return main.Terminating() ? main.ExitCode() : QApplication::exec();
+  return main.Terminating() ? std::optional<int>(main.ExitCode()) : std::nullopt;
+}
+
+int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dialogs) {
+  const std::optional<int> ended = StartMainWindow(main, create_dialogs);
+  return ended ? *ended : QApplication::exec();
 }
 
 TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)

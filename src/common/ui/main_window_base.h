@@ -337,8 +337,12 @@ class TfrmParentMain : public QMainWindow {
   int exit_code_ = 0;
 };
 
-// The program entry's road: the start-up, then `create_dialogs` (every dialog once), then
-// DoStuffAfterLoad, then the event loop until the main window closes. Returns the exit code.
+// The program's start: the start-up, then `create_dialogs` (every dialog once), then DoStuffAfterLoad.
+// Gives the exit code when the program ends here (aborted, failed or done), nothing when it goes on.
+std::optional<int> StartMainWindow(TfrmParentMain& main, const std::function<void()>& create_dialogs);
+
+// The program entry's road: StartMainWindow, then the event loop until the main window closes.
+// Returns the exit code.
 int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dialogs);
 
 // The application's main window, for every other window. Raises std::logic_error when there is none.

@@ -92,6 +92,8 @@ class TReportPrinting {
   using ReportChooser = std::function<std::optional<TChoice>(int doc_type)>;
   void SetReportChooser(ReportChooser chooser) { choose_report_ = std::move(chooser); }
   void SetPrinterChooser(report::PrinterChooser chooser) { choose_printer_ = std::move(chooser); }
+  // The print dialog for what a window draws itself.
+  bool ChoosePrinter(QPrinter& printer, QWidget* parent) const { return choose_printer_(printer, parent); }
   // Hands a finished PDF to the system's print command.
   using FilePrinter = std::function<bool(const QString& file)>;
   void SetFilePrinter(FilePrinter printer) { print_file_ = std::move(printer); }

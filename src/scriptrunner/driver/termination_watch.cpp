@@ -1,11 +1,13 @@
 #include "scriptrunner/driver/termination_watch.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <ctime>
+#include <cstdint>
 #include <system_error>
 
 namespace qvs {
@@ -26,33 +28,52 @@ TerminationWatch::TerminationWatch() {
   if (const int error = ::pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0) {
     throw std::system_error(error, std::generic_category(), "pthread_sigmask");
   }
-  fd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd_ < 0) {
+  signal_fd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (signal_fd_ < 0) {
     throw std::system_error(errno, std::generic_category(), "signalfd");
   }
+  wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
+  if (wake_fd_ < 0) {
+    const int error = errno;
+    ::close(signal_fd_);
+    throw std::system_error(error, std::generic_category(), "eventfd");
+  }
+  // Started after the mask is set, so the watcher blocks the signals too.
+  watcher_ = std::thread([this] { Watch(); });
 }
 
 TerminationWatch::~TerminationWatch() {
-  ::close(fd_);
+  const std::uint64_t one = 1;
+  if (::write(wake_fd_, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
+    // an eventfd write fails only when its counter is full, which wakes the watcher as well
+  }
+  watcher_.join();
+  ::close(wake_fd_);
+  ::close(signal_fd_);
   const sigset_t set = TerminationSet();
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-int TerminationWatch::Received() {
-  // Asked between every two statements: a read each time would cost a block's tight loop a third of
-  // its time. The coarse clock costs next to nothing and moves every few milliseconds, and a signal
-  // that waits that long after a fast statement changes nothing.
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  if (received_ != 0 || (now.tv_sec == last_read_.tv_sec && now.tv_nsec == last_read_.tv_nsec)) {
-    return received_;
+// Waits for the first signal; the later ones stay pending, as only the first counts.
+void TerminationWatch::Watch() {
+  pollfd fds[2] = {{signal_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+      return;
+    }
+    signalfd_siginfo info{};
+    if ((fds[0].revents & POLLIN) != 0 &&
+        ::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+      received_.store(static_cast<int>(info.ssi_signo), std::memory_order_relaxed);
+      return;
+    }
   }
-  last_read_ = now;
-  signalfd_siginfo info{};
-  while (received_ == 0 && ::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    received_ = static_cast<int>(info.ssi_signo);
-  }
-  return received_;
 }
 
 }  // namespace qvs

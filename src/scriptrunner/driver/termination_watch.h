@@ -1,12 +1,14 @@
 #pragma once
 
-#include <ctime>
+#include <atomic>
+#include <thread>
 
 namespace qvs {
 
-// SIGTERM and SIGINT as a request to stop the run. Both are blocked in every thread and read when the
-// engine asks between statements: the embedded engine's own handlers would otherwise take them and
-// cut the connection under a script that goes on (with -N, up to its last SHELL command).
+// SIGTERM and SIGINT as a request to stop the run. Both are blocked in every thread and taken by a
+// watcher thread of their own; the engine asks between statements: the embedded engine's own
+// handlers would otherwise take them and cut the connection under a script that goes on (with -N,
+// up to its last SHELL command).
 class TerminationWatch {
  public:
   // Blocks the signals in the calling thread, which must be the main thread before any other exists.
@@ -15,13 +17,17 @@ class TerminationWatch {
   TerminationWatch(const TerminationWatch&) = delete;
   TerminationWatch& operator=(const TerminationWatch&) = delete;
 
-  // The first signal received so far, or 0.
-  int Received();
+  // The first signal received so far, or 0. Asked between every two statements of a block's tight
+  // loop, so it reads a flag and nothing else.
+  int Received() const { return received_.load(std::memory_order_relaxed); }
 
  private:
-  int fd_ = -1;
-  int received_ = 0;
-  timespec last_read_{};  // of the coarse monotonic clock
+  void Watch();
+
+  int signal_fd_ = -1;
+  int wake_fd_ = -1;  // written by the destructor to end the watcher
+  std::atomic<int> received_{0};
+  std::thread watcher_;
 };
 
 }  // namespace qvs

@@ -1,13 +1,17 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "fb/attachment.h"
+#include "fb/error.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
 #include "program_fixture.h"
 
 namespace qvs {
 namespace {
-
-using QvsscriptKill = ProgramTest;
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -22,13 +26,67 @@ constexpr const char* kHistoryTable =
     "  QVS$VH_OBJECT_NAME VARCHAR(63), QVS$VH_BODY BLOB SUB_TYPE TEXT, QVS$VH_USER_NAME VARCHAR(63),\n"
     "  QVS$VH_MODIFY_DATE TIMESTAMP);\nCREATE SEQUENCE QVS$VERSION_HISTORY_ID_GEN;\n";
 
+// The killed runs are clients of the loopback server: a process killed inside the embedded engine
+// can leave the engine's shared lock held for every other process on the machine.
+class QvsscriptKill : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    const auto info = testsupport::LoopbackServer();
+    ASSERT_TRUE(info) << "the fbserver fixture is not running (TORNEL_FBSERVER_DIR)";
+    server_ = *info;
+  }
+  void TearDown() override {
+    for (const std::string& path : databases_) {
+      try {
+        Attach(path).Drop();
+      } catch (const fb::Error&) {
+        std::filesystem::remove(path);
+      }
+    }
+  }
+
+  // A fresh copy of the template in the server's folder, never opened before.
+  std::string CopyTemplate(const std::string& name) {
+    const std::string path = (std::filesystem::path(server_.database).parent_path() /
+                              ("qvs_kill_" + std::to_string(::getpid()) + "_" + name + ".fdb"))
+                                 .string();
+    std::filesystem::copy_file(Path("template.fdb"), path, std::filesystem::copy_options::overwrite_existing);
+    databases_.push_back(path);
+    return path;
+  }
+  fb::Attachment Attach(const std::string& path) const {
+    fb::ConnectionParams params;
+    params.SetUserName("SYSDBA").SetPassword(server_.sysdba_password);
+    return fb::Attachment::Attach(server_.Address(path), params);
+  }
+  std::string ServerQuery(const std::string& path, const std::string& sql) const {
+    fb::Attachment att = Attach(path);
+    fb::Transaction tx(att);
+    fb::Statement st(tx, sql);
+    st.Execute();
+    std::string row;
+    if (st.Fetch()) {
+      for (std::size_t i = 0; i < st.ColumnCount(); ++i) {
+        row += (i ? "|" : "") + st.Get(i).AsString();
+      }
+    }
+    return row;
+  }
+
+  testsupport::ServerInfo server_;
+  std::vector<std::string> databases_;
+};
+
 // A run killed at any point and resumed, as often as it takes, leaves every row once (none lost,
 // none twice) and the same export as a whole run. The database has the version history table, so
 // the resumed run settles an uncertain commit by itself.
 TEST_F(QvsscriptKill, KilledRunsResumeToExactlyTheRowsOfOneRun) {
   Run(Create("template.fdb") + kHistoryTable + "CREATE TABLE T (A INTEGER);\n");
   ASSERT_TRUE(errors_.empty()) << errors_.front();
-  std::string main = Connect("k.fdb");
+
+  // Each kill point runs on a copy of its own; the script's CONNECT names it.
+  std::string main;
   for (int i = 1; i <= 30; ++i) {
     main += "INSERT INTO T VALUES (" + std::to_string(i) + ");\n" + (i % 3 == 0 ? "COMMIT;\n" : "");
   }
@@ -40,7 +98,6 @@ TEST_F(QvsscriptKill, KilledRunsResumeToExactlyTheRowsOfOneRun) {
       "EXECUTE QVSBLOCK AS DECLARE VARIABLE I INTEGER = 100; BEGIN\n"
       "  WHILE (I < 150) DO BEGIN INSERT INTO T VALUES (:I); I = I + 1; END\nEND;\nCOMMIT;\n"
       "INSERTEX INTO T FROM CSV 'data.csv';\nINSERT INTO T VALUES (9999);\n";
-  Write("main.sql", main);
   std::string part;
   for (int i = 31; i <= 60; ++i) {
     part += "INSERT INTO T VALUES (" + std::to_string(i) + ");\n" + (i % 4 == 0 ? "COMMIT;\n" : "");
@@ -52,19 +109,21 @@ TEST_F(QvsscriptKill, KilledRunsResumeToExactlyTheRowsOfOneRun) {
   }
   Write("data.csv", data);
   // Every row once: 1 to 60, 100 to 149, 1000 to 3199 and 9999.
-  const Rows expected{"2311|2311|" + std::to_string(1830 + 6225 + 4618900 + 9999)};
+  const std::string expected = "2311|2311|" + std::to_string(1830 + 6225 + 4618900 + 9999);
   const std::string query = "SELECT COUNT(*), COUNT(DISTINCT A), SUM(A) FROM T";
   const std::string run = "'" + Path("main.sql") + "' '-s" + Path("k.ini") + "'";
   const std::string command =
       "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " + run + " >/dev/null 2>&1";
 
-  const auto run_whole = [&] {
-    std::filesystem::copy_file(Path("template.fdb"), Path("k.fdb"),
-                               std::filesystem::copy_options::overwrite_existing);
+  const auto fresh_run = [&](const std::string& name) {
+    const std::string path = CopyTemplate(name);
+    Write("main.sql", "CONNECT '" + server_.Address(path) + "' USER 'SYSDBA' PASSWORD '" +
+                          server_.sysdba_password + "';\n" + main);
     std::filesystem::remove(Path("k.ini"));
     std::filesystem::remove(Path("dump.sql"));
+    return path;
   };
-  run_whole();
+  fresh_run("whole");
   ASSERT_EQ(Program(run), 0) << output_;
   const std::string whole_dump = ReadAll(Path("dump.sql"));
   ASSERT_EQ(Count(whole_dump, "INSERT INTO D"), 60u) << whole_dump;
@@ -72,7 +131,7 @@ TEST_F(QvsscriptKill, KilledRunsResumeToExactlyTheRowsOfOneRun) {
   std::mt19937 seeded(76);
   std::uniform_int_distribution<int> delay_ms(0, 700);
   for (int point = 0; point < 20; ++point) {
-    run_whole();
+    const std::string path = fresh_run(std::to_string(point));
     const int delay = delay_ms(seeded);
     SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
     std::string ignored;
@@ -83,7 +142,7 @@ TEST_F(QvsscriptKill, KilledRunsResumeToExactlyTheRowsOfOneRun) {
       status = Program(run);
     }
     ASSERT_EQ(status, 0) << output_;
-    ASSERT_EQ(Query("k.fdb", query), expected);
+    ASSERT_EQ(ServerQuery(path, query), expected);
     ASSERT_EQ(ReadAll(Path("dump.sql")), whole_dump);
   }
 }

@@ -73,15 +73,17 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
 
 TEST_F(BlockStatements, UserPropertiesStayOnConnectionsAndDatasets) {
   EXPECT_EQ(RunBlock(Wrapped(
-                "EXECUTE QVSBLOCK", "DECLARE VARIABLE CN VARIANT;",
+                "EXECUTE QVSBLOCK", "DECLARE VARIABLE CN VARIANT; DECLARE VARIABLE DEF VARIANT;",
                 "CREATE CONNECTION CN DBNAME '" + db_.path() +
                     "' USER 'SYSDBA';\n"
                     "SELECT 1 FROM RDB$DATABASE AS DATASET DS;\n"
                     "qvsc_SetUserProp(CN, 'Shop', 'Kyiv'); qvsc_SetUserProp(DS, 'Rows', 1);\n"
+                    "DEF = qvsc_GetDefaultConnection(); qvsc_SetUserProp(DEF, 'Till', 3);\n"
                     "R = qvsc_GetUserProp(CN, 'SHOP') || ' ' || qvsc_GetUserProp(DS, 'rows') || ' ' ||\n"
-                    "    qvsc_Coalesce(qvsc_GetUserProp(CN, 'rows'), 'none');\n"
+                    "    qvsc_Coalesce(qvsc_GetUserProp(CN, 'rows'), 'none') || ' ' ||\n"
+                    "    qvsc_GetUserProp(qvsc_GetDefaultConnection(), 'till');\n"
                     "CLOSE CONNECTION CN;")),
-            Rows{"Kyiv 1 none"});
+            Rows{"Kyiv 1 none 3"});
 }
 
 TEST_F(BlockStatements, WhatTheBlockCannotRunIsRefusedBeforeAnythingRuns) {

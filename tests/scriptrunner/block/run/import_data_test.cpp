@@ -74,6 +74,7 @@ TEST_F(ImportData, EveryTypeReadsBackWhatItsExportWrote) {
       {5, "ExportTextBlobs;FloatFormat=0.0000", "a.html", 14, ""},
       {10, "", "a.xlsx", 3, ""},
       {0, "", "a.xls", 3, ""},
+      {11, "", "b.xls", 3, ""},  // a type without a name of its own writes a workbook too
   };
   for (const Case& c : cases) {
     rows_.clear();

@@ -1,0 +1,154 @@
+// Opens the stock-now report on a shop database with many generated goods and compares the time with
+// reading the same rows through src/fb alone; prints both times and their ratio. Fails when the
+// report shows other rows or another stock value than the query returns, or fewer rows than goods
+// in stock.
+//
+//   stock_now [GOODS]   (100000 by default; the database is made with scripts/shopdb --goods)
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/core/start_options.h"
+#include "common/ui/main_window_base.h"
+#include "data/sql_dataset.h"
+#include "fb/fb.h"
+#include "gui/mdi_area.h"
+#include "shop_database.h"
+#include "temp_database.h"
+#include "warehouse/stock_now_report.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class BenchMain : public common::TfrmParentMain {
+ public:
+  explicit BenchMain(TStartPlace place) : TfrmParentMain(std::move(place)) { AppCodeName = "app_tarvo"; }
+};
+
+constexpr const char* kParams[] = {"OID",         "STORAGE_ID", "ON_MOMENT", "SHOW_MODE",
+                                   "DATE_BEFORE", "TAG_ID",     "TAG_VALUE", "TAG_INVERT"};
+
+// The report's select and the values of its parameters.
+struct Query {
+  std::string sql;
+  std::vector<fb::Value> params;
+};
+
+struct Read {
+  long rows = 0;
+  double value = 0;  // the sum of OUT_SUMM
+  double seconds = 0;
+};
+
+// The report's own select, read row by row with every value taken, as the dataset reads it.
+Read RawRead(const std::string& path, const Query& query) {
+  fb::Attachment attachment = fb::Attachment::Attach(path, testsupport::TempDatabase::Params("WIN1251"));
+  Read read;
+  const auto start = Clock::now();
+  fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
+  fb::Statement statement(transaction, query.sql);
+  for (std::size_t i = 0; i < std::size(kParams); ++i) {
+    statement.SetParam(kParams[i], query.params[i]);
+  }
+  statement.Execute();
+  const std::size_t out_summ = statement.ColumnIndex("OUT_SUMM");
+  while (statement.Fetch()) {
+    for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
+      const fb::Value value = statement.Get(i);
+      (void)value;
+    }
+    read.value += statement.IsNull(out_summ) ? 0 : statement.Get(out_summ).AsDouble();
+    ++read.rows;
+  }
+  transaction.Commit();
+  read.seconds = Seconds(start);
+  return read;
+}
+
+// Opens the report over every storage, as the menu does, until its rows are shown.
+Read OpenReport(BenchMain& main, Query* query) {
+  const auto start = Clock::now();
+  auto* window = new warehouse::TfrmRpRestsNow;
+  main.MdiArea()->AddChild(window);
+  Read read;
+  read.seconds = Seconds(start);
+  const data::SqlDataSet& rows = window->fdsRests();
+  read.rows = rows.RecordCount();
+  const int out_summ = rows.FieldByName("OUT_SUMM").index();
+  for (int row = 0; row < rows.RecordCount(); ++row) {
+    const fb::Value& value = rows.ValueAt(row, out_summ);
+    read.value += value.IsNull() ? 0 : value.AsDouble();
+  }
+  if (query != nullptr) {
+    query->sql = rows.select_sql();
+    for (const char* name : kParams) {
+      query->params.push_back(rows.Param(name));
+    }
+  }
+  window->close();
+  delete window;
+  return read;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long goods = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
+  if (goods <= 0) {
+    std::fprintf(stderr, "usage: stock_now [GOODS]\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  // The demo shop's front desk.
+  setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
+  QApplication app(argc, argv);
+  try {
+    testsupport::TempDir dir;
+    const std::string path = (dir.path() / "shop.fdb").string();
+    std::printf("stock_now: creating a shop with %ld generated goods...\n", goods);
+    std::fflush(stdout);
+    testsupport::CreateShopDatabase(path, true, static_cast<int>(goods));
+    common::WriteDatabaseSettings(dir.path() / common::kSettingsFileName, path, "SYSDBA", "unused-embedded");
+    BenchMain main({dir.path(), {}, dir.path()});
+    main.FormCreate();
+
+    // A first opening warms the page cache and gives the report's query; then the better of two runs
+    // each.
+    Query query;
+    OpenReport(main, &query);
+    Read raw = RawRead(path, query);
+    const Read again = RawRead(path, query);
+    raw.seconds = std::min(raw.seconds, again.seconds);
+    Read report = OpenReport(main, nullptr);
+    report.seconds = std::min(report.seconds, OpenReport(main, nullptr).seconds);
+    std::printf("stock_now: raw read %ld rows in %.3f s, report opened with %ld rows in %.3f s, ratio %.2f\n",
+                raw.rows, raw.seconds, report.rows, report.seconds, report.seconds / raw.seconds);
+    // Nine in ten generated goods have stock.
+    if (report.rows != raw.rows || std::abs(report.value - raw.value) > 0.005 || raw.rows < goods * 9 / 10) {
+      std::fprintf(stderr,
+                   "stock_now: %ld rows worth %.2f in the report, %ld worth %.2f from the query, %ld goods "
+                   "generated\n",
+                   report.rows, report.value, raw.rows, raw.value, goods);
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "stock_now: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
