@@ -93,6 +93,7 @@ TdlgIncRepair::TdlgIncRepair(TAcceptServices services, QWidget* parent)
   fds_tovar_list_.Open();
   common::ApplyFieldLabels(fds_tovar_list_, kTovarLabels);
   edb_tovar_list_->SetModel(tovar_model_.get());
+  ApplyDefaultColumns(*edb_tovar_list_, kTovarLabels);
   fds_tovar_list_.AddListener([this](const data::DataEvent& event) {
     if (event.kind == data::DataEvent::Kind::kCurrentChanged || event.kind == data::DataEvent::Kind::kReset) {
       ShowTovarName();
@@ -123,7 +124,7 @@ QWidget* TdlgIncRepair::BuildGoodsPanel() {
     connect(button, &QToolButton::clicked, this, run);
     bar->addWidget(button);
   };
-  tool("btnSelGroups", "view-list-tree", "Вибрати групи товарів, що приймаються в ремонт",
+  tool("btnSelGroups", "folder-open", "Вибрати групи товарів, що приймаються в ремонт",
        &TdlgIncRepair::SelectGroups);
   tool("btnAddTovar", "list-add", "Додати новий виріб", &TdlgIncRepair::AddTovar);
   tool("btnEditTovar", "document-properties", "Редагувати виріб", &TdlgIncRepair::EditTovar);
@@ -186,6 +187,7 @@ QWidget* TdlgIncRepair::BuildItemPanel() {
       dtp_date_ = new QDateEdit(panel);
       dtp_date_->setObjectName(QStringLiteral("dtpDate"));
       dtp_date_->setCalendarPopup(true);
+      dtp_date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
       dtp_time_ = new QTimeEdit(panel);
       dtp_time_->setObjectName(QStringLiteral("dtpTime"));
       dtp_time_->setDisplayFormat(QStringLiteral("hh:mm"));

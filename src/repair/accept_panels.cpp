@@ -95,7 +95,10 @@ void TRepairBookmarks::Add(const TBookmark& bookmark) {
 void TRepairBookmarks::Remove(int tovar_id) {
   for (QPushButton* button : Buttons()) {
     if (button->property("tag").toInt() == tovar_id) {
-      delete button;
+      // The right click that asked for it may still be on its way through the button.
+      button->setProperty("tag", 0);
+      button->hide();
+      button->deleteLater();
     }
   }
   ArrangeBookmarks();

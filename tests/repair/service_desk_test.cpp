@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -121,6 +122,21 @@ TEST_F(ServiceDeskTest, AnItemIsAcceptedWithItsCompletenessAndAnEarlierOrderOffe
     ASSERT_EQ(bookmarks.size(), 1u);
     bookmarks.front()->click();
     EXPECT_EQ(form.TovarID(), 3001);
+    // A second bookmark, then the first removed by a right click: the second closes the gap.
+    form.SetTovarID(3002);
+    prompter_->Queue(gui::Answer::kYes);
+    form.AddBookmark();
+    ASSERT_EQ(form.Bookmarks().Buttons().size(), 2u);
+    prompter_->Queue(gui::Answer::kYes);
+    QMouseEvent right(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bookmarks.front(), &right);
+    const std::vector<QPushButton*> left = form.Bookmarks().Buttons();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front()->toolTip(), QStringLiteral("Планшет Вега 10"));
+    const QPushButton* add = form.Bookmarks().btnAddBookmark();
+    EXPECT_EQ(left.front()->y(), add->y() + add->height() + 1);
+    form.SetTovarID(3001);
     // Five letters of the name offer nothing; the sixth offers the client's earlier order.
     QLineEdit& owner = *form.Edit(QStringLiteral("edtOwner"));
     Type(owner, QStringLiteral("ірина"));
@@ -143,6 +159,7 @@ TEST_F(ServiceDeskTest, AnItemIsAcceptedWithItsCompletenessAndAnEarlierOrderOffe
   // The boxes in their own order; a text without a box is left out.
   EXPECT_EQ(Text("select complectation from int_repair where id = " + id), "Зарядний пристрій,Чохол");
   EXPECT_EQ(Query("select priority from int_repair where id = " + id).AsInt64(), 1);
+  EXPECT_EQ(Query("select list(tovar_id) from s_favourites where cashdesk_id = 4").AsString(), "3002");
 }
 
 TEST_F(ServiceDeskTest, TheFormStaysOpenOnTheFieldAnOrderCannotGoWithout) {
