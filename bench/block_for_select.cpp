@@ -1,5 +1,6 @@
 // A block summing a column over a million rows with FOR SELECT, against the raw fetch of the same
-// rows through the client layer. Prints both times and their ratio; fails when either sum is wrong.
+// rows through the client layer. Prints both times, their ratio and the memory the block's run
+// takes above what the process held; fails when either sum is wrong.
 //
 //   block_for_select [ROWS]   (1000000 by default)
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "peak_memory.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "temp_database.h"
 
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
   // The best of three runs each, taken in turns, so that neither side gets the cold cache alone.
   double raw = 1e9;
   double in_block = 1e9;
+  double block_mb = 0;
   long long raw_sum = 0;
   long long block_sum = 0;
   for (int run = 0; run < 3; ++run) {
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
     block.Reset();
     block.GetDefaultConnection()->Bind(&db.attachment(), &transaction);
     start = std::chrono::steady_clock::now();
-    block.Execute();
+    block_mb = std::max(block_mb, bench::PeakMb([&] { block.Execute(); }));
     in_block = std::min(in_block, Seconds(start));
     block_sum = block.GetOutputVars().front()->Value().ToInt64();
   }
@@ -66,5 +69,6 @@ int main(int argc, char** argv) {
   const long long expected = (rows / 100) * 4950LL + (rows % 100) * (rows % 100 - 1) / 2;
   std::printf("rows: %ld, sums: raw %lld, block %lld, expected %lld\n", rows, raw_sum, block_sum, expected);
   std::printf("raw fetch: %.3f s, block FOR SELECT: %.3f s, ratio: %.2f\n", raw, in_block, in_block / raw);
+  std::printf("block FOR SELECT: peak %.1f MB above the process\n", block_mb);
   return raw_sum == expected && block_sum == expected ? 0 : 1;
 }

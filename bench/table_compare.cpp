@@ -12,40 +12,24 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "peak_memory.h"
 #include "scriptrunner/datacompare/data_comparer.h"
 #include "temp_database.h"
 
 namespace {
 
+using bench::PeakMb;
+
 double Seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long StatusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) {
-      return std::atol(line.c_str() + std::string(field).size());
-    }
-  }
-  return 0;
-}
-
-// Peak resident memory of a phase above what the process held before it, in MB.
-template <typename Phase>
-double PeakMb(Phase&& phase) {
-  std::ofstream("/proc/self/clear_refs") << "5";  // resets the high-water mark
-  const long before = StatusKb("VmRSS:");
-  phase();
-  return static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0;
 }
 
 constexpr const char* kColumns = "ID, NAME, PRICE, QTY, MADE";
 
 void Fill(testsupport::TempDatabase& db, int rows) {
-  db.Execute({"CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(18,4), "
-              "QTY INTEGER, MADE TIMESTAMP)"});
+  db.Execute(
+      {"CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), PRICE NUMERIC(18,4), "
+       "QTY INTEGER, MADE TIMESTAMP)"});
   db.Execute({"EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(rows) +
               ") DO BEGIN INSERT INTO GOODS VALUES (:I, 'goods number ' || :I, :I * 1.2345, MOD(:I, 1000), "
               "DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00')); I = I + 1; END END"});
@@ -119,7 +103,8 @@ int main(int argc, char** argv) {
               static_cast<long long>(cells), static_cast<long long>(expected), static_cast<long long>(found),
               static_cast<long long>(scripted));
   std::printf("read both tables: %.3f s, peak %.1f MB\n", read_time, read_mb);
-  std::printf("compare: %.3f s, peak %.1f MB, ratio %.2f\n", compare_time, compare_mb, compare_time / read_time);
+  std::printf("compare: %.3f s, peak %.1f MB, ratio %.2f\n", compare_time, compare_mb,
+              compare_time / read_time);
   std::printf("compare writing the script: %.3f s, peak %.1f MB, ratio %.2f\n", script_time, script_mb,
               script_time / read_time);
   std::printf("compare a quarter of the rows: peak %.1f MB (%lld differences)\n", quarter_mb,

@@ -14,8 +14,8 @@ INSERT INTO INT_MOVEBODY (MOVE_ID, PAPER_POS, TOVAR_ID, TOVAR_CODE, AMOUNT, INC_
 UPDATE INT_MOVE SET COMMITED = 1 WHERE ID = 3;
 COMMIT;
 
-/* Every other day of March two checks at each cash desk, two pieces each, paid in cash or by card; the
-   first desk's checks go through its fiscal register, one shift and Z report a day. */
+/* Every other day of March but the 16th two checks at each cash desk, two pieces each, paid in cash or
+   by card; the first desk's checks go through its fiscal register, one shift and Z report a day. */
 SET TERM ^ ;
 EXECUTE BLOCK AS
 DECLARE DAY_NO INTEGER;
@@ -38,6 +38,9 @@ BEGIN
   DAY_NO = 4;
   WHILE (DAY_NO <= 28) DO
   BEGIN
+    /* The 16th keeps the second desk's single demo check of the cash desk's own report. */
+    IF (DAY_NO = 16) THEN
+      DAY_NO = 18;
     DAY_DATE = DATEADD(DAY_NO - 1 DAY TO DATE '2024-03-01');
     DESK = 1;
     WHILE (DESK <= 2) DO

@@ -26,12 +26,15 @@ constexpr int kRolledBackState = 2;
 
 constexpr const char* kChecksSelect =
     "select o.ID, o.CAGENT_ID, o.CLIENT_ID, o.WAITER_ID, o.WAITER_NAME, o.TABLE_ID, o.HALL_ID, o.TABLE_NAME, "
-    "o.ORDER_NUMBER, o.ORDER_TIME, o.ORDER_DONE, o.ORDER_PAYED, o.ORDER_NOTE, o.ORDER_STATE, o.OUT_SUMM, o.SLL_SUMM, "
+    "o.ORDER_NUMBER, o.ORDER_TIME, o.ORDER_DONE, o.ORDER_PAYED, o.ORDER_NOTE, o.ORDER_STATE, o.OUT_SUMM, "
+    "o.SLL_SUMM, "
     "o.VISITORS_NUMBER from VW_CBR_ORDER_HEAD o join CBR_PLACES p on p.id = o.hall_id "
     "where o.shift_date = (select p_date from s_cash order by p_date desc rows 1) and o.deleted = 0 "
-    "and p.deleted = 0 and o.table_id = :TID and (o.order_state < 5 or :SHOWCLOSED = 1) order by o.order_time, o.id";
+    "and p.deleted = 0 and o.table_id = :TID and (o.order_state < 5 or :SHOWCLOSED = 1) order by "
+    "o.order_time, o.id";
 constexpr const char* kDishesSelect =
-    "select b.ID, b.HEAD_ID, b.WAITER_ID, b.TOVAR_ID, b.TOVAR_NAME, b.TOVAR_CODE, b.TOVAR_AMOUNT, b.OUT_PRICE, "
+    "select b.ID, b.HEAD_ID, b.WAITER_ID, b.TOVAR_ID, b.TOVAR_NAME, b.TOVAR_CODE, b.TOVAR_AMOUNT, "
+    "b.OUT_PRICE, "
     "b.SLL_PRICE, b.POS_STATE, b.PART_ID, b.OUT_SUMM, b.SLL_SUMM, cast(0 as smallint) as MULTICHECK "
     "from VW_CBR_ORDER_BODY b where b.head_id = :ID and b.deleted = 0 order by b.paper_pos, b.id";
 
@@ -114,7 +117,8 @@ TfrmTouchBar::TfrmTouchBar(TTouchServices services, QWidget* parent)
   SetFieldLabels(kCheckLabels, kDishLabels);
   fdsHeaders().SetSelectSql(kChecksSelect);
   fdsHeaders().SetRefreshSql(
-      "select o.ID, o.CAGENT_ID, o.CLIENT_ID, o.WAITER_ID, o.WAITER_NAME, o.TABLE_ID, o.HALL_ID, o.TABLE_NAME, "
+      "select o.ID, o.CAGENT_ID, o.CLIENT_ID, o.WAITER_ID, o.WAITER_NAME, o.TABLE_ID, o.HALL_ID, "
+      "o.TABLE_NAME, "
       "o.ORDER_NUMBER, o.ORDER_TIME, o.ORDER_DONE, o.ORDER_PAYED, o.ORDER_NOTE, o.ORDER_STATE, o.OUT_SUMM, "
       "o.SLL_SUMM, o.VISITORS_NUMBER from VW_CBR_ORDER_HEAD o where o.id = :ID");
   fdsContents().SetSelectSql(kDishesSelect);
@@ -159,7 +163,8 @@ QWidget* TfrmTouchBar::BuildInfoPanel() {
   edbHeaders()->SetCellStyler([this](int row, int) {
     gui::CellStyle style;
     const fb::Value state = HeadValueAt(row, "ORDER_STATE");
-    style.foreground = !state.IsNull() && state.AsInt64() == kPaidState ? QColor(Qt::gray) : QColor(Qt::black);
+    style.foreground =
+        !state.IsNull() && state.AsInt64() == kPaidState ? QColor(Qt::gray) : QColor(Qt::black);
     return style;
   });
   rows->addWidget(edbHeaders(), 1);
@@ -193,16 +198,18 @@ QWidget* TfrmTouchBar::BuildInfoPanel() {
   btn_close_ = panel->findChild<QPushButton*>(QStringLiteral("btnCloseCheck"));
   btn_closed_ = panel->findChild<QPushButton*>(QStringLiteral("btnShowClosed"));
   // Actions the program gives through its own dialogs.
-  connect(panel->findChild<QPushButton*>(QStringLiteral("btnPrintCheck")), &QPushButton::clicked, this, [this] {
-    if (services_.print_check) {
-      services_.print_check();
-    }
-  });
-  connect(panel->findChild<QPushButton*>(QStringLiteral("btnTakeMoney")), &QPushButton::clicked, this, [this] {
-    if (services_.take_money) {
-      services_.take_money();
-    }
-  });
+  connect(panel->findChild<QPushButton*>(QStringLiteral("btnPrintCheck")), &QPushButton::clicked, this,
+          [this] {
+            if (services_.print_check) {
+              services_.print_check();
+            }
+          });
+  connect(panel->findChild<QPushButton*>(QStringLiteral("btnTakeMoney")), &QPushButton::clicked, this,
+          [this] {
+            if (services_.take_money) {
+              services_.take_money();
+            }
+          });
   // The bar has no fiscal register of its own.
   for (const char* name : {"btnFiscalCheck", "btnXReport", "btnZReport"}) {
     QPushButton* button = panel->findChild<QPushButton*>(QString::fromLatin1(name));
@@ -435,7 +442,8 @@ void TfrmTouchBar::ChangeHallColour(QWidget* hall) {
   if (hall == nullptr || !hall->objectName().startsWith(QStringLiteral("Hall"))) {
     return;
   }
-  if (const std::optional<QColor> colour = gui::CurrentPrompter().ChooseColor(hall->palette().color(QPalette::Window))) {
+  if (const std::optional<QColor> colour =
+          gui::CurrentPrompter().ChooseColor(hall->palette().color(QPalette::Window))) {
     QPalette palette = hall->palette();
     palette.setColor(QPalette::Window, *colour);
     hall->setPalette(palette);
@@ -549,9 +557,11 @@ void TfrmTouchBar::MoveDishesToCheck() {
   for (const TTableCheck& check : checks) {
     numbers << Q(check.number);
   }
-  const std::optional<int> chosen = services_.choose_option(QStringLiteral("У який чек перенести страви?"), numbers);
+  const std::optional<int> chosen =
+      services_.choose_option(QStringLiteral("У який чек перенести страви?"), numbers);
   if (chosen && *chosen >= 0 && *chosen < static_cast<int>(checks.size()) && !ticked_.empty()) {
-    orders_->MoveDishes(std::vector<int>(ticked_.begin(), ticked_.end()), checks[static_cast<std::size_t>(*chosen)].id);
+    orders_->MoveDishes(std::vector<int>(ticked_.begin(), ticked_.end()),
+                        checks[static_cast<std::size_t>(*chosen)].id);
     ticked_.clear();
   }
   Reread();
@@ -612,7 +622,8 @@ void TfrmTouchBar::MakeDiscount() {
     return;
   }
   const base::Currency sum = MoneyOf(fdsHeaders(), "OUT_SUMM");
-  const std::optional<TCheckDiscount> discount = services_.make_discount(sum, sum - MoneyOf(fdsHeaders(), "SLL_SUMM"));
+  const std::optional<TCheckDiscount> discount =
+      services_.make_discount(sum, sum - MoneyOf(fdsHeaders(), "SLL_SUMM"));
   if (!discount || discount->login.rights <= 0) {
     return;
   }
@@ -635,7 +646,8 @@ void TfrmTouchBar::MakeDiscount() {
 
 void TfrmTouchBar::ToggleClosedChecks() {
   show_closed_ = !show_closed_;
-  btn_closed_->setText(show_closed_ ? QStringLiteral("Заховати закриті чеки") : QStringLiteral("Показати закриті чеки"));
+  btn_closed_->setText(show_closed_ ? QStringLiteral("Заховати закриті чеки")
+                                    : QStringLiteral("Показати закриті чеки"));
   fdsHeaders().Close();
   fdsHeaders().SetParam("SHOWCLOSED", show_closed_ ? 1 : 0);
   fdsHeaders().Open();
@@ -646,7 +658,8 @@ void TfrmTouchBar::ShowStatistics() {
   common::TfrmParentMain* main = MainForm();
   QString text;
   for (const auto& [name, value] :
-       TBarDay(main->fdbMain(), {main->CachedeskID(), main->StorageID(), main->ContractorID()}).ShortStatistics()) {
+       TBarDay(main->fdbMain(), {main->CachedeskID(), main->StorageID(), main->ContractorID()})
+           .ShortStatistics()) {
     text += Q(name) + QStringLiteral("        ") + Q(value) + QStringLiteral("\r\n");
   }
   gui::CurrentPrompter().Inform(text);
@@ -663,7 +676,8 @@ void TfrmTouchBar::PrintOrder() {
     prompter.Inform(QStringLiteral("Принтер замовлень у налаштуваннях не вказано."));
     return;
   }
-  const TOrderTickets::TOutcome outcome = TOrderTickets(MainForm()->fdbMain(), print_client_).SendToKitchen(check, rules);
+  const TOrderTickets::TOutcome outcome =
+      TOrderTickets(MainForm()->fdbMain(), print_client_).SendToKitchen(check, rules);
   for (const std::string& error : outcome.errors) {
     WriteToLog("A ticket did not print: " + error, common::LogLevel::kError);
   }
@@ -676,6 +690,10 @@ void TfrmTouchBar::PrintOrder() {
 void TfrmTouchBar::TickDish(int line_id, bool ticked) {
   if (line_id == 0) {
     return;
+  }
+  if (CheckID() != ticked_check_) {
+    ticked_.clear();
+    ticked_check_ = CheckID();
   }
   if (ticked) {
     ticked_.insert(line_id);
@@ -707,12 +725,17 @@ void TfrmTouchBar::TapAmount() {
 }
 
 void TfrmTouchBar::HeadsScrolled() {
-  ticked_.clear();
+  // A refresh from another workstation's change comes back to the same check: its ticks stay.
+  if (CheckID() != ticked_check_) {
+    ticked_.clear();
+    ticked_check_ = CheckID();
+  }
   ShowCloseCaption();
 }
 
 void TfrmTouchBar::ShowCloseCaption() {
-  btn_close_->setText(CheckState() == kPaidState ? QStringLiteral("Відкотити чек") : QStringLiteral("Закрити чек"));
+  btn_close_->setText(CheckState() == kPaidState ? QStringLiteral("Відкотити чек")
+                                                 : QStringLiteral("Закрити чек"));
 }
 
 // --- scans and refresh -----------------------------------------------------------------------
@@ -722,7 +745,8 @@ void TfrmTouchBar::OpenScannedDocument(int doc_type, int doc_id) {
     return;
   }
   if (!orders_->SetClient(CheckID(), doc_id)) {
-    gui::CurrentPrompter().Inform(QStringLiteral("У базі даних немає клієнта з кодом картки ") + QString::number(doc_id));
+    gui::CurrentPrompter().Inform(QStringLiteral("У базі даних немає клієнта з кодом картки ") +
+                                  QString::number(doc_id));
     return;
   }
   Reread();

@@ -130,6 +130,8 @@ class TfrmTouchBar : public common::TfrmHeadLines {
   std::unique_ptr<TBarOrders> bar_orders_;
   TdtmPrintClient print_client_;
   std::set<int> ticked_;
+  // The check the ticked dishes belong to.
+  int ticked_check_ = 0;
   int active_table_ = 0;
   bool show_closed_ = false;
   TTouchPlan* plan_ = nullptr;

@@ -28,10 +28,11 @@ std::string Text(fb::Statement& row, std::size_t column) {
 std::vector<TPlanPlace> TTouchOrders::PlanPlaces() {
   return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
     std::vector<TPlanPlace> places;
-    fb::Statement tables = RunBound(t,
-                                    "select TABLE_ID, HALL_ID, HALL_NAME, TABLE_NAME, TABLE_STATE, ORDER_SUMM "
-                                    "from CBR_TABLES_STATE(:IN_HALL)",
-                                    {{"IN_HALL", desk_.cashdesk_id}});
+    fb::Statement tables =
+        RunBound(t,
+                 "select TABLE_ID, HALL_ID, HALL_NAME, TABLE_NAME, TABLE_STATE, ORDER_SUMM "
+                 "from CBR_TABLES_STATE(:IN_HALL)",
+                 {{"IN_HALL", desk_.cashdesk_id}});
     while (tables.Fetch()) {
       TPlanPlace place;
       place.id = static_cast<int>(tables.Get(0).AsInt64());
@@ -49,8 +50,9 @@ std::vector<TPlanPlace> TTouchOrders::PlanPlaces() {
         t,
         std::string("select p.id, p.place_name, (select coalesce(sum(h.sll_summ), 0) from cbr_order_head h "
                     "where h.table_id = p.id and h.deleted = 0 and h.order_state < 5 and h.shift_date = ") +
-            kLatestShift + ") from cbr_places p where p.place_type = 6 and p.place_cash = :DESK and p.deleted = 0 "
-                           "order by p.place_name",
+            kLatestShift +
+            ") from cbr_places p where p.place_type = 6 and p.place_cash = :DESK and p.deleted = 0 "
+            "order by p.place_name",
         {{"DESK", desk_.cashdesk_id}});
     while (bars.Fetch()) {
       TPlanPlace place;
@@ -99,7 +101,7 @@ std::vector<TTableCheck> TTouchOrders::TableChecks(int table_id) {
     fb::Statement rows = RunBound(
         t,
         std::string("select id, order_number from cbr_order_head where table_id = :TID and deleted = 0 "
-                    "and shift_date = ") +
+                    "and order_state < 5 and shift_date = ") +
             kLatestShift + " order by order_number, id",
         {{"TID", table_id}});
     while (rows.Fetch()) {
@@ -112,8 +114,9 @@ std::vector<TTableCheck> TTouchOrders::TableChecks(int table_id) {
 void TTouchOrders::MoveDishes(const std::vector<int>& line_ids, int check_id) {
   InOwnTransaction(attachment_, [&](fb::Transaction& t) {
     for (const int line : line_ids) {
-      fb::Statement move = RunBound(t, "update cbr_order_body set head_id = :HEAD where id = :ID and deleted = 0",
-                                    {{"HEAD", check_id}, {"ID", line}});
+      fb::Statement move =
+          RunBound(t, "update cbr_order_body set head_id = :HEAD where id = :ID and deleted = 0",
+                   {{"HEAD", check_id}, {"ID", line}});
       if (move.RowsAffected() != 1) {
         throw std::runtime_error("the dish " + std::to_string(line) + " is gone");
       }
@@ -123,34 +126,39 @@ void TTouchOrders::MoveDishes(const std::vector<int>& line_ids, int check_id) {
 
 void TTouchOrders::MoveCheck(int check_id, int table_id) {
   InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    ExecuteBound(t, "update cbr_order_head set table_id = :TABLE where id = :ID", {{"TABLE", table_id}, {"ID", check_id}});
+    ExecuteBound(t, "update cbr_order_head set table_id = :TABLE where id = :ID",
+                 {{"TABLE", table_id}, {"ID", check_id}});
   });
 }
 
 void TTouchOrders::SetVisitors(int check_id, int visitors) {
   InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    ExecuteBound(t, "update cbr_order_head set visitors_number = :N where id = :ID", {{"N", visitors}, {"ID", check_id}});
+    ExecuteBound(t, "update cbr_order_head set visitors_number = :N where id = :ID",
+                 {{"N", visitors}, {"ID", check_id}});
   });
 }
 
 void TTouchOrders::CloseCheck(int check_id) {
   InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    ExecuteBound(t, "update cbr_order_body set pos_state = 5 where head_id = :ID and deleted = 0", {{"ID", check_id}});
+    ExecuteBound(t, "update cbr_order_body set pos_state = 5 where head_id = :ID and deleted = 0",
+                 {{"ID", check_id}});
     ExecuteBound(t, "update cbr_order_head set order_state = 5 where id = :ID", {{"ID", check_id}});
   });
 }
 
 void TTouchOrders::ReopenCheck(int check_id) {
   InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    ExecuteBound(t, "update cbr_order_body set pos_state = 2 where head_id = :ID and deleted = 0 and pos_state = 5",
-                 {{"ID", check_id}});
+    ExecuteBound(
+        t, "update cbr_order_body set pos_state = 2 where head_id = :ID and deleted = 0 and pos_state = 5",
+        {{"ID", check_id}});
     ExecuteBound(t, "update cbr_order_head set order_state = 2 where id = :ID", {{"ID", check_id}});
   });
 }
 
 bool TTouchOrders::SetClient(int check_id, int client_id) {
   return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    if (QueryBound(t, "select first 1 id from r_contragents where deleted = 0 and id = :ID", {{"ID", client_id}})
+    if (QueryBound(t, "select first 1 id from r_contragents where deleted = 0 and id = :ID",
+                   {{"ID", client_id}})
             .IsNull()) {
       return false;
     }
@@ -162,20 +170,22 @@ bool TTouchOrders::SetClient(int check_id, int client_id) {
 
 int TTouchOrders::AddTable(int hall_id, const std::string& name) {
   return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    return QueryBoundInt(t,
-                         "insert into cbr_places (place_type, place_parent, place_name, place_cash, place_storage) "
-                         "values (:P1, :P2, :P3, :P4, :P5) returning id",
-                         {{"P1", kHallTable},
-                          {"P2", hall_id},
-                          {"P3", name},
-                          {"P4", desk_.cashdesk_id},
-                          {"P5", desk_.storage_id}});
+    return QueryBoundInt(
+        t,
+        "insert into cbr_places (place_type, place_parent, place_name, place_cash, place_storage) "
+        "values (:P1, :P2, :P3, :P4, :P5) returning id",
+        {{"P1", kHallTable},
+         {"P2", hall_id},
+         {"P3", name},
+         {"P4", desk_.cashdesk_id},
+         {"P5", desk_.storage_id}});
   });
 }
 
 void TTouchOrders::RenameTable(int table_id, const std::string& name) {
   InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    ExecuteBound(t, "update cbr_places set place_name = :NAME where id = :ID", {{"NAME", name}, {"ID", table_id}});
+    ExecuteBound(t, "update cbr_places set place_name = :NAME where id = :ID",
+                 {{"NAME", name}, {"ID", table_id}});
   });
 }
 

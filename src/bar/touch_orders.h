@@ -41,7 +41,7 @@ class TTouchOrders {
   // The dishes into the check: goods and count each, all of them or none.
   void AddDishes(int check_id, const std::vector<std::pair<int, double>>& dishes, int waiter_id);
   fb::Value LineWaiter(int line_id);
-  // The table's checks of the current shift by number.
+  // The table's open checks of the current shift by number: a paid check takes no more dishes.
   std::vector<TTableCheck> TableChecks(int table_id);
   // The dishes into another check of the table, all of them or none.
   void MoveDishes(const std::vector<int>& line_ids, int check_id);

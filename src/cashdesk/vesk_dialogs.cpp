@@ -41,11 +41,18 @@ std::unique_ptr<TVeskDialogs> CreateVeskDialogs(TfrmVeskMain& main) {
   dialogs->dlgBirthdays = std::make_unique<TdlgBirthdays>(&main);
   dialogs->dlgChecksHistory = std::make_unique<TdlgChecksHistory>(&main);
   dialogs->dlgAddTimeBonus = std::make_unique<TdlgAddTimeBonus>(&main);
+  dialogs->dlgValuesList = std::make_unique<common::TdlgValuesList>(&main);
+  dialogs->dlgTakeMoney = std::make_unique<common::TdlgTakeMoney>(&main);
+  dialogs->dlgTakeMoney->SetChoiceDialogs(dialogs->dlgValuesList.get(), dialogs->dlgSelCAgent.get(),
+                                          [&main](QDialog& dialog) { return main.RunModal(dialog); });
+  dialogs->dlgGuaranty = std::make_unique<common::TdlgGuaranty>(&main);
+  dialogs->dlgGuaranty->SetGoodsChooser(common::PickedGoodsChooser(
+      *dialogs->dlgSelTovar, [&main](QDialog& dialog) { return main.RunModal(dialog); }));
   main.SetDialogs({dialogs->dlgSelTovar.get(), dialogs->dlgSelCAgent.get(), dialogs->dlgAddCAgent.get(),
                    dialogs->dlgTovarHistory.get(), dialogs->dlgCorPeriod.get(), dialogs->dlgECRCash.get(),
                    dialogs->dlgPassCash.get(), dialogs->dlgShowCheck.get(), dialogs->dlgCashReport.get(),
                    dialogs->dlgBirthdays.get(), dialogs->dlgChecksHistory.get(),
-                   dialogs->dlgAddTimeBonus.get()});
+                   dialogs->dlgAddTimeBonus.get(), dialogs->dlgTakeMoney.get(), dialogs->dlgGuaranty.get()});
 
   TCashdeskServices services;
   services.login = [&main] { return main.Login(); };

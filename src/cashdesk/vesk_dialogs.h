@@ -18,12 +18,15 @@
 #include "common/ui/goods_history_dialog.h"
 #include "common/ui/goods_picker.h"
 #include "common/ui/group_dialogs.h"
+#include "common/ui/guaranty_dialog.h"
 #include "common/ui/login_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
 #include "common/ui/pass_cash_dialog.h"
 #include "common/ui/payment_dialog.h"
 #include "common/ui/report_choice_dialog.h"
 #include "common/ui/serial_rests_dialog.h"
+#include "common/ui/take_money_dialog.h"
+#include "common/ui/values_list_dialog.h"
 
 namespace cashdesk {
 
@@ -60,6 +63,9 @@ struct TVeskDialogs {
   std::unique_ptr<TdlgBirthdays> dlgBirthdays;
   std::unique_ptr<TdlgChecksHistory> dlgChecksHistory;
   std::unique_ptr<TdlgAddTimeBonus> dlgAddTimeBonus;
+  std::unique_ptr<common::TdlgValuesList> dlgValuesList;
+  std::unique_ptr<common::TdlgTakeMoney> dlgTakeMoney;
+  std::unique_ptr<common::TdlgGuaranty> dlgGuaranty;
 };
 
 // Creates them (each registers itself with the main window) and wires the main window and the

@@ -66,7 +66,7 @@ constexpr gui::ToolSpec kTools[] = {
 };
 
 // Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {"tbtGuaranty", "tbtOrder", "tbsTakeMoney"};
+constexpr std::string_view kToolsWithoutAction[] = {"tbtOrder"};
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
@@ -319,6 +319,10 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     XReport();
   } else if (name == "tbtPassCash") {
     PassCash();
+  } else if (name == "tbsTakeMoney") {
+    TakeMoney();
+  } else if (name == "tbtGuaranty") {
+    IssueGuaranty();
   } else {
     LogNotInThisProgram("Button " + name);
   }

@@ -24,6 +24,8 @@ class TdlgSelTovar;
 class TdlgTovarHistory;
 class TdlgCorPeriod;
 class TdlgPassCash;
+class TdlgTakeMoney;
+class TdlgGuaranty;
 }  // namespace common
 
 namespace cashdesk {
@@ -51,6 +53,8 @@ struct TVeskMainDialogs {
   TdlgBirthdays* birthdays = nullptr;
   TdlgChecksHistory* checks_history = nullptr;
   TdlgAddTimeBonus* time_bonus = nullptr;
+  common::TdlgTakeMoney* take_money = nullptr;
+  common::TdlgGuaranty* guaranty = nullptr;
 };
 
 // The cash desk's main window: the caption with the organisation and the cash desk, the fiscal
@@ -104,6 +108,10 @@ class TfrmVeskMain : public common::TfrmParentMain {
   void MoveCash();
   // The day's cash hand-over.
   void PassCash();
+  // Plain cash taken into the drawer or out of it, without a fiscal document.
+  void TakeMoney();
+  // A guarantee card for the goods of the sale window's current line.
+  void IssueGuaranty();
   // New windows of the time accounting and of the veterinary desk (after the button's access check);
   // the veterinary desk starts with the sale window's client.
   TfrmTimeAcc* OpenTimeAccounting();

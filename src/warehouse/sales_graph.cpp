@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QColor>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -26,6 +27,9 @@ namespace {
 common::TfrmParentMain& Main() {
   return *common::ParentMainForm();
 }
+
+// Degrees between the hues of neighbouring groups: near the golden angle, so that no two are alike.
+constexpr qsizetype kHueStep = 137;
 
 constexpr common::TFieldLabel kSalesLabels[] = {
     {"GROUP_ID", "ІД групи", false, 60},
@@ -178,6 +182,13 @@ void TfrmGrGroupSales::BuildChart() {
   bars_ = static_cast<int>(sums.size() * periods.size());
   auto* chart = new QChart;
   chart->addSeries(series);
+  // The theme has five colours and pales the rest towards white: each group gets a hue of its own.
+  const QList<QBarSet*> sets = series->barSets();
+  for (qsizetype i = 0; i < sets.size(); ++i) {
+    const QColor color = QColor::fromHsv(static_cast<int>((i * kHueStep) % 360), 200, 210);
+    sets[i]->setColor(color);
+    sets[i]->setBorderColor(color.darker(130));
+  }
   chart->setTitle(QStringLiteral("Продажі по групах товару з %1 по %2")
                       .arg(StartDate().toString(QStringLiteral("dd.MM.yyyy")),
                            StopDate().toString(QStringLiteral("dd.MM.yyyy"))));

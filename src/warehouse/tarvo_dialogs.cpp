@@ -149,14 +149,8 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   dialogs->dtmExportECommerce->SetLogSink([&main](const std::string& text) { main.WriteToLog(text, 1); });
   dialogs->dlgMagentoOptions = std::make_unique<common::TdlgMagentoOptions>(&main);
   dialogs->dlgMagentoOptions->SetExportModule(dialogs->dtmExportECommerce.get());
-  dialogs->dlgGuaranty->SetGoodsChooser(
-      [&main, picker = dialogs->dlgSelTovar.get()]() -> std::optional<common::TdlgGuaranty::TGoods> {
-        picker->SetAllowEdits(false);
-        if (!main.RunModal(*picker)) {
-          return std::nullopt;
-        }
-        return common::TdlgGuaranty::TGoods{picker->TovarID(), picker->TovarName()};
-      });
+  dialogs->dlgGuaranty->SetGoodsChooser(common::PickedGoodsChooser(
+      *dialogs->dlgSelTovar, [&main](QDialog& dialog) { return main.RunModal(dialog); }));
   // The goods card imports the shop's categories as chosen in the shop's options.
   dialogs->dlgAddTovar->tshTags()->SetShopCategorySource(
       [&main,

@@ -1,37 +1,6 @@
-#include <QApplication>
-#include <QDateEdit>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTimer>
-#include <functional>
-#include <vector>
-
-#include <gtest/gtest.h>
-
-#include "bar/day_dialogs.h"
-#include "bar/dish_picker.h"
-#include "bar/dravik_dialogs.h"
-#include "bar/dravik_main.h"
-#include "bar/inventory_window.h"
-#include "bar/scale_poller.h"
-#include "bar/stock_count.h"
-#include "bar/touch_dialogs.h"
-#include "base/codepage.h"
-#include "common/ui/pass_cash_dialog.h"
-#include "common/ui/report_choice_dialog.h"
-#include "common/ui/report_printing.h"
-#include "common/ui/take_money_dialog.h"
-#include "fb/statement.h"
-#include "fb/transaction.h"
-#include "gui/mdi_area.h"
+#include "dravik_shift_fixture.h"
 #include "lpd_fake.h"
-#include "report/ui/preview_window.h"
-#include "program_test.h"
 #include "scale_fake.h"
-#include "warehouse/cafe/cafe_store.h"
 
 namespace bar {
 namespace {
@@ -39,97 +8,6 @@ namespace {
 constexpr int kFreeTable = 114;
 constexpr int kBorscht = 2004;   // cooked in the kitchen
 constexpr int kEspresso = 2001;  // made at the bar counter
-
-// A bartender's shift on the demo café's cash desk 3, with its printers and scale on loopback.
-class DravikShiftTest : public common::ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    setenv("TORNEL_SUBSTIP", "192.168.1.22", 1);
-    // Without the demo company's touch screen and ticket files: each test sets what it needs.
-    Exec("delete from s_blockyaml where block_type = 'app_dravik' and block_name = 'company'");
-    main_ = std::make_unique<TfrmDravikMain>(Place());
-    main_->FormCreate();
-    dialogs_ = CreateDravikDialogs(*main_);
-    main_->SetLoginDialog([this] { return login_; });
-    main_->SetHourSource([] { return 10; });
-    // Each dialog is shown for real and answered by the first handler of its class.
-    main_->SetModalRunner([this](QDialog& dialog) {
-      bool answered = false;
-      QTimer::singleShot(0, &dialog, [&] {
-        for (const auto& handler : handlers_) {
-          if (handler(dialog)) {
-            answered = true;
-            return;
-          }
-        }
-        dialog.reject();
-      });
-      const bool accepted = dialog.exec() == QDialog::Accepted;
-      EXPECT_TRUE(answered) << "no answer for " << dialog.metaObject()->className();
-      return accepted;
-    });
-  }
-  void TearDown() override {
-    dialogs_.reset();
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-
-  template <class Dialog>
-  void Answer(std::function<void(Dialog&)> answer) {
-    handlers_.insert(handlers_.begin(), [answer](QDialog& dialog) {
-      auto* typed = qobject_cast<Dialog*>(&dialog);
-      if (typed == nullptr) {
-        return false;
-      }
-      answer(*typed);
-      return true;
-    });
-  }
-  // The default configuration with the workstation's devices, stored and read as after genconfig.
-  void Configure(const std::function<void(const common::TSettingsNode&)>& devices) {
-    const std::unique_ptr<common::TAppSettings> settings = main_->BuildDefaultSettings();
-    main_->CustomizeDefaultConfig(*settings);
-    devices(settings->BehaviourNode());
-    main_->SaveSettingsBlock("default", "", settings->ToSerializedString());
-    main_->LoadSettingsManager();
-  }
-  fb::Value Query(const std::string& sql) {
-    fb::Transaction t(db_, fb::TransactionParams::ReadCommitted());
-    fb::Statement s(t, sql);
-    s.Execute();
-    return s.Fetch() ? s.Get(std::size_t{0}) : fb::Value();
-  }
-  double Number(const std::string& sql) {
-    const fb::Value value = Query(sql);
-    return value.IsNull() ? 0 : value.AsDouble();
-  }
-  void Exec(const std::string& sql) {
-    fb::Transaction t(db_, fb::TransactionParams::WriteReadCommitted());
-    fb::Statement(t, sql).Execute();
-    t.Commit();
-  }
-  // Runs the event loop until the condition holds or the time passes.
-  static bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < milliseconds) {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return condition();
-  }
-  static void LogIn(common::TdlgLogin& dialog, const char* user, const char* password) {
-    dialog.edtUsername()->setText(QString::fromUtf8(user));
-    dialog.edtPassword()->setText(QString::fromUtf8(password));
-    dialog.btnOK()->click();
-  }
-
-  std::unique_ptr<TfrmDravikMain> main_;
-  std::unique_ptr<TDravikDialogs> dialogs_;
-  std::vector<std::function<bool(QDialog&)>> handlers_;
-  std::optional<TBarLogin> login_ = TBarLogin{4, 1};
-};
 
 TEST_F(DravikShiftTest, ATouchOrderGoesToTheKitchenAndTheBarAndIsPaidWithADiscount) {
   fakes::LpdFake printers;
@@ -168,7 +46,8 @@ TEST_F(DravikShiftTest, ATouchOrderGoesToTheKitchenAndTheBarAndIsPaidWithADiscou
   touch->AddDish();
   const int check = touch->CheckID();
   ASSERT_GT(check, 0);
-  const std::string lines = "select count(*) from cbr_order_body where deleted = 0 and head_id = " + std::to_string(check);
+  const std::string lines =
+      "select count(*) from cbr_order_body where deleted = 0 and head_id = " + std::to_string(check);
   EXPECT_EQ(Number(lines), 2);
   EXPECT_EQ(Number("select sum(tovar_amount) from cbr_order_body where tovar_id = 2004 and head_id = " +
                    std::to_string(check)),
@@ -233,7 +112,8 @@ TEST_F(DravikShiftTest, WeighedGoodsTakeTheirAmountFromTheScale) {
   ASSERT_NE(bar->Scale(), nullptr);
   EXPECT_FALSE(bar->btnRefreshWeight()->isHidden());
   bar->NewOrder();
-  const std::string amount = "select tovar_amount from cbr_order_body where head_id = " + std::to_string(bar->OrderID());
+  const std::string amount =
+      "select tovar_amount from cbr_order_body where head_id = " + std::to_string(bar->OrderID());
   bar->ScanBarcode(QStringLiteral("2000000020022"));
   EXPECT_TRUE(WaitFor([&] { return Number(amount) == 0.35; })) << Number(amount);
 
@@ -271,8 +151,8 @@ TEST_F(DravikShiftTest, TheStockCountOfTheDayIsCountedWeighedAndPosted) {
   ASSERT_NE(count->Scale(), nullptr) << "the order window's scale is the stock count's too";
   count->btnRefreshClick();
   EXPECT_TRUE(WaitFor([&] {
-    return Number("select amount from int_revisionbody where revision_id = " + std::to_string(id) + " and tovar_id = 10") ==
-           1.2;
+    return Number("select amount from int_revisionbody where revision_id = " + std::to_string(id) +
+                  " and tovar_id = 10") == 1.2;
   }));
   ASSERT_TRUE(lines.Locate("TOVAR_ID", 11));
   lines.Edit();
@@ -283,7 +163,8 @@ TEST_F(DravikShiftTest, TheStockCountOfTheDayIsCountedWeighedAndPosted) {
   prompter_->Queue(gui::Answer::kYes);
   count->btnOKClick();
   EXPECT_EQ(Number("select commited from int_revision where id = " + std::to_string(id)), 1);
-  EXPECT_EQ(Number("select amount from int_revisionbody where revision_id = " + std::to_string(id) + " and tovar_id = 11"),
+  EXPECT_EQ(Number("select amount from int_revisionbody where revision_id = " + std::to_string(id) +
+                   " and tovar_id = 11"),
             7);
   EXPECT_EQ(TStockCount(db_, 1).OpenToday(4), id);
 }
@@ -305,9 +186,11 @@ TEST_F(DravikShiftTest, CashOutAContainerTheDayReportAndTheDayClose) {
     dialog.btnOK()->click();
   });
   main_->ToolButton(QStringLiteral("tbtCash"))->trigger();
-  EXPECT_EQ(Number("select count(*) from m_money where destination = 'Інкасація' and incoming = 0 and pay_summ = 150 "
-                   "and cachedesk = 3 and operator = 2 and cast(pay_date as date) = current_date"),
-            1);
+  EXPECT_EQ(
+      Number(
+          "select count(*) from m_money where destination = 'Інкасація' and incoming = 0 and pay_summ = 150 "
+          "and cachedesk = 3 and operator = 2 and cast(pay_date as date) = current_date"),
+      1);
 
   // A returned container: the deposit goes back out of the cash desk, the container into stock.
   login_ = TBarLogin{4, 1};
@@ -316,7 +199,9 @@ TEST_F(DravikShiftTest, CashOutAContainerTheDayReportAndTheDayClose) {
     dialog.accept();
   });
   main_->ToolButton(QStringLiteral("tbtTakeContainer"))->trigger();
-  EXPECT_EQ(Number("select count(*) from cbr_container_returns where container_id = 2201 and cachedesk = 3 and worker_id = 4"), 1);
+  EXPECT_EQ(Number("select count(*) from cbr_container_returns where container_id = 2201 and cachedesk = 3 "
+                   "and worker_id = 4"),
+            1);
   EXPECT_EQ(Number("select count(*) from m_tovar where doc_type = 41 and tovar_id = 2201"), 1);
   const double deposit = Number("select deposit from cbr_container_returns where container_id = 2201");
   EXPECT_GT(deposit, 0);
@@ -329,8 +214,9 @@ TEST_F(DravikShiftTest, CashOutAContainerTheDayReportAndTheDayClose) {
   bar->MarkOrderPaid();
 
   // The day report: its first row is the paid orders of the day, the cash rows follow.
-  const double paid = Number("select sum(sll_summ) from cbr_order_head where order_state = 5 and deleted = 0 and "
-                             "shift_date = (select max(p_date) from s_cash)");
+  const double paid = Number(
+      "select sum(sll_summ) from cbr_order_head where order_state = 5 and deleted = 0 and "
+      "shift_date = (select max(p_date) from s_cash)");
   ASSERT_GE(paid, 120);
   Answer<TdlgBarDailyReport>([&](TdlgBarDailyReport& dialog) {
     data::SqlDataSet& report = dialog.fdsReport();
@@ -350,7 +236,8 @@ TEST_F(DravikShiftTest, CashOutAContainerTheDayReportAndTheDayClose) {
   });
   main_->ToolButton(QStringLiteral("tbtShowReport"))->trigger();
 
-  // Handed over: the day's paid orders leave the stock and count as closed; a refused hand-over closes nothing.
+  // Handed over: the day's paid orders leave the stock and count as closed; a refused hand-over closes
+  // nothing.
   Exec("update s_cash set p_time = current_timestamp");
   Answer<common::TdlgPassCash>([](common::TdlgPassCash& dialog) {
     dialog.edtLogin()->setText(QStringLiteral("oksana"));

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
 #include "common/ui/option_choice_dialog.h"
@@ -159,6 +165,70 @@ TEST_F(VeskMainTest, TheCancelAndConvertButtonsActOnTheCurrentCheck) {
   EXPECT_EQ(shown.back(), QStringLiteral("dlgCashReport"));
 }
 
+// "Взяти гроші з каси" stores a plain money row of the drawer, cash out as operation 2 and cash in as
+// 3, and keeps it as the last payment for the money order's template.
+TEST_F(VeskMainTest, TakingMoneyOutAndInStoresCashRowsOfTheDesk) {
+  dialogs_ = CreateVeskDialogs(*main_);
+  dialogs_->dlgTakeMoney->SetClock([] {
+    const QDate today = QDate::currentDate();
+    return base::EncodeDate(today.year(), today.month(), today.day()) + 0.5;
+  });
+  bool cash_in = false;
+  main_->SetModalRunner([&cash_in](QDialog& dialog) {
+    auto* take = qobject_cast<common::TdlgTakeMoney*>(&dialog);
+    if (take == nullptr) {
+      return false;
+    }
+    (cash_in ? take->rbnCashIn() : take->rbnCashOut())->setChecked(true);
+    take->edtSumm()->setText(cash_in ? QStringLiteral("25,5") : QStringLiteral("150"));
+    take->edeReason()->setText(cash_in ? QStringLiteral("Розмін") : QStringLiteral("Інкасація"));
+    take->edtUser()->setText(QStringLiteral("oksana"));
+    take->edtPassword()->setText(QStringLiteral("kasa-2024"));
+    take->btnOK()->click();
+    return take->result() == QDialog::Accepted;
+  });
+  const auto rows = [this] {
+    return testsupport::QueryRows(
+        shop_.path(),
+        "select pay_type || ' ' || incoming || ' ' || cast(pay_summ as numeric(9,2)) || ' ' || "
+        "pay_form || ' ' || commited || ' ' || cachedesk || ' ' || operator || ' ' || "
+        "destination from m_money where cast(pay_date as date) = current_date and "
+        "destination in ('Інкасація', 'Розмін') order by id");
+  };
+  main_->ToolButton(QStringLiteral("tbsTakeMoney"))->trigger();
+  const std::string desk = std::to_string(main_->CachedeskID());
+  ASSERT_EQ(rows(), (std::vector<std::string>{"2 0 150.00 1 1 " + desk + " 2 Інкасація"}));
+  EXPECT_GT(main_->LastPaymentParams.PaymentID, 0);
+  EXPECT_FALSE(main_->LastPaymentParams.Incoming);
+  EXPECT_DOUBLE_EQ(main_->LastPaymentParams.PaySumm, 150);
+
+  cash_in = true;
+  main_->ToolButton(QStringLiteral("tbsTakeMoney"))->trigger();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"2 0 150.00 1 1 " + desk + " 2 Інкасація",
+                                              "3 1 25.50 1 1 " + desk + " 2 Розмін"}));
+  EXPECT_TRUE(main_->LastPaymentParams.Incoming);
+  EXPECT_EQ(main_->LastPaymentParams.PayReason, "Розмін");
+}
+
+// "Виписати гарантію" opens the guarantee card for the goods of the current line and its check.
+TEST_F(VeskMainTest, TheGuaranteeCardIsForTheCurrentLine) {
+  dialogs_ = CreateVeskDialogs(*main_);
+  main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
+  TfrmCashdesk* desk = main_->Cashdesk();
+  desk->ScanInput(QStringLiteral("2000000000015"));
+  ASSERT_GT(desk->TovarID(), 0);
+  QString shown_goods;
+  main_->SetModalRunner([&shown_goods](QDialog& dialog) {
+    if (auto* card = qobject_cast<common::TdlgGuaranty*>(&dialog)) {
+      shown_goods = card->lblTovarName()->text();
+    }
+    return false;
+  });
+  main_->ToolButton(QStringLiteral("tbtGuaranty"))->trigger();
+  EXPECT_FALSE(shown_goods.isEmpty());
+  EXPECT_EQ(shown_goods, desk->TovarName());
+}
+
 TEST_F(VeskMainTest, EveryToolButtonActsOrIsDisabledWithAHint) {
   dialogs_ = CreateVeskDialogs(*main_);
   const std::unique_ptr<common::TAppSettings> defaults = main_->BuildDefaultSettings();
@@ -173,7 +243,9 @@ TEST_F(VeskMainTest, EveryToolButtonActsOrIsDisabledWithAHint) {
   gui::SetPrompter(refusing);
   main_->DoStuffAfterLoad();
   common::WalkToolButtons(*main_, [this] { return LogText(); });
-  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtGuaranty"))->isEnabled());
+  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtOrder"))->isEnabled());
+  EXPECT_TRUE(main_->ToolButton(QStringLiteral("tbsTakeMoney"))->isEnabled());
+  EXPECT_TRUE(main_->ToolButton(QStringLiteral("tbtGuaranty"))->isEnabled());
   // Buttons without a hint of their own would show their settings key instead.
   for (const char* name : {"tbtVisiblity", "tbtVetService"}) {
     EXPECT_FALSE(main_->ToolButton(QString::fromLatin1(name))->toolTip().startsWith(QStringLiteral("Button")))

@@ -1,4 +1,8 @@
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -575,6 +579,15 @@ TEST_F(ReportsTest, SalesGraphDrawsABarForEachGroupAndDayAndPrints) {
   ASSERT_GT(groups.size(), 1u);
   ASSERT_EQ(window->lstGroups()->count(), static_cast<int>(groups.size()));
   EXPECT_EQ(window->BarCount(), static_cast<int>(groups.size() * days.size()));
+  // Each group in a colour of its own that shows on the white chart (the theme has only five).
+  std::set<QRgb> colours;
+  for (QAbstractSeries* series : window->chvSales()->chart()->series()) {
+    for (QBarSet* set : static_cast<QBarSeries*>(series)->barSets()) {
+      EXPECT_GT(set->color().saturation(), 100) << set->label().toStdString();
+      colours.insert(set->color().rgb());
+    }
+  }
+  EXPECT_EQ(colours.size(), groups.size());
   window->SetMonthly(true);
   EXPECT_EQ(window->BarCount(), static_cast<int>(groups.size()));
   window->lstGroups()->item(0)->setCheckState(Qt::Unchecked);

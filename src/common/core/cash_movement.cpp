@@ -48,7 +48,8 @@ base::TDateTime CashMovementDay(fb::Attachment& db, base::TDateTime now) {
 
 std::pair<int, std::string> CounterpartyTypeAndAlias(fb::Attachment& db, int counterparty_id) {
   return InOwnTransaction(db, [&](fb::Transaction& t) {
-    fb::Statement row = RunBound(t, "select ctype, alias from r_contragents where id = :P1", {{"P1", counterparty_id}});
+    fb::Statement row =
+        RunBound(t, "select ctype, alias from r_contragents where id = :P1", {{"P1", counterparty_id}});
     if (!row.Fetch()) {
       return std::pair<int, std::string>(-1, std::string());
     }
@@ -70,8 +71,9 @@ TCashProposal ProposeForCounterparty(fb::Attachment& db, int counterparty_id, in
           proposal.reason = "Розрахунки з постачальником " + alias;
         }
         if (current_sum < base::Currency::FromRaw(100)) {
-          proposal.sum = QuerySum(t, "select saldo_incfin - saldo_outfin from getcalcs_cagent1(null, :P, null, null)",
-                                  counterparty_id);
+          proposal.sum =
+              QuerySum(t, "select saldo_incfin - saldo_outfin from getcalcs_cagent1(null, :P, null, null)",
+                       counterparty_id);
         }
         break;
       case 3:
@@ -79,8 +81,9 @@ TCashProposal ProposeForCounterparty(fb::Attachment& db, int counterparty_id, in
       case 9:  // clients: take what they owe
         proposal.incoming = true;
         proposal.reason = "Розрахунки з клієнтом " + alias;
-        proposal.sum = QuerySum(t, "select saldo_outfin - saldo_incfin from getcalcs_cagent1(null, :P, null, null)",
-                                counterparty_id);
+        proposal.sum =
+            QuerySum(t, "select saldo_outfin - saldo_incfin from getcalcs_cagent1(null, :P, null, null)",
+                     counterparty_id);
         break;
       case 6:
       case 7:  // workers: an advance
@@ -107,15 +110,17 @@ TCashProposal ProposeForCounterparty(fb::Attachment& db, int counterparty_id, in
   return proposal;
 }
 
-int WriteCashMovement(fb::Attachment& db, const TCashMovement& movement, int storage_id, int cashdesk_id) {
+int WriteCashMovement(fb::Attachment& db, const TCashMovement& movement, int storage_id, int cashdesk_id,
+                      std::optional<int> pay_type) {
   const base::DateParts day = base::DecodeDate(movement.day);
   return InOwnTransaction(db, [&](fb::Transaction& t) {
     // The day chosen at the time of the movement.
     return QueryBoundInt(
         t,
         "insert into m_money (pay_date, pay_summ, pay_form, incoming, operator, ext_contragent, destination, "
-        "commited, storage, cachedesk) values (dateadd(datediff(day from current_date to cast(:D as date)) day "
-        "to current_timestamp), :S, :F, :I, :O, :C, :R, 1, :ST, :CD) returning id",
+        "commited, storage, cachedesk, pay_type) values (dateadd(datediff(day from current_date to cast(:D "
+        "as date)) "
+        "day to current_timestamp), :S, :F, :I, :O, :C, :R, 1, :ST, :CD, :PT) returning id",
         {{"D", fb::Date{day.year, day.month, day.day}},
          {"S", fb::Numeric{movement.sum.Raw(), -4}},
          {"F", kCashForm},
@@ -124,7 +129,8 @@ int WriteCashMovement(fb::Attachment& db, const TCashMovement& movement, int sto
          {"C", movement.counterparty_id > 0 ? fb::Value(movement.counterparty_id) : fb::Value()},
          {"R", movement.reason},
          {"ST", storage_id},
-         {"CD", cashdesk_id}});
+         {"CD", cashdesk_id},
+         {"PT", pay_type ? fb::Value(*pay_type) : fb::Value()}});
   });
 }
 

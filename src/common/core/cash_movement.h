@@ -41,7 +41,9 @@ TCashProposal ProposeForCounterparty(fb::Attachment& db, int counterparty_id, in
 // The type and alias of a counterparty.
 std::pair<int, std::string> CounterpartyTypeAndAlias(fb::Attachment& db, int counterparty_id);
 
-// Stores the movement as a committed cash money row of the workplace; its id.
-int WriteCashMovement(fb::Attachment& db, const TCashMovement& movement, int storage_id, int cashdesk_id);
+// Stores the movement as a committed cash money row of the workplace; its id. `pay_type` is the row's
+// operation kind, where the program records one.
+int WriteCashMovement(fb::Attachment& db, const TCashMovement& movement, int storage_id, int cashdesk_id,
+                      std::optional<int> pay_type = std::nullopt);
 
 }  // namespace common

@@ -11,6 +11,7 @@
 
 #include "common/core/bound_sql.h"
 #include "common/core/own_transaction.h"
+#include "common/ui/goods_picker.h"
 #include "common/ui/main_window_base.h"
 
 namespace common {
@@ -204,6 +205,16 @@ void TdlgGuaranty::btnOKClick() {
   TfrmParentDlg::btnOKClick();
   StoreCard();
   guaranty_id_ = -1;
+}
+
+TdlgGuaranty::GoodsChooser PickedGoodsChooser(TdlgSelTovar& picker, std::function<bool(QDialog&)> run_modal) {
+  return [&picker, run_modal = std::move(run_modal)]() -> std::optional<TdlgGuaranty::TGoods> {
+    picker.SetAllowEdits(false);
+    if (!run_modal(picker)) {
+      return std::nullopt;
+    }
+    return TdlgGuaranty::TGoods{picker.TovarID(), picker.TovarName()};
+  };
 }
 
 }  // namespace common

@@ -8,11 +8,14 @@
 
 class QCheckBox;
 class QDateEdit;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QToolButton;
 
 namespace common {
+
+class TdlgSelTovar;
 
 // "Гарантійний талон": creates or edits one guarantee card of goods sold. Callers give the check and
 // the goods of a new card; a card that is loaded brings its own. After OK the dialog starts a new card
@@ -75,5 +78,8 @@ class TdlgGuaranty : public TfrmParentDlg {
   QCheckBox* chb_extended_;
   QDateEdit* dtp_extended_;
 };
+
+// The card's goods chosen with the goods picker (no editing of goods from there).
+TdlgGuaranty::GoodsChooser PickedGoodsChooser(TdlgSelTovar& picker, std::function<bool(QDialog&)> run_modal);
 
 }  // namespace common
