@@ -12,6 +12,15 @@ function(tornel_add_subdirectories dir)
   endforeach()
 endfunction()
 
+# tornel_test_runs(TEST program...): the test runs these programs, so it is linked only once they are
+# built. Only the link waits: the test's own files compile while the programs link, which matters for
+# the sanitize build's long whole-program links.
+function(tornel_test_runs test)
+  foreach(program IN LISTS ARGN)
+    set_property(TARGET ${test} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+  endforeach()
+endfunction()
+
 # tornel_test(NAME name LABELS label... SOURCES file... LIBS target... [FIXTURES fixture...] [GUI])
 # One GoogleTest executable; every test case becomes its own CTest test so that ctest runs them in
 # parallel. GUI tests run on the offscreen platform. FIXTURES names CTest fixtures the tests need,

@@ -172,8 +172,16 @@ bool TfrmDravikMain::UsingTouchInterface() const {
   return settings != nullptr && settings->BehaviourNode().GetBool("using_touch_interface", false);
 }
 
-bool TfrmDravikMain::ActionAvailable(const QAction&) const {
-  return true;
+bool TfrmDravikMain::ActionAvailable(const QAction& action) const {
+  // The order buttons work on the classic order window; the touch screen has buttons of its own.
+  static const QStringList kClassicOrderTools = {
+      QStringLiteral("tbtNewOrder"), QStringLiteral("tbtApplyOrder"), QStringLiteral("tbtCancelOrder"),
+      QStringLiteral("tbtPrint"),    QStringLiteral("tbtConvert"),    QStringLiteral("tbtDeposit")};
+  if (!kClassicOrderTools.contains(action.objectName()) || !UsingTouchInterface()) {
+    return true;
+  }
+  return std::any_of(order_windows_.begin(), order_windows_.end(),
+                     [](const QPointer<TfrmBar>& bar) { return !bar.isNull(); });
 }
 
 // --- tool bar --------------------------------------------------------------------------------
@@ -213,7 +221,8 @@ void TfrmDravikMain::RunTool(const std::string& name) {
   } else if (name == "tbtPassCash") {
     PassCash();
   } else if (name == "tbtInventory") {
-    OpenFormFromButton([this]() -> QWidget* { return OpenInventory(); }, ToolButton(QStringLiteral("tbtInventory")));
+    OpenFormFromButton([this]() -> QWidget* { return OpenInventory(); },
+                       ToolButton(QStringLiteral("tbtInventory")));
   } else {
     LogNotInThisProgram(name);
   }

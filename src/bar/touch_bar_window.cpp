@@ -168,6 +168,18 @@ QWidget* TfrmTouchBar::BuildInfoPanel() {
     return style;
   });
   rows->addWidget(edbHeaders(), 1);
+  // Ticked dishes stand out: they are the ones "Перенести в інший чек" moves.
+  edbContents()->SetCellStyler([this](int row, int) {
+    gui::CellStyle style;
+    if (row >= 0 && row < fdsContents().RecordCount()) {
+      const fb::Value id = fdsContents().ValueAt(row, fdsContents().FieldByName("ID").index());
+      if (!id.IsNull() && ticked_.count(static_cast<int>(id.AsInt64())) > 0) {
+        style.bold = true;
+        style.background = QColor(255, 236, 150);
+      }
+    }
+    return style;
+  });
   rows->addWidget(edbContents(), 2);
   connect(edbHeaders()->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     if (edbHeaders()->Column(index.column()).field_name == QStringLiteral("VISITORS_NUMBER")) {
@@ -175,8 +187,14 @@ QWidget* TfrmTouchBar::BuildInfoPanel() {
     }
   });
   connect(edbContents()->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-    if (edbContents()->Column(index.column()).field_name == QStringLiteral("TOVAR_AMOUNT")) {
+    const QString field = edbContents()->Column(index.column()).field_name;
+    if (field == QStringLiteral("TOVAR_AMOUNT")) {
       TapAmount();
+    } else if (field == QStringLiteral("MULTICHECK")) {
+      // A tap ticks a dish and a second tap unticks it.
+      const int line = LineID();
+      TickDish(line, ticked_.count(line) == 0 || ticked_check_ != CheckID());
+      edbContents()->view()->viewport()->update();
     }
   });
   auto* buttons = new QGridLayout;
@@ -242,7 +260,7 @@ void TfrmTouchBar::InitChild() {
     const int line = LineID();
     fdsContents().Cancel();
     TickDish(line, text == "1" || text == "true" || ticked_.count(line) == 0);
-    edbContents()->update();
+    edbContents()->view()->viewport()->update();
   };
   ListenToHeads();
   LoadSettings();

@@ -5,6 +5,7 @@
 
 #include "bar/touch_plan.h"
 #include "common/ui/option_choice_dialog.h"
+#include "control_walk.h"
 #include "dravik_shift_fixture.h"
 
 namespace bar {
@@ -265,6 +266,19 @@ TEST_F(TouchRulesTest, ATableAddedToThePlanIsThereAfterARestart) {
   again->SetEditPlotAllowed(true);
   again->DeleteTable(button);
   EXPECT_EQ(Number("select deleted from cbr_places where id = " + std::to_string(table)), 1);
+}
+
+TEST_F(TouchRulesTest, TheClassicWindowsOrderButtonsAreDisabledOnTheTouchScreen) {
+  for (const char* name :
+       {"tbtNewOrder", "tbtApplyOrder", "tbtCancelOrder", "tbtPrint", "tbtConvert", "tbtDeposit"}) {
+    const QAction* button = main_->ToolButton(QString::fromLatin1(name));
+    EXPECT_FALSE(button->isEnabled()) << name;
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Ця дія в програмі недоступна")) << name;
+  }
+  EXPECT_TRUE(main_->ToolButton(QStringLiteral("tbtCash"))->isEnabled());
+  main_->SetModalRunner([](QDialog&) { return false; });
+  gui::SetPrompter(std::make_shared<common::RefusingPrompter>());
+  common::WalkToolButtons(*main_, [this] { return LogText(); });
 }
 
 TEST_F(DravikShiftTest, TheCashDialogDatesTheMovementAndProposesTheSumOfACounterparty) {

@@ -1,20 +1,25 @@
-// The bar's part of the shop's day, worked through Dravik's order window as the waiter works it.
+// The bar's part of the shop's day, worked through Dravik's touch screen as the waiter works it.
 //
 //   shop_day_dravik FOLDER orders --login=LOGIN:PASSWORD --orders=ORDER;ORDER... dbname=...
-//     ORDER is TABLE:ITEMS, ITEMS joined by "+" (CODE or CODE*AMOUNT): a new order taken at a free
-//     table from the menu, sent to the kitchen, served and paid in cash.
+//     ORDER is TABLE:ITEMS, ITEMS joined by "+" (ID or ID*COUNT of the menu's goods): a new order
+//     taken on the touch screen at a free table, its tickets sent to the kitchen and the bar, paid in
+//     cash.
+//   shop_day_dravik FOLDER close-day --login=LOGIN:PASSWORD dbname=...
+//     The day's cash handed over and the day closed: its paid orders leave the stock.
 #include <QAction>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bar/bar_window.h"
+#include "bar/dish_picker.h"
 #include "bar/dravik_dialogs.h"
 #include "bar/dravik_main.h"
+#include "bar/touch_bar_window.h"
+#include "bar/touch_dialogs.h"
+#include "common/ui/pass_cash_dialog.h"
 #include "data/field.h"
 #include "step_options.h"
 #include "workstation_step.h"
@@ -24,55 +29,77 @@ namespace {
 
 using nlohmann::json;
 
-QPushButton& Button(QWidget& window, const char* name) {
-  auto* button = window.findChild<QPushButton*>(QString::fromLatin1(name));
-  if (button == nullptr) {
-    throw std::logic_error(std::string("the order window has no button ") + name);
+// The order's lines and sums as the touch window lists them, its closed orders shown.
+json TouchOrderFigures(bar::TfrmTouchBar& touch, int id) {
+  touch.ToggleClosedChecks();
+  if (!touch.fdsHeaders().Locate("ID", fb::Value(id))) {
+    throw std::runtime_error("the touch window lost order " + std::to_string(id));
   }
-  return *button;
-}
-
-// One order: taken, moved to its table, to the kitchen, served, paid.
-json TakeOrder(TStep& step, bar::TfrmDravikMain& main, const std::string& order) {
-  const std::vector<std::string> parts = Split(order, ':');
-  const int table = std::stoi(parts.at(0));
-  main.ToolButton(QStringLiteral("tbtNewOrder"))->trigger();
-  bar::TfrmBar* window = main.Bar();
-  const int id = window->OrderID();
-  for (const std::string& item : Split(parts.at(1), '+')) {
-    const auto times = item.find('*');
-    window->ScanInput(QString::fromStdString(item.substr(0, times)));
-    if (times != std::string::npos) {
-      window->ChangeAmount(QString::fromStdString(item.substr(times + 1)));
-    }
-  }
-  if (window->OrderID() != id) {
-    throw std::runtime_error("the goods went to another order than the new one");
-  }
-  step.prompter().Expect(QStringLiteral("Поміняти столик для вибраного замовлення?"), gui::Answer::kYes);
-  window->TablePanelClick(table, true);
-  Button(*window, "btnKitchen").click();
-  Button(*window, "btnReady").click();
-  const std::int64_t due = Kop(window->fdsHeaders().FieldByName("SLL_SUMM"));
-  // The guest pays with banknotes: the amount due rounded up to whole hundreds.
-  QLineEdit* paid = window->findChild<QLineEdit*>(QStringLiteral("edtPayed"));
-  TypeText(paid, QString::fromStdString(Typed((due + 9999) / 10000 * 10000, 2)));
-  step.prompter().Expect(QStringLiteral("Підтверджуєте оплату замовлення?"), gui::Answer::kYes);
-  Button(*window, "btnPaid").click();
-  window->fdsHeaders().Locate("ID", fb::Value(id));
+  touch.fdsContents().Close();
+  touch.fdsContents().SetParam("ID", id);
+  touch.fdsContents().Open();
   json lines = json::array();
-  data::SqlDataSet& body = window->fdsContents();
+  data::SqlDataSet& body = touch.fdsContents();
   for (body.First(); !body.Eof(); body.Next()) {
     lines.push_back({{"code", body.FieldByName("TOVAR_CODE").AsString()},
                      {"amount", Thousandths(body.FieldByName("TOVAR_AMOUNT"))},
                      {"kop", Kop(body.FieldByName("SLL_SUMM"))}});
   }
-  return {{"id", id},
-          {"table", window->fdsHeaders().FieldByName("TABLE_ID").AsInteger()},
-          {"state", window->OrderState()},
-          {"kop", Kop(window->fdsHeaders().FieldByName("SLL_SUMM"))},
-          {"to_pay", window->lblToPay()->text().toStdString()},
-          {"lines", lines}};
+  json figures = {{"id", id},
+                  {"table", touch.fdsHeaders().FieldByName("TABLE_ID").AsInteger()},
+                  {"state", touch.CheckState()},
+                  {"kop", Kop(touch.fdsHeaders().FieldByName("SLL_SUMM"))},
+                  {"lines", lines}};
+  touch.ToggleClosedChecks();
+  return figures;
+}
+
+// One order on the touch screen: the table tapped on the plan, the dishes tapped on the menu (the
+// waiter's login first), the tickets sent to the kitchen and the bar, the check closed and paid.
+// ITEMS are goods ids of the menu: ID or ID*COUNT.
+json TakeTouchOrder(TStep& step, bar::TfrmTouchBar& touch, const std::vector<std::string>& login,
+                    const std::string& order) {
+  const std::vector<std::string> parts = Split(order, ':');
+  const QString table = QStringLiteral("Table") + QString::fromStdString(parts.at(0));
+  auto* place = touch.findChild<QPushButton*>(table);
+  if (place == nullptr) {
+    throw std::runtime_error("the plan has no " + table.toStdString());
+  }
+  place->click();
+  const std::vector<std::string> items = Split(parts.at(1), '+');
+  ExpectLoginDialog(step, login.at(0), login.at(1));
+  step.dialogs().Expect<bar::TdlgSelTovarTouch>("dlgSelTovarTouch", [items](bar::TdlgSelTovarTouch& menu) {
+    for (const std::string& item : items) {
+      const auto times = item.find('*');
+      QPushButton* dish = menu.DishButton(std::stoi(item.substr(0, times)));
+      if (dish == nullptr) {
+        throw std::runtime_error("the menu has no dish " + item);
+      }
+      dish->click();
+      for (int more = times == std::string::npos ? 1 : std::stoi(item.substr(times + 1)); more > 1; --more) {
+        menu.findChild<QPushButton*>(QStringLiteral("btnIncr"))->click();
+      }
+    }
+    menu.btnOK()->click();
+  });
+  touch.ActionButton(QStringLiteral("btnAddDish"))->click();
+  const int id = touch.CheckID();
+  if (id == 0) {
+    throw std::runtime_error("the dishes made no order at " + table.toStdString());
+  }
+  touch.ActionButton(QStringLiteral("btnPrintOrder"))->click();
+  const std::int64_t due = Kop(touch.fdsHeaders().FieldByName("SLL_SUMM"));
+  // The guest pays with banknotes: the amount due rounded up to whole hundreds.
+  const QString paid = QString::fromStdString(Typed((due + 9999) / 10000 * 10000, 2));
+  step.dialogs().Expect<bar::TdlgCloseOrder>("dlgCloseOrder", [&](bar::TdlgCloseOrder& close) {
+    close.edtPayedSumm()->setText(paid);
+    close.PayedTyped(paid);
+    close.edtUsername()->setText(QString::fromStdString(login.at(0)));
+    close.edtPassword()->setText(QString::fromStdString(login.at(1)));
+    close.btnOK()->click();
+  });
+  touch.ActionButton(QStringLiteral("btnCloseCheck"))->click();
+  return TouchOrderFigures(touch, id);
 }
 
 void Orders(TStep& step) {
@@ -81,14 +108,31 @@ void Orders(TStep& step) {
   const std::vector<std::string> login = Split(step.Option("login"), ':');
   ExpectLoginDialog(step, login.at(0), login.at(1));
   StartProgram(main, [&] { dialogs = bar::CreateDravikDialogs(main); });
-  if (main.Bar() == nullptr) {
-    throw std::runtime_error("the login opened no order window");
-  }
   json orders = json::array();
+  bar::TfrmTouchBar* touch = main.TouchBar();
+  if (touch == nullptr) {
+    throw std::runtime_error("the login opened no touch screen");
+  }
   for (const std::string& order : Split(step.Option("orders"), ';')) {
-    orders.push_back(TakeOrder(step, main, order));
+    orders.push_back(TakeTouchOrder(step, *touch, login, order));
   }
   step.result()["orders"] = orders;
+  CloseProgram(main);
+}
+
+// The bar's day handed over: the day's cash by the bartender's login, the paid orders closed.
+void CloseDay(TStep& step) {
+  bar::TfrmDravikMain main(step.Place());
+  std::unique_ptr<bar::TDravikDialogs> dialogs;
+  const std::vector<std::string> login = Split(step.Option("login"), ':');
+  ExpectLoginDialog(step, login.at(0), login.at(1));
+  StartProgram(main, [&] { dialogs = bar::CreateDravikDialogs(main); });
+  step.dialogs().Expect<common::TdlgPassCash>("dlgPassCash", [&login](common::TdlgPassCash& pass) {
+    pass.edtLogin()->setText(QString::fromStdString(login.at(0)));
+    pass.edtPassword()->setText(QString::fromStdString(login.at(1)));
+    pass.btnOK()->click();
+  });
+  main.ToolButton(QStringLiteral("tbtPassCash"))->trigger();
   CloseProgram(main);
 }
 
@@ -96,5 +140,5 @@ void Orders(TStep& step) {
 }  // namespace shop_day
 
 int main(int argc, char** argv) {
-  return shop_day::RunStep(argc, argv, {{"orders", shop_day::Orders}});
+  return shop_day::RunStep(argc, argv, {{"orders", shop_day::Orders}, {"close-day", shop_day::CloseDay}});
 }

@@ -6,21 +6,22 @@
 //   2. Cash desk 1 (Vesk) opens its fiscal shift with the morning's change, sells in cash and by card
 //      (the weighed goods read from the hardware service's scales), takes a sold item back with a
 //      fiscal return and takes service cash out, while cash desk 2 sells at the same time.
-//   3. The bar (Dravik) takes two table orders from the menu, sends them to the kitchen, serves and
-//      takes their payment; the repair desk (Service) accepts an item, repairs it and hands it back
-//      paid.
-//   4. Both cash desks take the day's cash out and close their shifts with the Z report.
-//   5. The back office reads the day's sales checks and the day's cash report.
-// Then the figures must agree exactly: the stock of every goods item moved by the delivery, the sales
-// and the returns; each Z report, the shift's checks by payment form and the service's ledger; the
-// back office's reports and the checks of every cash desk; every fiscal document registered once and
-// printed once; no error in any program's log. The day runs a second time on the same database with
-// cash desk 1 killed (SIGKILL) while the service holds back its answer to a card sale it registered;
-// the desk is started again, recovers the sale's fiscal number, and the day ends with the same figures.
+//   3. The bar (Dravik) takes two table orders on its touch screen from the café's menu, sends their
+//      tickets to the kitchen and the bar and takes their payment; the repair desk (Service) accepts
+//      an item, repairs it and hands it back paid.
+//   4. Both cash desks take the day's cash out and close their shifts with the Z report; the bar hands
+//      its day's cash over, which closes its paid orders and takes their goods from the stock.
+//   5. The back office reads the day's sales checks, the day's cash report, the café's day report,
+//      the stock now and the day's sales statistics.
+// Then the figures must agree exactly: the stock of every goods item moved by the delivery, the sales,
+// the returns and the bar's closed day, as the stock now shows it; each Z report, the shift's checks by payment form and the
+// service's ledger; the back office's reports and the checks of every cash desk and the bar's orders;
+// every fiscal document registered once and printed once; no error in any program's log. The day runs
+// a second time on the same database with cash desk 1 killed (SIGKILL) while the service holds back
+// its answer to a card sale it registered; the desk is started again, recovers the sale's fiscal
+// number, and the day ends with the same figures.
 //
-// Not in the day yet, because the programs do not have them: the bar's and the repair desk's day
-// close (their cash hand-over and day reports), and the back office's stock-now report and sales
-// statistics; the stock is read from the database's own stock rows instead.
+// Not in the day yet, because the repair desk does not have it: the repair desk's day close.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,6 +60,7 @@ struct TDay {
   json checks[2] = {json::array(), json::array()};
   json cash[2] = {json::array(), json::array()};
   json bar;
+  json bar_earlier_lines = json::array();  // of the orders paid before the day, closed with it
   json repair;
   json reports;
   std::map<std::string, std::int64_t> stock_before;
@@ -142,10 +144,12 @@ TDay RunDay(TShopNetwork& shop, bool kill_first_desk, std::vector<std::string>& 
     TakeDesk(day, 1, second->Finish());
   }
 
-  // 3. The bar and the repair desk.
-  day.bar = shop.Run(shop.bar(), "orders",
-                     {"--login=taras:prodavets",
-                      "--orders=114:2000000020046+2000000020077*2;123:2000000020022+2000000020084"});
+  // 3. The bar and the repair desk. The bar's hand-over closes every paid order of its day, the café's
+  // own paid before the day began too.
+  const std::vector<std::string> open_before =
+      shop.Rows("select id from cbr_order_head where order_state = 5 and day_closed = 0 and deleted = 0");
+  day.bar =
+      shop.Run(shop.bar(), "orders", {"--login=taras:prodavets", "--orders=114:2004+2007*2;123:2002+2008"});
   day.repair =
       shop.Run(shop.repair(), "repair",
                {"--login=oksana:kasa-2024", "--item=2000000030014", "--lines=2000000031028+2000000032018"});
@@ -155,9 +159,23 @@ TDay RunDay(TShopNetwork& shop, bool kill_first_desk, std::vector<std::string>& 
   auto close_second = shop.Start(shop.desk_b(), "day", desk_options(1, "cash-out:all,z-report"));
   TakeDesk(day, 0, close_first->Finish());
   TakeDesk(day, 1, close_second->Finish());
+  // 4b. The bar's day closes with its cash handed over.
+  shop.Run(shop.bar(), "close-day", {"--login=oksana:kasa-2024"});
+  for (const std::string& id : open_before) {
+    for (const std::string& row :
+         shop.Rows("select b.tovar_code, cast(b.tovar_amount * 1000 as bigint) from cbr_order_body b join "
+                   "cbr_order_head o "
+                   "on o.id = b.head_id join r_tovar t on t.id = b.tovar_id where o.id = " +
+                   id + " and o.day_closed = 1 and b.deleted = 0 and t.ttype <> 2")) {
+      const auto bar = row.find('|');
+      day.bar_earlier_lines.push_back(
+          {{"code", row.substr(0, bar)}, {"amount", std::stoll(row.substr(bar + 1))}});
+    }
+  }
 
   // 5. The back office's reports.
-  day.reports = shop.Run(shop.office(), "reports", {"--login=admin:admin-demo"});
+  day.reports = shop.Run(shop.office(), "reports",
+                         {"--login=admin:admin-demo", "--storage=" + std::to_string(kStorage)});
   day.stock_after = Stock(shop);
   return day;
 }
@@ -256,11 +274,25 @@ json ShiftByZReport(const json& printed, const char* printer) {
   return shift;
 }
 
-// Stock by the day's work: what came in less what the checks took (a return's lines are negative).
-std::map<std::string, std::int64_t> StockMoves(const TDay& day) {
+// Stock by the day's work: what came in less what the checks took (a return's lines are negative)
+// and the goods the bar's closed day wrote off (its services take no stock).
+std::map<std::string, std::int64_t> StockMoves(TShopNetwork& shop, const TDay& day) {
   std::map<std::string, std::int64_t> moves;
   for (const json& line : day.delivery["lines"]) {
     moves[line["code"]] += line["amount"].get<std::int64_t>();
+  }
+  for (const json& order : day.bar["orders"]) {
+    for (const json& line : order["lines"]) {
+      const std::string code = line["code"];
+      if (shop.Rows("select first 1 t.ttype from cbr_order_body b join r_tovar t on t.id = b.tovar_id "
+                    "where b.tovar_code = '" +
+                    code + "'") != std::vector<std::string>{"2"}) {
+        moves[code] -= line["amount"].get<std::int64_t>();
+      }
+    }
+  }
+  for (const json& line : day.bar_earlier_lines) {
+    moves[line["code"]] -= line["amount"].get<std::int64_t>();
   }
   for (const json& checks : day.checks) {
     for (const json& check : checks) {
@@ -287,7 +319,7 @@ std::map<std::string, std::int64_t> StockDelta(const TDay& day) {
 void CheckStock(TShopNetwork& shop, const TDay& day, TFigures& figures) {
   figures.Require("the delivery is posted", day.delivery["posted"].get<bool>());
   std::map<std::string, std::int64_t> expected;
-  for (const auto& [code, amount] : StockMoves(day)) {
+  for (const auto& [code, amount] : StockMoves(shop, day)) {
     if (amount != 0) {
       expected[code] = amount;
     }
@@ -417,9 +449,36 @@ void CheckReports(const TDay& day, const json& all_checks, TFigures& figures) {
   std::erase_if(sold, [](const auto& entry) { return entry.second == 0; });
   std::erase_if(reported, [](const auto& entry) { return entry.second == 0; });
   figures.Compare("the cash report's goods sold (thousandths, by code)", json(sold), json(reported));
+  std::map<std::string, std::int64_t> statistics;
+  for (const auto& [code, amount] : day.reports["sales_statistics"].items()) {
+    if (amount.get<std::int64_t>() != 0) {
+      statistics[code] = amount;
+    }
+  }
+  figures.Compare("the sales statistics (thousandths, by code)", json(sold), json(statistics));
 }
 
-void CheckBarAndRepair(const TDay& day, TFigures& figures) {
+// The back office's stock now shows the stock of every goods item the day moved.
+void CheckStockNow(const TDay& day, TFigures& figures) {
+  std::map<std::string, std::int64_t> expected;
+  std::map<std::string, std::int64_t> shown;
+  for (const auto& [code, amount] : StockDelta(day)) {
+    expected[code] = day.stock_after.at(code);
+    shown[code] = day.reports["stock_now"].value(code, std::int64_t{0});
+  }
+  figures.Compare("the stock now of the goods the day moved (thousandths, by code)", json(expected),
+                  json(shown));
+}
+
+// The back office's café day report shows the bar's paid orders of the day, the runs so far together,
+// and its shift closed by the bar's hand-over.
+void CheckCafeReport(const TDay& day, std::int64_t bar_paid, TFigures& figures) {
+  const json& cafe = day.reports["cafe_day"];
+  figures.Compare("the café day report's paid orders", bar_paid, cafe["paid_kop"]);
+  figures.Compare("the café day report's shift", "Зміну закрито", cafe["status"]);
+}
+
+void CheckBarAndRepair(TShopNetwork& shop, const TDay& day, TFigures& figures) {
   for (const json& order : day.bar["orders"]) {
     std::int64_t lines = 0;
     for (const json& line : order["lines"]) {
@@ -428,6 +487,8 @@ void CheckBarAndRepair(const TDay& day, TFigures& figures) {
     const std::string name = "the bar's order " + order["id"].dump();
     figures.Compare(name + ": its state", 5, order["state"]);
     figures.Compare(name + ": its sum against its lines", lines, order["kop"]);
+    figures.Compare(name + ": closed with the bar's day", std::vector<std::string>{"1"},
+                    shop.Rows("select day_closed from cbr_order_head where id = " + order["id"].dump()));
   }
   std::int64_t lines = 0;
   for (const json& line : day.repair["lines"]) {
@@ -474,7 +535,13 @@ void CheckLogs(const TShopNetwork& shop, const std::vector<std::string>& killed_
 
 // The figures a run of the day must repeat exactly.
 json RunTotals(TShopNetwork& shop, const TDay& day) {
-  json totals = {{"stock", StockDelta(day)}};
+  // The day's own stock moves: the café's orders paid before the first day closed with it only.
+  std::map<std::string, std::int64_t> stock = StockDelta(day);
+  for (const json& line : day.bar_earlier_lines) {
+    stock[line["code"]] += line["amount"].get<std::int64_t>();
+  }
+  std::erase_if(stock, [](const auto& entry) { return entry.second == 0; });
+  json totals = {{"stock", stock}};
   for (int desk = 0; desk < 2; ++desk) {
     totals["desk " + std::to_string(desk + 1)] = ShiftByChecks(day.checks[desk], day.cash[desk]);
   }
@@ -494,6 +561,13 @@ TEST(ShopDayTest, EveryProgramsFiguresAgreeAndAKilledCashDeskRecoversTheSameDay)
   const std::string last_earlier_document = shop.Rows("select coalesce(max(id), 0) from rro_docs").at(0);
   std::vector<std::string> killed_logs;
   json all_checks = json::array();
+  // The café's day report counts the orders paid today before the day began as well.
+  const std::string paid_before = shop.Rows(
+                                          "select first 1 cast(coalesce(out_mon, 0) * 100 as bigint) from "
+                                          "cbr_get_dailyreport_general(current_date, " +
+                                          std::to_string(kStorage) + ")")
+                                      .at(0);
+  std::int64_t bar_paid = std::stoll(paid_before);
   json first_totals;
   for (const bool kill : {false, true}) {
     SCOPED_TRACE(kill ? "the day again, cash desk 1 killed" : "the day");
@@ -501,12 +575,17 @@ TEST(ShopDayTest, EveryProgramsFiguresAgreeAndAKilledCashDeskRecoversTheSameDay)
     for (const json& checks : day.checks) {
       Append(all_checks, checks);
     }
+    for (const json& order : day.bar["orders"]) {
+      bar_paid += order["kop"].get<std::int64_t>();
+    }
     TFigures figures;
     CheckStock(shop, day, figures);
     CheckShifts(shop, day, figures);
     CheckFiscalDocuments(shop, day, last_earlier_document, figures);
     CheckReports(day, all_checks, figures);
-    CheckBarAndRepair(day, figures);
+    CheckBarAndRepair(shop, day, figures);
+    CheckCafeReport(day, bar_paid, figures);
+    CheckStockNow(day, figures);
     CheckLogs(shop, killed_logs, figures);
     const json totals = RunTotals(shop, day);
     if (kill) {

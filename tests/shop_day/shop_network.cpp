@@ -128,11 +128,13 @@ void TShopNetwork::ConfigureWorkstations() {
       "insert into s_blockyaml (block_type, block_name, block_param, block_content) values ('host', :HOST, "
       "null, :CONTENT)",
       {{"HOST", desk_b_.address}, {"CONTENT", SecondDeskBlock(sim_url())}});
-  // The bar's order window rather than its touch screen.
+  // The shop hands its cash over at this hour: the bar's hand-over asks nothing about an unusual time.
+  execute("update s_cash set p_time = current_timestamp", {});
+  // The bar's kitchen and bar tickets print into files of its own machine.
   execute(
-      "update s_blockyaml set block_content = replace(block_content, 'using_touch_interface: true', "
-      "'using_touch_interface: false') where block_type = 'app_dravik' and block_name = 'company'",
-      {});
+      "update s_blockyaml set block_content = replace(block_content, 'file:///tmp/dravik-', :FOLDER) "
+      "where block_type = 'app_dravik' and block_name = 'company'",
+      {{"FOLDER", "file://" + (bar_.folder / "tickets-").string()}});
   execute("update s_tokens set service_url = :URL where service_name = 'kelvarn'", {{"URL", sim_url()}});
   tx.Commit();
 }

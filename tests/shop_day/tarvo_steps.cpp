@@ -5,16 +5,19 @@
 //     in thousandths, prices in kopecks); CODE "new" is the goods item of --new-goods=NAME, made
 //     weighed (kilograms, divisible) through its card in the goods book when the shop has no such
 //     goods yet, and taken into the delivery from the goods picker.
-//   shop_day_tarvo FOLDER reports --login=LOGIN:PASSWORD dbname=...
-//     Today's sales checks and today's cash report of all departments, as their windows show them.
+//   shop_day_tarvo FOLDER reports --login=LOGIN:PASSWORD --storage=ID dbname=...
+//     Today's sales checks, today's cash report of all departments, the café's day report, the stock
+//     now at the storage and today's sales statistics, as their windows show them.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +28,13 @@
 #include "data/field.h"
 #include "gui/application.h"
 #include "step_options.h"
+#include "warehouse/cafe/cafe_reports.h"
 #include "warehouse/goods_book.h"
 #include "warehouse/incoming_delivery.h"
 #include "warehouse/money_reports.h"
+#include "warehouse/sales_reports.h"
 #include "warehouse/stock_document_windows.h"
+#include "warehouse/stock_now_report.h"
 #include "warehouse/tarvo_dialogs.h"
 #include "warehouse/tarvo_main.h"
 #include "workstation_step.h"
@@ -220,7 +226,49 @@ void Reports(TStep& step) {
                       {"kop", Kop(goods.FieldByName("TOVAR_SUMM"))}});
     }
   }
-  step.result() = {{"checks", checks}, {"cash_report", summary}, {"sold", sold}};
+  json cafe = json::object();
+  {
+    auto& window = office.Open<warehouse::TfrmRpCaffeeDay>("mniRpCaffeeDay");
+    data::SqlDataSet& rows = window.fdsReport();
+    json indicators = json::object();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      indicators[rows.FieldByName("OUT_STR").AsString()] = Kop(rows.FieldByName("OUT_MON"));
+    }
+    cafe = {{"indicators", indicators},
+            {"paid_kop", std::llround(window.DaySumm() * 100)},
+            {"status", window.lblStatus()->text().toStdString()}};
+  }
+  // The stock now of the goods of every group, at the shop's storage.
+  json stock = json::object();
+  {
+    auto& window = office.Open<warehouse::TfrmRpRestsNow>("mniRepRestsNow");
+    QComboBox& storages = *window.cmbStorage();
+    const int storage = storages.findData(std::stoi(step.Option("storage")));
+    if (storage < 0) {
+      throw std::runtime_error("the stock now offers no storage " + step.Option("storage"));
+    }
+    storages.setCurrentIndex(storage);
+    window.ChooseStorage(storage);
+    data::SqlDataSet& rows = window.fdsRests();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      stock[rows.FieldByName("TOVAR_CODE").AsString()] = Thousandths(rows.FieldByName("TOVAR_AMOUNT"));
+    }
+  }
+  // Today's sales statistics of every group.
+  json statistics = json::object();
+  {
+    auto& window = office.Open<warehouse::TfrmRpSaleStat>("mniRepSaleStat");
+    window.SetStartDate(QDate::currentDate());
+    window.SetStopDate(QDate::currentDate());
+    data::SqlDataSet& rows = window.fdsSales();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+      const std::string code = rows.FieldByName("TOVAR_CODE").AsString();
+      statistics[code] =
+          statistics.value(code, std::int64_t{0}) + Thousandths(rows.FieldByName("SALE_AMOUNT"));
+    }
+  }
+  step.result() = {{"checks", checks}, {"cash_report", summary}, {"sold", sold},
+                   {"cafe_day", cafe}, {"stock_now", stock},     {"sales_statistics", statistics}};
 }
 
 }  // namespace
