@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <iostream>
 
@@ -15,6 +16,7 @@
 #include "cashdesk/service_call.h"
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
+#include "common/ui/take_money_dialog.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -327,6 +329,40 @@ TEST_F(FiscalRoadTest, ServiceCashGoesThroughItsDialog) {
   main_->MoveCash();
   ASSERT_FALSE(prompter_->asked().empty());
   EXPECT_EQ(prompter_->asked().back().question.text, QStringLiteral("Вкажіть правильну суму."));
+}
+
+// Plain cash taken out of the drawer is no fiscal document; its money order goes to the service's
+// printer when the desk prints them by itself.
+TEST_F(FiscalRoadTest, TakenMoneyPrintsItsMoneyOrderWithoutAFiscalDocument) {
+  ASSERT_NE(main_->CurrentSettings(), nullptr);
+  main_->CurrentSettings()
+      ->Root()
+      .AddOrSetMapping("Behaviour")
+      .AddOrSetMapping("printer")
+      .AddOrSetMapping("autoprint_money_order")
+      .SetValue("enabled", true);
+  dialogs_->dlgTakeMoney->SetClock([] {
+    const QDate today = QDate::currentDate();
+    return base::EncodeDate(today.year(), today.month(), today.day()) + 0.5;
+  });
+  modal_ = [](QDialog& dialog) {
+    auto* take = dynamic_cast<common::TdlgTakeMoney*>(&dialog);
+    EXPECT_NE(take, nullptr);
+    take->rbnCashOut()->setChecked(true);
+    take->edtSumm()->setText(QStringLiteral("40"));
+    take->edeReason()->setText(QStringLiteral("Інкасація"));
+    take->edtUser()->setText(QStringLiteral("oksana"));
+    take->edtPassword()->setText(QStringLiteral("kasa-2024"));
+    take->btnOK()->click();
+    return take->result() == QDialog::Accepted;
+  };
+  const int posts = DocumentPosts();
+  main_->ToolButton(QStringLiteral("tbsTakeMoney"))->trigger();
+  const json printed = sim_.Control("/sim/printed");
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back()["document"]["header"]["title"], "Видача готівки");
+  EXPECT_EQ(printed.back()["document"]["content"][0]["name"], "Інкасація");
+  EXPECT_EQ(DocumentPosts(), posts);
 }
 
 TEST(EcrCashAmountTest, TheAmountIsReadInEitherDecimalForm) {
