@@ -203,6 +203,10 @@ void TfrmPriceAnalyze::ShowProviderColumns() {
     grid->SetColumnTitle(column, alias.Fetch() ? QString::fromStdString(alias.Get(0).AsString()) : QString());
     grid->SetColumnVisible(column, true);
   }
+  // The suppliers' names come after the default widths were set; a layout the user saved stays.
+  if (FormSettings().Node(grid->objectName().toStdString()).IsNil()) {
+    FitColumnTitles(*grid);
+  }
 }
 
 void TfrmPriceAnalyze::SelectProviders() {

@@ -28,8 +28,10 @@ QString Text(const fb::Statement& row, std::size_t column) {
   return row.IsNull(column) ? QString() : QString::fromStdString(row.Get(column).AsString());
 }
 
-// Widens the shown columns whose titles (each line of a two-line one) do not fit their default width.
-void FitTitles(gui::DataGrid& grid) {
+}  // namespace
+
+// Widens the shown columns whose titles (each line of a two-line one) do not fit their width.
+void FitColumnTitles(gui::DataGrid& grid) {
   const QFontMetrics metrics = grid.view()->horizontalHeader()->fontMetrics();
   for (int column = 0; column < grid.ColumnCount(); ++column) {
     if (!grid.ColumnVisible(column)) {
@@ -44,8 +46,6 @@ void FitTitles(gui::DataGrid& grid) {
     }
   }
 }
-
-}  // namespace
 
 double DaySerial(const QDate& day) {
   return base::EncodeDate(day.year(), day.month(), day.day());
@@ -171,7 +171,7 @@ void TfrmReportBase::LoadSettings() {
       const bool defaults = FormSettings().Node(entry.grid->grid->objectName().toStdString()).IsNil();
       ApplyMoneyColumns(*entry.grid, *entry.dataset, entry.labels, FormSettings());
       if (defaults && !entry.applied) {
-        FitTitles(*entry.grid->grid);
+        FitColumnTitles(*entry.grid->grid);
       }
       entry.applied = true;
     }

@@ -16,6 +16,10 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 
+namespace gui {
+class DataGrid;
+}
+
 namespace warehouse {
 
 // The storages as a choice keyed by id, with a first entry of id 0 when `all` is given; short names
@@ -32,6 +36,9 @@ QPair<int, int> ChosenDepartment(const QComboBox& choice);
 
 // A day as the main window's ShowDocument takes it.
 double DaySerial(const QDate& day);
+
+// Widens the shown columns whose titles (each line of a two-line one) do not fit their width.
+void FitColumnTitles(gui::DataGrid& grid);
 
 // Shows the message and ends the action (the silent abort).
 [[noreturn]] void RefuseReport(const QString& message);
