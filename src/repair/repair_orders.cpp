@@ -1,5 +1,7 @@
 #include "repair/repair_orders.h"
 
+#include <cmath>
+
 #include <utility>
 #include <vector>
 
@@ -113,7 +115,8 @@ common::TSqlParams ItemParams(const TRepairItem& item) {
           {"COMPLECTATION", Text(item.complectation)},
           {"REPAIR_BEFORE", item.repair_before ? fb::Value(*item.repair_before) : fb::Value()},
           {"PRIORITY", item.priority},
-          {"PREORDER_STATUS", item.preorder_status}};
+          {"PREORDER_STATUS", item.preorder_status},
+          {"REPEAT", item.repeat ? 1 : 0}};
 }
 
 void Require(const TRepairItem& item) {
@@ -216,11 +219,11 @@ int TRepairOrders::Accept(const TRepairItem& item, int operator_id) {
         t,
         "insert into int_repair (tovar_id, tovar_state, tovar_serial, repair_defect, repair_note, "
         "repair_note2, client_name, client_phone, client_address, client_password, client_cloudid, "
-        "complectation, repair_before, priority, preorder_status, inc_operator_id, storage, "
+        "complectation, repair_before, priority, preorder_status, \"REPEAT\", inc_operator_id, storage, "
         "cachedesk, int_contragent) values (:TOVAR_ID, :TOVAR_STATE, :TOVAR_SERIAL, :REPAIR_DEFECT, "
         ":REPAIR_NOTE, :REPAIR_NOTE2, :CLIENT_NAME, :CLIENT_PHONE, :CLIENT_ADDRESS, "
         ":CLIENT_PASSWORD, :CLIENT_CLOUDID, :COMPLECTATION, :REPAIR_BEFORE, :PRIORITY, "
-        ":PREORDER_STATUS, :OPERATOR, :STORAGE, :CASHDESK, :CONTRACTOR) returning id",
+        ":PREORDER_STATUS, :REPEAT, :OPERATOR, :STORAGE, :CASHDESK, :CONTRACTOR) returning id",
         params);
   });
 }
@@ -239,7 +242,7 @@ void TRepairOrders::Edit(int repair_id, const TRepairItem& item, int operator_id
         "client_name = :CLIENT_NAME, client_phone = :CLIENT_PHONE, client_address = :CLIENT_ADDRESS, "
         "client_password = :CLIENT_PASSWORD, client_cloudid = :CLIENT_CLOUDID, complectation = "
         ":COMPLECTATION, repair_before = :REPAIR_BEFORE, priority = :PRIORITY, preorder_status = "
-        ":PREORDER_STATUS, inc_operator_id = :OPERATOR where id = :ID",
+        ":PREORDER_STATUS, \"REPEAT\" = :REPEAT, inc_operator_id = :OPERATOR where id = :ID",
         params);
   });
 }

@@ -50,6 +50,8 @@ struct TRepairItem {
   std::optional<fb::Timestamp> repair_before;
   int priority = 0;
   int preorder_status = 0;
+  // Brought again.
+  bool repeat = false;
 };
 
 // What the desk cannot accept an item without: the goods, the client, the declared defect and a

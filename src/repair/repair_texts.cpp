@@ -147,4 +147,23 @@ TRepairLook HeadLook(const TRepairFlags& flags) {
   return {};
 }
 
+std::string FoundRepairInfo(const TFoundRepair& found) {
+  std::string text = "Заявлений дефект: " + found.defect + ". Комплектація: " + found.complectation + "\r\n" +
+                     "Час прийому " + found.received + ". Час видачі " + found.returned + "\r\n" + "Клієнт " +
+                     found.client_name + ", " + found.client_phone + "\r\n";
+  text += found.finished ? std::string("Ремонт завершено") + (found.success ? " успішно." : " безуспішно.")
+                         : std::string("Ремонт не завершено.");
+  text += found.committed ? " Пристрій видано клієнту." : " Пристрій у майстерні.";
+  return text;
+}
+
+std::string DayReportSummary(const TDayCounts& counts, base::Currency sum) {
+  return "Всього за день оплачено телефонів:   \t" + std::to_string(counts.paid) + "\r\n" +
+         "Безкоштовно видано телефонів за день:\t" + std::to_string(counts.free) + "\r\n" +
+         "Всього за день відхилено телефонів:  \t" + std::to_string(counts.refused) + "\r\n" +
+         "Всього за день видано телефонів:     \t" +
+         std::to_string(counts.paid + counts.free + counts.refused) + "\r\n" + "Сума за день:\t\t\t\t\t" +
+         base::CurrToStr(sum, base::UkrainianFormatSettings()) + " грн.";
+}
+
 }  // namespace repair

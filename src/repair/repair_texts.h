@@ -29,6 +29,30 @@ std::string CancelReasonText(const common::TSettingsNode& behaviour, int code);
 // The first reason's code, when the list has one.
 std::optional<int> FirstCancelReason(const common::TSettingsNode& behaviour);
 
+// What the search tells of an order found: its defect, completeness, times, client and where the
+// repair and the item stand.
+struct TFoundRepair {
+  std::string defect;
+  std::string complectation;
+  std::string received;
+  std::string returned;
+  std::string client_name;
+  std::string client_phone;
+  bool finished = false;
+  bool success = false;
+  bool committed = false;
+};
+std::string FoundRepairInfo(const TFoundRepair& found);
+
+// The summary under the day cash report: today's paid, free and refused repairs, all handed out,
+// and the report's sum.
+struct TDayCounts {
+  int paid = 0;
+  int free = 0;
+  int refused = 0;
+};
+std::string DayReportSummary(const TDayCounts& counts, base::Currency sum);
+
 // The amount to pay and the discount of a repair price, in money and in whole per cent (halves to
 // even).
 struct TReduce {

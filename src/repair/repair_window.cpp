@@ -1,5 +1,8 @@
 #include "repair/repair_window.h"
 
+#include "repair/accept_rules.h"
+#include "repair/phone_names_model.h"
+
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,28 +38,6 @@ std::string Money(base::Currency value) {
   return base::CurrToStrF(value, base::FloatFormat::kFixed, 2, base::UkrainianFormatSettings());
 }
 
-// The heads as the grid shows them: phone names without their long common phrase.
-class TRepairHeadsModel : public gui::DataSetModel {
- public:
-  using gui::DataSetModel::DataSetModel;
-
-  QVariant data(const QModelIndex& index, int role) const override {
-    QVariant value = gui::DataSetModel::data(index, role);
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) {
-      return value;
-    }
-    const std::string& field = dataset()->GetField(index.column()).name();
-    if (field == "TOVAR_NAME" && role == Qt::DisplayRole) {
-      return QString::fromStdString(DisplayTovarName(value.toString().toStdString()));
-    }
-    // The client's device password is for the master's eyes, in the acceptance form.
-    if (field == "CLIENT_PASSWORD" && !value.toString().isEmpty()) {
-      return QString::fromLatin1(kMaskedPassword);
-    }
-    return value;
-  }
-};
-
 }  // namespace
 
 TfrmRepair::TfrmRepair(TRepairServices services, QWidget* parent)
@@ -66,7 +47,7 @@ TfrmRepair::TfrmRepair(TRepairServices services, QWidget* parent)
   SetFieldLabels(RepairHeadLabels(), RepairLineLabels());
   ConfigureRepairHeads(fdsHeaders());
   ConfigureRepairLines(fdsContents());
-  SetHeadersModel(std::make_unique<TRepairHeadsModel>(fdsHeaders()));
+  SetHeadersModel(std::make_unique<TPhoneNamesModel>(fdsHeaders()));
   BuildControls();
   tmr_clock_.setInterval(10000);
   connect(&tmr_clock_, &QTimer::timeout, this, [this] {
@@ -231,16 +212,30 @@ TRepairItem TfrmRepair::CurrentItem() const {
 // --- orders ----------------------------------------------------------------------------------
 
 void TfrmRepair::NewRepair() {
-  NewCloneRepair({});
-}
-
-void TfrmRepair::NewCloneRepair(const std::vector<fb::Value>& repair) {
-  const TRepairItem item = ItemToClone(repair);
-  const std::optional<TRepairItem> accepted = services_.edit_item ? services_.edit_item(item) : std::nullopt;
+  const std::optional<TRepairItem> accepted =
+      services_.edit_item ? services_.edit_item(TAcceptMode::kNew, TRepairItem{}) : std::nullopt;
   if (!accepted) {
     return;
   }
   const int id = orders_->Accept(*accepted, MainForm()->UserID());
+  Reread();
+  fdsHeaders().Locate("ID", id);
+}
+
+void TfrmRepair::NewCloneRepair(const std::vector<fb::Value>& repair) {
+  const std::optional<TRepairItem> shown =
+      services_.edit_item ? services_.edit_item(TAcceptMode::kClone, ItemToClone(repair)) : std::nullopt;
+  if (!shown) {
+    return;
+  }
+  // An item brought again keeps the earlier client's address, password, cloud and pre-order out.
+  TRepairItem accepted = *shown;
+  accepted.client_address.clear();
+  accepted.client_password.clear();
+  accepted.client_cloud_id.clear();
+  accepted.preorder_status = 0;
+  accepted.repeat = true;
+  const int id = orders_->Accept(accepted, MainForm()->UserID());
   Reread();
   fdsHeaders().Locate("ID", id);
 }
@@ -250,7 +245,7 @@ void TfrmRepair::EditRepair() {
   if (id == 0 || !services_.edit_item) {
     return;
   }
-  if (const std::optional<TRepairItem> edited = services_.edit_item(CurrentItem())) {
+  if (const std::optional<TRepairItem> edited = services_.edit_item(TAcceptMode::kEdit, CurrentItem())) {
     orders_->Edit(id, *edited, MainForm()->UserID());
     Reread();
   }

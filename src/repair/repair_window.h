@@ -11,6 +11,7 @@
 #include "common/core/shop_codes.h"
 #include "common/ui/head_lines_window.h"
 #include "gui/grid_column.h"
+#include "repair/accept_dialog.h"
 #include "repair/repair_orders.h"
 #include "repair/repair_texts.h"
 
@@ -36,8 +37,8 @@ struct TRepairServices {
   std::function<std::optional<TRepairConfirm>()> login;
   std::function<std::optional<TRepairConfirm>()> confirm_success;
   std::function<std::optional<TRepairConfirm>()> confirm_refusal;
-  // The acceptance form, filled with the item to edit.
-  std::function<std::optional<TRepairItem>(const TRepairItem& item)> edit_item;
+  // The acceptance form, filled for the mode with the item (an earlier order's, or the one to edit).
+  std::function<std::optional<TRepairItem>(TAcceptMode mode, const TRepairItem& item)> edit_item;
   std::function<std::optional<QString>()> pick_goods;
 };
 

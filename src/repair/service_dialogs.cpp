@@ -1,7 +1,5 @@
 #include "repair/service_dialogs.h"
 
-#include "common/core/bound_sql.h"
-#include "common/core/own_transaction.h"
 #include "common/ui/report_printing.h"
 #include "gui/prompter.h"
 #include "repair/repair_texts.h"
@@ -19,42 +17,48 @@ std::optional<TRepairConfirm> AskLogin(common::TdlgLogin& dialog, const QString&
   return TRepairConfirm{dialog.UserID(), dialog.UserRights(), false, std::nullopt};
 }
 
-// A closing is confirmed by a fresh login; the client may get an SMS about it.
-std::optional<TRepairConfirm> Confirm(common::TdlgLogin& dialog, const QString& info) {
-  std::optional<TRepairConfirm> confirm = AskLogin(dialog, info);
-  if (confirm && confirm->rights > 0) {
-    confirm->send_sms = gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Повідомити клієнта СМС?"));
+// A closing is confirmed by a fresh login in its own dialog, which also asks about the SMS.
+std::optional<TRepairConfirm> ConfirmSuccess(TfrmServiceMain& main, TdlgSubmitRepair& dialog) {
+  if (!main.RunModal(dialog)) {
+    return std::nullopt;
   }
-  return confirm;
+  return TRepairConfirm{dialog.UserID(), dialog.UserRights(), dialog.SendSMS(), std::nullopt};
 }
 
-// The reason from `CancelCodes`: the only one, or the one chosen.
-std::optional<int> ChooseReason(TfrmServiceMain& main, common::TdlgSelOptions& options) {
+std::optional<TRepairConfirm> ConfirmRefusal(TfrmServiceMain& main, TdlgCancelRepair& dialog) {
   const common::TAppSettings* settings = main.CurrentSettings();
-  const common::TSettingsNode codes =
-      settings != nullptr ? settings->BehaviourNode().Node("CancelCodes") : common::TSettingsNode();
-  if (!codes.IsSequence()) {
+  dialog.SetCancelReason(
+      0, settings != nullptr ? settings->BehaviourNode().Node("CancelCodes") : common::TSettingsNode());
+  if (!main.RunModal(dialog)) {
     return std::nullopt;
   }
-  std::vector<int> indexes;
-  QStringList quoted;
-  for (int i = 0; i < codes.Count(); ++i) {
-    const std::string text = codes.NodeAt(i).GetStr("Description", "");
-    if (!text.empty()) {
-      indexes.push_back(codes.NodeAt(i).GetInt("Index", 0));
-      quoted << QLatin1Char('"') + QString::fromStdString(text) + QLatin1Char('"');
-    }
+  return TRepairConfirm{dialog.UserID(), dialog.UserRights(), dialog.SendSMS(), dialog.CancelReason()};
+}
+
+// The goods card for new goods (0) or the goods to edit: the goods' id after OK.
+std::optional<int> GoodsCard(TfrmServiceMain& main, common::TdlgAddTovar& card, int tovar_id, int group_id,
+                             const QString& name) {
+  card.SetTovarID(tovar_id);
+  if (group_id > 0) {
+    card.SetGroups({group_id});
   }
-  if (indexes.size() <= 1) {
-    return indexes.empty() ? std::nullopt : std::optional<int>(indexes.front());
+  if (tovar_id == 0) {
+    card.SetNewName(name);
   }
-  options.SetOptionsTitle(QStringLiteral("Причина відмови"));
-  options.SetOptionsItems(quoted.join(QLatin1Char(',')));
-  options.SetSelectedOption(0);
-  if (!main.RunModal(options) || options.SelectedOption() < 0) {
+  if (!main.RunModal(card) || card.TovarID() <= 0) {
     return std::nullopt;
   }
-  return indexes.at(static_cast<std::size_t>(options.SelectedOption()));
+  return card.TovarID();
+}
+
+std::optional<std::vector<int>> ChooseGroups(TfrmServiceMain& main, common::TdlgGroupList& list,
+                                             const std::vector<int>& ticked) {
+  list.FillGroups();
+  list.SetGroupList(ticked);
+  if (!main.RunModal(list)) {
+    return std::nullopt;
+  }
+  return list.GroupList();
 }
 
 std::optional<QString> PickGoods(TfrmServiceMain& main, common::TdlgSelTovar& picker) {
@@ -63,12 +67,6 @@ std::optional<QString> PickGoods(TfrmServiceMain& main, common::TdlgSelTovar& pi
     return std::nullopt;
   }
   return picker.TovarCode();
-}
-
-fb::Value Lookup(TfrmServiceMain& main, const char* sql, fb::Value key) {
-  return common::InOwnTransaction(main.fdbMain(), [&](fb::Transaction& t) {
-    return common::QueryBound(t, sql, {{"KEY", std::move(key)}});
-  });
 }
 
 }  // namespace
@@ -84,47 +82,56 @@ std::unique_ptr<TServiceDialogs> CreateServiceDialogs(TfrmServiceMain& main) {
   dialogs->dlgSelTovar = std::make_unique<common::TdlgSelTovar>(&main);
   dialogs->dlgSelReport = std::make_unique<common::TdlgSelReport>(&main);
   dialogs->dlgSelCAgent = std::make_unique<common::TdlgSelCAgent>(&main);
-  common::TdlgSelTovar* picker = dialogs->dlgSelTovar.get();
-  dialogs->dlgIncRepair = std::make_unique<TdlgIncRepair>(
-      [&main](const QString& code) -> std::optional<int> {
-        if (code.isEmpty()) {
-          return std::nullopt;
-        }
-        const fb::Value id = Lookup(main, "select first 1 tovar_id from c_aggrtovar where tovar_code = :KEY",
-                                    code.toStdString());
-        return id.IsNull() ? std::nullopt : std::optional<int>(static_cast<int>(id.AsInt64()));
-      },
-      [&main, picker] { return PickGoods(main, *picker); }, &main);
+  dialogs->dlgGroupList = std::make_unique<common::TdlgGroupList>(&main);
   dialogs->dlgLogin = std::make_unique<common::TdlgLogin>(&main);
   dialogs->dlgLogin->setMinimumWidth(kLoginWidth);
-  dialogs->dlgSelOptions = std::make_unique<common::TdlgSelOptions>(&main);
-  dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
-
   common::TdlgLogin* login = dialogs->dlgLogin.get();
-  main.SetLoginDialog([login] { return AskLogin(*login, QString()); });
-  TRepairServices services;
-  services.login = [login] { return AskLogin(*login, QString()); };
-  services.confirm_success = [login] { return Confirm(*login, QStringLiteral("Ремонт завершено")); };
-  services.confirm_refusal = [&main, login, options = dialogs->dlgSelOptions.get()] {
-    std::optional<TRepairConfirm> confirm = Confirm(*login, QStringLiteral("Ремонт відхилено"));
-    if (confirm && confirm->rights > 0) {
-      confirm->reason = ChooseReason(main, *options);
-    }
-    return confirm;
+  TAcceptServices accept;
+  accept.goods_card = [&main, card = dialogs->dlgAddTovar.get()](int tovar_id, int group_id,
+                                                                 const QString& name) {
+    return GoodsCard(main, *card, tovar_id, group_id, name);
   };
-  services.edit_item =
-      [&main, accept = dialogs->dlgIncRepair.get()](const TRepairItem& item) -> std::optional<TRepairItem> {
-    const fb::Value code =
-        item.tovar_id > 0
-            ? Lookup(main, "select first 1 tovar_code from c_aggrtovar where tovar_id = :KEY", item.tovar_id)
-            : fb::Value();
-    accept->SetItem(item, QString::fromStdString(code.AsString()));
-    if (!main.RunModal(*accept)) {
+  accept.choose_groups = [&main, list = dialogs->dlgGroupList.get()](const std::vector<int>& ticked) {
+    return ChooseGroups(main, *list, ticked);
+  };
+  accept.login_rights = [&main, login]() -> std::optional<int> {
+    if (!main.RunModal(*login)) {
       return std::nullopt;
     }
-    return accept->Item(item);
+    return login->UserRights();
   };
-  services.pick_goods = [&main, picker] { return PickGoods(main, *picker); };
+  dialogs->dlgIncRepair = std::make_unique<TdlgIncRepair>(std::move(accept), &main);
+  dialogs->dlgSearchRepared = std::make_unique<TdlgSearchRepared>(&main);
+  dialogs->dlgCancelRepair = std::make_unique<TdlgCancelRepair>(&main);
+  dialogs->dlgReport = std::make_unique<TdlgReport>(&main);
+  dialogs->dlgTakeMoney = std::make_unique<common::TdlgTakeMoney>(&main);
+  dialogs->dlgSubmitRepair = std::make_unique<TdlgSubmitRepair>(&main);
+  dialogs->dlgSelOptions = std::make_unique<common::TdlgSelOptions>(&main);
+  dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
+  dialogs->dlgValuesList = std::make_unique<common::TdlgValuesList>(&main);
+  dialogs->dlgTakeMoney->SetChoiceDialogs(dialogs->dlgValuesList.get(), dialogs->dlgSelCAgent.get(),
+                                          [&main](QDialog& dialog) { return main.RunModal(dialog); });
+
+  main.SetLoginDialog([login] { return AskLogin(*login, QString()); });
+  main.SetDeskDialogs({dialogs->dlgIncRepair.get(), dialogs->dlgSearchRepared.get(), dialogs->dlgReport.get(),
+                       dialogs->dlgTakeMoney.get()});
+  TRepairServices services;
+  services.login = [login] { return AskLogin(*login, QString()); };
+  services.confirm_success = [&main, submit = dialogs->dlgSubmitRepair.get()] {
+    return ConfirmSuccess(main, *submit);
+  };
+  services.confirm_refusal = [&main, cancel = dialogs->dlgCancelRepair.get()] {
+    return ConfirmRefusal(main, *cancel);
+  };
+  services.edit_item = [&main, form = dialogs->dlgIncRepair.get()](
+                           TAcceptMode mode, const TRepairItem& item) -> std::optional<TRepairItem> {
+    form->Prepare(mode, item);
+    if (!main.RunModal(*form)) {
+      return std::nullopt;
+    }
+    return form->Item();
+  };
+  services.pick_goods = [&main, picker = dialogs->dlgSelTovar.get()] { return PickGoods(main, *picker); };
   main.SetServices(std::move(services));
   main.ReportPrinting().SetReportChooser(common::ReportChooserOf(
       *dialogs->dlgSelReport, [&main](QDialog& dialog) { return main.RunModal(dialog); }));

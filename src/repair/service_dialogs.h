@@ -9,11 +9,17 @@
 #include "common/ui/goods_history_dialog.h"
 #include "common/ui/goods_picker.h"
 #include "common/ui/group_dialogs.h"
+#include "common/ui/group_list_dialog.h"
 #include "common/ui/login_dialog.h"
 #include "common/ui/mng_columns_dialog.h"
 #include "common/ui/option_choice_dialog.h"
 #include "common/ui/report_choice_dialog.h"
+#include "common/ui/take_money_dialog.h"
+#include "common/ui/values_list_dialog.h"
 #include "repair/accept_dialog.h"
+#include "repair/closing_dialogs.h"
+#include "repair/day_report_dialog.h"
+#include "repair/search_dialog.h"
 
 namespace repair {
 
@@ -31,9 +37,16 @@ struct TServiceDialogs {
   std::unique_ptr<common::TdlgSelReport> dlgSelReport;
   std::unique_ptr<common::TdlgSelCAgent> dlgSelCAgent;
   std::unique_ptr<TdlgIncRepair> dlgIncRepair;
+  std::unique_ptr<common::TdlgGroupList> dlgGroupList;
   std::unique_ptr<common::TdlgLogin> dlgLogin;
+  std::unique_ptr<TdlgSearchRepared> dlgSearchRepared;
+  std::unique_ptr<TdlgCancelRepair> dlgCancelRepair;
+  std::unique_ptr<TdlgReport> dlgReport;
+  std::unique_ptr<common::TdlgTakeMoney> dlgTakeMoney;
+  std::unique_ptr<TdlgSubmitRepair> dlgSubmitRepair;
   std::unique_ptr<common::TdlgSelOptions> dlgSelOptions;
   std::unique_ptr<common::TdlgDocHistory> dlgDocHistory;
+  std::unique_ptr<common::TdlgValuesList> dlgValuesList;
 };
 
 // Creates them and wires the main window and its repair windows to those they use.

@@ -2,8 +2,6 @@
 
 #include <QToolBar>
 #include <algorithm>
-#include <iterator>
-#include <string_view>
 
 #include "common/core/settings_manager.h"
 #include "common/ui/report_printing.h"
@@ -30,9 +28,6 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtPrint", "ButtonPrint", "Друк шаблону", "document-print"},
     {"tbtDesign", "ButtonDesign", "Редагування шаблону", "applications-graphics"},
 };
-
-// Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {"tbtMoney", "tbtSeek", "tbtReport"};
 
 }  // namespace
 
@@ -65,6 +60,9 @@ void TfrmServiceMain::DoStuffAfterLoad() {
   TfrmParentMain::DoStuffAfterLoad();
   if (Terminating()) {
     return;
+  }
+  if (desk_dialogs_.accept != nullptr) {
+    desk_dialogs_.accept->BookmarksRestore();
   }
   Login();
 }
@@ -157,11 +155,6 @@ void TfrmServiceMain::ReturnToClient() {
   repair->ScanInput(QString::fromStdString(DatabaseUUID8() + "13" + std::to_string(login->user_id)));
 }
 
-bool TfrmServiceMain::ActionAvailable(const QAction& action) const {
-  return std::find(std::begin(kToolsWithoutAction), std::end(kToolsWithoutAction),
-                   action.objectName().toStdString()) == std::end(kToolsWithoutAction);
-}
-
 // --- tool bar --------------------------------------------------------------------------------
 
 void TfrmServiceMain::RunTool(const std::string& name) {
@@ -195,6 +188,12 @@ void TfrmServiceMain::RunTool(const std::string& name) {
     if (TfrmRepair* repair = Repair()) {
       repair->ResendSMS();
     }
+  } else if (name == "tbtMoney") {
+    TakeMoney();
+  } else if (name == "tbtSeek") {
+    SearchRepairs();
+  } else if (name == "tbtReport") {
+    ShowDayReport();
   } else if (name == "tbtPreview" || name == "tbtPrint" || name == "tbtDesign") {
     if (child == nullptr) {
       return;

@@ -15,9 +15,21 @@ class QToolBar;
 
 namespace common {
 class TdlgSelTovar;
+class TdlgTakeMoney;
 }  // namespace common
 
 namespace repair {
+
+class TdlgReport;
+class TdlgSearchRepared;
+
+// The desk's dialogs the main window shows itself.
+struct TServiceDeskDialogs {
+  TdlgIncRepair* accept = nullptr;
+  TdlgSearchRepared* search = nullptr;
+  TdlgReport* report = nullptr;
+  common::TdlgTakeMoney* take_money = nullptr;
+};
 
 // The repair desk's main window: the login that opens a repair window with the worker's settings,
 // the tool bar of the order actions, and the desk's default configuration.
@@ -31,7 +43,6 @@ class TfrmServiceMain : public common::TfrmParentMain {
   ~TfrmServiceMain() override;
 
   void DoStuffAfterLoad() override;
-  bool ActionAvailable(const QAction& action) const override;
   void MakeDefaultConfig() override;
   void CustomizeDefaultConfig(common::TAppSettings& settings) override;
   std::vector<std::string> OwnEventNames() const override;
@@ -39,11 +50,18 @@ class TfrmServiceMain : public common::TfrmParentMain {
   void SetServices(TRepairServices services) { services_ = std::move(services); }
   void SetLoginDialog(LoginDialog login) { login_ = std::move(login); }
   void SetModalRunner(ModalRunner runner) { modal_runner_ = std::move(runner); }
+  void SetDeskDialogs(TServiceDeskDialogs dialogs) { desk_dialogs_ = dialogs; }
   bool RunModal(QDialog& dialog);
 
   // Tool-bar actions.
   void Login();
   void ReturnToClient();
+  // Searches the orders, those handed back too; the one chosen with the clone button is accepted
+  // again in the repair window.
+  void SearchRepairs();
+  void ShowDayReport();
+  // Cash taken in or out, kept as a money row of the desk.
+  void TakeMoney();
 
   // The active repair window, else the newest one.
   TfrmRepair* Repair() const;
@@ -61,6 +79,7 @@ class TfrmServiceMain : public common::TfrmParentMain {
   TRepairServices services_;
   LoginDialog login_;
   ModalRunner modal_runner_;
+  TServiceDeskDialogs desk_dialogs_;
   QToolBar* toolbar_ = nullptr;
   std::vector<QPointer<TfrmRepair>> repair_windows_;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ class ServiceTest : public common::ProgramTest {
     services.login = [this] { return login_; };
     services.confirm_success = [this] { return confirm_; };
     services.confirm_refusal = [this] { return confirm_; };
-    services.edit_item = [this](const TRepairItem&) { return item_; };
+    services.edit_item = [this](TAcceptMode, const TRepairItem&) { return item_; };
     main_->SetServices(services);
   }
   void TearDown() override {
@@ -282,7 +283,9 @@ TEST_F(ServiceTest, EveryToolButtonActsOrIsDisabledWithAHint) {
   const auto refusing = std::make_shared<common::RefusingPrompter>();
   gui::SetPrompter(refusing);
   common::WalkToolButtons(*main_, [this] { return LogText(); });
-  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtSeek"))->isEnabled());
+  for (QAction* action : main_->MainToolBar()->actions()) {
+    EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+  }
 }
 
 }  // namespace

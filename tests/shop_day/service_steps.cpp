@@ -5,7 +5,6 @@
 //     finished successfully and the item handed back to the client, who pays in cash.
 #include <QAction>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "data/field.h"
 #include "repair/accept_dialog.h"
+#include "repair/closing_dialogs.h"
 #include "repair/repair_window.h"
 #include "repair/service_dialogs.h"
 #include "repair/service_main.h"
@@ -46,12 +46,15 @@ void Repair(TStep& step) {
 
   const std::string item = step.Option("item");
   step.dialogs().Expect<repair::TdlgIncRepair>("dlgIncRepair", [&item](repair::TdlgIncRepair& accept) {
-    TypeText(accept.Field(QStringLiteral("edtTovarCode")), QString::fromStdString(item));
-    TypeText(accept.Field(QStringLiteral("edtSerial")), QStringLiteral("NX1-004711"));
-    TypeText(accept.Field(QStringLiteral("edtDefect")), QStringLiteral("Розбитий екран"));
-    TypeText(accept.Field(QStringLiteral("edtClientName")), QStringLiteral("Олена Гнатюк"));
-    TypeText(accept.Field(QStringLiteral("edtClientPhone")), QStringLiteral("0674445566"));
-    accept.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    accept.ScanBarcode(QString::fromStdString(item));
+    TypeText(accept.Edit(QStringLiteral("edtSerial")), QStringLiteral("NX1-004711"));
+    TypeText(accept.Edit(QStringLiteral("edtDefect")), QStringLiteral("Розбитий екран"));
+    TypeText(accept.Edit(QStringLiteral("edtOwner")), QStringLiteral("Олена Гнатюк"));
+    QLineEdit* phone = accept.Edit(QStringLiteral("mdtPhone"));
+    phone->setFocus();
+    phone->home(false);
+    TypeText(phone, QStringLiteral("0674445566"));
+    accept.btnOK()->click();
   });
   main.ToolButton(QStringLiteral("btnNew"))->trigger();
   const int id = window->RepairID();
@@ -59,8 +62,13 @@ void Repair(TStep& step) {
   for (const std::string& code : Split(step.Option("lines"), '+')) {
     window->ScanInput(QString::fromStdString(code));
   }
-  ExpectLoginDialog(step, login.at(0), login.at(1));
-  step.prompter().Expect(QStringLiteral("Повідомити клієнта СМС?"), gui::Answer::kNo);
+  step.dialogs().Expect<repair::TdlgSubmitRepair>(
+      "dlgSubmitRepair", [&login](repair::TdlgSubmitRepair& submit) {
+        submit.SetSendSMS(false);
+        submit.edtUsername()->setText(QString::fromStdString(login.at(0)));
+        submit.edtPassword()->setText(QString::fromStdString(login.at(1)));
+        submit.btnOK()->click();
+      });
   Button(*window, "btnSuccess").click();
 
   // The client comes for the item and pays; the clerk's card hands it back.
