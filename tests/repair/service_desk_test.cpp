@@ -278,6 +278,7 @@ TEST_F(ServiceDeskTest, TheDayReportCountsEveryDeskAndSumsThisDesksPayments) {
   Answer<TdlgReport>([&](TdlgReport& report) {
     summary = report.lblResults()->text();
     rows = report.fdsReport().RecordCount();
+    EXPECT_EQ(report.fdsReport().FieldByName("TOVAR_CODE").AsString(), "2000000030014");
     const auto* grid = report.findChild<gui::DataGrid*>(QStringLiteral("edbReport"));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->ShownColumns().size(), 6u) << "code, name, amount, receipt, paid, master";
