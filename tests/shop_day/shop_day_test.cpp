@@ -12,14 +12,14 @@
 //   4. Both cash desks take the day's cash out and close their shifts with the Z report; the bar hands
 //      its day's cash over, which closes its paid orders and takes their goods from the stock.
 //   5. The back office reads the day's sales checks, the day's cash report, the café's day report,
-//      the stock now and the day's sales statistics.
+//      the day's repair works, the stock now and the day's sales statistics.
 // Then the figures must agree exactly: the stock of every goods item moved by the delivery, the sales,
-// the returns and the bar's closed day, as the stock now shows it; each Z report, the shift's checks by payment form and the
-// service's ledger; the back office's reports and the checks of every cash desk and the bar's orders;
-// every fiscal document registered once and printed once; no error in any program's log. The day runs
-// a second time on the same database with cash desk 1 killed (SIGKILL) while the service holds back
-// its answer to a card sale it registered; the desk is started again, recovers the sale's fiscal
-// number, and the day ends with the same figures.
+// the returns and the bar's closed day, as the stock now shows it; each Z report, the shift's checks by
+// payment form and the service's ledger; the back office's reports and the checks of every cash desk,
+// the bar's orders and the repairs; every fiscal document registered once and printed once; no error in
+// any program's log. The day runs a second time on the same database with cash desk 1 killed (SIGKILL)
+// while the service holds back its answer to a card sale it registered; the desk is started again,
+// recovers the sale's fiscal number, and the day ends with the same figures.
 //
 // Not in the day yet, because the repair desk does not have it: the repair desk's day close.
 #include <gtest/gtest.h>
@@ -458,6 +458,24 @@ void CheckReports(const TDay& day, const json& all_checks, TFigures& figures) {
   figures.Compare("the sales statistics (thousandths, by code)", json(sold), json(statistics));
 }
 
+// The back office lists the repair desk's repairs of the day, each finished, handed back and paid,
+// the runs so far together; the shop's repairs before the day, up to `last_earlier`, are not the day's.
+void CheckRepairWorks(const TDay& day, const json& all_repairs, std::int64_t last_earlier,
+                      TFigures& figures) {
+  std::set<std::string> listed;
+  for (const json& repair : day.reports["repairs"]) {
+    if (repair["id"].get<std::int64_t>() > last_earlier) {
+      listed.insert(repair.dump());
+    }
+  }
+  std::set<std::string> expected;
+  for (const json& repair : all_repairs) {
+    expected.insert(
+        json{{"id", repair["id"]}, {"kop", repair["kop"]}, {"returned", true}, {"success", true}}.dump());
+  }
+  figures.Compare("the back office's repair works of the day", json(expected), json(listed));
+}
+
 // The back office's stock now shows the stock of every goods item the day moved.
 void CheckStockNow(const TDay& day, TFigures& figures) {
   std::map<std::string, std::int64_t> expected;
@@ -558,9 +576,12 @@ TEST(ShopDayTest, EveryProgramsFiguresAgreeAndAKilledCashDeskRecoversTheSameDay)
   const auto server = testsupport::LoopbackServer();
   ASSERT_TRUE(server) << "the fbserver fixture is not running (TORNEL_FBSERVER_DIR)";
   TShopNetwork shop(*server);
+  const std::int64_t last_earlier_repair =
+      std::stoll(shop.Rows("select coalesce(max(id), 0) from int_repair").at(0));
   const std::string last_earlier_document = shop.Rows("select coalesce(max(id), 0) from rro_docs").at(0);
   std::vector<std::string> killed_logs;
   json all_checks = json::array();
+  json all_repairs = json::array();
   // The café's day report counts the orders paid today before the day began as well.
   const std::string paid_before = shop.Rows(
                                           "select first 1 cast(coalesce(out_mon, 0) * 100 as bigint) from "
@@ -586,6 +607,8 @@ TEST(ShopDayTest, EveryProgramsFiguresAgreeAndAKilledCashDeskRecoversTheSameDay)
     CheckBarAndRepair(shop, day, figures);
     CheckCafeReport(day, bar_paid, figures);
     CheckStockNow(day, figures);
+    all_repairs.push_back(day.repair);
+    CheckRepairWorks(day, all_repairs, last_earlier_repair, figures);
     CheckLogs(shop, killed_logs, figures);
     const json totals = RunTotals(shop, day);
     if (kill) {

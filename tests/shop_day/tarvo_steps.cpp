@@ -6,8 +6,9 @@
 //     weighed (kilograms, divisible) through its card in the goods book when the shop has no such
 //     goods yet, and taken into the delivery from the goods picker.
 //   shop_day_tarvo FOLDER reports --login=LOGIN:PASSWORD --storage=ID dbname=...
-//     Today's sales checks, today's cash report of all departments, the café's day report, the stock
-//     now at the storage and today's sales statistics, as their windows show them.
+//     Today's sales checks, today's cash report of all departments, the café's day report, today's
+//     repair works, the stock now at the storage and today's sales statistics, as their windows show
+//     them.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include "common/ui/goods_card.h"
 #include "common/ui/goods_picker.h"
 #include "common/ui/group_dialogs.h"
+#include "common/ui/head_lines_window.h"
 #include "data/field.h"
 #include "gui/application.h"
 #include "step_options.h"
@@ -238,6 +240,19 @@ void Reports(TStep& step) {
             {"paid_kop", std::llround(window.DaySumm() * 100)},
             {"status", window.lblStatus()->text().toStdString()}};
   }
+  // Today's repairs, as the back office's repair works list them.
+  json repairs = json::array();
+  {
+    auto& window = office.Open<common::TfrmHeadLines>("mniDocIntRepair");
+    office.PeriodToday(window);
+    data::SqlDataSet& heads = window.fdsHeaders();
+    for (heads.First(); !heads.Eof(); heads.Next()) {
+      repairs.push_back({{"id", heads.FieldByName("ID").AsInteger()},
+                         {"kop", Kop(heads.FieldByName("SLL_PRICE"))},
+                         {"success", heads.FieldByName("SUCCESS").AsString() == "1"},
+                         {"returned", heads.FieldByName("COMMITED").AsString() == "1"}});
+    }
+  }
   // The stock now of the goods of every group, at the shop's storage.
   json stock = json::object();
   {
@@ -267,8 +282,9 @@ void Reports(TStep& step) {
           statistics.value(code, std::int64_t{0}) + Thousandths(rows.FieldByName("SALE_AMOUNT"));
     }
   }
-  step.result() = {{"checks", checks}, {"cash_report", summary}, {"sold", sold},
-                   {"cafe_day", cafe}, {"stock_now", stock},     {"sales_statistics", statistics}};
+  step.result() = {{"checks", checks},  {"cash_report", summary}, {"sold", sold},
+                   {"cafe_day", cafe},  {"stock_now", stock},     {"sales_statistics", statistics},
+                   {"repairs", repairs}};
 }
 
 }  // namespace
