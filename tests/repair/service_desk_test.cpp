@@ -43,7 +43,9 @@ class ServiceDeskTest : public common::ProgramTest {
     main_->SetModalRunner([this](QDialog& dialog) {
       bool answered = false;
       QTimer::singleShot(0, &dialog, [&] {
-        for (const auto& handler : handlers_) {
+        // A handler may add handlers for the dialogs its own dialog opens.
+        const std::vector<std::function<bool(QDialog&)>> handlers = handlers_;
+        for (const auto& handler : handlers) {
           if (handler(dialog)) {
             answered = true;
             break;
@@ -221,6 +223,29 @@ TEST_F(ServiceDeskTest, ASerialBroughtAgainFillsTheFormAndGoodsLeaveTheRepairLis
   EXPECT_EQ(prompter_->asked().front().question.text,
             QStringLiteral("Потрібно задати серійний номер виробу"));
   EXPECT_EQ(Query("select ttype from r_tovar where id = 3003").AsInt64(), 3);
+}
+
+TEST_F(ServiceDeskTest, TheDevicePasswordShowsOnlyAfterALoginWithTheRight) {
+  Exec("update int_repair set client_password = '1379' where id = 2");
+  repair_->ReloadForm();
+  ASSERT_TRUE(repair_->fdsHeaders().Locate("ID", 2));
+  std::vector<QLineEdit::EchoMode> modes;
+  Answer<TdlgIncRepair>([&](TdlgIncRepair& form) {
+    QLineEdit& password = *form.Edit(QStringLiteral("edtPassword"));
+    EXPECT_EQ(password.text(), QStringLiteral("1379"));
+    modes.push_back(password.echoMode());
+    auto* show = form.findChild<QPushButton*>(QStringLiteral("btnShowPassword"));
+    for (const auto& [user, secret] : {std::pair{"taras", "prodavets"}, std::pair{"oksana", "kasa-2024"}}) {
+      Answer<common::TdlgLogin>([user, secret](common::TdlgLogin& login) { LogIn(login, user, secret); });
+      show->click();
+      modes.push_back(password.echoMode());
+    }
+    form.reject();
+  });
+  repair_->EditRepair();
+  EXPECT_EQ(modes,
+            (std::vector<QLineEdit::EchoMode>{QLineEdit::Password, QLineEdit::Password, QLineEdit::Normal}))
+      << "a seller may not see it, a senior cashier may";
 }
 
 TEST_F(ServiceDeskTest, RepairsCloseThroughTheirLoginDialogs) {
