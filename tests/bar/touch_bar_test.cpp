@@ -7,6 +7,8 @@
 #include "common/ui/option_choice_dialog.h"
 #include "control_walk.h"
 #include "dravik_shift_fixture.h"
+#include "gui/data_grid.h"
+#include "gui/grid_view.h"
 
 namespace bar {
 namespace {
@@ -201,7 +203,19 @@ TEST_F(TouchRulesTest, DishesMoveBetweenTheChecksOfOneTableAndChecksToAnotherTab
   ASSERT_NE(second, first);
   ASSERT_TRUE(touch_->fdsHeaders().Locate("ID", first));
   const int dish = touch_->LineID();
-  touch_->TickDish(dish, true);
+  // A tap on the tick cell ticks the dish, a second unticks it.
+  gui::DataGrid& dishes = *touch_->edbContents();
+  int tick_column = 0;
+  while (tick_column < dishes.ColumnCount() &&
+         dishes.Column(tick_column).field_name != QStringLiteral("MULTICHECK")) {
+    ++tick_column;
+  }
+  ASSERT_LT(tick_column, dishes.ColumnCount());
+  const QModelIndex tick_cell = dishes.view()->model()->index(0, tick_column);
+  for (const bool ticked : {true, false, true}) {
+    Q_EMIT dishes.view()->clicked(tick_cell);
+    EXPECT_EQ(touch_->TickedDishes().count(dish), ticked ? 1u : 0u);
+  }
   const std::string second_number =
       Query("select order_number from cbr_order_head where id = " + std::to_string(second)).AsString();
   Answer<common::TdlgSelOptions>([&](common::TdlgSelOptions& dialog) {
