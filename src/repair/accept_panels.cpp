@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "common/core/field_labels.h"
+#include "common/ui/form_layout.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
 #include "repair/accept_rules.h"
@@ -29,12 +30,12 @@ constexpr common::TFieldLabel kPredictionLabels[] = {
     {"OUT_REPAIR_TIME", "Час видачі", true, 110},
     {"REPAIR_NUMBER", "Документ", true, 70},
     {"REPAIR_DEFECT", "Дефект", true, 150},
-    {"REPAIR_NOTE", "Примітка", false},
+    {"REPAIR_NOTE", "Примітка", true, 120},
     {"CLIENT_NAME", "Клієнт", true, 150},
-    {"CLIENT_ADDRESS", "Адреса", false},
+    {"CLIENT_ADDRESS", "Адреса", true, 120},
     {"CLIENT_PHONE", "Телефон", true, 110},
     {"TOVAR_NAME", "Виріб", true, 160},
-    {"TOVAR_STATE", "Стан товару", false},
+    {"TOVAR_STATE", "Стан товару", true, 100},
     {"TOVAR_SERIAL", "Серійний номер", true, 130},
     {"SLL_PRICE", "Оплачено", true, 80},
 };
@@ -172,6 +173,7 @@ void TEarlierOrders::Offer(QLineEdit& caller) {
   common::ApplyFieldLabels(fds_predictions_, kPredictionLabels);
   if (egr_predictions_->source_model() == nullptr) {
     egr_predictions_->SetModel(model_.get());
+    common::SetDefaultColumns(*egr_predictions_, kPredictionLabels);
   }
   if (fds_predictions_.IsEmpty()) {
     hide();

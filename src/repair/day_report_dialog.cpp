@@ -97,9 +97,9 @@ void TdlgReport::FormShow() {
   fds_report_.FieldByName("TOVAR_AMOUNT").set_display_format("0.###");
   if (edb_report_->source_model() == nullptr) {
     edb_report_->SetModel(model_.get());
-    ApplyDefaultColumns(*edb_report_, kReportLabels);
   }
   LoadSettings();
+  ApplyDefaultColumns(*edb_report_, kReportLabels);
   base::Currency sum;
   for (fds_report_.First(); !fds_report_.Eof(); fds_report_.Next()) {
     const data::Field& paid = fds_report_.FieldByName("REPAIR_SLL_SUMM");

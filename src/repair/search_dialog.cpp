@@ -187,6 +187,7 @@ void TdlgSearchRepared::btnGoClick() {
   LoadSettings();
   ApplyDefaultColumns(*edb_result_, kResultLabels);
   ResultScrolled();
+  ApplyDefaultColumns(*edb_contents_, kLineLabels);
 }
 
 int TdlgSearchRepared::ResultID() const {
@@ -196,11 +197,14 @@ int TdlgSearchRepared::ResultID() const {
 }
 
 void TdlgSearchRepared::ResultScrolled() {
+  // The grid is told once, when the lines are read again whole: its columns stay as they were.
+  fds_contents_.DisableControls();
   fds_contents_.Close();
   fds_contents_.SetParam("ID", ResultID());
   fds_contents_.Open();
   common::ApplyFieldLabels(fds_contents_, kLineLabels);
   fds_contents_.FieldByName("TOVAR_AMOUNT").set_display_format("0.000");
+  fds_contents_.EnableControls();
   if (edb_contents_->source_model() == nullptr) {
     edb_contents_->SetModel(contents_model_.get());
     ApplyDefaultColumns(*edb_contents_, kLineLabels);

@@ -16,6 +16,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/data_grid.h"
+#include "gui/grid_view.h"
 #include "program_test.h"
 #include "repair/accept_panels.h"
 #include "repair/accept_rules.h"
@@ -143,6 +144,9 @@ TEST_F(ServiceDeskTest, AnItemIsAcceptedWithItsCompletenessAndAnEarlierOrderOffe
     EXPECT_TRUE(form.EarlierOrders().isHidden());
     Type(owner, QStringLiteral("ірина ш"));
     offered = !form.EarlierOrders().isHidden();
+    EXPECT_EQ(form.EarlierOrders().egrPredictions()->ShownColumns().size(), 12u) << "all but the three ids";
+    EXPECT_EQ(form.findChild<gui::DataGrid*>(QStringLiteral("edbTovarList"))->ShownColumns().size(), 2u)
+        << "name and price";
     form.TakeEarlierOrder();
     shown_phone = form.Edit(QStringLiteral("mdtPhone"))->text();
     form.SetComplect(QStringLiteral("Чохол,Зарядний пристрій,Навушники"));
@@ -234,6 +238,10 @@ TEST_F(ServiceDeskTest, AHandedBackRepairIsFoundAndAcceptedAgain) {
     search.DoSearch(QStringLiteral("nx1-000789"));
     EXPECT_EQ(search.ResultID(), 5);
     EXPECT_EQ(search.fdsContents().RecordCount(), 1);
+    const auto* lines = search.findChild<gui::DataGrid*>(QStringLiteral("edbContents"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->ShownColumns().size(), 4u) << "name, amount, price and master";
+    EXPECT_EQ(lines->view()->model()->rowCount(), 1);
     selected = search.lblSelectedTovar()->text();
     info = search.lblAddInfo()->text();
     search.btnCloneRep()->click();
@@ -270,6 +278,10 @@ TEST_F(ServiceDeskTest, TheDayReportCountsEveryDeskAndSumsThisDesksPayments) {
   Answer<TdlgReport>([&](TdlgReport& report) {
     summary = report.lblResults()->text();
     rows = report.fdsReport().RecordCount();
+    EXPECT_EQ(report.fdsReport().FieldByName("TOVAR_CODE").AsString(), "2000000030014");
+    const auto* grid = report.findChild<gui::DataGrid*>(QStringLiteral("edbReport"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->ShownColumns().size(), 6u) << "code, name, amount, receipt, paid, master";
   });
   main_->ToolButton(QStringLiteral("tbtReport"))->trigger();
   const std::string paid = Text(
