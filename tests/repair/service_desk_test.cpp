@@ -189,6 +189,40 @@ TEST_F(ServiceDeskTest, TheFormStaysOpenOnTheFieldAnOrderCannotGoWithout) {
   EXPECT_EQ(NewestOrder(), before);
 }
 
+TEST_F(ServiceDeskTest, ASerialBroughtAgainFillsTheFormAndGoodsLeaveTheRepairList) {
+  std::vector<QColor> colours;
+  Answer<TdlgIncRepair>([&](TdlgIncRepair& form) {
+    QLineEdit& serial = *form.Edit(QStringLiteral("edtSerial"));
+    // The default configuration wants serials of 15 characters.
+    for (const int length : {14, 15, 16}) {
+      serial.setText(QString(length, QLatin1Char('7')));
+      colours.push_back(serial.palette().color(QPalette::Text));
+    }
+    // Brought again without a serial: said, and the box goes off.
+    serial.clear();
+    form.chbRepeat()->click();
+    EXPECT_FALSE(form.TovarRepeat());
+    serial.setText(QStringLiteral("NX1-000456"));
+    form.Edit(QStringLiteral("edtDefect"))->setText(QStringLiteral("old text"));
+    form.chbRepeat()->click();
+    EXPECT_EQ(form.TovarID(), 3001);
+    EXPECT_EQ(form.Edit(QStringLiteral("edtDefect"))->text(), QStringLiteral("Швидко сідає батарея"));
+    EXPECT_EQ(form.Edit(QStringLiteral("edtOwner"))->text(), QStringLiteral("Марія Коваленко"));
+    EXPECT_EQ(form.TovarOwnerPhone(), QStringLiteral("+38")) << "the phone is not taken";
+    // Deleting a row takes the goods off the repair list; the goods stay.
+    form.SetTovarID(3003);
+    form.DeleteTovar();
+    EXPECT_EQ(form.fdsTovarList().RecordCount(), 2);
+  });
+  prompter_->Queue(gui::Answer::kOk);
+  repair_->NewRepair();
+  EXPECT_EQ(colours, (std::vector<QColor>{QColor(255, 0, 0), QColor(Qt::black), QColor(255, 0, 0)}));
+  ASSERT_FALSE(prompter_->asked().empty());
+  EXPECT_EQ(prompter_->asked().front().question.text,
+            QStringLiteral("Потрібно задати серійний номер виробу"));
+  EXPECT_EQ(Query("select ttype from r_tovar where id = 3003").AsInt64(), 3);
+}
+
 TEST_F(ServiceDeskTest, RepairsCloseThroughTheirLoginDialogs) {
   ASSERT_TRUE(repair_->fdsHeaders().Locate("ID", 2));
   bool sms_first = true;
