@@ -36,11 +36,13 @@ std::vector<TComplectItem> TAcceptStore::ComplectItems() {
 
 std::optional<TSerialHistory> TAcceptStore::LatestOfSerial(const std::string& serial) {
   return InOwnTransaction(attachment_, [&](fb::Transaction& t) -> std::optional<TSerialHistory> {
+    // An order keeps no goods code of its own unless one was given: its goods' code then.
     fb::Statement row =
         RunBound(t,
-                 "select first 1 cast(tovar_code as varchar(20)), repair_defect, client_name, "
-                 "client_address from int_repair where tovar_serial = :S and deleted = 0 "
-                 "order by inc_repair_time desc, id desc",
+                 "select first 1 coalesce(cast(r.tovar_code as varchar(20)), (select min(a.tovar_code) "
+                 "from c_aggrtovar a where a.tovar_id = r.tovar_id)), r.repair_defect, r.client_name, "
+                 "r.client_address from int_repair r where r.tovar_serial = :S and r.deleted = 0 "
+                 "order by r.inc_repair_time desc, r.id desc",
                  {{"S", serial}});
     if (!row.Fetch()) {
       return std::nullopt;

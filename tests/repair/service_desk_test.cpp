@@ -43,7 +43,9 @@ class ServiceDeskTest : public common::ProgramTest {
     main_->SetModalRunner([this](QDialog& dialog) {
       bool answered = false;
       QTimer::singleShot(0, &dialog, [&] {
-        for (const auto& handler : handlers_) {
+        // A handler may add handlers for the dialogs its own dialog opens.
+        const std::vector<std::function<bool(QDialog&)>> handlers = handlers_;
+        for (const auto& handler : handlers) {
           if (handler(dialog)) {
             answered = true;
             break;
@@ -187,6 +189,63 @@ TEST_F(ServiceDeskTest, TheFormStaysOpenOnTheFieldAnOrderCannotGoWithout) {
   EXPECT_EQ(prompter_->asked().back().question.text,
             QStringLiteral("Вкажіть повний номер телефону клієнта: +38 і десять цифр."));
   EXPECT_EQ(NewestOrder(), before);
+}
+
+TEST_F(ServiceDeskTest, ASerialBroughtAgainFillsTheFormAndGoodsLeaveTheRepairList) {
+  std::vector<QColor> colours;
+  Answer<TdlgIncRepair>([&](TdlgIncRepair& form) {
+    QLineEdit& serial = *form.Edit(QStringLiteral("edtSerial"));
+    // The default configuration wants serials of 15 characters.
+    for (const int length : {14, 15, 16}) {
+      serial.setText(QString(length, QLatin1Char('7')));
+      colours.push_back(serial.palette().color(QPalette::Text));
+    }
+    // Brought again without a serial: said, and the box goes off.
+    serial.clear();
+    form.chbRepeat()->click();
+    EXPECT_FALSE(form.TovarRepeat());
+    serial.setText(QStringLiteral("NX1-000456"));
+    form.Edit(QStringLiteral("edtDefect"))->setText(QStringLiteral("old text"));
+    form.chbRepeat()->click();
+    EXPECT_EQ(form.TovarID(), 3001);
+    EXPECT_EQ(form.Edit(QStringLiteral("edtDefect"))->text(), QStringLiteral("Швидко сідає батарея"));
+    EXPECT_EQ(form.Edit(QStringLiteral("edtOwner"))->text(), QStringLiteral("Марія Коваленко"));
+    EXPECT_EQ(form.TovarOwnerPhone(), QStringLiteral("+38")) << "the phone is not taken";
+    // Deleting a row takes the goods off the repair list; the goods stay.
+    form.SetTovarID(3003);
+    form.DeleteTovar();
+    EXPECT_EQ(form.fdsTovarList().RecordCount(), 2);
+  });
+  prompter_->Queue(gui::Answer::kOk);
+  repair_->NewRepair();
+  EXPECT_EQ(colours, (std::vector<QColor>{QColor(255, 0, 0), QColor(Qt::black), QColor(255, 0, 0)}));
+  ASSERT_FALSE(prompter_->asked().empty());
+  EXPECT_EQ(prompter_->asked().front().question.text,
+            QStringLiteral("Потрібно задати серійний номер виробу"));
+  EXPECT_EQ(Query("select ttype from r_tovar where id = 3003").AsInt64(), 3);
+}
+
+TEST_F(ServiceDeskTest, TheDevicePasswordShowsOnlyAfterALoginWithTheRight) {
+  Exec("update int_repair set client_password = '1379' where id = 2");
+  repair_->ReloadForm();
+  ASSERT_TRUE(repair_->fdsHeaders().Locate("ID", 2));
+  std::vector<QLineEdit::EchoMode> modes;
+  Answer<TdlgIncRepair>([&](TdlgIncRepair& form) {
+    QLineEdit& password = *form.Edit(QStringLiteral("edtPassword"));
+    EXPECT_EQ(password.text(), QStringLiteral("1379"));
+    modes.push_back(password.echoMode());
+    auto* show = form.findChild<QPushButton*>(QStringLiteral("btnShowPassword"));
+    for (const auto& [user, secret] : {std::pair{"taras", "prodavets"}, std::pair{"oksana", "kasa-2024"}}) {
+      Answer<common::TdlgLogin>([user, secret](common::TdlgLogin& login) { LogIn(login, user, secret); });
+      show->click();
+      modes.push_back(password.echoMode());
+    }
+    form.reject();
+  });
+  repair_->EditRepair();
+  EXPECT_EQ(modes,
+            (std::vector<QLineEdit::EchoMode>{QLineEdit::Password, QLineEdit::Password, QLineEdit::Normal}))
+      << "a seller may not see it, a senior cashier may";
 }
 
 TEST_F(ServiceDeskTest, RepairsCloseThroughTheirLoginDialogs) {

@@ -3,8 +3,11 @@
 //   shop_day_service FOLDER repair --login=LOGIN:PASSWORD --item=CODE --lines=CODE+CODE... dbname=...
 //     An item accepted for repair with its defect and client, its works and parts added, the repair
 //     finished successfully and the item handed back to the client, who pays in cash.
+//   shop_day_service FOLDER day-report --login=LOGIN:PASSWORD dbname=...
+//     The desk's day cash report: the repairs handed back today and what was paid for them.
 #include <QAction>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "data/field.h"
 #include "repair/accept_dialog.h"
 #include "repair/closing_dialogs.h"
+#include "repair/day_report_dialog.h"
 #include "repair/repair_window.h"
 #include "repair/service_dialogs.h"
 #include "repair/service_main.h"
@@ -94,9 +98,33 @@ void Repair(TStep& step) {
   CloseProgram(main);
 }
 
+// The day's cash report of the desk, as the clerk reads it at the day's end: the repairs handed back
+// today with what was paid for them.
+void DayReport(TStep& step) {
+  repair::TfrmServiceMain main(step.Place());
+  std::unique_ptr<repair::TServiceDialogs> dialogs;
+  const std::vector<std::string> login = Split(step.Option("login"), ':');
+  ExpectLoginDialog(step, login.at(0), login.at(1));
+  StartProgram(main, [&] { dialogs = repair::CreateServiceDialogs(main); });
+  json rows = json::array();
+  std::string results;
+  step.dialogs().Expect<repair::TdlgReport>("dlgReport", [&](repair::TdlgReport& report) {
+    data::SqlDataSet& lines = report.fdsReport();
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+      rows.push_back({{"number", lines.FieldByName("REPAIR_NUMBER").AsString()},
+                      {"kop", Kop(lines.FieldByName("REPAIR_SLL_SUMM"))}});
+    }
+    results = report.lblResults()->text().toStdString();
+    report.accept();
+  });
+  main.ToolButton(QStringLiteral("tbtReport"))->trigger();
+  step.result() = {{"rows", rows}, {"results", results}};
+  CloseProgram(main);
+}
+
 }  // namespace
 }  // namespace shop_day
 
 int main(int argc, char** argv) {
-  return shop_day::RunStep(argc, argv, {{"repair", shop_day::Repair}});
+  return shop_day::RunStep(argc, argv, {{"repair", shop_day::Repair}, {"day-report", shop_day::DayReport}});
 }

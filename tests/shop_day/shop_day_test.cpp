@@ -9,8 +9,9 @@
 //   3. The bar (Dravik) takes two table orders on its touch screen from the café's menu, sends their
 //      tickets to the kitchen and the bar and takes their payment; the repair desk (Service) accepts
 //      an item, repairs it and hands it back paid.
-//   4. Both cash desks take the day's cash out and close their shifts with the Z report; the bar hands
-//      its day's cash over, which closes its paid orders and takes their goods from the stock.
+//   4. Both cash desks take the day's cash out and close their shifts with the Z report; the repair
+//      desk reads its day's cash report; the bar hands its day's cash over, which closes its paid
+//      orders and takes their goods from the stock.
 //   5. The back office reads the day's sales checks, the day's cash report, the café's day report,
 //      the day's repair works, the stock now and the day's sales statistics.
 // Then the figures must agree exactly: the stock of every goods item moved by the delivery, the sales,
@@ -21,7 +22,7 @@
 // while the service holds back its answer to a card sale it registered; the desk is started again,
 // recovers the sale's fiscal number, and the day ends with the same figures.
 //
-// Not in the day yet, because the repair desk does not have it: the repair desk's day close.
+// The repair desk has no day close of its own: its day ends with its day's cash report, read here.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,6 +46,7 @@ constexpr const char* kBread = "2000000000022";
 constexpr const char* kCoffee = "2000000000039";
 constexpr const char* kCheese = "Сир Звенигора ваговий";
 constexpr int kStorage = 1;
+constexpr const char* kRepairLogin = "--login=oksana:kasa-2024";
 
 struct TDesk {
   const char* cashier;  // LOGIN:PASSWORD:WORKER
@@ -62,6 +64,7 @@ struct TDay {
   json bar;
   json bar_earlier_lines = json::array();  // of the orders paid before the day, closed with it
   json repair;
+  json repair_report;
   json reports;
   std::map<std::string, std::int64_t> stock_before;
   std::map<std::string, std::int64_t> stock_after;
@@ -150,16 +153,16 @@ TDay RunDay(TShopNetwork& shop, bool kill_first_desk, std::vector<std::string>& 
       shop.Rows("select id from cbr_order_head where order_state = 5 and day_closed = 0 and deleted = 0");
   day.bar =
       shop.Run(shop.bar(), "orders", {"--login=taras:prodavets", "--orders=114:2004+2007*2;123:2002+2008"});
-  day.repair =
-      shop.Run(shop.repair(), "repair",
-               {"--login=oksana:kasa-2024", "--item=2000000030014", "--lines=2000000031028+2000000032018"});
+  day.repair = shop.Run(shop.repair(), "repair",
+                        {kRepairLogin, "--item=2000000030014", "--lines=2000000031028+2000000032018"});
 
   // 4. The shifts close.
   auto close_first = shop.Start(shop.desk_a(), "day", desk_options(0, "cash-out:all,z-report"));
   auto close_second = shop.Start(shop.desk_b(), "day", desk_options(1, "cash-out:all,z-report"));
   TakeDesk(day, 0, close_first->Finish());
   TakeDesk(day, 1, close_second->Finish());
-  // 4b. The bar's day closes with its cash handed over.
+  // 4b. The repair desk reads its day's cash report; the bar's day closes with its cash handed over.
+  day.repair_report = shop.Run(shop.repair(), "day-report", {kRepairLogin});
   shop.Run(shop.bar(), "close-day", {"--login=oksana:kasa-2024"});
   for (const std::string& id : open_before) {
     for (const std::string& row :
@@ -476,6 +479,26 @@ void CheckRepairWorks(const TDay& day, const json& all_repairs, std::int64_t las
   figures.Compare("the back office's repair works of the day", json(expected), json(listed));
 }
 
+// The repair desk's day cash report adds the day's repairs, the runs so far together, to what it
+// showed before the day.
+void CheckRepairDayReport(const json& before, const TDay& day, const json& all_repairs, TFigures& figures) {
+  const auto total = [](const json& report) {
+    std::int64_t kop = 0;
+    for (const json& row : report["rows"]) {
+      kop += row["kop"].get<std::int64_t>();
+    }
+    return kop;
+  };
+  std::int64_t repaired = 0;
+  for (const json& repair : all_repairs) {
+    repaired += repair["kop"].get<std::int64_t>();
+  }
+  figures.Compare("the repair desk's day report: repairs handed back",
+                  before["rows"].size() + all_repairs.size(), day.repair_report["rows"].size());
+  figures.Compare("the repair desk's day report: paid for repairs", total(before) + repaired,
+                  total(day.repair_report));
+}
+
 // The back office's stock now shows the stock of every goods item the day moved.
 void CheckStockNow(const TDay& day, TFigures& figures) {
   std::map<std::string, std::int64_t> expected;
@@ -576,6 +599,7 @@ TEST(ShopDayTest, EveryProgramsFiguresAgreeAndAKilledCashDeskRecoversTheSameDay)
   const auto server = testsupport::LoopbackServer();
   ASSERT_TRUE(server) << "the fbserver fixture is not running (TORNEL_FBSERVER_DIR)";
   TShopNetwork shop(*server);
+  const json repair_report_before = shop.Run(shop.repair(), "day-report", {kRepairLogin});
   const std::int64_t last_earlier_repair =
       std::stoll(shop.Rows("select coalesce(max(id), 0) from int_repair").at(0));
   const std::string last_earlier_document = shop.Rows("select coalesce(max(id), 0) from rro_docs").at(0);
@@ -609,6 +633,7 @@ TEST(ShopDayTest, EveryProgramsFiguresAgreeAndAKilledCashDeskRecoversTheSameDay)
     CheckStockNow(day, figures);
     all_repairs.push_back(day.repair);
     CheckRepairWorks(day, all_repairs, last_earlier_repair, figures);
+    CheckRepairDayReport(repair_report_before, day, all_repairs, figures);
     CheckLogs(shop, killed_logs, figures);
     const json totals = RunTotals(shop, day);
     if (kill) {
