@@ -14,11 +14,13 @@ using common::RunBound;
 std::vector<TContainerChoice> TBarDay::Containers() {
   return InOwnTransaction(attachment_, [](fb::Transaction& t) {
     std::vector<TContainerChoice> containers;
-    fb::Statement rows = RunBound(
-        t, "select t_container, name from cbr_containers left join r_tovar t on t.id = t_container order by name");
+    fb::Statement rows = RunBound(t,
+                                  "select t_container, name from cbr_containers left join r_tovar t on t.id "
+                                  "= t_container order by name");
     while (rows.Fetch()) {
       if (!rows.IsNull(0)) {
-        containers.push_back({static_cast<int>(rows.Get(0).AsInt64()), rows.IsNull(1) ? "" : rows.Get(1).AsString()});
+        containers.push_back(
+            {static_cast<int>(rows.Get(0).AsInt64()), rows.IsNull(1) ? "" : rows.Get(1).AsString()});
       }
     }
     return containers;
@@ -42,14 +44,26 @@ void TBarDay::SetDiscount(int order_id, base::Currency discount) {
 std::vector<std::pair<std::string, std::string>> TBarDay::ShortStatistics() {
   return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
     std::vector<std::pair<std::string, std::string>> rows;
-    fb::Statement figures = RunBound(
-        t, "select out_name, out_value from cbr_get_dailyreport_short(:rep_date, :rep_cashdesk)",
-        {{"rep_date", fb::Value()}, {"rep_cashdesk", desk_.cashdesk_id}});
+    fb::Statement figures =
+        RunBound(t, "select out_name, out_value from cbr_get_dailyreport_short(:rep_date, :rep_cashdesk)",
+                 {{"rep_date", fb::Value()}, {"rep_cashdesk", desk_.cashdesk_id}});
     while (figures.Fetch()) {
       rows.emplace_back(figures.IsNull(0) ? "" : figures.Get(0).AsString(),
                         figures.IsNull(1) ? "" : figures.Get(1).AsString());
     }
     return rows;
+  });
+}
+
+base::Currency TBarDay::PaidOrdersToClose() {
+  return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
+    const fb::Value sum = common::QueryBound(
+        t,
+        "select sum(o.sll_summ) from cbr_order_head o join r_cachedesks d on d.id = o.hall_id "
+        "where o.shift_date = (select day_date from cbr_report_day(null)) and o.order_state = 5 "
+        "and o.day_closed = 0 and o.deleted = 0 and d.storage_id = :S",
+        {{"S", desk_.storage_id}});
+    return sum.IsNull() ? base::Currency() : base::Currency::FromRaw(sum.AsNumeric().Rescaled(-4).value);
   });
 }
 

@@ -31,6 +31,9 @@ class TBarDay {
   std::vector<std::pair<std::string, std::string>> ShortStatistics();
   // Closes the latest cash day of the storage: its paid orders' goods leave the stock.
   int CloseDay();
+  // What the paid orders that the day's close will book were paid: the bar's takings of the day, which
+  // become no cash checks.
+  base::Currency PaidOrdersToClose();
 
  private:
   fb::Attachment& attachment_;

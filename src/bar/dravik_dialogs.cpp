@@ -1,5 +1,6 @@
 #include "bar/dravik_dialogs.h"
 
+#include "bar/bar_day.h"
 #include "bar/dravik_main.h"
 #include "common/ui/report_printing.h"
 
@@ -26,12 +27,18 @@ std::unique_ptr<TDravikDialogs> CreateDravikDialogs(TfrmDravikMain& main) {
   dialogs->dlgTakeMoney = std::make_unique<common::TdlgTakeMoney>(&main);
   dialogs->dlgBarDailyReport = std::make_unique<TdlgBarDailyReport>(&main);
   dialogs->dlgPassCash = std::make_unique<common::TdlgPassCash>(&main);
+  // The bar's takings are its paid orders, not cash checks: the hand-over proposes them.
+  dialogs->dlgPassCash->SetOtherTakings([&main] {
+    return TBarDay(main.fdbMain(), {main.CachedeskID(), main.StorageID(), main.ContractorID()})
+        .PaidOrdersToClose();
+  });
   dialogs->dlgDocHistory = std::make_unique<common::TdlgDocHistory>(&main);
   dialogs->dlgValuesList = std::make_unique<common::TdlgValuesList>(&main);
   dialogs->dlgContainers = std::make_unique<TdlgContainers>(&main);
   // The calculator first: the dialogs after it pop it up.
   dialogs->dlgCalc = std::make_unique<TdlgCalc>(&main);
-  dialogs->dlgSelTovarTouch = std::make_unique<TdlgSelTovarTouch>(dialogs->dlgCalc.get(), main.StorageID(), &main);
+  dialogs->dlgSelTovarTouch =
+      std::make_unique<TdlgSelTovarTouch>(dialogs->dlgCalc.get(), main.StorageID(), &main);
   dialogs->dlgSelOptions = std::make_unique<common::TdlgSelOptions>(&main);
   dialogs->dlgCloseOrder = std::make_unique<TdlgCloseOrder>(dialogs->dlgCalc.get(), &main);
   dialogs->dlgMakeDiscount = std::make_unique<TdlgMakeDiscount>(dialogs->dlgCalc.get(), &main);

@@ -250,7 +250,10 @@ TEST_F(DravikShiftTest, CashOutAContainerTheDayReportAndTheDayClose) {
       "select count(*) from cbr_order_head where order_state = 5 and day_closed = 0 and deleted = 0 and "
       "shift_date = (select max(p_date) from s_cash)";
   EXPECT_GT(Number(open_paid), 0);
-  Answer<common::TdlgPassCash>([](common::TdlgPassCash& dialog) {
+  Answer<common::TdlgPassCash>([paid, deposit](common::TdlgPassCash& dialog) {
+    // The bar's takings are its paid orders, not cash checks: the hand-over proposes them, less the
+    // cash paid out (the default settings count the day's money documents).
+    EXPECT_DOUBLE_EQ(dialog.PassSumm().ToDouble(), paid - (150 + deposit));
     dialog.edtLogin()->setText(QStringLiteral("oksana"));
     dialog.edtPassword()->setText(QStringLiteral("kasa-2024"));
     dialog.btnOK()->click();

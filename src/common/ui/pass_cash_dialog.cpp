@@ -127,8 +127,11 @@ void TdlgPassCash::Propose() {
   const TAppSettings* settings = main->CurrentSettings();
   const TSettingsNode node =
       settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
-  const THandoverProposal proposal =
+  THandoverProposal proposal =
       ProposeHandover(main->fdbMain(), main->StorageID(), main->CachedeskID(), Options(node), base::Now());
+  if (other_takings_) {
+    proposal.total += other_takings_();
+  }
   const QString total = QString::fromStdString(base::CurrToStr(proposal.total));
   if (node.GetBool("passallcash", false)) {
     edt_rest_->setText(total);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDate>
 #include <QString>
 
@@ -43,6 +45,10 @@ class TdlgPassCash : public TfrmParentDlg {
   QDateEdit* dtpPayDate() const { return dtp_pay_date_; }
   QCheckBox* chbSetTomorrow() const { return chb_set_tomorrow_; }
 
+  // Takings the desk holds outside its cash checks (the bar's paid orders until the day's close), added
+  // to what the dialog proposes.
+  void SetOtherTakings(std::function<base::Currency()> takings) { other_takings_ = std::move(takings); }
+
  protected:
   void FormShow() override;
 
@@ -66,6 +72,7 @@ class TdlgPassCash : public TfrmParentDlg {
   int user_rights_ = -1;
   base::Currency today_summ_;
   int card_worker_ = 0;
+  std::function<base::Currency()> other_takings_;
 };
 
 }  // namespace common
