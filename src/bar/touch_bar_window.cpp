@@ -199,15 +199,15 @@ QWidget* TfrmTouchBar::BuildInfoPanel() {
   });
   auto* buttons = new QGridLayout;
   int index = 0;
-  for (const TTouchButton& spec : kButtons) {
-    auto* button = new QPushButton(QString::fromUtf8(spec.caption), panel);
-    button->setObjectName(QString::fromLatin1(spec.name));
+  for (const TTouchButton& entry : kButtons) {
+    auto* button = new QPushButton(QString::fromUtf8(entry.caption), panel);
+    button->setObjectName(QString::fromLatin1(entry.name));
     button->setMinimumHeight(kButtonHeight);
     QFont font = button->font();
     font.setPointSize(12);
     button->setFont(font);
-    if (spec.run != nullptr) {
-      connect(button, &QPushButton::clicked, this, spec.run);
+    if (entry.run != nullptr) {
+      connect(button, &QPushButton::clicked, this, entry.run);
     }
     buttons->addWidget(button, index / 3, index % 3);
     ++index;

@@ -44,17 +44,17 @@ constexpr common::TFieldLabel kTovarLabels[] = {
 };
 
 // The edits of the item: name, label, length.
-struct TEditSpec {
+struct TEditField {
   const char* name;
   const char* label;
   int length;
 };
-constexpr TEditSpec kItemEdits[] = {
+constexpr TEditField kItemEdits[] = {
     {"edtSerial", "Серійний номер", 32},     {"edtState", "Стан виробу", 32},
     {"edtDefect", "Заявлений дефект:", 256}, {"edtNote", "Примітка", 256},
     {"edtNoteNote", "Нотатка", 256},
 };
-constexpr TEditSpec kClientEdits[] = {
+constexpr TEditField kClientEdits[] = {
     {"edtOwner", "Власник", 256},
     {"mdtPhone", "Телефон", 19},
     {"edtAddress", "Адреса", 256},
@@ -162,10 +162,10 @@ QWidget* TdlgIncRepair::BuildGoodsPanel() {
 QWidget* TdlgIncRepair::BuildItemPanel() {
   auto* panel = new QWidget(this);
   auto* form = new QFormLayout(panel);
-  const auto add = [&](const TEditSpec& spec) {
+  const auto add = [&](const TEditField& field) {
     auto* edit = new QLineEdit(panel);
-    edit->setObjectName(QString::fromLatin1(spec.name));
-    edit->setMaxLength(spec.length);
+    edit->setObjectName(QString::fromLatin1(field.name));
+    edit->setMaxLength(field.length);
     edit->installEventFilter(this);
     return edit;
   };
@@ -208,12 +208,12 @@ QWidget* TdlgIncRepair::BuildItemPanel() {
     }
     form->addRow(QString::fromUtf8(kItemEdits[i].label), add(kItemEdits[i]));
   }
-  for (const TEditSpec& spec : kClientEdits) {
-    QLineEdit* edit = add(spec);
-    if (std::string_view(spec.name) == "mdtPhone") {
+  for (const TEditField& field : kClientEdits) {
+    QLineEdit* edit = add(field);
+    if (std::string_view(field.name) == "mdtPhone") {
       edit->setInputMask(QStringLiteral("+38 (000) 000-00-00;_"));
     }
-    if (std::string_view(spec.name) == "edtPassword") {
+    if (std::string_view(field.name) == "edtPassword") {
       // The client's device password is for the master: masked, shown on demand to who may see it.
       edit->setEchoMode(QLineEdit::Password);
       btn_show_password_ = new QPushButton(QStringLiteral("Показати"), panel);
@@ -222,10 +222,10 @@ QWidget* TdlgIncRepair::BuildItemPanel() {
       auto* row = new QHBoxLayout;
       row->addWidget(edit, 1);
       row->addWidget(btn_show_password_);
-      form->addRow(QString::fromUtf8(spec.label), row);
+      form->addRow(QString::fromUtf8(field.label), row);
       continue;
     }
-    form->addRow(QString::fromUtf8(spec.label), edit);
+    form->addRow(QString::fromUtf8(field.label), edit);
   }
   // The client's name is written with capitals.
   CapitalizeKeyPress(Edit(QStringLiteral("edtOwner")));
