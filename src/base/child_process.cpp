@@ -1,4 +1,4 @@
-#include "scriptrunner/toolbox/child_process.h"
+#include "base/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace qvs {
+namespace base {
 
 SpawnAttributes::SpawnAttributes(short extra_flags) {
   posix_spawnattr_init(&attributes_);
@@ -184,4 +184,4 @@ int ChildProcess::Wait() {
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : 0;
 }
 
-}  // namespace qvs
+}  // namespace base

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qvs {
+namespace base {
 
 // A pipe whose ends close with it; neither end reaches programs started later.
 class Pipe {
@@ -102,4 +102,4 @@ class ChildProcess {
   int status_ = 0;
 };
 
-}  // namespace qvs
+}  // namespace base
