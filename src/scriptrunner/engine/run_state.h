@@ -20,6 +20,7 @@ struct ScriptRun {
 
   int state = kIdle;
   int error_count = 0;
+  bool aborted = false;  // a fatal error stopped the run; the INPUT around it stops too
   bool is_protected = false;
   bool reading_from_file = false;
   std::string file_name;
