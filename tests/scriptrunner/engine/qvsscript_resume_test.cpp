@@ -32,5 +32,32 @@ TEST_F(QvsscriptResume, ErrorInNestedInputStopsTheWholeRun) {
   EXPECT_EQ(Query("n.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"11", "12", "13", "14", "15", "18", "19"}));
 }
 
+// A block that committed part of its work and then failed is neither done nor undone: the rerun
+// asks, as after a kill. Run again from its start (-rbefore), its export starts again where the
+// block began.
+TEST_F(QvsscriptResume, BlockThatCommittedAndFailedIsNotTakenAsDone) {
+  Run(Create("b.fdb") + "CREATE TABLE T (A INTEGER);\nCREATE TABLE G (A INTEGER PRIMARY KEY);\n" +
+      "INSERT INTO G VALUES (1);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("b.sql", Connect("b.fdb") + "OUTPUT '" + Path("b.txt") + "' DELIMITER ';';\n" + Insert(1) +
+                     "COMMIT;\nEXECUTE QVSBLOCK RETURNS (X INTEGER) AS BEGIN\n"
+                     "  X = 2; SUSPEND; INSERT INTO T VALUES (2); COMMIT;\n"
+                     "  X = 3; SUSPEND; INSERT INTO G VALUES (1); INSERT INTO T VALUES (3);\nEND;\n" +
+                     Insert(4) + "OUTPUT;\n");
+  const std::string run = "'" + Path("b.sql") + "' '-s" + Path("b.ini") + "'";
+  EXPECT_EQ(Program(run), 1) << output_;
+  EXPECT_EQ(Query("b.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
+
+  Run(Connect("b.fdb") + "DELETE FROM G;\n");
+  EXPECT_EQ(Program(run), 1) << output_;
+  EXPECT_TRUE(Shows("An EXECUTE QVSBLOCK committed part of its work before the run ended")) << output_;
+  EXPECT_EQ(Query("b.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
+  // The user takes the block's committed row back and runs it again whole.
+  Run(Connect("b.fdb") + "DELETE FROM T WHERE A = 2;\n");
+  EXPECT_EQ(Program(run + " -rbefore"), 0) << output_;
+  EXPECT_EQ(Query("b.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2", "3", "4"}));
+  EXPECT_EQ(ReadAll(Path("b.txt")), "2\r\n3\r\n");
+}
+
 }  // namespace
 }  // namespace qvs
