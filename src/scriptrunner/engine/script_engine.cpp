@@ -47,10 +47,7 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
     keeper_.ShareWith(parent->keeper_);
   }
   keeper_.SetClientLibrary(settings_.client_library);
-  keeper_.SetOutputProbe([this] {
-    OutputState& output = *output_;
-    return output.Active() ? OutputMark{output.file_name, output.Size(), output.BlobSize()} : OutputMark{};
-  });
+  keeper_.SetOutputProbe([this] { return output_->Mark(keeper_.KeepsState()); });
   keeper_.SetAfterCommit([this] {
     if (hooks_.events.AfterCommit) {
       hooks_.events.AfterCommit(*this);

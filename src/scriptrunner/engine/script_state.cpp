@@ -78,8 +78,16 @@ std::string FormatOutputMark(const std::string& prefix, const OutputMark& mark) 
   if (mark.file.empty()) {
     return {};
   }
-  return prefix + "OutputFile=" + mark.file + "\r\n" + prefix + "OutputSize=" + std::to_string(mark.size) +
-         "\r\n" + prefix + "OutputBlobSize=" + std::to_string(mark.blob_size) + "\r\n";
+  std::string text = prefix + "OutputFile=" + mark.file + "\r\n" + prefix +
+                     "OutputSize=" + std::to_string(mark.size) + "\r\n" + prefix +
+                     "OutputBlobSize=" + std::to_string(mark.blob_size) + "\r\n";
+  if (!mark.digest.empty()) {
+    text += prefix + "OutputDigest=" + mark.digest + "\r\n";
+  }
+  if (!mark.blob_digest.empty()) {
+    text += prefix + "OutputBlobDigest=" + mark.blob_digest + "\r\n";
+  }
+  return text;
 }
 
 OutputMark ParseOutputMark(const base::IniFile& ini, const std::string& prefix) {
@@ -88,6 +96,8 @@ OutputMark ParseOutputMark(const base::IniFile& ini, const std::string& prefix) 
   if (!mark.file.empty()) {
     mark.size = ParsePosition(ini.ReadString("ScriptState", prefix + "OutputSize", ""));
     mark.blob_size = ParsePosition(ini.ReadString("ScriptState", prefix + "OutputBlobSize", ""));
+    mark.digest = base::Trim(ini.ReadString("ScriptState", prefix + "OutputDigest", ""));
+    mark.blob_digest = base::Trim(ini.ReadString("ScriptState", prefix + "OutputBlobDigest", ""));
   }
   return mark;
 }

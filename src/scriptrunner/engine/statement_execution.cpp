@@ -115,7 +115,7 @@ bool TpFIBScript::SettleUndecidedCommit(TScriptStatement& statement) {
   // An OUTPUT replayed so far goes on where the commit that holds saw it.
   if (const OutputMark& mark = resume_.output; Output().Active() && Output().file_name == mark.file) {
     try {
-      Output().CutBackTo(mark.size, mark.blob_size);
+      Output().CutBackTo(mark);
     } catch (const std::exception& failure) {
       EScriptError error(failure.what());
       HandleError(error, true);

@@ -59,5 +59,30 @@ TEST_F(QvsscriptResume, BlockThatCommittedAndFailedIsNotTakenAsDone) {
   EXPECT_EQ(ReadAll(Path("b.txt")), "2\r\n3\r\n");
 }
 
+// A resumed run cuts its export back to what the last commit saw only when the file still holds
+// those bytes: a file put in its place is refused and left as it is.
+TEST_F(QvsscriptResume, ResumeRefusesAReplacedOutputFile) {
+  Run(Create("o.fdb") + "CREATE TABLE T (A INTEGER);\n" + Insert(1) + Insert(2));
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("o.sql", Connect("o.fdb") + "OUTPUT '" + Path("o.txt") +
+                     "' DELIMITER ';';\nSELECT A FROM T WHERE A = 1;\nCOMMIT;\n"
+                     "INSERT INTO LATER VALUES (1);\nSELECT A FROM T WHERE A = 2;\nOUTPUT;\n");
+  const std::string run = "'" + Path("o.sql") + "' '-s" + Path("o.ini") + "'";
+  ASSERT_EQ(Program(run), 1) << output_;
+  ASSERT_EQ(ReadAll(Path("o.txt")), "1\r\n");
+  Run(Connect("o.fdb") + "CREATE TABLE LATER (A INTEGER);\n");
+
+  Write("o.txt", "someone else's file\n");
+  EXPECT_EQ(Program(run), 1) << output_;
+  EXPECT_TRUE(Shows("The file " + Path("o.txt") + " is not the one the state file's last commit saw"))
+      << output_;
+  EXPECT_EQ(ReadAll(Path("o.txt")), "someone else's file\n");
+  EXPECT_EQ(Query("o.fdb", "SELECT COUNT(*) FROM LATER"), (Rows{"0"}));
+
+  Write("o.txt", "1\r\nwritten after the commit\r\n");
+  EXPECT_EQ(Program(run), 0) << output_;
+  EXPECT_EQ(ReadAll(Path("o.txt")), "1\r\n2\r\n");
+}
+
 }  // namespace
 }  // namespace qvs
