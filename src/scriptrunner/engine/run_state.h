@@ -67,6 +67,9 @@ struct ResumeState {
   // The point after a commit a broken run left uncertain, until the database tells whether it went
   // through.
   std::optional<ResumePoint> undecided;
+  // What the user said of that commit (-rafter: it went through, -rbefore: it did not); the
+  // database's own answer, where it has one, must agree.
+  std::optional<bool> claimed_done;
   OutputMark output;  // how far the output was written at the resume point
 
   // Starts a run at the point; the first position is this script's, the rest lead into it.
