@@ -47,6 +47,21 @@ TEST(RunnerText, MaskPasswordsInAnyStatement) {
   }
 }
 
+TEST(RunnerText, MaskStatementSecretsInServerMessages) {
+  const struct {
+    std::string message, statement, expected;
+  } cases[] = {
+      {"Token unknown - line 1, column 35\n-S3cr", "CREATE USER BOB PASSWORD S3cr",
+       "Token unknown - line 1, column 35\n-********"},
+      // Quoted, it comes back bare; only whole words are secrets.
+      {"-pw\nat pwd", "ALTER USER A PASSWORD 'pw'", "-********\nat pwd"},
+      {"no secret here", "SELECT PASSWORD FROM T", "no secret here"},
+  };
+  for (const auto& [message, statement, expected] : cases) {
+    EXPECT_EQ(MaskStatementSecrets(message, statement), expected) << statement;
+  }
+}
+
 TEST(RunnerText, AdvancedProgressLineReachesTheConsoleEvenWhenSilent) {
   RunSettings settings;
   settings.silent = true;
