@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "common/core/start_options.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/sql_dataset.h"
 #include "fb/fb.h"
 #include "gui/mdi_area.h"

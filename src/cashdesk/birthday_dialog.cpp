@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 
 namespace cashdesk {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cashdesk/birthday_greetings.h"
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 
 class QCheckBox;
 class QLabel;

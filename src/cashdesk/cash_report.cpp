@@ -1,6 +1,6 @@
 #include "cashdesk/cash_report.h"
 
-#include "common/core/cash_handover.h"
+#include "common/core/shop/cash_handover.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -10,7 +10,7 @@
 
 #include "base/date_serial.h"
 #include "base/format_float.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/prompter.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/core/settings_node.h"
+#include "common/core/settings/settings_node.h"
 
 namespace cashdesk {
 

@@ -7,7 +7,7 @@
 
 #include "base/format_float.h"
 #include "cashdesk/cashdesk_window.h"
-#include "common/ui/plural.h"
+#include "common/ui/windows/plural.h"
 #include "gui/prompter.h"
 
 namespace cashdesk {

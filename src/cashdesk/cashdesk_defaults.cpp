@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "common/core/default_sections.h"
+#include "common/core/settings/default_sections.h"
 
 namespace cashdesk {
 namespace {

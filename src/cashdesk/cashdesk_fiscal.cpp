@@ -5,7 +5,7 @@
 
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/service_call.h"
-#include "common/ui/report_printing.h"
+#include "common/ui/reports/report_printing.h"
 #include "data/field.h"
 #include "gui/prompter.h"
 

@@ -8,7 +8,7 @@
 #include "cashdesk/check_payment.h"
 #include "cashdesk/code_choice_dialog.h"
 #include "cashdesk/payment_method_dialog.h"
-#include "common/ui/report_printing.h"
+#include "common/ui/reports/report_printing.h"
 #include "gui/data_grid.h"
 #include "gui/prompter.h"
 

@@ -7,7 +7,7 @@
 
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/sale_codes.h"
-#include "common/core/ean_codes.h"
+#include "common/core/shop/ean_codes.h"
 #include "gui/data_grid.h"
 #include "gui/prompter.h"
 

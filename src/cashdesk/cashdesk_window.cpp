@@ -15,7 +15,7 @@
 #include "base/format_float.h"
 #include "cashdesk/service_call.h"
 #include "cashdesk/wedge_scanner.h"
-#include "common/core/field_labels.h"
+#include "common/core/shop/field_labels.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"

@@ -15,8 +15,8 @@
 #include "cashdesk/fiscal/rro_fiscal.h"
 #include "cashdesk/print_jobs.h"
 #include "cashdesk/sale_lookups.h"
-#include "common/core/shop_codes.h"
-#include "common/ui/head_lines_window.h"
+#include "common/core/shop/shop_codes.h"
+#include "common/ui/windows/head_lines_window.h"
 #include "gui/grid_column.h"
 
 class QLabel;

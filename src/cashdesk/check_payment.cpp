@@ -5,8 +5,8 @@
 
 #include "base/format_float.h"
 
-#include "common/core/bound_sql.h"
-#include "common/core/shop_codes.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/shop/shop_codes.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

@@ -3,8 +3,8 @@
 #include "base/format_float.h"
 
 #include "cashdesk/check_payment.h"
-#include "common/core/bound_sql.h"
-#include "common/core/shop_codes.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/shop/shop_codes.h"
 #include "data/sql_dataset.h"
 
 namespace cashdesk {

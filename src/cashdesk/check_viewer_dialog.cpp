@@ -9,7 +9,7 @@
 #include <QTableWidget>
 
 #include "cashdesk/check_store.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 
 namespace cashdesk {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "base/format_float.h"
 #include "cashdesk/check_store.h"
-#include "common/core/shop_codes.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/shop/shop_codes.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/prompter.h"
 
 namespace cashdesk {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cashdesk/client_history.h"
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 
 class QLabel;
 class QTableWidget;

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "cashdesk/sale_lookups.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 
 namespace cashdesk {
 

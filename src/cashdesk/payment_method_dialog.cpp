@@ -11,8 +11,8 @@
 #include "base/format.h"
 #include "base/format_float.h"
 #include "cashdesk/sale_lookups.h"
-#include "common/ui/input_error.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/windows/input_error.h"
+#include "common/ui/shell/main_window_base.h"
 
 namespace cashdesk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/currency.h"
 #include "cashdesk/check_payment.h"
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 
 class QLabel;
 class QLineEdit;

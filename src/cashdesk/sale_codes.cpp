@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/format_float.h"
-#include "common/core/calculator.h"
+#include "common/core/text/calculator.h"
 
 namespace cashdesk {
 namespace {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/currency.h"
-#include "common/core/calculator.h"
+#include "common/core/text/calculator.h"
 
 namespace cashdesk {
 

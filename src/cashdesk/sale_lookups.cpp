@@ -1,6 +1,6 @@
 #include "cashdesk/sale_lookups.h"
 
-#include "common/core/bound_sql.h"
+#include "common/core/sql/bound_sql.h"
 
 namespace cashdesk {
 namespace {

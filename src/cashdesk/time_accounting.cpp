@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/core/bound_sql.h"
-#include "common/core/own_transaction.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/sql/own_transaction.h"
 #include "data/sql_dataset.h"
 #include "fb/transaction.h"
 

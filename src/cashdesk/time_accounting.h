@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "common/core/cash_handover.h"
+#include "common/core/shop/cash_handover.h"
 #include "fb/attachment.h"
 
 namespace data {

@@ -4,9 +4,9 @@
 #include <QIntValidator>
 #include <QLineEdit>
 
-#include "common/core/abort.h"
-#include "common/core/shop_codes.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/program/abort.h"
+#include "common/core/shop/shop_codes.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/prompter.h"

@@ -5,11 +5,11 @@
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/print_jobs.h"
 #include "cashdesk/vesk_main.h"
-#include "common/core/cash_movement.h"
-#include "common/core/shop_codes.h"
-#include "common/ui/guaranty_dialog.h"
-#include "common/ui/report_printing.h"
-#include "common/ui/take_money_dialog.h"
+#include "common/core/shop/cash_movement.h"
+#include "common/core/shop/shop_codes.h"
+#include "common/ui/documents/guaranty_dialog.h"
+#include "common/ui/reports/report_printing.h"
+#include "common/ui/money/take_money_dialog.h"
 #include "gui/prompter.h"
 
 namespace cashdesk {

@@ -4,7 +4,7 @@
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/payment_method_dialog.h"
 #include "cashdesk/vesk_main.h"
-#include "common/ui/report_printing.h"
+#include "common/ui/reports/report_printing.h"
 #include "gui/mdi_area.h"
 
 namespace cashdesk {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cashdesk/cashdesk_window.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 #include "cashdesk/time_accounting_window.h"
 #include "cashdesk/vesk_main.h"
 #include "cashdesk/vet_window.h"
-#include "common/ui/goods_picker.h"
+#include "common/ui/goods/goods_picker.h"
 #include "gui/mdi_area.h"
 
 namespace cashdesk {

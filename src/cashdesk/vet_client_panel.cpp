@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "cashdesk/vet_desk.h"
-#include "common/ui/window_base.h"
+#include "common/ui/windows/window_base.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
 #include "gui/grid_view.h"

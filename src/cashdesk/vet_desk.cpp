@@ -5,8 +5,8 @@
 
 #include "base/utf8.h"
 #include "cashdesk/check_store.h"
-#include "common/core/bound_sql.h"
-#include "common/core/shop_codes.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/shop/shop_codes.h"
 #include "data/sql_dataset.h"
 
 namespace cashdesk {

@@ -13,7 +13,7 @@
 #include "cashdesk/sale_codes.h"
 #include "cashdesk/side_grids.h"
 #include "cashdesk/vet_client_panel.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"

@@ -7,7 +7,7 @@
 
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/vet_desk.h"
-#include "common/ui/head_lines_window.h"
+#include "common/ui/windows/head_lines_window.h"
 
 class QLabel;
 class QPushButton;

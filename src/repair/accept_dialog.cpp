@@ -17,9 +17,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "common/ui/input_error.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/windows/input_error.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
 #include "gui/icons.h"

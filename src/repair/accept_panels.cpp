@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "common/core/field_labels.h"
-#include "common/ui/form_layout.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/windows/form_layout.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
 #include "repair/accept_rules.h"

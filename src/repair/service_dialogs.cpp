@@ -1,6 +1,6 @@
 #include "repair/service_dialogs.h"
 
-#include "common/ui/report_printing.h"
+#include "common/ui/reports/report_printing.h"
 #include "gui/prompter.h"
 #include "repair/repair_texts.h"
 #include "repair/service_main.h"

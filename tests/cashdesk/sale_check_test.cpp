@@ -9,7 +9,7 @@
 
 #include "cashdesk/cashdesk_window.h"
 #include "cashdesk/vesk_main.h"
-#include "common/core/abort.h"
+#include "common/core/program/abort.h"
 #include "fb/transaction.h"
 #include "gui/data_grid.h"
 #include "gui/grid_view.h"

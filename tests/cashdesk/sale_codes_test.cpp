@@ -4,7 +4,7 @@
 #include "cashdesk/cashdesk_defaults.h"
 #include "cashdesk/check_summary.h"
 #include "cashdesk/sale_codes.h"
-#include "common/core/calculator.h"
+#include "common/core/text/calculator.h"
 
 namespace cashdesk {
 namespace {

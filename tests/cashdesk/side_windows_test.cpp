@@ -12,7 +12,7 @@
 #include "cashdesk/vesk_main.h"
 #include "cashdesk/vet_client_panel.h"
 #include "cashdesk/vet_window.h"
-#include "common/core/abort.h"
+#include "common/core/program/abort.h"
 #include "fb/error.h"
 #include "fb/transaction.h"
 #include "gui/data_grid.h"

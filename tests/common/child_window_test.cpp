@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/start_options.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/http_get.h"
-#include "common/ui/login_dialog.h"
-#include "common/ui/mdi_child_base.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/online/http_get.h"
+#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/mdi_child_base.h"
 #include "data/mem_table.h"
 #include "fb/events.h"
 #include "fb/statement.h"

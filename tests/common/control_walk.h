@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/prompter.h"
 
 namespace common {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/head_lines_window.h"
+#include "common/ui/windows/head_lines_window.h"
 #include "fb/transaction.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"

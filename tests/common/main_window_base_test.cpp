@@ -14,8 +14,8 @@
 #include "base/string_convert.h"
 
 #include "base/codepage.h"
-#include "common/core/start_options.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/mdi_area.h"

@@ -11,8 +11,8 @@
 
 #include "base/base64.h"
 #include "common/ui/mail/mail_dialog.h"
-#include "common/ui/mdi_child_base.h"
-#include "common/ui/report_printing.h"
+#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/reports/report_printing.h"
 #include "data/mem_table.h"
 #include "fb/statement.h"
 #include "gui/mdi_area.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/report_printing.h"
+#include "common/ui/reports/report_printing.h"
 #include "control_walk.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/goods_card.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/head_lines_window.h"
+#include "common/ui/goods/goods_card.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/windows/head_lines_window.h"
 #include "data/field.h"
 #include "gui/application.h"
 #include "step_options.h"

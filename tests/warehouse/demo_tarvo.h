@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/core/start_options.h"
+#include "common/core/settings/start_options.h"
 #include "fb/statement.h"
 #include "gui/prompter.h"
 #include "shop_database.h"

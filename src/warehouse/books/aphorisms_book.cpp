@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/core/own_transaction.h"
+#include "common/core/sql/own_transaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"

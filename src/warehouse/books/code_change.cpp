@@ -10,9 +10,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/goods_picker.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/goods_picker.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"

@@ -4,8 +4,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "common/core/abort.h"
-#include "common/ui/counterparty_picker.h"
+#include "common/core/program/abort.h"
+#include "common/ui/counterparties/counterparty_picker.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 #include "gui/navigator_bar.h"

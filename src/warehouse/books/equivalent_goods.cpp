@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "common/ui/goods_picker.h"
+#include "common/ui/goods/goods_picker.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"

@@ -3,8 +3,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/ui/goods_picker.h"
-#include "common/ui/group_list_dialog.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/goods/group_list_dialog.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 

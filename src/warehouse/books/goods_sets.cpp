@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/ui/goods_picker.h"
+#include "common/ui/goods/goods_picker.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 

@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
+#include "common/core/shop/field_labels.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"

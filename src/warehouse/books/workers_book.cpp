@@ -9,10 +9,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/payment_dialog.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/money/payment_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
 #include "gui/data_grid.h"
 #include "gui/prompter.h"

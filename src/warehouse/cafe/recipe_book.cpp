@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "base/format_settings.h"
-#include "common/core/calculator.h"
-#include "common/core/field_labels.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/text/calculator.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"

@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-#include "common/core/field_labels.h"
-#include "common/ui/guaranty_dialog.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/documents/guaranty_dialog.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"

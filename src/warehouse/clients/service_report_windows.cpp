@@ -6,9 +6,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
 #include "gui/data_grid.h"

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
+#include "common/core/shop/field_labels.h"
 #include "gui/data_grid.h"
 #include "gui/dataset_model.h"
 #include "gui/icons.h"

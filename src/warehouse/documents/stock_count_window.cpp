@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "common/ui/codes_list_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/windows/codes_list_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/macro.h"
 #include "fb/statement.h"
 #include "gui/data_grid.h"

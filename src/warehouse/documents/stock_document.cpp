@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/macro.h"
 #include "fb/statement.h"
 #include "gui/data_grid.h"

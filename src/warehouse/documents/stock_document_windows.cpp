@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "gui/data_grid.h"

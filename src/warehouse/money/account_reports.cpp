@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QLocale>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"

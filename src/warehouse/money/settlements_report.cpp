@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/payment_dialog.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/money/payment_dialog.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"

@@ -15,8 +15,8 @@
 #include <map>
 #include <set>
 
-#include "common/ui/main_window_base.h"
-#include "common/ui/report_printing.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/reports/report_printing.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"
 #include "gui/prompter.h"

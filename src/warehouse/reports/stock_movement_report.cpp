@@ -11,13 +11,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/counterparty_picker.h"
-#include "common/ui/goods_card.h"
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/shop/field_labels.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/counterparties/counterparty_picker.h"
+#include "common/ui/goods/goods_card.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"

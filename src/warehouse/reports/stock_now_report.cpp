@@ -13,13 +13,13 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "common/core/app_settings.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/goods_card.h"
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/serial_rests_dialog.h"
+#include "common/core/settings/app_settings.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/goods_card.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/goods/serial_rests_dialog.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"

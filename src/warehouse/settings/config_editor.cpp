@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "common/core/own_transaction.h"
-#include "common/core/yaml_document.h"
-#include "common/ui/yaml_lexer.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/core/settings/yaml_document.h"
+#include "common/ui/documents/yaml_lexer.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
 #include "gui/code_editor.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/core/credential_codec.h"
+#include "common/core/settings/credential_codec.h"
 #include "fb/error.h"
 #include "gui/align_container.h"
 #include "gui/data_grid.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/prompter.h"
 #include "warehouse/money/course_update.h"
 #include "warehouse/shell/main_menu.h"

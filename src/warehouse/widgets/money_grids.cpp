@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "common/ui/form_layout.h"
+#include "common/ui/windows/form_layout.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "gui/data_grid.h"

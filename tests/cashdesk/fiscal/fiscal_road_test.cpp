@@ -16,7 +16,7 @@
 #include "cashdesk/service_call.h"
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
-#include "common/ui/take_money_dialog.h"
+#include "common/ui/money/take_money_dialog.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -15,7 +15,7 @@
 #include "cashdesk/check_viewer_dialog.h"
 #include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/code_choice_dialog.h"
-#include "common/ui/pass_cash_dialog.h"
+#include "common/ui/money/pass_cash_dialog.h"
 #include "cashdesk/vesk_dialogs.h"
 #include "cashdesk/vesk_main.h"
 #include "fb/statement.h"

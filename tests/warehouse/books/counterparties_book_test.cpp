@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/counterparty_picker.h"
+#include "common/ui/counterparties/counterparty_picker.h"
 #include "fb/transaction.h"
 #include "gui/mdi_area.h"
 #include "program_test.h"

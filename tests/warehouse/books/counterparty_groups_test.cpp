@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/abort.h"
-#include "common/ui/counterparty_picker.h"
+#include "common/core/program/abort.h"
+#include "common/ui/counterparties/counterparty_picker.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/mdi_area.h"

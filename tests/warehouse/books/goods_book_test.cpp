@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/goods_card.h"
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/group_list_dialog.h"
+#include "common/ui/goods/goods_card.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/goods/group_list_dialog.h"
 #include "gui/data_grid.h"
 #include "gui/editors.h"
 #include "gui/grid_view.h"

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/group_list_dialog.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/goods/group_list_dialog.h"
 #include "fb/transaction.h"
 #include "gui/data_grid.h"
 #include "gui/mdi_area.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/goods_picker.h"
-#include "common/ui/payment_dialog.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/money/payment_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/data_grid.h"

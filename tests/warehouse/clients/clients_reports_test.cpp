@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/guaranty_dialog.h"
+#include "common/ui/documents/guaranty_dialog.h"
 #include "demo_tarvo.h"
 #include "gui/data_grid.h"
 #include "gui/grid_proxy.h"

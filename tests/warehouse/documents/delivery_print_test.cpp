@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/start_options.h"
-#include "common/ui/report_choice_dialog.h"
-#include "common/ui/report_printing.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/reports/report_choice_dialog.h"
+#include "common/ui/reports/report_printing.h"
 #include "fb/blob_filter.h"
 #include "fb/statement.h"
 #include "gui/mdi_area.h"

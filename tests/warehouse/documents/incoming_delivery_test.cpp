@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/abort.h"
-#include "common/core/app_settings.h"
-#include "common/core/ean_codes.h"
-#include "common/ui/closed_doc_correction_dialog.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/login_dialog.h"
-#include "common/ui/option_choice_dialog.h"
+#include "common/core/program/abort.h"
+#include "common/core/settings/app_settings.h"
+#include "common/core/shop/ean_codes.h"
+#include "common/ui/documents/closed_doc_correction_dialog.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

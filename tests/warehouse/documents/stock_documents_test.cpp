@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/abort.h"
+#include "common/core/program/abort.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/abort.h"
+#include "common/core/program/abort.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/status_bar.h"

@@ -8,13 +8,13 @@
 #include <QListWidget>
 #include <QPrinter>
 
-#include "common/ui/account_choice_dialog.h"
-#include "common/ui/counterparty_picker.h"
-#include "common/ui/documents_list_dialog.h"
-#include "common/ui/input_error.h"
-#include "common/ui/payment_dialog.h"
-#include "common/ui/report_printing.h"
-#include "common/ui/values_list_dialog.h"
+#include "common/ui/counterparties/account_choice_dialog.h"
+#include "common/ui/counterparties/counterparty_picker.h"
+#include "common/ui/documents/documents_list_dialog.h"
+#include "common/ui/windows/input_error.h"
+#include "common/ui/money/payment_dialog.h"
+#include "common/ui/reports/report_printing.h"
+#include "common/ui/windows/values_list_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/mdi_area.h"

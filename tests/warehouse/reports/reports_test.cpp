@@ -22,8 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/option_choice_dialog.h"
-#include "common/ui/report_printing.h"
+#include "common/ui/windows/option_choice_dialog.h"
+#include "common/ui/reports/report_printing.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/data_grid.h"

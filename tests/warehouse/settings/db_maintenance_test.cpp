@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/goods_picker.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/goods_picker.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

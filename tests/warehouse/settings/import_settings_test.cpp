@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "base/line_ends.h"
-#include "common/core/yaml_highlight.h"
-#include "common/ui/import_settings_dialog.h"
+#include "common/core/text/yaml_highlight.h"
+#include "common/ui/documents/import_settings_dialog.h"
 #include "fb/transaction.h"
 #include "gui/code_editor.h"
 #include "gui/data_grid.h"

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
-#include "common/core/start_options.h"
-#include "common/ui/mdi_child_base.h"
-#include "common/ui/report_printing.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/reports/report_printing.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/data_grid.h"

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <memory>
 
-#include "common/core/start_options.h"
+#include "common/core/settings/start_options.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/application.h"

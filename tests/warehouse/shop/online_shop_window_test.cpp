@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/goods_card.h"
-#include "common/ui/magento_options_dialog.h"
+#include "common/ui/goods/goods_card.h"
+#include "common/ui/online/magento_options_dialog.h"
 #include "demo_tarvo.h"
 #include "gui/data_grid.h"
 #include "gui/grid_proxy.h"
