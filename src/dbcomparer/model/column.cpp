@@ -343,14 +343,6 @@ std::string TFldData::TypeText(bool expand_domain, std::string_view array_separa
   } else if (FieldType == ftype::kVarchar || FieldType == ftype::kNVarchar || FieldType == ftype::kCString) {
     text += "(" + std::to_string(CharLength != 0 ? CharLength : FieldLength) + ")";
   }
-  if (!ArrayDims.empty()) {
-    text += " [";
-    for (std::size_t i = 0; i < ArrayDims.size(); ++i) {
-      text += std::string(i == 0 ? "" : array_separator) + std::to_string(ArrayDims[i].first) + ":" +
-              std::to_string(ArrayDims[i].second);
-    }
-    text += "]";
-  }
   if (FieldType == ftype::kBlob) {
     if (SubType != 0) {
       text += " SUB_TYPE " + std::to_string(SubType);
@@ -366,6 +358,15 @@ std::string TFldData::TypeText(bool expand_domain, std::string_view array_separa
       text += "," + std::to_string(Scale);
     }
     text += ")";
+  }
+  // After the precision: the server reads NUMERIC [1:3](18,4) as an error.
+  if (!ArrayDims.empty()) {
+    text += " [";
+    for (std::size_t i = 0; i < ArrayDims.size(); ++i) {
+      text += std::string(i == 0 ? "" : array_separator) + std::to_string(ArrayDims[i].first) + ":" +
+              std::to_string(ArrayDims[i].second);
+    }
+    text += "]";
   }
   if (GetSQLDialect() != 3 && (FieldType == ftype::kTime || FieldType == ftype::kTimestamp)) {
     text = "DATE";
