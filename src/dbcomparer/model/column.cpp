@@ -480,14 +480,24 @@ bool TFldData::HasDeclaredType() const {
   return IsComputed() && SubType == 1 && DomainName.empty();
 }
 
+std::string TFldData::ComputedTypeText(const DdlStyle& style) const {
+  const bool binary = style.binary_strings && SubType == 1;  // BINARY, VARBINARY
+  return CatalogTypeText(style) + style.CharsetClause(ComputedCharsetName, binary);
+}
+
 std::string TFldData::ComputedDefinitionSQL(const DdlStyle& style) const {
-  const std::string type = HasDeclaredType() ? CatalogTypeText(style) + " " : std::string();
-  return type + "COMPUTED BY " + Source;
+  // Without a type a text takes the character set of the connection that runs the script.
+  const bool typed = HasDeclaredType() || !style.CharsetClause(ComputedCharsetName, false).empty();
+  return (typed ? ComputedTypeText(style) + " " : std::string()) + "COMPUTED BY " + Source;
+}
+
+std::string TFldData::NeutralComputedDefinitionSQL(const DdlStyle& style) const {
+  return ComputedTypeText(style) + " COMPUTED BY (NULL)";
 }
 
 std::string TFldData::ComputedAlterSQL(const DdlStyle& style, bool neutral) const {
   return "ALTER TABLE " + style.Name(*this, ParentName) + " ALTER " + style.Name(*this, Name) + " TYPE " +
-         CatalogTypeText(style) + " COMPUTED BY " + (neutral ? std::string("(NULL)") : Source);
+         ComputedTypeText(style) + " COMPUTED BY " + (neutral ? std::string("(NULL)") : Source);
 }
 
 std::string TFldData::CreateSQL(const DdlStyle& style) const {
