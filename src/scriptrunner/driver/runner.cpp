@@ -133,7 +133,11 @@ bool Runner::OpenLog() {
   if (output_.OpenLog(settings_.log_file, overwrite)) {
     return true;
   }
-  output_.WriteLogLine("Cannot open log file: " + settings_.log_file, true);
+  std::error_code error;
+  const bool link = std::filesystem::is_symlink(settings_.log_file, error);
+  output_.WriteLogLine("Cannot open log file: " + settings_.log_file +
+                           (link ? " (a symbolic link, which a log is never written through)" : ""),
+                       true);
   sink_.CountError();
   return false;
 }
