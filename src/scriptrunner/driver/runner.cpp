@@ -233,9 +233,14 @@ bool Runner::SettlePendingCommit() {
   if (!state.Pending || state.Pending->positions.empty()) {
     return true;
   }
-  if (settings_.pending_commit == "before" || settings_.pending_commit == "after") {
+  const bool claimed = settings_.pending_commit == "before" || settings_.pending_commit == "after";
+  if (claimed && (state.PendingInBlock || state.PendingCheck.empty())) {
     engine_.Keeper().ResolvePendingCommit(settings_.pending_commit == "after");
     return true;
+  }
+  if (claimed) {
+    // The database decides where it can; the option must agree with it.
+    engine_.Resume().claimed_done = settings_.pending_commit == "after";
   }
   if (!state.PendingInBlock && !state.PendingCheck.empty()) {
     output_.WriteLogLine(
