@@ -47,10 +47,7 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
     keeper_.ShareWith(parent->keeper_);
   }
   keeper_.SetClientLibrary(settings_.client_library);
-  keeper_.SetOutputProbe([this] {
-    OutputState& output = *output_;
-    return output.Active() ? OutputMark{output.file_name, output.Size(), output.BlobSize()} : OutputMark{};
-  });
+  keeper_.SetOutputProbe([this] { return output_->Mark(keeper_.KeepsState()); });
   keeper_.SetAfterCommit([this] {
     if (hooks_.events.AfterCommit) {
       hooks_.events.AfterCommit(*this);
@@ -128,6 +125,7 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
   batch_.active = false;
   batch_.statements.clear();
   conditions_.executing = true;
+  run_.aborted = false;
   run_.start_time = std::chrono::steady_clock::now();
   run_.state = ScriptRun::kRunning;
   // A loaded state file resumes the run after its last commit; an INPUT script resumes where its
@@ -247,18 +245,23 @@ void TpFIBScript::HandleError(EScriptError& error, bool force) {
   }
   if (force || settings_.abort_on_error) {
     error.Fatal = true;
-    if (settings_.rollback_on_abort && keeper_.InTransaction()) {
-      try {
-        keeper_.RollbackWork();
-      } catch (const std::exception&) {
-        // the connection is closed below or by its owner; a detach ends the transaction too
-      }
+    Abort();
+  }
+}
+
+void TpFIBScript::Abort() {
+  run_.aborted = true;
+  if (settings_.rollback_on_abort && keeper_.InTransaction()) {
+    try {
+      keeper_.RollbackWork();
+    } catch (const std::exception&) {
+      // the connection is closed below or by its owner; a detach ends the transaction too
     }
-    if (run_.state == ScriptRun::kRunning) {
-      run_.state = ScriptRun::kIdle;
-      if (!settings_.use_current_connect && parent_ == nullptr) {
-        keeper_.CloseDatabase();
-      }
+  }
+  if (run_.state == ScriptRun::kRunning) {
+    run_.state = ScriptRun::kIdle;
+    if (!settings_.use_current_connect && parent_ == nullptr) {
+      keeper_.CloseDatabase();
     }
   }
 }

@@ -141,6 +141,8 @@ class TpFIBScript {
   // Counts the error and reports it through OnError. When forced or under AbortOnError it stops the
   // run, rolls back under RollbackOnAbort and closes the connection unless UseCurrentConnect.
   void HandleError(EScriptError& error, bool force);
+  // Stops the run as a fatal error does, with the same abort rules.
+  void Abort();
   // After a termination signal: rolls back, reports it and stops the run. False when none came.
   bool StoppedBySignal();
   void Stop() { run_.state = ScriptRun::kIdle; }
