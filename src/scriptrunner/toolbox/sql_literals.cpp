@@ -9,8 +9,11 @@
 namespace qvs {
 
 std::string DoubleLiteralText(double value) {
+  // With an exponent, so that the server reads an approximate number: without one, 2^63 and beyond
+  // are out of its exact range, and a fraction would be converted from a decimal. One digit before
+  // the point keeps the mantissa within what its lexer accepts.
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   return std::string(buffer, result.ptr);
 }
 
