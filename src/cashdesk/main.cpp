@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cashdesk/vesk_dialogs.h"
-#include "cashdesk/vesk_main.h"
+#include "cashdesk/shell/vesk_dialogs.h"
+#include "cashdesk/shell/vesk_main.h"
 #include "gui/application.h"
 
 int main(int argc, char** argv) {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cashdesk/cashdesk_window.h"
-#include "cashdesk/vesk_main.h"
+#include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/shell/vesk_main.h"
 #include "common/core/program/abort.h"
 #include "fb/transaction.h"
 #include "gui/data_grid.h"

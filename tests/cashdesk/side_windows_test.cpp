@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "cashdesk/time_accounting_window.h"
-#include "cashdesk/time_bonus_dialog.h"
-#include "cashdesk/vesk_dialogs.h"
-#include "cashdesk/vesk_main.h"
-#include "cashdesk/vet_client_panel.h"
-#include "cashdesk/vet_window.h"
+#include "cashdesk/clients/time_accounting_window.h"
+#include "cashdesk/clients/time_bonus_dialog.h"
+#include "cashdesk/shell/vesk_dialogs.h"
+#include "cashdesk/shell/vesk_main.h"
+#include "cashdesk/vet/vet_client_panel.h"
+#include "cashdesk/vet/vet_window.h"
 #include "common/core/program/abort.h"
 #include "fb/error.h"
 #include "fb/transaction.h"

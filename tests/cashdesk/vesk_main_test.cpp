@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "cashdesk/vesk_dialogs.h"
-#include "cashdesk/vesk_main.h"
+#include "cashdesk/shell/vesk_dialogs.h"
+#include "cashdesk/shell/vesk_main.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "control_walk.h"
 #include "program_test.h"

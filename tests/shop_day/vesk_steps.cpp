@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "base/currency.h"
-#include "cashdesk/cashdesk_window.h"
-#include "cashdesk/check_viewer_dialog.h"
-#include "cashdesk/ecr_cash_dialog.h"
-#include "cashdesk/payment_method_dialog.h"
-#include "cashdesk/vesk_dialogs.h"
-#include "cashdesk/vesk_main.h"
+#include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/sale/check_viewer_dialog.h"
+#include "cashdesk/fiscal/ecr_cash_dialog.h"
+#include "cashdesk/sale/payment_method_dialog.h"
+#include "cashdesk/shell/vesk_dialogs.h"
+#include "cashdesk/shell/vesk_main.h"
 #include "common/core/net/http_request.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "data/field.h"
