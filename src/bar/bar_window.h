@@ -14,7 +14,7 @@
 #include "bar/user_action_log.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/head_lines_window.h"
-#include "gui/grid_column.h"
+#include "gui/grid/grid_column.h"
 
 class QLabel;
 class QLineEdit;

@@ -15,8 +15,8 @@
 #include "common/ui/money/pass_cash_dialog.h"
 #include "common/ui/reports/report_printing.h"
 #include "common/ui/money/take_money_dialog.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
 
 namespace bar {
 namespace {

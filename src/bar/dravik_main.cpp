@@ -16,9 +16,9 @@
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "common/ui/reports/report_printing.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
-#include "gui/tool_bar.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
+#include "gui/app/tool_bar.h"
 
 namespace bar {
 namespace {

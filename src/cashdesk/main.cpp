@@ -7,7 +7,7 @@
 
 #include "cashdesk/shell/vesk_dialogs.h"
 #include "cashdesk/shell/vesk_main.h"
-#include "gui/application.h"
+#include "gui/app/application.h"
 
 int main(int argc, char** argv) {
   gui::Application app(argc, argv);

@@ -11,8 +11,8 @@
 #include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 #include "repair/repair_texts.h"
 
 namespace repair {

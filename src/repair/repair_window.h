@@ -10,7 +10,7 @@
 
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/head_lines_window.h"
-#include "gui/grid_column.h"
+#include "gui/grid/grid_column.h"
 #include "repair/accept_dialog.h"
 #include "repair/repair_orders.h"
 #include "repair/repair_texts.h"

@@ -7,7 +7,7 @@
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/money/take_money_dialog.h"
 #include "fb/statement.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 #include "repair/day_report_dialog.h"
 #include "repair/search_dialog.h"
 #include "repair/service_main.h"

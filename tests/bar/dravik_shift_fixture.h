@@ -28,7 +28,7 @@
 #include "common/ui/money/take_money_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "report/ui/preview_window.h"
 #include "warehouse/cafe/cafe_store.h"

@@ -15,8 +15,8 @@
 #include "common/core/program/abort.h"
 #include "fb/error.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "temp_database.h"
 

@@ -17,7 +17,7 @@
 #include "common/ui/shell/login_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 

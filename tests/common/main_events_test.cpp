@@ -10,9 +10,9 @@
 #include "common/ui/windows/window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/application.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
+#include "gui/app/application.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
 #include "program_test.h"
 #include "shop_database.h"
 

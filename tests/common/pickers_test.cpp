@@ -20,7 +20,7 @@
 #include "data/data_error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 #include "program_test.h"
 #include "test_main_window.h"
 

@@ -15,7 +15,7 @@
 #include "common/ui/reports/report_printing.h"
 #include "data/mem_table.h"
 #include "fb/statement.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "report/ui/preview_window.h"
 #include "smtp_fake.h"

@@ -8,7 +8,7 @@
 
 #include "common/ui/windows/dialog_base.h"
 #include "common/ui/shell/kelvarn_event_sockets.h"
-#include "gui/status_bar.h"
+#include "gui/app/status_bar.h"
 #include "kelvarn/kelvarn_status.h"
 #include "program_test.h"
 #include "sim_fixture.h"

@@ -5,8 +5,8 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "gui/code_editor.h"
-#include "gui/prompter.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/app/prompter.h"
 #include "report/template_xml.h"
 #include "report/ui/preview_window.h"
 #include "report/ui/template_designer.h"

@@ -28,7 +28,7 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/windows/head_lines_window.h"
 #include "data/field.h"
-#include "gui/application.h"
+#include "gui/app/application.h"
 #include "step_options.h"
 #include "warehouse/cafe/cafe_reports.h"
 #include "warehouse/books/goods_book.h"

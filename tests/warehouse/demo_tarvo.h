@@ -13,7 +13,7 @@
 
 #include "common/core/settings/start_options.h"
 #include "fb/statement.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 #include "shop_database.h"
 #include "warehouse/shell/tarvo_dialogs.h"
 #include "warehouse/shell/tarvo_main.h"

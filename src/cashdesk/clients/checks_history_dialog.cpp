@@ -12,7 +12,7 @@
 #include "cashdesk/sale/check_store.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace cashdesk {
 namespace {

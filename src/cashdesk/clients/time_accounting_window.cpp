@@ -15,12 +15,12 @@
 #include "cashdesk/clients/time_bonus_dialog.h"
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/grid_column.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/grid_column.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 
 namespace cashdesk {
 namespace {

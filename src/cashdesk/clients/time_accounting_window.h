@@ -6,7 +6,7 @@
 
 #include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
-#include "gui/timer_scheduler.h"
+#include "gui/app/timer_scheduler.h"
 
 class QLabel;
 class QDialog;

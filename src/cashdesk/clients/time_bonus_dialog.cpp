@@ -9,7 +9,7 @@
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace cashdesk {
 namespace {

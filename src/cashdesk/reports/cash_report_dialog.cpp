@@ -12,7 +12,7 @@
 #include "base/format_float.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace cashdesk {
 namespace {

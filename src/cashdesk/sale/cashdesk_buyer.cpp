@@ -8,7 +8,7 @@
 #include "base/format_float.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "common/ui/windows/plural.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace cashdesk {
 namespace {

@@ -7,7 +7,7 @@
 #include "cashdesk/sale/service_call.h"
 #include "common/ui/reports/report_printing.h"
 #include "data/field.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace cashdesk {
 namespace {

@@ -9,8 +9,8 @@
 #include "cashdesk/sale/code_choice_dialog.h"
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "common/ui/reports/report_printing.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 
 namespace cashdesk {
 namespace {

@@ -8,8 +8,8 @@
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/sale_codes.h"
 #include "common/core/shop/ean_codes.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 
 namespace cashdesk {
 namespace {

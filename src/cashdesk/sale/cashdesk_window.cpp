@@ -17,11 +17,11 @@
 #include "cashdesk/sale/wedge_scanner.h"
 #include "common/core/shop/field_labels.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 #include "kelvarn/kelvarn_settings.h"
 
 namespace cashdesk {

@@ -17,7 +17,7 @@
 #include "cashdesk/sale/sale_lookups.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/head_lines_window.h"
-#include "gui/grid_column.h"
+#include "gui/grid/grid_column.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,7 +1,7 @@
 #include "cashdesk/sale/side_grids.h"
 
 #include "data/dataset.h"
-#include "gui/data_grid.h"
+#include "gui/grid/data_grid.h"
 
 namespace cashdesk {
 

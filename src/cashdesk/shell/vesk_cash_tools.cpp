@@ -10,7 +10,7 @@
 #include "common/ui/documents/guaranty_dialog.h"
 #include "common/ui/reports/report_printing.h"
 #include "common/ui/money/take_money_dialog.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace cashdesk {
 namespace {

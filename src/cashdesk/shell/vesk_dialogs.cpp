@@ -5,7 +5,7 @@
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "cashdesk/shell/vesk_main.h"
 #include "common/ui/reports/report_printing.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 
 namespace cashdesk {
 namespace {

@@ -31,9 +31,9 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "common/ui/reports/report_printing.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
-#include "gui/tool_bar.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
+#include "gui/app/tool_bar.h"
 #include "kelvarn/kelvarn_settings.h"
 
 namespace cashdesk {

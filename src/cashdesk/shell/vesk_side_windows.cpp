@@ -4,7 +4,7 @@
 #include "cashdesk/shell/vesk_main.h"
 #include "cashdesk/vet/vet_window.h"
 #include "common/ui/goods/goods_picker.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 
 namespace cashdesk {
 

@@ -14,9 +14,9 @@
 
 #include "cashdesk/vet/vet_desk.h"
 #include "common/ui/windows/window_base.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/grid_view.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/grid_view.h"
 
 namespace cashdesk {
 namespace {

@@ -14,12 +14,12 @@
 #include "cashdesk/sale/side_grids.h"
 #include "cashdesk/vet/vet_client_panel.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/grid_column.h"
-#include "gui/grid_view.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/grid_column.h"
+#include "gui/grid/grid_view.h"
+#include "gui/app/prompter.h"
 
 namespace cashdesk {
 namespace {

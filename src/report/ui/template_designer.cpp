@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "gui/code_editor.h"
-#include "gui/prompter.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/app/prompter.h"
 #include "report/report_value.h"
 #include "report/template_xml.h"
 

@@ -14,8 +14,8 @@
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace warehouse {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "common/core/program/abort.h"
 #include "common/ui/counterparties/counterparty_picker.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/navigator_bar.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/navigator_bar.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

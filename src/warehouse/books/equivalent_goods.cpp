@@ -5,9 +5,9 @@
 
 #include "common/ui/goods/goods_picker.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/navigator_bar.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/navigator_bar.h"
 
 namespace warehouse {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_list_dialog.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace warehouse {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 
 namespace warehouse {
 namespace {

@@ -19,11 +19,11 @@
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

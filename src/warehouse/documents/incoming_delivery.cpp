@@ -15,9 +15,9 @@
 #include "common/ui/windows/option_choice_dialog.h"
 #include "data/macro.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

@@ -6,7 +6,7 @@
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/plural.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/books/goods_info_dialogs.h"
 #include "warehouse/widgets/money_grids.h"
 

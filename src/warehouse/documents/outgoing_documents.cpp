@@ -10,7 +10,7 @@
 #include "common/ui/windows/option_choice_dialog.h"
 #include "data/field.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/documents/tax_register_export.h"
 
 namespace warehouse {

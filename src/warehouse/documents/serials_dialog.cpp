@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
 
 namespace warehouse {
 namespace {

@@ -11,9 +11,9 @@
 #include "common/ui/shell/main_window_base.h"
 #include "data/macro.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
 #include "warehouse/labels/label_print_dialog.h"
 
 namespace warehouse {

@@ -10,8 +10,8 @@
 #include "common/ui/shell/main_window_base.h"
 #include "data/macro.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/icons.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/icons.h"
 
 namespace warehouse {
 namespace {

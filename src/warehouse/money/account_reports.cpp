@@ -7,9 +7,9 @@
 
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 #include "warehouse/money/chart_of_accounts.h"
 
 namespace warehouse {

@@ -12,9 +12,9 @@
 #include "common/ui/money/payment_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

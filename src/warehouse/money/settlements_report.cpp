@@ -10,8 +10,8 @@
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/money/payment_dialog.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace warehouse {
 namespace {

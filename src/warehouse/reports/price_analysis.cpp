@@ -7,8 +7,8 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace warehouse {
 namespace {

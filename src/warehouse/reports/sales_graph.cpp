@@ -17,9 +17,9 @@
 
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/reports/report_printing.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

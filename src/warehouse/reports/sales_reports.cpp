@@ -13,8 +13,8 @@
 #include "common/ui/money/payment_dialog.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/clients/discount_dialogs.h"
 
 namespace warehouse {

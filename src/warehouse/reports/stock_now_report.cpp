@@ -22,11 +22,11 @@
 #include "common/ui/goods/serial_rests_dialog.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/grid_view.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
 #include "warehouse/documents/stock_item_dialogs.h"
 
 namespace warehouse {

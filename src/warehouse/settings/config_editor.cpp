@@ -14,9 +14,9 @@
 #include "common/core/settings/yaml_document.h"
 #include "common/ui/documents/yaml_lexer.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/code_editor.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/app/prompter.h"
 #include "warehouse/settings/config_item_dialog.h"
 
 namespace warehouse {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/ui/shell/main_window_base.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 #include "warehouse/money/course_update.h"
 #include "warehouse/shell/main_menu.h"
 

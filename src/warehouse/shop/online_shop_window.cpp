@@ -19,13 +19,13 @@
 #include "common/ui/goods/group_list_dialog.h"
 #include "common/ui/online/magento_options_dialog.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/grid_proxy.h"
-#include "gui/grid_view.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/grid_proxy.h"
+#include "gui/grid/grid_view.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "common/ui/shell/login_dialog.h"
 #include "common/ui/windows/option_choice_dialog.h"
-#include "gui/application.h"
+#include "gui/app/application.h"
 
 namespace shop_day {
 

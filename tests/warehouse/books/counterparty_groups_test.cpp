@@ -6,7 +6,7 @@
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/books/counterparty_groups.h"

@@ -3,9 +3,9 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/navigator_bar.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/widgets/navigator_bar.h"
 
 namespace common {
 namespace {

@@ -9,9 +9,9 @@
 #include "common/ui/counterparties/counterparty_card.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/screens.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/screens.h"
 
 namespace common {
 namespace {

@@ -13,7 +13,7 @@
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/money/payment_dialog.h"
 #include "fb/statement.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

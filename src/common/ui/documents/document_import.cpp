@@ -7,8 +7,8 @@
 #include "common/ui/documents/document_window.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/documents/import_settings_dialog.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

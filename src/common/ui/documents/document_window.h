@@ -12,7 +12,7 @@
 #include "common/ui/windows/head_lines_window.h"
 #include "data/sql_dataset.h"
 #include "data/stored_proc.h"
-#include "gui/grid_column.h"
+#include "gui/grid/grid_column.h"
 
 class QPushButton;
 

@@ -13,7 +13,7 @@
 #include "common/ui/documents/document_window.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/error.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

@@ -13,9 +13,9 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/grid_view.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 
 namespace common {
 namespace {

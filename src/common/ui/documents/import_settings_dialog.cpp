@@ -8,8 +8,8 @@
 #include "base/line_ends.h"
 #include "common/core/text/yaml_highlight.h"
 #include "common/ui/documents/yaml_lexer.h"
-#include "gui/code_editor.h"
-#include "gui/prompter.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

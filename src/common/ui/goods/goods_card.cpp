@@ -23,8 +23,8 @@
 
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/editors.h"
-#include "gui/prompter.h"
+#include "gui/widgets/editors.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

@@ -11,9 +11,9 @@
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/goods/serial_rests_dialog.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/screens.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/screens.h"
 
 namespace common {
 namespace {

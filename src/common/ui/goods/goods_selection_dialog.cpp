@@ -20,12 +20,12 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/grid_view.h"
-#include "gui/screens.h"
-#include "gui/tree_grid.h"
-#include "gui/tree_model.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/grid_view.h"
+#include "gui/app/screens.h"
+#include "gui/grid/tree_grid.h"
+#include "gui/grid/tree_model.h"
 
 namespace common {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

@@ -14,10 +14,10 @@
 #include "common/core/shop/goods_groups.h"
 #include "common/core/shop/period_presets.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/tree_grid.h"
-#include "gui/tree_model.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/tree_grid.h"
+#include "gui/grid/tree_model.h"
 
 namespace common {
 namespace {

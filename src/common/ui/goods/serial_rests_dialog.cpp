@@ -7,8 +7,8 @@
 #include "common/core/shop/field_labels.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 
 namespace common {
 namespace {

@@ -16,7 +16,7 @@
 #include "common/core/settings/credential_codec.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

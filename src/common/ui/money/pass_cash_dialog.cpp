@@ -11,7 +11,7 @@
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

@@ -18,7 +18,7 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

@@ -21,8 +21,8 @@
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/values_list_dialog.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "common/core/settings/app_settings.h"
 #include "common/core/ecommerce/export_ecommerce.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

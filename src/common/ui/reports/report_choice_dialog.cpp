@@ -10,10 +10,10 @@
 #include "common/ui/shell/login_dialog.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/prompter.h"
-#include "gui/screens.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/prompter.h"
+#include "gui/app/screens.h"
 
 namespace common {
 namespace {

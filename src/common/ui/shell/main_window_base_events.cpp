@@ -8,9 +8,9 @@
 #include "common/core/program/db_events.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/window_base.h"
-#include "gui/application.h"
-#include "gui/mdi_area.h"
-#include "gui/termination_signals.h"
+#include "gui/app/application.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/termination_signals.h"
 
 namespace common {
 namespace {

@@ -8,8 +8,8 @@
 #include "common/ui/shell/kelvarn_event_sockets.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/window_base.h"
-#include "gui/mdi_area.h"
-#include "gui/status_bar.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/status_bar.h"
 #include "kelvarn/kelvarn_settings.h"
 #include "kelvarn/kelvarn_status.h"
 

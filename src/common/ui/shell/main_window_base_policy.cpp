@@ -9,8 +9,8 @@
 
 #include "common/ui/shell/main_window_base.h"
 #include "fb/error.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

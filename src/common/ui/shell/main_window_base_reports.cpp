@@ -4,7 +4,7 @@
 #include "common/core/settings/app_settings.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/reports/report_printing.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 

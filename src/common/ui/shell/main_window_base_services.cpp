@@ -7,10 +7,10 @@
 
 #include "common/core/program/database_facts.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/key_hints.h"
-#include "gui/mdi_area.h"
-#include "gui/menu_mnemonics.h"
-#include "gui/status_bar.h"
+#include "gui/keys/key_hints.h"
+#include "gui/app/mdi_area.h"
+#include "gui/keys/menu_mnemonics.h"
+#include "gui/app/status_bar.h"
 
 namespace common {
 

@@ -18,11 +18,11 @@
 #include "common/ui/windows/input_error.h"
 #include "common/ui/shell/main_window_base.h"
 #include "data/sql_dataset.h"
-#include "gui/data_grid.h"
-#include "gui/grid_view.h"
-#include "gui/hot_keys.h"
-#include "gui/key_hints.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/keys/key_hints.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

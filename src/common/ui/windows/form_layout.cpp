@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "data/sql_dataset.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/grid_view.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/grid_view.h"
 
 namespace common {
 namespace {

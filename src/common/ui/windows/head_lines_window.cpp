@@ -5,9 +5,9 @@
 #include "common/core/program/abort.h"
 #include "common/core/text/calculator.h"
 #include "common/core/shop/ean_codes.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

@@ -16,14 +16,14 @@
 #include "common/ui/online/http_get.h"
 #include "common/ui/shell/login_dialog.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/editors.h"
-#include "gui/hot_keys.h"
-#include "gui/mdi_area.h"
-#include "gui/message_panel.h"
-#include "gui/prompter.h"
-#include "gui/tree_grid.h"
-#include "gui/tree_model.h"
+#include "gui/widgets/align_container.h"
+#include "gui/widgets/editors.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/message_panel.h"
+#include "gui/app/prompter.h"
+#include "gui/grid/tree_grid.h"
+#include "gui/grid/tree_model.h"
 
 namespace common {
 namespace {

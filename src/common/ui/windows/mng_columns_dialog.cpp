@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/editors.h"
+#include "gui/widgets/editors.h"
 
 namespace common {
 

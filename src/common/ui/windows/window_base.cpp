@@ -14,13 +14,13 @@
 #include "common/ui/reports/report_printing.h"
 #include "data/sql_dataset.h"
 #include "data/stored_proc.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/edit_keys.h"
-#include "gui/grid_menu.h"
-#include "gui/grid_view.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/edit_keys.h"
+#include "gui/grid/grid_menu.h"
+#include "gui/grid/grid_view.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

@@ -4,8 +4,8 @@
 #include "common/ui/windows/form_layout.h"
 #include "common/ui/windows/window_base.h"
 #include "data/sql_dataset.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace common {
 namespace {
