@@ -10,11 +10,15 @@
 #include "scriptrunner/block/run/callback_block.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/builtins/builtin_args.h"
-#include "scriptrunner/toolbox/child_process.h"
+#include "base/child_process.h"
 #include "scriptrunner/toolbox/option_lists.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 
 namespace qvs {
+
+using base::ChildOutput;
+using base::ChildProcess;
+using base::SplitCommandLine;
 namespace {
 
 struct ExecOptions {

@@ -131,7 +131,7 @@ Variant Pop3Property(net::Pop3Session& session, const std::string& name) {
     return Variant(settings.password);
   }
   if (name == "STATE") {
-    return Variant(std::int32_t{0});  // every command has ended when block code asks
+    return Variant(static_cast<std::int32_t>(session.State()));
   }
   if (name == "MSGDATA" || name == "MESSAGEDATA") {
     return Variant(net::JoinLines(session.MessageLines()));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "service_block.h"
 #include "temp_database.h"
@@ -71,7 +72,9 @@ TEST_F(Archives, EveryWritableTypePacksAndUnpacks) {
   for (const Case& c :
        {Case{1, "t.zip", ""}, Case{1, "s.zip", "COMPRESSMETHOD=STORE"}, Case{1, "p.zip", "PASSWORD=Секрет"},
         Case{4, "t.tar", ""}, Case{4, "t.tar.gz", "COMPRESSMETHOD=TARGZIP"},
-        Case{4, "t.tar.bz2", "COMPRESSMETHOD=TARBZIP"}, Case{8, "t.jar", "DEFLATETYPE=FAST"}}) {
+        Case{4, "t.tar.bz2", "COMPRESSMETHOD=TARBZIP"}, Case{8, "t.jar", "DEFLATETYPE=FAST"},
+        Case{5, "t.lzh", ""}, Case{5, "s.lzh", "COMPRESSMETHOD=STORE"}, Case{6, "t.cab", ""},
+        Case{6, "s.cab", "COMPRESSMETHOD=STORE"}}) {
     SCOPED_TRACE(c.archive);
     ASSERT_EQ(Compress((src() / "*").string(), c.type, Path(c.archive), c.options), "done");
     const std::string out = Path("out-" + c.archive);
@@ -81,6 +84,9 @@ TEST_F(Archives, EveryWritableTypePacksAndUnpacks) {
     EXPECT_EQ(ReadFile(fs::path(out) / "b.csv"), std::string(5000, 'b'));
     EXPECT_FALSE(fs::exists(fs::path(out) / "c.txt"));
   }
+  // Readers of their own take the LHA and CAB archives too.
+  EXPECT_EQ(std::system(("lha t " + Path("t.lzh") + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(std::system(("cabextract -q -t " + Path("t.cab") + " >/dev/null").c_str()), 0);
   // The one-file types; the file comes back under the archive's name less its extension.
   for (const auto& [type, archive] : {std::pair{2, "b.csv.gz"}, std::pair{3, "b.csv.bz2"}}) {
     ASSERT_EQ(Compress((src() / "b.csv").string(), type, Path(archive), ""), "done");
@@ -94,9 +100,75 @@ TEST_F(Archives, EveryWritableTypePacksAndUnpacks) {
   EXPECT_NE(Decompress(Path("p.zip"), Path("nopass")).find("error: "), std::string::npos);
 }
 
+TEST_F(Archives, AddingToLhaAndCabKeepsWhatTheyHold) {
+  for (const auto& [type, archive] : {std::pair{5, "r.lzh"}, std::pair{6, "r.cab"}}) {
+    SCOPED_TRACE(archive);
+    ASSERT_EQ(Compress(src().string(), type, Path(archive), "RECURSEDIRS;STOREDDIRNAMES=RELATIVE"), "done");
+    WriteFile(Path("more/b.csv"), "replaced");
+    ASSERT_EQ(Compress(Path("more/b.csv"), type, Path(archive), "STOREDDIRNAMES=NONE"), "done");
+    const std::string out = Path(std::string("tree-") + archive);
+    EXPECT_EQ(Decompress(Path(archive), out, "USESTOREDDIRS"), "3");
+    EXPECT_EQ(ReadFile(fs::path(out) / "sub" / "c.txt"), "nested");
+    EXPECT_EQ(ReadFile(fs::path(out) / "b.csv"), "replaced");
+    ASSERT_EQ(Compress("*.txt", type, Path(archive), "ACTION=DELETE"), "done");
+    EXPECT_EQ(Decompress(Path(archive), out + "-less"), "1");
+  }
+}
+
+TEST_F(Archives, PartSizeSplitsAZipArchiveIntoParts) {
+  std::string noise(250000, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : noise) {  // does not compress, so the parts are as large as asked
+    state = state * 1103515245 + 12345;
+    c = static_cast<char>(state >> 24);
+  }
+  WriteFile(Path("big/noise.bin"), noise);
+  WriteFile(Path("big/a.txt"), "small");
+  ASSERT_EQ(Compress(Path("big/*"), 1, Path("split.zip"), "PARTSIZE=100KB"), "done");
+  for (const char* part : {"split.z01", "split.z02"}) {
+    EXPECT_EQ(fs::file_size(Path(part)), 100u * 1024) << part;
+  }
+  EXPECT_LT(fs::file_size(Path("split.zip")), 100u * 1024);
+  EXPECT_FALSE(fs::exists(Path("split.z03")));
+  // zip itself joins the parts into an archive that unzip finds sound; and they read back here.
+  ASSERT_EQ(std::system(("zip -q -s 0 " + Path("split.zip") + " --out " + Path("joined.zip") +
+                         " && unzip -tq " + Path("joined.zip") + " >/dev/null")
+                            .c_str()),
+            0);
+  EXPECT_EQ(Decompress(Path("split.zip"), Path("whole")), "2");
+  EXPECT_EQ(ReadFile(Path("whole/noise.bin")), noise);
+  // Written again in one file, the stale parts go.
+  ASSERT_EQ(Compress(Path("big/a.txt"), 1, Path("split.zip"), ""), "done");
+  EXPECT_FALSE(fs::exists(Path("split.z01")));
+  EXPECT_EQ(Decompress(Path("split.zip"), Path("again")), "2");
+}
+
+// Made by Debian's arj and arc; no Debian package writes ACE or ZOO archives.
+TEST_F(Archives, ArjAndArcArchivesAreReadThroughTheirPrograms) {
+  ASSERT_EQ(std::system(("cd " + src().string() + " && arj a -y -r " + Path("t.arj") +
+                         " a.txt sub/c.txt >/dev/null && arc a " + Path("t.arc") + " b.csv >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  EXPECT_EQ(Decompress(Path("t.arj"), Path("arj"), "USESTOREDDIRS"), "2");
+  EXPECT_EQ(ReadFile(Path("arj/a.txt")), "Перший файл\n");
+  EXPECT_EQ(ReadFile(Path("arj/sub/c.txt")), "nested");
+  EXPECT_EQ(Decompress(Path("t.arc"), Path("arc")), "1");
+  EXPECT_EQ(ReadFile(Path("arc/b.csv")), std::string(5000, 'b'));
+  // Existing files stay; the specification picks the entries; nothing else is left behind.
+  WriteFile(Path("arj/a.txt"), "mine");
+  EXPECT_EQ(Run("R = qvsc_DecompressFile(" + Quoted(Path("t.arj")) + ", '*.txt', 'a*', " +
+                Quoted(Path("arj")) + ", 'OVERWRITEMODE=OVERWRITE', null);"),
+            "1");
+  EXPECT_EQ(ReadFile(Path("arj/a.txt")), "mine");
+  EXPECT_EQ(ReadFile(Path("arj/c.txt")), "nested");
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Path("arj"))) {
+    ++left;
+  }
+  EXPECT_EQ(left, 3u);  // a.txt, c.txt and the folder sub
+}
+
 TEST_F(Archives, TypesThatCannotBeWrittenAreRefusedByName) {
-  EXPECT_EQ(Compress((src() / "*").string(), 5, Path("x.lzh"), ""), "error: LHA archives cannot be created");
-  EXPECT_EQ(Compress((src() / "*").string(), 6, Path("x.cab"), ""), "error: CAB archives cannot be created");
   EXPECT_EQ(Compress((src() / "*").string(), 7, Path("x.bh"), ""),
             "error: BlakHole archives cannot be created");
   EXPECT_EQ(Compress((src() / "*").string(), 9, Path("x.zip"), ""), "done");
@@ -171,6 +243,20 @@ TEST_F(Archives, EntriesThatLeaveTheTargetFolderAreRefused) {
     EXPECT_FALSE(fs::exists(Path("target/inner/good.txt"))) << "nothing is written from a refused archive";
     EXPECT_FALSE(fs::exists(Path("target/evil.txt")));
   }
+  // arj itself stores such paths when told to keep a path whole (-jf) or with its climb (-jf1).
+  const std::string whole = (src() / "a.txt").string();
+  for (const auto& [option, given, stored] :
+       {std::tuple{"-jf", whole, whole},
+        std::tuple{"-jf1", std::string("../a.txt"), std::string("../a.txt")}}) {
+    const std::string archive = Path(std::string("bad") + option + ".arj");
+    ASSERT_EQ(std::system(("cd " + (src() / "sub").string() + " && arj a -y " + option + " " + archive +
+                           " c.txt " + given + " >/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_EQ(Decompress(archive, Path("target/inner"), "USESTOREDDIRS"),
+              "error: Archive entry \"" + stored + "\" points outside the target folder");
+    EXPECT_FALSE(fs::exists(Path("target/inner/c.txt"))) << "nothing is written from a refused archive";
+  }
 }
 
 TEST_F(Archives, TheCallbackBlockHearsEveryEvent) {
@@ -184,7 +270,16 @@ TEST_F(Archives, TheCallbackBlockHearsEveryEvent) {
                 Quoted(Path("cb.zip")) + ", null, null, " + Quoted(Path("cb")) + ", null, " +
                 Quoted(callback) + ");\nR = qvsc_GetGlobalVar('LOG', '');"),
             "COMPRESS:FILEBEGIN:a.txt COMPRESS:PROGRESS:a.txt COMPRESS:TMP_FILE_MOVE_BEGIN:a.txt "
-            "COMPRESS:TMP_FILE_MOVE_END:a.txt DECOMPRESS:FILEBEGIN:a.txt DECOMPRESS:PROGRESS:a.txt ");
+            "COMPRESS:TMP_FILE_PROGRESS:a.txt COMPRESS:TMP_FILE_MOVE_END:a.txt DECOMPRESS:FILEBEGIN:a.txt "
+            "DECOMPRESS:PROGRESS:a.txt ");
+  // Entries an archive already holds are read as they are carried over, and ACTION=READ only reads.
+  EXPECT_EQ(
+      Run("qvsc_SetGlobalVar('LOG', '');\nqvsc_CompressFile(" + Quoted((src() / "b.csv").string()) +
+          ", null, 1, " + Quoted(Path("cb.zip")) + ", 'STOREDDIRNAMES=NONE', " + Quoted(callback) +
+          ");\nqvsc_CompressFile(null, null, 1, " + Quoted(Path("cb.zip")) + ", 'ACTION=READ', " +
+          Quoted(callback) + ");\nR = qvsc_GetGlobalVar('LOG', '');"),
+      "COMPRESS:READ: COMPRESS:FILEBEGIN:b.csv COMPRESS:PROGRESS:b.csv COMPRESS:TMP_FILE_MOVE_BEGIN:b.csv "
+      "COMPRESS:TMP_FILE_PROGRESS:b.csv COMPRESS:TMP_FILE_MOVE_END:b.csv COMPRESS:READ: COMPRESS:READ: ");
   // An error of the callback block ends the work.
   EXPECT_EQ(
       Run("qvsc_CompressFile(" + Quoted((src() / "a.txt").string()) + ", null, 1, " + Quoted(Path("no.zip")) +

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "net/http_session.h"
 
 #include "server_process.h"
 #include "service_block.h"
@@ -53,6 +56,22 @@ TEST_F(HttpSessions, GetPostAndHeadGiveTheServersAnswer) {
             "False 404 /missing");
   // Only HEAD fills the header text.
   EXPECT_EQ(Run("/hello", "qvsc_http_Get(H); R = '[' || qvsc_http_Header(H) || ']';"), "[]");
+}
+
+TEST_F(HttpSessions, ARequestPassesThroughTheLookupBeforeItConnects) {
+  net::HttpSettings settings;
+  settings.url = "http://localhost:" + std::to_string(server_.port()) + "/hello";
+  net::HttpSession session(settings);
+  std::vector<net::HttpState> states;
+  session.SetStateListener([&](net::HttpState state) {
+    if (states.empty() || states.back() != state) {
+      states.push_back(state);
+    }
+  });
+  ASSERT_TRUE(session.Get());
+  using enum net::HttpState;
+  EXPECT_EQ(states, (std::vector{kNotConnected, kDnsLookup, kDnsLookupDone, kConnected, kWaitingHeader,
+                                 kWaitingBody, kReady}));
 }
 
 TEST_F(HttpSessions, CookiesHeaderLinesRangeAndCredentialsReachTheNextRequest) {

@@ -6,7 +6,15 @@
 #include <fstream>
 #include <string>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "net/imap_utf7.h"
+#include "net/pop3_session.h"
 #include "server_process.h"
 #include "service_block.h"
 #include "temp_database.h"
@@ -119,6 +127,66 @@ TEST(MailboxOptions, SessionsTakeTheirOptionsAsScriptsGiveThem) {
        }) {
     EXPECT_EQ(RunBlock(block, "", body), expected) << body;
   }
+}
+
+// A POP3 server that answers only when the test says so, on a port of its own.
+class HeldPop3Server {
+ public:
+  HeldPop3Server() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(::listen(listener_, 1), 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~HeldPop3Server() {
+    ::close(client_);
+    ::close(listener_);
+  }
+  HeldPop3Server(const HeldPop3Server&) = delete;
+  HeldPop3Server& operator=(const HeldPop3Server&) = delete;
+
+  std::string Port() const { return std::to_string(port_); }
+  void Accept() { client_ = ::accept(listener_, nullptr, nullptr); }
+  void Say(const std::string& line) { ASSERT_GT(::write(client_, line.data(), line.size()), 0); }
+
+ private:
+  int listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  int client_ = -1;
+  int port_ = 0;
+};
+
+// Waits until the session reaches `state`; false after five seconds.
+bool Reaches(const net::Pop3Session& session, net::Pop3State state) {
+  for (int i = 0; i < 500 && session.State() != state; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return session.State() == state;
+}
+
+TEST(MailboxOptions, Pop3StateFollowsTheConversation) {
+  HeldPop3Server server;
+  net::Pop3Session session({.host = "127.0.0.1", .port = server.Port(), .user_name = "kasa"});
+  EXPECT_EQ(session.State(), net::Pop3State::kReady);
+  std::thread client([&] { EXPECT_TRUE(session.Connect()); });
+  server.Accept();
+  EXPECT_TRUE(Reaches(session, net::Pop3State::kWaitingBanner));
+  server.Say("+OK ready\r\n");
+  client.join();
+  EXPECT_EQ(session.State(), net::Pop3State::kReady);
+
+  client = std::thread([&] { EXPECT_TRUE(session.User()); });
+  EXPECT_TRUE(Reaches(session, net::Pop3State::kWaitingResponse));
+  server.Say("+OK\r\n");
+  client.join();
+  EXPECT_EQ(session.State(), net::Pop3State::kReady);
+
+  // Block code reads the same codes; a session that never connected is ready.
+  TQVSBlock block;
+  EXPECT_EQ(RunBlock(block, "", "R = qvsc_pop3_GetProperty(qvsc_pop3_OpenSession('Host=h'), 'STATE');"), "0");
 }
 
 TEST(MailboxOptions, FolderNamesTravelInModifiedUtf7) {
