@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -149,7 +150,8 @@ class IniPrecedence : public testing::Test {
  protected:
   void SetUp() override {
     root_ = std::filesystem::temp_directory_path() /
-            ("qvs_ini_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("qvs_ini_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+             std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     program_ = root_ / "bin";
     current_ = root_ / "work";

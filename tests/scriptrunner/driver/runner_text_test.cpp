@@ -86,7 +86,8 @@ class RunnerRun : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("qvs_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("qvs_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     script_ = (dir_ / "empty.sql").string();
