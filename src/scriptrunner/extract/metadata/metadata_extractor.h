@@ -137,7 +137,8 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
 // The text as a string literal: zero bytes (and with controls_to_spaces every byte below 32) become
 // blanks, trailing blanks go when trim_trailing.
 std::string MakeStringLiteral(std::string_view text, bool controls_to_spaces, bool trim_trailing);
-// Every tab outside string literals replaced by tab_width blanks; 0 deletes them.
+// Every tab outside literals and quoted names (comments included) replaced by tab_width blanks; 0
+// deletes them.
 std::string ExpandTabs(std::string_view text, int tab_width);
 // The longest BLOB that may be written as a literal for a server version; 0: none.
 int BlobLiteralLimit(ServerCode version);
