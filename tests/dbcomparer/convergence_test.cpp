@@ -382,6 +382,11 @@ const Pair kPairs[] = {
      false,
      "UTF8",
      "SELECT ID FROM T"},
+    {"ProcedureParameterWithACollation",
+     {},
+     {"CREATE PROCEDURE P (A VARCHAR(20) CHARACTER SET ISO8859_1 COLLATE FR_FR) RETURNS (R VARCHAR(20)) "
+      "AS BEGIN R = A; SUSPEND; END"},
+     true},
     {"NewObjectsOfEveryKind",
      {},
      {"CREATE DOMAIN D_QTY AS NUMERIC(15,3) DEFAULT 0 NOT NULL", "CREATE SEQUENCE G_ID",

@@ -424,6 +424,10 @@ std::string TFldData::GetDefinitionSQL(bool type_only, bool comment_domains) con
   if (parameter && NotNull) {
     text += " NOT NULL";
   }
+  // A parameter's own collation follows NOT NULL, as the server reads a parameter.
+  if (parameter && charset_candidate && UseFldCharsetCompare() && !CollationName.empty()) {
+    text += " COLLATE " + CollationName;
+  }
   const std::string default_value = GetDefaultValue();
   if (!default_value.empty() && ParamDirection != 2) {
     if (parameter) {
