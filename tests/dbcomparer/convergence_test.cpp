@@ -387,6 +387,12 @@ const Pair kPairs[] = {
      {"CREATE PROCEDURE P (A VARCHAR(20) CHARACTER SET ISO8859_1 COLLATE FR_FR) RETURNS (R VARCHAR(20)) "
       "AS BEGIN R = A; SUSPEND; END"},
      true},
+    // Each reads the computed column of the table before it, whose name sorts after its own.
+    {"ComputedColumnsOverComputedColumnsOfOtherTables",
+     {},
+     {"CREATE TABLE B_SRC (ID INTEGER, X INTEGER)",
+      "CREATE TABLE B_MID (ID INTEGER, CX COMPUTED BY ((SELECT SUM(X) FROM B_SRC)))",
+      "CREATE TABLE A_TOP (ID INTEGER, CX COMPUTED BY ((SELECT SUM(CX) FROM B_MID)))"}},
     {"NewObjectsOfEveryKind",
      {},
      {"CREATE DOMAIN D_QTY AS NUMERIC(15,3) DEFAULT 0 NOT NULL", "CREATE SEQUENCE G_ID",
