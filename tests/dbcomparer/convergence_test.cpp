@@ -129,8 +129,9 @@ class Convergence : public ::testing::TestWithParam<Pair> {
   }
 
   // The metadata as isql-fb -x writes it, without what differs between any two databases: the file
-  // name, the numbers in names the server generates, blank lines, and the grants heading, which isql-fb
-  // also writes for the owner's own rights that it then leaves out.
+  // name, the numbers in names the server generates, blank lines, the grants heading, which isql-fb
+  // also writes for the owner's own rights that it then leaves out, and the line ends of sources
+  // (the update script's are CR LF).
   static std::string IsqlMetadata(const std::string& path) {
     std::string output;
     FILE* pipe = popen(("isql-fb -x '" + path + "' -user SYSDBA 2>&1").c_str(), "r");
@@ -147,6 +148,7 @@ class Convergence : public ::testing::TestWithParam<Pair> {
         kept += line + "\n";
       }
     }
+    std::erase(kept, '\r');
     static const std::regex generated(R"((INTEG_|RDB\$PRIMARY|RDB\$FOREIGN|RDB\$)\d+)");
     return std::regex_replace(kept, generated, "$1#");
   }
@@ -393,6 +395,13 @@ const Pair kPairs[] = {
      {"CREATE TABLE B_SRC (ID INTEGER, X INTEGER)",
       "CREATE TABLE B_MID (ID INTEGER, CX COMPUTED BY ((SELECT SUM(X) FROM B_SRC)))",
       "CREATE TABLE A_TOP (ID INTEGER, CX COMPUTED BY ((SELECT SUM(CX) FROM B_MID)))"}},
+    // The script's line ends are CR LF; the new database keeps the LF it was built with.
+    {"MultiLineComputedColumnAdded",
+     {"CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (2)"},
+     {"CREATE TABLE T (A INTEGER, C COMPUTED BY (A\n  + 1))"},
+     false,
+     "UTF8",
+     "SELECT A FROM T"},
     {"NewObjectsOfEveryKind",
      {},
      {"CREATE DOMAIN D_QTY AS NUMERIC(15,3) DEFAULT 0 NOT NULL", "CREATE SEQUENCE G_ID",
