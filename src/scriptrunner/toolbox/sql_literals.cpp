@@ -25,9 +25,12 @@ std::string DateLiteralText(const fb::Date& date) {
   return text;
 }
 
-std::string TimeLiteralText(const fb::Time& time) {
+std::string TimeLiteralText(const fb::Time& time, bool milliseconds) {
   char text[32];
-  if (time.fraction != 0) {
+  if (milliseconds && time.fraction != 0 && time.fraction % 10 == 0) {
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", time.hour, time.minute, time.second,
+                  time.fraction / 10);
+  } else if (time.fraction != 0) {
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%04d", time.hour, time.minute, time.second,
                   time.fraction);
   } else {

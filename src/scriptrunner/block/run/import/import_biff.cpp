@@ -1,11 +1,14 @@
 // The binary workbook of Excel 97-2003: a compound document (read with libgsf) whose Workbook
 // stream is a list of BIFF8 records. The globals part gives the shared strings, the number formats
 // of the cell styles and where each sheet's records start; a sheet's cell records come row by row.
+// Excel 5.0 and 95 wrote the same records as BIFF5 into a stream named Book, with their texts as
+// bytes of the code page the CODEPAGE record names and without a table of shared strings.
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/codepage.h"
 #include "base/utf8.h"
 #include "scriptrunner/block/run/import/import_reader_kinds.h"
 
@@ -28,6 +32,7 @@ enum BiffRecord : std::uint16_t {
   kFormula = 0x0006,
   kEof = 0x000A,
   kDateMode = 0x0022,
+  kCodePage = 0x0042,
   kContinue = 0x003C,
   kBoundSheet = 0x0085,
   kMulRk = 0x00BD,
@@ -45,6 +50,7 @@ enum BiffRecord : std::uint16_t {
 };
 
 constexpr std::uint16_t kBiff8 = 0x0600;
+constexpr std::uint16_t kBiff5 = 0x0500;
 
 struct GObjectUnref {
   void operator()(void* object) const { g_object_unref(object); }
@@ -261,10 +267,9 @@ class BiffWorkbookReader : public SheetReader {
     }
     GsfPtr<GsfInput> stream(gsf_infile_child_by_name(document.get(), "Workbook"));
     if (stream == nullptr) {
-      if (GsfPtr<GsfInput> old(gsf_infile_child_by_name(document.get(), "Book")); old != nullptr) {
-        throw std::runtime_error("Workbooks of Excel 5.0 and 95 are not read: " + file_name +
-                                 "; save it as an Excel 97-2003 or .xlsx workbook");
-      }
+      stream.reset(gsf_infile_child_by_name(document.get(), "Book"));
+    }
+    if (stream == nullptr) {
       throw std::runtime_error("Not an Excel workbook: " + file_name);
     }
     const gsf_off_t size = gsf_input_size(stream.get());
@@ -308,10 +313,12 @@ class BiffWorkbookReader : public SheetReader {
     if (bof.type != kBof || bof.data.size() < 4) {
       throw std::runtime_error("Not an Excel workbook: " + file_name_);
     }
-    if (U16(bof.data, 0) != kBiff8) {
-      throw std::runtime_error("Workbooks of Excel 5.0 and 95 are not read: " + file_name_ +
+    const std::uint16_t version = U16(bof.data, 0);
+    if (version != kBiff8 && version != kBiff5) {
+      throw std::runtime_error("Workbooks older than Excel 5.0 are not read: " + file_name_ +
                                "; save it as an Excel 97-2003 or .xlsx workbook");
     }
+    biff5_ = version == kBiff5;
     std::map<int, bool> custom_formats;
     std::vector<int> style_formats;
     std::vector<std::size_t> sheets;
@@ -324,8 +331,12 @@ class BiffWorkbookReader : public SheetReader {
             date_base_ = std::chrono::sys_days(std::chrono::year(1904) / 1 / 1);
           }
           break;
+        case kCodePage:
+          code_page_ = U16(record.data, 0);
+          break;
         case kFormat:
-          custom_formats[U16(record.data, 0)] = IsDateNumberFormat(ReadBiffString(record.data, 2));
+          custom_formats[U16(record.data, 0)] =
+              IsDateNumberFormat(biff5_ ? ByteString(record.data, 2, 1) : ReadBiffString(record.data, 2));
           break;
         case kXf:
           style_formats.push_back(U16(record.data, 2));
@@ -411,7 +422,7 @@ class BiffWorkbookReader : public SheetReader {
         }
         case kLabel:
         case kRString:
-          return Cell{U16(data, 0), U16(data, 2), fb::Value(ReadBiffString(data, 6))};
+          return Cell{U16(data, 0), U16(data, 2), fb::Value(Text(data, 6))};
         case kBoolErr: {
           const unsigned value = static_cast<unsigned char>(data.at(6));
           return Cell{U16(data, 0), U16(data, 2),
@@ -426,7 +437,7 @@ class BiffWorkbookReader : public SheetReader {
           if (string_result_) {
             Cell cell = std::move(*string_result_);
             string_result_.reset();
-            cell.value = fb::Value(ReadBiffString(data, 0));
+            cell.value = fb::Value(Text(data, 0));
             return cell;
           }
           continue;
@@ -459,7 +470,48 @@ class BiffWorkbookReader : public SheetReader {
     }
   }
 
+  // A cell's text at `at`: BIFF8's string, or BIFF5's bytes after a count of two bytes.
+  std::string Text(std::string_view data, std::size_t at) const {
+    return biff5_ ? ByteString(data, at, 2) : ReadBiffString(data, at);
+  }
+
+  // BIFF5 text: a count of `count_size` bytes, then the characters in the workbook's code page.
+  std::string ByteString(std::string_view data, std::size_t at, int count_size) const {
+    const std::size_t count = count_size == 1 ? static_cast<unsigned char>(data.at(at)) : U16(data, at);
+    const std::string_view bytes = data.substr(std::min(at + count_size, data.size()), count);
+    if (bytes.size() != count) {
+      throw std::runtime_error("The workbook is damaged: a string ends early: " + file_name_);
+    }
+    if (code_page_ == 1200) {
+      return base::ToUtf8(bytes, LooksLikeAscii(bytes) ? "ASCII" : "UTF-16LE");
+    }
+    return base::ToUtf8(bytes, CodePageName());
+  }
+
+  // gnumeric marks its BIFF5 workbooks as UTF-16 but writes a text of plain ASCII as bytes (the
+  // count is in bytes either way); UTF-16 of any other text holds a zero or a control byte.
+  static bool LooksLikeAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n' || byte == '\r';
+    });
+  }
+
+  // iconv's name of the CODEPAGE record's number; Excel wrote 1252 when it wrote none.
+  std::string CodePageName() const {
+    switch (code_page_) {
+      case 367:
+        return "ASCII";
+      case 0x8000:
+        return "MACINTOSH";
+      default:
+        return "CP" + std::to_string(code_page_);
+    }
+  }
+
   std::string file_name_;
+  bool biff5_ = false;
+  unsigned code_page_ = 1252;
   std::string stream_;
   std::size_t at_ = 0;
   std::vector<std::string> shared_;

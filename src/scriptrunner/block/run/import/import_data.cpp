@@ -31,8 +31,6 @@ namespace {
 // The types a reader of its own would need and that none is built for here.
 std::string UnreadableTypeName(int type) {
   switch (type) {
-    case 9:
-      return "Access database";
     case 10:
       return "ADO data source";
     case 11:
@@ -351,8 +349,9 @@ std::string StoredTableName(const std::string& name) {
 }
 
 Variant ImportData(TQVSBlock& block, const Variant& target_handle, const std::string& target_table,
-                   std::int32_t import_type, const std::string& source_file, const std::string& options_text,
-                   const std::string& mappings, const std::string& callback_text) {
+                   std::int32_t import_type, const std::string& source_file, const std::string& source_table,
+                   const std::string& options_text, const std::string& mappings,
+                   const std::string& callback_text) {
   TQVSBlockConnection* target = block.Connections().FindByHandle(target_handle);
   if (target == nullptr || !target->Connected()) {
     throw std::runtime_error("Invalid target connection.");
@@ -377,6 +376,7 @@ Variant ImportData(TQVSBlock& block, const Variant& target_handle, const std::st
   const bool text_import = import_type == 1 || import_type == 2;
   const bool fixed_widths = text_import && FixedWidths(options_text);
   ImportOptions options = ReadImportOptions(options_text);
+  options.read.source_table = source_table;
   if (fixed_widths) {
     options.read.fixed_columns = FixedLayout(mappings);
     options.read.row_names = 0;
@@ -458,7 +458,7 @@ void ImportDataBuiltin(EvalStack& stack, BlockHost* host, Variant& result) {
   const std::string callback = PopArg(stack).ToString();
   const std::string mappings = PopArg(stack).ToString();
   const std::string options = PopArg(stack).ToString();
-  PopArg(stack);  // the source table: only Access databases, which cannot be read here, have tables
+  const Variant source_table = PopArg(stack);  // only Access databases have tables
   const std::string source_file = PopArg(stack).ToString();
   const std::int32_t import_type = IntArg(PopArg(stack));
   const std::string table = PopArg(stack).ToString();
@@ -467,7 +467,9 @@ void ImportDataBuiltin(EvalStack& stack, BlockHost* host, Variant& result) {
   if (block == nullptr) {
     throw std::runtime_error("Data import needs a running block");
   }
-  result = ImportData(*block, target, table, import_type, source_file, options, mappings, callback);
+  result = ImportData(*block, target, table, import_type, source_file,
+                      source_table.IsNull() ? std::string() : source_table.ToString(), options, mappings,
+                      callback);
 }
 
 const BuiltinEntry kImportBuiltins[] = {

@@ -65,6 +65,9 @@ std::unique_ptr<ImportReader> OpenWorksheetReader(const std::string& file_name,
 // Paradox tables, with their memo file beside them.
 std::unique_ptr<ImportReader> OpenParadoxReader(const std::string& file_name,
                                                 const ImportReadOptions& options);
+// A table of an Access database, the one `options.source_table` names.
+std::unique_ptr<ImportReader> OpenAccessReader(const std::string& file_name,
+                                               const ImportReadOptions& options);
 // vCalendar and iCalendar: one row per event or to-do.
 std::unique_ptr<ImportReader> OpenCalendarReader(const std::string& file_name,
                                                  const ImportReadOptions& options);

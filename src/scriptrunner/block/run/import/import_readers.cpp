@@ -716,6 +716,8 @@ std::unique_ptr<ImportReader> OpenImportReader(int import_type, const std::strin
       return OpenCalcReader(file_name, options);
     case 7:
       return OpenParadoxReader(file_name, options);
+    case 9:
+      return OpenAccessReader(file_name, options);
     case 17:
       return OpenCalendarReader(file_name, options);
     default:

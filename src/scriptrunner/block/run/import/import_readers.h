@@ -33,6 +33,7 @@ struct ImportReadOptions {
   std::vector<FixedColumn> fixed_columns;  // a fixed-width text file when not empty
   std::string code_page;  // of the file's text; empty: UTF-8 (DBF: the code page its header names)
   int sheet = 0;
+  std::string source_table;  // Access: the table to read
 };
 
 // A source of rows, read one at a time so that the file never has to fit in memory.
@@ -51,7 +52,7 @@ class ImportReader {
 };
 
 // The import types with a reader here: 1 text, 3 Excel, 4 Lotus, 5 Quattro, 6 Calc, 7 Paradox, 8 DBF,
-// 14 HTML tables, 15 XML data packets, 17 vCalendar.
+// 9 Access, 14 HTML tables, 15 XML data packets, 17 vCalendar.
 std::unique_ptr<ImportReader> OpenImportReader(int import_type, const std::string& file_name,
                                                const ImportReadOptions& options);
 

@@ -2,12 +2,14 @@
 // dropping a connection's database.
 #include <stdexcept>
 
+#include "base/ascii_case.h"
 #include "base/string_convert.h"
 #include "fb/attachment.h"
 #include "fb/connection_params.h"
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/block_connection.h"
 #include "scriptrunner/block/run/services/service_login.h"
+#include "scriptrunner/odbc/odbc_database.h"
 
 namespace qvs {
 namespace {
@@ -56,6 +58,20 @@ void TQVSBlockConnection::OpenFromText(const std::string& text, bool create_data
   Open(options.Value("DBName"), params, options.Value("ClientLib"));
 }
 
+void TQVSBlockConnection::OpenOdbc(const std::string& text) {
+  Close();
+  std::vector<std::string> items = ServiceOptions(text).Items();
+  std::erase_if(items, [](const std::string& item) {
+    const std::string word = base::AsciiUpper(base::Trim(item));
+    return word.starts_with("UNIDIRECTIONAL") || word.starts_with("CURSORTYPE");
+  });
+  std::string connection_string;
+  for (const std::string& item : items) {
+    connection_string += (connection_string.empty() ? "" : ";") + item;
+  }
+  odbc_ = std::make_unique<odbc::OdbcDatabase>(connection_string);
+}
+
 bool TQVSBlockConnection::DropDatabase() {
   if (own_database_ == nullptr) {
     return false;
@@ -77,13 +93,17 @@ bool TQVSBlockConnection::DropDatabase() {
 
 TQVSBlockConnection& TQVSBlockConnections::AddFromParams(int connection_type, const std::string& text,
                                                          bool create_database) {
-  if (connection_type != 1 && connection_type != 2) {
+  if (connection_type < 0 || connection_type > 2) {
     throw std::invalid_argument("Unsupported connection type " + std::to_string(connection_type) +
-                                ": only Firebird connections (1, 2) are available");
+                                ": 0 (ODBC), 1 (InterBase) and 2 (Firebird) are available");
   }
   TQVSBlockConnection& connection = Add({});
   try {
-    connection.OpenFromText(text, create_database);
+    if (connection_type == 0) {
+      connection.OpenOdbc(text);  // a database is never created through ODBC
+    } else {
+      connection.OpenFromText(text, create_database);
+    }
   } catch (...) {
     Remove(connection);
     throw;

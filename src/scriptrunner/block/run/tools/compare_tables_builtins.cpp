@@ -99,6 +99,7 @@ void ApplyOptionWords(TxQVSDataComparer& comparer, TCompareTablesHelper& helper,
   options.CommitBlocks = on("CommitBlock") || on("CommitBlocks");
   options.BlobsAsHex = on("BlobsAsHex");
   options.IncludeOldValues = on("IncludeOldValues") || on("OldValues");
+  options.IncludeMilliseconds = on("IncludeMilliseconds") || on("IncludeMsecs");
   options.UniqueKeyMode = on("UseUniques") ? 2 : 1;
   std::string value;
   GetBooleanOption(words, "CommitAfter", value);

@@ -201,6 +201,22 @@ book.save(sys.argv[1])
   EXPECT_EQ(Table("SELECT COUNT(*) FROM DST WHERE ID >= 100 AND "
                   "NOTE = 'Довгий рядок номер ' || (ID - 100) || ' для таблиці рядків'"),
             Rows{"300"});
+
+  // The same workbook as Excel 5.0/95 keeps it (BIFF5, texts in a code page), written by gnumeric.
+  ASSERT_EQ(std::system(("ssconvert -T Gnumeric_Excel:excel_biff7 '" + Path("goods.xls") + "' '" +
+                         Path("goods95.xls") + "' 2>/dev/null")
+                            .c_str()),
+            0);
+  db_.Execute({"DELETE FROM DST"});
+  rows_.clear();
+  Import("'DST', 3, '" + Path("goods95.xls") + "', NULL, 'Sheet=1', NULL, NULL");
+  EXPECT_EQ(rows_, Rows{"302"});
+  EXPECT_EQ(
+      Table("SELECT ID, NAME, PRICE, D, NOTE FROM DST WHERE ID < 100 ORDER BY ID"),
+      (Rows{"1|Хліб житній|12345678.9012|2024-02-29|line one\nline two", "7|<null>|<null>|<null>|TRUE"}));
+  EXPECT_EQ(Table("SELECT COUNT(*) FROM DST WHERE ID >= 100 AND "
+                  "NOTE = 'Довгий рядок номер ' || (ID - 100) || ' для таблиці рядків'"),
+            Rows{"300"});
   rows_.clear();
   Write("cut.xls", Read("goods.xls").substr(0, 3000));
   Import("'DST', 3, '" + Path("cut.xls") + "', NULL, '', NULL, NULL");
@@ -363,6 +379,10 @@ TEST_F(ImportData, RefusesWhatItCannotImport) {
       {"'DST', 3, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a well-formed XML spreadsheet"},
       {"'DST', 6, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a zip file or damaged"},
       {"'DST', 17, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a vCalendar file"},
+      // No Debian package writes Access databases, so only libmdb's refusals are tried here.
+      {"'DST', 9, '" + Path("small.csv") + "', 'GOODS', '', NULL, NULL", "Not an Access database"},
+      {"'DST', 9, '" + Path("small.csv") + "', NULL, '', NULL, NULL",
+       "The Access table to import is not named"},
       {"'DST', 1, '" + Path("small.csv") + "', NULL, '', '5=A', NULL", "Invalid target field name/index: 5"},
       {"'DST', 1, '" + Path("small.csv") + "', NULL, '', 'ID=Z', NULL", "Invalid source field name/index: Z"},
       {"'DST', 1, '" + Path("missing.csv") + "', NULL, '', NULL, NULL", "Cannot open file"},
