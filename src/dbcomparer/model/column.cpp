@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/ascii_case.h"
+#include "base/line_ends.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/domain.h"
@@ -424,6 +425,10 @@ std::string TFldData::GetDefinitionSQL(bool type_only, bool comment_domains) con
   if (parameter && NotNull) {
     text += " NOT NULL";
   }
+  // A parameter's own collation follows NOT NULL, as the server reads a parameter.
+  if (parameter && charset_candidate && UseFldCharsetCompare() && !CollationName.empty()) {
+    text += " COLLATE " + CollationName;
+  }
   const std::string default_value = GetDefaultValue();
   if (!default_value.empty() && ParamDirection != 2) {
     if (parameter) {
@@ -670,7 +675,8 @@ TDiffSet TFldData::CompareWith(const TDbObj* other_object) {
     SetDiffBit(set, diff::kSubType, SubType == other.SubType);
   }
   SetDiffBit(set, diff::kDefault, GetDefaultValue() == other.GetDefaultValue());
-  SetDiffBit(set, diff::kComputed, Source == other.Source);
+  // A script written with CR LF leaves them in the stored source; the other side may hold LF.
+  SetDiffBit(set, diff::kComputed, base::WithCrLf(Source) == base::WithCrLf(other.Source));
   SetDiffBit(set, diff::kCheck, CheckSource == other.CheckSource);
   SetDiffBit(set, diff::kNullability, NotNull == other.NotNull);
   if (UseFldCharsetCompare()) {

@@ -332,9 +332,6 @@ void TpFIBExtract::LoadModel() {
 
 void TpFIBExtract::CompleteModel() {
   dbc::TObjs& objects = structure_->Container();
-  for (dbc::TDmnData* domain : ObjectsOf<dbc::TDmnData>(objects, dbc::ObjKind::Domain)) {
-    domain->Body->ArrayDims = ArrayDimensions(domain->Name);
-  }
   for (dbc::TCollateData* collation : ObjectsOf<dbc::TCollateData>(objects, dbc::ObjKind::Collation)) {
     bool base_exists = false;
     ForEachCatalogRow(*connection_, "select 1 as ONE from RDB$COLLATIONS where RDB$COLLATION_NAME = :NAME",
@@ -433,20 +430,6 @@ std::int64_t TpFIBExtract::GetGeneratorValue(const std::string& name) {
                                                 : static_cast<std::int64_t>(static_cast<std::int32_t>(read));
                     });
   return value;
-}
-
-std::vector<std::pair<int, int>> TpFIBExtract::ArrayDimensions(const std::string& field_source) {
-  std::vector<std::pair<int, int>> dimensions;
-  ForEachCatalogRow(*connection_,
-                    "SELECT RDB$LOWER_BOUND, RDB$UPPER_BOUND FROM RDB$FIELD_DIMENSIONS\r\nWHERE "
-                    "RDB$FIELD_NAME = :NAME\r\nORDER BY "
-                    "RDB$DIMENSION",
-                    [&](const dbc::Row& row) {
-                      dimensions.emplace_back(static_cast<int>(row.Int("RDB$LOWER_BOUND")),
-                                              static_cast<int>(row.Int("RDB$UPPER_BOUND")));
-                    },
-                    {{"NAME", fb::Value(field_source)}});
-  return dimensions;
 }
 
 }  // namespace qvs

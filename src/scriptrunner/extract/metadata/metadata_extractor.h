@@ -83,8 +83,6 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   const std::string& DefaultCollation() const;
   // The current value of a generator, 64-bit on a dialect 3 database.
   std::int64_t GetGeneratorValue(const std::string& name);
-  // The bounds of each dimension of an array domain; empty otherwise.
-  std::vector<std::pair<int, int>> ArrayDimensions(const std::string& field_source);
 
  private:
   // The section writers share the output, the catalog model and the settings.
@@ -103,7 +101,8 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   void ExtractAll();
   void FillObjectLists();
   void LoadModel();
-  // What the model leaves to the catalog: array bounds of domains, external base collations.
+  // What the model leaves to the catalog: external base collations, old servers' defaults on system
+  // domains, identity generators and the character sets of computed texts.
   void CompleteModel();
   // How the model classes write the statements of this script.
   dbc::DdlStyle Style() const;

@@ -710,6 +710,17 @@ const CorpusSchema kCorpusSchemas[] = {
      "CREATE TABLE PK_T (ID INT NOT NULL PRIMARY KEY);\n"
      "CREATE TABLE FK_T (ID INT, PID INT REFERENCES PK_T (ID) ON DELETE NO ACTION ON UPDATE NO ACTION);\n"
      "INSERT INTO PK_T VALUES (1);\nINSERT INTO FK_T VALUES (1, 1);\n"},
+    {"an array domain of doubles",
+     "CREATE DOMAIN D_VECTOR DOUBLE PRECISION[7];\nCREATE TABLE VEC (V D_VECTOR);\n"},
+    {"a parameter with its own collation",
+     "SET TERM ^ ;\nCREATE PROCEDURE P_FR (A VARCHAR(20) CHARACTER SET ISO8859_1 COLLATE FR_FR) "
+     "RETURNS (R VARCHAR(20)) AS BEGIN R = A; SUSPEND; END^\nSET TERM ; ^\n"},
+    {"computed columns over computed columns of tables whose names sort before",
+     "CREATE TABLE B_SRC (ID INTEGER, X INTEGER);\n"
+     "CREATE TABLE B_MID (ID INTEGER, CX COMPUTED BY ((SELECT SUM(X) FROM B_SRC)));\n"
+     "CREATE TABLE A_TOP (ID INTEGER, CX COMPUTED BY ((SELECT SUM(CX) FROM B_MID)));\n"
+     "INSERT INTO B_SRC VALUES (1, 5);\nINSERT INTO A_TOP (ID) VALUES (1);\n"},
+    {"a computed column over several lines", "CREATE TABLE ML (A INTEGER, C COMPUTED BY (A\n  + 1));\n"},
     // A quote in a comment and a q-string must not make the scanner lose track of the literals.
     {"tabs inside the literals of routines and triggers",
      "CREATE TABLE TB (ID INT, S VARCHAR(20));\n"

@@ -247,6 +247,29 @@ TEST_F(CompareMetadataOptions, CallbackBlockHearsTheLogAndLeavesObjectsOut) {
   EXPECT_TRUE(Has("filtered.sql", "CREATE ROLE CLERK"));
 }
 
+// The update script holds a RECONNECT before its keys. Run on the block's own attachment, it commits
+// and stays there: a second attachment would find the procedure that the view loaded in use.
+TEST_F(CompareMetadataBlock, AReconnectOnTheBlocksConnectionCommitsAndStaysOnIt) {
+  Build("old", {"CREATE TABLE GOODS (ID INTEGER NOT NULL)", "INSERT INTO GOODS VALUES (7)"});
+  Build("new", {"CREATE TABLE GOODS (ID INTEGER NOT NULL PRIMARY KEY)",
+                "CREATE PROCEDURE P RETURNS (N INTEGER) AS BEGIN SELECT COUNT(*) FROM GOODS INTO :N; SUSPEND; "
+                "END",
+                "CREATE VIEW V_COUNT (N) AS SELECT N FROM P"});
+  const Rows rows = RunBlock("R = qvsc_CompareMetadata(M, T, " + Quoted("update.sql") +
+                             ", 'NoConnect; Return=ActionCount', NULL); SUSPEND;\n"
+                             "R = qvsc_Coalesce(qvsc_ExecSQLScript(T, qvsc_LoadFromFile(" +
+                             Quoted("update.sql") +
+                             "), '', NULL), 'applied'); SUSPEND;\n"
+                             "R = qvsc_CompareMetadata(M, T, " +
+                             Quoted("again.sql") + ", 'NoConnect; Return=ActionCount', NULL); SUSPEND;\n");
+  const std::string script = FileText("update.sql");
+  ASSERT_NE(script.find("RECONNECT"), std::string::npos) << script;
+  ASSERT_EQ(rows.size(), 3u) << testing::PrintToString(rows);
+  EXPECT_EQ(rows[1], "applied") << script;
+  EXPECT_EQ(rows[2], "0") << FileText("again.sql");
+  EXPECT_EQ(testsupport::QueryRows(Path("old.fdb"), "SELECT N FROM V_COUNT"), Rows{"1"});
+}
+
 TEST_F(CompareMetadataBlock, ASideThatCannotBeReadFailsTheCallAndWritesNoScript) {
   Build("old", {"CREATE TABLE GOODS (ID INTEGER)"});
   Build("new", {"CREATE TABLE GOODS (ID INTEGER)"});
