@@ -18,7 +18,7 @@
 #include "scriptrunner/builtins/url_download.h"
 #include "base/child_process.h"
 #include "scriptrunner/toolbox/system_helpers.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 #include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {
