@@ -12,6 +12,7 @@
 
 #include "common/core/own_transaction.h"
 #include "common/core/yaml_document.h"
+#include "common/ui/group_dialogs.h"
 #include "common/ui/yaml_lexer.h"
 #include "fb/statement.h"
 #include "gui/align_container.h"
@@ -366,7 +367,7 @@ void TfrmConfEditor::SearchAgain() {
 }
 
 TReplaceAnswer TfrmConfEditor::ConfirmWithDialog(const QString& found) {
-  TdlgConfirmReplace confirm(this);
+  TdlgConfirmReplace& confirm = common::SharedDialog<TdlgConfirmReplace>(this);
   confirm.SetFoundText(found);
   int line = 0;
   int index = 0;
@@ -380,7 +381,7 @@ TReplaceAnswer TfrmConfEditor::ConfirmWithDialog(const QString& found) {
   const QPoint origin = edt_config_->viewport()->mapToGlobal(QPoint(0, 0));
   confirm.PrepareShow(QRect(origin, edt_config_->viewport()->size()), origin.x() + x, origin.y() + y,
                       origin.y() + y + height);
-  confirm.exec();
+  run_modal_(confirm);
   return confirm.Answer();
 }
 
