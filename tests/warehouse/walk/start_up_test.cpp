@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/app_settings.h"
-#include "common/core/settings_blocks.h"
+#include "common/core/settings/app_settings.h"
+#include "common/core/settings/settings_blocks.h"
 #include "demo_tarvo.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 
 namespace warehouse {
 namespace {
