@@ -24,6 +24,7 @@ class ScriptReader {
     std::function<void(EScriptError&)> error;          // a reading error; the handler decides
     std::function<void(EScriptError&)> fatal_error;    // a reading error that ends the run
     std::function<bool()> running;                     // false stops the reading
+    std::function<void(const std::string&)> warning;   // said, not counted as an error
   };
 
   // owner: the engine named in every statement (not owned).
