@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/core/http_request.h"
+#include "test_run.h"
 
 namespace kelvarn_test {
 namespace {
@@ -86,7 +87,7 @@ void SimProcess::Stop() {
 }
 
 SimPorts SharedSimPorts() {
-  static const SimPorts ports = ReadPorts(std::filesystem::path(KELVARN_SIM_DIR) / "ports");
+  static const SimPorts ports = ReadPorts(testsupport::FixtureFolder("kelvarnsim") / "ports");
   return ports;
 }
 

@@ -162,6 +162,7 @@ void Runner::RunScript() {
     engine_.SetClientLibrary(settings_.client_library);
   }
   engine_.Settings().password = settings_.protection_password;
+  engine_.Settings().host_charset = settings_.charset;
   if (!settings_.connect_string.empty() && !Connect()) {
     return;
   }

@@ -36,6 +36,7 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
                      .error = [this](EScriptError& error) { HandleError(error, false); },
                      .fatal_error = [this](EScriptError& error) { HandleError(error, true); },
                      .running = [this] { return run_.state == ScriptRun::kRunning; },
+                     .charset = [this] { return ScriptCharset(); },
                      .warning =
                          [this](const std::string& text) {
                            if (hooks_.events.OnProgress) {
@@ -90,7 +91,14 @@ void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
   }
   try {
     FileScriptSource source(file_name);
-    ScriptChars::ChunkFilter filter;
+    const auto unprotect = [factory = hooks_.unprotect_factory,
+                            password = settings_.password](const FileScriptSource& file) {
+      const auto& header = file.ProtectedHeader();
+      if (!header) {
+        return ScriptChars::ChunkFilter{};
+      }
+      return factory ? factory(*header, password) : MakeUnprotectFilter(*header, password);
+    };
     if (const auto& header = source.ProtectedHeader()) {
       if (header->password_used && settings_.password.empty()) {
         EScriptError error("Script is password-protected but no password specified!");
@@ -98,15 +106,18 @@ void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
         run_.reading_from_file = false;
         return;
       }
-      filter = hooks_.unprotect_factory ? hooks_.unprotect_factory(*header, settings_.password)
-                                        : MakeUnprotectFilter(*header, settings_.password);
       run_.is_protected = true;
     }
     run_.file_name = file_name;
     if (parent_ == nullptr) {
       keeper_.SetScriptFile(file_name);  // the script the state file's positions belong to
     }
-    ProcessScript(source, std::move(filter));
+    // Whether the file is UTF-8 is a matter of all of it, read once more when first asked.
+    ScriptEncoding encoding([file_name, unprotect, chunk_size = settings_.chunk_size] {
+      FileScriptSource probe(file_name);
+      return IsUtf8Source(probe, chunk_size, unprotect(probe));
+    });
+    ProcessScript(source, unprotect(source), std::move(encoding));
   } catch (const std::exception& failure) {
     EScriptError error(failure.what());
     HandleError(error, false);
@@ -120,12 +131,13 @@ void TpFIBScript::ExecuteScript() {
   ProcessScript(source, {});
 }
 
-void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter) {
+void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter,
+                                ScriptEncoding encoding) {
   if (run_.state != ScriptRun::kIdle) {
     throw std::logic_error("the script engine is already running");
   }
   reader_.SetKeepStatements(!run_.reading_from_file);
-  if (!reader_.Start(source, settings_.chunk_size, std::move(filter))) {
+  if (!reader_.Start(source, settings_.chunk_size, std::move(filter), std::move(encoding))) {
     return;
   }
   conditions_.frames.clear();
@@ -162,6 +174,16 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
     HandleError(error, true);
   }
   FinishRun();
+}
+
+std::string TpFIBScript::ScriptCharset() const {
+  if (!settings_.names_charset.empty()) {
+    return settings_.names_charset;
+  }
+  if (!settings_.host_charset.empty()) {
+    return settings_.host_charset;
+  }
+  return Database().Connected() ? Database().Attachment().Charset() : std::string();
 }
 
 void TpFIBScript::ProcessDirective(TScriptStatement& statement) {

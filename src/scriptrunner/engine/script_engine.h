@@ -16,6 +16,7 @@
 #include "scriptrunner/engine/run_state.h"
 #include "scriptrunner/engine/script_chars.h"
 #include "scriptrunner/engine/script_database.h"
+#include "scriptrunner/engine/script_encoding.h"
 #include "scriptrunner/engine/script_output.h"
 #include "scriptrunner/engine/script_reader.h"
 #include "scriptrunner/engine/script_session.h"
@@ -164,7 +165,10 @@ class TpFIBScript {
   ScriptProgress Progress() const;
 
  private:
-  void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter);
+  void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter, ScriptEncoding encoding = {});
+  // The character set a script that is not UTF-8 is read in: SET NAMES, else the host's, else the
+  // connection's.
+  std::string ScriptCharset() const;
   void FinishRun();
   void CommitAtEnd();
   void ReportUnfinishedBatch();
