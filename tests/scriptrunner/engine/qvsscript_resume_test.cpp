@@ -13,26 +13,6 @@ std::string Insert(int value) {
   return "INSERT INTO T VALUES (" + std::to_string(value) + ");\n";
 }
 
-// A run of `script` that ends between its `commit`th commit and the state file write after it.
-class UncertainCommit : public ProgramTest {
- protected:
-  std::string BreakAfterCommit(const std::string& name, const std::string& script, int commit) {
-    Run(Create(name + ".fdb") + kHistoryTable + "CREATE TABLE T (A INTEGER);\n");
-    EXPECT_TRUE(errors_.empty()) << errors_.front();
-    Write(name + ".sql", Connect(name + ".fdb") + script);
-    const std::string run = "'" + Path(name + ".sql") + "' '-s" + Path(name + ".ini") + "'";
-    ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", std::to_string(commit).c_str(), 1);
-    Program(run);
-    ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
-    return run;
-  }
-  std::string PendingCheck(const std::string& name) const {
-    const std::string state = ReadAll(Path(name + ".ini"));
-    const std::size_t at = state.find("PendingCheck=") + 13;
-    return state.substr(at, state.find('\r', at) - at);
-  }
-};
-
 // An error two INPUT levels deep stops the whole run: the work since the last commit is rolled
 // back, and the resumed run goes on at the failed statement, so that every row is there once.
 TEST_F(QvsscriptResume, ErrorInNestedInputStopsTheWholeRun) {
@@ -107,9 +87,14 @@ TEST_F(QvsscriptResume, ResumeRefusesAReplacedOutputFile) {
 
 // Where the database's check row tells whether the uncertain commit went through, -rbefore or
 // -rafter saying otherwise is refused: run so, the statements would run twice or not at all.
-TEST_F(UncertainCommit, OptionThatContradictsTheCheckRowIsRefused) {
-  const std::string run =
-      BreakAfterCommit("c", Insert(1) + "COMMIT;\n" + Insert(2) + "COMMIT;\n" + Insert(3), 2);
+TEST_F(QvsscriptResume, OptionThatContradictsTheCheckRowIsRefused) {
+  Run(Create("c.fdb") + kHistoryTable + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("c.sql", Connect("c.fdb") + Insert(1) + "COMMIT;\n" + Insert(2) + "COMMIT;\n" + Insert(3));
+  const std::string run = "'" + Path("c.sql") + "' '-s" + Path("c.ini") + "'";
+  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "2", 1);  // ends between the commit and the state file
+  Program(run);
+  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
   ASSERT_EQ(Query("c.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
   EXPECT_EQ(Program(run + " -rbefore"), 1) << output_;
   EXPECT_TRUE(
