@@ -75,7 +75,7 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
     const ScriptBlockResult result = RunScriptBlock(text, database, transaction, hooks, engine.GlobalVars());
     // A signal in its last statement ends the block as after it, but the run stops all the same.
     if (result.stopped || engine.StopSignal() != 0) {
-      if (!result.stopped && committed) {
+      if (!result.stopped && !failed && committed) {
         engine.Keeper().BlockCommitted(statement);  // done, when nothing of it is left open
       }
       engine.StoppedBySignal(committed ? "the commits of the EXECUTE QVSBLOCK itself" : "");
