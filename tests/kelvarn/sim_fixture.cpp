@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 #include "test_run.h"
 
 namespace kelvarn_test {

@@ -27,7 +27,7 @@
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "cashdesk/shell/vesk_dialogs.h"
 #include "cashdesk/shell/vesk_main.h"
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "data/field.h"
 #include "step_options.h"

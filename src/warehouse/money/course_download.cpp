@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 #include "common/core/sql/own_transaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"

@@ -6,7 +6,7 @@
 
 #include "common/core/sql/bound_sql.h"
 #include "common/core/shop/goods_store.h"
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 
 namespace warehouse {
 namespace {

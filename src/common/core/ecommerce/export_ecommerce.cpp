@@ -3,7 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 
 namespace common {
 namespace {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/format.h"
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 #include "common/core/settings/settings_blocks.h"
 #include "common/core/text/string_utils.h"
 #include "fb/attachment.h"

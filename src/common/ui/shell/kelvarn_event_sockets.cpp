@@ -5,7 +5,7 @@
 
 #include "base/codepage.h"
 #include "base/format.h"
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 #include "common/core/text/string_utils.h"
 
 namespace common {

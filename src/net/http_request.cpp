@@ -1,4 +1,4 @@
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 
 #include <curl/curl.h>
 
