@@ -3,10 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include "base/trailing_slash.h"
 #include "base/format.h"
 #include "base/string_convert.h"
-#include "common/core/text/string_utils.h"
 #include "kelvarn/unicode_escapes.h"
+#include "net/url_text.h"
 
 namespace kelvarn {
 
@@ -15,7 +16,7 @@ using nlohmann::json;
 TKelvarnClient::TKelvarnClient(TKelvarnSettings settings) : settings_(std::move(settings)) {}
 
 std::string TKelvarnClient::BaseURL() const {
-  return common::ExcludeTrailingSlash(settings_.URL);
+  return base::ExcludeTrailingSlash(settings_.URL);
 }
 
 void TKelvarnClient::Log(const std::string& text, int level) const {
@@ -61,11 +62,11 @@ std::string TKelvarnClient::FiscalToken() const {
 void TKelvarnClient::InitializeEndpoints() {
   const std::string url = BaseURL() + "/api/list";
   const std::string token = DeviceToken();
-  common::THeaderLines headers;
+  net::THeaderLines headers;
   if (!token.empty()) {
     headers.push_back("X-API-KEY:" + token);
   }
-  const common::THttpResponse response = common::SendGetRequest(url, headers, transport_.request_timeout_ms);
+  const net::THttpResponse response = net::SendGetRequest(url, headers, transport_.request_timeout_ms);
   if (response.Success) {
     LoadEndpoints(response.Body);
     return;
@@ -98,15 +99,15 @@ std::optional<std::string> TKelvarnClient::FindEndpointForMethod(const std::stri
 
 std::string TKelvarnClient::FillTemplate(const std::string& url_template, const std::string& device_param,
                                          const std::string& fn, const std::string& doc_id) const {
-  const std::string device = common::EncodePathSegment(device_param);
+  const std::string device = net::EncodePathSegment(device_param);
   std::string url = BaseURL() + url_template;
   if (base::TryStrToInt(device_param)) {
     url = ReplaceAllNoCase(std::move(url), "{id}", device);
   } else {
     url = ReplaceAllNoCase(std::move(url), "{DeviceName}", device);
   }
-  url = ReplaceAllNoCase(std::move(url), "{fn}", common::EncodePathSegment(fn));
-  url = ReplaceAllNoCase(std::move(url), "{docid}", common::EncodePathSegment(doc_id));
+  url = ReplaceAllNoCase(std::move(url), "{fn}", net::EncodePathSegment(fn));
+  url = ReplaceAllNoCase(std::move(url), "{docid}", net::EncodePathSegment(doc_id));
   return ReplaceAllNoCase(std::move(url), "{name}", device);
 }
 
@@ -133,17 +134,17 @@ std::string TKelvarnClient::BuildURL(const std::string& fragment, const std::str
   return FillTemplate(*url_template, device_param, fn, doc_id);
 }
 
-common::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, const std::string& body,
+net::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, const std::string& body,
                                                        const std::string& token, bool is_post) {
-  common::THttpResponse response = common::THttpResponse::Create(0, "", "Request was not attempted.");
+  net::THttpResponse response = net::THttpResponse::Create(0, "", "Request was not attempted.");
   // The header goes out even without a token: the service then answers with its own refusal.
-  const common::THeaderLines headers{"X-API-KEY:" + token};
+  const net::THeaderLines headers{"X-API-KEY:" + token};
   int attempt = 1;
   for (;; ++attempt) {
     ThrowIfCancelled();
     Log(base::Format("Kelvarn request attempt %d/%d to %s", attempt, kAttempts, url), 3);
-    response = is_post ? common::SendRestRequest("POST", url, &body, transport_.request_timeout_ms, headers)
-                       : common::SendGetRequest(url, headers, transport_.request_timeout_ms);
+    response = is_post ? net::SendRestRequest("POST", url, &body, transport_.request_timeout_ms, headers)
+                       : net::SendGetRequest(url, headers, transport_.request_timeout_ms);
     if (response.Success) {
       Log(base::Format("Request successful with status %d.", response.StatusCode), 3);
       break;
@@ -175,7 +176,7 @@ common::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, c
   return response;
 }
 
-void TKelvarnClient::RaiseOnHttpError(const common::THttpResponse& response) const {
+void TKelvarnClient::RaiseOnHttpError(const net::THttpResponse& response) const {
   if (!response.Success) {
     throw EKelvarnApiError(
         base::Format("HTTP Error %d: %s", response.StatusCode, response.Body + response.ErrorString));
@@ -233,7 +234,7 @@ TKelvarnClient& TKelvarnClient::GetRedirectClient(const std::string& url, const 
 }
 
 json TKelvarnClient::GetObject(const std::string& url, const std::string& token) {
-  const common::THttpResponse response = ExecuteWithRetry(url, "", token, false);
+  const net::THttpResponse response = ExecuteWithRetry(url, "", token, false);
   RaiseOnHttpError(response);
   return ParseResponse(response.Body);
 }
@@ -244,7 +245,7 @@ std::string TKelvarnClient::DeviceURL(const std::string& fragment, const std::st
   if (!url_template) {
     return BaseURL() + fixed_path;
   }
-  const std::string device = common::EncodePathSegment(name);
+  const std::string device = net::EncodePathSegment(name);
   return ReplaceAllNoCase(ReplaceAllNoCase(BaseURL() + *url_template, "{DeviceName}", device), "{name}",
                           device);
 }

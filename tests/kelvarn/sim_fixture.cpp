@@ -97,7 +97,7 @@ std::string SharedSimURL() {
 
 nlohmann::json SimControl(const std::string& base_url, const std::string& path, const nlohmann::json& body) {
   const std::string text = body.dump();
-  const common::THttpResponse response = common::SendRestRequest("POST", base_url + path, &text, 5000);
+  const net::THttpResponse response = net::SendRestRequest("POST", base_url + path, &text, 5000);
   EXPECT_TRUE(response.Success) << path << ": " << response.StatusCode << " " << response.ErrorString;
   return nlohmann::json::parse(response.Body, nullptr, false);
 }

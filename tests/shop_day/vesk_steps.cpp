@@ -191,7 +191,7 @@ class TVeskDesk {
 
   void PutOnScales(const std::string& grams) {
     const std::string body = json{{"name", "scales1"}, {"weight", grams}}.dump();
-    if (!common::SendRestRequest("POST", sim_url_ + "/sim/scales", &body, 5000).Success) {
+    if (!net::SendRestRequest("POST", sim_url_ + "/sim/scales", &body, 5000).Success) {
       throw std::runtime_error("the scales could not be loaded");
     }
   }

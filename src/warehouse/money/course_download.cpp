@@ -112,7 +112,7 @@ TCourseDownload ReadCoursePage(std::string_view page, const TCourseImportSetting
 }
 
 TCourseDownload DownloadCourses(const TCourseImportSettings& settings, int timeout_ms) {
-  const common::THttpResponse response = common::SendGetRequest(settings.url, {}, timeout_ms);
+  const net::THttpResponse response = net::SendGetRequest(settings.url, {}, timeout_ms);
   if (response.StatusCode == 0) {
     return {{}, "сервер не відповів: " + response.ErrorString};
   }

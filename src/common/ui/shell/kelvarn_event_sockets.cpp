@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "base/trailing_slash.h"
 #include "base/codepage.h"
 #include "base/format.h"
 #include "net/http_request.h"
@@ -141,7 +142,7 @@ void TKelvarnEventSockets::ConnectEventSocket(const kelvarn::TKelvarnSettings& s
   }
   discovering_ = true;
   const std::string token = hooks_.get_token ? hooks_.get_token(settings.URL) : std::string();
-  const std::string base_url = ExcludeTrailingSlash(settings.URL);
+  const std::string base_url = base::ExcludeTrailingSlash(settings.URL);
   StartWorker([this, base_url, token] { Discover(base_url, token); });
 }
 
@@ -149,7 +150,7 @@ void TKelvarnEventSockets::Discover(const std::string& base_url, const std::stri
   const std::string url = base_url + "/api/events";
   while (!stopping_) {
     LogFromThread("Підключаємось до сокету подій " + url);
-    const THttpResponse response = SendGetRequest(url, {"X-API-KEY:" + token}, timing_.discovery_timeout_ms);
+    const net::THttpResponse response = net::SendGetRequest(url, {"X-API-KEY:" + token}, timing_.discovery_timeout_ms);
     if (response.Success) {
       const Address address = ReadAddress(response.Body);
       if (address.port > 0) {
@@ -197,12 +198,12 @@ void TKelvarnEventSockets::ConnectRedirectEventSocket(const std::string& url, co
 
 void TKelvarnEventSockets::DiscoverRedirect(const std::string& url, const std::string& name,
                                             const std::string& token) {
-  THeaderLines headers;
+  net::THeaderLines headers;
   if (!token.empty()) {
     headers.push_back("X-API-KEY:" + token);
   }
-  const THttpResponse response =
-      SendGetRequest(ExcludeTrailingSlash(url) + "/api/events", headers, timing_.discovery_timeout_ms);
+  const net::THttpResponse response =
+      net::SendGetRequest(base::ExcludeTrailingSlash(url) + "/api/events", headers, timing_.discovery_timeout_ms);
   if (!response.Success) {
     LogFromThread(base::Format("Redirect scanner \"%s\": не вдалося отримати адресу сокету (статус %d).",
                                name, response.StatusCode));

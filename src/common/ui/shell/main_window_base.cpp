@@ -1,5 +1,6 @@
 #include "common/ui/shell/main_window_base.h"
 
+#include "base/trailing_slash.h"
 #include "common/ui/reports/report_printing.h"
 
 #include <QApplication>
@@ -183,7 +184,7 @@ void TfrmParentMain::FormCreate() {
     log_->SetSyslog(options_.syslog_host, options_.syslog_port);
   }
   WriteToLog("Starting program \"" + windowTitle().toStdString() + "\" from working dir \"" +
-                 IncludeTrailingSlash(place_.program_dir.string()) + "\"",
+                 base::IncludeTrailingSlash(place_.program_dir.string()) + "\"",
              1);
 
   OpenDatabase();
