@@ -20,7 +20,7 @@
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/navigator_bar.h"
 #include "gui/app/prompter.h"
-#include "warehouse/money/goods_credit.h"
+#include "warehouse/books/credit_payment_dialog.h"
 
 namespace warehouse {
 namespace {

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "common/ui/documents/document_window.h"
-#include "warehouse/shell/tarvo_main.h"
+#include "warehouse/widgets/warehouse_window.h"
 
 namespace warehouse {
 

@@ -8,7 +8,7 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/ui/documents/document_window.h"
-#include "warehouse/shell/tarvo_main.h"
+#include "warehouse/widgets/warehouse_window.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "warehouse/cafe/cafe_windows.h"
+#include "warehouse/shell/cafe_windows.h"
 
 #include "common/ui/money/pass_cash_dialog.h"
 #include "warehouse/cafe/cafe_books.h"

@@ -11,7 +11,7 @@
 #include "warehouse/books/goods_sets.h"
 #include "warehouse/books/storages_book.h"
 #include "warehouse/books/workers_book.h"
-#include "warehouse/cafe/cafe_windows.h"
+#include "warehouse/shell/cafe_windows.h"
 #include "warehouse/clients/clients_reports.h"
 #include "warehouse/clients/discount_system_window.h"
 #include "warehouse/clients/mass_mail_window.h"
