@@ -58,6 +58,12 @@ void RegisterCompareMetadataBuiltins(TQVSBlockFunctions& functions);
 void RegisterCubeBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateReport and qvsc_ExportReport (in builds with the report engine).
 void RegisterReportBuiltins(TQVSBlockFunctions& functions);
+// The internet sessions, archives and mail of blocks.
+void RegisterHttpBuiltins(TQVSBlockFunctions& functions);
+void RegisterFtpBuiltins(TQVSBlockFunctions& functions);
+void RegisterArchiveBuiltins(TQVSBlockFunctions& functions);
+void RegisterMailBuiltins(TQVSBlockFunctions& functions);
+void RegisterMailboxBuiltins(TQVSBlockFunctions& functions);
 // The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
 ServerCode ServerVersionFromName(const std::string& name, bool raise_if_unknown);
 
