@@ -2,6 +2,7 @@
 
 #include "base/date_serial.h"
 #include "common/core/text/string_utils.h"
+#include "common/core/settings/settings_node.h"
 #include "common/core/settings/yaml_document.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/fiscal_params.h"
