@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "fb/field_type_codes.h"
+
 namespace dbm {
 namespace {
 
@@ -14,7 +16,8 @@ int ExactPrecision(const TypeData& type) {
 }
 
 int ExactStorage(int precision) {
-  return precision <= 4 ? 7 : (precision <= 9 ? 8 : 16);
+  return precision <= 4 ? fb::field_types::kSmallint
+                        : (precision <= 9 ? fb::field_types::kInteger : fb::field_types::kBigint);
 }
 
 }  // namespace
@@ -23,41 +26,41 @@ CatalogType CatalogTypeOf(const TypeData& type) {
   CatalogType catalog;
   switch (type.TypeCode) {
     case kTypeSmallint:
-      catalog.field_type = 7;
+      catalog.field_type = fb::field_types::kSmallint;
       catalog.length = 2;
       break;
     case kTypeInteger:
-      catalog.field_type = 8;
+      catalog.field_type = fb::field_types::kInteger;
       catalog.length = 4;
       break;
     case kTypeFloat:
-      catalog.field_type = 10;
+      catalog.field_type = fb::field_types::kFloat;
       catalog.length = 4;
       break;
     case kTypeDate:
-      catalog.field_type = 12;
+      catalog.field_type = fb::field_types::kDate;
       catalog.length = 4;
       break;
     case kTypeTime:
-      catalog.field_type = 13;
+      catalog.field_type = fb::field_types::kTime;
       catalog.length = 4;
       break;
     case kTypeChar:
     case kTypeVarchar:
-      catalog.field_type = type.TypeCode == kTypeChar ? 14 : 37;
+      catalog.field_type = type.TypeCode == kTypeChar ? fb::field_types::kChar : fb::field_types::kVarchar;
       catalog.length = type.Length;
       catalog.char_length = type.Length;
       break;
     case kTypeDouble:
-      catalog.field_type = 27;
+      catalog.field_type = fb::field_types::kDouble;
       catalog.length = 8;
       break;
     case kTypeTimestamp:
-      catalog.field_type = 35;
+      catalog.field_type = fb::field_types::kTimestamp;
       catalog.length = 8;
       break;
     case kTypeBlob:
-      catalog.field_type = 261;
+      catalog.field_type = fb::field_types::kBlob;
       catalog.length = 8;
       catalog.sub_type = type.BlobSubType;
       catalog.segment_size = type.Length;
@@ -69,23 +72,25 @@ CatalogType CatalogTypeOf(const TypeData& type) {
         break;
       }
       catalog.field_type = ExactStorage(precision);
-      catalog.length = catalog.field_type == 7 ? 2 : (catalog.field_type == 8 ? 4 : 8);
+      catalog.length = catalog.field_type == fb::field_types::kSmallint
+                           ? 2
+                           : (catalog.field_type == fb::field_types::kInteger ? 4 : 8);
       catalog.sub_type = type.TypeCode == kTypeNumeric ? 1 : 2;
       catalog.precision = precision;
       catalog.scale = -std::abs(type.Scale);
       break;
     }
     case kTypeBigint:
-      catalog.field_type = 16;
+      catalog.field_type = fb::field_types::kBigint;
       catalog.length = 8;
       break;
     case kTypeBoolean:
-      catalog.field_type = 23;
+      catalog.field_type = fb::field_types::kBoolean;
       catalog.length = 1;
       break;
     case kTypeMoney:
     case kTypeNMoney:
-      catalog.field_type = 16;
+      catalog.field_type = fb::field_types::kBigint;
       catalog.length = 8;
       catalog.sub_type = type.TypeCode == kTypeMoney ? 5 : 4;
       catalog.scale = -std::abs(type.Scale);
