@@ -19,9 +19,9 @@ std::string TKelvarnClient::BaseURL() const {
   return base::ExcludeTrailingSlash(settings_.URL);
 }
 
-void TKelvarnClient::Log(const std::string& text, int level) const {
+void TKelvarnClient::Log(const std::string& text, base::LogLevel level) const {
   if (log_) {
-    log_(text, level);
+    log_(text, static_cast<int>(level));
   }
 }
 
@@ -31,7 +31,7 @@ bool TKelvarnClient::Cancelled() const {
 
 void TKelvarnClient::ThrowIfCancelled() const {
   if (Cancelled()) {
-    Log("Kelvarn request cancelled by the user.", 1);
+    Log("Kelvarn request cancelled by the user.", base::LogLevel::kNormal);
     throw EKelvarnCancelled("Операцію скасовано касиром.");
   }
 }
@@ -73,14 +73,14 @@ void TKelvarnClient::InitializeEndpoints() {
   }
   Log(base::Format("TKelvarnClient: failed to load endpoints from %s (HTTP %d: %s)", url, response.StatusCode,
                    response.ErrorString),
-      1);
+      base::LogLevel::kNormal);
 }
 
 void TKelvarnClient::LoadEndpoints(const std::string& api_list_json) {
   endpoints_ = ParseEndpointList(api_list_json);
   Log(base::Format("TKelvarnClient: loaded %d endpoints from API list.",
                    static_cast<int>(endpoints_->size())),
-      3);
+      base::LogLevel::kDebug);
 }
 
 const std::vector<TApiEndpoint>& TKelvarnClient::Endpoints() const {
@@ -142,15 +142,15 @@ net::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, cons
   int attempt = 1;
   for (;; ++attempt) {
     ThrowIfCancelled();
-    Log(base::Format("Kelvarn request attempt %d/%d to %s", attempt, kAttempts, url), 3);
+    Log(base::Format("Kelvarn request attempt %d/%d to %s", attempt, kAttempts, url), base::LogLevel::kDebug);
     response = is_post ? net::SendRestRequest("POST", url, &body, transport_.request_timeout_ms, headers)
                        : net::SendGetRequest(url, headers, transport_.request_timeout_ms);
     if (response.Success) {
-      Log(base::Format("Request successful with status %d.", response.StatusCode), 3);
+      Log(base::Format("Request successful with status %d.", response.StatusCode), base::LogLevel::kDebug);
       break;
     }
     if (response.StatusCode >= 400 && response.StatusCode <= 499) {
-      Log(base::Format("Request failed with client error %d. Not retrying.", response.StatusCode), 1);
+      Log(base::Format("Request failed with client error %d. Not retrying.", response.StatusCode), base::LogLevel::kNormal);
       break;
     }
     if (attempt == kAttempts) {
@@ -159,7 +159,7 @@ net::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, cons
     const int wait_ms = attempt * transport_.retry_step_ms;
     Log(base::Format("Request failed with transient error (Status: %d, Message: %s). Retrying in %dms...",
                      response.StatusCode, response.ErrorString, wait_ms),
-        1);
+        base::LogLevel::kNormal);
     Wait(wait_ms);
   }
   if (!response.Success && response.StatusCode == 0) {
@@ -168,7 +168,7 @@ net::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, cons
   if (!response.Success) {
     Log(base::Format("Kelvarn request failed after %d attempts. Final status: %d", attempt,
                      response.StatusCode),
-        1);
+        base::LogLevel::kNormal);
     if (response.StatusCode == 0) {
       throw EKelvarnTimeoutError(base::Format("Kelvarn не відповів після %d спроб підключення.", kAttempts));
     }
@@ -185,16 +185,16 @@ void TKelvarnClient::RaiseOnHttpError(const net::THttpResponse& response) const 
 
 json TKelvarnClient::ParseResponse(const std::string& data) const {
   if (data.find_first_not_of(" \t\r\n") == std::string::npos) {
-    Log("Kelvarn returned an empty response string.", 1);
+    Log("Kelvarn returned an empty response string.", base::LogLevel::kNormal);
     throw EKelvarnError("Kelvarn повернув порожню відповідь.");
   }
   json reply = json::parse(data, nullptr, false);
   if (reply.is_discarded()) {
-    Log("Kelvarn response parsed to a nil JSON object.", 1);
+    Log("Kelvarn response parsed to a nil JSON object.", base::LogLevel::kNormal);
     throw EKelvarnError("Kelvarn повернув некоретний або порожній JSON.");
   }
   if (!reply.is_object()) {
-    Log("Failed to parse JSON from Kelvarn: " + data, 1);
+    Log("Failed to parse JSON from Kelvarn: " + data, base::LogLevel::kNormal);
     throw EKelvarnError(base::Format("Не вдалось проаналізувати відповідь Kelvarn (пошкоджений JSON): %s",
                                      std::string("the reply is not a JSON object")));
   }
@@ -204,7 +204,7 @@ json TKelvarnClient::ParseResponse(const std::string& data) const {
     const std::string text = DecodeUnicodeEscapes(message != reply.end() && message->is_string()
                                                       ? message->get<std::string>()
                                                       : std::string("Помилка сервера API"));
-    Log("Kelvarn API Error: " + text, 1);
+    Log("Kelvarn API Error: " + text, base::LogLevel::kNormal);
     throw EKelvarnApiError(text);
   }
   return reply;

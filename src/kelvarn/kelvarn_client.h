@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/log_level.h"
 #include "net/http_request.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/kelvarn_errors.h"
@@ -102,7 +103,7 @@ class TKelvarnClient {
   void PrintDocument(const nlohmann::ordered_json& document, const std::string& printer_name);
 
  private:
-  void Log(const std::string& text, int level) const;
+  void Log(const std::string& text, base::LogLevel level) const;
   void Wait(int ms) const;
   bool Cancelled() const;
   void ThrowIfCancelled() const;

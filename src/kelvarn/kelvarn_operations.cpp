@@ -114,7 +114,7 @@ void TKelvarnClient::PrintDocument(const nlohmann::ordered_json& document, const
   }
   const std::string url = DeviceURL("printer", "POST", printer_name,
                                     "/api/printer/" + net::EncodePathSegment(printer_name) + "/");
-  Log(base::Format("PrintDocument: sending to %s", url), 3);
+  Log(base::Format("PrintDocument: sending to %s", url), base::LogLevel::kDebug);
   const net::THttpResponse response =
       ExecuteWithRetry(url, WrapBase64("content", document.dump()), DeviceToken(), true);
   RaiseOnHttpError(response);
@@ -122,7 +122,7 @@ void TKelvarnClient::PrintDocument(const nlohmann::ordered_json& document, const
   const json reply = json::parse(response.Body, nullptr, false);
   if (reply.is_object() && StringMember(reply, "result", "") == "Error") {
     const std::string text = DecodeUnicodeEscapes(StringMember(reply, "message", "Помилка сервера API"));
-    Log("Kelvarn API Error: " + text, 1);
+    Log("Kelvarn API Error: " + text, base::LogLevel::kNormal);
     throw EKelvarnApiError(text);
   }
 }

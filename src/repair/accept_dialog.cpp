@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/input_error.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/grid/data_grid.h"
@@ -344,7 +345,7 @@ void TdlgIncRepair::SelectGroups() {
   try {
     store.SetRepairGroups(*groups);
   } catch (const std::exception& error) {
-    WriteToLog(std::string("The repair groups were not stored: ") + error.what(), 1);
+    WriteToLog(std::string("The repair groups were not stored: ") + error.what(), common::LogLevel::kNormal);
   }
   ReadGoods(TovarID());
 }

@@ -1,5 +1,6 @@
 #include "repair/repair_window.h"
 
+#include "common/core/shop/shop_codes.h"
 #include "repair/accept_rules.h"
 #include "repair/phone_names_model.h"
 
@@ -374,7 +375,7 @@ void TfrmRepair::UndeleteLines() {
     try {
       orders_->UndeleteLines(id);
     } catch (const std::exception& error) {
-      WriteToLog(std::string("Undeleting lines failed: ") + error.what(), 1);
+      WriteToLog(std::string("Undeleting lines failed: ") + error.what(), common::LogLevel::kNormal);
     }
     Reread();
   }

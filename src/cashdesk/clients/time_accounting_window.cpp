@@ -14,6 +14,7 @@
 #include "cashdesk/clients/time_accounting.h"
 #include "cashdesk/clients/time_bonus_dialog.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
@@ -240,7 +241,7 @@ void TfrmTimeAcc::btnMakeCheckClick() {
   const int session = static_cast<int>(fds_active_clients_.FieldByName("ID").AsInteger());
   const int check = TimeToCheck(main->fdbMain(), session, TimeCheckUser(main->UserID()), main->StorageID(),
                                 main->CachedeskID());
-  main->WriteToLog("Session " + std::to_string(session) + " billed into check " + std::to_string(check), 2);
+  main->WriteToLog("Session " + std::to_string(session) + " billed into check " + std::to_string(check), common::LogLevel::kDetail);
   main->ShowDocument(check, kDocumentType, 0, 0, -1);
   CloseWindow();
 }

@@ -2,6 +2,7 @@
 #include "base/format.h"
 #include "base/format_datetime.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
+#include "common/core/shop/shop_codes.h"
 #include "data/field.h"
 
 namespace cashdesk {
@@ -97,11 +98,11 @@ nlohmann::json DatabaseShiftTotals(TFiscalDb& db, int shift_id, int rro_id) {
 }
 
 json TRROFiscal::GetRROShiftInfo() {
-  Log("PRRO DEBUG: GetRROShiftInfo.", 2);
+  Log("PRRO DEBUG: GetRROShiftInfo.", common::LogLevel::kDetail);
   try {
     return client_.GetShiftInfo(RRORegisterNumber());
   } catch (const std::exception& error) {
-    Log(std::string("Failed to get RRO shift info: ") + error.what(), 1);
+    Log(std::string("Failed to get RRO shift info: ") + error.what(), common::LogLevel::kNormal);
     throw EFiscalRefusal(std::string("Не вдалося отримати інформацію про зміну з сервера ПСУ: ") +
                          error.what());
   }
@@ -143,7 +144,7 @@ void TRROFiscal::SendShiftOpening(int shift_id, int opening_row) {
 }
 
 void TRROFiscal::CheckOpenRROShift() {
-  Log("PRRO DEBUG: CheckOpenRROShift.", 2);
+  Log("PRRO DEBUG: CheckOpenRROShift.", common::LogLevel::kDetail);
   const TSqlRow today = db_.Row(
       "select s.id, s.ordertaxnum_start, d.id, d.doc_status, s.cashier, s.shift_start from rro_shifts s join "
       "rro_docs d on s.id = d.shift_id and d.doc_type = 100 where s.shift_start > current_date and s.rro_id "
@@ -156,12 +157,12 @@ void TRROFiscal::CheckOpenRROShift() {
     if (ToInt(today[3], 0) != 1) {
       const json totals = GetRROShiftInfo();
       if (ShiftOpenOnServer(totals)) {
-        Log("Shift already open on server, recovering fiscal number for open-shift document.", 1);
+        Log("Shift already open on server, recovering fiscal number for open-shift document.", common::LogLevel::kNormal);
         if (RecoverRROCheck(opening_row, -1, shift_id) != TRecovery::kRecovered) {
           throw EFiscalRefusal("Не вдалося відновити номер документу відкриття зміни.");
         }
       } else {
-        Log("Previous attempt to open shift failed, retrying.", 1);
+        Log("Previous attempt to open shift failed, retrying.", common::LogLevel::kNormal);
         SetRROUkrNow(opening_row);
         try {
           SendShiftOpening(shift_id, opening_row);
@@ -185,7 +186,7 @@ void TRROFiscal::CheckOpenRROShift() {
   if (!worker) {
     return;
   }
-  Log("Відкриваємо фіскальну зміну.", 1);
+  Log("Відкриваємо фіскальну зміну.", common::LogLevel::kNormal);
   const std::string cashier =
       db_.Value("select name || ' ' || coalesce(surname, '') from r_workers where id = :P1",
                 {{"P1", *worker}})
@@ -205,7 +206,7 @@ void TRROFiscal::CheckOpenRROShift() {
 }
 
 void TRROFiscal::CloseRROShift(int shift_id) {
-  Log(base::Format("PRRO DEBUG: CloseRROShift; ShiftID=%d.", shift_id), 2);
+  Log(base::Format("PRRO DEBUG: CloseRROShift; ShiftID=%d.", shift_id), common::LogLevel::kDetail);
   CheckUnfinishedRRODoc(shift_id);
   const auto confirmed = [&](int doc_type) {
     return !db_.Value(
@@ -218,7 +219,7 @@ void TRROFiscal::CloseRROShift(int shift_id) {
   if (!confirmed(rro::kShiftClose)) {
     const json totals = GetRROShiftInfo();
     if (!ZReportPresent(totals) && !confirmed(rro::kZReport)) {
-      Log("Sending Z-Report to server.", 3);
+      Log("Sending Z-Report to server.", common::LogLevel::kDebug);
       const int z_row =
           ToInt(db_.ExecuteReturning("INSERT into rro_docs(rro_id, shift_id, doc_type, doc_subtype, "
                                      "doc_timestamp) values(:P1, :P2, 32768, "
@@ -234,7 +235,7 @@ void TRROFiscal::CloseRROShift(int shift_id) {
         throw EFiscalRefusal(std::string("Помилка при відправленні З-звіту: ") + error.what());
       }
     }
-    Log("Sending Shift Close command.", 3);
+    Log("Sending Shift Close command.", common::LogLevel::kDebug);
     const int close_row =
         ToInt(db_.ExecuteReturning("INSERT into rro_docs(rro_id, shift_id, doc_type, doc_timestamp) "
                                    "values(:P1, :P2, 101, :P3) returning ID",
@@ -250,7 +251,7 @@ void TRROFiscal::CloseRROShift(int shift_id) {
       throw EFiscalRefusal(std::string("Помилка при закритті зміни: ") + error.what());
     }
   }
-  Log("Shift closed successfully. Updating local state.", 3);
+  Log("Shift closed successfully. Updating local state.", common::LogLevel::kDebug);
   if (shift_id == status_.OldShiftID || status_.IsOldShift) {
     status_.IsOldShift = status_.IsOldShift && shift_id != status_.OldShiftID;
   }
@@ -260,7 +261,7 @@ void TRROFiscal::CloseRROShift(int shift_id) {
 }
 
 std::string TRROFiscal::DoRROCashinout(base::Currency summ, int subtype) {
-  Log(base::Format("PRRO DEBUG: DoRROCashinout; Summ=%.2f, Subtype=%d.", summ.ToDouble(), subtype), 2);
+  Log(base::Format("PRRO DEBUG: DoRROCashinout; Summ=%.2f, Subtype=%d.", summ.ToDouble(), subtype), common::LogLevel::kDetail);
   if (!HasConfirmedShift()) {
     CheckOpenRROShift();
   }

@@ -7,6 +7,7 @@
 #include "common/core/program/abort.h"
 #include "common/core/settings/app_settings.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/documents/closed_doc_correction_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
@@ -445,7 +446,7 @@ void TfrmDIDelivery::StoreSerial(const QString& serial) {
   try {
     InsertSerial(serial.toStdString());
   } catch (const std::exception& error) {
-    WriteToLog(std::string("Error processing insert into c_eanserial: ") + error.what(), 0);
+    WriteToLog(std::string("Error processing insert into c_eanserial: ") + error.what(), common::LogLevel::kError);
     common::ParentMainForm()->DrawStatusMessage(QStringLiteral("Не вдалось додати серійний номер ") + serial);
     return;
   }

@@ -10,6 +10,7 @@
 
 #include "common/core/shop/ean_codes.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
@@ -472,7 +473,7 @@ void TfrmBarcodes::btnSaveQueueClick() {
                               main.CachedeskID());
     });
   } catch (const std::exception& error) {
-    main.WriteToLog(std::string("Saving the print queue failed: ") + error.what(), 1);
+    main.WriteToLog(std::string("Saving the print queue failed: ") + error.what(), common::LogLevel::kNormal);
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вдається зберегти чергу друку"));
     return;
   }

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/goods_history_dialog.h"
@@ -451,7 +452,7 @@ void TfrmRpSalesByProvider::ShowTotals() {
   try {
     lbl_totals_->setText(TotalsText());
   } catch (const std::exception&) {
-    Main().WriteToLog("Failed to update lblTotals.Caption probably because of failing settings.", 3);
+    Main().WriteToLog("Failed to update lblTotals.Caption probably because of failing settings.", common::LogLevel::kDebug);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "warehouse/shell/tarvo_dialogs.h"
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/reports/report_printing.h"
 #include "warehouse/books/aphorisms_book.h"
 #include "warehouse/books/code_change.h"
@@ -87,7 +88,7 @@ void WireTarvoDialogs(TfrmTarvoMain& main, TTarvoDialogs& dialogs) {
   });
   main.ReportPrinting().SetReportChooser(common::ReportChooserOf(
       *dialogs.dlgSelReport, [&main](QDialog& dialog) { return main.RunModal(dialog); }));
-  dialogs.dtmExportECommerce->SetLogSink([&main](const std::string& text) { main.WriteToLog(text, 1); });
+  dialogs.dtmExportECommerce->SetLogSink([&main](const std::string& text) { main.WriteToLog(text, common::LogLevel::kNormal); });
   dialogs.dlgMagentoOptions->SetExportModule(dialogs.dtmExportECommerce.get());
   dialogs.dlgGuaranty->SetGoodsChooser(common::PickedGoodsChooser(
       *dialogs.dlgSelTovar, [&main](QDialog& dialog) { return main.RunModal(dialog); }));

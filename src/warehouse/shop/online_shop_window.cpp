@@ -12,6 +12,7 @@
 
 #include "common/core/ecommerce/export_ecommerce.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/goods_card.h"
@@ -351,11 +352,11 @@ bool TfrmEcommMagento::ExportCurrentItem(const TShopQueueRow& row) {
             .arg(Q(fault.code), Q(fault.detail), Q(fault.actor), Q(fault.reason), Q(fault.node),
                  Q(fault.role));
     AddLogLine(text);
-    main.WriteToLog("SOAP error. " + text.toStdString(), 1);
+    main.WriteToLog("SOAP error. " + text.toStdString(), common::LogLevel::kNormal);
   } catch (const std::exception& error) {
     const QString text = Q(TypeNameOf(error)) + QStringLiteral(" ### ") + QString::fromUtf8(error.what());
     AddLogLine(text);
-    main.WriteToLog("SOAP ERROR. " + text.toStdString(), 1);
+    main.WriteToLog("SOAP ERROR. " + text.toStdString(), common::LogLevel::kNormal);
   }
   return false;
 }

@@ -5,6 +5,7 @@
 
 #include "base/format_float.h"
 #include "common/core/program/abort.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/text/calculator.h"
 #include "common/core/shop/ean_codes.h"
 #include "common/core/sql/own_transaction.h"
@@ -426,7 +427,7 @@ void TfrmParentDoc::PostStaffCard(int worker_id) {
   }
   // The card's worker is held to the same rule as a logged-in user.
   if (rights == kNoPostRights) {
-    WriteToLog("Staff card " + std::to_string(worker_id) + " may not post documents", 1);
+    WriteToLog("Staff card " + std::to_string(worker_id) + " may not post documents", LogLevel::kNormal);
     return;
   }
   card_rights_ = rights;

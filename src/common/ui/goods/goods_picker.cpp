@@ -12,6 +12,7 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/goods_groups.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/goods/serial_rests_dialog.h"
@@ -281,10 +282,10 @@ void TdlgSelTovar::FinishLoad(std::shared_ptr<data::FetchedRows> rows, const std
       fds_group_tovar_.OpenWith(std::move(*rows));
       LabelGoodsFields();
     } catch (const std::exception& e) {
-      WriteToLog(std::string("Anonymous thread error: ") + e.what(), 1);
+      WriteToLog(std::string("Anonymous thread error: ") + e.what(), LogLevel::kNormal);
     }
   } else {
-    WriteToLog("Anonymous thread error: " + error, 1);
+    WriteToLog("Anonymous thread error: " + error, LogLevel::kNormal);
   }
   loading_ = false;
   fds_group_tovar_.EnableControls();

@@ -8,6 +8,7 @@
 
 #include "base/format.h"
 #include "base/format_float.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
 #include "common/ui/shell/main_window_base.h"
@@ -221,13 +222,13 @@ void TdlgPassCash::MailCashReport() {
   try {
     body = CashReportMailBody(main->fdbMain(), FromQDate(QDate::currentDate()));
   } catch (const std::exception& error) {
-    main->WriteToLog(std::string("Cash report mail not made: ") + error.what(), 1);
+    main->WriteToLog(std::string("Cash report mail not made: ") + error.what(), LogLevel::kNormal);
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалося сформувати касовий звіт для пошти: ") +
                                      QString::fromStdString(error.what()));
     return;
   }
   if (!body) {
-    main->WriteToLog("Cash report mail: no active CASHREPORT_MAIL statement.", 1);
+    main->WriteToLog("Cash report mail: no active CASHREPORT_MAIL statement.", LogLevel::kNormal);
     return;
   }
   std::string smtp = account.IsNil() ? std::string() : account.GetStr("smtp");

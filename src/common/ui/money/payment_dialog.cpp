@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/program/abort.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/account_choice_dialog.h"
 #include "common/ui/counterparties/counterparty_picker.h"
@@ -464,7 +465,7 @@ void TdlgPayment::btnOKClick() {
     if (new_payment_) {
       throw;
     }
-    WriteToLog(std::string("Error executing payment update: ") + e.what(), 1);
+    WriteToLog(std::string("Error executing payment update: ") + e.what(), LogLevel::kNormal);
     ShowErrorAndAbort(
         [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
         "Не вдалось змінити платіж.");

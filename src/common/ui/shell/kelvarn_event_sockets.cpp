@@ -6,6 +6,7 @@
 #include "base/trailing_slash.h"
 #include "base/codepage.h"
 #include "base/format.h"
+#include "common/core/shop/shop_codes.h"
 #include "net/http_request.h"
 #include "common/core/text/string_utils.h"
 
@@ -80,9 +81,9 @@ TKelvarnEventSockets::~TKelvarnEventSockets() {
   redirect_sockets_.clear();
 }
 
-void TKelvarnEventSockets::Log(const std::string& text, int level) const {
+void TKelvarnEventSockets::Log(const std::string& text, LogLevel level) const {
   if (hooks_.log) {
-    hooks_.log(text, level);
+    hooks_.log(text, CodeOf(level));
   }
 }
 
@@ -91,7 +92,7 @@ void TKelvarnEventSockets::OnOwnerThread(std::function<void()> work) {
 }
 
 void TKelvarnEventSockets::LogFromThread(std::string text) {
-  OnOwnerThread([this, text = std::move(text)] { Log(text, 1); });
+  OnOwnerThread([this, text = std::move(text)] { Log(text, LogLevel::kNormal); });
 }
 
 void TKelvarnEventSockets::StartWorker(std::function<void()> body) {
@@ -282,7 +283,7 @@ void TKelvarnEventSockets::HandleSocketData(const std::string& socket_key, const
   if (socket->buffer.size() > kMaxLineBytes) {
     Log(base::Format("Dropping %d bytes of socket data without a line end.",
                      static_cast<int>(socket->buffer.size())),
-        1);
+        LogLevel::kNormal);
     socket->buffer.clear();
   }
 }
@@ -291,7 +292,7 @@ void TKelvarnEventSockets::HandleLine(const std::string& key, Socket& socket, co
   const bool from_main = key.empty();
   const std::optional<json> message = ParseLine(line);
   if (!message) {
-    Log("Ignoring non-JSON socket message: " + StripNonPrintable(line), 1);
+    Log("Ignoring non-JSON socket message: " + StripNonPrintable(line), LogLevel::kNormal);
     return;
   }
   const auto type_member = message->find("type");
@@ -299,7 +300,7 @@ void TKelvarnEventSockets::HandleLine(const std::string& key, Socket& socket, co
                                ? LowerAscii(type_member->get<std::string>())
                                : "";
   if (type == "status" && from_main) {
-    Log("Processing status update from socket", 1);
+    Log("Processing status update from socket", LogLevel::kNormal);
     status_.LoadFromJSON(message->dump());
     ConnectRedirectSockets();
     if (hooks_.show_status) {
@@ -312,21 +313,21 @@ void TKelvarnEventSockets::HandleLine(const std::string& key, Socket& socket, co
     }
   } else if (type == "shutdown") {
     if (from_main) {
-      Log("Kelvarn has shut down gracefully.", 1);
+      Log("Kelvarn has shut down gracefully.", LogLevel::kNormal);
       ResetKelvarnStatus();
     } else {
-      Log("Redirect Kelvarn has shut down gracefully.", 1);
+      Log("Redirect Kelvarn has shut down gracefully.", LogLevel::kNormal);
     }
   } else if (type == "scan") {
     const auto data = message->find("data");
     const QString code = QString::fromStdString(
         StripNonPrintable(data != message->end() && data->is_string() ? data->get<std::string>() : ""));
-    Log("Processing barcode: '" + code.toStdString() + "'", 1);
+    Log("Processing barcode: '" + code.toStdString() + "'", LogLevel::kNormal);
     if (!code.isEmpty() && hooks_.deliver_scan) {
       try {
         hooks_.deliver_scan(code);
       } catch (const std::exception& error) {
-        Log(std::string(error.what()) + " during barcode processing.", 1);
+        Log(std::string(error.what()) + " during barcode processing.", LogLevel::kNormal);
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
 
 namespace common {
@@ -75,7 +76,7 @@ std::optional<int> TdlgLogin::Login(const QString& info) {
 
 void TdlgLogin::FormShow() {
   TfrmParentDlg::FormShow();
-  WriteToLog(objectName().toStdString() + " shown", 1);
+  WriteToLog(objectName().toStdString() + " shown", LogLevel::kNormal);
   ClearLogin();
   edt_password_->clear();
   btnOK()->setEnabled(false);
@@ -132,7 +133,7 @@ void TdlgLogin::OpenScannedDocument(int doc_type, int doc_id) {
   }
   if (user_id_ <= 0) {
     // No such worker, a former one, or one without a login: the card logs nobody in.
-    WriteToLog("Staff card " + std::to_string(doc_id) + " refused", 1);
+    WriteToLog("Staff card " + std::to_string(doc_id) + " refused", LogLevel::kNormal);
     ClearLogin();
     return;
   }

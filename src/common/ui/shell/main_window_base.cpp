@@ -1,6 +1,7 @@
 #include "common/ui/shell/main_window_base.h"
 
 #include "base/trailing_slash.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/reports/report_printing.h"
 
 #include <QApplication>
@@ -139,7 +140,7 @@ void TfrmParentMain::WriteToLog(const std::string& text, int level) {
 }
 
 void TfrmParentMain::LogNotInThisProgram(std::string_view what) {
-  WriteToLog(std::string(what) + " has no window in this program; nothing opens", 1);
+  WriteToLog(std::string(what) + " has no window in this program; nothing opens", LogLevel::kNormal);
 }
 
 void TfrmParentMain::Terminate(int exit_code) {
@@ -156,7 +157,7 @@ void TfrmParentMain::AbortStart(const std::vector<std::string>& log_lines, const
 
 void TfrmParentMain::ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown) {
   for (const std::string& line : log_lines) {
-    WriteToLog(line, 1);
+    WriteToLog(line, LogLevel::kNormal);
   }
   if (!BatchMode()) {
     gui::CurrentPrompter().ShowError(Q(shown));
@@ -185,7 +186,7 @@ void TfrmParentMain::FormCreate() {
   }
   WriteToLog("Starting program \"" + windowTitle().toStdString() + "\" from working dir \"" +
                  base::IncludeTrailingSlash(place_.program_dir.string()) + "\"",
-             1);
+             LogLevel::kNormal);
 
   OpenDatabase();
   // Newer program files from the database; a replaced executable starts again as itself.
@@ -193,7 +194,7 @@ void TfrmParentMain::FormCreate() {
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", no_path);
   if (!options_.gen_default_config && !executable.empty() &&
       CheckForUpdates(*ftr_read_, executable, RunningBuildNumber(),
-                      [this](const std::string& text) { WriteToLog(text, 0); }) == TUpdateResult::kReplaced) {
+                      [this](const std::string& text) { WriteToLog(text, LogLevel::kError); }) == TUpdateResult::kReplaced) {
     SelfReload();
     return;
   }
@@ -209,13 +210,13 @@ void TfrmParentMain::FormCreate() {
     LoadSettingsManager();
     ApplyInterfaceSettings();
   }
-  WriteToLog("Settings applied.", 1);
+  WriteToLog("Settings applied.", LogLevel::kNormal);
   PlaceOnMonitor();
   if (!options_.gen_default_config) {
     ConnectEventSocket();
   }
   RegisterEvents();
-  WriteToLog("Application initialised successfully.", 1);
+  WriteToLog("Application initialised successfully.", LogLevel::kNormal);
 }
 
 void TfrmParentMain::ReadConfiguration() {
@@ -246,9 +247,9 @@ void TfrmParentMain::OpenDatabase() {
     params.SetCharset("WIN1251");
     params.SetSqlDialect(3);
     const std::string client = BundledClientLibrary();
-    WriteToLog("Opening database " + name, 1);
+    WriteToLog("Opening database " + name, LogLevel::kNormal);
     fdb_main_ = std::make_unique<fb::Attachment>(fb::Attachment::Attach(name, params, client));
-    WriteToLog("Database " + name + " is now active.", 1);
+    WriteToLog("Database " + name + " is now active.", LogLevel::kNormal);
   } catch (const std::exception& error) {
     const TOpenFailure failure = DescribeOpenFailure(error, name, GetEnvironmentList());
     AbortStart(failure.log_lines, failure.shown);
@@ -298,9 +299,9 @@ void TfrmParentMain::FormClose() {
   if (!fdb_main_ || !settings_manager_) {
     return;
   }
-  WriteToLog("Saving settings for user id " + std::to_string(user_id_), 1);
+  WriteToLog("Saving settings for user id " + std::to_string(user_id_), LogLevel::kNormal);
   SaveUserSettings();
-  WriteToLog("Saved settings for user id " + std::to_string(user_id_), 1);
+  WriteToLog("Saved settings for user id " + std::to_string(user_id_), LogLevel::kNormal);
 }
 
 void TfrmParentMain::closeEvent(QCloseEvent* event) {
@@ -325,9 +326,9 @@ void TfrmParentMain::SaveSettingsBlock(const std::string& block_name, const std:
 }
 
 std::string TfrmParentMain::ReadHostBlock() {
-  WriteToLog("Loading host settings", 2);
+  WriteToLog("Loading host settings", LogLevel::kDetail);
   client_ip_address_ = EffectiveClientAddress(options_.subst_ip, ReadClientAddress(*ftr_read_));
-  WriteToLog("Client address = '" + client_ip_address_ + "'", 2);
+  WriteToLog("Client address = '" + client_ip_address_ + "'", LogLevel::kDetail);
   return blocks_->Load("host", client_ip_address_, "");
 }
 
@@ -346,7 +347,7 @@ void TfrmParentMain::LoadHostSettings() {
       log_->SetSyslog(options_.syslog_host, options_.syslog_port);
     }
   }
-  WriteToLog("Settings for host '" + client_ip_address_ + "' loaded successfully.", 1);
+  WriteToLog("Settings for host '" + client_ip_address_ + "' loaded successfully.", LogLevel::kNormal);
 }
 
 void TfrmParentMain::SaveHostSettings() {
@@ -443,7 +444,7 @@ std::unique_ptr<TAppSettings> TfrmParentMain::BuildDefaultSettings() {
   }
   for (QWidget* form : RegisteredForms()) {
     if (const auto* window = qobject_cast<const TfrmParentBase*>(form)) {
-      WriteToLog("Providing defaults for " + window->objectName().toStdString(), 1);
+      WriteToLog("Providing defaults for " + window->objectName().toStdString(), LogLevel::kNormal);
       AddWindowDefaults(*settings, *window);
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/core/program/db_events.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/window_base.h"
 #include "gui/app/application.h"
@@ -46,7 +47,7 @@ void TfrmParentMain::RegisterEvents() {
 }
 
 void TfrmParentMain::feaMainEventAlert(const std::string& event_name, int event_count) {
-  WriteToLog("Event \"" + event_name + "\" received", 0);
+  WriteToLog("Event \"" + event_name + "\" received", LogLevel::kError);
   switch (ClassifyEvent(event_name, AppCodeName)) {
     case TEventAction::kReload:
       SelfReload();
@@ -74,7 +75,7 @@ void TfrmParentMain::SelfReload() {
   }
   const ProcessStarter start = process_starter_ ? process_starter_ : StartDetached;
   if (!start(QCoreApplication::applicationFilePath(), arguments, QCoreApplication::applicationDirPath())) {
-    WriteToLog("Restart failed: the program could not be started again.", 0);
+    WriteToLog("Restart failed: the program could not be started again.", LogLevel::kError);
   }
   if (exit_hook_) {
     exit_hook_(0);
@@ -84,7 +85,7 @@ void TfrmParentMain::SelfReload() {
 }
 
 void TfrmParentMain::SelfShutdown() {
-  WriteToLog("Отримано команду srv_disconnect; завершуємо роботу.", 1);
+  WriteToLog("Отримано команду srv_disconnect; завершуємо роботу.", LogLevel::kNormal);
   try {
     for (auto dialog = dialog_list_.rbegin(); dialog != dialog_list_.rend(); ++dialog) {
       if (auto* modal = qobject_cast<QDialog*>(dialog->data())) {
@@ -95,12 +96,12 @@ void TfrmParentMain::SelfShutdown() {
     }
     if (AppCodeName == "app_vesk" || user_id_ > 0) {
       SaveUserSettings();
-      WriteToLog("Saved settings for user id " + std::to_string(user_id_), 1);
+      WriteToLog("Saved settings for user id " + std::to_string(user_id_), LogLevel::kNormal);
     }
   } catch (const std::exception& error) {
-    WriteToLog(std::string("Shutdown: ") + error.what(), 0);
+    WriteToLog(std::string("Shutdown: ") + error.what(), LogLevel::kError);
   } catch (...) {
-    WriteToLog("Shutdown: unknown exception", 0);
+    WriteToLog("Shutdown: unknown exception", LogLevel::kError);
   }
   // The window may go while events run; what ends the process is kept aside.
   const ExitHook exit_hook = exit_hook_;
@@ -124,7 +125,7 @@ void TfrmParentMain::SelfShutdown() {
 }
 
 void TfrmParentMain::EndOnSignal(int signal_number) {
-  WriteToLog("Received " + gui::SignalName(signal_number) + "; closing the database and ending.", 0);
+  WriteToLog("Received " + gui::SignalName(signal_number) + "; closing the database and ending.", LogLevel::kError);
   CloseDatabase();
   if (log_) {
     log_->ProcessQueued();

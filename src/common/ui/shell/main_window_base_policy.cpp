@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/error.h"
 #include "gui/app/mdi_area.h"
@@ -30,7 +31,7 @@ void TfrmParentMain::LogDatabaseError(const fb::Error& error) {
   WriteToLog(std::string(metaObject()->className()) +
                  " raised error; IBCode = " + std::to_string(error.GdsCode()) +
                  "; IBMessage = " + error.what() + "; RaiserName = " + raiser,
-             0);
+             LogLevel::kError);
   const std::string component = RaiserComponentName(raiser);
   if (!component.empty()) {
     if (auto* target = dynamic_cast<TRaiserTarget*>(mdi_area_->ActiveForm())) {
@@ -52,18 +53,18 @@ void TfrmParentMain::HandleException(std::exception_ptr error) {
       try {
         ftr_write_->Rollback();
       } catch (const fb::Error& rollback_error) {
-        WriteToLog(std::string("Rollback failed: ") + rollback_error.what(), 0);
+        WriteToLog(std::string("Rollback failed: ") + rollback_error.what(), LogLevel::kError);
       }
     }
     gui::CurrentPrompter().ShowError(QString::fromStdString(DatabaseErrorText(db_error.what())));
   } catch (const std::logic_error& assertion) {
     // A broken assumption of the program itself.
-    WriteToLog(std::string("Assert error. ") + assertion.what(), 1);
+    WriteToLog(std::string("Assert error. ") + assertion.what(), LogLevel::kNormal);
   } catch (const AbortError&) {
   } catch (const std::exception& other) {
-    WriteToLog(TypeName(typeid(other)) + " ### " + other.what(), 1);
+    WriteToLog(TypeName(typeid(other)) + " ### " + other.what(), LogLevel::kNormal);
   } catch (...) {
-    WriteToLog("unknown exception ### ", 1);
+    WriteToLog("unknown exception ### ", LogLevel::kNormal);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 #include "common/core/program/database_facts.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/keys/key_hints.h"
 #include "gui/app/mdi_area.h"
@@ -159,10 +160,10 @@ QWidget* TfrmParentMain::OpenFormChecked(const FormFactory& create, const std::s
   try {
     form = create();
   } catch (...) {
-    WriteToLog("Error creating form", 0);
+    WriteToLog("Error creating form", LogLevel::kError);
     throw;
   }
-  WriteToLog("Created form " + (form != nullptr ? form->objectName().toStdString() : std::string()), 2);
+  WriteToLog("Created form " + (form != nullptr ? form->objectName().toStdString() : std::string()), LogLevel::kDetail);
   return form;
 }
 
