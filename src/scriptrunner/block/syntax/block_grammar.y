@@ -1485,9 +1485,10 @@ primary
   | '(' subquery_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
   | sql_function { $$ = $1; st.expr.ClearLocal(); }
   | context_value { $$ = $1; st.expr.ClearLocal(); }
-  | K_DATE T_STRING { $$ = $1; st.expr.ClearLocal(); }
-  | K_TIME T_STRING { $$ = $1; st.expr.ClearLocal(); }
-  | K_TIMESTAMP T_STRING { $$ = $1; st.expr.ClearLocal(); }
+  /* The server reads a typed literal; its text is still the byte code's, for a variable's default. */
+  | K_DATE T_STRING { $$ = $1; st.expr.EmitString($2); st.expr.ClearLocal(); }
+  | K_TIME T_STRING { $$ = $1; st.expr.EmitString($2); st.expr.ClearLocal(); }
+  | K_TIMESTAMP T_STRING { $$ = $1; st.expr.EmitString($2); st.expr.ClearLocal(); }
   ;
 
 context_value
