@@ -159,6 +159,23 @@ TEST_F(QvsscriptBlock, UnhandledErrorIsReportedWithTheStatementAndExitsWithOne) 
   EXPECT_EQ(Query("SELECT COUNT(*) FROM T WHERE B = 'not reached'"), (Rows{"0"}));
 }
 
+// An EXCEPTION the block does not handle is reported by its name, with its message when it has one.
+TEST_F(QvsscriptBlock, UnhandledExceptionIsReportedByItsNameAndMessage) {
+  const auto reports = [this](const std::string& text) {
+    return Shows("--------  ERROR ----------\n" + text) || Shows("--------  ERROR ----------\r\n" + text);
+  };
+  EXPECT_EQ(RunScript(Database() + "EXECUTE QVSBLOCK AS BEGIN EXCEPTION E_X; END;\n"), 1) << output_;
+  EXPECT_TRUE(reports("exception E_X")) << output_;
+  EXPECT_EQ(RunScript("CONNECT '" + Path("b.fdb") +
+                      "' USER 'SYSDBA' PASSWORD 'pw';\n"
+                      "EXECUTE QVSBLOCK AS BEGIN EXCEPTION E_SHORT 'Stock ' || 'is short'; END;\n"),
+            1)
+      << output_;
+  EXPECT_TRUE(reports("exception E_SHORT\n-Stock is short") ||
+              reports("exception E_SHORT\r\n-Stock is short"))
+      << output_;
+}
+
 // The report echoes the failing statement as written (a loop's head only) and the line it is on.
 TEST_F(QvsscriptBlock, ErrorReportEchoesTheStatementAsWrittenWithItsLine) {
   const int code = RunScript(Database() +
