@@ -23,7 +23,7 @@
 #include "gui/mdi_area.h"
 #include "shop_database.h"
 #include "temp_database.h"
-#include "warehouse/stock_now_report.h"
+#include "warehouse/reports/stock_now_report.h"
 
 namespace {
 

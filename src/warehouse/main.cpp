@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "gui/application.h"
-#include "warehouse/tarvo_dialogs.h"
-#include "warehouse/tarvo_main.h"
+#include "warehouse/shell/tarvo_dialogs.h"
+#include "warehouse/shell/tarvo_main.h"
 
 int main(int argc, char** argv) {
   gui::Application app(argc, argv);

@@ -15,8 +15,8 @@
 #include "fb/statement.h"
 #include "gui/prompter.h"
 #include "shop_database.h"
-#include "warehouse/tarvo_dialogs.h"
-#include "warehouse/tarvo_main.h"
+#include "warehouse/shell/tarvo_dialogs.h"
+#include "warehouse/shell/tarvo_main.h"
 
 namespace warehouse::testing {
 

@@ -16,12 +16,16 @@
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
 #include "scriptrunner/builtins/url_download.h"
-#include "scriptrunner/toolbox/child_process.h"
+#include "base/child_process.h"
 #include "scriptrunner/toolbox/system_helpers.h"
 #include "scriptrunner/toolbox/utf8_text.h"
 #include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {
+
+using base::ChildOutput;
+using base::ChildProcess;
+using base::SplitCommandLine;
 namespace {
 
 constexpr std::string_view kNoParameters = "** No parameters expected **";

@@ -323,6 +323,7 @@ void TxQVSDataComparer::StartOutput() {
   run.literals.sync_online = run.online != nullptr;
   run.literals.blobs_as_hex = Options.BlobsAsHex;
   run.literals.include_old_values = Options.IncludeOldValues;
+  run.literals.include_milliseconds = Options.IncludeMilliseconds;
   run.output = std::make_unique<SyncOutput>(Options, run.files.get(), run.online.get());
   run.writer = std::make_unique<SyncStatementWriter>(run.literals, run.files.get(), *run.master);
 }

@@ -72,8 +72,10 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
     return engine.Hooks().stop_signal && engine.Hooks().stop_signal() != 0;
   };
   bool committed = false;
-  hooks.commit = [&engine, &statement, &committed] {
-    engine.Keeper().CommitInsideBlock(statement);
+  // Run again from its start, the block writes its rows again from here.
+  const OutputMark output_at_start = engine.Keeper().CurrentOutput();
+  hooks.commit = [&engine, &statement, &committed, &output_at_start] {
+    engine.Keeper().CommitInsideBlock(statement, output_at_start);
     committed = true;
   };
   try {
@@ -110,7 +112,9 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
     EScriptError error = BlockScriptError(statement, text, failure);
     engine.HandleError(error, false);
   }
-  if (committed) {
+  // A block that fails after a commit of its own is done only in part: the state file keeps
+  // saying so, and the next run asks whether to run it again or go on after it.
+  if (committed && !failed) {
     try {
       engine.Keeper().BlockCommitted(statement);
     } catch (const std::exception& failure) {

@@ -20,6 +20,7 @@ struct ScriptRun {
 
   int state = kIdle;
   int error_count = 0;
+  bool aborted = false;  // a fatal error stopped the run; the INPUT around it stops too
   bool is_protected = false;
   bool reading_from_file = false;
   std::string file_name;
@@ -66,6 +67,9 @@ struct ResumeState {
   // The point after a commit a broken run left uncertain, until the database tells whether it went
   // through.
   std::optional<ResumePoint> undecided;
+  // What the user said of that commit (-rafter: it went through, -rbefore: it did not); the
+  // database's own answer, where it has one, must agree.
+  std::optional<bool> claimed_done;
   OutputMark output;  // how far the output was written at the resume point
 
   // Starts a run at the point; the first position is this script's, the rest lead into it.

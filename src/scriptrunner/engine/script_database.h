@@ -27,6 +27,7 @@ class ScriptDatabase {
   void Open();
   // Runs on an attachment someone else owns (a block's connection); Close only lets go of it.
   void Borrow(fb::Attachment& attachment);
+  bool IsBorrowed() const { return borrowed_ != nullptr; }
   // Runs a CREATE DATABASE statement in the given dialect; the database stays closed.
   void Create(const std::string& statement, int dialect);
   // Detaches; what is still active is rolled back. Never throws.

@@ -16,6 +16,7 @@
 #include "scriptrunner/engine/run_state.h"
 #include "scriptrunner/engine/script_chars.h"
 #include "scriptrunner/engine/script_database.h"
+#include "scriptrunner/engine/script_encoding.h"
 #include "scriptrunner/engine/script_output.h"
 #include "scriptrunner/engine/script_reader.h"
 #include "scriptrunner/engine/script_session.h"
@@ -141,6 +142,8 @@ class TpFIBScript {
   // Counts the error and reports it through OnError. When forced or under AbortOnError it stops the
   // run, rolls back under RollbackOnAbort and closes the connection unless UseCurrentConnect.
   void HandleError(EScriptError& error, bool force);
+  // Stops the run as a fatal error does, with the same abort rules.
+  void Abort();
   // After a termination signal: rolls back, reports it and stops the run. False when none came.
   bool StoppedBySignal();
   void Stop() { run_.state = ScriptRun::kIdle; }
@@ -159,7 +162,10 @@ class TpFIBScript {
   ScriptProgress Progress() const;
 
  private:
-  void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter);
+  void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter, ScriptEncoding encoding = {});
+  // The character set a script that is not UTF-8 is read in: SET NAMES, else the host's, else the
+  // connection's.
+  std::string ScriptCharset() const;
   void FinishRun();
   void CommitAtEnd();
   void ReportUnfinishedBatch();

@@ -78,8 +78,16 @@ std::string FormatOutputMark(const std::string& prefix, const OutputMark& mark) 
   if (mark.file.empty()) {
     return {};
   }
-  return prefix + "OutputFile=" + mark.file + "\r\n" + prefix + "OutputSize=" + std::to_string(mark.size) +
-         "\r\n" + prefix + "OutputBlobSize=" + std::to_string(mark.blob_size) + "\r\n";
+  std::string text = prefix + "OutputFile=" + mark.file + "\r\n" + prefix +
+                     "OutputSize=" + std::to_string(mark.size) + "\r\n" + prefix +
+                     "OutputBlobSize=" + std::to_string(mark.blob_size) + "\r\n";
+  if (!mark.digest.empty()) {
+    text += prefix + "OutputDigest=" + mark.digest + "\r\n";
+  }
+  if (!mark.blob_digest.empty()) {
+    text += prefix + "OutputBlobDigest=" + mark.blob_digest + "\r\n";
+  }
+  return text;
 }
 
 OutputMark ParseOutputMark(const base::IniFile& ini, const std::string& prefix) {
@@ -88,6 +96,8 @@ OutputMark ParseOutputMark(const base::IniFile& ini, const std::string& prefix) 
   if (!mark.file.empty()) {
     mark.size = ParsePosition(ini.ReadString("ScriptState", prefix + "OutputSize", ""));
     mark.blob_size = ParsePosition(ini.ReadString("ScriptState", prefix + "OutputBlobSize", ""));
+    mark.digest = base::Trim(ini.ReadString("ScriptState", prefix + "OutputDigest", ""));
+    mark.blob_digest = base::Trim(ini.ReadString("ScriptState", prefix + "OutputBlobDigest", ""));
   }
   return mark;
 }
@@ -308,11 +318,8 @@ ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_
                                        std::string data_digest) {
   // Positions count in the outermost script; a commit inside INPUT scripts goes through the INPUT
   // statements open around it, so a resumed run enters them again.
-  ResumePoint point{session_->input_positions,
-                    data_lines_done,
-                    {std::string()},
-                    std::move(data_digest),
-                    output_probe_ ? output_probe_() : OutputMark{}};
+  ResumePoint point{
+      session_->input_positions, data_lines_done, {std::string()}, std::move(data_digest), CurrentOutput()};
   point.positions.push_back(position);
   for (std::size_t k = 0; k < session_->input_files.size(); ++k) {
     point.digests.push_back(session_->input_files[k].UpTo(point.positions[k + 1]));

@@ -5,21 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "scriptrunner/engine/script_output.h"
 #include "scriptrunner/engine/script_prefix_digest.h"
 
 namespace qvs {
 
 // Where a resumed run goes on: the position in the script, then in each open INPUT script, and
-// the data lines of an INSERTEX there that are done.
-// How far the open OUTPUT file and its BLOB file were written; sizes are -1 when unknown.
-struct OutputMark {
-  std::string file;
-  std::int64_t size = -1;
-  std::int64_t blob_size = -1;
-};
-
-// With them the digests of what a resumed run takes as done: the bytes before each INPUT script's
-// position (the first, the script's own, is empty: the state file checks it) and the data lines.
+// the data lines of an INSERTEX there that are done. With them the digests of what a resumed run takes as
+// done: the bytes before each INPUT script's position (the first, the script's own, is empty: the state file
+// checks it) and the data lines.
 struct ResumePoint {
   std::vector<std::int64_t> positions;
   std::int64_t data_lines_done = 0;

@@ -87,11 +87,37 @@ ScriptTokenKind ScriptTokenizer::ReadRawToTerminator() {
         return kind_;
       }
     } else {
-      Take();
+      TakeShellQuoted();
     }
     statement_text_ += text_;
     token_end_line_ = chars_.Line();
     token_end_column_ = chars_.Column();
+  }
+}
+
+// The shell's quotes: '...' takes everything to the next quote, "..." and a backslash outside
+// quotes escape one character with a backslash. What they hold never ends the command.
+void ScriptTokenizer::TakeShellQuoted() {
+  const char c = chars_.Current();
+  Take();
+  if (c == '\\') {
+    if (!chars_.AtEnd()) {
+      Take();
+    }
+    return;
+  }
+  if (c != '\'' && c != '"') {
+    return;
+  }
+  while (!chars_.AtEnd()) {
+    const char inner = chars_.Current();
+    Take();
+    if (inner == c) {
+      return;
+    }
+    if (c == '"' && inner == '\\' && !chars_.AtEnd()) {
+      Take();
+    }
   }
 }
 

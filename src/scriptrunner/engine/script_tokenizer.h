@@ -29,7 +29,8 @@ class ScriptTokenizer {
 
   ScriptTokenKind NextToken();
   // Takes the characters as they stand, comments and quotes included, up to the terminator or the
-  // end; the current token is then the terminator or the end.
+  // end; the current token is then the terminator or the end. A terminator inside the shell's quotes
+  // belongs to the text.
   ScriptTokenKind ReadRawToTerminator();
 
   ScriptTokenKind Kind() const { return kind_; }
@@ -61,6 +62,7 @@ class ScriptTokenizer {
   ScriptTokenKind ReadRawToken();
   void Take();  // appends the current character to the token and steps on
   void ReadQuoted(char quote);
+  void TakeShellQuoted();
   void ReadQString();
   void ReadWord();
   void ReadLineComment();

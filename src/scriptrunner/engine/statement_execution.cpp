@@ -90,7 +90,20 @@ bool TpFIBScript::SettleUndecidedCommit(TScriptStatement& statement) {
     ReplayCreateDatabase(*this, statement);
   }
   const ResumePoint pending = *std::exchange(resume_.undecided, std::nullopt);
-  const std::optional<bool> done = keeper_.PendingCommitDone();
+  const std::optional<bool> claimed = std::exchange(resume_.claimed_done, std::nullopt);
+  std::optional<bool> done = keeper_.PendingCommitDone();
+  if (done && claimed && *done != *claimed) {
+    EScriptError error(std::string("The option ") + (*claimed ? "-rafter" : "-rbefore") +
+                       " contradicts the database " + keeper_.StateData().DatabaseName +
+                       ": the database's check row shows that the last commit before the run ended " +
+                       (*done
+                            ? "went through, so -rbefore would run its statements twice"
+                            : "did not go through, so -rafter would skip statements that never took effect") +
+                       ". Run again without the option. Execution terminated.");
+    HandleError(error, true);
+    return false;
+  }
+  done = done ? done : claimed;
   if (!done) {
     EScriptError error(
         "The last commit before the run ended is uncertain, and the database " +
@@ -115,7 +128,7 @@ bool TpFIBScript::SettleUndecidedCommit(TScriptStatement& statement) {
   // An OUTPUT replayed so far goes on where the commit that holds saw it.
   if (const OutputMark& mark = resume_.output; Output().Active() && Output().file_name == mark.file) {
     try {
-      Output().CutBackTo(mark.size, mark.blob_size);
+      Output().CutBackTo(mark);
     } catch (const std::exception& failure) {
       EScriptError error(failure.what());
       HandleError(error, true);

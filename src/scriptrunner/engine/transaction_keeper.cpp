@@ -118,9 +118,11 @@ void TransactionKeeper::LeaveInput() {
 
 // The commit and the state file write cannot be one step: the state file marks the commit as pending
 // before it and as done after it, so that a run killed in between is known to be uncertain.
-void TransactionKeeper::CommitInsideBlock(const TScriptStatement& block) {
+void TransactionKeeper::CommitInsideBlock(const TScriptStatement& block, const OutputMark& output_at_start) {
   const ResumePoint after = PointAt(block.EndPos + 1, 0);
-  Commit(CommitNotice::kSilent, PointAt(block.StartPos, 0), after);
+  ResumePoint at_start = PointAt(block.StartPos, 0);
+  at_start.output = output_at_start;
+  Commit(CommitNotice::kSilent, at_start, after);
 }
 
 void TransactionKeeper::BlockCommitted(const TScriptStatement& block) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "warehouse/cafe/cafe_services.h"
-#include "warehouse/stock_document.h"
+#include "warehouse/documents/stock_document.h"
 
 namespace warehouse {
 

@@ -5,7 +5,7 @@
 #include "common/ui/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/cafe/cafe_services.h"
-#include "warehouse/tarvo_main.h"
+#include "warehouse/shell/tarvo_main.h"
 
 class QLabel;
 class QToolButton;

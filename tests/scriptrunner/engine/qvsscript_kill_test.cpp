@@ -4,11 +4,7 @@
 #include <random>
 #include <string>
 
-#include "fb/attachment.h"
-#include "fb/error.h"
-#include "fb/statement.h"
-#include "fb/transaction.h"
-#include "program_fixture.h"
+#include "server_program_fixture.h"
 
 namespace qvs {
 namespace {
@@ -21,62 +17,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-constexpr const char* kHistoryTable =
-    "CREATE TABLE QVS$VERSION_HISTORY (QVS$VH_ID BIGINT NOT NULL PRIMARY KEY, QVS$VH_OBJECT_TYPE SMALLINT,\n"
-    "  QVS$VH_OBJECT_NAME VARCHAR(63), QVS$VH_BODY BLOB SUB_TYPE TEXT, QVS$VH_USER_NAME VARCHAR(63),\n"
-    "  QVS$VH_MODIFY_DATE TIMESTAMP);\nCREATE SEQUENCE QVS$VERSION_HISTORY_ID_GEN;\n";
-
-// The killed runs are clients of the loopback server: a process killed inside the embedded engine
-// can leave the engine's shared lock held for every other process on the machine.
-class QvsscriptKill : public ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    const auto info = testsupport::LoopbackServer();
-    ASSERT_TRUE(info) << "the fbserver fixture is not running (TORNEL_FBSERVER_DIR)";
-    server_ = *info;
-  }
-  void TearDown() override {
-    for (const std::string& path : databases_) {
-      try {
-        Attach(path).Drop();
-      } catch (const fb::Error&) {
-        std::filesystem::remove(path);
-      }
-    }
-  }
-
-  // A fresh copy of the template in the server's folder, never opened before.
-  std::string CopyTemplate(const std::string& name) {
-    const std::string path = (std::filesystem::path(server_.database).parent_path() /
-                              ("qvs_kill_" + std::to_string(::getpid()) + "_" + name + ".fdb"))
-                                 .string();
-    std::filesystem::copy_file(Path("template.fdb"), path, std::filesystem::copy_options::overwrite_existing);
-    databases_.push_back(path);
-    return path;
-  }
-  fb::Attachment Attach(const std::string& path) const {
-    fb::ConnectionParams params;
-    params.SetUserName("SYSDBA").SetPassword(server_.sysdba_password);
-    return fb::Attachment::Attach(server_.Address(path), params);
-  }
-  std::string ServerQuery(const std::string& path, const std::string& sql) const {
-    fb::Attachment att = Attach(path);
-    fb::Transaction tx(att);
-    fb::Statement st(tx, sql);
-    st.Execute();
-    std::string row;
-    if (st.Fetch()) {
-      for (std::size_t i = 0; i < st.ColumnCount(); ++i) {
-        row += (i ? "|" : "") + st.Get(i).AsString();
-      }
-    }
-    return row;
-  }
-
-  testsupport::ServerInfo server_;
-  std::vector<std::string> databases_;
-};
+using QvsscriptKill = ServerProgramTest;
 
 // A run killed at any point and resumed, as often as it takes, leaves every row once (none lost,
 // none twice) and the same export as a whole run. The database has the version history table, so

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "scriptrunner/block/run/builtin_constants.h"
-#include "scriptrunner/block/run/net_objects.h"
+#include "scriptrunner/block/run/net/net_objects.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/builtins/builtin_families.h"
 
