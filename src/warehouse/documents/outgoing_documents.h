@@ -26,6 +26,12 @@ class TfrmDODelivery : public TfrmStockDoc {
   explicit TfrmDODelivery(QWidget* parent = nullptr);
   void InitChild() override;
   void CheckFieldValue(data::Field& field) override;
+  void PeriodChanged() override;
+  void IntCagentChanged() override;
+
+  // The tax summary the templates print: per customer with a tax rate, the sale and tax sums of the
+  // posted deliveries of the period and the internal counterparty.
+  data::SqlDataSet& fdsTaxSummary() { return fds_tax_summary_; }
 
   bool RememberClientPrice = false;
   QString SumsText();
@@ -45,8 +51,10 @@ class TfrmDODelivery : public TfrmStockDoc {
   void SetMonth(const QDate& day);
   bool ExportDelivery(int delivery_id);
   int ExportMonthReport(bool correcting);
+  void ReopenTaxSummary();
 
   QLabel* lbl_sums_ = nullptr;
+  data::SqlDataSet fds_tax_summary_{"fdsTaxSummary"};
 };
 
 // Bills: the official and real sums of the current bill.

@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
 #include "kelvarn/fiscal_params.h"
 #include "kelvarn/kelvarn_settings.h"
 
@@ -55,6 +55,10 @@ QWidget* CreateStockDocWindow(std::string_view class_name) {
 
 TfrmDOCheck::TfrmDOCheck(QWidget* parent)
     : TfrmStockDoc(*StockDocKind("TfrmDOCheck"), parent, Creation::kByDescendant) {
+  fds_cash_report_.SetSelectSql(
+      "select tovar_id, tovar_code, tovar_name, tovar_price, tovar_amount, tovar_summ, tovar_storage"
+      " from get_cashreport_union(0, 0, null)");
+  RegisterDataSet(fds_cash_report_);
   fdsHeaders().after_post = [this, base = fdsHeaders().after_post](data::DataSet& dataset) {
     if (base) {
       base(dataset);
@@ -68,6 +72,12 @@ TfrmDOCheck::TfrmDOCheck(QWidget* parent)
     UpdateFiscalRecords();
   };
   FormCreate();
+}
+
+void TfrmDOCheck::InitChild() {
+  TfrmStockDoc::InitChild();
+  FilteredDS = &fds_cash_report_;
+  fds_cash_report_.Open();
 }
 
 void TfrmDOCheck::UpdateFiscalRecords() {

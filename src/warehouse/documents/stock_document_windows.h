@@ -20,8 +20,14 @@ class TfrmDOCheck : public TfrmStockDoc {
 
  public:
   explicit TfrmDOCheck(QWidget* parent = nullptr);
+  void InitChild() override;
   void FillPickLists() override;
   void UpdateFiscalRecords();
+  // Today's sales of every cash desk, which the templates print beside the checks.
+  data::SqlDataSet& fdsCashReport() { return fds_cash_report_; }
+
+ private:
+  data::SqlDataSet fds_cash_report_{"fdsCashReport"};
 };
 
 // Transfers between storages: storages and internal counterparties by name, labels of the lines.
