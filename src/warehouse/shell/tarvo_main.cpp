@@ -26,11 +26,11 @@
 #include "gui/app/mdi_area.h"
 #include "gui/app/status_bar.h"
 #include "warehouse/reports/composite_dialog.h"
+#include "warehouse/reports/export_reports_dialog.h"
+#include "warehouse/reports/report_templates.h"
 #include "warehouse/shell/default_config.h"
 #include "warehouse/shell/doc_dispatch.h"
-#include "warehouse/reports/export_reports_dialog.h"
 #include "warehouse/shell/form_button_bar.h"
-#include "warehouse/reports/report_templates.h"
 #include "warehouse/shell/worker_login.h"
 
 namespace warehouse {
@@ -457,6 +457,7 @@ std::unique_ptr<common::TAppSettings> TfrmTarvoMain::MakeUnregisteredConfig() {
 void TfrmTarvoMain::CustomizeDefaultConfig(common::TAppSettings& settings) {
   TfrmParentMain::CustomizeDefaultConfig(settings);
   KeepHiddenMenuEntries(settings);
+  RestrictAdministrativeEntries(settings);
   CustomizeBehaviour(settings, ProgramDir());
 }
 
