@@ -18,7 +18,6 @@
 #include "cashdesk/checks_history_dialog.h"
 #include "cashdesk/ecr_cash_dialog.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
-#include "common/ui/pass_cash_dialog.h"
 #include "cashdesk/prro_status_loader.h"
 #include "cashdesk/sale_lookups.h"
 #include "cashdesk/time_accounting_window.h"
@@ -30,6 +29,7 @@
 #include "common/ui/goods_picker.h"
 #include "common/ui/group_dialogs.h"
 #include "common/ui/option_choice_dialog.h"
+#include "common/ui/pass_cash_dialog.h"
 #include "common/ui/report_printing.h"
 #include "gui/mdi_area.h"
 #include "gui/prompter.h"
@@ -64,9 +64,6 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtXReport", "ButtonXReport", "Роздрукувати Х-звіт", "printer-printing"},
     {"tbtPassCash", "ButtonPassCash", "Здати касу", "go-next"},
 };
-
-// Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {"tbtOrder"};
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
@@ -244,11 +241,6 @@ void TfrmVeskMain::Refuse(const QString& message) {
   gui::CurrentPrompter().ShowError(message);
 }
 
-bool TfrmVeskMain::ActionAvailable(const QAction& action) const {
-  return std::find(std::begin(kToolsWithoutAction), std::end(kToolsWithoutAction),
-                   action.objectName().toStdString()) == std::end(kToolsWithoutAction);
-}
-
 // --- tool bar --------------------------------------------------------------------------------
 
 void TfrmVeskMain::RunTool(const std::string& name) {
@@ -296,6 +288,8 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     } else if (TfrmVetService* vet = ActiveVetService()) {
       vet->DeleteCheck();
     }
+  } else if (name == "tbtOrder") {
+    OpenClientOrders();
   } else if (name == "tbtTimeAcc") {
     OpenTimeAccounting();
   } else if (name == "tbtVetService") {
