@@ -16,9 +16,9 @@
 #include "base/format_settings.h"
 #include "base/string_convert.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 
 namespace bar {
 namespace {

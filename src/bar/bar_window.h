@@ -12,9 +12,9 @@
 #include "bar/bar_rules.h"
 #include "bar/print_client.h"
 #include "bar/user_action_log.h"
-#include "common/core/shop_codes.h"
-#include "common/ui/head_lines_window.h"
-#include "gui/grid_column.h"
+#include "common/core/shop/shop_codes.h"
+#include "common/ui/windows/head_lines_window.h"
+#include "gui/grid/grid_column.h"
 
 class QLabel;
 class QLineEdit;

@@ -7,18 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include "cashdesk/time_accounting_window.h"
-#include "cashdesk/time_bonus_dialog.h"
-#include "cashdesk/vesk_dialogs.h"
-#include "cashdesk/vesk_main.h"
-#include "cashdesk/vet_client_panel.h"
-#include "cashdesk/vet_window.h"
-#include "common/core/abort.h"
+#include "cashdesk/clients/time_accounting_window.h"
+#include "cashdesk/clients/time_bonus_dialog.h"
+#include "cashdesk/shell/vesk_dialogs.h"
+#include "cashdesk/shell/vesk_main.h"
+#include "cashdesk/vet/vet_client_panel.h"
+#include "cashdesk/vet/vet_window.h"
+#include "common/core/program/abort.h"
 #include "common/ui/documents/client_orders_window.h"
 #include "fb/error.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
+#include "gui/grid/data_grid.h"
 #include "program_test.h"
 #include "temp_database.h"
 

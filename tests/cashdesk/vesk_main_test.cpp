@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "cashdesk/vesk_dialogs.h"
-#include "cashdesk/vesk_main.h"
-#include "common/ui/option_choice_dialog.h"
+#include "cashdesk/shell/vesk_dialogs.h"
+#include "cashdesk/shell/vesk_main.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "control_walk.h"
 #include "program_test.h"
 #include "temp_database.h"

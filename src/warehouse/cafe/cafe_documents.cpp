@@ -2,10 +2,10 @@
 
 #include <QPushButton>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 #include "warehouse/cafe/cafe_store.h"
 
 namespace warehouse {

@@ -1,11 +1,11 @@
 #include "warehouse/documents/order_windows.h"
 
-#include "common/core/own_transaction.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/plural.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/plural.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/books/goods_info_dialogs.h"
 #include "warehouse/widgets/money_grids.h"
 

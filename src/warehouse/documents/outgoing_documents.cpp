@@ -3,14 +3,14 @@
 #include <QDate>
 #include <QLabel>
 
-#include "common/core/app_settings.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/option_choice_dialog.h"
+#include "common/core/settings/app_settings.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "data/field.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/documents/tax_register_export.h"
 
 namespace warehouse {

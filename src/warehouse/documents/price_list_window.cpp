@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 #include "warehouse/books/goods_info_dialogs.h"
 #include "warehouse/widgets/money_grids.h"
 #include "warehouse/documents/price_list_options_dialog.h"

@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "common/ui/codes_list_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/windows/codes_list_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/macro.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
 #include "warehouse/labels/label_print_dialog.h"
 
 namespace warehouse {

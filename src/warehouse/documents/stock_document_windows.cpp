@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
 #include "kelvarn/fiscal_params.h"
 #include "kelvarn/kelvarn_settings.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "common/core/default_sections.h"
+#include "common/core/settings/default_sections.h"
 #include "warehouse/shell/main_menu.h"
 
 namespace warehouse {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "common/core/app_settings.h"
+#include "common/core/settings/app_settings.h"
 
 namespace warehouse {
 

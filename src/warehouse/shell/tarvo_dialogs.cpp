@@ -1,6 +1,6 @@
 #include "warehouse/shell/tarvo_dialogs.h"
 
-#include "common/ui/report_printing.h"
+#include "common/ui/reports/report_printing.h"
 #include "warehouse/money/account_reports.h"
 #include "warehouse/books/aphorisms_book.h"
 #include "warehouse/cafe/cafe_windows.h"

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/start_options.h"
-#include "common/ui/report_choice_dialog.h"
-#include "common/ui/report_printing.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/reports/report_choice_dialog.h"
+#include "common/ui/reports/report_printing.h"
 #include "fb/blob_filter.h"
 #include "fb/statement.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
 #include "pdf_text.h"
 #include "report/ui/preview_window.h"
 #include "shop_database.h"

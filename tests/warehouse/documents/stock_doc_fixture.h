@@ -11,7 +11,7 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/documents/stock_document_windows.h"

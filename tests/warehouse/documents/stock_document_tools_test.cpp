@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/codes_list_dialog.h"
-#include "common/ui/goods_selection_dialog.h"
-#include "gui/data_grid.h"
-#include "gui/status_bar.h"
+#include "common/ui/windows/codes_list_dialog.h"
+#include "common/ui/goods/goods_selection_dialog.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/status_bar.h"
 #include "stock_doc_fixture.h"
 #include "warehouse/documents/price_list_options_dialog.h"
 #include "warehouse/documents/tax_register_export.h"

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/abort.h"
+#include "common/core/program/abort.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/grid_view.h"
-#include "gui/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
+#include "gui/app/mdi_area.h"
 #include "kelvarn/fiscal_params.h"
 #include "stock_doc_fixture.h"
 

@@ -2,11 +2,11 @@
 
 #include <QPushButton>
 
-#include "common/ui/goods_selection_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/goods/goods_selection_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
+#include "gui/grid/data_grid.h"
 
 namespace common {
 namespace {

@@ -6,12 +6,12 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/macro.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/icons.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/icons.h"
 
 namespace common {
 namespace {

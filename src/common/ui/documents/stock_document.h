@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "common/core/field_labels.h"
-#include "common/ui/document_window.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/documents/document_window.h"
 
 class QLabel;
 class QPushButton;
