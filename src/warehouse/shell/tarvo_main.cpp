@@ -459,6 +459,7 @@ std::unique_ptr<common::TAppSettings> TfrmTarvoMain::MakeUnregisteredConfig() {
 void TfrmTarvoMain::CustomizeDefaultConfig(common::TAppSettings& settings) {
   TfrmParentMain::CustomizeDefaultConfig(settings);
   KeepHiddenMenuEntries(settings);
+  RestrictAdministrativeEntries(settings);
   CustomizeBehaviour(settings, ProgramDir());
 }
 
