@@ -19,7 +19,7 @@
 #include "scriptrunner/builtins/builtin_families.h"
 #include "scriptrunner/builtins/url_download.h"
 #include "scriptrunner/toolbox/system_helpers.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 #include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {

@@ -8,8 +8,8 @@
 #include "base/utf8.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/sql_text.h"
+#include "sql/utf8_text.h"
 #include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {

@@ -14,11 +14,11 @@
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/engine/script_prefix_digest.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/option_lists.h"
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/sql_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

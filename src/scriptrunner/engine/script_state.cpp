@@ -13,7 +13,7 @@
 #include "base/ini_file.h"
 #include "base/replacing_file.h"
 #include "scriptrunner/engine/transaction_keeper.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

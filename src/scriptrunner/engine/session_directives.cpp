@@ -16,7 +16,7 @@
 #include "scriptrunner/engine/script_prefix_digest.h"
 #include "scriptrunner/engine/set_transaction.h"
 #include "scriptrunner/engine/statement_routines.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

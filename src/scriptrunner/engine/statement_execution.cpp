@@ -13,7 +13,7 @@
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/set_transaction.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
