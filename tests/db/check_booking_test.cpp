@@ -15,7 +15,7 @@
 
 // A check's stock is booked by the change of each line: one line's post moves that line's goods
 // and nothing else, so it costs the same on a long check as on a short one, and two desks never
-// wait for each other's goods.
+// wait for each other's goods. A posted delivery's corrected line is booked the same way.
 namespace {
 
 constexpr int kStorage = 1;
@@ -169,6 +169,34 @@ TEST_F(CheckBookingTest, TwoDesksPostAtOnceWithoutAConflict) {
             Rows(db_,
                  "select sum(iif(rcv_storage = 1, amount, 0) - iif(snd_storage = 1, amount, 0)) from m_tovar "
                  "where tovar_id = 10 and (rcv_storage = 1 or snd_storage = 1)"));
+}
+
+// Correcting one line of a posted delivery books that line again; the other lines' ledger rows stay.
+TEST_F(CheckBookingTest, ACorrectedDeliveryLineRewritesOnlyItsOwnLedgerRow) {
+  fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+  const std::string id = Rows(write, "select gen_id(gen_inc_delivery_id, 1) from rdb$database").at(0);
+  write.ExecuteImmediate(
+      "insert into vw_inc_delivery (id, int_contragent, ext_contragent, storage, operator, "
+      "commited) values (" +
+      id + ", 1, 2, 1, 1, 0)");
+  for (const int goods : {10, 11, 12}) {
+    write.ExecuteImmediate("insert into vw_inc_deliverybody (delivery_id, tovar_id, amount, price) values (" +
+                           id + ", " + std::to_string(goods) + ", 5, 20)");
+  }
+  write.Commit();
+  Post(db_, "update vw_inc_delivery set commited = 1 where id = " + id);
+  const std::string ledger =
+      "select id, tovar_id, amount from m_tovar where doc_type = 1 and doc_id = " + id + " order by tovar_id";
+  const auto before = Rows(db_, ledger);
+  ASSERT_EQ(before.size(), 3u);
+  Post(db_, "update vw_inc_deliverybody set fld_service = 1, amount = 3 where delivery_id = " + id +
+                " and tovar_id = 11");
+  const auto after = Rows(db_, ledger);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_TRUE(after[1].ends_with("|11|3.000")) << after[1];
+  EXPECT_EQ(after[2], before[2]);
+  EXPECT_EQ(Rows(db_, kStockTruth), std::vector<std::string>{});
 }
 
 // Random edits of a few checks: lines added by goods or code, amounts changed (returns too), codes
