@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/application.h"
+#include "gui/app/application.h"
 #include "warehouse/shell/tarvo_dialogs.h"
 #include "warehouse/shell/tarvo_main.h"
 

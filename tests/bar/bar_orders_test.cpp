@@ -9,7 +9,7 @@
 
 #include "bar/bar_rules.h"
 #include "bar/user_action_log.h"
-#include "common/core/app_settings.h"
+#include "common/core/settings/app_settings.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "common/core/http_request.h"
+#include "common/core/net/http_request.h"
 #include "test_run.h"
 
 namespace kelvarn_test {

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/goods_card.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/head_lines_window.h"
+#include "common/ui/goods/goods_card.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/windows/head_lines_window.h"
 #include "data/field.h"
-#include "gui/application.h"
+#include "gui/app/application.h"
 #include "step_options.h"
 #include "warehouse/cafe/cafe_reports.h"
 #include "warehouse/books/goods_book.h"

@@ -22,9 +22,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gui/code_editor.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 #include "report/report_value.h"
 #include "report/template_xml.h"
 #include "report/ui/component_editors.h"

@@ -5,13 +5,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/core/own_transaction.h"
+#include "common/core/sql/own_transaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/navigator_bar.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/navigator_bar.h"
+#include "gui/app/prompter.h"
 #include "warehouse/books/aphorisms_file.h"
 
 namespace warehouse {

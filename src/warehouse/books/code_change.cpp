@@ -10,12 +10,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/goods_picker.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/goods_picker.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace warehouse {
 namespace {

@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/navigator_bar.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/navigator_bar.h"
+#include "gui/app/prompter.h"
 #include "warehouse/books/counterparty_dialogs.h"
 #include "warehouse/widgets/record_panel.h"
 

@@ -6,11 +6,11 @@
 #include <QLineEdit>
 
 #include "base/format_float.h"
-#include "common/core/field_labels.h"
-#include "common/ui/main_window_base.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/screens.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/screens.h"
 
 namespace warehouse {
 namespace {

@@ -4,12 +4,12 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "common/core/abort.h"
-#include "common/ui/counterparty_picker.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/navigator_bar.h"
-#include "gui/prompter.h"
+#include "common/core/program/abort.h"
+#include "common/ui/counterparties/counterparty_picker.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/navigator_bar.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

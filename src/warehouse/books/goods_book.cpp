@@ -9,22 +9,22 @@
 #include <ctime>
 
 #include "base/string_list.h"
-#include "common/core/field_labels.h"
-#include "common/core/goods_store.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/form_layout.h"
-#include "common/ui/goods_card.h"
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/shop/field_labels.h"
+#include "common/core/shop/goods_store.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/windows/form_layout.h"
+#include "common/ui/goods/goods_card.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/grid_view.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
-#include "gui/status_bar.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/grid_view.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
+#include "gui/app/status_bar.h"
 #include "warehouse/books/find_replace_dialog.h"
 #include "warehouse/books/goods_rename.h"
 
@@ -107,7 +107,7 @@ TfrmRTovar::TfrmRTovar(TGoodsBookDialogs dialogs, QWidget* parent)
   RegisterDataSet(fds_group_tovar_);
   BuildControls();
   tree_listener_ = mteGroupTree().AddListener([this](const data::DataEvent&) { ShowCategoryName(); });
-  dlg_find_replace_ = new TdlgFindReplace(this);
+  dlg_find_replace_ = &common::SharedDialog<TdlgFindReplace>(this);
   HotKeys().Bind(Qt::Key_F6, [this] { MoveGoods(); });
   FormCreate();
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/ui/mdi_child_base.h"
+#include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
 class QLabel;

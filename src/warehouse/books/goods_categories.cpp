@@ -3,10 +3,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/ui/goods_picker.h"
-#include "common/ui/group_list_dialog.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/goods/group_list_dialog.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace warehouse {
 namespace {

@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "common/ui/goods_picker.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "common/ui/goods/goods_picker.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace warehouse {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 #include "data/sql_dataset.h"
 
 namespace gui {

@@ -2,11 +2,11 @@
 
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/navigator_bar.h"
+#include "common/core/shop/field_labels.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/widgets/navigator_bar.h"
 
 namespace warehouse {
 namespace {

@@ -9,17 +9,17 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/payment_dialog.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/money/payment_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/navigator_bar.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/widgets/navigator_bar.h"
+#include "gui/app/prompter.h"
 #include "warehouse/money/goods_credit.h"
 
 namespace warehouse {

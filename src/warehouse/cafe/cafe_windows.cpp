@@ -1,6 +1,6 @@
 #include "warehouse/cafe/cafe_windows.h"
 
-#include "common/ui/pass_cash_dialog.h"
+#include "common/ui/money/pass_cash_dialog.h"
 #include "warehouse/cafe/cafe_books.h"
 #include "warehouse/cafe/cafe_documents.h"
 #include "warehouse/cafe/cafe_reports.h"

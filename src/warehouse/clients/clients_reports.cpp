@@ -3,13 +3,13 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-#include "common/core/field_labels.h"
-#include "common/ui/guaranty_dialog.h"
-#include "common/ui/main_window_base.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/documents/guaranty_dialog.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
 
 namespace warehouse {
 namespace {

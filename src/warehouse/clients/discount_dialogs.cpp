@@ -8,7 +8,7 @@
 
 #include "base/currency.h"
 #include "base/format_float.h"
-#include "common/ui/input_error.h"
+#include "common/ui/windows/input_error.h"
 #include "warehouse/clients/discount_system.h"
 
 namespace warehouse {

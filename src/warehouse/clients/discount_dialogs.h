@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 #include "data/sql_dataset.h"
 
 class QLineEdit;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "common/core/bound_sql.h"
+#include "common/core/sql/bound_sql.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "fb/value.h"

@@ -13,17 +13,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "common/core/own_transaction.h"
-#include "common/core/shop_codes.h"
+#include "common/core/shop/field_labels.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
-#include "common/ui/main_window_base.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

@@ -8,7 +8,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "common/ui/input_error.h"
+#include "common/ui/windows/input_error.h"
 
 namespace warehouse {
 namespace {

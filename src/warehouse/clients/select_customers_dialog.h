@@ -2,7 +2,7 @@
 
 #include <QDate>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 #include "warehouse/clients/mass_send.h"
 
 class QCheckBox;

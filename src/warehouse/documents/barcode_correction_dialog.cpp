@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "common/core/ean_codes.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/shop/ean_codes.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 
 namespace warehouse {

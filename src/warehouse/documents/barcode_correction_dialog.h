@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 
 class QLineEdit;
 

@@ -4,20 +4,20 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "common/core/abort.h"
-#include "common/core/app_settings.h"
-#include "common/core/field_labels.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/closed_doc_correction_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/login_dialog.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/option_choice_dialog.h"
+#include "common/core/program/abort.h"
+#include "common/core/settings/app_settings.h"
+#include "common/core/shop/field_labels.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/documents/closed_doc_correction_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/login_dialog.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "data/macro.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "common/ui/document_window.h"
+#include "common/ui/documents/document_window.h"
 #include "warehouse/shell/tarvo_main.h"
 
 namespace warehouse {

@@ -5,15 +5,15 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/option_choice_dialog.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/hot_keys.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 #include "warehouse/documents/barcode_correction_dialog.h"
 #include "warehouse/documents/incoming_delivery.h"
 #include "warehouse/labels/label_print_dialog.h"

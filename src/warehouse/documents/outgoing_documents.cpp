@@ -3,14 +3,14 @@
 #include <QDate>
 #include <QLabel>
 
-#include "common/core/app_settings.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/option_choice_dialog.h"
+#include "common/core/settings/app_settings.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "data/field.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/documents/tax_register_export.h"
 
 namespace warehouse {
@@ -53,8 +53,15 @@ QString OfficialSumsText(const gui::DataGrid& lines_grid, const char* lines_tabl
 // --- outgoing deliveries -----------------------------------------------------------------------------
 
 TfrmDODelivery::TfrmDODelivery(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDODelivery"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDODelivery"), parent, Creation::kByDescendant) {
   lbl_sums_ = AddBarLabel("btnSelectTovar", "lblSums");
+  fds_tax_summary_.SetSelectSql(
+      "select c.id, c.name, c.ipn, sum(d.sll_summ) as sprice, sum(d.pdv) as spdv"
+      " from vw_out_delivery d join vw_r_contragents c on c.id = d.ext_contragent"
+      " where c.pdv_percent is not null and d.commited = 1 and d.deleted = 0 and d.int_contragent = :INT_CA"
+      " and cast(d.doc_date as date) between :START_DATE and :STOP_DATE"
+      " group by c.id, c.name, c.ipn order by c.name");
+  RegisterDataSet(fds_tax_summary_);
   AddBarButton("btnCommitDoc", "btnImportEZ", "Експорт у системи електронної звітності", "Експорт в ЄР",
                "document-export", [this] { ChooseRegisterExport(); });
   fdsContents().after_post = [this](data::DataSet&) {
@@ -71,7 +78,9 @@ TfrmDODelivery::TfrmDODelivery(QWidget* parent)
 }
 
 void TfrmDODelivery::InitChild() {
-  TfrmStockDoc::InitChild();
+  common::TfrmStockDoc::InitChild();
+  FilteredDS = &fds_tax_summary_;
+  ReopenTaxSummary();
   fb::Statement setting(Main().ftrRead(), "select first 1 key_value from s_settings where key_name = :KEY");
   setting.SetParam("KEY", std::string("REMEMBER_CLIENT_PRICE"));
   try {
@@ -85,6 +94,28 @@ void TfrmDODelivery::InitChild() {
   ShowSums();
 }
 
+void TfrmDODelivery::ReopenTaxSummary() {
+  if (FilteredDS != &fds_tax_summary_) {
+    return;  // the window is not open yet: InitChild opens it
+  }
+  const auto date = [](const QDate& day) { return fb::Value(fb::Date{day.year(), day.month(), day.day()}); };
+  fds_tax_summary_.Close();
+  fds_tax_summary_.SetParam("INT_CA", IntCagent());
+  fds_tax_summary_.SetParam("START_DATE", date(StartDate()));
+  fds_tax_summary_.SetParam("STOP_DATE", date(StopDate()));
+  fds_tax_summary_.Open();
+}
+
+void TfrmDODelivery::PeriodChanged() {
+  common::TfrmStockDoc::PeriodChanged();
+  ReopenTaxSummary();
+}
+
+void TfrmDODelivery::IntCagentChanged() {
+  common::TfrmStockDoc::IntCagentChanged();
+  ReopenTaxSummary();
+}
+
 QString TfrmDODelivery::SumsText() {
   return OfficialSumsText(*edbContents(), "out_deliverybody", "delivery_id", DocumentID());
 }
@@ -94,7 +125,7 @@ void TfrmDODelivery::ShowSums() {
 }
 
 void TfrmDODelivery::CheckFieldValue(data::Field& field) {
-  TfrmStockDoc::CheckFieldValue(field);
+  common::TfrmStockDoc::CheckFieldValue(field);
   if (!RememberClientPrice || field.name() != "SLL_PRICE" || field.Value().IsNull()) {
     return;
   }
@@ -232,7 +263,7 @@ int TfrmDODelivery::ExportToRegister(TRegisterExport what) {
 // --- bills -------------------------------------------------------------------------------------------
 
 TfrmDOBill::TfrmDOBill(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDOBill"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDOBill"), parent, Creation::kByDescendant) {
   lbl_sums_ = AddBarLabel("btnSelectTovar", "lblSums");
   fdsHeaders().after_scroll = [this, base = fdsHeaders().after_scroll](data::DataSet& dataset) {
     if (base) {
@@ -254,7 +285,7 @@ void TfrmDOBill::ShowSums() {
 }
 
 void TfrmDOBill::InitChild() {
-  TfrmStockDoc::InitChild();
+  common::TfrmStockDoc::InitChild();
   ShowSums();
 }
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <filesystem>
 
-#include "warehouse/documents/stock_document.h"
+#include "common/ui/documents/stock_document.h"
 
 class QLabel;
 
@@ -16,7 +16,7 @@ QString OfficialSumsText(const gui::DataGrid& lines_grid, const char* lines_tabl
 
 // Outgoing deliveries: the official and real sums, the stock after each line, remembered client prices
 // and the export of the tax invoices to the unified register.
-class TfrmDODelivery : public TfrmStockDoc {
+class TfrmDODelivery : public common::TfrmStockDoc {
   Q_OBJECT
 
  public:
@@ -26,6 +26,12 @@ class TfrmDODelivery : public TfrmStockDoc {
   explicit TfrmDODelivery(QWidget* parent = nullptr);
   void InitChild() override;
   void CheckFieldValue(data::Field& field) override;
+  void PeriodChanged() override;
+  void IntCagentChanged() override;
+
+  // The tax summary the templates print: per customer with a tax rate, the sale and tax sums of the
+  // posted deliveries of the period and the internal counterparty.
+  data::SqlDataSet& fdsTaxSummary() { return fds_tax_summary_; }
 
   bool RememberClientPrice = false;
   QString SumsText();
@@ -45,12 +51,14 @@ class TfrmDODelivery : public TfrmStockDoc {
   void SetMonth(const QDate& day);
   bool ExportDelivery(int delivery_id);
   int ExportMonthReport(bool correcting);
+  void ReopenTaxSummary();
 
   QLabel* lbl_sums_ = nullptr;
+  data::SqlDataSet fds_tax_summary_{"fdsTaxSummary"};
 };
 
 // Bills: the official and real sums of the current bill.
-class TfrmDOBill : public TfrmStockDoc {
+class TfrmDOBill : public common::TfrmStockDoc {
   Q_OBJECT
 
  public:

@@ -8,11 +8,11 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "common/core/abort.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/program/abort.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 
 class QLineEdit;
 class QListWidget;

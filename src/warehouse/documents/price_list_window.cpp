@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 #include "warehouse/books/goods_info_dialogs.h"
 #include "warehouse/widgets/money_grids.h"
 #include "warehouse/documents/price_list_options_dialog.h"
@@ -29,7 +29,7 @@ std::string CheckedParam(const QStringList& ids) {
 }  // namespace
 
 TfrmDIPrices::TfrmDIPrices(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDIPrices"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDIPrices"), parent, Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCleanDB", "Очистити базу від видалених прайсів", "Очистити", "edit-clear",
                [this] { CleanDB(); });
   AddBarButton("btnCommitDoc", "btnGenPrice", "Сформувати оптимальний прайс-лист", "Оптимальний прайс",
@@ -72,7 +72,7 @@ TfrmDIPrices::~TfrmDIPrices() {
 }
 
 void TfrmDIPrices::InitChild() {
-  TfrmStockDoc::InitChild();
+  common::TfrmStockDoc::InitChild();
   // The tick is the window's own: edited in the grid, kept in GlobalCheckList, never stored.
   if (data::Field* tick = fdsContents().FindField("MULTICHECK")) {
     tick->set_read_only(false);

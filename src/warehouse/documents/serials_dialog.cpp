@@ -3,10 +3,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
+#include "common/core/shop/field_labels.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
 
 namespace warehouse {
 namespace {

@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "common/ui/codes_list_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/windows/codes_list_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/macro.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
 #include "warehouse/labels/label_print_dialog.h"
 
 namespace warehouse {
@@ -29,7 +29,7 @@ const QColor kCountedBlue(0, 0, 255);
 }  // namespace
 
 TfrmDIRevision::TfrmDIRevision(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDIRevision"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDIRevision"), parent, Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCheckRevision", "Перевірити інвентаризацію", "Перевірити", "view-refresh",
                [this] { CheckRevision(); });
   AddBarButton("btnCommitDoc", "btnMakeEmptyInv", "Сформувати порожній інвентаризаційний акт", "Залишки",
@@ -110,7 +110,7 @@ void TfrmDIRevision::BuildPartControls() {
 }
 
 void TfrmDIRevision::InitChild() {
-  TfrmStockDoc::InitChild();
+  common::TfrmStockDoc::InitChild();
   // A shortage in red, a surplus in blue.
   edbContents()->SetCellStyler([this](int row, int) {
     gui::CellStyle style = RowStyle(fdsContents(), row, false);
@@ -131,12 +131,12 @@ void TfrmDIRevision::InitChild() {
 }
 
 void TfrmDIRevision::FillPickLists() {
-  TfrmStockDoc::FillPickLists();
+  common::TfrmStockDoc::FillPickLists();
   FillPickList(edbHeaders(), "GROUP_ID", "select oid, oname from generate_groupstree(0)");
 }
 
 void TfrmDIRevision::ProcessUnknownCode(const QString& code) {
-  TfrmStockDoc::ProcessUnknownCode(code);
+  common::TfrmStockDoc::ProcessUnknownCode(code);
   unknown_codes_ << code;
 }
 
@@ -238,7 +238,7 @@ void TfrmDIRevision::ToggleAllOneMode() {
 }
 
 void TfrmDIRevision::ScanBarcode(const QString& code) {
-  TfrmStockDoc::ScanBarcode(code);
+  common::TfrmStockDoc::ScanBarcode(code);
   data::SqlDataSet& lines = fdsContents();
   if (all_one_mode_ && lines.Active() && !lines.IsEmpty()) {
     SetLineValues({{"AMOUNT", fb::Value(1)}});

@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/hot_keys.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/prompter.h"
 #include "kelvarn/fiscal_params.h"
 #include "kelvarn/kelvarn_settings.h"
 
@@ -47,14 +47,18 @@ QWidget* CreateStockDocWindow(std::string_view class_name) {
   if (class_name == "TfrmDOBill") {
     return new TfrmDOBill;
   }
-  const TStockDocKind* kind = StockDocKind(class_name);
-  return kind == nullptr ? nullptr : new TfrmStockDoc(*kind);
+  const common::TStockDocKind* kind = common::StockDocKind(class_name);
+  return kind == nullptr ? nullptr : new common::TfrmStockDoc(*kind);
 }
 
 // --- sales checks ------------------------------------------------------------------------------------
 
 TfrmDOCheck::TfrmDOCheck(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDOCheck"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDOCheck"), parent, Creation::kByDescendant) {
+  fds_cash_report_.SetSelectSql(
+      "select tovar_id, tovar_code, tovar_name, tovar_price, tovar_amount, tovar_summ, tovar_storage"
+      " from get_cashreport_union(0, 0, null)");
+  RegisterDataSet(fds_cash_report_);
   fdsHeaders().after_post = [this, base = fdsHeaders().after_post](data::DataSet& dataset) {
     if (base) {
       base(dataset);
@@ -68,6 +72,12 @@ TfrmDOCheck::TfrmDOCheck(QWidget* parent)
     UpdateFiscalRecords();
   };
   FormCreate();
+}
+
+void TfrmDOCheck::InitChild() {
+  common::TfrmStockDoc::InitChild();
+  FilteredDS = &fds_cash_report_;
+  fds_cash_report_.Open();
 }
 
 void TfrmDOCheck::UpdateFiscalRecords() {
@@ -124,7 +134,7 @@ void TfrmDOCheck::UpdateFiscalRecords() {
 }
 
 void TfrmDOCheck::FillPickLists() {
-  TfrmStockDoc::FillPickLists();
+  common::TfrmStockDoc::FillPickLists();
   FillPickList(edbHeaders(), "CACHEDESK", "select id, name from r_cachedesks");
   FillPickList(edbHeaders(), "PAY_FORM", "select id, name from r_payments");
 }
@@ -132,7 +142,7 @@ void TfrmDOCheck::FillPickLists() {
 // --- transfers ---------------------------------------------------------------------------------------
 
 TfrmDIMove::TfrmDIMove(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDIMove"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDIMove"), parent, Creation::kByDescendant) {
   AddBarButton("btnSelectTovar", "btnAddQueue", "Додати етикетки та цінники з накладної в чергу друку",
                "Черга друку", "document-print-preview", [this] { AddQueue(); });
   // A new act sends from the workplace's storage, within the chosen internal counterparty.
@@ -146,7 +156,7 @@ TfrmDIMove::TfrmDIMove(QWidget* parent)
 }
 
 void TfrmDIMove::FillPickLists() {
-  TfrmStockDoc::FillPickLists();
+  common::TfrmStockDoc::FillPickLists();
   for (const char* storage : {"SND_STORAGE", "RCV_STORAGE"}) {
     FillPickList(edbHeaders(), storage, "select id, name from r_storages");
   }

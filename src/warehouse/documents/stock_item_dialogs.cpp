@@ -11,16 +11,16 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "common/core/abort.h"
-#include "common/core/field_labels.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/mdi_child_base.h"
+#include "common/core/program/abort.h"
+#include "common/core/shop/field_labels.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/mdi_child_base.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

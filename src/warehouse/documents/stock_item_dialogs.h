@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 #include "data/sql_dataset.h"
 
 class QComboBox;

@@ -1,7 +1,7 @@
 #include "warehouse/labels/labels_queue.h"
 
 #include "base/format.h"
-#include "common/core/bound_sql.h"
+#include "common/core/sql/bound_sql.h"
 
 namespace warehouse {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/currency.h"
-#include "common/core/settings_node.h"
+#include "common/core/settings/settings_node.h"
 #include "fb/transaction.h"
 
 namespace warehouse {

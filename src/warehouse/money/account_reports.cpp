@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QLocale>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 #include "warehouse/money/chart_of_accounts.h"
 
 namespace warehouse {

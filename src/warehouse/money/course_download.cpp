@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/core/http_request.h"
-#include "common/core/own_transaction.h"
+#include "common/core/net/http_request.h"
+#include "common/core/sql/own_transaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 

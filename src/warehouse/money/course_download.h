@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/core/settings_node.h"
+#include "common/core/settings/settings_node.h"
 #include "fb/value.h"
 
 namespace fb {

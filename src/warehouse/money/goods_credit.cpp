@@ -8,15 +8,15 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "common/core/ean_codes.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/counterparty_card.h"
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/shop/ean_codes.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/counterparties/counterparty_card.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace warehouse {
 namespace {

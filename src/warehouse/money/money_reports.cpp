@@ -4,11 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace warehouse {
 namespace {

@@ -3,16 +3,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/account_choice_dialog.h"
-#include "common/ui/counterparty_picker.h"
-#include "common/ui/documents_list_dialog.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/values_list_dialog.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/counterparties/account_choice_dialog.h"
+#include "common/ui/counterparties/counterparty_picker.h"
+#include "common/ui/documents/documents_list_dialog.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/values_list_dialog.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

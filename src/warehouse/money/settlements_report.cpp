@@ -6,12 +6,12 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/payment_dialog.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/money/payment_dialog.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 
 namespace warehouse {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 #include "fb/transaction.h"
 
 class QListWidget;

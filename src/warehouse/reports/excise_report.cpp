@@ -5,12 +5,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 #include "warehouse/documents/stock_item_dialogs.h"
 
 namespace warehouse {

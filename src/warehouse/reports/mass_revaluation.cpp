@@ -5,17 +5,17 @@
 #include <QLineEdit>
 #include <cmath>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/counterparty_picker.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/group_list_dialog.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/option_choice_dialog.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/counterparties/counterparty_picker.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/goods/group_list_dialog.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

@@ -8,13 +8,13 @@
 #include <algorithm>
 
 #include "base/date_serial.h"
-#include "common/core/abort.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/program/abort.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/grid_view.h"
-#include "gui/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

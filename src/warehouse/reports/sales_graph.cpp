@@ -15,11 +15,11 @@
 #include <map>
 #include <set>
 
-#include "common/ui/main_window_base.h"
-#include "common/ui/report_printing.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/reports/report_printing.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 
 namespace warehouse {
 namespace {

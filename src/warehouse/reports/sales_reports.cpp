@@ -5,16 +5,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "common/core/own_transaction.h"
-#include "common/ui/counterparty_picker.h"
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/payment_dialog.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/counterparties/counterparty_picker.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/money/payment_dialog.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/clients/discount_dialogs.h"
 
 namespace warehouse {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/reports/report_window.h"
 

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/code_editor.h"
-#include "gui/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/settings/db_service_tasks.h"
 
 namespace warehouse {

@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/core/credential_codec.h"
+#include "common/core/settings/credential_codec.h"
 #include "fb/error.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/navigator_bar.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/navigator_bar.h"
+#include "gui/app/prompter.h"
 #include "warehouse/settings/work_period_store.h"
 
 namespace warehouse {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/core/own_transaction.h"
+#include "common/core/sql/own_transaction.h"
 #include "fb/statement.h"
 
 namespace warehouse {

@@ -10,8 +10,8 @@
 
 #include "base/date_serial.h"
 #include "base/format_datetime.h"
-#include "common/core/platform_info.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/program/platform_info.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 
 namespace warehouse {

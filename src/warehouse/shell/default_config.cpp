@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "common/core/default_sections.h"
+#include "common/core/settings/default_sections.h"
 #include "warehouse/shell/main_menu.h"
 
 namespace warehouse {
@@ -94,6 +94,17 @@ void KeepHiddenMenuEntries(const common::TAppSettings& settings) {
     const TSettingsNode node = menu.Node(entry.parent).Node(entry.name);
     if (!entry.visible && !node.IsNil()) {
       node.SetValue("Visible", false);
+    }
+  }
+}
+
+void RestrictAdministrativeEntries(const common::TAppSettings& settings) {
+  // genconfig stores the configuration as user 1, the database's administrator.
+  constexpr const char* kAdministratorOnly = "~1~";
+  const TSettingsNode service = settings.MenuNode().Node("mniService");
+  for (const char* item : {"mniServService", "mniConfEditor"}) {
+    if (const TSettingsNode node = service.Node(item); !node.IsNil()) {
+      node.SetValue("Allowed", kAdministratorOnly);
     }
   }
 }

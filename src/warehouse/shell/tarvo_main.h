@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "common/ui/main_window_base.h"
-#include "gui/prompter.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/app/prompter.h"
 #include "warehouse/money/course_update.h"
 #include "warehouse/shell/main_menu.h"
 

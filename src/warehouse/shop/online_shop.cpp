@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/core/bound_sql.h"
-#include "common/core/goods_store.h"
-#include "common/core/http_request.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/shop/goods_store.h"
+#include "common/core/net/http_request.h"
 
 namespace warehouse {
 namespace {

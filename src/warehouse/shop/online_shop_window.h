@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "common/ui/mdi_child_base.h"
+#include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/widgets/modal_runner.h"
 #include "warehouse/shop/online_shop.h"

@@ -4,11 +4,11 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "common/ui/form_layout.h"
+#include "common/ui/windows/form_layout.h"
 #include "data/dataset.h"
 #include "data/field.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 
 namespace warehouse {
 

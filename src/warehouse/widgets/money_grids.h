@@ -7,8 +7,8 @@
 #include <memory>
 #include <span>
 
-#include "common/core/field_labels.h"
-#include "common/core/settings_node.h"
+#include "common/core/shop/field_labels.h"
+#include "common/core/settings/settings_node.h"
 #include "fb/value.h"
 #include "warehouse/widgets/modal_runner.h"
 

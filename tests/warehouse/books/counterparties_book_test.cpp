@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/counterparty_picker.h"
+#include "common/ui/counterparties/counterparty_picker.h"
 #include "fb/transaction.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/books/counterparties_book.h"

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/abort.h"
-#include "common/ui/counterparty_picker.h"
+#include "common/core/program/abort.h"
+#include "common/ui/counterparties/counterparty_picker.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/books/counterparty_groups.h"

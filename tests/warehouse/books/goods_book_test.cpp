@@ -15,14 +15,14 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/goods_card.h"
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/group_list_dialog.h"
-#include "gui/data_grid.h"
-#include "gui/editors.h"
-#include "gui/grid_view.h"
-#include "gui/mdi_area.h"
+#include "common/ui/goods/goods_card.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/goods/group_list_dialog.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/editors.h"
+#include "gui/grid/grid_view.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/books/find_replace_dialog.h"

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/group_dialogs.h"
-#include "common/ui/group_list_dialog.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/goods/group_list_dialog.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/books/aphorisms_book.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/goods_store.h"
+#include "common/core/shop/goods_store.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "shop_database.h"

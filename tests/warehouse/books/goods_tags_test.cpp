@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/core/goods_tags.h"
+#include "common/core/shop/goods_tags.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "shop_database.h"

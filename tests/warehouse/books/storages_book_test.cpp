@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/books/storages_book.h"

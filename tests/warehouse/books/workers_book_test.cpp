@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/goods_picker.h"
-#include "common/ui/payment_dialog.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/money/payment_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/mdi_area.h"
-#include "gui/navigator_bar.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/mdi_area.h"
+#include "gui/widgets/navigator_bar.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/money/goods_credit.h"

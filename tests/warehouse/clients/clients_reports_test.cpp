@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/guaranty_dialog.h"
+#include "common/ui/documents/guaranty_dialog.h"
 #include "demo_tarvo.h"
-#include "gui/data_grid.h"
-#include "gui/grid_proxy.h"
-#include "gui/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_proxy.h"
+#include "gui/app/mdi_area.h"
 #include "warehouse/clients/clients_reports.h"
 #include "warehouse/clients/service_report_windows.h"
 #include "warehouse/documents/stock_document_windows.h"

@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/clients/discount_dialogs.h"

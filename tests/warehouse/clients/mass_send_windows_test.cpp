@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fb/transaction.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "smtp_fake.h"
 #include "test_main_window.h"

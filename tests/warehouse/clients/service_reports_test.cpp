@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/grid_proxy.h"
-#include "gui/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_proxy.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/clients/service_report_windows.h"

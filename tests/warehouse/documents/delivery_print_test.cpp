@@ -7,17 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/start_options.h"
-#include "common/ui/report_choice_dialog.h"
-#include "common/ui/report_printing.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/reports/report_choice_dialog.h"
+#include "common/ui/reports/report_printing.h"
 #include "fb/blob_filter.h"
 #include "fb/statement.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
 #include "pdf_text.h"
 #include "report/ui/preview_window.h"
 #include "shop_database.h"
 #include "warehouse/documents/incoming_delivery.h"
+#include "warehouse/documents/stock_document_windows.h"
 #include "warehouse/shell/tarvo_dialogs.h"
 #include "warehouse/shell/tarvo_main.h"
 
@@ -208,6 +209,71 @@ TEST_F(DeliveryPrintTest, PostedDeliveryPreviewsPrintsAndExportsItsGoodsReceipt)
       EXPECT_NE(text.find(expected), std::string::npos) << format << ": " << expected << "\n" << text;
     }
   }
+}
+
+// A template of the window's document type that prints one line per row of the window's filtered
+// data source.
+constexpr const char* kFilteredTemplate =
+    R"(<report version="1"><page margins="10"><band type="master" dataset="frdFiltered" height="6">)"
+    R"(<text left="0" top="0" width="190" height="6">%s</text></band></page></report>)";
+
+std::vector<std::string> PreviewLines(TfrmTarvoMain& main) {
+  std::vector<std::string> lines;
+  main.ReportPrinting().SetPreviewShower([&](report::PreviewWindow& preview) {
+    for (const report::PreparedPage& page : preview.Report().pages) {
+      for (const auto& item : page.items) {
+        if (const auto* line = std::get_if<report::TextItem>(&item)) {
+          lines.push_back(line->text);
+        }
+      }
+    }
+  });
+  main.ToolButton(QStringLiteral("tbtPreviewReport"))->trigger();
+  return lines;
+}
+
+TEST_F(DeliveryPrintTest, FilteredDataSourcesFollowTheirWindows) {
+  const auto store = [&](const char* name, const std::string& line, int doc_type) {
+    std::string body = kFilteredTemplate;
+    body.replace(body.find("%s"), 2, line);
+    common::StoreReportTemplateRow(main_->ftrWrite(), {-1, name, body, doc_type});
+  };
+  // Outgoing deliveries: the tax summary per customer with a tax rate, over the posted deliveries of
+  // the window's period and internal counterparty.
+  store("Податковий підсумок", "[frdFiltered.NAME] | [frdFiltered.IPN] | [frdFiltered.SPRICE]", 2);
+  main_->ShowDocument(1, 2, 0, 0, 0);
+  auto* deliveries = dynamic_cast<TfrmDODelivery*>(main_->ActiveChild());
+  ASSERT_NE(deliveries, nullptr);
+  deliveries->SetStartDate(QDate(2024, 3, 1));
+  deliveries->SetStopDate(QDate(2024, 3, 31));
+  chosen_ = "Податковий підсумок";
+  // The demo's posted delivery ВН-0001: 4 × 53,60 + 2 × 48,30 to a customer with a tax rate; ВН-0002
+  // is open and goes to a customer without one.
+  EXPECT_EQ(PreviewLines(*main_), std::vector<std::string>{"ТОВ \"Кафе Ранок\" |  | 311"});
+  deliveries->SetStartDate(QDate(2023, 1, 1));
+  deliveries->SetStopDate(QDate(2023, 1, 31));
+  EXPECT_EQ(PreviewLines(*main_), std::vector<std::string>{}) << "a period without deliveries";
+
+  // Sales checks: today's cash report of every cash desk, opened with the window.
+  for (const char* sql :
+       {"insert into out_check (id, int_contragent, ext_contragent, number, doc_date, doc_time, storage, "
+        "cachedesk, sll_summ) values (1003, 1, 3, '1003', current_date, '09:00:00', 1, 1, 107.2)",
+        "insert into out_checkbody (id, check_id, tovar_id, tovar_code, amount, sll_price, sll_summ) "
+        "values (10031, 1003, 10, (select first 1 tovar_code from c_aggrtovar where tovar_id = 10), 2, 53.6, "
+        "107.2)",
+        "update out_check set commited = 1 where id = 1003"}) {
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement(write, sql).Execute();
+    write.Commit();
+  }
+  store("Касовий звіт", "[frdFiltered.TOVAR_NAME] x [frdFiltered.TOVAR_AMOUNT] = [frdFiltered.TOVAR_SUMM]",
+        3);
+  main_->ShowDocument(1003, 3, 0, 0, 0);
+  ASSERT_NE(dynamic_cast<TfrmDOCheck*>(main_->ActiveChild()), nullptr);
+  chosen_ = "Касовий звіт";
+  const std::vector<std::string> today = PreviewLines(*main_);
+  ASSERT_EQ(today.size(), 1u);
+  EXPECT_TRUE(today[0].starts_with(Value("select name from r_tovar where id = 10") + " x 2")) << today[0];
 }
 
 // The demo database carries the template files of db/demo/templates as they stand.

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/abort.h"
+#include "common/core/program/abort.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/status_bar.h"
+#include "gui/app/status_bar.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/documents/stock_item_dialogs.h"

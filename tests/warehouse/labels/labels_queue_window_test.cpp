@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/report_choice_dialog.h"
-#include "common/ui/report_printing.h"
+#include "common/ui/reports/report_choice_dialog.h"
+#include "common/ui/reports/report_printing.h"
 #include "demo_tarvo.h"
 #include "pdf_text.h"
 #include "warehouse/labels/labels_queue_window.h"

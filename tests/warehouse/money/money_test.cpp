@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/payment_dialog.h"
+#include "common/ui/money/payment_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "http_server.h"

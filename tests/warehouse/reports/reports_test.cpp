@@ -22,13 +22,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/option_choice_dialog.h"
-#include "common/ui/report_printing.h"
+#include "common/ui/windows/option_choice_dialog.h"
+#include "common/ui/reports/report_printing.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/mdi_area.h"
 #include "pdf_text.h"
 #include "program_test.h"
 #include "test_main_window.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "fb/transaction.h"
-#include "gui/code_editor.h"
-#include "gui/mdi_area.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/settings/config_editor.h"

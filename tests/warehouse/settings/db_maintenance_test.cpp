@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/goods_picker.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/goods_picker.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/code_editor.h"
-#include "gui/mdi_area.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/books/code_change.h"

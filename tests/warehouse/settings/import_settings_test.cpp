@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "base/line_ends.h"
-#include "common/core/yaml_highlight.h"
-#include "common/ui/import_settings_dialog.h"
+#include "common/core/text/yaml_highlight.h"
+#include "common/ui/documents/import_settings_dialog.h"
 #include "fb/transaction.h"
-#include "gui/code_editor.h"
-#include "gui/data_grid.h"
-#include "gui/mdi_area.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "sim_fixture.h"
 #include "test_main_window.h"

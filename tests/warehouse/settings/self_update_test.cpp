@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/core/self_update.h"
+#include "common/core/program/self_update.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "shop_database.h"

@@ -7,8 +7,8 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/settings/system_options.h"

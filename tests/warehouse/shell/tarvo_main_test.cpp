@@ -14,15 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
-#include "common/core/start_options.h"
-#include "common/ui/mdi_child_base.h"
-#include "common/ui/report_printing.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/reports/report_printing.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
-#include "gui/status_bar.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
+#include "gui/app/status_bar.h"
 #include "report/ui/preview_window.h"
 #include "shop_database.h"
 #include "warehouse/shell/doc_dispatch.h"
@@ -448,6 +448,11 @@ TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
   main.SetModalRunner([&modal_runs](QDialog&) {
     ++modal_runs;
     return false;
+  });
+  // The administrator's own windows ask for a fresh login, which he gives.
+  main.SetLoginHandler([&modal_runs](const std::string&) -> std::optional<int> {
+    ++modal_runs;
+    return 1;
   });
   const auto walk = [&](QAction* action, std::string_view window_class) {
     const std::string name = action->objectName().toStdString();

@@ -5,11 +5,11 @@
 #include <csignal>
 #include <memory>
 
-#include "common/core/start_options.h"
+#include "common/core/settings/start_options.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/application.h"
-#include "gui/prompter.h"
+#include "gui/app/application.h"
+#include "gui/app/prompter.h"
 #include "program_process.h"
 #include "shop_database.h"
 #include "warehouse/shell/tarvo_dialogs.h"

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/goods_card.h"
-#include "common/ui/magento_options_dialog.h"
+#include "common/ui/goods/goods_card.h"
+#include "common/ui/online/magento_options_dialog.h"
 #include "demo_tarvo.h"
-#include "gui/data_grid.h"
-#include "gui/grid_proxy.h"
-#include "gui/grid_view.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_proxy.h"
+#include "gui/grid/grid_view.h"
 #include "magento_fake.h"
 #include "warehouse/shop/online_shop_window.h"
 
