@@ -65,9 +65,6 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtPassCash", "ButtonPassCash", "Здати касу", "go-next"},
 };
 
-// Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {"tbtOrder"};
-
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
 constexpr int kCheckDocType = common::CodeOf(common::DocType::kSalesCheck);
@@ -244,11 +241,6 @@ void TfrmVeskMain::Refuse(const QString& message) {
   gui::CurrentPrompter().ShowError(message);
 }
 
-bool TfrmVeskMain::ActionAvailable(const QAction& action) const {
-  return std::find(std::begin(kToolsWithoutAction), std::end(kToolsWithoutAction),
-                   action.objectName().toStdString()) == std::end(kToolsWithoutAction);
-}
-
 // --- tool bar --------------------------------------------------------------------------------
 
 void TfrmVeskMain::RunTool(const std::string& name) {
@@ -296,6 +288,8 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     } else if (TfrmVetService* vet = ActiveVetService()) {
       vet->DeleteCheck();
     }
+  } else if (name == "tbtOrder") {
+    OpenClientOrders();
   } else if (name == "tbtTimeAcc") {
     OpenTimeAccounting();
   } else if (name == "tbtVetService") {

@@ -107,7 +107,7 @@ TfrmRTovar::TfrmRTovar(TGoodsBookDialogs dialogs, QWidget* parent)
   RegisterDataSet(fds_group_tovar_);
   BuildControls();
   tree_listener_ = mteGroupTree().AddListener([this](const data::DataEvent&) { ShowCategoryName(); });
-  dlg_find_replace_ = new TdlgFindReplace(this);
+  dlg_find_replace_ = &common::SharedDialog<TdlgFindReplace>(this);
   HotKeys().Bind(Qt::Key_F6, [this] { MoveGoods(); });
   FormCreate();
 }

@@ -152,7 +152,7 @@ fb::Date Today() {
 TfrmCabarePlaces::TfrmCabarePlaces(TCafeServices services)
     : common::TfrmParentChild(QStringLiteral("TfrmCabarePlaces"), QStringLiteral("frmCabarePlaces")),
       services_(std::move(services)) {
-  setWindowTitle(QStringLiteral("Кав’ярня: структруа"));
+  setWindowTitle(QStringLiteral("Кав’ярня: структура"));
   ConfigurePlaces(fds_cafes_, "coalesce(place_parent, 0) = 0");
   // Parameters named after the master's fields: :ID is the current café's, or hall's.
   ConfigurePlaces(fds_halls_, "place_parent = :ID");
@@ -299,7 +299,7 @@ void TfrmCabarePlaces::AddProduct() {
 TfrmCabareMenus::TfrmCabareMenus(TCafeServices services)
     : common::TfrmParentChild(QStringLiteral("TfrmCabareMenus"), QStringLiteral("frmCabareMenus")),
       services_(std::move(services)) {
-  setWindowTitle(QStringLiteral("Кавярня: меню"));
+  setWindowTitle(QStringLiteral("Кав’ярня: меню"));
   fds_menu_.SetSelectSql(
       "select OUT_TID, OUT_GID, OUT_TCODE, OUT_TNAME, OUT_GNAME, OUT_TIME from cbr_showmenu(:MENU_DATE, "
       ":CAFFEE_ID) "

@@ -10,13 +10,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "common/core/sql/own_transaction.h"
 #include "common/core/settings/yaml_document.h"
+#include "common/core/sql/own_transaction.h"
 #include "common/ui/documents/yaml_lexer.h"
+#include "common/ui/goods/group_dialogs.h"
 #include "fb/statement.h"
+#include "gui/app/prompter.h"
 #include "gui/widgets/align_container.h"
 #include "gui/widgets/code_editor.h"
-#include "gui/app/prompter.h"
 #include "warehouse/settings/config_item_dialog.h"
 
 namespace warehouse {
@@ -366,7 +367,7 @@ void TfrmConfEditor::SearchAgain() {
 }
 
 TReplaceAnswer TfrmConfEditor::ConfirmWithDialog(const QString& found) {
-  TdlgConfirmReplace confirm(this);
+  TdlgConfirmReplace& confirm = common::SharedDialog<TdlgConfirmReplace>(this);
   confirm.SetFoundText(found);
   int line = 0;
   int index = 0;
@@ -380,7 +381,7 @@ TReplaceAnswer TfrmConfEditor::ConfirmWithDialog(const QString& found) {
   const QPoint origin = edt_config_->viewport()->mapToGlobal(QPoint(0, 0));
   confirm.PrepareShow(QRect(origin, edt_config_->viewport()->size()), origin.x() + x, origin.y() + y,
                       origin.y() + y + height);
-  confirm.exec();
+  run_modal_(confirm);
   return confirm.Answer();
 }
 

@@ -98,6 +98,17 @@ void KeepHiddenMenuEntries(const common::TAppSettings& settings) {
   }
 }
 
+void RestrictAdministrativeEntries(const common::TAppSettings& settings) {
+  // genconfig stores the configuration as user 1, the database's administrator.
+  constexpr const char* kAdministratorOnly = "~1~";
+  const TSettingsNode service = settings.MenuNode().Node("mniService");
+  for (const char* item : {"mniServService", "mniConfEditor"}) {
+    if (const TSettingsNode node = service.Node(item); !node.IsNil()) {
+      node.SetValue("Allowed", kAdministratorOnly);
+    }
+  }
+}
+
 void CustomizeBehaviour(const common::TAppSettings& settings, const std::filesystem::path& program_dir) {
   // A new mapping in place of any earlier one.
   const TSettingsNode behaviour = settings.Root().AddOrSetMapping("Behaviour");

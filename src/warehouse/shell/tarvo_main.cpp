@@ -26,11 +26,11 @@
 #include "gui/app/mdi_area.h"
 #include "gui/app/status_bar.h"
 #include "warehouse/reports/composite_dialog.h"
+#include "warehouse/reports/export_reports_dialog.h"
+#include "warehouse/reports/report_templates.h"
 #include "warehouse/shell/default_config.h"
 #include "warehouse/shell/doc_dispatch.h"
-#include "warehouse/reports/export_reports_dialog.h"
 #include "warehouse/shell/form_button_bar.h"
-#include "warehouse/reports/report_templates.h"
 #include "warehouse/shell/worker_login.h"
 
 namespace warehouse {
@@ -386,8 +386,10 @@ void TfrmTarvoMain::ShowDocument(int id, int doc_type, double start_date, double
       return;
     }
     auto* target = dynamic_cast<TWarehouseWindow*>(form);
-    if (target != nullptr && window->sets == TDispatchSets::kDocumentID) {
-      target->SetDocumentID(id);
+    // The document windows both programs share know their document without Tarvo's interface.
+    auto* document = dynamic_cast<common::TfrmParentDoc*>(form);
+    if (window->sets == TDispatchSets::kDocumentID && (target != nullptr || document != nullptr)) {
+      target != nullptr ? target->SetDocumentID(id) : document->SetDocumentID(id);
     } else if (window->sets == TDispatchSets::kAccountPeriod) {
       if (auto* child = dynamic_cast<common::TfrmParentChild*>(form)) {
         child->SetStartDate(DateOfSerial(start_date));
@@ -457,6 +459,7 @@ std::unique_ptr<common::TAppSettings> TfrmTarvoMain::MakeUnregisteredConfig() {
 void TfrmTarvoMain::CustomizeDefaultConfig(common::TAppSettings& settings) {
   TfrmParentMain::CustomizeDefaultConfig(settings);
   KeepHiddenMenuEntries(settings);
+  RestrictAdministrativeEntries(settings);
   CustomizeBehaviour(settings, ProgramDir());
 }
 

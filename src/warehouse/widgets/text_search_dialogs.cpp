@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,8 +181,8 @@ void TdlgTextReplace::btnOKClick() {
 }
 
 TdlgConfirmReplace::TdlgConfirmReplace(QWidget* parent)
-    : QDialog(parent), lbl_confirmation_(new QLabel(this)) {
-  setObjectName(QStringLiteral("dlgConfirmReplace"));
+    : TfrmParentBase(QStringLiteral("TdlgConfirmReplace"), QStringLiteral("dlgConfirmReplace"), parent),
+      lbl_confirmation_(new QLabel(this)) {
   setWindowTitle(QStringLiteral("Підтвердіть заміну"));
   lbl_confirmation_->setObjectName(QStringLiteral("lblConfirmation"));
   auto* icon = new QLabel(this);
@@ -207,6 +208,11 @@ TdlgConfirmReplace::TdlgConfirmReplace(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(text_row);
   layout->addLayout(buttons);
+  FormCreate();
+}
+
+void TdlgConfirmReplace::keyPressEvent(QKeyEvent* event) {
+  QDialog::keyPressEvent(event);
 }
 
 void TdlgConfirmReplace::SetFoundText(const QString& text) {

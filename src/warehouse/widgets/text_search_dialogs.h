@@ -81,7 +81,7 @@ class TdlgTextReplace : public TdlgTextSearch {
 enum class TReplaceAnswer { kYes, kNo, kCancel, kYesToAll };
 
 // Asks whether to replace the text found.
-class TdlgConfirmReplace : public QDialog {
+class TdlgConfirmReplace : public common::TfrmParentBase {
   Q_OBJECT
  public:
   explicit TdlgConfirmReplace(QWidget* parent = nullptr);
@@ -93,6 +93,10 @@ class TdlgConfirmReplace : public QDialog {
   TReplaceAnswer Answer() const { return answer_; }
 
   QLabel* lblConfirmation() const { return lbl_confirmation_; }
+
+ protected:
+  // Esc answers Cancel, as in any question.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QLabel* lbl_confirmation_;

@@ -449,6 +449,11 @@ TEST_F(TarvoMainTest, EveryWindowEntryOpensItsWindowOrIsDisabled) {
     ++modal_runs;
     return false;
   });
+  // The administrator's own windows ask for a fresh login, which he gives.
+  main.SetLoginHandler([&modal_runs](const std::string&) -> std::optional<int> {
+    ++modal_runs;
+    return 1;
+  });
   const auto walk = [&](QAction* action, std::string_view window_class) {
     const std::string name = action->objectName().toStdString();
     if (!action->isVisible()) {

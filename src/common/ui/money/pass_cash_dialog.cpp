@@ -75,6 +75,7 @@ TdlgPassCash::TdlgPassCash(QWidget* parent)
     chb_set_tomorrow_->setChecked(false);
     chb_set_tomorrow_->setEnabled(date == QDate::currentDate());
   });
+  FormCreate();
 }
 
 Currency TdlgPassCash::PassSumm() const {
