@@ -12,25 +12,25 @@
 
 #include "base/format.h"
 #include "cashdesk/clients/birthday_dialog.h"
-#include "cashdesk/reports/cash_report_dialog.h"
-#include "cashdesk/shell/cashdesk_defaults.h"
-#include "cashdesk/sale/check_viewer_dialog.h"
 #include "cashdesk/clients/checks_history_dialog.h"
-#include "cashdesk/fiscal/ecr_cash_dialog.h"
-#include "cashdesk/fiscal/rro_fiscal.h"
-#include "common/ui/money/pass_cash_dialog.h"
-#include "cashdesk/fiscal/prro_status_loader.h"
-#include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/clients/time_accounting_window.h"
+#include "cashdesk/fiscal/ecr_cash_dialog.h"
+#include "cashdesk/fiscal/prro_status_loader.h"
+#include "cashdesk/fiscal/rro_fiscal.h"
+#include "cashdesk/reports/cash_report_dialog.h"
+#include "cashdesk/sale/check_viewer_dialog.h"
+#include "cashdesk/sale/sale_lookups.h"
+#include "cashdesk/shell/cashdesk_defaults.h"
 #include "cashdesk/vet/vet_window.h"
-#include "common/ui/documents/conversion_choice_dialog.h"
 #include "common/ui/counterparties/counterparty_card.h"
 #include "common/ui/counterparties/counterparty_picker.h"
+#include "common/ui/documents/conversion_choice_dialog.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/windows/option_choice_dialog.h"
+#include "common/ui/money/pass_cash_dialog.h"
 #include "common/ui/reports/report_printing.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
 #include "gui/app/tool_bar.h"
@@ -64,9 +64,6 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtXReport", "ButtonXReport", "Роздрукувати Х-звіт", "printer-printing"},
     {"tbtPassCash", "ButtonPassCash", "Здати касу", "go-next"},
 };
-
-// Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {"tbtOrder"};
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
@@ -244,11 +241,6 @@ void TfrmVeskMain::Refuse(const QString& message) {
   gui::CurrentPrompter().ShowError(message);
 }
 
-bool TfrmVeskMain::ActionAvailable(const QAction& action) const {
-  return std::find(std::begin(kToolsWithoutAction), std::end(kToolsWithoutAction),
-                   action.objectName().toStdString()) == std::end(kToolsWithoutAction);
-}
-
 // --- tool bar --------------------------------------------------------------------------------
 
 void TfrmVeskMain::RunTool(const std::string& name) {
@@ -276,7 +268,7 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     if (child != nullptr) {
       if (Kelvarn().PrinterEnabled) {
         if (cashdesk_ != nullptr && cashdesk_->CheckID() > 0) {
-          cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().CheckDocument(cashdesk_->CheckID()));
+          cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().CheckDocument(cashdesk_->CheckID()));
         }
       } else {
         ReportPrinting().PrintDocument(child->DocumentType);
@@ -296,6 +288,8 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     } else if (TfrmVetService* vet = ActiveVetService()) {
       vet->DeleteCheck();
     }
+  } else if (name == "tbtOrder") {
+    OpenClientOrders();
   } else if (name == "tbtTimeAcc") {
     OpenTimeAccounting();
   } else if (name == "tbtVetService") {
@@ -458,14 +452,14 @@ bool TfrmVeskMain::Confirm(const QString& question) {
 }
 
 std::optional<nlohmann::json> TfrmVeskMain::ServiceShiftTotals() {
-  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Fiscal() : nullptr;
+  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Devices().Fiscal() : nullptr;
   if (fiscal == nullptr) {
     return std::nullopt;
   }
   nlohmann::json totals;
   try {
-    cashdesk_->RunServiceCall(QStringLiteral("Запит підсумків зміни…"),
-                              [&] { totals = fiscal->GetRROShiftInfo(); });
+    cashdesk_->Devices().Run(QStringLiteral("Запит підсумків зміни…"),
+                             [&] { totals = fiscal->GetRROShiftInfo(); });
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
     return std::nullopt;
@@ -485,8 +479,8 @@ nlohmann::json TfrmVeskMain::DatabaseShiftTotals(int shift_id) {
 
 void TfrmVeskMain::PrintShiftReport(int shift_id, const nlohmann::json& service, bool z_report) {
   if (Kelvarn().PrinterEnabled) {
-    cashdesk_->PrintToKelvarn(
-        cashdesk_->PrintJobs().XReportDocument(service, DatabaseShiftTotals(shift_id), z_report));
+    cashdesk_->Devices().Print(
+        cashdesk_->Devices().PrintJobs().XReportDocument(service, DatabaseShiftTotals(shift_id), z_report));
   } else {
     ReportPrinting().PreviewDocument(kCheckDocType,
                                      z_report ? Kelvarn().RROZReportTemplate : Kelvarn().RROXReportTemplate);
@@ -494,13 +488,13 @@ void TfrmVeskMain::PrintShiftReport(int shift_id, const nlohmann::json& service,
 }
 
 bool TfrmVeskMain::CloseShift(int shift_id) {
-  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Fiscal() : nullptr;
+  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Devices().Fiscal() : nullptr;
   if (fiscal == nullptr) {
     return false;
   }
   try {
-    cashdesk_->RunServiceCall(QStringLiteral("Закриття фіскальної зміни…"),
-                              [&] { fiscal->CloseRROShift(shift_id); });
+    cashdesk_->Devices().Run(QStringLiteral("Закриття фіскальної зміни…"),
+                             [&] { fiscal->CloseRROShift(shift_id); });
   } catch (const std::exception& error) {
     cashdesk_->RefreshShiftInfo();
     Refuse(QString::fromStdString(error.what()));
@@ -575,8 +569,8 @@ void TfrmVeskMain::TaxReport() {
   const auto serial = [](const QDate& date) {
     return base::EncodeDate(date.year(), date.month(), date.day());
   };
-  cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().TaxReportDocument(serial(dialogs_.period->StartPeriod()),
-                                                                     serial(dialogs_.period->StopPeriod())));
+  cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().TaxReportDocument(
+      serial(dialogs_.period->StartPeriod()), serial(dialogs_.period->StopPeriod())));
 }
 
 void TfrmVeskMain::PassCash() {
@@ -590,9 +584,9 @@ void TfrmVeskMain::PassCash() {
   }
   if (dialog->PrintReport()) {
     const QDate day = dialog->ReportDate();
-    cashdesk_->PrintToKelvarn(
-        cashdesk_->PrintJobs().DayreportDocument(dialog->PassSumm().ToDouble(), dialog->RestSumm().ToDouble(),
-                                                 base::EncodeDate(day.year(), day.month(), day.day())));
+    cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().DayreportDocument(
+        dialog->PassSumm().ToDouble(), dialog->RestSumm().ToDouble(),
+        base::EncodeDate(day.year(), day.month(), day.day())));
   }
 }
 
@@ -601,7 +595,7 @@ void TfrmVeskMain::MoveCash() {
     Refuse(QString::fromUtf8(kNoRRO));
     return;
   }
-  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Fiscal() : nullptr;
+  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Devices().Fiscal() : nullptr;
   if (fiscal == nullptr || dialogs_.ecr_cash == nullptr) {
     return;
   }
@@ -612,9 +606,9 @@ void TfrmVeskMain::MoveCash() {
                         QStringLiteral("Не створювати фіскальну зміну і скасувати операцію")}) != 0) {
         return;
       }
-      cashdesk_->RunServiceCall(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
+      cashdesk_->Devices().Run(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     } else if (PRROStatus.ActiveShiftStatus == 0) {
-      cashdesk_->RunServiceCall(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
+      cashdesk_->Devices().Run(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     }
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
@@ -644,7 +638,7 @@ void TfrmVeskMain::MoveCash() {
   const bool incoming = dialogs_.ecr_cash->Operation() == TdlgECRCash::kPutIn;
   std::string number;
   try {
-    cashdesk_->RunServiceCall(
+    cashdesk_->Devices().Run(
         incoming ? QStringLiteral("Внесення готівки…") : QStringLiteral("Видача готівки…"),
         [&] { number = fiscal->DoRROCashinout(summ, incoming ? rro::kCashIn : rro::kCashOut); });
   } catch (const std::exception& error) {
@@ -661,7 +655,7 @@ void TfrmVeskMain::MoveCash() {
     params.Incoming = incoming;
     params.PayDate = base::Now();
     params.PayReason = incoming ? "Внесення готівки в касу" : "Видача готівки з каси";
-    cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().RROPaymentDocument(params));
+    cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().RROPaymentDocument(params));
   } else {
     ReportPrinting().PreviewDocument(kCheckDocType, Kelvarn().RROPaymentTemplate);
   }
