@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/shell/main_window_base.h"
@@ -29,7 +30,7 @@ constexpr int kPanelWidth = 380;
 constexpr int kTabsHeight = 230;
 constexpr int kSeller = 1;
 constexpr int kOperator = 2;
-constexpr int kGoodsCreditType = 19;
+constexpr int kGoodsCreditType = common::CodeOf(common::DocType::kGoodsCredit);
 constexpr int kTransfer = 2;
 constexpr int kNationalCurrency = 1;
 

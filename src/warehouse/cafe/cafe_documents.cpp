@@ -7,13 +7,14 @@
 #include "gui/grid/data_grid.h"
 #include "gui/app/prompter.h"
 #include "warehouse/cafe/cafe_store.h"
+#include "warehouse/cafe/recipe_book.h"
 
 namespace warehouse {
 namespace {
 
 using common::TFieldLabel;
 
-constexpr int kRecipeBookType = 23;
+constexpr int kRecipeBookType = TfrmRefReceipts::kDocumentType;
 
 // --- production sheets -----------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 
 #include "common/core/program/abort.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/mdi_child_base.h"
@@ -549,7 +550,7 @@ void TdlgPriceHistory::reject() {
 }
 
 void TdlgPriceHistory::OpenScannedDocument(int doc_type, int doc_id) {
-  if (doc_type != 13) {
+  if (doc_type != common::CodeOf(common::DocType::kWorker)) {
     return;
   }
   // The card stands for the login: its worker's rights are read by the card, the stored password is

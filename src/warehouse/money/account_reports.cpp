@@ -186,7 +186,8 @@ void TfrmRepBalanceSheet::DetailedAccInfo() {
   if (!fds_balance_sheet_.Active() || fds_balance_sheet_.IsEmpty()) {
     return;
   }
-  MainForm()->ShowDocument(static_cast<int>(fds_balance_sheet_.FieldByName("ACC_ID").AsInteger()), 70,
+  MainForm()->ShowDocument(static_cast<int>(fds_balance_sheet_.FieldByName("ACC_ID").AsInteger()),
+                           TfrmRpBuhAccState::kDocumentType,
                            Serial(StartDate()), Serial(StopDate()), -1);
 }
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLocale>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
@@ -14,7 +15,7 @@ namespace warehouse {
 namespace {
 
 constexpr int kCashReport = 17;
-constexpr int kRepairDocument = 32;
+constexpr int kRepairDocument = common::CodeOf(common::DocType::kRepair);
 
 common::TfrmParentMain& Main() {
   return *common::ParentMainForm();

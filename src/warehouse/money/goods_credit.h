@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/dialog_base.h"
 #include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
@@ -33,7 +34,7 @@ struct TGoodsCreditDialogs {
 class TfrmTovCredyt : public common::TfrmParentChild, public TWarehouseWindow {
   Q_OBJECT
  public:
-  static constexpr int kDocumentType = 19;
+  static constexpr int kDocumentType = common::CodeOf(common::DocType::kGoodsCredit);
 
   TfrmTovCredyt(TGoodsCreditDialogs dialogs, TModalRunner run_modal, QWidget* parent = nullptr);
   ~TfrmTovCredyt() override;

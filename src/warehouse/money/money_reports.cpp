@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kBarHeight = 36;
 constexpr int kSummaryWidth = 480;
-constexpr int kPaymentDoc = 8;
+constexpr int kPaymentDoc = common::CodeOf(common::DocType::kPayment);
 constexpr int kStoragePlace = 1;
 const QString kIndent = QStringLiteral("    ");
 

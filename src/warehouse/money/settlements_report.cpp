@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/money/payment_dialog.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int kCagentsHeight = 300;
 constexpr int kIncomingDelivery = 1;
 constexpr int kOutgoingDelivery = 2;
-constexpr int kPaymentDoc = 8;
+constexpr int kPaymentDoc = common::CodeOf(common::DocType::kPayment);
 constexpr int kGoodsCredit = 19;
 constexpr int kNationalCurrency = 1;
 constexpr int kTransfer = 2;

@@ -10,6 +10,7 @@
 
 #include "base/trailing_slash.h"
 #include "base/format.h"
+#include "common/core/shop/shop_codes.h"
 #include "net/http_request.h"
 #include "common/core/settings/settings_blocks.h"
 #include "common/core/text/string_utils.h"
@@ -221,7 +222,7 @@ std::string TStrovanImport::Upload(const TImportTarget& target, const Endpoints&
   std::vector<net::TFormField> fields{{"block_id", std::to_string(block_id)},
                                  {"ext_contragent", std::to_string(target.counterparty_id)},
                                  {"operator", std::to_string(target.operator_id)}};
-  if (target.doc_type == 1) {
+  if (target.doc_type == CodeOf(DocType::kIncomingDelivery)) {
     fields.push_back({"int_contragent", std::to_string(target.int_counterparty_id)});
     fields.push_back({"storage", std::to_string(target.storage_id)});
   }

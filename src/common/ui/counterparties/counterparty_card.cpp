@@ -15,6 +15,7 @@
 
 #include "common/core/program/abort.h"
 #include "common/core/shop/counterparty_types.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
@@ -280,7 +281,7 @@ void TdlgAddCAgent::ScanBarcode(const QString& code) {
 
 void TdlgAddCAgent::OpenScannedDocument(int doc_type, int doc_id) {
   TfrmParentDlg::OpenScannedDocument(doc_type, doc_id);
-  if (doc_type == 7) {
+  if (doc_type == CodeOf(DocType::kCounterparty)) {
     edt_code_ean8_->setText(QString::number(doc_id));
     lbl_info_->setText(QStringLiteral("Реєструється картка постійного клієнта №") + QString::number(doc_id));
   }

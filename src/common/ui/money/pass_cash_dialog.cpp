@@ -249,7 +249,7 @@ void TdlgPassCash::MailCashReport() {
 }
 
 void TdlgPassCash::OpenScannedDocument(int doc_type, int doc_id) {
-  if (doc_type != 13) {
+  if (doc_type != CodeOf(DocType::kWorker)) {
     TfrmParentDlg::OpenScannedDocument(doc_type, doc_id);
     return;
   }

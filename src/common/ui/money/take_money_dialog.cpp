@@ -18,6 +18,7 @@
 #include "common/core/program/abort.h"
 #include "common/core/shop/cash_handover.h"
 #include "common/core/shop/cash_movement.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/values_list_dialog.h"
@@ -218,7 +219,7 @@ void TdlgTakeMoney::btnOKClick() {
 
 void TdlgTakeMoney::OpenScannedDocument(int doc_type, int doc_id) {
   TfrmParentDlg::OpenScannedDocument(doc_type, doc_id);
-  if (doc_type != 13) {
+  if (doc_type != CodeOf(DocType::kWorker)) {
     return;
   }
   // The card logs its worker in; the stored password never reaches the dialog.
