@@ -470,13 +470,11 @@ void ImportDataBuiltin(EvalStack& stack, BlockHost* host, Variant& result) {
   result = ImportData(*block, target, table, import_type, source_file, options, mappings, callback);
 }
 
+#define BLOCK_BUILTIN(name, count, parameters, implementation) {name, count, parameters, implementation},
 const BuiltinEntry kImportBuiltins[] = {
-    {"qvsc_ImportData", 8,
-     "\"TargetConnection : variant\", \"TargetTable : string\", \"ImportType : integer\", \"SourceFile : "
-     "string\", \"SourceTable : string\", \"Options : string\", \"Mappings : string\", \"CallbackBlock : "
-     "string\"",
-     ImportDataBuiltin},
+#include "scriptrunner/block/run/import_data.list"
 };
+#undef BLOCK_BUILTIN
 
 }  // namespace
 
