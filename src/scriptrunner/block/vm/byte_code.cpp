@@ -285,6 +285,45 @@ class Machine {
   Machine(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream)
       : owner_(owner), block_(block), stream_(stream) {}
 
+  // The stream's decoded form from its start; false (nothing run) when the stream holds a form
+  // only the byte code road takes.
+  bool RunDecoded(EvalStack& stack) {
+    TByteCodeStream::Decoded& decoded = stream_.DecodedForm();
+    if (decoded.state == TByteCodeStream::Decoded::kNotYet) {
+      decoded.state =
+          Decode(decoded.ops) ? TByteCodeStream::Decoded::kReady : TByteCodeStream::Decoded::kBytesOnly;
+      stream_.SetPosition(0);
+    }
+    if (decoded.state != TByteCodeStream::Decoded::kReady) {
+      return false;
+    }
+    for (const TDecodedOp& op : decoded.ops) {
+      switch (op.kind) {
+        case TDecodedOp::kVariable:
+          if (op.var != nullptr) {
+            stack.emplace_back(op.var->Value(), op.var, std::uint8_t{0});
+          } else {
+            stack.emplace_back(Variant::Null());
+          }
+          break;
+        case TDecodedOp::kValue:
+          stack.emplace_back(op.value);
+          break;
+        case TDecodedOp::kRowCount:
+          PushValue(stack, RowCount());
+          break;
+        case TDecodedOp::kOperator:
+          BinaryOrUnary(op.op, stack);
+          break;
+        case TDecodedOp::kCall:
+          CallFunction(op.func, op.count, stack);
+          break;
+      }
+    }
+    stream_.SetPositionToEnd();
+    return true;
+  }
+
   void Run(EvalStack& stack) {
     while (!stream_.AtEnd()) {
       const std::uint8_t code = stream_.ReadByte();
@@ -395,12 +434,80 @@ class Machine {
     return static_cast<std::size_t>(offset);
   }
 
+  // Reads the whole stream into `ops`; false when it holds a form the decoded road does not take
+  // (lazy forms, array items, IN lists, sub-expression ends) or that does not read: the byte code
+  // road then meets it, and its error, where it stands.
+  bool Decode(std::vector<TDecodedOp>& ops) {
+    ops.clear();
+    stream_.SetPosition(0);
+    try {
+      while (!stream_.AtEnd()) {
+        TDecodedOp& op = ops.emplace_back();
+        switch (stream_.ReadByte()) {
+          case opVar:
+          case opQualifiedVar:
+            op.kind = TDecodedOp::kVariable;
+            op.var = stream_.ReadVarRef();
+            break;
+          case opFloat:
+            op.value = Variant(stream_.ReadFloat());
+            break;
+          case opString:
+            op.value = Variant(stream_.ReadString());
+            break;
+          case opNull:
+            op.value = Variant::Null();
+            break;
+          case opRowCount:
+            op.kind = TDecodedOp::kRowCount;
+            break;
+          case opFalse:
+            op.value = Variant(false);
+            break;
+          case opTrue:
+            op.value = Variant(true);
+            break;
+          case opInteger:
+            op.value = Variant(stream_.ReadInt32());
+            break;
+          case opLargeInt:
+            op.value = Variant::LargeInt(stream_.ReadInt64());
+            break;
+          case opDecimal:
+            op.value = Variant(stream_.ReadDecimal());
+            break;
+          case opOperator:
+            op.kind = TDecodedOp::kOperator;
+            op.op = stream_.ReadByte();
+            if (op.op == oprIn || op.op == oprNotIn) {
+              return false;
+            }
+            break;
+          case opCall:
+            op.kind = TDecodedOp::kCall;
+            op.func = stream_.ReadFuncRef();
+            op.count = op.func->ParamCount < 0 ? stream_.ReadInt32() : 0;
+            break;
+          default:
+            return false;
+        }
+      }
+    } catch (const ByteCodeError&) {
+      return false;
+    }
+    return true;
+  }
+
   void Operator(EvalStack& stack) {
     const std::uint8_t op = stream_.ReadByte();
     if (op == oprIn || op == oprNotIn) {
       InList(op, stack);
       return;
     }
+    BinaryOrUnary(op, stack);
+  }
+
+  void BinaryOrUnary(std::uint8_t op, EvalStack& stack) {
     if (IsUnary(op)) {
       const Variant operand = PopArg(stack);
       PushValue(stack, ApplyOperator(op, operand, Variant()));
@@ -434,11 +541,16 @@ class Machine {
 
   void Call(EvalStack& stack) {
     const TBlockFunc* func = stream_.ReadFuncRef();
+    CallFunction(func, func->ParamCount < 0 ? stream_.ReadInt32() : 0, stack);
+  }
+
+  // `count`: the argument count of a variable-count built-in.
+  void CallFunction(const TBlockFunc* func, std::int32_t count, EvalStack& stack) {
     if (owner_ != nullptr) {
       owner_->SetMarkerText(func->Name);
     }
     if (func->ParamCount < 0) {
-      PushValue(stack, Variant(stream_.ReadInt32()));
+      PushValue(stack, Variant(count));
     }
     Variant result;
     if (func->Callback) {
@@ -569,14 +681,20 @@ Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream
     stream.SetPosition(0);
   }
   Machine machine(owner, block, stream);
+  // From the start the decoded form runs where the stream has one.
+  const auto run = [&machine, start = stream.Position() == 0](EvalStack& stack) {
+    if (!start || !machine.RunDecoded(stack)) {
+      machine.Run(stack);
+    }
+  };
   if (arg_list != nullptr) {
-    machine.Run(*arg_list);
+    run(*arg_list);
     return Variant::Null();
   }
   EvalStack* scratch = stream.TakeScratchStack();
   if (scratch == nullptr) {
     EvalStack stack;
-    machine.Run(stack);
+    run(stack);
     return stack.empty() ? Variant() : std::move(stack.back().value);
   }
   // Given back on every way out, an error's included.
@@ -584,7 +702,7 @@ Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream
     TByteCodeStream& stream;
     ~Giver() { stream.ReturnScratchStack(); }
   } giver{stream};
-  machine.Run(*scratch);
+  run(*scratch);
   return scratch->empty() ? Variant() : std::move(scratch->back().value);
 }
 
