@@ -7,7 +7,10 @@
 namespace qvs {
 
 TBlockQuery::TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, QueryMode mode)
-    : connection_(&connection), statement_(std::move(statement)), mode_(mode) {}
+    : connection_(&connection),
+      statement_(std::move(statement)),
+      mode_(mode),
+      row_{statement_.Columns(), [this](std::size_t column) { return Get(column); }} {}
 
 void TBlockQuery::Open() {
   Close();
@@ -148,10 +151,6 @@ std::size_t TBlockQuery::MoveBy(long distance) {
   has_row_ = true;
   Moved();
   return static_cast<std::size_t>(to > from ? to - from : from - to);
-}
-
-ResultRow TBlockQuery::Row() const {
-  return {Columns(), [this](std::size_t column) { return Get(column); }};
 }
 
 fb::Value TBlockQuery::Get(std::size_t column) const {

@@ -26,6 +26,8 @@ enum class QueryMode { kForward, kScrollable, kSnapshot };
 class TBlockQuery : public TConnectionQuery {
  public:
   TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, QueryMode mode);
+  TBlockQuery(const TBlockQuery&) = delete;  // row_ reads this query
+  TBlockQuery& operator=(const TBlockQuery&) = delete;
 
   bool IsOpen() const override { return open_; }
   void Close() override;
@@ -33,8 +35,9 @@ class TBlockQuery : public TConnectionQuery {
   const TQVSBlockConnection& Connection() const { return *connection_; }
   const std::vector<fb::ColumnInfo>& Columns() const { return statement_.Columns(); }
   fb::Statement& Statement() { return statement_; }
-  // The current row for copying into variables; valid while the query stays where it is.
-  ResultRow Row() const;
+  // The current row for copying into variables; its values are valid while the query stays where
+  // it is.
+  const ResultRow& Row() const { return row_; }
   // Executes again from the first row.
   void Open();
 
@@ -73,6 +76,7 @@ class TBlockQuery : public TConnectionQuery {
   std::int32_t rec_no_ = 0;
   std::optional<std::vector<std::vector<fb::Value>>> rows_;  // scrollable: every row once read
   long position_ = -1;                                       // scrollable: index into rows_
+  ResultRow row_;                                            // reads through Get: made once, not on every row
 };
 
 }  // namespace qvs

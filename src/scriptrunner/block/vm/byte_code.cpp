@@ -1,5 +1,6 @@
 #include "scriptrunner/block/vm/byte_code.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -280,24 +281,127 @@ bool Holds(const Variant& condition) {
   return !condition.IsNull() && condition.ToBoolean();
 }
 
+// The decoded form over plain integers alone, the common loop counter and sum, without the
+// evaluation stack. False (and nothing computed) as soon as a value or an operator is one the
+// general road must take: another kind, a marked value, an overflow, a product of two INTEGERs
+// beyond 32 bits; what it does compute is what IntegerOperatorInPlace gives.
+bool EvaluateIntegers(const std::vector<TDecodedOp>& ops, Variant& result) {
+  struct Slot {
+    std::int64_t n;
+    VarType type;  // kSmallInt, kInteger or kInt64; kBoolean for a comparison's result
+  };
+  constexpr std::size_t kDepth = 8;
+  Slot slots[kDepth];
+  std::size_t top = 0;
+  const auto push = [&](const Variant& value) {
+    const std::optional<std::int64_t> n = value.PlainInteger();
+    if (!n || top == kDepth) {
+      return false;
+    }
+    slots[top++] = {*n, value.Type()};
+    return true;
+  };
+  for (const TDecodedOp& op : ops) {
+    switch (op.kind) {
+      case TDecodedOp::kVariable:
+        if (op.var == nullptr || !push(op.var->Value())) {
+          return false;
+        }
+        continue;
+      case TDecodedOp::kValue:
+        if (!push(op.value)) {
+          return false;
+        }
+        continue;
+      case TDecodedOp::kOperator:
+        break;
+      default:
+        return false;
+    }
+    if (top < 2 || slots[top - 1].type == VarType::kBoolean || slots[top - 2].type == VarType::kBoolean) {
+      return false;
+    }
+    Slot& left = slots[top - 2];
+    const Slot& right = slots[top - 1];
+    const bool wide = left.type == VarType::kInt64 || right.type == VarType::kInt64;
+    std::int64_t n = 0;
+    switch (op.op) {
+      case oprAdd:
+        if (__builtin_add_overflow(left.n, right.n, &n)) {
+          return false;
+        }
+        break;
+      case oprSubtract:
+        if (__builtin_sub_overflow(left.n, right.n, &n)) {
+          return false;
+        }
+        break;
+      case oprMultiply:
+        if (__builtin_mul_overflow(left.n, right.n, &n) ||
+            (left.type == VarType::kInteger && right.type == VarType::kInteger &&
+             (n < std::numeric_limits<std::int32_t>::min() ||
+              n > std::numeric_limits<std::int32_t>::max()))) {
+          return false;
+        }
+        break;
+      default:
+        if (!IsOrdering(op.op)) {
+          return false;
+        }
+        left = {FromOrder(op.op, OrderOf(left.n, right.n)) ? 1 : 0, VarType::kBoolean};
+        --top;
+        continue;
+    }
+    // As StoreIntegerResult: 32 bits unless an operand was a BIGINT or the result needs more.
+    const bool fits32 =
+        n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max();
+    left = {n, !wide && fits32 ? VarType::kInteger : VarType::kInt64};
+    --top;
+  }
+  if (top != 1) {
+    return false;
+  }
+  switch (slots[0].type) {
+    case VarType::kBoolean:
+      result.SetBoolean(slots[0].n != 0);
+      break;
+    case VarType::kInt64:
+      result.SetInt64(slots[0].n);
+      break;
+    case VarType::kSmallInt:
+      result = Variant(static_cast<std::int16_t>(slots[0].n));
+      break;
+    default:
+      result.SetInt32(static_cast<std::int32_t>(slots[0].n));
+      break;
+  }
+  return true;
+}
+
 class Machine {
  public:
   Machine(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream)
       : owner_(owner), block_(block), stream_(stream) {}
 
-  // The stream's decoded form from its start; false (nothing run) when the stream holds a form
-  // only the byte code road takes.
-  bool RunDecoded(EvalStack& stack) {
+  // The stream's decoded form, decoded on first use; null when the stream holds a form only the
+  // byte code road takes.
+  const std::vector<TDecodedOp>* Decoded() {
     TByteCodeStream::Decoded& decoded = stream_.DecodedForm();
     if (decoded.state == TByteCodeStream::Decoded::kNotYet) {
       decoded.state =
           Decode(decoded.ops) ? TByteCodeStream::Decoded::kReady : TByteCodeStream::Decoded::kBytesOnly;
       stream_.SetPosition(0);
     }
-    if (decoded.state != TByteCodeStream::Decoded::kReady) {
+    return decoded.state == TByteCodeStream::Decoded::kReady ? &decoded.ops : nullptr;
+  }
+
+  // The stream's decoded form from its start; false (nothing run) when it has none.
+  bool RunDecoded(EvalStack& stack) {
+    const std::vector<TDecodedOp>* ops = Decoded();
+    if (ops == nullptr) {
       return false;
     }
-    for (const TDecodedOp& op : decoded.ops) {
+    for (const TDecodedOp& op : *ops) {
       switch (op.kind) {
         case TDecodedOp::kVariable:
           if (op.var != nullptr) {
@@ -633,6 +737,29 @@ class Machine {
 
 }  // namespace
 
+bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code) {
+  if (value_code.Empty()) {
+    return false;
+  }
+  const std::vector<TDecodedOp>* ops = Machine(nullptr, nullptr, value_code).Decoded();
+  Variant result;
+  if (ops == nullptr || !EvaluateIntegers(*ops, result) || !KeepsAsItIs(target, result.Type())) {
+    return false;
+  }
+  target.SetValue(std::move(result));
+  target.changed = true;
+  return true;
+}
+
+bool IsPlainExpression(TByteCodeStream& stream) {
+  if (stream.Empty()) {
+    return true;
+  }
+  const std::vector<TDecodedOp>* ops = Machine(nullptr, nullptr, stream).Decoded();
+  return ops != nullptr && std::none_of(ops->begin(), ops->end(),
+                                        [](const TDecodedOp& op) { return op.kind == TDecodedOp::kCall; });
+}
+
 Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right) {
   if (left.PlainInteger() && right.PlainInteger()) {
     Variant result = left;
@@ -681,8 +808,17 @@ Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream
     stream.SetPosition(0);
   }
   Machine machine(owner, block, stream);
+  const bool start = stream.Position() == 0;
+  if (start && arg_list == nullptr) {
+    if (const std::vector<TDecodedOp>* ops = machine.Decoded()) {
+      if (Variant result; EvaluateIntegers(*ops, result)) {
+        stream.SetPositionToEnd();
+        return result;
+      }
+    }
+  }
   // From the start the decoded form runs where the stream has one.
-  const auto run = [&machine, start = stream.Position() == 0](EvalStack& stack) {
+  const auto run = [&machine, start](EvalStack& stack) {
     if (!start || !machine.RunDecoded(stack)) {
       machine.Run(stack);
     }

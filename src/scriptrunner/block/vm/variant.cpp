@@ -288,13 +288,11 @@ void Variant::DestroyArray() noexcept {
   array_.~VariantArray();
 }
 
-Variant& Variant::operator=(const Variant& other) {
+Variant& Variant::AssignOther(const Variant& other) {
   if (this == &other) {
     return *this;
   }
-  if (IsScalar(type_) && IsScalar(other.type_)) {
-    scalar_ = other.scalar_;
-  } else if (type_ == VarType::kString && other.type_ == VarType::kString) {
+  if (type_ == VarType::kString && other.type_ == VarType::kString) {
     text_ = other.text_;  // keeps the capacity the text has
   } else {
     // Through a copy: `other` may live inside this value's array.
@@ -306,13 +304,11 @@ Variant& Variant::operator=(const Variant& other) {
   return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
+Variant& Variant::AssignOther(Variant&& other) noexcept {
   if (this == &other) {
     return *this;
   }
-  if (IsScalar(type_) && IsScalar(other.type_)) {
-    scalar_ = other.scalar_;
-  } else if (type_ == VarType::kString && other.type_ == VarType::kString) {
+  if (type_ == VarType::kString && other.type_ == VarType::kString) {
     text_ = std::move(other.text_);
   } else {
     // Moved out first: `other` may live inside this value's array.

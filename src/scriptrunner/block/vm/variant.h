@@ -78,8 +78,25 @@ class Variant {
   Variant(Variant&& other) noexcept : type_(other.type_), marked_(other.marked_) {
     ConstructFrom(std::move(other));
   }
-  Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other) noexcept;
+  // Scalars over scalars inline: the machine's common case.
+  Variant& operator=(const Variant& other) {
+    if (IsScalar(type_) && IsScalar(other.type_)) {
+      scalar_ = other.scalar_;
+      type_ = other.type_;
+      marked_ = other.marked_;
+      return *this;
+    }
+    return AssignOther(other);
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    if (IsScalar(type_) && IsScalar(other.type_)) {
+      scalar_ = other.scalar_;
+      type_ = other.type_;
+      marked_ = other.marked_;
+      return *this;
+    }
+    return AssignOther(std::move(other));
+  }
   ~Variant() { Destroy(); }
 
   static Variant Null();
@@ -209,6 +226,8 @@ class Variant {
     }
   }
   void DestroyArray() noexcept;
+  Variant& AssignOther(const Variant& other);
+  Variant& AssignOther(Variant&& other) noexcept;
   void BecomeScalar(VarType type) {
     if (!IsScalar(type_)) {
       Destroy();
