@@ -11,9 +11,9 @@
 #include <exception>
 #include <string>
 
-#include "common/core/start_options.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/sql_dataset.h"
 #include "fb/fb.h"
 #include "shop_database.h"

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "common/core/start_options.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/sql_dataset.h"
 #include "fb/fb.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "shop_database.h"
 #include "temp_database.h"
-#include "warehouse/stock_now_report.h"
+#include "warehouse/reports/stock_now_report.h"
 
 namespace {
 

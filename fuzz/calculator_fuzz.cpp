@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/string_convert.h"
-#include "common/core/calculator.h"
+#include "common/core/text/calculator.h"
 #include "fuzz_check.h"
 
 namespace {

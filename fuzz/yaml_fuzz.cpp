@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/core/yaml_document.h"
+#include "common/core/settings/yaml_document.h"
 #include "fuzz_check.h"
 
 namespace {

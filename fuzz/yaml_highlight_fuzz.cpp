@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/line_ends.h"
-#include "common/core/yaml_highlight.h"
+#include "common/core/text/yaml_highlight.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,7 @@
 #include "bar/bar_day.h"
 
-#include "common/core/bound_sql.h"
-#include "common/core/own_transaction.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/sql/own_transaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

@@ -1,6 +1,6 @@
 #include "bar/bar_defaults.h"
 
-#include "common/core/default_sections.h"
+#include "common/core/settings/default_sections.h"
 
 namespace bar {
 namespace {

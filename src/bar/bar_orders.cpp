@@ -1,8 +1,8 @@
 #include "bar/bar_orders.h"
 
-#include "common/core/bound_sql.h"
-#include "common/core/own_transaction.h"
-#include "common/core/shop_codes.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/core/shop/shop_codes.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

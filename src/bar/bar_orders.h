@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/currency.h"
-#include "common/core/field_labels.h"
+#include "common/core/shop/field_labels.h"
 #include "fb/attachment.h"
 #include "fb/value.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/core/settings_node.h"
+#include "common/core/settings/settings_node.h"
 
 namespace bar {
 

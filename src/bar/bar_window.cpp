@@ -16,9 +16,9 @@
 #include "base/format_settings.h"
 #include "base/string_convert.h"
 #include "fb/statement.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/prompter.h"
 
 namespace bar {
 namespace {
@@ -45,6 +45,13 @@ TfrmBar::TfrmBar(TBarServices services, QWidget* parent)
   SetFieldLabels(OrderHeadLabels(), OrderLineLabels());
   fdsHeaders().SetSelectSql(kOrderHeadsSelect);
   fdsContents().SetSelectSql(lines_select_);
+  // The current order's check as its guests divide it, for the templates.
+  fds_divided_check_.SetSelectSql(
+      "select CAGENT_ID, TOVAR_ID, TOVAR_CODE, TOVAR_NAME, TOVAR_AMOUNT, INC_PRICE, OUT_PRICE, SLL_PRICE, "
+      "PART_ID"
+      " from CBR_SHOW_DIVIDEDCHECK(:ID, null)");
+  fds_divided_check_.SetMaster(&fdsHeaders());
+  RegisterDataSet(fds_divided_check_);
   BuildControls();
   tmr_tables_.setInterval(60000);
   connect(&tmr_tables_, &QTimer::timeout, this, &TfrmBar::RefreshTableTimes);
@@ -99,8 +106,8 @@ QWidget* TfrmBar::BuildBottomPanel() {
   lbl_rest_ = new QLabel(QStringLiteral("Здача:"), panel);
   lbl_rest_->setObjectName(QStringLiteral("lblRest"));
   lbl_rest_->setFont(big);
-  for (QWidget* widget :
-       std::initializer_list<QWidget*>{btn_add, btn_del_, btn_refresh_weight_, lbl_to_pay_, lbl_payed, edt_payed_}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{btn_add, btn_del_, btn_refresh_weight_, lbl_to_pay_,
+                                                         lbl_payed, edt_payed_}) {
     top->addWidget(widget);
   }
   top->addWidget(lbl_rest_, 1);
@@ -140,6 +147,7 @@ void TfrmBar::InitChild() {
   DocumentName = "Чек-замовлення";
   DocumentType = kDocumentType;
   TfrmHeadLines::InitChild();
+  FilteredDS = &fds_divided_check_;
   common::TfrmParentMain* main = MainForm();
   orders_ = std::make_unique<TBarOrders>(
       main->fdbMain(), TBarDesk{main->CachedeskID(), main->StorageID(), main->ContractorID()});

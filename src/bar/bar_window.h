@@ -12,9 +12,9 @@
 #include "bar/bar_rules.h"
 #include "bar/print_client.h"
 #include "bar/user_action_log.h"
-#include "common/core/shop_codes.h"
-#include "common/ui/head_lines_window.h"
-#include "gui/grid_column.h"
+#include "common/core/shop/shop_codes.h"
+#include "common/ui/windows/head_lines_window.h"
+#include "gui/grid/grid_column.h"
 
 class QLabel;
 class QLineEdit;
@@ -82,6 +82,7 @@ class TfrmBar : public common::TfrmHeadLines {
   void ApplyWeight(const QString& text);
 
   int OrderID() const { return HeadID(); }
+  data::SqlDataSet& fdsDividedCheck() { return fds_divided_check_; }
   int OrderState() const { return IntField(fdsHeaders(), "ORDER_STATE"); }
   const TBarRules& Rules() const { return rules_; }
   const std::set<int>& TickedLines() const { return ticked_; }
@@ -121,6 +122,7 @@ class TfrmBar : public common::TfrmHeadLines {
   std::unique_ptr<TUserActionLog> action_log_;
   std::set<int> ticked_;
   std::string lines_select_;
+  data::SqlDataSet fds_divided_check_{"fdsDividedCheck"};
   TTablesPanel* pnl_tables_ = nullptr;
   QLabel* lbl_to_pay_ = nullptr;
   QLabel* lbl_rest_ = nullptr;

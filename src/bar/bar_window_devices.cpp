@@ -9,7 +9,7 @@
 #include "bar/serial_scale.h"
 #include "base/format_float.h"
 #include "base/format_settings.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace bar {
 namespace {

@@ -4,11 +4,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 
 namespace bar {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 #include "data/sql_dataset.h"
 
 namespace gui {

@@ -16,8 +16,8 @@
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "bar/touch_dialogs.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/plural.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/plural.h"
 #include "fb/statement.h"
 
 namespace bar {

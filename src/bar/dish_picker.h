@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 
 class QLabel;
 class QLineEdit;

@@ -9,14 +9,14 @@
 #include "bar/dravik_main.h"
 #include "bar/inventory_window.h"
 #include "bar/touch_dialogs.h"
-#include "common/core/cash_movement.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/option_choice_dialog.h"
-#include "common/ui/pass_cash_dialog.h"
-#include "common/ui/report_printing.h"
-#include "common/ui/take_money_dialog.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
+#include "common/core/shop/cash_movement.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/windows/option_choice_dialog.h"
+#include "common/ui/money/pass_cash_dialog.h"
+#include "common/ui/reports/report_printing.h"
+#include "common/ui/money/take_money_dialog.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
 
 namespace bar {
 namespace {

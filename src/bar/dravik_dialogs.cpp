@@ -2,7 +2,7 @@
 
 #include "bar/bar_day.h"
 #include "bar/dravik_main.h"
-#include "common/ui/report_printing.h"
+#include "common/ui/reports/report_printing.h"
 
 namespace bar {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "bar/bar_window.h"
 #include "bar/touch_bar_window.h"
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 
 class QAction;
 class QToolBar;

@@ -9,13 +9,13 @@
 #include "bar/scale_poller.h"
 #include "bar/serial_scale.h"
 #include "bar/stock_count.h"
-#include "common/core/field_labels.h"
-#include "common/ui/main_window_base.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 
 namespace bar {
 namespace {

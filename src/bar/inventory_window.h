@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "common/ui/mdi_child_base.h"
+#include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
 class QPushButton;

@@ -6,7 +6,7 @@
 
 #include "bar/dravik_dialogs.h"
 #include "bar/dravik_main.h"
-#include "gui/application.h"
+#include "gui/app/application.h"
 
 int main(int argc, char** argv) {
   gui::Application app(argc, argv);

@@ -2,8 +2,8 @@
 
 #include "base/format_float.h"
 #include "base/format_settings.h"
-#include "common/core/bound_sql.h"
-#include "common/core/own_transaction.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/sql/own_transaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

@@ -1,7 +1,7 @@
 #include "bar/stock_count.h"
 
-#include "common/core/bound_sql.h"
-#include "common/core/own_transaction.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/sql/own_transaction.h"
 #include "fb/transaction.h"
 
 namespace bar {

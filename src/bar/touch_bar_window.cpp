@@ -11,10 +11,10 @@
 #include "bar/bar_day.h"
 #include "bar/order_tickets.h"
 #include "bar/touch_plan.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/grid_view.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
+#include "gui/app/prompter.h"
 
 namespace bar {
 namespace {

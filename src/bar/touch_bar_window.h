@@ -16,8 +16,8 @@
 #include "bar/print_client.h"
 #include "bar/touch_orders.h"
 #include "base/currency.h"
-#include "common/core/shop_codes.h"
-#include "common/ui/head_lines_window.h"
+#include "common/core/shop/shop_codes.h"
+#include "common/ui/windows/head_lines_window.h"
 
 class QLabel;
 class QMenu;

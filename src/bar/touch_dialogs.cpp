@@ -13,7 +13,7 @@
 
 #include "base/format_float.h"
 #include "base/format_settings.h"
-#include "common/core/calculator.h"
+#include "common/core/text/calculator.h"
 
 namespace bar {
 namespace {

@@ -51,7 +51,8 @@ std::string ConvertText(std::string_view text, std::string_view from, std::strin
     }
     const size_t offset = text.size() - in_left;
     throw CodePageError("text cannot be converted from " + std::string(from) + " to " + std::string(to) +
-                        " at byte " + std::to_string(offset));
+                            " at byte " + std::to_string(offset),
+                        offset);
   }
   out.resize(done);
   return out;

@@ -10,6 +10,13 @@ namespace base {
 class CodePageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  CodePageError(const std::string& message, std::size_t offset)
+      : std::runtime_error(message), offset_(offset) {}
+  // The byte of the input that could not be converted; npos when the conversion never started.
+  std::size_t offset() const { return offset_; }
+
+ private:
+  std::size_t offset_ = std::string::npos;
 };
 
 // Converts text between two code pages named as iconv knows them ("UTF-8", "CP1251", "CP866", ...).

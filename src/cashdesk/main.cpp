@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cashdesk/vesk_dialogs.h"
-#include "cashdesk/vesk_main.h"
-#include "gui/application.h"
+#include "cashdesk/shell/vesk_dialogs.h"
+#include "cashdesk/shell/vesk_main.h"
+#include "gui/app/application.h"
 
 int main(int argc, char** argv) {
   gui::Application app(argc, argv);

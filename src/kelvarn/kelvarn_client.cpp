@@ -5,7 +5,7 @@
 
 #include "base/format.h"
 #include "base/string_convert.h"
-#include "common/core/string_utils.h"
+#include "common/core/text/string_utils.h"
 #include "kelvarn/unicode_escapes.h"
 
 namespace kelvarn {

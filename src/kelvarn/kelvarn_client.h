@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/core/http_request.h"
+#include "common/core/net/http_request.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/kelvarn_errors.h"
 #include "kelvarn/kelvarn_settings.h"

@@ -4,7 +4,7 @@
 
 #include "base/base64.h"
 #include "base/format.h"
-#include "common/core/string_utils.h"
+#include "common/core/text/string_utils.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/kelvarn_client.h"
 #include "kelvarn/unicode_escapes.h"

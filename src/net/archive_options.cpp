@@ -195,6 +195,12 @@ bool SupportsCompressMethod(ArchiveType type, CompressMethod method) {
     case ArchiveType::kTar:
       return method == CompressMethod::kStore || method == CompressMethod::kTarred ||
              method == CompressMethod::kTarGZip || method == CompressMethod::kTarBZip;
+    case ArchiveType::kLha:
+      return method == CompressMethod::kStore || method == CompressMethod::kFrozen5 ||
+             method == CompressMethod::kFrozen6;
+    case ArchiveType::kCab:
+      // libgcab writes no LZX or Quantum folders.
+      return method == CompressMethod::kStore || method == CompressMethod::kMsZip;
     default:
       return false;
   }

@@ -15,6 +15,10 @@
 #include <stdexcept>
 
 #include "base/ascii_case.h"
+#include "net/archive_programs.h"
+#include "net/archive_unpack.h"
+#include "net/cabinet_writer.h"
+#include "net/zip_parts.h"
 
 namespace net {
 namespace {
@@ -192,7 +196,8 @@ Writer OpenWriter(ArchiveType type, const ArchiveOptions& options, const std::st
 }
 
 bool HoldsManyFiles(ArchiveType type) {
-  return type == ArchiveType::kZip || type == ArchiveType::kJar || type == ArchiveType::kTar;
+  return type == ArchiveType::kZip || type == ArchiveType::kJar || type == ArchiveType::kTar ||
+         type == ArchiveType::kLha || type == ArchiveType::kCab;
 }
 
 // Entries of the archive that is replaced, except those `keep` turns down.
@@ -272,11 +277,6 @@ void WriteFile(archive* out, const SourceFile& file, const ArchiveOptions& optio
   }
 }
 
-std::string TempNameBeside(const std::string& archive_name) {
-  std::random_device random;
-  return archive_name + ".tmp" + std::to_string(random() % 1000000);
-}
-
 bool AnyMatch(const std::vector<std::string>& patterns, const std::string& name) {
   const std::string base_name = fs::path(name).filename().string();
   return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
@@ -285,21 +285,200 @@ bool AnyMatch(const std::vector<std::string>& patterns, const std::string& name)
   });
 }
 
+void Tell(const ArchiveEventSink& on_event, ArchiveEvent event) {
+  if (on_event) {
+    on_event(event);
+  }
+}
+
+// Which entries of an archive that is written again stay in it.
+struct Kept {
+  std::set<std::string> replaced;
+  std::vector<std::string> deleted;
+  bool operator()(const std::string& name) const {
+    return replaced.count(name) == 0 && !AnyMatch(deleted, name);
+  }
+};
+
+// Where the new archive's entries go until it is complete.
+class EntryWriter {
+ public:
+  virtual ~EntryWriter() = default;
+  virtual void Add(const SourceFile& file) = 0;
+  virtual void Finish() = 0;
+};
+
+// The kinds libarchive writes.
+class LibarchiveWriter : public EntryWriter {
+ public:
+  LibarchiveWriter(ArchiveType type, const ArchiveOptions& options, const std::string& temp_name,
+                   const std::string& old_archive, const Kept& kept, const ArchiveEventSink& on_event)
+      : type_(type), options_(options), writer_(OpenWriter(type, options, temp_name)) {
+    if (!old_archive.empty()) {
+      CopyEntries(old_archive, options, writer_.get(), [&](const std::string& name) {
+        if (!kept(name)) {
+          return false;
+        }
+        Tell(on_event, {"READ", name, {}});
+        return true;
+      });
+    }
+  }
+  void Add(const SourceFile& file) override {
+    WriteFile(writer_.get(), file, options_, !HoldsManyFiles(type_));
+  }
+  void Finish() override {
+    Check(writer_.get(), archive_write_close(writer_.get()), "Cannot write the archive");
+    writer_.reset();
+  }
+
+ private:
+  ArchiveType type_;
+  const ArchiveOptions& options_;
+  Writer writer_;
+};
+
+// LHA and CAB: the entries are laid out in a folder under the names they get, then handed to
+// jlha or libgcab, which have no interface that streams them.
+class FolderWriter : public EntryWriter {
+ public:
+  FolderWriter(ArchiveType type, const ArchiveOptions& options, std::string temp_name, const fs::path& folder,
+               const std::string& old_archive, const Kept& kept, const ArchiveEventSink& on_event)
+      : type_(type), options_(options), temp_name_(std::move(temp_name)), folder_(folder) {
+    fs::create_directories(folder_);
+    if (!old_archive.empty()) {
+      ArchiveOptions unpack;
+      unpack.use_stored_dirs = true;
+      UnpackFiles(old_archive, "", "", folder_.string(), unpack, {});
+      std::vector<fs::path> found;
+      for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+        if (entry.is_regular_file()) {
+          found.push_back(entry.path());
+        }
+      }
+      for (const fs::path& path : found) {
+        const std::string name = path.lexically_relative(folder_).generic_string();
+        if (kept(name)) {
+          names_.push_back(name);
+          Tell(on_event, {"READ", name, {}});
+        } else {
+          fs::remove(path);
+        }
+      }
+    }
+  }
+  void Add(const SourceFile& file) override {
+    if (file.is_dir) {
+      return;  // neither jlha nor a cabinet keeps empty folders
+    }
+    const fs::path target = folder_ / file.stored_name;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(file.path, target, fs::copy_options::overwrite_existing);
+    names_.push_back(file.stored_name);
+  }
+  void Finish() override {
+    const bool store = options_.compress_method == CompressMethod::kStore;
+    if (type_ == ArchiveType::kCab) {
+      std::vector<std::pair<std::string, fs::path>> files;
+      for (const std::string& name : names_) {
+        files.emplace_back(name, folder_ / name);
+      }
+      WriteCabinet(temp_name_, files, store);
+      return;
+    }
+    // jlha names the entries as they are given, relative to the folder it runs in.
+    std::string command = "c";
+    if (store) {
+      command += "z";
+    } else if (options_.compress_method == CompressMethod::kFrozen6) {
+      command += "o6";
+    } else {
+      command += "o5";
+    }
+    std::vector<std::string> argv{"jlha", command + "q", temp_name_};
+    argv.insert(argv.end(), names_.begin(), names_.end());
+    RunArchiveProgram(argv, folder_.string());
+  }
+
+ private:
+  ArchiveType type_;
+  const ArchiveOptions& options_;
+  std::string temp_name_;
+  fs::path folder_;
+  std::vector<std::string> names_;
+};
+
+// `zip -s` sizes in KB or MB; a size in bytes is cut to whole KB, so no part gets larger than asked.
+std::string ZipSplitSize(std::int64_t bytes) {
+  if (bytes % (1024 * 1024) == 0) {
+    return std::to_string(bytes / (1024 * 1024)) + "m";
+  }
+  return std::to_string(bytes / 1024) + "k";
+}
+
+std::string TempArchiveName(ArchiveType type, const fs::path& scratch) {
+  switch (type) {
+    case ArchiveType::kLha:
+      return (scratch / "new.lzh").string();
+    case ArchiveType::kCab:
+      return (scratch / "new.cab").string();
+    default:
+      return (scratch / "new.zip").string();
+  }
+}
+
+// Moves the finished archive into place, split into parts when asked; stale parts of an earlier
+// split archive of the same name go.
+void MoveIntoPlace(const std::string& temp_name, const std::string& archive_name, const fs::path& scratch,
+                   const ArchiveOptions& options, const ArchiveEventSink& on_event) {
+  Tell(on_event, {"TMP_FILE_MOVE_BEGIN", "", {{"ARCHIVE", archive_name}, {"TEMP_FILE_NAME", temp_name}}});
+  std::vector<std::pair<fs::path, fs::path>> moves;
+  if (options.part_size > 0) {
+    const fs::path split = scratch / "split" / "new.zip";
+    fs::create_directories(split.parent_path());
+    RunArchiveProgram(
+        {"zip", "-q", "-s", ZipSplitSize(options.part_size), temp_name, "--out", split.string()});
+    for (const fs::path& part : ZipParts(split.string())) {
+      fs::path target = archive_name;
+      moves.emplace_back(part, target.replace_extension(part.extension()));
+    }
+    moves.emplace_back(split, archive_name);
+  } else {
+    moves.emplace_back(temp_name, archive_name);
+  }
+  for (const fs::path& stale : ZipParts(archive_name)) {
+    fs::remove(stale);
+  }
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    fs::rename(moves[i].first, moves[i].second);
+    Tell(on_event, {"TMP_FILE_PROGRESS",
+                    moves[i].second.string(),
+                    {{"BYFILE", std::int64_t{100}},
+                     {"BYARCHIVE", static_cast<std::int64_t>((i + 1) * 100 / moves.size())}}});
+  }
+  Tell(on_event, {"TMP_FILE_MOVE_END", "", {}});
+}
+
 }  // namespace
 
 void PackFiles(ArchiveType type, const std::string& archive_name, std::string_view file_spec,
                std::string_view exclude_spec, const ArchiveOptions& options,
                const ArchiveEventSink& on_event) {
-  if (type == ArchiveType::kLha || type == ArchiveType::kCab || type == ArchiveType::kBlakHole) {
+  if (type == ArchiveType::kBlakHole) {
     throw std::runtime_error(std::string(ArchiveTypeName(type)) + " archives cannot be created");
   }
-  if (options.part_size > 0) {
-    throw std::runtime_error("ZIP archives cannot be split into parts");
-  }
+  const bool exists = fs::exists(archive_name);
   if (options.action == ArchiveAction::kRead) {
+    if (exists && HoldsManyFiles(type)) {
+      const ScratchFolder scratch(archive_name);
+      ArchiveOptions read = options;
+      CopyEntries(JoinedZipParts(archive_name, scratch.Path()), read, nullptr, [&](const std::string& name) {
+        Tell(on_event, {"READ", name, {}});
+        return false;
+      });
+    }
     return;
   }
-  const bool exists = fs::exists(archive_name);
   std::vector<SourceFile> files;
   if (options.action != ArchiveAction::kDelete) {
     files = CollectFiles(file_spec, exclude_spec, options);
@@ -313,55 +492,42 @@ void PackFiles(ArchiveType type, const std::string& archive_name, std::string_vi
   } else if (!exists || !HoldsManyFiles(type)) {
     return;
   }
-  const std::string temp_name = TempNameBeside(archive_name);
-  try {
-    Writer writer = OpenWriter(type, options, temp_name);
-    if (exists && HoldsManyFiles(type)) {
-      std::set<std::string> replaced;
-      for (const SourceFile& file : files) {
-        replaced.insert(file.stored_name);
-      }
-      const std::vector<std::string> deleted =
-          options.action == ArchiveAction::kDelete ? SplitFileSpec(file_spec) : std::vector<std::string>{};
-      CopyEntries(archive_name, options, writer.get(), [&](const std::string& name) {
-        return replaced.count(name) == 0 && !AnyMatch(deleted, name);
-      });
-    }
-    std::time_t newest = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const SourceFile& file = files[i];
-      ArchiveEvent begin{
-          "FILEBEGIN", file.path.string(), {{"COUNT", static_cast<std::int64_t>(files.size())}}};
-      if (on_event) {
-        on_event(begin);
-      }
-      WriteFile(writer.get(), file, options, !HoldsManyFiles(type));
-      newest = std::max(newest, static_cast<std::time_t>(std::chrono::system_clock::to_time_t(
-                                    std::chrono::file_clock::to_sys(fs::last_write_time(file.path)))));
-      if (on_event) {
-        on_event({"PROGRESS",
-                  file.path.string(),
-                  {{"BYFILE", std::int64_t{100}},
-                   {"BYARCHIVE", static_cast<std::int64_t>((i + 1) * 100 / files.size())}}});
-      }
-    }
-    Check(writer.get(), archive_write_close(writer.get()), "Cannot write the archive");
-    writer.reset();
-    if (on_event) {
-      on_event({"TMP_FILE_MOVE_BEGIN", "", {{"ARCHIVE", archive_name}, {"TEMP_FILE_NAME", temp_name}}});
-    }
-    fs::rename(temp_name, archive_name);
-    if (on_event) {
-      on_event({"TMP_FILE_MOVE_END", "", {}});
-    }
-    if (options.date_attribute == DateAttribute::kMaxFileDate && newest != 0) {
-      fs::last_write_time(archive_name,
-                          std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(newest)));
-    }
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temp_name, ignored);
-    throw;
+  const ScratchFolder scratch(archive_name);
+  const std::string temp_name = TempArchiveName(type, scratch.Path());
+  Kept kept;
+  for (const SourceFile& file : files) {
+    kept.replaced.insert(file.stored_name);
+  }
+  if (options.action == ArchiveAction::kDelete) {
+    kept.deleted = SplitFileSpec(file_spec);
+  }
+  const std::string old_archive =
+      exists && HoldsManyFiles(type) ? JoinedZipParts(archive_name, scratch.Path()) : std::string();
+  std::unique_ptr<EntryWriter> writer;
+  if (type == ArchiveType::kLha || type == ArchiveType::kCab) {
+    writer = std::make_unique<FolderWriter>(type, options, temp_name, fs::path(scratch.Path()) / "entries",
+                                            old_archive, kept, on_event);
+  } else {
+    writer = std::make_unique<LibarchiveWriter>(type, options, temp_name, old_archive, kept, on_event);
+  }
+  std::time_t newest = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const SourceFile& file = files[i];
+    Tell(on_event, {"FILEBEGIN", file.path.string(), {{"COUNT", static_cast<std::int64_t>(files.size())}}});
+    writer->Add(file);
+    newest = std::max(newest, static_cast<std::time_t>(std::chrono::system_clock::to_time_t(
+                                  std::chrono::file_clock::to_sys(fs::last_write_time(file.path)))));
+    Tell(on_event, {"PROGRESS",
+                    file.path.string(),
+                    {{"BYFILE", std::int64_t{100}},
+                     {"BYARCHIVE", static_cast<std::int64_t>((i + 1) * 100 / files.size())}}});
+  }
+  writer->Finish();
+  writer.reset();
+  MoveIntoPlace(temp_name, archive_name, scratch.Path(), options, on_event);
+  if (options.date_attribute == DateAttribute::kMaxFileDate && newest != 0) {
+    fs::last_write_time(archive_name,
+                        std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(newest)));
   }
   if (options.action == ArchiveAction::kMove) {
     for (const SourceFile& file : files) {

@@ -12,9 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "base/ascii_case.h"
+#include "net/archive_kind_programs.h"
+#include "net/archive_programs.h"
+#include "net/zip_parts.h"
 
 namespace net {
 namespace {
@@ -111,9 +115,76 @@ void MakeFolders(const fs::path& root, const fs::path& relative) {
   }
 }
 
+// Where an entry goes below the target folder; empty when the specifications leave it out.
+std::string PlannedPath(const std::string& safe, const ArchiveOptions& options,
+                        const std::vector<std::string>& includes, const std::vector<std::string>& excludes) {
+  if (!MatchesAny(includes, safe) || MatchesAny(excludes, safe)) {
+    return {};
+  }
+  return options.use_stored_dirs ? safe : fs::path(safe).filename().string();
+}
+
+std::string Checked(const std::string& stored) {
+  std::string safe = SafeRelative(stored);
+  if (safe.empty()) {
+    throw std::runtime_error("Archive entry \"" + stored + "\" points outside the target folder");
+  }
+  return safe;
+}
+
+// The kinds a program extracts: every listed path is checked first, then the program unpacks into
+// a private folder, and the planned files move from there into the target folder.
+int UnpackByProgram(ProgramArchive kind, const std::string& archive_name,
+                    const std::vector<std::string>& includes, const std::vector<std::string>& excludes,
+                    const std::string& target_dir, const ArchiveOptions& options,
+                    const ArchiveEventSink& on_event) {
+  std::vector<Plan> plans;
+  for (const std::string& stored : ListProgramArchive(archive_name)) {
+    const std::string safe = Checked(stored);
+    if (std::string relative = PlannedPath(safe, options, includes, excludes); !relative.empty()) {
+      plans.push_back({safe, std::move(relative)});
+    }
+  }
+  const fs::path root = fs::absolute(target_dir);
+  fs::create_directories(root);
+  const ScratchFolder scratch((root / ".").string());
+  ExtractProgramArchive(kind, archive_name, scratch.Path());
+  const auto wanted = static_cast<std::int64_t>(plans.size());
+  int extracted = 0;
+  std::int64_t done = 0;
+  for (const Plan& plan : plans) {
+    const fs::path source = fs::path(scratch.Path()) / plan.stored;
+    const fs::path target = root / plan.relative;
+    if (on_event) {
+      on_event({"FILEBEGIN", target.string(), {{"COUNT", wanted}}});
+    }
+    struct stat staged {};
+    if (::lstat(source.c_str(), &staged) != 0 || !S_ISREG(staged.st_mode)) {
+      throw std::runtime_error("Cannot extract \"" + plan.stored + "\" from \"" + archive_name + "\"");
+    }
+    MakeFolders(root, fs::path(plan.relative).parent_path());
+    struct stat existing {};
+    const bool exists = ::lstat(target.c_str(), &existing) == 0;
+    ++done;
+    if (exists && (options.overwrite_mode == OverwriteMode::kSkip || !S_ISREG(existing.st_mode))) {
+      continue;
+    }
+    if (!options.restore_file_attributes) {
+      ::chmod(source.c_str(), 0644);
+    }
+    fs::rename(source, target);
+    ++extracted;
+    if (on_event) {
+      on_event(
+          {"PROGRESS", target.string(), {{"BYFILE", std::int64_t{100}}, {"BYARCHIVE", done * 100 / wanted}}});
+    }
+  }
+  return extracted;
+}
+
 }  // namespace
 
-int UnpackFiles(const std::string& archive_name, std::string_view file_spec, std::string_view exclude_spec,
+int UnpackFiles(const std::string& given_name, std::string_view file_spec, std::string_view exclude_spec,
                 const std::string& target_dir, const ArchiveOptions& options,
                 const ArchiveEventSink& on_event) {
   std::vector<std::string> includes = SplitFileSpec(file_spec);
@@ -121,6 +192,14 @@ int UnpackFiles(const std::string& archive_name, std::string_view file_spec, std
     includes = {"*"};
   }
   const std::vector<std::string> excludes = SplitFileSpec(exclude_spec);
+  if (const std::optional<ProgramArchive> kind = DetectProgramArchive(given_name)) {
+    return UnpackByProgram(*kind, given_name, includes, excludes, target_dir, options, on_event);
+  }
+  std::optional<ScratchFolder> joined;
+  if (!ZipParts(given_name).empty()) {
+    joined.emplace(given_name);
+  }
+  const std::string archive_name = joined ? JoinedZipParts(given_name, joined->Path()) : given_name;
   // First pass: the kind of the archive and every entry's path, checked before anything is written.
   std::vector<Plan> plans;
   {
@@ -138,16 +217,7 @@ int UnpackFiles(const std::string& archive_name, std::string_view file_spec, std
       }
       const char* name = archive_entry_pathname_utf8(entry);
       const std::string stored = raw ? RawName(archive_name) : (name != nullptr ? name : "");
-      const std::string safe = SafeRelative(stored);
-      if (safe.empty()) {
-        throw std::runtime_error("Archive entry \"" + stored + "\" points outside the target folder");
-      }
-      const std::string relative = options.use_stored_dirs ? safe : fs::path(safe).filename().string();
-      if (MatchesAny(includes, safe) && !MatchesAny(excludes, safe)) {
-        plans.push_back({stored, relative});
-      } else {
-        plans.push_back({stored, {}});
-      }
+      plans.push_back({stored, PlannedPath(Checked(stored), options, includes, excludes)});
     }
     if (status != ARCHIVE_EOF) {
       const char* reason = archive_error_string(a);

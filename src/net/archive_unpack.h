@@ -8,7 +8,8 @@
 namespace net {
 
 // Extracts the files of an archive of any kind the archive library reads (ZIP and JAR, TAR, GZIP,
-// BZIP2, CAB, LHA, RAR, 7-Zip, uuencoded ...) into `target_dir`, created when missing. `file_spec`
+// BZIP2, CAB, LHA, RAR, 7-Zip, uuencoded ..., ZIP split into parts) and of ACE, ARC, ARJ and ZOO
+// through their programs into `target_dir`, created when missing. `file_spec`
 // and `exclude_spec` are comma-separated name patterns; a blank `file_spec` means every file.
 // Existing files are kept unless the overwrite mode says otherwise. An archive with an entry whose
 // path is absolute or climbs out with ".." is refused before anything is written; links are never

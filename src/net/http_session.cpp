@@ -110,7 +110,7 @@ bool HttpSession::StartAsyncGet() {
   async_done_ = false;
   abort_ = false;
   // Reported as "running" from here on, also before the thread gets to its first step.
-  state_ = HttpState::kNotConnected;
+  SetState(HttpState::kNotConnected);
   received_ = 0;
   async_ = std::thread([this] {
     Perform(Method::kGet, {});
@@ -135,7 +135,7 @@ void HttpSession::Join() {
 void HttpSession::Abort() {
   abort_ = true;
   Join();
-  state_ = HttpState::kAborting;
+  SetState(HttpState::kAborting);
 }
 
 std::string HttpSession::Data() {
@@ -169,7 +169,7 @@ std::string HttpSession::TlsErrors() {
 }
 
 bool HttpSession::Perform(Method method, std::string_view body) {
-  state_ = HttpState::kNotConnected;
+  SetState(HttpState::kNotConnected);
   document_.clear();
   response_headers_.clear();
   tls_errors_.clear();
@@ -197,7 +197,7 @@ bool HttpSession::Perform(Method method, std::string_view body) {
   }
   // A request that got no answer reads as a server failure, as the block's scripts expect.
   status_ = status != 0 ? static_cast<std::int32_t>(status) : 500;
-  state_ = aborted ? HttpState::kAborting : HttpState::kReady;
+  SetState(aborted ? HttpState::kAborting : HttpState::kReady);
   return status != 0 && (code == CURLE_OK || aborted);
 }
 
@@ -264,6 +264,10 @@ void HttpSession::ApplyOptions(Method method, std::string_view body, CurlList& h
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(c, CURLOPT_RESOLVER_START_FUNCTION, OnResolverStart);
+  curl_easy_setopt(c, CURLOPT_RESOLVER_START_DATA, this);
+  curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, OnSocketOpen);
+  curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, this);
   curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
@@ -276,7 +280,7 @@ void HttpSession::TakeResponseHeader(std::string_view line) {
   if (line.starts_with("HTTP/")) {
     // A new response (after a redirect or an interim answer) replaces the lines of the last one.
     response_headers_.clear();
-    state_ = HttpState::kWaitingHeader;
+    SetState(HttpState::kWaitingHeader);
   }
   if (line.empty()) {
     return;
@@ -301,7 +305,9 @@ std::size_t HttpSession::OnBody(char* data, std::size_t size, std::size_t count,
   auto* session = static_cast<HttpSession*>(self);
   session->document_.append(data, size * count);
   session->received_ = static_cast<std::int64_t>(session->document_.size());
-  session->state_ = HttpState::kWaitingBody;
+  if (session->state_ != HttpState::kWaitingBody) {
+    session->SetState(HttpState::kWaitingBody);
+  }
   return size * count;
 }
 
@@ -314,13 +320,34 @@ int HttpSession::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl
   return static_cast<HttpSession*>(self)->abort_ ? 1 : 0;
 }
 
+int HttpSession::OnResolverStart(void*, void*, void* self) {
+  static_cast<HttpSession*>(self)->SetState(HttpState::kDnsLookup);
+  return 0;
+}
+
+int HttpSession::OnSocketOpen(void* self, curl_socket_t, curlsocktype) {
+  auto* session = static_cast<HttpSession*>(self);
+  // A cached address opens its socket without a lookup; only a lookup that began ends here.
+  if (session->state_ == HttpState::kDnsLookup) {
+    session->SetState(HttpState::kDnsLookupDone);
+  }
+  return CURL_SOCKOPT_OK;
+}
+
+void HttpSession::SetState(HttpState state) {
+  state_ = state;
+  if (state_listener_) {
+    state_listener_(state);
+  }
+}
+
 int HttpSession::OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self) {
   auto* session = static_cast<HttpSession*>(self);
   if (type == CURLINFO_HEADER_OUT) {
     session->last_sent_headers_.assign(data, size);
-    session->state_ = HttpState::kWaitingHeader;
+    session->SetState(HttpState::kWaitingHeader);
   } else if (type == CURLINFO_TEXT && std::string_view(data, size).starts_with("Connected to")) {
-    session->state_ = HttpState::kConnected;
+    session->SetState(HttpState::kConnected);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -76,6 +77,8 @@ class HttpSession {
   std::string Data();
   std::int64_t ReceivedCount() const { return received_; }
   HttpState State() const { return state_; }
+  // Told every state the session passes through, on the thread that runs the request.
+  void SetStateListener(std::function<void(HttpState)> listener) { state_listener_ = std::move(listener); }
   std::int32_t StatusCode() const { return status_; }
   // The response header lines of the last HEAD, the status line first, CR LF between them.
   std::string HeaderText();
@@ -97,6 +100,9 @@ class HttpSession {
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
   static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  static int OnResolverStart(void* resolver, void* reserved, void* self);
+  static int OnSocketOpen(void* self, curl_socket_t socket, curlsocktype purpose);
+  void SetState(HttpState state);
   static int OnDebug(CURL*, curl_infotype type, char* data, std::size_t size, void* self);
 
   HttpSettings settings_;
@@ -108,6 +114,7 @@ class HttpSession {
   std::string last_sent_headers_;
   std::string tls_errors_;
   std::atomic<HttpState> state_ = HttpState::kReady;
+  std::function<void(HttpState)> state_listener_;
   std::atomic<std::int64_t> received_ = 0;
   std::atomic<std::int32_t> status_ = 0;
   std::atomic<bool> abort_ = false;

@@ -58,7 +58,8 @@ LineSocket::~LineSocket() {
   Close();
 }
 
-void LineSocket::Connect(const std::string& host, const std::string& port, int timeout_seconds) {
+void LineSocket::Connect(const std::string& host, const std::string& port, int timeout_seconds,
+                         const std::function<void()>& resolved) {
   Close();
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -66,6 +67,9 @@ void LineSocket::Connect(const std::string& host, const std::string& port, int t
   addrinfo* found = nullptr;
   if (const int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
     Fail("Cannot find the host " + host + ": " + gai_strerror(error));
+  }
+  if (resolved) {
+    resolved();
   }
   int last_error = 0;
   for (addrinfo* at = found; at != nullptr && fd_ < 0; at = at->ai_next) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,9 @@ class LineSocket {
   LineSocket(const LineSocket&) = delete;
   LineSocket& operator=(const LineSocket&) = delete;
 
-  void Connect(const std::string& host, const std::string& port, int timeout_seconds);
+  // `resolved` is told when the host's addresses are known, before the connection is tried.
+  void Connect(const std::string& host, const std::string& port, int timeout_seconds,
+               const std::function<void()>& resolved = {});
   void StartTls(const std::string& host, bool verify_peer);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }

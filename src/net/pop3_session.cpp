@@ -7,6 +7,21 @@
 
 namespace net {
 
+namespace {
+
+class ReadyAtEnd {
+ public:
+  explicit ReadyAtEnd(std::atomic<Pop3State>& state) : state_(state) {}
+  ~ReadyAtEnd() { state_ = Pop3State::kReady; }
+  ReadyAtEnd(const ReadyAtEnd&) = delete;
+  ReadyAtEnd& operator=(const ReadyAtEnd&) = delete;
+
+ private:
+  std::atomic<Pop3State>& state_;
+};
+
+}  // namespace
+
 bool Pop3Session::ResponseOk() const {
   return !response_lines_.empty() && base::TrimView(response_lines_.front()).starts_with("+OK");
 }
@@ -16,11 +31,17 @@ bool Pop3Session::Connect() {
     throw std::runtime_error("POP3 component already connected");
   }
   response_lines_.clear();
+  // Every way out leaves the client ready for the next command.
+  const ReadyAtEnd ready(state_);
   try {
-    socket_.Connect(settings_.host, settings_.port, kTimeoutSeconds);
+    state_ = Pop3State::kDnsLookup;
+    socket_.Connect(settings_.host, settings_.port, kTimeoutSeconds,
+                    [this] { state_ = Pop3State::kConnecting; });
+    state_ = Pop3State::kConnected;
     if (settings_.full_ssl) {
       socket_.StartTls(settings_.host, settings_.verify_peer);
     }
+    state_ = Pop3State::kWaitingBanner;
     response_lines_.push_back(socket_.ReadLine());
     if (ResponseOk() && settings_.auto_tls && !settings_.full_ssl) {
       if (!Command("STLS", nullptr)) {
@@ -45,7 +66,9 @@ bool Pop3Session::Command(const std::string& command, std::vector<std::string>* 
     response_lines_ = {"-ERR A command cannot hold a line break"};
     return false;
   }
+  const ReadyAtEnd ready(state_);
   try {
+    state_ = Pop3State::kWaitingResponse;
     socket_.WriteLine(command);
     response_lines_.push_back(socket_.ReadLine());
     if (lines != nullptr && ResponseOk()) {
@@ -73,7 +96,15 @@ bool Pop3Session::Pass() {
 }
 
 bool Pop3Session::ConnectAndAuth() {
-  return Connect() && User() && Pass();
+  const auto step = [this](bool done) {
+    if (done) {
+      state_ = Pop3State::kInternalReady;
+    }
+    return done;
+  };
+  const bool done = step(Connect()) && step(User()) && Pass();
+  state_ = Pop3State::kReady;
+  return done;
 }
 
 bool Pop3Session::List() {

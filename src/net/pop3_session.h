@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,18 @@ struct Pop3Settings {
   bool verify_peer = true;
 };
 
+// Where the client stands, in the codes block code reads.
+enum class Pop3State : std::int32_t {
+  kReady = 0,
+  kDnsLookup = 1,
+  kConnecting = 2,
+  kConnected = 3,
+  kInternalReady = 4,  // between the steps of ConnectAndAuth
+  kWaitingBanner = 5,
+  kWaitingResponse = 6,
+  kAbort = 7,
+};
+
 // A POP3 mailbox, one command at a time. Every command keeps the server's answer lines; LIST,
 // UIDL and RETR keep their lines too. A password goes only over TLS, except to this machine.
 class Pop3Session {
@@ -28,6 +41,8 @@ class Pop3Session {
 
   Pop3Settings& Settings() { return settings_; }
   bool Connected() const { return socket_.IsOpen(); }
+  // Readable from another thread while a command runs.
+  Pop3State State() const { return state_; }
 
   // Connects and reads the greeting; raises "POP3 component already connected" when connected.
   bool Connect();
@@ -54,6 +69,7 @@ class Pop3Session {
 
   Pop3Settings settings_;
   LineSocket socket_;
+  std::atomic<Pop3State> state_ = Pop3State::kReady;
   std::vector<std::string> response_lines_;
   std::vector<std::string> list_lines_;
   std::vector<std::string> uidl_lines_;

@@ -17,13 +17,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "common/ui/input_error.h"
-#include "common/ui/main_window_base.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/windows/input_error.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 #include "repair/accept_panels.h"
 #include "repair/accept_rules.h"
 #include "repair/accept_store.h"

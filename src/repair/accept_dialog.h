@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 #include "data/sql_dataset.h"
 #include "repair/repair_orders.h"
 

@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "common/core/field_labels.h"
-#include "common/ui/form_layout.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/windows/form_layout.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 #include "repair/accept_rules.h"
 
 namespace repair {

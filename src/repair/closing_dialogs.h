@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "common/core/settings_node.h"
-#include "common/ui/login_dialog.h"
+#include "common/core/settings/settings_node.h"
+#include "common/ui/shell/login_dialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,14 +5,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "common/core/bound_sql.h"
-#include "common/core/field_labels.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/shop/field_labels.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
 #include "fb/statement.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 #include "repair/repair_texts.h"
 
 namespace repair {

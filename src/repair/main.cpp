@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/application.h"
+#include "gui/app/application.h"
 #include "repair/service_dialogs.h"
 #include "repair/service_main.h"
 

@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "gui/dataset_model.h"
+#include "gui/grid/dataset_model.h"
 #include "repair/repair_texts.h"
 
 namespace repair {

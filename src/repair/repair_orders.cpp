@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/ascii_case.h"
-#include "common/core/bound_sql.h"
-#include "common/core/main_services.h"
-#include "common/core/own_transaction.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/program/main_services.h"
+#include "common/core/sql/own_transaction.h"
 #include "data/sql_dataset.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

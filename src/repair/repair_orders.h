@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/core/field_labels.h"
+#include "common/core/shop/field_labels.h"
 #include "fb/attachment.h"
 #include "fb/value.h"
 

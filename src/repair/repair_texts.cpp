@@ -6,7 +6,7 @@
 #include "base/format_settings.h"
 #include "base/string_convert.h"
 #include "base/utf8.h"
-#include "common/core/main_services.h"
+#include "common/core/program/main_services.h"
 
 namespace repair {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/currency.h"
-#include "common/core/settings_node.h"
+#include "common/core/settings/settings_node.h"
 
 namespace repair {
 

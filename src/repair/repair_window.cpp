@@ -16,10 +16,10 @@
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "base/string_convert.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/prompter.h"
 #include "repair/repair_texts.h"
 
 namespace repair {

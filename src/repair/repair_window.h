@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/core/shop_codes.h"
-#include "common/ui/head_lines_window.h"
-#include "gui/grid_column.h"
+#include "common/core/shop/shop_codes.h"
+#include "common/ui/windows/head_lines_window.h"
+#include "gui/grid/grid_column.h"
 #include "repair/accept_dialog.h"
 #include "repair/repair_orders.h"
 #include "repair/repair_texts.h"

@@ -7,7 +7,7 @@
 
 #include "base/format_float.h"
 #include "base/format_settings.h"
-#include "common/ui/plural.h"
+#include "common/ui/windows/plural.h"
 #include "repair/repair_window.h"
 
 namespace repair {

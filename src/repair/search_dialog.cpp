@@ -10,9 +10,9 @@
 
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
-#include "common/core/field_labels.h"
+#include "common/core/shop/field_labels.h"
 #include "data/field.h"
-#include "gui/data_grid.h"
+#include "gui/grid/data_grid.h"
 #include "repair/phone_names_model.h"
 #include "repair/repair_texts.h"
 

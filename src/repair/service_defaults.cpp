@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/core/default_sections.h"
+#include "common/core/settings/default_sections.h"
 
 namespace repair {
 namespace {

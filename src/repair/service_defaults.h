@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/core/app_settings.h"
+#include "common/core/settings/app_settings.h"
 
 namespace repair {
 

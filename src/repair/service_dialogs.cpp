@@ -1,7 +1,7 @@
 #include "repair/service_dialogs.h"
 
-#include "common/ui/report_printing.h"
-#include "gui/prompter.h"
+#include "common/ui/reports/report_printing.h"
+#include "gui/app/prompter.h"
 #include "repair/repair_texts.h"
 #include "repair/service_main.h"
 

@@ -3,10 +3,10 @@
 #include <QToolBar>
 #include <algorithm>
 
-#include "common/core/settings_manager.h"
-#include "common/ui/report_printing.h"
-#include "gui/mdi_area.h"
-#include "gui/tool_bar.h"
+#include "common/core/settings/settings_manager.h"
+#include "common/ui/reports/report_printing.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/tool_bar.h"
 #include "repair/service_defaults.h"
 
 namespace repair {

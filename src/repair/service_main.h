@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "repair/repair_window.h"
 
 class QAction;

@@ -2,12 +2,12 @@
 // cash taken in or out.
 #include <QDate>
 
-#include "common/core/bound_sql.h"
-#include "common/core/cash_movement.h"
-#include "common/core/own_transaction.h"
-#include "common/ui/take_money_dialog.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/shop/cash_movement.h"
+#include "common/core/sql/own_transaction.h"
+#include "common/ui/money/take_money_dialog.h"
 #include "fb/statement.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 #include "repair/day_report_dialog.h"
 #include "repair/search_dialog.h"
 #include "repair/service_main.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "gui/application.h"
-#include "warehouse/tarvo_dialogs.h"
-#include "warehouse/tarvo_main.h"
+#include "gui/app/application.h"
+#include "warehouse/shell/tarvo_dialogs.h"
+#include "warehouse/shell/tarvo_main.h"
 
 int main(int argc, char** argv) {
   gui::Application app(argc, argv);

@@ -1,6 +1,7 @@
 #include "bar/bar_orders.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +9,7 @@
 
 #include "bar/bar_rules.h"
 #include "bar/user_action_log.h"
-#include "common/core/app_settings.h"
+#include "common/core/settings/app_settings.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -170,7 +171,8 @@ TEST(BarRulesTest, DeletionAndStateRulesFollowTheSettings) {
 }
 
 TEST(UserActionLogTest, EachActionIsOneStampedLineAppended) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "bar-useraction-test.log";
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("bar-useraction-test-" + std::to_string(::getpid()) + ".log");
   std::filesystem::remove(file);
   const TUserActionLog log(file, [] { return std::string("2026-12-18 09:05:01"); });
   log.Write("На барі створено нове замовлення");

@@ -9,7 +9,7 @@
 
 #include "bar/dravik_dialogs.h"
 #include "bar/dravik_main.h"
-#include "common/ui/option_choice_dialog.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "control_walk.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -293,5 +293,51 @@ TEST_F(DravikShiftTest, TheGuestBillPrintsFromTheDemoTemplate) {
   }
 }
 
+// The order list's filtered data source is the current order's check divided among its guests.
+TEST_F(DravikShiftTest, ATemplatePrintsTheCurrentOrdersDividedCheck) {
+  Configure([](const common::TSettingsNode&) {});
+  main_->Login();
+  Exec(
+      "update cbr_order_body set part_id = 1 where id = (select max(id) from cbr_order_body "
+      "where head_id = 3 and deleted = 0)");
+  common::StoreReportTemplateRow(
+      main_->ftrWrite(),
+      {-1, "Розділений рахунок",
+       R"(<report version="1"><page margins="10"><band type="master" dataset="frdFiltered" height="6">)"
+       R"(<text left="0" top="0" width="190" height="6">Гість [frdFiltered.PART_ID]: )"
+       R"([frdFiltered.TOVAR_NAME] x [frdFiltered.TOVAR_AMOUNT]</text></band></page></report>)",
+       TfrmBar::kDocumentType});
+  TfrmBar* bar = main_->Bar();
+  ASSERT_TRUE(bar->fdsHeaders().Locate("ID", 3));
+  Answer<common::TdlgSelReport>([](common::TdlgSelReport& dialog) {
+    ASSERT_TRUE(dialog.fdsReportList().Locate("R_NAME", fb::Value("Розділений рахунок")));
+    dialog.accept();
+  });
+  std::vector<std::string> printed;
+  main_->ReportPrinting().SetPreviewShower([&](report::PreviewWindow& preview) {
+    for (const report::PreparedPage& page : preview.Report().pages) {
+      for (const auto& item : page.items) {
+        if (const auto* line = std::get_if<report::TextItem>(&item)) {
+          printed.push_back(line->text);
+        }
+      }
+    }
+  });
+  main_->ToolButton(QStringLiteral("tbtPreview"))->trigger();
+  // One row per guest and goods, the first guest's first; the last line went to the second guest.
+  const std::string last =
+      Query(
+          "select t.name from cbr_order_body b join r_tovar t on t.id = b.tovar_id "
+          "where b.id = (select max(id) from cbr_order_body where head_id = 3 and deleted = 0)")
+          .AsString();
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.size(),
+            static_cast<std::size_t>(
+                Number("select count(*) from (select distinct coalesce(part_id, 0) as part, tovar_id, sll_price "
+                       "from cbr_order_body where head_id = 3 and deleted = 0)")));
+  EXPECT_TRUE(printed.front().starts_with("Гість 0: ")) << printed.front();
+  EXPECT_TRUE(printed.back().starts_with("Гість 1: " + last + " x ")) << printed.back();
+}
+
 }  // namespace
 }  // namespace bar

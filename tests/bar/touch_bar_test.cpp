@@ -4,11 +4,11 @@
 #include <string>
 
 #include "bar/touch_plan.h"
-#include "common/ui/option_choice_dialog.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "control_walk.h"
 #include "dravik_shift_fixture.h"
-#include "gui/data_grid.h"
-#include "gui/grid_view.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
 
 namespace bar {
 namespace {

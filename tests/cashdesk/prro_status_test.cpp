@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cashdesk/fiscal/rro_fiscal.h"
-#include "cashdesk/prro_status_loader.h"
+#include "cashdesk/fiscal/prro_status_loader.h"
 #include "fb/transaction.h"
 #include "shop_database.h"
 #include "temp_database.h"

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "cashdesk/cashdesk_window.h"
-#include "cashdesk/vesk_main.h"
-#include "common/core/abort.h"
+#include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/shell/vesk_main.h"
+#include "common/core/program/abort.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/grid_view.h"
-#include "gui/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "temp_database.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "cashdesk/birthday_greetings.h"
-#include "cashdesk/cashdesk_defaults.h"
-#include "cashdesk/check_summary.h"
-#include "cashdesk/sale_codes.h"
-#include "common/core/calculator.h"
+#include "cashdesk/clients/birthday_greetings.h"
+#include "cashdesk/shell/cashdesk_defaults.h"
+#include "cashdesk/sale/check_summary.h"
+#include "cashdesk/sale/sale_codes.h"
+#include "common/core/text/calculator.h"
 
 namespace cashdesk {
 namespace {

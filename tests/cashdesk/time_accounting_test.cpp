@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cashdesk/time_accounting.h"
+#include "cashdesk/clients/time_accounting.h"
 #include "data/sql_dataset.h"
 #include "fb/error.h"
 #include "fb/transaction.h"

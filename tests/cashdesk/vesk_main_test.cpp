@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "cashdesk/vesk_dialogs.h"
-#include "cashdesk/vesk_main.h"
-#include "common/ui/option_choice_dialog.h"
+#include "cashdesk/shell/vesk_dialogs.h"
+#include "cashdesk/shell/vesk_main.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "control_walk.h"
 #include "program_test.h"
 #include "temp_database.h"
@@ -243,7 +243,7 @@ TEST_F(VeskMainTest, EveryToolButtonActsOrIsDisabledWithAHint) {
   gui::SetPrompter(refusing);
   main_->DoStuffAfterLoad();
   common::WalkToolButtons(*main_, [this] { return LogText(); });
-  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtOrder"))->isEnabled());
+  EXPECT_TRUE(main_->ToolButton(QStringLiteral("tbtOrder"))->isEnabled());
   EXPECT_TRUE(main_->ToolButton(QStringLiteral("tbsTakeMoney"))->isEnabled());
   EXPECT_TRUE(main_->ToolButton(QStringLiteral("tbtGuaranty"))->isEnabled());
   // Buttons without a hint of their own would show their settings key instead.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cashdesk/vet_desk.h"
+#include "cashdesk/vet/vet_desk.h"
 #include "fb/transaction.h"
 #include "shop_database.h"
 #include "temp_database.h"

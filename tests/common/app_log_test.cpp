@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "base/codepage.h"
-#include "common/core/app_log.h"
+#include "common/core/program/app_log.h"
 
 namespace common {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/string_convert.h"
-#include "common/core/calculator.h"
+#include "common/core/text/calculator.h"
 
 namespace common {
 namespace {

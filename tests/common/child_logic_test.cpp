@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "base/string_convert.h"
-#include "common/core/db_events.h"
-#include "common/core/goods_groups.h"
-#include "common/core/json_import.h"
-#include "common/core/period_presets.h"
+#include "common/core/program/db_events.h"
+#include "common/core/shop/goods_groups.h"
+#include "common/core/shop/json_import.h"
+#include "common/core/shop/period_presets.h"
 #include "data/mem_table.h"
 #include "fb/error.h"
 #include "fb/statement.h"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/main_window_base.h"
-#include "gui/prompter.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 

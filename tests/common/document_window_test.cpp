@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
-#include "common/core/abort.h"
-#include "common/core/document_item.h"
-#include "common/ui/document_window.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/login_dialog.h"
+#include "common/core/program/abort.h"
+#include "common/core/shop/document_item.h"
+#include "common/ui/documents/document_window.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/shell/login_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/mdi_area.h"
+#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "test_main_window.h"
 

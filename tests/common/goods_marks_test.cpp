@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/core/counterparty_types.h"
-#include "common/core/goods_marks.h"
+#include "common/core/shop/counterparty_types.h"
+#include "common/core/shop/goods_marks.h"
 #include "data/data_error.h"
 
 namespace common {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/goods_selection_dialog.h"
+#include "common/ui/goods/goods_selection_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "program_test.h"

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/closed_doc_correction_dialog.h"
-#include "common/ui/codes_list_dialog.h"
-#include "common/ui/documents_list_dialog.h"
-#include "common/ui/option_choice_dialog.h"
-#include "common/ui/values_list_dialog.h"
+#include "common/ui/documents/closed_doc_correction_dialog.h"
+#include "common/ui/windows/codes_list_dialog.h"
+#include "common/ui/documents/documents_list_dialog.h"
+#include "common/ui/windows/option_choice_dialog.h"
+#include "common/ui/windows/values_list_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "program_test.h"

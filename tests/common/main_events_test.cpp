@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "base/codepage.h"
-#include "common/core/settings_blocks.h"
-#include "common/core/start_options.h"
-#include "common/ui/main_window_base.h"
-#include "common/ui/window_base.h"
+#include "common/core/settings/settings_blocks.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/application.h"
-#include "gui/mdi_area.h"
-#include "gui/prompter.h"
+#include "gui/app/application.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/prompter.h"
 #include "program_test.h"
 #include "shop_database.h"
 

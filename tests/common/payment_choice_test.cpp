@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/abort.h"
-#include "common/ui/account_choice_dialog.h"
-#include "common/ui/conversion_choice_dialog.h"
-#include "common/ui/login_dialog.h"
-#include "common/ui/payment_dialog.h"
-#include "common/ui/report_choice_dialog.h"
+#include "common/core/program/abort.h"
+#include "common/ui/counterparties/account_choice_dialog.h"
+#include "common/ui/documents/conversion_choice_dialog.h"
+#include "common/ui/shell/login_dialog.h"
+#include "common/ui/money/payment_dialog.h"
+#include "common/ui/reports/report_choice_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

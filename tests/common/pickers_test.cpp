@@ -11,16 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/counterparty_card.h"
-#include "common/ui/counterparty_picker.h"
-#include "common/ui/document_history_dialog.h"
-#include "common/ui/goods_history_dialog.h"
-#include "common/ui/goods_picker.h"
-#include "common/ui/serial_rests_dialog.h"
+#include "common/ui/counterparties/counterparty_card.h"
+#include "common/ui/counterparties/counterparty_picker.h"
+#include "common/ui/documents/document_history_dialog.h"
+#include "common/ui/goods/goods_history_dialog.h"
+#include "common/ui/goods/goods_picker.h"
+#include "common/ui/goods/serial_rests_dialog.h"
 #include "data/data_error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 #include "program_test.h"
 #include "test_main_window.h"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/codepage.h"
-#include "common/core/start_options.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/settings/start_options.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/attachment.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 #include "shop_database.h"
 
 namespace common {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/core/settings_manager.h"
+#include "common/core/settings/settings_manager.h"
 
 namespace common {
 namespace {

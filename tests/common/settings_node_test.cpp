@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "common/core/app_settings.h"
+#include "common/core/settings/app_settings.h"
 
 namespace common {
 namespace {

@@ -2,12 +2,12 @@
 
 #include "base/string_convert.h"
 
-#include "common/core/app_settings.h"
-#include "common/core/database_facts.h"
-#include "common/core/host_settings.h"
-#include "common/core/main_services.h"
-#include "common/core/settings_blocks.h"
-#include "common/core/start_failure.h"
+#include "common/core/settings/app_settings.h"
+#include "common/core/program/database_facts.h"
+#include "common/core/settings/host_settings.h"
+#include "common/core/program/main_services.h"
+#include "common/core/settings/settings_blocks.h"
+#include "common/core/program/start_failure.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "base/ini_file.h"
-#include "common/core/credential_codec.h"
-#include "common/core/start_options.h"
+#include "common/core/settings/credential_codec.h"
+#include "common/core/settings/start_options.h"
 #include "temp_database.h"
 
 extern char** environ;

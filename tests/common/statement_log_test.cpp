@@ -6,8 +6,8 @@
 #include <iterator>
 #include <vector>
 
-#include "common/core/app_log.h"
-#include "common/core/statement_log.h"
+#include "common/core/program/app_log.h"
+#include "common/core/program/statement_log.h"
 #include "data/sql_dataset.h"
 #include "fb/fb.h"
 

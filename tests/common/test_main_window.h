@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 
 namespace common {
 

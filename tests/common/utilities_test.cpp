@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/core/abort.h"
-#include "common/core/ean_codes.h"
-#include "common/core/money_words.h"
-#include "common/core/platform_info.h"
-#include "common/core/string_utils.h"
+#include "common/core/program/abort.h"
+#include "common/core/shop/ean_codes.h"
+#include "common/core/text/money_words.h"
+#include "common/core/program/platform_info.h"
+#include "common/core/text/string_utils.h"
 
 namespace common {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/core/yaml_document.h"
+#include "common/core/settings/yaml_document.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include "data/mem_tree.h"
 #include "group_tree.h"
-#include "gui/dataset_model.h"
-#include "gui/timer_scheduler.h"
-#include "gui/tree_model.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/timer_scheduler.h"
+#include "gui/grid/tree_model.h"
 #include "shop_fixture.h"
 
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "shop_database.h"
+#include "test_run.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ std::string Bytes(const std::filesystem::path& file) {
 // Building the shop takes scripts/shopdb many seconds: a test's copy must come from the template the
 // fixture built, not from a build of its own.
 TEST(DemoShop, CopiesComeFromTheFixturesTemplate) {
-  const char* binary_dir = std::getenv("TORNEL_BINARY_DIR");
-  ASSERT_NE(binary_dir, nullptr);
+  const std::filesystem::path fixture_template = testsupport::FixtureFolder("shopdb") / "shop.fdb";
+  ASSERT_TRUE(std::filesystem::exists(fixture_template));
   const testsupport::ShopDatabase shop;
-  EXPECT_TRUE(Bytes(shop.path()) == Bytes(std::filesystem::path(binary_dir) / "shopdb" / "shop.fdb"));
+  EXPECT_TRUE(Bytes(shop.path()) == Bytes(fixture_template));
 }
 
 }  // namespace

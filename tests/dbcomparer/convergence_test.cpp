@@ -129,8 +129,9 @@ class Convergence : public ::testing::TestWithParam<Pair> {
   }
 
   // The metadata as isql-fb -x writes it, without what differs between any two databases: the file
-  // name, the numbers in names the server generates, blank lines, and the grants heading, which isql-fb
-  // also writes for the owner's own rights that it then leaves out.
+  // name, the numbers in names the server generates, blank lines, the grants heading, which isql-fb
+  // also writes for the owner's own rights that it then leaves out, and the line ends of sources
+  // (the update script's are CR LF).
   static std::string IsqlMetadata(const std::string& path) {
     std::string output;
     FILE* pipe = popen(("isql-fb -x '" + path + "' -user SYSDBA 2>&1").c_str(), "r");
@@ -147,6 +148,7 @@ class Convergence : public ::testing::TestWithParam<Pair> {
         kept += line + "\n";
       }
     }
+    std::erase(kept, '\r');
     static const std::regex generated(R"((INTEG_|RDB\$PRIMARY|RDB\$FOREIGN|RDB\$)\d+)");
     return std::regex_replace(kept, generated, "$1#");
   }
@@ -374,6 +376,32 @@ const Pair kPairs[] = {
      false,
      "UTF8",
      "SELECT ID, CAST(PRICE AS DOUBLE PRECISION), QTY, CODE, CHANGED FROM GOODS ORDER BY ID"},
+    // Array domains stay arrays, and the bounds of an exact number follow its precision.
+    {"ArraysOnDomainsAndOfExactNumbers",
+     {"CREATE TABLE T (ID INTEGER)", "INSERT INTO T VALUES (1)"},
+     {"CREATE DOMAIN D_VECTOR DOUBLE PRECISION[7]", "CREATE DOMAIN D_AMOUNTS NUMERIC(18,4)[3]",
+      "CREATE TABLE T (ID INTEGER, V D_VECTOR, A D_AMOUNTS, B DECIMAL(9,2)[2:5])"},
+     false,
+     "UTF8",
+     "SELECT ID FROM T"},
+    {"ProcedureParameterWithACollation",
+     {},
+     {"CREATE PROCEDURE P (A VARCHAR(20) CHARACTER SET ISO8859_1 COLLATE FR_FR) RETURNS (R VARCHAR(20)) "
+      "AS BEGIN R = A; SUSPEND; END"},
+     true},
+    // Each reads the computed column of the table before it, whose name sorts after its own.
+    {"ComputedColumnsOverComputedColumnsOfOtherTables",
+     {},
+     {"CREATE TABLE B_SRC (ID INTEGER, X INTEGER)",
+      "CREATE TABLE B_MID (ID INTEGER, CX COMPUTED BY ((SELECT SUM(X) FROM B_SRC)))",
+      "CREATE TABLE A_TOP (ID INTEGER, CX COMPUTED BY ((SELECT SUM(CX) FROM B_MID)))"}},
+    // The script's line ends are CR LF; the new database keeps the LF it was built with.
+    {"MultiLineComputedColumnAdded",
+     {"CREATE TABLE T (A INTEGER)", "INSERT INTO T VALUES (2)"},
+     {"CREATE TABLE T (A INTEGER, C COMPUTED BY (A\n  + 1))"},
+     false,
+     "UTF8",
+     "SELECT A FROM T"},
     {"NewObjectsOfEveryKind",
      {},
      {"CREATE DOMAIN D_QTY AS NUMERIC(15,3) DEFAULT 0 NOT NULL", "CREATE SEQUENCE G_ID",

@@ -190,6 +190,23 @@ TEST(EditorInteraction, MovingATableWithTheMouseAndUndoingIt) {
   EXPECT_DOUBLE_EQ(a.GetRect().Top, 0);
 }
 
+TEST(EditorInteraction, ALinkKeepsItsBendsUnlessBothEndsMove) {
+  ShownEditor shown;
+  TCaseTable& a = Table(shown.doc(), {100, 100, 200, 180}, "A");
+  TCaseTable& b = Table(shown.doc(), {400, 100, 500, 180}, "B");
+  TLink& link =
+      TLink::Create(shown.doc(), TLink::Kind::kTable, a, b, {{150, 140}, {300, 300}, {450, 140}}, true);
+  shown.editor.SelectObject(a);
+  shown.Drag(shown.At(150, 160), shown.At(170, 160));
+  EXPECT_TRUE(SameModelPoint(link.GetPoint(1), {300, 300})) << "one end moved: the bend stays";
+  shown.editor.SelectObject(b);
+  shown.Drag(shown.At(450, 160), shown.At(460, 180));
+  EXPECT_DOUBLE_EQ(b.GetRect().Left, 410);
+  EXPECT_TRUE(SameModelPoint(link.GetPoint(1), {310, 320})) << "both ends moved: the bend goes along";
+  QTest::keyClick(&shown.editor, Qt::Key_Left, Qt::ControlModifier);
+  EXPECT_TRUE(SameModelPoint(link.GetPoint(1), {309, 320})) << "and so by the keyboard";
+}
+
 TEST(EditorInteraction, SelectingByClickShiftClickAndBand) {
   ShownEditor shown;
   TCaseTable& a = Table(shown.doc(), {100, 100, 200, 180}, "A");

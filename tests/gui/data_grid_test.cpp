@@ -1,4 +1,4 @@
-#include "gui/data_grid.h"
+#include "gui/grid/data_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "gui/grid_export.h"
-#include "gui/grid_header.h"
-#include "gui/grid_menu.h"
-#include "gui/grid_view.h"
-#include "gui/prompter.h"
+#include "gui/grid/grid_export.h"
+#include "gui/grid/grid_header.h"
+#include "gui/grid/grid_menu.h"
+#include "gui/grid/grid_view.h"
+#include "gui/app/prompter.h"
 
 namespace gui {
 namespace {

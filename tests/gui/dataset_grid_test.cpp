@@ -12,14 +12,14 @@
 #include "data/sql_dataset.h"
 #include "fb/fb.h"
 #include "fb_test.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/grid_header.h"
-#include "gui/grid_view.h"
-#include "gui/navigator_bar.h"
-#include "gui/prompter.h"
-#include "gui/tree_grid.h"
-#include "gui/tree_model.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/grid_header.h"
+#include "gui/grid/grid_view.h"
+#include "gui/widgets/navigator_bar.h"
+#include "gui/app/prompter.h"
+#include "gui/grid/tree_grid.h"
+#include "gui/grid/tree_model.h"
 
 namespace gui {
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/edit_keys.h"
+#include "gui/keys/edit_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "gui/keypad_remap.h"
+#include "gui/keys/keypad_remap.h"
 
 namespace gui {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gui/application.h"
+#include "gui/app/application.h"
 
 // Widgets need the application object for the whole run.
 int main(int argc, char** argv) {

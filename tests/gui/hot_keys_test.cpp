@@ -1,4 +1,4 @@
-#include "gui/hot_keys.h"
+#include "gui/keys/hot_keys.h"
 
 #include <gtest/gtest.h>
 

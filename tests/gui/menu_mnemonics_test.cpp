@@ -1,4 +1,4 @@
-#include "gui/menu_mnemonics.h"
+#include "gui/keys/menu_mnemonics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/termination_signals.h"
+#include "gui/app/termination_signals.h"
 
 #include <gtest/gtest.h>
 

@@ -14,13 +14,13 @@
 #include <atomic>
 #include <thread>
 
-#include "gui/align_container.h"
-#include "gui/application.h"
-#include "gui/code_editor.h"
-#include "gui/editors.h"
-#include "gui/hot_keys.h"
-#include "gui/mdi_area.h"
-#include "gui/status_bar.h"
+#include "gui/widgets/align_container.h"
+#include "gui/app/application.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/widgets/editors.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/status_bar.h"
 
 namespace gui {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/core/http_request.h"
+#include "common/core/net/http_request.h"
 #include "sim_fixture.h"
 
 namespace common {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/date_serial.h"
-#include "common/core/string_utils.h"
-#include "common/core/yaml_document.h"
+#include "common/core/text/string_utils.h"
+#include "common/core/settings/yaml_document.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/fiscal_params.h"
 #include "kelvarn/kelvarn_settings.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/dialog_base.h"
-#include "common/ui/kelvarn_event_sockets.h"
-#include "gui/status_bar.h"
+#include "common/ui/windows/dialog_base.h"
+#include "common/ui/shell/kelvarn_event_sockets.h"
+#include "gui/app/status_bar.h"
 #include "kelvarn/kelvarn_status.h"
 #include "program_test.h"
 #include "sim_fixture.h"

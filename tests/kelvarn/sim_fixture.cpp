@@ -11,7 +11,8 @@
 #include <sstream>
 #include <thread>
 
-#include "common/core/http_request.h"
+#include "common/core/net/http_request.h"
+#include "test_run.h"
 
 namespace kelvarn_test {
 namespace {
@@ -86,7 +87,7 @@ void SimProcess::Stop() {
 }
 
 SimPorts SharedSimPorts() {
-  static const SimPorts ports = ReadPorts(std::filesystem::path(KELVARN_SIM_DIR) / "ports");
+  static const SimPorts ports = ReadPorts(testsupport::FixtureFolder("kelvarnsim") / "ports");
   return ports;
 }
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "common/core/strovan_import.h"
+#include "common/core/shop/strovan_import.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "shop_database.h"

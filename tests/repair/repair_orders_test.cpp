@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/app_settings.h"
-#include "common/core/main_services.h"
+#include "common/core/settings/app_settings.h"
+#include "common/core/program/main_services.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "repair/repair_texts.h"

@@ -15,8 +15,8 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/grid_view.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
 #include "program_test.h"
 #include "repair/accept_panels.h"
 #include "repair/accept_rules.h"

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/report_printing.h"
+#include "common/ui/reports/report_printing.h"
 #include "control_walk.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/data_grid.h"
-#include "gui/status_bar.h"
+#include "gui/grid/data_grid.h"
+#include "gui/app/status_bar.h"
 #include "program_test.h"
 #include "repair/repair_texts.h"
 #include "repair/service_dialogs.h"

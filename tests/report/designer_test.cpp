@@ -1,13 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QGraphicsView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
 
-#include "gui/code_editor.h"
-#include "gui/prompter.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/app/prompter.h"
 #include "report/template_xml.h"
+#include "report/ui/component_editors.h"
 #include "report/ui/preview_window.h"
 #include "report/ui/template_designer.h"
 
@@ -57,6 +70,92 @@ TEST(TemplateDesignerTest, DraggingAnObjectWithTheMouseMovesIt) {
   EXPECT_EQ(designer.Selected(), (TemplateDesigner::ObjectRef{0, 0, 0}));
   EXPECT_NEAR(designer.Model().pages[0].bands[0].objects[0].bounds.left, 40 / 4.0 / view->transform().m11(),
               0.6);
+}
+
+// Runs `open`, which shows a modal dialog of the kind, and answers it with `answer`, then OK.
+template <typename Dialog>
+void AnswerDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    answer(*dialog);
+    answered = true;
+    dialog->accept();
+  });
+  open();
+  EXPECT_TRUE(answered);
+}
+
+template <typename Widget>
+Widget* Child(QWidget& parent, const char* name) {
+  auto* child = parent.findChild<Widget*>(QString::fromLatin1(name));
+  EXPECT_NE(child, nullptr) << name;
+  return child;
+}
+
+TEST(TemplateDesignerTest, ThePaletteAddsDatabasesAndQueriesEditedInTheirDialogs) {
+  auto prompter = std::make_shared<gui::ScriptedPrompter>();
+  const auto previous = gui::SetPrompter(prompter);
+  TemplateDesigner designer(kXml, QString());
+  auto* category = Child<QToolButton>(*designer.Palette(), "btnQVS");
+  EXPECT_EQ(category->toolTip(), QStringLiteral("QVSComponents"));
+  QAction* add_database = Child<QAction>(*designer.Palette(), "actQVSDatabase");
+  QAction* add_query = Child<QAction>(*designer.Palette(), "actQVSQuery");
+  EXPECT_EQ(add_database->toolTip(), QStringLiteral("QVSDatabase"));
+  EXPECT_EQ(add_query->toolTip(), QStringLiteral("QVSQuery"));
+  category->click();  // the category folds its entries away and opens them again
+  EXPECT_FALSE(add_query->isVisible());
+  category->click();
+
+  // The database file comes from the file dialog, which starts in the current folder.
+  prompter->Queue(std::optional<QString>(QStringLiteral("/data/shop.fdb")));
+  AnswerDialog<DatabaseEditor>(
+      [&] { add_database->trigger(); },
+      [](DatabaseEditor& editor) {
+        Child<QPushButton>(editor, "btnDatabaseName")->click();
+        Child<QCheckBox>(editor, "chkAutoFillParams")->setChecked(true);
+        Child<QPlainTextEdit>(editor, "memParams")->setPlainText("user_name=KASA\n\nlc_ctype=UTF8");
+      });
+  ASSERT_EQ(prompter->asked().size(), 1u);
+  const gui::FileQuestion& asked = prompter->asked()[0].file;
+  EXPECT_EQ(asked.directory, QDir::currentPath());
+  EXPECT_NE(asked.filter.indexOf(QStringLiteral("(*.gdb)|*.gdb|Firebird database (*.fdb)|*.fdb|")), -1)
+      << asked.filter.toStdString();
+  ASSERT_EQ(designer.Model().databases.size(), 1u);
+  const DatabaseComponent& database = designer.Model().databases[0];
+  EXPECT_EQ(database.name, "QVSDatabase1");
+  EXPECT_EQ(database.database_name, "/data/shop.fdb");
+  EXPECT_TRUE(database.auto_fill_params);
+  EXPECT_EQ(database.params, (std::vector<std::string>{"user_name=KASA", "lc_ctype=UTF8"}));
+
+  // A new query reads the template's database; its parameters follow the markers of its text.
+  AnswerDialog<QueryEditor>(
+      [&] { add_query->trigger(); },
+      [](QueryEditor& editor) {
+        EXPECT_EQ(Child<QComboBox>(editor, "cmbDatabase")->currentText(), QStringLiteral("QVSDatabase1"));
+        Child<gui::CodeEditor>(editor, "edtSQL")
+            ->setText(QStringLiteral("SELECT * FROM CHECKS WHERE CUST = :CustId AND D > :Since"));
+        auto* params = Child<QTableWidget>(editor, "tblParams");
+        ASSERT_EQ(params->rowCount(), 2);
+        params->item(0, 2)->setText(QStringLiteral("[CustVar]"));
+        params->item(1, 1)->setCheckState(Qt::Checked);
+      });
+  ASSERT_EQ(designer.Model().queries.size(), 1u);
+  const QueryComponent& query = designer.Model().queries[0];
+  EXPECT_EQ(query.database, "QVSDatabase1");
+  EXPECT_EQ(query.params, (std::vector<QueryParam>{{"CustId", QueryParamType::kText, "[CustVar]"},
+                                                   {"Since", QueryParamType::kDate, ""}}));
+
+  // Renamed, the database keeps its query; the list and the text follow.
+  AnswerDialog<DatabaseEditor>(
+      [&] { designer.EditComponent(0); },
+      [](DatabaseEditor& editor) { Child<QLineEdit>(editor, "edtName")->setText("Shop"); });
+  EXPECT_EQ(designer.Model().queries[0].database, "Shop");
+  ASSERT_EQ(designer.Components()->count(), 2);
+  EXPECT_EQ(designer.Components()->item(1)->text(), QStringLiteral("QVSQuery: QVSQuery1 (Shop)"));
+  EXPECT_EQ(LoadTemplate(designer.Editor()->text().toStdString()), designer.Model());
+  gui::SetPrompter(previous);
 }
 
 TEST(TemplateDesignerTest, InvalidTextIsNeverSaved) {

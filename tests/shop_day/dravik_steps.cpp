@@ -19,7 +19,7 @@
 #include "bar/dravik_main.h"
 #include "bar/touch_bar_window.h"
 #include "bar/touch_dialogs.h"
-#include "common/ui/pass_cash_dialog.h"
+#include "common/ui/money/pass_cash_dialog.h"
 #include "data/field.h"
 #include "step_options.h"
 #include "workstation_step.h"

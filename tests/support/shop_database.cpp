@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "test_run.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -42,7 +44,7 @@ fs::path TemplatePath() {
   static fs::path path;
   static std::unique_ptr<TempDir> own;
   std::call_once(once, [] {
-    const fs::path shared = fs::path(TORNEL_SHOPDB_DIR) / "shop.fdb";
+    const fs::path shared = FixtureFolder("shopdb") / "shop.fdb";
     if (IsFresh(shared)) {
       path = shared;
       return;

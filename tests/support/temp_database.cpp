@@ -10,6 +10,7 @@
 #include "fb/embedded_engine.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "test_run.h"
 
 namespace testsupport {
 namespace fs = std::filesystem;
@@ -86,11 +87,9 @@ std::string ServerInfo::Address(const std::string& path) const {
 }
 
 std::optional<ServerInfo> LoopbackServer() {
-  const char* dir = std::getenv("TORNEL_FBSERVER_DIR");
-  if (dir == nullptr) {
-    dir = TORNEL_FBSERVER_DIR;
-  }
-  std::ifstream in(fs::path(dir) / "server.env");
+  const char* own = std::getenv("TORNEL_FBSERVER_DIR");
+  const fs::path dir = own != nullptr ? fs::path(own) : FixtureFolder("fbserver");
+  std::ifstream in(dir / "server.env");
   if (!in) {
     return std::nullopt;
   }

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "common/core/start_options.h"
+#include "common/core/settings/start_options.h"
 #include "fb/statement.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 #include "shop_database.h"
-#include "warehouse/tarvo_dialogs.h"
-#include "warehouse/tarvo_main.h"
+#include "warehouse/shell/tarvo_dialogs.h"
+#include "warehouse/shell/tarvo_main.h"
 
 namespace warehouse::testing {
 

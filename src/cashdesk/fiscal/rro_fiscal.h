@@ -10,7 +10,7 @@
 #include "base/currency.h"
 #include "cashdesk/fiscal/fiscal_db.h"
 #include "cashdesk/fiscal/kyiv_time.h"
-#include "common/core/shop_codes.h"
+#include "common/core/shop/shop_codes.h"
 #include "kelvarn/fiscal_params.h"
 #include "kelvarn/kelvarn_client.h"
 

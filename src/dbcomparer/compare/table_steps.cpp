@@ -1,6 +1,7 @@
 #include "dbcomparer/compare/table_steps.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "dbcomparer/model/table.h"
 #include "dbcomparer/model/trigger.h"
@@ -141,6 +142,32 @@ void AlterColumn(TStepContext& context, TTblData& table, TFldData& master, TFldD
   context.SQLExec.AddCommitIf(system_tables);
 }
 
+// Every computed column after the computed columns among them that it reads (of its own table or
+// another), else in the order given; columns that read each other keep that order.
+std::vector<const TFldData*> OrderedByReading(const std::vector<TFldData*>& columns) {
+  std::vector<const TFldData*> ordered;
+  std::vector<const TFldData*> visiting;
+  std::function<void(const TFldData*)> place = [&](const TFldData* column) {
+    if (std::find(ordered.begin(), ordered.end(), column) != ordered.end() ||
+        std::find(visiting.begin(), visiting.end(), column) != visiting.end()) {
+      return;
+    }
+    visiting.push_back(column);
+    for (const TDependObj& link : column->Dependencies) {
+      const auto found = std::find(columns.begin(), columns.end(), link.Target);
+      if (found != columns.end()) {
+        place(*found);
+      }
+    }
+    visiting.pop_back();
+    ordered.push_back(column);
+  };
+  for (const TFldData* const column : columns) {
+    place(column);
+  }
+  return ordered;
+}
+
 }  // namespace
 
 void CreateTables(TStepContext& context, const std::string& caption) {
@@ -210,6 +237,7 @@ void CreateComputedFields(TStepContext& context, const std::string& caption, boo
       return link.Target != nullptr && link.Target->IsView();
     });
   };
+  std::vector<TFldData*> columns;
   ForEachTable(context.Master, [&](TTblData& table) {
     if (!table.Has(osComputedPending)) {
       return;
@@ -224,8 +252,7 @@ void CreateComputedFields(TStepContext& context, const std::string& caption, boo
         waits_for_views = waits_for_views || !reading_views;
         continue;
       }
-      step.Write();
-      AddTableStatement(context, table, table.GetAddFieldSQL(*column), action::kAlter);
+      columns.push_back(column.get());
     }
     table.SetPositionsChanged(true);
     if (waits_for_views) {
@@ -235,6 +262,11 @@ void CreateComputedFields(TStepContext& context, const std::string& caption, boo
     table.SetCreated(true);
     table.SetDeactivated(false);
   });
+  for (const TFldData* const column : OrderedByReading(columns)) {
+    step.Write();
+    const auto& table = static_cast<const TTblData&>(*column->ParentObject);
+    AddTableStatement(context, table, table.GetAddFieldSQL(*column), action::kAlter);
+  }
 }
 
 void AlterTables(TStepContext& context, const std::string& caption) {

@@ -128,6 +128,17 @@ std::string RemoveSqlComments(std::string_view text, bool remove_line_comments) 
   return out;
 }
 
+void ReadArrayDimensions(TExtractRun& run, TFldData& column) {
+  column.ArrayDims.clear();
+  run.ForEachRow(
+      "select DM.* from RDB$FIELD_DIMENSIONS DM where DM.RDB$FIELD_NAME = :FIELD_NAME order by "
+      "DM.RDB$DIMENSION",
+      {{"FIELD_NAME", fb::Value(column.AltCaption)}}, [&](const Row& row) {
+        column.ArrayDims.emplace_back(static_cast<int>(row.Int("RDB$LOWER_BOUND")),
+                                      static_cast<int>(row.Int("RDB$UPPER_BOUND")));
+      });
+}
+
 std::string CleanDefaultSource(std::string_view text) {
   std::string clean = base::Trim(RemoveSqlComments(text, false));
   if (base::Utf8UpperCase(clean.substr(0, 8)) == "DEFAULT ") {

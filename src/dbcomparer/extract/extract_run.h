@@ -98,6 +98,8 @@ inline constexpr int kCollation = 20;
 void ResolveNumericType(TFldData& column, int field_type, int sub_type, bool has_precision, const Row& row,
                         std::string_view scale_column, std::string_view precision_column,
                         bool dialect3_capable);
+// The bounds of each dimension of an array column or domain, from its field source (AltCaption).
+void ReadArrayDimensions(TExtractRun& run, TFldData& column);
 // A stored default without comments, keyword or "=".
 std::string CleanDefaultSource(std::string_view text);
 // Drops block comments (and line comments when asked); quoted texts stay whole.

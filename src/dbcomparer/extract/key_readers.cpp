@@ -46,6 +46,9 @@ std::uint8_t RuleOf(const std::string& text) {
   if (text == "SET NULL") {
     return 4;
   }
+  if (text == "NO ACTION") {
+    return TCtrData::kNoAction;
+  }
   return 0;
 }
 

@@ -11,17 +11,6 @@ bool IsTextType(int type) {
   return type == ftype::kChar || type == ftype::kVarchar || type == ftype::kCString;
 }
 
-void ReadArrayDimensions(TExtractRun& run, TFldData& column) {
-  column.ArrayDims.clear();
-  run.ForEachRow(
-      "select DM.* from RDB$FIELD_DIMENSIONS DM where DM.RDB$FIELD_NAME = :FIELD_NAME order by "
-      "DM.RDB$DIMENSION",
-      {{"FIELD_NAME", fb::Value(column.AltCaption)}}, [&](const Row& row) {
-        column.ArrayDims.emplace_back(static_cast<int>(row.Int("RDB$LOWER_BOUND")),
-                                      static_cast<int>(row.Int("RDB$UPPER_BOUND")));
-      });
-}
-
 void ReadTableColumns(TExtractRun& run, TTblData& table) {
   const std::string precision = run.Features.HasFieldPrecision ? "F.RDB$FIELD_PRECISION, " : "";
   const std::string identity = run.Features.HasPackages ? "R.RDB$IDENTITY_TYPE, " : "";

@@ -61,6 +61,9 @@ void ReadDomains(TExtractRun& run) {
                                     row.Text("CHARSET_NAME"), row.Text("COLLATION_NAME"),
                                     static_cast<int>(row.Int("RDB$COLLATION_ID")));
         body.SetCheckSource(row.Text("RDB$VALIDATION_SOURCE"));
+        if (!row.IsNull("RDB$DIMENSIONS")) {
+          ReadArrayDimensions(run, body);  // or the columns on the domain would become scalars
+        }
         domain->SetDescription(row.Raw("RDB$DESCRIPTION"));
         run.Objects.Add(std::move(domain));
         run.LogObject(name);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/ascii_case.h"
+#include "base/line_ends.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/model/domain.h"
@@ -343,14 +344,6 @@ std::string TFldData::TypeText(bool expand_domain, std::string_view array_separa
   } else if (FieldType == ftype::kVarchar || FieldType == ftype::kNVarchar || FieldType == ftype::kCString) {
     text += "(" + std::to_string(CharLength != 0 ? CharLength : FieldLength) + ")";
   }
-  if (!ArrayDims.empty()) {
-    text += " [";
-    for (std::size_t i = 0; i < ArrayDims.size(); ++i) {
-      text += std::string(i == 0 ? "" : array_separator) + std::to_string(ArrayDims[i].first) + ":" +
-              std::to_string(ArrayDims[i].second);
-    }
-    text += "]";
-  }
   if (FieldType == ftype::kBlob) {
     if (SubType != 0) {
       text += " SUB_TYPE " + std::to_string(SubType);
@@ -366,6 +359,15 @@ std::string TFldData::TypeText(bool expand_domain, std::string_view array_separa
       text += "," + std::to_string(Scale);
     }
     text += ")";
+  }
+  // After the precision: the server reads NUMERIC [1:3](18,4) as an error.
+  if (!ArrayDims.empty()) {
+    text += " [";
+    for (std::size_t i = 0; i < ArrayDims.size(); ++i) {
+      text += std::string(i == 0 ? "" : array_separator) + std::to_string(ArrayDims[i].first) + ":" +
+              std::to_string(ArrayDims[i].second);
+    }
+    text += "]";
   }
   if (GetSQLDialect() != 3 && (FieldType == ftype::kTime || FieldType == ftype::kTimestamp)) {
     text = "DATE";
@@ -423,6 +425,10 @@ std::string TFldData::GetDefinitionSQL(bool type_only, bool comment_domains) con
   if (parameter && NotNull) {
     text += " NOT NULL";
   }
+  // A parameter's own collation follows NOT NULL, as the server reads a parameter.
+  if (parameter && charset_candidate && UseFldCharsetCompare() && !CollationName.empty()) {
+    text += " COLLATE " + CollationName;
+  }
   const std::string default_value = GetDefaultValue();
   if (!default_value.empty() && ParamDirection != 2) {
     if (parameter) {
@@ -479,14 +485,24 @@ bool TFldData::HasDeclaredType() const {
   return IsComputed() && SubType == 1 && DomainName.empty();
 }
 
+std::string TFldData::ComputedTypeText(const DdlStyle& style) const {
+  const bool binary = style.binary_strings && SubType == 1;  // BINARY, VARBINARY
+  return CatalogTypeText(style) + style.CharsetClause(ComputedCharsetName, binary);
+}
+
 std::string TFldData::ComputedDefinitionSQL(const DdlStyle& style) const {
-  const std::string type = HasDeclaredType() ? CatalogTypeText(style) + " " : std::string();
-  return type + "COMPUTED BY " + Source;
+  // Without a type a text takes the character set of the connection that runs the script.
+  const bool typed = HasDeclaredType() || !style.CharsetClause(ComputedCharsetName, false).empty();
+  return (typed ? ComputedTypeText(style) + " " : std::string()) + "COMPUTED BY " + Source;
+}
+
+std::string TFldData::NeutralComputedDefinitionSQL(const DdlStyle& style) const {
+  return ComputedTypeText(style) + " COMPUTED BY (NULL)";
 }
 
 std::string TFldData::ComputedAlterSQL(const DdlStyle& style, bool neutral) const {
   return "ALTER TABLE " + style.Name(*this, ParentName) + " ALTER " + style.Name(*this, Name) + " TYPE " +
-         CatalogTypeText(style) + " COMPUTED BY " + (neutral ? std::string("(NULL)") : Source);
+         ComputedTypeText(style) + " COMPUTED BY " + (neutral ? std::string("(NULL)") : Source);
 }
 
 std::string TFldData::CreateSQL(const DdlStyle& style) const {
@@ -659,7 +675,8 @@ TDiffSet TFldData::CompareWith(const TDbObj* other_object) {
     SetDiffBit(set, diff::kSubType, SubType == other.SubType);
   }
   SetDiffBit(set, diff::kDefault, GetDefaultValue() == other.GetDefaultValue());
-  SetDiffBit(set, diff::kComputed, Source == other.Source);
+  // A script written with CR LF leaves them in the stored source; the other side may hold LF.
+  SetDiffBit(set, diff::kComputed, base::WithCrLf(Source) == base::WithCrLf(other.Source));
   SetDiffBit(set, diff::kCheck, CheckSource == other.CheckSource);
   SetDiffBit(set, diff::kNullability, NotNull == other.NotNull);
   if (UseFldCharsetCompare()) {

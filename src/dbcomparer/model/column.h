@@ -78,6 +78,8 @@ class TFldData : public TDbObj {
   std::int64_t IdentityStep = 0;
   // An old server's default of the column, kept on its system domain as stored ("DEFAULT 0").
   std::string SystemDefaultSource;
+  // The character set of a computed column's value, which the comparison leaves out.
+  std::string ComputedCharsetName;
 
   std::string GetCaption() const override { return Name; }
   void MarkDependents() override;
@@ -90,8 +92,11 @@ class TFldData : public TDbObj {
   std::string ColumnDefinitionSQL(const DdlStyle& style) const;
   // A computed column with a declared type (an exact number); the others take their expression's type.
   bool HasDeclaredType() const;
-  // A computed column's definition: the declared type of an exact numeric, then COMPUTED BY.
+  // A computed column's definition: its type where the expression alone would give another (an exact
+  // numeric, a character set other than the database's), then COMPUTED BY.
   std::string ComputedDefinitionSQL(const DdlStyle& style) const;
+  // The column's type computed by NULL: it holds its place until what it reads exists.
+  std::string NeutralComputedDefinitionSQL(const DdlStyle& style) const;
   // ALTER TABLE ... ALTER of a computed column with its type; neutral computes NULL, so that
   // nothing it reads is needed meanwhile.
   std::string ComputedAlterSQL(const DdlStyle& style, bool neutral) const;
@@ -146,6 +151,8 @@ class TFldData : public TDbObj {
   bool UseFldCharsetCompare() const;
   std::string TypeText(bool expand_domain, std::string_view array_separator) const;
   std::string CatalogTypeText(const DdlStyle& style) const;
+  // The stored type of a computed column, with its character set where it is no default.
+  std::string ComputedTypeText(const DdlStyle& style) const;
   std::string IdentityOptionsSQL(const DdlStyle& style) const;
   std::string DecodedDomainComment() const;
   std::string AlterColumnHead() const;

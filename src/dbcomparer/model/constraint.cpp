@@ -17,9 +17,17 @@ const char* RuleWord(std::uint8_t rule) {
       return "SET DEFAULT";
     case 4:
       return "SET NULL";
+    case TCtrData::kNoAction:
+      return "NO ACTION";
     default:
       return "";
   }
+}
+
+// RESTRICT and NO ACTION refuse the same changes: one rule to a comparison.
+bool SameRule(std::uint8_t left, std::uint8_t right) {
+  const auto refusing = [](std::uint8_t rule) { return rule <= 1 || rule == TCtrData::kNoAction; };
+  return left == right || (refusing(left) && refusing(right));
 }
 
 }  // namespace
@@ -129,10 +137,10 @@ std::string TCtrData::CreateSQL(const DdlStyle& style) const {
   }
   text += " FOREIGN KEY (" + names(KeyColumns) + ") REFERENCES " + style.Name(*this, RefTableName) + " (" +
           names(RefColumns) + ")";
-  // RESTRICT and NO ACTION are the server's default.
+  // RESTRICT is the server's default.
   for (const auto& [rule, word] :
        {std::pair{DeleteRule, " ON DELETE "}, std::pair{UpdateRule, " ON UPDATE "}}) {
-    if (rule >= 2 && rule <= 4) {
+    if (rule >= 2) {
       text += word + std::string(RuleWord(rule));
     }
   }
@@ -210,8 +218,8 @@ TDiffSet TCtrData::CompareWith(const TDbObj* other_object) {
       SetDiffBit(set, diff::kColumns, GetColumnsSQL() == other.GetColumnsSQL());
       SetDiffBit(set, diff::kRefTable, RefTableName == other.RefTableName);
       SetDiffBit(set, diff::kRefColumns, GetRefColumnsSQL() == other.GetRefColumnsSQL());
-      SetDiffBit(set, diff::kUpdateRule, UpdateRule == other.UpdateRule);
-      SetDiffBit(set, diff::kDeleteRule, DeleteRule == other.DeleteRule);
+      SetDiffBit(set, diff::kUpdateRule, SameRule(UpdateRule, other.UpdateRule));
+      SetDiffBit(set, diff::kDeleteRule, SameRule(DeleteRule, other.DeleteRule));
       SetDiffBit(set, diff::kIndexDescription, IndexDescription == other.IndexDescription);
       break;
     case TConstraintType::Check:

@@ -20,8 +20,11 @@ class TCtrData : public TDbObj {
   std::string RefTableName;
   std::vector<std::string> KeyColumns;
   std::vector<std::string> RefColumns;
-  std::uint8_t UpdateRule = 0;  // 0 none, 1 RESTRICT, 2 CASCADE, 3 SET DEFAULT, 4 SET NULL
+  // 0 none, 1 RESTRICT, 2 CASCADE, 3 SET DEFAULT, 4 SET NULL, 5 NO ACTION (the server keeps it apart
+  // from RESTRICT, though both refuse the change alike).
+  std::uint8_t UpdateRule = 0;
   std::uint8_t DeleteRule = 0;
+  static constexpr std::uint8_t kNoAction = 5;
   std::string IndexName;
   bool IndexDescending = false;
   std::string IndexDescription;

@@ -149,7 +149,7 @@ std::string TTblData::GetCreateSQL() const {
 }
 
 std::string TTblData::CreateSQL(const DdlStyle& style,
-                                const std::function<bool(const TFldData&)>& added_later) const {
+                                const std::function<ColumnPlace(const TFldData&)>& place) const {
   if (!style.extracted) {
     return GetCreateSQL();
   }
@@ -164,10 +164,14 @@ std::string TTblData::CreateSQL(const DdlStyle& style,
   std::vector<std::pair<std::string, std::string>> columns;
   std::size_t width = 0;
   for (const auto& column : Fields) {
-    if (added_later && added_later(*column)) {
+    const ColumnPlace where = place ? place(*column) : ColumnPlace::kInline;
+    if (where == ColumnPlace::kAddedLater) {
       continue;
     }
-    columns.emplace_back(style.Name(*column, column->Name), base::Trim(column->ColumnDefinitionSQL(style)));
+    columns.emplace_back(style.Name(*column, column->Name),
+                         where == ColumnPlace::kComputedLater
+                             ? column->NeutralComputedDefinitionSQL(style)
+                             : base::Trim(column->ColumnDefinitionSQL(style)));
     width = std::max(width, base::Utf8CharCount(columns.back().first));
   }
   std::string list;

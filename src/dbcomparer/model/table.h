@@ -40,9 +40,15 @@ class TTblData : public TDbObj {
   TDiffSet CompareWith(const TDbObj* other) override;
   std::string GetCreateSQL() const override;
   std::string CreateSQL(const DdlStyle& style) const override { return CreateSQL(style, {}); }
-  // Extracted: the columns aligned on the longest name, without those added_later leaves to their
-  // own ALTER TABLE ... ADD.
-  std::string CreateSQL(const DdlStyle& style, const std::function<bool(const TFldData&)>& added_later) const;
+  // Where an extracted CREATE TABLE leaves a column's definition.
+  enum class ColumnPlace : std::uint8_t {
+    kInline,
+    kAddedLater,     // left out, for an ALTER TABLE ... ADD of its own
+    kComputedLater,  // in its place computing NULL, for an ALTER TABLE ... ALTER with the expression
+  };
+  // Extracted: the columns aligned on the longest name, each where place says.
+  std::string CreateSQL(const DdlStyle& style,
+                        const std::function<ColumnPlace(const TFldData&)>& place) const;
   std::string GetCompareCreateSQL() const override { return GetCreateSQL(); }
   std::string GetDropSQL() const override { return "DROP TABLE " + GetFormattedName(); }
   void AddDescriptionStatements(DescriptionList& list, bool only_changed) const override;

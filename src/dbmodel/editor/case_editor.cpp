@@ -1,26 +1,25 @@
 #include "dbmodel/editor/case_editor.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QWheelEvent>
 
 #include "dbmodel/editor/case_navigator.h"
-#include "dbmodel/editor/diagram_painter.h"
+#include "dbmodel/editor/diagram_paint_cycle.h"
+#include "dbmodel/editor/edit_states.h"
 #include "dbmodel/editor/editor_geometry.h"
-#include "dbmodel/model/link.h"
-#include "dbmodel/model/link_tracer.h"
+#include "dbmodel/editor/moved_links.h"
+#include "dbmodel/model/case_objects.h"
 #include "dbmodel/model/model_file.h"
-#include "dbmodel/model/object_factory.h"
 
 namespace dbm::editor {
+
 TCaseEditor::TCaseEditor(QWidget* parent) : QAbstractScrollArea(parent) {
-  document_ = std::make_unique<TDocument>(this);
+  document_ = std::make_unique<TDocument>(&host_);
   resize(100, 100);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
@@ -30,7 +29,7 @@ TCaseEditor::TCaseEditor(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 TCaseEditor::~TCaseEditor() {
-  selection_.clear();
+  selection_.Clear();
   if (navigator_ != nullptr) {
     navigator_->SetCaseEditor(nullptr);
   }
@@ -68,17 +67,17 @@ void TCaseEditor::RecreateDocument() {
   ClearSelection();
   const TriangleSize triangles = document_->Triangles();
   document_.reset();
-  document_ = std::make_unique<TDocument>(this);
+  document_ = std::make_unique<TDocument>(&host_);
   document_->Triangles() = triangles;
   if (DefaultDocumentWidth > 0 && DefaultDocumentHeight > 0) {
     document_->SetSize(DefaultDocumentWidth, DefaultDocumentHeight);
   }
-  if (AfterRecreateDocument) {
-    AfterRecreateDocument();
-  }
+  Fire(AfterRecreateDocument);
   UpdateScrollRanges();
   viewport()->update();
 }
+
+// ---- Properties
 
 void TCaseEditor::SetTriangleWidth(int width) {
   document_->Triangles().Width = width;
@@ -109,9 +108,9 @@ void TCaseEditor::SetShortView(bool short_view) {
   document_->SetShortView(short_view);
   for (TGraphicalObject* object : document_->Objects().Items()) {
     if (auto* table = dynamic_cast<TCaseTable*>(object)) {
-      table->SetRect(AutoSizeTable(*table, KeysImgList.empty() ? nullptr : &KeysImgList));
+      table->SetRect(AutoSizeTable(*table, KeyImages()));
     } else if (auto* view = dynamic_cast<TCaseView*>(object)) {
-      view->SetRect(AutoSizeView(*view, scale_));
+      view->SetRect(AutoSizeView(*view, view_.Scale()));
     }
   }
   viewport()->update();
@@ -128,88 +127,39 @@ void TCaseEditor::SetTableDrawMode(int mode) {
 }
 
 void TCaseEditor::SetPageGrid(double width, double height, QColor color, Qt::PenStyle style) {
-  page_width_ = width;
-  page_height_ = height;
-  page_color_ = color;
-  page_style_ = style;
+  page_grid_ = PageGrid{width, height, color, style};
   viewport()->update();
 }
 
-// ---- Masks
-
-bool TCaseEditor::IsMasked(const TGraphicalObject& object) const {
-  if (dynamic_cast<const TLink*>(&object) != nullptr) {
-    return mask_tables_ || mask_links_;
-  }
-  if (dynamic_cast<const TCaseTable*>(&object) != nullptr) {
-    return mask_tables_;
-  }
-  if (dynamic_cast<const TCaseNote*>(&object) != nullptr) {
-    return mask_notes_;
-  }
-  if (dynamic_cast<const TCaseView*>(&object) != nullptr) {
-    return mask_views_;
-  }
-  return false;
-}
-
-void TCaseEditor::SetMasked(bool& flag, bool mask,
-                            const std::function<bool(const TGraphicalObject&)>& masked) {
-  if (flag == mask) {
+void TCaseEditor::SetMask(MaskedKind kind, bool mask) {
+  if (!masks_.Set(kind, mask)) {
     return;
   }
-  flag = mask;
-  if (mask) {
-    const auto removed = std::erase_if(selection_, [&](const std::unique_ptr<TResizer>& resizer) {
-      return resizer->IsLinkResizer() || masked(resizer->Object());
-    });
-    if (removed > 0) {
-      SelectionChanged();
-    }
+  if (mask &&
+      selection_.RemoveIf([kind](const TResizer& r) { return ObjectMasks::Deselects(kind, r); }) > 0) {
+    SelectionChanged();
   }
   viewport()->update();
-}
-
-void TCaseEditor::SetMaskTables(bool mask) {
-  SetMasked(mask_tables_, mask,
-            [](const TGraphicalObject& o) { return dynamic_cast<const TCaseTable*>(&o) != nullptr; });
-}
-
-void TCaseEditor::SetMaskNotes(bool mask) {
-  SetMasked(mask_notes_, mask,
-            [](const TGraphicalObject& o) { return dynamic_cast<const TCaseNote*>(&o) != nullptr; });
-}
-
-void TCaseEditor::SetMaskViews(bool mask) {
-  SetMasked(mask_views_, mask,
-            [](const TGraphicalObject& o) { return dynamic_cast<const TCaseView*>(&o) != nullptr; });
-}
-
-void TCaseEditor::SetMaskLinks(bool mask) {
-  SetMasked(mask_links_, mask, [](const TGraphicalObject&) { return false; });
 }
 
 // ---- Scale and scrolling
 
 void TCaseEditor::SetScale(double scale) {
-  if (std::abs(scale - scale_) > 1e-6) {
-    scale_ = scale;
-    if (OnScaleChanged) {
-      OnScaleChanged();
-    }
+  if (view_.SetScale(scale)) {
+    Fire(OnScaleChanged);
   }
 }
 
 bool TCaseEditor::CanZoomIn() const {
-  return editor::CanZoomIn(scale_);
+  return editor::CanZoomIn(view_.Scale());
 }
 
 bool TCaseEditor::CanZoomOut() const {
-  return editor::CanZoomOut(scale_);
+  return editor::CanZoomOut(view_.Scale());
 }
 
 void TCaseEditor::ZoomIn() {
-  if (const auto step = ZoomInStep(scale_); step && CanZoomIn()) {
+  if (const auto step = ZoomInStep(view_.Scale()); step && CanZoomIn()) {
     SetScale(*step);
     UpdateScrollRanges();
     viewport()->update();
@@ -217,7 +167,7 @@ void TCaseEditor::ZoomIn() {
 }
 
 void TCaseEditor::ZoomOut() {
-  if (const auto step = ZoomOutStep(scale_); step && CanZoomOut()) {
+  if (const auto step = ZoomOutStep(view_.Scale()); step && CanZoomOut()) {
     SetScale(*step);
     UpdateScrollRanges();
     viewport()->update();
@@ -225,164 +175,37 @@ void TCaseEditor::ZoomOut() {
 }
 
 void TCaseEditor::UpdateScrollRanges() {
-  const ScrollSetup setup = ScrollRanges(document_->DocumentWidth(), document_->DocumentHeight(), scale_);
-  horizontalScrollBar()->setRange(0, std::max(0, setup.horizontal_range - viewport()->width()));
-  horizontalScrollBar()->setSingleStep(setup.horizontal_step);
-  horizontalScrollBar()->setPageStep(std::max(viewport()->width(), 1));
-  verticalScrollBar()->setRange(0, std::max(0, setup.vertical_range - viewport()->height()));
-  verticalScrollBar()->setSingleStep(setup.vertical_step);
-  verticalScrollBar()->setPageStep(std::max(viewport()->height(), 1));
-}
-
-TModelPoint TCaseEditor::ScreenToDocument(QPoint pixel) const {
-  return {(pixel.x() + horizontalScrollBar()->value()) / scale_,
-          (pixel.y() + verticalScrollBar()->value()) / scale_};
-}
-
-QPoint TCaseEditor::DocumentToScreen(const TModelPoint& point) const {
-  return {Trunc(point.X * scale_ + 0.5) - horizontalScrollBar()->value(),
-          Trunc(point.Y * scale_ + 0.5) - verticalScrollBar()->value()};
-}
-
-QRect TCaseEditor::ToScreenRect(const TModelRect& rect) const {
-  return QRect(DocumentToScreen({rect.Left, rect.Top}), DocumentToScreen({rect.Right, rect.Bottom}));
-}
-
-void TCaseEditor::ScrollToPoint(const TModelPoint& point) {
-  horizontalScrollBar()->setValue(Trunc(point.X * scale_ + 0.5));
-  verticalScrollBar()->setValue(Trunc(point.Y * scale_ + 0.5));
-}
-
-void TCaseEditor::CenterOnZoomPoint() {
-  horizontalScrollBar()->setValue(Trunc(zoom_point_.X * scale_ - viewport()->width() / 2.0));
-  verticalScrollBar()->setValue(Trunc(zoom_point_.Y * scale_ - viewport()->height() / 2.0));
+  view_.UpdateScrollRanges(document_->DocumentWidth(), document_->DocumentHeight());
 }
 
 void TCaseEditor::SetNavigator(TCaseNavigator* navigator) {
   navigator_ = navigator;
 }
 
-bool TCaseEditor::BeginTrace() {
-  if (!document_->Settings().AutoTraceLinks || trace_under_way_) {
-    return false;
-  }
-  trace_under_way_ = true;
-  if (OnBeginTrace) {
-    OnBeginTrace();
-  }
-  return true;
-}
-
-void TCaseEditor::EndTrace() {
-  if (trace_under_way_) {
-    trace_under_way_ = false;
-    if (OnEndTrace) {
-      OnEndTrace();
-    }
-  }
-}
-
-// ---- Document events
-
-void TCaseEditor::BeforeDeleteObject(TGraphicalObject& object) {
-  // A handle object never outlives its object.
-  if (std::erase_if(selection_, [&](const auto& resizer) { return &resizer->Object() == &object; }) > 0) {
-    SelectionChanged();
-  }
-  if (OnBeforeDeleteObject) {
-    OnBeforeDeleteObject(object);
-  }
-}
-
-void TCaseEditor::BeforeDeleteLayer(TLayer& layer) {
-  if (OnBeforeDeleteLayer) {
-    OnBeforeDeleteLayer(layer);
-  }
-}
-
-void TCaseEditor::AfterDeleteLayer(const TLayer* layer) {
-  if (OnAfterDeleteLayer) {
-    OnAfterDeleteLayer(layer);
-  }
-}
-
-void TCaseEditor::BeforeDeleteArea(TArea& area) {
-  if (OnBeforeDeleteArea) {
-    OnBeforeDeleteArea(area);
-  }
-}
-
-void TCaseEditor::AfterDeleteArea(const TArea* area) {
-  if (OnAfterDeleteArea) {
-    OnAfterDeleteArea(area);
-  }
-}
-
-void TCaseEditor::DocStatesChanged(TDocument& document) {
-  if (OnDocStatesChanged) {
-    OnDocStatesChanged(document);
-  }
-}
-
-void TCaseEditor::UpdateResizers(TGraphicalObject& object) {
-  for (const auto& resizer : selection_) {
-    if (&resizer->Object() == &object) {
-      resizer->SetRect(object.GetRect());
-    }
-  }
-}
-
-void TCaseEditor::DocumentSizeChanged() {
-  UpdateScrollRanges();
-}
-
 // ---- Selection
 
 void TCaseEditor::SelectionChanged() {
   viewport()->update();
-  if (OnSelectionChanged) {
-    OnSelectionChanged();
-  }
-}
-
-bool TCaseEditor::IsSelected(const TGraphicalObject& object) const {
-  return std::any_of(selection_.begin(), selection_.end(),
-                     [&](const auto& resizer) { return &resizer->Object() == &object; });
+  Fire(OnSelectionChanged);
 }
 
 void TCaseEditor::SelectObject(TGraphicalObject& object) {
-  if (IsSelected(object)) {
-    return;
+  if (selection_.Add(object)) {
+    SelectionChanged();
   }
-  if (dynamic_cast<TLink*>(&object) != nullptr) {
-    selection_.push_back(std::make_unique<TLinkResizer>(object));
-  } else {
-    selection_.push_back(std::make_unique<TRectangularResizer>(object));
-  }
-  SelectionChanged();
 }
 
 void TCaseEditor::ClearSelection() {
-  const bool was_empty = selection_.empty();
-  selection_.clear();
+  const bool had_any = selection_.Clear();
   viewport()->update();
-  if (mode_ == EditorMode::kEditLinkPoints) {
-    mode_ = EditorMode::kSelect;
-  }
-  if (!was_empty && OnSelectionChanged) {
-    OnSelectionChanged();
+  input_.LeaveLinkPointEditing();
+  if (had_any) {
+    Fire(OnSelectionChanged);
   }
 }
 
 void TCaseEditor::DeselectObject(TGraphicalObject& object) {
-  const auto removed = std::erase_if(selection_, [&](const std::unique_ptr<TResizer>& resizer) {
-    if (&resizer->Object() == &object) {
-      return true;
-    }
-    const auto* link = resizer->IsLinkResizer() ? &static_cast<TLinkResizer&>(*resizer).Link() : nullptr;
-    return link != nullptr && (link->Source() == &object || link->Destination() == &object);
-  });
-  if (removed > 0) {
+  if (selection_.RemoveWithLinks(object) > 0) {
     SelectionChanged();
   }
 }
@@ -390,9 +213,9 @@ void TCaseEditor::DeselectObject(TGraphicalObject& object) {
 void TCaseEditor::DeselectHidden() {
   for (bool again = true; again;) {
     again = false;
-    for (const auto& resizer : selection_) {
-      if (!resizer->Object().IsVisible()) {
-        DeselectObject(resizer->Object());
+    for (TGraphicalObject* object : selection_.Objects()) {
+      if (!object->IsVisible()) {
+        DeselectObject(*object);
         again = true;
         break;
       }
@@ -400,137 +223,55 @@ void TCaseEditor::DeselectHidden() {
   }
 }
 
-bool TCaseEditor::SelectionLocked() const {
-  return std::any_of(selection_.begin(), selection_.end(),
-                     [](const auto& resizer) { return resizer->Object().Locked(); });
-}
-
-TModelRect TCaseEditor::SelectionBounds() const {
-  TModelRect bounds{10000000, 10000000, -10000000, -10000000};
-  for (const auto& resizer : selection_) {
-    const TModelRect rect = resizer->GetRect();
-    bounds.Left = std::min(bounds.Left, rect.Left);
-    bounds.Top = std::min(bounds.Top, rect.Top);
-    bounds.Right = std::max(bounds.Right, rect.Right);
-    bounds.Bottom = std::max(bounds.Bottom, rect.Bottom);
-  }
-  return bounds;
-}
-
-std::optional<TCaseEditor::HandleHit> TCaseEditor::HitTestHandle(const TModelPoint& point) const {
-  if (selection_.empty()) {
-    return std::nullopt;
-  }
-  TResizer& resizer = *selection_.front();
-  const QPoint pixel = DocumentToScreen(point);
-  if (resizer.IsLinkResizer()) {
-    TLink& link = static_cast<TLinkResizer&>(resizer).Link();
-    for (int i = 0; i < link.GetPointCount(); ++i) {
-      const QPoint handle = DocumentToScreen(link.GetPoint(i));
-      if (std::abs(handle.x() - pixel.x()) <= kHandleReach &&
-          std::abs(handle.y() - pixel.y()) <= kHandleReach) {
-        return HandleHit{&resizer, i};
-      }
-    }
-    return std::nullopt;
-  }
-  const QRect box = ToScreenRect(resizer.GetRect());
-  if (const auto handle = RectangleHandleAt(box.left(), box.top(), box.right(), box.bottom(), pixel)) {
-    return HandleHit{&resizer, *handle};
-  }
-  return std::nullopt;
-}
-
 void TCaseEditor::DeleteSelection() {
-  if (selection_.empty()) {
+  if (selection_.Empty()) {
     return;
   }
-  const auto [opened, stream] = document_->BeginState();
-  std::vector<TGraphicalObject*> objects;
-  for (const auto& resizer : selection_) {
-    objects.push_back(&resizer->Object());
-  }
-  selection_.clear();
+  const EditState state(*document_);
+  const std::vector<TGraphicalObject*> objects = selection_.Objects();
+  selection_.Clear();
   for (TGraphicalObject* object : objects) {
     // An earlier removal may have freed it (a link goes with its table).
     if (document_->Objects().IndexOf(object) >= 0) {
       document_->Objects().Remove(object);
     }
   }
-  if (opened) {
-    document_->EndState();
-  }
   SelectionChanged();
 }
 
-void TCaseEditor::WatchLinks(TLinkableObject& object, bool watch) {
-  if (!watch) {
-    object.OnOutgoingLinkMoved = nullptr;
-    object.OnIncomingLinkMoved = nullptr;
-    return;
-  }
-  const auto count = [this](TLink& link) { ++moved_links_[&link]; };
-  object.OnOutgoingLinkMoved = count;
-  object.OnIncomingLinkMoved = count;
-}
-
-void TCaseEditor::AdjustMovedLinks(double dx, double dy) {
-  if (document_->Settings().AutoTraceLinks) {
-    for (const auto& [link, count] : moved_links_) {
-      link->SetTraced(false);
-    }
-    for (const auto& [link, count] : moved_links_) {
-      link->Reroute();
-    }
-  } else {
-    for (const auto& [link, count] : moved_links_) {
-      const int points = link->GetPointCount();
-      if (count == 2 && points > 2) {
-        link->MovePoints(1, points - 2, dx, dy);
-      }
-    }
-  }
-  moved_links_.clear();
-}
-
 void TCaseEditor::MoveSelection(double dx, double dy) {
-  for (const auto& resizer : selection_) {
+  for (const auto& resizer : selection_.Items()) {
     if (resizer->IsLinkResizer()) {
       resizer->MoveBy(dx, dy);
     }
   }
   // Shapes move with the rest; links follow their objects once each.
-  for (const auto& resizer : selection_) {
+  MovedLinks moved;
+  for (const auto& resizer : selection_.Items()) {
     if (resizer->IsLinkResizer()) {
       continue;
     }
-    auto* linkable = dynamic_cast<TLinkableObject*>(&resizer->Object());
-    if (linkable != nullptr) {
-      WatchLinks(*linkable, true);
-    }
-    resizer->MoveBy(dx, dy);
-    if (linkable != nullptr) {
-      WatchLinks(*linkable, false);
+    if (auto* linkable = dynamic_cast<TLinkableObject*>(&resizer->Object())) {
+      moved.MoveNoting(*resizer, *linkable, dx, dy);
+    } else {
+      resizer->MoveBy(dx, dy);
     }
   }
-  AdjustMovedLinks(dx, dy);
+  moved.Follow(*document_, dx, dy);
 }
 
 void TCaseEditor::NudgeSelection(double dx, double dy) {
   const bool traced = BeginTrace();
-  drag_start_ = SelectionBounds();
-  const TModelPoint offset = ClampMove(drag_start_, dx, dy, DocumentWidth(), DocumentHeight());
-  for (const auto& resizer : selection_) {
-    auto* table = dynamic_cast<TCaseTable*>(&resizer->Object());
-    if (table != nullptr) {
-      WatchLinks(*table, true);
-    }
-    resizer->MoveBy(offset.X, offset.Y);
-    if (table != nullptr) {
-      WatchLinks(*table, false);
+  const TModelPoint offset = ClampMove(selection_.Bounds(), dx, dy, DocumentWidth(), DocumentHeight());
+  MovedLinks moved;
+  for (const auto& resizer : selection_.Items()) {
+    if (auto* table = dynamic_cast<TCaseTable*>(&resizer->Object())) {
+      moved.MoveNoting(*resizer, *table, offset.X, offset.Y);
+    } else {
+      resizer->MoveBy(offset.X, offset.Y);
     }
   }
-  AdjustMovedLinks(offset.X, offset.Y);
+  moved.Follow(*document_, offset.X, offset.Y);
   if (traced) {
     EndTrace();
   }
@@ -538,10 +279,11 @@ void TCaseEditor::NudgeSelection(double dx, double dy) {
 }
 
 void TCaseEditor::GrowSelection(double d_right, double d_bottom) {
-  if (selection_.size() != 1 || selection_.front()->IsLinkResizer()) {
+  TResizer* single = selection_.Single();
+  if (single == nullptr || single->IsLinkResizer()) {
     return;
   }
-  auto& resizer = static_cast<TRectangularResizer&>(*selection_.front());
+  auto& resizer = static_cast<TRectangularResizer&>(*single);
   TModelRect rect = resizer.GetRect();
   if (IsModelRectEmpty(rect)) {
     return;
@@ -553,29 +295,71 @@ void TCaseEditor::GrowSelection(double d_right, double d_bottom) {
 }
 
 bool TCaseEditor::Undo() {
-  selection_.clear();
+  selection_.Clear();
   const bool undone = document_->Undo();
   SelectionChanged();
   return undone;
 }
 
-// ---- Modes
+// ---- Window events, routed to the parts
 
-void TCaseEditor::SetMode(EditorMode mode) {
-  if (mode == mode_) {
-    return;
+void TCaseEditor::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  const QRect update = event->rect();
+  painter.fillRect(update, palette().color(QPalette::Base));
+  PaintDiagram(painter, DiagramScene{*document_, view_, masks_, page_grid_, KeyImages()}, update,
+               viewport()->size());
+  HandleLook look;
+  look.any_locked = selection_.Locked();
+  look.single = selection_.Size() == 1;
+  look.editing_link_points = input_.Mode() == EditorMode::kEditLinkPoints;
+  look.current_point = input_.CurrentPoint();
+  PaintSelection(painter, selection_, view_, look);
+  input_.PaintFeedback(painter);
+  painter.end();
+  Fire(OnRepainted);
+  if (navigator_ != nullptr) {
+    navigator_->Refresh();
   }
-  // Back from a point drag that began in link-point editing, the point stays the current one.
-  const bool returning = return_to_link_editing_;
-  return_to_link_editing_ = mode_ == EditorMode::kEditLinkPoints && mode == EditorMode::kDragHandle;
-  if (mode == EditorMode::kEditLinkPoints && !returning) {
-    current_point_ = 0;
+}
+
+void TCaseEditor::mousePressEvent(QMouseEvent* event) {
+  input_.Press(*event);
+}
+
+void TCaseEditor::mouseMoveEvent(QMouseEvent* event) {
+  input_.Move(*event);
+}
+
+void TCaseEditor::mouseReleaseEvent(QMouseEvent* event) {
+  input_.Release(*event);
+}
+
+void TCaseEditor::wheelEvent(QWheelEvent* event) {
+  input_.Wheel(*event);
+  event->accept();
+}
+
+void TCaseEditor::keyPressEvent(QKeyEvent* event) {
+  if (input_.KeyPress(*event)) {
+    event->accept();
+  } else {
+    QAbstractScrollArea::keyPressEvent(event);
   }
-  mode_ = mode;
-  const auto code = static_cast<int>(mode);
-  if (code < 9 || code > 13) {
-    viewport()->setCursor(Qt::ArrowCursor);
-  }
+}
+
+void TCaseEditor::keyReleaseEvent(QKeyEvent* event) {
+  QAbstractScrollArea::keyReleaseEvent(event);
+  input_.KeyRelease(*event);
+}
+
+void TCaseEditor::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollRanges();
+}
+
+void TCaseEditor::scrollContentsBy(int /*dx*/, int /*dy*/) {
+  viewport()->update();
 }
 
 }  // namespace dbm::editor

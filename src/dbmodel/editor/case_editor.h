@@ -1,18 +1,19 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #include <QAbstractScrollArea>
-#include <QPixmap>
 #include <QPointer>
 
-#include "dbmodel/editor/selection_handles.h"
+#include "dbmodel/editor/case_editor_events.h"
+#include "dbmodel/editor/case_editor_options.h"
+#include "dbmodel/editor/diagram_painter.h"
+#include "dbmodel/editor/diagram_viewport.h"
+#include "dbmodel/editor/editor_document_host.h"
+#include "dbmodel/editor/editor_input.h"
+#include "dbmodel/editor/editor_selection.h"
+#include "dbmodel/editor/object_masks.h"
 #include "dbmodel/model/document.h"
 #include "dbmodel/model/linkable.h"
 
@@ -20,30 +21,14 @@ namespace dbm::editor {
 
 class TCaseNavigator;
 
-// What the left button does.
-enum class EditorMode : std::uint8_t {
-  kSelect = 0,
-  kDragHandle = 1,
-  kPlaceEllipse = 2,
-  kPlaceRectangle = 3,
-  kPlaceTable = 4,
-  kStartLink = 5,
-  kDrawLink = 6,
-  kMoveSelection = 7,
-  kBandSelect = 8,
-  kZoomIn = 9,
-  kZoomOut = 10,
-  kPanReady = 11,
-  kPanning = 12,
-  kEditLinkPoints = 13,
-  kPlaceNote = 14,
-  kPlaceView = 15,
-};
-
 // The diagram editor: holds one model document and shows it as a scrollable, zoomable diagram of
 // tables, notes, views, shapes and links that the mouse and keyboard edit. Made without a parent
 // and never shown, it loads and holds a model without any window.
-class TCaseEditor : public QAbstractScrollArea, public DocumentHost {
+//
+// The work is done by parts that own their state: the viewport (scale and scrolling), the
+// selection, the masks, the input (modes and gestures), the document host (what the document
+// tells the editor) and the paint cycle. The editor keeps the published surface and routes to them.
+class TCaseEditor : public QAbstractScrollArea, public CaseEditorOptions, public CaseEditorEvents {
  public:
   explicit TCaseEditor(QWidget* parent = nullptr);
   ~TCaseEditor() override;
@@ -55,15 +40,7 @@ class TCaseEditor : public QAbstractScrollArea, public DocumentHost {
   void LoadFromStream(std::string_view bytes);
   void RecreateDocument();
 
-  // Published properties.
-  bool AllowRMBSelect = false;
-  bool NoAutoSelect = false;
-  bool TableHeaderGradient = false;
-  QColor TblHeaderStartColor{192, 192, 192};
-  QColor TblHeaderStopColor{255, 255, 255};
-  int DefaultDocumentWidth = 0;
-  int DefaultDocumentHeight = 0;
-  std::vector<QPixmap> KeysImgList;
+  // Published properties kept in the document or the parts.
   int TriangleWidth() const { return document_->Triangles().Width; }
   void SetTriangleWidth(int width);
   int TriangleHalfHeight() const { return document_->Triangles().HalfHeight; }
@@ -72,14 +49,14 @@ class TCaseEditor : public QAbstractScrollArea, public DocumentHost {
   int DocumentHeight() const { return document_->DocumentHeight(); }
   void SetDocumentWidth(int width);
   void SetDocumentHeight(int height);
-  bool MaskTables() const { return mask_tables_; }
-  bool MaskLinks() const { return mask_links_; }
-  bool MaskNotes() const { return mask_notes_; }
-  bool MaskViews() const { return mask_views_; }
-  void SetMaskTables(bool mask);
-  void SetMaskLinks(bool mask);
-  void SetMaskNotes(bool mask);
-  void SetMaskViews(bool mask);
+  bool MaskTables() const { return masks_.IsOn(MaskedKind::kTables); }
+  bool MaskLinks() const { return masks_.IsOn(MaskedKind::kLinks); }
+  bool MaskNotes() const { return masks_.IsOn(MaskedKind::kNotes); }
+  bool MaskViews() const { return masks_.IsOn(MaskedKind::kViews); }
+  void SetMaskTables(bool mask) { SetMask(MaskedKind::kTables, mask); }
+  void SetMaskLinks(bool mask) { SetMask(MaskedKind::kLinks, mask); }
+  void SetMaskNotes(bool mask) { SetMask(MaskedKind::kNotes, mask); }
+  void SetMaskViews(bool mask) { SetMask(MaskedKind::kViews, mask); }
   bool ShortView() const { return document_->Settings().ShortView; }
   void SetShortView(bool short_view);
   void SetMaximalDescriptionLength(int length);
@@ -87,72 +64,45 @@ class TCaseEditor : public QAbstractScrollArea, public DocumentHost {
   // Printer page in thousandths of a millimetre; both non-zero draw the page boundaries.
   void SetPageGrid(double width, double height, QColor color, Qt::PenStyle style);
 
-  // Events.
-  std::function<void(TGraphicalObject&)> OnBeforeDeleteObject;
-  std::function<void(TGraphicalObject&)> OnAfterAddObject;
-  std::function<void()> OnSelectionChanged;
-  std::function<void()> OnScaleChanged;
-  std::function<void()> OnBeginTrace;
-  std::function<void()> OnEndTrace;
-  std::function<void(TDocument&)> OnDocStatesChanged;
-  std::function<void(TLayer&)> OnBeforeDeleteLayer;
-  std::function<void(const TLayer*)> OnAfterDeleteLayer;
-  std::function<void(TArea&)> OnBeforeDeleteArea;
-  std::function<void(const TArea*)> OnAfterDeleteArea;
-  std::function<void()> AfterRecreateDocument;
-  std::function<void()> OnRepainted;
-
   // Scale and scrolling.
-  double Scale() const { return scale_; }
+  double Scale() const { return view_.Scale(); }
   void SetScale(double scale);
   bool CanZoomIn() const;
   bool CanZoomOut() const;
   void ZoomIn();
   void ZoomOut();
   void UpdateScrollRanges();
-  TModelPoint ScreenToDocument(QPoint pixel) const;
-  QPoint DocumentToScreen(const TModelPoint& point) const;
-  void ScrollToPoint(const TModelPoint& point);
-  void SetZoomPoint(const TModelPoint& point) { zoom_point_ = point; }
-  TModelPoint ZoomPoint() const { return zoom_point_; }
-  void CenterOnZoomPoint();
+  TModelPoint ScreenToDocument(QPoint pixel) const { return view_.ScreenToDocument(pixel); }
+  QPoint DocumentToScreen(const TModelPoint& point) const { return view_.DocumentToScreen(point); }
+  void ScrollToPoint(const TModelPoint& point) { view_.ScrollToPoint(point); }
+  void SetZoomPoint(const TModelPoint& point) { view_.SetZoomPoint(point); }
+  TModelPoint ZoomPoint() const { return view_.ZoomPoint(); }
+  void CenterOnZoomPoint() { view_.CenterOnZoomPoint(); }
   void SetNavigator(TCaseNavigator* navigator);
 
   // Modes and selection.
-  EditorMode Mode() const { return mode_; }
-  void SetMode(EditorMode mode);
-  const Selection& SelectedItems() const { return selection_; }
-  bool IsSelected(const TGraphicalObject& object) const;
+  EditorMode Mode() const { return input_.Mode(); }
+  void SetMode(EditorMode mode) { input_.SetMode(mode); }
+  const Selection& SelectedItems() const { return selection_.Items(); }
+  bool IsSelected(const TGraphicalObject& object) const { return selection_.Contains(object); }
   void SelectObject(TGraphicalObject& object);
   void ClearSelection();
-  void DeselectObject(TGraphicalObject& object) override;
-  void DeselectHidden() override;
+  // The object and the links ending at it leave the selection.
+  void DeselectObject(TGraphicalObject& object);
+  // Every selected object that no longer shows leaves the selection.
+  void DeselectHidden();
   void DeleteSelection();
   void MoveSelection(double dx, double dy);
   void NudgeSelection(double dx, double dy);
   void GrowSelection(double d_right, double d_bottom);
-  bool SelectionLocked() const;
-  TModelRect SelectionBounds() const;
-  struct HandleHit {
-    TResizer* resizer = nullptr;
-    int handle = 0;  // 1..8 for rectangles, the point index for links
-  };
-  // The handle of the only selected object under the document point.
-  std::optional<HandleHit> HitTestHandle(const TModelPoint& point) const;
+  bool SelectionLocked() const { return selection_.Locked(); }
+  TModelRect SelectionBounds() const { return selection_.Bounds(); }
   // Puts back the last undo state of the document; the selection is emptied.
   bool Undo();
 
-  // DocumentHost.
-  bool BeginTrace() override;
-  void EndTrace() override;
-  void BeforeDeleteObject(TGraphicalObject& object) override;
-  void BeforeDeleteLayer(TLayer& layer) override;
-  void AfterDeleteLayer(const TLayer* layer) override;
-  void BeforeDeleteArea(TArea& area) override;
-  void AfterDeleteArea(const TArea* area) override;
-  void DocStatesChanged(TDocument& document) override;
-  void UpdateResizers(TGraphicalObject& object) override;
-  void DocumentSizeChanged() override;
+  // The tracing bracket around automatic link routing; BeginTrace answers whether it opened one.
+  bool BeginTrace() { return host_.BeginTrace(); }
+  void EndTrace() { host_.EndTrace(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -166,56 +116,17 @@ class TCaseEditor : public QAbstractScrollArea, public DocumentHost {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
-  void SetMasked(bool& flag, bool mask, const std::function<bool(const TGraphicalObject&)>& masked);
-  bool IsMasked(const TGraphicalObject& object) const;
-  TGraphicalObject* ObjectAt(const TModelPoint& point, bool linkable_only);
+  void SetMask(MaskedKind kind, bool mask);
   void SelectionChanged();
-  void PressSelect(const TModelPoint& point, bool shift);
-  void StartHandleDrag(const HandleHit& hit, const TModelPoint& point);
-  void PlaceObject(const TModelPoint& point);
-  void CompleteLink(TLinkableObject& target);
-  void AdjustMovedLinks(double dx, double dy);
-  void WatchLinks(TLinkableObject& object, bool watch);
-  void ReleaseHandleDrag(const TModelPoint& point);
-  void ReleaseBand();
-  void PaintFeedback(QPainter& painter);
-  void PaintSelection(QPainter& painter);
-  QRect ToScreenRect(const TModelRect& rect) const;
 
-  std::unique_ptr<TDocument> document_;
-  double scale_ = 1;
-  EditorMode mode_ = EditorMode::kSelect;
-  Selection selection_;
-  TModelPoint zoom_point_;
-  bool mask_tables_ = false;
-  bool mask_links_ = false;
-  bool mask_notes_ = false;
-  bool mask_views_ = false;
-  double page_width_ = 0;
-  double page_height_ = 0;
-  QColor page_color_ = Qt::black;
-  Qt::PenStyle page_style_ = Qt::SolidLine;
+  DiagramViewport view_{*this};
+  EditorSelection selection_;
+  ObjectMasks masks_;
+  PageGrid page_grid_;
+  EditorDocumentHost host_{*this, selection_};
+  std::unique_ptr<TDocument> document_;  // after the host, which it calls into
+  EditorInput input_{*this, selection_, view_, masks_};
   QPointer<TCaseNavigator> navigator_;
-  bool trace_under_way_ = false;
-
-  // One gesture of the mouse.
-  bool capturing_ = false;
-  bool return_to_link_editing_ = false;
-  bool link_completed_in_creation_ = false;
-  int current_point_ = 0;
-  TModelPoint drag_origin_;
-  TModelRect drag_start_;
-  std::optional<TModelRect> drag_frame_;
-  TResizer* grabbed_ = nullptr;
-  int grabbed_handle_ = 0;
-  TResizer* handle_candidate_ = nullptr;
-  std::optional<TModelPoint> point_feedback_;
-  TLinkableObject* link_source_ = nullptr;
-  std::vector<TModelPoint> link_path_;
-  std::optional<TModelPoint> link_drag_point_;
-  QPoint last_pan_;
-  EditorMode mode_before_space_ = EditorMode::kSelect;
-  std::map<TLink*, int> moved_links_;
 };
 
 }  // namespace dbm::editor

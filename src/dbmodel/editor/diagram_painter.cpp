@@ -11,7 +11,7 @@
 #include "dbmodel/model/document.h"
 #include "dbmodel/model/link.h"
 #include "dbmodel/model/shapes.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace dbm::editor {
 namespace {
@@ -641,25 +641,24 @@ void DiagramPainter::PaintEndMarker(int code, bool source_end, const TLink& link
   }
 }
 
-void DiagramPainter::PaintPageGrid(double page_width, double page_height, const QColor& color,
-                                   Qt::PenStyle style, const QRect& update, const QSize& client,
+void DiagramPainter::PaintPageGrid(const PageGrid& page, const QRect& update, const QSize& client,
                                    double dots_per_inch) {
-  if (style == Qt::NoPen || std::abs(page_width) < 1e-6 || std::abs(page_height) < 1e-6) {
+  if (page.style == Qt::NoPen || std::abs(page.width) < 1e-6 || std::abs(page.height) < 1e-6) {
     return;
   }
   painter_.save();
-  painter_.setPen(QPen(color, 1, style));
+  painter_.setPen(QPen(page.color, 1, page.style));
   const int origin_x = context_.ToScreenX(0);
   const int origin_y = context_.ToScreenY(0);
   for (int k = 1;; ++k) {
-    const int x = context_.ToScreenX(Trunc(k * page_width / 1000 / 25.4 * dots_per_inch));
+    const int x = context_.ToScreenX(Trunc(k * page.width / 1000 / 25.4 * dots_per_inch));
     if (x >= update.right() || k > 10000) {
       break;
     }
     painter_.drawLine(x, origin_y, x, client.height());
   }
   for (int k = 1;; ++k) {
-    const int y = context_.ToScreenY(Trunc(k * page_height / 1000 / 25.4 * dots_per_inch));
+    const int y = context_.ToScreenY(Trunc(k * page.height / 1000 / 25.4 * dots_per_inch));
     if (y >= update.bottom() || k > 10000) {
       break;
     }

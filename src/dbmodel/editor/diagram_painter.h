@@ -47,6 +47,15 @@ struct PaintContext {
   QFont FontOf(const TLogFont& font, int* pixel_size = nullptr) const;
 };
 
+// A printer page drawn as boundary lines over the diagram; the sizes are in thousandths of a
+// millimetre, and either one at 0 or no pen draws none.
+struct PageGrid {
+  double width = 0;
+  double height = 0;
+  QColor color = Qt::black;
+  Qt::PenStyle style = Qt::SolidLine;
+};
+
 // Draws the model's objects as the diagram editor shows them.
 class DiagramPainter {
  public:
@@ -58,9 +67,7 @@ class DiagramPainter {
   void PaintView(TCaseView& view);
   void PaintGeneralLink(TLink& link);
   void PaintTableLink(TLink& link);
-  // The page boundary lines of a printer page size in thousandths of a millimetre.
-  void PaintPageGrid(double page_width, double page_height, const QColor& color, Qt::PenStyle style,
-                     const QRect& update, const QSize& client, double dots_per_inch);
+  void PaintPageGrid(const PageGrid& page, const QRect& update, const QSize& client, double dots_per_inch);
 
  private:
   void PaintShadowedBox(const QRect& box, bool shadow);

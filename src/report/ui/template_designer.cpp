@@ -10,18 +10,24 @@
 #include <QGraphicsView>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPen>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
-#include "gui/code_editor.h"
-#include "gui/prompter.h"
+#include "gui/widgets/code_editor.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 #include "report/report_value.h"
 #include "report/template_xml.h"
+#include "report/ui/component_editors.h"
 
 namespace report {
 
@@ -79,6 +85,29 @@ constexpr std::pair<Property, const char*> kProperties[] = {
     {Property::kName, "Ім'я"},        {Property::kLeft, "Ліворуч, мм"},  {Property::kTop, "Зверху, мм"},
     {Property::kWidth, "Ширина, мм"}, {Property::kHeight, "Висота, мм"}, {Property::kText, "Текст"},
 };
+
+// The palette's entries: the category, then its components, with the pictures the report engine
+// gave them (55, 37 and 39 of its image list) and their hints.
+struct PaletteEntry {
+  const char* object_name;
+  const char* caption;
+  const char* hint;
+  const char* icon;
+};
+constexpr PaletteEntry kCategory{"btnQVS", "QVS", "QVSComponents", "folder"};
+constexpr PaletteEntry kDatabaseEntry{"actQVSDatabase", "База даних", "QVSDatabase", "drive-harddisk"};
+constexpr PaletteEntry kQueryEntry{"actQVSQuery", "Запит", "QVSQuery", "edit-find"};
+
+// "QVSDatabase1", "QVSDatabase2" ...: the first number no component of the template has.
+template <typename Components>
+std::string FreeName(const Components& components, const std::string& stem) {
+  for (int n = 1;; ++n) {
+    const std::string name = stem + std::to_string(n);
+    if (std::none_of(components.begin(), components.end(), [&](const auto& c) { return c.name == name; })) {
+      return name;
+    }
+  }
+}
 
 }  // namespace
 
@@ -176,7 +205,16 @@ TemplateDesigner::TemplateDesigner(const std::string& xml, const QString& name, 
 
   auto* apply = new QPushButton(QStringLiteral("Застосувати текст"), this);
   apply->setObjectName(QStringLiteral("btnApplyXml"));
+  components_ = new QListWidget(this);
+  components_->setObjectName(QStringLiteral("lstComponents"));
+  auto* data_panel = new QWidget(this);
+  auto* data_layout = new QVBoxLayout(data_panel);
+  data_layout->setContentsMargins(0, 0, 0, 0);
+  palette_ = MakePalette();
+  data_layout->addWidget(palette_);
+  data_layout->addWidget(components_, 1);
   auto* side = new QSplitter(Qt::Vertical, this);
+  side->addWidget(data_panel);
   side->addWidget(properties_);
   auto* text_panel = new QWidget(side);
   auto* text_layout = new QVBoxLayout(text_panel);
@@ -189,6 +227,7 @@ TemplateDesigner::TemplateDesigner(const std::string& xml, const QString& name, 
   main_split->addWidget(side);
   main_split->setStretchFactor(0, 3);
   main_split->setStretchFactor(1, 2);
+  main_split->setSizes({760, 440});  // room for the palette with its captions
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Save)->setText(QStringLiteral("Зберегти"));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Скасувати"));
@@ -198,6 +237,8 @@ TemplateDesigner::TemplateDesigner(const std::string& xml, const QString& name, 
   layout->addWidget(buttons);
 
   connect(apply, &QPushButton::clicked, this, [this] { ApplyText(); });
+  connect(components_, &QListWidget::itemActivated, this,
+          [this](QListWidgetItem* item) { EditComponent(components_->row(item)); });
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     if (Save())
       accept();
@@ -226,6 +267,99 @@ bool TemplateDesigner::ApplyText() {
   selected_.reset();
   Rebuild();
   FillProperties();
+  FillComponents();
+  return true;
+}
+
+QToolBar* TemplateDesigner::MakePalette() {
+  auto* bar = new QToolBar(this);
+  bar->setObjectName(QStringLiteral("tbComponents"));
+  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  // The category opens and closes its entries, as a palette's categories do.
+  auto* category = new QToolButton(bar);
+  category->setObjectName(QString::fromLatin1(kCategory.object_name));
+  category->setText(QString::fromUtf8(kCategory.caption));
+  category->setToolTip(QString::fromLatin1(kCategory.hint));
+  category->setIcon(gui::ThemeIcon(kCategory.icon));
+  category->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  category->setCheckable(true);
+  category->setChecked(true);
+  bar->addWidget(category);
+  for (const auto& [entry, add] : {std::pair{&kDatabaseEntry, &TemplateDesigner::AddDatabase},
+                                   std::pair{&kQueryEntry, &TemplateDesigner::AddQuery}}) {
+    QAction* action = bar->addAction(gui::ThemeIcon(entry->icon), QString::fromUtf8(entry->caption));
+    action->setObjectName(QString::fromLatin1(entry->object_name));
+    action->setToolTip(QString::fromLatin1(entry->hint));
+    connect(action, &QAction::triggered, this, add);
+    connect(category, &QToolButton::toggled, action, &QAction::setVisible);
+  }
+  return bar;
+}
+
+void TemplateDesigner::FillComponents() {
+  components_->clear();
+  for (const DatabaseComponent& database : model_.databases) {
+    components_->addItem(
+        new QListWidgetItem(gui::ThemeIcon(kDatabaseEntry.icon),
+                            QStringLiteral("QVSDatabase: ") + QString::fromStdString(database.name)));
+  }
+  for (const QueryComponent& query : model_.queries) {
+    const QString database =
+        query.database.empty() ? QStringLiteral("Не призначено") : QString::fromStdString(query.database);
+    components_->addItem(new QListWidgetItem(
+        gui::ThemeIcon(kQueryEntry.icon), QStringLiteral("QVSQuery: ") + QString::fromStdString(query.name) +
+                                              QStringLiteral(" (") + database + QStringLiteral(")")));
+  }
+}
+
+void TemplateDesigner::AddDatabase() {
+  DatabaseComponent database;
+  database.name = FreeName(model_.databases, "QVSDatabase");
+  model_.databases.push_back(std::move(database));
+  ModelChanged();
+  EditComponent(static_cast<int>(model_.databases.size()) - 1);
+}
+
+void TemplateDesigner::AddQuery() {
+  QueryComponent query;
+  query.name = FreeName(model_.queries, "QVSQuery");
+  if (!model_.databases.empty()) {
+    query.database = model_.databases.front().name;
+  }
+  model_.queries.push_back(std::move(query));
+  ModelChanged();
+  EditComponent(static_cast<int>(model_.databases.size() + model_.queries.size()) - 1);
+}
+
+bool TemplateDesigner::EditComponent(int row) {
+  if (row < 0) {
+    return false;
+  }
+  const auto index = static_cast<std::size_t>(row);
+  if (index < model_.databases.size()) {
+    DatabaseEditor editor(model_.databases[index], this);
+    if (editor.exec() != QDialog::Accepted) {
+      return false;
+    }
+    const std::string old_name = model_.databases[index].name;
+    model_.databases[index] = editor.Result();
+    // Queries keep reading the database they read before it was renamed.
+    for (QueryComponent& query : model_.queries) {
+      if (query.database == old_name) {
+        query.database = model_.databases[index].name;
+      }
+    }
+  } else if (index - model_.databases.size() < model_.queries.size()) {
+    QueryComponent& query = model_.queries[index - model_.databases.size()];
+    QueryEditor editor(query, model_.databases, this);
+    if (editor.exec() != QDialog::Accepted) {
+      return false;
+    }
+    query = editor.Result();
+  } else {
+    return false;
+  }
+  ModelChanged();
   return true;
 }
 
@@ -292,6 +426,7 @@ void TemplateDesigner::ModelChanged() {
   editor_->setText(QString::fromStdString(SaveTemplate(model_)));
   Rebuild();
   FillProperties();
+  FillComponents();
 }
 
 void TemplateDesigner::ObjectDragged(const ObjectRef& ref, const Rect& bounds) {

@@ -10,7 +10,9 @@
 class QGraphicsScene;
 class QGraphicsView;
 class QLabel;
+class QListWidget;
 class QTableWidget;
+class QToolBar;
 
 namespace gui {
 class CodeEditor;
@@ -53,6 +55,16 @@ class TemplateDesigner : public QDialog {
   void MoveSelected(double dx, double dy);
   void ResizeSelected(double dw, double dh);
 
+  // The template's databases and queries: added from the palette, listed (databases first) and
+  // edited in their dialogs.
+  void AddDatabase();
+  // Reads the template's first database, as a query put into a report that has one does.
+  void AddQuery();
+  // Opens the editor of the listed component at `row`; true when it was changed.
+  bool EditComponent(int row);
+  QToolBar* Palette() const { return palette_; }
+  QListWidget* Components() const { return components_; }
+
   QTableWidget* Properties() const { return properties_; }
   gui::CodeEditor* Editor() const { return editor_; }
   QGraphicsScene* Scene() const { return scene_; }
@@ -65,6 +77,8 @@ class TemplateDesigner : public QDialog {
   void PropertyEdited(int row);
   ReportObject* SelectedObject();
   void ObjectDragged(const ObjectRef& ref, const Rect& bounds);
+  QToolBar* MakePalette();
+  void FillComponents();
 
   Template model_;
   std::string xml_;
@@ -73,6 +87,8 @@ class TemplateDesigner : public QDialog {
   QGraphicsScene* scene_ = nullptr;
   QGraphicsView* view_ = nullptr;
   QTableWidget* properties_ = nullptr;
+  QToolBar* palette_ = nullptr;
+  QListWidget* components_ = nullptr;
   gui::CodeEditor* editor_ = nullptr;
   QLabel* status_ = nullptr;
 };

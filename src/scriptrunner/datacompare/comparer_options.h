@@ -14,6 +14,8 @@ struct TxQVSDataComparerOptions {
   int CommitAfter = 3000;
   bool CompareBlobs = true;
   bool IgnoreSyncErrors = false;
+  // Time literals of whole milliseconds in three digits; the stored fraction is written either way.
+  bool IncludeMilliseconds = false;
   bool IncludeOldValues = false;
   // The CONNECT line of the script carries the password; off, the user gives it when the script runs.
   bool IncludePassword = false;

@@ -11,7 +11,7 @@
 #include "scriptrunner/datacompare/pair_comparison.h"
 #include "scriptrunner/datacompare/select_text.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/server_version_info.h"
 
 namespace qvs {
@@ -323,6 +323,7 @@ void TxQVSDataComparer::StartOutput() {
   run.literals.sync_online = run.online != nullptr;
   run.literals.blobs_as_hex = Options.BlobsAsHex;
   run.literals.include_old_values = Options.IncludeOldValues;
+  run.literals.include_milliseconds = Options.IncludeMilliseconds;
   run.output = std::make_unique<SyncOutput>(Options, run.files.get(), run.online.get());
   run.writer = std::make_unique<SyncStatementWriter>(run.literals, run.files.get(), *run.master);
 }

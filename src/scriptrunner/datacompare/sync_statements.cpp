@@ -1,8 +1,8 @@
 #include "scriptrunner/datacompare/sync_statements.h"
 
 #include "fb/charsets.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/sql_literals.h"
-#include "scriptrunner/extract/sql_quoting.h"
 
 namespace qvs {
 namespace {
@@ -122,13 +122,14 @@ std::string SyncStatementWriter::FieldValueToSQL(const fb::Value& value, const f
     case fb::SqlType::kDate:
       return QuoteSQLString(DateLiteralText(value.Get<fb::Date>()));
     case fb::SqlType::kTime:
-      return QuoteSQLString(TimeLiteralText(value.Get<fb::Time>()));
+      return QuoteSQLString(TimeLiteralText(value.Get<fb::Time>(), settings_.include_milliseconds));
     case fb::SqlType::kTimestamp: {
       const fb::Timestamp& stamp = value.Get<fb::Timestamp>();
       if (other.type == fb::SqlType::kDate) {
         return QuoteSQLString(DateLiteralText(stamp.date));
       }
-      return QuoteSQLString(DateLiteralText(stamp.date) + " " + TimeLiteralText(stamp.time));
+      return QuoteSQLString(DateLiteralText(stamp.date) + " " +
+                            TimeLiteralText(stamp.time, settings_.include_milliseconds));
     }
     case fb::SqlType::kBlob:
       return BlobValueToSQL(value, column, statement);

@@ -42,6 +42,7 @@ struct LiteralSettings {
   // Longest hexadecimal BLOB literal the target reads, in bytes; 0 for none.
   std::int64_t blob_hex_limit = 0;
   bool include_old_values = false;
+  bool include_milliseconds = false;
 };
 
 // Writes the DELETE, INSERT (or UPDATE OR INSERT) and UPDATE statements of a pair. Every value

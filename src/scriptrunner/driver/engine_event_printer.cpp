@@ -135,7 +135,7 @@ void THackClass::ScriptError(TpFIBScript&, const EScriptError& error) {
   output_.WriteLogLine("");
   line_open_ = false;
   output_.WriteLogLine("--------  ERROR ----------");
-  output_.WriteLogLine(error.what());
+  output_.WriteLogLine(MaskStatementSecrets(error.what(), error.StatementText));
   output_.WriteLogLine("");
 }
 

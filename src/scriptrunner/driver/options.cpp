@@ -9,8 +9,9 @@
 #include "base/ascii_case.h"
 #include "base/ini_file.h"
 #include "base/string_convert.h"
+#include "base/trusted_file.h"
 #include "scriptrunner/driver/runner_output.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -43,6 +44,17 @@ void SetGlobalVar(const std::string& name, std::string value, TQVSGlobalVars& gl
   } else {
     global_vars.SetValue(index, std::move(value));
   }
+}
+
+// A library named by a path is loaded as it stands; a bare name comes from the system's folders.
+void TakeClientLibrary(std::string library, RunSettings& settings, RunnerOutput& output) {
+  if (library.find('/') != std::string::npos) {
+    if (const std::string problem = base::UntrustedFileProblem(library); !problem.empty()) {
+      output.WriteLogLine("Skipping ClientLib " + library + ": " + problem, true);
+      return;
+    }
+  }
+  settings.client_library = std::move(library);
 }
 
 }  // namespace
@@ -212,6 +224,11 @@ void LoadIniDefaults(const std::filesystem::path& file_name, RunSettings& settin
   if (!std::filesystem::is_regular_file(file_name, error)) {
     return;
   }
+  // Whoever else can write it could name the client library this process loads.
+  if (const std::string problem = base::UntrustedFileProblem(file_name); !problem.empty()) {
+    output.WriteLogLine("Skipping ini-file " + file_name.string() + ": " + problem, true);
+    return;
+  }
   output.WriteLogLine("Processing ini-file: " + file_name.string());
   {
     std::ifstream lines(file_name, std::ios::binary);
@@ -240,7 +257,7 @@ void LoadIniDefaults(const std::filesystem::path& file_name, RunSettings& settin
   settings.role = text("Role", settings.role);
   settings.charset = text("Charset", settings.charset);
   if (ini.ValueExists(kDefaultsSection, "ClientLib")) {
-    settings.client_library = UnquoteOption(text("ClientLib", {}));
+    TakeClientLibrary(UnquoteOption(text("ClientLib", {})), settings, output);
   }
   if (ini.ValueExists(kDefaultsSection, "ConnectString")) {
     settings.connect_string = UnquoteOption(text("ConnectString", {}));

@@ -33,7 +33,9 @@ void ProcessOption(std::string_view argument, RunSettings& settings, TQVSGlobalV
                    RunnerOutput& output);
 
 // Reads one ini file (when it exists): echoes it with passwords masked, then takes the section
-// DefaultValues over the current settings and the section GlobalVars into the global variables.
+// DefaultValues over the current settings and the section GlobalVars into the global variables. A
+// file, or a ClientLib it names, that another user owns or others can write to is skipped with a
+// warning.
 void LoadIniDefaults(const std::filesystem::path& file_name, RunSettings& settings,
                      TQVSGlobalVars& global_vars, RunnerOutput& output);
 

@@ -10,7 +10,7 @@
 #include "scriptrunner/driver/text_excerpt.h"
 #include "scriptrunner/driver/time_text.h"
 #include "scriptrunner/driver/usage.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 #include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {
@@ -133,7 +133,11 @@ bool Runner::OpenLog() {
   if (output_.OpenLog(settings_.log_file, overwrite)) {
     return true;
   }
-  output_.WriteLogLine("Cannot open log file: " + settings_.log_file, true);
+  std::error_code error;
+  const bool link = std::filesystem::is_symlink(settings_.log_file, error);
+  output_.WriteLogLine("Cannot open log file: " + settings_.log_file +
+                           (link ? " (a symbolic link, which a log is never written through)" : ""),
+                       true);
   sink_.CountError();
   return false;
 }
@@ -158,6 +162,7 @@ void Runner::RunScript() {
     engine_.SetClientLibrary(settings_.client_library);
   }
   engine_.Settings().password = settings_.protection_password;
+  engine_.Settings().host_charset = settings_.charset;
   if (!settings_.connect_string.empty() && !Connect()) {
     return;
   }
@@ -228,9 +233,14 @@ bool Runner::SettlePendingCommit() {
   if (!state.Pending || state.Pending->positions.empty()) {
     return true;
   }
-  if (settings_.pending_commit == "before" || settings_.pending_commit == "after") {
+  const bool claimed = settings_.pending_commit == "before" || settings_.pending_commit == "after";
+  if (claimed && (state.PendingInBlock || state.PendingCheck.empty())) {
     engine_.Keeper().ResolvePendingCommit(settings_.pending_commit == "after");
     return true;
+  }
+  if (claimed) {
+    // The database decides where it can; the option must agree with it.
+    engine_.Resume().claimed_done = settings_.pending_commit == "after";
   }
   if (!state.PendingInBlock && !state.PendingCheck.empty()) {
     output_.WriteLogLine(

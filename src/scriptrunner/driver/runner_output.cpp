@@ -3,19 +3,32 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <cerrno>
 
 namespace qvs {
+namespace {
+
+// The log's file, never reached through a symbolic link: whatever a link points at is not the
+// user's log. A new log is its owner's only: it holds the statements of the script, and whatever
+// they carry. created tells whether the file was made now.
+int OpenLogFile(const std::string& file_name, bool overwrite, bool& created) {
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(file_name.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+  created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) {
+    fd = ::open(file_name.c_str(), kFlags | (overwrite ? O_TRUNC : O_APPEND));
+  }
+  return fd;
+}
+
+}  // namespace
 
 void RunnerOutput::WriteLogText(std::string_view text, bool force) {
   if (!settings_.silent || force) {
     console_ << text;
     console_.flush();
   }
-  if (log_.is_open()) {
-    log_ << text;
-    log_.flush();
-  }
+  WriteLog(text);
 }
 
 void RunnerOutput::WriteLogLine(std::string_view text, bool force) {
@@ -23,10 +36,8 @@ void RunnerOutput::WriteLogLine(std::string_view text, bool force) {
     console_ << text << '\n';
     console_.flush();
   }
-  if (log_.is_open()) {
-    log_ << text << "\r\n";
-    log_.flush();
-  }
+  WriteLog(text);
+  WriteLog("\r\n");
 }
 
 void RunnerOutput::WriteConsoleLine(std::string_view text) {
@@ -34,20 +45,26 @@ void RunnerOutput::WriteConsoleLine(std::string_view text) {
   console_.flush();
 }
 
-bool RunnerOutput::OpenLog(const std::string& file_name, bool overwrite) {
-  std::error_code error;
-  const bool append = !overwrite && std::filesystem::exists(file_name, error);
-  // A new log is its owner's only: it holds the statements of the script, and whatever they carry.
-  if (const int fd = ::open(file_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) {
-    ::close(fd);
+void RunnerOutput::WriteLog(std::string_view text) {
+  if (log_) {
+    std::fwrite(text.data(), 1, text.size(), log_.get());
+    std::fflush(log_.get());
   }
-  log_.open(file_name, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  if (!log_.is_open()) {
+}
+
+bool RunnerOutput::OpenLog(const std::string& file_name, bool overwrite) {
+  bool created = false;
+  const int fd = OpenLogFile(file_name, overwrite, created);
+  if (fd < 0) {
     return false;
   }
-  if (append) {
-    log_ << std::string(80, '=') << "\r\n\r\n\r\n\r\n";
-    log_.flush();
+  log_.reset(::fdopen(fd, "a"));
+  if (!log_) {
+    ::close(fd);
+    return false;
+  }
+  if (!overwrite && !created) {
+    WriteLog(std::string(80, '=') + "\r\n\r\n\r\n\r\n");
   }
   return true;
 }

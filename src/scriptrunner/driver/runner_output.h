@@ -1,6 +1,7 @@
 #pragma once
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,15 +23,20 @@ class RunnerOutput {
   void WriteConsoleLine(std::string_view text);
 
   // Opens the log: anew when overwriting, else appended behind a separator when it exists.
-  // False when the file cannot be opened or created.
+  // False when the file cannot be opened or created, and when the name is a symbolic link.
   bool OpenLog(const std::string& file_name, bool overwrite);
-  bool LogOpen() const { return log_.is_open(); }
-  void CloseLog() { log_.close(); }
+  bool LogOpen() const { return log_ != nullptr; }
+  void CloseLog() { log_.reset(); }
 
  private:
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  void WriteLog(std::string_view text);
+
   std::ostream& console_;
   const RunSettings& settings_;
-  std::ofstream log_;
+  std::unique_ptr<std::FILE, FileCloser> log_;
 };
 
 }  // namespace qvs

@@ -63,7 +63,7 @@ std::string RunSqlScriptForBlock(TpFIBScript& parent, fb::Attachment* database, 
     engine.Database().Params() = database->params().Lines();
     engine.Database().SetClientLibrary(database->client()->library());
     engine.Database().Borrow(*database);
-    // A RECONNECT in the script keeps the block connection's character set.
+    // A connection the script opens itself keeps the block connection's character set.
     engine.Settings().names_charset = database->params().Charset();
   }
   std::string errors;

@@ -13,7 +13,7 @@
 #include "scriptrunner/engine/statement_routines.h"
 #include "scriptrunner/toolbox/connect_string.h"
 #include "scriptrunner/toolbox/console_prompt.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -344,7 +344,20 @@ void DoReconnect(TpFIBScript& engine, TScriptStatement& statement) {
     }
   }
   statement.Extra = "User: " + user;
-  if (!Announce(engine, statement, engine.GetStatementText(true), true)) {
+  // On the attachment a block lends, a second attachment would find what the block's one has
+  // loaded (a procedure a view reads, say) in use and could not alter it: RECONNECT commits there.
+  const bool borrowed = engine.Database().IsBorrowed();
+  if (!Announce(engine, statement, engine.GetStatementText(true), !borrowed)) {
+    return;
+  }
+  if (borrowed) {
+    try {
+      engine.Keeper().CommitWork(statement);
+    } catch (const std::exception& failure) {
+      engine.Fail(statement, "RECONNECT", failure);
+      return;
+    }
+    engine.AfterExecute(statement, "RECONNECT", true);
     return;
   }
   try {

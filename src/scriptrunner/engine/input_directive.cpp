@@ -9,7 +9,7 @@
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/engine/script_prefix_digest.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -136,20 +136,12 @@ void DoInput(TpFIBScript& engine, TScriptStatement& statement) {
   engine.Keeper().LeaveInput();
   engine.SetRunningInput(nullptr);
 
-  if (nested.Run().error_count > 0 && engine.Settings().abort_on_error) {
-    engine.Stop();
-    if (engine.Settings().rollback_on_abort) {
-      try {
-        engine.Keeper().RollbackWork();
-      } catch (const std::exception&) {
-        // the connection is closed below or by its owner; a detach ends the transaction too
-      }
-    }
-    if (!engine.Settings().use_current_connect && engine.Parent() == nullptr) {
-      engine.Keeper().CloseDatabase();
-    }
+  // A run stopped deep inside nested scripts stops every script around it: going on would commit
+  // the work before the failure and move the resume point past what never ran.
+  if (nested.Run().aborted || (nested.Run().error_count > 0 && engine.Settings().abort_on_error)) {
+    engine.Abort();
   }
-  engine.AfterExecute(statement, text, true);
+  engine.AfterExecute(statement, text, !nested.Run().aborted);
   if (engine.Settings().blob_file_name != nested.Settings().blob_file_name) {
     engine.Run().blob_reader.reset();
   }

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <vector>
+
 #include "base/ascii_case.h"
 #include "base/sql_chars.h"
 
@@ -69,11 +71,15 @@ std::size_t SecretEnd(std::string_view text, std::size_t at) {
   return IsClauseWord(text.substr(at, end - at)) ? at : end;
 }
 
-}  // namespace
+// The secrets of a text: for each PASSWORD word, its position and the span of the secret after it.
+struct SecretSpan {
+  std::size_t word = 0;
+  std::size_t start = 0;
+  std::size_t stop = 0;
+};
 
-std::string MaskPasswords(std::string_view text) {
-  std::string result;
-  std::size_t copied = 0;
+std::vector<SecretSpan> FindSecrets(std::string_view text) {
+  std::vector<SecretSpan> spans;
   for (std::size_t i = 0; i + kWord.size() <= text.size(); ++i) {
     if (strncasecmp(text.data() + i, kWord.data(), kWord.size()) != 0 ||
         (i > 0 && IsSqlNameChar(text[i - 1])) ||
@@ -88,17 +94,58 @@ std::string MaskPasswords(std::string_view text) {
     if (stop == at) {
       continue;
     }
-    std::size_t start = i;
+    spans.push_back({i, at, stop});
+    i = stop - 1;
+  }
+  return spans;
+}
+
+// The secret as the server may quote it back: without its quotes.
+std::string BareSecret(std::string_view secret) {
+  if (secret.size() >= 2 && (secret.front() == '\'' || secret.front() == '"') &&
+      secret.back() == secret.front()) {
+    return std::string(secret.substr(1, secret.size() - 2));
+  }
+  return std::string(secret);
+}
+
+}  // namespace
+
+std::string MaskPasswords(std::string_view text) {
+  std::string result;
+  std::size_t copied = 0;
+  for (const SecretSpan& span : FindSecrets(text)) {
+    std::size_t start = span.word;
     while (start > copied && IsBlank(text[start - 1])) {
       --start;
     }
     result.append(text.substr(copied, start - copied));
-    result += start < i ? " " : "";
+    result += start < span.word ? " " : "";
     result += kMasked;
-    copied = stop;
-    i = stop - 1;
+    copied = span.stop;
   }
   result.append(text.substr(copied));
+  return result;
+}
+
+std::string MaskStatementSecrets(std::string_view message, std::string_view statement) {
+  std::string result(message);
+  for (const SecretSpan& span : FindSecrets(statement)) {
+    const std::string secret = BareSecret(statement.substr(span.start, span.stop - span.start));
+    if (secret.empty()) {
+      continue;
+    }
+    // Whole words only: a secret such as "a" must not blot out the rest of the message.
+    for (std::size_t at = result.find(secret); at != std::string::npos; at = result.find(secret, at)) {
+      const std::size_t end = at + secret.size();
+      if ((at > 0 && IsSqlNameChar(result[at - 1])) || (end < result.size() && IsSqlNameChar(result[end]))) {
+        at = end;
+        continue;
+      }
+      result.replace(at, secret.size(), "********");
+      at += 8;
+    }
+  }
   return result;
 }
 

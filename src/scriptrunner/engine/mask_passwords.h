@@ -10,4 +10,8 @@ namespace qvs {
 // whatever statement they are.
 std::string MaskPasswords(std::string_view text);
 
+// The message with every secret that MaskPasswords finds in the statement replaced by asterisks,
+// wherever it stands as a word of its own: the server quotes the tokens it cannot parse back.
+std::string MaskStatementSecrets(std::string_view message, std::string_view statement);
+
 }  // namespace qvs

@@ -11,7 +11,7 @@
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/toolbox/option_lists.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -150,17 +150,18 @@ void DoOutput(TpFIBScript& engine, TScriptStatement& statement) {
       // Before an uncertain commit is settled, the settling cuts.
       if (const OutputMark& mark = engine.Resume().output;
           mark.file == file_name && !engine.Resume().undecided) {
-        output.CutBackTo(mark.size, mark.blob_size);
+        output.CutBackTo(mark);
       }
     } else {
       if (const auto opened = engine.Keeper().TakeOpenedBeforeBreak(file_name)) {
-        output.CutBackTo(opened->size, opened->blob_size);
+        output.CutBackTo(*opened);
       }
-      engine.Keeper().NoteOutputOpened({file_name, output.Size(), output.BlobSize()});
+      engine.Keeper().NoteOutputOpened(output.Mark(engine.Keeper().KeepsState()));
     }
   } catch (const std::exception& failure) {
     EScriptError error(&statement, {}, 0, base::Trim(text), failure.what());
-    engine.HandleError(error, false);
+    // Going on would write the rest of the export after someone else's bytes.
+    engine.HandleError(error, dynamic_cast<const OutputReplaced*>(&failure) != nullptr);
     if (engine.Settings().abort_on_error) {
       return;
     }

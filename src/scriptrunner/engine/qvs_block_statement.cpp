@@ -56,12 +56,12 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
     }
   };
   // A stop requested from outside ends the block at its next statement, as it ends the script.
-  hooks.stop_requested = [&engine] {
-    return engine.Hooks().stop_signal && engine.Hooks().stop_signal() != 0;
-  };
+  hooks.stop_requested = [&engine] { return engine.StopSignal() != 0; };
   bool committed = false;
-  hooks.commit = [&engine, &statement, &committed] {
-    engine.Keeper().CommitInsideBlock(statement);
+  // Run again from its start, the block writes its rows again from here.
+  const OutputMark output_at_start = engine.Keeper().CurrentOutput();
+  hooks.commit = [&engine, &statement, &committed, &output_at_start] {
+    engine.Keeper().CommitInsideBlock(statement, output_at_start);
     committed = true;
   };
   try {
@@ -73,8 +73,12 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
       transaction = &engine.Keeper().OwnTransaction();
     }
     const ScriptBlockResult result = RunScriptBlock(text, database, transaction, hooks, engine.GlobalVars());
-    if (result.stopped) {
-      engine.StoppedBySignal();
+    // A signal in its last statement ends the block as after it, but the run stops all the same.
+    if (result.stopped || engine.StopSignal() != 0) {
+      if (!result.stopped && !failed && committed) {
+        engine.Keeper().BlockCommitted(statement);  // done, when nothing of it is left open
+      }
+      engine.StoppedBySignal(committed ? "the commits of the EXECUTE QVSBLOCK itself" : "");
       return;
     }
     if (!result.prepared) {
@@ -98,7 +102,9 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
     EScriptError error = BlockScriptError(statement, text, failure);
     engine.HandleError(error, false);
   }
-  if (committed) {
+  // A block that fails after a commit of its own is done only in part: the state file keeps
+  // saying so, and the next run asks whether to run it again or go on after it.
+  if (committed && !failed) {
     try {
       engine.Keeper().BlockCommitted(statement);
     } catch (const std::exception& failure) {

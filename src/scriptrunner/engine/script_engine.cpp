@@ -35,7 +35,14 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
                      .directive = [this](TScriptStatement& statement) { ProcessDirective(statement); },
                      .error = [this](EScriptError& error) { HandleError(error, false); },
                      .fatal_error = [this](EScriptError& error) { HandleError(error, true); },
-                     .running = [this] { return run_.state == ScriptRun::kRunning; }}),
+                     .running = [this] { return run_.state == ScriptRun::kRunning; },
+                     .charset = [this] { return ScriptCharset(); },
+                     .warning =
+                         [this](const std::string& text) {
+                           if (hooks_.events.OnProgress) {
+                             hooks_.events.OnProgress(*this, text);
+                           }
+                         }}),
       parent_(parent) {
   if (parent != nullptr) {
     settings_ = parent->settings_;
@@ -44,13 +51,11 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
     hooks_.events.AfterScriptExecuted = nullptr;
     hooks_.events.AfterReconnect = nullptr;
     output_ = parent->output_;  // the nested script writes to the same output with the same options
+    stop_reported_ = parent->stop_reported_;
     keeper_.ShareWith(parent->keeper_);
   }
   keeper_.SetClientLibrary(settings_.client_library);
-  keeper_.SetOutputProbe([this] {
-    OutputState& output = *output_;
-    return output.Active() ? OutputMark{output.file_name, output.Size(), output.BlobSize()} : OutputMark{};
-  });
+  keeper_.SetOutputProbe([this] { return output_->Mark(keeper_.KeepsState()); });
   keeper_.SetAfterCommit([this] {
     if (hooks_.events.AfterCommit) {
       hooks_.events.AfterCommit(*this);
@@ -86,7 +91,14 @@ void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
   }
   try {
     FileScriptSource source(file_name);
-    ScriptChars::ChunkFilter filter;
+    const auto unprotect = [factory = hooks_.unprotect_factory,
+                            password = settings_.password](const FileScriptSource& file) {
+      const auto& header = file.ProtectedHeader();
+      if (!header) {
+        return ScriptChars::ChunkFilter{};
+      }
+      return factory ? factory(*header, password) : MakeUnprotectFilter(*header, password);
+    };
     if (const auto& header = source.ProtectedHeader()) {
       if (header->password_used && settings_.password.empty()) {
         EScriptError error("Script is password-protected but no password specified!");
@@ -94,15 +106,18 @@ void TpFIBScript::ExecuteScriptFile(const std::string& file_name) {
         run_.reading_from_file = false;
         return;
       }
-      filter = hooks_.unprotect_factory ? hooks_.unprotect_factory(*header, settings_.password)
-                                        : MakeUnprotectFilter(*header, settings_.password);
       run_.is_protected = true;
     }
     run_.file_name = file_name;
     if (parent_ == nullptr) {
       keeper_.SetScriptFile(file_name);  // the script the state file's positions belong to
     }
-    ProcessScript(source, std::move(filter));
+    // Whether the file is UTF-8 is a matter of all of it, read once more when first asked.
+    ScriptEncoding encoding([file_name, unprotect, chunk_size = settings_.chunk_size] {
+      FileScriptSource probe(file_name);
+      return IsUtf8Source(probe, chunk_size, unprotect(probe));
+    });
+    ProcessScript(source, unprotect(source), std::move(encoding));
   } catch (const std::exception& failure) {
     EScriptError error(failure.what());
     HandleError(error, false);
@@ -116,18 +131,24 @@ void TpFIBScript::ExecuteScript() {
   ProcessScript(source, {});
 }
 
-void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter) {
+void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter,
+                                ScriptEncoding encoding) {
   if (run_.state != ScriptRun::kIdle) {
     throw std::logic_error("the script engine is already running");
   }
   reader_.SetKeepStatements(!run_.reading_from_file);
-  if (!reader_.Start(source, settings_.chunk_size, std::move(filter))) {
+  if (!reader_.Start(source, settings_.chunk_size, std::move(filter), std::move(encoding))) {
     return;
   }
   conditions_.frames.clear();
+  keeper_.PushFrameDecisions([this] { return EncodeFrameDecisions(conditions_); });
   batch_.active = false;
   batch_.statements.clear();
   conditions_.executing = true;
+  run_.aborted = false;
+  if (parent_ == nullptr) {
+    *stop_reported_ = false;
+  }
   run_.start_time = std::chrono::steady_clock::now();
   run_.state = ScriptRun::kRunning;
   // A loaded state file resumes the run after its last commit; an INPUT script resumes where its
@@ -155,6 +176,16 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
   FinishRun();
 }
 
+std::string TpFIBScript::ScriptCharset() const {
+  if (!settings_.names_charset.empty()) {
+    return settings_.names_charset;
+  }
+  if (!settings_.host_charset.empty()) {
+    return settings_.host_charset;
+  }
+  return Database().Connected() ? Database().Attachment().Charset() : std::string();
+}
+
 void TpFIBScript::ProcessDirective(TScriptStatement& statement) {
   if (hooks_.directive_processor) {
     hooks_.directive_processor(*this, statement);
@@ -164,6 +195,8 @@ void TpFIBScript::ProcessDirective(TScriptStatement& statement) {
 }
 
 void TpFIBScript::FinishRun() {
+  keeper_.PopFrameDecisions();
+  StoppedBySignal();  // a stop is never reported as success, nor is the end committed after it
   reader_.Finish();
   // Measured from the start: EXIT and errors may have stopped the run already.
   run_.time_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -247,18 +280,23 @@ void TpFIBScript::HandleError(EScriptError& error, bool force) {
   }
   if (force || settings_.abort_on_error) {
     error.Fatal = true;
-    if (settings_.rollback_on_abort && keeper_.InTransaction()) {
-      try {
-        keeper_.RollbackWork();
-      } catch (const std::exception&) {
-        // the connection is closed below or by its owner; a detach ends the transaction too
-      }
+    Abort();
+  }
+}
+
+void TpFIBScript::Abort() {
+  run_.aborted = true;
+  if (settings_.rollback_on_abort && keeper_.InTransaction()) {
+    try {
+      keeper_.RollbackWork();
+    } catch (const std::exception&) {
+      // the connection is closed below or by its owner; a detach ends the transaction too
     }
-    if (run_.state == ScriptRun::kRunning) {
-      run_.state = ScriptRun::kIdle;
-      if (!settings_.use_current_connect && parent_ == nullptr) {
-        keeper_.CloseDatabase();
-      }
+  }
+  if (run_.state == ScriptRun::kRunning) {
+    run_.state = ScriptRun::kIdle;
+    if (!settings_.use_current_connect && parent_ == nullptr) {
+      keeper_.CloseDatabase();
     }
   }
 }

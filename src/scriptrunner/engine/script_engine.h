@@ -16,6 +16,7 @@
 #include "scriptrunner/engine/run_state.h"
 #include "scriptrunner/engine/script_chars.h"
 #include "scriptrunner/engine/script_database.h"
+#include "scriptrunner/engine/script_encoding.h"
 #include "scriptrunner/engine/script_output.h"
 #include "scriptrunner/engine/script_reader.h"
 #include "scriptrunner/engine/script_session.h"
@@ -141,8 +142,13 @@ class TpFIBScript {
   // Counts the error and reports it through OnError. When forced or under AbortOnError it stops the
   // run, rolls back under RollbackOnAbort and closes the connection unless UseCurrentConnect.
   void HandleError(EScriptError& error, bool force);
+  // Stops the run as a fatal error does, with the same abort rules.
+  void Abort();
+  // The termination signal received so far, 0 while none.
+  int StopSignal() const;
   // After a termination signal: rolls back, reports it and stops the run. False when none came.
-  bool StoppedBySignal();
+  // `kept_inside` names commits the running statement made itself, which stay.
+  bool StoppedBySignal(const std::string& kept_inside = {});
   void Stop() { run_.state = ScriptRun::kIdle; }
   const TScriptStatement* CurrentStatement() const { return reader_.Current(); }
 
@@ -159,7 +165,10 @@ class TpFIBScript {
   ScriptProgress Progress() const;
 
  private:
-  void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter);
+  void ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter filter, ScriptEncoding encoding = {});
+  // The character set a script that is not UTF-8 is read in: SET NAMES, else the host's, else the
+  // connection's.
+  std::string ScriptCharset() const;
   void FinishRun();
   void CommitAtEnd();
   void ReportUnfinishedBatch();
@@ -183,6 +192,7 @@ class TpFIBScript {
   TQVSGlobalVars* global_vars_ = nullptr;
   const TpFIBScript* parent_ = nullptr;
   const TpFIBScript* running_input_ = nullptr;
+  std::shared_ptr<bool> stop_reported_ = std::make_shared<bool>(false);  // shared with INPUT engines
 };
 
 }  // namespace qvs

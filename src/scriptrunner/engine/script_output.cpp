@@ -15,9 +15,9 @@
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
 #include "scriptrunner/block/run/global_vars.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/ib_dates.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -231,16 +231,58 @@ void CutFile(const std::string& name, std::int64_t size) {
   }
 }
 
+// A file shorter than the mark is left to CutFile, which says so.
+void CheckPrefix(const std::string& name, std::int64_t size, const std::string& digest) {
+  std::error_code error;
+  if (digest.empty() || size < 0 || !std::filesystem::exists(name, error) ||
+      static_cast<std::int64_t>(std::filesystem::file_size(name, error)) < size) {
+    return;
+  }
+  ScriptPrefixDigest now;
+  now.SetFile(name);
+  if (now.UpTo(size + 1) != digest) {
+    throw OutputReplaced("The file " + name + " is not the one the state file's last commit saw: its first " +
+                         std::to_string(size) +
+                         " bytes have changed. It was left as it is; execution terminated.");
+  }
+}
+
+std::string DigestOrEmpty(ScriptPrefixDigest& digest, const std::string& name, std::int64_t size) {
+  if (size < 0) {
+    return {};
+  }
+  try {
+    digest.SetFile(name);
+    return digest.UpTo(size + 1);
+  } catch (const std::exception&) {
+    return {};  // unread: a resumed run does not check it
+  }
+}
+
 }  // namespace
 
-void OutputState::CutBackTo(std::int64_t size, std::int64_t blob_size) {
+void OutputState::CutBackTo(const OutputMark& mark) {
   const std::string name = file_name;
+  CheckPrefix(name, mark.size, mark.digest);
+  CheckPrefix(BlobFileNameOf(name), mark.blob_size, mark.blob_digest);
   const OutputOptions kept = options;
   Close();
-  CutFile(name, size);
-  CutFile(BlobFileNameOf(name), blob_size);
+  CutFile(name, mark.size);
+  CutFile(BlobFileNameOf(name), mark.blob_size);
   Open(name);
   options = kept;
+}
+
+OutputMark OutputState::Mark(bool with_digests) {
+  if (!Active()) {
+    return {};
+  }
+  OutputMark mark{file_name, Size(), BlobSize(), {}, {}};
+  if (with_digests) {
+    mark.digest = DigestOrEmpty(digest_, file_name, mark.size);
+    mark.blob_digest = DigestOrEmpty(blob_digest_, BlobFileNameOf(file_name), mark.blob_size);
+  }
+  return mark;
 }
 
 std::int64_t OutputState::Size() {

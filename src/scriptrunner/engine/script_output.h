@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fb/statement.h"
+#include "scriptrunner/engine/script_prefix_digest.h"
 
 namespace qvs {
 
@@ -24,6 +25,22 @@ inline constexpr int kOutputUpdateOrInsert = 4;
 class OutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The output file is not the one a state file's commit saw: cutting it would spoil someone's file.
+class OutputReplaced : public OutputError {
+ public:
+  using OutputError::OutputError;
+};
+
+// How far the open OUTPUT file and its BLOB file were written; sizes are -1 when unknown. The
+// digests are of the bytes before those sizes; empty when not taken.
+struct OutputMark {
+  std::string file;
+  std::int64_t size = -1;
+  std::int64_t blob_size = -1;
+  std::string digest;
+  std::string blob_digest;
 };
 
 // The options of the last OUTPUT; a bare OUTPUT puts them back to these values.
@@ -63,10 +80,18 @@ struct OutputState {
   // Cuts the open file and its BLOB file back to the sizes a commit saw (a size below 0 leaves the
   // file), so that what a broken run wrote after its last commit is written once. Raises OutputError
   // when a file is shorter: what the commit saw is gone.
-  void CutBackTo(std::int64_t size, std::int64_t blob_size);
+  // Raises OutputReplaced, and cuts nothing, when a file's first bytes are not those of the mark.
+  void CutBackTo(const OutputMark& mark);
   // The sizes of the file and its BLOB file, flushed; -1 when they cannot be told.
   std::int64_t Size();
   std::int64_t BlobSize();
+  // Where the output stands; with digests, of the bytes written (read back from the files, each
+  // byte once however often it is asked).
+  OutputMark Mark(bool with_digests);
+
+ private:
+  ScriptPrefixDigest digest_;
+  ScriptPrefixDigest blob_digest_;
 };
 
 // The BLOB file beside an output file: its name up to the last "." plus ".lob".

@@ -1,12 +1,18 @@
 #include "scriptrunner/engine/script_reader.h"
 
+#include <cstdio>
 #include <utility>
+
+#include "base/utf8.h"
 
 namespace qvs {
 
-bool ScriptReader::Start(ScriptSource& source, std::size_t chunk_size, ScriptChars::ChunkFilter filter) {
+bool ScriptReader::Start(ScriptSource& source, std::size_t chunk_size, ScriptChars::ChunkFilter filter,
+                         ScriptEncoding encoding) {
   statements_.clear();
   current_ = nullptr;
+  encoding_ = std::move(encoding);
+  text_start_ = source.TextStart();
   chars_ = std::make_unique<ScriptChars>(source, chunk_size, std::move(filter));
   tokenizer_ = std::make_unique<ScriptTokenizer>(*chars_);
   source_size_ = source.Size();
@@ -41,6 +47,12 @@ void ScriptReader::ReadAll() {
       default:
         break;
     }
+  }
+  // Nothing after it was read as script, and the end of the input closed it without a word.
+  if (const int line = std::exchange(tokenizer_->unclosed_comment_line, 0); line != 0 && handlers_.warning) {
+    handlers_.warning(
+        "Warning: the comment \"/*\" at line " + std::to_string(line) +
+        " has no \"*/\": the rest of the script after it was taken as comment and not executed.");
   }
 }
 
@@ -100,11 +112,14 @@ void ScriptReader::ReadDirective() {
   statement->EndLineOfToken = tokenizer_->TokenEndLine();
   statement->EndColumn = tokenizer_->TokenEndColumn();
   statement->Text = tokenizer_->Text();
+  if (!Decode(statement->Text, statement->StartPos, statement->StartLine)) {
+    return;
+  }
   HandOver(Store(std::move(statement)), handlers_.directive);
 }
 
 void ScriptReader::StoreAndHandOver(StatementKind kind, std::int64_t end_pos) {
-  if (RefusedForNul()) {
+  if (RefusedForNul() || !DecodeStatement()) {
     tokenizer_->StatementText().clear();
     return;
   }
@@ -126,6 +141,44 @@ void ScriptReader::StoreAndHandOver(StatementKind kind, std::int64_t end_pos) {
   statement->EndLineOfToken = tokenizer_->TokenEndLine();
   statement->EndColumn = tokenizer_->TokenEndColumn();
   HandOver(Store(std::move(statement)), handlers_.statement);
+}
+
+bool ScriptReader::DecodeStatement() {
+  if (!Decode(tokenizer_->StatementText(), statement_start_pos_, statement_start_line_)) {
+    return false;
+  }
+  // Parts of the text just read: they read as it did.
+  const std::string charset = handlers_.charset ? handlers_.charset() : std::string();
+  for (std::string* part : {&object_name_, &exception_message_, &second_name_, &comment_text_}) {
+    encoding_.Decode(*part, charset);
+  }
+  return true;
+}
+
+bool ScriptReader::Decode(std::string& text, std::int64_t start_pos, int start_line) {
+  const std::string charset = handlers_.charset ? handlers_.charset() : std::string();
+  const std::optional<std::size_t> bad = encoding_.Decode(text, charset);
+  if (!bad) {
+    return true;
+  }
+  const std::string_view before = std::string_view(text).substr(0, *bad);
+  int line = start_line;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    // As the line counter counts: CR, LF and CR LF end a line once.
+    line += before[i] == '\r' || (before[i] == '\n' && (i == 0 || before[i - 1] != '\r')) ? 1 : 0;
+  }
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[*bad]));
+  const std::int64_t offset = text_start_ + start_pos - 1 + static_cast<std::int64_t>(*bad);
+  // The text as far as it reads, for the user to find the place.
+  EScriptError error(nullptr, {}, 0, base::EncodeUtf8(base::DecodeUtf8(text)),
+                     "The script is not valid UTF-8, and its byte " + std::string(byte) + " at offset " +
+                         std::to_string(offset) + " (line " + std::to_string(line) + ") is no " + charset +
+                         " text: a script that is not valid UTF-8 is read in the character set that SET "
+                         "NAMES, -C or the connection names. The statement starting at line " +
+                         std::to_string(start_line) + " was not executed");
+  ReportError(error);
+  return false;
 }
 
 TScriptStatement& ScriptReader::Store(std::unique_ptr<TScriptStatement> statement) {

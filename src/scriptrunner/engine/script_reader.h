@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scriptrunner/engine/script_chars.h"
+#include "scriptrunner/engine/script_encoding.h"
 #include "scriptrunner/engine/script_source.h"
 #include "scriptrunner/engine/script_statement.h"
 #include "scriptrunner/engine/script_tokenizer.h"
@@ -24,13 +25,18 @@ class ScriptReader {
     std::function<void(EScriptError&)> error;          // a reading error; the handler decides
     std::function<void(EScriptError&)> fatal_error;    // a reading error that ends the run
     std::function<bool()> running;                     // false stops the reading
+    // The character set a script that is not UTF-8 is read in, at the statement being read.
+    std::function<std::string()> charset;
+    std::function<void(const std::string&)> warning;  // said, not counted as an error
   };
 
   // owner: the engine named in every statement (not owned).
   ScriptReader(const TpFIBScript* owner, Handlers handlers) : owner_(owner), handlers_(std::move(handlers)) {}
 
-  // Starts on a source; false for an empty one, which is no run at all.
-  bool Start(ScriptSource& source, std::size_t chunk_size, ScriptChars::ChunkFilter filter);
+  // Starts on a source; false for an empty one, which is no run at all. The statements are handed
+  // over in UTF-8, read from the source's bytes as the encoding says.
+  bool Start(ScriptSource& source, std::size_t chunk_size, ScriptChars::ChunkFilter filter,
+             ScriptEncoding encoding = {});
   // Reads and hands over statements until the end or until the handlers stop the run.
   void ReadAll();
   // Ends the reading: the terminator returns to ";" and the source is let go.
@@ -55,6 +61,10 @@ class ScriptReader {
 
  private:
   void ReadDirective();
+  // The statement's text and the names taken from it in UTF-8; false, reported, when the script's
+  // bytes there are no text of its character set.
+  bool DecodeStatement();
+  bool Decode(std::string& text, std::int64_t start_pos, int start_line);
   // A NUL byte read since the last statement: reported; a statement that holds one is not run.
   void ReportNulBetweenStatements();
   bool RefusedForNul();
@@ -92,6 +102,8 @@ class ScriptReader {
   Handlers handlers_;
   bool keep_statements_ = true;
 
+  ScriptEncoding encoding_;
+  std::int64_t text_start_ = 0;
   std::unique_ptr<ScriptChars> chars_;
   std::unique_ptr<ScriptTokenizer> tokenizer_;
   std::vector<std::unique_ptr<TScriptStatement>> statements_;

@@ -48,7 +48,9 @@ void FileScriptSource::ReadPreamble() {
   if (size_ > 2) {
     char mark[3] = {};
     stream_.read(mark, 3);
-    if (!(stream_ && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF')) {
+    if (stream_ && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF') {
+      text_start_ = 3;
+    } else {
       stream_.clear();
       stream_.seekg(0);
     }

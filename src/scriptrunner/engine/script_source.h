@@ -16,6 +16,8 @@ class ScriptSource {
   virtual std::string ReadChunk(std::size_t max_size) = 0;
   // Total size in characters (bytes for files), for progress figures.
   virtual std::int64_t Size() const = 0;
+  // Bytes of the file before the text (a byte-order mark), so that positions can be told as offsets.
+  virtual std::int64_t TextStart() const { return 0; }
 };
 
 // Script text held in memory (the engine's ScriptLines).
@@ -50,6 +52,8 @@ class FileScriptSource : public ScriptSource {
 
   std::string ReadChunk(std::size_t max_size) override;
   std::int64_t Size() const override { return size_; }
+  // A protected script's positions are those of its restored text.
+  std::int64_t TextStart() const override { return text_start_; }
   const std::optional<ProtectedScriptHeader>& ProtectedHeader() const { return header_; }
 
  private:
@@ -57,6 +61,7 @@ class FileScriptSource : public ScriptSource {
 
   std::ifstream stream_;
   std::int64_t size_ = 0;
+  std::int64_t text_start_ = 0;
   std::optional<ProtectedScriptHeader> header_;
 };
 

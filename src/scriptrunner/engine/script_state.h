@@ -5,27 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "scriptrunner/engine/script_output.h"
 #include "scriptrunner/engine/script_prefix_digest.h"
 
 namespace qvs {
 
 // Where a resumed run goes on: the position in the script, then in each open INPUT script, and
-// the data lines of an INSERTEX there that are done.
-// How far the open OUTPUT file and its BLOB file were written; sizes are -1 when unknown.
-struct OutputMark {
-  std::string file;
-  std::int64_t size = -1;
-  std::int64_t blob_size = -1;
-};
-
-// With them the digests of what a resumed run takes as done: the bytes before each INPUT script's
-// position (the first, the script's own, is empty: the state file checks it) and the data lines.
+// the data lines of an INSERTEX there that are done. With them the digests of what a resumed run takes as
+// done: the bytes before each INPUT script's position (the first, the script's own, is empty: the state file
+// checks it) and the data lines.
 struct ResumePoint {
   std::vector<std::int64_t> positions;
   std::int64_t data_lines_done = 0;
   std::vector<std::string> digests;
   std::string data_digest;
   OutputMark output;  // a resumed run cuts the output back to it: no row twice
+  // For each script, outermost first, what its open {$IF...} frames decided (EncodeFrameDecisions):
+  // a resumed run takes those decisions again instead of asking the database, whose answer the
+  // committed part may have changed.
+  std::vector<std::string> frames;
 };
 
 // What the script state file holds: the connection and the position after the last commit.
@@ -44,7 +42,8 @@ struct TScriptStateData {
   std::vector<std::string> InputDigests;  // of each INPUT script's bytes before its position
   // Data lines of the INSERTEX at the innermost position that are imported and committed.
   std::int64_t DataLinesDone = 0;
-  std::string DataDigest;  // of the data file's bytes up to the end of those lines
+  std::string DataDigest;           // of the data file's bytes up to the end of those lines
+  std::vector<std::string> Frames;  // the {$IF...} decisions of ResumePoint::frames
   OutputMark Output;
   // The files OUTPUT opened since the last commit, with their sizes then: a resumed run that opens
   // one again cuts it back to that size.

@@ -87,11 +87,37 @@ ScriptTokenKind ScriptTokenizer::ReadRawToTerminator() {
         return kind_;
       }
     } else {
-      Take();
+      TakeShellQuoted();
     }
     statement_text_ += text_;
     token_end_line_ = chars_.Line();
     token_end_column_ = chars_.Column();
+  }
+}
+
+// The shell's quotes: '...' takes everything to the next quote, "..." and a backslash outside
+// quotes escape one character with a backslash. What they hold never ends the command.
+void ScriptTokenizer::TakeShellQuoted() {
+  const char c = chars_.Current();
+  Take();
+  if (c == '\\') {
+    if (!chars_.AtEnd()) {
+      Take();
+    }
+    return;
+  }
+  if (c != '\'' && c != '"') {
+    return;
+  }
+  while (!chars_.AtEnd()) {
+    const char inner = chars_.Current();
+    Take();
+    if (inner == c) {
+      return;
+    }
+    if (c == '"' && inner == '\\' && !chars_.AtEnd()) {
+      Take();
+    }
   }
 }
 
@@ -232,11 +258,15 @@ void ScriptTokenizer::ReadBlockComment() {
     if (chars_.Current() == '*' && chars_.HasNext() && chars_.Next() == '/') {
       chars_.NextChar();
       chars_.NextChar();
-      break;
+      text_ += "*/";
+      return;
     }
     Take();
   }
-  text_ += "*/";  // also when the input ended inside the comment
+  text_ += "*/";  // the input ended inside the comment
+  if (!keep_comments) {
+    unclosed_comment_line = token_start_line_;  // inside a statement, the statement is cut off
+  }
 }
 
 void ScriptTokenizer::ReadDirective() {

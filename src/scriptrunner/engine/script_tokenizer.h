@@ -29,7 +29,8 @@ class ScriptTokenizer {
 
   ScriptTokenKind NextToken();
   // Takes the characters as they stand, comments and quotes included, up to the terminator or the
-  // end; the current token is then the terminator or the end.
+  // end; the current token is then the terminator or the end. A terminator inside the shell's quotes
+  // belongs to the text.
   ScriptTokenKind ReadRawToTerminator();
 
   ScriptTokenKind Kind() const { return kind_; }
@@ -47,6 +48,8 @@ class ScriptTokenizer {
   int nul_line = 0;
   // The last directive token ended with its "}" (not at the end of the input).
   bool directive_closed = true;
+  // Line of a "/*" between statements that the end of the input closed; 0 for none.
+  int unclosed_comment_line = 0;
   int begin_depth = 0;
   int as_count = 0;
 
@@ -61,6 +64,7 @@ class ScriptTokenizer {
   ScriptTokenKind ReadRawToken();
   void Take();  // appends the current character to the token and steps on
   void ReadQuoted(char quote);
+  void TakeShellQuoted();
   void ReadQString();
   void ReadWord();
   void ReadLineComment();

@@ -47,6 +47,7 @@ struct SessionSettings : SharedSessionSettings {
   bool parse_only = false;
   std::size_t chunk_size = 256000;  // characters read at a time
   std::string password;             // of protected scripts
+  std::string host_charset;         // the host's character set (-C): read scripts in it before SET NAMES
   std::string program_version;      // what {$IFQVSVER} compares with
 };
 

@@ -13,12 +13,17 @@
 
 #include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
-#include "scriptrunner/toolbox/child_process.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "base/child_process.h"
+#include "sql/sql_text.h"
 
 extern char** environ;
 
 namespace qvs {
+
+using base::Pipe;
+using base::SpawnActions;
+using base::SpawnAttributes;
+using base::ReapInBackground;
 namespace {
 
 // The error output kept for the report; the rest is read and dropped so the child never blocks.

@@ -9,7 +9,7 @@
 
 #include "base/ascii_case.h"
 #include "scriptrunner/engine/script_reader.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -205,6 +205,7 @@ void ScriptReader::ParseSimple(const std::string& first) {
                     {"SHELL", K::kShell},
                     {"OUTPUT", K::kOutput},
                     {"DISPLAY", K::kDisplay},
+                    {"SHOW", K::kIgnoredSetOption},  // isql's metadata display: nothing for the server
                     {"SHUTDOWN", K::kShutdown},
                     {"ONLINE", K::kOnline}},
                    K::kUnknown);
@@ -256,7 +257,11 @@ bool ScriptReader::ParseSet() {
                   {"TIME", K::kIgnoredSetOption},
                   {"BAIL", K::kIgnoredSetOption},
                   {"WARNINGS", K::kIgnoredSetOption},
-                  {"WNG", K::kIgnoredSetOption}},
+                  {"WNG", K::kIgnoredSetOption},
+                  // isql's display settings: they change what it shows, never the data
+                  {"BLOB", K::kIgnoredSetOption},
+                  {"WIDTH", K::kIgnoredSetOption},
+                  {"HEADING", K::kIgnoredSetOption}},
                  K::kUnknown);
   if (tokenizer_->Kind() != ScriptTokenKind::kWord) {
     kind_ = K::kUnknown;

@@ -118,9 +118,11 @@ void TransactionKeeper::LeaveInput() {
 
 // The commit and the state file write cannot be one step: the state file marks the commit as pending
 // before it and as done after it, so that a run killed in between is known to be uncertain.
-void TransactionKeeper::CommitInsideBlock(const TScriptStatement& block) {
+void TransactionKeeper::CommitInsideBlock(const TScriptStatement& block, const OutputMark& output_at_start) {
   const ResumePoint after = PointAt(block.EndPos + 1, 0);
-  Commit(CommitNotice::kSilent, PointAt(block.StartPos, 0), after);
+  ResumePoint at_start = PointAt(block.StartPos, 0);
+  at_start.output = output_at_start;
+  Commit(CommitNotice::kSilent, at_start, after);
 }
 
 void TransactionKeeper::BlockCommitted(const TScriptStatement& block) {
@@ -137,8 +139,8 @@ void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next,
   const bool in_block = still_pending.has_value();
   const TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
   const TScriptStateData& state = owner.state_file_.Data();
-  ResumePoint before{
-      {state.FirstUncommitedPos}, state.DataLinesDone, {std::string()}, state.DataDigest, state.Output};
+  ResumePoint before{{state.FirstUncommitedPos}, state.DataLinesDone, {std::string()},
+                     state.DataDigest,           state.Output,        state.Frames};
   before.positions.insert(before.positions.end(), state.InputPositions.begin(), state.InputPositions.end());
   before.digests.insert(before.digests.end(), state.InputDigests.begin(), state.InputDigests.end());
   // A commit whose outcome a resumed run can look up needs no -rbefore or -rafter.

@@ -53,6 +53,11 @@ class TransactionKeeper {
   std::optional<OutputMark> TakeOpenedBeforeBreak(const std::string& file);
   // How far the open output is written, asked at each commit.
   void SetOutputProbe(std::function<OutputMark()> probe) { output_probe_ = std::move(probe); }
+  // How far the open output is written now, with the digest of what it holds when a state file is
+  // kept; empty without an output.
+  OutputMark CurrentOutput() const { return output_probe_ ? output_probe_() : OutputMark{}; }
+  // Whether commits are written to a state file (the outermost engine's).
+  bool KeepsState() const { return !Owner().state_file_.Name().empty(); }
   // The client library written to the state file when the database has none of its own.
   void SetClientLibrary(std::string name) { client_library_ = std::move(name); }
 
@@ -75,7 +80,9 @@ class TransactionKeeper {
   void CommitInside(const TScriptStatement& statement, std::int64_t data_lines_done, std::string data_digest);
   // A COMMIT that EXECUTE QVSBLOCK `block` runs on the script's transaction: all before the block is
   // committed, the block only in part, and until the next commit the state file says so.
-  void CommitInsideBlock(const TScriptStatement& block);
+  // `output_at_start` is how far the output was written when the block began: run again from its
+  // start, the block writes from there.
+  void CommitInsideBlock(const TScriptStatement& block, const OutputMark& output_at_start);
   // The block that committed inside itself has ended with nothing left open: it is done.
   void BlockCommitted(const TScriptStatement& block);
 
@@ -83,6 +90,11 @@ class TransactionKeeper {
   // positions go through them.
   void EnterInput(const TScriptStatement& input, const std::string& path);
   void LeaveInput();
+  // The {$IF...} decisions of the script that starts running, for the commits while it runs.
+  void PushFrameDecisions(std::function<std::string()> decisions) {
+    session_->frame_decisions.push_back(std::move(decisions));
+  }
+  void PopFrameDecisions() { session_->frame_decisions.pop_back(); }
   // Rolls back an active transaction; the history queued since the last commit goes with it.
   void RollbackWork();
 
@@ -128,6 +140,7 @@ class TransactionKeeper {
   ResumePoint PointAt(std::int64_t position, std::int64_t data_lines_done, std::string data_digest = {});
   void WriteState(const ResumePoint& confirmed, const std::optional<ResumePoint>& pending,
                   bool pending_in_block = false, const std::string& pending_check = {});
+  const TransactionKeeper& Owner() const { return state_keeper_ ? *state_keeper_ : *this; }
   void AddVersionHistory(const TVersionHistoryItem& item);
   // Writes the check row of the commit about to be made into its own transaction; returns its name,
   // empty when the database has no history table or the row cannot be written.

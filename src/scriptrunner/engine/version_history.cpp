@@ -10,7 +10,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/engine/transaction_keeper.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -25,6 +25,9 @@ fb::Timestamp Now() {
 }
 
 constexpr std::string_view kCheckPrefix = "QVSSCRIPT COMMIT ";
+// How long the transaction of a broken run may take to end on the server; after that the
+// database cannot tell and the user is asked.
+constexpr int kCheckRowWaitSeconds = 60;
 
 // A fresh name for each commit; the part before the blank is the state file's, so that the rows of
 // other state files on the same database stay.
@@ -76,7 +79,11 @@ std::optional<bool> TransactionKeeper::PendingCommitDone() {
     return std::nullopt;
   }
   try {
-    fb::Transaction transaction(database_->Attachment(), fb::TransactionParams::ReadCommitted());
+    // The broken run's commit may still be under way on the server (its client is gone, its last
+    // request not): a row of a transaction still active is waited for, not read as missing.
+    fb::TransactionParams params{"read", "read_committed", "no_rec_version", "wait"};
+    params.Add("lock_timeout=" + std::to_string(kCheckRowWaitSeconds));
+    fb::Transaction transaction(database_->Attachment(), params);
     fb::Statement query(transaction,
                         "SELECT COUNT(*) FROM QVS$VERSION_HISTORY WHERE QVS$VH_OBJECT_TYPE = 0 AND "
                         "QVS$VH_OBJECT_NAME = :N");

@@ -4,13 +4,16 @@
 #include <cstdio>
 
 #include "fb/error.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 
 std::string DoubleLiteralText(double value) {
+  // With an exponent, so that the server reads an approximate number: without one, 2^63 and beyond
+  // are out of its exact range, and a fraction would be converted from a decimal. One digit before
+  // the point keeps the mantissa within what its lexer accepts.
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   return std::string(buffer, result.ptr);
 }
 
@@ -22,9 +25,12 @@ std::string DateLiteralText(const fb::Date& date) {
   return text;
 }
 
-std::string TimeLiteralText(const fb::Time& time) {
+std::string TimeLiteralText(const fb::Time& time, bool milliseconds) {
   char text[32];
-  if (time.fraction != 0) {
+  if (milliseconds && time.fraction != 0 && time.fraction % 10 == 0) {
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", time.hour, time.minute, time.second,
+                  time.fraction / 10);
+  } else if (time.fraction != 0) {
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%04d", time.hour, time.minute, time.second,
                   time.fraction);
   } else {

@@ -6,13 +6,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "common/ui/main_window_base.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
-#include "gui/navigator_bar.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
+#include "gui/widgets/navigator_bar.h"
 #include "warehouse/cafe/cafe_store.h"
 
 namespace warehouse {
@@ -152,7 +152,7 @@ fb::Date Today() {
 TfrmCabarePlaces::TfrmCabarePlaces(TCafeServices services)
     : common::TfrmParentChild(QStringLiteral("TfrmCabarePlaces"), QStringLiteral("frmCabarePlaces")),
       services_(std::move(services)) {
-  setWindowTitle(QStringLiteral("Кав’ярня: структруа"));
+  setWindowTitle(QStringLiteral("Кав’ярня: структура"));
   ConfigurePlaces(fds_cafes_, "coalesce(place_parent, 0) = 0");
   // Parameters named after the master's fields: :ID is the current café's, or hall's.
   ConfigurePlaces(fds_halls_, "place_parent = :ID");
@@ -299,7 +299,7 @@ void TfrmCabarePlaces::AddProduct() {
 TfrmCabareMenus::TfrmCabareMenus(TCafeServices services)
     : common::TfrmParentChild(QStringLiteral("TfrmCabareMenus"), QStringLiteral("frmCabareMenus")),
       services_(std::move(services)) {
-  setWindowTitle(QStringLiteral("Кавярня: меню"));
+  setWindowTitle(QStringLiteral("Кав’ярня: меню"));
   fds_menu_.SetSelectSql(
       "select OUT_TID, OUT_GID, OUT_TCODE, OUT_TNAME, OUT_GNAME, OUT_TIME from cbr_showmenu(:MENU_DATE, "
       ":CAFFEE_ID) "

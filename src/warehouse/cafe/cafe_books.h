@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/ui/mdi_child_base.h"
+#include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/cafe/cafe_services.h"
 
@@ -28,7 +28,7 @@ struct TBookGrid {
   QHBoxLayout* bar = nullptr;
 };
 
-// "Кав’ярня: структруа": the cafés, the halls, kitchens and bars of the current café, the tables of
+// "Кав’ярня: структура": the cafés, the halls, kitchens and bars of the current café, the tables of
 // the current hall, and what is made there. Every change is stored at once.
 class TfrmCabarePlaces : public common::TfrmParentChild {
   Q_OBJECT
@@ -65,7 +65,7 @@ class TfrmCabarePlaces : public common::TfrmParentChild {
   TBookGrid products_;
 };
 
-// "Кавярня: меню": the menu of a day as the bar offers it, changed a goods item at a time or made anew
+// "Кав’ярня: меню": the menu of a day as the bar offers it, changed a goods item at a time or made anew
 // from the menu's goods groups.
 class TfrmCabareMenus : public common::TfrmParentChild {
   Q_OBJECT

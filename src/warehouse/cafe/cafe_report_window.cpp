@@ -4,10 +4,10 @@
 #include <QToolButton>
 
 #include "data/field.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
 
 namespace warehouse {
 namespace {

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "common/core/field_labels.h"
-#include "common/ui/mdi_child_base.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
 class QHBoxLayout;

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/mem_tree.h"
-#include "gui/data_grid.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/cafe/cafe_store.h"
 
 namespace warehouse {

@@ -1,8 +1,8 @@
 #include "warehouse/cafe/cafe_store.h"
 
 #include "base/format.h"
-#include "common/core/bound_sql.h"
-#include "common/core/own_transaction.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/sql/own_transaction.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

@@ -1,14 +1,14 @@
 #include "warehouse/cafe/cafe_windows.h"
 
-#include "common/ui/pass_cash_dialog.h"
+#include "common/ui/money/pass_cash_dialog.h"
 #include "warehouse/cafe/cafe_books.h"
 #include "warehouse/cafe/cafe_documents.h"
 #include "warehouse/cafe/cafe_reports.h"
 #include "warehouse/cafe/recipe_book.h"
 #include "warehouse/cafe/warn_checks_dialog.h"
-#include "warehouse/stock_item_dialogs.h"
-#include "warehouse/tarvo_dialogs.h"
-#include "warehouse/tarvo_main.h"
+#include "warehouse/documents/stock_item_dialogs.h"
+#include "warehouse/shell/tarvo_dialogs.h"
+#include "warehouse/shell/tarvo_main.h"
 
 namespace warehouse {
 namespace {

@@ -8,14 +8,14 @@
 #include <QVBoxLayout>
 
 #include "base/format_settings.h"
-#include "common/core/calculator.h"
-#include "common/core/field_labels.h"
-#include "common/ui/main_window_base.h"
-#include "gui/align_container.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
-#include "gui/icons.h"
-#include "gui/prompter.h"
+#include "common/core/text/calculator.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/widgets/align_container.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 #include "warehouse/cafe/cafe_store.h"
 
 namespace warehouse {

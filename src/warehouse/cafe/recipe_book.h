@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "common/ui/mdi_child_base.h"
+#include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/cafe/cafe_services.h"
-#include "warehouse/tarvo_main.h"
+#include "warehouse/shell/tarvo_main.h"
 
 class QLabel;
 class QToolButton;

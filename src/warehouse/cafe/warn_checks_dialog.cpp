@@ -5,10 +5,10 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "common/core/field_labels.h"
-#include "common/ui/main_window_base.h"
-#include "gui/data_grid.h"
-#include "gui/dataset_model.h"
+#include "common/core/shop/field_labels.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 
 namespace warehouse {
 namespace {

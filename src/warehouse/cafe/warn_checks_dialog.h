@@ -3,7 +3,7 @@
 #include <QDate>
 #include <memory>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 #include "data/sql_dataset.h"
 
 namespace gui {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/core/http_request.h"
+#include "common/core/net/http_request.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 

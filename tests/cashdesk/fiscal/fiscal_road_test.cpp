@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "cashdesk/cash_report_dialog.h"
-#include "cashdesk/check_viewer_dialog.h"
-#include "cashdesk/ecr_cash_dialog.h"
-#include "cashdesk/payment_method_dialog.h"
-#include "cashdesk/service_call.h"
-#include "cashdesk/vesk_dialogs.h"
-#include "cashdesk/vesk_main.h"
-#include "common/ui/take_money_dialog.h"
+#include "cashdesk/reports/cash_report_dialog.h"
+#include "cashdesk/sale/check_viewer_dialog.h"
+#include "cashdesk/fiscal/ecr_cash_dialog.h"
+#include "cashdesk/sale/payment_method_dialog.h"
+#include "cashdesk/sale/service_call.h"
+#include "cashdesk/shell/vesk_dialogs.h"
+#include "cashdesk/shell/vesk_main.h"
+#include "common/ui/money/take_money_dialog.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

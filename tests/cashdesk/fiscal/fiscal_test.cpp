@@ -8,7 +8,7 @@
 #include <ctime>
 #include <iostream>
 
-#include "cashdesk/check_payment.h"
+#include "cashdesk/sale/check_payment.h"
 #include "fiscal_desk.h"
 #include "shop_database.h"
 

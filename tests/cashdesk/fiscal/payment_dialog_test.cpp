@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "base/format_float.h"
-#include "cashdesk/payment_method_dialog.h"
-#include "cashdesk/vesk_main.h"
+#include "cashdesk/sale/payment_method_dialog.h"
+#include "cashdesk/shell/vesk_main.h"
 #include "fb/transaction.h"
 #include "program_test.h"
 

@@ -2,6 +2,8 @@
 // connection the block opens.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,30 @@ TEST_F(CompareTablesBlock, OptionWordsReachTheComparer) {
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_EQ(rows_, (Rows{"1199", "1"}));
   EXPECT_EQ(progress_, Rows{"Table U has no unique record key. It will be skipped."});
+}
+
+TEST_F(CompareTablesBlock, IncludeMillisecondsShortensWholeMillisecondsOnly) {
+  for (testsupport::TempDatabase* db : {&master_, &target_}) {
+    db->Execute({"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, AT_TIME TIME, AT_STAMP TIMESTAMP)"});
+  }
+  master_.Execute({"INSERT INTO T VALUES (1, '10:11:12.3450', '2024-03-05 10:11:12.3450')",
+                   "INSERT INTO T VALUES (2, '10:11:12.3456', NULL)"});
+  const testsupport::TempDir dir;
+  const auto script = [&](const std::string& name, const std::string& options) {
+    const std::string file = (dir.path() / name).string();
+    Run("qvsc_CompareTables(M, CN, 'T', 'T', '" + file + "', 'NoConnect; " + options + "', NULL);");
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string plain = script("plain.sql", "");
+  EXPECT_NE(plain.find("'10:11:12.3450', '5-MAR-2024 10:11:12.3450'"), std::string::npos) << plain;
+  for (const std::string word : {"IncludeMilliseconds", "IncludeMsecs"}) {
+    const std::string short_form = script(word + ".sql", word);
+    EXPECT_NE(short_form.find("'10:11:12.345', '5-MAR-2024 10:11:12.345'"), std::string::npos) << short_form;
+    // A fraction finer than a millisecond is not cut.
+    EXPECT_NE(short_form.find("'10:11:12.3456'"), std::string::npos) << short_form;
+  }
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
 }
 
 TEST_F(CompareTablesBlock, FailuresReachTheBlock) {

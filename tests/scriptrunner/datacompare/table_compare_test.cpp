@@ -48,14 +48,15 @@ class TableCompare : public testing::CompareFixture {
       }
       db->Execute({"INSERT INTO ORDERS VALUES (2, 1, 1)"});
     }
-    master_.Execute(
-        {"INSERT INTO GOODS " + columns + " VALUES (2, " + same + ")", "INSERT INTO ORDERS VALUES (1, 2, 5)",
-         "UPDATE GOODS SET NAME = 'Привіт' WHERE ID = 3", "UPDATE GOODS SET NAME = NULL WHERE ID = 4",
-         "UPDATE GOODS SET PRICE = 922337203685477.5807 WHERE ID = 5",
-         "UPDATE GOODS SET PRICE = -922337203685477.5808 WHERE ID = 6",
-         "UPDATE GOODS SET STAMP = '2024-03-05 10:00:00.0002', AT_TIME = '10:00:00.0001' WHERE ID = 10",
-         "UPDATE GOODS SET BIN = x'00FF', CODE = 'C2', RATE = 0.30000000000000004, FLAG = FALSE, "
-         "W = 'Ґанок' WHERE ID = 11"});
+    master_.Execute({"INSERT INTO GOODS " + columns + " VALUES (2, " + same + ")",
+                     "INSERT INTO ORDERS VALUES (1, 2, 5)", "UPDATE GOODS SET NAME = 'Привіт' WHERE ID = 3",
+                     "UPDATE GOODS SET NAME = NULL WHERE ID = 4",
+                     "UPDATE GOODS SET PRICE = 922337203685477.5807 WHERE ID = 5",
+                     "UPDATE GOODS SET PRICE = -922337203685477.5808 WHERE ID = 6",
+                     "UPDATE GOODS SET STAMP = '2024-03-05 10:00:00.0002', AT_TIME = '10:00:00.0001', "
+                     "RATE = 9.223372036854778e18 WHERE ID = 10",
+                     "UPDATE GOODS SET BIN = x'00FF', CODE = 'C2', RATE = 0.30000000000000004, FLAG = FALSE, "
+                     "W = 'Ґанок' WHERE ID = 11"});
     target_.Execute({"INSERT INTO GOODS (ID, NAME) VALUES (99, 'only in the target')",
                      "INSERT INTO ORDERS VALUES (3, 99, 7)", "UPDATE GOODS SET NAME = 'Привит' WHERE ID = 3",
                      "UPDATE GOODS SET NAME = '' WHERE ID = 4",

@@ -89,8 +89,10 @@ TEST(SqlLiterals, ReadBackAsTheSameValue) {
   EXPECT_EQ(NumberLiteral(Value(fb::Numeric{-9223372036854775807 - 1, -4})), "-922337203685477.5808");
   EXPECT_EQ(NumberLiteral(Value(fb::Numeric{1200, -4})), "0.1200");
   EXPECT_EQ(NumberLiteral(Value(std::int64_t{-9223372036854775807 - 1})), "-9223372036854775808");
-  EXPECT_EQ(NumberLiteral(Value(0.1)), "0.1");
-  EXPECT_EQ(NumberLiteral(Value(0.1f)), "0.10000000149011612");
+  EXPECT_EQ(NumberLiteral(Value(0.1)), "1e-01");
+  EXPECT_EQ(NumberLiteral(Value(9223372036854777856.0)), "9.223372036854778e+18");
+  EXPECT_EQ(NumberLiteral(Value(1e300)), "1e+300");
+  EXPECT_EQ(NumberLiteral(Value(0.1f)), "1.0000000149011612e-01");
   EXPECT_EQ(NumberLiteral(Value(false)), "FALSE");
   EXPECT_EQ(HexLiteral(std::string("\x00\xff\x1b", 3)), "x'00FF1B'");
   EXPECT_THROW(NumberLiteral(Value("1")), fb::Error);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "scriptrunner/driver/options.h"
 #include "scriptrunner/driver/runner_output.h"
+#include "temp_database.h"
 
 namespace qvs {
 namespace {
@@ -148,9 +150,6 @@ TEST(RunnerOptions, UnquoteOption) {
 class IniPrecedence : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("qvs_ini_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(root_);
     program_ = root_ / "bin";
     current_ = root_ / "work";
     std::filesystem::create_directories(program_);
@@ -162,10 +161,11 @@ class IniPrecedence : public testing::Test {
           "[DefaultValues]\nUserName=CUR\nSQLDialect=3\n[GlobalVars]\nG1='cur'\n");
     Write(root_ / "named.ini", "[DefaultValues]\nUserName=NAMED\nSilent=1\n");
   }
-  void TearDown() override { std::filesystem::remove_all(root_); }
-
+  // Its owner's to write whatever the umask, or it would not be read.
   static void Write(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+    using P = std::filesystem::perms;
+    std::filesystem::permissions(path, P::owner_read | P::owner_write | P::group_read | P::others_read);
   }
 
   Parsed Load(const std::vector<std::string>& arguments, const std::filesystem::path& current) {
@@ -182,7 +182,8 @@ class IniPrecedence : public testing::Test {
     return parsed;
   }
 
-  std::filesystem::path root_;
+  testsupport::TempDir temp_;
+  const std::filesystem::path root_ = temp_.path();
   std::filesystem::path program_;
   std::filesystem::path current_;
 };
@@ -240,6 +241,56 @@ TEST_F(IniPrecedence, SilentFromAnEarlierFileQuietsTheNextEcho) {
   EXPECT_EQ(parsed.console, "Processing ini-file: " + (program_ / "QVSScript.ini").string() +
                                 "\n    [DefaultValues]\n    Silent=1\n");
   EXPECT_TRUE(parsed.settings.silent);
+}
+
+// As ssh with its configuration: an ini file that others than its owner can write to, or that another
+// user owns, is not read; nor is a client library of that kind that a read ini file names.
+TEST_F(IniPrecedence, UntrustedFilesAreSkippedWithAWarning) {
+  namespace fs = std::filesystem;
+  const fs::path ini = current_ / "QVSScript.ini";
+  const fs::path library = root_ / "libfbclient.so.2";
+  Write(library, "");
+  Write(ini, "[DefaultValues]\nUserName=CUR\nClientLib=" + library.string() + "\n");
+  const auto mode = [](const fs::path& path, fs::perms perms) { fs::permissions(path, perms); };
+  using P = fs::perms;
+  const P kOwn = P::owner_read | P::owner_write | P::group_read | P::others_read;
+  const struct {
+    std::string name;
+    P ini_mode, library_mode;
+    std::string warning, user, library;
+  } cases[] = {
+      {"trusted", kOwn, kOwn | P::owner_exec, "", "CUR", library.string()},
+      {"ini writable by others", kOwn | P::others_write, kOwn,
+       "Skipping ini-file " + ini.string() + ": others than its owner can write to it\n", "PROG", ""},
+      {"ini writable by its group", kOwn | P::group_write, kOwn,
+       "Skipping ini-file " + ini.string() + ": others than its owner can write to it\n", "PROG", ""},
+      {"library writable by others", kOwn, kOwn | P::others_write,
+       "Skipping ClientLib " + library.string() + ": others than its owner can write to it\n", "CUR", ""},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    mode(ini, test_case.ini_mode);
+    mode(library, test_case.library_mode);
+    const Parsed parsed = Load({}, current_);
+    EXPECT_EQ(parsed.settings.user_name, test_case.user);
+    EXPECT_EQ(parsed.settings.client_library, test_case.library);
+    const bool warned =
+        !test_case.warning.empty() && parsed.console.find(test_case.warning) != std::string::npos;
+    EXPECT_EQ(warned, !test_case.warning.empty()) << parsed.console;
+    EXPECT_EQ(parsed.console.find("Skipping") == std::string::npos, test_case.warning.empty())
+        << parsed.console;
+  }
+
+  // Another user's file, when this test may give one away.
+  mode(ini, kOwn);
+  if (::geteuid() != 0 || ::chown(ini.c_str(), 65534, 65534) != 0) {
+    GTEST_SKIP() << "no other user's file can be made here";
+  }
+  const Parsed parsed = Load({}, current_);
+  EXPECT_EQ(parsed.settings.user_name, "PROG");
+  EXPECT_NE(parsed.console.find("Skipping ini-file " + ini.string() + ": another user owns it\n"),
+            std::string::npos)
+      << parsed.console;
 }
 
 TEST(RunnerOptions, MaskIniLine) {

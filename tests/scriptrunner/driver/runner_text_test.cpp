@@ -9,6 +9,7 @@
 #include "scriptrunner/driver/runner.h"
 #include "scriptrunner/driver/time_text.h"
 #include "scriptrunner/engine/mask_passwords.h"
+#include "temp_database.h"
 
 namespace qvs {
 namespace {
@@ -44,6 +45,21 @@ TEST(RunnerText, MaskPasswordsInAnyStatement) {
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(MaskPasswords(text), expected) << text;
+  }
+}
+
+TEST(RunnerText, MaskStatementSecretsInServerMessages) {
+  const struct {
+    std::string message, statement, expected;
+  } cases[] = {
+      {"Token unknown - line 1, column 35\n-S3cr", "CREATE USER BOB PASSWORD S3cr",
+       "Token unknown - line 1, column 35\n-********"},
+      // Quoted, it comes back bare; only whole words are secrets.
+      {"-pw\nat pwd", "ALTER USER A PASSWORD 'pw'", "-********\nat pwd"},
+      {"no secret here", "SELECT PASSWORD FROM T", "no secret here"},
+  };
+  for (const auto& [message, statement, expected] : cases) {
+    EXPECT_EQ(MaskStatementSecrets(message, statement), expected) << statement;
   }
 }
 
@@ -85,14 +101,9 @@ TEST(RunnerText, AdvancedProgressNamesTheRunningInputScript) {
 class RunnerRun : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qvs_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     script_ = (dir_ / "empty.sql").string();
     std::ofstream(script_) << "-- nothing to run\n";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   int Run(std::vector<std::string> arguments, RunnerServices services = {}) {
     arguments.insert(arguments.begin(), "-I");
@@ -106,7 +117,8 @@ class RunnerRun : public testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  std::filesystem::path dir_;
+  testsupport::TempDir temp_;
+  const std::filesystem::path dir_ = temp_.path();
   std::string script_;
   std::ostringstream console_;
 };
@@ -123,6 +135,33 @@ TEST_F(RunnerRun, LogIsOverwrittenOrAppended) {
 
   EXPECT_EQ(Run({script_, "-V" + log.string()}), 0);
   EXPECT_EQ(ReadFile(log).rfind(run_lines, 0), 0u);
+}
+
+// A log name that is a symbolic link is never followed: what it points at is neither made, written
+// nor cut, and the run goes on without a log as with one that cannot be opened.
+TEST_F(RunnerRun, LogIsNeverWrittenThroughASymlink) {
+  const auto target = dir_ / "target.txt";
+  const auto link = dir_ / "run.log";
+  std::filesystem::create_symlink(target, link);
+  for (const bool target_exists : {false, true}) {
+    if (target_exists) {
+      std::ofstream(target) << "kept\n";
+    }
+    for (const std::string option : {"-V", "-v"}) {
+      SCOPED_TRACE(option + (target_exists ? " to a file" : " to nothing"));
+      EXPECT_EQ(Run({script_, option + link.string()}), 1);
+      const std::string out = console_.str();
+      EXPECT_NE(out.find("Cannot open log file: " + link.string()), std::string::npos) << out;
+      EXPECT_NE(out.find("Executing script: " + script_), std::string::npos) << out;
+      EXPECT_EQ(std::filesystem::exists(target), target_exists);
+      EXPECT_EQ(target_exists ? ReadFile(target) : "kept\n", "kept\n");
+    }
+  }
+  // A log made anew is its owner's only.
+  EXPECT_EQ(Run({script_, "-V" + (dir_ / "new.log").string()}), 0);
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(dir_ / "new.log").permissions() & (perms::group_all | perms::others_all),
+            perms::none);
 }
 
 TEST_F(RunnerRun, FailuresCountForTheExitCode) {

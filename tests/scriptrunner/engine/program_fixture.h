@@ -12,6 +12,12 @@
 
 namespace qvs {
 
+// The table in which the program keeps object texts and the check rows of its commits.
+constexpr const char* kHistoryTable =
+    "CREATE TABLE QVS$VERSION_HISTORY (QVS$VH_ID BIGINT NOT NULL PRIMARY KEY, QVS$VH_OBJECT_TYPE SMALLINT,\n"
+    "  QVS$VH_OBJECT_NAME VARCHAR(63), QVS$VH_BODY BLOB SUB_TYPE TEXT, QVS$VH_USER_NAME VARCHAR(63),\n"
+    "  QVS$VH_MODIFY_DATE TIMESTAMP);\nCREATE SEQUENCE QVS$VERSION_HISTORY_ID_GEN;\n";
+
 // Runs the built qvsscript on scripts written into the test's folder.
 class ProgramTest : public SessionTest {
  protected:

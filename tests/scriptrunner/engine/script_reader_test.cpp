@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage.h"
 #include "scriptrunner/engine/script_engine.h"
+#include "temp_database.h"
 
 namespace qvs {
 namespace {
@@ -155,20 +157,14 @@ TEST(ScriptReader, AbortOnErrorStopsAfterTheFailingStatement) {
 
 class ScriptFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qvs_reader_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Write(const std::string& name, const std::string& bytes) {
     const auto path = dir_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
   }
 
-  std::filesystem::path dir_;
+  testsupport::TempDir temp_;
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(ScriptFileTest, SkipsByteOrderMarkAndPublishesTheFolder) {
@@ -196,6 +192,25 @@ TEST_F(ScriptFileTest, ProtectedHeaderIsRecognisedOnlyInLongFiles) {
   EXPECT_EQ(locked.errors,
             (std::vector<std::string>{"Script is password-protected but no password specified!"}));
   EXPECT_EQ(locked.finished, 0);
+}
+
+// A file is UTF-8 or not as a whole, also where a character straddles two chunks; one that is not is
+// read in the session's character set.
+TEST_F(ScriptFileTest, FileThatIsNotUtf8IsReadInTheSessionCharset) {
+  const std::string utf8 = "SELECT 'Привіт';\nSELECT 'Ві';";
+  const std::vector<std::string> expected = {"SELECT 'Привіт'", "SELECT 'Ві'"};
+  const std::string utf8_file = Write("utf8.sql", utf8);
+  const std::string win1251_file = Write("win1251.sql", base::FromUtf8(utf8, "CP1251"));
+  for (const std::size_t chunk_size : {1, 2, 3, 5, 256000}) {
+    SCOPED_TRACE(chunk_size);
+    for (const std::string& file : {utf8_file, win1251_file}) {
+      RecordingEngine run(chunk_size);
+      run.engine.Settings().host_charset = "WIN1251";
+      run.engine.ExecuteScriptFile(file);
+      EXPECT_EQ(Texts(run.statements), expected) << file;
+      EXPECT_TRUE(run.errors.empty());
+    }
+  }
 }
 
 TEST_F(ScriptFileTest, MissingFileIsAnError) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace shop_day {
 

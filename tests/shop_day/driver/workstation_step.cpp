@@ -10,9 +10,9 @@
 #include <exception>
 #include <stdexcept>
 
-#include "common/ui/login_dialog.h"
-#include "common/ui/option_choice_dialog.h"
-#include "gui/application.h"
+#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/option_choice_dialog.h"
+#include "gui/app/application.h"
 
 namespace shop_day {
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/ui/main_window_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/sql_dataset.h"
 #include "dialog_script.h"
 #include "step_prompter.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "common/core/http_request.h"
+#include "common/core/net/http_request.h"
 
 namespace common {
 namespace {

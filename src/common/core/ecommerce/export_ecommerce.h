@@ -8,7 +8,7 @@
 
 #include "base/currency.h"
 #include "common/core/ecommerce/soap_message.h"
-#include "common/core/goods_tags.h"
+#include "common/core/shop/goods_tags.h"
 
 namespace common {
 

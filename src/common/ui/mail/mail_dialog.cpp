@@ -12,11 +12,11 @@
 #include <map>
 
 #include "base/ascii_case.h"
-#include "common/core/app_settings.h"
-#include "common/core/credential_codec.h"
-#include "common/ui/main_window_base.h"
+#include "common/core/settings/app_settings.h"
+#include "common/core/settings/credential_codec.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/prompter.h"
+#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/ui/dialog_base.h"
+#include "common/ui/windows/dialog_base.h"
 #include "fb/transaction.h"
 
 class QCheckBox;

@@ -21,18 +21,18 @@ struct ModuleFunction {
 #define BLOCK_BUILTIN(name, count, parameters, implementation) {name, count, parameters},
 #ifdef TORNEL_QVS_REPORTS
 constexpr ModuleFunction kReportFunctions[] = {
-#include "scriptrunner/block/run/report_builtins.list"
+#include "scriptrunner/block/run/tools/report_builtins.list"
 };
 #endif
 constexpr ModuleFunction kImportFunctions[] = {
-#include "scriptrunner/block/run/import_data.list"
+#include "scriptrunner/block/run/import/import_data.list"
 };
 constexpr ModuleFunction kNetworkFunctions[] = {
-#include "scriptrunner/block/run/archive_builtins.list"
-#include "scriptrunner/block/run/ftp_builtins.list"
-#include "scriptrunner/block/run/http_builtins.list"
-#include "scriptrunner/block/run/mail_builtins.list"
-#include "scriptrunner/block/run/mailbox_builtins.list"
+#include "scriptrunner/block/run/program/archive_builtins.list"
+#include "scriptrunner/block/run/net/ftp_builtins.list"
+#include "scriptrunner/block/run/net/http_builtins.list"
+#include "scriptrunner/block/run/net/mail_builtins.list"
+#include "scriptrunner/block/run/net/mailbox_builtins.list"
 };
 #undef BLOCK_BUILTIN
 

@@ -8,6 +8,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/value_binding.h"
+#include "scriptrunner/odbc/odbc_database.h"
 
 namespace qvs {
 namespace {
@@ -55,6 +56,7 @@ void TQVSBlockConnection::Open(const std::string& database, const fb::Connection
 
 void TQVSBlockConnection::Close() {
   event_alerter_.reset();
+  odbc_.reset();
   if (own_transaction_ != nullptr && own_transaction_->IsActive()) {
     try {
       own_transaction_->Rollback();
@@ -71,6 +73,9 @@ void TQVSBlockConnection::Close() {
 }
 
 fb::Attachment& TQVSBlockConnection::Database() const {
+  if (IsOdbc()) {
+    throw std::runtime_error("This needs a Firebird connection; the connection is an ODBC one");
+  }
   if (!Connected()) {
     throw std::runtime_error("There is no active connection.");
   }
@@ -86,6 +91,9 @@ TpFIBEventer& TQVSBlockConnection::CreateEventAlerter() {
 }
 
 fb::Transaction* TQVSBlockConnection::ActiveTransaction() const {
+  if (IsOdbc()) {
+    return nullptr;
+  }
   return Connected() && transaction_->IsActive() ? transaction_ : nullptr;
 }
 
@@ -99,6 +107,19 @@ void TQVSBlockConnection::Commit() const {
   } else {
     active->Commit();
   }
+}
+
+std::unique_ptr<odbc::OdbcStatement> TQVSBlockConnection::PrepareOdbc(
+    const std::string& sql, const std::vector<Variant>& params) const {
+  if (!Connected()) {
+    throw std::runtime_error("There is no active connection.");
+  }
+  auto statement = std::make_unique<odbc::OdbcStatement>(*odbc_, sql);
+  const std::size_t count = std::min(params.size(), statement->ParamCount());
+  for (std::size_t i = 0; i < count; ++i) {
+    statement->SetParam(i, ToParameter(params[i]));
+  }
+  return statement;
 }
 
 fb::Statement TQVSBlockConnection::Prepare(const std::string& sql, const std::vector<Variant>& params,
@@ -115,10 +136,16 @@ fb::Statement TQVSBlockConnection::Prepare(const std::string& sql, const std::ve
 }
 
 bool TQVSBlockConnection::Connected() const {
+  if (IsOdbc()) {
+    return odbc_->Connected();
+  }
   return database_ != nullptr && transaction_ != nullptr && database_->IsConnected();
 }
 
 fb::Transaction& TQVSBlockConnection::Transaction() const {
+  if (IsOdbc()) {
+    throw std::runtime_error("This needs a Firebird connection; the connection is an ODBC one");
+  }
   if (!Connected()) {
     throw std::runtime_error("There is no active connection.");
   }
@@ -128,6 +155,14 @@ fb::Transaction& TQVSBlockConnection::Transaction() const {
 
 std::optional<Variant> TQVSBlockConnection::QueryValue(const std::string& sql,
                                                        const std::vector<Variant>& params) const {
+  if (IsOdbc()) {
+    const std::unique_ptr<odbc::OdbcStatement> statement = PrepareOdbc(sql, params);
+    statement->Execute();
+    if (!statement->Fetch()) {
+      return std::nullopt;
+    }
+    return FromColumn(statement->Get(0));
+  }
   fb::Statement statement = Prepare(sql, params);
   statement.Execute();
   if (statement.HasCursor() && !statement.Fetch()) {
@@ -142,6 +177,11 @@ std::optional<Variant> TQVSBlockConnection::QueryValue(const std::string& sql,
 }
 
 int TQVSBlockConnection::ExecuteStatement(const std::string& sql, const std::vector<Variant>& params) const {
+  if (IsOdbc()) {
+    const std::unique_ptr<odbc::OdbcStatement> statement = PrepareOdbc(sql, params);
+    statement->Execute();
+    return static_cast<int>(statement->RowsAffected());
+  }
   fb::Statement statement = Prepare(sql, params);
   statement.Execute();
   return static_cast<int>(statement.RowsAffected());

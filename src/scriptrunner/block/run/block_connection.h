@@ -21,6 +21,11 @@ class Transaction;
 
 namespace qvs {
 
+namespace odbc {
+class OdbcDatabase;
+class OdbcStatement;
+}  // namespace odbc
+
 inline constexpr std::string_view kDefaultConnectionName = "DEFAULT";
 
 // A database a block reaches by name or handle. DEFAULT borrows the script's attachment and
@@ -52,6 +57,13 @@ class TQVSBlockConnection {
   // Opens from a key=value connection text (dbname, user, password, names, role, NoDBTriggers,
   // sql_dialect, clientlib ...), creating the database first when asked.
   void OpenFromText(const std::string& text, bool create_database);
+  // Connection type 0: a database through ODBC, from the items of a connection text (the driver
+  // connection string less UNIDIRECTIONAL and CURSORTYPE, which only tune how rows are read).
+  void OpenOdbc(const std::string& text);
+  bool IsOdbc() const { return odbc_ != nullptr; }
+  // A statement of an ODBC connection with `params` bound in order to its "?" markers.
+  std::unique_ptr<odbc::OdbcStatement> PrepareOdbc(const std::string& sql,
+                                                   const std::vector<Variant>& params) const;
   // Rolls back and detaches what it owns; a borrowed database is only unbound.
   void Close();
   // Drops the database it owns and closes; false (and still attached) when the server refuses or
@@ -103,6 +115,7 @@ class TQVSBlockConnection {
   TQVSBlockObject user_props_;
   std::string name_;
   std::int32_t handle_;
+  std::unique_ptr<odbc::OdbcDatabase> odbc_;  // type 0; the driver commits by itself
   std::unique_ptr<fb::Attachment> own_database_;
   std::unique_ptr<fb::Transaction> own_transaction_;
   // Goes before the database it listens on.
@@ -120,7 +133,7 @@ class TQVSBlockConnections {
  public:
   // Adds the DEFAULT connection, unbound, and makes it active.
   TQVSBlockConnection& AddDefault();
-  // A new connection opened from a connection text (types 1 and 2: Firebird), not active.
+  // A new connection opened from a connection text (0: ODBC, 1 and 2: Firebird), not active.
   TQVSBlockConnection& AddFromParams(int connection_type, const std::string& text, bool create_database);
   // A new connection to the database of `source`, not active.
   TQVSBlockConnection& AddClone(const TQVSBlockConnection& source);

@@ -12,6 +12,7 @@
 #include "fb/connection_params.h"
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/block_connection.h"
+#include "scriptrunner/odbc/odbc_database.h"
 
 namespace qvs {
 namespace {
@@ -39,6 +40,9 @@ Variant OptionalText(const std::optional<std::string>& value) {
 }  // namespace
 
 Variant TQVSBlockConnection::GetProp(std::string_view name) const {
+  if (IsOdbc()) {
+    return Variant::Null();  // ODBC connections have none, not even unknown ones
+  }
   const std::string key = base::AsciiUpper(base::Trim(name));
   if (IsOneOf(key, {"ROWSAFFECTED", "ROW_COUNT", "ROWS_AFFECTED"})) {
     return Variant(static_cast<std::int32_t>(rows_affected_));
@@ -96,6 +100,9 @@ Variant TQVSBlockConnection::GetProp(std::string_view name) const {
 }
 
 void TQVSBlockConnection::SetProp(std::string_view name, const Variant& value) {
+  if (IsOdbc()) {
+    return;
+  }
   const std::string key = base::AsciiUpper(base::Trim(name));
   if (key == "TRPARAMS") {
     if (fb::Transaction* running = ActiveTransaction()) {
@@ -122,6 +129,11 @@ void TQVSBlockConnection::SetTrParams(std::string_view text) {
 
 void TQVSBlockConnection::OpenClone(const TQVSBlockConnection& source) {
   Close();
+  get_row_count_ = source.get_row_count_;
+  if (source.IsOdbc()) {
+    odbc_ = std::make_unique<odbc::OdbcDatabase>(source.odbc_->ConnectionString());
+    return;
+  }
   auto attachment = std::make_unique<fb::Attachment>(source.Database().Clone());
   own_transaction_ = std::make_unique<fb::Transaction>(*attachment);
   own_database_ = std::move(attachment);

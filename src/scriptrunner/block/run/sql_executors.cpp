@@ -2,6 +2,7 @@
 // EXECUTE STATEMENT, the FOR SELECT loops and the ends of transactions.
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 
 #include "base/ascii_case.h"
 #include "fb/attachment.h"
@@ -17,7 +18,8 @@
 #include "scriptrunner/block/syntax/parse_context.h"
 #include "scriptrunner/block/vm/byte_code.h"
 #include "scriptrunner/export/dataset_export.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "scriptrunner/odbc/odbc_database.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -81,40 +83,70 @@ ResultRow RowOf(const fb::Statement& statement) {
   return {statement.Columns(), [&statement](std::size_t column) { return statement.Get(column); }};
 }
 
-// `head` and the statement's text prepared with its variables bound; recorded as the last text.
+// `head` and the statement's text with the values of its "?" markers; recorded as the last text.
 // `body` replaces the statement's text when not empty.
-fb::Statement PrepareBound(TQVSBlock& block, const TQVSBlockConnection& connection, const std::string& head,
-                           const TQVSProcStatement& statement, std::string_view body = {}) {
+std::vector<Variant> BoundValues(TQVSBlock& block, const std::string& head,
+                                 const TQVSProcStatement& statement, std::string_view body = {}) {
   const std::string_view sql = body.empty() ? std::string_view(statement.sql_text) : body;
   block.Flow().last_statement_text = head + std::string(sql);
+  if (statement.values_array == nullptr) {
+    return ParamValues(statement);
+  }
+  // The values' own markers stand in the array's place.
+  const TVar& array = *statement.values_array;
+  const std::size_t marker = sql.find(" ? ");
+  if (array.GetItemCount() == 0 || marker == std::string_view::npos) {
+    throw EQVSBlockError(&statement, Description(statement), "The array " + array.Name() + " has no values");
+  }
+  std::vector<Variant> values;
+  std::string markers = " (";
+  for (int i = 0; i < array.GetItemCount(); ++i) {
+    values.push_back(array.GetItemByIndex(i));
+    markers += i == 0 ? "?" : ", ?";
+  }
+  block.Flow().last_statement_text =
+      head + std::string(sql.substr(0, marker)) + markers + ") " + std::string(sql.substr(marker + 3));
+  return values;
+}
+
+// The statement prepared on a Firebird connection with its variables bound.
+fb::Statement PrepareBound(TQVSBlock& block, const TQVSBlockConnection& connection, const std::string& head,
+                           const TQVSProcStatement& statement, std::string_view body = {}) {
+  const std::vector<Variant> values = BoundValues(block, head, statement, body);
   if (statement.values_array != nullptr) {
-    // The values' own markers stand in the array's place.
-    const TVar& array = *statement.values_array;
-    const std::size_t marker = sql.find(" ? ");
-    if (array.GetItemCount() == 0 || marker == std::string_view::npos) {
-      throw EQVSBlockError(&statement, Description(statement),
-                           "The array " + array.Name() + " has no values");
-    }
-    std::vector<Variant> values;
-    std::string markers = " (";
-    for (int i = 0; i < array.GetItemCount(); ++i) {
-      values.push_back(array.GetItemByIndex(i));
-      markers += i == 0 ? "?" : ", ?";
-    }
-    block.Flow().last_statement_text =
-        head + std::string(sql.substr(0, marker)) + markers + ") " + std::string(sql.substr(marker + 3));
     return connection.Prepare(block.Flow().last_statement_text, values);
   }
   try {
-    return connection.Prepare(block.Flow().last_statement_text, ParamValues(statement));
+    return connection.Prepare(block.Flow().last_statement_text, values);
   } catch (const std::exception& error) {
     if (!IsUnknownParamType(error)) {
       throw;
     }
   }
   // The server could not tell a marker's type: the same text with every marker cast.
+  const std::string_view sql = body.empty() ? std::string_view(statement.sql_text) : body;
   block.Flow().last_statement_text = head + CastParamMarkers(sql, statement.param_vars);
-  return connection.Prepare(block.Flow().last_statement_text, ParamValues(statement));
+  return connection.Prepare(block.Flow().last_statement_text, values);
+}
+
+// The same on an ODBC connection, where the driver types the markers.
+std::unique_ptr<odbc::OdbcStatement> PrepareOdbcBound(TQVSBlock& block, const TQVSBlockConnection& connection,
+                                                      const std::string& head,
+                                                      const TQVSProcStatement& statement) {
+  const std::vector<Variant> values = BoundValues(block, head, statement);
+  return connection.PrepareOdbc(block.Flow().last_statement_text, values);
+}
+
+ResultRow RowOf(const odbc::OdbcStatement& statement) {
+  return {statement.Columns(), [&statement](std::size_t column) { return statement.Get(column); }};
+}
+
+// What an ODBC connection cannot do: the statement fails rather than pass as done.
+void RefuseOnOdbc(const TQVSBlockConnection& connection, const TQVSProcStatement& statement,
+                  const std::string& what) {
+  if (connection.IsOdbc()) {
+    throw EQVSBlockError(&statement, Description(statement), what + " cannot run on an ODBC connection");
+  }
 }
 
 // AS DATASET name: the dataset of that name takes the rows, and the variable of that name, when
@@ -153,6 +185,17 @@ TQVSBlockConnection& StatementConnection(TQVSBlock& block, const TQVSProcStateme
 
 void ExecuteSql(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = StatementConnection(block, statement);
+  if (connection.IsOdbc()) {
+    const std::unique_ptr<odbc::OdbcStatement> query =
+        PrepareOdbcBound(block, connection, StatementHead(statement), statement);
+    query->Execute();
+    connection.SetRowsAffected(static_cast<int>(query->RowsAffected()));
+    if (!statement.target_vars.empty() && !query->Columns().empty() && query->Fetch()) {
+      FetchIntoVars(statement.target_vars, RowOf(*query));
+    }
+    block.Flow().current = NextBlockStatement(block, statement);
+    return;
+  }
   fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement);
   query.Execute();
   connection.SetRowsAffected(static_cast<int>(query.RowsAffected()));
@@ -164,6 +207,19 @@ void ExecuteSql(TQVSBlock& block, TQVSProcStatement& statement) {
 
 void ExecuteSelectInto(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
+  if (connection.IsOdbc()) {
+    if (!statement.dataset_name.empty()) {
+      RefuseOnOdbc(connection, statement, "SELECT ... AS DATASET");
+    }
+    const std::unique_ptr<odbc::OdbcStatement> query =
+        PrepareOdbcBound(block, connection, StatementHead(statement), statement);
+    query->Execute();
+    if (query->Fetch()) {
+      StoreRow(statement.target_vars, RowOf(*query), 1);
+    }
+    block.Flow().current = NextBlockStatement(block, statement);
+    return;
+  }
   if (!statement.dataset_name.empty()) {
     fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement,
                                        WithoutDatasetClause(statement.sql_text));
@@ -184,6 +240,7 @@ void ExecuteSelectInto(TQVSBlock& block, TQVSProcStatement& statement) {
 
 void ExecuteProcedure(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
+  RefuseOnOdbc(connection, statement, "EXECUTE PROCEDURE");
   const std::string name =
       statement.name.find('.') != std::string::npos ? statement.name : QuoteIdentIfNeeded(statement.name);
   fb::Statement query = PrepareBound(block, connection, "EXECUTE PROCEDURE " + name + " ", statement);
@@ -304,6 +361,22 @@ void ExecuteDynamicSql(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
   const DynamicSql dynamic = DynamicSqlOf(block, statement);
   const std::string& sql = dynamic.text;
+  if (connection.IsOdbc()) {
+    // The driver reads the text as it stands: no markers to bind, no dataset to fill.
+    if (!statement.dataset_name.empty() || statement.values_array != nullptr ||
+        !statement.execute_param_names.empty()) {
+      RefuseOnOdbc(connection, statement, "EXECUTE STATEMENT with arguments or AS DATASET");
+    }
+    block.Flow().last_statement_text = sql;
+    const std::unique_ptr<odbc::OdbcStatement> query = connection.PrepareOdbc(sql, {});
+    query->Execute();
+    connection.SetRowsAffected(static_cast<int>(query->RowsAffected()));
+    if (!statement.target_vars.empty() && query->Fetch()) {
+      FetchIntoVars(statement.target_vars, RowOf(*query));
+    }
+    block.Flow().current = NextBlockStatement(block, statement);
+    return;
+  }
   auto* kept = dynamic_cast<TBlockQuery*>(statement.connection_query.get());
   // The same text on the same connection runs on the statement prepared before.
   if (kept == nullptr || &kept->Connection() != &connection || kept->Statement().sql() != sql) {
@@ -342,6 +415,31 @@ void ExecuteDynamicSql(TQVSBlock& block, TQVSProcStatement& statement) {
 }
 
 namespace {
+
+// A FOR SELECT over an ODBC connection: the rows as the driver hands them on.
+class TOdbcLoopQuery : public TConnectionQuery {
+ public:
+  explicit TOdbcLoopQuery(std::unique_ptr<odbc::OdbcStatement> statement) : statement_(std::move(statement)) {
+    statement_->Execute();
+  }
+  bool IsOpen() const override { return statement_ != nullptr; }
+  void Close() override { statement_.reset(); }
+  bool Next() { return statement_ != nullptr && statement_->Fetch(); }
+  ResultRow Row() const { return RowOf(*statement_); }
+
+ private:
+  std::unique_ptr<odbc::OdbcStatement> statement_;
+};
+
+TOdbcLoopQuery& OpenOdbcLoopQuery(TQVSBlock& block, TQVSProcStatement& statement,
+                                  const TQVSBlockConnection& connection) {
+  if (statement.kind != kStmtForSelect) {
+    RefuseOnOdbc(connection, statement, "FOR EXECUTE STATEMENT");
+  }
+  statement.connection_query = std::make_unique<TOdbcLoopQuery>(
+      PrepareOdbcBound(block, connection, StatementHead(statement), statement));
+  return static_cast<TOdbcLoopQuery&>(*statement.connection_query);
+}
 
 // A loop reads the rows its query had when it began, as PSQL's loops do; only a loop that locks
 // its rows keeps the server's cursor open.
@@ -406,20 +504,17 @@ void CloseLoopQuery(TQVSProcStatement& loop) {
   }
 }
 
-// FOR SELECT and FOR EXECUTE STATEMENT: each pass fetches one row into the INTO variables and
-// runs the body; the query stays open between passes and closes at the end.
-void ExecuteForSelect(TQVSBlock& block, TQVSProcStatement& statement) {
-  block.CheckActiveConnection();
-  // A loop's query is the TBlockQuery OpenLoopQuery made: no cast to check on every row.
-  TConnectionQuery* kept = statement.connection_query.get();
-  TBlockQuery* query =
-      kept != nullptr && kept->IsOpen() ? static_cast<TBlockQuery*>(kept) : &OpenLoopQuery(block, statement);
+namespace {
+
+// One pass of a loop over `query`'s rows.
+template <typename Query>
+void StepLoop(TQVSBlock& block, TQVSProcStatement& statement, Query& query) {
   const bool cursor_form = !statement.record_name.empty();
-  bool has_row = query->Next();
+  bool has_row = query.Next();
   // An empty body: the loop only moves the variables to the last row.
   while (has_row && statement.first_part == nullptr) {
-    FetchIntoVars(statement.target_vars, query->Row());
-    has_row = query->Next();
+    FetchIntoVars(statement.target_vars, query.Row());
+    has_row = query.Next();
   }
   block.Flow().Run(statement).result = has_row;
   if (!has_row) {
@@ -428,11 +523,30 @@ void ExecuteForSelect(TQVSBlock& block, TQVSProcStatement& statement) {
     return;
   }
   if (!cursor_form) {
-    StoreRow(statement.target_vars, query->Row(), 2);
+    StoreRow(statement.target_vars, query.Row(), 2);
   } else {
-    FetchIntoVars(statement.target_vars, query->Row());
+    FetchIntoVars(statement.target_vars, query.Row());
   }
   block.Flow().current = statement.first_part;
+}
+
+}  // namespace
+
+// FOR SELECT and FOR EXECUTE STATEMENT: each pass fetches one row into the INTO variables and
+// runs the body; the query stays open between passes and closes at the end.
+void ExecuteForSelect(TQVSBlock& block, TQVSProcStatement& statement) {
+  const TQVSBlockConnection& connection = block.CheckActiveConnection();
+  if (connection.IsOdbc()) {
+    auto* query = dynamic_cast<TOdbcLoopQuery*>(statement.connection_query.get());
+    StepLoop(block, statement,
+             query != nullptr && query->IsOpen() ? *query : OpenOdbcLoopQuery(block, statement, connection));
+    return;
+  }
+  // typeid rather than dynamic_cast: it is asked on every row.
+  TConnectionQuery* kept = statement.connection_query.get();
+  StepLoop(block, statement,
+           kept != nullptr && kept->IsOpen() && typeid(*kept) == typeid(TBlockQuery) ? static_cast<TBlockQuery&>(*kept)
+                                                                                      : OpenLoopQuery(block, statement));
 }
 
 void ExecuteCloseDataset(TQVSBlock& block, TQVSProcStatement& statement) {
@@ -449,6 +563,7 @@ void ExecuteExport(TQVSBlock& block, TQVSProcStatement& statement) {
       statement.value_code.Empty()
           ? std::string()
           : EvaluateByteCode(nullptr, &block, statement.value_code, nullptr, true).ToString();
+  RefuseOnOdbc(connection, statement, "SELECT ... EXPORT");
   fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement);
   query.Execute();
   const std::unique_ptr<data::MemTable> table = TableOf(query);

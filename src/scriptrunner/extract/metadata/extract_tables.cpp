@@ -13,9 +13,9 @@
 #include "scriptrunner/extract/metadata/dependency_order.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
 #include "scriptrunner/extract/metadata/model_objects.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -32,6 +32,17 @@ std::vector<std::string> ViewsUsing(dbc::TObjs& objects, const dbc::TFldData& co
     }
   }
   return views;
+}
+
+// A computed column that reads a column after it in its table: created with the table, that column
+// does not exist yet.
+bool ReadsALaterColumn(const dbc::TFldData& column) {
+  return std::any_of(column.Dependencies.begin(), column.Dependencies.end(),
+                     [&](const dbc::TDependObj& link) {
+                       const auto* const read = dynamic_cast<const dbc::TFldData*>(link.Target);
+                       return read != nullptr && read->ParentObject == column.ParentObject &&
+                              read->FieldPosition > column.FieldPosition;
+                     });
 }
 
 }  // namespace
@@ -89,9 +100,17 @@ void SchemaExtraction::ExtractTables() {
   dbc::TObjs& objects = extractor_.structure_->Container();
   const bool separately = extractor_.Options.Has(TExtractOption::eopCreateComputedFieldsSeparately);
   const dbc::DdlStyle style = extractor_.Style();
-  // A computed column that reads a view can only be added once that view exists.
-  const auto added_later = [&](const dbc::TFldData& column) {
-    return column.IsComputed() && (separately || !column.UsedRelations(dbc::ObjKind::View).empty());
+  using Place = dbc::TTblData::ColumnPlace;
+  // A computed column that reads a view can only be added once that view exists; one that reads a
+  // later column keeps its place and gets its expression once the table stands.
+  const auto place = [&](const dbc::TFldData& column) {
+    if (!column.IsComputed()) {
+      return Place::kInline;
+    }
+    if (separately || !column.UsedRelations(dbc::ObjKind::View).empty()) {
+      return Place::kAddedLater;
+    }
+    return ReadsALaterColumn(column) ? Place::kComputedLater : Place::kInline;
   };
   bool banner = false;
   for (const dbc::TTblData* table : OrderedTables()) {
@@ -101,12 +120,16 @@ void SchemaExtraction::ExtractTables() {
     }
     extractor_.Notify(extractor_.OnBeforeExtractMetaObject, TExtractObject::eoTable, table->Name);
     for (const auto& column : table->Fields) {
-      if (added_later(*column)) {
+      const Place where = place(*column);
+      if (where == Place::kAddedLater) {
         computed_fields_.push_back({column->CreateSQL(style) + ";", ViewsUsing(objects, *column),
                                     column->UsedRelations(dbc::ObjKind::View)});
+      } else if (where == Place::kComputedLater) {
+        computed_fields_.push_back(
+            {column->ComputedAlterSQL(style, false) + ";", ViewsUsing(objects, *column), {}});
       }
     }
-    const std::string statement = "\r\n\r\n" + table->CreateSQL(style, added_later) + ";";
+    const std::string statement = "\r\n\r\n" + table->CreateSQL(style, place) + ";";
     if (extractor_.VCSFiles) {
       extractor_.output_.AppendToObjectFile(base::Trim(statement), table->Name, false, "tbl");
     } else {

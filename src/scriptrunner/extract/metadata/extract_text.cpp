@@ -1,7 +1,8 @@
+#include <cctype>
 #include <regex>
 
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 
 namespace qvs {
 
@@ -21,20 +22,71 @@ std::string MakeStringLiteral(std::string_view text, bool controls_to_spaces, bo
   return QuoteSQLString(clean);
 }
 
+namespace {
+
+// The closing character of a q-string opened with q'<open>.
+char QStringClose(char open) {
+  switch (open) {
+    case '(':
+      return ')';
+    case '[':
+      return ']';
+    case '{':
+      return '}';
+    case '<':
+      return '>';
+    default:
+      return open;
+  }
+}
+
+// The end of the literal or quoted name that starts at i (past its closing quote); i when none
+// starts there. A doubled quote inside reads as the end of one and the start of the next.
+std::size_t QuotedEnd(std::string_view text, std::size_t i) {
+  const char c = text[i];
+  if ((c == 'q' || c == 'Q') && i + 2 < text.size() && text[i + 1] == '\'' &&
+      (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_' ||
+                   text[i - 1] == '$'))) {
+    const char close[] = {QStringClose(text[i + 2]), '\'', '\0'};
+    const std::size_t end = text.find(close, i + 3);
+    return end == std::string_view::npos ? text.size() : end + 2;
+  }
+  if (c != '\'' && c != '"') {
+    return i;
+  }
+  const std::size_t end = text.find(c, i + 1);
+  return end == std::string_view::npos ? text.size() : end + 1;
+}
+
+}  // namespace
+
 std::string ExpandTabs(std::string_view text, int tab_width) {
-  // A tab inside a literal is data: expanding it would change what the routine does.
+  // A tab inside a literal or a quoted name is data: expanding it would change what the routine
+  // does. Comments are read through, so that a quote inside one opens nothing.
+  const std::string blanks(static_cast<std::size_t>(std::max(tab_width, 0)), ' ');
   std::string out;
-  char quote = 0;
-  for (const char c : text) {
-    if (quote != 0) {
-      quote = c == quote ? 0 : quote;
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-    } else if (c == '\t') {
-      out.append(static_cast<std::size_t>(std::max(tab_width, 0)), ' ');
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t end = QuotedEnd(text, i); end != i) {
+      out.append(text.substr(i, end - i));
+      i = end;
       continue;
     }
-    out += c;
+    // A comment as a whole, else one character.
+    std::size_t plain_end = i + 1;
+    if (text.substr(i, 2) == "--") {
+      plain_end = std::min(text.find('\n', i), text.size());
+    } else if (text.substr(i, 2) == "/*") {
+      const std::size_t close = text.find("*/", i + 2);
+      plain_end = close == std::string_view::npos ? text.size() : close + 2;
+    }
+    for (; i < plain_end; ++i) {
+      if (text[i] == '\t') {
+        out += blanks;
+      } else {
+        out += text[i];
+      }
+    }
   }
   return out;
 }

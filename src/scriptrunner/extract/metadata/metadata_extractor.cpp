@@ -16,8 +16,8 @@
 #include "fb/attachment.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/model_objects.h"
-#include "scriptrunner/extract/sql_quoting.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/format/sql_quoting.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -97,7 +97,6 @@ std::string TpFIBExtract::FormatName(const std::string& name) const {
   }
   return FormatIdentifier(name, dialect, KeyWords, always);
 }
-
 
 std::string TpFIBExtract::NextBlobFileName() const {
   return NumberedFileName(blob_file_name_, SeparateFiles);
@@ -333,9 +332,6 @@ void TpFIBExtract::LoadModel() {
 
 void TpFIBExtract::CompleteModel() {
   dbc::TObjs& objects = structure_->Container();
-  for (dbc::TDmnData* domain : ObjectsOf<dbc::TDmnData>(objects, dbc::ObjKind::Domain)) {
-    domain->Body->ArrayDims = ArrayDimensions(domain->Name);
-  }
   for (dbc::TCollateData* collation : ObjectsOf<dbc::TCollateData>(objects, dbc::ObjKind::Collation)) {
     bool base_exists = false;
     ForEachCatalogRow(*connection_, "select 1 as ONE from RDB$COLLATIONS where RDB$COLLATION_NAME = :NAME",
@@ -365,8 +361,24 @@ void TpFIBExtract::CompleteModel() {
               row.Int("RDB$INITIAL_VALUE"), row.Int("RDB$GENERATOR_INCREMENT")};
         });
   }
+  // The character sets of computed texts, which the model clears.
+  std::map<std::pair<std::string, std::string>, std::string> computed_charsets;
+  ForEachCatalogRow(
+      *connection_,
+      "select RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, CS.RDB$CHARACTER_SET_NAME from RDB$RELATION_FIELDS RF "
+      "join RDB$FIELDS F on F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE join RDB$CHARACTER_SETS CS on "
+      "CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID where F.RDB$COMPUTED_SOURCE is not null and "
+      "(F.RDB$FIELD_TYPE in (14, 37, 40) or (F.RDB$FIELD_TYPE = 261 and F.RDB$FIELD_SUB_TYPE = 1))",
+      [&](const dbc::Row& row) {
+        computed_charsets[{row.Text("RDB$RELATION_NAME"), row.Text("RDB$FIELD_NAME")}] =
+            row.Text("RDB$CHARACTER_SET_NAME");
+      });
   for (dbc::TTblData* table : ObjectsOf<dbc::TTblData>(objects, dbc::ObjKind::Table)) {
     for (const auto& column : table->Fields) {
+      if (const auto found = computed_charsets.find({table->Name, column->Name});
+          found != computed_charsets.end()) {
+        column->ComputedCharsetName = found->second;
+      }
       if (const auto found = system_defaults.find(column->AltCaption); found != system_defaults.end()) {
         column->SystemDefaultSource = found->second;
       }
@@ -418,20 +430,6 @@ std::int64_t TpFIBExtract::GetGeneratorValue(const std::string& name) {
                                                 : static_cast<std::int64_t>(static_cast<std::int32_t>(read));
                     });
   return value;
-}
-
-std::vector<std::pair<int, int>> TpFIBExtract::ArrayDimensions(const std::string& field_source) {
-  std::vector<std::pair<int, int>> dimensions;
-  ForEachCatalogRow(*connection_,
-                    "SELECT RDB$LOWER_BOUND, RDB$UPPER_BOUND FROM RDB$FIELD_DIMENSIONS\r\nWHERE "
-                    "RDB$FIELD_NAME = :NAME\r\nORDER BY "
-                    "RDB$DIMENSION",
-                    [&](const dbc::Row& row) {
-                      dimensions.emplace_back(static_cast<int>(row.Int("RDB$LOWER_BOUND")),
-                                              static_cast<int>(row.Int("RDB$UPPER_BOUND")));
-                    },
-                    {{"NAME", fb::Value(field_source)}});
-  return dimensions;
 }
 
 }  // namespace qvs

@@ -83,8 +83,6 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   const std::string& DefaultCollation() const;
   // The current value of a generator, 64-bit on a dialect 3 database.
   std::int64_t GetGeneratorValue(const std::string& name);
-  // The bounds of each dimension of an array domain; empty otherwise.
-  std::vector<std::pair<int, int>> ArrayDimensions(const std::string& field_source);
 
  private:
   // The section writers share the output, the catalog model and the settings.
@@ -103,7 +101,8 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
   void ExtractAll();
   void FillObjectLists();
   void LoadModel();
-  // What the model leaves to the catalog: array bounds of domains, external base collations.
+  // What the model leaves to the catalog: external base collations, old servers' defaults on system
+  // domains, identity generators and the character sets of computed texts.
   void CompleteModel();
   // How the model classes write the statements of this script.
   dbc::DdlStyle Style() const;
@@ -137,7 +136,8 @@ class TpFIBExtract : public TExtractSettings, public TExtractEvents, public TExt
 // The text as a string literal: zero bytes (and with controls_to_spaces every byte below 32) become
 // blanks, trailing blanks go when trim_trailing.
 std::string MakeStringLiteral(std::string_view text, bool controls_to_spaces, bool trim_trailing);
-// Every tab outside string literals replaced by tab_width blanks; 0 deletes them.
+// Every tab outside literals and quoted names (comments included) replaced by tab_width blanks; 0
+// deletes them.
 std::string ExpandTabs(std::string_view text, int tab_width);
 // The longest BLOB that may be written as a literal for a server version; 0: none.
 int BlobLiteralLimit(ServerCode version);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -16,7 +17,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "format_fixture.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "shop_database.h"
 
 namespace qvs {
@@ -513,10 +514,14 @@ TEST(ExtractViewRecreate, DropsAndRecreatesAViewWithEverythingThatUsesIt) {
 class ExtractRebuild : public ::testing::Test {
  protected:
   // Builds the source database from an isql-fb script (the CREATE DATABASE line comes first).
-  void BuildSource(int dialect, const std::string& schema, const std::string& charset = "UTF8") {
+  // With names, isql-fb talks to the database in that character set.
+  void BuildSource(int dialect, const std::string& schema, const std::string& charset = "UTF8",
+                   const std::string& names = {}) {
     const std::string path = (folder_.path() / "make.sql").string();
+    std::filesystem::remove(Source());
     std::ofstream(path, std::ios::binary)
-        << "SET SQL DIALECT " << dialect << ";\nCREATE DATABASE '" << Source()
+        << "SET SQL DIALECT " << dialect << ";\n"
+        << (names.empty() ? "" : "SET NAMES " + names + ";\n") << "CREATE DATABASE '" << Source()
         << "' USER 'SYSDBA' DEFAULT CHARACTER SET " << charset << ";\n"
         << schema << "\nCOMMIT;\n";
     int status = 0;
@@ -556,15 +561,29 @@ class ExtractRebuild : public ::testing::Test {
     return failed ? output : std::string();
   }
 
+  // The rows of every table, and of the probe query when there is one.
+  static std::map<std::string, std::vector<Lines>> Rows(const std::string& path, const std::string& probe) {
+    fb::Attachment attachment = fb::Attachment::Attach(path, testsupport::TempDatabase::Params("UTF8"));
+    auto rows = TableRows(attachment);
+    attachment.Detach();
+    if (!probe.empty()) {
+      for (const std::string& row : testsupport::QueryRows(path, probe)) {
+        rows["(probe)"].push_back({row});
+      }
+    }
+    return rows;
+  }
+
+  // isql-fb -x with tabs as the extractor writes them outside literals: what is inside is told by
+  // the probe.
+  static std::string IsqlMetadataTabsExpanded(const std::string& path) {
+    return std::regex_replace(IsqlMetadata(path), std::regex("\t"), "  ");
+  }
+
   // Rebuilds with both tools; each copy has the source's metadata and rows.
-  void ExpectRebuilds(const std::string& options) {
-    const auto source_rows = [&] {
-      fb::Attachment attachment = fb::Attachment::Attach(Source(), testsupport::TempDatabase::Params("UTF8"));
-      auto rows = TableRows(attachment);
-      attachment.Detach();
-      return rows;
-    }();
-    const std::string source_metadata = IsqlMetadata(Source());
+  void ExpectRebuilds(const std::string& options, const std::string& probe = {}) {
+    const auto source_rows = Rows(Source(), probe);
+    const std::string source_metadata = IsqlMetadataTabsExpanded(Source());
     for (const bool with_isql : {false, true}) {
       const std::string target = (folder_.path() / (with_isql ? "isql.fdb" : "qvs.fdb")).string();
       std::filesystem::remove(target);
@@ -575,10 +594,8 @@ class ExtractRebuild : public ::testing::Test {
       if (!failure.empty()) {
         continue;
       }
-      fb::Attachment copy = fb::Attachment::Attach(target, testsupport::TempDatabase::Params("UTF8"));
-      EXPECT_EQ(TableRows(copy), source_rows) << options;
-      copy.Detach();
-      EXPECT_EQ(IsqlMetadata(target), source_metadata) << options;
+      EXPECT_EQ(Rows(target, probe), source_rows) << options;
+      EXPECT_EQ(IsqlMetadataTabsExpanded(target), source_metadata) << options;
     }
   }
 
@@ -660,6 +677,71 @@ TEST_F(ExtractRebuild, ADialectOneDatabaseStaysDialectOne) {
               "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, D DATE, N NUMERIC(15,2), S VARCHAR(10));\n"
               "INSERT INTO T VALUES (1, '2024-01-02 10:11:12', 12.5, 'x');\n");
   ExpectRebuilds("SuppressComments");
+}
+
+// Schemas of the kinds the server's own test scripts build, each once rebuilt with a failed statement,
+// a lost object or a changed definition, all in one database.
+struct CorpusSchema {
+  const char* name;
+  const char* schema;
+  // A query whose rows the copies must give back, for what the catalog does not show as it is.
+  const char* probe = "";
+};
+
+const CorpusSchema kCorpusSchemas[] = {
+    {"arrays of exact numbers, as a domain and as a column",
+     "CREATE DOMAIN DM_TEST NUMERIC(18,4)[3];\n"
+     "CREATE TABLE ARR (ID INTEGER, A DM_TEST, B DECIMAL(9,2)[2:5], C VARCHAR(3)[2] CHARACTER SET UTF8);\n"
+     "INSERT INTO ARR (ID) VALUES (1);\n"},
+    {"a computed column that reads a later column",
+     "CREATE TABLE T2 (F01 INT, F_CALC COMPUTED BY (F01), F99 INT);\n"
+     "ALTER TABLE T2 ALTER F_CALC COMPUTED BY (F01 + F99);\n"
+     "CREATE VIEW V2 AS SELECT F_CALC FROM T2;\n"
+     "INSERT INTO T2 (F01, F99) VALUES (1, 2);\n"},
+    // Over UTF8 on a database without a character set the expression's type is UTF8.
+    {"a character computed column in another character set than the database's",
+     "CREATE TABLE T3 (S VARCHAR(5), SC COMPUTED BY ('x' || S));\nINSERT INTO T3 (S) VALUES ('abc');\n"},
+    {"approximate numbers beyond the 64-bit integers",
+     "CREATE TABLE FL (R REAL, D DOUBLE PRECISION);\n"
+     "INSERT INTO FL VALUES (9223372036854775808e0, 9.223372036854778e18);\n"
+     "INSERT INTO FL VALUES (-1e20, -1e300);\n"
+     "INSERT INTO FL VALUES (3.4e38, 0.30000000000000004);\n"},
+    {"foreign key rules NO ACTION",
+     "CREATE TABLE PK_T (ID INT NOT NULL PRIMARY KEY);\n"
+     "CREATE TABLE FK_T (ID INT, PID INT REFERENCES PK_T (ID) ON DELETE NO ACTION ON UPDATE NO ACTION);\n"
+     "INSERT INTO PK_T VALUES (1);\nINSERT INTO FK_T VALUES (1, 1);\n"},
+    {"an array domain of doubles",
+     "CREATE DOMAIN D_VECTOR DOUBLE PRECISION[7];\nCREATE TABLE VEC (V D_VECTOR);\n"},
+    {"a parameter with its own collation",
+     "SET TERM ^ ;\nCREATE PROCEDURE P_FR (A VARCHAR(20) CHARACTER SET ISO8859_1 COLLATE FR_FR) "
+     "RETURNS (R VARCHAR(20)) AS BEGIN R = A; SUSPEND; END^\nSET TERM ; ^\n"},
+    {"computed columns over computed columns of tables whose names sort before",
+     "CREATE TABLE B_SRC (ID INTEGER, X INTEGER);\n"
+     "CREATE TABLE B_MID (ID INTEGER, CX COMPUTED BY ((SELECT SUM(X) FROM B_SRC)));\n"
+     "CREATE TABLE A_TOP (ID INTEGER, CX COMPUTED BY ((SELECT SUM(CX) FROM B_MID)));\n"
+     "INSERT INTO B_SRC VALUES (1, 5);\nINSERT INTO A_TOP (ID) VALUES (1);\n"},
+    {"a computed column over several lines", "CREATE TABLE ML (A INTEGER, C COMPUTED BY (A\n  + 1));\n"},
+    // A quote in a comment and a q-string must not make the scanner lose track of the literals.
+    {"tabs inside the literals of routines and triggers",
+     "CREATE TABLE TB (ID INT, S VARCHAR(20));\n"
+     "SET TERM ^ ;\n"
+     "CREATE PROCEDURE PR_TAB RETURNS (R VARCHAR(20), Q VARCHAR(20)) AS\nBEGIN\n"
+     "\t-- it's a comment\n\tR = 'a\tb';\n\tQ = q'{it's\t}';\n\tSUSPEND;\nEND^\n"
+     "CREATE TRIGGER TB_BI FOR TB BEFORE INSERT AS\nBEGIN\n\t/* don't */ NEW.S = 'c\td';\nEND^\n"
+     "SET TERM ; ^\n",
+     "SELECT R || '|' || Q || '|' || (SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'TB_BI' "
+     "AND RDB$TRIGGER_SOURCE CONTAINING 'c' || ASCII_CHAR(9) || 'd') FROM PR_TAB"},
+};
+
+TEST_F(ExtractRebuild, SchemasOfTheServersOwnTestsRebuild) {
+  std::string schemas;
+  std::string probe;
+  for (const CorpusSchema& schema : kCorpusSchemas) {
+    schemas += "/* " + std::string(schema.name) + " */\n" + schema.schema;
+    probe = *schema.probe != '\0' ? schema.probe : probe;
+  }
+  BuildSource(3, schemas, "NONE", "UTF8");
+  ExpectRebuilds("SuppressComments", probe);
 }
 
 }  // namespace

@@ -35,8 +35,11 @@ TEST(ExtractText, LiteralsAndTabs) {
   EXPECT_EQ(MakeStringLiteral("a\tb  ", true, true), "'a b'");
   EXPECT_EQ(ExpandTabs("\tx = 1;", 2), "  x = 1;");
   EXPECT_EQ(ExpandTabs("\tx", 0), "x");
-  // A tab inside a literal is data.
-  EXPECT_EQ(ExpandTabs("s = '\t'; -- \"\t\"\t", 1), "s = '\t'; -- \"\t\" ");
+  // A tab inside a literal or a quoted name is data; a quote inside a comment opens nothing.
+  EXPECT_EQ(ExpandTabs("s = '\t'; \"\t\"\t", 1), "s = '\t'; \"\t\" ");
+  EXPECT_EQ(ExpandTabs("-- it's\t\nx = '\t';", 1), "-- it's \nx = '\t';");
+  EXPECT_EQ(ExpandTabs("/* don't\t*/ x = 'a''\t'\t", 1), "/* don't */ x = 'a''\t' ");
+  EXPECT_EQ(ExpandTabs("x = q'{it's\t}'\t, eq'\t'", 1), "x = q'{it's\t}' , eq'\t'");
   EXPECT_EQ(BlobLiteralLimit(ServerCode::kFB25), 32765);
   EXPECT_EQ(BlobLiteralLimit(ServerCode::kFB30), 65535);
   EXPECT_EQ(BlobLiteralLimit(ServerCode::kFB21), 0);

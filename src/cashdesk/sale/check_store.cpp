@@ -1,0 +1,307 @@
+#include "cashdesk/sale/check_store.h"
+
+#include "base/format_float.h"
+
+#include "cashdesk/sale/check_payment.h"
+#include "common/core/sql/bound_sql.h"
+#include "common/core/shop/shop_codes.h"
+#include "data/sql_dataset.h"
+
+namespace cashdesk {
+namespace {
+
+using common::CodeOf;
+using common::DocType;
+using common::ExecuteAndCommit;
+using common::QueryAndCommit;
+
+constexpr const char* kHeadColumns =
+    "C.ID, C.INT_CONTRAGENT, C.EXT_CONTRAGENT, C.EXT_CALIAS, C.NUMBER, C.DOC_DATE, C.DOC_TIME, C.AMOUNT, "
+    "C.INC_SUMM, C.OUT_SUMM, C.SLL_SUMM, C.RDC_SUMM, C.AVGREDUCE, C.PDV, C.CURRENCY, C.COURSE, C.OPERATOR, "
+    "C.OPERATOR_NAME, C.COMMITED, C.DELETED, C.STORAGE, C.CACHEDESK, C.NOTE, C.PAY_SUMM, C.PAY_FORM, "
+    "C.ORDERTAXNUM from VW_OUT_CHECK C";
+
+constexpr const char* kLineColumns =
+    "ID, CHECK_ID, PAPER_POS, TOVAR_ID, TOVAR_CODE, TOVAR_NAME, TOVAR_SECNAME, AMOUNT, PDV, INC_PRICE, "
+    "OUT_PRICE, SLL_PRICE, INC_SUMM, OUT_SUMM, SLL_SUMM, PDV_SUMM, RDC_SUMM, PERCREDUCE, SER_NUMB, "
+    "WARRANTY_MONTHS, PTYPE, NOTE, DELETED from VW_OUT_CHECKBODY";
+
+constexpr common::TFieldLabel kHeadLabels[] = {
+    {"ID", "ІД", false},
+    {"INT_CONTRAGENT", "Вн.контрагент", false},
+    {"EXT_CONTRAGENT", "Зовн.контрагент", false},
+    {"EXT_CALIAS", "Покупець", true, 100},
+    {"NUMBER", "Номер", true, 45},
+    {"DOC_DATE", "Дата", false},
+    {"DOC_TIME", "Час", true, 45},
+    {"AMOUNT", "Кількість", false},
+    {"INC_SUMM", "Прихідна сума", false},
+    {"OUT_SUMM", "Відпускна сума", false},
+    {"SLL_SUMM", "Продажна сума", true, 70},
+    {"RDC_SUMM", "Знижка", false},
+    {"AVGREDUCE", "% знижки", false},
+    {"PDV", "ПДВ", false},
+    {"CURRENCY", "Валюта", false},
+    {"COURSE", "Курс", false},
+    {"OPERATOR", "ІД оператора", false},
+    {"OPERATOR_NAME", "Оператор", false},
+    {"COMMITED", "Проведено", false},
+    {"DELETED", "Видалено", false},
+    {"STORAGE", "Склад", false},
+    {"CACHEDESK", "Каса", false},
+    {"NOTE", "Примітка", false},
+    {"PAY_SUMM", "Оплачено", false},
+    {"PAY_FORM", "Форма оплати", true, 90},
+    {"ORDERTAXNUM", "Фіскальний номер", false},
+};
+
+constexpr common::TFieldLabel kLineLabels[] = {
+    {"ID", "Ідентифікатор", false},
+    {"CHECK_ID", "ІД чека", false},
+    {"PAPER_POS", "No п/п", true, 40},
+    {"TOVAR_ID", "ІД товару", false},
+    {"TOVAR_CODE", "Код товару", true, 125},
+    {"TOVAR_NAME", "Назва товару", true, 260},
+    {"TOVAR_SECNAME", "Додаткова назва", false},
+    {"AMOUNT", "Кількість", true, 70},
+    {"PDV", "ПДВ", false},
+    {"INC_PRICE", "Прихідна ціна", false},
+    {"OUT_PRICE", "Відпускна ціна", true, 80},
+    {"SLL_PRICE", "Продажна ціна", true, 80},
+    {"INC_SUMM", "Прихідна сума", false},
+    {"OUT_SUMM", "Відпускна сума", false},
+    {"SLL_SUMM", "Продажна сума", true, 90},
+    {"PDV_SUMM", "Сума ПДВ", false},
+    {"RDC_SUMM", "Знижка", true, 70},
+    {"PERCREDUCE", "Знижка", false},
+    {"SER_NUMB", "Серійний номер", true, 100},
+    {"WARRANTY_MONTHS", "Гарантія, місяців", false},
+    {"PTYPE", "Тип позиції", false},
+    {"NOTE", "Примітка", false},
+    {"DELETED", "Видалено", false},
+};
+
+int IntOf(const fb::Value& value) {
+  return value.IsNull() ? 0 : static_cast<int>(value.AsInt64());
+}
+
+}  // namespace
+
+void ConfigureCheckHeads(data::SqlDataSet& heads) {
+  heads.SetSelectSql(std::string("select ") + kHeadColumns +
+                     " WHERE DOC_DATE BETWEEN :START_DATE AND :STOP_DATE and STORAGE = :STORAGE "
+                     "and CACHEDESK = :CACHEDESK and ((DELETED = :SHOWDEL)or(DELETED=0)) order by c.id");
+  heads.SetRefreshSql(std::string("select ") + kHeadColumns + " where C.ID = :OLD_ID");
+  heads.SetInsertSql(
+      "insert into VW_OUT_CHECK (ID, INT_CONTRAGENT, EXT_CONTRAGENT, NUMBER, DOC_DATE, DOC_TIME, CURRENCY, "
+      "COURSE, OPERATOR, COMMITED, DELETED, STORAGE, CACHEDESK, NOTE, PAY_SUMM, PAY_FORM) values (:ID, "
+      ":INT_CONTRAGENT, :EXT_CONTRAGENT, :NUMBER, :DOC_DATE, :DOC_TIME, :CURRENCY, :COURSE, :OPERATOR, "
+      ":COMMITED, :DELETED, :STORAGE, :CACHEDESK, :NOTE, :PAY_SUMM, :PAY_FORM)");
+  heads.SetUpdateSql(
+      "update VW_OUT_CHECK set INT_CONTRAGENT = :INT_CONTRAGENT, EXT_CONTRAGENT = :EXT_CONTRAGENT, NUMBER = "
+      ":NUMBER, DOC_DATE = :DOC_DATE, RDC_SUMM = :RDC_SUMM, AVGREDUCE = :AVGREDUCE, CURRENCY = :CURRENCY, "
+      "COURSE = :COURSE, OPERATOR = :OPERATOR, COMMITED = :COMMITED, DELETED = :DELETED, STORAGE = :STORAGE, "
+      "CACHEDESK = :CACHEDESK, NOTE = :NOTE, PAY_SUMM = :PAY_SUMM, PAY_FORM = :PAY_FORM where ID = :OLD_ID");
+  heads.SetDeleteSql("delete from VW_OUT_CHECK where ID = :OLD_ID");
+  heads.set_refresh_deleted_rows(true);
+  heads.SetGenerator("ID", "GEN_OUT_CHECK_ID", data::GeneratorApply::kOnNewRecord);
+  heads.set_auto_commit(true);
+}
+
+void ConfigureCheckLines(data::SqlDataSet& lines) {
+  lines.SetSelectSql(std::string("select ") + kLineColumns +
+                     " where check_id = :ID and ((DELETED = :SHOWDEL)or(DELETED=0)) order by paper_pos, id");
+  lines.SetRefreshSql(std::string("select ") + kLineColumns + " where ID = :OLD_ID");
+  lines.SetInsertSql(
+      "insert into VW_OUT_CHECKBODY (ID, CHECK_ID, PAPER_POS, TOVAR_ID, TOVAR_CODE, AMOUNT, INC_PRICE, "
+      "OUT_PRICE, SLL_PRICE, SER_NUMB, WARRANTY_MONTHS, PTYPE, NOTE, DELETED) values (:ID, :CHECK_ID, "
+      ":PAPER_POS, :TOVAR_ID, :TOVAR_CODE, :AMOUNT, :INC_PRICE, :OUT_PRICE, :SLL_PRICE, :SER_NUMB, "
+      ":WARRANTY_MONTHS, :PTYPE, :NOTE, :DELETED)");
+  lines.SetUpdateSql(
+      "update VW_OUT_CHECKBODY set CHECK_ID = :CHECK_ID, PAPER_POS = :PAPER_POS, TOVAR_ID = :TOVAR_ID, "
+      "TOVAR_CODE = :TOVAR_CODE, AMOUNT = :AMOUNT, SLL_PRICE = :SLL_PRICE, PERCREDUCE = :PERCREDUCE, "
+      "SER_NUMB = :SER_NUMB, WARRANTY_MONTHS = :WARRANTY_MONTHS, PTYPE = :PTYPE, NOTE = :NOTE, DELETED = "
+      ":DELETED where ID = :OLD_ID");
+  lines.SetDeleteSql("delete from VW_OUT_CHECKBODY where ID = :OLD_ID");
+  lines.SetGenerator("ID", "GEN_OUT_CHECKBODY_ID", data::GeneratorApply::kOnPost);
+  lines.set_auto_commit(true);
+  lines.SetParam("SHOWDEL", 0);
+}
+
+std::span<const common::TFieldLabel> CheckHeadLabels() {
+  return kHeadLabels;
+}
+
+std::span<const common::TFieldLabel> CheckLineLabels() {
+  return kLineLabels;
+}
+
+std::optional<fb::Time> TCheckStore::CashShiftTime() {
+  const fb::Value value = QueryAndCommit(
+      write_, "select cast(key_value as time) from s_settings where key_name = 'CASH_SHIFT_TIME'");
+  return value.IsNull() ? std::nullopt : std::optional<fb::Time>(value.Get<fb::Time>());
+}
+
+bool TCheckStore::CashPassedToday(int storage_id, int cashdesk_id) {
+  return IntOf(
+             QueryAndCommit(write_,
+                            "select count(id) from s_cash where p_date = current_date and storage = :STORAGE "
+                            "and cachedesk = :CACHEDESK",
+                            {{"STORAGE", storage_id}, {"CACHEDESK", cashdesk_id}})) > 0;
+}
+
+int TCheckStore::EarlierOpenChecks(int cashdesk_id) {
+  return IntOf(QueryAndCommit(write_, "select checks_count, checks_summ from select_prevchecks(:P1)",
+                              {{"P1", cashdesk_id}}));
+}
+
+void TCheckStore::MoveEarlierChecksToToday(int cashdesk_id) {
+  ExecuteAndCommit(write_, "execute procedure move_checks(:ID)", {{"ID", cashdesk_id}});
+}
+
+bool TCheckStore::StornoConfirmed(int check_id) {
+  return !QueryAndCommit(write_,
+                         "select first 1 id from rro_docs where check_id = :P1 and doc_type = :KIND and "
+                         "doc_subtype = :SUBTYPE and doc_status = :STATUS",
+                         {{"P1", check_id},
+                          {"KIND", CodeOf(common::FiscalDocKind::kCheck)},
+                          {"SUBTYPE", CodeOf(common::FiscalDocSubtype::kStorno)},
+                          {"STATUS", CodeOf(common::FiscalDocStatus::kConfirmed)}})
+              .IsNull();
+}
+
+bool TCheckStore::AwaitsFiscalAnswer(int check_id) {
+  return !QueryAndCommit(write_,
+                         "select first 1 id from rro_docs where check_id = :P1 and doc_type = :KIND and "
+                         "doc_subtype in (:SALE, :RETURN) and doc_status = :STATUS",
+                         {{"P1", check_id},
+                          {"KIND", CodeOf(common::FiscalDocKind::kCheck)},
+                          {"SALE", CodeOf(common::FiscalDocSubtype::kSale)},
+                          {"RETURN", CodeOf(common::FiscalDocSubtype::kReturn)},
+                          {"STATUS", CodeOf(common::FiscalDocStatus::kSent)}})
+              .IsNull();
+}
+
+std::optional<std::string> TCheckStore::ChangeRefusal(int check_id) {
+  const fb::Value number =
+      QueryAndCommit(write_, "select ordertaxnum from out_check where id = :P1", {{"P1", check_id}});
+  if (!number.IsNull() && !number.AsString().empty() && !StornoConfirmed(check_id)) {
+    return "Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування.";
+  }
+  if (AwaitsFiscalAnswer(check_id)) {
+    return "Чек надіслано на фіскалізацію, відповіді ще немає. Повторіть фіскалізацію, щоб з'ясувати його "
+           "стан.";
+  }
+  return std::nullopt;
+}
+
+std::optional<fb::Timestamp> TCheckStore::FiscalTime(int check_id) {
+  const fb::Value stamp =
+      QueryAndCommit(write_,
+                     "select d.doc_timestamp from out_check c join rro_docs d on d.id = c.rro_docid "
+                     "where c.id = :P1 and d.doc_status = :STATUS",
+                     {{"P1", check_id}, {"STATUS", CodeOf(common::FiscalDocStatus::kConfirmed)}});
+  return stamp.IsNull() ? std::nullopt : std::optional<fb::Timestamp>(stamp.Get<fb::Timestamp>());
+}
+
+void TCheckStore::FillReturnOf(int sale_check, int return_check) {
+  const common::TSqlParams params = {{"NEW", return_check}, {"OLD", sale_check}};
+  write_.EnsureStarted();
+  try {
+    common::ExecuteBound(write_,
+                         "insert into out_checkbody(check_id, tovar_id, tovar_code, inc_price, out_price, "
+                         "sll_price, amount) select :NEW, tovar_id, tovar_code, inc_price, out_price, "
+                         "sll_price, -amount from out_checkbody where check_id = :OLD and deleted = 0 order "
+                         "by paper_pos",
+                         params);
+    common::ExecuteBound(write_,
+                         "update out_check set note = (select s.ordertaxnum from out_check s where s.id = "
+                         ":OLD) where id = :NEW and exists (select 1 from out_check s where s.id = :OLD and "
+                         "s.ordertaxnum is not null)",
+                         params);
+    write_.Commit();
+  } catch (...) {
+    write_.Rollback();
+    throw;
+  }
+}
+
+base::Currency TCheckStore::CashPart(int check_id) {
+  write_.EnsureStarted();
+  const base::Currency cash = CashPartOfCheck(write_, check_id);
+  write_.Commit();
+  return cash;
+}
+
+void TCheckStore::LinkMarketAgent(int agent_id, int check_id) {
+  ExecuteAndCommit(write_,
+                   "update or insert into c_netmarket(cagent_id,doc_id,doc_type)values(:CAGENT, :DOC, :TYPE) "
+                   "matching (doc_id, doc_type)",
+                   {{"CAGENT", agent_id}, {"DOC", check_id}, {"TYPE", CodeOf(DocType::kSalesCheck)}});
+}
+
+std::string TCheckStore::LinkMarketer(int marketer_id, int buyer_id, int check_id) {
+  const std::string statement =
+      "update or insert into s_netmarket(MARKETER_ID,CAGENT_ID,DOC_ID,DOC_TYPE)values(:MARKETER, :CAGENT, "
+      ":DOC, :TYPE) matching (doc_id, doc_type)";
+  ExecuteAndCommit(write_, statement,
+                   {{"MARKETER", marketer_id},
+                    {"CAGENT", buyer_id},
+                    {"DOC", check_id},
+                    {"TYPE", CodeOf(DocType::kSalesCheck)}});
+  return statement;
+}
+
+namespace {
+
+// A line's value as the cashier reads it: amounts with up to three decimals, money with two, in the
+// programs' number format; other values as the database gives them.
+std::string ShownLineValue(const fb::Value& value) {
+  if (!value.Is<fb::Numeric>()) {
+    return value.AsString();
+  }
+  const fb::Numeric n = value.Get<fb::Numeric>();
+  return base::FormatScaled(n.scale == -3 ? "0.###" : "0.00", n.value, -n.scale);
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> TCheckStore::LineTexts(int check_id,
+                                                             const std::vector<std::string>& columns) {
+  std::string select = "select ";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    select += (i == 0 ? "" : ", ") + columns[i];
+  }
+  fb::Transaction tx(attachment_, fb::TransactionParams::ReadCommitted());
+  tx.Start();
+  fb::Statement lines = common::RunBound(
+      tx, select + " from vw_out_checkbody where check_id = :CHECK_ID and deleted = 0 order by paper_pos",
+      {{"CHECK_ID", check_id}});
+  std::vector<std::vector<std::string>> rows;
+  while (lines.Fetch()) {
+    std::vector<std::string>& row = rows.emplace_back();
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+      row.push_back(ShownLineValue(lines.Get(column)));
+    }
+  }
+  lines.Close();
+  tx.Commit();
+  return rows;
+}
+
+std::optional<TCheckCaption> TCheckStore::Caption(int check_id) {
+  fb::Transaction tx(attachment_, fb::TransactionParams::ReadCommitted());
+  tx.Start();
+  fb::Statement head = common::RunBound(
+      tx, "select ordertaxnum, number, ext_calias from vw_out_check where id = :P1", {{"P1", check_id}});
+  std::optional<TCheckCaption> caption;
+  if (head.Fetch()) {
+    caption =
+        TCheckCaption{head.Get(std::size_t{0}).AsString(), head.Get(1).AsString(), head.Get(2).AsString()};
+  }
+  head.Close();
+  tx.Commit();
+  return caption;
+}
+
+}  // namespace cashdesk

@@ -1,0 +1,120 @@
+#include "cashdesk/sale/wedge_scanner.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace cashdesk {
+namespace {
+
+// Edit boxes take what is typed into them: a code typed there is the cashier's own input.
+bool IsEditBox(const QWidget* widget) {
+  if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+    return combo->isEditable();
+  }
+  return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+         qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+         qobject_cast<const QTextEdit*>(widget) != nullptr ||
+         qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+}
+
+bool IsCodeCharacter(const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    return false;
+  }
+  const QString text = key.text();
+  return text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace();
+}
+
+}  // namespace
+
+TWedgeScanner::TWedgeScanner(QWidget* window, std::function<void(const QString& code)> scanned)
+    : window_(window), scanned_(std::move(scanned)) {
+  gap_.setSingleShot(true);
+  gap_.setInterval(kGapMs * 2);
+  connect(&gap_, &QTimer::timeout, this, [this] { Replay(); });
+  qApp->installEventFilter(this);
+}
+
+TWedgeScanner::~TWedgeScanner() {
+  qApp->removeEventFilter(this);
+}
+
+bool TWedgeScanner::Watches(QObject* watched) const {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || (widget != window_ && !window_->isAncestorOf(widget))) {
+    return false;
+  }
+  // A dialog over the window reads the scanner through the service, not here.
+  return QApplication::activeModalWidget() == nullptr && !IsEditBox(widget);
+}
+
+bool TWedgeScanner::eventFilter(QObject* watched, QEvent* event) {
+  if (replaying_ || event->type() != QEvent::KeyPress || !Watches(watched)) {
+    return false;
+  }
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+    if (buffer_.isEmpty()) {
+      return false;
+    }
+    gap_.stop();
+    const bool scan = fast_ && since_last_.elapsed() <= kGapMs && buffer_.size() >= kMinLength;
+    if (!scan) {
+      Replay();
+      return false;
+    }
+    const QString code = buffer_;
+    buffer_.clear();
+    target_.clear();
+    scanned_(code);
+    return true;
+  }
+  if (!IsCodeCharacter(key)) {
+    Replay();
+    return false;
+  }
+  if (!buffer_.isEmpty() && since_last_.elapsed() > kGapMs) {
+    fast_ = false;
+  }
+  if (buffer_.isEmpty()) {
+    fast_ = true;
+    target_ = qobject_cast<QWidget*>(watched);
+  }
+  buffer_ += key.text();
+  since_last_.start();
+  gap_.start();
+  return true;
+}
+
+void TWedgeScanner::Replay() {
+  gap_.stop();
+  const QString typed = buffer_;
+  buffer_.clear();
+  QWidget* target = target_;
+  target_.clear();
+  if (typed.isEmpty() || target == nullptr) {
+    return;
+  }
+  replaying_ = true;
+  for (const QChar character : typed) {
+    // The first key may open a cell editor: the rest goes where the focus is then.
+    QWidget* receiver = QApplication::focusWidget();
+    if (receiver == nullptr || (receiver != window_ && !window_->isAncestorOf(receiver))) {
+      receiver = target;
+    }
+    const int key = character.toUpper().unicode();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(character));
+    QCoreApplication::sendEvent(receiver, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(character));
+    QCoreApplication::sendEvent(receiver, &release);
+  }
+  replaying_ = false;
+}
+
+}  // namespace cashdesk

@@ -1,0 +1,143 @@
+#include "common/ui/shell/login_dialog.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "common/ui/shell/main_window_base.h"
+
+namespace common {
+namespace {
+
+constexpr int kBaseHeight = 160;
+
+}  // namespace
+
+TdlgLogin::TdlgLogin(QWidget* parent)
+    : TdlgLogin(QStringLiteral("TdlgLogin"), QStringLiteral("dlgLogin"), parent) {
+  if (TfrmParentMain* main = MainForm()) {
+    main->SetLoginHandler([self = QPointer<TdlgLogin>(this)](const std::string& info) -> std::optional<int> {
+      return self.isNull() ? std::nullopt : self->Login(QString::fromStdString(info));
+    });
+  }
+}
+
+TdlgLogin::TdlgLogin(QString class_name, const QString& form_name, QWidget* parent)
+    : TfrmParentDlg(std::move(class_name), form_name, parent),
+      lbl_info_(new QLabel(this)),
+      edt_username_(new QLineEdit(this)),
+      edt_password_(new QLineEdit(this)) {
+  setWindowTitle(QStringLiteral("Авторизація"));
+  layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  lbl_info_->setObjectName(QStringLiteral("lblInfo"));
+  lbl_info_->setWordWrap(true);
+  lbl_info_->hide();
+  edt_username_->setObjectName(QStringLiteral("edtUsername"));
+  edt_password_->setObjectName(QStringLiteral("edtPassword"));
+  edt_password_->setEchoMode(QLineEdit::Password);
+  ContentLayout()->addWidget(lbl_info_);
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("Ім'я користувача:"), edt_username_);
+  form->addRow(QStringLiteral("Пароль доступу:"), edt_password_);
+  ContentLayout()->addLayout(form);
+  connect(edt_username_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+  connect(edt_password_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
+
+  fsp_login_.SetSql("EXECUTE PROCEDURE LOGIN_USER (?USERNAME, ?USERPASS)");
+  fsp_card_.SetSql("EXECUTE PROCEDURE LOGIN_CARD (?WORKER_ID)");
+  RegisterStoredProc(fsp_login_);
+  RegisterStoredProc(fsp_card_);
+  resize(width(), kBaseHeight);
+  FormCreate();
+}
+
+TdlgLogin::~TdlgLogin() = default;
+
+void TdlgLogin::SetMessageInfo(const QString& text) {
+  message_info_ = text;
+  lbl_info_->setText(text);
+  lbl_info_->setVisible(!text.isEmpty());
+  const int label_height = text.isEmpty() ? 0 : lbl_info_->heightForWidth(std::max(1, lbl_info_->width()));
+  resize(width(), kBaseHeight + std::max(0, label_height));
+}
+
+std::optional<int> TdlgLogin::Login(const QString& info) {
+  SetMessageInfo(info);
+  if (exec() != QDialog::Accepted) {
+    return std::nullopt;
+  }
+  return user_id_;
+}
+
+void TdlgLogin::FormShow() {
+  TfrmParentDlg::FormShow();
+  WriteToLog(objectName().toStdString() + " shown", 1);
+  ClearLogin();
+  edt_password_->clear();
+  btnOK()->setEnabled(false);
+  (edt_username_->text().isEmpty() ? edt_username_ : edt_password_)->setFocus();
+}
+
+void TdlgLogin::UpdateOk() {
+  btnOK()->setEnabled(!edt_username_->text().isEmpty() && !edt_password_->text().isEmpty());
+}
+
+void TdlgLogin::ClearLogin() {
+  user_id_ = -1;
+  user_rights_ = -1;
+}
+
+void TdlgLogin::TakeResult(data::StoredProc& proc) {
+  proc.ExecProc();
+  const fb::Value& id = proc.Output("USERID");
+  const fb::Value& rights = proc.Output("RIGHTS");
+  user_id_ = id.IsNull() ? -1 : static_cast<int>(id.AsInt64());
+  user_rights_ = rights.IsNull() ? -1 : static_cast<int>(rights.AsInt64());
+}
+
+void TdlgLogin::btnOKClick() {
+  TfrmParentDlg::btnOKClick();
+  ClearLogin();
+  fsp_login_.SetParam("USERNAME", fb::Value(edt_username_->text().toStdString()));
+  fsp_login_.SetParam("USERPASS", fb::Value(edt_password_->text().toStdString()));
+  try {
+    TakeResult(fsp_login_);
+  } catch (...) {
+    ClearLogin();
+    throw;
+  }
+}
+
+void TdlgLogin::CtrlEnterPressed() {
+  if (btnOK()->isEnabled()) {
+    AcceptWithOk();
+  }
+}
+
+void TdlgLogin::OpenScannedDocument(int doc_type, int doc_id) {
+  if (doc_type != kStaffCardType) {
+    return;
+  }
+  ClearLogin();
+  fsp_card_.SetParam("WORKER_ID", fb::Value(static_cast<std::int64_t>(doc_id)));
+  try {
+    TakeResult(fsp_card_);
+  } catch (...) {
+    ClearLogin();
+    throw;
+  }
+  if (user_id_ <= 0) {
+    // No such worker, a former one, or one without a login: the card logs nobody in.
+    WriteToLog("Staff card " + std::to_string(doc_id) + " refused", 1);
+    ClearLogin();
+    return;
+  }
+  SetMessageInfo(QString());
+  accept();
+}
+
+}  // namespace common

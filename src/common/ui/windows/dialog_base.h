@@ -1,0 +1,59 @@
+#pragma once
+
+#include "common/ui/windows/window_base.h"
+
+class QPushButton;
+namespace gui {
+class DataGrid;
+}
+class QVBoxLayout;
+
+namespace common {
+
+// Base of the modal dialogs. Each is created once and shown again and again: its layout is loaded at
+// every showing and saved by OK; while it is shown it is the main window's top dialog, which gets the
+// scanned codes. OK by the button, Enter, or a double click in a bound grid runs btnOKClick and
+// closes only when that succeeds; Ctrl+Enter closes with OK at once.
+class TfrmParentDlg : public TfrmParentBase {
+  Q_OBJECT
+
+ public:
+  TfrmParentDlg(QString class_name, const QString& form_name, QWidget* parent = nullptr);
+
+  QPushButton* btnOK() const { return btn_ok_; }
+  QPushButton* btnCancel() const { return btn_cancel_; }
+  // Descendants put their controls here, above the buttons.
+  QVBoxLayout* ContentLayout() const { return content_; }
+
+  // Saves the layout; descendants call it first, then check and collect their results. Raising
+  // keeps the dialog open.
+  virtual void btnOKClick();
+  // A picture of the active window in "imglogs" beside the program, named by this dialog and the time.
+  void SaveScreenshot();
+
+ protected:
+  void FormCreate() override;
+  virtual void FormShow();
+  // Ctrl+Enter.
+  virtual void CtrlEnterPressed();
+  // OK: btnOKClick, then the dialog closes with OK.
+  void AcceptWithOk();
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // A grid bound to a dataset and not handled by the dialog itself: a double click or Enter in it
+  // answers OK.
+  bool ChoosesWithOk(const gui::DataGrid& grid) const;
+  void FocusTheList();
+  // The centre of the owner's window (of the screen while the owner is hidden).
+  void PlaceOverOwner();
+
+  QVBoxLayout* content_;
+  QPushButton* btn_ok_;
+  QPushButton* btn_cancel_;
+};
+
+}  // namespace common

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <vector>
+
+#include "sql/format/formatter_options.h"
+
+namespace qvs {
+
+class FormatEngine;
+
+// The formatter's rules for routines, their headers and declarations (format_routines.cpp) and for
+// blocks and PSQL control statements (format_psql.cpp). Each starts at the engine's current token
+// and returns on the first token it leaves to its caller.
+class PsqlFormatter {
+ public:
+  explicit PsqlFormatter(FormatEngine& engine) : engine_(engine) {}
+
+  // A routine or view statement laid out whole; false when the statement at the current token is
+  // none.
+  bool TryFormatRoutine();
+  void FormatAsSection();
+  void FormatBlock();
+  void FormatIf();
+  void FormatFor();
+  void FormatDoLoop(const TcfDoLoopOptions& options);
+  void FormatExecute();
+  void FormatFetch();
+  void FormatExecuteBlock();
+
+ private:
+  void FormatRoutineHeader();
+  void FormatParamList(bool returns);
+  std::vector<int> ParamNames(int& longest) const;
+  bool AfterParamToken(int& depth, const std::vector<int>& names, int longest);
+  void FormatSqlSecurity();
+  int DeclaredName(int declare) const;
+  int LongestDeclaredName() const;
+  void EndDeclarationLine(int following);
+  void FormatDeclarations();
+  void DeclaredCursorSelect();
+  bool DeclarationEnds();
+  void FormatSubRoutine(bool in_package);
+  void FormatStatementList();
+  bool IfThen(int saved_level);
+  bool IfElse(int saved_level);
+  void IfLogic(int continuation, bool& between);
+  struct ExecuteRun;
+  bool ExecuteBracket(ExecuteRun& run);
+  bool ExecuteClauseKeyword(ExecuteRun& run);
+  void FormatView();
+
+  FormatEngine& engine_;
+};
+
+}  // namespace qvs
