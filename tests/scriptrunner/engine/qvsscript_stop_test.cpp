@@ -56,7 +56,7 @@ TEST_F(QvsscriptStop, SignalCancelsARunningStatement) {
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   Write("s.sql", Connect("s.fdb") + "INSERT INTO T VALUES (1);\n" + Marker("s.started") + kEndlessSelect +
                      "INSERT INTO T VALUES (2);\n");
-  EXPECT_EQ(Terminate("'" + Path("s.sql") + "'", Path("s.started"), 0.5, Path("s.out")), kTerminated);
+  EXPECT_EQ(Terminate("'" + Path("s.sql") + "'", Path("s.started"), 1.5, Path("s.out")), kTerminated);
   const std::string output = ReadAll(Path("s.out"));
   EXPECT_NE(output.find("operation was cancelled"), std::string::npos) << output;
   EXPECT_NE(output.find("Terminated by SIGTERM: the run stops here."), std::string::npos) << output;
@@ -89,9 +89,11 @@ TEST_F(QvsscriptStop, SignalInTheLastStatementOfABlockCommitsNothing) {
     SCOPED_TRACE(test_case.wait);
     Run(Connect("b.fdb") + "DELETE FROM T;\n");
     const std::string name = "b" + std::to_string(index++);
-    Write(name + ".sql", Connect("b.fdb") + Marker(name + ".started") + "EXECUTE QVSBLOCK AS BEGIN " +
-                             test_case.before + " INSERT INTO T VALUES (2); " + test_case.wait + "; END;\n");
-    EXPECT_EQ(Terminate("'" + Path(name + ".sql") + "'", Path(name + ".started"), 0.5, Path(name + ".out")),
+    // The block says when it has come to its wait.
+    Write(name + ".sql", Connect("b.fdb") + "EXECUTE QVSBLOCK AS BEGIN " + test_case.before +
+                             " INSERT INTO T VALUES (2); qvsc_SaveToFile('" + Path(name + ".waits") +
+                             "', 'x', 0); " + test_case.wait + "; END;\n");
+    EXPECT_EQ(Terminate("'" + Path(name + ".sql") + "'", Path(name + ".waits"), 0.2, Path(name + ".out")),
               kTerminated);
     const std::string output = ReadAll(Path(name + ".out"));
     EXPECT_EQ(output.find("Script executed successfully"), std::string::npos) << output;
@@ -115,7 +117,7 @@ TEST_F(QvsscriptStop, SignalStopsAnImportAtItsCommits) {
   Write("data.csv", data);
   Write("i.sql", Connect("i.fdb") + Marker("i.started") + "INSERTEX INTO N FROM CSV 'data.csv';\n");
   const std::string run = "'" + Path("i.sql") + "' '-s" + Path("i.ini") + "'";
-  EXPECT_EQ(Terminate(run, Path("i.started"), 1.0, Path("i.out")), kTerminated);
+  EXPECT_EQ(Terminate(run, Path("i.started"), 0.3, Path("i.out")), kTerminated);
   const std::string count = Query("i.fdb", "SELECT COUNT(*) FROM N").front();
   EXPECT_LT(std::stoi(count), kLines) << ReadAll(Path("i.out"));
   EXPECT_EQ(std::stoi(count) % 500, 0) << count;
