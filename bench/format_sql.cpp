@@ -11,7 +11,7 @@
 
 #include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
-#include "scriptrunner/extract/code_formatter.h"
+#include "sql/format/code_formatter.h"
 
 namespace {
 

@@ -118,9 +118,14 @@ void Attachment::Detach() {
   Firebird::IAttachment* handle = core_->Handle();
   core_->DropChildren();
   Status status(*core_);
-  handle->detach(status.get());
+  {
+    const std::lock_guard lock(core_->handle_mutex);
+    handle->detach(status.get());
+    if (!(status.get()->getState() & Firebird::IStatus::STATE_ERRORS)) {
+      core_->handle = nullptr;
+    }
+  }
   status.Check();
-  core_->handle = nullptr;
 }
 
 void Attachment::Close() noexcept {
@@ -133,9 +138,20 @@ void Attachment::Drop() {
   Firebird::IAttachment* handle = core_->Handle();
   core_->DropChildren();
   Status status(*core_);
-  handle->dropDatabase(status.get());
+  {
+    const std::lock_guard lock(core_->handle_mutex);
+    handle->dropDatabase(status.get());
+    if (!(status.get()->getState() & Firebird::IStatus::STATE_ERRORS)) {
+      core_->handle = nullptr;
+    }
+  }
   status.Check();
-  core_->handle = nullptr;
+}
+
+void OperationCanceller::Cancel() const noexcept {
+  if (core_) {
+    core_->CancelOperation();
+  }
 }
 
 DatabaseInfo Attachment::Info() const {

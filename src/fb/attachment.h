@@ -76,4 +76,16 @@ class Attachment {
   std::shared_ptr<AttachmentCore> core_;
 };
 
+// Cancels the operation running on an attachment, from another thread (a signal's watcher): the
+// attachment's own thread gets "operation was cancelled". Does nothing once it is detached.
+class OperationCanceller {
+ public:
+  OperationCanceller() = default;
+  explicit OperationCanceller(const Attachment& attachment) : core_(attachment.core()) {}
+  void Cancel() const noexcept;
+
+ private:
+  std::shared_ptr<AttachmentCore> core_;
+};
+
 }  // namespace fb

@@ -26,19 +26,38 @@ std::string LibraryName(std::string_view library) {
   return std::string(library);
 }
 
+// One instance per library for the whole process: the library cannot be unloaded safely.
+struct LoadedClients {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<Client>> clients;
+};
+
+LoadedClients& Loaded() {
+  static LoadedClients loaded;
+  return loaded;
+}
+
 }  // namespace
 
 std::shared_ptr<Client> Client::Load(std::string_view library) {
-  // One instance per library for the whole process: the library cannot be unloaded safely.
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<Client>> loaded;
   const std::string name = LibraryName(library);
-  const std::lock_guard lock(mutex);
-  auto& slot = loaded[name];
+  LoadedClients& loaded = Loaded();
+  const std::lock_guard lock(loaded.mutex);
+  auto& slot = loaded.clients[name];
   if (!slot) {
     slot.reset(new Client(name));
   }
   return slot;
+}
+
+void Client::ShutdownAll() noexcept {
+  LoadedClients& loaded = Loaded();
+  const std::lock_guard lock(loaded.mutex);
+  for (const auto& [name, client] : loaded.clients) {
+    Firebird::CheckStatusWrapper status(client->master_->getStatus());
+    client->provider_->shutdown(&status, 0, fb_shutrsn_app_stopped);
+    status.dispose();
+  }
 }
 
 Client::Client(std::string library) : library_(std::move(library)) {

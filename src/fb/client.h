@@ -23,6 +23,10 @@ class Client {
  public:
   // "", "gds32.dll", "fbclient.dll" and "libfbclient.so.2" give the system client library.
   static std::shared_ptr<Client> Load(std::string_view library = {});
+  // Shuts every loaded library down (its attachments end, its threads stop), on the calling
+  // thread: before the process ends, so that the library's own shutdown at exit, or one a signal
+  // starts on a thread of its own, has nothing left to tear down while static objects go.
+  static void ShutdownAll() noexcept;
 
   const std::string& library() const { return library_; }
   Firebird::IMaster* master() const { return master_; }

@@ -65,11 +65,22 @@ void AttachmentCore::Close() noexcept {
   }
   DropChildren();
   Status status(*this);
+  const std::lock_guard lock(handle_mutex);
   handle->detach(status.get());
   if (status.get()->getState() & Firebird::IStatus::STATE_ERRORS) {
     handle->release();
   }
   handle = nullptr;
+}
+
+void AttachmentCore::CancelOperation() noexcept {
+  const std::lock_guard lock(handle_mutex);
+  if (handle == nullptr) {
+    return;
+  }
+  Firebird::CheckStatusWrapper status(client->master()->getStatus());
+  handle->cancelOperation(&status, fb_cancel_raise);  // "nothing to cancel" is no failure here
+  status.dispose();
 }
 
 void AttachmentCore::RemoveChild(AttachmentChild* child) {

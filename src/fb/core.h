@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,11 +66,15 @@ struct AttachmentCore {
   int dialect = 3;
   std::map<int, std::shared_ptr<const BlobFilter>> filters;
   std::vector<AttachmentChild*> children;
+  // Held while the handle goes, so that a cancel from another thread never reaches a gone one.
+  std::mutex handle_mutex;
 
   ~AttachmentCore() { Close(); }
   // The live handle; throws when detached.
   Firebird::IAttachment* Handle() const;
   void Close() noexcept;
+  // From any thread.
+  void CancelOperation() noexcept;
   void DropChildren() noexcept;
   void AddChild(AttachmentChild* child) { children.push_back(child); }
   void RemoveChild(AttachmentChild* child);

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -13,10 +14,11 @@
 #include "cashdesk/vet/vet_client_panel.h"
 #include "cashdesk/vet/vet_window.h"
 #include "common/core/program/abort.h"
+#include "common/ui/documents/client_orders_window.h"
 #include "fb/error.h"
 #include "fb/transaction.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/mdi_area.h"
+#include "gui/grid/data_grid.h"
 #include "program_test.h"
 #include "temp_database.h"
 
@@ -241,6 +243,49 @@ TEST_F(SideWindowsTest, AClosedVisitOpensAgainUnlessItIsFiscal) {
   }
   EXPECT_EQ(LastMessage(), "Чек фіскалізовано. Відкрити або видалити його можна лише після сторнування.");
   EXPECT_EQ(Row("select commited from out_check where id = " + std::to_string(check)), "1");
+}
+
+// The tool bar's client orders: at the cash desk "Застосувати" closes the window, and an order saved
+// without operator takes the cashier of the desk's newest posted check.
+TEST_F(SideWindowsTest, ClientOrdersTakeTheCashierOfTheDesksNewestCheck) {
+  const std::string storage = std::to_string(main_->StorageID());
+  const std::string desk = std::to_string(main_->CachedeskID());
+  const std::string bar_desk = "3";
+  ASSERT_NE(desk, bar_desk);
+  const std::string check =
+      "insert into out_check (id, int_contragent, ext_contragent, number, doc_date, doc_time, "
+      "storage, cachedesk, sll_summ, operator) values ";
+  // The newest check of another desk, and an open one of this desk, do not count.
+  Exec(check + "(9001, 1, 3, '9001', '2099-01-01', '10:00:00', " + storage + ", " + desk + ", 0, 4)");
+  Exec(check + "(9002, 1, 3, '9002', '2099-01-02', '10:00:00', " + storage + ", " + bar_desk + ", 0, 5)");
+  Exec(check + "(9003, 1, 3, '9003', '2099-01-03', '10:00:00', " + storage + ", " + desk + ", 0, 6)");
+  Exec("update out_check set commited = 1 where id in (9001, 9002)");
+
+  main_->ToolButton(QStringLiteral("tbtOrder"))->trigger();
+  QPointer<common::TfrmDIOrders> orders = qobject_cast<common::TfrmDIOrders*>(main_->ActiveChild());
+  ASSERT_NE(orders, nullptr);
+  EXPECT_EQ(orders->windowTitle(), QStringLiteral("Клієнтські замовлення"));
+  EXPECT_TRUE(orders->btnOK()->isVisibleTo(orders));
+  for (const char* given : {"null", "-1", "3"}) {
+    data::SqlDataSet& heads = orders->fdsHeaders();
+    heads.Insert();  // a new order is stored at once; its operator is changed afterwards
+    if (!heads.IsEditing()) {
+      heads.Edit();
+    }
+    if (std::string(given) == "null") {
+      heads.FieldByName("OPERATOR").SetValue(fb::Value());
+    } else {
+      heads.FieldByName("OPERATOR").SetAsInteger(std::stoi(given));
+    }
+    heads.CheckBrowseMode();
+    EXPECT_EQ(Row("select operator || '|' || cashdesk || '|' || storage from inc_order where id = " +
+                  std::to_string(orders->DocumentID())),
+              std::string(std::string(given) == "3" ? "3" : "4") + "|" + desk + "|" + storage)
+        << given;
+  }
+  orders->btnOK()->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(orders.isNull() || !orders->isVisible());
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ TEST_F(VeskMainTest, EveryToolButtonActsOrIsDisabledWithAHint) {
   gui::SetPrompter(refusing);
   main_->DoStuffAfterLoad();
   common::WalkToolButtons(*main_, [this] { return LogText(); });
-  EXPECT_FALSE(main_->ToolButton(QStringLiteral("tbtOrder"))->isEnabled());
+  EXPECT_TRUE(main_->ToolButton(QStringLiteral("tbtOrder"))->isEnabled());
   EXPECT_TRUE(main_->ToolButton(QStringLiteral("tbsTakeMoney"))->isEnabled());
   EXPECT_TRUE(main_->ToolButton(QStringLiteral("tbtGuaranty"))->isEnabled());
   // Buttons without a hint of their own would show their settings key instead.

@@ -12,25 +12,25 @@
 
 #include "base/format.h"
 #include "cashdesk/clients/birthday_dialog.h"
-#include "cashdesk/reports/cash_report_dialog.h"
-#include "cashdesk/shell/cashdesk_defaults.h"
-#include "cashdesk/sale/check_viewer_dialog.h"
 #include "cashdesk/clients/checks_history_dialog.h"
-#include "cashdesk/fiscal/ecr_cash_dialog.h"
-#include "cashdesk/fiscal/rro_fiscal.h"
-#include "common/ui/money/pass_cash_dialog.h"
-#include "cashdesk/fiscal/prro_status_loader.h"
-#include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/clients/time_accounting_window.h"
+#include "cashdesk/fiscal/ecr_cash_dialog.h"
+#include "cashdesk/fiscal/prro_status_loader.h"
+#include "cashdesk/fiscal/rro_fiscal.h"
+#include "cashdesk/reports/cash_report_dialog.h"
+#include "cashdesk/sale/check_viewer_dialog.h"
+#include "cashdesk/sale/sale_lookups.h"
+#include "cashdesk/shell/cashdesk_defaults.h"
 #include "cashdesk/vet/vet_window.h"
-#include "common/ui/documents/conversion_choice_dialog.h"
 #include "common/ui/counterparties/counterparty_card.h"
 #include "common/ui/counterparties/counterparty_picker.h"
+#include "common/ui/documents/conversion_choice_dialog.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/windows/option_choice_dialog.h"
+#include "common/ui/money/pass_cash_dialog.h"
 #include "common/ui/reports/report_printing.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
 #include "gui/app/tool_bar.h"
@@ -64,9 +64,6 @@ constexpr gui::ToolSpec kTools[] = {
     {"tbtXReport", "ButtonXReport", "Роздрукувати Х-звіт", "printer-printing"},
     {"tbtPassCash", "ButtonPassCash", "Здати касу", "go-next"},
 };
-
-// Buttons of the tool bar that have no action in this program: disabled, with a hint saying so.
-constexpr std::string_view kToolsWithoutAction[] = {"tbtOrder"};
 
 constexpr const char* kDisabledRRO = "Для цього робочого місця не налаштовано ПРРО";
 constexpr const char* kNoRRO = "Це робоче місце не працює з ПРРО.";
@@ -244,11 +241,6 @@ void TfrmVeskMain::Refuse(const QString& message) {
   gui::CurrentPrompter().ShowError(message);
 }
 
-bool TfrmVeskMain::ActionAvailable(const QAction& action) const {
-  return std::find(std::begin(kToolsWithoutAction), std::end(kToolsWithoutAction),
-                   action.objectName().toStdString()) == std::end(kToolsWithoutAction);
-}
-
 // --- tool bar --------------------------------------------------------------------------------
 
 void TfrmVeskMain::RunTool(const std::string& name) {
@@ -296,6 +288,8 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     } else if (TfrmVetService* vet = ActiveVetService()) {
       vet->DeleteCheck();
     }
+  } else if (name == "tbtOrder") {
+    OpenClientOrders();
   } else if (name == "tbtTimeAcc") {
     OpenTimeAccounting();
   } else if (name == "tbtVetService") {

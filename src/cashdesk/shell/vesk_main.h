@@ -17,6 +17,7 @@ class QMenu;
 class QToolBar;
 
 namespace common {
+class TfrmDIOrders;
 class TdlgAddCAgent;
 class TdlgSelCAgent;
 class TdlgSelOptions;
@@ -74,9 +75,8 @@ class TfrmVeskMain : public common::TfrmParentMain {
   void FormCreateVesk();
   void LoadPRROStatus();
   void DoStuffAfterLoad() override;
-  bool ActionAvailable(const QAction& action) const override;
   void CustomizeDefaultConfig(common::TAppSettings& settings) override;
-  // The veterinary window's layout goes into the default configuration too.
+  // The layouts of the client orders and veterinary windows go into the default configuration too.
   void MakeDefaultConfig() override;
   void ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) override;
   using TfrmParentMain::ShowDocument;
@@ -115,6 +115,8 @@ class TfrmVeskMain : public common::TfrmParentMain {
   // New windows of the time accounting and of the veterinary desk (after the button's access check);
   // the veterinary desk starts with the sale window's client.
   TfrmTimeAcc* OpenTimeAccounting();
+  // The client orders window, a new one at each press of its button.
+  common::TfrmDIOrders* OpenClientOrders();
   TfrmVetService* OpenVetService();
   TfrmVetService* ActiveVetService() const;
   TfrmTimeAcc* ActiveTimeAccounting() const;

@@ -3,6 +3,7 @@
 #include "cashdesk/clients/time_accounting_window.h"
 #include "cashdesk/shell/vesk_main.h"
 #include "cashdesk/vet/vet_window.h"
+#include "common/ui/documents/client_orders_window.h"
 #include "common/ui/goods/goods_picker.h"
 #include "gui/app/mdi_area.h"
 
@@ -38,6 +39,16 @@ TfrmTimeAcc* TfrmVeskMain::OpenTimeAccounting() {
                                                        ToolButton(QStringLiteral("tbtTimeAcc"))));
 }
 
+common::TfrmDIOrders* TfrmVeskMain::OpenClientOrders() {
+  return qobject_cast<common::TfrmDIOrders*>(OpenFormFromButton(
+      [this] {
+        auto* window = new common::TfrmDIOrders;
+        MdiArea()->AddChild(window);
+        return window;
+      },
+      ToolButton(QStringLiteral("tbtOrder"))));
+}
+
 TfrmVetService* TfrmVeskMain::OpenVetService() {
   auto* window = qobject_cast<TfrmVetService*>(
       OpenFormFromButton([this] { return CreateVetService(); }, ToolButton(QStringLiteral("tbtVetService"))));
@@ -56,6 +67,7 @@ TfrmTimeAcc* TfrmVeskMain::ActiveTimeAccounting() const {
 }
 
 void TfrmVeskMain::MakeDefaultConfig() {
+  MdiArea()->AddChild(new common::TfrmDIOrders);
   CreateVetService();
   TfrmParentMain::MakeDefaultConfig();
 }

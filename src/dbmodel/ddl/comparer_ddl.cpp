@@ -16,7 +16,7 @@
 #include "dbcomparer/model/trigger.h"
 #include "dbcomparer/parser/body_parser.h"
 #include "dbmodel/model/case_objects.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace dbm {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "dbmodel/ddl/item_fields.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace dbm {
 namespace {

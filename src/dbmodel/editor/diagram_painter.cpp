@@ -11,7 +11,7 @@
 #include "dbmodel/model/document.h"
 #include "dbmodel/model/link.h"
 #include "dbmodel/model/shapes.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace dbm::editor {
 namespace {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace dbm {
 namespace {

@@ -9,8 +9,8 @@
 #include "base/string_list.h"
 #include "dbmodel/ddl/comparer_ddl.h"
 #include "dbmodel/model/case_objects.h"
-#include "scriptrunner/extract/code_formatter.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/format/code_formatter.h"
+#include "sql/sql_text.h"
 
 namespace dbm {
 namespace {

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "base/xml_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace dbm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "base/codepage.h"
 #include "base/utf8.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

@@ -7,7 +7,7 @@
 #include "scriptrunner/builtins/builtin_families.h"
 #include "scriptrunner/builtins/builtin_handles.h"
 #include "scriptrunner/builtins/registry_store.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

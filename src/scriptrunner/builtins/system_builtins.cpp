@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -12,13 +13,13 @@
 #include <thread>
 
 #include "base/ascii_case.h"
+#include "base/child_process.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/builtins/builtin_families.h"
 #include "scriptrunner/builtins/url_download.h"
-#include "base/child_process.h"
 #include "scriptrunner/toolbox/system_helpers.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 #include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {
@@ -30,15 +31,21 @@ namespace {
 
 constexpr std::string_view kNoParameters = "** No parameters expected **";
 
-void SleepFor(const Variant& milliseconds) {
-  const std::int32_t wait = IntArg(milliseconds);
-  if (wait > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+// In short steps, so that a stop of the block ends the wait.
+void SleepFor(const Variant& milliseconds, const BlockHost* block) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(0, IntArg(milliseconds)));
+  constexpr std::chrono::milliseconds kStep{50};
+  for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+    if (block != nullptr && block->StopRequested()) {
+      return;
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(kStep, end - now));
   }
 }
 
-void Sleep(EvalStack& stack, BlockHost*, Variant& result) {
-  SleepFor(PopArg(stack));
+void Sleep(EvalStack& stack, BlockHost* block, Variant& result) {
+  SleepFor(PopArg(stack), block);
   result = Variant::Null();
 }
 

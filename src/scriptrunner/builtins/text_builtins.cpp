@@ -19,8 +19,8 @@
 #include "scriptrunner/builtins/csv_line.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/reserved_word_list.h"
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/sql_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

@@ -11,7 +11,7 @@
 #include "scriptrunner/builtins/json/json_parser.h"
 #include "scriptrunner/builtins/xml_document.h"
 #include "scriptrunner/toolbox/option_lists.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

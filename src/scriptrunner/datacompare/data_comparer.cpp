@@ -11,7 +11,7 @@
 #include "scriptrunner/datacompare/pair_comparison.h"
 #include "scriptrunner/datacompare/select_text.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/server_version_info.h"
 
 namespace qvs {

@@ -1,7 +1,7 @@
 #include "scriptrunner/datacompare/sync_statements.h"
 
 #include "fb/charsets.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/sql_literals.h"
 
 namespace qvs {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fb/client.h"
 #include "scriptrunner/driver/options.h"
 #include "scriptrunner/driver/runner.h"
 #include "scriptrunner/driver/runner_database.h"
@@ -46,6 +47,16 @@ int main(int argc, char** argv) {
   HidePasswordArguments(argc, argv);
   qvs::RunnerServices services = qvs::DatabaseServices();
   services.stop_signal = [&termination] { return termination.Received(); };
-  qvs::Runner runner(std::cout, ProgramFolder(argc > 0 ? argv[0] : nullptr), std::move(services));
-  return runner.Main(arguments);
+  int exit_code = 0;
+  {
+    qvs::Runner runner(std::cout, ProgramFolder(argc > 0 ? argv[0] : nullptr), std::move(services));
+    // A long statement ends at the signal, not when the server is done with it.
+    termination.SetOnSignal([&runner] { runner.Engine().Database().CancelRunningStatement(); });
+    exit_code = runner.Main(arguments);
+    termination.SetOnSignal({});
+  }
+  std::cout.flush();
+  // Once, here, in order: the attachments are gone, and nothing of the library runs on another thread.
+  fb::Client::ShutdownAll();
+  return exit_code;
 }

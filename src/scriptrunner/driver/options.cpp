@@ -11,7 +11,7 @@
 #include "base/string_convert.h"
 #include "base/trusted_file.h"
 #include "scriptrunner/driver/runner_output.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

@@ -10,7 +10,7 @@
 #include "scriptrunner/driver/text_excerpt.h"
 #include "scriptrunner/driver/time_text.h"
 #include "scriptrunner/driver/usage.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 #include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {

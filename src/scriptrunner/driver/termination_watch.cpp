@@ -50,8 +50,11 @@ TerminationWatch::~TerminationWatch() {
   watcher_.join();
   ::close(wake_fd_);
   ::close(signal_fd_);
-  const sigset_t set = TerminationSet();
-  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void TerminationWatch::SetOnSignal(std::function<void()> on_signal) {
+  const std::lock_guard lock(on_signal_mutex_);
+  on_signal_ = std::move(on_signal);
 }
 
 // Waits for the first signal; the later ones stay pending, as only the first counts.
@@ -71,6 +74,10 @@ void TerminationWatch::Watch() {
     if ((fds[0].revents & POLLIN) != 0 &&
         ::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
       received_.store(static_cast<int>(info.ssi_signo), std::memory_order_relaxed);
+      const std::lock_guard lock(on_signal_mutex_);
+      if (on_signal_) {
+        on_signal_();
+      }
       return;
     }
   }

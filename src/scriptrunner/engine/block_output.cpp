@@ -7,7 +7,7 @@
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
 #include "scriptrunner/block/vm/variables.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 
 namespace qvs {

@@ -8,8 +8,8 @@
 #include "base/utf8.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/sql_text.h"
+#include "sql/utf8_text.h"
 #include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {
@@ -219,7 +219,11 @@ void ProcessConditionalDirective(TpFIBScript& engine, TScriptStatement& statemen
     }
     top.State = top.State == CS::kTrue ? CS::kFalse : CS::kTrue;
   } else if (const auto kind = DirectiveKind(name)) {
-    conditions.frames.push_back({*kind, argument, CS::kNotEvaluated, token, statement.StartLine});
+    // Replayed before the resume point, a frame takes the decision the broken run took there: the
+    // committed part may have changed the database's answer.
+    const CS decided = engine.Resume().FrameDecision(statement.StartPos).value_or(CS::kNotEvaluated);
+    conditions.frames.push_back(
+        {*kind, argument, decided, token, statement.StartLine, statement.StartPos, decided});
   } else {
     EScriptError error(&statement, {}, 0, token, "Unknown directive: " + name);
     engine.HandleError(error, true);
@@ -227,7 +231,11 @@ void ProcessConditionalDirective(TpFIBScript& engine, TScriptStatement& statemen
   }
   conditions.executing = true;
   for (auto& frame : conditions.frames) {
-    if (engine.Settings().parse_only || !EvaluateCondition(engine, frame)) {
+    const bool holds = !engine.Settings().parse_only && EvaluateCondition(engine, frame);
+    if (frame.Evaluated == CS::kNotEvaluated) {
+      frame.Evaluated = frame.State;
+    }
+    if (!holds) {
       conditions.executing = false;
       break;
     }

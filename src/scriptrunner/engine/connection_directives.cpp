@@ -13,7 +13,7 @@
 #include "scriptrunner/engine/statement_routines.h"
 #include "scriptrunner/toolbox/connect_string.h"
 #include "scriptrunner/toolbox/console_prompt.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

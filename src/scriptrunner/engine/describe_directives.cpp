@@ -6,8 +6,8 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
-#include "scriptrunner/extract/sql_quoting.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/format/sql_quoting.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

@@ -14,11 +14,11 @@
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/engine/script_prefix_digest.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/option_lists.h"
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/sql_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {
@@ -292,7 +292,7 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
     engine.Keeper().StartTransactionIfNeeded();
     fb::Statement insert(engine.Keeper().OwnTransaction(),
                          "INSERT INTO " + table + " (" + names + ") VALUES (" + markers + ")");
-    while (!line.empty() && engine.Run().state == ScriptRun::kRunning) {
+    while (!line.empty() && engine.Run().state == ScriptRun::kRunning && engine.StopSignal() == 0) {
       if (line.find('\0') != std::string::npos) {
         report("The line holds a NUL character and was not imported.\r\n" + source_line(), nullptr);
       } else if (static_cast<std::size_t>(values.Count()) > first_line_fields) {
@@ -326,6 +326,13 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
       ReadLine(file, line);
       ++line_number;
       SplitDelimitedLine(line, quote, values, true, delimiter);
+    }
+    // Stopped, the import keeps what it committed and commits nothing more.
+    if (engine.StoppedBySignal(committed > 0
+                                   ? "the " + std::to_string(committed) + " row(s) this INSERTEX committed"
+                                   : std::string())) {
+      warn();
+      return;
     }
     int left = 0;
     for (std::string rest; ReadLine(file, rest);) {

@@ -56,9 +56,7 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
     }
   };
   // A stop requested from outside ends the block at its next statement, as it ends the script.
-  hooks.stop_requested = [&engine] {
-    return engine.Hooks().stop_signal && engine.Hooks().stop_signal() != 0;
-  };
+  hooks.stop_requested = [&engine] { return engine.StopSignal() != 0; };
   bool committed = false;
   // Run again from its start, the block writes its rows again from here.
   const OutputMark output_at_start = engine.Keeper().CurrentOutput();
@@ -75,8 +73,12 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
       transaction = &engine.Keeper().OwnTransaction();
     }
     const ScriptBlockResult result = RunScriptBlock(text, database, transaction, hooks, engine.GlobalVars());
-    if (result.stopped) {
-      engine.StoppedBySignal();
+    // A signal in its last statement ends the block as after it, but the run stops all the same.
+    if (result.stopped || engine.StopSignal() != 0) {
+      if (!result.stopped && !failed && committed) {
+        engine.Keeper().BlockCommitted(statement);  // done, when nothing of it is left open
+      }
+      engine.StoppedBySignal(committed ? "the commits of the EXECUTE QVSBLOCK itself" : "");
       return;
     }
     if (!result.prepared) {

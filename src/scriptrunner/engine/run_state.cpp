@@ -1,5 +1,7 @@
 #include "scriptrunner/engine/run_state.h"
 
+#include <cstdlib>
+#include <sstream>
 #include <utility>
 
 #include "scriptrunner/engine/statement_kinds.h"
@@ -14,6 +16,10 @@ void ResumeState::Start(ResumePoint point, std::string committed_database) {
   }
   if (!point.digests.empty()) {
     point.digests.erase(point.digests.begin());
+  }
+  frames = point.frames.empty() ? std::string() : point.frames.front();
+  if (!point.frames.empty()) {
+    point.frames.erase(point.frames.begin());
   }
   inner = std::move(point);
   database = position >= 0 ? std::move(committed_database) : std::string();
@@ -54,6 +60,35 @@ std::string ResumeState::MisfitAt(const TScriptStatement& statement, const std::
     }
   }
   return {};
+}
+
+std::optional<ConditionState> ResumeState::FrameDecision(std::int64_t directive_position) const {
+  if (position < 0 || directive_position >= position) {
+    return std::nullopt;
+  }
+  std::istringstream decisions(frames);
+  for (std::string entry; decisions >> entry;) {
+    const std::size_t colon = entry.find(':');
+    if (colon != std::string::npos && entry.substr(0, colon) == std::to_string(directive_position)) {
+      const int state = std::atoi(entry.c_str() + colon + 1);
+      if (state == static_cast<int>(ConditionState::kTrue) ||
+          state == static_cast<int>(ConditionState::kFalse)) {
+        return static_cast<ConditionState>(state);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::string EncodeFrameDecisions(const ConditionalFrames& conditions) {
+  std::string text;
+  for (const TConditionalDirective& frame : conditions.frames) {
+    if (frame.Evaluated != ConditionState::kNotEvaluated && frame.Position >= 0) {
+      text += (text.empty() ? "" : " ") + std::to_string(frame.Position) + ":" +
+              std::to_string(static_cast<int>(frame.Evaluated));
+    }
+  }
+  return text;
 }
 
 std::string ResumeState::Refusal(const std::string& problem) const {

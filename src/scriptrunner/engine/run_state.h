@@ -43,7 +43,9 @@ struct TConditionalDirective {
   std::string Argument;
   ConditionState State = ConditionState::kNotEvaluated;
   std::string StatementText;
-  int Line = 0;  // where the directive starts
+  int Line = 0;                                              // where the directive starts
+  std::int64_t Position = -1;                                // of the directive in its script
+  ConditionState Evaluated = ConditionState::kNotEvaluated;  // before {$ELSE} turned it
 };
 
 // The open {$IF...} frames; statements run only while `executing` holds.
@@ -51,6 +53,9 @@ struct ConditionalFrames {
   std::vector<TConditionalDirective> frames;
   bool executing = true;
 };
+
+// The decisions of the open frames, for a state file: "position:state" for each evaluated frame.
+std::string EncodeFrameDecisions(const ConditionalFrames& conditions);
 
 // Between BATCH START and BATCH EXECUTE statements are collected, not run.
 struct StatementBatch {
@@ -70,7 +75,8 @@ struct ResumeState {
   // What the user said of that commit (-rafter: it went through, -rbefore: it did not); the
   // database's own answer, where it has one, must agree.
   std::optional<bool> claimed_done;
-  OutputMark output;  // how far the output was written at the resume point
+  OutputMark output;   // how far the output was written at the resume point
+  std::string frames;  // the decisions of this script's frames open at the resume point
 
   // Starts a run at the point; the first position is this script's, the rest lead into it.
   void Start(ResumePoint point, std::string committed_database);
@@ -83,6 +89,9 @@ struct ResumeState {
   }
   // The part of the resume point inside this statement, once, when it is the resumed one.
   ResumePoint TakeInside(const TScriptStatement& statement);
+  // What the frame of the {$IF...} at `position` decided before the resume point; none when it is
+  // not before it or was not open there.
+  std::optional<ConditionState> FrameDecision(std::int64_t directive_position) const;
   // A part inside a statement that no INPUT or INSERTEX took.
   bool InnerLeft() const { return !inner.positions.empty() || inner.data_lines_done > 0; }
   // Why the statement shows that the resume point cannot be right (empty when it fits), for a run

@@ -23,10 +23,16 @@ void ScriptDatabase::Open() {
   attachment_.emplace(std::move(attachment));
   server_info_.reset();
   ++generation_;
+  const std::lock_guard lock(cancel_mutex_);
+  canceller_ = fb::OperationCanceller(*attachment_);
 }
 
 void ScriptDatabase::Borrow(fb::Attachment& attachment) {
   Close();
+  {
+    const std::lock_guard lock(cancel_mutex_);
+    canceller_ = fb::OperationCanceller(attachment);
+  }
   borrowed_ = &attachment;
   database_name_ = attachment.database();
   server_info_.reset();
@@ -39,6 +45,10 @@ void ScriptDatabase::Create(const std::string& statement, int dialect) {
 }
 
 void ScriptDatabase::Close() noexcept {
+  {
+    const std::lock_guard lock(cancel_mutex_);
+    canceller_ = {};
+  }
   borrowed_ = nullptr;
   if (attachment_) {
     attachment_->Close();
@@ -59,6 +69,27 @@ fb::Attachment& ScriptDatabase::Attachment() {
     throw fb::Error("Database is not connected");
   }
   return borrowed_ != nullptr ? *borrowed_ : *attachment_;
+}
+
+}  // namespace qvs
+
+namespace qvs {
+
+ScriptDatabase::RunningStatement::RunningStatement(ScriptDatabase& database) : database_(database) {
+  const std::lock_guard lock(database_.cancel_mutex_);
+  ++database_.running_statements_;
+}
+
+ScriptDatabase::RunningStatement::~RunningStatement() {
+  const std::lock_guard lock(database_.cancel_mutex_);
+  --database_.running_statements_;
+}
+
+void ScriptDatabase::CancelRunningStatement() noexcept {
+  const std::lock_guard lock(cancel_mutex_);
+  if (running_statements_ > 0) {
+    canceller_.Cancel();
+  }
 }
 
 }  // namespace qvs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,21 @@ class ScriptDatabase {
   fb::Attachment& Attachment();
   // Changes with every Open, so that holders of transactions know theirs belong to a gone attachment.
   std::uint64_t Generation() const { return generation_; }
+  // While one lives, a statement of the script runs on the database.
+  class RunningStatement {
+   public:
+    explicit RunningStatement(ScriptDatabase& database);
+    ~RunningStatement();
+    RunningStatement(const RunningStatement&) = delete;
+    RunningStatement& operator=(const RunningStatement&) = delete;
+
+   private:
+    ScriptDatabase& database_;
+  };
+  // Cancels the statement running on the database ("operation was cancelled"); from any thread
+  // (a signal's watcher). Nothing happens while no statement runs.
+  void CancelRunningStatement() noexcept;
+
   // Server version of the open connection, filled at the first detection.
   std::optional<ServerVersionInfo>& ServerInfo() { return server_info_; }
 
@@ -54,6 +70,10 @@ class ScriptDatabase {
   fb::Attachment* borrowed_ = nullptr;
   std::uint64_t generation_ = 0;
   std::optional<ServerVersionInfo> server_info_;
+  // What another thread's cancel needs, kept apart from the attachment the script's thread uses.
+  std::mutex cancel_mutex_;
+  fb::OperationCanceller canceller_;
+  int running_statements_ = 0;  // INPUT scripts run statements inside a statement
 };
 
 }  // namespace qvs

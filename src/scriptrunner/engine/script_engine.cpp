@@ -36,7 +36,13 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
                      .error = [this](EScriptError& error) { HandleError(error, false); },
                      .fatal_error = [this](EScriptError& error) { HandleError(error, true); },
                      .running = [this] { return run_.state == ScriptRun::kRunning; },
-                     .charset = [this] { return ScriptCharset(); }}),
+                     .charset = [this] { return ScriptCharset(); },
+                     .warning =
+                         [this](const std::string& text) {
+                           if (hooks_.events.OnProgress) {
+                             hooks_.events.OnProgress(*this, text);
+                           }
+                         }}),
       parent_(parent) {
   if (parent != nullptr) {
     settings_ = parent->settings_;
@@ -45,6 +51,7 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
     hooks_.events.AfterScriptExecuted = nullptr;
     hooks_.events.AfterReconnect = nullptr;
     output_ = parent->output_;  // the nested script writes to the same output with the same options
+    stop_reported_ = parent->stop_reported_;
     keeper_.ShareWith(parent->keeper_);
   }
   keeper_.SetClientLibrary(settings_.client_library);
@@ -134,10 +141,14 @@ void TpFIBScript::ProcessScript(ScriptSource& source, ScriptChars::ChunkFilter f
     return;
   }
   conditions_.frames.clear();
+  keeper_.PushFrameDecisions([this] { return EncodeFrameDecisions(conditions_); });
   batch_.active = false;
   batch_.statements.clear();
   conditions_.executing = true;
   run_.aborted = false;
+  if (parent_ == nullptr) {
+    *stop_reported_ = false;
+  }
   run_.start_time = std::chrono::steady_clock::now();
   run_.state = ScriptRun::kRunning;
   // A loaded state file resumes the run after its last commit; an INPUT script resumes where its
@@ -184,6 +195,8 @@ void TpFIBScript::ProcessDirective(TScriptStatement& statement) {
 }
 
 void TpFIBScript::FinishRun() {
+  keeper_.PopFrameDecisions();
+  StoppedBySignal();  // a stop is never reported as success, nor is the end committed after it
   reader_.Finish();
   // Measured from the start: EXIT and errors may have stopped the run already.
   run_.time_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -

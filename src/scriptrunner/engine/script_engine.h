@@ -144,8 +144,11 @@ class TpFIBScript {
   void HandleError(EScriptError& error, bool force);
   // Stops the run as a fatal error does, with the same abort rules.
   void Abort();
+  // The termination signal received so far, 0 while none.
+  int StopSignal() const;
   // After a termination signal: rolls back, reports it and stops the run. False when none came.
-  bool StoppedBySignal();
+  // `kept_inside` names commits the running statement made itself, which stay.
+  bool StoppedBySignal(const std::string& kept_inside = {});
   void Stop() { run_.state = ScriptRun::kIdle; }
   const TScriptStatement* CurrentStatement() const { return reader_.Current(); }
 
@@ -189,6 +192,7 @@ class TpFIBScript {
   TQVSGlobalVars* global_vars_ = nullptr;
   const TpFIBScript* parent_ = nullptr;
   const TpFIBScript* running_input_ = nullptr;
+  std::shared_ptr<bool> stop_reported_ = std::make_shared<bool>(false);  // shared with INPUT engines
 };
 
 }  // namespace qvs

@@ -15,9 +15,9 @@
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
 #include "scriptrunner/block/run/global_vars.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/ib_dates.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

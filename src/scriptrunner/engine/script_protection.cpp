@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "base/ascii_case.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

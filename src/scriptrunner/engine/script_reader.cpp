@@ -48,6 +48,12 @@ void ScriptReader::ReadAll() {
         break;
     }
   }
+  // Nothing after it was read as script, and the end of the input closed it without a word.
+  if (const int line = std::exchange(tokenizer_->unclosed_comment_line, 0); line != 0 && handlers_.warning) {
+    handlers_.warning(
+        "Warning: the comment \"/*\" at line " + std::to_string(line) +
+        " has no \"*/\": the rest of the script after it was taken as comment and not executed.");
+  }
 }
 
 void ScriptReader::Finish() {

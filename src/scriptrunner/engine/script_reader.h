@@ -27,6 +27,7 @@ class ScriptReader {
     std::function<bool()> running;                     // false stops the reading
     // The character set a script that is not UTF-8 is read in, at the statement being read.
     std::function<std::string()> charset;
+    std::function<void(const std::string&)> warning;  // said, not counted as an error
   };
 
   // owner: the engine named in every statement (not owned).

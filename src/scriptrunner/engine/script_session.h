@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ struct ScriptSession {
   std::vector<TVersionHistoryItem> history;
   std::vector<std::int64_t> input_positions;    // start of each open INPUT statement, outermost first
   std::vector<ScriptPrefixDigest> input_files;  // the script each of them reads
-  int commits = 0;                              // commits of the run, for the test hook
+  // The {$IF...} decisions of each running script, outermost first (EncodeFrameDecisions).
+  std::vector<std::function<std::string()>> frame_decisions;
+  int commits = 0;  // commits of the run, for the test hook
   InsertStatementCache inserts;
 };
 

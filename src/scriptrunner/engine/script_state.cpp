@@ -13,7 +13,7 @@
 #include "base/ini_file.h"
 #include "base/replacing_file.h"
 #include "scriptrunner/engine/transaction_keeper.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -59,6 +59,10 @@ std::string JoinDigests(const std::vector<std::string>& digests) {
     text += (i == 0 ? "" : ",") + digests[i];
   }
   return text;
+}
+
+bool HasFrameDecisions(const std::vector<std::string>& frames) {
+  return std::any_of(frames.begin(), frames.end(), [](const std::string& level) { return !level.empty(); });
 }
 
 std::vector<std::string> ParseDigests(const std::string& text) {
@@ -141,6 +145,9 @@ std::string FormatStateFile(const TScriptStateData& state) {
     text += "InputPositions=" + JoinPositions(state.InputPositions) + "\r\n";
     text += "InputDigests=" + JoinDigests(state.InputDigests) + "\r\n";
   }
+  if (HasFrameDecisions(state.Frames)) {
+    text += "Frames=" + JoinDigests(state.Frames) + "\r\n";
+  }
   if (state.DataLinesDone > 0) {
     text += "DataLinesDone=" + std::to_string(state.DataLinesDone) + "\r\n";
     text += "DataDigest=" + state.DataDigest + "\r\n";
@@ -155,6 +162,9 @@ std::string FormatStateFile(const TScriptStateData& state) {
     text += "PendingDataLinesDone=" + std::to_string(state.Pending->data_lines_done) + "\r\n";
     text += "PendingDigests=" + JoinDigests(state.Pending->digests) + "\r\n";
     text += "PendingDataDigest=" + state.Pending->data_digest + "\r\n";
+    if (HasFrameDecisions(state.Pending->frames)) {
+      text += "PendingFrames=" + JoinDigests(state.Pending->frames) + "\r\n";
+    }
     if (state.PendingInBlock) {
       text += "PendingInBlock=1\r\n";
     }
@@ -185,6 +195,7 @@ TScriptStateData ParseStateFile(const std::string& text) {
   state.InputPositions = ParsePositions(ini.ReadString("ScriptState", "InputPositions", ""));
   state.InputDigests = ParseDigests(ini.ReadString("ScriptState", "InputDigests", ""));
   state.DataDigest = base::Trim(ini.ReadString("ScriptState", "DataDigest", ""));
+  state.Frames = ParseDigests(ini.ReadString("ScriptState", "Frames", ""));
   state.Output = ParseOutputMark(ini, "");
   for (int i = 1;; ++i) {
     OutputMark opened = ParseOutputMark(ini, "Opened" + std::to_string(i));
@@ -199,7 +210,9 @@ TScriptStateData ParseStateFile(const std::string& text) {
         ParsePositions(pending),
         std::max<std::int64_t>(0, ParsePosition(ini.ReadString("ScriptState", "PendingDataLinesDone", ""))),
         ParseDigests(ini.ReadString("ScriptState", "PendingDigests", "")),
-        base::Trim(ini.ReadString("ScriptState", "PendingDataDigest", "")), ParseOutputMark(ini, "Pending")};
+        base::Trim(ini.ReadString("ScriptState", "PendingDataDigest", "")),
+        ParseOutputMark(ini, "Pending"),
+        ParseDigests(ini.ReadString("ScriptState", "PendingFrames", ""))};
     state.PendingInBlock = base::Trim(ini.ReadString("ScriptState", "PendingInBlock", "")) == "1";
     state.PendingCheck = base::Trim(ini.ReadString("ScriptState", "PendingCheck", ""));
   }
@@ -302,6 +315,7 @@ ResumePoint ScriptStateFile::TakeResumePoint() {
     point.digests.insert(point.digests.end(), data_.InputDigests.begin(), data_.InputDigests.end());
     point.data_digest = data_.DataDigest;
     point.output = data_.Output;
+    point.frames = data_.Frames;
     opened_before_break_ = data_.OpenedOutputs;
   }
   loaded_ = false;
@@ -324,6 +338,9 @@ ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_
   for (std::size_t k = 0; k < session_->input_files.size(); ++k) {
     point.digests.push_back(session_->input_files[k].UpTo(point.positions[k + 1]));
   }
+  for (const auto& decisions : session_->frame_decisions) {
+    point.frames.push_back(decisions());
+  }
   return point;
 }
 
@@ -342,6 +359,7 @@ void TransactionKeeper::WriteState(const ResumePoint& confirmed, const std::opti
   state.DataLinesDone = confirmed.data_lines_done;
   state.DataDigest = confirmed.data_digest;
   state.Output = confirmed.output;
+  state.Frames = confirmed.frames;
   if (!pending) {
     state.OpenedOutputs.clear();  // a commit covers what they hold
   }
@@ -410,6 +428,7 @@ void ScriptStateFile::ResolvePendingCommit(bool committed) {
   data_.DataLinesDone = pending.data_lines_done;
   data_.DataDigest = pending.data_digest;
   data_.Output = pending.output;
+  data_.Frames = pending.frames;
   data_.OpenedOutputs.clear();
   data_.Pending.reset();
 }

@@ -20,6 +20,10 @@ struct ResumePoint {
   std::vector<std::string> digests;
   std::string data_digest;
   OutputMark output;  // a resumed run cuts the output back to it: no row twice
+  // For each script, outermost first, what its open {$IF...} frames decided (EncodeFrameDecisions):
+  // a resumed run takes those decisions again instead of asking the database, whose answer the
+  // committed part may have changed.
+  std::vector<std::string> frames;
 };
 
 // What the script state file holds: the connection and the position after the last commit.
@@ -38,7 +42,8 @@ struct TScriptStateData {
   std::vector<std::string> InputDigests;  // of each INPUT script's bytes before its position
   // Data lines of the INSERTEX at the innermost position that are imported and committed.
   std::int64_t DataLinesDone = 0;
-  std::string DataDigest;  // of the data file's bytes up to the end of those lines
+  std::string DataDigest;           // of the data file's bytes up to the end of those lines
+  std::vector<std::string> Frames;  // the {$IF...} decisions of ResumePoint::frames
   OutputMark Output;
   // The files OUTPUT opened since the last commit, with their sizes then: a resumed run that opens
   // one again cuts it back to that size.

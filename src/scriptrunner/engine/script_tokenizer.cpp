@@ -258,11 +258,15 @@ void ScriptTokenizer::ReadBlockComment() {
     if (chars_.Current() == '*' && chars_.HasNext() && chars_.Next() == '/') {
       chars_.NextChar();
       chars_.NextChar();
-      break;
+      text_ += "*/";
+      return;
     }
     Take();
   }
-  text_ += "*/";  // also when the input ended inside the comment
+  text_ += "*/";  // the input ended inside the comment
+  if (!keep_comments) {
+    unclosed_comment_line = token_start_line_;  // inside a statement, the statement is cut off
+  }
 }
 
 void ScriptTokenizer::ReadDirective() {

@@ -7,7 +7,7 @@
 #include "fb/service.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/statement_routines.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

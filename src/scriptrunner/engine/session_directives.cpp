@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string_view>
@@ -12,9 +13,10 @@
 #include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
+#include "scriptrunner/engine/script_prefix_digest.h"
 #include "scriptrunner/engine/set_transaction.h"
 #include "scriptrunner/engine/statement_routines.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -178,10 +180,15 @@ bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::s
   const std::string path =
       ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(argument)), engine.Run().folder);
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
+  // A device or a pipe is read to its end, if it has one, and holds no parameters.
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
     settings.param_file_name.clear();
     settings.param_file_values.clear();
-    FailWithoutText(engine, statement, text, "\"" + path + "\" is a folder, not a file!", false);
+    FailWithoutText(engine, statement, text,
+                    "\"" + path +
+                        (std::filesystem::is_directory(path, error) ? "\" is a folder, not a file!"
+                                                                    : "\" is not a regular file!"),
+                    false);
     return false;
   }
   LoadParamFile(settings, path);
@@ -193,9 +200,51 @@ bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::s
   return true;
 }
 
+// SET STATEFILE names the file to write, not one to resume from (-s does that): a run that finds
+// the file holding this script's committed work repeats that work, and says so.
+void WarnOfUnusedProgress(TpFIBScript& engine, const std::string& name) {
+  std::error_code error;
+  if (engine.Run().file_name.empty() || !engine.Events().OnProgress ||
+      !std::filesystem::is_regular_file(name, error) ||
+      AbsoluteScriptPath(name) == AbsoluteScriptPath(engine.Keeper().StateFileName())) {
+    return;
+  }
+  const TpFIBScript* top = &engine;
+  while (top->Parent() != nullptr) {
+    top = top->Parent();
+  }
+  const std::string script = AbsoluteScriptPath(top->Run().file_name);
+  std::ifstream file(name, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  TScriptStateData state;
+  try {
+    state = ParseStateFile(text);
+  } catch (const std::exception&) {
+    return;  // not a state file the engine could resume from anyway
+  }
+  if (state.ScriptFile != script || (state.FirstUncommitedPos <= 0 && !state.Pending)) {
+    return;
+  }
+  std::ifstream source(script, std::ios::binary);
+  std::int64_t line = 1;
+  std::int64_t read = 0;
+  for (char c; read + 1 < state.FirstUncommitedPos && source.get(c); ++read) {
+    line += c == '\n' ? 1 : 0;
+  }
+  engine.Events().OnProgress(
+      engine, "Warning: the state file " + name + " says that an earlier run of this script committed its " +
+                  "work up to offset " + std::to_string(state.FirstUncommitedPos) + " (line " +
+                  std::to_string(line) +
+                  "); this run started from the beginning and does that work again. To resume from the state "
+                  "file instead, run the script with -s" +
+                  name + ".");
+}
+
 bool SetStateFile(TpFIBScript& engine, TScriptStatement& /*statement*/, const std::string& /*text*/,
                   const std::string& argument) {
-  engine.Keeper().SetStateFileName(base::Trim(DequoteAny(argument)));
+  const std::string name = base::Trim(DequoteAny(argument));
+  WarnOfUnusedProgress(engine, name);
+  engine.Keeper().SetStateFileName(name);
   return true;
 }
 

@@ -8,7 +8,7 @@
 
 #include "base/ascii_case.h"
 #include "fb/transaction.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

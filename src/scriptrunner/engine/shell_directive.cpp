@@ -14,7 +14,7 @@
 #include "base/ascii_case.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "base/child_process.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 extern char** environ;
 

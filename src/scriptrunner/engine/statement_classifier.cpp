@@ -9,7 +9,7 @@
 
 #include "base/ascii_case.h"
 #include "scriptrunner/engine/script_reader.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

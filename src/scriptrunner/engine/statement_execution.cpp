@@ -13,7 +13,7 @@
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/set_transaction.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -62,16 +62,25 @@ std::string TpFIBScript::GetStatementText(bool clean) const {
   return clean ? StripSQLComments(text, true, false) + " " : text;
 }
 
-bool TpFIBScript::StoppedBySignal() {
-  const int signal = hooks_.stop_signal ? hooks_.stop_signal() : 0;
-  if (signal == 0 || run_.state != ScriptRun::kRunning) {
+int TpFIBScript::StopSignal() const {
+  return hooks_.stop_signal ? hooks_.stop_signal() : 0;
+}
+
+bool TpFIBScript::StoppedBySignal(const std::string& kept_inside) {
+  const int signal = StopSignal();
+  // A statement the signal cancelled has stopped the run by its error already; the stop is still
+  // said, once for the whole INPUT chain.
+  if (signal == 0 || *stop_reported_ || (run_.state != ScriptRun::kRunning && !run_.aborted)) {
     return false;
   }
+  *stop_reported_ = true;
   EScriptError error(std::string("Terminated by ") +
                      (signal == SIGTERM  ? "SIGTERM"
                       : signal == SIGINT ? "SIGINT"
                                          : "signal " + std::to_string(signal)) +
-                     ": the run stops here; work since the last commit is rolled back.");
+                     ": the run stops here. The work since the last commit is rolled back; what was "
+                     "committed before stays" +
+                     (kept_inside.empty() ? std::string() : ", " + kept_inside + " included") + ".");
   if (keeper_.InTransaction()) {
     try {
       keeper_.RollbackWork();
@@ -193,6 +202,7 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
     statement.Text.clear();
   }
   if (!statement.Skip) {
+    const ScriptDatabase::RunningStatement running(Database());  // a signal may cancel it
     if (hooks_.executor) {
       hooks_.executor(*this, statement);
     } else {
@@ -200,6 +210,8 @@ void TpFIBScript::ExecuteStatement(TScriptStatement& statement) {
     }
   }
   reader_.ClearParameters();
+  // A signal during the statement: nothing after it runs or is committed, also at the end.
+  StoppedBySignal();
 }
 
 // A batch goes to the server as SQL text in the script's transaction. What the engine carries out

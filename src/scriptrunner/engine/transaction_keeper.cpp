@@ -139,8 +139,8 @@ void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next,
   const bool in_block = still_pending.has_value();
   const TransactionKeeper& owner = state_keeper_ ? *state_keeper_ : *this;
   const TScriptStateData& state = owner.state_file_.Data();
-  ResumePoint before{
-      {state.FirstUncommitedPos}, state.DataLinesDone, {std::string()}, state.DataDigest, state.Output};
+  ResumePoint before{{state.FirstUncommitedPos}, state.DataLinesDone, {std::string()},
+                     state.DataDigest,           state.Output,        state.Frames};
   before.positions.insert(before.positions.end(), state.InputPositions.begin(), state.InputPositions.end());
   before.digests.insert(before.digests.end(), state.InputDigests.begin(), state.InputDigests.end());
   // A commit whose outcome a resumed run can look up needs no -rbefore or -rafter.

@@ -90,6 +90,11 @@ class TransactionKeeper {
   // positions go through them.
   void EnterInput(const TScriptStatement& input, const std::string& path);
   void LeaveInput();
+  // The {$IF...} decisions of the script that starts running, for the commits while it runs.
+  void PushFrameDecisions(std::function<std::string()> decisions) {
+    session_->frame_decisions.push_back(std::move(decisions));
+  }
+  void PopFrameDecisions() { session_->frame_decisions.pop_back(); }
   // Rolls back an active transaction; the history queued since the last commit goes with it.
   void RollbackWork();
 

@@ -10,7 +10,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/engine/transaction_keeper.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

@@ -5,7 +5,7 @@
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/ascii_forms.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs::ascii_forms {
 namespace {

@@ -9,7 +9,7 @@
 #include "scriptrunner/export/export_file.h"
 #include "scriptrunner/export/markup_escape.h"
 #include "scriptrunner/export/value_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

@@ -5,7 +5,7 @@
 #include "data/field.h"
 #include "scriptrunner/export/ascii_forms.h"
 #include "scriptrunner/export/value_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs::ascii_forms {
 namespace {

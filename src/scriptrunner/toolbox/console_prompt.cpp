@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "base/ascii_case.h"
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/sql_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

@@ -4,8 +4,8 @@
 #include "base/collation.h"
 #include "base/string_convert.h"
 #include "base/utf8.h"
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/sql_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

@@ -6,8 +6,8 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/toolbox/fb_types.h"
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/sql_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "fb/error.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 

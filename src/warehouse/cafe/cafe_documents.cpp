@@ -56,7 +56,7 @@ constexpr TFieldLabel kProduceLines[] = {
     {"DELETED", "Видалено", false},
 };
 
-const TStockDocKind kProduceKind{
+const common::TStockDocKind kProduceKind{
     "TfrmDIProduce",
     "Виробничий лист",
     TfrmDIProduce::kDocumentType,
@@ -122,7 +122,7 @@ constexpr TFieldLabel kCheckOrderLines[] = {
 };
 
 // The order's sums and the line's are kept by the database from the lines: never written back.
-const TStockDocKind kCheckOrderKind{"TfrmDOCheckOrder",
+const common::TStockDocKind kCheckOrderKind{"TfrmDOCheckOrder",
                                     "Чек-замовлення",
                                     46,
                                     {0, 3, 4, 5, 6, 7, 8},
@@ -200,7 +200,7 @@ constexpr TFieldLabel kRepairLines[] = {
 };
 
 // The device's access password the client left stays with the repair desk: it is not read here.
-const TStockDocKind kRepairKind{"TfrmDIRepair",
+const common::TStockDocKind kRepairKind{"TfrmDIRepair",
                                 "Ремонтні роботи",
                                 32,
                                 {0, 1},
@@ -221,9 +221,9 @@ const TStockDocKind kRepairKind{"TfrmDIRepair",
                                 "Ремонт виробу"};
 
 // A check order's line belongs to the order it is entered under.
-class TfrmDOCheckOrder : public TfrmStockDoc {
+class TfrmDOCheckOrder : public common::TfrmStockDoc {
  public:
-  TfrmDOCheckOrder() : TfrmStockDoc(kCheckOrderKind, nullptr, Creation::kByDescendant) {
+  TfrmDOCheckOrder() : common::TfrmStockDoc(kCheckOrderKind, nullptr, Creation::kByDescendant) {
     fdsContents().before_post = [this](data::DataSet& dataset) {
       data::Field& head = dataset.FieldByName("HEAD_ID");
       if (head.IsNull()) {
@@ -241,13 +241,13 @@ QWidget* CreateCheckOrderWindow() {
 }
 
 QWidget* CreateRepairWorksWindow() {
-  return new TfrmStockDoc(kRepairKind);
+  return new common::TfrmStockDoc(kRepairKind);
 }
 
 // --- production sheet ------------------------------------------------------------------------
 
 TfrmDIProduce::TfrmDIProduce(TCafeServices services, QWidget* parent)
-    : TfrmStockDoc(kProduceKind, parent, Creation::kByDescendant), services_(std::move(services)) {
+    : common::TfrmStockDoc(kProduceKind, parent, Creation::kByDescendant), services_(std::move(services)) {
   AddBarButton("btnAddContragent", "btnAddProduce", "Вибрати товар зі списку", "Виріб", "list-add",
                [this] { AddProduce(); });
   AddBarButton("btnSelectTovar", "btnMakeList", "Переглянути рецепт", "Рецепт", "x-office-document",
@@ -270,7 +270,7 @@ TfrmDIProduce::TfrmDIProduce(TCafeServices services, QWidget* parent)
 }
 
 void TfrmDIProduce::InitChild() {
-  TfrmStockDoc::InitChild();
+  common::TfrmStockDoc::InitChild();
   if (data::Field* amount = fdsHeaders().FindField("PROD_AMOUNT")) {
     amount->on_change = [this](data::Field&) {
       if (fdsHeaders().IsEditing()) {
@@ -288,7 +288,7 @@ void TfrmDIProduce::InitChild() {
 }
 
 void TfrmDIProduce::FillPickLists() {
-  TfrmStockDoc::FillPickLists();
+  common::TfrmStockDoc::FillPickLists();
   if (const int column = edbHeaders()->ColumnIndex(QStringLiteral("TOVAR_NAME")); column >= 0) {
     edbHeaders()->UpdateColumn(column, [](gui::GridColumn& c) { c.ellipsis = true; });
   }

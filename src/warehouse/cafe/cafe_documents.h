@@ -1,7 +1,7 @@
 #pragma once
 
 #include "warehouse/cafe/cafe_services.h"
-#include "warehouse/documents/stock_document.h"
+#include "common/ui/documents/stock_document.h"
 
 namespace warehouse {
 
@@ -13,7 +13,7 @@ QWidget* CreateRepairWorksWindow();
 // "Виробничий лист": a batch of a product made from its recipe. The database fills the lines from
 // the recipe whenever the product or its amount changes; posting books the components out of the
 // production storage and the product into its destination, or refuses naming what is short.
-class TfrmDIProduce : public TfrmStockDoc {
+class TfrmDIProduce : public common::TfrmStockDoc {
   Q_OBJECT
 
  public:

@@ -1,26 +1,15 @@
 #pragma once
 
-#include "warehouse/documents/stock_document.h"
+#include "common/ui/documents/client_orders_window.h"
+#include "common/ui/documents/stock_document.h"
 
 namespace warehouse {
 
-// Client orders: goods picked by browsing the groups, the execution states of the lines and the
-// workplace of a new order.
-class TfrmDIOrders : public TfrmStockDoc {
-  Q_OBJECT
-
- public:
-  explicit TfrmDIOrders(QWidget* parent = nullptr);
-  void InitChild() override;
-  void FillPickLists() override;
-  // Picks the goods in the goods selection dialog and adds a line of it, to a new order when the
-  // current one is posted or there is none.
-  void SelectTovar() override;
-};
+using common::TfrmDIOrders;
 
 // Orders to suppliers: made automatically or as a blank form from the goods the supplier brings, the
 // supplier prices of a line's goods, and the stock of a line's goods after it is stored.
-class TfrmDOOrders : public TfrmStockDoc {
+class TfrmDOOrders : public common::TfrmStockDoc {
   Q_OBJECT
 
  public:

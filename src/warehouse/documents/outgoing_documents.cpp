@@ -53,7 +53,7 @@ QString OfficialSumsText(const gui::DataGrid& lines_grid, const char* lines_tabl
 // --- outgoing deliveries -----------------------------------------------------------------------------
 
 TfrmDODelivery::TfrmDODelivery(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDODelivery"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDODelivery"), parent, Creation::kByDescendant) {
   lbl_sums_ = AddBarLabel("btnSelectTovar", "lblSums");
   fds_tax_summary_.SetSelectSql(
       "select c.id, c.name, c.ipn, sum(d.sll_summ) as sprice, sum(d.pdv) as spdv"
@@ -78,7 +78,7 @@ TfrmDODelivery::TfrmDODelivery(QWidget* parent)
 }
 
 void TfrmDODelivery::InitChild() {
-  TfrmStockDoc::InitChild();
+  common::TfrmStockDoc::InitChild();
   FilteredDS = &fds_tax_summary_;
   ReopenTaxSummary();
   fb::Statement setting(Main().ftrRead(), "select first 1 key_value from s_settings where key_name = :KEY");
@@ -107,12 +107,12 @@ void TfrmDODelivery::ReopenTaxSummary() {
 }
 
 void TfrmDODelivery::PeriodChanged() {
-  TfrmStockDoc::PeriodChanged();
+  common::TfrmStockDoc::PeriodChanged();
   ReopenTaxSummary();
 }
 
 void TfrmDODelivery::IntCagentChanged() {
-  TfrmStockDoc::IntCagentChanged();
+  common::TfrmStockDoc::IntCagentChanged();
   ReopenTaxSummary();
 }
 
@@ -125,7 +125,7 @@ void TfrmDODelivery::ShowSums() {
 }
 
 void TfrmDODelivery::CheckFieldValue(data::Field& field) {
-  TfrmStockDoc::CheckFieldValue(field);
+  common::TfrmStockDoc::CheckFieldValue(field);
   if (!RememberClientPrice || field.name() != "SLL_PRICE" || field.Value().IsNull()) {
     return;
   }
@@ -263,7 +263,7 @@ int TfrmDODelivery::ExportToRegister(TRegisterExport what) {
 // --- bills -------------------------------------------------------------------------------------------
 
 TfrmDOBill::TfrmDOBill(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDOBill"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDOBill"), parent, Creation::kByDescendant) {
   lbl_sums_ = AddBarLabel("btnSelectTovar", "lblSums");
   fdsHeaders().after_scroll = [this, base = fdsHeaders().after_scroll](data::DataSet& dataset) {
     if (base) {
@@ -285,7 +285,7 @@ void TfrmDOBill::ShowSums() {
 }
 
 void TfrmDOBill::InitChild() {
-  TfrmStockDoc::InitChild();
+  common::TfrmStockDoc::InitChild();
   ShowSums();
 }
 

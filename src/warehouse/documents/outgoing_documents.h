@@ -3,7 +3,7 @@
 #include <QString>
 #include <filesystem>
 
-#include "warehouse/documents/stock_document.h"
+#include "common/ui/documents/stock_document.h"
 
 class QLabel;
 
@@ -16,7 +16,7 @@ QString OfficialSumsText(const gui::DataGrid& lines_grid, const char* lines_tabl
 
 // Outgoing deliveries: the official and real sums, the stock after each line, remembered client prices
 // and the export of the tax invoices to the unified register.
-class TfrmDODelivery : public TfrmStockDoc {
+class TfrmDODelivery : public common::TfrmStockDoc {
   Q_OBJECT
 
  public:
@@ -58,7 +58,7 @@ class TfrmDODelivery : public TfrmStockDoc {
 };
 
 // Bills: the official and real sums of the current bill.
-class TfrmDOBill : public TfrmStockDoc {
+class TfrmDOBill : public common::TfrmStockDoc {
   Q_OBJECT
 
  public:

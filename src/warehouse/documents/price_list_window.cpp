@@ -29,7 +29,7 @@ std::string CheckedParam(const QStringList& ids) {
 }  // namespace
 
 TfrmDIPrices::TfrmDIPrices(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDIPrices"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDIPrices"), parent, Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCleanDB", "Очистити базу від видалених прайсів", "Очистити", "edit-clear",
                [this] { CleanDB(); });
   AddBarButton("btnCommitDoc", "btnGenPrice", "Сформувати оптимальний прайс-лист", "Оптимальний прайс",
@@ -72,7 +72,7 @@ TfrmDIPrices::~TfrmDIPrices() {
 }
 
 void TfrmDIPrices::InitChild() {
-  TfrmStockDoc::InitChild();
+  common::TfrmStockDoc::InitChild();
   // The tick is the window's own: edited in the grid, kept in GlobalCheckList, never stored.
   if (data::Field* tick = fdsContents().FindField("MULTICHECK")) {
     tick->set_read_only(false);

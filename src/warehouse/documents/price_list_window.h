@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "warehouse/documents/stock_document.h"
+#include "common/ui/documents/stock_document.h"
 
 class QLabel;
 
@@ -11,7 +11,7 @@ namespace warehouse {
 // Suppliers' price lists: the operator of a new list, ticked lines, the number of lines per group, the
 // supplier prices and articles of a line's goods, the clean-up of deleted lists and the optimal price
 // list made from the suppliers' offers or the deliveries.
-class TfrmDIPrices : public TfrmStockDoc {
+class TfrmDIPrices : public common::TfrmStockDoc {
   Q_OBJECT
 
  public:

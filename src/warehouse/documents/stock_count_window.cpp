@@ -29,7 +29,7 @@ const QColor kCountedBlue(0, 0, 255);
 }  // namespace
 
 TfrmDIRevision::TfrmDIRevision(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDIRevision"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDIRevision"), parent, Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCheckRevision", "Перевірити інвентаризацію", "Перевірити", "view-refresh",
                [this] { CheckRevision(); });
   AddBarButton("btnCommitDoc", "btnMakeEmptyInv", "Сформувати порожній інвентаризаційний акт", "Залишки",
@@ -110,7 +110,7 @@ void TfrmDIRevision::BuildPartControls() {
 }
 
 void TfrmDIRevision::InitChild() {
-  TfrmStockDoc::InitChild();
+  common::TfrmStockDoc::InitChild();
   // A shortage in red, a surplus in blue.
   edbContents()->SetCellStyler([this](int row, int) {
     gui::CellStyle style = RowStyle(fdsContents(), row, false);
@@ -131,12 +131,12 @@ void TfrmDIRevision::InitChild() {
 }
 
 void TfrmDIRevision::FillPickLists() {
-  TfrmStockDoc::FillPickLists();
+  common::TfrmStockDoc::FillPickLists();
   FillPickList(edbHeaders(), "GROUP_ID", "select oid, oname from generate_groupstree(0)");
 }
 
 void TfrmDIRevision::ProcessUnknownCode(const QString& code) {
-  TfrmStockDoc::ProcessUnknownCode(code);
+  common::TfrmStockDoc::ProcessUnknownCode(code);
   unknown_codes_ << code;
 }
 
@@ -238,7 +238,7 @@ void TfrmDIRevision::ToggleAllOneMode() {
 }
 
 void TfrmDIRevision::ScanBarcode(const QString& code) {
-  TfrmStockDoc::ScanBarcode(code);
+  common::TfrmStockDoc::ScanBarcode(code);
   data::SqlDataSet& lines = fdsContents();
   if (all_one_mode_ && lines.Active() && !lines.IsEmpty()) {
     SetLineValues({{"AMOUNT", fb::Value(1)}});

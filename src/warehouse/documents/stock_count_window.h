@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "warehouse/documents/stock_document.h"
+#include "common/ui/documents/stock_document.h"
 
 class QCheckBox;
 class QComboBox;
@@ -12,7 +12,7 @@ namespace warehouse {
 
 // Stock counts: filled with the rests, checked by the database, counted by scanning (one piece per scan
 // when asked) and by serial numbers, in named parts with a filter by part, differences coloured.
-class TfrmDIRevision : public TfrmStockDoc {
+class TfrmDIRevision : public common::TfrmStockDoc {
   Q_OBJECT
 
  public:

@@ -47,14 +47,14 @@ QWidget* CreateStockDocWindow(std::string_view class_name) {
   if (class_name == "TfrmDOBill") {
     return new TfrmDOBill;
   }
-  const TStockDocKind* kind = StockDocKind(class_name);
-  return kind == nullptr ? nullptr : new TfrmStockDoc(*kind);
+  const common::TStockDocKind* kind = common::StockDocKind(class_name);
+  return kind == nullptr ? nullptr : new common::TfrmStockDoc(*kind);
 }
 
 // --- sales checks ------------------------------------------------------------------------------------
 
 TfrmDOCheck::TfrmDOCheck(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDOCheck"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDOCheck"), parent, Creation::kByDescendant) {
   fds_cash_report_.SetSelectSql(
       "select tovar_id, tovar_code, tovar_name, tovar_price, tovar_amount, tovar_summ, tovar_storage"
       " from get_cashreport_union(0, 0, null)");
@@ -75,7 +75,7 @@ TfrmDOCheck::TfrmDOCheck(QWidget* parent)
 }
 
 void TfrmDOCheck::InitChild() {
-  TfrmStockDoc::InitChild();
+  common::TfrmStockDoc::InitChild();
   FilteredDS = &fds_cash_report_;
   fds_cash_report_.Open();
 }
@@ -134,7 +134,7 @@ void TfrmDOCheck::UpdateFiscalRecords() {
 }
 
 void TfrmDOCheck::FillPickLists() {
-  TfrmStockDoc::FillPickLists();
+  common::TfrmStockDoc::FillPickLists();
   FillPickList(edbHeaders(), "CACHEDESK", "select id, name from r_cachedesks");
   FillPickList(edbHeaders(), "PAY_FORM", "select id, name from r_payments");
 }
@@ -142,7 +142,7 @@ void TfrmDOCheck::FillPickLists() {
 // --- transfers ---------------------------------------------------------------------------------------
 
 TfrmDIMove::TfrmDIMove(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDIMove"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind("TfrmDIMove"), parent, Creation::kByDescendant) {
   AddBarButton("btnSelectTovar", "btnAddQueue", "Додати етикетки та цінники з накладної в чергу друку",
                "Черга друку", "document-print-preview", [this] { AddQueue(); });
   // A new act sends from the workplace's storage, within the chosen internal counterparty.
@@ -156,7 +156,7 @@ TfrmDIMove::TfrmDIMove(QWidget* parent)
 }
 
 void TfrmDIMove::FillPickLists() {
-  TfrmStockDoc::FillPickLists();
+  common::TfrmStockDoc::FillPickLists();
   for (const char* storage : {"SND_STORAGE", "RCV_STORAGE"}) {
     FillPickList(edbHeaders(), storage, "select id, name from r_storages");
   }

@@ -6,7 +6,7 @@
 #include "warehouse/documents/outgoing_documents.h"
 #include "warehouse/documents/price_list_window.h"
 #include "warehouse/documents/stock_count_window.h"
-#include "warehouse/documents/stock_document.h"
+#include "common/ui/documents/stock_document.h"
 
 namespace warehouse {
 
@@ -15,7 +15,7 @@ QWidget* CreateStockDocWindow(std::string_view class_name);
 
 // Sales checks of the cash desks: cash desks and payment forms by name, and the fiscal data of the
 // check under the cursor in the main window's records, for a receipt copy printed from here.
-class TfrmDOCheck : public TfrmStockDoc {
+class TfrmDOCheck : public common::TfrmStockDoc {
   Q_OBJECT
 
  public:
@@ -31,7 +31,7 @@ class TfrmDOCheck : public TfrmStockDoc {
 };
 
 // Transfers between storages: storages and internal counterparties by name, labels of the lines.
-class TfrmDIMove : public TfrmStockDoc {
+class TfrmDIMove : public common::TfrmStockDoc {
   Q_OBJECT
 
  public:

@@ -194,7 +194,7 @@ std::unique_ptr<TTarvoDialogs> CreateTarvoDialogs(TfrmTarvoMain& main) {
   main.RegisterWindow("TfrmServClients", []() -> QWidget* { return new TfrmServClients; });
   main.RegisterWindow("TfrmServGuaranties", []() -> QWidget* { return new TfrmServGuaranties; });
   main.RegisterWindow("TfrmDIDelivery", []() -> QWidget* { return new TfrmDIDelivery; });
-  for (const std::string_view window_class : StockDocClasses()) {
+  for (const std::string_view window_class : common::StockDocClasses()) {
     main.RegisterWindow(std::string(window_class),
                         [window_class]() -> QWidget* { return CreateStockDocWindow(window_class); });
   }

@@ -386,8 +386,10 @@ void TfrmTarvoMain::ShowDocument(int id, int doc_type, double start_date, double
       return;
     }
     auto* target = dynamic_cast<TWarehouseWindow*>(form);
-    if (target != nullptr && window->sets == TDispatchSets::kDocumentID) {
-      target->SetDocumentID(id);
+    // The document windows both programs share know their document without Tarvo's interface.
+    auto* document = dynamic_cast<common::TfrmParentDoc*>(form);
+    if (window->sets == TDispatchSets::kDocumentID && (target != nullptr || document != nullptr)) {
+      target != nullptr ? target->SetDocumentID(id) : document->SetDocumentID(id);
     } else if (window->sets == TDispatchSets::kAccountPeriod) {
       if (auto* child = dynamic_cast<common::TfrmParentChild*>(form)) {
         child->SetStartDate(DateOfSerial(start_date));

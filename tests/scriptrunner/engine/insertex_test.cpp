@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 #include "session_fixture.h"
 
 namespace qvs {

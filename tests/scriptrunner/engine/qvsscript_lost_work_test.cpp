@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "program_fixture.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

@@ -13,26 +13,6 @@ std::string Insert(int value) {
   return "INSERT INTO T VALUES (" + std::to_string(value) + ");\n";
 }
 
-// A run of `script` that ends between its `commit`th commit and the state file write after it.
-class UncertainCommit : public ProgramTest {
- protected:
-  std::string BreakAfterCommit(const std::string& name, const std::string& script, int commit) {
-    Run(Create(name + ".fdb") + kHistoryTable + "CREATE TABLE T (A INTEGER);\n");
-    EXPECT_TRUE(errors_.empty()) << errors_.front();
-    Write(name + ".sql", Connect(name + ".fdb") + script);
-    const std::string run = "'" + Path(name + ".sql") + "' '-s" + Path(name + ".ini") + "'";
-    ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", std::to_string(commit).c_str(), 1);
-    Program(run);
-    ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
-    return run;
-  }
-  std::string PendingCheck(const std::string& name) const {
-    const std::string state = ReadAll(Path(name + ".ini"));
-    const std::size_t at = state.find("PendingCheck=") + 13;
-    return state.substr(at, state.find('\r', at) - at);
-  }
-};
-
 // An error two INPUT levels deep stops the whole run: the work since the last commit is rolled
 // back, and the resumed run goes on at the failed statement, so that every row is there once.
 TEST_F(QvsscriptResume, ErrorInNestedInputStopsTheWholeRun) {
@@ -107,9 +87,14 @@ TEST_F(QvsscriptResume, ResumeRefusesAReplacedOutputFile) {
 
 // Where the database's check row tells whether the uncertain commit went through, -rbefore or
 // -rafter saying otherwise is refused: run so, the statements would run twice or not at all.
-TEST_F(UncertainCommit, OptionThatContradictsTheCheckRowIsRefused) {
-  const std::string run =
-      BreakAfterCommit("c", Insert(1) + "COMMIT;\n" + Insert(2) + "COMMIT;\n" + Insert(3), 2);
+TEST_F(QvsscriptResume, OptionThatContradictsTheCheckRowIsRefused) {
+  Run(Create("c.fdb") + kHistoryTable + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("c.sql", Connect("c.fdb") + Insert(1) + "COMMIT;\n" + Insert(2) + "COMMIT;\n" + Insert(3));
+  const std::string run = "'" + Path("c.sql") + "' '-s" + Path("c.ini") + "'";
+  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "2", 1);  // ends between the commit and the state file
+  Program(run);
+  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
   ASSERT_EQ(Query("c.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
   EXPECT_EQ(Program(run + " -rbefore"), 1) << output_;
   EXPECT_TRUE(
@@ -119,6 +104,68 @@ TEST_F(UncertainCommit, OptionThatContradictsTheCheckRowIsRefused) {
   EXPECT_EQ(Query("c.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
   EXPECT_EQ(Program(run + " -rafter"), 0) << output_;
   EXPECT_EQ(Query("c.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2", "3"}));
+}
+
+// Input that would otherwise pass without a word: a parameter file that is a device gives every
+// parameter NULL, and a comment the end of the script closes swallows the statements after it.
+TEST_F(QvsscriptResume, DeviceParameterFileAndUnclosedCommentAreReported) {
+  Write("p.sql", Create("p.fdb") +
+                     "CREATE TABLE T (A VARCHAR(10));\nSET PARAMFILE '/dev/null';\n"
+                     "INSERT INTO T VALUES (:A);\n");
+  EXPECT_EQ(Program("'" + Path("p.sql") + "'"), 1) << output_;
+  EXPECT_TRUE(Shows("\"/dev/null\" is not a regular file!")) << output_;
+  EXPECT_EQ(Query("p.fdb", "SELECT COUNT(*) FROM T"), (Rows{"0"}));
+
+  Write("c.sql", Connect("p.fdb") + "INSERT INTO T VALUES ('1');\n/* the rest is left out\n" +
+                     "INSERT INTO T VALUES ('2');\n");
+  EXPECT_EQ(Program("'" + Path("c.sql") + "'"), 0) << output_;
+  EXPECT_TRUE(Shows("Warning: the comment \"/*\" at line 3 has no \"*/\"")) << output_;
+  EXPECT_EQ(Query("p.fdb", "SELECT A FROM T"), (Rows{"1"}));
+}
+
+// A resumed run inside a {$IF...} frame takes the frame's decision of the broken run, also inside an
+// INPUT script: asked again, the database answers what the committed part made of it.
+TEST_F(QvsscriptResume, ResumeInsideAConditionalFrameKeepsItsDecision) {
+  const std::string frame =
+      "{$IFNOTEXISTS TABLE X}\nCREATE TABLE X (A INTEGER);\nINSERT INTO X VALUES (1);\nCOMMIT;\n"
+      "INSERT INTO LATER VALUES (2);\n{$ENDIF}\n";
+  for (const bool in_input : {false, true}) {
+    SCOPED_TRACE(in_input ? "in an INPUT script" : "in the script");
+    const std::string name = in_input ? "fi" : "f";
+    Run(Create(name + ".fdb"));
+    ASSERT_TRUE(errors_.empty()) << errors_.front();
+    Write(name + "_part.sql", frame);
+    Write(name + ".sql", Connect(name + ".fdb") + (in_input ? "INPUT " + name + "_part.sql;\n" : frame));
+    const std::string run = "'" + Path(name + ".sql") + "' '-s" + Path(name + ".ini") + "'";
+    EXPECT_EQ(Program(run), 1) << output_;
+    Run(Connect(name + ".fdb") + "CREATE TABLE LATER (A INTEGER);\n");
+    EXPECT_EQ(Program(run), 0) << output_;
+    EXPECT_EQ(Query(name + ".fdb", "SELECT A FROM X UNION ALL SELECT A FROM LATER"), (Rows{"1", "2"}));
+  }
+}
+
+// A state file named only by SET STATEFILE is written, not read: run again the same way, the script
+// starts over, and the run says where the file would resume it and how.
+TEST_F(QvsscriptResume, StateFileOfSetStatefileIsNamedWhenItIsNotResumed) {
+  Run(Create("s.fdb") + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  const std::string state = Path("named.ini");
+  Write("s.sql", "SET STATEFILE '" + state + "';\n" + Connect("s.fdb") + Insert(1) +
+                     "COMMIT;\nINSERT INTO LATER VALUES (2);\n");
+  EXPECT_EQ(Program("'" + Path("s.sql") + "'"), 1) << output_;
+  EXPECT_FALSE(Shows("Warning: the state file")) << output_;
+  EXPECT_EQ(Program("'" + Path("s.sql") + "'"), 1) << output_;
+  EXPECT_TRUE(Shows("Warning: the state file " + state +
+                    " says that an earlier run of this script committed its work up to offset"))
+      << output_;
+  EXPECT_TRUE(
+      Shows("(line 4); this run started from the beginning and does that work again. To resume from "
+            "the state file instead, run the script with -s" +
+            state + "."))
+      << output_;
+  Run(Connect("s.fdb") + "CREATE TABLE LATER (A INTEGER);\n");
+  EXPECT_EQ(Program("'" + Path("s.sql") + "' '-s" + state + "'"), 0) << output_;
+  EXPECT_FALSE(Shows("Warning: the state file")) << output_;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "base/digest.h"
 #include "program_fixture.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,14 @@ class ServerProgramTest : public ProgramTest {
     }
   }
 
-  // A fresh copy of the test folder's `template.fdb` in the server's folder, never opened before.
+  // A fresh copy of the test folder's `template.fdb` in the server's folder, never opened before;
+  // dropped at the end of the test.
   std::string CopyTemplate(const std::string& name) {
     const std::string path = (std::filesystem::path(server_.database).parent_path() /
                               ("qvs_" + std::to_string(::getpid()) + "_" + name + ".fdb"))
                                  .string();
     std::filesystem::copy_file(Path("template.fdb"), path, std::filesystem::copy_options::overwrite_existing);
+    const std::lock_guard lock(databases_mutex_);  // tests copy from several threads
     databases_.push_back(path);
     return path;
   }
@@ -70,6 +73,7 @@ class ServerProgramTest : public ProgramTest {
   }
 
   testsupport::ServerInfo server_;
+  std::mutex databases_mutex_;
   std::vector<std::string> databases_;
 };
 

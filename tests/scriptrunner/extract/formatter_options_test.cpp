@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scriptrunner/extract/formatter_options.h"
+#include "sql/format/formatter_options.h"
 
 namespace qvs {
 namespace {

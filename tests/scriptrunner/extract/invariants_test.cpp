@@ -9,7 +9,7 @@
 
 #include "base/ascii_case.h"
 #include "format_fixture.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

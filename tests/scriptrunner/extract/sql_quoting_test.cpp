@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 
 namespace qvs {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "base/utf8.h"
 #include "scriptrunner/toolbox/ib_dates.h"
-#include "scriptrunner/toolbox/sql_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/sql_text.h"
+#include "sql/utf8_text.h"
 
 namespace {
 

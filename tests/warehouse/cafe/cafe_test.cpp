@@ -313,7 +313,7 @@ TEST_F(CafeTest, TheDayReportSumsTheDaysOrdersAndClosesTheShiftAfterAHandOver) {
 }
 
 TEST_F(CafeTest, TheOrdersAndRepairsOfThePeriodOpenAsDocuments) {
-  auto* orders = static_cast<TfrmStockDoc*>(Open(CreateCheckOrderWindow()));
+  auto* orders = static_cast<common::TfrmStockDoc*>(Open(CreateCheckOrderWindow()));
   EXPECT_EQ(orders->DocumentType, 46);
   ASSERT_TRUE(orders->fdsContragents().Locate("ID", fb::Value(-1)));
   orders->SetStartDate(QDate::currentDate().addDays(-1));
@@ -322,7 +322,7 @@ TEST_F(CafeTest, TheOrdersAndRepairsOfThePeriodOpenAsDocuments) {
       orders->fdsHeaders().RecordCount(),
       Number("select count(*) from cbr_order_head where deleted = 0 and cast(order_time as date) between "
              "current_date - 1 and current_date"));
-  auto* repairs = static_cast<TfrmStockDoc*>(Open(CreateRepairWorksWindow()));
+  auto* repairs = static_cast<common::TfrmStockDoc*>(Open(CreateRepairWorksWindow()));
   EXPECT_EQ(repairs->DocumentType, 32);
   ASSERT_TRUE(repairs->fdsContragents().Locate("ID", fb::Value(-1)));
   repairs->SetStartDate(QDate::currentDate().addDays(-30));

@@ -47,8 +47,8 @@ class StockDocTest : public common::ProgramTest {
     return std::stod(Value("select coalesce(sum(tovar_amount), 0) from m_tovar_agg where tovar_code = '" +
                            std::string(code) + "' and storage_id = " + std::to_string(storage)));
   }
-  TfrmStockDoc* Open(std::string_view class_name) {
-    auto* window = static_cast<TfrmStockDoc*>(CreateStockDocWindow(class_name));
+  common::TfrmStockDoc* Open(std::string_view class_name) {
+    auto* window = static_cast<common::TfrmStockDoc*>(CreateStockDocWindow(class_name));
     main_->MdiArea()->AddChild(window);
     window->fdsHeaders().SetWaitEndMasterScroll(false);
     return window;
@@ -58,7 +58,7 @@ class StockDocTest : public common::ProgramTest {
     return static_cast<Window*>(Open(class_name));
   }
   // The window's period around today, where the documents a test makes are dated.
-  static void AroundToday(TfrmStockDoc& window) {
+  static void AroundToday(common::TfrmStockDoc& window) {
     window.SetStartDate(QDate::currentDate().addDays(-1));
     window.SetStopDate(QDate::currentDate().addDays(1));
   }
@@ -71,13 +71,13 @@ class StockDocTest : public common::ProgramTest {
     window.RollbackCurrentDocument();
   }
   // A line of the goods, stored at once.
-  static void AddLine(TfrmStockDoc& window, int tovar_id, double amount) {
+  static void AddLine(common::TfrmStockDoc& window, int tovar_id, double amount) {
     data::SqlDataSet& lines = window.fdsContents();
     lines.Append();
     lines.FieldByName("TOVAR_ID").SetAsInteger(tovar_id);  // a typed goods id is stored at once
     SetLine(window, "AMOUNT", amount);
   }
-  static void SetLine(TfrmStockDoc& window, const char* field, double value) {
+  static void SetLine(common::TfrmStockDoc& window, const char* field, double value) {
     data::SqlDataSet& lines = window.fdsContents();
     if (!lines.IsEditing()) {
       lines.Edit();

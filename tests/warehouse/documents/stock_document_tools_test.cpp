@@ -159,9 +159,16 @@ TEST_F(StockDocumentToolsTest, PriceListLinesAreTickedCountedAndTheDeletedListsC
 TEST_F(StockDocumentToolsTest, GoodsPickedIntoAPostedClientOrderStartANewOrder) {
   auto* window = OpenAs<TfrmDIOrders>("TfrmDIOrders");
   AroundToday(*window);
+  EXPECT_FALSE(window->btnOK()->isVisibleTo(window)) << "only the cash desk closes the window with it";
   window->fdsHeaders().Insert();
   window->fdsHeaders().CheckBrowseMode();
   const int first = window->DocumentID();
+  // The back office leaves an order's operator as entered.
+  window->fdsHeaders().Edit();
+  window->fdsHeaders().FieldByName("OPERATOR").SetValue(fb::Value());
+  window->fdsHeaders().Post();
+  EXPECT_EQ(Value("select coalesce(operator, -100) from inc_order where id = " + std::to_string(first)),
+            "-100");
   const auto pick = [&](int tovar) {
     WithDialog<common::TdlgTovarSelection>([&] { window->SelectTovar(); },
                                            [tovar](common::TdlgTovarSelection& dialog) {
@@ -312,7 +319,7 @@ TEST_F(StockDocumentToolsTest, DeliveriesAndBillsShowTheirOfficialAndRealSums) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
-    TfrmStockDoc* window = Open(c.window);
+    common::TfrmStockDoc* window = Open(c.window);
     window->SetDocumentID(c.document);
     auto* label = window->findChild<QLabel*>(QStringLiteral("lblSums"));
     ASSERT_NE(label, nullptr);

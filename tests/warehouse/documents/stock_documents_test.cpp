@@ -37,9 +37,9 @@ constexpr const char* kStockTruth =
 using StockDocumentsTest = StockDocTest;
 
 TEST_F(StockDocumentsTest, EveryWindowOpensOnTheDemoDocumentsOfTheWorkingPeriod) {
-  for (const std::string_view name : StockDocClasses()) {
+  for (const std::string_view name : common::StockDocClasses()) {
     SCOPED_TRACE(std::string(name));
-    TfrmStockDoc* window = Open(name);
+    common::TfrmStockDoc* window = Open(name);
     // Price lists belong to one supplier; the others list every counterparty's documents.
     const int counterparty = name == "TfrmDIPrices" ? 2 : -1;
     ASSERT_TRUE(window->fdsContragents().Locate("ID", fb::Value(counterparty)));
@@ -65,7 +65,7 @@ TEST_F(StockDocumentsTest, PostedDocumentsMoveTheStockAndTheirLinesStayAsPosted)
     SCOPED_TRACE(kind.window);
     const double floor = Stock(kKefir, 1);
     const double back = Stock(kKefir, 2);
-    TfrmStockDoc* window = Open(kind.window);
+    common::TfrmStockDoc* window = Open(kind.window);
     window->SetStartDate(QDate::currentDate().addDays(-1));
     window->SetStopDate(QDate::currentDate().addDays(1));
     window->fdsHeaders().Insert();

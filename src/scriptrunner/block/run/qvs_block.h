@@ -174,6 +174,7 @@ class TQVSBlock : public BlockHost {
   TQVSBlockConnection& CheckActiveConnection() const;
   int GetRowsAffected() const override;
   TBuiltinHandles* BuiltinHandles() override { return &handles_; }
+  bool StopRequested() const override { return events_.stop_requested && events_.stop_requested(); }
   TBlockObjects& Objects() { return objects_; }
 
   TQVSBlockErrorList& Errors() { return errors_; }

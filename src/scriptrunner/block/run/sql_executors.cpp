@@ -18,7 +18,7 @@
 #include "scriptrunner/block/vm/byte_code.h"
 #include "scriptrunner/export/dataset_export.h"
 #include "scriptrunner/odbc/odbc_database.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

@@ -25,6 +25,8 @@ class BlockHost {
   virtual int GetRowsAffected() const = 0;
   // The objects the built-ins open for the block; null when the host keeps none.
   virtual TBuiltinHandles* BuiltinHandles() { return nullptr; }
+  // Whether the block is asked to stop: a built-in that waits ends its wait then.
+  virtual bool StopRequested() const { return false; }
 };
 
 inline void PushValue(EvalStack& stack, Variant value, TVar* source = nullptr, std::uint8_t element = 0) {

@@ -7,7 +7,7 @@
 
 #include "base/ascii_case.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 

@@ -2,7 +2,7 @@
 #include <regex>
 
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 
 namespace qvs {
 

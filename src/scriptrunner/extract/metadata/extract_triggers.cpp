@@ -7,12 +7,12 @@
 #include "base/ascii_case.h"
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/trigger.h"
-#include "scriptrunner/extract/code_formatter.h"
+#include "sql/format/code_formatter.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

@@ -16,8 +16,8 @@
 #include "fb/attachment.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/model_objects.h"
-#include "scriptrunner/extract/sql_quoting.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/format/sql_quoting.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

@@ -17,7 +17,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "format_fixture.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "shop_database.h"
 
 namespace qvs {

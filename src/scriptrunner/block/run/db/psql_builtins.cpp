@@ -16,7 +16,7 @@
 #include "scriptrunner/block/syntax/parse_analysis.h"
 #include "scriptrunner/block/syntax/parse_entry.h"
 #include "scriptrunner/builtins/builtin_args.h"
-#include "scriptrunner/extract/code_formatter.h"
+#include "sql/format/code_formatter.h"
 #include "scriptrunner/toolbox/option_lists.h"
 
 namespace qvs {

@@ -21,7 +21,7 @@
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/extract/metadata/dependency_order.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/option_lists.h"
 
 namespace qvs {

@@ -21,9 +21,9 @@
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/vm/variant_text.h"
 #include "scriptrunner/builtins/builtin_args.h"
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/option_lists.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

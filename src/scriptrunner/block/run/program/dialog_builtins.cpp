@@ -5,7 +5,7 @@
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/builtins/builtin_args.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

@@ -12,7 +12,7 @@
 #include "scriptrunner/builtins/builtin_args.h"
 #include "base/child_process.h"
 #include "scriptrunner/toolbox/option_lists.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 

@@ -37,6 +37,9 @@ Variant BlockDatabaseServices::WaitForEvent(const Variant& connection, const Var
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
   constexpr std::chrono::milliseconds kStep{100};
   for (;;) {
+    if (block_.StopRequested()) {
+      return Variant::Null();  // the block stops at its next statement
+    }
     std::chrono::milliseconds wait = kStep;
     if (limit > 0) {
       const Clock::time_point now = Clock::now();

@@ -1,5 +1,5 @@
 // INSERT (and UPDATE OR INSERT), UPDATE, DELETE and MERGE.
-#include "scriptrunner/extract/format_engine.h"
+#include "sql/format/format_engine.h"
 
 namespace qvs {
 namespace {

@@ -4,14 +4,14 @@
 #include <string_view>
 #include <vector>
 
-#include "scriptrunner/extract/format_clauses.h"
-#include "scriptrunner/extract/format_dml.h"
-#include "scriptrunner/extract/format_output.h"
-#include "scriptrunner/extract/format_psql.h"
-#include "scriptrunner/extract/format_states.h"
-#include "scriptrunner/extract/format_token_view.h"
-#include "scriptrunner/extract/formatter_options.h"
-#include "scriptrunner/extract/sql_tokens.h"
+#include "sql/format/format_clauses.h"
+#include "sql/format/format_dml.h"
+#include "sql/format/format_output.h"
+#include "sql/format/format_psql.h"
+#include "sql/format/format_states.h"
+#include "sql/format/format_token_view.h"
+#include "sql/format/formatter_options.h"
+#include "sql/format/sql_tokens.h"
 
 namespace qvs {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scriptrunner/extract/format_clauses.h"
-#include "scriptrunner/extract/format_states.h"
-#include "scriptrunner/extract/formatter_options.h"
+#include "sql/format/format_clauses.h"
+#include "sql/format/format_states.h"
+#include "sql/format/formatter_options.h"
 
 namespace qvs {
 

@@ -2,7 +2,7 @@
 // inserting right-margin breaks.
 #include <algorithm>
 
-#include "scriptrunner/extract/format_engine.h"
+#include "sql/format/format_engine.h"
 
 namespace qvs {
 namespace {

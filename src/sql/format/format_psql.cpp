@@ -1,6 +1,6 @@
 // Blocks, statement lists and the PSQL control statements: IF, FOR, WHILE, WHEN, IN AUTONOMOUS
 // TRANSACTION, EXECUTE PROCEDURE / STATEMENT and FETCH.
-#include "scriptrunner/extract/format_engine.h"
+#include "sql/format/format_engine.h"
 
 namespace qvs {
 

@@ -1,10 +1,10 @@
-#include "scriptrunner/extract/script_pieces.h"
+#include "sql/format/script_pieces.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "base/ascii_case.h"
-#include "scriptrunner/extract/sql_tokens.h"
+#include "sql/format/sql_tokens.h"
 
 namespace qvs {
 namespace {

@@ -1,12 +1,12 @@
 // The formatter's pipeline, output buffer, indent state, shared spacing and break rules and the
 // top-level loop.
-#include "scriptrunner/extract/format_engine.h"
+#include "sql/format/format_engine.h"
 
 #include <algorithm>
 #include <array>
 
 #include "base/ascii_case.h"
-#include "scriptrunner/extract/format_words.h"
+#include "sql/format/format_words.h"
 
 namespace qvs {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scriptrunner/extract/formatter_options.h"
-#include "scriptrunner/extract/sql_tokens.h"
+#include "sql/format/formatter_options.h"
+#include "sql/format/sql_tokens.h"
 
 namespace qvs {
 

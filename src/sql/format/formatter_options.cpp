@@ -1,4 +1,4 @@
-#include "scriptrunner/extract/formatter_options.h"
+#include "sql/format/formatter_options.h"
 
 #include <array>
 

@@ -8,12 +8,11 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/ui/documents/document_window.h"
-#include "warehouse/shell/tarvo_main.h"
 
 class QLabel;
 class QPushButton;
 
-namespace warehouse {
+namespace common {
 
 // What one stock document window reads and writes: its header and lines sources, the filter of its
 // headers, the link of a line to its header and the columns it shows. Columns named computed are read,
@@ -30,7 +29,7 @@ struct TStockDocKind {
   const char* header_generator;
   // The counterparty part of the headers' filter (the period and deleted rows are added).
   const char* header_filter;
-  std::span<const common::TFieldLabel> header_columns;
+  std::span<const TFieldLabel> header_columns;
   std::vector<const char*> header_computed;
   // Lines: read from lines_source, written to lines_table.
   const char* lines_source;
@@ -38,7 +37,7 @@ struct TStockDocKind {
   const char* lines_generator;
   const char* link;
   const char* lines_order;
-  std::span<const common::TFieldLabel> line_columns;
+  std::span<const TFieldLabel> line_columns;
   std::vector<const char*> line_computed;
   const char* document_name = "";
 };
@@ -49,7 +48,7 @@ const TStockDocKind* StockDocKind(std::string_view class_name);
 std::vector<std::string_view> StockDocClasses();
 
 // A stock document window made from its kind: the document base does the work, the kind says on what.
-class TfrmStockDoc : public common::TfrmParentDoc, public TWarehouseWindow {
+class TfrmStockDoc : public TfrmParentDoc {
   Q_OBJECT
 
  public:
@@ -57,7 +56,6 @@ class TfrmStockDoc : public common::TfrmParentDoc, public TWarehouseWindow {
       : TfrmStockDoc(kind, parent, Creation::kNow) {}
 
   void InitChild() override;
-  void SetDocumentID(int id) override { common::TfrmParentDoc::SetDocumentID(id); }
 
   const TStockDocKind& Kind() const { return kind_; }
 
@@ -89,4 +87,4 @@ class TfrmStockDoc : public common::TfrmParentDoc, public TWarehouseWindow {
   const TStockDocKind& kind_;
 };
 
-}  // namespace warehouse
+}  // namespace common

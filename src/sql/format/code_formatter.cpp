@@ -1,10 +1,10 @@
-#include "scriptrunner/extract/code_formatter.h"
+#include "sql/format/code_formatter.h"
 
 #include <algorithm>
 
 #include "base/ascii_case.h"
-#include "scriptrunner/extract/format_engine.h"
-#include "scriptrunner/extract/script_pieces.h"
+#include "sql/format/format_engine.h"
+#include "sql/format/script_pieces.h"
 
 namespace qvs {
 namespace {

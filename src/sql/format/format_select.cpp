@@ -1,7 +1,7 @@
 // SELECT with its clauses, and common table expressions.
-#include "scriptrunner/extract/format_clauses.h"
-#include "scriptrunner/extract/format_engine.h"
-#include "scriptrunner/extract/format_words.h"
+#include "sql/format/format_clauses.h"
+#include "sql/format/format_engine.h"
+#include "sql/format/format_words.h"
 
 namespace qvs {
 namespace {

@@ -3,8 +3,8 @@
 #include <regex>
 
 #include "base/ascii_case.h"
-#include "scriptrunner/extract/code_formatter.h"
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/format/code_formatter.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {

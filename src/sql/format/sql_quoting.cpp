@@ -1,4 +1,4 @@
-#include "scriptrunner/extract/sql_quoting.h"
+#include "sql/format/sql_quoting.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 #include "base/codepage.h"
 #include "base/utf8.h"

@@ -1,4 +1,4 @@
-#include "warehouse/documents/stock_document.h"
+#include "common/ui/documents/stock_document.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +13,7 @@
 #include "gui/grid/data_grid.h"
 #include "gui/app/icons.h"
 
-namespace warehouse {
+namespace common {
 namespace {
 
 bool Computed(const std::vector<const char*>& computed, std::string_view name) {
@@ -42,13 +42,13 @@ struct Statements {
 };
 
 // The statements over a source whose columns are the labels' names.
-Statements StatementsOf(std::span<const common::TFieldLabel> labels, const std::vector<const char*>& computed,
+Statements StatementsOf(std::span<const TFieldLabel> labels, const std::vector<const char*>& computed,
                         const char* table) {
   std::vector<std::string> all;
   std::vector<std::string> written;
   std::vector<std::string> values;
   std::vector<std::string> sets;
-  for (const common::TFieldLabel& label : labels) {
+  for (const TFieldLabel& label : labels) {
     const std::string name = Lower(label.name);
     all.push_back(name);
     if (Computed(computed, label.name)) {
@@ -73,9 +73,9 @@ Statements StatementsOf(std::span<const common::TFieldLabel> labels, const std::
 }  // namespace
 
 TfrmStockDoc::TfrmStockDoc(const TStockDocKind& kind, QWidget* parent, Creation creation)
-    : common::TfrmParentDoc(QString::fromLatin1(kind.class_name),
-                            QString::fromLatin1(kind.class_name).mid(1),  // "frm..." of "Tfrm..."
-                            parent),
+    : TfrmParentDoc(QString::fromLatin1(kind.class_name),
+                    QString::fromLatin1(kind.class_name).mid(1),  // "frm..." of "Tfrm..."
+                    parent),
       kind_(kind) {
   setWindowTitle(QString::fromUtf8(kind.caption));
   fdsContragents().SetMacro("CTYPE", data::MacroValue::InIntList("CTYPE", kind.counterparty_types));
@@ -87,7 +87,7 @@ TfrmStockDoc::TfrmStockDoc(const TStockDocKind& kind, QWidget* parent, Creation 
     base(dataset);
     data::Field* outside = dataset.IsEditing() ? dataset.FindField("EXT_CONTRAGENT") : nullptr;
     if (outside != nullptr && (outside->Value().IsNull() || outside->AsInteger() == -1)) {
-      fb::Statement first(common::ParentMainForm()->ftrRead(),
+      fb::Statement first(ParentMainForm()->ftrRead(),
                           "select first 1 id from r_contragents where ctype = 0 order by id");
       first.Execute();
       if (first.Fetch()) {
@@ -135,7 +135,7 @@ void TfrmStockDoc::BuildStatements() {
 void TfrmStockDoc::InitChild() {
   DocumentType = kind_.doc_type;
   DocumentName = kind_.document_name;
-  common::TfrmParentDoc::InitChild();
+  TfrmParentDoc::InitChild();
   SetConvertDocs(kind_.convert_to);
   common::ApplyFieldLabels(fdsHeaders(), kind_.header_columns);
   common::ApplyFieldLabels(fdsContents(), kind_.line_columns);
@@ -170,7 +170,7 @@ void TfrmStockDoc::FillPickList(gui::DataGrid* grid, const char* field, const st
   }
   QStringList keys;
   QStringList items;
-  fb::Statement rows(common::ParentMainForm()->ftrRead(), sql);
+  fb::Statement rows(ParentMainForm()->ftrRead(), sql);
   rows.Execute();
   while (rows.Fetch()) {
     keys << QString::number(rows.Get(0).AsInt64());
@@ -224,7 +224,7 @@ void TfrmStockDoc::SetLineValues(std::initializer_list<std::pair<const char*, fb
 
 void TfrmStockDoc::ExecuteOwn(const std::string& sql,
                               const std::vector<std::pair<std::string, fb::Value>>& params) {
-  common::InOwnTransaction(common::ParentMainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  InOwnTransaction(ParentMainForm()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement statement(transaction, sql);
     for (const auto& [name, value] : params) {
       statement.SetParam(name, value);
@@ -233,4 +233,4 @@ void TfrmStockDoc::ExecuteOwn(const std::string& sql,
   });
 }
 
-}  // namespace warehouse
+}  // namespace common

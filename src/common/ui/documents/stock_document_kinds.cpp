@@ -1,11 +1,10 @@
 #include <array>
 
-#include "warehouse/documents/stock_document.h"
+#include "common/ui/documents/stock_document.h"
 
-namespace warehouse {
+namespace common {
 namespace {
 
-using common::TFieldLabel;
 
 // The filters of the headers by the chosen counterparty ("all" is -1) and the internal one.
 constexpr const char* kByBoth = "(ext_contragent = :ID or :ID = -1) and int_contragent = :INT_CA";
@@ -505,7 +504,8 @@ constexpr const char* kOutReturnGLinesSource =
 
 // A price list's lines are ticked by their ids in :CHECKED (",1,5,"); the tick is not stored.
 constexpr const char* kPriceLinesSource =
-    "(select p.*, iif(position(',' || p.id || ',' in cast(:CHECKED as varchar(8000))) > 0, 1, 0) as multicheck "
+    "(select p.*, iif(position(',' || p.id || ',' in cast(:CHECKED as varchar(8000))) > 0, 1, 0) as "
+    "multicheck "
     "from vw_inc_pricebody p)";
 
 // The check window reads the change and the number of edits beside the check's own columns.
@@ -777,4 +777,4 @@ std::vector<std::string_view> StockDocClasses() {
   return names;
 }
 
-}  // namespace warehouse
+}  // namespace common

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "scriptrunner/extract/formatter_options.h"
+#include "sql/format/formatter_options.h"
 
 namespace qvs {
 

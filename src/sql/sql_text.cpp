@@ -1,4 +1,4 @@
-#include "scriptrunner/toolbox/sql_text.h"
+#include "sql/sql_text.h"
 
 #include <unicode/uchar.h>
 
@@ -8,7 +8,7 @@
 #include "base/sql_chars.h"
 #include "base/utf8.h"
 #include "base/xml_text.h"
-#include "scriptrunner/toolbox/utf8_text.h"
+#include "sql/utf8_text.h"
 
 namespace qvs {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scriptrunner/extract/sql_tokens.h"
+#include "sql/format/sql_tokens.h"
 
 namespace qvs {
 

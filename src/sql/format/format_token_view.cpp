@@ -1,4 +1,4 @@
-#include "scriptrunner/extract/format_token_view.h"
+#include "sql/format/format_token_view.h"
 
 namespace qvs {
 

@@ -2,7 +2,7 @@
 // their headers, parameter lists and AS sections.
 #include <algorithm>
 
-#include "scriptrunner/extract/format_engine.h"
+#include "sql/format/format_engine.h"
 
 namespace qvs {
 namespace {

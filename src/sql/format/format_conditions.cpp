@@ -1,6 +1,6 @@
 // Conditions of WHERE, JOIN ... ON and MERGE ... ON, and CASE expressions.
-#include "scriptrunner/extract/format_engine.h"
-#include "scriptrunner/extract/format_words.h"
+#include "sql/format/format_engine.h"
+#include "sql/format/format_words.h"
 
 namespace qvs {
 

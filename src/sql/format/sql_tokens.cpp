@@ -1,4 +1,4 @@
-#include "scriptrunner/extract/sql_tokens.h"
+#include "sql/format/sql_tokens.h"
 
 #include <algorithm>
 

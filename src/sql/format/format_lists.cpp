@@ -1,6 +1,6 @@
 // Comma lists: right-margin wrapping, comments behind list commas, INTO variable lists and IN
 // value lists.
-#include "scriptrunner/extract/format_engine.h"
+#include "sql/format/format_engine.h"
 
 namespace qvs {
 
