@@ -6,6 +6,7 @@
 #include "data/field.h"
 #include "fb/charsets.h"
 #include "scriptrunner/block/vm/variant_text.h"
+#include "scriptrunner/odbc/odbc_database.h"
 #include "scriptrunner/toolbox/fb_types.h"
 
 namespace qvs {
@@ -75,17 +76,21 @@ std::string TypeTextOf(const fb::ColumnInfo& column) {
 
 }  // namespace
 
-std::unique_ptr<data::MemTable> TableOf(fb::Statement& query) {
+namespace {
+
+// The rows `next` fetches, each read column by column through `get`.
+template <typename Next, typename Get>
+std::unique_ptr<data::MemTable> TableOfRows(const std::vector<fb::ColumnInfo>& columns, Next next, Get get) {
   auto table = std::make_unique<data::MemTable>();
   table->set_format_settings(BlockValueSettings());
-  for (const fb::ColumnInfo& column : query.Columns()) {
+  for (const fb::ColumnInfo& column : columns) {
     table->AddFieldDef(DefOf(column));
   }
   table->Open();
-  while (query.HasCursor() && query.Fetch()) {
+  while (next()) {
     table->Append();
-    for (std::size_t i = 0; i < query.ColumnCount(); ++i) {
-      table->GetField(static_cast<int>(i)).SetValue(query.Get(i));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      table->GetField(static_cast<int>(i)).SetValue(get(i));
     }
     table->Post();
   }
@@ -93,13 +98,37 @@ std::unique_ptr<data::MemTable> TableOf(fb::Statement& query) {
   return table;
 }
 
-void TQVSBlockDataset::LoadFrom(fb::Statement& query, bool unicode) {
-  type_texts_.clear();
-  for (const fb::ColumnInfo& column : query.Columns()) {
-    type_texts_.push_back(TypeTextOf(column));
+std::vector<std::string> ColumnTypeTexts(const std::vector<fb::ColumnInfo>& columns) {
+  std::vector<std::string> texts;
+  for (const fb::ColumnInfo& column : columns) {
+    texts.push_back(TypeTextOf(column));
   }
+  return texts;
+}
+
+}  // namespace
+
+std::unique_ptr<data::MemTable> TableOf(fb::Statement& query) {
+  return TableOfRows(
+      query.Columns(), [&query] { return query.HasCursor() && query.Fetch(); },
+      [&query](std::size_t i) { return query.Get(i); });
+}
+
+std::unique_ptr<data::MemTable> TableOf(odbc::OdbcStatement& query) {
+  return TableOfRows(
+      query.Columns(), [&query] { return query.Fetch(); }, [&query](std::size_t i) { return query.Get(i); });
+}
+
+void TQVSBlockDataset::LoadFrom(fb::Statement& query, bool unicode) {
+  type_texts_ = ColumnTypeTexts(query.Columns());
   table_ = TableOf(query);
   unicode_ = unicode;
+}
+
+void TQVSBlockDataset::LoadFrom(odbc::OdbcStatement& query) {
+  type_texts_ = ColumnTypeTexts(query.Columns());
+  table_ = TableOf(query);
+  unicode_ = false;  // the driver hands over text as it is
 }
 
 void TQVSBlockDataset::Replace(std::unique_ptr<data::MemTable> table, std::vector<std::string> type_texts) {

@@ -12,6 +12,10 @@
 
 namespace qvs {
 
+namespace odbc {
+class OdbcStatement;
+}  // namespace odbc
+
 // A query result a block keeps in memory under a name (SELECT ... AS DATASET).
 class TQVSBlockDataset {
  public:
@@ -30,6 +34,7 @@ class TQVSBlockDataset {
   // Replaces the fields and rows with those of the executed `query`, which it reads to the end,
   // and stands on the first row.
   void LoadFrom(fb::Statement& query, bool unicode);
+  void LoadFrom(odbc::OdbcStatement& query);
   // Replaces the table (a file read back) and its type texts.
   void Replace(std::unique_ptr<data::MemTable> table, std::vector<std::string> type_texts);
 
@@ -63,5 +68,7 @@ class TQVSBlockDatasets {
 // The executed `query` read to its end into a new open table, standing on its first row. Values
 // print with "." as the decimal separator, as block values do.
 std::unique_ptr<data::MemTable> TableOf(fb::Statement& query);
+// The same for a statement of an ODBC connection.
+std::unique_ptr<data::MemTable> TableOf(odbc::OdbcStatement& query);
 
 }  // namespace qvs

@@ -1,9 +1,12 @@
 // The statements that run SQL on a connection: DML, SELECT ... INTO, EXECUTE PROCEDURE,
 // EXECUTE STATEMENT, the FOR SELECT loops and the ends of transactions.
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <string>
 
 #include "base/ascii_case.h"
+#include "base/sql_scan.h"
 #include "fb/attachment.h"
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/block_datasets.h"
@@ -140,19 +143,20 @@ ResultRow RowOf(const odbc::OdbcStatement& statement) {
   return {statement.Columns(), [&statement](std::size_t column) { return statement.Get(column); }};
 }
 
-// What an ODBC connection cannot do: the statement fails rather than pass as done.
-void RefuseOnOdbc(const TQVSBlockConnection& connection, const TQVSProcStatement& statement,
-                  const std::string& what) {
-  if (connection.IsOdbc()) {
-    throw EQVSBlockError(&statement, Description(statement), what + " cannot run on an ODBC connection");
-  }
-}
-
 // AS DATASET name: the dataset of that name takes the rows, and the variable of that name, when
 // there is one, its handle.
 void FillDataset(TQVSBlock& block, const TQVSProcStatement& statement, fb::Statement& query, bool unicode) {
   TQVSBlockDataset& dataset = block.Datasets().Prepare(statement.dataset_name);
   dataset.LoadFrom(query, unicode);
+  if (TVar* var = block.Context()->FindVar(statement.dataset_name, false)) {
+    var->SetValue(Variant(dataset.Handle()));
+    var->changed = true;
+  }
+}
+
+void FillDataset(TQVSBlock& block, const TQVSProcStatement& statement, odbc::OdbcStatement& query) {
+  TQVSBlockDataset& dataset = block.Datasets().Prepare(statement.dataset_name);
+  dataset.LoadFrom(query);
   if (TVar* var = block.Context()->FindVar(statement.dataset_name, false)) {
     var->SetValue(Variant(dataset.Handle()));
     var->changed = true;
@@ -208,7 +212,14 @@ void ExecuteSelectInto(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
   if (connection.IsOdbc()) {
     if (!statement.dataset_name.empty()) {
-      RefuseOnOdbc(connection, statement, "SELECT ... AS DATASET");
+      const std::vector<Variant> values =
+          BoundValues(block, StatementHead(statement), statement, WithoutDatasetClause(statement.sql_text));
+      const std::unique_ptr<odbc::OdbcStatement> query =
+          connection.PrepareOdbc(block.Flow().last_statement_text, values);
+      query->Execute();
+      FillDataset(block, statement, *query);
+      block.Flow().current = NextBlockStatement(block, statement);
+      return;
     }
     const std::unique_ptr<odbc::OdbcStatement> query =
         PrepareOdbcBound(block, connection, StatementHead(statement), statement);
@@ -239,9 +250,19 @@ void ExecuteSelectInto(TQVSBlock& block, TQVSProcStatement& statement) {
 
 void ExecuteProcedure(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
-  RefuseOnOdbc(connection, statement, "EXECUTE PROCEDURE");
   const std::string name =
       statement.name.find('.') != std::string::npos ? statement.name : QuoteIdentIfNeeded(statement.name);
+  if (connection.IsOdbc()) {
+    // Whether the driver knows the call is the driver's to say.
+    const std::unique_ptr<odbc::OdbcStatement> query =
+        PrepareOdbcBound(block, connection, "EXECUTE PROCEDURE " + name + " ", statement);
+    query->Execute();
+    if (!query->Columns().empty() && query->Fetch()) {
+      FetchIntoVars(statement.target_vars, RowOf(*query));
+    }
+    block.Flow().current = NextBlockStatement(block, statement);
+    return;
+  }
   fb::Statement query = PrepareBound(block, connection, "EXECUTE PROCEDURE " + name + " ", statement);
   query.Execute();
   if (query.ColumnCount() > 0) {
@@ -286,8 +307,11 @@ DynamicSql DynamicSqlOf(TQVSBlock& block, TQVSProcStatement& statement) {
 
 // The argument list binds by position to "?" markers and by name to ":NAME" ones; every marker
 // needs its argument, and every argument its marker.
-void BindArguments(const TQVSProcStatement& statement, const DynamicSql& sql, fb::Statement& query) {
-  const auto& markers = query.ParamNames();
+// Where a binder puts the value of marker i.
+using MarkerSetter = std::function<void(std::size_t, const Variant&)>;
+
+void BindArguments(const TQVSProcStatement& statement, const DynamicSql& sql,
+                   const std::vector<std::string>& markers, const MarkerSetter& set) {
   const auto& names = statement.execute_param_names;
   std::vector<bool> used(sql.args.size(), false);
   std::size_t positional = 0;
@@ -308,70 +332,121 @@ void BindArguments(const TQVSProcStatement& statement, const DynamicSql& sql, fb
                                      : "The argument list gives no value for the parameter " + markers[i]);
     }
     used[arg] = true;
-    query.SetParam(i, ToParameter(sql.args[arg]));
+    set(i, sql.args[arg]);
   }
   if (std::find(used.begin(), used.end(), false) != used.end()) {
     RefuseArguments(statement, "An argument of the list matches no parameter of the statement");
   }
 }
 
-// VALUES :A: parameter i takes item i of the array, "?" and ":NAME" markers alike; the items and
-// the parameters must pair up.
-void BindArrayItems(const TQVSProcStatement& statement, const TVar& array, fb::Statement& query) {
-  const std::size_t count = query.ParamNames().size();
+void BindArrayItems(const TQVSProcStatement& statement, const TVar& array, std::size_t count,
+                    const MarkerSetter& set) {
   if (static_cast<std::size_t>(array.GetItemCount()) != count) {
     RefuseArguments(statement, "The array " + array.Name() + " has " + std::to_string(array.GetItemCount()) +
                                    " values for " + std::to_string(count) + " parameters of the statement");
   }
   for (std::size_t i = 0; i < count; ++i) {
-    query.SetParam(i, ToParameter(array.GetItemByIndex(static_cast<int>(i))));
+    set(i, array.GetItemByIndex(static_cast<int>(i)));
   }
+}
+
+void BindMarkersByName(TQVSBlock& block, const std::vector<std::string>& markers, const MarkerSetter& set) {
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const TVar* var = markers[i].empty() ? nullptr : block.Context()->FindVar(markers[i], true);
+    set(i, var != nullptr ? var->Value() : Variant::Null());
+  }
+}
+
+// With an argument list the statement takes its values from it; without one, from the block's
+// variables of the parameters' names.
+void BindDynamicMarkers(TQVSBlock& block, const TQVSProcStatement& statement, const DynamicSql& sql,
+                        const std::vector<std::string>& markers, const MarkerSetter& set) {
+  if (statement.values_array != nullptr) {
+    BindArrayItems(statement, *statement.values_array, markers.size(), set);
+  } else if (statement.execute_param_names.empty()) {
+    BindMarkersByName(block, markers, set);
+  } else {
+    BindArguments(statement, sql, markers, set);
+  }
+}
+
+void BindDynamic(TQVSBlock& block, const TQVSProcStatement& statement, const DynamicSql& sql,
+                 fb::Statement& query) {
+  BindDynamicMarkers(
+      block, statement, sql, query.ParamNames(),
+      [&query](std::size_t i, const Variant& value) { query.SetParam(i, ToParameter(value)); });
+}
+
+// A dynamic text for an ODBC driver: its ":NAME" markers become "?" (strings, comments and quoted
+// names left alone); the names come back in order, "" for a "?" of the text.
+struct OdbcText {
+  std::string sql;
+  std::vector<std::string> markers;
+};
+
+OdbcText OdbcMarkers(std::string_view text, bool named) {
+  OdbcText result;
+  const auto word = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t end = base::SkipSqlInert(text, i); end != i) {
+      result.sql.append(text.substr(i, end - i));
+      i = end;
+    } else if (text[i] == '?') {
+      result.markers.emplace_back();
+      result.sql += text[i++];
+    } else if (named && text[i] == ':' && i + 1 < text.size() && word(text[i + 1]) &&
+               (i == 0 || (text[i - 1] != ':' && !word(text[i - 1])))) {
+      std::size_t end_name = i + 1;
+      while (end_name < text.size() && word(text[end_name])) {
+        ++end_name;
+      }
+      result.markers.emplace_back(text.substr(i + 1, end_name - i - 1));
+      result.sql += '?';
+      i = end_name;
+    } else {
+      result.sql += text[i++];
+    }
+  }
+  return result;
+}
+
+// The dynamic statement prepared on an ODBC connection with its values bound.
+std::unique_ptr<odbc::OdbcStatement> PrepareOdbcDynamic(TQVSBlock& block, const TQVSProcStatement& statement,
+                                                        const TQVSBlockConnection& connection,
+                                                        const DynamicSql& dynamic) {
+  const OdbcText text = OdbcMarkers(dynamic.text, TakesParams(dynamic.text));
+  block.Flow().last_statement_text = dynamic.text;
+  std::vector<Variant> values(text.markers.size(), Variant::Null());
+  BindDynamicMarkers(block, statement, dynamic, text.markers,
+                     [&values](std::size_t i, const Variant& value) { values[i] = value; });
+  return connection.PrepareOdbc(text.sql, values);
 }
 
 }  // namespace
 
 // Parameters of a dynamic text bind by name to the block's variables of that name.
 void BindByName(TQVSBlock& block, fb::Statement& query) {
-  const auto& names = query.ParamNames();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const TVar* var = names[i].empty() ? nullptr : block.Context()->FindVar(names[i], true);
-    query.SetParam(i, var != nullptr ? ToParameter(var->Value()) : fb::Value());
-  }
+  BindMarkersByName(block, query.ParamNames(),
+                    [&query](std::size_t i, const Variant& value) { query.SetParam(i, ToParameter(value)); });
 }
-
-namespace {
-
-// With an argument list the statement takes its values from it; without one, from the block's
-// variables of the parameters' names.
-void BindDynamic(TQVSBlock& block, const TQVSProcStatement& statement, const DynamicSql& sql,
-                 fb::Statement& query) {
-  if (statement.values_array != nullptr) {
-    BindArrayItems(statement, *statement.values_array, query);
-  } else if (statement.execute_param_names.empty()) {
-    BindByName(block, query);
-  } else {
-    BindArguments(statement, sql, query);
-  }
-}
-
-}  // namespace
 
 void ExecuteDynamicSql(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
   const DynamicSql dynamic = DynamicSqlOf(block, statement);
   const std::string& sql = dynamic.text;
   if (connection.IsOdbc()) {
-    // The driver reads the text as it stands: no markers to bind, no dataset to fill.
-    if (!statement.dataset_name.empty() || statement.values_array != nullptr ||
-        !statement.execute_param_names.empty()) {
-      RefuseOnOdbc(connection, statement, "EXECUTE STATEMENT with arguments or AS DATASET");
-    }
-    block.Flow().last_statement_text = sql;
-    const std::unique_ptr<odbc::OdbcStatement> query = connection.PrepareOdbc(sql, {});
+    const std::unique_ptr<odbc::OdbcStatement> query =
+        PrepareOdbcDynamic(block, statement, connection, dynamic);
     query->Execute();
-    connection.SetRowsAffected(static_cast<int>(query->RowsAffected()));
-    if (!statement.target_vars.empty() && query->Fetch()) {
-      FetchIntoVars(statement.target_vars, RowOf(*query));
+    if (!statement.dataset_name.empty()) {
+      FillDataset(block, statement, *query);
+    } else {
+      connection.SetRowsAffected(static_cast<int>(query->RowsAffected()));
+      if (!statement.target_vars.empty() && query->Fetch()) {
+        FetchIntoVars(statement.target_vars, RowOf(*query));
+      }
     }
     block.Flow().current = NextBlockStatement(block, statement);
     return;
@@ -432,11 +507,10 @@ class TOdbcLoopQuery : public TConnectionQuery {
 
 TOdbcLoopQuery& OpenOdbcLoopQuery(TQVSBlock& block, TQVSProcStatement& statement,
                                   const TQVSBlockConnection& connection) {
-  if (statement.kind != kStmtForSelect) {
-    RefuseOnOdbc(connection, statement, "FOR EXECUTE STATEMENT");
-  }
   statement.connection_query = std::make_unique<TOdbcLoopQuery>(
-      PrepareOdbcBound(block, connection, StatementHead(statement), statement));
+      statement.kind == kStmtForSelect
+          ? PrepareOdbcBound(block, connection, StatementHead(statement), statement)
+          : PrepareOdbcDynamic(block, statement, connection, DynamicSqlOf(block, statement)));
   return static_cast<TOdbcLoopQuery&>(*statement.connection_query);
 }
 
@@ -528,10 +602,19 @@ void ExecuteExport(TQVSBlock& block, TQVSProcStatement& statement) {
       statement.value_code.Empty()
           ? std::string()
           : EvaluateByteCode(nullptr, &block, statement.value_code, nullptr, true).ToString();
-  RefuseOnOdbc(connection, statement, "SELECT ... EXPORT");
+  std::unique_ptr<data::MemTable> table;
+  if (connection.IsOdbc()) {
+    const std::unique_ptr<odbc::OdbcStatement> query =
+        PrepareOdbcBound(block, connection, StatementHead(statement), statement);
+    query->Execute();
+    table = TableOf(*query);
+    ExportDatasetToFile(*table, file_name, statement.dataset_name, false, options);
+    block.Flow().current = NextBlockStatement(block, statement);
+    return;
+  }
   fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement);
   query.Execute();
-  const std::unique_ptr<data::MemTable> table = TableOf(query);
+  table = TableOf(query);
   ExportDatasetToFile(*table, file_name, statement.dataset_name, IsUnicode(connection), options);
   block.Flow().current = NextBlockStatement(block, statement);
 }

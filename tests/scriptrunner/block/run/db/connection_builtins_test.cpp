@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ class OdbcConnection : public BlockOnDatabase {
   std::string Outside(const std::string& sql) const {
     const std::string out = (dir_.path() / "outside.txt").string();
     const std::string command =
-        "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+        "/usr/bin/python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
         "print(';'.join('|'.join(map(str, r)) for r in c.execute(sys.argv[2])))\" '" +
         sqlite_ + "' \"" + sql + "\" > '" + out + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
@@ -105,20 +106,48 @@ TEST_F(OdbcConnection, StatementsLoopsAndClonesRunThroughTheDriver) {
   EXPECT_EQ(Outside("SELECT ID, NAME, PRICE FROM GOODS ORDER BY ID"), "1|Хліб 1|1.5;2|Хліб 2|4.0");
 }
 
-TEST_F(OdbcConnection, FailuresOfTheDriverAndWhatOdbcCannotDoReachTheBlock) {
+TEST_F(OdbcConnection, DatasetsExportsAndDynamicStatementsRunThroughTheDriver) {
+  const std::string csv = (dir_.path() / "goods.csv").string();
+  RunBody(
+      "DECLARE VARIABLE C VARIANT; DECLARE VARIABLE DS VARIANT; DECLARE VARIABLE N VARCHAR(20); "
+      "DECLARE VARIABLE I INTEGER;",
+      "C = qvsc_CreateConnection(0, 'DSN=tornel_shop'); qvsc_UseConnection(C);\n"
+      "EXECUTE STATEMENT 'CREATE TABLE T (ID INTEGER, NAME VARCHAR(20))';\n"
+      // values from an argument list, and from the block's variables of the markers' names
+      "EXECUTE STATEMENT ('INSERT INTO T VALUES (:ID, :NAME)') (NAME := 'Сир', ID := 1);\n"
+      "I = 2; N = 'Хліб ''свіжий'''; EXECUTE STATEMENT 'INSERT INTO T VALUES (:I, :N)';\n"
+      "EXECUTE STATEMENT 'SELECT COUNT(*) FROM T WHERE NAME <> '':I''' INTO :I; R = I; SUSPEND;\n"
+      "R = ''; FOR EXECUTE STATEMENT 'SELECT NAME FROM T ORDER BY ID' INTO :N DO R = R || N || ';';\n"
+      "SUSPEND;\n"
+      "SELECT ID, NAME FROM T ORDER BY ID AS DATASET DS;\n"
+      "qvsc_ds_Last(DS); R = qvsc_ds_RecordCount(DS) || ' ' || qvsc_ds_GetField(DS, 1); SUSPEND;\n"
+      "SELECT ID, NAME FROM T ORDER BY ID EXPORT AS CSV INTO '" +
+          csv +
+          "' OPTIONS '';\n"
+          "TRY EXECUTE PROCEDURE P; EXCEPT R = qvsc_GetLastError(); SUSPEND; END");
+  ASSERT_EQ(ErrorTexts(), Rows{});
+  ASSERT_EQ(rows_.size(), 4u);
+  EXPECT_EQ(rows_[0], "2");
+  EXPECT_EQ(rows_[1], "Сир;Хліб 'свіжий';");
+  EXPECT_EQ(rows_[2], "2 Хліб 'свіжий'");
+  EXPECT_NE(rows_[3].find("syntax error"), std::string::npos) << "the driver says what it makes of the call";
+  std::ifstream in(csv);
+  const std::string exported((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(exported.find("Сир"), std::string::npos) << exported;
+  EXPECT_EQ(Outside("SELECT ID, NAME FROM T ORDER BY ID"), "1|Сир;2|Хліб 'свіжий'");
+}
+
+TEST_F(OdbcConnection, FailuresOfTheDriverReachTheBlock) {
   RunBody(
       "DECLARE VARIABLE C VARIANT;",
       "TRY C = qvsc_CreateConnection(0, 'DSN=nowhere'); EXCEPT R = qvsc_GetLastError(); SUSPEND; END\n"
       "C = qvsc_CreateConnection(0, 'DSN=tornel_shop'); qvsc_UseConnection(C);\n"
       "TRY INSERT INTO MISSING VALUES (1); EXCEPT R = qvsc_GetLastError(); SUSPEND; END\n"
-      "TRY EXECUTE PROCEDURE P; EXCEPT R = qvsc_GetLastError(); SUSPEND; END\n"
       "TRY C = qvsc_CreateConnection(3, 'DSN=tornel_shop'); EXCEPT R = qvsc_GetLastError(); SUSPEND; END");
-  ASSERT_EQ(rows_.size(), 4u);
+  ASSERT_EQ(rows_.size(), 3u);
   EXPECT_NE(rows_[0].find("Cannot connect through ODBC: [IM002]"), std::string::npos) << rows_[0];
   EXPECT_NE(rows_[1].find("no such table: MISSING"), std::string::npos) << rows_[1];
-  EXPECT_NE(rows_[2].find("EXECUTE PROCEDURE cannot run on an ODBC connection"), std::string::npos)
-      << rows_[2];
-  EXPECT_NE(rows_[3].find("Unsupported connection type 3"), std::string::npos) << rows_[3];
+  EXPECT_NE(rows_[2].find("Unsupported connection type 3"), std::string::npos) << rows_[2];
 }
 
 }  // namespace
