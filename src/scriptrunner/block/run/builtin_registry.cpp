@@ -59,7 +59,6 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterServiceBuiltins(functions);
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
-  RegisterImportDataBuiltins(functions);
   RegisterStatementPlanBuiltins(functions);
   RegisterRecompileBuiltins(functions);
   RegisterExecSqlScriptBuiltins(functions);
@@ -68,15 +67,8 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterCompareTablesBuiltins(functions);
   RegisterCompareMetadataBuiltins(functions);
   RegisterCubeBuiltins(functions);
-#ifdef TORNEL_QVS_REPORTS
-  RegisterReportBuiltins(functions);
-#endif
   RegisterLibraryBuiltins(functions);
-  RegisterHttpBuiltins(functions);
-  RegisterFtpBuiltins(functions);
-  RegisterArchiveBuiltins(functions);
-  RegisterMailBuiltins(functions);
-  RegisterMailboxBuiltins(functions);
+  RegisterModuleFamilies(functions);
   return functions;
 }
 
