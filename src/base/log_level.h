@@ -11,4 +11,9 @@ enum class LogLevel : int {
   kDebug = 3,  // request traces, settings merging
 };
 
+// The number a level is stored and written as.
+constexpr int LevelNumber(LogLevel level) {
+  return static_cast<int>(level);
+}
+
 }  // namespace base

@@ -1,13 +1,13 @@
 #include "common/core/settings/settings_manager.h"
 
-#include "common/core/shop/shop_codes.h"
+#include "base/log_level.h"
 #include "common/core/text/string_utils.h"
 
 namespace common {
 
 namespace {
 
-constexpr LogLevel kSettingsLogLevel = LogLevel::kDebug;
+constexpr base::LogLevel kSettingsLogLevel = base::LogLevel::kDebug;
 
 TSettingsNode LayerNode(const TAppSettings* layer, const std::string& path) {
   return layer ? layer->Root().NodeByPath(path) : TSettingsNode();
@@ -47,7 +47,7 @@ void TSettingsManager::Load(std::unique_ptr<TAppSettings>& layer, std::string_vi
 
 void TSettingsManager::Log(const std::string& message) const {
   if (on_log_)
-    on_log_(message, CodeOf(kSettingsLogLevel));
+    on_log_(message, base::LevelNumber(kSettingsLogLevel));
 }
 
 void TSettingsManager::AssembleCurrentSettings() {
