@@ -11,10 +11,11 @@
 #include "bar/bar_day.h"
 #include "bar/order_tickets.h"
 #include "bar/touch_plan.h"
-#include "gui/widgets/align_container.h"
+#include "bar/window_classes.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 
 namespace bar {
 namespace {
@@ -111,7 +112,8 @@ base::Currency MoneyOf(const data::DataSet& dataset, const char* field) {
 }  // namespace
 
 TfrmTouchBar::TfrmTouchBar(TTouchServices services, QWidget* parent)
-    : common::TfrmHeadLines(QStringLiteral("TfrmTouchBar"), QStringLiteral("frmTouchBar"), parent),
+    : common::TfrmHeadLines(QLatin1String(window_class::kTfrmTouchBar), QStringLiteral("frmTouchBar"),
+                            parent),
       services_(std::move(services)) {
   SetDefaultTitle(QStringLiteral("Замовлення"));
   SetFieldLabels(kCheckLabels, kDishLabels);

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "bar/window_classes.h"
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "common/core/text/calculator.h"
@@ -42,7 +43,7 @@ bool Tapped(QObject* watched, QEvent* event, const QObject* field) {
 // --- calculator --------------------------------------------------------------------------------
 
 TdlgCalc::TdlgCalc(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgCalc"), QStringLiteral("dlgCalc"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgCalc), QStringLiteral("dlgCalc"), parent),
       edt_expression_(new QLineEdit(this)),
       edt_result_(new QLineEdit(this)) {
   setWindowTitle(QStringLiteral("Калькулятор"));
@@ -60,8 +61,11 @@ TdlgCalc::TdlgCalc(QWidget* parent)
   ContentLayout()->addWidget(edt_expression_);
   ContentLayout()->addWidget(edt_result_);
   auto* keys = new QGridLayout;
-  const char* const rows[][4] = {{"7", "8", "9", "/"}, {"4", "5", "6", "x"}, {"1", "2", "3", "-"},
-                                 {"0", ",", "<-", "+"}, {"(", ")", "", ""}};
+  const char* const rows[][4] = {{"7", "8", "9", "/"},
+                                 {"4", "5", "6", "x"},
+                                 {"1", "2", "3", "-"},
+                                 {"0", ",", "<-", "+"},
+                                 {"(", ")", "", ""}};
   for (int row = 0; row < 5; ++row) {
     for (int column = 0; column < 4; ++column) {
       const QString key = QString::fromUtf8(rows[row][column]);
@@ -149,7 +153,8 @@ void TdlgCalc::changeEvent(QEvent* event) {
 // --- closing a check ---------------------------------------------------------------------------
 
 TdlgCloseOrder::TdlgCloseOrder(TdlgCalc* calculator, QWidget* parent)
-    : common::TdlgLogin(QStringLiteral("TdlgCloseOrder"), QStringLiteral("dlgCloseOrder"), parent),
+    : common::TdlgLogin(QLatin1String(window_class::kTdlgCloseOrder), QStringLiteral("dlgCloseOrder"),
+                        parent),
       calculator_(calculator),
       edt_order_summ_(new QLineEdit(this)),
       edt_payed_summ_(new QLineEdit(this)),
@@ -170,7 +175,8 @@ TdlgCloseOrder::TdlgCloseOrder(TdlgCalc* calculator, QWidget* parent)
   connect(edt_payed_summ_, &QLineEdit::textEdited, this, &TdlgCloseOrder::PayedTyped);
   // The typed text stays as typed until the field is left: rewritten at every key, a decimal
   // comma could never be followed by its digits.
-  connect(edt_payed_summ_, &QLineEdit::editingFinished, this, [this] { edt_payed_summ_->setText(Plain(payed_)); });
+  connect(edt_payed_summ_, &QLineEdit::editingFinished, this,
+          [this] { edt_payed_summ_->setText(Plain(payed_)); });
   edt_payed_summ_->installEventFilter(this);
 }
 
@@ -205,7 +211,8 @@ void TdlgCloseOrder::PayedTyped(const QString& text) {
     edt_payed_summ_->setCursorPosition(typed.size());
   }
   // Exact money: the sum typed, not a floating value near it.
-  if (const std::optional<base::Currency> sum = base::TryStrToCurr(typed.toStdString(), base::UkrainianFormatSettings())) {
+  if (const std::optional<base::Currency> sum =
+          base::TryStrToCurr(typed.toStdString(), base::UkrainianFormatSettings())) {
     payed_ = *sum;
     ShowRest();
   }
@@ -228,7 +235,8 @@ bool TdlgCloseOrder::eventFilter(QObject* watched, QEvent* event) {
 // --- discount ----------------------------------------------------------------------------------
 
 TdlgMakeDiscount::TdlgMakeDiscount(TdlgCalc* calculator, QWidget* parent)
-    : common::TdlgLogin(QStringLiteral("TdlgMakeDiscount"), QStringLiteral("dlgMakeDiscount"), parent),
+    : common::TdlgLogin(QLatin1String(window_class::kTdlgMakeDiscount), QStringLiteral("dlgMakeDiscount"),
+                        parent),
       calculator_(calculator),
       edt_discount_code_(new QLineEdit(this)),
       edt_discount_manual_(new QLineEdit(this)) {

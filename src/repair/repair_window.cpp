@@ -17,11 +17,12 @@
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "base/string_convert.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 #include "repair/repair_texts.h"
+#include "repair/window_classes.h"
 
 namespace repair {
 namespace {
@@ -42,7 +43,7 @@ std::string Money(base::Currency value) {
 }  // namespace
 
 TfrmRepair::TfrmRepair(TRepairServices services, QWidget* parent)
-    : common::TfrmHeadLines(QStringLiteral("TfrmRepair"), QStringLiteral("frmRepair"), parent),
+    : common::TfrmHeadLines(QLatin1String(window_class::kTfrmRepair), QStringLiteral("frmRepair"), parent),
       services_(std::move(services)) {
   SetDefaultTitle(QStringLiteral("Ремонти"));
   SetFieldLabels(RepairHeadLabels(), RepairLineLabels());

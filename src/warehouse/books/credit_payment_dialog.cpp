@@ -10,6 +10,7 @@
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -35,7 +36,8 @@ constexpr TCreditDocKind kDocKinds[] = {
 }  // namespace
 
 TdlgPayCredyt::TdlgPayCredyt(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgPayCredyt"), QStringLiteral("dlgPayCredyt"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgPayCredyt), QStringLiteral("dlgPayCredyt"),
+                            parent),
       cmb_doc_type_(new QComboBox(this)),
       cmb_docs_(new QComboBox(this)),
       chb_auto_close_(new QCheckBox(QStringLiteral("Автоматично закрити документ"), this)) {

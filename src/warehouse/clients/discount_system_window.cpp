@@ -11,21 +11,22 @@
 #include <QVBoxLayout>
 
 #include "base/format_float.h"
-#include "common/core/sql/bound_sql.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/group_list_dialog.h"
-#include "common/ui/windows/input_error.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
+#include "common/ui/windows/input_error.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_view.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/clients/discount_dialogs.h"
 #include "warehouse/clients/discount_system.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -131,7 +132,8 @@ int IntOf(const data::Field& field) {
 }  // namespace
 
 TfrmReduceSystem::TfrmReduceSystem(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmReduceSystem"), QStringLiteral("frmReduceSystem"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmReduceSystem),
+                              QStringLiteral("frmReduceSystem"), parent) {
   setWindowTitle(QStringLiteral("Система знижок"));
   SetUpDataSets();
   pgc_main_holder_ = std::make_unique<QTabWidget>();

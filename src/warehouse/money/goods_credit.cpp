@@ -15,8 +15,9 @@
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -91,7 +92,8 @@ QString Money(const fb::Value& value) {
 }  // namespace
 
 TfrmTovCredyt::TfrmTovCredyt(TGoodsCreditDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmTovCredyt"), QStringLiteral("frmTovCredyt"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmTovCredyt), QStringLiteral("frmTovCredyt"),
+                              parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Товарний кредит"));

@@ -20,13 +20,14 @@
 #include "common/ui/goods/group_list_dialog.h"
 #include "common/ui/online/magento_options_dialog.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_proxy.h"
 #include "gui/grid/grid_view.h"
-#include "gui/app/icons.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -69,7 +70,8 @@ QToolButton* NewButton(const char* name, const char* icon, const char* hint, QWi
 }  // namespace
 
 TfrmEcommMagento::TfrmEcommMagento(TOnlineShopDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmEcommMagento"), QStringLiteral("frmEcommMagento"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmEcommMagento),
+                              QStringLiteral("frmEcommMagento"), parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Інтернет-магазин"));

@@ -18,9 +18,10 @@
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
-#include "gui/widgets/editors.h"
 #include "gui/app/prompter.h"
+#include "gui/widgets/editors.h"
 
 namespace common {
 namespace {
@@ -57,7 +58,7 @@ std::optional<fb::Numeric> ParseAmount(QString text) {
 }  // namespace
 
 TdlgAddCAgent::TdlgAddCAgent(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgAddCAgent"), QStringLiteral("dlgAddCAgent"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgAddCAgent), QStringLiteral("dlgAddCAgent"), parent) {
   setWindowTitle(QStringLiteral("Новий контрагент"));
   auto* form = new QFormLayout;
   ContentLayout()->addLayout(form);

@@ -11,8 +11,9 @@
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/money/payment_dialog.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 
@@ -49,7 +50,7 @@ int ReadInt(fb::Statement& statement) {
 }  // namespace
 
 TdlgSelConvert::TdlgSelConvert(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelConvert"), QStringLiteral("dlgSelConvert"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelConvert), QStringLiteral("dlgSelConvert"), parent),
       lst_doctypes_(new QListWidget(this)),
       cmb_doc_number_(new QComboBox(this)),
       edt_note_(new QLineEdit(this)),

@@ -14,20 +14,21 @@
 #include "common/core/shop/goods_groups.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/goods/serial_rests_dialog.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/grid/data_grid.h"
-#include "gui/grid/dataset_model.h"
-#include "gui/grid/grid_view.h"
-#include "gui/keys/hot_keys.h"
-#include "gui/keys/key_hints.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
 #include "gui/app/screens.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/grid_view.h"
 #include "gui/grid/tree_grid.h"
 #include "gui/grid/tree_model.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/keys/key_hints.h"
 
 namespace common {
 namespace {
@@ -116,7 +117,7 @@ QColor TextColour(GoodsText text) {
 }  // namespace
 
 TdlgSelTovar::TdlgSelTovar(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelTovar"), QStringLiteral("dlgSelTovar"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelTovar), QStringLiteral("dlgSelTovar"), parent),
       goods_model_(std::make_unique<gui::DataSetModel>(fds_group_tovar_)),
       tree_model_(std::make_unique<gui::TreeModel>(mte_group_tree_)),
       edb_select_tovar_(std::make_unique<gui::DataGrid>(this)),

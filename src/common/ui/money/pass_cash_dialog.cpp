@@ -12,6 +12,7 @@
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "gui/app/prompter.h"
 
 namespace common {
@@ -39,7 +40,7 @@ THandoverOptions Options(const TSettingsNode& node) {
 }  // namespace
 
 TdlgPassCash::TdlgPassCash(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgPassCash"), QStringLiteral("dlgPassCash"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgPassCash), QStringLiteral("dlgPassCash"), parent) {
   setWindowTitle(QStringLiteral("Здати касу"));
   auto* form = new QFormLayout();
   ContentLayout()->addLayout(form);

@@ -16,6 +16,7 @@
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -51,7 +52,7 @@ fb::Numeric PaymentAmount(const QString& text) {
 }
 
 TdlgPayment::TdlgPayment(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgPayment"), QStringLiteral("dlgPayment"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgPayment), QStringLiteral("dlgPayment"), parent) {
   setWindowTitle(QStringLiteral("Оплата"));
   auto* form = new QFormLayout;
   ContentLayout()->addLayout(form);

@@ -22,6 +22,7 @@
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/values_list_dialog.h"
+#include "common/ui/windows/window_classes.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
 
@@ -47,7 +48,8 @@ QString MoneyText(base::Currency value) {
 }  // namespace
 
 TdlgTakeMoney::TdlgTakeMoney(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgTakeMoney"), QStringLiteral("dlgTakeMoney"), parent), clock_(Now) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgTakeMoney), QStringLiteral("dlgTakeMoney"), parent),
+      clock_(Now) {
   setWindowTitle(QStringLiteral("Прийом і видача готівки"));
   auto* kind = new QGroupBox(QStringLiteral("Вид операції"), this);
   kind->setObjectName(QStringLiteral("rgrPayType"));
@@ -75,7 +77,8 @@ TdlgTakeMoney::TdlgTakeMoney(QWidget* parent)
   ede_reason_ = edit("edeReason");
   auto* reason_row = new QHBoxLayout;
   reason_row->addWidget(ede_reason_, 1);
-  const auto reason_button = [&](const char* name, const char* icon, const char* hint, void (TdlgTakeMoney::*run)()) {
+  const auto reason_button = [&](const char* name, const char* icon, const char* hint,
+                                 void (TdlgTakeMoney::*run)()) {
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setIcon(gui::ThemeIcon(icon));
@@ -101,7 +104,8 @@ TdlgTakeMoney::TdlgTakeMoney(QWidget* parent)
   FormCreate();
 }
 
-void TdlgTakeMoney::SetChoiceDialogs(TdlgValuesList* reasons, TdlgSelCAgent* counterparties, ModalRunner run_modal) {
+void TdlgTakeMoney::SetChoiceDialogs(TdlgValuesList* reasons, TdlgSelCAgent* counterparties,
+                                     ModalRunner run_modal) {
   reasons_ = reasons;
   counterparties_ = counterparties;
   run_modal_ = std::move(run_modal);
@@ -159,7 +163,8 @@ void TdlgTakeMoney::ChooseCounterparty() {
     return;
   }
   const TAppSettings* settings = ParentMainForm()->CurrentSettings();
-  const std::string types = settings != nullptr ? settings->BehaviourNode().GetStrByPath("takemoney.ctype") : "";
+  const std::string types =
+      settings != nullptr ? settings->BehaviourNode().GetStrByPath("takemoney.ctype") : "";
   counterparties_->SetCType(QString::fromStdString(types));
   if (!(run_modal_ ? run_modal_(*counterparties_) : counterparties_->exec() == QDialog::Accepted) ||
       counterparties_->CID() <= 0) {
@@ -201,7 +206,8 @@ bool TdlgTakeMoney::Confirm(int card_worker) {
       card_worker > 0 ? CheckStaffCard(db, card_worker)
                       : CheckLogin(db, edt_user_->text().toStdString(), edt_password_->text().toStdString());
   if (login.rights < 1) {
-    gui::CurrentPrompter().ShowError(QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
+    gui::CurrentPrompter().ShowError(
+        QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
     return false;
   }
   operator_id_ = login.user_id;

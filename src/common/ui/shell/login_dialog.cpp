@@ -10,6 +10,7 @@
 
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 
 namespace common {
 namespace {
@@ -19,7 +20,7 @@ constexpr int kBaseHeight = 160;
 }  // namespace
 
 TdlgLogin::TdlgLogin(QWidget* parent)
-    : TdlgLogin(QStringLiteral("TdlgLogin"), QStringLiteral("dlgLogin"), parent) {
+    : TdlgLogin(QLatin1String(window_class::kTdlgLogin), QStringLiteral("dlgLogin"), parent) {
   if (TfrmParentMain* main = MainForm()) {
     main->SetLoginHandler([self = QPointer<TdlgLogin>(this)](const std::string& info) -> std::optional<int> {
       return self.isNull() ? std::nullopt : self->Login(QString::fromStdString(info));
