@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check_summary.h"
 #include "cashdesk/shell/vesk_main.h"
 #include "common/core/program/abort.h"
 #include "fb/transaction.h"
+#include "gui/app/mdi_area.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
-#include "gui/app/mdi_area.h"
 #include "program_test.h"
 #include "temp_database.h"
 
@@ -141,7 +143,7 @@ TEST_F(SaleCheckTest, ScansBecomeLinesOfAnOpenCheck) {
   EXPECT_EQ(Row("select operator || ' ' || sll_summ from out_check where id = " +
                 std::to_string(window_->CheckID())),
             "2 392.00");  // 2 x 38.50 + 0.75 x 420
-  EXPECT_NE(window_->lblCheckSumm()->text().toStdString().find("392,00"), std::string::npos);
+  EXPECT_NE(window_->BottomPanel().lblCheckSumm()->text().toStdString().find("392,00"), std::string::npos);
   EXPECT_EQ(Row("select count(*) from m_tovar where doc_type = 3 and doc_id = " +
                 std::to_string(window_->CheckID())),
             "3")
@@ -163,9 +165,9 @@ TEST_F(SaleCheckTest, AKeyboardScannersFastKeysAreAScan) {
   };
   type(window_->edbContents()->view(), QString::fromLatin1(kMilk), true);
   EXPECT_EQ(CheckLines(), "1x1.000");
-  window_->edtPayed()->clear();
-  type(window_->edtPayed(), QStringLiteral("50"), false);
-  EXPECT_EQ(window_->edtPayed()->text(), QStringLiteral("50"));
+  window_->BottomPanel().edtPayed()->clear();
+  type(window_->BottomPanel().edtPayed(), QStringLiteral("50"), false);
+  EXPECT_EQ(window_->BottomPanel().edtPayed()->text(), QStringLiteral("50"));
   EXPECT_EQ(CheckLines(), "1x1.000");
 }
 
@@ -270,7 +272,7 @@ TEST_F(SaleCheckTest, ATypedShortCodeIsPaddedToAnInternalCode) {
 
 TEST_F(SaleCheckTest, ASerialRangeAddsTheNumbersBetween) {
   Scan(QStringLiteral("AB10003"));
-  EXPECT_EQ(window_->PrevSerial(), "AB10003");
+  EXPECT_EQ(window_->Lines().PrevSerial(), "AB10003");
   prompter_->Queue(gui::Answer::kYes);
   Scan(QStringLiteral("AB10007"));
   EXPECT_EQ(Row("select list(ser_numb, ' ') from (select ser_numb from out_checkbody where check_id = " +
@@ -306,9 +308,9 @@ TEST_F(SaleCheckTest, ClientCardsAttachTheBuyerAndBlockedOnesAreRefused) {
   EXPECT_EQ(window_->ClientID(), 17);
   EXPECT_EQ(Row("select ext_contragent from out_check where id = " + std::to_string(window_->CheckID())),
             "17");
-  EXPECT_EQ(window_->lblRestNow()->text().toStdString(),
+  EXPECT_EQ(window_->BottomPanel().lblRestNow()->text().toStdString(),
             "У клієнта Литвиненко Олена Миколаївна сьогодні пам'ятна дата.");
-  EXPECT_EQ(window_->lblRestNow()->palette().color(QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(window_->BottomPanel().lblRestNow()->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 TEST_F(SaleCheckTest, AMarketingAgentsCardIsRecordedForTheCheck) {
@@ -343,14 +345,15 @@ TEST_F(SaleCheckTest, ReductionsInMoneyAndPerCentSpreadOverTheLines) {
       Row("select sum(rdc_summ) from out_checkbody where check_id = " + std::to_string(window_->CheckID())),
       "10.00")
       << "the lines carry exactly the reduction";
-  EXPECT_EQ(window_->edePercReduce()->value(), 9);
-  EXPECT_NE(window_->lblCheckSumm()->text().toStdString().find("Сума по чеку:"), std::string::npos);
+  EXPECT_EQ(window_->BottomPanel().edePercReduce()->value(), 9);
+  EXPECT_NE(window_->BottomPanel().lblCheckSumm()->text().toStdString().find("Сума по чеку:"),
+            std::string::npos);
 
   window_->ReduceByPercent(10);
   EXPECT_EQ(Row("select rdc_summ || ' ' || sll_summ from out_check where id = " +
                 std::to_string(window_->CheckID())),
             "10.69 96.21");
-  EXPECT_EQ(window_->edtReduce()->text().toStdString(), "10,69");
+  EXPECT_EQ(window_->BottomPanel().edtReduce()->text().toStdString(), "10,69");
   // A line added later takes the check's per cent too.
   Scan(QStringLiteral("2000000000039"));  // 189.00
   EXPECT_EQ(Row("select sll_summ from out_checkbody where check_id = " + std::to_string(window_->CheckID()) +
@@ -368,7 +371,7 @@ TEST_F(SaleCheckTest, AMixedPaymentShowsItsCashPart) {
             ", 1)"});
   window_->fdsHeaders().Refresh();
   window_->ShowSummary();
-  EXPECT_EQ(window_->lblCheckSumm()->text().toStdString(),
+  EXPECT_EQ(window_->BottomPanel().lblCheckSumm()->text().toStdString(),
             CheckSummaryText({base::Currency::FromRaw(385000),
                               {},
                               base::Currency::FromRaw(385000),

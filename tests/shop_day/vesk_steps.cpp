@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "base/currency.h"
-#include "cashdesk/sale/cashdesk_window.h"
-#include "cashdesk/sale/check_viewer_dialog.h"
 #include "cashdesk/fiscal/ecr_cash_dialog.h"
+#include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check_viewer_dialog.h"
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "cashdesk/shell/vesk_dialogs.h"
 #include "cashdesk/shell/vesk_main.h"
@@ -208,8 +209,8 @@ class TVeskDesk {
       // The buyer's banknotes: the amount due rounded up to whole hundreds of hryvnias.
       const std::int64_t due = Kop(desk_->fdsHeaders().FieldByName("SLL_SUMM"));
       const std::int64_t given = due > 0 ? (due + 9999) / 10000 * 10000 : due;
-      desk_->edtPayed()->clear();
-      TypeText(desk_->edtPayed(), QString::fromStdString(Typed(given, 2)));
+      desk_->BottomPanel().edtPayed()->clear();
+      TypeText(desk_->BottomPanel().edtPayed(), QString::fromStdString(Typed(given, 2)));
     }
   }
 

@@ -8,8 +8,8 @@
 #include "common/core/shop/cash_movement.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/documents/guaranty_dialog.h"
-#include "common/ui/reports/report_printing.h"
 #include "common/ui/money/take_money_dialog.h"
+#include "common/ui/reports/report_printing.h"
 #include "gui/app/prompter.h"
 
 namespace cashdesk {
@@ -65,7 +65,7 @@ void TfrmVeskMain::TakeMoney() {
     return;
   }
   if (Kelvarn().PrinterEnabled && cashdesk_ != nullptr) {
-    cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().PaymentDocument(last));
+    cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().PaymentDocument(last));
   } else {
     ReportPrinting().PrintDocument(common::CodeOf(common::DocType::kSalesCheck),
                                    printer.GetInt("report_id", 0));

@@ -299,7 +299,7 @@ void TfrmVeskMain::RunTool(const std::string& name) {
     if (child != nullptr) {
       if (Kelvarn().PrinterEnabled) {
         if (cashdesk_ != nullptr && cashdesk_->CheckID() > 0) {
-          cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().CheckDocument(cashdesk_->CheckID()));
+          cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().CheckDocument(cashdesk_->CheckID()));
         }
       } else {
         ReportPrinting().PrintDocument(child->DocumentType);
@@ -483,14 +483,14 @@ bool TfrmVeskMain::Confirm(const QString& question) {
 }
 
 std::optional<nlohmann::json> TfrmVeskMain::ServiceShiftTotals() {
-  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Fiscal() : nullptr;
+  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Devices().Fiscal() : nullptr;
   if (fiscal == nullptr) {
     return std::nullopt;
   }
   nlohmann::json totals;
   try {
-    cashdesk_->RunServiceCall(QStringLiteral("Запит підсумків зміни…"),
-                              [&] { totals = fiscal->GetRROShiftInfo(); });
+    cashdesk_->Devices().Run(QStringLiteral("Запит підсумків зміни…"),
+                             [&] { totals = fiscal->GetRROShiftInfo(); });
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
     return std::nullopt;
@@ -510,8 +510,8 @@ nlohmann::json TfrmVeskMain::DatabaseShiftTotals(int shift_id) {
 
 void TfrmVeskMain::PrintShiftReport(int shift_id, const nlohmann::json& service, bool z_report) {
   if (Kelvarn().PrinterEnabled) {
-    cashdesk_->PrintToKelvarn(
-        cashdesk_->PrintJobs().XReportDocument(service, DatabaseShiftTotals(shift_id), z_report));
+    cashdesk_->Devices().Print(
+        cashdesk_->Devices().PrintJobs().XReportDocument(service, DatabaseShiftTotals(shift_id), z_report));
   } else {
     ReportPrinting().PreviewDocument(kCheckDocType,
                                      z_report ? Kelvarn().RROZReportTemplate : Kelvarn().RROXReportTemplate);
@@ -519,13 +519,13 @@ void TfrmVeskMain::PrintShiftReport(int shift_id, const nlohmann::json& service,
 }
 
 bool TfrmVeskMain::CloseShift(int shift_id) {
-  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Fiscal() : nullptr;
+  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Devices().Fiscal() : nullptr;
   if (fiscal == nullptr) {
     return false;
   }
   try {
-    cashdesk_->RunServiceCall(QStringLiteral("Закриття фіскальної зміни…"),
-                              [&] { fiscal->CloseRROShift(shift_id); });
+    cashdesk_->Devices().Run(QStringLiteral("Закриття фіскальної зміни…"),
+                             [&] { fiscal->CloseRROShift(shift_id); });
   } catch (const std::exception& error) {
     cashdesk_->RefreshShiftInfo();
     Refuse(QString::fromStdString(error.what()));
@@ -600,8 +600,8 @@ void TfrmVeskMain::TaxReport() {
   const auto serial = [](const QDate& date) {
     return base::EncodeDate(date.year(), date.month(), date.day());
   };
-  cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().TaxReportDocument(serial(dialogs_.period->StartPeriod()),
-                                                                     serial(dialogs_.period->StopPeriod())));
+  cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().TaxReportDocument(
+      serial(dialogs_.period->StartPeriod()), serial(dialogs_.period->StopPeriod())));
 }
 
 void TfrmVeskMain::PassCash() {
@@ -619,9 +619,9 @@ void TfrmVeskMain::PassCash() {
   }
   if (dialog->PrintReport()) {
     const QDate day = dialog->ReportDate();
-    cashdesk_->PrintToKelvarn(
-        cashdesk_->PrintJobs().DayreportDocument(dialog->PassSumm().ToDouble(), dialog->RestSumm().ToDouble(),
-                                                 base::EncodeDate(day.year(), day.month(), day.day())));
+    cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().DayreportDocument(
+        dialog->PassSumm().ToDouble(), dialog->RestSumm().ToDouble(),
+        base::EncodeDate(day.year(), day.month(), day.day())));
   }
 }
 
@@ -630,7 +630,7 @@ void TfrmVeskMain::MoveCash() {
     Refuse(QString::fromUtf8(kNoRRO));
     return;
   }
-  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Fiscal() : nullptr;
+  TRROFiscal* fiscal = cashdesk_ != nullptr ? cashdesk_->Devices().Fiscal() : nullptr;
   if (fiscal == nullptr || dialogs_.ecr_cash == nullptr) {
     return;
   }
@@ -641,9 +641,9 @@ void TfrmVeskMain::MoveCash() {
                         QStringLiteral("Не створювати фіскальну зміну і скасувати операцію")}) != 0) {
         return;
       }
-      cashdesk_->RunServiceCall(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
+      cashdesk_->Devices().Run(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     } else if (PRROStatus.ActiveShiftStatus == 0) {
-      cashdesk_->RunServiceCall(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
+      cashdesk_->Devices().Run(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     }
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
@@ -673,7 +673,7 @@ void TfrmVeskMain::MoveCash() {
   const bool incoming = dialogs_.ecr_cash->Operation() == TdlgECRCash::kPutIn;
   std::string number;
   try {
-    cashdesk_->RunServiceCall(
+    cashdesk_->Devices().Run(
         incoming ? QStringLiteral("Внесення готівки…") : QStringLiteral("Видача готівки…"),
         [&] { number = fiscal->DoRROCashinout(summ, incoming ? rro::kCashIn : rro::kCashOut); });
   } catch (const std::exception& error) {
@@ -690,7 +690,7 @@ void TfrmVeskMain::MoveCash() {
     params.Incoming = incoming;
     params.PayDate = base::Now();
     params.PayReason = incoming ? "Внесення готівки в касу" : "Видача готівки з каси";
-    cashdesk_->PrintToKelvarn(cashdesk_->PrintJobs().RROPaymentDocument(params));
+    cashdesk_->Devices().Print(cashdesk_->Devices().PrintJobs().RROPaymentDocument(params));
   } else {
     ReportPrinting().PreviewDocument(kCheckDocType, Kelvarn().RROPaymentTemplate);
   }

@@ -11,6 +11,7 @@
 
 #include "cashdesk/fiscal/ecr_cash_dialog.h"
 #include "cashdesk/reports/cash_report_dialog.h"
+#include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_viewer_dialog.h"
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "cashdesk/sale/service_call.h"
@@ -43,10 +44,10 @@ TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
     return true;
   };
   EXPECT_TRUE(desk->btnPayWithBonusClick());
-  desk->edtPayed()->setText(QStringLiteral("50"));
+  desk->BottomPanel().edtPayed()->setText(QStringLiteral("50"));
   desk->PayedTyped(QStringLiteral("50"));
-  EXPECT_TRUE(desk->lblRest()->text().startsWith(QStringLiteral("Решта: 11,50")))
-      << desk->lblRest()->text().toStdString();
+  EXPECT_TRUE(desk->BottomPanel().lblRest()->text().startsWith(QStringLiteral("Решта: 11,50")))
+      << desk->BottomPanel().lblRest()->text().toStdString();
   desk->CommitCheck();
   EXPECT_EQ(HeadText("COMMITED"), "1");
 
@@ -54,7 +55,7 @@ TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
   desk->btnPrintFiscalCheckClick();
   const std::string number = HeadText("ORDERTAXNUM");
   EXPECT_FALSE(number.empty());
-  EXPECT_TRUE(desk->lblShiftInfo()->text().startsWith(QStringLiteral("Зміну відкрито о ")));
+  EXPECT_TRUE(desk->BottomPanel().lblShiftInfo()->text().startsWith(QStringLiteral("Зміну відкрито о ")));
   EXPECT_TRUE(main_->FiscalReceiptParams.Available);
   // The receipt shows when the tax service registered the check (Kyiv time), not when it was made.
   {
@@ -184,7 +185,7 @@ TEST_F(FiscalRoadTest, ACancelledServiceCallLosesAndDoublesNothing) {
   TfrmCashdesk* desk = main_->Cashdesk();
   const auto sell = [&] {
     desk->ScanInput(QStringLiteral("2000000000015"));
-    desk->edtPayed()->setText(QStringLiteral("50"));
+    desk->BottomPanel().edtPayed()->setText(QStringLiteral("50"));
     desk->PayedTyped(QStringLiteral("50"));
     desk->CommitCheck();
     ASSERT_EQ(HeadText("COMMITED"), "1");
@@ -193,10 +194,10 @@ TEST_F(FiscalRoadTest, ACancelledServiceCallLosesAndDoublesNothing) {
   prompter_->Queue(gui::Answer::kYes);
   desk->btnPrintFiscalCheckClick();
   ASSERT_FALSE(HeadText("ORDERTAXNUM").empty());
-  kelvarn::TKelvarnTransport transport = desk->KelvarnClient()->Transport();
+  kelvarn::TKelvarnTransport transport = desk->Devices().Client()->Transport();
   transport.request_timeout_ms = 1500;
   transport.retry_step_ms = 10;
-  desk->KelvarnClient()->SetTransport(transport);
+  desk->Devices().Client()->SetTransport(transport);
 
   sell();
   const int check = desk->CheckID();
@@ -206,7 +207,7 @@ TEST_F(FiscalRoadTest, ACancelledServiceCallLosesAndDoublesNothing) {
   bool progress_shown = false;
   QString progress_text;
   QTimer::singleShot(200, [&] {
-    TdlgServiceProgress* progress = desk->ServiceCalls().Progress();
+    TdlgServiceProgress* progress = desk->Devices().Calls().Progress();
     progress_shown = progress != nullptr && progress->isVisible();
     if (progress != nullptr) {
       progress_text = progress->Text();

@@ -58,6 +58,12 @@ class TfrmHeadLines : public TfrmParentChild {
   // The captions of both grids, when the window was given them.
   void AddOwnDefaults(const TSettingsNode& form_node) const override;
 
+  // The current record's value of a field as an integer; `fallback` for null, a missing field, an
+  // empty or closed dataset.
+  static int IntField(const data::DataSet& dataset, const char* field, int fallback = 0);
+  // A refusal: the message, then the silent abort.
+  [[noreturn]] static void Refuse(const QString& message);
+
  protected:
   TfrmHeadLines(QString class_name, const QString& form_name, QWidget* parent = nullptr);
 
@@ -97,16 +103,11 @@ class TfrmHeadLines : public TfrmParentChild {
 
   // The heads' value of a field in a row of the grid; null outside the rows.
   fb::Value HeadValueAt(int row, const char* field) const;
-  // The current record's value of a field as an integer; `fallback` for null, a missing field, an
-  // empty or closed dataset.
-  static int IntField(const data::DataSet& dataset, const char* field, int fallback = 0);
   // The field's column, when the grid has one, offers these keys under these names.
   static void SetPickList(gui::DataGrid& grid, const char* field, const QStringList& keys,
                           const QStringList& names);
   static void SetPickList(gui::DataGrid& grid, const char* field,
                           const std::vector<std::pair<std::string, std::string>>& keys_and_names);
-  // A refusal: the message, then the silent abort.
-  [[noreturn]] static void Refuse(const QString& message);
 
  private:
   data::SqlDataSet fds_headers_{"fdsHeaders"};

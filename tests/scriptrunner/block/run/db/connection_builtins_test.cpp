@@ -69,7 +69,7 @@ class OdbcConnection : public BlockOnDatabase {
   std::string Outside(const std::string& sql) const {
     const std::string out = (dir_.path() / "outside.txt").string();
     const std::string command =
-        "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+        "/usr/bin/python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
         "print(';'.join('|'.join(map(str, r)) for r in c.execute(sys.argv[2])))\" '" +
         sqlite_ + "' \"" + sql + "\" > '" + out + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);

@@ -1,6 +1,7 @@
-// How the sale window draws its checks and lines: open ones in red, deleted ones on red, the
-// cashiers' colours, fiscal or non-cash checks in bold.
-#include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/sale/check_styles.h"
+
+#include "common/ui/windows/head_lines_window.h"
+#include "data/field.h"
 
 namespace cashdesk {
 namespace {
@@ -19,43 +20,41 @@ int IntOf(const fb::Value& value, int fallback = 0) {
 
 }  // namespace
 
-gui::CellStyle TfrmCashdesk::HeaderStyle(int row) const {
+gui::CellStyle CheckHeadStyle(const TCashdeskBehaviour& behaviour,
+                              const std::function<fb::Value(const char* field)>& value) {
   gui::CellStyle style;
-  if (row < 0 || row >= fdsHeaders().RecordCount()) {
-    return style;
-  }
-  const auto value = [&](const char* field) { return HeadValueAt(row, field); };
   if (IntOf(value("COMMITED")) == 0) {
     style.foreground = QColor(Qt::red);
   }
   if (IntOf(value("DELETED")) != 0) {
     style.background = kDeletedBackground;
   }
-  if (behaviour_.paint_checks) {
+  if (behaviour.paint_checks) {
     const int op = IntOf(value("OPERATOR"), -2);
-    for (const auto& [id, colour] : behaviour_.operator_colours) {
+    for (const auto& [id, colour] : behaviour.operator_colours) {
       if (id == op) {
         style.background = StoredColour(colour);
       }
     }
   }
-  if (behaviour_.highlight_fiscals) {
+  if (behaviour.highlight_fiscals) {
     style.bold = !value("ORDERTAXNUM").IsNull() && !value("ORDERTAXNUM").AsString().empty();
-  } else if (behaviour_.highlight_noncash) {
+  } else if (behaviour.highlight_noncash) {
     style.bold = IntOf(value("PAY_FORM"), 1) >= 2;
   }
   return style;
 }
 
-gui::CellStyle TfrmCashdesk::LineStyle() const {
+gui::CellStyle CheckLineStyle(const data::DataSet& heads) {
   gui::CellStyle style;
-  if (!fdsHeaders().Active() || fdsHeaders().IsEmpty()) {
+  if (!heads.Active() || heads.IsEmpty()) {
     return style;
   }
-  if (IntField(fdsHeaders(), "COMMITED") == 0) {
+  using common::TfrmHeadLines;
+  if (TfrmHeadLines::IntField(heads, "COMMITED") == 0) {
     style.foreground = QColor(Qt::red);
   }
-  if (IntField(fdsHeaders(), "DELETED") != 0) {
+  if (TfrmHeadLines::IntField(heads, "DELETED") != 0) {
     style.background = kDeletedBackground;
   }
   return style;

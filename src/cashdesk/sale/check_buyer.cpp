@@ -1,0 +1,92 @@
+#include "cashdesk/sale/check_buyer.h"
+
+#include <QDate>
+#include <QLabel>
+
+#include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/sale/check_bottom_panel.h"
+
+namespace cashdesk {
+
+void TCheckBuyer::Attach(int id) {
+  TSaleLookups lookups = window_.Lookups();
+  const std::optional<TBuyerCard> card = lookups.Buyer(id);
+  if (!card) {
+    return;
+  }
+  const QString name = QString::fromStdString(card->name);
+  if (card->disabled) {
+    TfrmCashdesk::Refuse(QStringLiteral("Картка заблокована."));
+  }
+  data::SqlDataSet& heads = window_.fdsHeaders();
+  using common::CounterpartyType;
+  if (card->ctype == common::CodeOf(CounterpartyType::kDistributor)) {
+    LinkMarketAgent(id);
+    const std::optional<int> current_type = lookups.TypeOf(window_.ClientID());
+    if (window_.CheckIsOpen() && current_type.value_or(-1) == common::CodeOf(CounterpartyType::kSystem)) {
+      window_.EditHead();
+      heads.FieldByName("EXT_CONTRAGENT").SetAsInteger(id);
+      heads.Post();
+      window_.ShowSummary();
+      window_.fdsContents().FullRefresh();
+    }
+    return;
+  }
+  if (card->ctype == common::CodeOf(CounterpartyType::kSupplier)) {
+    return;
+  }
+  window_.BottomPanel().ShowRestMessage(QStringLiteral("Клієнт ") + name, Qt::black);
+  if (card->memorable_day) {
+    ShowMemorableDate(name, *card->memorable_day);
+  }
+  if (!window_.CheckIsOpen()) {
+    return;
+  }
+  window_.Lines().PostEdited();
+  window_.fdsContents().Cancel();
+  if (window_.ClientID() == id) {
+    // The same buyer again: the database prices the lines for him anew.
+    window_.EditHead();
+    heads.FieldByName("EXT_CONTRAGENT").SetAsInteger(window_.IntCagentOfCheck());
+    heads.Post();
+  }
+  window_.EditHead();
+  heads.FieldByName("EXT_CONTRAGENT").SetAsInteger(id);
+  heads.Post();
+  name_ = name;
+  window_.ShowSummary();
+  window_.fdsContents().FullRefresh();
+}
+
+void TCheckBuyer::ShowMemorableDate(const QString& name, int year_day) {
+  TCheckBottomPanel& panel = window_.BottomPanel();
+  const int today = QDate::currentDate().dayOfYear();
+  if (today < year_day) {
+    panel.ShowRestMessage(panel.lblRestNow()->text() + QStringLiteral(". До пам'ятної дати залишилось ") +
+                              QString::number(year_day - today) + QStringLiteral(" днів."),
+                          Qt::black);
+  } else if (today == year_day) {
+    panel.ShowRestMessage(QStringLiteral("У клієнта ") + name + QStringLiteral(" сьогодні пам'ятна дата."),
+                          Qt::red);
+  }
+}
+
+void TCheckBuyer::LinkMarketAgent(int cid) {
+  const int buyer = window_.ClientID();
+  const int check = window_.CheckID();
+  const std::string statement = window_.Checks().LinkMarketer(cid, buyer, check);
+  common::ParentMainForm()->WriteToLog(statement + " with " + std::to_string(cid) + ", " +
+                                           std::to_string(buyer) + ", " + std::to_string(check) + ", " +
+                                           std::to_string(TfrmCashdesk::kDocumentType),
+                                       common::LogLevel::kDetail);
+}
+
+void TCheckBuyer::RemindBirthdays() {
+  const QDate tomorrow = QDate::currentDate().addDays(1);
+  if (window_.Lookups().MemorableDatesOn(tomorrow.month(), tomorrow.day()) > 0) {
+    window_.BottomPanel().ShowRestMessage(QStringLiteral("Не забудьте привітати завтрашніх іменинників."),
+                                          Qt::red);
+  }
+}
+
+}  // namespace cashdesk

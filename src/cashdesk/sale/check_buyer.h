@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace cashdesk {
+
+class TfrmCashdesk;
+
+// The buyer of the sale window's current check: attached by a card or a choice, marketing agents,
+// the memorable-date messages and the reminder of tomorrow's birthdays.
+class TCheckBuyer {
+ public:
+  explicit TCheckBuyer(TfrmCashdesk& window) : window_(window) {}
+
+  // A blocked card is refused; a marketing agent is linked to the check, a buyer attached to it
+  // (the database prices the lines for the buyer).
+  void Attach(int id);
+  void LinkMarketAgent(int cid);
+  // The name of the buyer attached last.
+  const QString& Name() const { return name_; }
+  void RemindBirthdays();
+
+ private:
+  void ShowMemorableDate(const QString& name, int year_day);
+
+  TfrmCashdesk& window_;
+  QString name_;
+};
+
+}  // namespace cashdesk

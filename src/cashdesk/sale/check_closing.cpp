@@ -1,0 +1,246 @@
+#include "cashdesk/sale/check_closing.h"
+
+#include <QLineEdit>
+#include <algorithm>
+
+#include "base/format_float.h"
+#include "cashdesk/sale/cashdesk_window.h"
+#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check_payment.h"
+#include "cashdesk/sale/payment_method_dialog.h"
+#include "common/ui/reports/report_printing.h"
+#include "gui/app/prompter.h"
+
+namespace cashdesk {
+namespace {
+
+using base::Currency;
+
+Currency MoneyOf(const fb::Value& value) {
+  return value.IsNull() ? Currency() : Currency::FromRaw(value.AsNumeric().Rescaled(-4).value);
+}
+
+int IntOf(const fb::Value& value, int fallback = 0) {
+  return value.IsNull() ? fallback : static_cast<int>(value.AsInt64());
+}
+
+common::TfrmParentMain& Main() {
+  return *common::ParentMainForm();
+}
+
+common::TSettingsNode DeskSettings() {
+  const common::TAppSettings* settings = Main().CurrentSettings();
+  return settings != nullptr ? settings->BehaviourNode().Node("cashdesk") : common::TSettingsNode();
+}
+
+common::TSettingsNode AutoprintSettings() {
+  const common::TAppSettings* settings = Main().CurrentSettings();
+  return settings != nullptr ? settings->BehaviourNode().NodeByPath("printer.autoprint_plain_check")
+                             : common::TSettingsNode();
+}
+
+}  // namespace
+
+bool TCheckClosing::ChoosePayment() {
+  const int check = window_.CheckID();
+  if (check <= 0 || payment_dialog_ == nullptr) {
+    return false;
+  }
+  const fb::Value buyer = window_.HeadValue("EXT_CONTRAGENT");
+  TSaleLookups lookups = window_.Lookups();
+  const std::optional<int> client = lookups.TypeOf(buyer);
+  if (client.value_or(0) != common::CodeOf(common::CounterpartyType::kSystem)) {
+    const Currency bonus = lookups.BonusBalance(buyer);
+    const std::string name = lookups.NameOf(buyer);
+    payment_dialog_->SetBonusTotal(bonus);
+    payment_dialog_->SetInfo(QStringLiteral("Клієнт ") + QString::fromStdString(name));
+  } else {
+    payment_dialog_->SetInfo(QStringLiteral("Клієнта не вказано"));
+    payment_dialog_->SetBonusTotal(Currency());
+  }
+  const Currency due = MoneyOf(window_.HeadValue("SLL_SUMM"));
+  payment_dialog_->SetPaySumm(due);
+  payment_dialog_->SetPayWithCash(Currency());
+  payment_dialog_->SetPayWithTerm(Currency());
+  payment_dialog_->SetPayWithBonus(Currency());
+  payment_dialog_->SetPayWithCert(Currency());
+  payment_dialog_->SetCertificateAcc(0);
+  const int form = IntOf(window_.HeadValue("PAY_FORM"), pay_form::kCash);
+  if (form == pay_form::kCash) {
+    payment_dialog_->SetPayWithCash(due);
+  } else if (form == pay_form::kTerminal) {
+    payment_dialog_->SetPayWithTerm(due);
+  }
+  const TCashdeskServices& services = window_.Services();
+  const bool ok = services.run_modal ? services.run_modal(*payment_dialog_) : false;
+  if (!ok) {
+    return false;
+  }
+  const TPaymentParts parts = payment_dialog_->Parts();
+  // Checked again here: no way past the dialog writes more money than the check is worth.
+  if (const std::optional<TPaymentRefusal> refusal = CheckPaymentParts(parts, payment_dialog_->Limits())) {
+    gui::CurrentPrompter().ShowError(QString::fromStdString(refusal->message));
+    return false;
+  }
+  window_.Lines().PostEdited();
+  const TPaymentOutcome outcome =
+      PayCheck(Main().fdbMain(), check, parts, Main().StorageID(), Main().CachedeskID());
+  if (!outcome.applied) {
+    return false;
+  }
+  window_.RefreshHead();
+  window_.ShowSummary();
+  if (outcome.payed) {
+    QLineEdit* paid = window_.BottomPanel().edtPayed();
+    SetMoneyOfEdit(paid, *outcome.payed);
+    PayedTyped(paid->text());
+  }
+  return true;
+}
+
+void TCheckClosing::PayedTyped(const QString& candidate) {
+  TCheckBottomPanel& panel = window_.BottomPanel();
+  try {
+    const std::optional<Currency> paid = base::TryStrToCurr(candidate.toStdString());
+    if (!paid || window_.CheckID() <= 0) {
+      panel.ShowChange(std::nullopt);
+      return;
+    }
+    window_.Lines().PostEdited();
+    Currency due;
+    if (IntOf(window_.HeadValue("PAY_FORM")) == pay_form::kMixed) {
+      due = CashPartOfCheck(Main().fdbMain(), window_.CheckID());
+    } else {
+      if (window_.CheckIsOpen()) {
+        window_.EditHead();
+        window_.fdsHeaders().FieldByName("PAY_SUMM").SetValue(fb::Numeric{paid->Raw(), -4});
+        window_.fdsHeaders().Post();
+      }
+      due = MoneyOf(window_.HeadValue("SLL_SUMM"));
+    }
+    panel.ShowChange(CheckChange(*paid, due));
+  } catch (const std::exception&) {
+    panel.ShowChange(std::nullopt);
+  }
+}
+
+void TCheckClosing::Commit() {
+  if (window_.CheckID() <= 0 || IntOf(window_.HeadValue("COMMITED")) == 1) {
+    return;
+  }
+  const common::TSettingsNode desk = DeskSettings();
+  if (desk.GetBool("always_set_payform", false) && !ChoosePayment()) {
+    return;
+  }
+  QLineEdit* paid_edit = window_.BottomPanel().edtPayed();
+  // A return is paid back: its paid amount is negative.
+  const Currency paid = MoneyOf(window_.HeadValue("PAY_SUMM"));
+  if (desk.GetBool("strict_close_check", true) && std::max(paid, -paid) < Currency::FromRaw(100)) {
+    paid_edit->setFocus();
+    gui::CurrentPrompter().ShowError(QStringLiteral("Необхідно вказати суму оплачену покупцем."));
+    return;
+  }
+  const bool strict = window_.Behaviour().strict_new_check;
+  if (strict) {
+    const int check_operator = IntOf(window_.HeadValue("OPERATOR"), -1);
+    if (check_operator != Main().UserID()) {
+      const std::optional<TLogin> login = window_.Services().Login();
+      if (!login || login->user_id != check_operator) {
+        return;
+      }
+    }
+  }
+  data::SqlDataSet& heads = window_.fdsHeaders();
+  window_.Lines().PostOrCancelEdited();
+  window_.EditHead();
+  if (!strict) {
+    heads.FieldByName("OPERATOR").SetAsInteger(Main().UserID());
+  }
+  heads.FieldByName("COMMITED").SetAsInteger(1);
+  if (const std::optional<Currency> typed = base::TryStrToCurr(paid_edit->text().toStdString())) {
+    heads.FieldByName("PAY_SUMM").SetValue(fb::Numeric{typed->Raw(), -4});
+  }
+  heads.Post();
+  window_.fdsContents().Refresh();
+  window_.HeadsScrolled();
+  const common::TSettingsNode printer = AutoprintSettings();
+  if (printer.GetBool("enabled", false)) {
+    if (Main().Kelvarn().PrinterEnabled && window_.Devices().Client() != nullptr) {
+      window_.Devices().Print(window_.Devices().PrintJobs().CheckDocument(window_.CheckID()));
+    } else {
+      Main().ReportPrinting().PrintDocument(TfrmCashdesk::kDocumentType, printer.GetInt("report_id", 0));
+    }
+  }
+}
+
+void TCheckClosing::CloseAsUser(int user_id) {
+  window_.Lines().PostEdited();
+  if (window_.fdsHeaders().IsEditing()) {
+    window_.fdsHeaders().Post();
+  }
+  Main().SetUser(user_id, Main().UserRights());
+  Commit();
+  QLineEdit* paid = window_.BottomPanel().edtPayed();
+  paid->setFocus();
+  paid->selectAll();
+}
+
+void TCheckClosing::Delete() {
+  const bool strict = window_.Behaviour().strict_new_check;
+  if (strict) {
+    const std::optional<TLogin> login = window_.Services().Login();
+    if (!login) {
+      return;
+    }
+    Main().SetUser(login->user_id, login->rights);
+  }
+  const int check = window_.CheckID();
+  if (check <= 0) {
+    return;
+  }
+  if (const std::optional<std::string> refusal = window_.Checks().ChangeRefusal(check)) {
+    gui::CurrentPrompter().ShowError(QString::fromStdString(*refusal));
+    return;
+  }
+  data::SqlDataSet& heads = window_.fdsHeaders();
+  if (IntOf(window_.HeadValue("COMMITED")) == 1) {
+    window_.EditHead();
+    heads.FieldByName("COMMITED").SetAsInteger(0);
+    if (strict) {
+      heads.FieldByName("OPERATOR").SetAsInteger(Main().UserID());
+    }
+    heads.Post();
+  } else if (IntOf(window_.HeadValue("DELETED")) == 1) {
+    window_.EditHead();
+    heads.FieldByName("DELETED").SetAsInteger(0);
+    heads.Post();
+  } else {
+    if (strict) {
+      window_.EditHead();
+      heads.FieldByName("OPERATOR").SetAsInteger(Main().UserID());
+      heads.Post();
+    }
+    const std::optional<TLogin> again = window_.Services().Login();
+    if (!again || again->rights <= 0) {
+      return;
+    }
+    heads.Delete();
+  }
+  window_.HeadsScrolled();
+  Main().SetUser(0, -1);
+}
+
+void TCheckClosing::MakeReturnOf(int check_id) {
+  window_.CreateNewCheck();
+  const int check = window_.CheckID();
+  if (check <= 0 || check == check_id) {
+    return;
+  }
+  window_.Checks().FillReturnOf(check_id, check);
+  // The lines were written by the database: read them all, not only the current one.
+  window_.fdsContents().FullRefresh();
+  window_.RefreshHead();
+  window_.ShowSummary();
+}
+
+}  // namespace cashdesk

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace cashdesk {
+
+class TdlgBonusCalcs;
+class TfrmCashdesk;
+
+// Paying and closing the sale window's current check, deleting or restoring it, and a return of
+// another check. Who may do it follows the `strict_new_check` behaviour: a login, and the check's
+// own operator to close it.
+class TCheckClosing {
+ public:
+  explicit TCheckClosing(TfrmCashdesk& window) : window_(window) {}
+
+  void SetPaymentDialog(TdlgBonusCalcs* dialog) { payment_dialog_ = dialog; }
+  // The payment method step; false when it ended without a payment.
+  bool ChoosePayment();
+  // The paid amount as typed so far: the head's paid amount and the change.
+  void PayedTyped(const QString& candidate);
+  void Commit();
+  void CloseAsUser(int user_id);
+  void Delete();
+  // A new check with the lines of that one, their amounts negated.
+  void MakeReturnOf(int check_id);
+
+ private:
+  TfrmCashdesk& window_;
+  TdlgBonusCalcs* payment_dialog_ = nullptr;
+};
+
+}  // namespace cashdesk

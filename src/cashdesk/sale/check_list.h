@@ -1,0 +1,32 @@
+#pragma once
+
+class QDate;
+
+namespace cashdesk {
+
+class TfrmCashdesk;
+
+// Which checks the sale window lists: today's, and yesterday's too before the shift change time;
+// only tomorrow's once the day's cash is handed over; deleted ones on request. Open checks left
+// from earlier days are moved to today when the cashier wants them.
+class TCheckList {
+ public:
+  explicit TCheckList(TfrmCashdesk& window) : window_(window) {}
+
+  void OpenDay();
+  bool CashPassed() const { return cash_passed_; }
+  void SetCashPassed(bool passed) { cash_passed_ = passed; }
+  // The day's cash is handed over: from now on the checks are tomorrow's.
+  void OpenTomorrow();
+  // Asks what to do with the checks of earlier days, when the list is empty and there are some.
+  void CheckPrevChecks();
+  void ShowDeleted(bool shown);
+
+ private:
+  void Open(const QDate& start, const QDate& stop);
+
+  TfrmCashdesk& window_;
+  bool cash_passed_ = false;
+};
+
+}  // namespace cashdesk

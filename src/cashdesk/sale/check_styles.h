@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+#include "cashdesk/sale/cashdesk_behaviour.h"
+#include "data/dataset.h"
+#include "fb/value.h"
+#include "gui/grid/grid_column.h"
+
+namespace cashdesk {
+
+// How the sale window draws a check of its list, from that check's values: open ones in red,
+// deleted ones on red, the cashiers' colours, fiscal or non-cash checks in bold.
+gui::CellStyle CheckHeadStyle(const TCashdeskBehaviour& behaviour,
+                              const std::function<fb::Value(const char* field)>& value);
+// The lines follow their check: red while it is open, on red while it is deleted.
+gui::CellStyle CheckLineStyle(const data::DataSet& heads);
+
+}  // namespace cashdesk

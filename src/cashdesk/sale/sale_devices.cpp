@@ -1,0 +1,132 @@
+#include "cashdesk/sale/sale_devices.h"
+
+#include "cashdesk/sale/sale_codes.h"
+#include "common/ui/shell/main_window_base.h"
+#include "gui/app/prompter.h"
+#include "kelvarn/kelvarn_settings.h"
+
+namespace cashdesk {
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+TSaleDevices::TSaleDevices(QWidget& window, std::function<std::optional<TLogin>()> login,
+                           std::function<bool()> cash_passed)
+    : login_(std::move(login)), cash_passed_(std::move(cash_passed)), calls_(&window) {}
+
+TSaleDevices::~TSaleDevices() = default;
+
+void TSaleDevices::Create() {
+  common::TfrmParentMain* main = common::ParentMainForm();
+  const kelvarn::TKelvarnSettings& settings = main->Kelvarn();
+  if (!settings.Enabled || client_) {
+    return;
+  }
+  // The service is called from a worker thread; whatever it asks of the program (tokens from the
+  // database, the log, a login, a message) is done on the window's thread.
+  TServiceCalls* calls = &calls_;
+  const auto log = [main, calls](const std::string& text, int level) {
+    calls->PostToWindowThread([main, text, level] { main->WriteToLog(text, level); });
+  };
+  const auto token = [main, calls](int user, const std::string& url) {
+    std::string result;
+    calls->OnWindowThread([&] { result = main->GetUserToken(user, "kelvarn", url); });
+    return result;
+  };
+  client_ = std::make_unique<kelvarn::TKelvarnClient>(settings);
+  client_->SetLogger(log);
+  client_->SetStatus(&main->KelvarnStatus());
+  client_->SetTokenResolver([token](const std::string& url) { return token(-1, url); });
+  client_->SetRROTokenResolver([token, main](const std::string& url) { return token(main->UserID(), url); });
+  kelvarn::TKelvarnTransport transport = client_->Transport();
+  transport.cancelled = calls->Cancelled();
+  client_->SetTransport(transport);
+  client_->InitializeEndpoints();
+  TFiscalServices services;
+  services.log = log;
+  services.show_message = [calls](const std::string& text) {
+    calls->OnWindowThread([&] { gui::CurrentPrompter().ShowError(Q(text)); });
+  };
+  services.login_cashier = [this, calls](const std::string&) -> std::optional<int> {
+    std::optional<TLogin> login;
+    calls->OnWindowThread([&] { login = login_ ? login_() : std::nullopt; });
+    if (!login || login->rights <= 0) {
+      return std::nullopt;
+    }
+    return login->user_id;
+  };
+  services.cash_passed = cash_passed_;
+  // An attachment of its own: the worker never shares one with the window's datasets.
+  fiscal_db_ = std::make_unique<fb::Attachment>(main->fdbMain().Clone());
+  fiscal_ = std::make_unique<TRROFiscal>(*fiscal_db_, *client_, main->PRROStatus, main->RROID(),
+                                         std::move(services));
+}
+
+void TSaleDevices::ShowError(const std::exception& error) const {
+  QString text = Q(error.what());
+  if (calls_.Cancelled()->load()) {
+    text += QStringLiteral(
+        "\n\nОперацію скасовано. Якщо документ уже дійшов до сервісу, його буде звірено перед наступною "
+        "фіскальною операцією.");
+  }
+  gui::CurrentPrompter().ShowError(text);
+}
+
+TKelvarnPrintJobs TSaleDevices::PrintJobs() const {
+  common::TfrmParentMain* main = common::ParentMainForm();
+  TPrintContext context;
+  context.database_uuid8 = main->DatabaseUUID8();
+  context.rro_status = &main->PRROStatus;
+  context.receipt = &main->FiscalReceiptParams;
+  context.storage_id = main->StorageID();
+  context.cashdesk_id = main->CachedeskID();
+  context.rro_id = main->RROID();
+  return TKelvarnPrintJobs(main->fdbMain(), context);
+}
+
+void TSaleDevices::Print(const TPrintDocument& document) {
+  Create();
+  if (!client_) {
+    return;
+  }
+  common::TfrmParentMain* main = common::ParentMainForm();
+  std::string failure;
+  const std::string printer = main->Kelvarn().PrinterName;
+  TServiceCalls* calls = &calls_;
+  Run(QStringLiteral("Друк через сервіс…"), [&] {
+    PrintToKelvarn(
+        *client_, document, printer,
+        [main, calls](const std::string& text, int level) {
+          calls->PostToWindowThread([main, text, level] { main->WriteToLog(text, level); });
+        },
+        [&failure](const std::string& text) { failure = text; });
+  });
+  if (!failure.empty()) {
+    gui::CurrentPrompter().ShowError(Q(failure));
+  }
+}
+
+std::optional<int> TSaleDevices::ReadScales() {
+  Create();
+  if (!client_) {
+    return std::nullopt;
+  }
+  common::TfrmParentMain* main = common::ParentMainForm();
+  const std::string scales = main->Kelvarn().ScalesName;
+  nlohmann::json reply;
+  try {
+    Run(QStringLiteral("Зважування…"), [&] { reply = client_->GetScalesWeight(scales); });
+  } catch (const std::exception& error) {
+    gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалося отримати дані з ваги: ") +
+                                     QString::fromStdString(error.what()));
+    return std::nullopt;
+  }
+  main->WriteToLog("Processing scales response: " + reply.dump(), common::LogLevel::kNormal);
+  return ScalesGrams(reply);
+}
+
+}  // namespace cashdesk
