@@ -176,14 +176,14 @@ void TfrmVeskMain::DoStuffAfterLoad() {
 }
 
 void TfrmVeskMain::ReconcileShiftWithService() {
-  TRROFiscal* fiscal = cashdesk_->Fiscal();
+  TRROFiscal* fiscal = cashdesk_->Devices().Fiscal();
   if (fiscal == nullptr || (!PRROStatus.IsActiveShift && !PRROStatus.IsOldShift)) {
     return;
   }
   bool closed = false;
   try {
-    cashdesk_->RunServiceCall(QStringLiteral("Звірка фіскальної зміни з сервісом…"),
-                              [&] { closed = fiscal->ReconcileShift(); });
+    cashdesk_->Devices().Run(QStringLiteral("Звірка фіскальної зміни з сервісом…"),
+                             [&] { closed = fiscal->ReconcileShift(); });
   } catch (const std::exception& error) {
     WriteToLog(std::string("The shift was not compared with the service: ") + error.what(),
                common::LogLevel::kNormal);

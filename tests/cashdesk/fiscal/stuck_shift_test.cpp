@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "common/ui/money/pass_cash_dialog.h"
 #include "fb/statement.h"
@@ -40,7 +41,7 @@ class StuckShiftTest : public VeskSimTest {
     main_->Cashdesk()->btnPrintFiscalCheckClick();
     return HeadText("ORDERTAXNUM");
   }
-  std::string ShiftLine() { return main_->Cashdesk()->lblShiftInfo()->text().toStdString(); }
+  std::string ShiftLine() { return main_->Cashdesk()->BottomPanel().lblShiftInfo()->text().toStdString(); }
   int OpenShifts() {
     fb::Transaction tx(db_, fb::TransactionParams::ReadCommitted());
     tx.Start();
