@@ -66,8 +66,7 @@ struct BlockFlow {
   };
   // What a cursor keeps between its FETCH statements.
   struct CursorRun {
-    bool just_opened = true;  // a scrollable FETCH NEXT then reads the first row
-    long count = 0;           // of FETCH ABSOLUTE and RELATIVE
+    long count = 0;  // of FETCH ABSOLUTE and RELATIVE
   };
 
   BlockFlow() = default;

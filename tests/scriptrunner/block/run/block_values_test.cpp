@@ -160,6 +160,51 @@ TEST_F(BlockValues, TypedVariablesRefuseWhatTheirTypeCannotHoldOnEveryPath) {
   }
 }
 
+// A typed literal as a variable's default gives the variable its value.
+TEST_F(BlockValues, TypedLiteralDefaultsKeepTheirValue) {
+  const struct {
+    const char* declaration;
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {"DECLARE VARIABLE V DATE = DATE '2024-03-01';", "yyyy-mm-dd", "2024-03-01"},
+      {"DECLARE VARIABLE V TIME = TIME '10:20:30';", "hh:nn:ss", "10:20:30"},
+      {"DECLARE VARIABLE V TIMESTAMP = TIMESTAMP '2024-03-01 10:20:30.125';", "yyyy-mm-dd hh:nn:ss.zzz",
+       "2024-03-01 10:20:30.125"},
+      {"DECLARE VARIABLE V DATE DEFAULT '01.03.2024';", "yyyy-mm-dd", "2024-03-01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declaration);
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", c.declaration,
+                               std::string("R = qvsc_FormatDateTime('") + c.format + "', V);")),
+              Rows{c.expected});
+  }
+}
+
+// Times and timestamps read from the server and bound back find their own rows, to the
+// ten-thousandth of a second, wherever the condition is computed.
+TEST_F(BlockValues, DateTimeValuesBoundBackFindTheirOwnRows) {
+  db_.Execute({"CREATE TABLE W (ID INTEGER, T TIME, S TIMESTAMP)"});
+  db_.Execute({"INSERT INTO W VALUES (1, '10:20:30.1234', '2024-03-01 10:20:30.1234')",
+               "INSERT INTO W VALUES (2, '10:20:30.1230', '2024-03-01 10:20:30.1230')",
+               "INSERT INTO W VALUES (3, '10:20:31', '2024-03-01 10:20:31')"});
+  transaction_ = std::make_unique<fb::Transaction>(db_.attachment());
+  const Rows rows = RunBlock(
+      Wrapped("EXECUTE QVSBLOCK",
+              "DECLARE VARIABLE K INTEGER; DECLARE VARIABLE J INTEGER; DECLARE VARIABLE X TIME;\n"
+              "DECLARE VARIABLE Y TIMESTAMP; DECLARE VARIABLE V VARIANT; DECLARE VARIABLE Z VARIANT;",
+              "FOR SELECT ID FROM W ORDER BY ID INTO :K DO BEGIN\n"
+              "  SELECT T, S, T, S FROM W WHERE ID = :K INTO :X, :Y, :V, :Z; R = K || ':';\n"
+              "  FOR SELECT ID FROM W WHERE T = :X AND S = :Y INTO :J DO R = R || J;\n"
+              "  FOR SELECT ID FROM W WHERE T = :V AND S = :Z INTO :J DO R = R || J;\n"
+              "  UPDATE W SET ID = ID WHERE T = :X AND S = :Y; R = R || ROW_COUNT;\n"
+              "  IF (EXISTS (SELECT 1 FROM W WHERE T = :X AND S = :Y)) THEN R = R || '+';\n"
+              "  IF (EXISTS (SELECT 1 FROM W WHERE T = :V AND S = :Z)) THEN R = R || '+';\n"
+              "  SUSPEND;\n"
+              "END R = 'end';"));
+  EXPECT_EQ(rows, (Rows{"1:111++", "2:221++", "3:331++", "end"}));
+}
+
 TEST_F(BlockValues, OverflowIsCaughtByTry) {
   EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "DECLARE VARIABLE B BIGINT = 9223372036854775807;",
                              "TRY B = B + 1; EXCEPT R = 'caught, ' || B; END")),

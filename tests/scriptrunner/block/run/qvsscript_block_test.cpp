@@ -91,6 +91,22 @@ TEST_F(QvsscriptBlock, BlockRowsGoToOutputAndItsSqlRunsInTheScriptTransaction) {
   EXPECT_EQ(Query("SELECT A, B FROM T ORDER BY A, B"), (Rows{"1|K1", "1|before", "2|K2", "3|K3", "9|after"}));
 }
 
+// Scaled numbers are written in the general floating-point text, and exact ones beyond its 15
+// digits with every digit.
+TEST_F(QvsscriptBlock, BlockRowsKeepEveryDigitOfExactNumbers) {
+  ASSERT_EQ(RunScript(Database() + "OUTPUT '" + Path("numbers.txt") +
+                      "' DELIMITER ';';\n"
+                      "EXECUTE QVSBLOCK RETURNS (N NUMERIC(18,4)) AS\n"
+                      "BEGIN\n"
+                      "  N = 12345678901234.5678; SUSPEND; N = -99999999999999.9990; SUSPEND;\n"
+                      "  N = 1.25; SUSPEND; N = 2; SUSPEND;\n"
+                      "END;\n"
+                      "OUTPUT;\n"),
+            0)
+      << output_;
+  EXPECT_EQ(FileText("numbers.txt"), "12345678901234.5678\r\n-99999999999999.999\r\n1.25\r\n2\r\n");
+}
+
 TEST_F(QvsscriptBlock, BlockRowsAsInsertStatementsLoadBack) {
   const int code = RunScript(Database() + "OUTPUT '" + Path("rows.sql") +
                              "' AS INSERT INTO T;\n"
@@ -157,6 +173,23 @@ TEST_F(QvsscriptBlock, UnhandledErrorIsReportedWithTheStatementAndExitsWithOne) 
   EXPECT_TRUE(Shows("Integer divide by zero")) << output_;
   EXPECT_FALSE(Shows("caught 2")) << output_;  // handled inside, not reported
   EXPECT_EQ(Query("SELECT COUNT(*) FROM T WHERE B = 'not reached'"), (Rows{"0"}));
+}
+
+// An EXCEPTION the block does not handle is reported by its name, with its message when it has one.
+TEST_F(QvsscriptBlock, UnhandledExceptionIsReportedByItsNameAndMessage) {
+  const auto reports = [this](const std::string& text) {
+    return Shows("--------  ERROR ----------\n" + text) || Shows("--------  ERROR ----------\r\n" + text);
+  };
+  EXPECT_EQ(RunScript(Database() + "EXECUTE QVSBLOCK AS BEGIN EXCEPTION E_X; END;\n"), 1) << output_;
+  EXPECT_TRUE(reports("exception E_X")) << output_;
+  EXPECT_EQ(RunScript("CONNECT '" + Path("b.fdb") +
+                      "' USER 'SYSDBA' PASSWORD 'pw';\n"
+                      "EXECUTE QVSBLOCK AS BEGIN EXCEPTION E_SHORT 'Stock ' || 'is short'; END;\n"),
+            1)
+      << output_;
+  EXPECT_TRUE(reports("exception E_SHORT\n-Stock is short") ||
+              reports("exception E_SHORT\r\n-Stock is short"))
+      << output_;
 }
 
 // The report echoes the failing statement as written (a loop's head only) and the line it is on.
