@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -27,13 +28,13 @@
 #include "fb/connection_params.h"
 #include "fb/error.h"
 #include "gui/app/application.h"
-#include "gui/keys/key_hints.h"
-#include "gui/keys/keypad_remap.h"
 #include "gui/app/mdi_area.h"
-#include "gui/keys/menu_mnemonics.h"
 #include "gui/app/prompter.h"
 #include "gui/app/screens.h"
 #include "gui/app/status_bar.h"
+#include "gui/keys/key_hints.h"
+#include "gui/keys/keypad_remap.h"
+#include "gui/keys/menu_mnemonics.h"
 #include "kelvarn/kelvarn_settings.h"
 #include "kelvarn/kelvarn_status.h"
 
@@ -303,6 +304,16 @@ void TfrmParentMain::FormClose() {
 }
 
 void TfrmParentMain::closeEvent(QCloseEvent* event) {
+  // The windows close first: one whose unsaved changes the user keeps stops the end.
+  if (mdi_area_ != nullptr) {
+    mdi_area_->closeAllSubWindows();
+    for (const QMdiSubWindow* sub : mdi_area_->subWindowList()) {
+      if (!sub->isHidden()) {
+        event->ignore();
+        return;
+      }
+    }
+  }
   FormClose();
   QMainWindow::closeEvent(event);
 }
