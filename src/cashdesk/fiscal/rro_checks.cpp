@@ -6,7 +6,17 @@
 namespace cashdesk {
 namespace {
 
-constexpr const char* kNotFiscalised = "Не вдалося фіскалізувати чек.";
+// What happened and what to do next follow the first line.
+constexpr const char* kNotConfirmed =
+    "Не вдалося фіскалізувати чек.\nСервіс ПРРО не підтвердив реєстрацію чека. Натисніть кнопку "
+    "фіскального чека ще раз: програма спершу звірить чек із сервісом, тож двічі його не буде "
+    "зареєстровано.";
+constexpr const char* kEarlierAttemptUnknown =
+    "Не вдалося фіскалізувати чек.\nСервіс ПРРО не відповів, чи зареєстровано попередню спробу "
+    "фіскалізації цього чека. Перевірте зв'язок із сервісом і натисніть кнопку фіскального чека ще раз.";
+constexpr const char* kNoDocumentRow =
+    "Не вдалося фіскалізувати чек.\nБаза даних не створила фіскальний документ чека: немає відкритої "
+    "фіскальної зміни. Натисніть кнопку фіскального чека ще раз, щоб відкрити нову зміну.";
 constexpr const char* kStornoFailed = "Не вдалося сторнувати чек";
 
 int ToInt(const fb::Value& value, int fallback = -1) {
@@ -126,7 +136,7 @@ std::string TRROFiscal::FiscaliseCheck(int check_id) {
   const std::string number =
       db_.Value("select ordertaxnum from vw_out_check where id = :P1", {{"P1", check_id}}).AsString();
   if (number.empty()) {
-    throw EFiscalRefusal(kNotFiscalised);
+    throw EFiscalRefusal(kNotConfirmed);
   }
   return number;
 }
@@ -141,20 +151,21 @@ bool TRROFiscal::ResolveEarlierAttempts(int check_id, int subtype) {
     const int id = ToInt(row[0]);
     switch (RecoverRROCheck(id, check_id, ToInt(row[1]))) {
       case TRecovery::kRecovered:
-        Log("Successfully recovered fiscal status for check " + std::to_string(check_id), common::LogLevel::kNormal);
+        Log("Successfully recovered fiscal status for check " + std::to_string(check_id),
+            common::LogLevel::kNormal);
         return true;
       case TRecovery::kUnknown:
         Discard(id, check_id, subtype);
         break;
       case TRecovery::kFailed:
         Log("Recovery failed for check " + std::to_string(check_id) + ".", common::LogLevel::kNormal);
-        throw EFiscalRefusal(kNotFiscalised);
+        throw EFiscalRefusal(kEarlierAttemptUnknown);
     }
   }
   return false;
 }
 
-void TRROFiscal::RegisterCheckDocument(int check_id, int subtype) {
+void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reopen) {
   const TCheckLogTexts& texts = subtype == rro::kReturn ? kReturnLog : kSaleLog;
   EnsureShift();
   const int shift_id = status_.ActiveShiftID;
@@ -169,7 +180,7 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype) {
       "doc_subtype = :P4",
       {{"P1", rro_id_}, {"P2", shift_id}, {"P3", check_id}, {"P4", subtype}});
   if (row.IsNull()) {
-    throw EFiscalRefusal(kNotFiscalised);
+    throw EFiscalRefusal(kNoDocumentRow);
   }
   const int row_id = ToInt(row);
   SetRROUkrNow(row_id);
@@ -186,6 +197,13 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype) {
     RecoverRROCheck(row_id, check_id, shift_id);
   } catch (const kelvarn::EKelvarnApiError& error) {
     Log(base::Format(texts.refused, check_id, error.what()), common::LogLevel::kNormal);
+    // A service that lost or closed the shift refuses every document of it: the check goes into a
+    // new shift, the refused row is resolved there as unknown.
+    if (may_reopen && ReconcileShift()) {
+      Log(base::Format("Check %d goes into a new shift.", check_id), common::LogLevel::kNormal);
+      RegisterCheckDocument(check_id, subtype, false);
+      return;
+    }
     throw EFiscalRefusal(std::string("Сервер ПСУ відхилив операцію: ") + error.what());
   } catch (const kelvarn::EKelvarnError& error) {
     Log(base::Format(texts.client_error, check_id, error.what()), common::LogLevel::kNormal);
@@ -210,7 +228,8 @@ void TRROFiscal::PrintRROReturnCheck(int check_id) {
   if (db_.Value("select id from rro_docs where ordertaxnum = :P1", {{"P1", note}}).IsNull()) {
     throw EFiscalRefusal("Потрібно вказати ПРАВИЛЬНИЙ номер чеку, для якого робиться повернення");
   }
-  Log(base::Format("Відправляємо запит на фіскалізацію чеку повернення %d", check_id), common::LogLevel::kNormal);
+  Log(base::Format("Відправляємо запит на фіскалізацію чеку повернення %d", check_id),
+      common::LogLevel::kNormal);
   RegisterCheckDocument(check_id, rro::kReturn);
 }
 
