@@ -406,6 +406,7 @@ void TdlgAddTovar::btnOKClick() {
       gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалося згенерувати новий код."));
     }
   }
+  Q_EMIT TovarSaved(goods_.id);
 }
 
 bool TdlgAddTovar::LoadPicture(const QString& file_name) {

@@ -73,6 +73,10 @@ class TdlgAddTovar : public TfrmParentDlg {
   QListWidget* clbGroup() const { return clb_group_; }
   gui::ImageBox* imgPhoto() const { return img_photo_; }
 
+ Q_SIGNALS:
+  // The item was stored: whoever lists goods shows it as stored now.
+  void TovarSaved(int tovar_id);
+
  private:
   void BuildMainTab(QTabWidget* tabs);
   void BuildPictureTab(QTabWidget* tabs);
