@@ -64,8 +64,14 @@ bool EvaluateCondition(TQVSBlock& block, TQVSProcStatement& statement) {
 }  // namespace
 
 void ExecuteAssignment(TQVSBlock& block, TQVSProcStatement& statement) {
-  Variant value = EvaluateValue(block, statement, statement.value_code);
   TVar* target = statement.target_vars.empty() ? nullptr : statement.target_vars.front();
+  // A loop's counters and sums: integers computed and stored in place.
+  if (target != nullptr && statement.main_code.Empty() && (statement.flags & kStmtAppend) == 0 &&
+      statement.LocalEvaluation() && AssignIntegersInPlace(*target, statement.value_code)) {
+    block.Flow().current = NextBlockStatement(block, statement);
+    return;
+  }
+  Variant value = EvaluateValue(block, statement, statement.value_code);
   AssignResult(nullptr, &block, statement.main_code, target, (statement.flags & kStmtAppend) != 0,
                std::move(value));
   block.Flow().current = NextBlockStatement(block, statement);

@@ -10,7 +10,10 @@
 namespace qvs {
 
 TBlockQuery::TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, QueryMode mode)
-    : connection_(&connection), statement_(std::move(statement)), mode_(mode) {}
+    : connection_(&connection),
+      statement_(std::move(statement)),
+      mode_(mode),
+      row_{statement_.Columns(), [this](std::size_t column) { return Get(column); }} {}
 
 void TBlockQuery::Open() {
   Close();
@@ -205,10 +208,6 @@ std::int32_t TBlockQuery::RecNo() {
   }
   position_ += CountRows() + 1;
   return static_cast<std::int32_t>(position_);
-}
-
-ResultRow TBlockQuery::Row() const {
-  return {Columns(), [this](std::size_t column) { return Get(column); }};
 }
 
 fb::Value TBlockQuery::Get(std::size_t column) const {

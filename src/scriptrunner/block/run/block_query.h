@@ -27,6 +27,8 @@ enum class QueryMode { kForward, kScrollable, kSnapshot };
 class TBlockQuery : public TConnectionQuery {
  public:
   TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, QueryMode mode);
+  TBlockQuery(const TBlockQuery&) = delete;  // row_ reads this query
+  TBlockQuery& operator=(const TBlockQuery&) = delete;
 
   bool IsOpen() const override { return open_; }
   void Close() override;
@@ -34,8 +36,9 @@ class TBlockQuery : public TConnectionQuery {
   const TQVSBlockConnection& Connection() const { return *connection_; }
   const std::vector<fb::ColumnInfo>& Columns() const { return statement_.Columns(); }
   fb::Statement& Statement() { return statement_; }
-  // The current row for copying into variables; valid while the query stays where it is.
-  ResultRow Row() const;
+  // The current row for copying into variables; its values are valid while the query stays where
+  // it is.
+  const ResultRow& Row() const { return row_; }
   // Executes again from the first row.
   void Open();
 
@@ -75,6 +78,7 @@ class TBlockQuery : public TConnectionQuery {
   long position_ = 0;
   std::optional<long> row_count_;                                // scrollable, once counted
   std::optional<std::vector<std::vector<fb::Value>>> buffered_;  // scrollable over the network
+  ResultRow row_;  // reads through Get: made once, not on every row
 };
 
 }  // namespace qvs

@@ -57,6 +57,17 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
        "FOR SELECT N FROM M INTO :N DO INSERT INTO M (N) VALUES (:N + 10000);\n"
        "SELECT COUNT(*) FROM M INTO :I; R = I;",
        {"6000"}},
+      // A body that only computes reads the rows as they come; BREAK leaves them, and the next
+      // loop and statement find the transaction as before.
+      {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE S NUMERIC(18,2) = 0; DECLARE VARIABLE I INTEGER = "
+       "0; "
+       "DECLARE VARIABLE K INTEGER = 0;",
+       "DELETE FROM M; WHILE (I < 3000) DO BEGIN INSERT INTO M (N) VALUES (:I); I = I + 1; END\n"
+       "FOR SELECT N FROM M ORDER BY N INTO :N DO BEGIN IF (N > 2) THEN BREAK; S = S + N; END\n"
+       "FOR SELECT N FROM M INTO :N DO BEGIN K = K + 1; I = I + N * 2; END\n"
+       "INSERT INTO M (N) VALUES (-1); SELECT COUNT(*) FROM M INTO :N; R = S || ' ' || K || ' ' || I || ' ' "
+       "|| N;",
+       {"3.00 3000 9000000 3001.00"}},
       // A COMMIT or DDL in the body ends no loop.
       {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE S NUMERIC(18,2) = 0; DECLARE VARIABLE I INTEGER = "
        "0;",

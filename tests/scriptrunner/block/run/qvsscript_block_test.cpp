@@ -33,11 +33,13 @@ class QvsscriptBlock : public testing::Test {
   }
 
   // Runs the script; returns the exit code and keeps the program's output.
-  // `options` go before the script's name, as written.
-  int RunScript(const std::string& script, const std::string& options = {}) {
+  // `options` go before the script's name, as written; `environment` is NAME=value ... .
+  int RunScript(const std::string& script, const std::string& options = {},
+                const std::string& environment = {}) {
     std::ofstream(Path("s.sql"), std::ios::binary) << script;
-    const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " +
-                                options + " '" + Path("s.sql") + "' </dev/null 2>&1";
+    const std::string command = environment + " XDG_CONFIG_HOME='" + Path("config") + "' '" +
+                                QVSSCRIPT_PROGRAM + "' " + options + " '" + Path("s.sql") +
+                                "' </dev/null 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     output_.clear();
     char buffer[4096];
@@ -224,6 +226,38 @@ TEST_F(QvsscriptBlock, SyntaxErrorIsLocatedAndNothingOfTheBlockRuns) {
               Shows("At line 4, column 12:\nParsing error!"))
       << output_;
   EXPECT_EQ(Query("SELECT COUNT(*) FROM T"), (Rows{"0"}));
+}
+
+// The families of heavy libraries come from modules that their first call loads: a block that
+// calls none of them runs without their libraries, and each works once called.
+TEST_F(QvsscriptBlock, HeavyFunctionFamiliesLoadOnTheirFirstCall) {
+#ifndef TORNEL_BLOCK_MODULES
+  GTEST_SKIP() << "this build links the families into the program";
+#endif
+  const std::string loads = "LD_DEBUG=files";  // the dynamic loader names every file it maps
+  ASSERT_EQ(RunScript(Database() + "EXECUTE QVSBLOCK RETURNS (S VARCHAR(20)) AS\n"
+                                   "BEGIN S = qvsc_Trim(' plain '); SUSPEND; END;\nDROP DATABASE;\n",
+                      "", loads),
+            0)
+      << output_;
+  for (const char* library : {"qvsscript_", "libQt6Gui", "libcurl", "libgsf", "libarchive"}) {
+    EXPECT_FALSE(Shows(library)) << library;
+  }
+
+  ASSERT_EQ(RunScript(Database() + "OUTPUT '" + Path("rows.txt") +
+                          "' DELIMITER ';';\n"
+                          "EXECUTE QVSBLOCK RETURNS (S VARCHAR(40)) AS\n"
+                          "BEGIN\n"
+                          "  S = qvsc_DecompressVar(qvsc_CompressVar('packed and back', ''), ''); SUSPEND;\n"
+                          "  TRY S = qvsc_ImportData(NULL, 'T', 0, 'none.csv', '', '', '', ''); EXCEPT\n"
+                          "    S = qvsc_GetLastError(); SUSPEND; END\n"
+                          "END;\nOUTPUT;\n",
+                      "", loads),
+            0)
+      << output_;
+  EXPECT_EQ(FileText("rows.txt"), "packed and back\r\nInvalid target connection.\r\n");
+  EXPECT_TRUE(Shows("qvsscript_network.so") && Shows("qvsscript_import.so")) << output_;
+  EXPECT_FALSE(Shows("qvsscript_reports.so"));
 }
 
 // The kill timer ends a block that would otherwise run for minutes; nothing after it runs.
