@@ -569,6 +569,12 @@ void TfrmTouchBar::MoveDishesToCheck() {
                        "столику якщо потрібно."));
     return;
   }
+  if (ticked_.empty() || ticked_check_ != CheckID()) {
+    gui::CurrentPrompter().Inform(
+        QStringLiteral("Позначте страви, які потрібно перенести, у колонці «Вибрати», а тоді натисніть "
+                       "«Перенести в інший чек»."));
+    return;
+  }
   if (!Login(1) || !services_.choose_option) {
     return;
   }

@@ -15,6 +15,8 @@
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "common/core/text/calculator.h"
+#include "common/ui/windows/input_error.h"
+#include "gui/app/prompter.h"
 
 namespace bar {
 namespace {
@@ -23,6 +25,12 @@ constexpr int kKeySize = 56;
 
 QString Plain(base::Currency sum) {
   return QString::fromStdString(base::CurrToStr(sum, base::UkrainianFormatSettings()));
+}
+
+// "256,50": money as the bartender reads it in a question.
+QString Plain2(base::Currency sum) {
+  return QString::fromStdString(
+      base::CurrToStrF(sum, base::FloatFormat::kFixed, 2, base::UkrainianFormatSettings()));
 }
 
 QString Short(double value) {
@@ -185,6 +193,27 @@ void TdlgCloseOrder::FormShow() {
   edt_payed_summ_->setFocus();
   rest_ = base::Currency();
   SetPayedSumm(base::Currency());
+}
+
+void TdlgCloseOrder::btnOKClick() {
+  TdlgLogin::btnOKClick();
+  if (UserRights() <= 0) {
+    throw common::TInputError(edtPassword(),
+                              QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
+  }
+}
+
+void TdlgCloseOrder::accept() {
+  // Nothing typed is no payment to check: the sum is taken as paid.
+  if (payed_ > base::Currency() && payed_ < order_ &&
+      !gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Оплачено ") + Plain2(payed_) +
+                                               QStringLiteral(", а сума замовлення ") + Plain2(order_) +
+                                               QStringLiteral(". Закрити замовлення як оплачене?"),
+                                           true)) {
+    edt_payed_summ_->setFocus();
+    return;
+  }
+  TdlgLogin::accept();
 }
 
 void TdlgCloseOrder::SetOrderSumm(base::Currency sum) {

@@ -201,6 +201,12 @@ bool TdlgTakeMoney::Confirm(int card_worker) {
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вказано причину проведення операції."));
     return false;
   }
+  // A negative sum would turn a cash-out into a cash-in, and nothing moves with none.
+  if (PaySumm() <= base::Currency()) {
+    gui::CurrentPrompter().ShowError(QStringLiteral("Вкажіть правильну суму."));
+    edt_summ_->setFocus();
+    return false;
+  }
   fb::Attachment& db = ParentMainForm()->fdbMain();
   const THandoverLogin login =
       card_worker > 0 ? CheckStaffCard(db, card_worker)
