@@ -626,6 +626,13 @@ void TdlgSelTovar::NewTovar() {
   edb_select_tovar_->setFocus();
 }
 
+void TdlgSelTovar::TovarSaved(int tovar_id) {
+  // A list still loading reads the item as stored.
+  if (!loading_ && fds_group_tovar_.Active()) {
+    fds_group_tovar_.RefreshByKey({fb::Value(tovar_id)});
+  }
+}
+
 void TdlgSelTovar::EditTovar() {
   if (goods_card_ == nullptr || TovarID() == 0) {
     return;

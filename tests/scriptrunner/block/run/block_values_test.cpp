@@ -181,6 +181,72 @@ TEST_F(BlockValues, TypedLiteralDefaultsKeepTheirValue) {
   }
 }
 
+// A default gives the variable what the same expression gives assigned in the body, whether the
+// block computes it or the server does.
+TEST_F(BlockValues, DefaultsTakeTheValueOfTheirExpression) {
+  const struct {
+    const char* before;
+    const char* type;
+    const char* expression;
+    const char* expected;
+  } cases[] = {
+      {"", "VARCHAR(20)", "'a' || ASCII_CHAR(66)", "aB"},
+      {"", "VARCHAR(20)", "SUBSTRING('abcdef' FROM 2 FOR 3)", "bcd"},
+      {"", "VARCHAR(20)", "LPAD('a', 3, '-')", "--a"},
+      {"", "VARCHAR(20)", "CASE WHEN 1 = 1 THEN 'y' ELSE 'n' END", "y"},
+      {"", "VARCHAR(20)", "IIF(1 = 1, 'y', 'n')", "y"},
+      {"", "VARCHAR(20)", "IIF(2 IN (1, 2), 'y', 'n')", "y"},
+      {"", "INTEGER", "(SELECT COUNT(*) FROM M) + 1", "1"},
+      {"", "INTEGER", "__fmShareDenyNone", "64"},
+      {"", "VARCHAR(20)", "'n' || __fmShareDenyNone", "n64"},
+      // Earlier variables, named plainly or as parameters, whoever computes them.
+      {"DECLARE VARIABLE A VARCHAR(9) = 'aa';", "VARCHAR(20)", ":A || 'z'", "aaz"},
+      {"DECLARE VARIABLE A VARCHAR(9) = UPPER('aa');", "VARCHAR(20)", "A || 'z'", "AAz"},
+      {"DECLARE VARIABLE A VARCHAR(9) = UPPER('aa');", "VARCHAR(20)", "qvsc_Length(A) || 'z'", "2z"},
+      // What the server refuses ends the block as the statement does.
+      {"", "INTEGER", "(SELECT 1 FROM NO_SUCH_TABLE)", "error: Dynamic SQL Error"},
+  };
+  for (const auto& c : cases) {
+    const std::string declaration = std::string(c.before) + " DECLARE VARIABLE V " + c.type;
+    SCOPED_TRACE(declaration + " = " + c.expression);
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", declaration + " = " + c.expression + ";", "R = V;")),
+              Rows{c.expected});
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", declaration + ";",
+                               std::string("V = ") + c.expression + "; R = V;")),
+              Rows{c.expected});
+  }
+
+  // A caller's argument replaces an input's default before the block runs and reaches a server.
+  block_.SetText("EXECUTE QVSBLOCK (A VARCHAR(9) = UPPER('a')) AS BEGIN END");
+  block_.Prepare();
+  EXPECT_FALSE(block_.GetPrepared());
+  EXPECT_NE(
+      block_.SyntaxErrorMessage().find("The default of an input parameter must be computed by the block"),
+      std::string::npos)
+      << block_.SyntaxErrorMessage();
+}
+
+// A called block's text built in a default with a line break runs as when assigned in the body;
+// its own defaults are computed again for every call.
+TEST_F(BlockValues, CalledBlockTextFromADefaultRuns) {
+  const std::string head = "'EXECUTE QVSBLOCK (A INTEGER) RETURNS (B VARCHAR(20))' || ";
+  const std::string tail =
+      " || 'AS DECLARE VARIABLE P VARCHAR(9) = LOWER(''RAN ''); BEGIN B = P || (A * 2); END'";
+  for (const std::string& declarations :
+       {"DECLARE VARIABLE F VARCHAR(200) = " + head + "ASCII_CHAR(10)" + tail + ";",
+        "DECLARE VARIABLE NL CHAR(2) = ASCII_CHAR(13) || ASCII_CHAR(10);\nDECLARE VARIABLE F VARCHAR(200) "
+        "= " +
+            head + "NL" + tail + ";"}) {
+    SCOPED_TRACE(declarations);
+    EXPECT_EQ(
+        RunBlock(Wrapped("EXECUTE QVSBLOCK",
+                         declarations + "\nDECLARE VARIABLE X VARCHAR(20); DECLARE VARIABLE I INTEGER;",
+                         "R = ''; FOR I = 1 TO 2 DO BEGIN EXECUTE QVSBLOCK F (21 * I) RETURNING_VALUES X; "
+                         "R = R || X || ';'; END")),
+        Rows{"ran 42;ran 84;"});
+  }
+}
+
 // Times and timestamps read from the server and bound back find their own rows, to the
 // ten-thousandth of a second, wherever the condition is computed.
 TEST_F(BlockValues, DateTimeValuesBoundBackFindTheirOwnRows) {
