@@ -42,5 +42,30 @@ TEST_F(SaleCheckTest, TheTenderedCashIsTypedAndTheChangeShown) {
   EXPECT_EQ(Row("select count(*) from m_money"), money) << "typing pays nothing yet";
 }
 
+// A demo client's printed card is the internal code of a client card with the number the client
+// carries. Scanned on a check without lines, it attaches the client with the card holders' price and
+// the bonus the payment step offers, and the goods scanned next still become a line.
+TEST_F(SaleCheckTest, ADemoCardScannedOnAnEmptyCheckAttachesItsBuyerAndTheNextScanCounts) {
+  struct Case {
+    int card;
+    int client;
+    const char* due;  // the milk at the client's price
+    base::Currency bonus;
+  };
+  const Case cases[] = {{99000174, 17, "37.35", base::Currency()},
+                        {99000198, 19, "37.35", base::Currency(50)}};
+  for (const Case& c : cases) {
+    window_->CreateNewCheck();
+    const int check = window_->CheckID();
+    Scan(Internal("07", c.card));
+    EXPECT_EQ(window_->ClientID(), c.client) << c.card;
+    Scan(QString::fromLatin1(kMilk));
+    EXPECT_EQ(window_->CheckID(), check) << c.card;
+    EXPECT_EQ(CheckLines(), "1x1.000") << c.card;
+    EXPECT_EQ(Row("select sll_summ from out_check where id = " + std::to_string(check)), c.due) << c.card;
+    EXPECT_EQ(window_->Lookups().BonusBalance(fb::Value(c.client)), c.bonus) << c.card;
+  }
+}
+
 }  // namespace
 }  // namespace cashdesk
