@@ -61,8 +61,9 @@ TEST_F(HttpSessions, GetPostAndHeadGiveTheServersAnswer) {
 TEST_F(HttpSessions, ARequestPassesThroughTheLookupBeforeItConnects) {
   net::HttpSettings settings;
   settings.url = "http://localhost:" + std::to_string(server_.port()) + "/hello";
-  net::HttpSession session(settings);
+  // Outlives the session, whose end reports its abort to the listener too.
   std::vector<net::HttpState> states;
+  net::HttpSession session(settings);
   session.SetStateListener([&](net::HttpState state) {
     if (states.empty() || states.back() != state) {
       states.push_back(state);
