@@ -54,3 +54,52 @@ function(tornel_test)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
+
+# tornel_block_module(NAME SOURCE file CODE archive... LIBS library...)
+# A module of block built-in functions that qvsscript loads on a family's first call. It carries
+# only its own code (the CODE archives, linked without the project's libraries they build on) and
+# the outside libraries it needs (LIBS); what it calls of the project it binds to in the program,
+# which holds and exports it (tornel_block_module_host). The file goes beside the programs.
+function(tornel_block_module name)
+  cmake_parse_arguments(M "" "SOURCE" "CODE;LIBS" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCE})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  foreach(code IN LISTS M_CODE)
+    target_link_libraries(${name} PRIVATE $<TARGET_FILE:${code}>)
+    target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${code},INTERFACE_INCLUDE_DIRECTORIES>)
+    add_dependencies(${name} ${code})
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  set_property(GLOBAL APPEND PROPERTY TORNEL_BLOCK_MODULES ${name})
+endfunction()
+
+# tornel_block_module_host(PROGRAM): the program holds every function of the project that its
+# modules call and exports those, together with its copies of the inline objects a module shares
+# with it, so that both use one of each (block_module_symbols.cmake reads them off the modules).
+function(tornel_block_module_host program)
+  get_property(modules GLOBAL PROPERTY TORNEL_BLOCK_MODULES)
+  set(files)
+  foreach(module IN LISTS modules)
+    list(APPEND files $<TARGET_FILE:${module}>)
+  endforeach()
+  set(options ${CMAKE_CURRENT_BINARY_DIR}/${program}_modules.rsp)
+  set(exports ${CMAKE_CURRENT_BINARY_DIR}/${program}_modules.dynamic)
+  add_custom_command(OUTPUT ${options} ${exports}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DMODULES=${files}" -DOPTIONS=${options} -DEXPORTS=${exports}
+      -P ${CMAKE_SOURCE_DIR}/cmake/block_module_symbols.cmake
+    DEPENDS ${modules} ${CMAKE_SOURCE_DIR}/cmake/block_module_symbols.cmake
+    COMMENT "Symbols ${program} holds for its modules"
+    VERBATIM)
+  add_custom_target(${program}_module_symbols DEPENDS ${options} ${exports})
+  add_dependencies(${program} ${program}_module_symbols)
+  target_link_options(${program} PRIVATE "LINKER:@${options}")
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${options} ${exports})
+endfunction()
+
+# tornel_block_families(TARGET): TARGET defines qvs::RegisterModuleFamilies, which the function
+# registry of tornel_qvs_block_core calls. The linker meets TARGET's archive before the registry's,
+# so a program that links TARGET asks for the function from the start.
+function(tornel_block_families target)
+  target_link_options(${target} INTERFACE
+    "LINKER:--undefined=_ZN3qvs22RegisterModuleFamiliesERNS_18TQVSBlockFunctionsE")
+endfunction()

@@ -43,14 +43,22 @@ CREATE TABLE C_AGGRTOVAR (
 );
 CREATE INDEX C_AGGRTOVAR_CODE ON C_AGGRTOVAR (TOVAR_CODE);
 
-/* Stock by goods code and storage. */
-CREATE TABLE M_TOVAR_AGG (
+/* Stock by goods code and storage, kept in slots: a code's stock in a storage is the sum of its slots.
+   A writer adds to the first slot no other open transaction holds (STOCK_ADD), so that two
+   workstations moving the same goods at once never wait for each other. Only the ledger's triggers
+   write it, and the ledger's storages are checked there: a key on STORAGE_ID here would only lead a
+   lookup of one code through every slot of the storage. */
+CREATE TABLE M_TOVAR_AGG_SLOT (
   ID           INTEGER NOT NULL PRIMARY KEY,
   TOVAR_CODE   VARCHAR(13) NOT NULL,
-  STORAGE_ID   INTEGER NOT NULL REFERENCES R_STORAGES (ID),
+  STORAGE_ID   INTEGER NOT NULL,
+  SLOT         SMALLINT DEFAULT 0 NOT NULL,
   TOVAR_AMOUNT NUMERIC(18, 3) DEFAULT 0 NOT NULL
 );
-CREATE INDEX M_TOVAR_AGG_CODE ON M_TOVAR_AGG (TOVAR_CODE);
+
+/* The stock as the programs read it: one row per code and storage. */
+CREATE VIEW M_TOVAR_AGG (ID, TOVAR_CODE, STORAGE_ID, TOVAR_AMOUNT) AS
+  SELECT MIN(ID), TOVAR_CODE, STORAGE_ID, SUM(TOVAR_AMOUNT) FROM M_TOVAR_AGG_SLOT GROUP BY TOVAR_CODE, STORAGE_ID;
 
 /* Price history of a goods code. */
 CREATE TABLE R_PRICES (

@@ -32,12 +32,16 @@ BEGIN
     SUSPEND;
 END^
 
-/* The cash desks of a café's storage (null: all). */
+/* The cash desks of a café at its storage (null: every café): the desks its places belong to. A
+   shop's cash desk at the same storage keeps its money out of the café's report. */
 CREATE OR ALTER PROCEDURE CBR_CAFE_DESKS (STORAGE_ID INTEGER)
 RETURNS (CACHEDESK INTEGER)
 AS
 BEGIN
-  FOR SELECT ID FROM R_CACHEDESKS WHERE :STORAGE_ID IS NULL OR STORAGE_ID = :STORAGE_ID INTO :CACHEDESK DO
+  FOR SELECT D.ID FROM R_CACHEDESKS D
+       WHERE (:STORAGE_ID IS NULL OR D.STORAGE_ID = :STORAGE_ID)
+         AND EXISTS (SELECT 1 FROM CBR_PLACES P WHERE P.PLACE_CASH = D.ID AND P.DELETED = 0)
+        INTO :CACHEDESK DO
     SUSPEND;
 END^
 

@@ -71,6 +71,10 @@ std::vector<unsigned char> StartBlock(const ServiceRequest& request) {
 std::vector<unsigned char> AttachBlock(const Client& client, const ConnectionParams& params,
                                        const ServiceAttachOptions& options) {
   XpbBuilder spb(client, Firebird::IXpbBuilder::SPB_ATTACH);
+  // The texts of this and every later block are UTF-8 (names and file names with Cyrillic in
+  // them); without the tag the server reads them in its own system character set.
+  spb->insertTag(spb.status().get(), isc_spb_utf8_filename);
+  spb.status().Check();
   const auto insert = [&spb](unsigned char tag, const std::string& value) {
     if (!value.empty()) {
       spb->insertString(spb.status().get(), tag, value.c_str());

@@ -128,6 +128,7 @@ struct StatementCore : AttachmentChild {
 
   void Prepare(std::string_view text, StatementOptions options) {
     sql = std::string(text);
+    scrollable = options.scrollable;
     if (options.named_params) {
       parsed = ParseNamedParams(text);
     } else {
@@ -364,7 +365,8 @@ struct StatementCore : AttachmentChild {
     Status status(*attachment);
     executed_in = tx;
     if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
-      cursor = stmt->openCursor(status.get(), tr, in_built, in_buffer.data(), out_meta, 0);
+      cursor = stmt->openCursor(status.get(), tr, in_built, in_buffer.data(), out_meta,
+                                scrollable ? Firebird::IStatement::CURSOR_TYPE_SCROLLABLE : 0);
       status.Check();
     } else {
       Firebird::ITransaction* after =
@@ -388,6 +390,39 @@ struct StatementCore : AttachmentChild {
     if (!row_ready) {
       CloseCursor();
     }
+    return row_ready;
+  }
+
+  // A scrollable cursor stays open where no row is: it can move back.
+  bool FetchScroll(FetchMove move, int offset) {
+    if (cursor == nullptr) {
+      throw Error("the statement has no open cursor");
+    }
+    Status status(*attachment);
+    unsigned char* row = out_buffer.data();
+    int result = Firebird::IStatus::RESULT_NO_DATA;
+    switch (move) {
+      case FetchMove::kNext:
+        result = cursor->fetchNext(status.get(), row);
+        break;
+      case FetchMove::kPrior:
+        result = cursor->fetchPrior(status.get(), row);
+        break;
+      case FetchMove::kFirst:
+        result = cursor->fetchFirst(status.get(), row);
+        break;
+      case FetchMove::kLast:
+        result = cursor->fetchLast(status.get(), row);
+        break;
+      case FetchMove::kAbsolute:
+        result = cursor->fetchAbsolute(status.get(), offset, row);
+        break;
+      case FetchMove::kRelative:
+        result = cursor->fetchRelative(status.get(), offset, row);
+        break;
+    }
+    status.Check();
+    row_ready = result == Firebird::IStatus::RESULT_OK;
     return row_ready;
   }
 
@@ -531,6 +566,7 @@ struct StatementCore : AttachmentChild {
   Firebird::IMessageMetadata* out_meta = nullptr;
   Firebird::IMessageMetadata* in_built = nullptr;
   unsigned type = 0;
+  bool scrollable = false;
   std::vector<ColumnInfo> positions;  // per marker
   std::vector<ColumnInfo> slot_info;  // per distinct parameter
   std::vector<ColumnInfo> columns;
@@ -685,6 +721,9 @@ void Statement::Execute(Transaction& transaction) {
 }
 bool Statement::Fetch() {
   return core_->Fetch();
+}
+bool Statement::FetchScroll(FetchMove move, int offset) {
+  return core_->FetchScroll(move, offset);
 }
 bool Statement::HasCursor() const {
   return core_->cursor != nullptr;

@@ -50,7 +50,11 @@ struct ColumnInfo {
 struct StatementOptions {
   // Turn ":NAME" into parameters; off for text where ':' must stay as it is.
   bool named_params = true;
+  // A SELECT opens a cursor that moves both ways (FetchScroll).
+  bool scrollable = false;
 };
+
+enum class FetchMove { kNext, kPrior, kFirst, kLast, kAbsolute, kRelative };
 
 // A prepared statement bound to a transaction, which it starts on demand. Parameters are set by name
 // (case-insensitive; a repeated name is one parameter) or by index; they keep their values between
@@ -93,6 +97,9 @@ class Statement {
   void Execute(Transaction& transaction);
   // Next row of the cursor; false at the end (the cursor is then closed).
   bool Fetch();
+  // Scrollable cursors: the row the move reaches (`offset` for kAbsolute, counted from 1, negative
+  // from the end, and for kRelative); false where there is none, and the cursor stays open.
+  bool FetchScroll(FetchMove move, int offset = 0);
   bool HasCursor() const;
   void Close();
   // Rows inserted, updated and deleted by the last execution.

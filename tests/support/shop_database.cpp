@@ -51,7 +51,7 @@ fs::path TemplatePath() {
     }
     own = std::make_unique<TempDir>();
     path = own->path() / "shop.fdb";
-    CreateShopDatabase(path);
+    CreateShopDatabase(path, true, 0, false);
   });
   return path;
 }
@@ -92,9 +92,12 @@ void RunShopdb(const std::vector<std::string>& arguments, const std::vector<std:
 
 }  // namespace
 
-void CreateShopDatabase(const fs::path& target, bool with_demo, int generated_goods) {
+void CreateShopDatabase(const fs::path& target, bool with_demo, int generated_goods, bool forced_writes) {
   fb::PrepareEmbeddedEngine();
   std::vector<std::string> args;
+  if (!forced_writes) {
+    args.emplace_back("--no-forced-writes");
+  }
   if (!with_demo) {
     args.emplace_back("--no-demo");
   }

@@ -10,12 +10,13 @@
 namespace testsupport {
 
 // Creates a shop database (db/schema, then db/demo) at `target` with scripts/shopdb, with that many
-// generated goods added.
-void CreateShopDatabase(const std::filesystem::path& target, bool with_demo = true, int generated_goods = 0);
+// generated goods added; without forced writes, its commits do not wait for the disk.
+void CreateShopDatabase(const std::filesystem::path& target, bool with_demo = true, int generated_goods = 0,
+                        bool forced_writes = true);
 
 // A fresh copy of the demo shop database in its own temporary folder. The copy comes from a template
 // built once (by the "shopdb" CTest fixture, or by the first use in the process when the fixture's
-// template is missing or older than db/).
+// template is missing or older than db/), without forced writes as the fixture builds it.
 class ShopDatabase {
  public:
   ShopDatabase();

@@ -86,9 +86,7 @@ std::string ServerInfo::Address(const std::string& path) const {
   return host + "/" + std::to_string(port) + ":" + path;
 }
 
-std::optional<ServerInfo> LoopbackServer() {
-  const char* own = std::getenv("TORNEL_FBSERVER_DIR");
-  const fs::path dir = own != nullptr ? fs::path(own) : FixtureFolder("fbserver");
+std::optional<ServerInfo> ReadServerInfo(const fs::path& dir) {
   std::ifstream in(dir / "server.env");
   if (!in) {
     return std::nullopt;
@@ -112,6 +110,11 @@ std::optional<ServerInfo> LoopbackServer() {
     return std::nullopt;
   }
   return info;
+}
+
+std::optional<ServerInfo> LoopbackServer() {
+  const char* own = std::getenv("TORNEL_FBSERVER_DIR");
+  return ReadServerInfo(own != nullptr ? fs::path(own) : FixtureFolder("fbserver"));
 }
 
 std::vector<std::string> QueryRows(const std::string& path, const std::string& sql) {

@@ -61,6 +61,8 @@ struct ServerInfo {
   std::string Address(const std::string& path) const;
 };
 std::optional<ServerInfo> LoopbackServer();
+// The server whose scripts/fbserver folder that is; nullopt when it is not running.
+std::optional<ServerInfo> ReadServerInfo(const std::filesystem::path& fbserver_dir);
 
 // Rows of a query on the database at path, read through an attachment of its own (UTF8), columns
 // joined by "|" and NULL shown as "<null>".

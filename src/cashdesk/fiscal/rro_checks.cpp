@@ -5,7 +5,17 @@
 namespace cashdesk {
 namespace {
 
-constexpr const char* kNotFiscalised = "Не вдалося фіскалізувати чек.";
+// What happened and what to do next follow the first line.
+constexpr const char* kNotConfirmed =
+    "Не вдалося фіскалізувати чек.\nСервіс ПРРО не підтвердив реєстрацію чека. Натисніть кнопку "
+    "фіскального чека ще раз: програма спершу звірить чек із сервісом, тож двічі його не буде "
+    "зареєстровано.";
+constexpr const char* kEarlierAttemptUnknown =
+    "Не вдалося фіскалізувати чек.\nСервіс ПРРО не відповів, чи зареєстровано попередню спробу "
+    "фіскалізації цього чека. Перевірте зв'язок із сервісом і натисніть кнопку фіскального чека ще раз.";
+constexpr const char* kNoDocumentRow =
+    "Не вдалося фіскалізувати чек.\nБаза даних не створила фіскальний документ чека: немає відкритої "
+    "фіскальної зміни. Натисніть кнопку фіскального чека ще раз, щоб відкрити нову зміну.";
 constexpr const char* kStornoFailed = "Не вдалося сторнувати чек";
 
 int ToInt(const fb::Value& value, int fallback = -1) {
@@ -125,7 +135,7 @@ std::string TRROFiscal::FiscaliseCheck(int check_id) {
   const std::string number =
       db_.Value("select ordertaxnum from vw_out_check where id = :P1", {{"P1", check_id}}).AsString();
   if (number.empty()) {
-    throw EFiscalRefusal(kNotFiscalised);
+    throw EFiscalRefusal(kNotConfirmed);
   }
   return number;
 }
@@ -147,13 +157,13 @@ bool TRROFiscal::ResolveEarlierAttempts(int check_id, int subtype) {
         break;
       case TRecovery::kFailed:
         Log("Recovery failed for check " + std::to_string(check_id) + ".", 1);
-        throw EFiscalRefusal(kNotFiscalised);
+        throw EFiscalRefusal(kEarlierAttemptUnknown);
     }
   }
   return false;
 }
 
-void TRROFiscal::RegisterCheckDocument(int check_id, int subtype) {
+void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reopen) {
   const TCheckLogTexts& texts = subtype == rro::kReturn ? kReturnLog : kSaleLog;
   EnsureShift();
   const int shift_id = status_.ActiveShiftID;
@@ -168,7 +178,7 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype) {
       "doc_subtype = :P4",
       {{"P1", rro_id_}, {"P2", shift_id}, {"P3", check_id}, {"P4", subtype}});
   if (row.IsNull()) {
-    throw EFiscalRefusal(kNotFiscalised);
+    throw EFiscalRefusal(kNoDocumentRow);
   }
   const int row_id = ToInt(row);
   SetRROUkrNow(row_id);
@@ -185,6 +195,13 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype) {
     RecoverRROCheck(row_id, check_id, shift_id);
   } catch (const kelvarn::EKelvarnApiError& error) {
     Log(base::Format(texts.refused, check_id, error.what()), 1);
+    // A service that lost or closed the shift refuses every document of it: the check goes into a
+    // new shift, the refused row is resolved there as unknown.
+    if (may_reopen && ReconcileShift()) {
+      Log(base::Format("Check %d goes into a new shift.", check_id), 1);
+      RegisterCheckDocument(check_id, subtype, false);
+      return;
+    }
     throw EFiscalRefusal(std::string("Сервер ПСУ відхилив операцію: ") + error.what());
   } catch (const kelvarn::EKelvarnError& error) {
     Log(base::Format(texts.client_error, check_id, error.what()), 1);

@@ -43,6 +43,11 @@ inline constexpr int kCashOut = CodeOf(common::FiscalDocSubtype::kCashOut);
 inline constexpr int kStorno = CodeOf(common::FiscalDocSubtype::kStorno);
 }  // namespace rro
 
+// Added to a refusal when the service turned out to have no open shift and ours was closed too.
+inline constexpr const char* kShiftGoneHint =
+    "Фіскальної зміни цієї каси на сервері ПСУ вже немає (її закрито поза касою або автоматично), тож "
+    "її закрито й тут. Повторіть операцію: буде відкрито нову зміну.";
+
 // What the fiscal operations ask of the program around them.
 struct TFiscalServices {
   std::function<void(const std::string& text, int level)> log;
@@ -90,6 +95,11 @@ class TRROFiscal {
   std::string DoRROCashinout(base::Currency summ, int subtype);
   // The shift line of the sale window.
   std::string ShiftInfoText() const;
+  // Confronts the shifts the database holds open with the service: a service that has no open shift
+  // (closed elsewhere or automatically, or the service lost it) makes them closed here too, so that
+  // the next fiscal document opens a new shift instead of being refused in a dead one. True when a
+  // shift was closed; without an answer from the service nothing changes.
+  bool ReconcileShift();
 
   // The registration protocol.
   kelvarn::TRROTransactionResult ExecuteFiscalization(int rro_record_id, const std::string& xml);
@@ -113,7 +123,10 @@ class TRROFiscal {
   void EnsureShift();
   // Resolving an unfinished document may confirm the shift's closing: nothing more goes into it.
   void RequireShiftStillOpen();
-  void RegisterCheckDocument(int check_id, int subtype);
+  // A refusal of the service that has no open shift closes ours and, when `may_reopen` is set, the
+  // check goes into a new shift.
+  void RegisterCheckDocument(int check_id, int subtype, bool may_reopen = true);
+  void CloseShiftLocally(int shift_id);
   // Resolves the check's unconfirmed rows of any shift; true when one of them was confirmed.
   bool ResolveEarlierAttempts(int check_id, int subtype);
   void Discard(int rro_doc_id, int check_id, int subtype);

@@ -43,6 +43,16 @@ bool ShiftOpenOnServer(const json& totals) {
   return open_state && !closed_set;
 }
 
+// The service says its last shift is closed: an open state must not be taken for a missing answer.
+bool ShiftClosedOnServer(const json& totals) {
+  const json* state = Find(totals, {"ShiftState"});
+  const json* closed = Find(totals, {"Closed"});
+  const bool state_known = state != nullptr && (state->is_number() || state->is_string());
+  const bool closed_set =
+      closed != nullptr && !closed->is_null() && !(closed->is_boolean() && !closed->get<bool>());
+  return (state_known || closed_set) && !ShiftOpenOnServer(totals);
+}
+
 bool ZReportPresent(const json& totals) {
   const json* present = Find(totals, {"ZRepPresent"});
   return present != nullptr && ((present->is_boolean() && present->get<bool>()) ||
@@ -204,6 +214,42 @@ void TRROFiscal::CheckOpenRROShift() {
   SetActiveShift(shift_id, cashier, start);
 }
 
+void TRROFiscal::CloseShiftLocally(int shift_id) {
+  db_.Execute("update rro_shifts set shift_end = :P1 where id = :P2 and shift_end is null",
+              {{"P1", GetUkrNow()}, {"P2", shift_id}});
+  Log(base::Format("Shift %d is not open on the service; closed here too.", shift_id), 1);
+  if (shift_id == status_.ActiveShiftID) {
+    status_.IsActiveShift = false;
+  }
+  if (shift_id == status_.OldShiftID) {
+    status_.IsOldShift = false;
+  }
+}
+
+bool TRROFiscal::ReconcileShift() {
+  const bool active = status_.IsActiveShift && status_.ActiveShiftStatus == 1;
+  if (!active && !status_.IsOldShift) {
+    return false;
+  }
+  json totals;
+  try {
+    totals = client_.GetShiftInfo(RRORegisterNumber());
+  } catch (const std::exception& error) {
+    Log(std::string("The service's shift state could not be read: ") + error.what(), 1);
+    return false;
+  }
+  if (!ShiftClosedOnServer(totals)) {
+    return false;
+  }
+  if (active) {
+    CloseShiftLocally(status_.ActiveShiftID);
+  }
+  if (status_.IsOldShift) {
+    CloseShiftLocally(status_.OldShiftID);
+  }
+  return true;
+}
+
 void TRROFiscal::CloseRROShift(int shift_id) {
   Log(base::Format("PRRO DEBUG: CloseRROShift; ShiftID=%d.", shift_id), 2);
   CheckUnfinishedRRODoc(shift_id);
@@ -217,6 +263,12 @@ void TRROFiscal::CloseRROShift(int shift_id) {
   // A closing whose answer was lost and then recovered: the shift is closed already.
   if (!confirmed(rro::kShiftClose)) {
     const json totals = GetRROShiftInfo();
+    if (ShiftClosedOnServer(totals)) {
+      CloseShiftLocally(shift_id);
+      throw EFiscalRefusal(
+          "Фіскальну зміну вже закрито на сервері ПСУ (поза цією касою або автоматично), тож Z-звіт по "
+          "ній не потрібен. Наступна фіскальна операція відкриє нову зміну.");
+    }
     if (!ZReportPresent(totals) && !confirmed(rro::kZReport)) {
       Log("Sending Z-Report to server.", 3);
       const int z_row =
@@ -302,6 +354,14 @@ std::string TRROFiscal::DoRROCashinout(base::Currency summ, int subtype) {
     }
     if (services_.show_message) {
       services_.show_message("Не вдалося завершити операцію. Імовірно, сервер податкової недоступний.");
+    }
+  } catch (const kelvarn::EKelvarnApiError& error) {
+    std::string text = std::string("Не вдалося завершити операцію: ") + error.what();
+    if (ReconcileShift()) {
+      text += std::string("\n") + kShiftGoneHint;
+    }
+    if (services_.show_message) {
+      services_.show_message(text);
     }
   } catch (const std::exception& error) {
     if (services_.show_message) {

@@ -17,6 +17,7 @@
 #include "cashdesk/fiscal/ecr_cash_dialog.h"
 #include "cashdesk/fiscal/prro_status_loader.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
+#include "cashdesk/fiscal/unfiscalised_checks.h"
 #include "cashdesk/reports/cash_report_dialog.h"
 #include "cashdesk/sale/check_viewer_dialog.h"
 #include "cashdesk/sale/sale_lookups.h"
@@ -164,6 +165,7 @@ void TfrmVeskMain::DoStuffAfterLoad() {
   cashdesk_->CheckPrevChecks();
   cashdesk_->FavRestore();
   tmrDBMessage().start();
+  ReconcileShiftWithService();
   if (PRROStatus.IsOldShift &&
       ChooseOption(QStringLiteral("Що робити з незакритою попередньою фіскальною зміною?"),
                    {QStringLiteral("Спробувати автоматично закрити"),
@@ -171,6 +173,35 @@ void TfrmVeskMain::DoStuffAfterLoad() {
     CloseShift(PRROStatus.OldShiftID);
   }
   cashdesk_->RefreshShiftInfo();
+}
+
+void TfrmVeskMain::ReconcileShiftWithService() {
+  TRROFiscal* fiscal = cashdesk_->Devices().Fiscal();
+  if (fiscal == nullptr || (!PRROStatus.IsActiveShift && !PRROStatus.IsOldShift)) {
+    return;
+  }
+  bool closed = false;
+  try {
+    cashdesk_->Devices().Run(QStringLiteral("Звірка фіскальної зміни з сервісом…"),
+                             [&] { closed = fiscal->ReconcileShift(); });
+  } catch (const std::exception& error) {
+    WriteToLog(std::string("The shift was not compared with the service: ") + error.what(),
+               common::LogLevel::kNormal);
+  }
+  if (closed) {
+    gui::CurrentPrompter().Inform(QStringLiteral(
+        "Фіскальну зміну цієї каси на сервері ПСУ закрито (поза касою або автоматично), тож її "
+        "закрито й тут. Наступний фіскальний чек відкриє нову зміну."));
+  }
+}
+
+QString TfrmVeskMain::UnfiscalisedChecksNotice() {
+  if (!Kelvarn().Enabled || !Kelvarn().RROEnabled) {
+    return {};
+  }
+  TFiscalDb db(fdbMain());
+  return Q(cashdesk::UnfiscalisedChecksNotice(cashdesk::UnfiscalisedChecks(
+      db, StorageID(), CachedeskID(), common::AccountingDay(fdbMain(), base::Now()))));
 }
 
 void TfrmVeskMain::closeEvent(QCloseEvent* event) {
@@ -575,7 +606,11 @@ void TfrmVeskMain::TaxReport() {
 
 void TfrmVeskMain::PassCash() {
   common::TdlgPassCash* dialog = dialogs_.pass_cash;
-  if (dialog == nullptr || cashdesk_ == nullptr || !RunModal(*dialog) || dialog->UserRights() <= 0) {
+  if (dialog == nullptr || cashdesk_ == nullptr) {
+    return;
+  }
+  dialog->SetNotice([this] { return UnfiscalisedChecksNotice(); });
+  if (!RunModal(*dialog) || dialog->UserRights() <= 0) {
     return;
   }
   // No new fiscal shift after today's hand-over.

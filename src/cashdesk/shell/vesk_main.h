@@ -140,6 +140,10 @@ class TfrmVeskMain : public common::TfrmParentMain {
   nlohmann::json DatabaseShiftTotals(int shift_id);
   void PrintShiftReport(int shift_id, const nlohmann::json& service, bool z_report);
   bool CloseShift(int shift_id);
+  // The service's shift state read at the start: a shift it no longer has open is closed here too.
+  void ReconcileShiftWithService();
+  // The day's checks of this desk still without a fiscal number, for the hand-over.
+  QString UnfiscalisedChecksNotice();
   TfrmTimeAcc* CreateTimeAccounting();
   TfrmVetService* CreateVetService();
 

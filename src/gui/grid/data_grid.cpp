@@ -533,8 +533,19 @@ void DataGrid::RefreshFooter() {
     } else {
       footer_cache_[static_cast<std::size_t>(i)] = locale.toString(proxy_->ColumnSum(i), 'f', c.decimals);
     }
+    // A total is shown whole: its column widens to it.
+    QHeaderView* header = view_->horizontalHeader();
+    const int needed = footer_->WidthFor(footer_cache_[static_cast<std::size_t>(i)]);
+    if (!header->isSectionHidden(i) && header->sectionSize(i) < needed) {
+      header->resizeSection(i, needed);
+    }
   }
   footer_->update();
+}
+
+QString DataGrid::FooterShownText(int column) const {
+  return column >= 0 && column < static_cast<int>(footer_cache_.size()) ? footer_->ShownText(column)
+                                                                        : QString();
 }
 
 QString DataGrid::FooterText(int column) const {

@@ -89,6 +89,8 @@ class DataGrid : public QWidget {
   void SetSumExclusions(const QStringList& field_names);
   // Text of a column's footer cell; empty when it has none.
   QString FooterText(int column) const;
+  // The footer cell as shown: its text whole, or visibly cut when the user narrowed the column.
+  QString FooterShownText(int column) const;
 
   // Look.
   void SetOddRowColour(bool on);

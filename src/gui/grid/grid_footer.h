@@ -17,11 +17,21 @@ class GridFooter : public QWidget {
   GridFooter(GridView* view, QWidget* parent);
   void SetTextSource(TextSource source);
   QSize sizeHint() const override;
+  // The width a column needs to show its text whole.
+  int WidthFor(const QString& text) const;
+  // The text as the cell shows it: whole, or cut at the front behind "…" when the column is too
+  // narrow, so that a cut total never reads as a smaller number.
+  QString ShownText(int column) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // A cut total is shown whole in the cell's tool tip.
+  bool event(QEvent* event) override;
 
  private:
+  QFont CellFont() const;
+  int ColumnAt(int x) const;
+
   GridView* view_;
   TextSource source_;
 };

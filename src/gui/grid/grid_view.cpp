@@ -105,6 +105,16 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
   }
 }
 
+void GridView::CommitEditor() {
+  if (state() != QAbstractItemView::EditingState) {
+    return;
+  }
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
 void GridView::updateGeometries() {
   QTableView::updateGeometries();
   const int f = frameWidth();

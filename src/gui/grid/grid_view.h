@@ -27,6 +27,8 @@ class GridView : public QTableView {
   // Letters typed into a column that is not edited find the next row whose text there begins with
   // them; quick typing adds to the text sought.
   void keyboardSearch(const QString& search) override;
+  // Stores what an open cell editor holds and closes it (a window about to close keeps it so).
+  void CommitEditor();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

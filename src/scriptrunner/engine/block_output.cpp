@@ -1,9 +1,11 @@
 #include "scriptrunner/engine/block_output.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "base/date_serial.h"
+#include "base/decimal.h"
 #include "base/format_datetime.h"
 #include "base/format_settings.h"
 #include "scriptrunner/block/vm/variables.h"
@@ -37,6 +39,30 @@ std::size_t TypeWidth(const TVar& var, char quote) {
     default:
       return 20;
   }
+}
+
+// A scaled number in the general floating-point text, which holds 15 significant digits; an exact
+// value with more keeps all of them.
+std::string ScaledNumberText(const Variant& value) {
+  if (value.Type() == VarType::kDecimal) {
+    const base::Decimal& exact = value.DecimalValue();
+    std::uint64_t digits = exact.Mantissa() < 0 ? 0 - static_cast<std::uint64_t>(exact.Mantissa())
+                                                : static_cast<std::uint64_t>(exact.Mantissa());
+    while (digits != 0 && digits % 10 == 0) {
+      digits /= 10;
+    }
+    if (digits >= 1'000'000'000'000'000) {  // 16 digits or more
+      std::string text = exact.ToString();
+      if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+          text.pop_back();
+        }
+      }
+      return text;
+    }
+  }
+  return ShortestDoubleText(value.ToDouble());
 }
 
 }  // namespace
@@ -73,7 +99,7 @@ std::string BlockOutput::FormattedValue(const TVar& var, bool sql) const {
     case kTypeInteger:
     case kTypeBigInt:
       if (var.scale != 0) {
-        return ShortestDoubleText(value.ToDouble());
+        return ScaledNumberText(value);
       }
       return value.IsMarked() ? value.StringValue() : std::to_string(value.ToInt64());
     case kTypeFloat:

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "fb/error.h"
+#include "scriptrunner/block/run/block_errors.h"
 #include "scriptrunner/block/run/script_block_run.h"
 #include "scriptrunner/engine/block_output.h"
 #include "scriptrunner/engine/block_sql_script.h"
@@ -10,11 +11,22 @@
 namespace qvs {
 namespace {
 
+// An EXCEPTION of the block is told by its name, the message it was given below it, as the server
+// tells a user exception.
+std::string FailureText(const std::exception& failure) {
+  const auto* block_error = dynamic_cast<const EQVSBlockError*>(&failure);
+  if (block_error == nullptr || block_error->ExceptionName().empty()) {
+    return failure.what();
+  }
+  const std::string message = failure.what();
+  return "exception " + block_error->ExceptionName() + (message.empty() ? "" : "\n-" + message);
+}
+
 EScriptError BlockScriptError(const TScriptStatement& statement, std::string text,
                               const std::exception& failure) {
   const auto* database_error = dynamic_cast<const fb::Error*>(&failure);
   EScriptError error(&statement, {}, database_error ? static_cast<int>(database_error->GdsCode()) : 0,
-                     std::move(text), failure.what());
+                     std::move(text), FailureText(failure));
   error.SqlCode = database_error ? database_error->SqlCode() : 0;
   return error;
 }

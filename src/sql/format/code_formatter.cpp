@@ -27,6 +27,7 @@ void TQVSCodeFormatter::SetKeywords(const std::vector<std::string>& words) {
     keywords_.push_back(base::AsciiUpper(word));
   }
   std::sort(keywords_.begin(), keywords_.end());
+  keyword_set_ = KeywordSet(keywords_.begin(), keywords_.end());
 }
 
 void TQVSCodeFormatter::Tokenize() {
@@ -69,7 +70,7 @@ void TQVSCodeFormatter::ClearText() {
 std::string TQVSCodeFormatter::FormatPiece(std::string_view text) {
   const TokenizeMode mode{true, Options.General.KeepEmptyLines, Options.General.EmptyLinesNumber};
   tokens_ = TokenizeSql(text, mode);
-  return FormatEngine(tokens_, Options, keywords_, BaseIndent).Run();
+  return FormatEngine(tokens_, Options, keyword_set_, BaseIndent).Run();
 }
 
 std::string TQVSCodeFormatter::FormatCode() {

@@ -61,6 +61,7 @@ class TQVSCodeFormatter {
 
   SqlTokens tokens_;
   std::vector<std::string> keywords_;  // upper case, sorted
+  KeywordSet keyword_set_;             // the same words, for the lookup of every word
 };
 
 // One-shot forms of the body routines. The Comment routines return their result trimmed.

@@ -10,9 +10,9 @@
 
 namespace qvs {
 
-FormatEngine::FormatEngine(SqlTokens& tokens, const TcfOptions& options,
-                           const std::vector<std::string>& sorted_keywords, int base_indent)
-    : FormatTokenView(tokens), o_(options), keywords_(sorted_keywords), base_(base_indent) {}
+FormatEngine::FormatEngine(SqlTokens& tokens, const TcfOptions& options, const KeywordSet& keywords,
+                           int base_indent)
+    : FormatTokenView(tokens), o_(options), keywords_(keywords), base_(base_indent) {}
 
 // ---------------------------------------------------------------- token position
 
@@ -399,18 +399,24 @@ void FormatEngine::MarkCommentsAfterMarkers() {
 void FormatEngine::PrepareTokens() {
   MarkCommentsAfterMarkers();
   upper_.reserve(tokens_.size());
+  std::size_t text_size = 0;
   for (SqlToken& token : tokens_) {
+    text_size += token.text.size();
     upper_.push_back(base::AsciiUpper(token.text));
-    if (token.kind == SqlTokenKind::kWord &&
-        std::binary_search(keywords_.begin(), keywords_.end(), upper_.back())) {
+    if (token.kind == SqlTokenKind::kWord && keywords_.contains(upper_.back())) {
       token.kind = SqlTokenKind::kKeyword;
     }
-    if (token.kind == SqlTokenKind::kWord) {
-      token.text = ApplyCharCase(token.text, o_.General.IdentCharCase);
-    } else if (token.kind == SqlTokenKind::kKeyword) {
-      token.text = ApplyCharCase(token.text, o_.General.KeywordCharCase);
+    const int char_case = token.kind == SqlTokenKind::kWord      ? o_.General.IdentCharCase
+                          : token.kind == SqlTokenKind::kKeyword ? o_.General.KeywordCharCase
+                                                                 : 0;
+    if ((char_case & 0xFF) == static_cast<int>(CharCase::kUpper)) {
+      token.text = upper_.back();
+    } else if ((char_case & 0xFF) != static_cast<int>(CharCase::kUnchanged)) {
+      token.text = ApplyCharCase(token.text, char_case);
     }
   }
+  // Indents and line breaks come on top of the text; a piece rarely needs more than twice its size.
+  out_.reserve(2 * text_size + 256);
   // A comment that starts a line keeps exactly one line break before it; the blank after a block
   // comment only survives as a line break appended to the comment.
   for (int i = 0; i < Count(); ++i) {
@@ -439,7 +445,6 @@ std::string FormatEngine::Run() {
   ResetLevel();
   extra_ = 0;
   i_ = 0;
-  out_.reserve(65535);
 
   while (i_ < Count()) {
     const int start = i_;

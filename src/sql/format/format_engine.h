@@ -26,8 +26,7 @@ namespace qvs {
 // token it leaves to its caller.
 class FormatEngine : public FormatTokenView, public FormatOutput {
  public:
-  FormatEngine(SqlTokens& tokens, const TcfOptions& options, const std::vector<std::string>& sorted_keywords,
-               int base_indent);
+  FormatEngine(SqlTokens& tokens, const TcfOptions& options, const KeywordSet& keywords, int base_indent);
   std::string Run();
 
  private:
@@ -135,7 +134,7 @@ class FormatEngine : public FormatTokenView, public FormatOutput {
   void MoveCommentBehindComma();
 
   const TcfOptions& o_;
-  const std::vector<std::string>& keywords_;
+  const KeywordSet& keywords_;
 
   int i_ = 0;  // current token
 

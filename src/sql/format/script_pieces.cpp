@@ -16,7 +16,11 @@ bool CanEndStatement(SqlTokenKind kind) {
 
 class Cutter {
  public:
-  explicit Cutter(std::string_view text) : tokens_(TokenizeSql(text)) {}
+  explicit Cutter(std::string_view text) : text_(text), tokens_(ScanSql(text)) {
+    // The one token plain mode changes: an open block comment gets its "*/".
+    open_comment_ = !tokens_.empty() && tokens_.back().kind == SqlTokenKind::kBlockComment &&
+                    text_.find("*/", tokens_.back().offset + 2) == std::string_view::npos;
+  }
 
   std::vector<ScriptPiece> Run() {
     for (std::size_t at = 0; at < tokens_.size();) {
@@ -71,7 +75,7 @@ class Cutter {
       if (tokens_[k].kind == SqlTokenKind::kBlank) {
         return 0;
       }
-      spelled += tokens_[k].text;
+      spelled += Text(k);
       if (base::AsciiSameText(spelled, terminator_)) {
         return k - i + 1;
       }
@@ -95,14 +99,22 @@ class Cutter {
   }
 
   std::string Word(std::size_t i) const {
-    return i < tokens_.size() && tokens_[i].kind == SqlTokenKind::kWord ? base::AsciiUpper(tokens_[i].text)
+    return i < tokens_.size() && tokens_[i].kind == SqlTokenKind::kWord ? base::AsciiUpper(Text(i))
                                                                         : std::string();
   }
 
+  std::string_view Text(std::size_t i) const { return text_.substr(tokens_[i].offset, tokens_[i].length); }
+
+  // The texts of tokens from .. to - 1, which stand one after another in the script.
   std::string Join(std::size_t from, std::size_t to) const {
-    std::string text;
-    for (std::size_t i = from; i < to && i < tokens_.size(); ++i) {
-      text += tokens_[i].text;
+    to = std::min(to, tokens_.size());
+    if (from >= to) {
+      return {};
+    }
+    std::string text(text_.substr(tokens_[from].offset,
+                                  tokens_[to - 1].offset + tokens_[to - 1].length - tokens_[from].offset));
+    if (open_comment_ && to == tokens_.size()) {
+      text += "*/";
     }
     return text;
   }
@@ -111,7 +123,8 @@ class Cutter {
   bool BlankLineBefore(std::size_t i) const {
     int breaks = 0;
     for (std::size_t k = i; k-- > 0 && tokens_[k].kind == SqlTokenKind::kBlank;) {
-      breaks += static_cast<int>(std::count(tokens_[k].text.begin(), tokens_[k].text.end(), '\n'));
+      const std::string_view blank = Text(k);
+      breaks += static_cast<int>(std::count(blank.begin(), blank.end(), '\n'));
     }
     return breaks >= 2;
   }
@@ -153,7 +166,9 @@ class Cutter {
     return i;
   }
 
-  SqlTokens tokens_;
+  std::string_view text_;
+  std::vector<SqlTokenSpan> tokens_;
+  bool open_comment_ = false;
   std::string terminator_ = ";";
   std::string code_;
   bool code_blank_line_ = false;

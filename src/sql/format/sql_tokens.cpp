@@ -24,10 +24,17 @@ bool IsWordChar(char c) {
 
 class Cutter {
  public:
-  Cutter(std::string_view text, const TokenizeMode& mode)
-      : text_(text.substr(0, std::min(text.find('\0'), text.size()))), mode_(mode) {}
+  // With `spans` the tokens are only placed there, in plain mode, and their texts are not copied.
+  Cutter(std::string_view text, const TokenizeMode& mode, std::vector<SqlTokenSpan>* spans = nullptr)
+      : text_(text.substr(0, std::min(text.find('\0'), text.size()))), mode_(mode), spans_(spans) {}
 
   SqlTokens Run() {
+    // About one token in five characters in SQL as written: most scripts grow the list no more.
+    if (spans_ != nullptr) {
+      spans_->reserve(text_.size() / 5 + 16);
+    } else {
+      tokens_.reserve(text_.size() / 5 + 16);
+    }
     while (ReadNext()) {
     }
     return std::move(tokens_);
@@ -179,6 +186,9 @@ class Cutter {
 
   bool ReadBlockComment() {
     const std::size_t close = text_.find("*/", pos_ + 2);
+    if (close == std::string_view::npos && spans_ != nullptr) {
+      return Take(text_.size() - pos_, SqlTokenKind::kBlockComment);
+    }
     if (close == std::string_view::npos) {
       // An open comment is closed, so the token still reads as one comment.
       Add(std::string(text_.substr(pos_)) + "*/", SqlTokenKind::kBlockComment);
@@ -189,26 +199,32 @@ class Cutter {
   }
 
   bool Take(std::size_t length, SqlTokenKind kind) {
-    Add(std::string(text_.substr(pos_, length)), kind);
+    if (spans_ != nullptr) {
+      spans_->push_back({pos_, length, kind});
+      pos_ += length;
+      return true;
+    }
+    const std::string_view text = text_.substr(pos_, length);
     pos_ += length;
+    if (mode_.formatting && kind == SqlTokenKind::kBlank) {
+      AddFormattingBlank(text);
+    } else {
+      Add(std::string(text), kind);
+    }
     return true;
   }
 
   void Add(std::string text, SqlTokenKind kind) {
-    if (mode_.formatting && kind == SqlTokenKind::kBlank) {
-      AddFormattingBlank(text);
-      return;
-    }
     // A comment that began a new line keeps its line break.
     if (mode_.formatting && IsComment(kind) && after_line_break_ &&
         (tokens_.empty() || tokens_.back().kind != SqlTokenKind::kBlankLines)) {
       tokens_.push_back({"\r\n", SqlTokenKind::kBlank});
     }
-    tokens_.push_back({std::move(text), kind});
+    tokens_.emplace_back(std::move(text), kind);
     after_line_break_ = false;
   }
 
-  void AddFormattingBlank(const std::string& blank) {
+  void AddFormattingBlank(std::string_view blank) {
     const auto crs = std::count(blank.begin(), blank.end(), '\r');
     const auto lfs = std::count(blank.begin(), blank.end(), '\n');
     const int breaks = static_cast<int>(std::max(crs, lfs));
@@ -231,6 +247,7 @@ class Cutter {
 
   std::string_view text_;
   const TokenizeMode& mode_;
+  std::vector<SqlTokenSpan>* spans_;
   std::size_t pos_ = 0;
   bool after_line_break_ = false;
   SqlTokens tokens_;
@@ -240,6 +257,13 @@ class Cutter {
 
 SqlTokens TokenizeSql(std::string_view text, const TokenizeMode& mode) {
   return Cutter(text, mode).Run();
+}
+
+std::vector<SqlTokenSpan> ScanSql(std::string_view text) {
+  std::vector<SqlTokenSpan> spans;
+  const TokenizeMode plain;
+  Cutter(text, plain, &spans).Run();
+  return spans;
 }
 
 // A quoted token that its text left open reads on to the end of its line (or of the text).

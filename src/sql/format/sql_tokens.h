@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace qvs {
@@ -47,6 +48,9 @@ struct SqlToken {
 
 using SqlTokens = std::vector<SqlToken>;
 
+// Upper-cased keywords, looked up for every word of a text.
+using KeywordSet = std::unordered_set<std::string>;
+
 // How blanks are kept. Plain mode keeps every character, so joining the token texts gives the text
 // back (up to a NUL, and with "*/" added to an open block comment). Formatting mode drops blanks,
 // turns runs of empty lines into kBlankLines markers and keeps the line break in front of a comment
@@ -58,6 +62,16 @@ struct TokenizeMode {
 };
 
 SqlTokens TokenizeSql(std::string_view text, const TokenizeMode& mode = {});
+
+// A token of plain mode as the place of its text: what reading a text through needs without copying
+// it. The spans cover the text (up to a NUL) one after another; an open block comment runs to the end.
+struct SqlTokenSpan {
+  std::size_t offset;
+  std::size_t length;
+  SqlTokenKind kind;
+};
+
+std::vector<SqlTokenSpan> ScanSql(std::string_view text);
 
 // Comments, blanks and blank-line markers: what the layout rules pass over.
 bool IsInsignificant(SqlTokenKind kind);

@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
-#include "gui/widgets/navigator_bar.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/widgets/navigator_bar.h"
 #include "warehouse/books/counterparty_dialogs.h"
 #include "warehouse/widgets/record_panel.h"
 
@@ -357,9 +357,9 @@ void TfrmRCagent::NewCagent() {
   fds_cagents_.Append();
 }
 
-void TfrmRCagent::PostChanges() {
+bool TfrmRCagent::PostChanges() {
   if (!fds_cagents_.Active()) {
-    return;
+    return true;
   }
   const auto empty = [this](const char* field) {
     if (fds_cagents_.IsEmpty() && !fds_cagents_.IsEditing()) {
@@ -370,19 +370,25 @@ void TfrmRCagent::PostChanges() {
   };
   if (empty("NAME")) {
     Refuse(QStringLiteral("Заповніть поле \"Назва\""));
-    return;
+    return false;
   }
   if (empty("ALIAS")) {
     Refuse(QStringLiteral("Заповніть поле \"Скорочено\""));
-    return;
+    return false;
   }
   if (fds_cagents_.FieldByName("CTYPE").IsNull()) {
     Refuse(QStringLiteral("Задайте тип контрагента"));
-    return;
+    return false;
   }
   if (fds_cagents_.IsEditing()) {
     fds_cagents_.Post();
   }
+  return true;
+}
+
+bool TfrmRCagent::PostPendingEdits() {
+  const bool card_pending = fds_cagents_.IsEditing() && fds_cagents_.Modified();
+  return (!card_pending || PostChanges()) && TfrmParentChild::PostPendingEdits();
 }
 
 void TfrmRCagent::CancelChanges() {

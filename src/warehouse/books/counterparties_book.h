@@ -45,8 +45,8 @@ class TfrmRCagent : public common::TfrmParentChild {
   void ScanOtherCode(const QString& code) override { ScanBarcode(code); }
 
   void NewCagent();
-  // Checks the three required facts and stores the card.
-  void PostChanges();
+  // Checks the three required facts and stores the card; false when a refusal was shown.
+  bool PostChanges();
   void CancelChanges();
   void ToggleDeleted();
   void RestoreCagent();
@@ -63,6 +63,10 @@ class TfrmRCagent : public common::TfrmParentChild {
   QComboBox* cmbType() const { return cmb_type_; }
   QPushButton* btnShowDel() const { return btn_show_del_; }
   bool DeletedShown() const { return show_deleted_; }
+
+ protected:
+  // Closing stores a pending card as "Записати зміни" does, its checks included.
+  bool PostPendingEdits() override;
 
  private:
   QWidget* BuildCardPanel();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -18,13 +19,23 @@ namespace vesk_test {
 using nlohmann::json;
 
 SimProcess::SimProcess() {
+  Start(0);
+}
+
+void SimProcess::Start(int port) {
   const std::string port_file = (dir_.path() / "ports").string();
   const std::string log_file = (dir_.path() / "log").string();
-  std::vector<std::string> args = {KELVARN_SIM_PROGRAM, "--port", "0",           "--events-port", "0",
-                                   "--ping-ms",         "0",      "--port-file", port_file};
+  std::remove(port_file.c_str());
+  std::vector<std::string> args = {KELVARN_SIM_PROGRAM, "--port", std::to_string(port), "--events-port", "0",
+                                   "--ping-ms",         "0",      "--port-file",        port_file};
   pid_ = fork();
   if (pid_ == 0) {
-    if (std::freopen(log_file.c_str(), "w", stdout) == nullptr) {
+    // A program under test may block or catch SIGTERM; the simulator must end on it.
+    sigset_t all;
+    sigemptyset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    signal(SIGTERM, SIG_DFL);
+    if (std::freopen(log_file.c_str(), "a", stdout) == nullptr) {
       _exit(126);
     }
     std::vector<char*> argv;
@@ -35,6 +46,7 @@ SimProcess::SimProcess() {
     execv(argv[0], argv.data());
     _exit(127);
   }
+  url_.clear();
   for (int i = 0; i < 400 && url_.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::ifstream in(port_file);
@@ -48,13 +60,27 @@ SimProcess::SimProcess() {
   }
 }
 
-SimProcess::SimProcess(std::string url) : url_(std::move(url)) {}
-
-SimProcess::~SimProcess() {
+void SimProcess::Stop() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
+}
+
+void SimProcess::Restart() {
+  const std::string url = url_;
+  Stop();
+  Start(std::stoi(url.substr(url.rfind(':') + 1)));
+  if (url_ != url) {
+    throw std::runtime_error("kelvarn-sim came back on another port");
+  }
+}
+
+SimProcess::SimProcess(std::string url) : url_(std::move(url)) {}
+
+SimProcess::~SimProcess() {
+  Stop();
 }
 
 json SimProcess::Control(const std::string& path, const json& body) const {

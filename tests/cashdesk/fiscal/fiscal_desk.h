@@ -24,11 +24,17 @@ class SimProcess {
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
   const std::string& url() const { return url_; }
+  // Stops the simulator and starts it again on the same port: a service that lost its shifts and
+  // documents.
+  void Restart();
   // POSTs to the control interface ("/sim/...") and gives the reply; raises when it fails.
   nlohmann::json Control(const std::string& path,
                          const nlohmann::json& body = nlohmann::json::object()) const;
 
  private:
+  void Start(int port);
+  void Stop();
+
   testsupport::TempDir dir_;
   pid_t pid_ = -1;
   std::string url_;

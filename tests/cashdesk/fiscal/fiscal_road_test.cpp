@@ -23,69 +23,14 @@
 #include "fb/transaction.h"
 #include "fiscal_desk.h"
 #include "program_test.h"
+#include "vesk_sim_test.h"
 
 namespace cashdesk {
 namespace {
 
 using nlohmann::json;
 
-class FiscalRoadTest : public common::ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    fb::Transaction tx(db_, fb::TransactionParams::WriteReadCommitted());
-    tx.ExecuteImmediate(
-        "update s_blockyaml set block_content = 'location: {storage: 1, cashdesk: 1, contractor: 1, rro: "
-        "10}\n"
-        "kelvarn: {enabled: true, url: \"" +
-        sim_.url() +
-        "\", rro: {enabled: true, id: 10, testmode: true}, printer: {enabled: true, name: printer1}, "
-        "scales: {enabled: true, name: scales1}}' "
-        "where block_type = 'host' and block_name = '192.168.1.21'");
-    // Device calls go as nobody (-1), fiscal calls as the worker logged in.
-    for (const char* user : {"-1", "2"}) {
-      tx.ExecuteImmediate(
-          std::string("insert into s_tokens (id, user_id, service_name, service_url, token) values "
-                      "(gen_id(gen_s_tokens_id, 1), ") +
-          user + ", 'kelvarn', '" + sim_.url() + "', 'sim-token')");
-    }
-    tx.Commit();
-    main_ = std::make_unique<TfrmVeskMain>(Place());
-    main_->FormCreate();
-    main_->FormCreateVesk();
-    dialogs_ = CreateVeskDialogs(*main_);
-    main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
-    main_->SetModalRunner([this](QDialog& dialog) { return modal_ ? modal_(dialog) : false; });
-    main_->SetOptionChooser([](const QString&, const QStringList&) { return 0; });
-  }
-  void TearDown() override {
-    if (HasFailure()) {
-      for (const auto& asked : prompter_->asked()) {
-        std::cerr << "asked: " << asked.question.text.toStdString() << "\n";
-      }
-    }
-    dialogs_.reset();
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-  std::string HeadText(const char* field) {
-    return main_->Cashdesk()->fdsHeaders().FieldByName(field).AsString();
-  }
-
-  int DocumentPosts() {
-    int posts = 0;
-    for (const json& request : sim_.Control("/sim/requests")) {
-      posts += request["method"] == "POST" &&
-               request["path"].get<std::string>().find("/doc/10/") != std::string::npos;
-    }
-    return posts;
-  }
-
-  vesk_test::SimProcess sim_;
-  std::unique_ptr<TfrmVeskMain> main_;
-  std::unique_ptr<TVeskDialogs> dialogs_;
-  std::function<bool(QDialog&)> modal_;
-};
+using FiscalRoadTest = VeskSimTest;
 
 TEST_F(FiscalRoadTest, ASaleIsPaidFiscalisedPrintedAndTheShiftClosed) {
   TfrmCashdesk* desk = main_->Cashdesk();

@@ -222,7 +222,9 @@ TEST_F(FiscalTest, ARowTheServiceDoesNotKnowIsDiscardedAndTheCheckRegisteredAnew
   OpenShift();
   const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
   desk_->Fault("hang", 3, DocPath());
-  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(check); }), "Не вдалося фіскалізувати чек.");
+  // The message says what happened and what to do next below its first line.
+  EXPECT_TRUE(
+      Refusal([&] { desk_->fiscal().FiscaliseCheck(check); }).starts_with("Не вдалося фіскалізувати чек.\n"));
   EXPECT_EQ(Unconfirmed(), 1);
   const std::string number = desk_->fiscal().FiscaliseCheck(check);
   EXPECT_FALSE(number.empty());
@@ -235,7 +237,8 @@ TEST_F(FiscalTest, AServiceThatCannotBeAskedKeepsTheRowAndStopsTheNextAction) {
   const int first = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
   desk_->Fault("lost-reply", 3, DocPath());
   desk_->Fault("drop", 3, DocumentsPath());
-  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(first); }), "Не вдалося фіскалізувати чек.");
+  EXPECT_TRUE(
+      Refusal([&] { desk_->fiscal().FiscaliseCheck(first); }).starts_with("Не вдалося фіскалізувати чек.\n"));
   const int second = desk_->NewCheck({{FiscalDesk::kMilk, 2}});
   desk_->Fault("drop", 3, DocumentsPath());
   EXPECT_NE(Refusal([&] { desk_->fiscal().FiscaliseCheck(second); }).find("Не вдалося з'ясувати стан"),

@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::int64_t kGdsShutdown = 335544528;  // the database is shut down
 
-// SHUTDOWN and ONLINE go through the service manager of the server that holds the database.
+// Scripts on a database of the loopback server: SHUTDOWN and ONLINE go through the service manager
+// of the server that holds it, and blocks reach it over the network.
 class QvsscriptServer : public ProgramTest {
  protected:
   void SetUp() override {
@@ -98,6 +99,27 @@ TEST_F(QvsscriptServer, RefusedServiceCallIsAnError) {
   EXPECT_TRUE(Shows("User: " + server_.user + "... Successful")) << output_;
   EXPECT_FALSE(Shows(server_.password)) << output_;
   EXPECT_FALSE(UserAttachFails());
+}
+
+// The client moves a cursor over the network only forward: a SCROLL cursor of a block moves over
+// its rows as it does on a local database.
+TEST_F(QvsscriptServer, BlockScrollCursorsMoveOverTheNetwork) {
+  Write("scroll.sql",
+        "CREATE DATABASE " + Login(server_.sysdba_password) +
+            ";\nCREATE TABLE T (A INTEGER);\n"
+            "INSERT INTO T VALUES (1);\nINSERT INTO T VALUES (2);\nINSERT INTO T VALUES (3);\n"
+            "EXECUTE QVSBLOCK AS\n"
+            "DECLARE VARIABLE A INTEGER; DECLARE VARIABLE R VARCHAR(20) = '';\n"
+            "DECLARE c SCROLL CURSOR FOR (SELECT A FROM T ORDER BY A);\n"
+            "BEGIN\n"
+            "  OPEN c; FETCH NEXT FROM c INTO :A; R = R || A; FETCH NEXT FROM c INTO :A; R = R || A;\n"
+            "  FETCH LAST FROM c INTO :A; R = R || A; FETCH PRIOR FROM c INTO :A; R = R || A;\n"
+            "  FETCH ABSOLUTE 5 FROM c INTO :A; R = R || A || ROW_COUNT;\n"
+            "  FETCH RELATIVE -2 FROM c INTO :A; R = R || A; CLOSE c;\n"
+            "  INSERT INTO T VALUES (CAST(:R AS INTEGER));\n"
+            "END;\nCOMMIT;\n");
+  ASSERT_EQ(Program("'" + Path("scroll.sql") + "'"), 0) << output_;
+  EXPECT_EQ(AdminQuery("SELECT MAX(A) FROM T"), Rows{"1232201"});
 }
 
 }  // namespace

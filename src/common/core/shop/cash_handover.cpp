@@ -72,12 +72,15 @@ THandoverProposal ProposeHandover(fb::Attachment& db, int storage_id, int cashde
                      "p_date < current_date order by p_date desc, id desc",
                      {{"s", storage_id}, {"c", cashdesk_id}});
   }
+  // The cash rows of the day: movements and the cash parts of mixed payments of closed checks.
   if (options.money_include) {
     proposal.total +=
         OptionalPart(db,
-                     "select coalesce(sum(case when incoming = 1 then pay_summ else -pay_summ end), 0) "
-                     "from m_money where cast(pay_date as date) = :d and storage = :s and cachedesk = :c "
-                     "and commited = 1 and deleted = 0 and pay_form = 1 and doc_type is null",
+                     "select coalesce(sum(case when m.incoming = 1 then m.pay_summ else -m.pay_summ end), 0) "
+                     "from m_money m where cast(m.pay_date as date) = :d and m.storage = :s and "
+                     "m.cachedesk = :c and m.commited = 1 and m.deleted = 0 and m.pay_form = 1 and "
+                     "(m.doc_type is distinct from 3 or exists (select 1 from out_check c where c.id = "
+                     "m.doc_id and c.commited = 1 and c.deleted = 0))",
                      {{"d", day}, {"s", storage_id}, {"c", cashdesk_id}});
   }
   if (options.service_include) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -40,6 +41,12 @@ THandoverOptions Options(const TSettingsNode& node) {
 TdlgPassCash::TdlgPassCash(QWidget* parent)
     : TfrmParentDlg(QStringLiteral("TdlgPassCash"), QStringLiteral("dlgPassCash"), parent) {
   setWindowTitle(QStringLiteral("Здати касу"));
+  lbl_notice_ = new QLabel(this);
+  lbl_notice_->setObjectName(QStringLiteral("lblNotice"));
+  lbl_notice_->setWordWrap(true);
+  lbl_notice_->setStyleSheet(QStringLiteral("color: #c00000;"));
+  lbl_notice_->hide();
+  ContentLayout()->addWidget(lbl_notice_);
   auto* form = new QFormLayout();
   ContentLayout()->addLayout(form);
   const auto edit = [this](const char* name) {
@@ -118,6 +125,9 @@ void TdlgPassCash::FormShow() {
   edt_cash_->setReadOnly(node.GetBool("readonly", false));
   edt_password_->clear();
   UpdateOk();
+  const QString notice = notice_ ? notice_() : QString();
+  lbl_notice_->setText(notice);
+  lbl_notice_->setVisible(!notice.isEmpty());
   if (auto_values_) {
     Propose();
   }

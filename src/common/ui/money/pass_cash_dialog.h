@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 
 namespace common {
@@ -48,6 +49,10 @@ class TdlgPassCash : public TfrmParentDlg {
   // Takings the desk holds outside its cash checks (the bar's paid orders until the day's close), added
   // to what the dialog proposes.
   void SetOtherTakings(std::function<base::Currency()> takings) { other_takings_ = std::move(takings); }
+  // A warning shown above the amounts at every show (the desk's checks still waiting for their fiscal
+  // number); nothing when it gives an empty text.
+  void SetNotice(std::function<QString()> notice) { notice_ = std::move(notice); }
+  QLabel* lblNotice() const { return lbl_notice_; }
 
  protected:
   void FormShow() override;
@@ -60,6 +65,7 @@ class TdlgPassCash : public TfrmParentDlg {
   // The day's cash report by mail, when the settings ask for it.
   void MailCashReport();
 
+  QLabel* lbl_notice_;
   QLineEdit* edt_cash_;
   QLineEdit* edt_rest_;
   QLineEdit* edt_login_;
@@ -73,6 +79,7 @@ class TdlgPassCash : public TfrmParentDlg {
   base::Currency today_summ_;
   int card_worker_ = 0;
   std::function<base::Currency()> other_takings_;
+  std::function<QString()> notice_;
 };
 
 }  // namespace common

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
@@ -273,6 +274,16 @@ void TfrmParentMain::FormClose() {
 }
 
 void TfrmParentMain::closeEvent(QCloseEvent* event) {
+  // The windows close first: one whose unsaved changes the user keeps stops the end.
+  if (mdi_area_ != nullptr) {
+    mdi_area_->closeAllSubWindows();
+    for (const QMdiSubWindow* sub : mdi_area_->subWindowList()) {
+      if (!sub->isHidden()) {
+        event->ignore();
+        return;
+      }
+    }
+  }
   FormClose();
   QMainWindow::closeEvent(event);
 }

@@ -11,19 +11,22 @@
 #include <stdexcept>
 
 #include "base/format_datetime.h"
+#include "common/core/program/abort.h"
 #include "common/core/shop/goods_groups.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/online/http_get.h"
 #include "common/ui/shell/login_dialog.h"
+#include "fb/error.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/widgets/editors.h"
-#include "gui/keys/hot_keys.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/message_panel.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/grid_view.h"
 #include "gui/grid/tree_grid.h"
 #include "gui/grid/tree_model.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/widgets/align_container.h"
+#include "gui/widgets/editors.h"
 
 namespace common {
 namespace {
@@ -516,7 +519,68 @@ void TfrmParentChild::CloseWindow() {
   }
 }
 
+std::vector<data::SqlDataSet*> TfrmParentChild::PendingEdits() const {
+  std::vector<data::SqlDataSet*> pending;
+  for (data::SqlDataSet* dataset : DataSets()) {
+    if (dataset->Active() && dataset->IsEditing() && dataset->Modified()) {
+      pending.push_back(dataset);
+    }
+  }
+  return pending;
+}
+
+bool TfrmParentChild::PostPendingEdits() {
+  for (data::SqlDataSet* dataset : PendingEdits()) {
+    dataset->Post();
+  }
+  return true;
+}
+
+bool TfrmParentChild::SettlePendingEdits() {
+  // What a cell editor still holds counts as typed.
+  for (gui::GridView* view : findChildren<gui::GridView*>()) {
+    view->CommitEditor();
+  }
+  if (PendingEdits().empty()) {
+    return true;
+  }
+  gui::Question question;
+  question.kind = gui::MessageKind::kConfirmation;
+  question.buttons = gui::Buttons::kYesNoCancel;
+  question.text =
+      QStringLiteral("У вікні «%1» є незбережені зміни. Зберегти їх перед закриттям?").arg(windowTitle());
+  switch (gui::CurrentPrompter().Ask(question)) {
+    case gui::Answer::kYes:
+      // A refusal is shown and the window stays with what was typed.
+      try {
+        return PostPendingEdits() && PendingEdits().empty();
+      } catch (const fb::Error&) {
+        TfrmParentMain* main = MainForm();
+        if (main == nullptr) {
+          throw;
+        }
+        main->HandleException(std::current_exception());
+      } catch (const AbortError&) {
+        // Said already by whoever refused.
+      } catch (const std::exception& refusal) {
+        gui::CurrentPrompter().ShowError(QString::fromUtf8(refusal.what()));
+      }
+      return false;
+    case gui::Answer::kNo:
+      for (data::SqlDataSet* dataset : PendingEdits()) {
+        dataset->Cancel();
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TfrmParentChild::closeEvent(QCloseEvent* event) {
+  if (!SettlePendingEdits()) {
+    event->ignore();
+    return;
+  }
   SaveSettings();
   if (TfrmParentMain* main = MainForm()) {
     main->DelFormButton(this);

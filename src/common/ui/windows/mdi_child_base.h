@@ -118,9 +118,15 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
  protected:
   // The base creation, InitChild, and the window's button on the main window's bar.
   void FormCreate() override;
+  // A window with changes not stored yet asks first: store them, drop them, or stay open.
   void closeEvent(QCloseEvent* event) override;
   // Closes the window with its MDI frame.
   void CloseWindow();
+  // The datasets being edited whose changes are not stored yet.
+  std::vector<data::SqlDataSet*> PendingEdits() const;
+  // Stores the pending edits, as the window's own "store" does; false keeps the window open (a refusal
+  // or an error has been shown). The base posts each dataset.
+  virtual bool PostPendingEdits();
 
  private:
   void BuildOptionsPanel();
@@ -128,6 +134,8 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   // The current node's value of a tree field.
   fb::Value TreeValue(const char* field) const;
   TSettingsNode GroupsTreeNode(bool create) const;
+  // True when the window may close: nothing pending, or the user stored or dropped it.
+  bool SettlePendingEdits();
 
   data::SqlDataSet fds_int_cagent_{"fdsIntCagent"};
   data::SqlDataSet fds_group_tree_{"fdsGroupTree"};

@@ -1,9 +1,12 @@
 // The statements a block carries out itself: values, conditions, loops, sections and errors.
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include "base/ascii_case.h"
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_statement_kinds.h"
+#include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/server_sql.h"
 #include "scriptrunner/block/vm/byte_code.h"
@@ -61,14 +64,43 @@ bool EvaluateCondition(TQVSBlock& block, TQVSProcStatement& statement) {
 }  // namespace
 
 void ExecuteAssignment(TQVSBlock& block, TQVSProcStatement& statement) {
-  Variant value = EvaluateValue(block, statement, statement.value_code);
   TVar* target = statement.target_vars.empty() ? nullptr : statement.target_vars.front();
+  // A loop's counters and sums: integers computed and stored in place.
+  if (target != nullptr && statement.main_code.Empty() && (statement.flags & kStmtAppend) == 0 &&
+      statement.LocalEvaluation() && AssignIntegersInPlace(*target, statement.value_code)) {
+    block.Flow().current = NextBlockStatement(block, statement);
+    return;
+  }
+  Variant value = EvaluateValue(block, statement, statement.value_code);
   AssignResult(nullptr, &block, statement.main_code, target, (statement.flags & kStmtAppend) != 0,
                std::move(value));
   block.Flow().current = NextBlockStatement(block, statement);
 }
 
+namespace {
+
+// The built-in a call statement calls, none for a stored function: the statement starts with its
+// name.
+const TBlockFunc* CalledBuiltin(const TQVSBlock& block, const TQVSProcStatement& statement) {
+  const std::string& text = block.Text();
+  const std::size_t start =
+      std::min(static_cast<std::size_t>(std::max(statement.text_start, 0)), text.size());
+  const std::size_t end = std::min(text.find('(', start), text.size());
+  return BlockFunctionRegistry().Find(base::Trim(text.substr(start, end - start)));
+}
+
+}  // namespace
+
 void ExecuteCall(TQVSBlock& block, TQVSProcStatement& statement) {
+  if (!statement.LocalEvaluation()) {
+    if (const TBlockFunc* builtin = CalledBuiltin(block, statement)) {
+      throw EQVSBlockError(&statement, Description(statement),
+                           builtin->Name +
+                               ": an argument holds what only the server computes (an SQL function or a "
+                               "subquery), and the server cannot call a built-in function; assign the value "
+                               "to a variable first");
+    }
+  }
   EvaluateValue(block, statement, statement.main_code);
   block.Flow().current = NextBlockStatement(block, statement);
 }
@@ -88,16 +120,35 @@ void ExecuteForTo(TQVSBlock& block, TQVSProcStatement& statement) {
   if (var == nullptr) {
     throw EQVSBlockError(&statement, Description(statement), "The FOR loop has no variable");
   }
+  // The upper bound is computed again on every pass.
+  const auto upper_bound = [&] {
+    return EvaluateByteCode(nullptr, &block, statement.value_code, nullptr, true);
+  };
+  std::optional<Variant> upper;
   if (!run.started) {
     StoreTyped(*var, EvaluateByteCode(nullptr, &block, statement.main_code, nullptr, true));
     run.started = true;
   } else {
-    StoreTyped(*var, VarAdd(var->Value(), Variant(std::int32_t{1})));
+    try {
+      StoreTyped(*var, VarAdd(var->Value(), Variant(std::int32_t{1})));
+    } catch (const VariantError&) {
+      // At the largest value of its type the variable cannot step past a bound it has reached:
+      // that pass was the last. A bound beyond the type's range is the overflow it looks like.
+      upper = upper_bound();
+      if (!upper->IsNull() && VarCompare(var->Value(), *upper) == VarOrder::kLess) {
+        throw;
+      }
+      run.result = false;
+      run.started = false;
+      block.Flow().current = NextBlockStatement(block, statement);
+      return;
+    }
   }
-  // The upper bound is computed again on every pass.
-  const Variant upper = EvaluateByteCode(nullptr, &block, statement.value_code, nullptr, true);
+  if (!upper) {
+    upper = upper_bound();
+  }
   run.result =
-      !var->Value().IsNull() && !upper.IsNull() && VarCompare(var->Value(), upper) != VarOrder::kGreater;
+      !var->Value().IsNull() && !upper->IsNull() && VarCompare(var->Value(), *upper) != VarOrder::kGreater;
   if (!run.result) {
     run.started = false;
   }

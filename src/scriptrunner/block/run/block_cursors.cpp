@@ -1,6 +1,6 @@
 // Declared cursors: OPEN, FETCH and CLOSE.
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "base/ascii_case.h"
 #include "scriptrunner/block/run/block_executors.h"
@@ -32,7 +32,8 @@ void ExecuteOpenCursor(TQVSBlock& block, TQVSProcStatement& statement) {
   auto* query = dynamic_cast<TBlockQuery*>(cursor.query.get());
   if (query == nullptr || &query->Connection() != connection) {
     block.Flow().last_statement_text = cursor.sql_text;
-    fb::Statement prepared(connection->Transaction(), cursor.sql_text);
+    fb::Statement prepared(connection->Transaction(), cursor.sql_text,
+                           fb::StatementOptions{.scrollable = cursor.scroll});
     cursor.query = std::make_shared<TBlockQuery>(
         *connection, std::move(prepared), cursor.scroll ? QueryMode::kScrollable : QueryMode::kForward);
     query = static_cast<TBlockQuery*>(cursor.query.get());
@@ -48,46 +49,31 @@ void ExecuteOpenCursor(TQVSBlock& block, TQVSProcStatement& statement) {
 
 namespace {
 
-// Moves the cursor as the FETCH asks; true when it stands on a row afterwards.
-bool MoveCursor(TQVSProcStatement& statement, TBlockQuery& query, BlockFlow::CursorRun& run, bool scroll) {
+// The FETCH direction words; a FETCH without one moves to the next row.
+constexpr struct {
+  std::string_view word;
+  fb::FetchMove move;
+} kFetchMoves[] = {
+    {"", fb::FetchMove::kNext},
+    {"NEXT", fb::FetchMove::kNext},
+    {"PRIOR", fb::FetchMove::kPrior},
+    {"FIRST", fb::FetchMove::kFirst},
+    {"LAST", fb::FetchMove::kLast},
+    {"ABSOLUTE", fb::FetchMove::kAbsolute},
+    {"RELATIVE", fb::FetchMove::kRelative},
+};
+
+// Moves the cursor as the FETCH asks; true when it found a row. The server's cursor starts before
+// the first row, so NEXT right after OPEN reads the first one.
+bool MoveCursor(const TQVSProcStatement& statement, TBlockQuery& query, long count, bool scroll) {
   if (!scroll) {
     return query.Next();
   }
   const std::string direction = base::AsciiUpper(statement.marker_text);
-  if (direction.empty() || direction == "NEXT") {
-    if (run.just_opened) {
-      return query.First();
+  for (const auto& [word, move] : kFetchMoves) {
+    if (direction == word) {
+      return query.Scroll(move, count);
     }
-    return query.Next();
-  }
-  if (direction == "PRIOR") {
-    return query.Prior();
-  }
-  if (direction == "FIRST") {
-    return query.First();
-  }
-  if (direction == "LAST") {
-    return query.Last();
-  }
-  if (query.RecordCount() == 0) {
-    return false;
-  }
-  long count = run.count;
-  if (direction == "ABSOLUTE") {
-    if (count == 0) {
-      return false;  // there is no row 0
-    }
-    if (count > 0) {
-      query.First();
-      --count;
-    } else {
-      query.Last();
-      ++count;
-    }
-    return query.MoveBy(count) == static_cast<std::size_t>(std::labs(count));
-  }
-  if (direction == "RELATIVE") {
-    return query.MoveBy(count) == static_cast<std::size_t>(std::labs(count));
   }
   return false;
 }
@@ -103,8 +89,7 @@ void ExecuteFetchCursor(TQVSBlock& block, TQVSProcStatement& statement) {
   auto* query = dynamic_cast<TBlockQuery*>(cursor.query.get());
   // A cursor that is not open changes nothing.
   if (query != nullptr && query->IsOpen()) {
-    const bool found = MoveCursor(statement, *query, run, cursor.scroll);
-    run.just_opened = false;
+    const bool found = MoveCursor(statement, *query, run.count, cursor.scroll);
     if (TQVSBlockConnection* active = block.Connections().Active()) {
       active->SetRowsAffected(found ? 1 : 0);  // ROW_COUNT tells whether FETCH found a row
     }

@@ -1,13 +1,19 @@
 #include "scriptrunner/block/run/block_query.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <utility>
+
+#include "fb/error.h"
 
 namespace qvs {
 
 TBlockQuery::TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, QueryMode mode)
-    : connection_(&connection), statement_(std::move(statement)), mode_(mode) {}
+    : connection_(&connection),
+      statement_(std::move(statement)),
+      mode_(mode),
+      row_{statement_.Columns(), [this](std::size_t column) { return Get(column); }} {}
 
 void TBlockQuery::Open() {
   Close();
@@ -48,8 +54,9 @@ void TBlockQuery::Close() {
   rec_no_ = 0;
   spool_.reset();
   spooled_.clear();
-  rows_.reset();
-  position_ = -1;
+  position_ = 0;
+  row_count_.reset();
+  buffered_.reset();
 }
 
 bool TBlockQuery::Next() {
@@ -57,17 +64,7 @@ bool TBlockQuery::Next() {
     return false;
   }
   if (mode_ == QueryMode::kScrollable) {
-    ReadAll();
-    if (position_ + 1 >= static_cast<long>(rows_->size())) {
-      position_ = static_cast<long>(rows_->size());
-      has_row_ = false;
-    } else {
-      ++position_;
-      has_row_ = true;
-    }
-    Moved();
-    past_end_ = !has_row_;
-    return has_row_;
+    return Scroll(fb::FetchMove::kNext);
   }
   if (mode_ == QueryMode::kSnapshot) {
     has_row_ = spool_ != nullptr && spool_->Next(spooled_);
@@ -79,79 +76,138 @@ bool TBlockQuery::Next() {
   return has_row_;
 }
 
-void TBlockQuery::Moved() {
-  past_end_ = false;
-  rec_no_ = has_row_ ? static_cast<std::int32_t>(position_ + 1) : 0;
+namespace {
+
+// Where a scrollable move goes, counted as the cursor's position is (see position_).
+long TargetPosition(fb::FetchMove move, long from, long offset) {
+  switch (move) {
+    case fb::FetchMove::kNext:
+      return from + 1;
+    case fb::FetchMove::kPrior:
+      return from - 1;
+    case fb::FetchMove::kFirst:
+      return 1;
+    case fb::FetchMove::kLast:
+      return -1;
+    case fb::FetchMove::kAbsolute:
+      return offset;
+    case fb::FetchMove::kRelative:
+      return from + offset;
+  }
+  return 0;
 }
 
-void TBlockQuery::ReadAll() {
-  if (rows_) {
-    return;
+bool MovesForward(fb::FetchMove move, long offset) {
+  switch (move) {
+    case fb::FetchMove::kNext:
+    case fb::FetchMove::kLast:
+      return true;
+    case fb::FetchMove::kAbsolute:
+      return offset > 0;
+    case fb::FetchMove::kRelative:
+      return offset >= 0;
+    default:
+      return false;
   }
-  rows_.emplace();
+}
+
+}  // namespace
+
+bool TBlockQuery::Scroll(fb::FetchMove move, long offset) {
+  if (!open_ || mode_ != QueryMode::kScrollable) {
+    return false;
+  }
+  if (!buffered_) {
+    try {
+      return ServerScroll(move, offset);
+    } catch (const fb::Error& error) {
+      // The client moves a cursor over the network only forward.
+      if (!error.HasGdsCode(fb::kGdsFeatureNotSupported)) {
+        throw;
+      }
+      BufferRows();
+    }
+  }
+  return BufferedScroll(move, offset);
+}
+
+bool TBlockQuery::ServerScroll(fb::FetchMove move, long offset) {
+  if (!statement_.HasCursor()) {
+    return false;
+  }
+  const int wanted = static_cast<int>(std::clamp<long>(offset, INT_MIN, INT_MAX));
+  if (statement_.FetchScroll(move, wanted)) {
+    position_ = TargetPosition(move, position_, offset);
+    has_row_ = true;
+    past_end_ = false;
+    return true;
+  }
+  // As a dataset does: a move past either end stays on the row at that end.
+  const bool forward = MovesForward(move, offset);
+  has_row_ = statement_.FetchScroll(forward ? fb::FetchMove::kLast : fb::FetchMove::kFirst);
+  position_ = !has_row_ ? 0 : forward ? -1 : 1;
+  past_end_ = forward;
+  return false;
+}
+
+void TBlockQuery::BufferRows() {
+  const long at = position_;
+  statement_.Close();
+  statement_.Execute();
+  buffered_.emplace();
   while (statement_.HasCursor() && statement_.Fetch()) {
     std::vector<fb::Value> row;
     row.reserve(statement_.ColumnCount());
     for (std::size_t i = 0; i < statement_.ColumnCount(); ++i) {
       row.push_back(statement_.Get(i));
     }
-    rows_->push_back(std::move(row));
+    buffered_->push_back(std::move(row));
   }
+  const long count = static_cast<long>(buffered_->size());
+  position_ = at >= 0 ? std::min(at, count) : std::max(count + 1 + at, 0L);
 }
 
-std::size_t TBlockQuery::RecordCount() {
-  if (!open_ || mode_ != QueryMode::kScrollable) {
-    return 0;
+bool TBlockQuery::BufferedScroll(fb::FetchMove move, long offset) {
+  const long count = static_cast<long>(buffered_->size());
+  long target = TargetPosition(move, position_, offset);
+  if (target < 0) {
+    target += count + 1;
   }
-  ReadAll();
-  return rows_->size();
+  if (target >= 1 && target <= count) {
+    position_ = target;
+    has_row_ = true;
+    past_end_ = false;
+    return true;
+  }
+  const bool forward = MovesForward(move, offset);
+  position_ = count == 0 ? 0 : forward ? count : 1;
+  has_row_ = count > 0;
+  past_end_ = forward;
+  return false;
 }
 
-bool TBlockQuery::First() {
-  if (RecordCount() == 0) {
-    return false;
+long TBlockQuery::CountRows() {
+  if (!row_count_) {
+    long count = 0;
+    if (statement_.FetchScroll(fb::FetchMove::kFirst)) {
+      count = 1;
+      while (statement_.FetchScroll(fb::FetchMove::kNext)) {
+        ++count;
+      }
+    }
+    row_count_ = count;
+    // Position 0 goes back to before the first row.
+    has_row_ = statement_.FetchScroll(fb::FetchMove::kAbsolute, static_cast<int>(position_));
   }
-  position_ = 0;
-  has_row_ = true;
-  Moved();
-  return true;
+  return *row_count_;
 }
 
-bool TBlockQuery::Last() {
-  if (RecordCount() == 0) {
-    return false;
+std::int32_t TBlockQuery::RecNo() {
+  if (mode_ != QueryMode::kScrollable || buffered_ || position_ >= 0) {
+    return mode_ == QueryMode::kScrollable ? static_cast<std::int32_t>(position_) : rec_no_;
   }
-  position_ = static_cast<long>(rows_->size()) - 1;
-  has_row_ = true;
-  Moved();
-  return true;
-}
-
-bool TBlockQuery::Prior() {
-  if (RecordCount() == 0 || position_ <= 0) {
-    return false;
-  }
-  position_ = std::min(position_, static_cast<long>(rows_->size())) - 1;
-  has_row_ = true;
-  Moved();
-  return true;
-}
-
-std::size_t TBlockQuery::MoveBy(long distance) {
-  const long count = static_cast<long>(RecordCount());
-  if (count == 0) {
-    return 0;
-  }
-  const long from = std::clamp(position_, 0L, count - 1);
-  const long to = std::clamp(from + distance, 0L, count - 1);
-  position_ = to;
-  has_row_ = true;
-  Moved();
-  return static_cast<std::size_t>(to > from ? to - from : from - to);
-}
-
-ResultRow TBlockQuery::Row() const {
-  return {Columns(), [this](std::size_t column) { return Get(column); }};
+  position_ += CountRows() + 1;
+  return static_cast<std::int32_t>(position_);
 }
 
 fb::Value TBlockQuery::Get(std::size_t column) const {
@@ -161,8 +217,8 @@ fb::Value TBlockQuery::Get(std::size_t column) const {
   if (mode_ == QueryMode::kSnapshot) {
     return spooled_.at(column);
   }
-  if (mode_ == QueryMode::kScrollable) {
-    return (*rows_)[static_cast<std::size_t>(position_)].at(column);
+  if (buffered_) {
+    return (*buffered_)[static_cast<std::size_t>(position_ - 1)].at(column);
   }
   return statement_.Get(column);
 }

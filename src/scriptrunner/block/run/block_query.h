@@ -16,16 +16,19 @@ namespace qvs {
 class TQVSBlockConnection;
 
 // How a query hands out its rows. A forward query reads one row at a time from the server; a
-// scrollable one reads all rows at its first move, since the client moves back and forth over
-// them; a snapshot reads all rows when it opens into a temporary file and closes the server's
-// cursor, so that a loop sees the rows as they were when it began (not the rows its own body
-// inserts) and a COMMIT in its body leaves it running, in bounded memory either way.
+// scrollable one moves the server's scrollable cursor (its statement is prepared with
+// `scrollable`), or, where the client cannot scroll over the network, moves over its rows read
+// once into memory; a snapshot reads all rows when it opens into a temporary file and closes the
+// server's cursor, so that a loop sees the rows as they were when it began (not the rows its own
+// body inserts) and a COMMIT in its body leaves it running, in bounded memory either way.
 enum class QueryMode { kForward, kScrollable, kSnapshot };
 
 // A result a block keeps open between statements: a FOR SELECT loop's rows or a cursor's.
 class TBlockQuery : public TConnectionQuery {
  public:
   TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, QueryMode mode);
+  TBlockQuery(const TBlockQuery&) = delete;  // row_ reads this query
+  TBlockQuery& operator=(const TBlockQuery&) = delete;
 
   bool IsOpen() const override { return open_; }
   void Close() override;
@@ -33,34 +36,33 @@ class TBlockQuery : public TConnectionQuery {
   const TQVSBlockConnection& Connection() const { return *connection_; }
   const std::vector<fb::ColumnInfo>& Columns() const { return statement_.Columns(); }
   fb::Statement& Statement() { return statement_; }
-  // The current row for copying into variables; valid while the query stays where it is.
-  ResultRow Row() const;
+  // The current row for copying into variables; its values are valid while the query stays where
+  // it is.
+  const ResultRow& Row() const { return row_; }
   // Executes again from the first row.
   void Open();
 
   // Forward moves; false past the last row.
   bool Next();
-  // Scrollable moves over the read rows; false when the target row does not exist.
-  bool First();
-  bool Last();
-  bool Prior();
-  // Moves by `distance` rows; returns how far it moved.
-  std::size_t MoveBy(long distance);
-  std::size_t RecordCount();
+  // Scrollable moves (`offset` of kAbsolute and kRelative); false when the row does not exist.
+  // A move that finds none stays at the row nearest to where it went, the first or the last.
+  bool Scroll(fb::FetchMove move, long offset = 0);
 
   bool HasRow() const { return has_row_; }
   // A forward move found no further row.
   bool PastEnd() const { return past_end_; }
   // The number of the current row, from 1; 0 before the first.
-  std::int32_t RecNo() const { return rec_no_; }
+  std::int32_t RecNo();
   fb::Value Get(std::size_t column) const;
 
  private:
-  void ReadAll();
-
   void Spool();
-  // After a scrollable move: the row number follows the position.
-  void Moved();
+  bool ServerScroll(fb::FetchMove move, long offset);
+  // Reads the result again into memory, for a connection whose cursor cannot scroll.
+  void BufferRows();
+  bool BufferedScroll(fb::FetchMove move, long offset);
+  // The rows of a scrollable result, counted once; the cursor comes back to where it was.
+  long CountRows();
 
   const TQVSBlockConnection* connection_;
   fb::Statement statement_;
@@ -71,8 +73,12 @@ class TBlockQuery : public TConnectionQuery {
   bool has_row_ = false;
   bool past_end_ = false;
   std::int32_t rec_no_ = 0;
-  std::optional<std::vector<std::vector<fb::Value>>> rows_;  // scrollable: every row once read
-  long position_ = -1;                                       // scrollable: index into rows_
+  // Scrollable: the current row from the first (1 = first) or, after a move from the end, from
+  // the last (-1 = last); 0 before the first row.
+  long position_ = 0;
+  std::optional<long> row_count_;                                // scrollable, once counted
+  std::optional<std::vector<std::vector<fb::Value>>> buffered_;  // scrollable over the network
+  ResultRow row_;  // reads through Get: made once, not on every row
 };
 
 }  // namespace qvs

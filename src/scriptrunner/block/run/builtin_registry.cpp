@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "scriptrunner/block/run/builtin_constants.h"
-#include "scriptrunner/block/run/net/net_objects.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/builtins/builtin_families.h"
 
@@ -60,7 +59,6 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterServiceBuiltins(functions);
   RegisterExtractBuiltins(functions);
   RegisterCopyDataBuiltins(functions);
-  RegisterImportDataBuiltins(functions);
   RegisterStatementPlanBuiltins(functions);
   RegisterRecompileBuiltins(functions);
   RegisterExecSqlScriptBuiltins(functions);
@@ -69,15 +67,8 @@ TQVSBlockFunctions MakeFunctions() {
   RegisterCompareTablesBuiltins(functions);
   RegisterCompareMetadataBuiltins(functions);
   RegisterCubeBuiltins(functions);
-#ifdef TORNEL_QVS_REPORTS
-  RegisterReportBuiltins(functions);
-#endif
   RegisterLibraryBuiltins(functions);
-  RegisterHttpBuiltins(functions);
-  RegisterFtpBuiltins(functions);
-  RegisterArchiveBuiltins(functions);
-  RegisterMailBuiltins(functions);
-  RegisterMailboxBuiltins(functions);
+  RegisterModuleFamilies(functions);
   return functions;
 }
 

@@ -58,6 +58,10 @@ void RegisterCompareMetadataBuiltins(TQVSBlockFunctions& functions);
 void RegisterCubeBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateReport and qvsc_ExportReport (in builds with the report engine).
 void RegisterReportBuiltins(TQVSBlockFunctions& functions);
+// The families above whose libraries are heavy (reports, network and mail, data import): linked in
+// by tornel_qvs_block, or each loaded from its module on its first call by qvsscript's
+// tornel_qvs_block_modules. A program links one of the two.
+void RegisterModuleFamilies(TQVSBlockFunctions& functions);
 // The extractor's server version code of a name such as FB25; 0 or an error for an unknown one.
 ServerCode ServerVersionFromName(const std::string& name, bool raise_if_unknown);
 

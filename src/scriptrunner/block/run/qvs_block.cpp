@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 #include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/syntax/parse_entry.h"
 #include "scriptrunner/block/syntax/parser_errors.h"
+#include "scriptrunner/block/vm/typed_value.h"
 
 namespace qvs {
 namespace {
@@ -65,6 +67,17 @@ std::vector<TVar*> VarsOfDirection(const TParseContext* context, int direction) 
   return vars;
 }
 
+// A default waits for the run when the server computes it or when it reads a variable whose
+// default waits.
+bool DefaultWaits(TQVSProcStatement* assignment, const std::unordered_set<const TVar*>& waiting) {
+  if (assignment == nullptr) {
+    return false;
+  }
+  return !assignment->LocalEvaluation() ||
+         std::any_of(assignment->param_vars.begin(), assignment->param_vars.end(),
+                     [&](const TVar* var) { return waiting.contains(var); });
+}
+
 }  // namespace
 
 TQVSBlock::TQVSBlock() = default;
@@ -98,8 +111,17 @@ void TQVSBlock::Prepare() {
 }
 
 void TQVSBlock::StartOver() {
+  flow_.waiting_defaults.clear();
+  std::unordered_set<const TVar*> waiting;
   for (std::size_t i = 0; i < context_->vars.Count(); ++i) {
-    context_->vars[i].InitDefaultValue(this);
+    TVar& var = context_->vars[i];
+    TQVSProcStatement* assignment = context_->DefaultAssignment(var);
+    if (DefaultWaits(assignment, waiting)) {
+      waiting.insert(&var);
+      flow_.waiting_defaults.push_back(assignment);
+    } else {
+      var.InitDefaultValue(this);
+    }
   }
   flow_.current = context_->statements.Count() == 0 ? nullptr : context_->statements.GetItem(0);
   state_ = State::kPrepared;
@@ -113,6 +135,7 @@ void TQVSBlock::Unprepare() {
   objects_.FreeObjects();
   handles_.FreeAll();
   flow_.ForgetRuns();
+  flow_.waiting_defaults.clear();
   errors_.Clear();
   context_.reset();
   flow_.current = nullptr;
@@ -153,8 +176,22 @@ void TQVSBlock::Execute() {
     State& state;
     ~IdleOnExit() { state = State::kIdle; }
   } idle_on_exit{state_};
+  InitWaitingDefaults();
   while (flow_.current != nullptr) {
     ExecuteBlockStatement(*flow_.current);
+  }
+}
+
+void TQVSBlock::InitWaitingDefaults() {
+  const std::vector<TQVSProcStatement*> waiting = std::exchange(flow_.waiting_defaults, {});
+  for (TQVSProcStatement* assignment : waiting) {
+    TVar& var = *assignment->target_vars.front();
+    try {
+      var.SetValue(ValueForType(var, EvaluateValue(*this, *assignment, var.default_code)));
+    } catch (const std::exception& error) {
+      RecoverFrom(*this, *assignment, error);  // no TRY holds a default: the block ends
+      return;
+    }
   }
 }
 

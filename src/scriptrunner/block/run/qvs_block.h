@@ -66,8 +66,7 @@ struct BlockFlow {
   };
   // What a cursor keeps between its FETCH statements.
   struct CursorRun {
-    bool just_opened = true;  // a scrollable FETCH NEXT then reads the first row
-    long count = 0;           // of FETCH ABSOLUTE and RELATIVE
+    long count = 0;  // of FETCH ABSOLUTE and RELATIVE
   };
 
   BlockFlow() = default;
@@ -99,6 +98,9 @@ struct BlockFlow {
   std::unordered_map<const TSQLCursor*, CursorRun> cursor_runs;
   // The blocks EXECUTE QVSBLOCK statements made, kept for their next calls.
   std::unordered_map<const TQVSProcStatement*, std::unique_ptr<TQVSBlock>> called_blocks;
+  // Defaults the server computes, or that take a value it computes, in declaration order: they
+  // wait for the block's connection until the run starts.
+  std::vector<TQVSProcStatement*> waiting_defaults;
   std::uint64_t step_limit = 0;  // ends the run with an error after so many statements; fuzzing only
   std::uint64_t steps = 0;
 
@@ -213,6 +215,8 @@ class TQVSBlock : public BlockHost {
   void ExecuteBlockStatement(TQVSProcStatement& statement);
   // Variables at their defaults and the first statement next, after a Prepare or Reset.
   void StartOver();
+  // The defaults that waited for the run; one that fails ends the block as a statement would.
+  void InitWaitingDefaults();
 
   std::string text_;
   State state_ = State::kIdle;

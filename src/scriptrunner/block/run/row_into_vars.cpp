@@ -40,7 +40,6 @@ void FetchIntoVars(const std::vector<TVar*>& targets, const ResultRow& row) {
     if (!column) {
       continue;
     }
-    var->SetLargeIntFlag(false);
     var->SetValue(ColumnForVar(*var, row.value(*column)));
     var->changed = true;
   }

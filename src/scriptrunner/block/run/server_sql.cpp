@@ -1,6 +1,7 @@
 #include "scriptrunner/block/run/server_sql.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "fb/error.h"
 
@@ -12,6 +13,21 @@ namespace {
 
 // Longest VARCHAR in UTF8 characters.
 constexpr std::size_t kMaxVarcharChars = 8191;
+
+// A date-time takes its variable's type; an untyped one is a time of day when it has no day part,
+// as its literal would be.
+std::string DateTimeType(const TVar& var, const Variant& value) {
+  switch (var.data_type) {
+    case kTypeDate:
+      return "DATE";
+    case kTypeTime:
+      return "TIME";
+    case kTypeTimestamp:
+      return "TIMESTAMP";
+    default:
+      return std::trunc(value.ToDateTime()) == 0 ? "TIME" : "TIMESTAMP";
+  }
+}
 
 std::string ParamType(const TVar* var) {
   const Variant value = var != nullptr ? var->Value() : Variant::Null();
@@ -32,7 +48,7 @@ std::string ParamType(const TVar* var) {
     case VarType::kDecimal:
       return "NUMERIC(18," + std::to_string(std::min(value.DecimalValue().Scale(), 18)) + ")";
     case VarType::kDate:
-      return "TIMESTAMP";
+      return DateTimeType(*var, value);
     case VarType::kString: {
       const std::size_t length = value.StringValue().size();
       return length > kMaxVarcharChars ? "BLOB SUB_TYPE TEXT"

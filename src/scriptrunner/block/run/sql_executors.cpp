@@ -4,6 +4,7 @@
 #include <cctype>
 #include <functional>
 #include <string>
+#include <typeinfo>
 
 #include "base/ascii_case.h"
 #include "base/sql_scan.h"
@@ -516,11 +517,42 @@ TOdbcLoopQuery& OpenOdbcLoopQuery(TQVSBlock& block, TQVSProcStatement& statement
 
 // A loop reads the rows its query had when it began, as PSQL's loops do; only a loop that locks
 // its rows keeps the server's cursor open.
+// A loop body that only computes with the block's own values: nothing in it can change the rows
+// under the loop, run SQL or end the transaction, so the loop needs no snapshot of its rows.
+bool BodyStaysLocal(const TQVSBlock& block, const TQVSProcStatement& loop) {
+  const TQVSProcStatements& statements = block.Context()->statements;
+  for (int i = statements.IndexOf(&loop) + 1; i < static_cast<int>(statements.Count()); ++i) {
+    TQVSProcStatement& statement = *statements.GetItem(i);
+    if (statement.level <= loop.level) {
+      return true;
+    }
+    switch (statement.kind) {
+      case kStmtAssignment:
+      case kStmtIf:
+      case kStmtWhile:
+      case kStmtForTo:
+      case kStmtForeach:
+      case kStmtBreak:
+      case kStmtContinue:
+        break;
+      default:
+        return false;
+    }
+    if (!statement.LocalEvaluation() || !IsPlainExpression(statement.main_code) ||
+        !IsPlainExpression(statement.value_code)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 TBlockQuery& OpenLoopQuery(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
   statement.connection_query.reset();
   const QueryMode mode =
-      (statement.flags & (kStmtForUpdate | kStmtWithLock)) != 0 ? QueryMode::kForward : QueryMode::kSnapshot;
+      (statement.flags & (kStmtForUpdate | kStmtWithLock)) != 0 || BodyStaysLocal(block, statement)
+          ? QueryMode::kForward
+          : QueryMode::kSnapshot;
   if (statement.kind == kStmtForSelect) {
     fb::Statement prepared = PrepareBound(block, connection, StatementHead(statement), statement);
     statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), mode);
@@ -584,8 +616,11 @@ void ExecuteForSelect(TQVSBlock& block, TQVSProcStatement& statement) {
              query != nullptr && query->IsOpen() ? *query : OpenOdbcLoopQuery(block, statement, connection));
     return;
   }
-  auto* query = dynamic_cast<TBlockQuery*>(statement.connection_query.get());
-  StepLoop(block, statement, query != nullptr && query->IsOpen() ? *query : OpenLoopQuery(block, statement));
+  // typeid rather than dynamic_cast: it is asked on every row.
+  TConnectionQuery* kept = statement.connection_query.get();
+  StepLoop(block, statement,
+           kept != nullptr && kept->IsOpen() && typeid(*kept) == typeid(TBlockQuery) ? static_cast<TBlockQuery&>(*kept)
+                                                                                      : OpenLoopQuery(block, statement));
 }
 
 void ExecuteCloseDataset(TQVSBlock& block, TQVSProcStatement& statement) {

@@ -1,6 +1,7 @@
 #include "scriptrunner/block/run/value_binding.h"
 
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 #include <variant>
 
@@ -9,10 +10,22 @@
 namespace qvs {
 namespace {
 
+// The server keeps times to the ten-thousandth of a second; so do the values between the server
+// and the block, so that a value read and bound back is the same value.
+constexpr std::int64_t kTicksPerSecond = 10'000;
+constexpr std::int64_t kTicksPerDay = 86'400 * kTicksPerSecond;
+
 fb::Timestamp TimestampOf(double serial) {
-  const base::DateTimeParts parts = base::DecodeDateTime(serial);
-  return {{parts.date.year, parts.date.month, parts.date.day},
-          {parts.time.hour, parts.time.minute, parts.time.second, parts.time.millisecond * 10}};
+  double day = std::trunc(serial);
+  auto ticks = static_cast<std::int64_t>(std::llround(std::fabs(serial - day) * kTicksPerDay));
+  if (ticks >= kTicksPerDay) {
+    ticks -= kTicksPerDay;
+    day += 1;
+  }
+  const base::DateParts date = base::DecodeDate(day);
+  const auto seconds = static_cast<int>(ticks / kTicksPerSecond);
+  return {{date.year, date.month, date.day},
+          {seconds / 3600, seconds / 60 % 60, seconds % 60, static_cast<int>(ticks % kTicksPerSecond)}};
 }
 
 double SerialOf(const fb::Date& date) {
@@ -20,7 +33,9 @@ double SerialOf(const fb::Date& date) {
 }
 
 double SerialOf(const fb::Time& time) {
-  return base::EncodeTime(time.hour, time.minute, time.second, time.fraction / 10);
+  const std::int64_t ticks =
+      ((std::int64_t{time.hour} * 60 + time.minute) * 60 + time.second) * kTicksPerSecond + time.fraction;
+  return static_cast<double>(ticks) / static_cast<double>(kTicksPerDay);
 }
 
 }  // namespace

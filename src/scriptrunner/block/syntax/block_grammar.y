@@ -381,9 +381,16 @@ parameter
 
 /* ---- Declarations ---- */
 
+/* NO and SCROLL stay words of declarations: the body may use them as names. (The reduction reads the
+   token after the declarations first, so a removal after each declaration would undo the next
+   DECLARE's.) */
 local_declarations
+  : declaration_list { st.RemoveContextKeyword("NO"); st.RemoveContextKeyword("SCROLL"); }
+  ;
+
+declaration_list
   : %empty
-  | local_declarations local_declaration { st.RemoveContextKeyword("NO"); }
+  | declaration_list local_declaration
   ;
 
 local_declaration
@@ -802,6 +809,8 @@ set_token
 fetch_statement
   : T_IDENT { st.cursor_stmt.FetchCursor($1); } opt_fetch_into ';' { st.cursor_stmt.EndFetch($4, false, $3.number == 1); }
   | T_IDENT K_FROM T_IDENT { st.cursor_stmt.FetchDirection($1, $3); } opt_fetch_into ';' { st.cursor_stmt.EndFetch($6, true, $5.number == 1); }
+  /* FIRST stays a keyword where the server's list has it. */
+  | K_FIRST K_FROM T_IDENT { st.cursor_stmt.FetchDirection($1, $3); } opt_fetch_into ';' { st.cursor_stmt.EndFetch($6, true, $5.number == 1); }
   | T_IDENT { st.stmt.BeginValue(); } value { st.stmt.EndSpan(); } K_FROM T_IDENT
     { st.cursor_stmt.FetchOffset($1, $3, $6); } opt_fetch_into ';' { st.cursor_stmt.EndFetch($9, true, $8.number == 1); }
   ;
@@ -1476,9 +1485,10 @@ primary
   | '(' subquery_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
   | sql_function { $$ = $1; st.expr.ClearLocal(); }
   | context_value { $$ = $1; st.expr.ClearLocal(); }
-  | K_DATE T_STRING { $$ = $1; st.expr.ClearLocal(); }
-  | K_TIME T_STRING { $$ = $1; st.expr.ClearLocal(); }
-  | K_TIMESTAMP T_STRING { $$ = $1; st.expr.ClearLocal(); }
+  /* The server reads a typed literal; its text is still the byte code's, for a variable's default. */
+  | K_DATE T_STRING { $$ = $1; st.expr.EmitString($2); st.expr.ClearLocal(); }
+  | K_TIME T_STRING { $$ = $1; st.expr.EmitString($2); st.expr.ClearLocal(); }
+  | K_TIMESTAMP T_STRING { $$ = $1; st.expr.EmitString($2); st.expr.ClearLocal(); }
   ;
 
 context_value

@@ -1,6 +1,7 @@
 #include "scriptrunner/block/syntax/declaration_actions.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "scriptrunner/block/syntax/literals.h"
@@ -300,6 +301,23 @@ void DeclarationActions::SetCollate(const BlockSemantic& at, const BlockSemantic
   }
 }
 
+void DeclarationActions::BeginDefault(const BlockSemantic& at) {
+  default_at_ = at;
+  TVar* var = st_.Variable();
+  if (var == nullptr || !st_.Current().block_mode || st_.Statement() != nullptr) {
+    return;
+  }
+  auto assignment = std::make_unique<TQVSProcStatement>(&st_.Current());
+  assignment->kind = kStmtAssignment;
+  assignment->target_vars.push_back(var);
+  // The byte code stays the variable's own, for what the block computes itself.
+  assignment->current_output = &var->default_code;
+  assignment->source_start = st_.Lexer().TokenStart();
+  st_.SetStatement(assignment.get());
+  st_.stmt.BeginValue();
+  st_.Current().default_assignments.push_back(std::move(assignment));
+}
+
 void DeclarationActions::EndDefault(const BlockSemantic& first, int end) {
   if (st_.Variable() == nullptr) {
     return;
@@ -308,6 +326,7 @@ void DeclarationActions::EndDefault(const BlockSemantic& first, int end) {
   st_.Variable()->default_end = end >= 0 ? end : st_.Lexer().TokenStart();
   st_.Variable()->flags |= kVarWritten;
   if (st_.Current().block_mode) {
+    EndDefaultAssignment();
     return;
   }
   bool accepted = false;
@@ -326,6 +345,24 @@ void DeclarationActions::EndDefault(const BlockSemantic& first, int end) {
     return;
   }
   st_.Current().Root()->RecordSpan(st_.Current(), st_.Variable()->default_start, st_.Variable()->default_end);
+}
+
+void DeclarationActions::EndDefaultAssignment() {
+  TQVSProcStatement* assignment = st_.Statement();
+  if (assignment == nullptr || st_.Current().DefaultAssignment(*st_.Variable()) != assignment) {
+    return;
+  }
+  st_.stmt.EndSpanAt(BlockSemantic{st_.Variable()->default_end, 0, -1, 0});
+  assignment->source_end = st_.Variable()->default_end;
+  assignment->ClearLocalForWideTypes();
+  st_.SetStatement(nullptr);
+  // A caller's argument takes the place of an input's default before the block runs, when no
+  // server is at hand yet.
+  if (st_.Variable()->direction == kDirInput && !assignment->LocalEvaluation()) {
+    st_.Error(kErrSyntax, default_at_,
+              "The default of an input parameter must be computed by the block itself (no SQL function "
+              "or subquery)");
+  }
 }
 
 void DeclarationActions::SetComment(const BlockSemantic& word, const BlockSemantic& text) {

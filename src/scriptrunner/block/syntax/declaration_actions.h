@@ -42,12 +42,16 @@ class DeclarationActions {
   void SetCharset(const BlockSemantic& name);
   void SetNotNull(const BlockSemantic& at);
   void SetCollate(const BlockSemantic& at, const BlockSemantic& name);
-  void BeginDefault(const BlockSemantic& at) { default_at_ = at; }
+  // `at`: the DEFAULT or "=". In block mode the default is read as the value of an assignment to
+  // the variable, so that it compiles as that value does in the body.
+  void BeginDefault(const BlockSemantic& at);
   // `end` < 0: the text ends where the look-ahead token begins.
   void EndDefault(const BlockSemantic& first, int end);
   void SetComment(const BlockSemantic& word, const BlockSemantic& text);
 
  private:
+  void EndDefaultAssignment();
+
   ParserState& st_;
   BlockSemantic default_at_{};
 };

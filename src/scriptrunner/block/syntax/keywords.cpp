@@ -247,9 +247,17 @@ void ContextKeywords::AdjustContextKeywords(int token, ServerCode server_code, b
       RemoveContextKeyword("LAST");
       break;
     case K_DECLARE:
+      // [NO] SCROLL CURSOR: the servers without SCROLL in their keyword list still declare one.
       if (modern) {
         AddContextKeyword("NO", K_NO);
+        AddContextKeyword("SCROLL", K_SCROLL);
       }
+      break;
+    case K_VARIABLE:
+    case K_CURSOR:
+      // Past the place of [NO] SCROLL: a variable's name or a cursor's select may use the words.
+      RemoveContextKeyword("NO");
+      RemoveContextKeyword("SCROLL");
       break;
     case K_KEY:
       if (newest && !block_mode) {

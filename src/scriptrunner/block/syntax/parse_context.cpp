@@ -37,6 +37,15 @@ TQVSProcStatement& TParseContext::NewStatement() {
   return statement;
 }
 
+TQVSProcStatement* TParseContext::DefaultAssignment(const TVar& var) const {
+  for (const auto& assignment : default_assignments) {
+    if (assignment->target_vars.front() == &var) {
+      return assignment.get();
+    }
+  }
+  return nullptr;
+}
+
 TSQLCursor* TParseContext::FindCursorRef(TQVSProcStatement& statement, std::string_view name) const {
   TSQLCursor* cursor = cursors.FindCursor(name, false, dialect);
   if (cursor != nullptr) {
@@ -245,6 +254,7 @@ void TParseContext::Clear() {
   last_error_length = 0;
   open.Clear();
   statements.Clear();
+  default_assignments.clear();
   vars.Clear();
   calls.Clear();
   sub_contexts.clear();

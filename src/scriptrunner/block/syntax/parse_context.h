@@ -138,6 +138,9 @@ class TParseContext {
   int last_error_length = 0;
   TParserErrors errors;
   TQVSProcStatements statements;
+  // In block mode each default is compiled as the value of an assignment to its variable, kept
+  // here in declaration order: it tells whether the block computes the default or the server does.
+  std::vector<std::unique_ptr<TQVSProcStatement>> default_assignments;
   OpenParts open;
   TVars vars;
   TSQLCursors cursors;
@@ -158,6 +161,8 @@ class TParseContext {
   bool IsDeclaredCursor(std::string_view name) const;
   TVar* FindVar(std::string_view name, bool normalise) const;
   TQVSProcStatement* CurrentOpenStatement() const;
+  // The assignment that computes the variable's default; none without one.
+  TQVSProcStatement* DefaultAssignment(const TVar& var) const;
   // Finds a declared cursor and makes it the statement's cursor.
   TSQLCursor* FindCursorRef(TQVSProcStatement& statement, std::string_view name) const;
   void SetStatementName(TQVSProcStatement& statement, std::string_view name) const {

@@ -1,5 +1,6 @@
 #include "scriptrunner/block/vm/byte_code.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -280,10 +281,152 @@ bool Holds(const Variant& condition) {
   return !condition.IsNull() && condition.ToBoolean();
 }
 
+// The decoded form over plain integers alone, the common loop counter and sum, without the
+// evaluation stack. False (and nothing computed) as soon as a value or an operator is one the
+// general road must take: another kind, a marked value, an overflow, a product of two INTEGERs
+// beyond 32 bits; what it does compute is what IntegerOperatorInPlace gives.
+bool EvaluateIntegers(const std::vector<TDecodedOp>& ops, Variant& result) {
+  struct Slot {
+    std::int64_t n;
+    VarType type;  // kSmallInt, kInteger or kInt64; kBoolean for a comparison's result
+  };
+  constexpr std::size_t kDepth = 8;
+  Slot slots[kDepth];
+  std::size_t top = 0;
+  const auto push = [&](const Variant& value) {
+    const std::optional<std::int64_t> n = value.PlainInteger();
+    if (!n || top == kDepth) {
+      return false;
+    }
+    slots[top++] = {*n, value.Type()};
+    return true;
+  };
+  for (const TDecodedOp& op : ops) {
+    switch (op.kind) {
+      case TDecodedOp::kVariable:
+        if (op.var == nullptr || !push(op.var->Value())) {
+          return false;
+        }
+        continue;
+      case TDecodedOp::kValue:
+        if (!push(op.value)) {
+          return false;
+        }
+        continue;
+      case TDecodedOp::kOperator:
+        break;
+      default:
+        return false;
+    }
+    if (top < 2 || slots[top - 1].type == VarType::kBoolean || slots[top - 2].type == VarType::kBoolean) {
+      return false;
+    }
+    Slot& left = slots[top - 2];
+    const Slot& right = slots[top - 1];
+    const bool wide = left.type == VarType::kInt64 || right.type == VarType::kInt64;
+    std::int64_t n = 0;
+    switch (op.op) {
+      case oprAdd:
+        if (__builtin_add_overflow(left.n, right.n, &n)) {
+          return false;
+        }
+        break;
+      case oprSubtract:
+        if (__builtin_sub_overflow(left.n, right.n, &n)) {
+          return false;
+        }
+        break;
+      case oprMultiply:
+        if (__builtin_mul_overflow(left.n, right.n, &n) ||
+            (left.type == VarType::kInteger && right.type == VarType::kInteger &&
+             (n < std::numeric_limits<std::int32_t>::min() ||
+              n > std::numeric_limits<std::int32_t>::max()))) {
+          return false;
+        }
+        break;
+      default:
+        if (!IsOrdering(op.op)) {
+          return false;
+        }
+        left = {FromOrder(op.op, OrderOf(left.n, right.n)) ? 1 : 0, VarType::kBoolean};
+        --top;
+        continue;
+    }
+    // As StoreIntegerResult: 32 bits unless an operand was a BIGINT or the result needs more.
+    const bool fits32 =
+        n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max();
+    left = {n, !wide && fits32 ? VarType::kInteger : VarType::kInt64};
+    --top;
+  }
+  if (top != 1) {
+    return false;
+  }
+  switch (slots[0].type) {
+    case VarType::kBoolean:
+      result.SetBoolean(slots[0].n != 0);
+      break;
+    case VarType::kInt64:
+      result.SetInt64(slots[0].n);
+      break;
+    case VarType::kSmallInt:
+      result = Variant(static_cast<std::int16_t>(slots[0].n));
+      break;
+    default:
+      result.SetInt32(static_cast<std::int32_t>(slots[0].n));
+      break;
+  }
+  return true;
+}
+
 class Machine {
  public:
   Machine(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream)
       : owner_(owner), block_(block), stream_(stream) {}
+
+  // The stream's decoded form, decoded on first use; null when the stream holds a form only the
+  // byte code road takes.
+  const std::vector<TDecodedOp>* Decoded() {
+    TByteCodeStream::Decoded& decoded = stream_.DecodedForm();
+    if (decoded.state == TByteCodeStream::Decoded::kNotYet) {
+      decoded.state =
+          Decode(decoded.ops) ? TByteCodeStream::Decoded::kReady : TByteCodeStream::Decoded::kBytesOnly;
+      stream_.SetPosition(0);
+    }
+    return decoded.state == TByteCodeStream::Decoded::kReady ? &decoded.ops : nullptr;
+  }
+
+  // The stream's decoded form from its start; false (nothing run) when it has none.
+  bool RunDecoded(EvalStack& stack) {
+    const std::vector<TDecodedOp>* ops = Decoded();
+    if (ops == nullptr) {
+      return false;
+    }
+    for (const TDecodedOp& op : *ops) {
+      switch (op.kind) {
+        case TDecodedOp::kVariable:
+          if (op.var != nullptr) {
+            stack.emplace_back(op.var->Value(), op.var, std::uint8_t{0});
+          } else {
+            stack.emplace_back(Variant::Null());
+          }
+          break;
+        case TDecodedOp::kValue:
+          stack.emplace_back(op.value);
+          break;
+        case TDecodedOp::kRowCount:
+          PushValue(stack, RowCount());
+          break;
+        case TDecodedOp::kOperator:
+          BinaryOrUnary(op.op, stack);
+          break;
+        case TDecodedOp::kCall:
+          CallFunction(op.func, op.count, stack);
+          break;
+      }
+    }
+    stream_.SetPositionToEnd();
+    return true;
+  }
 
   void Run(EvalStack& stack) {
     while (!stream_.AtEnd()) {
@@ -395,12 +538,80 @@ class Machine {
     return static_cast<std::size_t>(offset);
   }
 
+  // Reads the whole stream into `ops`; false when it holds a form the decoded road does not take
+  // (lazy forms, array items, IN lists, sub-expression ends) or that does not read: the byte code
+  // road then meets it, and its error, where it stands.
+  bool Decode(std::vector<TDecodedOp>& ops) {
+    ops.clear();
+    stream_.SetPosition(0);
+    try {
+      while (!stream_.AtEnd()) {
+        TDecodedOp& op = ops.emplace_back();
+        switch (stream_.ReadByte()) {
+          case opVar:
+          case opQualifiedVar:
+            op.kind = TDecodedOp::kVariable;
+            op.var = stream_.ReadVarRef();
+            break;
+          case opFloat:
+            op.value = Variant(stream_.ReadFloat());
+            break;
+          case opString:
+            op.value = Variant(stream_.ReadString());
+            break;
+          case opNull:
+            op.value = Variant::Null();
+            break;
+          case opRowCount:
+            op.kind = TDecodedOp::kRowCount;
+            break;
+          case opFalse:
+            op.value = Variant(false);
+            break;
+          case opTrue:
+            op.value = Variant(true);
+            break;
+          case opInteger:
+            op.value = Variant(stream_.ReadInt32());
+            break;
+          case opLargeInt:
+            op.value = Variant::LargeInt(stream_.ReadInt64());
+            break;
+          case opDecimal:
+            op.value = Variant(stream_.ReadDecimal());
+            break;
+          case opOperator:
+            op.kind = TDecodedOp::kOperator;
+            op.op = stream_.ReadByte();
+            if (op.op == oprIn || op.op == oprNotIn) {
+              return false;
+            }
+            break;
+          case opCall:
+            op.kind = TDecodedOp::kCall;
+            op.func = stream_.ReadFuncRef();
+            op.count = op.func->ParamCount < 0 ? stream_.ReadInt32() : 0;
+            break;
+          default:
+            return false;
+        }
+      }
+    } catch (const ByteCodeError&) {
+      return false;
+    }
+    return true;
+  }
+
   void Operator(EvalStack& stack) {
     const std::uint8_t op = stream_.ReadByte();
     if (op == oprIn || op == oprNotIn) {
       InList(op, stack);
       return;
     }
+    BinaryOrUnary(op, stack);
+  }
+
+  void BinaryOrUnary(std::uint8_t op, EvalStack& stack) {
     if (IsUnary(op)) {
       const Variant operand = PopArg(stack);
       PushValue(stack, ApplyOperator(op, operand, Variant()));
@@ -434,11 +645,16 @@ class Machine {
 
   void Call(EvalStack& stack) {
     const TBlockFunc* func = stream_.ReadFuncRef();
+    CallFunction(func, func->ParamCount < 0 ? stream_.ReadInt32() : 0, stack);
+  }
+
+  // `count`: the argument count of a variable-count built-in.
+  void CallFunction(const TBlockFunc* func, std::int32_t count, EvalStack& stack) {
     if (owner_ != nullptr) {
       owner_->SetMarkerText(func->Name);
     }
     if (func->ParamCount < 0) {
-      PushValue(stack, Variant(stream_.ReadInt32()));
+      PushValue(stack, Variant(count));
     }
     Variant result;
     if (func->Callback) {
@@ -521,6 +737,29 @@ class Machine {
 
 }  // namespace
 
+bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code) {
+  if (value_code.Empty()) {
+    return false;
+  }
+  const std::vector<TDecodedOp>* ops = Machine(nullptr, nullptr, value_code).Decoded();
+  Variant result;
+  if (ops == nullptr || !EvaluateIntegers(*ops, result) || !KeepsAsItIs(target, result.Type())) {
+    return false;
+  }
+  target.SetValue(std::move(result));
+  target.changed = true;
+  return true;
+}
+
+bool IsPlainExpression(TByteCodeStream& stream) {
+  if (stream.Empty()) {
+    return true;
+  }
+  const std::vector<TDecodedOp>* ops = Machine(nullptr, nullptr, stream).Decoded();
+  return ops != nullptr && std::none_of(ops->begin(), ops->end(),
+                                        [](const TDecodedOp& op) { return op.kind == TDecodedOp::kCall; });
+}
+
 Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right) {
   if (left.PlainInteger() && right.PlainInteger()) {
     Variant result = left;
@@ -569,14 +808,29 @@ Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream
     stream.SetPosition(0);
   }
   Machine machine(owner, block, stream);
+  const bool start = stream.Position() == 0;
+  if (start && arg_list == nullptr) {
+    if (const std::vector<TDecodedOp>* ops = machine.Decoded()) {
+      if (Variant result; EvaluateIntegers(*ops, result)) {
+        stream.SetPositionToEnd();
+        return result;
+      }
+    }
+  }
+  // From the start the decoded form runs where the stream has one.
+  const auto run = [&machine, start](EvalStack& stack) {
+    if (!start || !machine.RunDecoded(stack)) {
+      machine.Run(stack);
+    }
+  };
   if (arg_list != nullptr) {
-    machine.Run(*arg_list);
+    run(*arg_list);
     return Variant::Null();
   }
   EvalStack* scratch = stream.TakeScratchStack();
   if (scratch == nullptr) {
     EvalStack stack;
-    machine.Run(stack);
+    run(stack);
     return stack.empty() ? Variant() : std::move(stack.back().value);
   }
   // Given back on every way out, an error's included.
@@ -584,7 +838,7 @@ Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream
     TByteCodeStream& stream;
     ~Giver() { stream.ReturnScratchStack(); }
   } giver{stream};
-  machine.Run(*scratch);
+  run(*scratch);
   return scratch->empty() ? Variant() : std::move(scratch->back().value);
 }
 

@@ -28,6 +28,15 @@ class ByteCodeOwner {
 Variant EvaluateByteCode(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& stream, EvalStack* arg_list,
                          bool rewind);
 
+// True when the stream computes from variables, literals and operators alone, calling no built-in:
+// running it reaches nothing outside the block's values. An empty stream is plain.
+bool IsPlainExpression(TByteCodeStream& stream);
+
+// An assignment of plain integers straight into its variable, without the evaluation stack: done
+// (true) where `value_code` computes over plain integers alone and the variable keeps the result
+// as it is (KeepsAsItIs); otherwise nothing happens and the general road must run.
+bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code);
+
 // The operator of the byte code applied to its operands (`right` is ignored for unary ones).
 Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right);
 

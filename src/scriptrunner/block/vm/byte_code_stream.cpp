@@ -11,6 +11,7 @@ static_assert(std::endian::native == std::endian::little, "byte code is written 
 }  // namespace
 
 void TByteCodeStream::Clear() {
+  decoded_.state = Decoded::kNotYet;
   bytes_.clear();
   position_ = 0;
   vars_.clear();
@@ -25,6 +26,7 @@ void TByteCodeStream::SetPosition(std::size_t position) {
 }
 
 void TByteCodeStream::Append(const void* data, std::size_t size) {
+  decoded_.state = Decoded::kNotYet;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   bytes_.insert(bytes_.end(), bytes, bytes + size);
 }
@@ -95,9 +97,11 @@ void TByteCodeStream::PatchInt32(std::size_t at, std::int32_t value) {
     throw ByteCodeError("byte code placeholder is past the end");
   }
   std::memcpy(bytes_.data() + at, &value, sizeof value);
+  decoded_.state = Decoded::kNotYet;
 }
 
 void TByteCodeStream::Truncate(std::size_t size) {
+  decoded_.state = Decoded::kNotYet;
   if (size < bytes_.size()) {
     bytes_.resize(size);
   }

@@ -88,6 +88,18 @@ enum OperatorCode : std::uint8_t {
   oprNotIn = 54,
 };
 
+// One step of a stream decoded for the machine's fast road (EvaluateByteCode): operands read,
+// variables and built-ins resolved, literals built once.
+struct TDecodedOp {
+  enum Kind : std::uint8_t { kVariable, kValue, kRowCount, kOperator, kCall };
+  Kind kind = kValue;
+  std::uint8_t op = 0;               // kOperator
+  std::int32_t count = 0;            // kCall with a variable argument count
+  TVar* var = nullptr;               // kVariable; none pushes NULL
+  const TBlockFunc* func = nullptr;  // kCall
+  Variant value;                     // kValue
+};
+
 // Sizes in the stream: a reference (to a variable or a built-in) is a 4-byte index into the
 // stream's own reference tables, so the composite layouts keep their fixed offsets.
 inline constexpr std::size_t kRefSize = 4;
@@ -105,10 +117,14 @@ class TByteCodeStream {
 
   std::size_t Position() const { return position_; }
   void SetPosition(std::size_t position);
+  void SetPositionToEnd() { position_ = bytes_.size(); }
   bool AtEnd() const { return position_ >= bytes_.size(); }
 
   // Emit operations.
-  void EmitOpcode(std::uint8_t code) { bytes_.push_back(code); }
+  void EmitOpcode(std::uint8_t code) {
+    bytes_.push_back(code);
+    decoded_.state = Decoded::kNotYet;
+  }
   void EmitVarRef(TVar* var);
   void EmitFuncRef(const TBlockFunc* func);
   void EmitString(std::string_view text);
@@ -165,6 +181,14 @@ class TByteCodeStream {
     scratch_busy_ = false;
   }
 
+  // The stream decoded by the machine, kept until the stream changes.
+  struct Decoded {
+    enum State : std::uint8_t { kNotYet, kReady, kBytesOnly };
+    State state = kNotYet;
+    std::vector<TDecodedOp> ops;
+  };
+  Decoded& DecodedForm() { return decoded_; }
+
  private:
   void Append(const void* data, std::size_t size);
   // Inline: the machine reads every operand through here.
@@ -184,6 +208,7 @@ class TByteCodeStream {
   std::vector<const TBlockFunc*> funcs_;
   EvalStack scratch_;
   bool scratch_busy_ = false;
+  Decoded decoded_;
 };
 
 }  // namespace qvs

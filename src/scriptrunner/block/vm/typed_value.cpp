@@ -6,6 +6,7 @@
 
 #include "base/ascii_case.h"
 #include "base/decimal.h"
+#include "base/format_settings.h"
 #include "base/string_convert.h"
 #include "base/utf8.h"
 #include "scriptrunner/block/vm/variables.h"
@@ -122,6 +123,19 @@ Variant ToText(const TVar& var, const Variant& value) {
   return text;
 }
 
+// The form of the server's date and time literals ("2024-03-01 10:20:30.125"), which a typed
+// literal such as DATE '2024-03-01' hands to a variable's default.
+const base::FormatSettings& SqlLiteralSettings() {
+  static const base::FormatSettings kSettings = [] {
+    base::FormatSettings settings = BlockValueSettings();
+    settings.date_separator.assign(1, '-');
+    settings.short_date_format = "yyyy-mm-dd";
+    settings.time_separator.assign(1, ':');
+    return settings;
+  }();
+  return kSettings;
+}
+
 Variant ToDateTime(const TVar& var, const Variant& value) {
   if (!value.IsString()) {
     return value.Type() == VarType::kDate ? value : Variant::Date(value.ToDateTime());
@@ -133,8 +147,10 @@ Variant ToDateTime(const TVar& var, const Variant& value) {
     return Variant::Date(*serial);
   }
   // Text in any of the forms the block reads as a date-time.
-  if (const auto serial = TextToDateTime(value.StringValue(), BlockValueSettings())) {
-    return Variant::Date(*serial);
+  for (const base::FormatSettings* settings : {&BlockValueSettings(), &SqlLiteralSettings()}) {
+    if (const auto serial = TextToDateTime(value.StringValue(), *settings)) {
+      return Variant::Date(*serial);
+    }
   }
   throw VariantError("'" + value.StringValue() + "' is not a valid date and time");
 }
@@ -193,6 +209,26 @@ Variant ValueForType(const TVar& var, Variant value) {
     }
     default:
       return value;
+  }
+}
+
+bool KeepsAsItIs(const TVar& var, VarType kind) {
+  if (var.data_type == kTypeVariant || var.data_type == kTypeUntyped) {
+    return true;
+  }
+  const bool integral = var.scale >= 0 && (var.data_type == kTypeSmallInt || var.data_type == kTypeInteger ||
+                                           var.data_type == kTypeBigInt);
+  switch (kind) {
+    case VarType::kSmallInt:
+      return integral;
+    case VarType::kInteger:
+      return integral && var.data_type != kTypeSmallInt;
+    case VarType::kInt64:
+      return integral && var.data_type == kTypeBigInt;
+    case VarType::kBoolean:
+      return var.data_type == kTypeBoolean;
+    default:
+      return false;
   }
 }
 

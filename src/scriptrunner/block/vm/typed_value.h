@@ -13,6 +13,10 @@ class TVar;
 // server's text. NULL, arrays and the values of VARIANT and untyped variables pass unchanged.
 Variant ValueForType(const TVar& var, Variant value);
 
+// True where ValueForType hands a plain integer or Boolean of `kind` to the variable unchanged, so
+// that it may be stored as it is.
+bool KeepsAsItIs(const TVar& var, VarType kind);
+
 // Stores a value the way an assignment does: an array value replaces the items; anything else is
 // converted by ValueForType.
 void StoreTyped(TVar& var, Variant value);

@@ -116,11 +116,14 @@ void TVar::MakeResultVar() {
 
 void TVar::SetValue(Variant value) {
   if (items_.empty()) {
-    items_.emplace_back();
+    items_.emplace_back(std::in_place);
+  } else if (!items_[0]) {
+    items_[0].emplace();
   }
-  items_[0] = value;
   value_ = std::move(value);
-  first_item_is_value_ = false;
+  // The first item follows the value until something reads or changes the items: a loop's
+  // assignments copy nothing.
+  first_item_is_value_ = true;
 }
 
 void TVar::SyncFirstItem() {

@@ -168,7 +168,7 @@ class TVar : public TVarDeclaration {
   void SetFirstItem(Variant value);
 
   std::vector<std::optional<Variant>> items_;
-  bool first_item_is_value_ = false;  // items_[0] stands for value_ (after appends)
+  bool first_item_is_value_ = false;  // items_[0] stands for value_ (after assignments and appends)
   std::optional<std::vector<std::pair<std::string, int>>> keys_;
   std::vector<std::string> enum_names_;
 };

@@ -274,15 +274,97 @@ std::string_view VarTypeName(VarType type) {
   return "Unknown";
 }
 
+Variant::Variant(VariantArray value) : array_(std::move(value)), type_(VarType::kArray) {}
+
+void Variant::CopyArray(const Variant& other) {
+  new (&array_) VariantArray(other.array_);
+}
+
+void Variant::MoveArray(Variant&& other) noexcept {
+  new (&array_) VariantArray(std::move(other.array_));
+}
+
+void Variant::DestroyArray() noexcept {
+  array_.~VariantArray();
+}
+
+Variant& Variant::AssignOther(const Variant& other) {
+  if (this == &other) {
+    return *this;
+  }
+  if (type_ == VarType::kString && other.type_ == VarType::kString) {
+    text_ = other.text_;  // keeps the capacity the text has
+  } else {
+    // Through a copy: `other` may live inside this value's array.
+    *this = Variant(other);
+    return *this;
+  }
+  type_ = other.type_;
+  marked_ = other.marked_;
+  return *this;
+}
+
+Variant& Variant::AssignOther(Variant&& other) noexcept {
+  if (this == &other) {
+    return *this;
+  }
+  if (type_ == VarType::kString && other.type_ == VarType::kString) {
+    text_ = std::move(other.text_);
+  } else {
+    // Moved out first: `other` may live inside this value's array.
+    Variant taken(std::move(other));
+    Destroy();
+    type_ = taken.type_;
+    marked_ = taken.marked_;
+    ConstructFrom(std::move(taken));
+    return *this;
+  }
+  type_ = other.type_;
+  marked_ = other.marked_;
+  return *this;
+}
+
+bool Variant::operator==(const Variant& other) const {
+  if (type_ != other.type_ || marked_ != other.marked_) {
+    return false;
+  }
+  switch (type_) {
+    case VarType::kEmpty:
+    case VarType::kNull:
+      return true;
+    case VarType::kBoolean:
+      return scalar_.boolean == other.scalar_.boolean;
+    case VarType::kSmallInt:
+      return scalar_.small == other.scalar_.small;
+    case VarType::kInteger:
+      return scalar_.integer == other.scalar_.integer;
+    case VarType::kInt64:
+      return scalar_.large == other.scalar_.large;
+    case VarType::kSingle:
+      return scalar_.single == other.scalar_.single;
+    case VarType::kDouble:
+    case VarType::kDate:
+      return scalar_.real == other.scalar_.real;
+    case VarType::kDecimal:
+      return scalar_.decimal == other.scalar_.decimal;
+    case VarType::kString:
+      return text_ == other.text_;
+    case VarType::kArray:
+      return array_ == other.array_;
+  }
+  return false;
+}
+
 Variant Variant::Null() {
   Variant v;
-  v.data_ = NullTag{};
+  v.type_ = VarType::kNull;
   return v;
 }
 
 Variant Variant::Date(double serial) {
   Variant v;
-  v.data_ = DateTag{serial};
+  v.type_ = VarType::kDate;
+  v.scalar_.real = serial;
   return v;
 }
 
@@ -291,8 +373,6 @@ Variant Variant::LargeInt(std::int64_t n) {
   v.marked_ = true;
   return v;
 }
-
-static_assert(static_cast<VarType>(11) == VarType::kArray, "Variant::Type reads the alternative's index");
 
 bool Variant::IsIndexNumber() const {
   const VarType type = Type();
@@ -305,7 +385,7 @@ bool Variant::ToBoolean() const {
     case VarType::kEmpty:
       return false;
     case VarType::kBoolean:
-      return std::get<bool>(data_);
+      return scalar_.boolean;
     case VarType::kString:
       if (const auto b = TextToBoolean(StringValue())) {
         return *b;
@@ -326,13 +406,13 @@ std::int64_t Variant::ToInt64() const {
     case VarType::kEmpty:
       return 0;
     case VarType::kBoolean:
-      return std::get<bool>(data_) ? -1 : 0;
+      return scalar_.boolean ? -1 : 0;
     case VarType::kSmallInt:
-      return std::get<std::int16_t>(data_);
+      return scalar_.small;
     case VarType::kInteger:
-      return std::get<std::int32_t>(data_);
+      return scalar_.integer;
     case VarType::kInt64:
-      return std::get<std::int64_t>(data_);
+      return scalar_.large;
     case VarType::kDecimal:
       return DecimalValue().ToInt64();
     case VarType::kSingle:
@@ -376,19 +456,19 @@ double Variant::ToDouble() const {
     case VarType::kEmpty:
       return 0;
     case VarType::kBoolean:
-      return std::get<bool>(data_) ? -1 : 0;
+      return scalar_.boolean ? -1 : 0;
     case VarType::kSmallInt:
     case VarType::kInteger:
     case VarType::kInt64:
       return static_cast<double>(ToInt64());
     case VarType::kSingle:
-      return std::get<float>(data_);
+      return scalar_.single;
     case VarType::kDouble:
-      return std::get<double>(data_);
+      return scalar_.real;
     case VarType::kDecimal:
       return DecimalValue().ToDouble();
     case VarType::kDate:
-      return std::get<DateTag>(data_).serial;
+      return scalar_.real;
     case VarType::kString:
       if (const auto n = TextToNumber(StringValue())) {
         return *n;
@@ -422,7 +502,7 @@ std::string Variant::ToString(const base::FormatSettings& settings) const {
     case VarType::kNull:
       return {};
     case VarType::kBoolean:
-      return std::get<bool>(data_) ? "True" : "False";
+      return scalar_.boolean ? "True" : "False";
     case VarType::kSmallInt:
     case VarType::kInteger:
     case VarType::kInt64:

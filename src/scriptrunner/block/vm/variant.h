@@ -54,29 +54,57 @@ struct VariantArray {
 // mark. A marked value is a string holding a 64-bit integer in decimal text; copies keep the mark.
 // Dates are days since 1899-12-30 with the time as fraction. Exact numbers (NUMERIC, DECIMAL and
 // money) are decimals that keep their scale.
+//
+// A tagged union rather than std::variant: the machine copies and moves values all the time, and
+// for the scalar kinds that is a copy of a few bytes here, where std::variant goes through a table
+// of functions.
 class Variant {
  public:
-  Variant() = default;  // empty (unassigned)
-  Variant(bool value) : data_(value) {}
-  Variant(std::int16_t value) : data_(value) {}
-  Variant(std::int32_t value) : data_(value) {}
-  Variant(std::int64_t value) : data_(value) {}
-  Variant(float value) : data_(value) {}
-  Variant(double value) : data_(value) {}
-  Variant(std::string value) : data_(std::move(value)) {}
-  Variant(std::string_view value) : data_(std::string(value)) {}
-  Variant(const char* value) : data_(std::string(value)) {}
-  Variant(VariantArray value) : data_(std::move(value)) {}
-  Variant(base::Decimal value) : data_(value) {}
-  Variant(base::Currency value) : data_(base::Decimal(value.Raw(), 4)) {}
+  Variant() noexcept : scalar_() {}  // empty (unassigned)
+  Variant(bool value) noexcept : type_(VarType::kBoolean) { scalar_.boolean = value; }
+  Variant(std::int16_t value) noexcept : type_(VarType::kSmallInt) { scalar_.small = value; }
+  Variant(std::int32_t value) noexcept : type_(VarType::kInteger) { scalar_.integer = value; }
+  Variant(std::int64_t value) noexcept : type_(VarType::kInt64) { scalar_.large = value; }
+  Variant(float value) noexcept : type_(VarType::kSingle) { scalar_.single = value; }
+  Variant(double value) noexcept : type_(VarType::kDouble) { scalar_.real = value; }
+  Variant(std::string value) : text_(std::move(value)), type_(VarType::kString) {}
+  Variant(std::string_view value) : text_(value), type_(VarType::kString) {}
+  Variant(const char* value) : text_(value), type_(VarType::kString) {}
+  Variant(VariantArray value);
+  Variant(base::Decimal value) noexcept : type_(VarType::kDecimal) { scalar_.decimal = value; }
+  Variant(base::Currency value) noexcept : Variant(base::Decimal(value.Raw(), 4)) {}
+
+  Variant(const Variant& other) : type_(other.type_), marked_(other.marked_) { ConstructFrom(other); }
+  Variant(Variant&& other) noexcept : type_(other.type_), marked_(other.marked_) {
+    ConstructFrom(std::move(other));
+  }
+  // Scalars over scalars inline: the machine's common case.
+  Variant& operator=(const Variant& other) {
+    if (IsScalar(type_) && IsScalar(other.type_)) {
+      scalar_ = other.scalar_;
+      type_ = other.type_;
+      marked_ = other.marked_;
+      return *this;
+    }
+    return AssignOther(other);
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    if (IsScalar(type_) && IsScalar(other.type_)) {
+      scalar_ = other.scalar_;
+      type_ = other.type_;
+      marked_ = other.marked_;
+      return *this;
+    }
+    return AssignOther(std::move(other));
+  }
+  ~Variant() { Destroy(); }
 
   static Variant Null();
   static Variant Date(double serial);
   // The decimal text of n, marked.
   static Variant LargeInt(std::int64_t n);
 
-  // The alternatives of Data stand in the order of VarType.
-  VarType Type() const { return static_cast<VarType>(data_.index()); }
+  VarType Type() const { return type_; }
   bool IsEmpty() const { return Type() == VarType::kEmpty; }
   bool IsNull() const { return Type() == VarType::kNull; }
   bool IsString() const { return Type() == VarType::kString; }
@@ -90,39 +118,56 @@ class Variant {
     if (marked_) {
       return std::nullopt;
     }
-    if (const auto* n = std::get_if<std::int32_t>(&data_)) {
-      return *n;
+    switch (type_) {
+      case VarType::kInteger:
+        return scalar_.integer;
+      case VarType::kInt64:
+        return scalar_.large;
+      case VarType::kSmallInt:
+        return scalar_.small;
+      default:
+        return std::nullopt;
     }
-    if (const auto* n = std::get_if<std::int64_t>(&data_)) {
-      return *n;
-    }
-    if (const auto* n = std::get_if<std::int16_t>(&data_)) {
-      return *n;
-    }
-    return std::nullopt;
   }
 
   // In-place stores of the machine's integer and Boolean results: no new value where the old one
   // is of the same kind already.
-  void SetInt32(std::int32_t n) { Set(n); }
-  void SetInt64(std::int64_t n) { Set(n); }
-  void SetBoolean(bool b) { Set(b); }
+  void SetInt32(std::int32_t n) {
+    BecomeScalar(VarType::kInteger);
+    scalar_.integer = n;
+  }
+  void SetInt64(std::int64_t n) {
+    BecomeScalar(VarType::kInt64);
+    scalar_.large = n;
+  }
+  void SetBoolean(bool b) {
+    BecomeScalar(VarType::kBoolean);
+    scalar_.boolean = b;
+  }
 
   // The Boolean held, none for any other kind.
   std::optional<bool> PlainBoolean() const {
-    const bool* b = std::get_if<bool>(&data_);
-    return b != nullptr ? std::optional<bool>(*b) : std::nullopt;
+    return type_ == VarType::kBoolean ? std::optional<bool>(scalar_.boolean) : std::nullopt;
   }
 
   bool IsMarked() const { return marked_; }
   void SetMarked(bool marked) { marked_ = marked; }
 
-  // Direct access; only valid for the matching kind.
-  const std::string& StringValue() const { return std::get<std::string>(data_); }
+  // Direct access; only valid for the matching kind (std::bad_variant_access otherwise).
+  const std::string& StringValue() const {
+    Expect(VarType::kString);
+    return text_;
+  }
   // The text to change in place: only for plain (unmarked) text, null otherwise.
-  std::string* MutableText() { return marked_ ? nullptr : std::get_if<std::string>(&data_); }
-  const VariantArray& ArrayValue() const { return std::get<VariantArray>(data_); }
-  base::Decimal DecimalValue() const { return std::get<base::Decimal>(data_); }
+  std::string* MutableText() { return !marked_ && type_ == VarType::kString ? &text_ : nullptr; }
+  const VariantArray& ArrayValue() const {
+    Expect(VarType::kArray);
+    return array_;
+  }
+  base::Decimal DecimalValue() const {
+    Expect(VarType::kDecimal);
+    return scalar_.decimal;
+  }
 
   // Conversions with the run time's rules; a value that cannot be converted raises VariantError.
   bool ToBoolean() const;
@@ -135,30 +180,74 @@ class Variant {
   std::string ToString(const base::FormatSettings& settings) const;
 
   // Same kind, same value and same mark.
-  bool operator==(const Variant& other) const = default;
+  bool operator==(const Variant& other) const;
 
  private:
-  struct NullTag {
-    bool operator==(const NullTag&) const = default;
+  // The kinds held in `scalar_`: everything but text and arrays.
+  static bool IsScalar(VarType type) { return type != VarType::kString && type != VarType::kArray; }
+  union Scalar {
+    Scalar() : large(0) {}
+    bool boolean;
+    std::int16_t small;
+    std::int32_t integer;
+    std::int64_t large;
+    float single;
+    double real;  // also the serial of a date
+    base::Decimal decimal;
   };
-  struct DateTag {
-    double serial = 0;
-    bool operator==(const DateTag&) const = default;
-  };
-  using Data = std::variant<std::monostate, NullTag, bool, std::int16_t, std::int32_t, std::int64_t, float,
-                            double, base::Decimal, DateTag, std::string, VariantArray>;
 
-  template <typename T>
-  void Set(T value) {
-    marked_ = false;
-    if (T* held = std::get_if<T>(&data_)) {
-      *held = value;
+  // Constructs the value of `other` (of this value's kind) into the uninitialised storage.
+  void ConstructFrom(const Variant& other) {
+    if (type_ == VarType::kString) {
+      new (&text_) std::string(other.text_);
+    } else if (type_ == VarType::kArray) {
+      CopyArray(other);
     } else {
-      data_.template emplace<T>(value);
+      new (&scalar_) Scalar(other.scalar_);
+    }
+  }
+  void ConstructFrom(Variant&& other) noexcept {
+    if (type_ == VarType::kString) {
+      new (&text_) std::string(std::move(other.text_));
+    } else if (type_ == VarType::kArray) {
+      MoveArray(std::move(other));
+    } else {
+      new (&scalar_) Scalar(other.scalar_);
+    }
+  }
+  // Arrays are rare: out of line.
+  void CopyArray(const Variant& other);
+  void MoveArray(Variant&& other) noexcept;
+  void Destroy() noexcept {
+    if (type_ == VarType::kString) {
+      text_.~basic_string();
+    } else if (type_ == VarType::kArray) {
+      DestroyArray();
+    }
+  }
+  void DestroyArray() noexcept;
+  Variant& AssignOther(const Variant& other);
+  Variant& AssignOther(Variant&& other) noexcept;
+  void BecomeScalar(VarType type) {
+    if (!IsScalar(type_)) {
+      Destroy();
+      new (&scalar_) Scalar();
+    }
+    type_ = type;
+    marked_ = false;
+  }
+  void Expect(VarType type) const {
+    if (type_ != type) {
+      throw std::bad_variant_access();
     }
   }
 
-  Data data_;
+  union {
+    Scalar scalar_;
+    std::string text_;
+    VariantArray array_;
+  };
+  VarType type_ = VarType::kEmpty;
   bool marked_ = false;
 };
 

@@ -10,7 +10,8 @@ namespace {
 
 std::string Block(const std::string& body) {
   return "EXECUTE QVSBLOCK\nRETURNS (R VARCHAR(200))\nAS\nDECLARE VARIABLE I INTEGER;\n"
-         "DECLARE VARIABLE J INTEGER;\nBEGIN\n  R = '';\n" +
+         "DECLARE VARIABLE J INTEGER;\nDECLARE VARIABLE S SMALLINT;\nDECLARE VARIABLE B BIGINT;\n"
+         "BEGIN\n  R = '';\n" +
          body + "\nEND";
 }
 
@@ -39,6 +40,13 @@ const FlowCase kFlowCases[] = {
      "FOR I = 1 TO 3 DO R = R || I; R = R || '/' || I; SUSPEND;",
      {"1/123/4"},
      {}},
+    {"ForToEndsAtTheLargestValueOfItsType",
+     "FOR I = 2147483646 TO 2147483647 DO R = R || '+'; R = R || I || '/';"
+     "FOR B = 9223372036854775806 TO 9223372036854775807 DO R = R || '+'; R = R || B || '/';"
+     "FOR S = 32766 TO 32767 DO R = R || '+'; R = R || S; SUSPEND;"
+     "FOR S = 32767 TO 40000 DO R = 'not reached';",
+     {"++2147483647/++9223372036854775807/++32767"},
+     {"arithmetic exception, numeric overflow, or string truncation\n-numeric value is out of range"}},
     {"ForToStartsAgainAfterBreak",
      "J = 0; WHILE (J < 2) DO BEGIN J = J + 1; FOR I = 1 TO 5 DO BEGIN IF (I = 3) THEN BREAK; R = R || I; "
      "END END "

@@ -193,6 +193,32 @@ TEST_F(BlockSql, CursorsOpenFetchAndClose) {
   EXPECT_EQ(rows_, Rows{"closed:0-;2two3three;again:3"});
 }
 
+// A SCROLL cursor moves both ways; ROW_COUNT tells whether a FETCH found a row, and a FETCH that
+// finds none leaves the INTO variables as they were.
+TEST_F(BlockSql, ScrollCursorsMoveEveryWay) {
+  RunOnDb(
+      Block("DECLARE VARIABLE A INTEGER; DECLARE VARIABLE K INTEGER;\n"
+            "DECLARE c SCROLL CURSOR FOR (SELECT A FROM T ORDER BY A);",
+            "UPDATE T SET B = B WHERE A < 3; A = 0;\n"
+            "FETCH NEXT FROM c INTO :A; R = 'closed:' || A || ROW_COUNT;\n"
+            "OPEN c;\n"
+            "FETCH NEXT FROM c INTO :A; R = R || ' next:' || A;\n"
+            "FETCH NEXT FROM c INTO :A; R = R || A;\n"
+            "FETCH PRIOR FROM c INTO :A; R = R || ' prior:' || A;\n"
+            "FETCH PRIOR FROM c INTO :A; R = R || A || ROW_COUNT;\n"
+            "FETCH LAST FROM c INTO :A; R = R || ' last:' || A;\n"
+            "FETCH FIRST FROM c INTO :A; R = R || ' first:' || A;\n"
+            "FETCH ABSOLUTE -1 FROM c INTO :A; R = R || ' absolute:' || A;\n"
+            "FETCH ABSOLUTE 1 FROM c INTO :A; R = R || A;\n"
+            "K = 2; FETCH ABSOLUTE K + 1 FROM c INTO :A; R = R || A;\n"
+            "FETCH ABSOLUTE 4 FROM c INTO :A; R = R || A || ROW_COUNT;\n"
+            "FETCH RELATIVE -1 FROM c INTO :A; R = R || ' relative:' || A;\n"
+            "FETCH RELATIVE 1 FROM c INTO :A; R = R || A || ROW_COUNT;\n"
+            "CLOSE c; OPEN c; FETCH c INTO :A; R = R || ' again:' || A; CLOSE c; SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"closed:02 next:12 prior:110 last:3 first:1 absolute:31330 relative:231 again:1"});
+}
+
 TEST_F(BlockSql, BlockCopiesRowsBetweenTwoConnections) {
   testsupport::TempDir dir;
   const std::string other = (dir.path() / "other.fdb").string();

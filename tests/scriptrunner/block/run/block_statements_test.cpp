@@ -41,6 +41,12 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
       {"DECLARE VARIABLE N INTEGER;",
        "EXECUTE STATEMENT ('SELECT 1 FROM RDB$DATABASE') (1) INTO :N;",
        {"error: An argument of the list matches no parameter of the statement"}},
+      // What only the server computes cannot be handed to a built-in there.
+      {"DECLARE VARIABLE V VARCHAR(20) = 'abc';",
+       "qvsc_Progress('u=' || UPPER(V));",
+       {"error: qvsc_Progress: an argument holds what only the server computes (an SQL function or a "
+        "subquery), and the server cannot call a built-in function; assign the value to a variable first"}},
+      {"DECLARE VARIABLE V VARCHAR(20) = 'abc';", "R = 'u=' || UPPER(V); qvsc_Progress(R);", {"u=ABC"}},
       {"DECLARE VARIABLE I INTEGER;",
        "DELETE FROM M; INSERT INTO M (N) VALUES (1); SAVEPOINT S1; INSERT INTO M (N) VALUES (2);\n"
        "ROLLBACK TO SAVEPOINT S1; RELEASE SAVEPOINT S1; SELECT COUNT(*) FROM M INTO :I; R = I;",
@@ -51,6 +57,17 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
        "FOR SELECT N FROM M INTO :N DO INSERT INTO M (N) VALUES (:N + 10000);\n"
        "SELECT COUNT(*) FROM M INTO :I; R = I;",
        {"6000"}},
+      // A body that only computes reads the rows as they come; BREAK leaves them, and the next
+      // loop and statement find the transaction as before.
+      {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE S NUMERIC(18,2) = 0; DECLARE VARIABLE I INTEGER = "
+       "0; "
+       "DECLARE VARIABLE K INTEGER = 0;",
+       "DELETE FROM M; WHILE (I < 3000) DO BEGIN INSERT INTO M (N) VALUES (:I); I = I + 1; END\n"
+       "FOR SELECT N FROM M ORDER BY N INTO :N DO BEGIN IF (N > 2) THEN BREAK; S = S + N; END\n"
+       "FOR SELECT N FROM M INTO :N DO BEGIN K = K + 1; I = I + N * 2; END\n"
+       "INSERT INTO M (N) VALUES (-1); SELECT COUNT(*) FROM M INTO :N; R = S || ' ' || K || ' ' || I || ' ' "
+       "|| N;",
+       {"3.00 3000 9000000 3001.00"}},
       // A COMMIT or DDL in the body ends no loop.
       {"DECLARE VARIABLE N NUMERIC(18,2); DECLARE VARIABLE S NUMERIC(18,2) = 0; DECLARE VARIABLE I INTEGER = "
        "0;",

@@ -160,6 +160,117 @@ TEST_F(BlockValues, TypedVariablesRefuseWhatTheirTypeCannotHoldOnEveryPath) {
   }
 }
 
+// A typed literal as a variable's default gives the variable its value.
+TEST_F(BlockValues, TypedLiteralDefaultsKeepTheirValue) {
+  const struct {
+    const char* declaration;
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {"DECLARE VARIABLE V DATE = DATE '2024-03-01';", "yyyy-mm-dd", "2024-03-01"},
+      {"DECLARE VARIABLE V TIME = TIME '10:20:30';", "hh:nn:ss", "10:20:30"},
+      {"DECLARE VARIABLE V TIMESTAMP = TIMESTAMP '2024-03-01 10:20:30.125';", "yyyy-mm-dd hh:nn:ss.zzz",
+       "2024-03-01 10:20:30.125"},
+      {"DECLARE VARIABLE V DATE DEFAULT '01.03.2024';", "yyyy-mm-dd", "2024-03-01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.declaration);
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", c.declaration,
+                               std::string("R = qvsc_FormatDateTime('") + c.format + "', V);")),
+              Rows{c.expected});
+  }
+}
+
+// A default gives the variable what the same expression gives assigned in the body, whether the
+// block computes it or the server does.
+TEST_F(BlockValues, DefaultsTakeTheValueOfTheirExpression) {
+  const struct {
+    const char* before;
+    const char* type;
+    const char* expression;
+    const char* expected;
+  } cases[] = {
+      {"", "VARCHAR(20)", "'a' || ASCII_CHAR(66)", "aB"},
+      {"", "VARCHAR(20)", "SUBSTRING('abcdef' FROM 2 FOR 3)", "bcd"},
+      {"", "VARCHAR(20)", "LPAD('a', 3, '-')", "--a"},
+      {"", "VARCHAR(20)", "CASE WHEN 1 = 1 THEN 'y' ELSE 'n' END", "y"},
+      {"", "VARCHAR(20)", "IIF(1 = 1, 'y', 'n')", "y"},
+      {"", "VARCHAR(20)", "IIF(2 IN (1, 2), 'y', 'n')", "y"},
+      {"", "INTEGER", "(SELECT COUNT(*) FROM M) + 1", "1"},
+      {"", "INTEGER", "__fmShareDenyNone", "64"},
+      {"", "VARCHAR(20)", "'n' || __fmShareDenyNone", "n64"},
+      // Earlier variables, named plainly or as parameters, whoever computes them.
+      {"DECLARE VARIABLE A VARCHAR(9) = 'aa';", "VARCHAR(20)", ":A || 'z'", "aaz"},
+      {"DECLARE VARIABLE A VARCHAR(9) = UPPER('aa');", "VARCHAR(20)", "A || 'z'", "AAz"},
+      {"DECLARE VARIABLE A VARCHAR(9) = UPPER('aa');", "VARCHAR(20)", "qvsc_Length(A) || 'z'", "2z"},
+      // What the server refuses ends the block as the statement does.
+      {"", "INTEGER", "(SELECT 1 FROM NO_SUCH_TABLE)", "error: Dynamic SQL Error"},
+  };
+  for (const auto& c : cases) {
+    const std::string declaration = std::string(c.before) + " DECLARE VARIABLE V " + c.type;
+    SCOPED_TRACE(declaration + " = " + c.expression);
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", declaration + " = " + c.expression + ";", "R = V;")),
+              Rows{c.expected});
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", declaration + ";",
+                               std::string("V = ") + c.expression + "; R = V;")),
+              Rows{c.expected});
+  }
+
+  // A caller's argument replaces an input's default before the block runs and reaches a server.
+  block_.SetText("EXECUTE QVSBLOCK (A VARCHAR(9) = UPPER('a')) AS BEGIN END");
+  block_.Prepare();
+  EXPECT_FALSE(block_.GetPrepared());
+  EXPECT_NE(
+      block_.SyntaxErrorMessage().find("The default of an input parameter must be computed by the block"),
+      std::string::npos)
+      << block_.SyntaxErrorMessage();
+}
+
+// A called block's text built in a default with a line break runs as when assigned in the body;
+// its own defaults are computed again for every call.
+TEST_F(BlockValues, CalledBlockTextFromADefaultRuns) {
+  const std::string head = "'EXECUTE QVSBLOCK (A INTEGER) RETURNS (B VARCHAR(20))' || ";
+  const std::string tail =
+      " || 'AS DECLARE VARIABLE P VARCHAR(9) = LOWER(''RAN ''); BEGIN B = P || (A * 2); END'";
+  for (const std::string& declarations :
+       {"DECLARE VARIABLE F VARCHAR(200) = " + head + "ASCII_CHAR(10)" + tail + ";",
+        "DECLARE VARIABLE NL CHAR(2) = ASCII_CHAR(13) || ASCII_CHAR(10);\nDECLARE VARIABLE F VARCHAR(200) "
+        "= " +
+            head + "NL" + tail + ";"}) {
+    SCOPED_TRACE(declarations);
+    EXPECT_EQ(
+        RunBlock(Wrapped("EXECUTE QVSBLOCK",
+                         declarations + "\nDECLARE VARIABLE X VARCHAR(20); DECLARE VARIABLE I INTEGER;",
+                         "R = ''; FOR I = 1 TO 2 DO BEGIN EXECUTE QVSBLOCK F (21 * I) RETURNING_VALUES X; "
+                         "R = R || X || ';'; END")),
+        Rows{"ran 42;ran 84;"});
+  }
+}
+
+// Times and timestamps read from the server and bound back find their own rows, to the
+// ten-thousandth of a second, wherever the condition is computed.
+TEST_F(BlockValues, DateTimeValuesBoundBackFindTheirOwnRows) {
+  db_.Execute({"CREATE TABLE W (ID INTEGER, T TIME, S TIMESTAMP)"});
+  db_.Execute({"INSERT INTO W VALUES (1, '10:20:30.1234', '2024-03-01 10:20:30.1234')",
+               "INSERT INTO W VALUES (2, '10:20:30.1230', '2024-03-01 10:20:30.1230')",
+               "INSERT INTO W VALUES (3, '10:20:31', '2024-03-01 10:20:31')"});
+  transaction_ = std::make_unique<fb::Transaction>(db_.attachment());
+  const Rows rows = RunBlock(
+      Wrapped("EXECUTE QVSBLOCK",
+              "DECLARE VARIABLE K INTEGER; DECLARE VARIABLE J INTEGER; DECLARE VARIABLE X TIME;\n"
+              "DECLARE VARIABLE Y TIMESTAMP; DECLARE VARIABLE V VARIANT; DECLARE VARIABLE Z VARIANT;",
+              "FOR SELECT ID FROM W ORDER BY ID INTO :K DO BEGIN\n"
+              "  SELECT T, S, T, S FROM W WHERE ID = :K INTO :X, :Y, :V, :Z; R = K || ':';\n"
+              "  FOR SELECT ID FROM W WHERE T = :X AND S = :Y INTO :J DO R = R || J;\n"
+              "  FOR SELECT ID FROM W WHERE T = :V AND S = :Z INTO :J DO R = R || J;\n"
+              "  UPDATE W SET ID = ID WHERE T = :X AND S = :Y; R = R || ROW_COUNT;\n"
+              "  IF (EXISTS (SELECT 1 FROM W WHERE T = :X AND S = :Y)) THEN R = R || '+';\n"
+              "  IF (EXISTS (SELECT 1 FROM W WHERE T = :V AND S = :Z)) THEN R = R || '+';\n"
+              "  SUSPEND;\n"
+              "END R = 'end';"));
+  EXPECT_EQ(rows, (Rows{"1:111++", "2:221++", "3:331++", "end"}));
+}
+
 TEST_F(BlockValues, OverflowIsCaughtByTry) {
   EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "DECLARE VARIABLE B BIGINT = 9223372036854775807;",
                              "TRY B = B + 1; EXCEPT R = 'caught, ' || B; END")),

@@ -33,11 +33,13 @@ class QvsscriptBlock : public testing::Test {
   }
 
   // Runs the script; returns the exit code and keeps the program's output.
-  // `options` go before the script's name, as written.
-  int RunScript(const std::string& script, const std::string& options = {}) {
+  // `options` go before the script's name, as written; `environment` is NAME=value ... .
+  int RunScript(const std::string& script, const std::string& options = {},
+                const std::string& environment = {}) {
     std::ofstream(Path("s.sql"), std::ios::binary) << script;
-    const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " +
-                                options + " '" + Path("s.sql") + "' </dev/null 2>&1";
+    const std::string command = environment + " XDG_CONFIG_HOME='" + Path("config") + "' '" +
+                                QVSSCRIPT_PROGRAM + "' " + options + " '" + Path("s.sql") +
+                                "' </dev/null 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     output_.clear();
     char buffer[4096];
@@ -89,6 +91,22 @@ TEST_F(QvsscriptBlock, BlockRowsGoToOutputAndItsSqlRunsInTheScriptTransaction) {
   ASSERT_EQ(code, 0) << output_;
   EXPECT_EQ(FileText("rows.txt"), "1;K1!\r\n1;K2\r\n1;K3\r\n");
   EXPECT_EQ(Query("SELECT A, B FROM T ORDER BY A, B"), (Rows{"1|K1", "1|before", "2|K2", "3|K3", "9|after"}));
+}
+
+// Scaled numbers are written in the general floating-point text, and exact ones beyond its 15
+// digits with every digit.
+TEST_F(QvsscriptBlock, BlockRowsKeepEveryDigitOfExactNumbers) {
+  ASSERT_EQ(RunScript(Database() + "OUTPUT '" + Path("numbers.txt") +
+                      "' DELIMITER ';';\n"
+                      "EXECUTE QVSBLOCK RETURNS (N NUMERIC(18,4)) AS\n"
+                      "BEGIN\n"
+                      "  N = 12345678901234.5678; SUSPEND; N = -99999999999999.9990; SUSPEND;\n"
+                      "  N = 1.25; SUSPEND; N = 2; SUSPEND;\n"
+                      "END;\n"
+                      "OUTPUT;\n"),
+            0)
+      << output_;
+  EXPECT_EQ(FileText("numbers.txt"), "12345678901234.5678\r\n-99999999999999.999\r\n1.25\r\n2\r\n");
 }
 
 TEST_F(QvsscriptBlock, BlockRowsAsInsertStatementsLoadBack) {
@@ -159,6 +177,23 @@ TEST_F(QvsscriptBlock, UnhandledErrorIsReportedWithTheStatementAndExitsWithOne) 
   EXPECT_EQ(Query("SELECT COUNT(*) FROM T WHERE B = 'not reached'"), (Rows{"0"}));
 }
 
+// An EXCEPTION the block does not handle is reported by its name, with its message when it has one.
+TEST_F(QvsscriptBlock, UnhandledExceptionIsReportedByItsNameAndMessage) {
+  const auto reports = [this](const std::string& text) {
+    return Shows("--------  ERROR ----------\n" + text) || Shows("--------  ERROR ----------\r\n" + text);
+  };
+  EXPECT_EQ(RunScript(Database() + "EXECUTE QVSBLOCK AS BEGIN EXCEPTION E_X; END;\n"), 1) << output_;
+  EXPECT_TRUE(reports("exception E_X")) << output_;
+  EXPECT_EQ(RunScript("CONNECT '" + Path("b.fdb") +
+                      "' USER 'SYSDBA' PASSWORD 'pw';\n"
+                      "EXECUTE QVSBLOCK AS BEGIN EXCEPTION E_SHORT 'Stock ' || 'is short'; END;\n"),
+            1)
+      << output_;
+  EXPECT_TRUE(reports("exception E_SHORT\n-Stock is short") ||
+              reports("exception E_SHORT\r\n-Stock is short"))
+      << output_;
+}
+
 // The report echoes the failing statement as written (a loop's head only) and the line it is on.
 TEST_F(QvsscriptBlock, ErrorReportEchoesTheStatementAsWrittenWithItsLine) {
   const int code = RunScript(Database() +
@@ -191,6 +226,38 @@ TEST_F(QvsscriptBlock, SyntaxErrorIsLocatedAndNothingOfTheBlockRuns) {
               Shows("At line 4, column 12:\nParsing error!"))
       << output_;
   EXPECT_EQ(Query("SELECT COUNT(*) FROM T"), (Rows{"0"}));
+}
+
+// The families of heavy libraries come from modules that their first call loads: a block that
+// calls none of them runs without their libraries, and each works once called.
+TEST_F(QvsscriptBlock, HeavyFunctionFamiliesLoadOnTheirFirstCall) {
+#ifndef TORNEL_BLOCK_MODULES
+  GTEST_SKIP() << "this build links the families into the program";
+#endif
+  const std::string loads = "LD_DEBUG=files";  // the dynamic loader names every file it maps
+  ASSERT_EQ(RunScript(Database() + "EXECUTE QVSBLOCK RETURNS (S VARCHAR(20)) AS\n"
+                                   "BEGIN S = qvsc_Trim(' plain '); SUSPEND; END;\nDROP DATABASE;\n",
+                      "", loads),
+            0)
+      << output_;
+  for (const char* library : {"qvsscript_", "libQt6Gui", "libcurl", "libgsf", "libarchive"}) {
+    EXPECT_FALSE(Shows(library)) << library;
+  }
+
+  ASSERT_EQ(RunScript(Database() + "OUTPUT '" + Path("rows.txt") +
+                          "' DELIMITER ';';\n"
+                          "EXECUTE QVSBLOCK RETURNS (S VARCHAR(40)) AS\n"
+                          "BEGIN\n"
+                          "  S = qvsc_DecompressVar(qvsc_CompressVar('packed and back', ''), ''); SUSPEND;\n"
+                          "  TRY S = qvsc_ImportData(NULL, 'T', 0, 'none.csv', '', '', '', ''); EXCEPT\n"
+                          "    S = qvsc_GetLastError(); SUSPEND; END\n"
+                          "END;\nOUTPUT;\n",
+                      "", loads),
+            0)
+      << output_;
+  EXPECT_EQ(FileText("rows.txt"), "packed and back\r\nInvalid target connection.\r\n");
+  EXPECT_TRUE(Shows("qvsscript_network.so") && Shows("qvsscript_import.so")) << output_;
+  EXPECT_FALSE(Shows("qvsscript_reports.so"));
 }
 
 // The kill timer ends a block that would otherwise run for minutes; nothing after it runs.

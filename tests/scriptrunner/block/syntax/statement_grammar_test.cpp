@@ -213,6 +213,38 @@ TEST(StatementGrammar, ViewsAreOneSelectStatement) {
             std::vector<std::string>{"32 CREATE OR ALTER not supported @CREATE"});
 }
 
+// SCROLL and NO SCROLL declare a cursor for the servers that have them, blocks included; every
+// direction of FETCH reaches it.
+TEST(StatementGrammar, ScrollCursorsAndTheirFetchDirections) {
+  const std::string declarations =
+      "DECLARE c SCROLL CURSOR FOR (SELECT a FROM t); DECLARE n NO SCROLL CURSOR FOR (SELECT a FROM t);";
+  const std::string fetches =
+      "OPEN c; FETCH NEXT FROM c INTO :v; FETCH PRIOR FROM c INTO :v; FETCH FIRST FROM c INTO :v; "
+      "FETCH LAST FROM c INTO :v; FETCH ABSOLUTE -1 FROM c INTO :v; FETCH RELATIVE 2 FROM c INTO :v; "
+      "FETCH n INTO :v; CLOSE c;";
+  for (const ServerCode code : {ServerCode::kFB30, ServerCode::kNone, ServerCode::kFB40}) {
+    const std::string text =
+        "EXECUTE QVSBLOCK AS DECLARE v INTEGER; " + declarations + " BEGIN " + fetches + " END";
+    const auto context = ParseBlock(text, 3, code);
+    SCOPED_TRACE(static_cast<int>(code));
+    ASSERT_EQ(context->errors.ErrorCount(), 0) << Findings(*context, text).front();
+    ASSERT_EQ(context->cursors.Count(), 2u);
+    EXPECT_TRUE(context->cursors[0].scroll);
+    EXPECT_FALSE(context->cursors[1].scroll);
+    std::vector<std::string> directions;
+    for (std::size_t i = 0; i < context->statements.Count(); ++i) {
+      directions.push_back(context->statements.GetItem(static_cast<int>(i))->marker_text);
+    }
+    EXPECT_EQ(directions, (std::vector<std::string>{"", "NEXT", "PRIOR", "FIRST", "LAST", "ABSOLUTE",
+                                                    "RELATIVE", "", ""}));
+  }
+  // A name after DECLARE is still a name.
+  EXPECT_EQ(
+      ParseBlock("EXECUTE QVSBLOCK AS DECLARE VARIABLE no INTEGER; BEGIN no = 1; END", 3, ServerCode::kNone)
+          ->errors.ErrorCount(),
+      0);
+}
+
 TEST(StatementGrammar, FindingsWithTheirPositions) {
   const struct {
     bool block;

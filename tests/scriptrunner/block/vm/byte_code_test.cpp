@@ -402,6 +402,22 @@ TEST(ByteCode, VariablesAndElements) {
   EXPECT_EQ(list[0].element, 1);
 }
 
+// A stream that ran reads its variables afresh on the next run, and code added after a run counts.
+TEST(ByteCode, ARunStreamFollowsItsVariablesAndItsChanges) {
+  Registry registry;
+  qvs::TVar n;
+  n.SetValue(Variant(2));
+  Asm program{{}, registry};
+  program.Var(n).Int(3).Oper(qvs::oprMultiply);
+  EXPECT_EQ(Evaluate(program), Variant(6));
+  n.SetValue(Variant(5));
+  EXPECT_EQ(Evaluate(program), Variant(15));
+  program.Int(1).Oper(qvs::oprAdd);
+  EXPECT_EQ(Evaluate(program), Variant(16));
+  program.Element(n, I(0)).Oper(qvs::oprAdd);  // a form only the byte code road takes
+  EXPECT_EQ(Evaluate(program), Variant(21));
+}
+
 TEST(ByteCode, Assignments) {
   Registry registry;
   TByteCodeStream no_target_code;

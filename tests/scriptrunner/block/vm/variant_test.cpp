@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,39 @@ TEST(Variant, MarkTravelsWithCopiesAndCountsInEquality) {
   EXPECT_EQ(copy.StringValue(), "-9007199254740993");
   EXPECT_EQ(qvs::MarkedValue(copy), -9007199254740993);
   EXPECT_NE(copy, Variant("-9007199254740993"));
+}
+
+// Every kind replaces every other kind by copy and by move, and a value takes an element of its
+// own array (which the assignment frees on the way).
+TEST(Variant, AssignmentsBetweenKindsKeepValueAndMark) {
+  const std::vector<Variant> values = {Variant(),
+                                       Variant::Null(),
+                                       Variant(true),
+                                       Variant(std::int16_t{7}),
+                                       I(-3),
+                                       Variant(std::int64_t{1} << 40),
+                                       Variant(1.5f),
+                                       D(2.25),
+                                       Dec(1234, 2),
+                                       Variant::Date(45000.5),
+                                       Variant("text long enough to leave the small buffer"),
+                                       Variant::LargeInt(-9007199254740993),
+                                       Variant(qvs::VariantArray{1, {I(1), Variant("two")}})};
+  for (const Variant& from : values) {
+    for (const Variant& to : values) {
+      Variant copied = to;
+      copied = from;
+      EXPECT_EQ(copied, from);
+      Variant moved = to;
+      Variant source = from;
+      moved = std::move(source);
+      EXPECT_EQ(moved, from);
+      EXPECT_EQ(moved.IsMarked(), from.IsMarked());
+    }
+  }
+  Variant array(qvs::VariantArray{0, {Variant("first element, long enough to allocate"), I(2)}});
+  array = array.ArrayValue().elements[0];
+  EXPECT_EQ(array, Variant("first element, long enough to allocate"));
 }
 
 TEST(Variant, Conversions) {

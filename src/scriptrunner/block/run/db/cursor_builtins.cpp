@@ -166,17 +166,7 @@ void CursorNext(EvalStack& stack, BlockHost* host, Variant& result) {
     return;
   }
   TBlockQuery& query = ref.OpenQuery();
-  if (ref.declared != nullptr) {
-    BlockFlow::CursorRun& run = BlockOf(host).Flow().cursor_runs[ref.declared];
-    if (ref.declared->scroll && run.just_opened) {
-      query.First();
-    } else {
-      query.Next();
-    }
-    run.just_opened = false;
-  } else {
-    query.Next();
-  }
+  query.Next();
   result = Variant(query.RecNo());
 }
 

@@ -1,5 +1,6 @@
-// qvsc_ExecSQLScript and qvsc_ExecScript: an SQL script run by the host's script engine, each
-// statement reported to an optional progress block; the result is the text of the errors, or Null.
+// qvsc_ExecSQLScript: an SQL script run by the host's script engine, each statement reported to an
+// optional progress block; the result is the text of the errors, or Null. qvsc_ExecScript runs
+// nothing.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,16 +49,11 @@ void ExecSQLScript(EvalStack& stack, BlockHost* host, Variant& result) {
   result = errors.empty() ? Variant::Null() : Variant(errors);
 }
 
-// A script on its own: it connects by its own CONNECT or CREATE DATABASE, with the default options.
-void ExecScript(EvalStack& stack, BlockHost* host, Variant& result) {
-  const Variant script = PopArg(stack);
-  auto* block = dynamic_cast<TQVSBlock*>(host);
-  if (block == nullptr || !block->Events().on_exec_sql_script) {
-    throw std::runtime_error("qvsc_ExecScript is not available");
-  }
-  const std::string errors = block->Events().on_exec_sql_script(
-      nullptr, IsNullOrEmpty(script) ? std::string() : script.ToString(), {}, [](int, const std::string&) {});
-  result = errors.empty() ? Variant::Null() : Variant(errors);
+// Kept for the scripts that call it: it takes a script and runs nothing (qvsc_ExecSQLScript runs
+// one).
+void ExecScript(EvalStack& stack, BlockHost*, Variant& result) {
+  PopArg(stack);
+  result = Variant::Null();
 }
 
 const BuiltinEntry kExecSqlScriptBuiltins[] = {

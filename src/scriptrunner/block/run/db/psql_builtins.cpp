@@ -198,6 +198,10 @@ void Format(EvalStack& stack, BlockHost* host, Variant& result) {
   for (const auto& [word, code] : keywords.Entries()) {
     words.push_back(word);
   }
+  // As the parse of an EXECUTE BLOCK had it: the formatter lays out EXECUTE BLOCK by its keyword.
+  if (context->execute_block) {
+    words.emplace_back("BLOCK");
+  }
   TQVSCodeFormatter formatter;
   formatter.SetKeywords(words);
   formatter.Options.LoadFromText(IsNullOrEmpty(options) ? std::string() : options.ToString());

@@ -472,13 +472,11 @@ void ImportDataBuiltin(EvalStack& stack, BlockHost* host, Variant& result) {
                       callback);
 }
 
+#define BLOCK_BUILTIN(name, count, parameters, implementation) {name, count, parameters, implementation},
 const BuiltinEntry kImportBuiltins[] = {
-    {"qvsc_ImportData", 8,
-     "\"TargetConnection : variant\", \"TargetTable : string\", \"ImportType : integer\", \"SourceFile : "
-     "string\", \"SourceTable : string\", \"Options : string\", \"Mappings : string\", \"CallbackBlock : "
-     "string\"",
-     ImportDataBuiltin},
+#include "scriptrunner/block/run/import/import_data.list"
 };
+#undef BLOCK_BUILTIN
 
 }  // namespace
 

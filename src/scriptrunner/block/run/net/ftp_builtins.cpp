@@ -245,40 +245,11 @@ void SetProperty(EvalStack& stack, BlockHost* host, Variant& result) {
       object != nullptr ? Variant(WriteProperty(*object, AsciiUpper(TextOf(name)), value)) : Variant::Null();
 }
 
-constexpr std::string_view kSession = "\"FTPSession : variant\"";
-
+#define BLOCK_BUILTIN(name, count, parameters, implementation) {name, count, parameters, implementation},
 const BuiltinEntry kEntries[] = {
-    {"qvsc_ftp_OpenSession", 1, "\"Options : string\"", OpenSession},
-    {"qvsc_ftp_CloseSession", 1, kSession, CloseSession},
-    {"qvsc_ftp_Open", 1, kSession, SessionCall<&net::FtpSession::Login>},
-    {"qvsc_ftp_Connect", 1, kSession, SessionCall<&net::FtpSession::Login>},
-    {"qvsc_ftp_Quit", 1, kSession, SessionCall<&net::FtpSession::Logout>},
-    {"qvsc_ftp_Disconnect", 1, kSession, SessionCall<&net::FtpSession::Logout>},
-    {"qvsc_ftp_LastResponse", 1, kSession, LastResponse},
-    {"qvsc_ftp_GetProperty", 2, "\"FTPSession : variant\", \"PropertyName : string\"", GetProperty},
-    {"qvsc_ftp_SetProperty", 3, "\"FTPSession : variant\", \"PropertyName : string\", \"Value : variant\"",
-     SetProperty},
-    {"qvsc_ftp_GetFile", 3, "\"FTPSession : variant\", \"FTPFileName : string\", \"LocalFileName : string\"",
-     GetFile},
-    {"qvsc_ftp_PutFile", 3, "\"FTPSession : variant\", \"LocalFileName : string\", \"FTPFileName : string\"",
-     PutFile},
-    {"qvsc_ftp_ChangeDir", 2, "\"FTPSession : variant\", \"DirName : string\"",
-     NameCall<&net::FtpSession::ChangeDir>},
-    {"qvsc_ftp_MakeDir", 2, "\"FTPSession : variant\", \"DirName : string\"",
-     NameCall<&net::FtpSession::MakeDir>},
-    {"qvsc_ftp_RemoveDir", 2, "\"FTPSession : variant\", \"DirName : string\"",
-     NameCall<&net::FtpSession::RemoveDir>},
-    {"qvsc_ftp_Rename", 3, "\"FTPSession : variant\", \"OldName : string\", \"NewName : string\"", Rename},
-    {"qvsc_ftp_DeleteFile", 2, "\"FTPSession : variant\", \"FileName : string\"",
-     NameCall<&net::FtpSession::DeleteFile>},
-    {"qvsc_ftp_FileSize", 2, "\"FTPSession : variant\", \"FileName : string\"", FileSize},
-    {"qvsc_ftp_FileDateTime", 2, "\"FTPSession : variant\", \"FileName : string\"", FileDateTime},
-    {"qvsc_ftp_FTPCommand", 3, "\"FTPSession : variant\", \"Command : string\", \"Options : integer\"",
-     FtpCommand},
-    {"qvsc_ftp_List", 3, "\"FTPSession : variant\", \"Name : string\", \"NamesOnly : boolean\"", List},
-    {"qvsc_ftp_GetData", 1, kSession, GetData},
-    {"qvsc_ftp_SetData", 2, "\"FTPSession : variant\", \"Data : string\"", SetData},
+#include "scriptrunner/block/run/net/ftp_builtins.list"
 };
+#undef BLOCK_BUILTIN
 
 }  // namespace
 

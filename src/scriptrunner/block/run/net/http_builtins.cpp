@@ -185,25 +185,11 @@ void SetHeader(EvalStack& stack, BlockHost* host, Variant& result) {
   result = Variant::Null();
 }
 
-constexpr std::string_view kSession = "\"HTTPSession : variant\"";
-
+#define BLOCK_BUILTIN(name, count, parameters, implementation) {name, count, parameters, implementation},
 const BuiltinEntry kEntries[] = {
-    {"qvsc_http_OpenSession", 1, "\"Options : string\"", OpenSession},
-    {"qvsc_http_CloseSession", 1, kSession, CloseSession},
-    {"qvsc_http_Get", 1, kSession, Get},
-    {"qvsc_http_GetAsync", 1, kSession, GetAsync},
-    {"qvsc_http_Data", 1, kSession, Data},
-    {"qvsc_http_RcvdCount", 1, kSession, RcvdCount},
-    {"qvsc_http_GetHeader", 1, kSession, GetHeader},
-    {"qvsc_http_Header", 1, kSession, Header},
-    {"qvsc_http_HeaderSection", 2, "\"HTTPSession : variant\", \"SectionName : string\"", HeaderSection},
-    {"qvsc_http_State", 1, kSession, State},
-    {"qvsc_http_StatusCode", 1, kSession, StatusCode},
-    {"qvsc_http_GetProperty", 2, "\"HTTPSession : variant\", \"PropertyName : string\"", GetProperty},
-    {"qvsc_http_Abort", 1, kSession, Abort},
-    {"qvsc_http_Post", 2, "\"HTTPSession : variant\", \"PostData : string\"", Post},
-    {"qvsc_http_SetHeader", 2, "\"HTTPSession : variant\", \"HeaderData : string\"", SetHeader},
+#include "scriptrunner/block/run/net/http_builtins.list"
 };
+#undef BLOCK_BUILTIN
 
 }  // namespace
 

@@ -269,22 +269,11 @@ void AttachmentData(EvalStack& stack, BlockHost* host, Variant& result) {
   result = attachment != nullptr ? Variant(attachment->data) : Variant::Null();
 }
 
+#define BLOCK_BUILTIN(name, count, parameters, implementation) {name, count, parameters, implementation},
 const BuiltinEntry kEntries[] = {
-    {"qvsc_smtp_SendMail", 14,
-     "\"SMTPHost : string\", \"SMTPPort : string\", \"UserName : string\", \"Password : string\", \"From : "
-     "string\", \"To : string\", \"CC : string\", \"BCC : string\", \"Subject : string\", \"Message : "
-     "string\", "
-     "\"AttachedFiles : string\", \"AdditionalHeaders : string\", \"Options : string\", \"CallbackBlock : "
-     "string\"",
-     SendMail},
-    {"qvsc_mime_CreateMessage", 1, "\"MessageData : string\"", CreateMessage},
-    {"qvsc_mime_FreeMessage", 1, "\"MIMEMessage : variant\"", FreeMessage},
-    {"qvsc_mime_GetAttachmentCount", 1, "\"MIMEMessage : variant\"", AttachmentCount},
-    {"qvsc_mime_GetAttachmentFileName", 2, "\"MIMEMessage : variant\", \"AttachmentIndex : integer\"",
-     AttachmentFileName},
-    {"qvsc_mime_GetAttachmentData", 2, "\"MIMEMessage : variant\", \"AttachmentIndex : integer\"",
-     AttachmentData},
+#include "scriptrunner/block/run/net/mail_builtins.list"
 };
+#undef BLOCK_BUILTIN
 
 }  // namespace
 

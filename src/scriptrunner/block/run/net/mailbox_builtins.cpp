@@ -330,57 +330,11 @@ void ImapSetProperty(EvalStack& stack, BlockHost* host, Variant& result) {
   }
 }
 
-constexpr std::string_view kPop3 = "\"POP3Session : variant\"";
-constexpr std::string_view kImap = "\"IMAPSession : variant\"";
-
+#define BLOCK_BUILTIN(name, count, parameters, implementation) {name, count, parameters, implementation},
 const BuiltinEntry kEntries[] = {
-    {"qvsc_pop3_OpenSession", 1, "\"Options : string\"", Pop3Open},
-    {"qvsc_pop3_CloseSession", 1, kPop3, Pop3Close},
-    {"qvsc_pop3_GetProperty", 2, "\"POP3Session : variant\", \"PropertyName : string\"", Pop3GetProperty},
-    {"qvsc_pop3_SetProperty", 3, "\"POP3Session : variant\", \"PropertyName : string\", \"Value : variant\"",
-     Pop3SetProperty},
-    {"qvsc_pop3_Connect", 1, kPop3, Pop3Call<&net::Pop3Session::Connect>},
-    {"qvsc_pop3_ConnectAndAuth", 1, kPop3, Pop3Call<&net::Pop3Session::ConnectAndAuth>},
-    {"qvsc_pop3_List", 1, kPop3, Pop3Call<&net::Pop3Session::List>},
-    {"qvsc_pop3_Quit", 1, kPop3, Pop3Call<&net::Pop3Session::Quit>},
-    {"qvsc_pop3_Retr", 2, "\"POP3Session : variant\", \"MessageNumber : integer\"",
-     Pop3NumberCall<&net::Pop3Session::Retr>},
-    {"qvsc_pop3_Dele", 2, "\"POP3Session : variant\", \"MessageNumber : integer\"",
-     Pop3NumberCall<&net::Pop3Session::Dele>},
-    {"qvsc_pop3_User", 1, kPop3, Pop3Call<&net::Pop3Session::User>},
-    {"qvsc_pop3_Pass", 1, kPop3, Pop3Call<&net::Pop3Session::Pass>},
-    {"qvsc_pop3_Uidl", 1, kPop3, Pop3Call<&net::Pop3Session::Uidl>},
-    {"qvsc_imap_OpenSession", 1, "\"Options : string\"", ImapOpen},
-    {"qvsc_imap_CloseSession", 1, kImap, ImapClose},
-    {"qvsc_imap_Connect", 1, kImap, ImapConnect},
-    {"qvsc_imap_List", 2, "\"IMAPSession : variant\", \"FromFolder : string\"", ImapList},
-    {"qvsc_imap_SearchMessage", 2, "\"IMAPSession : variant\", \"Criteria : string\"", ImapSearch},
-    {"qvsc_imap_SelectFolder", 2, "\"IMAPSession : variant\", \"FolderName : string\"",
-     ImapFolderCall<&net::ImapSession::Select>},
-    {"qvsc_imap_StatusFolder", 3, "\"IMAPSession : variant\", \"FolderName : string\", \"Request : string\"",
-     ImapStatus},
-    {"qvsc_imap_FetchMessage", 2, "\"IMAPSession : variant\", \"MessageID : integer\"",
-     ImapFetchCall<&net::ImapSession::Fetch>},
-    {"qvsc_imap_FetchHeader", 2, "\"IMAPSession : variant\", \"MessageID : integer\"",
-     ImapFetchCall<&net::ImapSession::FetchHeader>},
-    {"qvsc_imap_AppendMessage", 3, "\"IMAPSession : variant\", \"ToFolder : string\", \"Message : string\"",
-     ImapAppend},
-    {"qvsc_imap_CopyMessage", 3, "\"IMAPSession : variant\", \"MessageID : integer\", \"ToFolder : string\"",
-     ImapCopy},
-    {"qvsc_imap_DeleteMessage", 2, "\"IMAPSession : variant\", \"MessageID : integer\"", ImapDelete},
-    {"qvsc_imap_MessageSize", 2, "\"IMAPSession : variant\", \"MessageID : integer\"", ImapSize},
-    {"qvsc_imap_GetMessageFlags", 2, "\"IMAPSession : variant\", \"MessageID : integer\"", ImapGetFlags},
-    {"qvsc_imap_SetMessageFlags", 3, "\"IMAPSession : variant\", \"MessageID : integer\", \"Flags : string\"",
-     ImapStoreFlags<kReplace>},
-    {"qvsc_imap_AddMessageFlags", 3, "\"IMAPSession : variant\", \"MessageID : integer\", \"Flags : string\"",
-     ImapStoreFlags<kAdd>},
-    {"qvsc_imap_DelMessageFlags", 3, "\"IMAPSession : variant\", \"MessageID : integer\", \"Flags : string\"",
-     ImapStoreFlags<kRemove>},
-    {"qvsc_imap_GetProperty", 2, "\"IMAPSession : variant\", \"PropertyName : string\"", ImapGetProperty},
-    {"qvsc_imap_SetProperty", 3, "\"IMAPSession : variant\", \"PropertyName : string\", \"Value : variant\"",
-     ImapSetProperty},
-    {"qvsc_imap_ExpungeFolder", 1, kImap, ImapExpunge},
+#include "scriptrunner/block/run/net/mailbox_builtins.list"
 };
+#undef BLOCK_BUILTIN
 
 }  // namespace
 

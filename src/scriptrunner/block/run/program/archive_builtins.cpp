@@ -104,18 +104,11 @@ void DecompressFile(EvalStack& stack, BlockHost* host, Variant& result) {
                                                  TextOf(target_dir), settings, events.Sink())));
 }
 
+#define BLOCK_BUILTIN(name, count, parameters, implementation) {name, count, parameters, implementation},
 const BuiltinEntry kEntries[] = {
-    {"qvsc_CompressVar", 2, "\"Var : variant\", \"Options : string\"", CompressVar},
-    {"qvsc_DecompressVar", 2, "\"Var : variant\", \"Options : string\"", DecompressVar},
-    {"qvsc_CompressFile", 6,
-     "\"FileSpec : string\", \"ExcludeFileSpec : string\", \"ArcType : integer\", \"ArcName : string\", "
-     "\"Options : string\", \"CallbackBlock : string\"",
-     CompressFile},
-    {"qvsc_DecompressFile", 6,
-     "\"ArcName : string\", \"FileSpec : string\", \"ExcludeFileSpec : string\", \"TargetDir : string\", "
-     "\"Options : string\", \"CallbackBlock : string\"",
-     DecompressFile},
+#include "scriptrunner/block/run/program/archive_builtins.list"
 };
+#undef BLOCK_BUILTIN
 
 }  // namespace
 

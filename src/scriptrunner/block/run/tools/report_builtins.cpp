@@ -132,13 +132,11 @@ void ExportReport(EvalStack& stack, BlockHost* host, Variant& result) {
   result = Variant(true);
 }
 
+#define BLOCK_BUILTIN(name, count, parameters, implementation) {name, count, parameters, implementation},
 const BuiltinEntry kReportBuiltins[] = {
-    {"qvsc_CreateReport", 3,
-     "\"ReportSource : variant\", \"Params : array of variant\", \"Options : string\"", CreateReport},
-    {"qvsc_ExportReport", 4,
-     "\"PreparedReport : variant\", \"FileName : string\", \"ExportType : integer\", \"Options : string\"",
-     ExportReport},
+#include "scriptrunner/block/run/tools/report_builtins.list"
 };
+#undef BLOCK_BUILTIN
 
 }  // namespace
 

@@ -51,5 +51,15 @@ TEST_F(PsqlBuiltins, ParsedObjectsTellTheirErrorsAndUsedObjectsAndTheirBodyIsCom
   EXPECT_NE(rows_[7].find("SELECT"), std::string::npos) << rows_[7];
 }
 
+// An EXECUTE BLOCK text is laid out as the formatter lays out routines.
+TEST_F(PsqlBuiltins, FormatLaysOutExecuteBlock) {
+  Run("EXECUTE QVSBLOCK RETURNS (R VARCHAR(200)) AS BEGIN\n"
+      "  R = qvsc_psql_Format(qvsc_psql_Parse('EXECUTE BLOCK AS BEGIN IF (1 = 1) THEN EXIT; END', 3, 0), "
+      "'');\n"
+      "  SUSPEND;\nEND");
+  ASSERT_TRUE(errors_.empty()) << errors_.front().message;
+  EXPECT_EQ(rows_, Rows{"execute block\r\nas\r\nbegin\r\n  if (1 = 1) then\r\n    exit;\r\nend"});
+}
+
 }  // namespace
 }  // namespace qvs

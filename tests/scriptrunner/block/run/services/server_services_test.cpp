@@ -255,17 +255,18 @@ TEST_F(ServerServices, UsersAreCreatedListedAlteredRecreatedAndDropped) {
   };
   call("qvsc_DropUser", name);
 
-  ASSERT_EQ(call("qvsc_CreateUser", "UserName=" + name + ";Password=first1;FirstName=Ivan;LastName=Petrenko"),
+  // Names in Cyrillic reach the server and come back as they were.
+  ASSERT_EQ(call("qvsc_CreateUser", "UserName=" + name + ";Password=first1;FirstName=Іван;LastName=Петренко"),
             "<null>");
   EXPECT_EQ(listed(), "[UserData]\nUserName=" + name +
-                          "\nFirstName=Ivan\nMiddleName=\nLastName=Petrenko\nUserID=0\nGroupID=0");
+                          "\nFirstName=Іван\nMiddleName=\nLastName=Петренко\nUserID=0\nGroupID=0");
   fb::ConnectionParams login;
   login.SetUserName(name).SetPassword("first1");
   EXPECT_NO_THROW(fb::Attachment::Attach(server_.Address(source_), login).Detach());
 
   // A changed password keeps the names that are not given again.
   ASSERT_EQ(call("qvsc_AlterUser", "UserName=" + name + ";Password=second2;MiddleName=M"), "<null>");
-  EXPECT_NE(listed().find("FirstName=Ivan\nMiddleName=M\nLastName=Petrenko"), std::string::npos) << listed();
+  EXPECT_NE(listed().find("FirstName=Іван\nMiddleName=M\nLastName=Петренко"), std::string::npos) << listed();
   login.SetPassword("second2");
   EXPECT_NO_THROW(fb::Attachment::Attach(server_.Address(source_), login).Detach());
 

@@ -1,0 +1,12 @@
+// The module of HTTP and FTP sessions, mail, mailboxes and archives: curl, GMime, OpenSSL and
+// libarchive.
+#include "scriptrunner/block/modules/module_entry.h"
+#include "scriptrunner/block/run/net/net_objects.h"
+
+TORNEL_BLOCK_MODULE(functions) {
+  qvs::RegisterArchiveBuiltins(functions);
+  qvs::RegisterFtpBuiltins(functions);
+  qvs::RegisterHttpBuiltins(functions);
+  qvs::RegisterMailBuiltins(functions);
+  qvs::RegisterMailboxBuiltins(functions);
+}

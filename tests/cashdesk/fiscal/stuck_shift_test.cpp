@@ -1,0 +1,143 @@
+// A fiscal shift the service no longer has open (the service restarted without its state, or the
+// shift was closed elsewhere): the desk reads the service's shift state, shows it, and fiscalises
+// the waiting checks in a new shift; the hand-over names every check left without a fiscal number.
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/payment_method_dialog.h"
+#include "common/ui/money/pass_cash_dialog.h"
+#include "fb/statement.h"
+#include "vesk_sim_test.h"
+
+namespace cashdesk {
+namespace {
+
+using nlohmann::json;
+
+class StuckShiftTest : public VeskSimTest {
+ protected:
+  // A closed cash check of one milk; gives its id.
+  int Sell() {
+    TfrmCashdesk* desk = main_->Cashdesk();
+    if (desk->CheckIsOpen()) {
+      desk->CreateNewCheck();
+    }
+    desk->ScanInput(QStringLiteral("2000000000015"));
+    modal_ = [](QDialog& dialog) {
+      auto& pay = dynamic_cast<TdlgBonusCalcs&>(dialog);
+      pay.SetPayWithCash(pay.PaySumm());
+      return true;
+    };
+    EXPECT_TRUE(desk->btnPayWithBonusClick());
+    desk->CommitCheck();
+    EXPECT_EQ(HeadText("COMMITED"), "1");
+    return desk->CheckID();
+  }
+  // The fiscal button with its question answered; gives the check's fiscal number.
+  std::string Fiscalise() {
+    prompter_->Queue(gui::Answer::kYes);  // "Ви справді хочете роздрукувати фіскальний чек?"
+    main_->Cashdesk()->btnPrintFiscalCheckClick();
+    return HeadText("ORDERTAXNUM");
+  }
+  std::string ShiftLine() { return main_->Cashdesk()->BottomPanel().lblShiftInfo()->text().toStdString(); }
+  int OpenShifts() {
+    fb::Transaction tx(db_, fb::TransactionParams::ReadCommitted());
+    tx.Start();
+    fb::Statement count(tx, "select count(*) from rro_shifts where rro_id = 10 and shift_end is null");
+    count.Execute();
+    count.Fetch();
+    return static_cast<int>(count.Get(0).AsInt64());
+  }
+};
+
+TEST_F(StuckShiftTest, ACheckRefusedInAShiftTheServiceLostGoesIntoANewShift) {
+  Sell();
+  ASSERT_FALSE(Fiscalise().empty());
+  const int first_shift = main_->PRROStatus.ActiveShiftID;
+
+  sim_.Restart();
+  Sell();
+  const std::string number = Fiscalise();
+  EXPECT_FALSE(number.empty()) << "the refusal \"Зміну не відкрито.\" opened a new shift for the check";
+  EXPECT_NE(main_->PRROStatus.ActiveShiftID, first_shift);
+  EXPECT_EQ(OpenShifts(), 1);
+  EXPECT_EQ(ShiftLine().rfind("Зміну відкрито о ", 0), 0u) << ShiftLine();
+  const json shifts = Ledger()["shifts"];
+  ASSERT_EQ(shifts.size(), 1u);
+  ASSERT_EQ(shifts[0]["documents"].size(), 2u) << "the new shift's opening and the check";
+  EXPECT_EQ(shifts[0]["documents"][1]["fiscal"], number);
+
+  // The next check goes into that shift at once, and the day closes with its Z report.
+  Sell();
+  EXPECT_FALSE(Fiscalise().empty());
+  main_->ZReport();
+  EXPECT_FALSE(main_->PRROStatus.IsActiveShift);
+  EXPECT_TRUE(Ledger()["shifts"][0]["closed"]);
+}
+
+TEST_F(StuckShiftTest, AtTheStartTheShiftTheServiceNoLongerHasIsClosedAndSaidSo) {
+  Sell();
+  ASSERT_FALSE(Fiscalise().empty());
+  sim_.Restart();
+  StopProgram();
+  StartProgram();
+  ASSERT_TRUE(main_->PRROStatus.IsActiveShift) << "the database alone still has the shift open";
+  prompter_->Queue(gui::Answer::kOk);
+  main_->DoStuffAfterLoad();
+  EXPECT_FALSE(main_->PRROStatus.IsActiveShift);
+  EXPECT_EQ(ShiftLine(), "");
+  EXPECT_TRUE(prompter_->asked().back().question.text.contains(QStringLiteral("Наступний фіскальний чек")))
+      << prompter_->asked().back().question.text.toStdString();
+  EXPECT_EQ(OpenShifts(), 0);
+
+  // No Z report of a dead shift; the next check opens a new one.
+  prompter_->Queue(gui::Answer::kOk);
+  main_->ZReport();
+  EXPECT_EQ(prompter_->asked().back().question.text,
+            QStringLiteral("У вас немає активної фіскальної зміни."));
+  Sell();
+  EXPECT_FALSE(Fiscalise().empty());
+  EXPECT_EQ(Ledger()["shifts"].size(), 1u);
+}
+
+TEST_F(StuckShiftTest, TheZReportOfAShiftClosedOnTheServiceClosesItHereAndSaysWhy) {
+  Sell();
+  ASSERT_FALSE(Fiscalise().empty());
+  sim_.Restart();
+  prompter_->Queue(gui::Answer::kOk);
+  main_->SetOptionChooser([](const QString&, const QStringList&) { return 0; });
+  main_->ZReport();
+  EXPECT_TRUE(prompter_->asked().back().question.text.contains(QStringLiteral("вже закрито на сервері ПСУ")))
+      << prompter_->asked().back().question.text.toStdString();
+  EXPECT_FALSE(main_->PRROStatus.IsActiveShift);
+  EXPECT_EQ(ShiftLine(), "");
+  EXPECT_EQ(OpenShifts(), 0);
+}
+
+TEST_F(StuckShiftTest, TheHandOverNamesTheChecksWithoutAFiscalNumber) {
+  Sell();
+  ASSERT_FALSE(Fiscalise().empty());
+  Sell();
+  const std::string waiting = HeadText("NUMBER");
+  QString notice;
+  modal_ = [&notice](QDialog& dialog) {
+    auto& pass = dynamic_cast<common::TdlgPassCash&>(dialog);
+    pass.show();
+    notice = pass.lblNotice()->isVisibleTo(&pass) ? pass.lblNotice()->text() : QString();
+    pass.hide();
+    return false;
+  };
+  main_->PassCash();
+  EXPECT_TRUE(notice.startsWith(QStringLiteral("Чеки без фіскального номера: №") +
+                                QString::fromStdString(waiting) + QStringLiteral(" (38,50)")))
+      << notice.toStdString();
+
+  Fiscalise();
+  main_->PassCash();
+  EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
+}
+
+}  // namespace
+}  // namespace cashdesk

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shop_database.h"
+
+namespace shop_concurrency {
+
+struct TSalesRunOptions {
+  int desks = 8;
+  int checks = 200;        // per desk
+  int delivery_lines = 0;  // 0: no back office
+};
+
+struct TSalesRunResult {
+  // Everything that went wrong: failed posts, disagreements a desk saw, figures that do not add up.
+  std::vector<std::string> faults;
+  int checks = 0;
+  int lines = 0;
+  double seconds = 0;  // from the first desk's first sale to the last desk's last
+  double post_p99_ms = 0;
+  double post_median_ms = 0;
+  // Seconds a desk spent, on average, on each part of its work besides the posts.
+  std::map<std::string, double> desk_seconds;
+  // Seconds the back office took to post its delivery and to enter and post its count.
+  double delivery_posting_seconds = 0;
+  double count_seconds = 0;
+};
+
+// Cash desks 101, 102, ... of storage 1 sell the same ten goods at once, each as a process of its own
+// on the shop's database (and the back office, with delivery lines, delivers and counts them
+// meanwhile); then the day is checked: every sale stored, every check's total its lines', the stock
+// the sum of its movements and of delivery, sales and count.
+TSalesRunResult RunSales(const testsupport::ServerInfo& server, const testsupport::ServerShopDatabase& shop,
+                         const TSalesRunOptions& options);
+
+}  // namespace shop_concurrency

@@ -1,0 +1,65 @@
+// One workstation of the load test, as a process of its own; it prints what it did as JSON.
+//   shop_concurrency_worker desk DATABASE CASHDESK CHECKS SEED CODE...
+//   shop_concurrency_worker back-office DATABASE DELIVERY_ID GOODS_ID...
+// The password of SYSDBA comes in TORNEL_DBPASS, as the programs take it.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "back_office.h"
+#include "fb/attachment.h"
+#include "fb/connection_params.h"
+#include "sales_desk.h"
+
+namespace {
+
+constexpr int kStorage = 1;
+
+fb::Attachment Attach(const std::string& database) {
+  const char* password = std::getenv("TORNEL_DBPASS");
+  fb::ConnectionParams params;
+  params.SetUserName("SYSDBA").SetPassword(password != nullptr ? password : "").SetCharset("WIN1251");
+  ::unsetenv("TORNEL_DBPASS");
+  return fb::Attachment::Attach(database, params);
+}
+
+int Usage() {
+  std::cerr << "usage: shop_concurrency_worker desk DATABASE CASHDESK CHECKS SEED CODE...\n"
+               "       shop_concurrency_worker back-office DATABASE DELIVERY_ID GOODS_ID...\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.size() >= 6 && args[0] == "desk") {
+      fb::Attachment db = Attach(args[1]);
+      shop_concurrency::TSalesDesk desk(db, std::stoi(args[2]), kStorage, {args.begin() + 5, args.end()},
+                                        static_cast<unsigned>(std::stoul(args[4])));
+      desk.Sell(std::stoi(args[3]));
+      std::cout << desk.Report().dump() << "\n";
+      return 0;
+    }
+    if (args.size() >= 4 && args[0] == "back-office") {
+      fb::Attachment db = Attach(args[1]);
+      std::vector<int> goods;
+      for (auto it = args.begin() + 3; it != args.end(); ++it) {
+        goods.push_back(std::stoi(*it));
+      }
+      shop_concurrency::TBackOffice office(db, kStorage, goods);
+      office.WaitForSales(std::chrono::seconds(60));
+      office.PostDelivery(std::stoi(args[2]));
+      office.Count();
+      std::cout << office.Report().dump() << "\n";
+      return 0;
+    }
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
+  return Usage();
+}
