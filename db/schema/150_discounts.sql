@@ -12,6 +12,14 @@ CREATE INDEX S_REDUCESYSTEM_PRIORITY ON S_REDUCESYSTEM (PRIORITY);
 
 SET TERM ^ ;
 
+/* A discount takes at most the whole price: more would make a card holder's price negative. */
+CREATE TRIGGER S_REDUCESYSTEM_PERCENT FOR S_REDUCESYSTEM ACTIVE BEFORE INSERT OR UPDATE POSITION 10 AS
+BEGIN
+  IF (NEW.PERCENT_VALUE > 100) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Відсоток знижки не може перевищувати 100: '
+      || NEW.PERCENT_VALUE;
+END^
+
 /* Every rule in the order it applies, with what it covers and whom it is for in words. */
 CREATE PROCEDURE GET_REDUCE_SYSTEM
 RETURNS (

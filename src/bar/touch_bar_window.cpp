@@ -11,10 +11,10 @@
 #include "bar/bar_day.h"
 #include "bar/order_tickets.h"
 #include "bar/touch_plan.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 
 namespace bar {
 namespace {
@@ -565,6 +565,12 @@ void TfrmTouchBar::MoveDishesToCheck() {
     gui::CurrentPrompter().Inform(
         QStringLiteral("Страви можна переносити лише у межах одного столика. \r\nСтворіть новий чек на цьому "
                        "столику якщо потрібно."));
+    return;
+  }
+  if (ticked_.empty() || ticked_check_ != CheckID()) {
+    gui::CurrentPrompter().Inform(
+        QStringLiteral("Позначте страви, які потрібно перенести, у колонці «Вибрати», а тоді натисніть "
+                       "«Перенести в інший чек»."));
     return;
   }
   if (!Login(1) || !services_.choose_option) {

@@ -14,6 +14,8 @@
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "common/core/text/calculator.h"
+#include "common/ui/windows/input_error.h"
+#include "gui/app/prompter.h"
 
 namespace bar {
 namespace {
@@ -22,6 +24,12 @@ constexpr int kKeySize = 56;
 
 QString Plain(base::Currency sum) {
   return QString::fromStdString(base::CurrToStr(sum, base::UkrainianFormatSettings()));
+}
+
+// "256,50": money as the bartender reads it in a question.
+QString Plain2(base::Currency sum) {
+  return QString::fromStdString(
+      base::CurrToStrF(sum, base::FloatFormat::kFixed, 2, base::UkrainianFormatSettings()));
 }
 
 QString Short(double value) {
@@ -60,8 +68,11 @@ TdlgCalc::TdlgCalc(QWidget* parent)
   ContentLayout()->addWidget(edt_expression_);
   ContentLayout()->addWidget(edt_result_);
   auto* keys = new QGridLayout;
-  const char* const rows[][4] = {{"7", "8", "9", "/"}, {"4", "5", "6", "x"}, {"1", "2", "3", "-"},
-                                 {"0", ",", "<-", "+"}, {"(", ")", "", ""}};
+  const char* const rows[][4] = {{"7", "8", "9", "/"},
+                                 {"4", "5", "6", "x"},
+                                 {"1", "2", "3", "-"},
+                                 {"0", ",", "<-", "+"},
+                                 {"(", ")", "", ""}};
   for (int row = 0; row < 5; ++row) {
     for (int column = 0; column < 4; ++column) {
       const QString key = QString::fromUtf8(rows[row][column]);
@@ -170,7 +181,8 @@ TdlgCloseOrder::TdlgCloseOrder(TdlgCalc* calculator, QWidget* parent)
   connect(edt_payed_summ_, &QLineEdit::textEdited, this, &TdlgCloseOrder::PayedTyped);
   // The typed text stays as typed until the field is left: rewritten at every key, a decimal
   // comma could never be followed by its digits.
-  connect(edt_payed_summ_, &QLineEdit::editingFinished, this, [this] { edt_payed_summ_->setText(Plain(payed_)); });
+  connect(edt_payed_summ_, &QLineEdit::editingFinished, this,
+          [this] { edt_payed_summ_->setText(Plain(payed_)); });
   edt_payed_summ_->installEventFilter(this);
 }
 
@@ -179,6 +191,27 @@ void TdlgCloseOrder::FormShow() {
   edt_payed_summ_->setFocus();
   rest_ = base::Currency();
   SetPayedSumm(base::Currency());
+}
+
+void TdlgCloseOrder::btnOKClick() {
+  TdlgLogin::btnOKClick();
+  if (UserRights() <= 0) {
+    throw common::TInputError(edtPassword(),
+                              QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
+  }
+}
+
+void TdlgCloseOrder::accept() {
+  // Nothing typed is no payment to check: the sum is taken as paid.
+  if (payed_ > base::Currency() && payed_ < order_ &&
+      !gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Оплачено ") + Plain2(payed_) +
+                                               QStringLiteral(", а сума замовлення ") + Plain2(order_) +
+                                               QStringLiteral(". Закрити замовлення як оплачене?"),
+                                           true)) {
+    edt_payed_summ_->setFocus();
+    return;
+  }
+  TdlgLogin::accept();
 }
 
 void TdlgCloseOrder::SetOrderSumm(base::Currency sum) {
@@ -205,7 +238,8 @@ void TdlgCloseOrder::PayedTyped(const QString& text) {
     edt_payed_summ_->setCursorPosition(typed.size());
   }
   // Exact money: the sum typed, not a floating value near it.
-  if (const std::optional<base::Currency> sum = base::TryStrToCurr(typed.toStdString(), base::UkrainianFormatSettings())) {
+  if (const std::optional<base::Currency> sum =
+          base::TryStrToCurr(typed.toStdString(), base::UkrainianFormatSettings())) {
     payed_ = *sum;
     ShowRest();
   }

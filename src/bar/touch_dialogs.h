@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "base/currency.h"
-#include "common/ui/windows/dialog_base.h"
 #include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/dialog_base.h"
 
 class QLineEdit;
 class QPushButton;
@@ -61,6 +61,12 @@ class TdlgCloseOrder : public common::TdlgLogin {
   QLineEdit* edtOrderSumm() const { return edt_order_summ_; }
   QLineEdit* edtPayedSumm() const { return edt_payed_summ_; }
   QLineEdit* edtRestSumm() const { return edt_rest_summ_; }
+
+  // A login that fails is said and the dialog stays.
+  void btnOKClick() override;
+  // A paid amount typed below the sum closes the check only when the bartender confirms it (also
+  // after a staff card).
+  void accept() override;
 
  protected:
   void FormShow() override;

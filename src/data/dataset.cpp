@@ -467,6 +467,42 @@ void DataSet::RemoveCurrentRow() {
   Scrolled();
 }
 
+void DataSet::StoreRecord(const std::vector<int>& key_fields, const std::vector<fb::Value>& key,
+                          std::optional<std::vector<fb::Value>> values) {
+  RequireActive();
+  CheckBrowseMode();
+  const Row* was = current_ >= 0 ? view_[static_cast<std::size_t>(current_)] : nullptr;
+  const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const std::unique_ptr<Row>& row) {
+    return Matches(*row, key_fields, key, {});
+  });
+  if (found == rows_.end() && !values) {
+    return;
+  }
+  Notify(DataEvent::Kind::kAboutToReset);
+  if (!values) {
+    if (found->get() == was) {
+      was = nullptr;
+    }
+    rows_.erase(found);
+  } else {
+    values->resize(fields_.size());
+    if (found == rows_.end()) {
+      rows_.push_back(std::make_unique<Row>(Row{std::move(*values)}));
+    } else {
+      (*found)->values = std::move(*values);
+    }
+  }
+  const int row_before = current_;
+  RebuildView();
+  const auto it = std::find(view_.begin(), view_.end(), was);
+  current_ = it != view_.end() ? static_cast<int>(it - view_.begin())
+                               : std::min(row_before, static_cast<int>(view_.size()) - 1);
+  bof_ = current_ <= 0;
+  eof_ = view_.empty();
+  Notify(DataEvent::Kind::kReset);
+  Scrolled();
+}
+
 void DataSet::SetFilterHandler(std::function<bool(DataSet&)> handler) {
   filter_ = std::move(handler);
   if (filtered_ && Active()) {

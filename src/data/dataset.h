@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,6 +168,11 @@ class DataSet {
   // Replaces the values of the current record (after a refresh of one row) or removes it.
   void ReplaceCurrentRow(std::vector<fb::Value> values);
   void RemoveCurrentRow();
+  // The record whose fields `key_fields` hold `key` takes `values`, wherever it is (also while a filter
+  // hides it); without such a record one is added, and no values remove it. The cursor stays on its
+  // record.
+  void StoreRecord(const std::vector<int>& key_fields, const std::vector<fb::Value>& key,
+                   std::optional<std::vector<fb::Value>> values);
   const std::vector<fb::Value>& CurrentValues() const;
   std::vector<fb::Value>& EditBuffer() { return buffer_; }
   void Notify(DataEvent::Kind kind, int row = -1);

@@ -566,6 +566,35 @@ void SqlDataSet::Refresh() {
   }
 }
 
+void SqlDataSet::RefreshByKey(const std::vector<fb::Value>& key) {
+  if (!Active()) {
+    return;
+  }
+  CheckBrowseMode();
+  if (!HasRefresh()) {
+    throw Error(name() + ": no refresh statement");
+  }
+  const std::vector<const Field*> keys = KeyFieldList();
+  if (keys.size() != key.size()) {
+    throw Error(name() + ": " + std::to_string(key.size()) + " key values for " +
+                std::to_string(keys.size()) + " key fields");
+  }
+  std::vector<fb::Value> values(static_cast<std::size_t>(FieldCount()));
+  std::vector<int> key_fields;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    key_fields.push_back(keys[i]->index());
+    values[static_cast<std::size_t>(keys[i]->index())] = key[i];
+  }
+  fb::Transaction& tx = update_transaction_ != nullptr && update_transaction_->IsActive()
+                            ? *update_transaction_
+                            : ReadTransaction();
+  std::optional<std::vector<fb::Value>> read;
+  if (RefreshValues(tx, values)) {
+    read = std::move(values);
+  }
+  StoreRecord(key_fields, key, std::move(read));
+}
+
 void SqlDataSet::FullRefresh() {
   if (!Active()) {
     Open();

@@ -107,6 +107,10 @@ class SqlDataSet : public DataSet {
   void Refresh();
   // Reopens and returns to the record with the same key.
   void FullRefresh();
+  // Reads the record with these key values again (in the order of KeyFields) wherever it is, also
+  // while a filter hides it: a record changed elsewhere shows its change, a new one joins the records
+  // and one the database no longer returns leaves them. The cursor stays.
+  void RefreshByKey(const std::vector<fb::Value>& key);
 
  protected:
   void DoOpen() override;

@@ -9,12 +9,11 @@
 #include "dravik_shift_fixture.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
+#include "touch_shift_fixture.h"
 
 namespace bar {
 namespace {
 
-constexpr int kFreeTable = 114;
-constexpr int kBorscht = 2004;
 constexpr int kEspresso = 2001;
 constexpr int kSupplier = 2;
 
@@ -127,40 +126,6 @@ TEST_F(DravikShiftTest, TheDishPickerKeepsACountPerDish) {
   const std::vector<std::pair<int, double>> expected = {{kBorscht, 2.5}, {kEspresso, 0.5}};
   EXPECT_EQ(picker.TovarList(), expected);
 }
-
-// Checks at the free table taken by Taras (rights 1); Oksana (rights 3) may do more.
-class TouchRulesTest : public DravikShiftTest {
- protected:
-  void SetUp() override {
-    DravikShiftTest::SetUp();
-    Configure(
-        [](const common::TSettingsNode& behaviour) { behaviour.SetValue("using_touch_interface", true); });
-    main_->Login();
-    touch_ = main_->TouchBar();
-    ASSERT_NE(touch_, nullptr);
-    touch_->SelectTable(kFreeTable, QStringLiteral("4"));
-  }
-  int NewCheckWithBorscht(TBarLogin waiter) {
-    login_ = waiter;
-    Answer<TdlgSelTovarTouch>([](TdlgSelTovarTouch& picker) {
-      picker.TovarButtonClick(kBorscht);
-      picker.accept();
-    });
-    touch_->NewCheck();
-    touch_->AddDish();
-    return touch_->CheckID();
-  }
-  int State(int check) {
-    return static_cast<int>(
-        Number("select order_state from cbr_order_head where id = " + std::to_string(check)));
-  }
-  QString LastMessage() const { return prompter_->asked().back().question.text; }
-
-  TfrmTouchBar* touch_ = nullptr;
-  const TBarLogin taras_{4, 1};
-  const TBarLogin petro_{3, 2};
-  const TBarLogin oksana_{2, 3};
-};
 
 TEST_F(TouchRulesTest, AWaiterClosesOnlyHisChecksAndOnlyASeniorReopensThem) {
   const int check = NewCheckWithBorscht(taras_);

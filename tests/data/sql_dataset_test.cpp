@@ -100,6 +100,33 @@ TEST_F(SqlDataSetTest, RefreshWithOldValuesReadsTheRowAgainOrDropsIt) {
   EXPECT_EQ(ds.RecordCount(), 2) << "a row gone from the database leaves the dataset";
 }
 
+// A record changed elsewhere is read again by its key, also while a filter hides it; a new one joins the
+// records and one gone leaves them; the cursor stays on its record.
+TEST_F(SqlDataSetTest, RefreshByKeyFindsTheRecordWhereverItIs) {
+  data::SqlDataSet ds;
+  Bind(ds);
+  ds.SetSelectSql("select id, name, price from goods order by id");
+  ds.SetRefreshSql("select id, name, price from goods where id = :OLD_ID");
+  ds.Open();
+  ds.SetFilterHandler([](data::DataSet& d) { return d.FieldByName("ID").AsInteger() != 3; });
+  ds.SetFiltered(true);
+  ASSERT_TRUE(ds.Locate("ID", 2));
+  db_.Execute({"update goods set name = 'Батон' where id = 3",
+               "insert into goods (id, name) values (50, 'Аґрус')", "delete from goods where id = 1"});
+  ds.RefreshByKey({fb::Value(3)});
+  ds.RefreshByKey({fb::Value(50)});
+  ds.RefreshByKey({fb::Value(1)});
+  ds.RefreshByKey({fb::Value(77)});  // a key the database does not know changes nothing
+  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2) << "the cursor stays";
+  EXPECT_EQ(ds.RecordCount(), 2) << "2 and 50; 1 is gone and 3 still filtered";
+  ds.SetFiltered(false);
+  ASSERT_TRUE(ds.Locate("ID", 3));
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Батон");
+  ASSERT_TRUE(ds.Locate("ID", 50));
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Аґрус");
+  EXPECT_FALSE(ds.Locate("ID", 1));
+}
+
 TEST_F(SqlDataSetTest, UpdateThroughOldKeyFollowsAKeyChange) {
   data::SqlDataSet ds;
   Bind(ds);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "gui/app/prompter.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_delegate.h"
 #include "gui/grid/grid_footer.h"
@@ -147,6 +148,10 @@ DataGrid::DataGrid(QWidget* parent)
   connect(delegate_, &GridDelegate::EllipsisClicked, this, [this](int proxy_row, int column) {
     Q_EMIT EllipsisClicked(proxy_->mapToSource(proxy_->index(proxy_row, column)).row(), column);
   });
+  connect(delegate_, &GridDelegate::ValueRefused, this,
+          [this](const QPersistentModelIndex& cell, const QString& typed, const QString& message) {
+            ReopenRefusedCell(cell, typed, message);
+          });
   const auto refresh = [this] {
     // Sorting and filtering move the current record to another row.
     proxy_->SetMarkedRow(view_->currentIndex().row());
@@ -537,10 +542,28 @@ void DataGrid::RefreshFooter() {
     QHeaderView* header = view_->horizontalHeader();
     const int needed = footer_->WidthFor(footer_cache_[static_cast<std::size_t>(i)]);
     if (!header->isSectionHidden(i) && header->sectionSize(i) < needed) {
-      header->resizeSection(i, needed);
+      ResizeColumn(i, needed);
     }
   }
   footer_->update();
+}
+
+void DataGrid::ReopenRefusedCell(const QPersistentModelIndex& cell, const QString& typed,
+                                 const QString& message) {
+  CurrentPrompter().ShowError(message);
+  if (!cell.isValid() || !(cell.flags() & Qt::ItemIsEditable)) {
+    return;
+  }
+  view_->setCurrentIndex(cell);
+  view_->edit(cell);
+  QWidget* editor = view_->indexWidget(cell);
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  if (line == nullptr && editor != nullptr) {
+    line = editor->findChild<QLineEdit*>();
+  }
+  if (line != nullptr) {
+    line->setText(typed);
+  }
 }
 
 QString DataGrid::FooterShownText(int column) const {

@@ -133,6 +133,8 @@ class DataGrid : public QWidget {
  private:
   void ApplyColumnsToView();
   void RefreshFooter();
+  // Says why the typed text was refused and opens the cell again with it.
+  void ReopenRefusedCell(const QPersistentModelIndex& cell, const QString& typed, const QString& message);
   // Widths set by the grid itself, which are not the user's sizing.
   void ResizeColumn(int column, int width);
   int TitleWidth(const QString& title) const;

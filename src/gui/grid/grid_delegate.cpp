@@ -89,25 +89,27 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 }
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  // The view counts a commit as running until this returns; an exception leaving here would make it
+  // drop every later commit. A refusal is reported once the commit is over.
   try {
     StoreEditorValue(editor, model, index);
-  } catch (...) {
-    // The view counts a commit as running until this returns; an exception leaving here would make
-    // it drop every later commit. The refusal is reported once the commit is over.
-    std::exception_ptr error = std::current_exception();
-    try {
-      std::rethrow_exception(error);
-    } catch (const data::ValueError& refused) {
-      // Typed text the column's field cannot hold: said in the user's words, naming the column.
-      const int column = index.column();
-      const QString title = column < static_cast<int>(proxy_->columns().size())
-                                ? proxy_->columns()[column].title
-                                : QString::fromStdString(refused.field());
-      error = std::make_exception_ptr(std::runtime_error(RefusedValueText(refused, title).toStdString()));
-    } catch (...) {
-    }
+  } catch (const data::ValueError& refused) {
+    // Typed text the column's field cannot hold: said in the user's words, naming the column, and
+    // the cell opens again with that text to be mended.
+    const int column = index.column();
+    const QString title = column < static_cast<int>(proxy_->columns().size())
+                              ? proxy_->columns()[column].title
+                              : QString::fromStdString(refused.field());
+    const QLineEdit* line = TextEditor(editor);
     QMetaObject::invokeMethod(
-        model, [error] { std::rethrow_exception(error); }, Qt::QueuedConnection);
+        const_cast<GridDelegate*>(this),
+        [self = const_cast<GridDelegate*>(this), cell = QPersistentModelIndex(index),
+         typed = line != nullptr ? line->text() : QString(),
+         message = RefusedValueText(refused, title)] { Q_EMIT self->ValueRefused(cell, typed, message); },
+        Qt::QueuedConnection);
+  } catch (...) {
+    QMetaObject::invokeMethod(
+        model, [error = std::current_exception()] { std::rethrow_exception(error); }, Qt::QueuedConnection);
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPersistentModelIndex>
+
 #include <QStyledItemDelegate>
 
 namespace gui {
@@ -23,6 +25,8 @@ class GridDelegate : public QStyledItemDelegate {
  Q_SIGNALS:
   // Model column and the proxy row of the cell whose "..." button was pressed.
   void EllipsisClicked(int proxy_row, int column);
+  // The typed text of the cell was not taken; `message` says why in the user's words.
+  void ValueRefused(const QPersistentModelIndex& cell, const QString& typed, const QString& message);
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;

@@ -220,7 +220,7 @@ class Cutter {
         (tokens_.empty() || tokens_.back().kind != SqlTokenKind::kBlankLines)) {
       tokens_.push_back({"\r\n", SqlTokenKind::kBlank});
     }
-    tokens_.emplace_back(std::move(text), kind);
+    tokens_.push_back(SqlToken{std::move(text), kind});
     after_line_break_ = false;
   }
 

@@ -15,7 +15,6 @@ namespace warehouse {
 namespace {
 
 constexpr int kListWidth = 200;
-constexpr int kMaxPercent = 100;
 
 }  // namespace
 
@@ -113,7 +112,7 @@ TdlgNewDiscount::TdlgNewDiscount(QWidget* parent)
   edt_summ_->setObjectName(QStringLiteral("edtSumm"));
   edt_percent_ = new QSpinBox(this);
   edt_percent_->setObjectName(QStringLiteral("edtPercent"));
-  edt_percent_->setRange(0, kMaxPercent);
+  edt_percent_->setRange(0, kMaxDiscountPercent);
   form->addRow(QStringLiteral("Сума покупок"), edt_summ_);
   form->addRow(QStringLiteral("Відсоток знижки"), edt_percent_);
   ContentLayout()->addLayout(form);

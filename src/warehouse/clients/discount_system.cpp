@@ -171,6 +171,11 @@ TDiscountNumbers ParseDiscountNumbers(std::string_view summ, std::string_view pe
   }
   numbers.min_summ = money->Round(kMoneyDecimals, base::RoundingMode::kHalfAwayFromZero);
   numbers.percent = ParseInteger(percent, "Відсоток знижки");
+  // More than all of the price would make a card holder's price negative.
+  if (numbers.percent > kMaxDiscountPercent) {
+    throw std::invalid_argument("Відсоток знижки не може перевищувати 100: " +
+                                std::to_string(numbers.percent));
+  }
   numbers.priority = ParseInteger(priority, "Пріоритетність");
   return numbers;
 }

@@ -13,6 +13,9 @@ class Transaction;
 
 namespace warehouse {
 
+// A discount takes at most the whole price.
+constexpr int kMaxDiscountPercent = 100;
+
 // Priorities the simple editors give new rules; cumulative rules take 30 and up by descending sum.
 constexpr int kGoodsRulePriority = 10;
 constexpr int kPersonalRulePriority = 20;

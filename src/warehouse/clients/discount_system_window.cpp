@@ -1,5 +1,7 @@
 #include "warehouse/clients/discount_system_window.h"
 
+#include <stdexcept>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,19 +13,20 @@
 #include <QVBoxLayout>
 
 #include "base/format_float.h"
-#include "common/core/sql/bound_sql.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/group_list_dialog.h"
-#include "common/ui/windows/input_error.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
+#include "common/ui/windows/input_error.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_view.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/clients/discount_dialogs.h"
 #include "warehouse/clients/discount_system.h"
 
@@ -287,6 +290,7 @@ QWidget* TfrmReduceSystem::BuildAllTab() {
   auto* sel_tovar = NewButton("btnSelTovar", "Вибрати товар або групу товарів", page);
   auto* sel_cagent = NewButton("btnSelCagent", "Вибрати контрагента", page);
   auto* apply = NewButton("btnApply", "Застосувати", page);
+  btn_apply_ = apply;
   auto* add = NewButton("btnAddRule", "Додати знижку", page);
   btn_delete_rule_ = NewButton("btnDeleteRule", "Видалити знижку", page);
 
@@ -328,7 +332,14 @@ QWidget* TfrmReduceSystem::BuildAllTab() {
   });
   connect(sel_tovar, &QPushButton::clicked, this, [this] { btnSelTovarClick(); });
   connect(sel_cagent, &QPushButton::clicked, this, [this] { btnSelCagentClick(); });
-  connect(apply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
+  connect(apply, &QPushButton::clicked, this, [this] {
+    // A number the editor cannot take is said at once; nothing has been written.
+    try {
+      btnApplyClick();
+    } catch (const std::invalid_argument& refusal) {
+      gui::CurrentPrompter().ShowError(QString::fromUtf8(refusal.what()));
+    }
+  });
   connect(add, &QPushButton::clicked, this, [this] { btnAddRuleClick(); });
   connect(btn_delete_rule_, &QPushButton::clicked, this, [this] { btnDeleteRuleClick(); });
   ShowAction(false);

@@ -85,6 +85,7 @@ class TfrmReduceSystem : public common::TfrmParentChild {
   QLabel* lblForWhat() const { return lbl_for_what_; }
   QLabel* lblForWhom() const { return lbl_for_whom_; }
   QPushButton* btnDeleteRule() const { return btn_delete_rule_; }
+  QPushButton* btnApply() const { return btn_apply_; }
 
  private:
   struct TKeptIds {
@@ -136,6 +137,7 @@ class TfrmReduceSystem : public common::TfrmParentChild {
   QLabel* lbl_for_what_ = nullptr;
   QLabel* lbl_for_whom_ = nullptr;
   QPushButton* btn_delete_rule_ = nullptr;
+  QPushButton* btn_apply_ = nullptr;
   TKeptIds kept_;
   bool showing_rule_ = false;
 };

@@ -74,6 +74,13 @@ TfrmDODelivery::TfrmDODelivery(QWidget* parent)
     }
     ShowSums();
   };
+  // Posting or taking back moves the stock the status line names.
+  fdsHeaders().after_post = [this, base = fdsHeaders().after_post](data::DataSet& dataset) {
+    if (base) {
+      base(dataset);
+    }
+    ShowLineRest();
+  };
   FormCreate();
 }
 
@@ -138,29 +145,10 @@ void TfrmDODelivery::CheckFieldValue(data::Field& field) {
 }
 
 void TfrmDODelivery::ShowLineRest() {
-  // The status line never stops the line from being stored.
-  try {
-    const std::string code = LineText("TOVAR_CODE").toStdString();
-    fb::Statement rest(Main().ftrRead(),
-                       "select coalesce(sum(iif(snd_storage is not null, -amount, 0) + "
-                       "iif(rcv_storage is not null, amount, 0)), 0), "
-                       "(select first 1 sell_price from r_prices where tovar_code = :CODE "
-                       "order by date_change desc) from m_tovar where tovar_code = :CODE");
-    rest.SetParam("CODE", code);
-    rest.Execute();
-    rest.Fetch();
-    const double stock = rest.Get(0).AsDouble();
-    const QString name = LineText("TOVAR_NAME");
-    if (!rest.IsNull(1) && stock != 0) {
-      Main().DrawStatusMessage(QStringLiteral("На залишку %1 шт '%2' по ціні %3")
-                                   .arg(stock)
-                                   .arg(name, Money(rest.Get(1).AsDouble())));
-    } else {
-      Main().DrawStatusMessage(QStringLiteral("На залишку немає товару ") + name);
-    }
-  } catch (const std::exception& error) {
-    Main().DrawStatusMessage(QString::fromStdString(error.what()));
+  if (!fdsContents().Active() || fdsContents().IsEmpty()) {
+    return;
   }
+  Main().DrawStatusRest(LineText("TOVAR_CODE").toStdString(), LineText("TOVAR_NAME").toStdString());
 }
 
 // --- the register of tax invoices --------------------------------------------------------------------

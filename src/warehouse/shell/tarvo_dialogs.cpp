@@ -101,6 +101,9 @@ void WireTarvoDialogs(TfrmTarvoMain& main, TTarvoDialogs& dialogs) {
         }
         return options->Categories();
       });
+  // The list of the picker, loaded once, shows what the card stores from wherever it was opened.
+  QObject::connect(dialogs.dlgAddTovar.get(), &common::TdlgAddTovar::TovarSaved, dialogs.dlgSelTovar.get(),
+                   &common::TdlgSelTovar::TovarSaved);
   // New and edited goods of the picker go through the goods card.
   dialogs.dlgSelTovar->SetGoodsCard([&main, card = dialogs.dlgAddTovar.get()](int tovar_id) {
     card->SetTovarID(tovar_id);

@@ -19,10 +19,10 @@
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/group_list_dialog.h"
-#include "gui/grid/data_grid.h"
-#include "gui/widgets/editors.h"
-#include "gui/grid/grid_view.h"
 #include "gui/app/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
+#include "gui/widgets/editors.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/books/find_replace_dialog.h"
@@ -146,10 +146,10 @@ TEST_F(GoodsBookTest, CardRefusesABadNumberOnItsFieldAndKeepsTheInput) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"edtMinAmount", "abc", "Невірне число: abc"},
-      {"edtOptAmount", "1,2,3", "Невірне число: 1,2,3"},
-      {"edtTermGood", "7д", "Невірна кількість днів: 7д"},
-      {"edtTermWarn", "2.5", "Невірна кількість днів: 2.5"},
+      {"edtMinAmount", "abc", "Невірне число в полі «Мінімальна кількість на залишку»: abc"},
+      {"edtOptAmount", "1,2,3", "Невірне число в полі «Оптимальна кількість на залишку»: 1,2,3"},
+      {"edtTermGood", "7д", "Невірна кількість днів у полі «Типовий термін придатності, днів»: 7д"},
+      {"edtTermWarn", "2.5", "Невірна кількість днів у полі «Нагадувати про закінчення терміну»: 2.5"},
   };
   const std::vector<std::string> before = Rows("select count(*) from r_tovar");
   for (const auto& c : cases) {

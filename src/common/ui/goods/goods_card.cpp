@@ -23,8 +23,8 @@
 
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/editors.h"
 #include "gui/app/prompter.h"
+#include "gui/widgets/editors.h"
 
 namespace common {
 namespace {
@@ -61,19 +61,32 @@ QString PhotoErrorText(const QString& reason) {
       .arg(reason);
 }
 
-fb::Value AmountOf(QLineEdit* edit) {
+constexpr const char* kMinAmountCaption = "Мінімальна кількість на залишку";
+constexpr const char* kOptAmountCaption = "Оптимальна кількість на залишку";
+constexpr const char* kTermGoodCaption = "Типовий термін придатності, днів";
+constexpr const char* kTermWarnCaption = "Нагадувати про закінчення терміну";
+
+// A stock limit: empty, or a number not below 0. A refusal names the field.
+fb::Value AmountOf(QLineEdit* edit, const char* caption) {
   QString text = edit->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
   if (text.isEmpty()) {
     return {};
   }
+  const QString field = QString::fromUtf8(caption);
+  fb::Numeric amount;
   try {
-    return fb::Numeric::Parse(text.toStdString()).Rescaled(-3);
+    amount = fb::Numeric::Parse(text.toStdString()).Rescaled(-3);
   } catch (const std::exception&) {
-    throw TInputError(edit, QStringLiteral("Невірне число: %1").arg(edit->text()));
+    throw TInputError(edit, QStringLiteral("Невірне число в полі «%1»: %2").arg(field, edit->text()));
   }
+  if (amount.value < 0) {
+    throw TInputError(
+        edit, QStringLiteral("Кількість у полі «%1» не може бути від'ємною: %2").arg(field, edit->text()));
+  }
+  return amount;
 }
 
-fb::Value DaysOf(QLineEdit* edit) {
+fb::Value DaysOf(QLineEdit* edit, const char* caption) {
   const QString text = edit->text().trimmed();
   if (text.isEmpty()) {
     return {};
@@ -81,7 +94,8 @@ fb::Value DaysOf(QLineEdit* edit) {
   bool ok = false;
   const int days = text.toInt(&ok);
   if (!ok) {
-    throw TInputError(edit, QStringLiteral("Невірна кількість днів: %1").arg(text));
+    throw TInputError(
+        edit, QStringLiteral("Невірна кількість днів у полі «%1»: %2").arg(QString::fromUtf8(caption), text));
   }
   return days;
 }
@@ -161,10 +175,10 @@ void TdlgAddTovar::BuildMainTab(QTabWidget* tabs) {
   elc_measure_ = new QComboBox(page);
   elc_measure_->setObjectName(QStringLiteral("elcMeasure"));
   form->addRow(QStringLiteral("Одиниця вимірювання"), elc_measure_);
-  edt_min_amount_ = add_edit("edtMinAmount", "Мінімальна кількість на залишку");
-  edt_opt_amount_ = add_edit("edtOptAmount", "Оптимальна кількість на залишку");
-  edt_term_good_ = add_edit("edtTermGood", "Типовий термін придатності, днів");
-  edt_term_warn_ = add_edit("edtTermWarn", "Нагадувати про закінчення терміну");
+  edt_min_amount_ = add_edit("edtMinAmount", kMinAmountCaption);
+  edt_opt_amount_ = add_edit("edtOptAmount", kOptAmountCaption);
+  edt_term_good_ = add_edit("edtTermGood", kTermGoodCaption);
+  edt_term_warn_ = add_edit("edtTermWarn", kTermWarnCaption);
   edt_term_warn_->setToolTip(QStringLiteral("Кількість днів до закінчення терміну придатності"));
   chb_divisible_ = new QCheckBox(QStringLiteral("Подільний товар (можна продавати дробову кількість)"), page);
   chb_divisible_->setObjectName(QStringLiteral("chbDivisible"));
@@ -364,10 +378,10 @@ TGoodsRecord TdlgAddTovar::GoodsFromControls() const {
   goods.type = edc_ttype_->currentIndex() + 1;
   const QVariant unit = elc_measure_->currentData();
   goods.measure_id = unit.isValid() ? fb::Value(unit.toInt()) : fb::Value();
-  goods.min_amount = AmountOf(edt_min_amount_);
-  goods.opt_amount = AmountOf(edt_opt_amount_);
-  goods.term_good = DaysOf(edt_term_good_);
-  goods.term_warn = DaysOf(edt_term_warn_);
+  goods.min_amount = AmountOf(edt_min_amount_, kMinAmountCaption);
+  goods.opt_amount = AmountOf(edt_opt_amount_, kOptAmountCaption);
+  goods.term_good = DaysOf(edt_term_good_, kTermGoodCaption);
+  goods.term_warn = DaysOf(edt_term_warn_, kTermWarnCaption);
   goods.divisible = chb_divisible_->isChecked();
   goods.description = mem_descr_->toPlainText().toStdString();
   goods.photo = new_photo_ ? std::optional<std::string>(new_photo_->toStdString()) : std::nullopt;
@@ -392,6 +406,7 @@ void TdlgAddTovar::btnOKClick() {
       gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалося згенерувати новий код."));
     }
   }
+  Q_EMIT TovarSaved(goods_.id);
 }
 
 bool TdlgAddTovar::LoadPicture(const QString& file_name) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/core/shop/goods_store.h"
-#include "common/ui/windows/dialog_base.h"
 #include "common/ui/goods/goods_tags_tab.h"
+#include "common/ui/windows/dialog_base.h"
 
 class QCheckBox;
 class QComboBox;
@@ -60,6 +60,7 @@ class TdlgAddTovar : public TfrmParentDlg {
   QLineEdit* edtName() const { return edt_name_; }
   QComboBox* edcTType() const { return edc_ttype_; }
   QLineEdit* edtMinAmount() const { return edt_min_amount_; }
+  QLineEdit* edtOptAmount() const { return edt_opt_amount_; }
   QCheckBox* chbAutoCode() const { return chb_auto_code_; }
   TGoodsTagsTab* tshTags() const { return tsh_tags_; }
   QTabWidget* pgcTovar() const { return tabs_; }
@@ -71,6 +72,10 @@ class TdlgAddTovar : public TfrmParentDlg {
   void WatchPictures();
   QListWidget* clbGroup() const { return clb_group_; }
   gui::ImageBox* imgPhoto() const { return img_photo_; }
+
+ Q_SIGNALS:
+  // The item was stored: whoever lists goods shows it as stored now.
+  void TovarSaved(int tovar_id);
 
  private:
   void BuildMainTab(QTabWidget* tabs);

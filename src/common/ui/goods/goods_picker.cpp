@@ -13,20 +13,20 @@
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/goods_groups.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/goods/serial_rests_dialog.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/grid/data_grid.h"
-#include "gui/grid/dataset_model.h"
-#include "gui/grid/grid_view.h"
-#include "gui/keys/hot_keys.h"
-#include "gui/keys/key_hints.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
 #include "gui/app/screens.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/grid/grid_view.h"
 #include "gui/grid/tree_grid.h"
 #include "gui/grid/tree_model.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/keys/key_hints.h"
 
 namespace common {
 namespace {
@@ -613,6 +613,13 @@ void TdlgSelTovar::NewTovar() {
     fds_group_tovar_.Delete();
   }
   edb_select_tovar_->setFocus();
+}
+
+void TdlgSelTovar::TovarSaved(int tovar_id) {
+  // A list still loading reads the item as stored.
+  if (!loading_ && fds_group_tovar_.Active()) {
+    fds_group_tovar_.RefreshByKey({fb::Value(tovar_id)});
+  }
 }
 
 void TdlgSelTovar::EditTovar() {

@@ -56,6 +56,8 @@ class TdlgSelTovar : public TfrmParentDlg {
   bool Loading() const { return loading_; }
   // Processes events until the goods list is read (the programs never wait; tests and benchmarks do).
   void WaitLoaded();
+  // A goods item stored elsewhere (the goods book's card): its row is read again, or added.
+  void TovarSaved(int tovar_id);
 
   void LoadSettings() override;
   void AddOwnDefaults(const TSettingsNode& form_node) const override;

@@ -74,7 +74,8 @@ TdlgTakeMoney::TdlgTakeMoney(QWidget* parent)
   ede_reason_ = edit("edeReason");
   auto* reason_row = new QHBoxLayout;
   reason_row->addWidget(ede_reason_, 1);
-  const auto reason_button = [&](const char* name, const char* icon, const char* hint, void (TdlgTakeMoney::*run)()) {
+  const auto reason_button = [&](const char* name, const char* icon, const char* hint,
+                                 void (TdlgTakeMoney::*run)()) {
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setIcon(gui::ThemeIcon(icon));
@@ -100,7 +101,8 @@ TdlgTakeMoney::TdlgTakeMoney(QWidget* parent)
   FormCreate();
 }
 
-void TdlgTakeMoney::SetChoiceDialogs(TdlgValuesList* reasons, TdlgSelCAgent* counterparties, ModalRunner run_modal) {
+void TdlgTakeMoney::SetChoiceDialogs(TdlgValuesList* reasons, TdlgSelCAgent* counterparties,
+                                     ModalRunner run_modal) {
   reasons_ = reasons;
   counterparties_ = counterparties;
   run_modal_ = std::move(run_modal);
@@ -158,7 +160,8 @@ void TdlgTakeMoney::ChooseCounterparty() {
     return;
   }
   const TAppSettings* settings = ParentMainForm()->CurrentSettings();
-  const std::string types = settings != nullptr ? settings->BehaviourNode().GetStrByPath("takemoney.ctype") : "";
+  const std::string types =
+      settings != nullptr ? settings->BehaviourNode().GetStrByPath("takemoney.ctype") : "";
   counterparties_->SetCType(QString::fromStdString(types));
   if (!(run_modal_ ? run_modal_(*counterparties_) : counterparties_->exec() == QDialog::Accepted) ||
       counterparties_->CID() <= 0) {
@@ -195,12 +198,19 @@ bool TdlgTakeMoney::Confirm(int card_worker) {
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вказано причину проведення операції."));
     return false;
   }
+  // A negative sum would turn a cash-out into a cash-in, and nothing moves with none.
+  if (PaySumm() <= base::Currency()) {
+    gui::CurrentPrompter().ShowError(QStringLiteral("Вкажіть правильну суму."));
+    edt_summ_->setFocus();
+    return false;
+  }
   fb::Attachment& db = ParentMainForm()->fdbMain();
   const THandoverLogin login =
       card_worker > 0 ? CheckStaffCard(db, card_worker)
                       : CheckLogin(db, edt_user_->text().toStdString(), edt_password_->text().toStdString());
   if (login.rights < 1) {
-    gui::CurrentPrompter().ShowError(QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
+    gui::CurrentPrompter().ShowError(
+        QStringLiteral("Неправильно введені ім'я користувача або пароль доступу."));
     return false;
   }
   operator_id_ = login.user_id;

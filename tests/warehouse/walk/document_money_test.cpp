@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "documents/stock_doc_fixture.h"
+#include "gui/app/status_bar.h"
+#include "warehouse/documents/stock_count_window.h"
+
+namespace warehouse {
+namespace {
+
+constexpr int kKefirId = 11;
+constexpr const char* kKefir = "4824866030201";
+
+class DocumentMoneyTest : public StockDocTest {
+ protected:
+  double Number(const std::string& sql) { return std::stod(Value(sql)); }
+  double Cost() {
+    return Number("select inc_price from c_aggrtovar where tovar_code = '" + std::string(kKefir) + "'");
+  }
+  double SalePrice() {
+    return Number("select sll_price from c_aggrtovar where tovar_code = '" + std::string(kKefir) + "'");
+  }
+  // A new document of the window on today, from the sales floor (and to the back storage).
+  common::TfrmStockDoc& NewDocument(const char* window_class) {
+    common::TfrmStockDoc* window = Open(window_class);
+    AroundToday(*window);
+    data::SqlDataSet& header = window->fdsHeaders();
+    header.Insert();
+    header.Edit();
+    header.FieldByName(header.FindField("SND_STORAGE") != nullptr ? "SND_STORAGE" : "STORAGE")
+        .SetAsInteger(1);
+    if (data::Field* receiver = header.FindField("RCV_STORAGE")) {
+      receiver->SetAsInteger(2);
+    }
+    header.Post();
+    return *window;
+  }
+  // The money of the document's stock movements: "amount x cost / amount x sale price".
+  std::string Movements(int doc_type, int doc_id) {
+    return Value(
+        "select coalesce(sum(amount * inc_price), -1) || ' / ' || coalesce(sum(amount * sll_price), -1) "
+        "from m_tovar where doc_type = " +
+        std::to_string(doc_type) + " and doc_id = " + std::to_string(doc_id));
+  }
+  static std::string Money(double cost, double sale) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.7f / %.7f", cost, sale);
+    return text;
+  }
+};
+
+// A line typed with its goods only takes the code's current prices: the clerk sees them in the line,
+// and the posted movement carries them into the stock value and the financial results.
+TEST_F(DocumentMoneyTest, EveryPostedLineMovesItsMoney) {
+  struct Kind {
+    const char* window;
+    int doc_type;
+    const char* cost_field;  // the line's purchase price
+    bool sells;              // the movement carries a sale price too
+  };
+  const Kind kinds[] = {
+      {"TfrmDIMove", 10, "INC_PRICE", true},   {"TfrmDIOff", 16, "INC_PRICE", true},
+      {"TfrmDOReturn", 12, "PRICE", false},    {"TfrmDODelivery", 2, "INC_PRICE", true},
+      {"TfrmDIReturn", 11, "INC_PRICE", true}, {"TfrmDIReturnG", 20, "PRICE", false},
+      {"TfrmDOReturnG", 21, "PRICE", false},
+  };
+  const double cost = Cost();
+  const double sale = SalePrice();
+  ASSERT_GT(cost, 0);
+  ASSERT_GT(sale, cost);
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.window);
+    common::TfrmStockDoc& window = NewDocument(kind.window);
+    AddLine(window, kKefirId, 2);
+    EXPECT_DOUBLE_EQ(window.fdsContents().FieldByName(kind.cost_field).AsFloat(), cost)
+        << "shown in the line";
+    Commit(window);
+    EXPECT_EQ(Movements(kind.doc_type, window.DocumentID()), Money(2 * cost, kind.sells ? 2 * sale : -1));
+    window.parentWidget()->close();
+  }
+
+  const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+  const std::string tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate).toStdString();
+  EXPECT_NEAR(Number("select summ from getinfo_by_sales_general('" + today + "', '" + tomorrow +
+                     "') where doc_type = 16 and storage_id = 1"),
+              2 * cost, 0.005)
+      << "the write-off in the financial results";
+  EXPECT_EQ(Value("select count(*) from m_tovar where inc_price is null"), "0");
+}
+
+// A stock count's difference is booked at the code's prices.
+TEST_F(DocumentMoneyTest, ACountedDifferenceMovesItsMoney) {
+  auto& window = static_cast<TfrmDIRevision&>(NewDocument("TfrmDIRevision"));
+  const double book = Stock(kKefir, 1);
+  AddLine(window, kKefirId, book - 3);
+  window.CheckRevision();
+  Commit(window);
+  EXPECT_EQ(Movements(4, window.DocumentID()), Money(3 * Cost(), 3 * SalePrice()));
+  EXPECT_EQ(Value("select -offs_inc_summ from vw_int_revisionbody where revision_id = " +
+                  std::to_string(window.DocumentID())),
+            Value("select cast(3 * inc_price as numeric(18, 2)) from c_aggrtovar where tovar_code = '" +
+                  std::string(kKefir) + "'"));
+}
+
+// The outgoing delivery's status line names the stock and the price of the line's goods in the money
+// format of the programs, and follows the stock when the delivery is posted.
+TEST_F(DocumentMoneyTest, TheOutgoingStatusLineShowsTheStockAndPriceOfTheLine) {
+  const auto status = [&] {
+    return main_->StatusBar()->PanelText(gui::StatusBar::kMessagePanel).toStdString();
+  };
+  common::TfrmStockDoc& window = NewDocument("TfrmDODelivery");
+  const double stock =
+      std::stod(Value("select coalesce(sum(tovar_amount), 0) from m_tovar_agg where tovar_code = '" +
+                      std::string(kKefir) + "'"));
+  const std::string name = Value("select name from r_tovar where id = 11");
+  const std::string price = Value(
+      "select first 1 replace(cast(cast(sell_price as numeric(18, 2)) as varchar(20)), "
+      "'.', ',') from r_prices where tovar_code = '" +
+      std::string(kKefir) + "' order by date_change desc, id desc");
+  const auto line = [&](double amount) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", amount);
+    return "На залишку " + std::string(text) + " шт '" + name + "' по ціні " + price + " ₴";
+  };
+  AddLine(window, kKefirId, 2);
+  EXPECT_EQ(status(), line(stock));
+  Commit(window);
+  EXPECT_EQ(status(), line(stock - 2));
+}
+
+}  // namespace
+}  // namespace warehouse
