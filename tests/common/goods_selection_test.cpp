@@ -72,6 +72,8 @@ class GoodsSelectionTest : public ProgramTest {
 
 TEST_F(GoodsSelectionTest, BranchShowsEachSellingGoodsOnceUnderItsDeepestGroup) {
   TdlgTovarSelection dialog(main_.get());
+  // Created at a program's start, it reads no goods until it is used.
+  EXPECT_FALSE(dialog.fdsSelectTovar().Active());
   dialog.SetGroupID(900);
   dialog.fdsSelectTovar().SetSort({{"ID", true}});
   EXPECT_EQ(Goods(dialog), "950/901 952/901 953/900");

@@ -21,6 +21,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
 #include "program_test.h"
 #include "test_main_window.h"
 
@@ -120,6 +121,20 @@ TEST_F(PickersTest, GoodsPickerLoadsOnItsThreadAndFiltersByGroup) {
 
   picker->SelectGroup(0);
   EXPECT_EQ(ShownGoods(*picker), live);
+}
+
+// The picker is there at once: its list stays disabled until the worker's rows arrive, and the goods
+// asked for meanwhile is the current row once they have.
+TEST_F(PickersTest, GoodsPickerOpensBeforeItsRowsAndPositionsWhenTheyCome) {
+  TdlgSelTovar picker(main_.get());
+  // The rows come through the event loop, which has not run yet.
+  EXPECT_TRUE(picker.Loading());
+  EXPECT_FALSE(picker.edbSelectTovar()->isEnabled());
+  picker.SetTovarID(kBread);
+  EXPECT_TRUE(picker.Loading());
+  picker.WaitLoaded();
+  EXPECT_TRUE(picker.edbSelectTovar()->isEnabled());
+  EXPECT_EQ(picker.TovarID(), kBread);
 }
 
 TEST_F(PickersTest, GoodsPickerReturnsTheChosenRowAndFindsScannedCodes) {

@@ -47,10 +47,11 @@ class GoodsBooksTest : public common::ProgramTest {
     main_->MdiArea()->AddChild(window);
     return window;
   }
-  // The goods picker answers with `chosen_goods_`.
+  // The goods picker answers with `chosen_goods_`, chosen once its rows are there.
   TModalRunner Runner() {
     return [this](QDialog& dialog) {
       if (&dialog == goods_.get()) {
+        goods_->WaitLoaded();
         goods_->SetTovarID(chosen_goods_);
       }
       return answer_(dialog);

@@ -151,6 +151,7 @@ TEST_F(WorkersBookTest, AWorkersObligationsAreHisGoodsOnCreditOverThePeriod) {
   // Goods given from the picker; settling cancelled queues nothing.
   answer_ = [this](QDialog& dialog) {
     if (&dialog == goods_.get()) {
+      goods_->WaitLoaded();
       goods_->SetTovarID(93);
       return true;
     }

@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/goods_groups.h"
@@ -36,9 +37,11 @@ constexpr const char* kGoodsColumns =
     "TOVAR_CODE, INC_PRICE, OUT_PRICE, INC_DATE, PRICE_DATE, TTYPE, CGROUP_ID, GROUP_PATH, GROUP_NAME, "
     "TERM_GOOD, TERM_WARN";
 
-// The refreshed row keeps its group path, so that a group filter still shows it.
-const std::string kSelectSql = std::string("select ") + kGoodsColumns +
-                               " from generate_grouptovar(:GROUP_ID, null, :STORAGE_ID) order by tovar_name";
+// The procedure gives the goods in name order already; sorting its wide rows again would hold back
+// the first row until the last one is read. The refreshed row keeps its group path, so that a group
+// filter still shows it.
+const std::string kSelectSql =
+    std::string("select ") + kGoodsColumns + " from generate_grouptovar(:GROUP_ID, null, :STORAGE_ID)";
 const std::string kRefreshSql =
     std::string("select ") + kGoodsColumns + " from generate_grouptovar(0, :OLD_TOVAR_ID, :STORAGE_ID)";
 
@@ -255,15 +258,18 @@ void TdlgSelTovar::StartLoad() {
   loading_ = true;
   fds_group_tovar_.DisableControls();
   edb_select_tovar_->setEnabled(false);
-  // The worker reads on the main connection in a transaction of its own; the dataset itself is
-  // only touched on this thread, when the rows are handed over.
-  fb::Attachment& attachment = main->fdbMain();
+  // The worker reads on a connection of its own: the client library takes the calls on one
+  // connection one at a time, so that on the main one the goods list's first fetch would hold up every
+  // window of the program (the login too) until the procedure is through. The dataset itself is only
+  // touched on this thread, when the rows are handed over.
+  const fb::Attachment& attachment = main->fdbMain();
   loader_ = std::thread([this, main, &attachment] {
     auto rows = std::make_shared<data::FetchedRows>();
     std::string error;
     try {
       const std::shared_lock sharing = main->ShareDatabase();
-      fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
+      fb::Attachment own = attachment.Clone();
+      fb::Transaction transaction(own, fb::TransactionParams::ReadCommitted());
       *rows = fds_group_tovar_.Fetch(transaction);
       transaction.Commit();
     } catch (const std::exception& e) {
@@ -291,6 +297,9 @@ void TdlgSelTovar::FinishLoad(std::shared_ptr<data::FetchedRows> rows, const std
   edb_select_tovar_->setEnabled(true);
   if (fds_group_tovar_.Active()) {
     LoadSettings();
+  }
+  if (const std::optional<int> id = std::exchange(pending_tovar_id_, std::nullopt)) {
+    SetTovarID(*id);
   }
 }
 
@@ -499,8 +508,10 @@ void TdlgSelTovar::SetTovarID(int id) {
   if (id == 0) {
     return;
   }
+  // The picker opens at once; it moves to the goods item when the rows are there.
   if (loading_) {
-    WaitLoaded();
+    pending_tovar_id_ = id;
+    return;
   }
   if (!fds_group_tovar_.Active()) {
     fds_group_tovar_.SetParam("GROUP_ID", 0);

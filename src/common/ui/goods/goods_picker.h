@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "common/core/shop/goods_marks.h"
@@ -37,6 +38,7 @@ class TdlgSelTovar : public TfrmParentDlg {
 
   int TovarID() const;
   // Positions on the goods item, switching the group filter off when it hides it; 0 does nothing.
+  // While the rows are being read it positions once they are there.
   void SetTovarID(int id);
   QString TovarName() const;
   QString TovarCode() const;
@@ -122,6 +124,7 @@ class TdlgSelTovar : public TfrmParentDlg {
   QString query_code_;
   bool allow_edits_ = false;
   bool loading_ = false;
+  std::optional<int> pending_tovar_id_;  // asked for while the rows were on their way
   bool groups_expanded_ = false;
   bool highlight_parent_groups_ = true;
   GoodsMarkSettings mark_settings_;

@@ -20,10 +20,10 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
+#include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_view.h"
-#include "gui/app/screens.h"
 #include "gui/grid/tree_grid.h"
 #include "gui/grid/tree_model.h"
 
@@ -151,7 +151,9 @@ TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
   fds_group_tree_.SetSelectSql(kGroupTreeSql);
   fds_select_tovar_.SetSelectSql(kGoodsSql);
   fds_select_tovar_.set_key_fields({"ID"});
-  fds_select_tovar_.SetMaster(&mte_group_tree_);
+  // The goods follow the tree once they are open; they open when the dialog is first used, so that
+  // creating it at a program's start reads no goods.
+  fds_select_tovar_.SetMaster(&mte_group_tree_, {.open_with_master = false});
   fds_select_tovar_.after_scroll = [this](data::DataSet&) { ShowTovarCard(); };
   fds_prices_.SetSelectSql(
       "select cagent_id, cagent_name, pos_date, pos_price1, pos_price2, pos_price3, pos_note "
@@ -167,7 +169,12 @@ TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
   connect(edb_select_tovar_.get(), &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
   if (const TfrmParentMain* main = MainForm()) {
     gui::SizeToScreen(this, main->MonitorNumber(), kScreenPercent);
-    LoadTree();
+    // The default configuration records the goods grid with its rows shown.
+    if (main->GenDefaultConfig()) {
+      LoadTree();
+    } else {
+      LoadGroups();
+    }
   }
   // The goods list takes the middle and most of the width.
   const int width = std::max(this->width(), 600);
@@ -176,7 +183,7 @@ TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
 
 TdlgTovarSelection::~TdlgTovarSelection() = default;
 
-void TdlgTovarSelection::LoadTree() {
+void TdlgTovarSelection::LoadGroups() {
   const int group = mte_group_tree_.Active() && !mte_group_tree_.IsEmpty() ? GroupID() : 0;
   LoadGroupTree(fds_group_tree_, mte_group_tree_);
   if (edb_group_tree_->tree_model() == nullptr) {
@@ -185,9 +192,17 @@ void TdlgTovarSelection::LoadTree() {
   }
   edb_group_tree_->FullExpand();
   edb_group_tree_->LocateKey(group);
-  if (!fds_select_tovar_.Active()) {
+}
+
+void TdlgTovarSelection::OpenGoods() {
+  if (!fds_select_tovar_.Active() && mte_group_tree_.Active()) {
     fds_select_tovar_.Open();
   }
+}
+
+void TdlgTovarSelection::LoadTree() {
+  LoadGroups();
+  OpenGoods();
   ApplyFieldLabels(fds_select_tovar_, kGoodsLabels);
   if (edb_select_tovar_->source_model() == nullptr) {
     edb_select_tovar_->SetModel(goods_model_.get());
@@ -219,6 +234,7 @@ int TdlgTovarSelection::TovarID() const {
 }
 
 void TdlgTovarSelection::SetTovarID(int id) {
+  OpenGoods();
   if (fds_select_tovar_.Active()) {
     fds_select_tovar_.Locate("ID", fb::Value(id));
   }
@@ -232,6 +248,7 @@ int TdlgTovarSelection::GroupID() const {
 
 void TdlgTovarSelection::SetGroupID(int id) {
   edb_group_tree_->LocateKey(id);
+  OpenGoods();
 }
 
 void TdlgTovarSelection::ShowTovarCard() {

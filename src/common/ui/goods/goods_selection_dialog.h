@@ -72,6 +72,9 @@ class TdlgTovarSelection : public TfrmParentDlg {
     QPushButton* button;
   };
 
+  void LoadGroups();
+  void OpenGoods();
+  // The groups, and the goods of the current one.
   void LoadTree();
   void AddTagRow(int tag_id, const QString& name, bool list);
   void ShowPicture(const fb::Value& photo);
