@@ -2,9 +2,8 @@
 #include <QProcess>
 
 #include "common/core/settings/app_settings.h"
-#include "common/core/shop/shop_codes.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/reports/report_printing.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 
 namespace common {
@@ -17,7 +16,8 @@ TReportPrinting& TfrmParentMain::ReportPrinting() {
 }
 
 void TfrmParentMain::SendMail(const TSendMailArgs& args) {
-  const TSettingsNode mailer = host_settings_ ? host_settings_->Root().Node("extmailer") : TSettingsNode();
+  const TSettingsNode mailer =
+      HostSettings() != nullptr ? HostSettings()->Root().Node("extmailer") : TSettingsNode();
   if (!mailer.IsNil() && mailer.GetBool("enabled")) {
     try {
       // The mailer's SMTP host is a setting; its arguments go as a list, never through a shell.
@@ -44,7 +44,8 @@ void TfrmParentMain::MailResult(bool failed, const std::string& reason) {
     WriteToLog("Mail sent successfuly.", LogLevel::kNormal);
     return;
   }
-  WriteToLog("Error while sending email." + (reason.empty() ? std::string() : " " + reason), LogLevel::kNormal);
+  WriteToLog("Error while sending email." + (reason.empty() ? std::string() : " " + reason),
+             LogLevel::kNormal);
   gui::CurrentPrompter().ShowError(QStringLiteral(
       "Не вдалось відправити пошту. Перевірте службові налаштування відправника та адресу одержувача."));
 }
