@@ -1,7 +1,9 @@
 /* Goods groups, their parameters and the working period of the demo shop. */
 
+/* From the first demo documents to the end of the year the demo is made in, so that the documents
+   made in it today stay in the windows' lists after a restart. */
 INSERT INTO S_SETTINGS (KEY_NAME, KEY_VALUE) VALUES ('STARTWORKDATE', '2024-03-01');
-INSERT INTO S_SETTINGS (KEY_NAME, KEY_VALUE) VALUES ('STOPWORKDATE', '2024-03-31');
+INSERT INTO S_SETTINGS (KEY_NAME, KEY_VALUE) VALUES ('STOPWORKDATE', EXTRACT(YEAR FROM CURRENT_DATE) || '-12-31');
 
 UPDATE R_CONTRAGENTS SET ADRESS = 'м. Київ, вул. Садова, 12', EDRPOU = '38451276', IPN = '384512726543'
  WHERE ID = 1;

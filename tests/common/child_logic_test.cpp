@@ -1,3 +1,4 @@
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -176,7 +177,10 @@ TEST_F(GroupsTest, WorkingPeriodFromSettings) {
     fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
     const TWorkPeriod period = ReadWorkPeriod(read);
     EXPECT_EQ(base::DecodeDate(period.start), (base::DateParts{2024, 3, 1}));
-    EXPECT_EQ(base::DecodeDate(period.stop), (base::DateParts{2024, 3, 31}));
+    // the demo's period ends with the year it was made in
+    const std::chrono::year_month_day today{
+        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+    EXPECT_EQ(base::DecodeDate(period.stop), (base::DateParts{static_cast<int>(today.year()), 12, 31}));
   }
   Execute("update s_settings set key_value = '31.03.2024' where key_name = 'STOPWORKDATE'");
   fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());

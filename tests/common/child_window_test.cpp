@@ -20,12 +20,12 @@
 #include "fb/events.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/widgets/align_container.h"
-#include "gui/widgets/editors.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/message_panel.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/tree_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/widgets/editors.h"
 #include "program_test.h"
 #include "shop_database.h"
 #include "test_main_window.h"
@@ -112,7 +112,7 @@ class ChildWindowTest : public ProgramTest {
 TEST_F(ChildWindowTest, InitChildReadsPeriodCounterpartyTreeAndDocumentName) {
   TestChild* child = OpenChild();
   EXPECT_EQ(child->StartDate(), QDate(2024, 3, 1));
-  EXPECT_EQ(child->StopDate(), QDate(2024, 3, 31));
+  EXPECT_EQ(child->StopDate(), QDate(QDate::currentDate().year(), 12, 31));
   EXPECT_EQ(child->period_changes, 1);
   EXPECT_EQ(child->DocumentName, "Товарний чек");
   // No layout describes the window yet: it keeps its own caption (and its window-bar button a text).

@@ -34,10 +34,12 @@ ServerProcess::ServerProcess(const std::vector<std::string>& argv) {
     ::close(pipe_fds[0]);
     throw std::runtime_error("cannot start " + argv[0]);
   }
+  // The server reports its ports once it listens, however long a loaded machine takes; the minute
+  // only guards against one that never does.
   std::string line;
   pollfd waiting{pipe_fds[0], POLLIN, 0};
   char c = 0;
-  while (line.find('\n') == std::string::npos && ::poll(&waiting, 1, 10000) > 0 &&
+  while (line.find('\n') == std::string::npos && ::poll(&waiting, 1, 60000) > 0 &&
          ::read(pipe_fds[0], &c, 1) == 1) {
     line += c;
   }

@@ -220,8 +220,9 @@ def serve_mail(root):
         os.chown(os.path.join(root, "Maildir/tmp", name), mail_uid, mail_gid)
         os.rename(os.path.join(root, "Maildir/tmp", name), os.path.join(root, "Maildir/new", name))
 
+    # Until dovecot answers; the bound only keeps a server that never starts from hanging the run.
     for port in (imap, pop3):
-        for _ in range(100):
+        for _ in range(600):
             try:
                 socket.create_connection(("127.0.0.1", port), 0.2).close()
                 break

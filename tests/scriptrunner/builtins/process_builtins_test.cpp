@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -87,8 +88,10 @@ TEST(ProcessBuiltins, ShellExecuteStartsAProgramInItsFolder) {
                       dir.path().string() + "', 0)"),
             "null");
   const std::filesystem::path done = dir.path() / "done.txt";
-  for (int i = 0; i < 100 && ReadFile(done).empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The program runs on its own; a minute only keeps one that never runs from hanging the test.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (ReadFile(done).empty() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(ReadFile(done), "x y|z|" + dir.path().string() + "\n");
 }
@@ -247,19 +250,45 @@ TEST(RunControlBuiltins, KeyRequestsAnswerTheNamedKey) {
 }
 
 TEST(RunControlBuiltins, KillTimerFiresOnceAndRestarts) {
-  std::atomic<int> fired = 0;
-  TKillTimer timer([&fired] { ++fired; });
+  std::mutex mutex;
+  std::condition_variable changed;
+  int fired = 0;
+  TKillTimer timer([&] {
+    const std::lock_guard lock(mutex);
+    ++fired;
+    changed.notify_all();
+  });
+  const auto fired_count = [&] {
+    const std::lock_guard lock(mutex);
+    return fired;
+  };
   timer.Start(std::chrono::hours(1));
   timer.Start(std::chrono::milliseconds(20));  // a restart replaces the interval
-  for (int i = 0; i < 200 && fired == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  {
+    std::unique_lock lock(mutex);
+    // The guard only keeps a broken timer from hanging the test.
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return fired > 0; }));
   }
-  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(fired_count(), 1);
   EXPECT_FALSE(timer.Running());
-  timer.Start(std::chrono::milliseconds(20));
-  timer.Stop();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(fired, 1);
+
+  // A stop before the deadline keeps the timer from firing. A round in which this thread was held
+  // up past the deadline proves nothing and is tried again.
+  constexpr auto kInterval = std::chrono::milliseconds(50);
+  bool stopped_in_time = false;
+  for (int round = 0; round < 100 && !stopped_in_time; ++round) {
+    const int before = fired_count();
+    const auto started = std::chrono::steady_clock::now();
+    timer.Start(kInterval);
+    timer.Stop();
+    stopped_in_time = std::chrono::steady_clock::now() - started < kInterval;
+    std::this_thread::sleep_until(started + 3 * kInterval);
+    if (stopped_in_time) {
+      EXPECT_EQ(fired_count(), before);
+    }
+  }
+  EXPECT_TRUE(stopped_in_time);
+  EXPECT_FALSE(timer.Running());
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ TEST_F(QvsscriptLostWork, BlockCommitsAreRecordedAndTerminationStopsTheBlock) {
   // The state file tells of the block's commit before the commit itself: then the block loops.
   std::string status;
   Shell("XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " + run + " >'" + Path("out") +
-            "' 2>&1 & pid=$!; for i in $(seq 150); do grep -q PendingInBlock '" + state +
-            "' 2>/dev/null && break; sleep 0.1; done; kill -TERM $pid; for i in $(seq 150); do "
+            "' 2>&1 & pid=$!; for i in $(seq 600); do grep -q PendingInBlock '" + state +
+            "' 2>/dev/null && break; sleep 0.1; done; kill -TERM $pid; for i in $(seq 600); do "
             "kill -0 $pid 2>/dev/null || break; sleep 0.1; done; kill -KILL $pid 2>/dev/null; wait $pid; "
             "echo $?",
         status);

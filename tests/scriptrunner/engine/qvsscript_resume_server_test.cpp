@@ -44,7 +44,25 @@ TEST_F(QvsscriptResumeServer, CheckRowOfACommitStillUnderWayIsAwaited) {
   insert.Execute();
   int status = -1;
   std::thread resumed([&] { status = Program(run); });
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The commit comes once the resumed run's query waits for the row (the minute only keeps a run
+  // that never asks from hanging the test).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < give_up) {
+    fb::Transaction look(attachment, fb::TransactionParams::ReadCommitted());
+    fb::Statement waiting(look,
+                          "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                          "MON$SQL_TEXT CONTAINING 'QVS$VH_OBJECT_TYPE = 0 AND QVS$VH_OBJECT_NAME' AND "
+                          "MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    waiting.Execute();
+    const bool found = waiting.Fetch() && waiting.Get(0).AsInt64() > 0;
+    waiting.Close();
+    look.Commit();
+    if (found) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now(), give_up) << "the resumed run never waited for the row";
   underway.Commit();
   resumed.join();
   EXPECT_EQ(status, 0) << output_;

@@ -1,9 +1,11 @@
-#include <chrono>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "base/digest.h"
 #include "program_fixture.h"
@@ -213,16 +215,25 @@ TEST_F(QvsscriptSession, ShellRunsTheCommandAsWritten) {
 }
 
 TEST_F(QvsscriptSession, ShellExitStatusCountsAndBackgroundChildrenAreNotAwaited) {
-  // The child in the background keeps the output pipes open; the next command runs long before it
-  // would touch its file.
-  Write("background.sql", "SHELL (sleep 5 && touch '" + Path("late") + "') & echo started;\n" +
-                              "SHELL test ! -e '" + Path("late") + "';\n");
+  // A command that touches its file only once the next command has let it (through a pipe), or
+  // after a minute: a run that waited for it would find the file there.
+  const auto waits_for_next = [this](const std::string& name) {
+    EXPECT_EQ(::mkfifo(Path(name + ".go").c_str(), 0600), 0);
+    return "(timeout 60 cat '" + Path(name + ".go") + "' > /dev/null || true) && touch '" + Path(name) + "'";
+  };
+  const auto lets_go = [this](const std::string& name) {
+    return "test ! -e '" + Path(name) + "' && echo go > '" + Path(name + ".go") + "'";
+  };
+  // The child in the background keeps the output pipes open; the next command runs before it
+  // ends.
+  Write("background.sql",
+        "SHELL (" + waits_for_next("late") + ") & echo started;\nSHELL " + lets_go("late") + ";\n");
   EXPECT_EQ(Program("'" + Path("background.sql") + "'"), 0) << output_;
   EXPECT_TRUE(Shows("Script executed successfully.")) << output_;
 
   // NOWAIT is the option only as a word of its own at the end; glued to the command it is text.
-  Write("nowait.sql", "SHELL touch '" + Path("glued") + "'NOWAIT;\nSHELL sleep 3 && touch '" + Path("late2") +
-                          "' nowait;\nSHELL test ! -e '" + Path("late2") + "';\n");
+  Write("nowait.sql", "SHELL touch '" + Path("glued") + "'NOWAIT;\nSHELL " + waits_for_next("late2") +
+                          " nowait;\nSHELL " + lets_go("late2") + ";\n");
   EXPECT_EQ(Program("'" + Path("nowait.sql") + "'"), 0) << output_;
   EXPECT_TRUE(std::filesystem::exists(Path("gluedNOWAIT")));
 
@@ -495,14 +506,19 @@ TEST_F(QvsscriptSession, TerminationSignalStopsTheRunAndItsShellCommand) {
                         "';\nINSERT INTO T VALUES (2);\n");
   const std::string command = "XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' -N '" +
                               Path("term.sql") + "' -v'" + Path("term.log") + "' </dev/null >'" +
-                              Path("term.out") + "' 2>&1 & pid=$!; for i in $(seq 150); do [ -e '" +
+                              Path("term.out") + "' 2>&1 & pid=$!; for i in $(seq 600); do [ -e '" +
                               Path("started") +
-                              "' ] && break; sleep 0.1; done; kill -TERM $pid; wait $pid; echo $?";
-  const auto start = std::chrono::steady_clock::now();
-  std::string status;
-  Shell(command, status);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-  EXPECT_EQ(status, std::to_string(128 + SIGTERM) + "\n");
+                              "' ] && break; sleep 0.1; done; kill -TERM $pid; sent=$(date +%s%N); "
+                              "wait $pid; status=$?; echo $status $(( ($(date +%s%N) - sent) / 1000000 ))";
+  std::string reply;
+  Shell(command, reply);
+  // From the signal to the end, far less than the 20 seconds of the command it stopped.
+  int status = -1;
+  long long stop_ms = -1;
+  std::istringstream(reply) >> status >> stop_ms;
+  EXPECT_EQ(status, 128 + SIGTERM) << reply;
+  EXPECT_GE(stop_ms, 0) << reply;
+  EXPECT_LT(stop_ms, 15000) << reply;
   std::ifstream log(Path("term.log"));
   const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
   EXPECT_NE(text.find("Terminated by SIGTERM"), std::string::npos) << text;

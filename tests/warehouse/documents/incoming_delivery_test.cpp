@@ -21,18 +21,18 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/status_bar.h"
+#include "gui/grid/data_grid.h"
 #include "program_test.h"
 #include "test_main_window.h"
-#include "warehouse/documents/barcode_correction_dialog.h"
 #include "warehouse/books/goods_info_dialogs.h"
 #include "warehouse/books/group_mapping_dialog.h"
+#include "warehouse/documents/barcode_correction_dialog.h"
 #include "warehouse/documents/incoming_delivery.h"
-#include "warehouse/labels/label_print_dialog.h"
 #include "warehouse/documents/price_list_options_dialog.h"
 #include "warehouse/documents/serials_dialog.h"
+#include "warehouse/labels/label_print_dialog.h"
 
 namespace warehouse {
 namespace {
@@ -212,7 +212,9 @@ TEST_F(IncomingDeliveryTest, TheListShowsItsPeriodAndANewDocumentWidensIt) {
   main_->MdiArea()->AddChild(window);
   auto* period = window->findChild<QPushButton*>(QStringLiteral("btnPeriod"));
   ASSERT_NE(period, nullptr);
-  EXPECT_EQ(period->text(), QStringLiteral("Період: від 01.03.2024 до 31.03.2024"));
+  EXPECT_EQ(period->text(),
+            QStringLiteral("Період: від 01.03.2024 до 31.12.%1").arg(QDate::currentDate().year()));
+  window->SetStopDate(QDate(2024, 3, 31));
   ASSERT_TRUE(window->fdsContragents().Locate("ID", fb::Value(kSupplier)));
   window->fdsHeaders().SetWaitEndMasterScroll(false);
   window->fdsHeaders().Insert();

@@ -6,6 +6,7 @@
 #include "common/core/settings/settings_blocks.h"
 #include "demo_tarvo.h"
 #include "gui/app/mdi_area.h"
+#include "warehouse/documents/stock_document_windows.h"
 
 namespace warehouse {
 namespace {
@@ -84,6 +85,20 @@ TEST_F(StartUpTest, CafeWindowsAreCaptionedAsTheirMenuItems) {
     EXPECT_EQ(main_->ActiveChild()->windowTitle().toStdString(),
               entry->text().remove(QLatin1Char('&')).toStdString())
         << item;
+  }
+}
+
+// Every window opens on the stored working period: after a restart it still lists the demo's
+// documents and today's.
+TEST_F(StartUpTest, TheStoredWorkingPeriodHoldsTheDemoDocumentsAndToday) {
+  Execute(
+      "insert into int_move (id, snd_storage, snd_cagent, rcv_storage, rcv_cagent, doc_number, doc_date, "
+      "operator) "
+      "values (900, 2, 1, 1, 1, 'АП-0900', current_timestamp, 3)");
+  Start({}).ApplyLogin(Login("petro", "sklad-2024"));
+  auto& moves = OpenFromMenu<common::TfrmStockDoc>("mniDocIntMove");
+  for (const int id : {1, 900}) {
+    EXPECT_TRUE(moves.fdsHeaders().Locate("ID", fb::Value(id))) << "transfer " << id;
   }
 }
 

@@ -31,9 +31,9 @@ class EventAlerter : public testing::Test {
     transaction.Commit();
   }
 
-  // Processes notifications until one arrives or two seconds pass.
+  // Processes notifications until one arrives; the minute only keeps a lost one from hanging the test.
   void Deliver() {
-    const auto until = std::chrono::steady_clock::now() + 2s;
+    const auto until = std::chrono::steady_clock::now() + 1min;
     while (!alerter_.WaitForEvents(50ms) && std::chrono::steady_clock::now() < until) {
     }
   }

@@ -61,8 +61,9 @@ TEST_F(HttpSessions, GetPostAndHeadGiveTheServersAnswer) {
 TEST_F(HttpSessions, ARequestPassesThroughTheLookupBeforeItConnects) {
   net::HttpSettings settings;
   settings.url = "http://localhost:" + std::to_string(server_.port()) + "/hello";
-  net::HttpSession session(settings);
+  // Outlives the session, whose end reports its abort to the listener too.
   std::vector<net::HttpState> states;
+  net::HttpSession session(settings);
   session.SetStateListener([&](net::HttpState state) {
     if (states.empty() || states.back() != state) {
       states.push_back(state);
@@ -154,15 +155,18 @@ TEST_F(HttpSessions, AsynchronousGetRunsBesideTheBlockAndEndsWithIt) {
       Run("/slow",
           "qvsc_http_GetAsync(H); qvsc_http_GetAsync(H);\n"
           "R = qvsc_Length(qvsc_http_Data(H)) || ' ';\n"
-          "S = 0; WHILE (qvsc_http_State(H) <> 0 AND S < 300) DO BEGIN qvsc_Sleep(50); S = S + 1; END\n"
+          "S = 0; WHILE (qvsc_http_State(H) <> 0 AND S < 1200) DO BEGIN qvsc_Sleep(50); S = S + 1; END\n"
           "R = R || qvsc_http_StatusCode(H) || ' ' || qvsc_http_RcvdCount(H) || ' ' || "
           "qvsc_Length(qvsc_http_Data(H));");
   EXPECT_EQ(reply, "0 200 200000 200000");
 
-  // Abort stops the transfer; the state stays 7 until the next request. The block then ends with
-  // another transfer running, which is stopped and joined with the block.
+  // Abort stops the transfer once the body has begun to come; the state stays 7 until the next
+  // request. The block then ends with another transfer running, which is stopped and joined with
+  // the block.
   EXPECT_EQ(Run("/slow",
-                "qvsc_http_GetAsync(H); qvsc_Sleep(300); qvsc_http_Abort(H);"
+                "qvsc_http_GetAsync(H);"
+                "S = 0; WHILE (qvsc_http_State(H) <> 6 AND S < 6000) DO BEGIN qvsc_Sleep(10); S = S + 1; END "
+                "qvsc_http_Abort(H);"
                 "R = qvsc_http_State(H) || ' ' || qvsc_Length(qvsc_http_Data(H)) || ' ' || "
                 "qvsc_http_StatusCode(H);"
                 "H = qvsc_http_OpenSession('URL=" +

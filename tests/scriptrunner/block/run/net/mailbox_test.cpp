@@ -159,9 +159,10 @@ class HeldPop3Server {
   int port_ = 0;
 };
 
-// Waits until the session reaches `state`; false after five seconds.
+// Waits until the session reaches `state`; false when it has not after a minute.
 bool Reaches(const net::Pop3Session& session, net::Pop3State state) {
-  for (int i = 0; i < 500 && session.State() != state; ++i) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (session.State() != state && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return session.State() == state;

@@ -2,6 +2,7 @@
 // backup and restore of a local database, and waiting for an event.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -35,26 +36,34 @@ class LocalServices : public testing::Test {
     return value.IsNull() ? "<null>" : value.ToString();
   }
 
-  void PostLater(const std::string& event, std::chrono::milliseconds delay) {
-    poster_ = std::thread([this, event, delay] {
-      std::this_thread::sleep_for(delay);
+  // Posts `event` again and again until StopPosting: a wait that registers late still gets it.
+  void PostUntilStopped(const std::string& event) {
+    posting_ = true;
+    poster_ = std::thread([this, event] {
       fb::Attachment second = db_.Attach();
-      fb::Transaction transaction(second);
-      transaction.ExecuteImmediate("EXECUTE BLOCK AS BEGIN POST_EVENT '" + event + "'; END");
-      transaction.Commit();
+      while (posting_) {
+        fb::Transaction transaction(second);
+        transaction.ExecuteImmediate("EXECUTE BLOCK AS BEGIN POST_EVENT '" + event + "'; END");
+        transaction.Commit();
+        std::this_thread::sleep_for(20ms);
+      }
     });
   }
 
-  void TearDown() override {
+  void StopPosting() {
+    posting_ = false;
     if (poster_.joinable()) {
       poster_.join();
     }
   }
 
+  void TearDown() override { StopPosting(); }
+
   testsupport::TempDatabase db_;
   std::unique_ptr<fb::Transaction> transaction_;
   TQVSBlock block_;
   std::thread poster_;
+  std::atomic<bool> posting_ = false;
 };
 
 TEST_F(LocalServices, CreateDatabaseGivesAConnectionThatDropDatabaseRemoves) {
@@ -109,14 +118,15 @@ TEST_F(LocalServices, LocalDatabaseBacksUpAndRestoresThroughTheEmbeddedEngine) {
 }
 
 TEST_F(LocalServices, WaitForEventReturnsThePostedNameOrNullAfterTheTimeout) {
-  PostLater("stock_changed", 300ms);
-  EXPECT_EQ(Run("", "R = qvsc_WaitForEvent(qvsc_GetDefaultConnection(), 'stock_changed', 20000);"),
+  PostUntilStopped("stock_changed");
+  EXPECT_EQ(Run("", "R = qvsc_WaitForEvent(qvsc_GetDefaultConnection(), 'stock_changed', 60000);"),
             "stock_changed");
-  poster_.join();
+  StopPosting();
 
   // Another event does not end the wait.
-  PostLater("other_event", 50ms);
+  PostUntilStopped("other_event");
   EXPECT_EQ(Run("", "R = qvsc_WaitForEvent(qvsc_GetDefaultConnection(), 'stock_changed', 600);"), "<null>");
+  StopPosting();
 }
 
 TEST_F(LocalServices, WaitForEventOnAnUnknownHandleIsAnError) {
