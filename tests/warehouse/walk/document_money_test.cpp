@@ -84,6 +84,14 @@ TEST_F(DocumentMoneyTest, EveryPostedLineMovesItsMoney) {
                      "') where doc_type = 16 and storage_id = 1"),
               2 * cost, 0.005)
       << "the write-off in the financial results";
+  // Out of the sales floor: a transfer, a write-off, two returns and a delivery; in: two returns.
+  EXPECT_EQ(
+      Value("select cast(out_incsumm as numeric(18, 2)) || ' / ' || cast(inc_incsumm as numeric(18, 2)) "
+            "from getinfo_by_moves(0, 0, null, '" +
+            today + "', '" + today + "', 3, 1) where t_id = 11"),
+      Value("select cast(10 * inc_price as numeric(18, 2)) || ' / ' || cast(4 * inc_price as numeric(18, 2)) "
+            "from c_aggrtovar where tovar_id = 11"))
+      << "the day's stock movement at cost";
   EXPECT_EQ(Value("select count(*) from m_tovar where inc_price is null"), "0");
 }
 
