@@ -84,6 +84,10 @@ TEST_F(DocumentMoneyTest, EveryPostedLineMovesItsMoney) {
                      "') where doc_type = 16 and storage_id = 1"),
               2 * cost, 0.005)
       << "the write-off in the financial results";
+  EXPECT_NEAR(Number("select summ from getinfo_by_sales_general('" + today + "', '" + tomorrow +
+                     "') where doc_type = 2 and storage_id = 1"),
+              2 * sale, 0.005)
+      << "the outgoing delivery in the financial results";
   // Out of the sales floor: a transfer, a write-off, two returns and a delivery; in: two returns.
   EXPECT_EQ(
       Value("select cast(out_incsumm as numeric(18, 2)) || ' / ' || cast(inc_incsumm as numeric(18, 2)) "
