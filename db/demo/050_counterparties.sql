@@ -21,11 +21,11 @@ INSERT INTO R_CONTRAGENTS (ID, NAME, ALIAS, CTYPE, PDV_PERCENT, ADRESS, PHONE, E
   VALUES (16, 'ФОП Савчук Ірина Петрівна', 'Магазин "Біля дому"', 3, NULL, 'с. Гора, вул. Центральна, 1',
           '+380503332211', '3011508846');
 INSERT INTO R_CONTRAGENTS (ID, NAME, ALIAS, CTYPE, PHONE, CODE_EAN8, MEM_DATE)
-  VALUES (17, 'Литвиненко Олена Миколаївна', 'Литвиненко О.', 4, '+380671234567', '9900000000174', '1986-05-14');
+  VALUES (17, 'Литвиненко Олена Миколаївна', 'Литвиненко О.', 4, '+380671234567', '99000174', '1986-05-14');
 INSERT INTO R_CONTRAGENTS (ID, NAME, ALIAS, CTYPE, PHONE, CODE_EAN8, MEM_DATE)
-  VALUES (18, 'Кравчук Андрій Сергійович', 'Кравчук А.', 4, '+380632345678', '9900000000181', '1979-11-02');
+  VALUES (18, 'Кравчук Андрій Сергійович', 'Кравчук А.', 4, '+380632345678', '99000181', '1979-11-02');
 INSERT INTO R_CONTRAGENTS (ID, NAME, ALIAS, CTYPE, PHONE, CODE_EAN8)
-  VALUES (19, 'Шевчук Марія Василівна', 'Шевчук М.', 9, '+380955556677', '9900000000198');
+  VALUES (19, 'Шевчук Марія Василівна', 'Шевчук М.', 9, '+380955556677', '99000198');
 INSERT INTO R_CONTRAGENTS (ID, NAME, ALIAS, CTYPE, PHONE)
   VALUES (20, 'Бондар Тарас (працівник)', 'Бондар Т.', 6, '+380933334455');
 INSERT INTO R_CONTRAGENTS (ID, NAME, ALIAS, CTYPE, PHONE, DELETED)

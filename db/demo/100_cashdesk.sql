@@ -40,9 +40,9 @@ INSERT INTO M_TOVAR (DOC_TYPE, DOC_ID, DOC_DATE, TOVAR_ID, TOVAR_CODE, RCV_STORA
 
 /* Loyalty cards: a blocked one and a marketing agent's. */
 INSERT INTO R_CONTRAGENTS (ID, NAME, ALIAS, CTYPE, PHONE, CODE_EAN8, DISABLED)
-  VALUES (22, 'Олійник Віра Степанівна', 'Олійник В.', 4, '+380661112233', '9900000000228', 1);
+  VALUES (22, 'Олійник Віра Степанівна', 'Олійник В.', 4, '+380661112233', '99000228', 1);
 INSERT INTO R_CONTRAGENTS (ID, NAME, ALIAS, CTYPE, PHONE, CODE_EAN8)
-  VALUES (23, 'Мороз Ігор (агент)', 'Мороз І.', 8, '+380501239876', '9900000000235');
+  VALUES (23, 'Мороз Ігор (агент)', 'Мороз І.', 8, '+380501239876', '99000235');
 SET GENERATOR GEN_R_CONTRAGENTS_ID TO 23;
 
 /* Two checks of an earlier day, closed and handed over with the day's cash; they sell only the goods

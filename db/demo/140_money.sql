@@ -48,6 +48,12 @@ INSERT INTO M_MONEY (ID, PAY_DATE, PAY_NUMBER, PAY_SUMM, PAY_FORM, PAY_TYPE, INT
 INSERT INTO M_MONEY (ID, PAY_DATE, PAY_NUMBER, PAY_SUMM, PAY_FORM, PAY_TYPE, INT_CONTRAGENT, EXT_CONTRAGENT,
                      DESTINATION, INCOMING, OPERATOR, CURRENCY, COURCE, BANK_ID, STORAGE, COMMITED)
   VALUES (6, '2024-03-22 11:00:00', '103', 800, 2, 1, 1, 2, 'Оплата за молочну продукцію', 0, 1, 1, 1, 2, 2, 0);
+/* The bonus account of a regular buyer, which the cash desk spends from. Money rows count in the
+   settlements with the client, so it is not given to the client whose goods credit settles to zero. */
+INSERT INTO M_MONEY (ID, PAY_DATE, PAY_SUMM, PAY_FORM, PAY_TYPE, EXT_CONTRAGENT, DESTINATION, INCOMING, OPERATOR,
+                     CURRENCY, COURCE, COMMITED)
+  VALUES (7, '2026-12-01 10:00:00', 50, 2, 1, 19, 'Бонус постійному покупцю', 0, 1,
+          (SELECT ID FROM R_CURRENCIES WHERE NAME = 'Бонус'), 1, 1);
 INSERT INTO C_DOCUM (PARENT_ID, PARENT_TYPE, CHILD_TYPE, CHILD_ID) VALUES (1, 1, 8, 2);
 INSERT INTO C_DOCUM (PARENT_ID, PARENT_TYPE, CHILD_TYPE, CHILD_ID) VALUES (1, 2, 8, 4);
 

@@ -16,10 +16,10 @@
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "base/string_convert.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 #include "repair/repair_texts.h"
 
 namespace repair {
@@ -440,6 +440,7 @@ void TfrmRepair::ShowReduce() {
 }
 
 void TfrmRepair::PaidChanged(const QString& text) {
+  paid_typed_ = true;
   const std::optional<double> paid =
       base::TryStrToFloat(text.trimmed().toStdString(), base::UkrainianFormatSettings());
   if (!paid) {
@@ -455,6 +456,21 @@ void TfrmRepair::HeadsScrolled() {
   ShowRepairInfo();
   UpdateButtons();
   ShowReduce();
+  ShowPaidOf(RepairID());
+}
+
+void TfrmRepair::ShowPaidOf(int repair_id) {
+  // A re-read of the same order keeps what its client handed over; another order starts afresh.
+  if (repair_id == paid_repair_id_) {
+    if (paid_typed_) {
+      PaidChanged(edt_payed_->text());
+    }
+    return;
+  }
+  paid_repair_id_ = repair_id;
+  paid_typed_ = false;
+  edt_payed_->setText(QStringLiteral("0,00"));
+  lbl_rest_->setText(QStringLiteral("Здача:"));
 }
 
 // --- scanning and events ---------------------------------------------------------------------

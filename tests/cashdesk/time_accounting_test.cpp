@@ -133,7 +133,7 @@ TEST_F(TimeAccountingTest, ABonusNeedsAnAdministratorAClientAndHours) {
   ASSERT_TRUE(client);
   EXPECT_EQ(client->client_id, 241);
   EXPECT_EQ(client->tariff_id, 2401);
-  EXPECT_FALSE(FindTimeClient(db_, "9900000000174")) << "a regular client without a time tariff";
+  EXPECT_FALSE(FindTimeClient(db_, "99000174")) << "a regular client without a time tariff";
   const common::THandoverLogin admin = common::CheckLogin(db_, "oksana", "kasa-2024");
   const common::THandoverLogin storekeeper = common::CheckLogin(db_, "petro", "sklad-2024");
   EXPECT_EQ(AddTimeBonus(db_, {*client, 2, "Свято"}, storekeeper), TTimeBonusResult::kNoRights);
@@ -153,7 +153,7 @@ TEST_F(TimeAccountingTest, ASessionStartsByTheCardOnTheActiveTariffOnceAtATime) 
   EXPECT_EQ(
       Row("select client_id || ' ' || price_id || ' ' || status from time_spending where client_id = 241"),
       "241 2401 1");
-  for (const char* code : {"9900000002411", "0000000000000", "9900000000174"}) {
+  for (const char* code : {"9900000002411", "0000000000000", "99000174"}) {
     EXPECT_THROW(Run({std::string("insert into vw_time_spending (client_code) values ('") + code + "')"}),
                  fb::Error)
         << code;

@@ -308,13 +308,21 @@ void TfrmCashdesk::CreateNewCheck() {
 }
 
 void TfrmCashdesk::HeadsScrolled() {
-  if (CheckID() != shown_check_) {
+  // The same check re-read (our own posts come back as database events) keeps what the cashier
+  // typed and its change.
+  const bool another_check = CheckID() != shown_check_;
+  if (another_check) {
     shown_check_ = CheckID();
     lines_.ForgetSerial();
+    pnl_bottom_->ForgetTypedPayed();
   }
   ShowSummary();
   UpdateFiscalReceiptParams();
-  pnl_bottom_->ShowChange(std::nullopt);
+  if (another_check) {
+    pnl_bottom_->ShowChange(std::nullopt);
+  } else {
+    closing_.ShowChange();
+  }
   edbContents()->SetReadOnly(!CheckIsOpen());
 }
 

@@ -95,6 +95,7 @@ void TCheckBottomPanel::BuildReductions() {
   edt_payed_->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*[,.]?[0-9]*")), edt_payed_));
   connect(edt_payed_, &QLineEdit::textEdited, this, [this](QString text) {
+    payed_typed_ = true;
     if (text.contains(QLatin1Char('.'))) {
       const int cursor = edt_payed_->cursorPosition();
       text.replace(QLatin1Char('.'), QLatin1Char(','));
@@ -103,6 +104,7 @@ void TCheckBottomPanel::BuildReductions() {
     }
     actions_.payed_typed(text);
   });
+  connect(edt_payed_, &QLineEdit::editingFinished, this, [this] { payed_typed_ = false; });
   for (QWidget* widget : std::initializer_list<QWidget*>{lbl_reduce, edt_reduce_, lbl_perc_reduce,
                                                          ede_perc_reduce_, lbl_payed, edt_payed_}) {
     reductions->addWidget(widget);
@@ -191,7 +193,9 @@ void TCheckBottomPanel::ShowHeadFigures(base::Currency reduction, int percent,
   showing_figures_ = true;
   edt_reduce_->setText(MoneyText(reduction));
   ede_perc_reduce_->setValue(percent);
-  edt_payed_->setText(paid ? MoneyText(*paid) : QString());
+  if (!payed_typed_) {
+    edt_payed_->setText(paid ? MoneyText(*paid) : QString());
+  }
   showing_figures_ = false;
 }
 
@@ -203,6 +207,7 @@ void TCheckBottomPanel::ClearFigures() {
   showing_figures_ = true;
   edt_reduce_->setText(QStringLiteral("0,00"));
   edt_payed_->clear();
+  payed_typed_ = false;
   lbl_rest_->clear();
   ede_perc_reduce_->setValue(0);
   showing_figures_ = false;

@@ -52,11 +52,14 @@ class TCheckBottomPanel : public QWidget {
   void AddCloseCheckButton(int user_id);
 
   void ShowRestMessage(const QString& text, const QColor& colour);
-  // The head's reduction, percent and paid amount, without reporting them as typed.
+  // The head's reduction, percent and paid amount, without reporting them as typed. A paid amount
+  // the cashier is typing stays as typed.
   void ShowHeadFigures(base::Currency reduction, int percent, const std::optional<base::Currency>& paid);
   void ShowSummaryText(const QString& text);
   // A new check: no reduction, nothing paid, no change.
   void ClearFigures();
+  // Another check is shown: its paid amount is the head's again.
+  void ForgetTypedPayed() { payed_typed_ = false; }
   // The change to give; none clears the line.
   void ShowChange(const std::optional<base::Currency>& change);
   void ShowShiftInfo(const QString& text);
@@ -87,6 +90,8 @@ class TCheckBottomPanel : public QWidget {
   QTimer tmr_cashdesk_clock_;
   // The summary writes the reduction edits; the flag keeps their handlers quiet meanwhile.
   bool showing_figures_ = false;
+  // Keys went into the paid amount and it has not been left since.
+  bool payed_typed_ = false;
 };
 
 }  // namespace cashdesk

@@ -107,21 +107,29 @@ void TCheckClosing::PayedTyped(const QString& candidate) {
       return;
     }
     window_.Lines().PostEdited();
-    Currency due;
-    if (IntOf(window_.HeadValue("PAY_FORM")) == pay_form::kMixed) {
-      due = CashPartOfCheck(Main().fdbMain(), window_.CheckID());
-    } else {
-      if (window_.CheckIsOpen()) {
-        window_.EditHead();
-        window_.fdsHeaders().FieldByName("PAY_SUMM").SetValue(fb::Numeric{paid->Raw(), -4});
-        window_.fdsHeaders().Post();
-      }
-      due = MoneyOf(window_.HeadValue("SLL_SUMM"));
+    if (IntOf(window_.HeadValue("PAY_FORM")) != pay_form::kMixed && window_.CheckIsOpen()) {
+      window_.EditHead();
+      window_.fdsHeaders().FieldByName("PAY_SUMM").SetValue(fb::Numeric{paid->Raw(), -4});
+      window_.fdsHeaders().Post();
     }
-    panel.ShowChange(CheckChange(*paid, due));
+    ShowChange();
   } catch (const std::exception&) {
     panel.ShowChange(std::nullopt);
   }
+}
+
+void TCheckClosing::ShowChange() {
+  TCheckBottomPanel& panel = window_.BottomPanel();
+  const std::optional<Currency> paid = base::TryStrToCurr(panel.edtPayed()->text().toStdString());
+  if (!paid || window_.CheckID() <= 0) {
+    panel.ShowChange(std::nullopt);
+    return;
+  }
+  // A mixed payment's change is on its cash part alone.
+  const Currency due = IntOf(window_.HeadValue("PAY_FORM")) == pay_form::kMixed
+                           ? CashPartOfCheck(Main().fdbMain(), window_.CheckID())
+                           : MoneyOf(window_.HeadValue("SLL_SUMM"));
+  panel.ShowChange(CheckChange(*paid, due));
 }
 
 void TCheckClosing::Commit() {

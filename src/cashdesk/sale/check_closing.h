@@ -19,6 +19,8 @@ class TCheckClosing {
   bool ChoosePayment();
   // The paid amount as typed so far: the head's paid amount and the change.
   void PayedTyped(const QString& candidate);
+  // The change for the paid amount shown, against what the check asks now.
+  void ShowChange();
   void Commit();
   void CloseAsUser(int user_id);
   void Delete();

@@ -137,7 +137,7 @@ TEST_F(CounterpartiesBookTest, DeletedCounterpartiesAreShownGreyAndRestored) {
 TEST_F(CounterpartiesBookTest, AScannedCardFindsItsCounterpartyOrIsGivenToTheCurrentOne) {
   TfrmRCagent* book = Open();
   data::SqlDataSet& cagents = book->fdsCagents();
-  book->ScanBarcode(QStringLiteral("9900000000181"));
+  book->ScanBarcode(QStringLiteral("99000181"));
   EXPECT_EQ(cagents.FieldByName("ID").AsInteger(), 18);
   EXPECT_TRUE(prompter_->asked().empty()) << "a known card asks nothing";
 
@@ -145,7 +145,7 @@ TEST_F(CounterpartiesBookTest, AScannedCardFindsItsCounterpartyOrIsGivenToTheCur
   prompter_->Queue(gui::Answer::kNo);
   book->ScanBarcode(QStringLiteral("9900000000266"));
   EXPECT_EQ(Rows("select code_ean8 from r_contragents where id = 19"),
-            (std::vector<std::string>{"9900000000198"}));
+            (std::vector<std::string>{"99000198"}));
   prompter_->Queue(gui::Answer::kYes);
   book->ScanBarcode(QStringLiteral("9900000000266"));
   EXPECT_EQ(prompter_->asked().back().question.text,

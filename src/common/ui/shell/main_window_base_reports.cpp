@@ -2,8 +2,8 @@
 #include <QProcess>
 
 #include "common/core/settings/app_settings.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/reports/report_printing.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 
 namespace common {
@@ -16,7 +16,8 @@ TReportPrinting& TfrmParentMain::ReportPrinting() {
 }
 
 void TfrmParentMain::SendMail(const TSendMailArgs& args) {
-  const TSettingsNode mailer = host_settings_ ? host_settings_->Root().Node("extmailer") : TSettingsNode();
+  const TSettingsNode mailer =
+      HostSettings() != nullptr ? HostSettings()->Root().Node("extmailer") : TSettingsNode();
   if (!mailer.IsNil() && mailer.GetBool("enabled")) {
     try {
       // The mailer's SMTP host is a setting; its arguments go as a list, never through a shell.

@@ -1,0 +1,71 @@
+// A cashier's day at the sale window: what was typed or scanned is what the check keeps.
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "sale_check_fixture.h"
+
+namespace cashdesk {
+namespace {
+
+// The tendered cash is typed key by key into the real field; the summary the window redraws meanwhile
+// must leave the typed text alone.
+TEST_F(SaleCheckTest, TheTenderedCashIsTypedAndTheChangeShown) {
+  struct Case {
+    const char* typed;
+    const char* paid;    // PAY_SUMM afterwards
+    const char* change;  // lblRest: none when nothing is due back
+  };
+  const Case cases[] = {{"200", "200.00", "Решта: 161,50 ₴"},
+                        {"1000", "1000.00", "Решта: 961,50 ₴"},
+                        {"50,5", "50.50", "Решта: 12,00 ₴"},
+                        {"38.50", "38.50", ""}};
+  Scan(QString::fromLatin1(kMilk));
+  const std::string check = std::to_string(window_->CheckID());
+  const std::string money = Row("select count(*) from m_money");
+  QLineEdit* paid = window_->BottomPanel().edtPayed();
+  for (const Case& c : cases) {
+    paid->setFocus();
+    paid->selectAll();
+    QTest::keyClick(paid, Qt::Key_Backspace);
+    // Key by key with the event loop between, as a cashier types.
+    for (const QChar key : QString::fromUtf8(c.typed)) {
+      QTest::keyClicks(paid, QString(key));
+      QTest::qWait(20);
+    }
+    EXPECT_EQ(paid->text().toStdString(), QString::fromUtf8(c.typed).replace('.', ',').toStdString());
+    EXPECT_EQ(Row("select pay_summ from out_check where id = " + check), c.paid) << c.typed;
+    EXPECT_EQ(window_->BottomPanel().lblRest()->text().toStdString(), c.change) << c.typed;
+  }
+  EXPECT_EQ(Row("select count(*) from m_money"), money) << "typing pays nothing yet";
+}
+
+// A demo client's printed card is the internal code of a client card with the number the client
+// carries. Scanned on a check without lines, it attaches the client with the card holders' price and
+// the bonus the payment step offers, and the goods scanned next still become a line.
+TEST_F(SaleCheckTest, ADemoCardScannedOnAnEmptyCheckAttachesItsBuyerAndTheNextScanCounts) {
+  struct Case {
+    int card;
+    int client;
+    const char* due;  // the milk at the client's price
+    base::Currency bonus;
+  };
+  const Case cases[] = {{99000174, 17, "37.35", base::Currency()},
+                        {99000198, 19, "37.35", base::Currency(50)}};
+  for (const Case& c : cases) {
+    window_->CreateNewCheck();
+    const int check = window_->CheckID();
+    Scan(Internal("07", c.card));
+    EXPECT_EQ(window_->ClientID(), c.client) << c.card;
+    Scan(QString::fromLatin1(kMilk));
+    EXPECT_EQ(window_->CheckID(), check) << c.card;
+    EXPECT_EQ(CheckLines(), "1x1.000") << c.card;
+    EXPECT_EQ(Row("select sll_summ from out_check where id = " + std::to_string(check)), c.due) << c.card;
+    EXPECT_EQ(window_->Lookups().BonusBalance(fb::Value(c.client)), c.bonus) << c.card;
+  }
+}
+
+}  // namespace
+}  // namespace cashdesk
