@@ -442,6 +442,7 @@ void TfrmRepair::ShowReduce() {
 }
 
 void TfrmRepair::PaidChanged(const QString& text) {
+  paid_typed_ = true;
   const std::optional<double> paid =
       base::TryStrToFloat(text.trimmed().toStdString(), base::UkrainianFormatSettings());
   if (!paid) {
@@ -457,6 +458,21 @@ void TfrmRepair::HeadsScrolled() {
   ShowRepairInfo();
   UpdateButtons();
   ShowReduce();
+  ShowPaidOf(RepairID());
+}
+
+void TfrmRepair::ShowPaidOf(int repair_id) {
+  // A re-read of the same order keeps what its client handed over; another order starts afresh.
+  if (repair_id == paid_repair_id_) {
+    if (paid_typed_) {
+      PaidChanged(edt_payed_->text());
+    }
+    return;
+  }
+  paid_repair_id_ = repair_id;
+  paid_typed_ = false;
+  edt_payed_->setText(QStringLiteral("0,00"));
+  lbl_rest_->setText(QStringLiteral("Здача:"));
 }
 
 // --- scanning and events ---------------------------------------------------------------------
