@@ -12,14 +12,15 @@
 #include "base/format_float.h"
 #include "cashdesk/sale/sale_codes.h"
 #include "cashdesk/sale/side_grids.h"
+#include "cashdesk/sale/window_classes.h"
 #include "cashdesk/vet/vet_client_panel.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_column.h"
 #include "gui/grid/grid_view.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 
 namespace cashdesk {
 namespace {
@@ -72,7 +73,8 @@ fb::Value DateValue(const QDate& day) {
 }  // namespace
 
 TfrmVetService::TfrmVetService(TServices services, QWidget* parent)
-    : common::TfrmHeadLines(QStringLiteral("TfrmVetService"), QStringLiteral("frmVetService"), parent),
+    : common::TfrmHeadLines(QLatin1String(window_class::kTfrmVetService), QStringLiteral("frmVetService"),
+                            parent),
       services_(std::move(services)),
       history_model_(std::make_unique<gui::DataSetModel>(fds_history_)),
       egr_history_(NamedGrid("egrHistory")) {

@@ -8,12 +8,13 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/icons.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/icons.h"
+#include "gui/widgets/align_container.h"
 #include "gui/widgets/navigator_bar.h"
 #include "warehouse/cafe/cafe_store.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -150,7 +151,8 @@ fb::Date Today() {
 // --- café structure --------------------------------------------------------------------------
 
 TfrmCabarePlaces::TfrmCabarePlaces(TCafeServices services)
-    : common::TfrmParentChild(QStringLiteral("TfrmCabarePlaces"), QStringLiteral("frmCabarePlaces")),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmCabarePlaces),
+                              QStringLiteral("frmCabarePlaces")),
       services_(std::move(services)) {
   setWindowTitle(QStringLiteral("Кав’ярня: структура"));
   ConfigurePlaces(fds_cafes_, "coalesce(place_parent, 0) = 0");
@@ -297,7 +299,8 @@ void TfrmCabarePlaces::AddProduct() {
 // --- menu ------------------------------------------------------------------------------------
 
 TfrmCabareMenus::TfrmCabareMenus(TCafeServices services)
-    : common::TfrmParentChild(QStringLiteral("TfrmCabareMenus"), QStringLiteral("frmCabareMenus")),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmCabareMenus),
+                              QStringLiteral("frmCabareMenus")),
       services_(std::move(services)) {
   setWindowTitle(QStringLiteral("Кав’ярня: меню"));
   fds_menu_.SetSelectSql(
@@ -418,7 +421,8 @@ void TfrmCabareMenus::SelectGroups() {
 // --- containers ------------------------------------------------------------------------------
 
 TfrmCabareContainers::TfrmCabareContainers(TCafeServices services)
-    : common::TfrmParentChild(QStringLiteral("TfrmCabareContainers"), QStringLiteral("frmCabareContainers")),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmCabareContainers),
+                              QStringLiteral("frmCabareContainers")),
       services_(std::move(services)) {
   setWindowTitle(QStringLiteral("Кав’ярня: контейнери"));
   fds_containers_.SetSelectSql(std::string(kContainerColumns) + "order by t1.name, c.id");

@@ -8,15 +8,16 @@
 #include <QVBoxLayout>
 
 #include "base/format_settings.h"
-#include "common/core/text/calculator.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/text/calculator.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
-#include "gui/grid/dataset_model.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/cafe/cafe_store.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -107,7 +108,8 @@ class TComponentsModel : public gui::DataSetModel {
 }  // namespace
 
 TfrmRefReceipts::TfrmRefReceipts(TCafeServices services, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRefReceipts"), QStringLiteral("frmRefReceipts"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRefReceipts), QStringLiteral("frmRefReceipts"),
+                              parent),
       services_(std::move(services)) {
   setWindowTitle(QStringLiteral("Рецептурний довідник"));
   ConfigureReceipts();

@@ -6,10 +6,11 @@
 #include "common/core/shop/field_labels.h"
 #include "common/ui/documents/guaranty_dialog.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/icons.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/icons.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -124,8 +125,8 @@ void MoneyColumns(data::SqlDataSet& dataset) {
 // --- guarantee cards -------------------------------------------------------------------------------
 
 TfrmGivenGuaranties::TfrmGivenGuaranties(common::TdlgGuaranty* card, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmGivenGuaranties"), QStringLiteral("frmGivenGuaranties"),
-                              parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmGivenGuaranties),
+                              QStringLiteral("frmGivenGuaranties"), parent),
       dlg_guaranty_(card),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Видані гарантійні талони"));
@@ -223,7 +224,8 @@ void TfrmGivenGuaranties::btnEditClick() {
 // --- regular clients report ------------------------------------------------------------------------
 
 TfrmRpClients::TfrmRpClients(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRpClients"), QStringLiteral("frmRpClients"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRpClients), QStringLiteral("frmRpClients"),
+                              parent) {
   setWindowTitle(QStringLiteral("Звіт по постійних клієнтах"));
   fds_clients_.SetSelectSql(kClientsSelect);
   fds_documents_.SetSelectSql(kDocumentsSelect);

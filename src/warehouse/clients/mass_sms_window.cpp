@@ -12,12 +12,13 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
-#include "gui/grid/dataset_model.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/clients/select_customers_dialog.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -45,7 +46,8 @@ QToolButton* NewButton(const char* name, const char* icon, const char* hint, QWi
 }  // namespace
 
 TfrmMassSendSms::TfrmMassSendSms(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmMassSendSms"), QStringLiteral("frmMassSendSms"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmMassSendSms), QStringLiteral("frmMassSendSms"),
+                              parent) {
   setWindowTitle(QStringLiteral("СМС розсилка"));
   fds_sms_queue_.SetSelectSql(kSmsQueueSelect);
   fds_sms_queue_.SetRefreshSql(
