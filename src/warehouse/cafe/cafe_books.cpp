@@ -8,12 +8,12 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/app/icons.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/align_container.h"
 #include "gui/widgets/navigator_bar.h"
 #include "warehouse/cafe/cafe_store.h"
+#include "warehouse/widgets/tool_button.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
@@ -130,11 +130,7 @@ void SetPickList(gui::DataGrid& grid, const char* field, const QStringList& keys
 
 QToolButton* AddButton(TBookGrid& book, const char* name, const char* icon, const char* hint,
                        QObject* receiver, std::function<void()> action) {
-  auto* button = new QToolButton(book.bar->parentWidget());
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
+  QToolButton* button = NewButton(name, icon, hint, book.bar->parentWidget());
   QObject::connect(button, &QToolButton::clicked, receiver, std::move(action));
   // After the navigator and the buttons before, ahead of the stretch that ends the bar.
   book.bar->insertWidget(book.bar->count() - 1, button);

@@ -9,11 +9,11 @@
 #include "common/core/shop/field_labels.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/app/icons.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/align_container.h"
 #include "warehouse/clients/service_reports.h"
+#include "warehouse/widgets/tool_button.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
@@ -59,15 +59,6 @@ constexpr common::TFieldLabel kHistoryLabels[] = {
 
 fb::Date DateOf(const QDate& date) {
   return {date.year(), date.month(), date.day()};
-}
-
-QToolButton* NewButton(const char* name, const char* icon, const char* hint, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
-  return button;
 }
 
 // Saves the layout and closes the list, lets the caller set its parameters, opens it and applies the

@@ -16,13 +16,13 @@
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_list_dialog.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/app/icons.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_view.h"
 #include "gui/keys/hot_keys.h"
 #include "gui/widgets/align_container.h"
+#include "warehouse/widgets/tool_button.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
@@ -49,15 +49,6 @@ constexpr const char* kPrintTypeNames[] = {"Штрих-код", "Цінник"};
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
-}
-
-QToolButton* NewButton(const char* name, const char* icon, const char* hint, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
-  return button;
 }
 
 }  // namespace

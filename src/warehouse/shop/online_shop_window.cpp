@@ -20,13 +20,13 @@
 #include "common/ui/goods/group_list_dialog.h"
 #include "common/ui/online/magento_options_dialog.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/app/icons.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_proxy.h"
 #include "gui/grid/grid_view.h"
 #include "gui/widgets/align_container.h"
+#include "warehouse/widgets/tool_button.h"
 #include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
@@ -56,15 +56,6 @@ std::string TypeNameOf(const std::exception& error) {
   std::unique_ptr<char, void (*)(void*)> name(
       abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status), std::free);
   return status == 0 && name ? name.get() : typeid(error).name();
-}
-
-QToolButton* NewButton(const char* name, const char* icon, const char* hint, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
-  return button;
 }
 
 }  // namespace
