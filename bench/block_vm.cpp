@@ -25,6 +25,7 @@
 
 #include "fb/fb.h"
 #include "temp_database.h"
+#include "timed_run.h"
 
 namespace {
 
@@ -68,33 +69,6 @@ std::string Script(const std::string& database, const std::string& loop, const s
          "', :R);\nEND^\nSET TERM ; ^\nCOMMIT;\n";
 }
 
-// Runs a program with its output discarded; returns the seconds it took.
-double TimedRun(const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const auto& argument : command) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child < 0) {
-    throw std::runtime_error("cannot start " + command.front());
-  }
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(command.front() + " failed (status " + std::to_string(status) + ")");
-  }
-  return took.count();
-}
-
 std::vector<std::string> Results(const std::string& database, const std::string& name) {
   fb::Attachment attachment = fb::Attachment::Attach(database, testsupport::TempDatabase::Params("UTF8"));
   fb::Transaction transaction(attachment, fb::TransactionParams::ReadCommitted());
@@ -113,7 +87,7 @@ void CreateDatabase(const std::string& database, const std::string& script) {
       << "SET SQL DIALECT 3;\nCREATE DATABASE '" + database +
              "' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;\n"
              "CREATE TABLE RESULTS (LOOP_NAME VARCHAR(20), VALUE_TEXT VARCHAR(100));\nCOMMIT;\n";
-  TimedRun({"isql-fb", "-q", "-b", "-i", script});
+  bench::TimedRun({"isql-fb", "-q", "-b", "-i", script});
 }
 
 int WriteScripts(const std::filesystem::path& dir, long passes) {
@@ -165,12 +139,12 @@ int main(int argc, char** argv) {
       for (long round = 0; round < rounds; ++round) {
         std::ofstream(script, std::ios::binary)
             << Script(database, WithPasses(loop.block, passes), name, true);
-        const double block_seconds = TimedRun({QVSSCRIPT_PROGRAM, script, "-S"});
+        const double block_seconds = bench::TimedRun({QVSSCRIPT_PROGRAM, script, "-S"});
         block_best = round == 0 ? block_seconds : std::min(block_best, block_seconds);
         if (*loop.psql != '\0') {
           std::ofstream(script, std::ios::binary)
               << Script(database, WithPasses(loop.psql, passes), name, false);
-          const double psql_seconds = TimedRun({"isql-fb", "-q", "-b", "-i", script});
+          const double psql_seconds = bench::TimedRun({"isql-fb", "-q", "-b", "-i", script});
           psql_best = round == 0 ? psql_seconds : std::min(psql_best, psql_seconds);
         }
       }

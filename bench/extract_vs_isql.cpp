@@ -28,38 +28,11 @@
 #include <vector>
 
 #include "shop_database.h"
+#include "timed_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a program with its output discarded; returns the seconds it took.
-double TimedRun(const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const auto& argument : command) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child < 0) {
-    throw std::runtime_error("cannot start " + command.front());
-  }
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(command.front() + " failed (status " + std::to_string(status) + ")");
-  }
-  return took.count();
-}
 
 std::string FileText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -206,9 +179,9 @@ int main(int argc, char** argv) {
     std::vector<double> isql;
     for (long i = 0; i < runs; ++i) {
       fs::remove(extracted);
-      extractor.push_back(TimedRun({QVSSCRIPT_PROGRAM, (dir / "extract.sql").string(), "-S"}));
+      extractor.push_back(bench::TimedRun({QVSSCRIPT_PROGRAM, (dir / "extract.sql").string(), "-S"}, false));
       fs::remove(by_isql);  // isql-fb -o appends
-      isql.push_back(TimedRun(IsqlCommand(shop.path(), by_isql)));
+      isql.push_back(bench::TimedRun(IsqlCommand(shop.path(), by_isql), false));
     }
     const std::string extractor_text = FileText(extracted);
     const std::string isql_text = FileText(by_isql);

@@ -1,6 +1,7 @@
 // Opens the goods picker on a shop database with many generated goods and compares the time with
-// reading the same rows through src/fb alone; prints both times and their ratio. Fails when the
-// picker shows other rows than the query returns, or fewer than the generated goods.
+// reading the same rows through src/fb alone; prints both times, their ratio and how soon the picker
+// could be shown. Fails when the picker shows other rows than the query returns, or fewer than the
+// generated goods.
 //
 //   goods_picker [GOODS]   (100000 by default; the database is made with scripts/shopdb --goods)
 
@@ -53,9 +54,11 @@ double RawRead(const std::string& path, const std::string& sql, long& rows) {
   return Seconds(start);
 }
 
-double OpenPicker(BenchMain& main, long& rows) {
+// The time until the rows are there; `shown` the time until the picker could be shown.
+double OpenPicker(BenchMain& main, long& rows, double& shown) {
   const auto start = Clock::now();
   common::TdlgSelTovar picker(&main);
+  shown = Seconds(start);
   picker.WaitLoaded();
   const double seconds = Seconds(start);
   rows = picker.fdsGroupTovar().RecordCount();
@@ -94,11 +97,15 @@ int main(int argc, char** argv) {
     // The better of two runs each: the first also warms the page cache.
     double raw = RawRead(path, sql, raw_rows);
     raw = std::min(raw, RawRead(path, sql, raw_rows));
-    double picker = OpenPicker(main, picker_rows);
-    picker = std::min(picker, OpenPicker(main, picker_rows));
+    double shown = 0;
+    double shown_again = 0;
+    double picker = OpenPicker(main, picker_rows, shown);
+    picker = std::min(picker, OpenPicker(main, picker_rows, shown_again));
+    shown = std::min(shown, shown_again);
     std::printf(
-        "goods_picker: raw read %ld rows in %.3f s, picker opened with %ld rows in %.3f s, ratio %.2f\n",
-        raw_rows, raw, picker_rows, picker, picker / raw);
+        "goods_picker: raw read %ld rows in %.3f s, picker shown after %.3f s and filled with %ld rows in "
+        "%.3f s, ratio %.2f\n",
+        raw_rows, raw, shown, picker_rows, picker, picker / raw);
     if (picker_rows != raw_rows || raw_rows < goods) {
       std::fprintf(stderr, "goods_picker: %ld rows in the picker, %ld from the query, %ld goods generated\n",
                    picker_rows, raw_rows, goods);

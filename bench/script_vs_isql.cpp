@@ -21,6 +21,7 @@
 
 #include "fb/fb.h"
 #include "temp_database.h"
+#include "timed_run.h"
 
 namespace {
 
@@ -49,33 +50,6 @@ std::string Script(const std::string& database, long inserts, bool for_qvsscript
   }
   text += "COMMIT;\nEXECUTE PROCEDURE BENCH_TOTAL;\nCOMMIT;\n";
   return text;
-}
-
-// Runs a program with its output discarded; returns the seconds it took.
-double TimedRun(const std::vector<std::string>& command) {
-  std::vector<char*> argv;
-  for (const auto& argument : command) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child < 0) {
-    throw std::runtime_error("cannot start " + command.front());
-  }
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(command.front() + " failed (status " + std::to_string(status) + ")");
-  }
-  return took.count();
 }
 
 std::vector<std::string> Rows(const std::string& database) {
@@ -118,8 +92,8 @@ int main(int argc, char** argv) {
       std::ofstream(qvs_script, std::ios::binary) << Script(qvs_db, inserts, true);
       std::ofstream(isql_script, std::ios::binary) << Script(isql_db, inserts, false);
 
-      const auto run_isql = [&] { return TimedRun({"isql-fb", "-q", "-b", "-i", isql_script}); };
-      const auto run_qvs = [&] { return TimedRun({QVSSCRIPT_PROGRAM, qvs_script, "-S"}); };
+      const auto run_isql = [&] { return bench::TimedRun({"isql-fb", "-q", "-b", "-i", isql_script}); };
+      const auto run_qvs = [&] { return bench::TimedRun({QVSSCRIPT_PROGRAM, qvs_script, "-S"}); };
       double qvs_seconds = 0;
       double isql_seconds = 0;
       if (round % 2 == 0) {

@@ -1,5 +1,6 @@
 #include "repair/repair_window.h"
 
+#include "common/core/shop/shop_codes.h"
 #include "repair/accept_rules.h"
 #include "repair/phone_names_model.h"
 
@@ -16,11 +17,12 @@
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "base/string_convert.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 #include "repair/repair_texts.h"
+#include "repair/window_classes.h"
 
 namespace repair {
 namespace {
@@ -41,7 +43,7 @@ std::string Money(base::Currency value) {
 }  // namespace
 
 TfrmRepair::TfrmRepair(TRepairServices services, QWidget* parent)
-    : common::TfrmHeadLines(QStringLiteral("TfrmRepair"), QStringLiteral("frmRepair"), parent),
+    : common::TfrmHeadLines(QLatin1String(window_class::kTfrmRepair), QStringLiteral("frmRepair"), parent),
       services_(std::move(services)) {
   SetDefaultTitle(QStringLiteral("Ремонти"));
   SetFieldLabels(RepairHeadLabels(), RepairLineLabels());
@@ -374,7 +376,7 @@ void TfrmRepair::UndeleteLines() {
     try {
       orders_->UndeleteLines(id);
     } catch (const std::exception& error) {
-      WriteToLog(std::string("Undeleting lines failed: ") + error.what(), 1);
+      WriteToLog(std::string("Undeleting lines failed: ") + error.what(), common::LogLevel::kNormal);
     }
     Reread();
   }
@@ -440,6 +442,7 @@ void TfrmRepair::ShowReduce() {
 }
 
 void TfrmRepair::PaidChanged(const QString& text) {
+  paid_typed_ = true;
   const std::optional<double> paid =
       base::TryStrToFloat(text.trimmed().toStdString(), base::UkrainianFormatSettings());
   if (!paid) {
@@ -455,6 +458,21 @@ void TfrmRepair::HeadsScrolled() {
   ShowRepairInfo();
   UpdateButtons();
   ShowReduce();
+  ShowPaidOf(RepairID());
+}
+
+void TfrmRepair::ShowPaidOf(int repair_id) {
+  // A re-read of the same order keeps what its client handed over; another order starts afresh.
+  if (repair_id == paid_repair_id_) {
+    if (paid_typed_) {
+      PaidChanged(edt_payed_->text());
+    }
+    return;
+  }
+  paid_repair_id_ = repair_id;
+  paid_typed_ = false;
+  edt_payed_->setText(QStringLiteral("0,00"));
+  lbl_rest_->setText(QStringLiteral("Здача:"));
 }
 
 // --- scanning and events ---------------------------------------------------------------------

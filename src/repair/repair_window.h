@@ -111,6 +111,7 @@ class TfrmRepair : public common::TfrmHeadLines {
   void HeadsScrolled() override;
   void UpdateButtons();
   void ShowReduce();
+  void ShowPaidOf(int repair_id);
   void Reread();
   // The result SMS queued for the client's phone; false when the phone cannot take one (the user was
   // told).
@@ -137,6 +138,9 @@ class TfrmRepair : public common::TfrmHeadLines {
   QTimer tmr_clock_;
   // The program writes the discount fields itself: their handlers stay quiet.
   bool reduce_changing_ = false;
+  // The order whose client's paid amount the paid field shows, and whether it was typed.
+  int paid_repair_id_ = 0;
+  bool paid_typed_ = false;
 };
 
 }  // namespace repair

@@ -9,63 +9,14 @@
 
 #include "common/ui/reports/report_printing.h"
 #include "control_walk.h"
-#include "fb/statement.h"
-#include "fb/transaction.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/status_bar.h"
-#include "program_test.h"
+#include "gui/grid/data_grid.h"
 #include "repair/repair_texts.h"
-#include "repair/service_dialogs.h"
-#include "repair/service_main.h"
 #include "report/ui/preview_window.h"
+#include "service_fixture.h"
 
 namespace repair {
 namespace {
-
-class ServiceTest : public common::ProgramTest {
- protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    // The repair desk's workstation: cash desk 4.
-    setenv("TORNEL_SUBSTIP", "192.168.1.23", 1);
-    main_ = std::make_unique<TfrmServiceMain>(Place());
-    main_->FormCreate();
-    StoreDefaults();
-    dialogs_ = CreateServiceDialogs(*main_);
-    main_->SetLoginDialog([this] { return login_; });
-    TRepairServices services;
-    services.login = [this] { return login_; };
-    services.confirm_success = [this] { return confirm_; };
-    services.confirm_refusal = [this] { return confirm_; };
-    services.edit_item = [this](TAcceptMode, const TRepairItem&) { return item_; };
-    main_->SetServices(services);
-  }
-  void TearDown() override {
-    dialogs_.reset();
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-  // The default configuration stored and read, as after genconfig.
-  void StoreDefaults() {
-    const std::unique_ptr<common::TAppSettings> defaults = main_->BuildDefaultSettings();
-    main_->CustomizeDefaultConfig(*defaults);
-    main_->SaveSettingsBlock("default", "", defaults->ToSerializedString());
-    main_->LoadSettingsManager();
-  }
-  fb::Value Query(const std::string& sql) {
-    fb::Transaction t(db_, fb::TransactionParams::ReadCommitted());
-    fb::Statement s(t, sql);
-    s.Execute();
-    return s.Fetch() ? s.Get(std::size_t{0}) : fb::Value();
-  }
-  int Int(const std::string& sql) { return static_cast<int>(Query(sql).AsInt64()); }
-
-  std::unique_ptr<TfrmServiceMain> main_;
-  std::unique_ptr<TServiceDialogs> dialogs_;
-  std::optional<TRepairConfirm> login_ = TRepairConfirm{2, 3};
-  std::optional<TRepairConfirm> confirm_ = TRepairConfirm{3, 2, true, 1};
-  std::optional<TRepairItem> item_;
-};
 
 TEST_F(ServiceTest, FailedLoginsOpenNothingAndKeepTheUser) {
   login_ = TRepairConfirm{-1, -1};
@@ -121,7 +72,7 @@ TEST_F(ServiceTest, AnOrderIsAcceptedGetsLinesAndClosesWithSuccessOrRefusal) {
   EXPECT_EQ(Query("select sum(tovar_amount) from int_repairbody where repair_id = " + std::to_string(id))
                 .AsDouble(),
             7);
-  EXPECT_EQ(repair->lblRestCode()->text(), QStringLiteral("Залишилось 3,00 одиниці товару Екран Норд X1 "));
+  EXPECT_EQ(repair->lblRestCode()->text(), QStringLiteral("Залишилось 3,00 одиниць товару Екран Норд X1 "));
 
   prompter_->Queue(gui::Answer::kOk);
   repair->FinishWithSuccess();

@@ -13,6 +13,7 @@
 #include "cashdesk/sale/sale_codes.h"
 #include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/side_grids.h"
+#include "cashdesk/sale/window_classes.h"
 #include "cashdesk/vet/vet_client_panel.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
@@ -73,7 +74,8 @@ fb::Value DateValue(const QDate& day) {
 }  // namespace
 
 TfrmVetService::TfrmVetService(TServices services, QWidget* parent)
-    : common::TfrmHeadLines(QStringLiteral("TfrmVetService"), QStringLiteral("frmVetService"), parent),
+    : common::TfrmHeadLines(QLatin1String(window_class::kTfrmVetService), QStringLiteral("frmVetService"),
+                            parent),
       services_(std::move(services)),
       history_model_(std::make_unique<gui::DataSetModel>(fds_history_)),
       egr_history_(NamedGrid("egrHistory")) {

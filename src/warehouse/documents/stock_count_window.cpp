@@ -6,14 +6,15 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "common/ui/windows/codes_list_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/codes_list_dialog.h"
+#include "common/ui/windows/window_classes.h"
 #include "data/macro.h"
 #include "fb/statement.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/keys/hot_keys.h"
-#include "gui/app/prompter.h"
 #include "warehouse/labels/label_print_dialog.h"
 
 namespace warehouse {
@@ -29,7 +30,8 @@ const QColor kCountedBlue(0, 0, 255);
 }  // namespace
 
 TfrmDIRevision::TfrmDIRevision(QWidget* parent)
-    : common::TfrmStockDoc(*common::StockDocKind("TfrmDIRevision"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind(common::window_class::kTfrmDIRevision), parent,
+                           Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCheckRevision", "Перевірити інвентаризацію", "Перевірити", "view-refresh",
                [this] { CheckRevision(); });
   AddBarButton("btnCommitDoc", "btnMakeEmptyInv", "Сформувати порожній інвентаризаційний акт", "Залишки",

@@ -84,6 +84,10 @@ TEST_F(DocumentMoneyTest, EveryPostedLineMovesItsMoney) {
                      "') where doc_type = 16 and storage_id = 1"),
               2 * cost, 0.005)
       << "the write-off in the financial results";
+  EXPECT_NEAR(Number("select summ from getinfo_by_sales_general('" + today + "', '" + tomorrow +
+                     "') where doc_type = 2 and storage_id = 1"),
+              2 * sale, 0.005)
+      << "the outgoing delivery in the financial results";
   // Out of the sales floor: a transfer, a write-off, two returns and a delivery; in: two returns.
   EXPECT_EQ(
       Value("select cast(out_incsumm as numeric(18, 2)) || ' / ' || cast(inc_incsumm as numeric(18, 2)) "
@@ -93,6 +97,34 @@ TEST_F(DocumentMoneyTest, EveryPostedLineMovesItsMoney) {
             "from c_aggrtovar where tovar_id = 11"))
       << "the day's stock movement at cost";
   EXPECT_EQ(Value("select count(*) from m_tovar where inc_price is null"), "0");
+}
+
+// A typed price stays; new goods bring their prices unless a price is typed with them; a code replaced
+// everywhere keeps the lines' money.
+TEST_F(DocumentMoneyTest, ALineKeepsATypedPriceAndTakesThePricesOfNewGoods) {
+  const std::string kefir = std::string("'") + kKefir + "'";
+  const std::string ryazhanka = "'2000000000107'";
+  const auto line = [&] {
+    return Value("select inc_price || ' / ' || out_price from int_offbody where id = 951");
+  };
+  // The code's purchase price (or the text given instead) and its sale price (or the text given).
+  const auto prices = [&](const std::string& code, const std::string& cost, const std::string& sale) {
+    return Value("select " + cost + " || ' / ' || " + sale + " from c_aggrtovar where tovar_code = " + code);
+  };
+  Run("insert into int_off (id, storage) values (950, 1)");
+  Run("insert into int_offbody (id, off_id, tovar_code, amount, inc_price) values (951, 950, " + kefir +
+      ", 1, 1.5)");
+  EXPECT_EQ(line(), prices(kefir, "'1.5000'", "sll_price"));
+  Run("update int_offbody set tovar_code = " + ryazhanka + " where id = 951");
+  EXPECT_EQ(line(), prices(ryazhanka, "inc_price", "sll_price"));
+  Run("update int_offbody set tovar_code = " + kefir + ", out_price = 99 where id = 951");
+  EXPECT_EQ(line(), prices(kefir, "inc_price", "'99.0000'"));
+  fb::Transaction replacing(db_, fb::TransactionParams::WriteReadCommitted());
+  replacing.ExecuteImmediate(
+      "execute block as begin rdb$set_context('USER_TRANSACTION', 'TORNEL_REPLACE_CODE', '1'); end");
+  replacing.ExecuteImmediate("update int_offbody set tovar_code = " + ryazhanka + " where id = 951");
+  replacing.Commit();
+  EXPECT_EQ(line(), prices(kefir, "inc_price", "'99.0000'"));
 }
 
 // A stock count's difference is booked at the code's prices.

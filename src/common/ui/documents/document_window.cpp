@@ -15,22 +15,22 @@
 #include "common/ui/counterparties/counterparty_card.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/documents/document_history_dialog.h"
-#include "common/ui/windows/form_layout.h"
 #include "common/ui/goods/goods_card.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/login_dialog.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/form_layout.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
-#include "gui/grid/dataset_model.h"
-#include "gui/widgets/editors.h"
-#include "gui/keys/hot_keys.h"
-#include "gui/keys/key_hints.h"
-#include "gui/widgets/navigator_bar.h"
 #include "gui/app/prompter.h"
 #include "gui/app/timer_scheduler.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/keys/hot_keys.h"
+#include "gui/keys/key_hints.h"
+#include "gui/widgets/align_container.h"
+#include "gui/widgets/editors.h"
+#include "gui/widgets/navigator_bar.h"
 
 namespace common {
 namespace {
@@ -330,7 +330,7 @@ void TfrmParentDoc::InitChild() {
     SetIntCagent(main->ContractorID());
   }
   OpenChain();
-  HookContentFields();
+  cell_input_.Hook();
   FillPickLists();
   AddImportSettingsItem();
   LoadSettings();
@@ -581,7 +581,7 @@ data::Field* TfrmParentDoc::AnyField(const data::DataSet& dataset, std::initiali
 }
 
 int TfrmParentDoc::CurrentRights() const {
-  return card_rights_.value_or(MainForm()->UserRights());
+  return staff_card_.PostingRights().value_or(MainForm()->UserRights());
 }
 
 void TfrmParentDoc::HeaderNewRecord() {

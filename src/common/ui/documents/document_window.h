@@ -9,6 +9,8 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/ui/documents/document_cell_input.h"
+#include "common/ui/documents/document_staff_card.h"
 #include "common/ui/windows/head_lines_window.h"
 #include "data/sql_dataset.h"
 #include "data/stored_proc.h"
@@ -126,7 +128,6 @@ class TfrmParentDoc : public TfrmHeadLines {
   void AddImportSettingsItem();
   QPushButton* AddButton(QWidget* bar, const char* name, const char* hint, const char* text,
                          void (TfrmParentDoc::*action)());
-  void HookContentFields();
   void OpenChain();
   void ReopenHeaders(const std::function<void()>& set_params);
   void HeaderNewRecord();
@@ -143,15 +144,8 @@ class TfrmParentDoc : public TfrmHeadLines {
   std::string DeletedDocumentText() const;
   void EnsureHeader();
   void SetPosted(bool posted);
-  void EvaluateExpression(data::Field& field, const std::string& text);
-  void CodeEntered(const std::string& text);
-  void TovarIdEntered(const std::string& text);
-  void ArticleEntered(data::Field& field, const std::string& text);
   bool AskDuplicate(const char* code_field, const QString& code, const char* name_field);
   void LocateInPostedDocument(const QString& code);
-  void PostStaffCard(int worker_id);
-  std::optional<QString> QueryCodeOf(const std::string& sql, const fb::Value& key);
-  QString ExpressionErrorText(const std::string& text, const std::string& error) const;
 
   data::SqlDataSet fds_contragents_{"fdsContragents"};
   data::StoredProc fsp_get_info_by_ean_{"fspGetInfoByEAN"};
@@ -165,8 +159,8 @@ class TfrmParentDoc : public TfrmHeadLines {
   std::unique_ptr<gui::NavigatorBar> nav_contents_;
   QPushButton* btn_period_ = nullptr;
   bool showing_deleted_ = false;
-  // Set while a scanned staff card posts a document: its worker's rights apply.
-  std::optional<int> card_rights_;
+  TDocCellInput cell_input_{*this};
+  TDocStaffCard staff_card_{*this};
 };
 
 }  // namespace common

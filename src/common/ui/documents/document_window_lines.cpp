@@ -1,35 +1,25 @@
-// Lines of a document window: goods added by scanning, by picking and by typed codes, and the
-// number cells that take arithmetic.
+// Lines of a document window: goods added by scanning and by picking, the check of large numbers,
+// and the documents that scanned cards open.
 #include <QDialog>
 #include <cmath>
 
-#include "base/format_float.h"
 #include "common/core/program/abort.h"
-#include "common/core/text/calculator.h"
-#include "common/core/shop/ean_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/documents/document_window.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
-#include "gui/app/prompter.h"
 
 namespace common {
 namespace {
 
-// Workers of this kind post nothing by their card.
-constexpr int kNoPostingWorker = 4;
 // Codes from 29 are weight codes of this shop's own scales.
 const QString kWeightPrefix = QStringLiteral("29");
 constexpr double kLargeNumber = 1000000;
-// Typed codes this short are in-store codes.
-constexpr int kShortCodeLength = 10;
-
-const char* const kNumberFields[] = {"AMOUNT",     "TOVAR_AMOUNT", "PRICE",     "C_PRICE",
-                                     "SELL_PRICE", "INC_PRICE",    "OUT_PRICE", "SLL_PRICE"};
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -46,61 +36,6 @@ QString DuplicateQuestion(const std::string& name) {
 }
 
 }  // namespace
-
-void TfrmParentDoc::HookContentFields() {
-  for (const char* name : {"TOVAR_CODE", "INT_EAN13", "EXT_EAN13"}) {
-    if (data::Field* field = fdsContents().FindField(name)) {
-      field->on_set_text = [this](data::Field&, const std::string& text) { CodeEntered(text); };
-    }
-  }
-  if (data::Field* field = fdsContents().FindField("TOVAR_ID")) {
-    field->on_set_text = [this](data::Field&, const std::string& text) { TovarIdEntered(text); };
-  }
-  if (data::Field* field = fdsContents().FindField("TOVAR_EXTARTICLE")) {
-    field->on_set_text = [this](data::Field& f, const std::string& text) { ArticleEntered(f, text); };
-  }
-  for (const char* name : kNumberFields) {
-    if (data::Field* field = fdsContents().FindField(name)) {
-      field->on_change = [this](data::Field& f) { CheckFieldValue(f); };
-      field->on_set_text = [this](data::Field& f, const std::string& text) { EvaluateExpression(f, text); };
-    }
-  }
-  for (const char* name : {"CPRC", "ADDON"}) {
-    if (data::Field* field = fdsContents().FindField(name)) {
-      field->on_change = [this](data::Field& f) { CheckFieldValue(f); };
-    }
-  }
-  if (data::Field* field = fdsHeaders().FindField("CURRENCY")) {
-    field->on_change = [this](data::Field& f) { CheckFieldValue(f); };
-  }
-}
-
-// --- cells ----------------------------------------------------------------------------------------
-
-QString TfrmParentDoc::ExpressionErrorText(const std::string& text, const std::string& error) const {
-  return QStringLiteral("Внутрішня помилка при розрахунку виразу \"") + Q(text) + QStringLiteral("\": ") +
-         Q(error);
-}
-
-void TfrmParentDoc::EvaluateExpression(data::Field& field, const std::string& text) {
-  if (IgnorePostChanges) {
-    field.SetAsString(text);
-    return;
-  }
-  std::string expression = text;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-') && !field.Value().IsNull()) {
-    // "+3" adds to what the cell holds.
-    expression = base::FloatToStr(field.AsFloat()) + text;
-  }
-  double value = 0;
-  try {
-    value = TCalculator::CreateLocale(expression)->Calculate();
-  } catch (const std::exception& error) {
-    gui::CurrentPrompter().ShowError(ExpressionErrorText(text, CalcErrorForUser(error)));
-    return;
-  }
-  field.SetAsFloat(value);
-}
 
 void TfrmParentDoc::CheckFieldValue(data::Field& field) {
   if (IgnorePostChanges) {
@@ -125,63 +60,6 @@ void TfrmParentDoc::CheckFieldValue(data::Field& field) {
   if (dataset.IsEditing()) {
     dataset.Post();
   }
-}
-
-void TfrmParentDoc::CodeEntered(const std::string& text) {
-  if (IgnorePostChanges) {
-    return;
-  }
-  const std::string code = static_cast<int>(text.size()) <= kShortCodeLength ? PadInternalCode(text) : text;
-  ScanInput(Q(code));
-}
-
-std::optional<QString> TfrmParentDoc::QueryCodeOf(const std::string& sql, const fb::Value& key) {
-  fb::Statement query(MainForm()->ftrRead(), sql);
-  query.SetParam(0, key);
-  query.Execute();
-  if (!query.Fetch() || query.IsNull(0)) {
-    return std::nullopt;
-  }
-  return Q(query.Get(0).AsString());
-}
-
-void TfrmParentDoc::TovarIdEntered(const std::string& text) {
-  if (IgnorePostChanges) {
-    return;
-  }
-  bool ok = false;
-  const int id = Q(text).trimmed().toInt(&ok);
-  if (!ok) {
-    return;
-  }
-  const std::optional<QString> code =
-      QueryCodeOf("select first 1 tovar_code from m_tovar where tovar_id = :ID order by id", fb::Value(id));
-  if (code && !code->isEmpty()) {
-    ScanInput(*code);
-  }
-}
-
-void TfrmParentDoc::ArticleEntered(data::Field& field, const std::string& text) {
-  if (IgnorePostChanges) {
-    field.SetAsString(text);
-    return;
-  }
-  const std::optional<QString> tovar = QueryCodeOf(
-      "select first 1 tovar_id from cr_tovar_articles where article = :ART order by id", fb::Value(text));
-  if (!tovar) {
-    return;
-  }
-  const std::optional<QString> code = QueryCodeOf(
-      "select first 1 tovar_code from c_aggrtovar where tovar_id = :ID ", fb::Value(tovar->toLongLong()));
-  if (!code) {
-    return;
-  }
-  ScanInput(*code);
-  if (!fdsContents().IsEditing()) {
-    fdsContents().Edit();
-  }
-  fdsContents().FieldByName("TOVAR_EXTARTICLE").SetAsString(text);
-  fdsContents().Post();
 }
 
 // --- lines ----------------------------------------------------------------------------------------
@@ -412,40 +290,6 @@ void TfrmParentDoc::ScanOtherCode(const QString& code) {
   }
 }
 
-void TfrmParentDoc::PostStaffCard(int worker_id) {
-  fb::Statement worker(MainForm()->ftrRead(), "select ttype, rights from r_workers where id = :ID");
-  worker.SetParam("ID", worker_id);
-  worker.Execute();
-  if (!worker.Fetch()) {
-    return;
-  }
-  const int kind = worker.IsNull(0) ? 0 : static_cast<int>(worker.Get(0).AsInt64());
-  const int rights = worker.IsNull(1) ? 0 : static_cast<int>(worker.Get(1).AsInt64());
-  if (kind == kNoPostingWorker || DocumentID() == 0) {
-    return;
-  }
-  // The card's worker is held to the same rule as a logged-in user.
-  if (rights == kNoPostRights) {
-    WriteToLog("Staff card " + std::to_string(worker_id) + " may not post documents", 1);
-    return;
-  }
-  card_rights_ = rights;
-  struct Restore {
-    std::optional<int>& rights;
-    ~Restore() { rights.reset(); }
-  } restore{card_rights_};
-  if (!fdsHeaders().IsEditing()) {
-    fdsHeaders().Edit();
-  }
-  if (data::Field* op = fdsHeaders().FindField("OPERATOR")) {
-    op->SetAsInteger(worker_id);
-  }
-  if (data::Field* commited = fdsHeaders().FindField("COMMITED")) {
-    commited->SetAsInteger(1);
-  }
-  fdsHeaders().Post();
-}
-
 void TfrmParentDoc::OpenScannedDocument(int doc_type, int doc_id) {
   TfrmHeadLines::OpenScannedDocument(doc_type, doc_id);
   switch (doc_type) {
@@ -453,7 +297,7 @@ void TfrmParentDoc::OpenScannedDocument(int doc_type, int doc_id) {
       fdsHeaders().Locate("ID", fb::Value(doc_id));
       break;
     case CodeOf(DocType::kWorker):
-      PostStaffCard(doc_id);
+      staff_card_.Post(doc_id);
       break;
     case CodeOf(DocType::kMarketAgent):
       InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {

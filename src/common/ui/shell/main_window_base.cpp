@@ -7,24 +7,25 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVariant>
+#include <array>
 #include <iostream>
 #include <stdexcept>
 
-#include "base/ini_file.h"
+#include "base/trailing_slash.h"
 #include "common/core/program/database_facts.h"
 #include "common/core/program/platform_info.h"
 #include "common/core/program/self_update.h"
 #include "common/core/program/start_failure.h"
-#include "common/core/program/statement_log.h"
 #include "common/core/text/string_utils.h"
 #include "common/ui/shell/kelvarn_event_sockets.h"
 #include "common/ui/windows/window_base.h"
 #include "common/ui/windows/window_defaults.h"
-#include "fb/blob_filter.h"
 #include "fb/connection_params.h"
 #include "fb/error.h"
 #include "gui/app/application.h"
@@ -46,6 +47,36 @@ constexpr const char* kMainFormProperty = "tornelMainForm";
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+// The icons of the service's status, in the order of TKelvarnEventSockets::StatusImage.
+QPixmap StatusPixmap(int image) {
+  static const std::array<QColor, 4> kColours{QColor(40, 170, 60), QColor(150, 150, 150), QColor(210, 40, 40),
+                                              QColor(235, 170, 20)};
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  if (image < 0 || image >= static_cast<int>(kColours.size())) {
+    return pixmap;  // an image the list lacks shows empty
+  }
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(kColours[static_cast<std::size_t>(image)].darker(140));
+  painter.setBrush(kColours[static_cast<std::size_t>(image)]);
+  painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+  return pixmap;
+}
+
+// What the hardware service's event socket asks of the main window.
+TKelvarnEventSockets::Hooks SocketHooks(TfrmParentMain& main) {
+  TKelvarnEventSockets::Hooks hooks;
+  hooks.get_token = [&main](const std::string& url) { return main.GetUserToken(-1, "kelvarn", url); };
+  hooks.log = [&main](const std::string& text, int level) { main.WriteToLog(text, level); };
+  hooks.deliver_scan = [&main](const QString& code) { main.DeliverScannedCode(code); };
+  hooks.show_status = [&main](TKelvarnEventSockets::StatusImage image) {
+    main.StatusBar()->SetStatusIcon(StatusPixmap(image));
+    main.StatusBar()->status_icon()->setProperty("kelvarnImage", static_cast<int>(image));
+  };
+  return hooks;
 }
 
 }  // namespace
@@ -82,20 +113,18 @@ int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dial
 }
 
 TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
-    : QMainWindow(parent), place_(std::move(place)) {
+    : QMainWindow(parent),
+      TProgramPlace(std::move(place)),
+      TMainHardware(SocketHooks(*this)),
+      interface_(
+          *this, [this](const QAction& action) { return ActionAvailable(action); },
+          [this](const std::string& text, int level) { WriteToLog(text, level); }) {
   setObjectName(QStringLiteral("frmParentMain"));
   mdi_area_ = new gui::MdiArea(this);
   setCentralWidget(mdi_area_);
-  status_bar_ = new gui::StatusBar(this);
-  auto* bar = new QStatusBar(this);
-  bar->setSizeGripEnabled(false);
-  bar->addWidget(status_bar_, 1);
-  setStatusBar(bar);
-  kelvarn_ = std::make_unique<kelvarn::TKelvarnSettings>();
-  kelvarn_status_ = std::make_unique<kelvarn::TKelvarnStatus>();
-  LastPaymentParams = kelvarn::TPaymentParams::Initial(0, 0);
-  connect(status_bar_, &gui::StatusBar::StatusIconClicked, this,
-          [this] { gui::CurrentPrompter().Inform(QString::fromStdString(kelvarn_status_->Gist())); });
+  InstallStatusBar(*this);
+  connect(StatusBar(), &gui::StatusBar::StatusIconClicked, this,
+          [this] { gui::CurrentPrompter().Inform(QString::fromStdString(KelvarnStatus().Gist())); });
   // The service learns that someone is at the workstation again.
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) {
@@ -103,9 +132,7 @@ TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
     }
   });
 
-  tmr_db_message_.setObjectName(QStringLiteral("tmrDBMessage"));
-  tmr_db_message_.setInterval(10000);
-  connect(&tmr_db_message_, &QTimer::timeout, this, &TfrmParentMain::CheckDBMessages);
+  connect(&messages_.Timer(), &QTimer::timeout, this, &TfrmParentMain::CheckDBMessages);
 
   if (QCoreApplication* app = QCoreApplication::instance()) {
     const QObject* current = app->property(kMainFormProperty).value<QObject*>();
@@ -121,6 +148,7 @@ TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
 }
 
 TfrmParentMain::~TfrmParentMain() {
+  StopEventSockets();
   if (QCoreApplication* app = QCoreApplication::instance()) {
     if (app->property(kMainFormProperty).value<QObject*>() == this) {
       app->setProperty(kMainFormProperty, QVariant());
@@ -132,22 +160,6 @@ TfrmParentMain::~TfrmParentMain() {
   }
 }
 
-void TfrmParentMain::WriteToLog(const std::string& text, int level) {
-  if (log_) {
-    log_->WriteToLog(text, level);
-  }
-}
-
-void TfrmParentMain::LogNotInThisProgram(std::string_view what) {
-  WriteToLog(std::string(what) + " has no window in this program; nothing opens", 1);
-}
-
-void TfrmParentMain::Terminate(int exit_code) {
-  terminating_ = true;
-  exit_code_ = exit_code;
-  QCoreApplication::exit(exit_code);
-}
-
 void TfrmParentMain::AbortStart(const std::vector<std::string>& log_lines, const std::string& shown) {
   ReportStartFailure(log_lines, shown);
   Terminate(1);
@@ -156,7 +168,7 @@ void TfrmParentMain::AbortStart(const std::vector<std::string>& log_lines, const
 
 void TfrmParentMain::ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown) {
   for (const std::string& line : log_lines) {
-    WriteToLog(line, 1);
+    WriteToLog(line, LogLevel::kNormal);
   }
   if (!BatchMode()) {
     gui::CurrentPrompter().ShowError(Q(shown));
@@ -175,132 +187,92 @@ void TfrmParentMain::FormCreate() {
   QApplication::setApplicationDisplayName(windowTitle());
 
   ReadConfiguration();
-  if (place_.data_dir.empty()) {
-    place_.data_dir = ProgramDataDir(place_.program_dir, AppCodeName);
-  }
-  log_ = std::make_unique<TAppLog>(AppCodeName, place_.data_dir);
-  log_->SetAppLogLevel(options_.app_log_level);
-  if (!options_.syslog_host.empty()) {
-    log_->SetSyslog(options_.syslog_host, options_.syslog_port);
-  }
+  OpenLog(AppCodeName);
   WriteToLog("Starting program \"" + windowTitle().toStdString() + "\" from working dir \"" +
-                 IncludeTrailingSlash(place_.program_dir.string()) + "\"",
-             1);
+                 base::IncludeTrailingSlash(ProgramDir().string()) + "\"",
+             LogLevel::kNormal);
 
   OpenDatabase();
   // Newer program files from the database; a replaced executable starts again as itself.
   std::error_code no_path;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", no_path);
-  if (!options_.gen_default_config && !executable.empty() &&
-      CheckForUpdates(*ftr_read_, executable, RunningBuildNumber(),
-                      [this](const std::string& text) { WriteToLog(text, 0); }) == TUpdateResult::kReplaced) {
+  if (!GenDefaultConfig() && !executable.empty() &&
+      CheckForUpdates(ftrRead(), executable, RunningBuildNumber(), [this](const std::string& text) {
+        WriteToLog(text, LogLevel::kError);
+      }) == TUpdateResult::kReplaced) {
     SelfReload();
     return;
   }
 
-  user_id_ = -1;
-  user_rights_ = -1;
-  dialog_list_.clear();
+  SetUser(-1, -1);
+  dialogs_.Clear();
 
   ReadDatabaseFacts();
   LoadHostSettings();
-  *kelvarn_ = kelvarn::TKelvarnSettings::LoadFromNode(HostSettings()->Root());
-  if (!options_.gen_default_config) {
+  SetKelvarn(kelvarn::TKelvarnSettings::LoadFromNode(HostSettings()->Root()));
+  if (!GenDefaultConfig()) {
     LoadSettingsManager();
     ApplyInterfaceSettings();
   }
-  WriteToLog("Settings applied.", 1);
-  PlaceOnMonitor();
-  if (!options_.gen_default_config) {
+  WriteToLog("Settings applied.", LogLevel::kNormal);
+  gui::PlaceOnScreen(this, MonitorNumber());
+  if (!GenDefaultConfig()) {
     ConnectEventSocket();
   }
   RegisterEvents();
-  WriteToLog("Application initialised successfully.", 1);
-}
-
-void TfrmParentMain::ReadConfiguration() {
-  options_ = DefaultStartOptions(place_.program_dir / kDefaultsFileName);
-  std::error_code error;
-  if (std::filesystem::is_regular_file(IniFileName(), error)) {
-    ApplySettingsIni(options_, base::IniFile(IniFileName(), "CP1251"));
-  }
-  ApplyCommandLine(options_, place_.arguments);
-  TakeEnvironment(options_, BundledClientLibrary().empty()
-                                ? std::nullopt
-                                : std::optional<std::filesystem::path>(place_.program_dir));
-}
-
-std::string TfrmParentMain::BundledClientLibrary() const {
-  // A client library beside the program wins over the system's.
-  const std::filesystem::path library = place_.program_dir / "libfbclient.so.2";
-  std::error_code error;
-  return std::filesystem::is_regular_file(library, error) ? library.string() : std::string();
+  WriteToLog("Application initialised successfully.", LogLevel::kNormal);
 }
 
 void TfrmParentMain::OpenDatabase() {
-  const std::string& name = options_.database_name;
+  const std::string& name = options().database_name;
   try {
     fb::ConnectionParams params;
-    params.SetUserName(DatabaseUserName(options_));
-    params.SetPassword(DatabasePassword(options_));
+    params.SetUserName(DatabaseUserName(options()));
+    params.SetPassword(DatabasePassword(options()));
     params.SetCharset("WIN1251");
     params.SetSqlDialect(3);
-    const std::string client = BundledClientLibrary();
-    WriteToLog("Opening database " + name, 1);
-    fdb_main_ = std::make_unique<fb::Attachment>(fb::Attachment::Attach(name, params, client));
-    WriteToLog("Database " + name + " is now active.", 1);
+    WriteToLog("Opening database " + name, LogLevel::kNormal);
+    AttachDatabase(name, params, BundledClientLibrary(), *AppGlobalLog());
+    WriteToLog("Database " + name + " is now active.", LogLevel::kNormal);
   } catch (const std::exception& error) {
     const TOpenFailure failure = DescribeOpenFailure(error, name, GetEnvironmentList());
     AbortStart(failure.log_lines, failure.shown);
   }
-  // A read never waits on a lock another transaction holds.
-  ftr_read_ = std::make_unique<fb::Transaction>(*fdb_main_, fb::TransactionParams::ReadCommitted());
-  ftr_write_ = std::make_unique<fb::Transaction>(
-      *fdb_main_, fb::TransactionParams{"write", "read_committed", "nowait", "rec_version"});
-  AttachStatementLog(*ftr_write_, *log_);
-  fdb_main_->RegisterBlobFilter(fb::kBzip2BlobSubType, std::make_shared<fb::Bzip2BlobFilter>());
   blocks_ = std::make_unique<TSettingsBlocks>(
-      *fdb_main_, [this](const std::string& text, int level) { WriteToLog(text, level); });
-  if (options_.show_db_info) {
-    setWindowTitle(windowTitle() + ". " + Q(ReadDatabaseInfoText(*ftr_read_)));
+      fdbMain(), [this](const std::string& text, int level) { WriteToLog(text, level); });
+  if (ShowDBInfo()) {
+    setWindowTitle(windowTitle() + ". " + Q(ReadDatabaseInfoText(ftrRead())));
   }
 }
 
 void TfrmParentMain::ReadDatabaseFacts() {
-  doctypes_count_ = ReadDoctypesCount(*ftr_read_);
-  client_ip_address_ = ReadClientAddress(*ftr_read_);
-  database_uuid_ = ReadDatabaseIdentity(*ftr_read_).uuid;
-  database_uuid8_ = common::DatabaseUUID8(database_uuid_);
-  accounting_method_ = ReadAccountingMethod(*ftr_read_);
-}
-
-void TfrmParentMain::PlaceOnMonitor() {
-  gui::PlaceOnScreen(this, host_.monitor_number);
+  TMainDatabase::ReadDatabaseFacts();
+  SetClientAddress(ReadClientAddress(ftrRead()));
 }
 
 void TfrmParentMain::DoStuffAfterLoad() {
   // Every dialog and window of the program is known by now.
   DisableUnavailableActions();
   showMaximized();
-  if (options_.gen_default_config) {
+  if (GenDefaultConfig()) {
     SetUser(1, 4);
     MakeDefaultConfig();
     return;
   }
-  prev_message_id_ = ReadMessagesGenerator(*ftr_read_);
+  messages_.SkipExisting(ftrRead());
   LayoutStatusBar();
 }
 
 void TfrmParentMain::FormClose() {
-  if (AppCodeName != "app_vesk" && user_id_ <= 0) {
+  if (AppCodeName != "app_vesk" && UserID() <= 0) {
     return;
   }
-  if (!fdb_main_ || !settings_manager_) {
+  if (!DatabaseOpen() || !settings_manager_) {
     return;
   }
-  WriteToLog("Saving settings for user id " + std::to_string(user_id_), 1);
+  WriteToLog("Saving settings for user id " + std::to_string(UserID()), LogLevel::kNormal);
   SaveUserSettings();
-  WriteToLog("Saved settings for user id " + std::to_string(user_id_), 1);
+  WriteToLog("Saved settings for user id " + std::to_string(UserID()), LogLevel::kNormal);
 }
 
 void TfrmParentMain::closeEvent(QCloseEvent* event) {
@@ -335,45 +307,43 @@ void TfrmParentMain::SaveSettingsBlock(const std::string& block_name, const std:
 }
 
 std::string TfrmParentMain::ReadHostBlock() {
-  WriteToLog("Loading host settings", 2);
-  client_ip_address_ = EffectiveClientAddress(options_.subst_ip, ReadClientAddress(*ftr_read_));
-  WriteToLog("Client address = '" + client_ip_address_ + "'", 2);
-  return blocks_->Load("host", client_ip_address_, "");
+  WriteToLog("Loading host settings", LogLevel::kDetail);
+  SetClientAddress(EffectiveClientAddress(SubstIP(), ReadClientAddress(ftrRead())));
+  WriteToLog("Client address = '" + ClientIPAddress() + "'", LogLevel::kDetail);
+  return blocks_->Load("host", ClientIPAddress(), "");
 }
 
 void TfrmParentMain::LoadHostSettings() {
   const std::string block = ReadHostBlock();
   if (block.empty()) {
-    AbortStart({"Host " + client_ip_address_ + " is not registered"},
-               UnregisteredHostMessage(client_ip_address_));
+    AbortStart({"Host " + ClientIPAddress() + " is not registered"},
+               UnregisteredHostMessage(ClientIPAddress()));
   }
-  host_settings_ = TAppSettings::CreateFromString(block);
-  host_ = ReadHostLocation(*host_settings_, static_cast<int>(QGuiApplication::screens().size()));
-  if (options_.syslog_host.empty() && host_.syslog_enabled) {
-    options_.syslog_host = host_.syslog_host;
-    options_.syslog_port = host_.syslog_port;
-    if (!options_.syslog_host.empty()) {
-      log_->SetSyslog(options_.syslog_host, options_.syslog_port);
-    }
+  TakeHostBlock(block, static_cast<int>(QGuiApplication::screens().size()));
+  if (HostLocation().syslog_enabled) {
+    TakeHostSyslog(HostLocation().syslog_host, HostLocation().syslog_port);
   }
-  WriteToLog("Settings for host '" + client_ip_address_ + "' loaded successfully.", 1);
+  WriteToLog("Settings for host '" + ClientIPAddress() + "' loaded successfully.", LogLevel::kNormal);
 }
 
 void TfrmParentMain::SaveHostSettings() {
   // The row normally exists; one deleted meanwhile is written again rather than lost.
-  blocks_->Save("host", client_ip_address_, "", host_settings_->ToSerializedString());
+  blocks_->Save("host", ClientIPAddress(), "", HostSettings()->ToSerializedString());
+}
+
+void TfrmParentMain::LoadSettingsLayers(const std::string& user_block) {
+  const std::string defaults = LoadSettingsBlock("default", "");
+  settings_manager_->LoadDefault(defaults);
+  settings_manager_->LoadUser(LoadSettingsBlock("user", user_block));
+  settings_manager_->LoadCompany(LoadSettingsBlock("company", ""));
+  settings_manager_->InitCurrentFromDefault(defaults);
+  settings_manager_->AssembleCurrentSettings();
 }
 
 void TfrmParentMain::LoadSettingsManager() {
   settings_manager_ = std::make_unique<TSettingsManager>();
   settings_manager_->SetOnLog([this](const std::string& text, int level) { WriteToLog(text, level); });
-  const std::string defaults = LoadSettingsBlock("default", "");
-  settings_manager_->LoadDefault(defaults);
-  settings_manager_->LoadUser(
-      LoadSettingsBlock("user", AppCodeName == "app_vesk" ? client_ip_address_ : "unregistered"));
-  settings_manager_->LoadCompany(LoadSettingsBlock("company", ""));
-  settings_manager_->InitCurrentFromDefault(defaults);
-  settings_manager_->AssembleCurrentSettings();
+  LoadSettingsLayers(AppCodeName == "app_vesk" ? ClientIPAddress() : "unregistered");
 }
 
 void TfrmParentMain::SaveUserSettings() {
@@ -382,29 +352,24 @@ void TfrmParentMain::SaveUserSettings() {
   }
   const std::string diff = settings_manager_->BuildUserSettingsDiff();
   if (AppCodeName == "app_vesk") {
-    SaveSettingsBlock("user", client_ip_address_, diff);
-  } else if (user_id_ > 0) {
-    SaveSettingsBlock("user", std::to_string(user_id_), diff);
+    SaveSettingsBlock("user", ClientIPAddress(), diff);
+  } else if (UserID() > 0) {
+    SaveSettingsBlock("user", std::to_string(UserID()), diff);
   }
 }
 
 void TfrmParentMain::ReloadSettings() {
-  if (options_.show_db_info) {
+  if (ShowDBInfo()) {
     const QString title = windowTitle();
     const qsizetype info = title.indexOf(QStringLiteral(". База даних: "));
-    setWindowTitle((info >= 0 ? title.left(info) : title) + ". " + Q(ReadDatabaseInfoText(*ftr_read_)));
+    setWindowTitle((info >= 0 ? title.left(info) : title) + ". " + Q(ReadDatabaseInfoText(ftrRead())));
   }
   ReadDatabaseFacts();
   LoadHostSettings();
   if (!settings_manager_) {
     settings_manager_ = std::make_unique<TSettingsManager>();
   }
-  const std::string defaults = LoadSettingsBlock("default", "");
-  settings_manager_->LoadDefault(defaults);
-  settings_manager_->LoadUser(LoadSettingsBlock("user", std::to_string(user_id_)));
-  settings_manager_->LoadCompany(LoadSettingsBlock("company", ""));
-  settings_manager_->InitCurrentFromDefault(defaults);
-  settings_manager_->AssembleCurrentSettings();
+  LoadSettingsLayers(std::to_string(UserID()));
   ApplyInterfaceSettings();
 }
 
@@ -453,7 +418,7 @@ std::unique_ptr<TAppSettings> TfrmParentMain::BuildDefaultSettings() {
   }
   for (QWidget* form : RegisteredForms()) {
     if (const auto* window = qobject_cast<const TfrmParentBase*>(form)) {
-      WriteToLog("Providing defaults for " + window->objectName().toStdString(), 1);
+      WriteToLog("Providing defaults for " + window->objectName().toStdString(), LogLevel::kNormal);
       AddWindowDefaults(*settings, *window);
     }
   }

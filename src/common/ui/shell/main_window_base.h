@@ -17,13 +17,23 @@
 
 #include "common/core/program/abort.h"
 #include "common/core/program/app_log.h"
-#include "common/core/settings/host_settings.h"
 #include "common/core/program/main_services.h"
+#include "common/core/settings/host_settings.h"
 #include "common/core/settings/settings_blocks.h"
 #include "common/core/settings/settings_manager.h"
-#include "common/core/shop/shop_codes.h"
 #include "common/core/settings/start_options.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/mail/send_mail.h"
+#include "common/ui/shell/database_messages.h"
+#include "common/ui/shell/dialog_stack.h"
+#include "common/ui/shell/interface_settings.h"
+#include "common/ui/shell/main_database.h"
+#include "common/ui/shell/main_hardware.h"
+#include "common/ui/shell/main_status_line.h"
+#include "common/ui/shell/program_end.h"
+#include "common/ui/shell/program_identity.h"
+#include "common/ui/shell/program_place.h"
+#include "common/ui/shell/workplace.h"
 #include "fb/attachment.h"
 #include "fb/error.h"
 #include "fb/events.h"
@@ -60,13 +70,6 @@ class TStartAborted : public AbortError {
   int exit_code_;
 };
 
-// MDI child windows that show the messages the database leaves for the users implement this.
-class TDBMessageTarget {
- public:
-  virtual ~TDBMessageTarget() = default;
-  virtual void ShowDBMessage(const QString& text) = 0;
-};
-
 // Windows whose datasets can be named by a database error's raiser implement this, so that the
 // exception policy can cancel the edit that failed.
 class TRaiserTarget {
@@ -76,23 +79,27 @@ class TRaiserTarget {
   virtual bool CancelDatasetEdits(const std::string& component_name) = 0;
 };
 
-class TKelvarnEventSockets;
-
 // Base of each program's main window: the program-independent start-up (configuration, database,
 // host settings, settings layers), the exception policy, the end of the program, and the services
 // the other windows reach through ParentMainForm().
-class TfrmParentMain : public QMainWindow {
+//
+// What it holds lives in parts that own their state. Those that carry published properties are
+// bases, so that every window reaches them as before: which program and user (TProgramIdentity),
+// the program's place, options and log (TProgramPlace), how it ends (TProgramEnd), the database
+// connection (TMainDatabase), the workstation's host block (TWorkplace), the hardware service
+// (TMainHardware) and the status bar (TMainStatusLine). The dialog stack, the database messages and
+// the interface settings are members.
+class TfrmParentMain : public QMainWindow,
+                       public TProgramIdentity,
+                       public TProgramPlace,
+                       public TProgramEnd,
+                       public TMainDatabase,
+                       public TWorkplace,
+                       public TMainHardware,
+                       public TMainStatusLine {
   Q_OBJECT
 
  public:
-  // Where the program lives (settings.ini, the defaults file), its command-line arguments without
-  // the program name, and where it writes (logs); an empty data_dir picks ProgramDataDir.
-  struct TStartPlace {
-    std::filesystem::path program_dir;
-    std::vector<std::string> arguments;
-    std::filesystem::path data_dir;
-  };
-
   explicit TfrmParentMain(TStartPlace place, QWidget* parent = nullptr);
   ~TfrmParentMain() override;
 
@@ -122,11 +129,12 @@ class TfrmParentMain : public QMainWindow {
   void RegisterForm(QWidget* form);
   std::vector<QWidget*> RegisteredForms() const;
   TAppSettings* CurrentSettings() const;
+  TSettingsManager* SettingsManager() const { return settings_manager_.get(); }
 
   // Dialog stack and window bar.
   virtual void AddDialog(QWidget* dialog);
   virtual void DelDialog();
-  QWidget* TopDialog() const;
+  QWidget* TopDialog() const { return dialogs_.Top(); }
   virtual void AddFormButton(QWidget* form);
   virtual void DelFormButton(QWidget* form);
   virtual void ActFormButton(QWidget* form);
@@ -141,56 +149,32 @@ class TfrmParentMain : public QMainWindow {
   // with a hint that says so, so that no control looks live and does nothing.
   virtual bool ActionAvailable(const QAction& action) const;
   void DisableUnavailableActions();
-  using FormFactory = std::function<QWidget*()>;
+  using FormFactory = TInterfaceSettings::FormFactory;
   // Creates the window after the check of `Allowed` of the button's (menu item's) node; null when
   // the check was cancelled or refused.
   QWidget* OpenFormFromButton(const FormFactory& create, const QAction* button);
   QWidget* OpenFormFromMenu(const FormFactory& create, const QAction* menu_item);
-  // The login asked for by a restricted window: the id of the user who logged in, or nothing when
-  // cancelled. The login dialog installs itself here.
-  using LoginHandler = std::function<std::optional<int>(const std::string& info)>;
-  void SetLoginHandler(LoginHandler handler) { login_handler_ = std::move(handler); }
-  // A fresh login through that handler, for a window that must know who acts before it does.
-  std::optional<int> AskLogin(const std::string& info) const {
-    return login_handler_ ? login_handler_(info) : std::nullopt;
-  }
+  // The login dialog installs itself here; a window that must know who acts asks for a fresh login.
+  using LoginHandler = TInterfaceSettings::LoginHandler;
+  void SetLoginHandler(LoginHandler handler) { interface_.SetLoginHandler(std::move(handler)); }
+  std::optional<int> AskLogin(const std::string& info) const { return interface_.AskLogin(info); }
 
-  // Status bar, database messages, SMS log, tokens.
-  void DrawStatusMessage(const QString& message);
-  void DrawStatusScaner(const QString& status);
-  void DrawStatusPercent(int percent);
+  // Stock and price of goods in the status bar's message panel; database messages, SMS log, tokens.
   void DrawStatusRest(const std::string& tovar_code, const std::string& tovar_name);
-  void LayoutStatusBar();
   // One tick of the message timer (every 10 s once the program enables it).
   void CheckDBMessages();
-  QTimer& tmrDBMessage() { return tmr_db_message_; }
+  QTimer& tmrDBMessage() { return messages_.Timer(); }
+  std::int64_t PrevMessageID() const { return messages_.PrevMessageID(); }
   // Queues an SMS per number; one the queue refuses is logged and left out.
   void LogSMS(int sms_type, int sms_doc_id, const std::string& sms_text, const std::string& sms_number);
   std::string GetUserToken(int user_id, const std::string& service_name, const std::string& service_url);
+  // A scanned code goes to the topmost dialog, else to the active MDI child window.
+  void DeliverScannedCode(const QString& code);
 
   // The exception policy of the application's event dispatch.
   void HandleException(std::exception_ptr error);
   // A lost connection: roll back, tell the user, end the program.
   void HandleLostConnection();
-
-  void WriteToLog(const std::string& text, int level);
-  void WriteToLog(const std::string& text, LogLevel level) { WriteToLog(text, CodeOf(level)); }
-  // A menu entry or button whose window or dialog this program does not have: logged, nothing opens.
-  void LogNotInThisProgram(std::string_view what);
-
-  // The hardware service: its settings from the host block, the status its event socket reports,
-  // and the activity notice sent when the user comes back to the program.
-  const kelvarn::TKelvarnSettings& Kelvarn() const { return *kelvarn_; }
-  kelvarn::TKelvarnStatus& KelvarnStatus() const { return *kelvarn_status_; }
-  void ConnectEventSocket();
-  void SendActivity();
-  TKelvarnEventSockets* KelvarnEventSockets() const { return kelvarn_events_.get(); }
-  // A scanned code goes to the topmost dialog, else to the active MDI child window.
-  void DeliverScannedCode(const QString& code);
-  // The fiscal register's state, the current fiscal receipt and the last payment, for the reports.
-  kelvarn::TPRROStatus PRROStatus;
-  kelvarn::TFiscalReceiptParams FiscalReceiptParams;
-  kelvarn::TPaymentParams LastPaymentParams;
 
   // Reports of the active child window and the functions templates call.
   TReportPrinting& ReportPrinting();
@@ -203,7 +187,6 @@ class TfrmParentMain : public QMainWindow {
   // at the end of the start-up); each event arrives on the main thread in feaMainEventAlert.
   void RegisterEvents();
   virtual std::vector<std::string> OwnEventNames() const { return {}; }
-  bool EventsRegistered() const { return fea_main_ != nullptr; }
   void feaMainEventAlert(const std::string& event_name, int event_count);
   // Starts the program again with its original arguments and ends this process (nothing saved).
   void SelfReload();
@@ -213,128 +196,32 @@ class TfrmParentMain : public QMainWindow {
   // SIGTERM or SIGINT: rolls back, closes the database, writes the log and ends the process with
   // 128 + the signal number, whatever dialog is open.
   void EndOnSignal(int signal_number);
-  // How the process ends and how a new one starts; tests replace them.
-  using ExitHook = std::function<void(int exit_code)>;
-  using ProcessStarter =
-      std::function<bool(const QString& program, const QStringList& arguments, const QString& working_dir)>;
-  void SetExitHook(ExitHook hook) { exit_hook_ = std::move(hook); }
-  void SetProcessStarter(ProcessStarter starter) { process_starter_ = std::move(starter); }
-
-  // Properties.
-  std::string AppCodeName;
-  std::string AppHumanName;
-  // The programs that take scanners set it: each scanned code beeps.
-  bool BeepOnScan = false;
-  int UserID() const { return user_id_; }
-  int UserRights() const { return user_rights_; }
-  void SetUser(int user_id, int rights) {
-    user_id_ = user_id;
-    user_rights_ = rights;
-  }
-  const TStartOptions& options() const { return options_; }
-  const std::string& AuthToken() const { return options_.auth_token; }
-  const std::string& SubstIP() const { return options_.subst_ip; }
-  bool ShowDBInfo() const { return options_.show_db_info; }
-  bool GenDefaultConfig() const { return options_.gen_default_config; }
-  // A run nobody watches (genconfig): failures go to stderr and the log, never to a message box.
-  bool BatchMode() const { return options_.gen_default_config; }
   // A start-up failure: logged, then shown, or in batch mode written to stderr.
   void ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown);
-  const std::string& ClientIPAddress() const { return client_ip_address_; }
-  const std::string& DatabaseUUID() const { return database_uuid_; }
-  const std::string& DatabaseUUID8() const { return database_uuid8_; }
-  int AccountingMethod() const { return accounting_method_; }
-  int DoctypesCount() const { return doctypes_count_; }
-  const THostLocation& HostLocation() const { return host_; }
-  int StorageID() const { return host_.storage_id; }
-  int CachedeskID() const { return host_.cashdesk_id; }
-  int ContractorID() const { return host_.contractor_id; }
-  int RROID() const { return host_.rro_id; }
-  int MonitorNumber() const { return host_.monitor_number; }
-  int FontSize() const { return host_.font_size; }
-  TAppSettings* HostSettings() const { return host_settings_.get(); }
-  TSettingsManager* SettingsManager() const { return settings_manager_.get(); }
-  std::int64_t PrevMessageID() const { return prev_message_id_; }
-  std::filesystem::path IniFileName() const { return place_.program_dir / kSettingsFileName; }
-  const std::filesystem::path& ProgramDir() const { return place_.program_dir; }
-  const std::filesystem::path& DataDir() const { return place_.data_dir; }
-  // The program asked to end (genconfig, lost connection); the entry does not run the event loop then.
-  bool Terminating() const { return terminating_; }
-  int ExitCode() const { return exit_code_; }
-
-  fb::Attachment& fdbMain() { return *fdb_main_; }
-  // Work on the main attachment from another thread holds this for as long as it runs: the database
-  // is closed only once no such work is running, since detaching under a running statement brings
-  // the client library down.
-  std::shared_lock<std::shared_mutex> ShareDatabase() const { return std::shared_lock(database_sharers_); }
-  fb::Transaction& ftrRead() { return *ftr_read_; }
-  fb::Transaction& ftrWrite() { return *ftr_write_; }
-  TAppLog* AppGlobalLog() const { return log_.get(); }
   gui::MdiArea* MdiArea() const { return mdi_area_; }
-  gui::StatusBar* StatusBar() const { return status_bar_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  // Asks the program to end with the code: the event loop stops, or is not entered.
-  void Terminate(int exit_code);
 
  private:
-  void ReadConfiguration();
-  std::string BundledClientLibrary() const;
   void OpenDatabase();
   void ReadDatabaseFacts();
-  void PlaceOnMonitor();
   [[noreturn]] void AbortStart(const std::vector<std::string>& log_lines, const std::string& shown);
-  QWidget* OpenFormChecked(const FormFactory& create, const std::string& allowed);
-  void LogDatabaseError(const fb::Error& error);
-  // Stops the event listener, rolls back and detaches; nothing of it throws.
-  void CloseDatabase() noexcept;
   std::string ReadHostBlock();
-  void ShowKelvarnStatus(int image);
-  void ApplyMenuSettings(QMenuBar& bar, const TSettingsNode& menu);
+  void LoadSettingsLayers(const std::string& user_block);
 
-  TStartPlace place_;
-  TStartOptions options_;
-  std::unique_ptr<TAppLog> log_;
-  std::unique_ptr<fb::Attachment> fdb_main_;
-  mutable std::shared_mutex database_sharers_;
-  std::unique_ptr<fb::Transaction> ftr_read_;
-  std::unique_ptr<fb::Transaction> ftr_write_;
-  // Declared after the attachment: the listener goes first, then its queue.
-  std::unique_ptr<fb::EventQueue> event_queue_;
-  std::unique_ptr<fb::EventListener> fea_main_;
-  ExitHook exit_hook_;
-  ProcessStarter process_starter_;
   std::unique_ptr<TSettingsBlocks> blocks_;
-  std::unique_ptr<TAppSettings> host_settings_;
   std::unique_ptr<TSettingsManager> settings_manager_;
-  THostLocation host_;
   TTokenCache token_cache_;
-  std::unique_ptr<kelvarn::TKelvarnSettings> kelvarn_;
-  std::unique_ptr<kelvarn::TKelvarnStatus> kelvarn_status_;
-  // After the status: its threads end before the status goes.
-  std::unique_ptr<TKelvarnEventSockets> kelvarn_events_;
-  std::vector<QPointer<QWidget>> dialog_list_;
+  TDialogStack dialogs_;
+  TDatabaseMessages messages_;
+  TInterfaceSettings interface_;
   std::vector<QPointer<QWidget>> forms_;
   std::vector<int> convert_list_;
-  LoginHandler login_handler_;
   std::unique_ptr<TReportPrinting> report_printing_;
   std::unique_ptr<TMailSender> mail_sender_;
-  QTimer tmr_db_message_;
   gui::MdiArea* mdi_area_ = nullptr;
-  gui::StatusBar* status_bar_ = nullptr;
-
-  int user_id_ = -1;
-  int user_rights_ = -1;
-  std::string client_ip_address_;
-  std::string database_uuid_;
-  std::string database_uuid8_;
-  int accounting_method_ = 0;
-  int doctypes_count_ = 0;
-  std::int64_t prev_message_id_ = 0;
-  bool terminating_ = false;
-  int exit_code_ = 0;
 };
 
 // The program's start: the start-up, then `create_dialogs` (every dialog once), then DoStuffAfterLoad.

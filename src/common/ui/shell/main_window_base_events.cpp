@@ -1,9 +1,6 @@
 // Database events of the main window, and the restart and shutdown they can ask for.
 #include <QCoreApplication>
-#include <QDialog>
-#include <QProcess>
 #include <QStringList>
-#include <cstdlib>
 
 #include "common/core/program/db_events.h"
 #include "common/ui/shell/main_window_base.h"
@@ -17,36 +14,22 @@ namespace {
 
 constexpr int kShutdownWaitMs = 3000;
 
-bool StartDetached(const QString& program, const QStringList& arguments, const QString& working_dir) {
-  return QProcess::startDetached(program, arguments, working_dir);
-}
-
 }  // namespace
 
 void TfrmParentMain::RegisterEvents() {
-  if (fea_main_ || !fdb_main_) {
+  if (EventsRegistered() || !DatabaseOpen()) {
     return;
   }
   std::vector<std::string> names = CommonEventNames();
   for (std::string& name : OwnEventNames()) {
     names.push_back(std::move(name));
   }
-  // The client calls from its own thread; the events are taken on the main thread.
-  event_queue_ = std::make_unique<fb::EventQueue>([this] {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          for (const fb::EventCount& event : event_queue_->Take()) {
-            feaMainEventAlert(event.name, static_cast<int>(event.count));
-          }
-        },
-        Qt::QueuedConnection);
-  });
-  fea_main_ = std::make_unique<fb::EventListener>(*fdb_main_, std::move(names), event_queue_->Handler());
+  ListenToEvents(std::move(names), *this,
+                 [this](const std::string& name, int count) { feaMainEventAlert(name, count); });
 }
 
 void TfrmParentMain::feaMainEventAlert(const std::string& event_name, int event_count) {
-  WriteToLog("Event \"" + event_name + "\" received", 0);
+  WriteToLog("Event \"" + event_name + "\" received", LogLevel::kError);
   switch (ClassifyEvent(event_name, AppCodeName)) {
     case TEventAction::kReload:
       SelfReload();
@@ -69,74 +52,46 @@ void TfrmParentMain::feaMainEventAlert(const std::string& event_name, int event_
 void TfrmParentMain::SelfReload() {
   // The arguments go on as they came, one by one, so one holding a blank stays one.
   QStringList arguments;
-  for (const std::string& argument : place_.arguments) {
+  for (const std::string& argument : Arguments()) {
     arguments << QString::fromStdString(argument);
   }
-  const ProcessStarter start = process_starter_ ? process_starter_ : StartDetached;
-  if (!start(QCoreApplication::applicationFilePath(), arguments, QCoreApplication::applicationDirPath())) {
-    WriteToLog("Restart failed: the program could not be started again.", 0);
+  if (!StartAgain(arguments)) {
+    WriteToLog("Restart failed: the program could not be started again.", LogLevel::kError);
   }
-  if (exit_hook_) {
-    exit_hook_(0);
-  } else {
-    std::_Exit(0);
-  }
+  TProgramEnd::Exit(Hook(), 0);
 }
 
 void TfrmParentMain::SelfShutdown() {
-  WriteToLog("Отримано команду srv_disconnect; завершуємо роботу.", 1);
+  WriteToLog("Отримано команду srv_disconnect; завершуємо роботу.", LogLevel::kNormal);
   try {
-    for (auto dialog = dialog_list_.rbegin(); dialog != dialog_list_.rend(); ++dialog) {
-      if (auto* modal = qobject_cast<QDialog*>(dialog->data())) {
-        modal->reject();
-      } else if (!dialog->isNull()) {
-        (*dialog)->close();
-      }
-    }
-    if (AppCodeName == "app_vesk" || user_id_ > 0) {
+    dialogs_.CancelAll();
+    if (AppCodeName == "app_vesk" || UserID() > 0) {
       SaveUserSettings();
-      WriteToLog("Saved settings for user id " + std::to_string(user_id_), 1);
+      WriteToLog("Saved settings for user id " + std::to_string(UserID()), LogLevel::kNormal);
     }
   } catch (const std::exception& error) {
-    WriteToLog(std::string("Shutdown: ") + error.what(), 0);
+    WriteToLog(std::string("Shutdown: ") + error.what(), LogLevel::kError);
   } catch (...) {
-    WriteToLog("Shutdown: unknown exception", 0);
+    WriteToLog("Shutdown: unknown exception", LogLevel::kError);
   }
   // The window may go while events run; what ends the process is kept aside.
-  const ExitHook exit_hook = exit_hook_;
+  const TProgramEnd::ExitHook exit_hook = Hook();
   Terminate(0);
   const QPointer<QObject> guard(this);
-  gui::ProcessEventsWhile(
-      [this] {
-        for (const QPointer<QWidget>& dialog : dialog_list_) {
-          if (!dialog.isNull() && dialog->isVisible()) {
-            return true;
-          }
-        }
-        return false;
-      },
-      kShutdownWaitMs, guard);
-  if (exit_hook) {
-    exit_hook(0);
-  } else {
-    std::_Exit(0);
-  }
+  gui::ProcessEventsWhile([this] { return dialogs_.AnyVisible(); }, kShutdownWaitMs, guard);
+  TProgramEnd::Exit(exit_hook, 0);
 }
 
 void TfrmParentMain::EndOnSignal(int signal_number) {
-  WriteToLog("Received " + gui::SignalName(signal_number) + "; closing the database and ending.", 0);
+  WriteToLog("Received " + gui::SignalName(signal_number) + "; closing the database and ending.",
+             LogLevel::kError);
   CloseDatabase();
-  if (log_) {
-    log_->ProcessQueued();
+  if (AppGlobalLog() != nullptr) {
+    AppGlobalLog()->ProcessQueued();
   }
   // The signal may come inside a modal dialog's own loop, which cannot be unwound from here; with the
   // database closed and the log written nothing else has to run.
-  const int exit_code = 128 + signal_number;
-  if (exit_hook_) {
-    exit_hook_(exit_code);
-  } else {
-    std::_Exit(exit_code);
-  }
+  TProgramEnd::Exit(Hook(), 128 + signal_number);
 }
 
 }  // namespace common

@@ -22,22 +22,23 @@ std::string TypeName(const std::type_info& type) {
   return status == 0 && name ? name.get() : type.name();
 }
 
-}  // namespace
-
-void TfrmParentMain::LogDatabaseError(const fb::Error& error) {
+// A database error: logged, and the edit of the dataset its raiser names cancelled.
+void LogDatabaseError(TfrmParentMain& main, const fb::Error& error) {
   // The client reports no raiser (form.component.method), so no dataset is named by it.
   const std::string raiser;
-  WriteToLog(std::string(metaObject()->className()) +
-                 " raised error; IBCode = " + std::to_string(error.GdsCode()) +
-                 "; IBMessage = " + error.what() + "; RaiserName = " + raiser,
-             0);
+  main.WriteToLog(std::string(main.metaObject()->className()) +
+                      " raised error; IBCode = " + std::to_string(error.GdsCode()) +
+                      "; IBMessage = " + error.what() + "; RaiserName = " + raiser,
+                  LogLevel::kError);
   const std::string component = RaiserComponentName(raiser);
   if (!component.empty()) {
-    if (auto* target = dynamic_cast<TRaiserTarget*>(mdi_area_->ActiveForm())) {
+    if (auto* target = dynamic_cast<TRaiserTarget*>(main.MdiArea()->ActiveForm())) {
       target->CancelDatasetEdits(component);
     }
   }
 }
+
+}  // namespace
 
 void TfrmParentMain::HandleException(std::exception_ptr error) {
   try {
@@ -47,23 +48,23 @@ void TfrmParentMain::HandleException(std::exception_ptr error) {
       HandleLostConnection();
       return;
     }
-    LogDatabaseError(db_error);
-    if (ftr_write_ && ftr_write_->IsActive()) {
+    LogDatabaseError(*this, db_error);
+    if (DatabaseOpen() && ftrWrite().IsActive()) {
       try {
-        ftr_write_->Rollback();
+        ftrWrite().Rollback();
       } catch (const fb::Error& rollback_error) {
-        WriteToLog(std::string("Rollback failed: ") + rollback_error.what(), 0);
+        WriteToLog(std::string("Rollback failed: ") + rollback_error.what(), LogLevel::kError);
       }
     }
     gui::CurrentPrompter().ShowError(QString::fromStdString(DatabaseErrorText(db_error.what())));
   } catch (const std::logic_error& assertion) {
     // A broken assumption of the program itself.
-    WriteToLog(std::string("Assert error. ") + assertion.what(), 1);
+    WriteToLog(std::string("Assert error. ") + assertion.what(), LogLevel::kNormal);
   } catch (const AbortError&) {
   } catch (const std::exception& other) {
-    WriteToLog(TypeName(typeid(other)) + " ### " + other.what(), 1);
+    WriteToLog(TypeName(typeid(other)) + " ### " + other.what(), LogLevel::kNormal);
   } catch (...) {
-    WriteToLog("unknown exception ### ", 1);
+    WriteToLog("unknown exception ### ", LogLevel::kNormal);
   }
 }
 
@@ -73,25 +74,6 @@ void TfrmParentMain::HandleLostConnection() {
       QStringLiteral("Втрачено зв'язок з базою даних. Програму буде завершено.\r\n"
                      "Перевірте роботу сервера та мережі і запусть програму знову."));
   Terminate(1);
-}
-
-void TfrmParentMain::CloseDatabase() noexcept {
-  // Work of other threads on the attachment ends first; what starts afterwards finds it closed.
-  const std::unique_lock closing(database_sharers_);
-  // The listener goes before the attachment it listens on.
-  fea_main_.reset();
-  for (fb::Transaction* transaction : {ftr_read_.get(), ftr_write_.get()}) {
-    if (transaction != nullptr && transaction->IsActive()) {
-      try {
-        transaction->Rollback();
-      } catch (const fb::Error&) {
-        // A lost connection takes its handles with it.
-      }
-    }
-  }
-  if (fdb_main_) {
-    fdb_main_->Close();
-  }
 }
 
 }  // namespace common

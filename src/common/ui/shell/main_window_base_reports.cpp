@@ -2,8 +2,8 @@
 #include <QProcess>
 
 #include "common/core/settings/app_settings.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/reports/report_printing.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 
 namespace common {
@@ -16,7 +16,8 @@ TReportPrinting& TfrmParentMain::ReportPrinting() {
 }
 
 void TfrmParentMain::SendMail(const TSendMailArgs& args) {
-  const TSettingsNode mailer = host_settings_ ? host_settings_->Root().Node("extmailer") : TSettingsNode();
+  const TSettingsNode mailer =
+      HostSettings() != nullptr ? HostSettings()->Root().Node("extmailer") : TSettingsNode();
   if (!mailer.IsNil() && mailer.GetBool("enabled")) {
     try {
       // The mailer's SMTP host is a setting; its arguments go as a list, never through a shell.
@@ -26,9 +27,9 @@ void TfrmParentMain::SendMail(const TSendMailArgs& args) {
       if (!QProcess::startDetached(program, arguments, QString::fromStdString(DataDir().string()))) {
         throw std::runtime_error("the mailer " + program.toStdString() + " did not start");
       }
-      WriteToLog("Mail sent successfully", 1);
+      WriteToLog("Mail sent successfully", LogLevel::kNormal);
     } catch (const std::exception& error) {
-      WriteToLog(error.what(), 1);
+      WriteToLog(error.what(), LogLevel::kNormal);
     }
     return;
   }
@@ -40,10 +41,11 @@ void TfrmParentMain::SendMail(const TSendMailArgs& args) {
 
 void TfrmParentMain::MailResult(bool failed, const std::string& reason) {
   if (!failed) {
-    WriteToLog("Mail sent successfuly.", 1);
+    WriteToLog("Mail sent successfuly.", LogLevel::kNormal);
     return;
   }
-  WriteToLog("Error while sending email." + (reason.empty() ? std::string() : " " + reason), 1);
+  WriteToLog("Error while sending email." + (reason.empty() ? std::string() : " " + reason),
+             LogLevel::kNormal);
   gui::CurrentPrompter().ShowError(QStringLiteral(
       "Не вдалось відправити пошту. Перевірте службові налаштування відправника та адресу одержувача."));
 }

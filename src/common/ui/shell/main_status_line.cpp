@@ -1,0 +1,36 @@
+#include "common/ui/shell/main_status_line.h"
+
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include "gui/app/status_bar.h"
+
+namespace common {
+
+void TMainStatusLine::InstallStatusBar(QMainWindow& window) {
+  status_bar_ = new gui::StatusBar(&window);
+  auto* bar = new QStatusBar(&window);
+  bar->setSizeGripEnabled(false);
+  bar->addWidget(status_bar_, 1);
+  window.setStatusBar(bar);
+}
+
+void TMainStatusLine::DrawStatusMessage(const QString& message) {
+  status_bar_->DrawStatusMessage(message);
+}
+
+void TMainStatusLine::DrawStatusScaner(const QString& status) {
+  status_bar_->DrawStatusScaner(status);
+}
+
+void TMainStatusLine::DrawStatusPercent(int percent) {
+  status_bar_->DrawStatusPercent(percent);
+}
+
+void TMainStatusLine::LayoutStatusBar() {
+  // The bar lays its panels out itself: panel 0 takes what the fixed panels leave.
+  status_bar_->updateGeometry();
+  status_bar_->update();
+}
+
+}  // namespace common

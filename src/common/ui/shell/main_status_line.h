@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QMainWindow;
+
+namespace gui {
+class StatusBar;
+}
+
+namespace common {
+
+// The main window's status bar: the message panel, the scanner's state, the progress percentage
+// and the hardware service's icon.
+class TMainStatusLine {
+ public:
+  void DrawStatusMessage(const QString& message);
+  void DrawStatusScaner(const QString& status);
+  void DrawStatusPercent(int percent);
+  void LayoutStatusBar();
+  gui::StatusBar* StatusBar() const { return status_bar_; }
+
+ protected:
+  TMainStatusLine() = default;
+  ~TMainStatusLine() = default;
+  TMainStatusLine(const TMainStatusLine&) = delete;
+  TMainStatusLine& operator=(const TMainStatusLine&) = delete;
+
+  // Puts the status bar at the foot of the window, which owns it.
+  void InstallStatusBar(QMainWindow& window);
+
+ private:
+  gui::StatusBar* status_bar_ = nullptr;
+};
+
+}  // namespace common
