@@ -12,13 +12,14 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "bar/window_classes.h"
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "base/string_convert.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
 
 namespace bar {
 namespace {
@@ -38,7 +39,7 @@ QString Q(const std::string& text) {
 }  // namespace
 
 TfrmBar::TfrmBar(TBarServices services, QWidget* parent)
-    : common::TfrmHeadLines(QStringLiteral("TfrmBar"), QStringLiteral("frmBar"), parent),
+    : common::TfrmHeadLines(QLatin1String(window_class::kTfrmBar), QStringLiteral("frmBar"), parent),
       services_(std::move(services)),
       lines_select_(OrderLinesSelect({})) {
   SetDefaultTitle(QStringLiteral("Замовлення"));

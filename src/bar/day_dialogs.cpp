@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "bar/window_classes.h"
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
@@ -26,7 +27,8 @@ constexpr common::TFieldLabel kReportLabels[] = {
 }  // namespace
 
 TdlgContainers::TdlgContainers(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgContainers"), QStringLiteral("dlgContainers"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgContainers), QStringLiteral("dlgContainers"),
+                            parent),
       model_(std::make_unique<gui::DataSetModel>(fds_containers_)),
       edb_containers_(std::make_unique<gui::DataGrid>()) {
   setWindowTitle(QStringLiteral("Виберіть контейнер"));
@@ -55,13 +57,15 @@ void TdlgContainers::FormShow() {
 }
 
 int TdlgContainers::ContainerID() const {
-  const data::Field* field =
-      fds_containers_.Active() && !fds_containers_.IsEmpty() ? fds_containers_.FindField("T_CONTAINER") : nullptr;
+  const data::Field* field = fds_containers_.Active() && !fds_containers_.IsEmpty()
+                                 ? fds_containers_.FindField("T_CONTAINER")
+                                 : nullptr;
   return field == nullptr || field->IsNull() ? 0 : static_cast<int>(field->AsInteger());
 }
 
 TdlgBarDailyReport::TdlgBarDailyReport(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgBarDailyReport"), QStringLiteral("dlgBarDailyReport"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgBarDailyReport),
+                            QStringLiteral("dlgBarDailyReport"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_report_)),
       edb_report_(std::make_unique<gui::DataGrid>()) {
   setWindowTitle(QStringLiteral("Звіт по барі за зміну"));

@@ -13,9 +13,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "bar/touch_dialogs.h"
+#include "bar/window_classes.h"
 #include "base/format_float.h"
 #include "base/format_settings.h"
-#include "bar/touch_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/plural.h"
 #include "fb/statement.h"
@@ -36,7 +37,8 @@ QString CountText(double count) {
 // Lays buttons out in rows of as many as fit the width.
 class TButtonRows : public QWidget {
  public:
-  TButtonRows(int cell_width, QWidget* parent) : QWidget(parent), cell_width_(cell_width), grid_(new QGridLayout(this)) {
+  TButtonRows(int cell_width, QWidget* parent)
+      : QWidget(parent), cell_width_(cell_width), grid_(new QGridLayout(this)) {
     grid_->setSpacing(2);
     grid_->setContentsMargins(1, 1, 1, 1);
     grid_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -63,7 +65,8 @@ QString WrapToFit(const QString& caption, QFont& font, const QSize& box) {
     bool fits = true;
     for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
       fits = fits && metrics.horizontalAdvance(word) <= box.width() - kPadding;
-      if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= box.width() - kPadding) {
+      if (!lines.isEmpty() &&
+          metrics.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= box.width() - kPadding) {
         lines.back() += QLatin1Char(' ') + word;
       } else {
         lines << word;
@@ -102,7 +105,8 @@ QString DishCaption(const QString& name) {
 }
 
 TdlgSelTovarTouch::TdlgSelTovarTouch(TdlgCalc* calculator, int storage_id, QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgSelTovarTouch"), QStringLiteral("dlgSelTovarTouch"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgSelTovarTouch),
+                            QStringLiteral("dlgSelTovarTouch"), parent),
       calculator_(calculator),
       storage_id_(storage_id),
       pnl_main_(new QWidget(this)),
@@ -172,7 +176,8 @@ void TdlgSelTovarTouch::BuildMenu() {
   menu_groups.Execute();
   while (menu_groups.Fetch()) {
     const int group = static_cast<int>(menu_groups.Get(0).AsInt64());
-    const QString name = QString::fromStdString(menu_groups.IsNull(1) ? std::string() : menu_groups.Get(1).AsString());
+    const QString name =
+        QString::fromStdString(menu_groups.IsNull(1) ? std::string() : menu_groups.Get(1).AsString());
     auto* button = new QPushButton(name, pnl_main_);
     button->setObjectName(QStringLiteral("btnGroup") + QString::number(group));
     button->setFixedSize(kGroupWidth, kGroupHeight);
@@ -190,7 +195,8 @@ void TdlgSelTovarTouch::BuildMenu() {
   groups->addStretch(1);
 
   const int page_width = std::max(kDishWidth, width() - kGroupWidth - 40);
-  fb::Statement dishes(main->ftrRead(), "select out_tid, out_gid, out_tname from cbr_showmenu(current_date, :S)");
+  fb::Statement dishes(main->ftrRead(),
+                       "select out_tid, out_gid, out_tname from cbr_showmenu(current_date, :S)");
   dishes.SetParam("S", storage_id_);
   dishes.Execute();
   TButtonRows* active = nullptr;
@@ -205,7 +211,8 @@ void TdlgSelTovarTouch::BuildMenu() {
     if (active == nullptr) {
       continue;
     }
-    const QString caption = DishCaption(QString::fromStdString(dishes.IsNull(2) ? std::string() : dishes.Get(2).AsString()));
+    const QString caption =
+        DishCaption(QString::fromStdString(dishes.IsNull(2) ? std::string() : dishes.Get(2).AsString()));
     auto* button = new QPushButton(active);
     button->setObjectName(QStringLiteral("btnDish") + QString::number(dish));
     button->setFixedSize(kDishWidth, kDishHeight);
@@ -269,11 +276,12 @@ void TdlgSelTovarTouch::TovarButtonClick(int tovar_id) {
 
 void TdlgSelTovarTouch::ShowOrderInfo() {
   const auto n = static_cast<int>(tovar_list_.size());
-  lbl_order_info_->setText(n == 0 ? QStringLiteral("Замовлення порожнє.")
-                                  : QStringLiteral("Замовлено %1 %2.")
-                                        .arg(n)
-                                        .arg(common::PluralForm(n, QStringLiteral("позицію"),
-                                                                QStringLiteral("позиції"), QStringLiteral("позицій"))));
+  lbl_order_info_->setText(
+      n == 0 ? QStringLiteral("Замовлення порожнє.")
+             : QStringLiteral("Замовлено %1 %2.")
+                   .arg(n)
+                   .arg(common::PluralForm(n, QStringLiteral("позицію"), QStringLiteral("позиції"),
+                                           QStringLiteral("позицій"))));
 }
 
 void TdlgSelTovarTouch::ShowCount(double count) {
@@ -319,7 +327,8 @@ void TdlgSelTovarTouch::btnLessClick() {
 void TdlgSelTovarTouch::edtCountClick() {
   if (calculator_ != nullptr && calculator_->PopupUnder(*edt_count_) && calculator_->ExpResult()) {
     ShowCount(std::round(*calculator_->ExpResult() * 100) / 100);
-    edt_count_->setText(QString::fromStdString(base::FormatFloat("0.##", count_, base::UkrainianFormatSettings())));
+    edt_count_->setText(
+        QString::fromStdString(base::FormatFloat("0.##", count_, base::UkrainianFormatSettings())));
   }
   CountChanged();
 }

@@ -10,6 +10,7 @@
 #include "bar/inventory_window.h"
 #include "bar/touch_dialogs.h"
 #include "common/core/shop/cash_movement.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "common/ui/money/pass_cash_dialog.h"
@@ -98,13 +99,13 @@ TfrmTouchBar* TfrmDravikMain::OpenTouchWindow() {
   try {
     touch = new TfrmTouchBar(TouchServices());
   } catch (...) {
-    WriteToLog("Error creating form frmTouchbar", 0);
+    WriteToLog("Error creating form frmTouchbar", common::LogLevel::kError);
     throw;
   }
   MdiArea()->AddChild(touch);
   touch->showMaximized();
   touch_windows_.emplace_back(touch);
-  WriteToLog("Created form frmTouchbar", 2);
+  WriteToLog("Created form frmTouchbar", common::LogLevel::kDetail);
   return touch;
 }
 
@@ -151,7 +152,7 @@ void TfrmDravikMain::TakeMoney() {
   try {
     common::WriteCashMovement(fdbMain(), movement, StorageID(), CachedeskID());
   } catch (const std::exception& error) {
-    WriteToLog(std::string("The cash movement was not stored: ") + error.what(), 0);
+    WriteToLog(std::string("The cash movement was not stored: ") + error.what(), common::LogLevel::kError);
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалось записати операцію з готівкою."));
   }
 }

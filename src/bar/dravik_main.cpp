@@ -10,6 +10,7 @@
 #include "bar/bar_defaults.h"
 #include "bar/deposit_dialog.h"
 #include "bar/inventory_window.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_picker.h"
@@ -94,13 +95,13 @@ TfrmBar* TfrmDravikMain::OpenOrderWindow() {
   try {
     bar = new TfrmBar(Services());
   } catch (...) {
-    WriteToLog("Error creating form frmBar", 0);
+    WriteToLog("Error creating form frmBar", common::LogLevel::kError);
     throw;
   }
   MdiArea()->AddChild(bar);
   bar->showMaximized();
   order_windows_.emplace_back(bar);
-  WriteToLog("Created form frmBar", 2);
+  WriteToLog("Created form frmBar", common::LogLevel::kDetail);
   return bar;
 }
 
@@ -157,7 +158,7 @@ void TfrmDravikMain::Login() {
   TBarOrders day(fdbMain(), {CachedeskID(), StorageID(), ContractorID()});
   const int hour = hours_ ? hours_() : day.ServerHour();
   if (day.OpenCashDay(UserID(), hour)) {
-    WriteToLog("Cash day opened", 1);
+    WriteToLog("Cash day opened", common::LogLevel::kNormal);
   }
   ApplyInterfaceSettings();
   if (UsingTouchInterface()) {
@@ -277,7 +278,7 @@ void TfrmDravikMain::ConvertToCredit() {
                            {{"ID", bar->OrderID()}, {"WAITER", waiter}});
     });
   } catch (const std::exception& error) {
-    WriteToLog(std::string("Converting an order failed: ") + error.what(), 1);
+    WriteToLog(std::string("Converting an order failed: ") + error.what(), common::LogLevel::kNormal);
     prompter.ShowError(QStringLiteral("Не вдалось перетворити чек у товарний кредит."));
     return;
   }
@@ -308,7 +309,7 @@ void TfrmDravikMain::Deposit() {
   try {
     bar->Orders().SaveDeposit(deposit);
   } catch (const std::exception& error) {
-    WriteToLog(std::string("Error processing the deposit: ") + error.what(), 1);
+    WriteToLog(std::string("Error processing the deposit: ") + error.what(), common::LogLevel::kNormal);
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалось занести завдаток."));
     return;
   }

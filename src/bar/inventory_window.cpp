@@ -9,13 +9,14 @@
 #include "bar/scale_poller.h"
 #include "bar/serial_scale.h"
 #include "bar/stock_count.h"
+#include "bar/window_classes.h"
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
-#include "gui/grid/dataset_model.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/widgets/align_container.h"
 
 namespace bar {
 namespace {
@@ -39,24 +40,29 @@ constexpr common::TFieldLabel kLineLabels[] = {
 };
 
 constexpr const char* kLineColumns =
-    "select ID, REVISION_ID, REVISION_PART, TOVAR_ID, TOVAR_NAME, TOVAR_CODE, GROUP_ID, AMOUNT, PRICE, INC_PRICE, "
+    "select ID, REVISION_ID, REVISION_PART, TOVAR_ID, TOVAR_NAME, TOVAR_CODE, GROUP_ID, AMOUNT, PRICE, "
+    "INC_PRICE, "
     "SERIAL, NOTE, OFFSET_AMOUNT from vw_int_revisionbody ";
 
 }  // namespace
 
 TfrmInventory::TfrmInventory(GoodsPicker pick_goods, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmInventory"), QStringLiteral("frmInventory"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmInventory), QStringLiteral("frmInventory"),
+                              parent),
       pick_goods_(std::move(pick_goods)),
       model_(std::make_unique<gui::DataSetModel>(fds_inventory_)),
       egr_inventory_(std::make_unique<gui::DataGrid>()) {
   setWindowTitle(QStringLiteral("Інвентаризація"));
-  fds_inventory_.SetSelectSql(std::string(kLineColumns) + "where revision_id = :INV_ID and deleted = 0 order by tovar_name, id");
+  fds_inventory_.SetSelectSql(std::string(kLineColumns) +
+                              "where revision_id = :INV_ID and deleted = 0 order by tovar_name, id");
   fds_inventory_.SetRefreshSql(std::string(kLineColumns) + "where id = :ID");
   fds_inventory_.SetInsertSql(
       "insert into int_revisionbody (id, revision_id, tovar_id, tovar_code, tovar_name, amount, note) "
-      "values (:ID, :REVISION_ID, :TOVAR_ID, :TOVAR_CODE, :TOVAR_NAME, cast(:AMOUNT as numeric(18, 3)), :NOTE)");
+      "values (:ID, :REVISION_ID, :TOVAR_ID, :TOVAR_CODE, :TOVAR_NAME, cast(:AMOUNT as numeric(18, 3)), "
+      ":NOTE)");
   fds_inventory_.SetUpdateSql(
-      "update int_revisionbody set amount = cast(:AMOUNT as numeric(18, 3)), note = :NOTE where id = :OLD_ID");
+      "update int_revisionbody set amount = cast(:AMOUNT as numeric(18, 3)), note = :NOTE where id = "
+      ":OLD_ID");
   fds_inventory_.SetDeleteSql("update int_revisionbody set deleted = 1 where id = :OLD_ID");
   fds_inventory_.SetGenerator("ID", "GEN_INT_REVISIONBODY_ID", data::GeneratorApply::kOnPost);
   fds_inventory_.set_auto_commit(true);
@@ -65,7 +71,8 @@ TfrmInventory::TfrmInventory(GoodsPicker pick_goods, QWidget* parent)
   auto* panel = new QWidget;
   auto* rows = new QVBoxLayout(panel);
   auto* bar = new QHBoxLayout;
-  const auto button = [&](const char* name, const char* text, const char* icon, void (TfrmInventory::*run)()) {
+  const auto button = [&](const char* name, const char* text, const char* icon,
+                          void (TfrmInventory::*run)()) {
     auto* b = new QPushButton(gui::ThemeIcon(icon), QString::fromUtf8(text), panel);
     b->setObjectName(QString::fromLatin1(name));
     b->setMinimumHeight(40);
@@ -88,7 +95,9 @@ TfrmInventory::TfrmInventory(GoodsPicker pick_goods, QWidget* parent)
     }
     const fb::Value& value = fds_inventory_.ValueAt(row, offset->index());
     const double difference = value.IsNull() ? 0.0 : value.AsDouble();
-    style.foreground = difference < 0 ? QColor(Qt::red) : difference > 0 ? QColor(Qt::blue) : QColor(Qt::black);
+    style.foreground = difference < 0   ? QColor(Qt::red)
+                       : difference > 0 ? QColor(Qt::blue)
+                                        : QColor(Qt::black);
     return style;
   });
   rows->addLayout(bar);
@@ -141,7 +150,8 @@ void TfrmInventory::showEvent(QShowEvent* event) {
 
 void TfrmInventory::OpenScale() {
   const common::TAppSettings* settings = MainForm()->CurrentSettings();
-  const TBarRules rules = ReadBarRules(settings != nullptr ? settings->BehaviourNode() : common::TSettingsNode());
+  const TBarRules rules =
+      ReadBarRules(settings != nullptr ? settings->BehaviourNode() : common::TSettingsNode());
   if (rules.scale_port.empty()) {
     return;
   }

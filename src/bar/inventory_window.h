@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
@@ -31,7 +32,7 @@ struct TCountGoods {
 class TfrmInventory : public common::TfrmParentChild {
   Q_OBJECT
  public:
-  static constexpr int kDocumentType = 4;
+  static constexpr int kDocumentType = common::CodeOf(common::DocType::kInventory);
   using GoodsPicker = std::function<std::optional<TCountGoods>()>;
 
   explicit TfrmInventory(GoodsPicker pick_goods, QWidget* parent = nullptr);

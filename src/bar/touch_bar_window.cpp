@@ -11,6 +11,7 @@
 #include "bar/bar_day.h"
 #include "bar/order_tickets.h"
 #include "bar/touch_plan.h"
+#include "bar/window_classes.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
@@ -111,7 +112,8 @@ base::Currency MoneyOf(const data::DataSet& dataset, const char* field) {
 }  // namespace
 
 TfrmTouchBar::TfrmTouchBar(TTouchServices services, QWidget* parent)
-    : common::TfrmHeadLines(QStringLiteral("TfrmTouchBar"), QStringLiteral("frmTouchBar"), parent),
+    : common::TfrmHeadLines(QLatin1String(window_class::kTfrmTouchBar), QStringLiteral("frmTouchBar"),
+                            parent),
       services_(std::move(services)) {
   SetDefaultTitle(QStringLiteral("Замовлення"));
   SetFieldLabels(kCheckLabels, kDishLabels);

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "bar/window_classes.h"
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "common/core/text/calculator.h"
@@ -50,7 +51,7 @@ bool Tapped(QObject* watched, QEvent* event, const QObject* field) {
 // --- calculator --------------------------------------------------------------------------------
 
 TdlgCalc::TdlgCalc(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgCalc"), QStringLiteral("dlgCalc"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgCalc), QStringLiteral("dlgCalc"), parent),
       edt_expression_(new QLineEdit(this)),
       edt_result_(new QLineEdit(this)) {
   setWindowTitle(QStringLiteral("Калькулятор"));
@@ -160,7 +161,8 @@ void TdlgCalc::changeEvent(QEvent* event) {
 // --- closing a check ---------------------------------------------------------------------------
 
 TdlgCloseOrder::TdlgCloseOrder(TdlgCalc* calculator, QWidget* parent)
-    : common::TdlgLogin(QStringLiteral("TdlgCloseOrder"), QStringLiteral("dlgCloseOrder"), parent),
+    : common::TdlgLogin(QLatin1String(window_class::kTdlgCloseOrder), QStringLiteral("dlgCloseOrder"),
+                        parent),
       calculator_(calculator),
       edt_order_summ_(new QLineEdit(this)),
       edt_payed_summ_(new QLineEdit(this)),
@@ -262,7 +264,8 @@ bool TdlgCloseOrder::eventFilter(QObject* watched, QEvent* event) {
 // --- discount ----------------------------------------------------------------------------------
 
 TdlgMakeDiscount::TdlgMakeDiscount(TdlgCalc* calculator, QWidget* parent)
-    : common::TdlgLogin(QStringLiteral("TdlgMakeDiscount"), QStringLiteral("dlgMakeDiscount"), parent),
+    : common::TdlgLogin(QLatin1String(window_class::kTdlgMakeDiscount), QStringLiteral("dlgMakeDiscount"),
+                        parent),
       calculator_(calculator),
       edt_discount_code_(new QLineEdit(this)),
       edt_discount_manual_(new QLineEdit(this)) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "fb/field_type_codes.h"
+
 namespace fb {
 namespace {
 
@@ -26,31 +28,31 @@ std::string FieldTypeText(const FieldType& field, int dialect, bool with_size, b
     s = 15;
   }
   switch (field_type) {
-    case 7:
-    case 8:
+    case field_types::kSmallint:
+    case field_types::kInteger:
       if (scale < 0 || sub_type == 1 || sub_type == 2) {
-        return ExactNumeric(sub_type, precision, field_type == 7 ? 4 : 9, s, with_size);
+        return ExactNumeric(sub_type, precision, field_type == field_types::kSmallint ? 4 : 9, s, with_size);
       }
-      return field_type == 7 ? "SMALLINT" : "INTEGER";
-    case 10:
+      return field_type == field_types::kSmallint ? "SMALLINT" : "INTEGER";
+    case field_types::kFloat:
       return "FLOAT";
-    case 12:
+    case field_types::kDate:
       return "DATE";
-    case 13:
+    case field_types::kTime:
       return "TIME";
-    case 14:
-    case 37:
-    case 40: {
-      const bool binary = sub_type == 1 && binary_strings && field_type != 40;
-      std::string text = field_type == 14
+    case field_types::kChar:
+    case field_types::kVarchar:
+    case field_types::kCstring: {
+      const bool binary = sub_type == 1 && binary_strings && field_type != field_types::kCstring;
+      std::string text = field_type == field_types::kChar
                              ? (binary ? "BINARY" : "CHAR")
-                             : (field_type == 37 ? (binary ? "VARBINARY" : "VARCHAR") : "CSTRING");
+                             : (field_type == field_types::kVarchar ? (binary ? "VARBINARY" : "VARCHAR") : "CSTRING");
       if (with_size) {
         text += "(" + std::to_string(field.char_length > 0 ? field.char_length : field.length) + ")";
       }
       return text;
     }
-    case 16:
+    case field_types::kBigint:
       switch (sub_type) {
         case 1:
         case 2:
@@ -62,26 +64,26 @@ std::string FieldTypeText(const FieldType& field, int dialect, bool with_size, b
         default:
           return scale != 0 ? ExactNumeric(1, precision, 18, s, with_size) : "BIGINT";
       }
-    case 17:
-    case 23:
+    case field_types::kBooleanOld:
+    case field_types::kBoolean:
       return "BOOLEAN";
-    case 24:
+    case field_types::kDecFloat16:
       return "DECFLOAT(16)";
-    case 25:
+    case field_types::kDecFloat34:
       return "DECFLOAT(34)";
-    case 26:
+    case field_types::kInt128:
       return sub_type == 0 ? "INT128" : ExactNumeric(sub_type, precision, 38, s, with_size);
-    case 27:
+    case field_types::kDouble:
       return scale < 0 ? ExactNumeric(sub_type, precision, 15, s, with_size) : "DOUBLE PRECISION";
-    case 28:
+    case field_types::kTimeTz:
       return "TIME WITH TIME ZONE";
-    case 29:
+    case field_types::kTimestampTz:
       return "TIMESTAMP WITH TIME ZONE";
-    case 35:
+    case field_types::kTimestamp:
       return dialect == 3 ? "TIMESTAMP" : "DATE";
-    case 255:
+    case field_types::kArray:
       return "ARRAY";
-    case 261: {
+    case field_types::kBlob: {
       std::string text = "BLOB";
       if (with_size) {
         text += " SUB_TYPE " + std::to_string(sub_type);

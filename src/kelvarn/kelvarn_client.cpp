@@ -3,10 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include "base/trailing_slash.h"
 #include "base/format.h"
 #include "base/string_convert.h"
-#include "common/core/text/string_utils.h"
 #include "kelvarn/unicode_escapes.h"
+#include "net/url_text.h"
 
 namespace kelvarn {
 
@@ -15,12 +16,12 @@ using nlohmann::json;
 TKelvarnClient::TKelvarnClient(TKelvarnSettings settings) : settings_(std::move(settings)) {}
 
 std::string TKelvarnClient::BaseURL() const {
-  return common::ExcludeTrailingSlash(settings_.URL);
+  return base::ExcludeTrailingSlash(settings_.URL);
 }
 
-void TKelvarnClient::Log(const std::string& text, int level) const {
+void TKelvarnClient::Log(const std::string& text, base::LogLevel level) const {
   if (log_) {
-    log_(text, level);
+    log_(text, static_cast<int>(level));
   }
 }
 
@@ -30,7 +31,7 @@ bool TKelvarnClient::Cancelled() const {
 
 void TKelvarnClient::ThrowIfCancelled() const {
   if (Cancelled()) {
-    Log("Kelvarn request cancelled by the user.", 1);
+    Log("Kelvarn request cancelled by the user.", base::LogLevel::kNormal);
     throw EKelvarnCancelled("Операцію скасовано касиром.");
   }
 }
@@ -61,25 +62,25 @@ std::string TKelvarnClient::FiscalToken() const {
 void TKelvarnClient::InitializeEndpoints() {
   const std::string url = BaseURL() + "/api/list";
   const std::string token = DeviceToken();
-  common::THeaderLines headers;
+  net::THeaderLines headers;
   if (!token.empty()) {
     headers.push_back("X-API-KEY:" + token);
   }
-  const common::THttpResponse response = common::SendGetRequest(url, headers, transport_.request_timeout_ms);
+  const net::THttpResponse response = net::SendGetRequest(url, headers, transport_.request_timeout_ms);
   if (response.Success) {
     LoadEndpoints(response.Body);
     return;
   }
   Log(base::Format("TKelvarnClient: failed to load endpoints from %s (HTTP %d: %s)", url, response.StatusCode,
                    response.ErrorString),
-      1);
+      base::LogLevel::kNormal);
 }
 
 void TKelvarnClient::LoadEndpoints(const std::string& api_list_json) {
   endpoints_ = ParseEndpointList(api_list_json);
   Log(base::Format("TKelvarnClient: loaded %d endpoints from API list.",
                    static_cast<int>(endpoints_->size())),
-      3);
+      base::LogLevel::kDebug);
 }
 
 const std::vector<TApiEndpoint>& TKelvarnClient::Endpoints() const {
@@ -98,15 +99,15 @@ std::optional<std::string> TKelvarnClient::FindEndpointForMethod(const std::stri
 
 std::string TKelvarnClient::FillTemplate(const std::string& url_template, const std::string& device_param,
                                          const std::string& fn, const std::string& doc_id) const {
-  const std::string device = common::EncodePathSegment(device_param);
+  const std::string device = net::EncodePathSegment(device_param);
   std::string url = BaseURL() + url_template;
   if (base::TryStrToInt(device_param)) {
     url = ReplaceAllNoCase(std::move(url), "{id}", device);
   } else {
     url = ReplaceAllNoCase(std::move(url), "{DeviceName}", device);
   }
-  url = ReplaceAllNoCase(std::move(url), "{fn}", common::EncodePathSegment(fn));
-  url = ReplaceAllNoCase(std::move(url), "{docid}", common::EncodePathSegment(doc_id));
+  url = ReplaceAllNoCase(std::move(url), "{fn}", net::EncodePathSegment(fn));
+  url = ReplaceAllNoCase(std::move(url), "{docid}", net::EncodePathSegment(doc_id));
   return ReplaceAllNoCase(std::move(url), "{name}", device);
 }
 
@@ -133,23 +134,23 @@ std::string TKelvarnClient::BuildURL(const std::string& fragment, const std::str
   return FillTemplate(*url_template, device_param, fn, doc_id);
 }
 
-common::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, const std::string& body,
+net::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, const std::string& body,
                                                        const std::string& token, bool is_post) {
-  common::THttpResponse response = common::THttpResponse::Create(0, "", "Request was not attempted.");
+  net::THttpResponse response = net::THttpResponse::Create(0, "", "Request was not attempted.");
   // The header goes out even without a token: the service then answers with its own refusal.
-  const common::THeaderLines headers{"X-API-KEY:" + token};
+  const net::THeaderLines headers{"X-API-KEY:" + token};
   int attempt = 1;
   for (;; ++attempt) {
     ThrowIfCancelled();
-    Log(base::Format("Kelvarn request attempt %d/%d to %s", attempt, kAttempts, url), 3);
-    response = is_post ? common::SendRestRequest("POST", url, &body, transport_.request_timeout_ms, headers)
-                       : common::SendGetRequest(url, headers, transport_.request_timeout_ms);
+    Log(base::Format("Kelvarn request attempt %d/%d to %s", attempt, kAttempts, url), base::LogLevel::kDebug);
+    response = is_post ? net::SendRestRequest("POST", url, &body, transport_.request_timeout_ms, headers)
+                       : net::SendGetRequest(url, headers, transport_.request_timeout_ms);
     if (response.Success) {
-      Log(base::Format("Request successful with status %d.", response.StatusCode), 3);
+      Log(base::Format("Request successful with status %d.", response.StatusCode), base::LogLevel::kDebug);
       break;
     }
     if (response.StatusCode >= 400 && response.StatusCode <= 499) {
-      Log(base::Format("Request failed with client error %d. Not retrying.", response.StatusCode), 1);
+      Log(base::Format("Request failed with client error %d. Not retrying.", response.StatusCode), base::LogLevel::kNormal);
       break;
     }
     if (attempt == kAttempts) {
@@ -158,7 +159,7 @@ common::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, c
     const int wait_ms = attempt * transport_.retry_step_ms;
     Log(base::Format("Request failed with transient error (Status: %d, Message: %s). Retrying in %dms...",
                      response.StatusCode, response.ErrorString, wait_ms),
-        1);
+        base::LogLevel::kNormal);
     Wait(wait_ms);
   }
   if (!response.Success && response.StatusCode == 0) {
@@ -167,7 +168,7 @@ common::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, c
   if (!response.Success) {
     Log(base::Format("Kelvarn request failed after %d attempts. Final status: %d", attempt,
                      response.StatusCode),
-        1);
+        base::LogLevel::kNormal);
     if (response.StatusCode == 0) {
       throw EKelvarnTimeoutError(base::Format("Kelvarn не відповів після %d спроб підключення.", kAttempts));
     }
@@ -175,7 +176,7 @@ common::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, c
   return response;
 }
 
-void TKelvarnClient::RaiseOnHttpError(const common::THttpResponse& response) const {
+void TKelvarnClient::RaiseOnHttpError(const net::THttpResponse& response) const {
   if (!response.Success) {
     throw EKelvarnApiError(
         base::Format("HTTP Error %d: %s", response.StatusCode, response.Body + response.ErrorString));
@@ -184,16 +185,16 @@ void TKelvarnClient::RaiseOnHttpError(const common::THttpResponse& response) con
 
 json TKelvarnClient::ParseResponse(const std::string& data) const {
   if (data.find_first_not_of(" \t\r\n") == std::string::npos) {
-    Log("Kelvarn returned an empty response string.", 1);
+    Log("Kelvarn returned an empty response string.", base::LogLevel::kNormal);
     throw EKelvarnError("Kelvarn повернув порожню відповідь.");
   }
   json reply = json::parse(data, nullptr, false);
   if (reply.is_discarded()) {
-    Log("Kelvarn response parsed to a nil JSON object.", 1);
+    Log("Kelvarn response parsed to a nil JSON object.", base::LogLevel::kNormal);
     throw EKelvarnError("Kelvarn повернув некоретний або порожній JSON.");
   }
   if (!reply.is_object()) {
-    Log("Failed to parse JSON from Kelvarn: " + data, 1);
+    Log("Failed to parse JSON from Kelvarn: " + data, base::LogLevel::kNormal);
     throw EKelvarnError(base::Format("Не вдалось проаналізувати відповідь Kelvarn (пошкоджений JSON): %s",
                                      std::string("the reply is not a JSON object")));
   }
@@ -203,7 +204,7 @@ json TKelvarnClient::ParseResponse(const std::string& data) const {
     const std::string text = DecodeUnicodeEscapes(message != reply.end() && message->is_string()
                                                       ? message->get<std::string>()
                                                       : std::string("Помилка сервера API"));
-    Log("Kelvarn API Error: " + text, 1);
+    Log("Kelvarn API Error: " + text, base::LogLevel::kNormal);
     throw EKelvarnApiError(text);
   }
   return reply;
@@ -233,7 +234,7 @@ TKelvarnClient& TKelvarnClient::GetRedirectClient(const std::string& url, const 
 }
 
 json TKelvarnClient::GetObject(const std::string& url, const std::string& token) {
-  const common::THttpResponse response = ExecuteWithRetry(url, "", token, false);
+  const net::THttpResponse response = ExecuteWithRetry(url, "", token, false);
   RaiseOnHttpError(response);
   return ParseResponse(response.Body);
 }
@@ -244,7 +245,7 @@ std::string TKelvarnClient::DeviceURL(const std::string& fragment, const std::st
   if (!url_template) {
     return BaseURL() + fixed_path;
   }
-  const std::string device = common::EncodePathSegment(name);
+  const std::string device = net::EncodePathSegment(name);
   return ReplaceAllNoCase(ReplaceAllNoCase(BaseURL() + *url_template, "{DeviceName}", device), "{name}",
                           device);
 }

@@ -11,7 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/core/net/http_request.h"
+#include "base/log_level.h"
+#include "net/http_request.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/kelvarn_errors.h"
 #include "kelvarn/kelvarn_settings.h"
@@ -82,7 +83,7 @@ class TKelvarnClient {
 
   // Up to three attempts; a 4xx is not retried. Raises EKelvarnTimeoutError when no attempt got an
   // HTTP answer; any other failure is left in the response.
-  common::THttpResponse ExecuteWithRetry(const std::string& url, const std::string& body,
+  net::THttpResponse ExecuteWithRetry(const std::string& url, const std::string& body,
                                          const std::string& token, bool is_post);
   // The reply object; raises for empty or broken JSON and for a "result" of "Error".
   nlohmann::json ParseResponse(const std::string& data) const;
@@ -102,7 +103,7 @@ class TKelvarnClient {
   void PrintDocument(const nlohmann::ordered_json& document, const std::string& printer_name);
 
  private:
-  void Log(const std::string& text, int level) const;
+  void Log(const std::string& text, base::LogLevel level) const;
   void Wait(int ms) const;
   bool Cancelled() const;
   void ThrowIfCancelled() const;
@@ -115,7 +116,7 @@ class TKelvarnClient {
                         const std::string& fixed_path) const;
   // GET with retries, then the reply object; raises on a non-2xx status.
   nlohmann::json GetObject(const std::string& url, const std::string& token);
-  void RaiseOnHttpError(const common::THttpResponse& response) const;
+  void RaiseOnHttpError(const net::THttpResponse& response) const;
 
   TKelvarnSettings settings_;
   TLogEvent log_;

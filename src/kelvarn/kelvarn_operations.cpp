@@ -4,10 +4,10 @@
 
 #include "base/base64.h"
 #include "base/format.h"
-#include "common/core/text/string_utils.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/kelvarn_client.h"
 #include "kelvarn/unicode_escapes.h"
+#include "net/url_text.h"
 
 namespace kelvarn {
 
@@ -46,7 +46,7 @@ void TKelvarnClient::RegisterDocument(const std::string& xml_payload, TRROTransa
     const std::string url = FindEndpointForMethod("/doc", "POST")
                                 ? BuildURL("/doc", "POST", device, "", "")
                                 : BaseURL() + base::Format("/api/rro/doc/%d/", settings_.RROID);
-    const common::THttpResponse response =
+    const net::THttpResponse response =
         ExecuteWithRetry(url, WrapBase64("xmlcontent", xml_payload), FiscalToken(), true);
     RaiseOnHttpError(response);
     json reply = ParseResponse(response.Body);
@@ -96,7 +96,7 @@ json TKelvarnClient::GetScanerInfo(const std::string& scaner_name) {
     return client->GetScanerInfo(name);
   }
   const std::string url = DeviceURL("scaner", "GET", scaner_name,
-                                    "/api/scaner/" + common::EncodePathSegment(scaner_name) + "/status/");
+                                    "/api/scaner/" + net::EncodePathSegment(scaner_name) + "/status/");
   return GetObject(url, DeviceToken());
 }
 
@@ -113,16 +113,16 @@ void TKelvarnClient::PrintDocument(const nlohmann::ordered_json& document, const
     return;
   }
   const std::string url = DeviceURL("printer", "POST", printer_name,
-                                    "/api/printer/" + common::EncodePathSegment(printer_name) + "/");
-  Log(base::Format("PrintDocument: sending to %s", url), 3);
-  const common::THttpResponse response =
+                                    "/api/printer/" + net::EncodePathSegment(printer_name) + "/");
+  Log(base::Format("PrintDocument: sending to %s", url), base::LogLevel::kDebug);
+  const net::THttpResponse response =
       ExecuteWithRetry(url, WrapBase64("content", document.dump()), DeviceToken(), true);
   RaiseOnHttpError(response);
   // A printer that refused says so in the reply; an empty or plain reply means printed.
   const json reply = json::parse(response.Body, nullptr, false);
   if (reply.is_object() && StringMember(reply, "result", "") == "Error") {
     const std::string text = DecodeUnicodeEscapes(StringMember(reply, "message", "Помилка сервера API"));
-    Log("Kelvarn API Error: " + text, 1);
+    Log("Kelvarn API Error: " + text, base::LogLevel::kNormal);
     throw EKelvarnApiError(text);
   }
 }

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "common/core/settings/settings_node.h"
+namespace common {
+class TSettingsNode;
+}  // namespace common
 
 namespace kelvarn {
 
@@ -12,7 +14,7 @@ class TKelvarnSettings {
  public:
   TKelvarnSettings() = default;
   // `host_root` is the host block's root; without a `kelvarn` node everything stays zero, false or
-  // empty (template numbers 0, the service disabled).
+  // empty (template numbers 0, the service disabled). Defined with the settings tree, in tornel_common.
   static TKelvarnSettings LoadFromNode(const common::TSettingsNode& host_root);
   // A redirect sub-client's settings: enabled, the URL, and the device name for every device.
   static TKelvarnSettings CreateForRedirect(const std::string& url, const std::string& device_name);

@@ -18,15 +18,17 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
-#include "common/ui/windows/input_error.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/grid/data_grid.h"
-#include "gui/grid/dataset_model.h"
+#include "common/ui/windows/input_error.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 #include "repair/accept_panels.h"
 #include "repair/accept_rules.h"
 #include "repair/accept_store.h"
+#include "repair/window_classes.h"
 
 namespace repair {
 namespace {
@@ -73,7 +75,8 @@ QString Q(const std::string& text) {
 }  // namespace
 
 TdlgIncRepair::TdlgIncRepair(TAcceptServices services, QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgIncRepair"), QStringLiteral("dlgIncRepair"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgIncRepair), QStringLiteral("dlgIncRepair"),
+                            parent),
       services_(std::move(services)),
       tovar_model_(std::make_unique<gui::DataSetModel>(fds_tovar_list_)),
       edb_tovar_list_(std::make_unique<gui::DataGrid>()) {
@@ -344,7 +347,7 @@ void TdlgIncRepair::SelectGroups() {
   try {
     store.SetRepairGroups(*groups);
   } catch (const std::exception& error) {
-    WriteToLog(std::string("The repair groups were not stored: ") + error.what(), 1);
+    WriteToLog(std::string("The repair groups were not stored: ") + error.what(), common::LogLevel::kNormal);
   }
   ReadGoods(TovarID());
 }

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "repair/window_classes.h"
+
 namespace repair {
 namespace {
 
@@ -13,7 +15,8 @@ constexpr int kWidth = 380;
 }  // namespace
 
 TdlgSubmitRepair::TdlgSubmitRepair(QWidget* parent)
-    : common::TdlgLogin(QStringLiteral("TdlgSubmitRepair"), QStringLiteral("dlgSubmitRepair"), parent),
+    : common::TdlgLogin(QLatin1String(window_class::kTdlgSubmitRepair), QStringLiteral("dlgSubmitRepair"),
+                        parent),
       chb_send_sms_(new QCheckBox(QStringLiteral("Відправити СМС клієнтові"), this)) {
   setWindowTitle(QStringLiteral("Ремонт завершено"));
   chb_send_sms_->setObjectName(QStringLiteral("chbSendSMS"));
@@ -30,7 +33,8 @@ void TdlgSubmitRepair::SetSendSMS(bool send) {
 }
 
 TdlgCancelRepair::TdlgCancelRepair(QWidget* parent)
-    : common::TdlgLogin(QStringLiteral("TdlgCancelRepair"), QStringLiteral("dlgCancelRepair"), parent),
+    : common::TdlgLogin(QLatin1String(window_class::kTdlgCancelRepair), QStringLiteral("dlgCancelRepair"),
+                        parent),
       cmb_reason_(new QComboBox(this)),
       chb_send_sms_(new QCheckBox(QStringLiteral("Відправити СМС клієнтові"), this)) {
   setWindowTitle(QStringLiteral("Ремонт відхилено"));

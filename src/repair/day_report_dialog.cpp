@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "common/core/sql/bound_sql.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
@@ -14,6 +14,7 @@
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "repair/repair_texts.h"
+#include "repair/window_classes.h"
 
 namespace repair {
 namespace {
@@ -57,7 +58,7 @@ TDayCounts CountToday(fb::Attachment& db) {
 }  // namespace
 
 TdlgReport::TdlgReport(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgReport"), QStringLiteral("dlgReport"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgReport), QStringLiteral("dlgReport"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_report_)),
       edb_report_(std::make_unique<gui::DataGrid>()),
       lbl_results_(new QLabel(QStringLiteral("Зведені результати"), this)) {

@@ -1,5 +1,6 @@
 #include "repair/repair_window.h"
 
+#include "common/core/shop/shop_codes.h"
 #include "repair/accept_rules.h"
 #include "repair/phone_names_model.h"
 
@@ -21,6 +22,7 @@
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/align_container.h"
 #include "repair/repair_texts.h"
+#include "repair/window_classes.h"
 
 namespace repair {
 namespace {
@@ -41,7 +43,7 @@ std::string Money(base::Currency value) {
 }  // namespace
 
 TfrmRepair::TfrmRepair(TRepairServices services, QWidget* parent)
-    : common::TfrmHeadLines(QStringLiteral("TfrmRepair"), QStringLiteral("frmRepair"), parent),
+    : common::TfrmHeadLines(QLatin1String(window_class::kTfrmRepair), QStringLiteral("frmRepair"), parent),
       services_(std::move(services)) {
   SetDefaultTitle(QStringLiteral("Ремонти"));
   SetFieldLabels(RepairHeadLabels(), RepairLineLabels());
@@ -374,7 +376,7 @@ void TfrmRepair::UndeleteLines() {
     try {
       orders_->UndeleteLines(id);
     } catch (const std::exception& error) {
-      WriteToLog(std::string("Undeleting lines failed: ") + error.what(), 1);
+      WriteToLog(std::string("Undeleting lines failed: ") + error.what(), common::LogLevel::kNormal);
     }
     Reread();
   }

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/format.h"
 #include "base/format_float.h"
 #include "base/format_settings.h"
-#include "common/ui/windows/plural.h"
 #include "repair/repair_window.h"
 
 namespace repair {
@@ -151,12 +151,7 @@ void TfrmRepair::DrawRestCode(const std::string& code) {
   const std::string& name = found.name;
   lbl_rest_code_->setStyleSheet(rest > minimum ? QStringLiteral("color: black")
                                                : QStringLiteral("color: #ff0000"));
-  lbl_rest_code_->setText(
-      QStringLiteral("Залишилось %1 %2 товару %3 ")
-          .arg(Q(base::FloatToStrF(rest, base::FloatFormat::kFixed, 15, 2, base::UkrainianFormatSettings())),
-               common::PluralForm(rest, QStringLiteral("одиниця"), QStringLiteral("одиниці"),
-                                  QStringLiteral("одиниць")),
-               Q(name)));
+  lbl_rest_code_->setText(Q(base::Format("Залишилось %f одиниць товару %s ", rest, name)));
 }
 
 }  // namespace repair

@@ -15,6 +15,7 @@
 #include "gui/grid/data_grid.h"
 #include "repair/phone_names_model.h"
 #include "repair/repair_texts.h"
+#include "repair/window_classes.h"
 
 namespace repair {
 namespace {
@@ -88,7 +89,8 @@ bool Flag(const data::DataSet& dataset, const char* field) {
 }  // namespace
 
 TdlgSearchRepared::TdlgSearchRepared(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgSearchRepared"), QStringLiteral("dlgSearchRepared"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgSearchRepared),
+                            QStringLiteral("dlgSearchRepared"), parent),
       result_model_(std::make_unique<TPhoneNamesModel>(fds_result_)),
       contents_model_(std::make_unique<gui::DataSetModel>(fds_contents_)),
       edb_result_(std::make_unique<gui::DataGrid>()),

@@ -2,6 +2,7 @@
 // cash taken in or out.
 #include <QDate>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/bound_sql.h"
 #include "common/core/shop/cash_movement.h"
 #include "common/core/sql/own_transaction.h"
@@ -77,7 +78,7 @@ void TfrmServiceMain::TakeMoney() {
   try {
     common::WriteCashMovement(fdbMain(), movement, StorageID(), CachedeskID());
   } catch (const std::exception& error) {
-    WriteToLog(std::string("The cash movement was not stored: ") + error.what(), 0);
+    WriteToLog(std::string("The cash movement was not stored: ") + error.what(), common::LogLevel::kError);
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалось записати операцію з готівкою."));
   }
 }

@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/trailing_slash.h"
 #include "common/core/program/abort.h"
 #include "common/core/shop/ean_codes.h"
 #include "common/core/text/money_words.h"
 #include "common/core/program/platform_info.h"
 #include "common/core/text/string_utils.h"
+#include "net/url_text.h"
 
 namespace common {
 namespace {
@@ -116,13 +118,13 @@ TEST(Utilities, StringHelpers) {
   EXPECT_EQ(SplitString('.', "a.b c..d"), (std::vector<std::string>{"a", "b c", "", "d"}));
   EXPECT_EQ(SplitString(',', ""), (std::vector<std::string>{""}));
   EXPECT_EQ(SplitString(',', "a,"), (std::vector<std::string>{"a", ""}));
-  EXPECT_EQ(UrlEncode("a b_Z9-~/\xD0\x87"), "a+b_Z9%2D%7E%2F%D0%87");
+  EXPECT_EQ(net::UrlEncode("a b_Z9-~/\xD0\x87"), "a+b_Z9%2D%7E%2F%D0%87");
   EXPECT_EQ(CollapseSpaces("a  b\t\t c \td"), "a b\tc d");
-  EXPECT_EQ(IncludeTrailingSlash(""), "/");
-  EXPECT_EQ(IncludeTrailingSlash("a/"), "a/");
-  EXPECT_EQ(IncludeTrailingSlash("a"), "a/");
-  EXPECT_EQ(ExcludeTrailingSlash("a//"), "a/");
-  EXPECT_EQ(ExcludeTrailingSlash(""), "");
+  EXPECT_EQ(base::IncludeTrailingSlash(""), "/");
+  EXPECT_EQ(base::IncludeTrailingSlash("a/"), "a/");
+  EXPECT_EQ(base::IncludeTrailingSlash("a"), "a/");
+  EXPECT_EQ(base::ExcludeTrailingSlash("a//"), "a/");
+  EXPECT_EQ(base::ExcludeTrailingSlash(""), "");
   const std::u16string text = u"Пароль \u2014 x\U0001F600";
   EXPECT_EQ(InvertChars(u"A"), std::u16string(1, static_cast<char16_t>(0xFFBE)));
   EXPECT_EQ(InvertChars(InvertChars(text)), text);

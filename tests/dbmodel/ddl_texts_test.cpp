@@ -1,7 +1,7 @@
 // The DDL texts of model items and tables, and the name rule they all use.
 #include <gtest/gtest.h>
 
-#include "dbmodel/ddl/comparer_ddl.h"
+#include "dbmodel/script/comparer_ddl.h"
 #include "model_builders.h"
 
 namespace dbm {

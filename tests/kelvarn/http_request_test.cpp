@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 #include "sim_fixture.h"
 
 namespace common {
@@ -13,31 +13,31 @@ using nlohmann::json;
 
 TEST(HttpRequest, FollowsRedirectsWithTheSameMethodAndBodyUpToFive) {
   const std::string body = R"({"a":1})";
-  const THttpResponse followed = SendRestRequest("POST", SharedSimURL() + "/sim/redirect/5", &body, 5000);
+  const net::THttpResponse followed = net::SendRestRequest("POST", SharedSimURL() + "/sim/redirect/5", &body, 5000);
   ASSERT_TRUE(followed.Success) << followed.ErrorString;
   const json echo = json::parse(followed.Body);
   EXPECT_EQ(echo["method"], "POST");
   EXPECT_EQ(echo["body"], body);
 
-  const THttpResponse too_many = SendGetRequest(SharedSimURL() + "/sim/redirect/6", {}, 5000);
+  const net::THttpResponse too_many = net::SendGetRequest(SharedSimURL() + "/sim/redirect/6", {}, 5000);
   EXPECT_EQ(too_many.StatusCode, 0);
   EXPECT_EQ(too_many.ErrorString, "Exceeded maximum redirect limit of 5.");
   EXPECT_FALSE(too_many.Success);
 }
 
 TEST(HttpRequest, RedirectsWithoutLocationAndNotModifiedAreReturned) {
-  const THttpResponse no_location = SendGetRequest(SharedSimURL() + "/sim/no-location", {}, 5000);
+  const net::THttpResponse no_location = net::SendGetRequest(SharedSimURL() + "/sim/no-location", {}, 5000);
   EXPECT_EQ(no_location.StatusCode, 302);
   EXPECT_EQ(no_location.ErrorString, "Redirect response received without a Location header.");
-  const THttpResponse not_modified = SendGetRequest(SharedSimURL() + "/sim/not-modified", {}, 5000);
+  const net::THttpResponse not_modified = net::SendGetRequest(SharedSimURL() + "/sim/not-modified", {}, 5000);
   EXPECT_EQ(not_modified.StatusCode, 304);
   EXPECT_EQ(not_modified.ErrorString, "");
 }
 
 TEST(HttpRequest, SendsHeadersAcceptAndJsonContentType) {
   const std::string body = "{}";
-  const THttpResponse response =
-      SendRestRequest("PUT", SharedSimURL() + "/sim/echo", &body, 5000, {"X-API-KEY:", "X-One: 1"});
+  const net::THttpResponse response =
+      net::SendRestRequest("PUT", SharedSimURL() + "/sim/echo", &body, 5000, {"X-API-KEY:", "X-One: 1"});
   ASSERT_TRUE(response.Success);
   const json headers = json::parse(response.Body)["headers"];
   EXPECT_EQ(headers["accept"], "application/json");
@@ -47,7 +47,7 @@ TEST(HttpRequest, SendsHeadersAcceptAndJsonContentType) {
 }
 
 TEST(HttpRequest, OnlyHttpAndHttpsAreSpoken) {
-  const THttpResponse response = SendGetRequest("file:///etc/passwd", {}, 1000);
+  const net::THttpResponse response = net::SendGetRequest("file:///etc/passwd", {}, 1000);
   EXPECT_EQ(response.StatusCode, 0);
   EXPECT_FALSE(response.ErrorString.empty());
   EXPECT_TRUE(response.Body.empty());
@@ -55,8 +55,8 @@ TEST(HttpRequest, OnlyHttpAndHttpsAreSpoken) {
 
 TEST(HttpRequest, MultipartUploadCarriesFieldsThenTheFile) {
   const std::string file("a;b\r\n\x01\xff", 7);
-  const THttpResponse response =
-      PostMultipartFile(SharedSimURL() + "/sim/echo", {{"block_id", "5"}, {"operator", "2"}}, "file",
+  const net::THttpResponse response =
+      net::PostMultipartFile(SharedSimURL() + "/sim/echo", {{"block_id", "5"}, {"operator", "2"}}, "file",
                         {"X-API-KEY:t"}, "text/csv", file, "in.csv");
   ASSERT_TRUE(response.Success);
   const json echo = json::parse(response.Body);
@@ -69,7 +69,7 @@ TEST(HttpRequest, MultipartUploadCarriesFieldsThenTheFile) {
   EXPECT_EQ(echo["headers"]["x-api-key"], "t");
   // The echo replaces the byte that is not UTF-8; the layout is what matters here.
   const std::string expected =
-      BuildMultipartBody(boundary, {{"block_id", "5"}, {"operator", "2"}}, "file", "text/csv",
+      net::BuildMultipartBody(boundary, {{"block_id", "5"}, {"operator", "2"}}, "file", "text/csv",
                          std::string("a;b\r\n\x01\xEF\xBF\xBD", 9), "in.csv");
   EXPECT_EQ(echo["body"].get<std::string>(), expected);
   EXPECT_EQ(expected.substr(0, 2 + boundary.size() + 2), "--" + boundary + "\r\n");
@@ -81,10 +81,10 @@ TEST(HttpRequest, MultipartUploadCarriesFieldsThenTheFile) {
 
 TEST(HttpRequest, Base64BreaksLinesAfterEvery76Characters) {
   const std::string bytes(60, 'x');  // 80 characters of Base64
-  const std::string text = BytesToBase64(bytes.data(), bytes.size());
+  const std::string text = net::BytesToBase64(bytes.data(), bytes.size());
   EXPECT_EQ(text.size(), 82u);
   EXPECT_EQ(text.substr(76, 2), "\r\n");
-  EXPECT_EQ(BytesToBase64("ab", 2), "YWI=");
+  EXPECT_EQ(net::BytesToBase64("ab", 2), "YWI=");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include "base/date_serial.h"
 #include "common/core/text/string_utils.h"
+#include "common/core/settings/settings_node.h"
 #include "common/core/settings/yaml_document.h"
 #include "kelvarn/api_endpoints.h"
 #include "kelvarn/fiscal_params.h"
 #include "kelvarn/kelvarn_settings.h"
 #include "kelvarn/kelvarn_status.h"
 #include "kelvarn/unicode_escapes.h"
+#include "net/url_text.h"
 
 namespace kelvarn {
 namespace {
@@ -158,8 +160,8 @@ TEST(ApiEndpoints, ListEntriesFallBackAndBadListsAreEmpty) {
 }
 
 TEST(ApiEndpoints, PathValuesAreEncodedOnlyWhereAPathNeedsIt) {
-  EXPECT_EQ(common::EncodePathSegment("printer_1-A.b~"), "printer_1-A.b~");
-  EXPECT_EQ(common::EncodePathSegment("Каса 1/2?#"), "%D0%9A%D0%B0%D1%81%D0%B0%201%2F2%3F%23");
+  EXPECT_EQ(net::EncodePathSegment("printer_1-A.b~"), "printer_1-A.b~");
+  EXPECT_EQ(net::EncodePathSegment("Каса 1/2?#"), "%D0%9A%D0%B0%D1%81%D0%B0%201%2F2%3F%23");
   EXPECT_EQ(ReplaceAllNoCase("/a/{ID}/{id}/b", "{id}", "7"), "/a/7/7/b");
 }
 

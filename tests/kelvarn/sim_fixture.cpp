@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 #include "test_run.h"
 
 namespace kelvarn_test {
@@ -97,7 +97,7 @@ std::string SharedSimURL() {
 
 nlohmann::json SimControl(const std::string& base_url, const std::string& path, const nlohmann::json& body) {
   const std::string text = body.dump();
-  const common::THttpResponse response = common::SendRestRequest("POST", base_url + path, &text, 5000);
+  const net::THttpResponse response = net::SendRestRequest("POST", base_url + path, &text, 5000);
   EXPECT_TRUE(response.Success) << path << ": " << response.StatusCode << " " << response.ErrorString;
   return nlohmann::json::parse(response.Body, nullptr, false);
 }

@@ -72,7 +72,7 @@ TEST_F(ServiceTest, AnOrderIsAcceptedGetsLinesAndClosesWithSuccessOrRefusal) {
   EXPECT_EQ(Query("select sum(tovar_amount) from int_repairbody where repair_id = " + std::to_string(id))
                 .AsDouble(),
             7);
-  EXPECT_EQ(repair->lblRestCode()->text(), QStringLiteral("Залишилось 3,00 одиниці товару Екран Норд X1 "));
+  EXPECT_EQ(repair->lblRestCode()->text(), QStringLiteral("Залишилось 3,00 одиниць товару Екран Норд X1 "));
 
   prompter_->Queue(gui::Answer::kOk);
   repair->FinishWithSuccess();

@@ -28,7 +28,7 @@
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "cashdesk/shell/vesk_dialogs.h"
 #include "cashdesk/shell/vesk_main.h"
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "data/field.h"
 #include "step_options.h"
@@ -165,6 +165,9 @@ class TVeskDesk {
       }
       cash.btnOK()->click();
     });
+    step_.prompter().Expect(incoming ? QStringLiteral("Зареєструвати внесення готівки")
+                                     : QStringLiteral("Зареєструвати видачу готівки"),
+                            gui::Answer::kYes);
     main_.findChild<QAction*>(QStringLiteral("mniECRMoveCash"))->trigger();
     step_.result()["cash"].push_back({{"incoming", incoming}, {"kop", moved}});
   }
@@ -192,7 +195,7 @@ class TVeskDesk {
 
   void PutOnScales(const std::string& grams) {
     const std::string body = json{{"name", "scales1"}, {"weight", grams}}.dump();
-    if (!common::SendRestRequest("POST", sim_url_ + "/sim/scales", &body, 5000).Success) {
+    if (!net::SendRestRequest("POST", sim_url_ + "/sim/scales", &body, 5000).Success) {
       throw std::runtime_error("the scales could not be loaded");
     }
   }

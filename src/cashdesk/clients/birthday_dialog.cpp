@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "cashdesk/sale/window_classes.h"
 #include "common/ui/shell/main_window_base.h"
 
 namespace cashdesk {
@@ -25,7 +26,7 @@ QString Q(const std::string& text) {
 }  // namespace
 
 TdlgBirthdays::TdlgBirthdays(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgBirthdays"), QStringLiteral("dlgBirthdays"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgBirthdays), QStringLiteral("dlgBirthdays"), parent) {
   setWindowTitle(QStringLiteral("Завтрашні іменинники"));
   grid_ = new QTableWidget(this);
   grid_->setObjectName(QStringLiteral("edbBirthday"));

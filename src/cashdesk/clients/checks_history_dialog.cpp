@@ -10,6 +10,7 @@
 
 #include "base/format_float.h"
 #include "cashdesk/sale/check_store.h"
+#include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
@@ -51,7 +52,8 @@ const std::vector<std::string> kLineFields = {"TOVAR_CODE", "TOVAR_NAME", "AMOUN
 }  // namespace
 
 TdlgChecksHistory::TdlgChecksHistory(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgChecksHistory"), QStringLiteral("dlgChecksHistory"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgChecksHistory), QStringLiteral("dlgChecksHistory"),
+                    parent) {
   setWindowTitle(QStringLiteral("Список покупок постійного клієнта"));
   lbl_client_info_ = new QLabel(this);
   lbl_client_info_->setObjectName(QStringLiteral("lblClientInfo"));

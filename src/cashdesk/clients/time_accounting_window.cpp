@@ -10,17 +10,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cashdesk/sale/side_grids.h"
 #include "cashdesk/clients/time_accounting.h"
 #include "cashdesk/clients/time_bonus_dialog.h"
+#include "cashdesk/sale/side_grids.h"
+#include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/icons.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_column.h"
-#include "gui/app/icons.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 
 namespace cashdesk {
 namespace {
@@ -90,7 +92,8 @@ QPixmap PhotoError(const QString& reason, const QSize& size) {
 }  // namespace
 
 TfrmTimeAcc::TfrmTimeAcc(TServices services, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmTimeAcc"), QStringLiteral("frmTimeAcc"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmTimeAcc), QStringLiteral("frmTimeAcc"),
+                              parent),
       services_(std::move(services)),
       active_clients_model_(std::make_unique<TSessionsModel>(fds_active_clients_)),
       add_info_model_(std::make_unique<gui::DataSetModel>(fds_add_info_)),
@@ -240,7 +243,8 @@ void TfrmTimeAcc::btnMakeCheckClick() {
   const int session = static_cast<int>(fds_active_clients_.FieldByName("ID").AsInteger());
   const int check = TimeToCheck(main->fdbMain(), session, TimeCheckUser(main->UserID()), main->StorageID(),
                                 main->CachedeskID());
-  main->WriteToLog("Session " + std::to_string(session) + " billed into check " + std::to_string(check), 2);
+  main->WriteToLog("Session " + std::to_string(session) + " billed into check " + std::to_string(check),
+                   common::LogLevel::kDetail);
   main->ShowDocument(check, kDocumentType, 0, 0, -1);
   CloseWindow();
 }

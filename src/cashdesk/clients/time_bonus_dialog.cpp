@@ -4,6 +4,7 @@
 #include <QIntValidator>
 #include <QLineEdit>
 
+#include "cashdesk/sale/window_classes.h"
 #include "common/core/program/abort.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
@@ -37,7 +38,8 @@ QString LoginOfWorker(int worker_id) {
 }  // namespace
 
 TdlgAddTimeBonus::TdlgAddTimeBonus(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgAddTimeBonus"), QStringLiteral("dlgAddTimeBonus"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgAddTimeBonus), QStringLiteral("dlgAddTimeBonus"),
+                    parent) {
   setWindowTitle(QStringLiteral("Нарахувати бонуси"));
   auto* form = new QFormLayout();
   ContentLayout()->addLayout(form);

@@ -9,6 +9,7 @@
 
 #include "base/format.h"
 #include "base/format_float.h"
+#include "cashdesk/sale/window_classes.h"
 
 namespace cashdesk {
 
@@ -35,7 +36,7 @@ Currency ParseCashAmount(const QString& text) {
 }
 
 TdlgECRCash::TdlgECRCash(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgECRCash"), QStringLiteral("dlgECRCash"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgECRCash), QStringLiteral("dlgECRCash"), parent) {
   setWindowTitle(QStringLiteral("Готівка в касовому реєстраторі"));
   auto* form = new QFormLayout();
   ContentLayout()->addLayout(form);

@@ -1,6 +1,7 @@
 // Fiscal documents of checks: sale, return and storno.
 #include "base/format.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
+#include "common/core/shop/shop_codes.h"
 
 namespace cashdesk {
 namespace {
@@ -150,13 +151,14 @@ bool TRROFiscal::ResolveEarlierAttempts(int check_id, int subtype) {
     const int id = ToInt(row[0]);
     switch (RecoverRROCheck(id, check_id, ToInt(row[1]))) {
       case TRecovery::kRecovered:
-        Log("Successfully recovered fiscal status for check " + std::to_string(check_id), 1);
+        Log("Successfully recovered fiscal status for check " + std::to_string(check_id),
+            common::LogLevel::kNormal);
         return true;
       case TRecovery::kUnknown:
         Discard(id, check_id, subtype);
         break;
       case TRecovery::kFailed:
-        Log("Recovery failed for check " + std::to_string(check_id) + ".", 1);
+        Log("Recovery failed for check " + std::to_string(check_id) + ".", common::LogLevel::kNormal);
         throw EFiscalRefusal(kEarlierAttemptUnknown);
     }
   }
@@ -187,37 +189,37 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reope
   try {
     const kelvarn::TRROTransactionResult result = ExecuteFiscalization(row_id, xml);
     if (!result.Success) {
-      Log(base::Format(texts.api_failed, check_id, result.Message), 1);
+      Log(base::Format(texts.api_failed, check_id, result.Message), common::LogLevel::kNormal);
       RecoverRROCheck(row_id, check_id, shift_id);
     }
   } catch (const kelvarn::EKelvarnTimeoutError& error) {
-    Log(base::Format(texts.timeout, check_id, error.what()), 1);
+    Log(base::Format(texts.timeout, check_id, error.what()), common::LogLevel::kNormal);
     RecoverRROCheck(row_id, check_id, shift_id);
   } catch (const kelvarn::EKelvarnApiError& error) {
-    Log(base::Format(texts.refused, check_id, error.what()), 1);
+    Log(base::Format(texts.refused, check_id, error.what()), common::LogLevel::kNormal);
     // A service that lost or closed the shift refuses every document of it: the check goes into a
     // new shift, the refused row is resolved there as unknown.
     if (may_reopen && ReconcileShift()) {
-      Log(base::Format("Check %d goes into a new shift.", check_id), 1);
+      Log(base::Format("Check %d goes into a new shift.", check_id), common::LogLevel::kNormal);
       RegisterCheckDocument(check_id, subtype, false);
       return;
     }
     throw EFiscalRefusal(std::string("Сервер ПСУ відхилив операцію: ") + error.what());
   } catch (const kelvarn::EKelvarnError& error) {
-    Log(base::Format(texts.client_error, check_id, error.what()), 1);
+    Log(base::Format(texts.client_error, check_id, error.what()), common::LogLevel::kNormal);
     throw EFiscalRefusal(std::string("Сталася помилка під час обробки відповіді від сервера: ") +
                          error.what());
   }
 }
 
 void TRROFiscal::PrintRROCheck(int check_id) {
-  Log(base::Format("PRRO DEBUG: PrintRROCheck; CheckID=%d.", check_id), 2);
-  Log(base::Format("Спроба фіскалізації чеку %d", check_id), 1);
+  Log(base::Format("PRRO DEBUG: PrintRROCheck; CheckID=%d.", check_id), common::LogLevel::kDetail);
+  Log(base::Format("Спроба фіскалізації чеку %d", check_id), common::LogLevel::kNormal);
   RegisterCheckDocument(check_id, rro::kSale);
 }
 
 void TRROFiscal::PrintRROReturnCheck(int check_id) {
-  Log(base::Format("PRRO DEBUG: PrintRROReturnCheck; CheckID=%d.", check_id), 2);
+  Log(base::Format("PRRO DEBUG: PrintRROReturnCheck; CheckID=%d.", check_id), common::LogLevel::kDetail);
   const std::string note =
       db_.Value("select note from out_check where id = :P1", {{"P1", check_id}}).AsString();
   if (note.empty()) {
@@ -226,12 +228,13 @@ void TRROFiscal::PrintRROReturnCheck(int check_id) {
   if (db_.Value("select id from rro_docs where ordertaxnum = :P1", {{"P1", note}}).IsNull()) {
     throw EFiscalRefusal("Потрібно вказати ПРАВИЛЬНИЙ номер чеку, для якого робиться повернення");
   }
-  Log(base::Format("Відправляємо запит на фіскалізацію чеку повернення %d", check_id), 1);
+  Log(base::Format("Відправляємо запит на фіскалізацію чеку повернення %d", check_id),
+      common::LogLevel::kNormal);
   RegisterCheckDocument(check_id, rro::kReturn);
 }
 
 std::string TRROFiscal::CancelRROCheck(int check_id) {
-  Log(base::Format("PRRO DEBUG: CancelRROCheck; CheckID=%d.", check_id), 2);
+  Log(base::Format("PRRO DEBUG: CancelRROCheck; CheckID=%d.", check_id), common::LogLevel::kDetail);
   const TSqlRow head = db_.Row("select ordertaxnum from vw_out_check where id = :P1", {{"P1", check_id}});
   if (head.empty()) {
     throw EFiscalRefusal("Не можу знайти чек " + std::to_string(check_id));

@@ -2,6 +2,7 @@
 // lost.
 #include "base/format.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
+#include "common/core/shop/shop_codes.h"
 
 namespace cashdesk {
 
@@ -13,9 +14,9 @@ TRROFiscal::TRROFiscal(fb::Attachment& db, kelvarn::TKelvarnClient& client, kelv
       rro_id_(rro_id),
       services_(std::move(services)) {}
 
-void TRROFiscal::Log(const std::string& text, int level) const {
+void TRROFiscal::Log(const std::string& text, common::LogLevel level) const {
   if (services_.log) {
-    services_.log(text, level);
+    services_.log(text, common::CodeOf(level));
   }
 }
 
@@ -36,7 +37,7 @@ fb::Timestamp TRROFiscal::GetUkrNow() const {
 }
 
 void TRROFiscal::SetRROUkrNow(int rro_record_id) {
-  Log(base::Format("PRRO DEBUG: SetRROUkrNow; RRORecordID=%d.", rro_record_id), 2);
+  Log(base::Format("PRRO DEBUG: SetRROUkrNow; RRORecordID=%d.", rro_record_id), common::LogLevel::kDetail);
   db_.Execute("UPDATE rro_docs set doc_timestamp = :P1 where id = :P2",
               {{"P1", GetUkrNow()}, {"P2", rro_record_id}});
 }
@@ -64,7 +65,7 @@ kelvarn::TRROTransactionResult TRROFiscal::ExecuteFiscalization(int rro_record_i
 TRecovery TRROFiscal::RecoverRROCheck(int rro_doc_id, int check_id, int shift_id) {
   Log(base::Format("PRRO DEBUG: RecoverRROCheck; RRODocID=%d, CheckID=%d, ShiftID=%d.", rro_doc_id, check_id,
                    shift_id),
-      2);
+      common::LogLevel::kDetail);
   try {
     const std::string shift_number = db_.Value(
                                             "select ordertaxnum from rro_docs where shift_id = :P1 and "
@@ -80,7 +81,7 @@ TRecovery TRROFiscal::RecoverRROCheck(int rro_doc_id, int check_id, int shift_id
     if (rro_doc_id < 0) {
       Log(base::Format("PRRO DEBUG: Could not determine RRODocID for CheckID=%d in ShiftID=%d", check_id,
                        shift_id),
-          1);
+          common::LogLevel::kNormal);
       return TRecovery::kFailed;
     }
     const fb::Value local = db_.Value("select localnum from rro_docs where id = :P1", {{"P1", rro_doc_id}});
@@ -95,10 +96,10 @@ TRecovery TRROFiscal::RecoverRROCheck(int rro_doc_id, int check_id, int shift_id
     // The number comes from outside: a parameter, never part of the statement.
     db_.Execute("update rro_docs set ordertaxnum = :P1, doc_status = 1 where id = :P2",
                 {{"P1", fiscal}, {"P2", rro_doc_id}});
-    Log(base::Format("For RRO Doc %d, recovered fiscal number: %s", rro_doc_id, fiscal), 1);
+    Log(base::Format("For RRO Doc %d, recovered fiscal number: %s", rro_doc_id, fiscal), common::LogLevel::kNormal);
     return TRecovery::kRecovered;
   } catch (const std::exception& error) {
-    Log(base::Format("Error during RecoverRROCheck for RRODocID %d: %s", rro_doc_id, error.what()), 1);
+    Log(base::Format("Error during RecoverRROCheck for RRODocID %d: %s", rro_doc_id, error.what()), common::LogLevel::kNormal);
     return TRecovery::kFailed;
   }
 }
@@ -110,11 +111,11 @@ void TRROFiscal::Discard(int rro_doc_id, int check_id, int subtype) {
   }
   Log("Видалено непотрібну інформацію про невдалу спробу фіскалізації документу ID=" +
           std::to_string(rro_doc_id),
-      2);
+      common::LogLevel::kDetail);
 }
 
 void TRROFiscal::CheckUnfinishedRRODoc(int shift_id) {
-  Log(base::Format("PRRO DEBUG: CheckUnfinishedRRODoc; ShiftID=%d.", shift_id), 2);
+  Log(base::Format("PRRO DEBUG: CheckUnfinishedRRODoc; ShiftID=%d.", shift_id), common::LogLevel::kDetail);
   // Every unconfirmed row, not only the first: one left behind would be forgotten by the next
   // action. A shift opening is resolved by CheckOpenRROShift.
   const std::vector<TSqlRow> rows = db_.Rows(
@@ -128,7 +129,7 @@ void TRROFiscal::CheckUnfinishedRRODoc(int shift_id) {
     const int subtype = row[3].IsNull() ? -1 : static_cast<int>(row[3].AsInt64());
     switch (RecoverRROCheck(id, -1, shift_id)) {
       case TRecovery::kRecovered:
-        Log("Відновлено інформацію про фіскалізацію документу ID=" + std::to_string(id), 2);
+        Log("Відновлено інформацію про фіскалізацію документу ID=" + std::to_string(id), common::LogLevel::kDetail);
         break;
       case TRecovery::kUnknown:
         Discard(id, check_id, subtype);

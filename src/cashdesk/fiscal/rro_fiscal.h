@@ -115,7 +115,7 @@ class TRROFiscal {
   TFiscalDb& Db() { return db_; }
 
  private:
-  void Log(const std::string& text, int level) const;
+  void Log(const std::string& text, common::LogLevel level) const;
   int Test() const;
   std::string FiscalXml(const std::string& procedure, const TSqlParams& params);
   // The active shift as the database has it: one closed meanwhile is active no longer.

@@ -2,6 +2,7 @@
 #include "base/format.h"
 #include "base/format_datetime.h"
 #include "cashdesk/fiscal/rro_fiscal.h"
+#include "common/core/shop/shop_codes.h"
 #include "data/field.h"
 
 namespace cashdesk {
@@ -107,11 +108,11 @@ nlohmann::json DatabaseShiftTotals(TFiscalDb& db, int shift_id, int rro_id) {
 }
 
 json TRROFiscal::GetRROShiftInfo() {
-  Log("PRRO DEBUG: GetRROShiftInfo.", 2);
+  Log("PRRO DEBUG: GetRROShiftInfo.", common::LogLevel::kDetail);
   try {
     return client_.GetShiftInfo(RRORegisterNumber());
   } catch (const std::exception& error) {
-    Log(std::string("Failed to get RRO shift info: ") + error.what(), 1);
+    Log(std::string("Failed to get RRO shift info: ") + error.what(), common::LogLevel::kNormal);
     throw EFiscalRefusal(std::string("Не вдалося отримати інформацію про зміну з сервера ПСУ: ") +
                          error.what());
   }
@@ -153,7 +154,7 @@ void TRROFiscal::SendShiftOpening(int shift_id, int opening_row) {
 }
 
 void TRROFiscal::CheckOpenRROShift() {
-  Log("PRRO DEBUG: CheckOpenRROShift.", 2);
+  Log("PRRO DEBUG: CheckOpenRROShift.", common::LogLevel::kDetail);
   const TSqlRow today = db_.Row(
       "select s.id, s.ordertaxnum_start, d.id, d.doc_status, s.cashier, s.shift_start from rro_shifts s join "
       "rro_docs d on s.id = d.shift_id and d.doc_type = 100 where s.shift_start > current_date and s.rro_id "
@@ -166,12 +167,13 @@ void TRROFiscal::CheckOpenRROShift() {
     if (ToInt(today[3], 0) != 1) {
       const json totals = GetRROShiftInfo();
       if (ShiftOpenOnServer(totals)) {
-        Log("Shift already open on server, recovering fiscal number for open-shift document.", 1);
+        Log("Shift already open on server, recovering fiscal number for open-shift document.",
+            common::LogLevel::kNormal);
         if (RecoverRROCheck(opening_row, -1, shift_id) != TRecovery::kRecovered) {
           throw EFiscalRefusal("Не вдалося відновити номер документу відкриття зміни.");
         }
       } else {
-        Log("Previous attempt to open shift failed, retrying.", 1);
+        Log("Previous attempt to open shift failed, retrying.", common::LogLevel::kNormal);
         SetRROUkrNow(opening_row);
         try {
           SendShiftOpening(shift_id, opening_row);
@@ -195,7 +197,7 @@ void TRROFiscal::CheckOpenRROShift() {
   if (!worker) {
     return;
   }
-  Log("Відкриваємо фіскальну зміну.", 1);
+  Log("Відкриваємо фіскальну зміну.", common::LogLevel::kNormal);
   const std::string cashier =
       db_.Value("select name || ' ' || coalesce(surname, '') from r_workers where id = :P1",
                 {{"P1", *worker}})
@@ -217,7 +219,8 @@ void TRROFiscal::CheckOpenRROShift() {
 void TRROFiscal::CloseShiftLocally(int shift_id) {
   db_.Execute("update rro_shifts set shift_end = :P1 where id = :P2 and shift_end is null",
               {{"P1", GetUkrNow()}, {"P2", shift_id}});
-  Log(base::Format("Shift %d is not open on the service; closed here too.", shift_id), 1);
+  Log(base::Format("Shift %d is not open on the service; closed here too.", shift_id),
+      common::LogLevel::kNormal);
   if (shift_id == status_.ActiveShiftID) {
     status_.IsActiveShift = false;
   }
@@ -235,7 +238,8 @@ bool TRROFiscal::ReconcileShift() {
   try {
     totals = client_.GetShiftInfo(RRORegisterNumber());
   } catch (const std::exception& error) {
-    Log(std::string("The service's shift state could not be read: ") + error.what(), 1);
+    Log(std::string("The service's shift state could not be read: ") + error.what(),
+        common::LogLevel::kNormal);
     return false;
   }
   if (!ShiftClosedOnServer(totals)) {
@@ -251,7 +255,7 @@ bool TRROFiscal::ReconcileShift() {
 }
 
 void TRROFiscal::CloseRROShift(int shift_id) {
-  Log(base::Format("PRRO DEBUG: CloseRROShift; ShiftID=%d.", shift_id), 2);
+  Log(base::Format("PRRO DEBUG: CloseRROShift; ShiftID=%d.", shift_id), common::LogLevel::kDetail);
   CheckUnfinishedRRODoc(shift_id);
   const auto confirmed = [&](int doc_type) {
     return !db_.Value(
@@ -270,7 +274,7 @@ void TRROFiscal::CloseRROShift(int shift_id) {
           "ній не потрібен. Наступна фіскальна операція відкриє нову зміну.");
     }
     if (!ZReportPresent(totals) && !confirmed(rro::kZReport)) {
-      Log("Sending Z-Report to server.", 3);
+      Log("Sending Z-Report to server.", common::LogLevel::kDebug);
       const int z_row =
           ToInt(db_.ExecuteReturning("INSERT into rro_docs(rro_id, shift_id, doc_type, doc_subtype, "
                                      "doc_timestamp) values(:P1, :P2, 32768, "
@@ -286,7 +290,7 @@ void TRROFiscal::CloseRROShift(int shift_id) {
         throw EFiscalRefusal(std::string("Помилка при відправленні З-звіту: ") + error.what());
       }
     }
-    Log("Sending Shift Close command.", 3);
+    Log("Sending Shift Close command.", common::LogLevel::kDebug);
     const int close_row =
         ToInt(db_.ExecuteReturning("INSERT into rro_docs(rro_id, shift_id, doc_type, doc_timestamp) "
                                    "values(:P1, :P2, 101, :P3) returning ID",
@@ -302,7 +306,7 @@ void TRROFiscal::CloseRROShift(int shift_id) {
       throw EFiscalRefusal(std::string("Помилка при закритті зміни: ") + error.what());
     }
   }
-  Log("Shift closed successfully. Updating local state.", 3);
+  Log("Shift closed successfully. Updating local state.", common::LogLevel::kDebug);
   if (shift_id == status_.OldShiftID || status_.IsOldShift) {
     status_.IsOldShift = status_.IsOldShift && shift_id != status_.OldShiftID;
   }
@@ -312,7 +316,8 @@ void TRROFiscal::CloseRROShift(int shift_id) {
 }
 
 std::string TRROFiscal::DoRROCashinout(base::Currency summ, int subtype) {
-  Log(base::Format("PRRO DEBUG: DoRROCashinout; Summ=%.2f, Subtype=%d.", summ.ToDouble(), subtype), 2);
+  Log(base::Format("PRRO DEBUG: DoRROCashinout; Summ=%.2f, Subtype=%d.", summ.ToDouble(), subtype),
+      common::LogLevel::kDetail);
   if (!HasConfirmedShift()) {
     CheckOpenRROShift();
   }

@@ -10,6 +10,7 @@
 
 #include "base/date_serial.h"
 #include "base/format_float.h"
+#include "cashdesk/sale/window_classes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -32,7 +33,7 @@ QLabel* NamedLabel(const char* name, QWidget* parent) {
 }  // namespace
 
 TdlgCashReport::TdlgCashReport(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgCashReport"), QStringLiteral("dlgCashReport"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgCashReport), QStringLiteral("dlgCashReport"), parent) {
   setWindowTitle(QStringLiteral("Звіт по касі за день"));
   goods_ = new QTableWidget(this);
   goods_->setObjectName(QStringLiteral("edbIncoming"));

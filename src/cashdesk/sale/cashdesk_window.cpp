@@ -9,6 +9,7 @@
 #include "cashdesk/sale/check_styles.h"
 #include "cashdesk/sale/favourites_panel.h"
 #include "cashdesk/sale/wedge_scanner.h"
+#include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/field_labels.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
@@ -47,7 +48,8 @@ void ConfigureSaleHeads(data::SqlDataSet& heads) {
 }  // namespace
 
 TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
-    : common::TfrmHeadLines(QStringLiteral("TfrmCashdesk"), QStringLiteral("frmCashdesk"), parent),
+    : common::TfrmHeadLines(QLatin1String(window_class::kTfrmCashdesk), QStringLiteral("frmCashdesk"),
+                            parent),
       services_(std::move(services)),
       devices_(
           *this, [this] { return services_.Login(); }, [this] { return list_.CashPassed(); }),

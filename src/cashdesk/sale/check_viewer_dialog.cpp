@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "cashdesk/sale/check_store.h"
+#include "cashdesk/sale/window_classes.h"
 #include "common/ui/shell/main_window_base.h"
 
 namespace cashdesk {
@@ -45,7 +46,7 @@ QString CheckHeaderText(const QString& fiscal_number, const QString& number, con
 }
 
 TdlgShowCheck::TdlgShowCheck(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgShowCheck"), QStringLiteral("dlgShowCheck"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgShowCheck), QStringLiteral("dlgShowCheck"), parent) {
   setWindowTitle(QStringLiteral("Перегляд чеку"));
   pnl_headerinfo_ = new QLabel(this);
   pnl_headerinfo_->setObjectName(QStringLiteral("pnlHeaderinfo"));

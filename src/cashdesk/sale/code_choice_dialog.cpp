@@ -5,12 +5,14 @@
 #include <QVBoxLayout>
 
 #include "cashdesk/sale/sale_lookups.h"
+#include "cashdesk/sale/window_classes.h"
 #include "common/ui/shell/main_window_base.h"
 
 namespace cashdesk {
 
 TdlgCorrectBarcode::TdlgCorrectBarcode(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgCorrectBarcode"), QStringLiteral("dlgCorrectBarcode"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgCorrectBarcode), QStringLiteral("dlgCorrectBarcode"),
+                    parent) {
   setWindowTitle(QStringLiteral("Уточнення коду товару"));
   codes_ = new QTableWidget(0, 5, this);
   codes_->setObjectName(QStringLiteral("grdCodes"));

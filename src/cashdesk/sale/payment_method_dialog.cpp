@@ -11,8 +11,9 @@
 #include "base/format.h"
 #include "base/format_float.h"
 #include "cashdesk/sale/sale_lookups.h"
-#include "common/ui/windows/input_error.h"
+#include "cashdesk/sale/window_classes.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/input_error.h"
 
 namespace cashdesk {
 namespace {
@@ -41,7 +42,7 @@ void SetMoneyOfEdit(QLineEdit* edit, Currency value) {
 }
 
 TdlgBonusCalcs::TdlgBonusCalcs(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgBonusCalcs"), QStringLiteral("dlgBonusCalcs"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgBonusCalcs), QStringLiteral("dlgBonusCalcs"), parent) {
   setWindowTitle(QStringLiteral("Спосіб оплати"));
   lbl_info_ = new QLabel(this);
   lbl_info_->setObjectName(QStringLiteral("lblInfo"));

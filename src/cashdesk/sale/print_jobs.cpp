@@ -5,6 +5,7 @@
 
 #include "base/format.h"
 #include "base/format_datetime.h"
+#include "common/core/shop/shop_codes.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -325,13 +326,13 @@ void PrintToKelvarn(kelvarn::TKelvarnClient& client, const TPrintDocument& docum
                     const std::string& printer_name, const std::function<void(const std::string&, int)>& log,
                     const std::function<void(const std::string&)>& show_message) {
   if (log) {
-    log("Sending print job to kelvarn: " + document.dump(), 1);
+    log("Sending print job to kelvarn: " + document.dump(), common::CodeOf(common::LogLevel::kNormal));
   }
   try {
     client.PrintDocument(document, printer_name);
   } catch (const kelvarn::EKelvarnError& error) {
     if (log) {
-      log(std::string("Помилка друку через Kelvarn: ") + error.what(), 1);
+      log(std::string("Помилка друку через Kelvarn: ") + error.what(), common::CodeOf(common::LogLevel::kNormal));
     }
     if (show_message) {
       show_message(std::string("Не вдалося надрукувати документ через Kelvarn:\r\n") + error.what());

@@ -4,12 +4,12 @@
 #include <QLabel>
 #include <cmath>
 
+#include "base/format.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/code_choice_dialog.h"
 #include "cashdesk/sale/sale_codes.h"
 #include "common/core/shop/ean_codes.h"
-#include "common/ui/windows/plural.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 
@@ -409,19 +409,19 @@ void TSaleLines::ShowStockLine() {
   if (!rule) {
     return;
   }
-  const QString name = QString::fromStdString(lines.FieldByName("TOVAR_NAME").AsString());
+  const std::string name = lines.FieldByName("TOVAR_NAME").AsString();
   if (rule->kind == 1) {
+    // A stock within a hundredth of a whole number reads as that number.
     const double rounded = std::round(stock);
-    const QString amount = std::fabs(stock - rounded) <= 0.01
-                               ? QString::number(static_cast<long long>(rounded))
-                               : QString::number(stock, 'f', 6);
-    const QString units = common::PluralForm(stock, QStringLiteral("одиниця"), QStringLiteral("одиниці"),
-                                             QStringLiteral("одиниць"));
-    panel.ShowRestMessage(QStringLiteral("Залишилось %1 %2 товару %3 ").arg(amount, units, name),
+    const std::string text =
+        std::fabs(stock - rounded) <= 0.01
+            ? base::Format("Залишилось %d одиниць товару %s ", static_cast<long long>(rounded), name)
+            : base::Format("Залишилось %f одиниць товару %s ", stock, name);
+    panel.ShowRestMessage(QString::fromStdString(text),
                           rule->min_amount >= stock ? QColor(Qt::red) : QColor(Qt::black));
   } else if (rule->kind == 2) {
     panel.ShowRestMessage(
-        QStringLiteral("Послуга %1 надавалась %2 разів").arg(name, QString::number(std::fabs(stock), 'f', 6)),
+        QString::fromStdString(base::Format("Послуга %s надавалась %f разів", name, std::fabs(stock))),
         Qt::black);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cashdesk/sale/window_classes.h"
 #include "common/core/settings/default_sections.h"
 
 namespace cashdesk {
@@ -78,7 +79,7 @@ void AddCashdesk(const TSettingsNode& behaviour) {
 }  // namespace
 
 void CustomizeCashdeskDefaults(const common::TAppSettings& settings) {
-  const TSettingsNode aligns = settings.FormNode("TfrmCashdesk").Node("Aligns");
+  const TSettingsNode aligns = settings.FormNode(window_class::kTfrmCashdesk).Node("Aligns");
   if (!aligns.IsNil()) {
     aligns.SetValue("Height", 400);
   }

@@ -42,7 +42,7 @@ void TfrmVeskMain::TakeMoney() {
     payment_id = common::WriteCashMovement(fdbMain(), movement, StorageID(), CachedeskID(),
                                            incoming ? kPayTypeCashIn : kPayTypeCashOut);
   } catch (const std::exception& error) {
-    WriteToLog(std::string("The cash movement was not stored: ") + error.what(), 0);
+    WriteToLog(std::string("The cash movement was not stored: ") + error.what(), common::LogLevel::kError);
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалось записати операцію з готівкою."));
     return;
   }

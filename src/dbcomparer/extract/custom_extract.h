@@ -9,7 +9,7 @@
 namespace dbc {
 
 // What every extractor shares: the structure it fills, the kinds to extract, events and messages.
-class TCustomExtract {
+class TCustomExtract : public TStructureFiller {
  public:
   TCustomExtract() = default;
   virtual ~TCustomExtract();
@@ -30,7 +30,7 @@ class TCustomExtract {
   void SetDBStructure(TDBStructure* structure);
   virtual TMsgManager* GetMsgManager() { return &messages_; }
   // Called by a structure that goes away while linked.
-  void StructureGone(const TDBStructure* structure) {
+  void StructureGone(const TDBStructure* structure) override {
     if (structure_ == structure) {
       structure_ = nullptr;
     }

@@ -6,21 +6,22 @@
 #include "base/line_ends.h"
 #include "base/utf8.h"
 #include "dbcomparer/model/column.h"
+#include "fb/field_type_codes.h"
 
 namespace dbc {
 namespace {
 
 int MaxPrecision(int field_type, int precision) {
   switch (field_type) {
-    case 7:
+    case fb::field_types::kSmallint:
       return 4;
-    case 8:
+    case fb::field_types::kInteger:
       return 9;
-    case 16:
+    case fb::field_types::kBigint:
       return 18;
-    case 26:
+    case fb::field_types::kInt128:
       return 38;
-    case 27:
+    case fb::field_types::kDouble:
       return 15;
     default:
       return precision;
@@ -66,7 +67,8 @@ void ResolveNumericType(TFldData& column, int field_type, int sub_type, bool has
                         std::string_view scale_column, std::string_view precision_column,
                         bool dialect3_capable) {
   const bool eligible =
-      field_type == 7 || field_type == 8 || field_type == 27 || (field_type == 16 && dialect3_capable);
+      field_type == fb::field_types::kSmallint || field_type == fb::field_types::kInteger ||
+      field_type == fb::field_types::kDouble || (field_type == fb::field_types::kBigint && dialect3_capable);
   const int scale = static_cast<int>(row.Int(scale_column));
   bool resolved = false;
   if (has_precision) {

@@ -11,6 +11,7 @@
 #include "dbcomparer/model/external_function.h"
 #include "dbcomparer/model/index.h"
 #include "dbcomparer/model/table.h"
+#include "fb/field_type_codes.h"
 #include "fb/field_type_text.h"
 
 namespace dbc {
@@ -330,7 +331,7 @@ std::string TFldData::TypeText(bool expand_domain, std::string_view array_separa
     return (TypeOf ? "TYPE OF " : "") + FormatName(DomainName);
   }
   // Money types of servers that have them: the catalog's own words.
-  if (RawFieldType == 16 && (SubType == 4 || SubType == 5)) {
+  if (RawFieldType == fb::field_types::kBigint && (SubType == 4 || SubType == 5)) {
     return fb::FieldTypeText({RawFieldType, SubType, FieldLength, -Scale, 0, 0, Precision}, 3, true, false);
   }
   std::string text(DataTypeName(FieldType));
@@ -618,7 +619,7 @@ TFldData::ParamText TFldData::ExtractedParamSQL(const DdlStyle& style) const {
   if (NotNull) {
     text.as_declared += " NOT NULL";
   }
-  const bool takes_collation = RawFieldType == 14 || RawFieldType == 37 || RawFieldType == 261;
+  const bool takes_collation = RawFieldType == fb::field_types::kChar || RawFieldType == fb::field_types::kVarchar || RawFieldType == fb::field_types::kBlob;
   if (style.typed_parameters && takes_collation && !CollationName.empty()) {
     text.as_declared += " COLLATE " + CollationName;
   }
@@ -831,9 +832,9 @@ bool TFldData::IsSafeTypeChange(const TFldData& old_column, const TFldData& new_
              to == ftype::kDoublePrecision || (to_text && length >= 6);
     case ftype::kInteger:
       return to == ftype::kBigint || to == ftype::kDoublePrecision || (to_text && length >= 11) ||
-             (IsExact(to) && (next->RawFieldType == 8 || next->RawFieldType == 16));
+             (IsExact(to) && (next->RawFieldType == fb::field_types::kInteger || next->RawFieldType == fb::field_types::kBigint));
     case ftype::kBigint:
-      return (to_text && length >= 20) || (IsExact(to) && next->RawFieldType == 16);
+      return (to_text && length >= 20) || (IsExact(to) && next->RawFieldType == fb::field_types::kBigint);
     case ftype::kFloat:
       return to == ftype::kDoublePrecision;
     case ftype::kChar:

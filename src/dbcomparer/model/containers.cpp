@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "dbcomparer/extract/custom_extract.h"
 #include "dbcomparer/model/constraint.h"
 #include "dbcomparer/model/domain.h"
 #include "dbcomparer/model/exception.h"

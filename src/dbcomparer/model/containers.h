@@ -12,7 +12,6 @@
 
 namespace dbc {
 
-class TCustomExtract;
 class TCustomSQLExec;
 class TDBStructure;
 class TDmnData;
@@ -95,6 +94,16 @@ class TObjs {
   std::map<std::string, TDbObj*> keys_;
 };
 
+// What a structure tells the extractor that fills it (which lives above the model): that it goes
+// away first.
+class TStructureFiller {
+ public:
+  virtual void StructureGone(const TDBStructure* structure) = 0;
+
+ protected:
+  ~TStructureFiller() = default;
+};
+
 // One database's structure: the container and the extractor that fills it.
 class TDBStructure {
  public:
@@ -106,7 +115,7 @@ class TDBStructure {
 
   TObjs& Container() { return *container_; }
   const TObjs& Container() const { return *container_; }
-  TCustomExtract* Extractor = nullptr;  // set by the extractor whose structure this is; not owned
+  TStructureFiller* Extractor = nullptr;  // set by the extractor whose structure this is; not owned
 
   virtual void Clear() { container_->Clear(); }
   TDbObj* AddObject(std::unique_ptr<TDbObj> object) { return container_->AddObject(std::move(object)); }

@@ -3,6 +3,7 @@
 #include "base/ascii_case.h"
 #include "dbcomparer/model/containers.h"
 #include "fb/collation_attributes.h"
+#include "fb/field_type_codes.h"
 
 namespace dbc {
 
@@ -22,7 +23,7 @@ std::string TDmnData::CreateSQL(const DdlStyle& style) const {
     return GetCreateSQL();
   }
   const TFldData& body = *Body;
-  const bool octets = (body.RawFieldType == 14 || body.RawFieldType == 37) && body.SubType == 1;
+  const bool octets = (body.RawFieldType == fb::field_types::kChar || body.RawFieldType == fb::field_types::kVarchar) && body.SubType == 1;
   std::string text = "CREATE DOMAIN " + style.Name(*this, Name) + " AS\r\n" + body.GetTypeText(style) +
                      style.CharsetClause(body.CharsetName, octets);
   if (body.IsComputed()) {

@@ -5,6 +5,7 @@
 #include "dbcomparer/model/table.h"
 #include "dbcomparer/model/view.h"
 #include "dbcomparer/parser/ddl_parser.h"
+#include "fb/field_type_codes.h"
 
 namespace dbc {
 namespace {
@@ -169,7 +170,7 @@ void TIbParser::ParseDataType(TFldData& column, bool is_domain) {
     SetType(column, ExactStorage(field_type, precision, dialect, is_decimal));
     column.Precision = precision;
     column.Scale = scale;
-    column.SubType = dialect == 1 && column.RawFieldType == 27 ? 0 : (is_decimal ? 2 : 1);
+    column.SubType = dialect == 1 && column.RawFieldType == fb::field_types::kDouble ? 0 : (is_decimal ? 2 : 1);
   } else if (IsIdentWord("DECFLOAT") && !Token().Quoted) {
     SetType(column, {94, 25, 16});
     Next();

@@ -11,7 +11,7 @@
 #include "dbcomparer/model/containers.h"
 #include "dbcomparer/options/compare_options.h"
 #include "dbcomparer/parser/sql_tokenizer.h"
-#include "dbcomparer/script/update_statement.h"
+#include "dbcomparer/parser/update_statement.h"
 #include "fb/trigger_type.h"
 
 namespace dbc {

@@ -8,7 +8,7 @@
 
 #include "dbcomparer/engine/messages.h"
 #include "dbcomparer/options/compare_options.h"
-#include "dbcomparer/script/update_statement.h"
+#include "dbcomparer/parser/update_statement.h"
 #include "fb/value.h"
 
 namespace dbc {

@@ -1,5 +1,5 @@
 // The type and trigger type texts of DDL items, as the catalog writes them.
-#include "dbmodel/ddl/comparer_ddl.h"
+#include "dbmodel/ddl/catalog_type.h"
 #include "dbmodel/ddl/ddl_items.h"
 #include "fb/field_type_text.h"
 #include "fb/trigger_type.h"

@@ -7,7 +7,7 @@
 #include "base/codepage.h"
 #include "base/collation.h"
 #include "base/string_list.h"
-#include "dbmodel/ddl/comparer_ddl.h"
+#include "dbmodel/script/comparer_ddl.h"
 #include "dbmodel/model/case_objects.h"
 #include "sql/format/code_formatter.h"
 #include "sql/sql_text.h"

@@ -106,7 +106,7 @@ std::vector<TableField> StoredFields(fb::Transaction& transaction, const std::st
                TableField field{Text(row, 0), Int(row, 1), Int(row, 4), Int(row, 5)};
                const bool computed = !row.IsNull(2);
                const bool array = Int(row, 3) > 0;
-               if (!computed && !array && (with_blobs || field.type != kFieldTypeBlob)) {
+               if (!computed && !array && (with_blobs || field.type != fb::field_types::kBlob)) {
                  fields.push_back(std::move(field));
                }
                return true;

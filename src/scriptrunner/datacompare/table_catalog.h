@@ -5,17 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "fb/field_type_codes.h"
+
 namespace fb {
 class Transaction;
 }
 
 namespace qvs {
-
-// RDB$FIELDS.RDB$FIELD_TYPE codes the comparer tells apart.
-inline constexpr int kFieldTypeChar = 14;
-inline constexpr int kFieldTypeVarchar = 37;
-inline constexpr int kFieldTypeCstring = 40;
-inline constexpr int kFieldTypeBlob = 261;
 
 // A stored column of a table as the system tables describe it.
 struct TableField {
@@ -25,7 +21,8 @@ struct TableField {
   int charset_id = 0;
 
   bool IsText() const {
-    return type == kFieldTypeChar || type == kFieldTypeVarchar || type == kFieldTypeCstring;
+    return type == fb::field_types::kChar || type == fb::field_types::kVarchar ||
+           type == fb::field_types::kCstring;
   }
 };
 

@@ -10,6 +10,7 @@
 #include "base/string_list.h"
 #include "base/utf8.h"
 #include "fb/error.h"
+#include "fb/field_type_codes.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
@@ -93,7 +94,7 @@ void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, con
       continue;
     }
     std::string value = values.Strings(static_cast<int>(i));
-    const bool text_column = field.FieldType == 14 || field.FieldType == 37;
+    const bool text_column = field.FieldType == fb::field_types::kChar || field.FieldType == fb::field_types::kVarchar;
     if (text_column) {
       std::string cut = FirstChars(value, field.Length);
       if (cut.size() < value.size()) {
@@ -104,7 +105,7 @@ void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, con
     }
     if (base::Trim(value).empty() && !(text_column && !value.empty())) {
       insert.SetParam(i, fb::Value());
-    } else if (field.FieldType == 23) {
+    } else if (field.FieldType == fb::field_types::kBoolean) {
       const auto flag = StrToBoolVariant(value);
       insert.SetParam(i, flag ? fb::Value(*flag) : fb::Value(value));
     } else {

@@ -8,11 +8,12 @@
 #include "common/core/sql/own_transaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
-#include "gui/widgets/navigator_bar.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/widgets/navigator_bar.h"
 #include "warehouse/books/aphorisms_file.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -25,7 +26,8 @@ constexpr common::TFieldLabel kWisdomLabels[] = {
 }  // namespace
 
 TfrmExtWisdoms::TfrmExtWisdoms(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmExtWisdoms"), QStringLiteral("frmExtWisdoms"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmExtWisdoms), QStringLiteral("frmExtWisdoms"),
+                              parent) {
   setWindowTitle(QStringLiteral("Афоризми"));
   fds_wisdoms_.SetSelectSql("select id, wisdom_text from s_wisdoms order by id");
   fds_wisdoms_.SetRefreshSql("select id, wisdom_text from s_wisdoms where id = :ID");

@@ -14,8 +14,9 @@
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -44,7 +45,8 @@ constexpr common::TFieldLabel kHistoryLabels[] = {
 }  // namespace
 
 TfrmCodeChange::TfrmCodeChange(TDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmCodeChange"), QStringLiteral("frmCodeChange"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmCodeChange), QStringLiteral("frmCodeChange"),
+                              parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Заміна коду"));

@@ -17,6 +17,7 @@
 #include "gui/widgets/navigator_bar.h"
 #include "warehouse/books/counterparty_dialogs.h"
 #include "warehouse/widgets/record_panel.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -120,7 +121,8 @@ bool IsDeleted(const data::DataSet& dataset, int row) {
 }  // namespace
 
 TfrmRCagent::TfrmRCagent(TDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRCagent"), QStringLiteral("frmRCagent"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRCagent), QStringLiteral("frmRCagent"),
+                              parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Довідник контрагентів"));

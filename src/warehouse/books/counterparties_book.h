@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/widgets/money_grids.h"
@@ -27,7 +28,7 @@ class TRecordPanel;
 class TfrmRCagent : public common::TfrmParentChild {
   Q_OBJECT
  public:
-  static constexpr int kDocumentType = 7;
+  static constexpr int kDocumentType = common::CodeOf(common::DocType::kCounterparty);
 
   struct TDialogs {
     TdlgAddBonus* bonus;

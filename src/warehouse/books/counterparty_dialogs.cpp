@@ -8,9 +8,10 @@
 #include "base/format_float.h"
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
+#include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/screens.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -48,7 +49,8 @@ constexpr common::TFieldLabel kHistoryLabels[] = {
 }  // namespace
 
 TdlgAddBonus::TdlgAddBonus(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgAddBonus"), QStringLiteral("dlgAddBonus"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgAddBonus), QStringLiteral("dlgAddBonus"),
+                            parent),
       lbl_cagent_(new QLabel(this)),
       edt_summ_(new QLineEdit(this)),
       edt_reason_(new QLineEdit(this)) {
@@ -81,7 +83,8 @@ QString TdlgAddBonus::BonusReason() const {
 }
 
 TdlgCagentHistory::TdlgCagentHistory(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgCagentHistory"), QStringLiteral("dlgCagentHistory"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgCagentHistory),
+                            QStringLiteral("dlgCagentHistory"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_history_)),
       egr_history_(std::make_unique<gui::DataGrid>(this)),
       lbl_cagent_(new QLabel(this)) {

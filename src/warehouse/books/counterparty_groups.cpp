@@ -6,10 +6,11 @@
 
 #include "common/core/program/abort.h"
 #include "common/ui/counterparties/counterparty_picker.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
-#include "gui/widgets/navigator_bar.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/widgets/navigator_bar.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -66,7 +67,8 @@ QWidget* Panel(const QString& title, QWidget* navigator, QWidget* grid) {
 }  // namespace
 
 TfrmCGroups::TfrmCGroups(common::TdlgSelCAgent* picker, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmCGroups"), QStringLiteral("frmCGroups"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmCGroups), QStringLiteral("frmCGroups"),
+                              parent),
       dlg_picker_(picker),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Групи контрагентів"));

@@ -5,9 +5,10 @@
 
 #include "common/ui/goods/goods_picker.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
 #include "gui/widgets/navigator_bar.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -50,8 +51,8 @@ QWidget* Column(QWidget* top, QWidget* grid) {
 
 TfrmEquivalentGoods::TfrmEquivalentGoods(common::TdlgSelTovar* picker, TModalRunner run_modal,
                                          QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmEquivalentGoods"), QStringLiteral("frmEquivalentGoods"),
-                              parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmEquivalentGoods),
+                              QStringLiteral("frmEquivalentGoods"), parent),
       dlg_goods_(picker),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Рівноцінні товари"));

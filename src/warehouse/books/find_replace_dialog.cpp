@@ -3,10 +3,13 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
+#include "warehouse/widgets/window_classes.h"
+
 namespace warehouse {
 
 TdlgFindReplace::TdlgFindReplace(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgFindReplace"), QStringLiteral("dlgFindReplace"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgFindReplace), QStringLiteral("dlgFindReplace"),
+                            parent),
       edt_find_(new QLineEdit(this)),
       edt_replace_with_(new QLineEdit(this)) {
   setWindowTitle(QStringLiteral("Пошук і заміна"));

@@ -12,21 +12,22 @@
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/goods_store.h"
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/windows/form_layout.h"
 #include "common/ui/goods/goods_card.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/form_layout.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
+#include "gui/app/status_bar.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_view.h"
 #include "gui/keys/hot_keys.h"
-#include "gui/app/prompter.h"
-#include "gui/app/status_bar.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/books/find_replace_dialog.h"
 #include "warehouse/books/goods_rename.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -80,7 +81,7 @@ std::tm LocalNow() {
 }  // namespace
 
 TfrmRTovar::TfrmRTovar(TGoodsBookDialogs dialogs, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRTovar"), QStringLiteral("frmRTovar"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRTovar), QStringLiteral("frmRTovar"), parent),
       dialogs_(std::move(dialogs)) {
   setWindowTitle(QStringLiteral("Довідник товарів"));
   fds_group_tovar_.SetSelectSql(kSelectSql);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
@@ -43,7 +44,7 @@ struct TGoodsBookDialogs {
 class TfrmRTovar : public common::TfrmParentChild {
   Q_OBJECT
  public:
-  static constexpr int kDocumentType = 60;
+  static constexpr int kDocumentType = common::CodeOf(common::DocType::kGoods);
 
   explicit TfrmRTovar(TGoodsBookDialogs dialogs, QWidget* parent = nullptr);
   ~TfrmRTovar() override;

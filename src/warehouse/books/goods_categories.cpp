@@ -5,8 +5,9 @@
 
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_list_dialog.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -32,8 +33,8 @@ constexpr const char* kSelectionColumns =
 }  // namespace
 
 TfrmTovCatogeires::TfrmTovCatogeires(TDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmTovCatogeires"), QStringLiteral("frmTovCatogeires"),
-                              parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmTovCatogeires),
+                              QStringLiteral("frmTovCatogeires"), parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Категорії товару"));

@@ -6,10 +6,11 @@
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
+#include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/navigator_bar.h"
-#include "gui/app/screens.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -50,7 +51,8 @@ QLabel* NamePanel(QWidget* parent) {
 // --- supplier prices ------------------------------------------------------------------------------
 
 TdlgPosPriceInfo::TdlgPosPriceInfo(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgPosPriceInfo"), QStringLiteral("dlgPosPriceInfo"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgPosPriceInfo), QStringLiteral("dlgPosPriceInfo"),
+                            parent),
       model_(std::make_unique<gui::DataSetModel>(fds_prices_)),
       grid_(std::make_unique<gui::DataGrid>(this)),
       pnl_tovar_name_(NamePanel(this)) {
@@ -111,7 +113,8 @@ void TdlgPosPriceInfo::AddOwnDefaults(const common::TSettingsNode& form_node) co
 // --- supplier articles ----------------------------------------------------------------------------
 
 TdlgTovarArticles::TdlgTovarArticles(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgTovarArticles"), QStringLiteral("dlgTovarArticles"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgTovarArticles),
+                            QStringLiteral("dlgTovarArticles"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_articles_)),
       grid_(std::make_unique<gui::DataGrid>(this)),
       pnl_tovar_name_(NamePanel(this)) {

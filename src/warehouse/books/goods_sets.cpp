@@ -5,8 +5,9 @@
 #include <QVBoxLayout>
 
 #include "common/ui/goods/goods_picker.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -69,7 +70,8 @@ void SetColumns(gui::DataGrid& grid, std::initializer_list<const char*> editable
 }  // namespace
 
 TfrmComplects::TfrmComplects(common::TdlgSelTovar* picker, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmComplects"), QStringLiteral("frmComplects"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmComplects), QStringLiteral("frmComplects"),
+                              parent),
       dlg_goods_(picker),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Комплекти"));

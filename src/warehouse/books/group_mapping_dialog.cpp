@@ -9,6 +9,7 @@
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -25,7 +26,8 @@ constexpr common::TFieldLabel kLabels[] = {
 }  // namespace
 
 TdlgCompareGroups::TdlgCompareGroups(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgCompareGroups"), QStringLiteral("dlgCompareGroups"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgCompareGroups),
+                            QStringLiteral("dlgCompareGroups"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_groups_)),
       grid_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Співставте групи товарів постачальника зі своїми"));

@@ -3,10 +3,11 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
+#include "gui/widgets/align_container.h"
 #include "gui/widgets/navigator_bar.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -51,7 +52,8 @@ bool IsEmptyRow(const data::DataSet& dataset) {
 }  // namespace
 
 TfrmRStorages::TfrmRStorages(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRStorages"), QStringLiteral("frmRStorages"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRStorages), QStringLiteral("frmRStorages"),
+                              parent) {
   setWindowTitle(QStringLiteral("Довідник складів"));
   fds_storages_.SetSelectSql(std::string("select ") + kStorageColumns + " order by s.id");
   fds_storages_.SetRefreshSql(std::string("select ") + kStorageColumns + " where s.id = :ID");

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
@@ -19,7 +20,7 @@ namespace warehouse {
 class TfrmRStorages : public common::TfrmParentChild {
   Q_OBJECT
  public:
-  static constexpr int kDocumentType = 59;
+  static constexpr int kDocumentType = common::CodeOf(common::DocType::kStorages);
 
   explicit TfrmRStorages(QWidget* parent = nullptr);
   ~TfrmRStorages() override;

@@ -7,8 +7,9 @@
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -35,7 +36,8 @@ constexpr const char* kItemColumns =
 }  // namespace
 
 TdlgSubstTags::TdlgSubstTags(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgSubstTags"), QStringLiteral("dlgSubstTags"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgSubstTags), QStringLiteral("dlgSubstTags"),
+                            parent),
       cmb_tag1_(new QComboBox(this)),
       cmb_tag2_(new QComboBox(this)) {
   setWindowTitle(QStringLiteral("Співставлення параметрів товару"));
@@ -73,7 +75,8 @@ int TdlgSubstTags::Tag2() const {
 }
 
 TfrmTagOptions::TfrmTagOptions(TDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmTagOptions"), QStringLiteral("frmTagOptions"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmTagOptions), QStringLiteral("frmTagOptions"),
+                              parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Налаштування додаткових параметрів товару"));

@@ -9,18 +9,20 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/goods_picker.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/money/payment_dialog.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
+#include "gui/widgets/align_container.h"
 #include "gui/widgets/navigator_bar.h"
-#include "gui/app/prompter.h"
-#include "warehouse/money/goods_credit.h"
+#include "warehouse/books/credit_payment_dialog.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -29,7 +31,7 @@ constexpr int kPanelWidth = 380;
 constexpr int kTabsHeight = 230;
 constexpr int kSeller = 1;
 constexpr int kOperator = 2;
-constexpr int kGoodsCreditType = 19;
+constexpr int kGoodsCreditType = common::CodeOf(common::DocType::kGoodsCredit);
 constexpr int kTransfer = 2;
 constexpr int kNationalCurrency = 1;
 
@@ -150,7 +152,8 @@ void Refuse(const QString& text) {
 }  // namespace
 
 TfrmRWorkers::TfrmRWorkers(TDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRWorkers"), QStringLiteral("frmRWorkers"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRWorkers), QStringLiteral("frmRWorkers"),
+                              parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Довідник працівників"));

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/widgets/money_grids.h"
@@ -32,7 +33,7 @@ class TdlgPayCredyt;
 class TfrmRWorkers : public common::TfrmParentChild {
   Q_OBJECT
  public:
-  static constexpr int kDocumentType = 13;
+  static constexpr int kDocumentType = common::CodeOf(common::DocType::kWorker);
 
   struct TDialogs {
     common::TdlgPayment* payment;

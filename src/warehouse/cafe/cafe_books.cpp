@@ -8,12 +8,13 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/icons.h"
+#include "gui/widgets/align_container.h"
 #include "gui/widgets/navigator_bar.h"
 #include "warehouse/cafe/cafe_store.h"
+#include "warehouse/widgets/tool_button.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -129,11 +130,7 @@ void SetPickList(gui::DataGrid& grid, const char* field, const QStringList& keys
 
 QToolButton* AddButton(TBookGrid& book, const char* name, const char* icon, const char* hint,
                        QObject* receiver, std::function<void()> action) {
-  auto* button = new QToolButton(book.bar->parentWidget());
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
+  QToolButton* button = NewButton(name, icon, hint, book.bar->parentWidget());
   QObject::connect(button, &QToolButton::clicked, receiver, std::move(action));
   // After the navigator and the buttons before, ahead of the stretch that ends the bar.
   book.bar->insertWidget(book.bar->count() - 1, button);
@@ -150,7 +147,8 @@ fb::Date Today() {
 // --- café structure --------------------------------------------------------------------------
 
 TfrmCabarePlaces::TfrmCabarePlaces(TCafeServices services)
-    : common::TfrmParentChild(QStringLiteral("TfrmCabarePlaces"), QStringLiteral("frmCabarePlaces")),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmCabarePlaces),
+                              QStringLiteral("frmCabarePlaces")),
       services_(std::move(services)) {
   setWindowTitle(QStringLiteral("Кав’ярня: структура"));
   ConfigurePlaces(fds_cafes_, "coalesce(place_parent, 0) = 0");
@@ -297,7 +295,8 @@ void TfrmCabarePlaces::AddProduct() {
 // --- menu ------------------------------------------------------------------------------------
 
 TfrmCabareMenus::TfrmCabareMenus(TCafeServices services)
-    : common::TfrmParentChild(QStringLiteral("TfrmCabareMenus"), QStringLiteral("frmCabareMenus")),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmCabareMenus),
+                              QStringLiteral("frmCabareMenus")),
       services_(std::move(services)) {
   setWindowTitle(QStringLiteral("Кав’ярня: меню"));
   fds_menu_.SetSelectSql(
@@ -418,7 +417,8 @@ void TfrmCabareMenus::SelectGroups() {
 // --- containers ------------------------------------------------------------------------------
 
 TfrmCabareContainers::TfrmCabareContainers(TCafeServices services)
-    : common::TfrmParentChild(QStringLiteral("TfrmCabareContainers"), QStringLiteral("frmCabareContainers")),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmCabareContainers),
+                              QStringLiteral("frmCabareContainers")),
       services_(std::move(services)) {
   setWindowTitle(QStringLiteral("Кав’ярня: контейнери"));
   fds_containers_.SetSelectSql(std::string(kContainerColumns) + "order by t1.name, c.id");

@@ -4,16 +4,18 @@
 
 #include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/cafe/cafe_store.h"
+#include "warehouse/cafe/recipe_book.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
 
 using common::TFieldLabel;
 
-constexpr int kRecipeBookType = 23;
+constexpr int kRecipeBookType = TfrmRefReceipts::kDocumentType;
 
 // --- production sheets -----------------------------------------------------------------------
 
@@ -57,7 +59,7 @@ constexpr TFieldLabel kProduceLines[] = {
 };
 
 const common::TStockDocKind kProduceKind{
-    "TfrmDIProduce",
+    window_class::kTfrmDIProduce,
     "Виробничий лист",
     TfrmDIProduce::kDocumentType,
     {0, 1, 6, 7},
@@ -122,25 +124,25 @@ constexpr TFieldLabel kCheckOrderLines[] = {
 };
 
 // The order's sums and the line's are kept by the database from the lines: never written back.
-const common::TStockDocKind kCheckOrderKind{"TfrmDOCheckOrder",
-                                    "Чек-замовлення",
-                                    46,
-                                    {0, 3, 4, 5, 6, 7, 8},
-                                    {},
-                                    "vw_cbr_order_head",
-                                    "cbr_order_head",
-                                    "GEN_CBR_ORDER_HEAD_ID",
-                                    "(client_id = :ID or :ID = -1)",
-                                    kCheckOrderHeader,
-                                    {"WAITER_NAME", "TABLE_NAME", "INC_SUMM", "OUT_SUMM", "SLL_SUMM"},
-                                    "vw_cbr_order_body",
-                                    "cbr_order_body",
-                                    "GEN_CBR_ORDER_BODY_ID",
-                                    "HEAD_ID",
-                                    "paper_pos, id",
-                                    kCheckOrderLines,
-                                    {"TOVAR_NAME", "INC_SUMM", "OUT_SUMM", "SLL_SUMM"},
-                                    "Чек-замовлення"};
+const common::TStockDocKind kCheckOrderKind{window_class::kTfrmDOCheckOrder,
+                                            "Чек-замовлення",
+                                            46,
+                                            {0, 3, 4, 5, 6, 7, 8},
+                                            {},
+                                            "vw_cbr_order_head",
+                                            "cbr_order_head",
+                                            "GEN_CBR_ORDER_HEAD_ID",
+                                            "(client_id = :ID or :ID = -1)",
+                                            kCheckOrderHeader,
+                                            {"WAITER_NAME", "TABLE_NAME", "INC_SUMM", "OUT_SUMM", "SLL_SUMM"},
+                                            "vw_cbr_order_body",
+                                            "cbr_order_body",
+                                            "GEN_CBR_ORDER_BODY_ID",
+                                            "HEAD_ID",
+                                            "paper_pos, id",
+                                            kCheckOrderLines,
+                                            {"TOVAR_NAME", "INC_SUMM", "OUT_SUMM", "SLL_SUMM"},
+                                            "Чек-замовлення"};
 
 // --- repair works ----------------------------------------------------------------------------
 
@@ -200,25 +202,25 @@ constexpr TFieldLabel kRepairLines[] = {
 };
 
 // The device's access password the client left stays with the repair desk: it is not read here.
-const common::TStockDocKind kRepairKind{"TfrmDIRepair",
-                                "Ремонтні роботи",
-                                32,
-                                {0, 1},
-                                {},
-                                "vw_int_repair",
-                                "int_repair",
-                                "GEN_INT_REPAIR_ID",
-                                "(ext_contragent = :ID or :ID = -1)",
-                                kRepairHeader,
-                                {"INC_OPERATOR", "EXT_OPERATOR", "INC_PRICE", "OUT_PRICE"},
-                                "vw_int_repairbody",
-                                "int_repairbody",
-                                "GEN_INT_REPAIRBODY_ID",
-                                "REPAIR_ID",
-                                "paper_pos, id",
-                                kRepairLines,
-                                {"TOVAR_NAME", "OPERATOR_NAME"},
-                                "Ремонт виробу"};
+const common::TStockDocKind kRepairKind{window_class::kTfrmDIRepair,
+                                        "Ремонтні роботи",
+                                        32,
+                                        {0, 1},
+                                        {},
+                                        "vw_int_repair",
+                                        "int_repair",
+                                        "GEN_INT_REPAIR_ID",
+                                        "(ext_contragent = :ID or :ID = -1)",
+                                        kRepairHeader,
+                                        {"INC_OPERATOR", "EXT_OPERATOR", "INC_PRICE", "OUT_PRICE"},
+                                        "vw_int_repairbody",
+                                        "int_repairbody",
+                                        "GEN_INT_REPAIRBODY_ID",
+                                        "REPAIR_ID",
+                                        "paper_pos, id",
+                                        kRepairLines,
+                                        {"TOVAR_NAME", "OPERATOR_NAME"},
+                                        "Ремонт виробу"};
 
 // A check order's line belongs to the order it is entered under.
 class TfrmDOCheckOrder : public common::TfrmStockDoc {

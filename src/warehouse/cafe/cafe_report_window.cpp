@@ -1,13 +1,13 @@
 #include "warehouse/cafe/cafe_report_window.h"
+#include "warehouse/widgets/tool_button.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
 
 #include "data/field.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/icons.h"
+#include "gui/widgets/align_container.h"
 
 namespace warehouse {
 namespace {
@@ -91,11 +91,7 @@ void TfrmCafeReport::BuildControls() {
 
 QWidget* TfrmCafeReport::AddBarButton(const char* name, const char* icon, const char* hint,
                                       std::function<void()> action) {
-  auto* button = new QToolButton(pnl_bar_.get());
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
+  QToolButton* button = NewButton(name, icon, hint, pnl_bar_.get());
   connect(button, &QToolButton::clicked, this, std::move(action));
   // Before the stretch that ends the bar.
   bar_->insertWidget(bar_->count() - 1, button);

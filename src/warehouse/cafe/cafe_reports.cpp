@@ -8,6 +8,7 @@
 #include "data/mem_tree.h"
 #include "gui/grid/data_grid.h"
 #include "warehouse/cafe/cafe_store.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -92,7 +93,8 @@ TReportList ProductionList(TfrmRpProduction::TKind kind) {
 
 TfrmRpProduction::TfrmRpProduction(TKind kind)
     : TfrmCafeReport(
-          kind == TKind::kProducts ? QStringLiteral("TfrmRpProduce") : QStringLiteral("TfrmRpProduceRaw"),
+          kind == TKind::kProducts ? QLatin1String(window_class::kTfrmRpProduce)
+                                   : QLatin1String(window_class::kTfrmRpProduceRaw),
           kind == TKind::kProducts ? QStringLiteral("frmRpProduce") : QStringLiteral("frmRpProduceRaw"),
           kind == TKind::kProducts ? QStringLiteral("Звіт по виробництву: виготовлена продукція")
                                    : QStringLiteral("Звіт по виробництву: затрачена сировина"),
@@ -139,7 +141,7 @@ void TfrmRpProduction::ReloadForm() {
 
 TfrmRpCaffeeDay::TfrmRpCaffeeDay(TCafeServices services)
     : TfrmCafeReport(
-          QStringLiteral("TfrmRpCaffeeDay"), QStringLiteral("frmRpCaffeeDay"),
+          QLatin1String(window_class::kTfrmRpCaffeeDay), QStringLiteral("frmRpCaffeeDay"),
           QStringLiteral("Звіт по кав'ярні за день"), kDocumentType,
           {"fdsReport", "edbReport",
            "select OUT_STR, OUT_AMN, OUT_MON from cbr_get_dailyreport_general(:REPORT_DATE, :CAFFEE_ID)",
@@ -220,7 +222,7 @@ void TfrmRpCaffeeDay::ShowWarnChecks() {
 // --- summary and waiters ---------------------------------------------------------------------
 
 TfrmRpCaffeGen::TfrmRpCaffeGen()
-    : TfrmCafeReport(QStringLiteral("TfrmRpCaffeGen"), QStringLiteral("frmRpCaffeGen"),
+    : TfrmCafeReport(QLatin1String(window_class::kTfrmRpCaffeGen), QStringLiteral("frmRpCaffeGen"),
                      QStringLiteral("Зведений звіт по кав'ярні за період"), kDocumentType,
                      {"fdsReport", "edbReport",
                       "select OUT_STR, OUT_AMN, OUT_VAL from cbr_get_general_report(:START_DATE, :STOP_DATE)",
@@ -237,7 +239,7 @@ TfrmRpCaffeGen::TfrmRpCaffeGen()
 
 TfrmRepWaiters::TfrmRepWaiters()
     : TfrmCafeReport(
-          QStringLiteral("TfrmRepWaiters"), QStringLiteral("frmRepWaiters"),
+          QLatin1String(window_class::kTfrmRepWaiters), QStringLiteral("frmRepWaiters"),
           QStringLiteral("Звіт по роботі офіціантів"), kDocumentType,
           {"fdsReport", "edbReport",
            "select WAITER_ID, WAITER_NAME, ORDERS_COUNT, ORDERS_CLOSED, ORDERS_SUMM, ORDERS_REDUCE "

@@ -8,15 +8,16 @@
 #include <QVBoxLayout>
 
 #include "base/format_settings.h"
-#include "common/core/text/calculator.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/text/calculator.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/icons.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/cafe/cafe_store.h"
+#include "warehouse/widgets/tool_button.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -64,13 +65,9 @@ const QStringList kComponentTypes = {QStringLiteral("Рецепт"), QStringLite
                                      QStringLiteral("Крем"), QStringLiteral("Маса"), QStringLiteral("Соус")};
 const QStringList kReceiptTypes = {QStringLiteral("Порційний виріб"), QStringLiteral("Ваговий виріб")};
 
-QToolButton* NewButton(const char* name, const char* icon, const char* hint, QObject* receiver,
-                       std::function<void()> action) {
-  auto* button = new QToolButton;
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
+QToolButton* ActionButton(const char* name, const char* icon, const char* hint, QObject* receiver,
+                          std::function<void()> action) {
+  QToolButton* button = NewButton(name, icon, hint);
   QObject::connect(button, &QToolButton::clicked, receiver, std::move(action));
   return button;
 }
@@ -107,7 +104,8 @@ class TComponentsModel : public gui::DataSetModel {
 }  // namespace
 
 TfrmRefReceipts::TfrmRefReceipts(TCafeServices services, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRefReceipts"), QStringLiteral("frmRefReceipts"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRefReceipts), QStringLiteral("frmRefReceipts"),
+                              parent),
       services_(std::move(services)) {
   setWindowTitle(QStringLiteral("Рецептурний довідник"));
   ConfigureReceipts();
@@ -191,25 +189,26 @@ void TfrmRefReceipts::BuildControls() {
   head->addWidget(lbl_cake_price_);
   head->addWidget(BuildBar(
       "pnlReceiptButtons",
-      {NewButton("btnaddReceipt", "list-add", "Додати новий рецепт", this, [this] { AddReceipt(); }),
-       NewButton("btnChangeReceipt", "document-properties", "Змінити рецепт", this,
-                 [this] { ChangeReceipt(); }),
-       NewButton("btnCloneReceipt", "edit-copy", "Здублювати рецепт", this, [this] { CloneReceipt(); }),
-       NewButton("btnDelReceipt", "list-remove", "Видалити рецепт", this, [this] { DeleteReceipt(); }),
-       NewButton("btnHeadPriceHistory", "x-office-spreadsheet", "Історія зміни цін", this,
-                 [this] { HeadPriceHistory(); })}));
+      {ActionButton("btnaddReceipt", "list-add", "Додати новий рецепт", this, [this] { AddReceipt(); }),
+       ActionButton("btnChangeReceipt", "document-properties", "Змінити рецепт", this,
+                    [this] { ChangeReceipt(); }),
+       ActionButton("btnCloneReceipt", "edit-copy", "Здублювати рецепт", this, [this] { CloneReceipt(); }),
+       ActionButton("btnDelReceipt", "list-remove", "Видалити рецепт", this, [this] { DeleteReceipt(); }),
+       ActionButton("btnHeadPriceHistory", "x-office-spreadsheet", "Історія зміни цін", this,
+                    [this] { HeadPriceHistory(); })}));
   head->addWidget(edb_receipts_.get(), 1);
 
   pnl_components_ = std::make_unique<QWidget>();
   pnl_components_->setObjectName(QStringLiteral("pnlComponents"));
   auto* lines = new QVBoxLayout(pnl_components_.get());
   lines->setContentsMargins(0, 0, 0, 0);
-  lines->addWidget(BuildBar(
-      "pnlComponentButtons",
-      {NewButton("btnAddComponent", "list-add", "Додати новий компонент", this, [this] { AddComponent(); }),
-       NewButton("btnDelComponent", "list-remove", "Видалити компонент", this, [this] { DeleteComponent(); }),
-       NewButton("btnComponentPriceHistory", "x-office-spreadsheet", "Історія зміни цін", this,
-                 [this] { ComponentPriceHistory(); })}));
+  lines->addWidget(BuildBar("pnlComponentButtons",
+                            {ActionButton("btnAddComponent", "list-add", "Додати новий компонент", this,
+                                          [this] { AddComponent(); }),
+                             ActionButton("btnDelComponent", "list-remove", "Видалити компонент", this,
+                                          [this] { DeleteComponent(); }),
+                             ActionButton("btnComponentPriceHistory", "x-office-spreadsheet",
+                                          "Історія зміни цін", this, [this] { ComponentPriceHistory(); })}));
   lines->addWidget(edb_components_.get(), 1);
 
   MainPanel()->AddChild(pnl_receipts_.get(), gui::Align::kTop, kReceiptsHeight);

@@ -9,6 +9,7 @@
 #include "common/ui/shell/main_window_base.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -52,7 +53,8 @@ constexpr TFieldLabel kLineLabels[] = {
 }  // namespace
 
 TdlgWarnChecks::TdlgWarnChecks(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgWarnChecks"), QStringLiteral("dlgWarnChecks"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgWarnChecks), QStringLiteral("dlgWarnChecks"),
+                            parent),
       checks_model_(std::make_unique<gui::DataSetModel>(fds_checks_)),
       lines_model_(std::make_unique<gui::DataSetModel>(fds_lines_)),
       edb_checks_(std::make_unique<gui::DataGrid>()),

@@ -6,10 +6,11 @@
 #include "common/core/shop/field_labels.h"
 #include "common/ui/documents/guaranty_dialog.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/icons.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/tool_button.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -94,15 +95,6 @@ fb::Date DateOf(const QDate& date) {
   return {date.year(), date.month(), date.day()};
 }
 
-QToolButton* NewButton(const char* name, const char* icon, const char* hint, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
-  return button;
-}
-
 std::unique_ptr<gui::DataGrid> NewGrid(const char* name) {
   auto grid = std::make_unique<gui::DataGrid>();
   grid->setObjectName(QString::fromLatin1(name));
@@ -124,8 +116,8 @@ void MoneyColumns(data::SqlDataSet& dataset) {
 // --- guarantee cards -------------------------------------------------------------------------------
 
 TfrmGivenGuaranties::TfrmGivenGuaranties(common::TdlgGuaranty* card, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmGivenGuaranties"), QStringLiteral("frmGivenGuaranties"),
-                              parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmGivenGuaranties),
+                              QStringLiteral("frmGivenGuaranties"), parent),
       dlg_guaranty_(card),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Видані гарантійні талони"));
@@ -223,7 +215,8 @@ void TfrmGivenGuaranties::btnEditClick() {
 // --- regular clients report ------------------------------------------------------------------------
 
 TfrmRpClients::TfrmRpClients(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRpClients"), QStringLiteral("frmRpClients"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRpClients), QStringLiteral("frmRpClients"),
+                              parent) {
   setWindowTitle(QStringLiteral("Звіт по постійних клієнтах"));
   fds_clients_.SetSelectSql(kClientsSelect);
   fds_documents_.SetSelectSql(kDocumentsSelect);

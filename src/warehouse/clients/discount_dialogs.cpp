@@ -10,6 +10,7 @@
 #include "base/format_float.h"
 #include "common/ui/windows/input_error.h"
 #include "warehouse/clients/discount_system.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -19,7 +20,8 @@ constexpr int kListWidth = 200;
 }  // namespace
 
 TdlgSelCAgentType::TdlgSelCAgentType(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgSelCAgentType"), QStringLiteral("dlgSelCAgentType"), parent) {
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgSelCAgentType),
+                            QStringLiteral("dlgSelCAgentType"), parent) {
   setWindowTitle(QStringLiteral("Виберіть тип"));
   fds_subtypes_.SetSelectSql(
       "select id, name from r_contragents_subtypes where parent = :PARENT order by name");
@@ -105,7 +107,8 @@ QString TdlgSelCAgentType::SubTypeName() const {
 }
 
 TdlgNewDiscount::TdlgNewDiscount(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgNewDiscount"), QStringLiteral("dlgNewDiscount"), parent) {
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgNewDiscount), QStringLiteral("dlgNewDiscount"),
+                            parent) {
   setWindowTitle(QStringLiteral("Додати знижку"));
   auto* form = new QFormLayout;
   edt_summ_ = new QLineEdit(this);

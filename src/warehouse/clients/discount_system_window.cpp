@@ -29,6 +29,7 @@
 #include "gui/widgets/align_container.h"
 #include "warehouse/clients/discount_dialogs.h"
 #include "warehouse/clients/discount_system.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -134,7 +135,8 @@ int IntOf(const data::Field& field) {
 }  // namespace
 
 TfrmReduceSystem::TfrmReduceSystem(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmReduceSystem"), QStringLiteral("frmReduceSystem"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmReduceSystem),
+                              QStringLiteral("frmReduceSystem"), parent) {
   setWindowTitle(QStringLiteral("Система знижок"));
   SetUpDataSets();
   pgc_main_holder_ = std::make_unique<QTabWidget>();

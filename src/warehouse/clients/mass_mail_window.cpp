@@ -14,16 +14,17 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
-#include "common/core/sql/own_transaction.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/core/sql/own_transaction.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
-#include "gui/grid/dataset_model.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -54,7 +55,8 @@ QString Q(const std::string& text) {
 }  // namespace
 
 TfrmMassSendMail::TfrmMassSendMail(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmMassSendMail"), QStringLiteral("frmMassSendMail"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmMassSendMail),
+                              QStringLiteral("frmMassSendMail"), parent) {
   setWindowTitle(QStringLiteral("Поштова розсилка"));
   fds_client_list_.SetSelectSql(kMailRecipientsSelect);
   fds_client_list_.SetParam("WHOLESALE", CodeOf(CounterpartyType::kWholesaleBuyer));

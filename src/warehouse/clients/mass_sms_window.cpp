@@ -12,12 +12,13 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/icons.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/clients/select_customers_dialog.h"
+#include "warehouse/widgets/tool_button.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -33,19 +34,11 @@ constexpr common::TFieldLabel kQueueLabels[] = {
     {"MEM_DATE", "Пам'ятна дата", true, 120},
 };
 
-QToolButton* NewButton(const char* name, const char* icon, const char* hint, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
-  return button;
-}
-
 }  // namespace
 
 TfrmMassSendSms::TfrmMassSendSms(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmMassSendSms"), QStringLiteral("frmMassSendSms"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmMassSendSms), QStringLiteral("frmMassSendSms"),
+                              parent) {
   setWindowTitle(QStringLiteral("СМС розсилка"));
   fds_sms_queue_.SetSelectSql(kSmsQueueSelect);
   fds_sms_queue_.SetRefreshSql(

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/windows/input_error.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -37,7 +38,8 @@ fb::Date DateOf(const QDate& date) {
 }  // namespace
 
 TdlgSelCustomers::TdlgSelCustomers(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgSelCustomers"), QStringLiteral("dlgSelCustomers"), parent) {
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgSelCustomers), QStringLiteral("dlgSelCustomers"),
+                            parent) {
   setWindowTitle(QStringLiteral("Вкажіть параметри відбору клієнтів"));
   auto* grid = new QGridLayout;
   chb_mem_date_ = new QCheckBox(QStringLiteral("Пам'ятна дата у проміжку від"), this);

@@ -9,11 +9,12 @@
 #include "common/core/shop/field_labels.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/icons.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/clients/service_reports.h"
+#include "warehouse/widgets/tool_button.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -60,15 +61,6 @@ fb::Date DateOf(const QDate& date) {
   return {date.year(), date.month(), date.day()};
 }
 
-QToolButton* NewButton(const char* name, const char* icon, const char* hint, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
-  return button;
-}
-
 // Saves the layout and closes the list, lets the caller set its parameters, opens it and applies the
 // layout again.
 template <typename SetParams>
@@ -87,7 +79,8 @@ void Reopen(common::TfrmParentBase& window, data::SqlDataSet& list, SetParams se
 // --- client order state --------------------------------------------------------------------------
 
 TfrmServClients::TfrmServClients(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmServClients"), QStringLiteral("frmServClients"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmServClients), QStringLiteral("frmServClients"),
+                              parent) {
   setWindowTitle(QStringLiteral("Загальний стан виконання замовлень"));
   fds_services_.SetSelectSql(kServicesSelect);
   fds_services_.SetRefreshSql(kServiceRefresh);
@@ -191,8 +184,8 @@ void TfrmServClients::AddOwnDefaults(const common::TSettingsNode& form_node) con
 // --- service history -----------------------------------------------------------------------------
 
 TdlgGuarantiesHistory::TdlgGuarantiesHistory(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgGuarantiesHistory"), QStringLiteral("dlgGuarantiesHistory"),
-                            parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgGuarantiesHistory),
+                            QStringLiteral("dlgGuarantiesHistory"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_history_)),
       edb_history_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Історія гарантійних обслуговувань"));
@@ -232,8 +225,8 @@ void TdlgGuarantiesHistory::reject() {
 // --- guarantee services --------------------------------------------------------------------------
 
 TfrmServGuaranties::TfrmServGuaranties(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmServGuaranties"), QStringLiteral("frmServGuaranties"),
-                              parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmServGuaranties),
+                              QStringLiteral("frmServGuaranties"), parent) {
   setWindowTitle(QStringLiteral("Гарантійні обслуговування"));
   fds_guaranties_.SetSelectSql(kGuarantiesSelect);
   fds_guaranties_.set_key_fields({"DOC_ID"});

@@ -7,6 +7,7 @@
 #include "common/core/shop/ean_codes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -30,7 +31,8 @@ bool HasValidCheckDigit(const QString& code) {
 }
 
 TdlgCorBarcode::TdlgCorBarcode(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgCorBarcode"), QStringLiteral("dlgCorBarcode"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgCorBarcode), QStringLiteral("dlgCorBarcode"),
+                            parent),
       edt_extcode_(new QLineEdit(this)),
       edt_intcode_(new QLineEdit(this)) {
   setWindowTitle(QStringLiteral("Уточнення штрих-коду"));

@@ -7,6 +7,7 @@
 #include "common/core/program/abort.h"
 #include "common/core/settings/app_settings.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/documents/closed_doc_correction_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
@@ -15,9 +16,10 @@
 #include "common/ui/windows/option_choice_dialog.h"
 #include "data/macro.h"
 #include "fb/statement.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/keys/hot_keys.h"
-#include "gui/app/prompter.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -144,7 +146,8 @@ constexpr int kRangeDigits = 5;
 }  // namespace
 
 TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
-    : common::TfrmParentDoc(QStringLiteral("TfrmDIDelivery"), QStringLiteral("frmDIDelivery"), parent) {
+    : common::TfrmParentDoc(QLatin1String(window_class::kTfrmDIDelivery), QStringLiteral("frmDIDelivery"),
+                            parent) {
   setWindowTitle(QStringLiteral("Прихідні накладні"));
   fdsContragents().SetMacro("CTYPE", data::MacroValue::InIntList("CTYPE", {0, 2, 5}));
 
@@ -445,7 +448,8 @@ void TfrmDIDelivery::StoreSerial(const QString& serial) {
   try {
     InsertSerial(serial.toStdString());
   } catch (const std::exception& error) {
-    WriteToLog(std::string("Error processing insert into c_eanserial: ") + error.what(), 0);
+    WriteToLog(std::string("Error processing insert into c_eanserial: ") + error.what(),
+               common::LogLevel::kError);
     common::ParentMainForm()->DrawStatusMessage(QStringLiteral("Не вдалось додати серійний номер ") + serial);
     return;
   }

@@ -2,8 +2,9 @@
 
 #include <QString>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/documents/document_window.h"
-#include "warehouse/shell/tarvo_main.h"
+#include "warehouse/widgets/warehouse_window.h"
 
 namespace warehouse {
 
@@ -13,7 +14,7 @@ class TfrmDIDelivery : public common::TfrmParentDoc, public TWarehouseWindow {
   Q_OBJECT
 
  public:
-  static constexpr int kDocumentType = 1;
+  static constexpr int kDocumentType = common::CodeOf(common::DocType::kIncomingDelivery);
 
   explicit TfrmDIDelivery(QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/plural.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "warehouse/books/goods_info_dialogs.h"
@@ -21,7 +22,8 @@ common::TfrmParentMain& Main() {
 // --- orders to suppliers -----------------------------------------------------------------------------
 
 TfrmDOOrders::TfrmDOOrders(QWidget* parent)
-    : common::TfrmStockDoc(*common::StockDocKind("TfrmDOOrders"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind(common::window_class::kTfrmDOOrders), parent,
+                           Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnGenerateOrder", "Згенерувати замовлення автоматично", "Автозамовлення",
                "system-run", [this] { GenerateOrder(true); });
   AddBarButton("btnCommitDoc", "btnGenerateBlankOrder", "Згенерувати бланк замовлення", "Бланк замовлення",

@@ -8,6 +8,7 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/option_choice_dialog.h"
+#include "common/ui/windows/window_classes.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
@@ -53,7 +54,8 @@ QString OfficialSumsText(const gui::DataGrid& lines_grid, const char* lines_tabl
 // --- outgoing deliveries -----------------------------------------------------------------------------
 
 TfrmDODelivery::TfrmDODelivery(QWidget* parent)
-    : common::TfrmStockDoc(*common::StockDocKind("TfrmDODelivery"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind(common::window_class::kTfrmDODelivery), parent,
+                           Creation::kByDescendant) {
   lbl_sums_ = AddBarLabel("btnSelectTovar", "lblSums");
   fds_tax_summary_.SetSelectSql(
       "select c.id, c.name, c.ipn, sum(d.sll_summ) as sprice, sum(d.pdv) as spdv"
@@ -251,7 +253,8 @@ int TfrmDODelivery::ExportToRegister(TRegisterExport what) {
 // --- bills -------------------------------------------------------------------------------------------
 
 TfrmDOBill::TfrmDOBill(QWidget* parent)
-    : common::TfrmStockDoc(*common::StockDocKind("TfrmDOBill"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind(common::window_class::kTfrmDOBill), parent,
+                           Creation::kByDescendant) {
   lbl_sums_ = AddBarLabel("btnSelectTovar", "lblSums");
   fdsHeaders().after_scroll = [this, base = fdsHeaders().after_scroll](data::DataSet& dataset) {
     if (base) {

@@ -13,6 +13,7 @@
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -28,7 +29,8 @@ QLineEdit* NumberEdit(QWidget* parent, const QString& name) {
 }  // namespace
 
 TdlgGenPrice::TdlgGenPrice(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgGenPrice"), QStringLiteral("dlgGenPrice"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgGenPrice), QStringLiteral("dlgGenPrice"),
+                            parent),
       clb_providers_(new QListWidget(this)),
       edt_sel_price_column_(NumberEdit(this, QStringLiteral("edtSelPriceColumn"))) {
   setWindowTitle(QStringLiteral("Формування оптимального прайсу"));

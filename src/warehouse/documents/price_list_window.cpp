@@ -6,13 +6,14 @@
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
 #include "warehouse/books/goods_info_dialogs.h"
-#include "warehouse/widgets/money_grids.h"
 #include "warehouse/documents/price_list_options_dialog.h"
+#include "warehouse/widgets/money_grids.h"
 
 namespace warehouse {
 namespace {
@@ -29,7 +30,8 @@ std::string CheckedParam(const QStringList& ids) {
 }  // namespace
 
 TfrmDIPrices::TfrmDIPrices(QWidget* parent)
-    : common::TfrmStockDoc(*common::StockDocKind("TfrmDIPrices"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind(common::window_class::kTfrmDIPrices), parent,
+                           Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCleanDB", "Очистити базу від видалених прайсів", "Очистити", "edit-clear",
                [this] { CleanDB(); });
   AddBarButton("btnCommitDoc", "btnGenPrice", "Сформувати оптимальний прайс-лист", "Оптимальний прайс",

@@ -4,9 +4,10 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
+#include "gui/app/icons.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/icons.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -23,7 +24,7 @@ constexpr common::TFieldLabel kLabels[] = {
 }  // namespace
 
 TdlgSerials::TdlgSerials(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgSerials"), QStringLiteral("dlgSerials"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgSerials), QStringLiteral("dlgSerials"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_serials_)),
       grid_(std::make_unique<gui::DataGrid>(this)),
       btn_delete_(new QPushButton(QStringLiteral("Видалити"), this)) {

@@ -6,14 +6,15 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "common/ui/windows/codes_list_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/codes_list_dialog.h"
+#include "common/ui/windows/window_classes.h"
 #include "data/macro.h"
 #include "fb/statement.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/keys/hot_keys.h"
-#include "gui/app/prompter.h"
 #include "warehouse/labels/label_print_dialog.h"
 
 namespace warehouse {
@@ -29,7 +30,8 @@ const QColor kCountedBlue(0, 0, 255);
 }  // namespace
 
 TfrmDIRevision::TfrmDIRevision(QWidget* parent)
-    : common::TfrmStockDoc(*common::StockDocKind("TfrmDIRevision"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind(common::window_class::kTfrmDIRevision), parent,
+                           Creation::kByDescendant) {
   AddBarButton("btnCommitDoc", "btnCheckRevision", "Перевірити інвентаризацію", "Перевірити", "view-refresh",
                [this] { CheckRevision(); });
   AddBarButton("btnCommitDoc", "btnMakeEmptyInv", "Сформувати порожній інвентаризаційний акт", "Залишки",
@@ -361,9 +363,11 @@ void TfrmDIRevision::MakeEmptyInv() {
   const data::SqlDataSet& act = fdsHeaders();
   try {
     ExecuteOwn(
-        "insert into int_revisionbody (revision_id, tovar_id, tovar_code, tovar_name, amount, inc_price, "
-        "price) "
-        "select :RID, r.tovar_id, r.tovar_code, t.name, r.tovar_amount, r.inc_price, r.out_price "
+        // The positions are numbered here: the database would look for the last one at every line.
+        "insert into int_revisionbody (revision_id, paper_pos, tovar_id, tovar_code, tovar_name, amount, "
+        "inc_price, price) "
+        "select :RID, row_number() over (order by r.tovar_code), r.tovar_id, r.tovar_code, t.name, "
+        "r.tovar_amount, r.inc_price, r.out_price "
         "from select_rests_ondate(:GROUP_ID, null, :STORAGE, :DOC_DATE) r "
         "join r_tovar t on t.id = r.tovar_id where r.tovar_amount > 0",
         {{"RID", fb::Value(DocumentID())},

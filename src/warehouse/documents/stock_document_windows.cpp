@@ -5,11 +5,12 @@
 
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "data/field.h"
 #include "fb/statement.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/keys/hot_keys.h"
-#include "gui/app/prompter.h"
 #include "kelvarn/fiscal_params.h"
 #include "kelvarn/kelvarn_settings.h"
 
@@ -23,28 +24,28 @@ common::TfrmParentMain& Main() {
 }  // namespace
 
 QWidget* CreateStockDocWindow(std::string_view class_name) {
-  if (class_name == "TfrmDODelivery") {
+  if (class_name == common::window_class::kTfrmDODelivery) {
     return new TfrmDODelivery;
   }
-  if (class_name == "TfrmDOCheck") {
+  if (class_name == common::window_class::kTfrmDOCheck) {
     return new TfrmDOCheck;
   }
-  if (class_name == "TfrmDIRevision") {
+  if (class_name == common::window_class::kTfrmDIRevision) {
     return new TfrmDIRevision;
   }
-  if (class_name == "TfrmDIPrices") {
+  if (class_name == common::window_class::kTfrmDIPrices) {
     return new TfrmDIPrices;
   }
-  if (class_name == "TfrmDIOrders") {
+  if (class_name == common::window_class::kTfrmDIOrders) {
     return new TfrmDIOrders;
   }
-  if (class_name == "TfrmDOOrders") {
+  if (class_name == common::window_class::kTfrmDOOrders) {
     return new TfrmDOOrders;
   }
-  if (class_name == "TfrmDIMove") {
+  if (class_name == common::window_class::kTfrmDIMove) {
     return new TfrmDIMove;
   }
-  if (class_name == "TfrmDOBill") {
+  if (class_name == common::window_class::kTfrmDOBill) {
     return new TfrmDOBill;
   }
   const common::TStockDocKind* kind = common::StockDocKind(class_name);
@@ -54,7 +55,8 @@ QWidget* CreateStockDocWindow(std::string_view class_name) {
 // --- sales checks ------------------------------------------------------------------------------------
 
 TfrmDOCheck::TfrmDOCheck(QWidget* parent)
-    : common::TfrmStockDoc(*common::StockDocKind("TfrmDOCheck"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind(common::window_class::kTfrmDOCheck), parent,
+                           Creation::kByDescendant) {
   fds_cash_report_.SetSelectSql(
       "select tovar_id, tovar_code, tovar_name, tovar_price, tovar_amount, tovar_summ, tovar_storage"
       " from get_cashreport_union(0, 0, null)");
@@ -142,7 +144,8 @@ void TfrmDOCheck::FillPickLists() {
 // --- transfers ---------------------------------------------------------------------------------------
 
 TfrmDIMove::TfrmDIMove(QWidget* parent)
-    : common::TfrmStockDoc(*common::StockDocKind("TfrmDIMove"), parent, Creation::kByDescendant) {
+    : common::TfrmStockDoc(*common::StockDocKind(common::window_class::kTfrmDIMove), parent,
+                           Creation::kByDescendant) {
   AddBarButton("btnSelectTovar", "btnAddQueue", "Додати етикетки та цінники з накладної в чергу друку",
                "Черга друку", "document-print-preview", [this] { AddQueue(); });
   // A new act sends from the workplace's storage, within the chosen internal counterparty.

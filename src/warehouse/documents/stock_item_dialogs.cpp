@@ -13,14 +13,16 @@
 
 #include "common/core/program/abort.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/mdi_child_base.h"
 #include "fb/statement.h"
-#include "gui/grid/data_grid.h"
-#include "gui/grid/dataset_model.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -122,7 +124,8 @@ constexpr double kScreenShare = 0.8;
 // --- move -------------------------------------------------------------------------------------------
 
 TdlgMoveTovar::TdlgMoveTovar(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgMoveTovar"), QStringLiteral("dlgMoveTovar"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgMoveTovar), QStringLiteral("dlgMoveTovar"),
+                            parent),
       cmb_snd_cagent_(Choice(this, "cmbSndCAgent")),
       cmb_snd_storage_(Choice(this, "cmbSndStorage")),
       cmb_rcv_cagent_(Choice(this, "cmbRcvCAgent")),
@@ -225,7 +228,8 @@ void TdlgMoveTovar::btnOKClick() {
 // --- write-off --------------------------------------------------------------------------------------
 
 TdlgOffTovar::TdlgOffTovar(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgOffTovar"), QStringLiteral("dlgOffTovar"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgOffTovar), QStringLiteral("dlgOffTovar"),
+                            parent),
       edt_amount_(Edit(this, "edtAmount")),
       edt_reason_(Edit(this, "edtReason")),
       cmb_tovar_code_(Choice(this, "cmbTovarCode")),
@@ -300,7 +304,8 @@ void TdlgOffTovar::btnOKClick() {
 // --- order ------------------------------------------------------------------------------------------
 
 TdlgOrderTovar::TdlgOrderTovar(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgOrderTovar"), QStringLiteral("dlgOrderTovar"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgOrderTovar), QStringLiteral("dlgOrderTovar"),
+                            parent),
       model_(std::make_unique<gui::DataSetModel>(fds_deliveries_)),
       grid_(std::make_unique<gui::DataGrid>(this)),
       lbl_tovar_name_(new QLabel(this)),
@@ -386,7 +391,8 @@ void TdlgOrderTovar::btnOKClick() {
 // --- price history ----------------------------------------------------------------------------------
 
 TdlgPriceHistory::TdlgPriceHistory(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgPriceHistory"), QStringLiteral("dlgPriceHistory"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgPriceHistory), QStringLiteral("dlgPriceHistory"),
+                            parent),
       model_(std::make_unique<gui::DataSetModel>(fds_history_)),
       grid_(std::make_unique<gui::DataGrid>(this)),
       lbl_title_(new QLabel(this)),
@@ -549,7 +555,7 @@ void TdlgPriceHistory::reject() {
 }
 
 void TdlgPriceHistory::OpenScannedDocument(int doc_type, int doc_id) {
-  if (doc_type != 13) {
+  if (doc_type != common::CodeOf(common::DocType::kWorker)) {
     return;
   }
   // The card stands for the login: its worker's rights are read by the card, the stored password is

@@ -10,11 +10,13 @@
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 
 TdlgPrintLabels::TdlgPrintLabels(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgPrintLabels"), QStringLiteral("dlgPrintLabels"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgPrintLabels), QStringLiteral("dlgPrintLabels"),
+                            parent),
       cmb_print_type_(new QComboBox(this)),
       edt_tovar_code_(new QLineEdit(this)),
       lbl_tovar_name_(new QLabel(this)),

@@ -10,18 +10,20 @@
 
 #include "common/core/shop/ean_codes.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_list_dialog.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_view.h"
 #include "gui/keys/hot_keys.h"
-#include "gui/app/icons.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/tool_button.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -49,19 +51,11 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-QToolButton* NewButton(const char* name, const char* icon, const char* hint, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
-  return button;
-}
-
 }  // namespace
 
 TfrmBarcodes::TfrmBarcodes(TLabelsQueueDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmBarcodes"), QStringLiteral("frmBarcodes"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmBarcodes), QStringLiteral("frmBarcodes"),
+                              parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Штрих-коди"));
@@ -472,7 +466,7 @@ void TfrmBarcodes::btnSaveQueueClick() {
                               main.CachedeskID());
     });
   } catch (const std::exception& error) {
-    main.WriteToLog(std::string("Saving the print queue failed: ") + error.what(), 1);
+    main.WriteToLog(std::string("Saving the print queue failed: ") + error.what(), common::LogLevel::kNormal);
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вдається зберегти чергу друку"));
     return;
   }

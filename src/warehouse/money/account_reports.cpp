@@ -7,10 +7,11 @@
 
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/money/chart_of_accounts.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -68,8 +69,8 @@ QString Money(const fb::Numeric& value) {
 }  // namespace
 
 TfrmRepBalanceSheet::TfrmRepBalanceSheet(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRepBalanceSheet"), QStringLiteral("frmRepBalanceSheet"),
-                              parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRepBalanceSheet),
+                              QStringLiteral("frmRepBalanceSheet"), parent) {
   setWindowTitle(QStringLiteral("Оборотно-сальдова відомість"));
   fds_balance_sheet_.SetSelectSql("select * from select_balance_sheet(:DATE_START, :DATE_STOP)");
   fds_balance_sheet_.set_key_fields({"ACC_ID"});
@@ -186,13 +187,13 @@ void TfrmRepBalanceSheet::DetailedAccInfo() {
   if (!fds_balance_sheet_.Active() || fds_balance_sheet_.IsEmpty()) {
     return;
   }
-  MainForm()->ShowDocument(static_cast<int>(fds_balance_sheet_.FieldByName("ACC_ID").AsInteger()), 70,
-                           Serial(StartDate()), Serial(StopDate()), -1);
+  MainForm()->ShowDocument(static_cast<int>(fds_balance_sheet_.FieldByName("ACC_ID").AsInteger()),
+                           TfrmRpBuhAccState::kDocumentType, Serial(StartDate()), Serial(StopDate()), -1);
 }
 
 TfrmRpBuhAccState::TfrmRpBuhAccState(TdlgEditEntry* edit_entry, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRpBuhAccState"), QStringLiteral("frmRpBuhAccState"),
-                              parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRpBuhAccState),
+                              QStringLiteral("frmRpBuhAccState"), parent),
       dlg_edit_entry_(edit_entry),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Проводки по бухгалтерському рахунку"));

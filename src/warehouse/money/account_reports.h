@@ -3,7 +3,7 @@
 #include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/widgets/money_grids.h"
-#include "warehouse/shell/tarvo_main.h"
+#include "warehouse/widgets/warehouse_window.h"
 
 class QComboBox;
 class QLabel;

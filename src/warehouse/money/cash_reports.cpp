@@ -4,17 +4,19 @@
 #include <QLabel>
 #include <QLocale>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
 
 constexpr int kCashReport = 17;
-constexpr int kRepairDocument = 32;
+constexpr int kRepairDocument = common::CodeOf(common::DocType::kRepair);
 
 common::TfrmParentMain& Main() {
   return *common::ParentMainForm();
@@ -139,7 +141,7 @@ constexpr common::TFieldLabel kDailyLabels[] = {
 // --- the cash of a period -----------------------------------------------------------------------------
 
 TfrmRpCashPeriod::TfrmRpCashPeriod(QWidget* parent)
-    : TfrmReportBase("TfrmRpCashPeriod", QStringLiteral("Касовий звіт за період"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpCashPeriod, QStringLiteral("Касовий звіт за період"), parent) {
   fds_cash_ = &NewDataSet(
       "fdsCash", "select * from get_cashreport_general(:START_DATE, :STOP_DATE, :STORAGE, :CASHDESK)");
   cash_ = &NewGrid(*fds_cash_, "egrCash", kCashLabels);
@@ -225,7 +227,8 @@ void TfrmRpCashPeriod::OpenDayReport() {
 // --- work times ---------------------------------------------------------------------------------------
 
 TfrmWorkTimesReport::TfrmWorkTimesReport(QWidget* parent)
-    : TfrmReportBase("TfrmWorkTimesReport", QStringLiteral("Звіт про робочий час працівників"), parent) {
+    : TfrmReportBase(window_class::kTfrmWorkTimesReport, QStringLiteral("Звіт про робочий час працівників"),
+                     parent) {
   fds_times_ = &NewDataSet("fdsTimes", "select * from select_worktimes(:START_DATE, :STOP_DATE)");
   fds_cross_ = &NewDataSet("fdsCrossTab", "select * from select_worktimes_crosstab(:START_DATE, :STOP_DATE)");
   times_ = &NewGrid(*fds_times_, "egrTimes", kTimeLabels);
@@ -259,7 +262,7 @@ void TfrmWorkTimesReport::PeriodChanged() {
 // --- the fiscal register ------------------------------------------------------------------------------
 
 TfrmRepECR::TfrmRepECR(QWidget* parent)
-    : TfrmReportBase("TfrmRepECR", QStringLiteral("Звіт по фіскальному реєстратору"), parent) {
+    : TfrmReportBase(window_class::kTfrmRepECR, QStringLiteral("Звіт по фіскальному реєстратору"), parent) {
   fds_reports_ = &NewDataSet("fdsReports", "select * from ecr_period_report(:START_DATE, :STOP_DATE)");
   fds_lines_ = &NewDataSet("fdsLines", "select * from ecr_report_lines(:ID)");
   fds_lines_->SetDeleteSql("execute procedure ecr_remove_sale(:OLD_ID, :CHECK_ID, 1)");
@@ -327,7 +330,8 @@ void TfrmRepECR::RemoveLine() {
 // --- repairs ------------------------------------------------------------------------------------------
 
 TfrmRpRepairs::TfrmRpRepairs(QWidget* parent)
-    : TfrmReportBase("TfrmRpRepairs", QStringLiteral("Звіт про проведені ремонтні роботи"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpRepairs, QStringLiteral("Звіт про проведені ремонтні роботи"),
+                     parent) {
   fds_general_ = &NewDataSet("fdsGeneral", "select * from get_repairreport_general(:START_DATE, :STOP_DATE)");
   fds_products_ =
       &NewDataSet("fdsProducts", "select * from get_repairreport_products(:START_DATE, :STOP_DATE, null)");
@@ -369,7 +373,8 @@ void TfrmRpRepairs::PeriodChanged() {
 }
 
 TfrmRpReparers::TfrmRpReparers(QWidget* parent)
-    : TfrmReportBase("TfrmRpReparers", QStringLiteral("Звіт про проведені ремонтні роботи"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpReparers, QStringLiteral("Звіт про проведені ремонтні роботи"),
+                     parent) {
   fds_reparers_ =
       &NewDataSet("fdsReparers", "select * from get_repairreport_reparers(:START_DATE, :STOP_DATE)");
   fds_repairs_ = &NewDataSet("fdsRepairs",
@@ -417,7 +422,8 @@ void TfrmRpReparers::GotoRepair() {
 }
 
 TfrmRpRepairsDaily::TfrmRpRepairsDaily(QWidget* parent)
-    : TfrmReportBase("TfrmRpRepairsDaily", QStringLiteral("Денний звіт про ремонтні роботи"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpRepairsDaily, QStringLiteral("Денний звіт про ремонтні роботи"),
+                     parent) {
   fds_repairs_ =
       &NewDataSet("fdsRepairs", "select * from get_repairreport(:CACHEDESK, :STORAGE, :REPORT_DATE)");
   repairs_ = &NewGrid(*fds_repairs_, "egrRepairs", kDailyLabels);

@@ -7,14 +7,15 @@
 #include <QLineEdit>
 
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/windows/input_error.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/money/payment_dialog.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/input_error.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -46,7 +47,8 @@ int ItemOf(const QComboBox& combo, int id) {
 }  // namespace
 
 TdlgEditAccount::TdlgEditAccount(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgEditAccount"), QStringLiteral("dlgEditAccount"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgEditAccount), QStringLiteral("dlgEditAccount"),
+                            parent),
       lbl_parent_acc_(new QLabel(this)),
       edt_code_(new QLineEdit(this)),
       edt_name_(new QLineEdit(this)),
@@ -113,7 +115,8 @@ void TdlgEditAccount::btnOKClick() {
 }
 
 TdlgEditEntry::TdlgEditEntry(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgEditEntry"), QStringLiteral("dlgEditEntry"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgEditEntry), QStringLiteral("dlgEditEntry"),
+                            parent),
       cmb_dt_(new QComboBox(this)),
       cmb_kt_(new QComboBox(this)),
       edt_summ_(new QLineEdit(this)),
@@ -181,7 +184,8 @@ void TdlgEditEntry::SetReason(const QString& reason) {
 }
 
 TfrmRAccounts::TfrmRAccounts(TdlgEditAccount* edit_account, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRAccounts"), QStringLiteral("frmRAccounts"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRAccounts), QStringLiteral("frmRAccounts"),
+                              parent),
       dlg_edit_account_(edit_account),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("План рахунків"));

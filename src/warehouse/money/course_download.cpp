@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 #include "common/core/sql/own_transaction.h"
 #include "fb/error.h"
 #include "fb/statement.h"
@@ -112,7 +112,7 @@ TCourseDownload ReadCoursePage(std::string_view page, const TCourseImportSetting
 }
 
 TCourseDownload DownloadCourses(const TCourseImportSettings& settings, int timeout_ms) {
-  const common::THttpResponse response = common::SendGetRequest(settings.url, {}, timeout_ms);
+  const net::THttpResponse response = net::SendGetRequest(settings.url, {}, timeout_ms);
   if (response.StatusCode == 0) {
     return {{}, "сервер не відповів: " + response.ErrorString};
   }

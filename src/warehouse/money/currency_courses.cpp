@@ -8,12 +8,13 @@
 #include <QVBoxLayout>
 
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/windows/input_error.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/input_error.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/money/course_download.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -55,7 +56,8 @@ fb::Numeric TypedCourse(const QString& text) {
 }  // namespace
 
 TdlgNewCurrency::TdlgNewCurrency(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgNewCurrency"), QStringLiteral("dlgNewCurrency"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgNewCurrency), QStringLiteral("dlgNewCurrency"),
+                            parent),
       edt_name_(new QLineEdit(this)),
       edt_course_(new QLineEdit(this)) {
   setWindowTitle(QStringLiteral("Нова валюта"));
@@ -98,7 +100,8 @@ void TdlgNewCurrency::btnOKClick() {
 }
 
 TdlgNewCourse::TdlgNewCourse(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgNewCourse"), QStringLiteral("dlgNewCourse"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgNewCourse), QStringLiteral("dlgNewCourse"),
+                            parent),
       lbl_currency_(new QLabel(this)),
       edt_course_(new QLineEdit(this)),
       chb_recalc_(new QCheckBox(QStringLiteral("Перерахувати ціну товарів"), this)),
@@ -169,7 +172,8 @@ bool TdlgNewCourse::AddLables() const {
 
 TfrmCourses::TfrmCourses(TdlgNewCurrency* new_currency, TdlgNewCourse* new_course, TModalRunner run_modal,
                          QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmCourses"), QStringLiteral("frmCourses"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmCourses), QStringLiteral("frmCourses"),
+                              parent),
       dlg_new_currency_(new_currency),
       dlg_new_course_(new_course),
       run_modal_(std::move(run_modal)) {

@@ -4,18 +4,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
 
 constexpr int kBarHeight = 36;
 constexpr int kSummaryWidth = 480;
-constexpr int kPaymentDoc = 8;
+constexpr int kPaymentDoc = common::CodeOf(common::DocType::kPayment);
 constexpr int kStoragePlace = 1;
 const QString kIndent = QStringLiteral("    ");
 
@@ -65,8 +67,8 @@ QWidget* Labelled(const QString& title, QWidget* grid) {
 }  // namespace
 
 TfrmRpAccountState::TfrmRpAccountState(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRpAccountState"), QStringLiteral("frmRpAccountState"),
-                              parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRpAccountState),
+                              QStringLiteral("frmRpAccountState"), parent) {
   setWindowTitle(QStringLiteral("Стан банківських рахунків"));
   fds_acc_info_.SetSelectSql("select * from get_accinfo(:START_DATE, :STOP_DATE, :ACCOUNT)");
   RegisterDataSet(fds_acc_info_);
@@ -156,7 +158,8 @@ void TfrmRpAccountState::GotoDoc() {
 }
 
 TfrmRpCashdesk::TfrmRpCashdesk(common::TdlgTovarHistory* history, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRpCashdesk"), QStringLiteral("frmRpCashdesk"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRpCashdesk), QStringLiteral("frmRpCashdesk"),
+                              parent),
       dlg_history_(history),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Касовий звіт"));

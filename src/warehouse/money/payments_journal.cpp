@@ -10,9 +10,10 @@
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/values_list_dialog.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -73,7 +74,8 @@ constexpr const char* kReadOnlyFields[] = {"DOC_ID", "INT_NAME", "EXT_NAME", "EX
 }  // namespace
 
 TfrmDAPayments::TfrmDAPayments(TPaymentsDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmDAPayments"), QStringLiteral("frmDAPayments"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmDAPayments), QStringLiteral("frmDAPayments"),
+                              parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Платіжні документи"));

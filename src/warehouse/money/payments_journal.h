@@ -1,9 +1,10 @@
 #pragma once
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/widgets/money_grids.h"
-#include "warehouse/shell/tarvo_main.h"
+#include "warehouse/widgets/warehouse_window.h"
 
 namespace common {
 class TdlgDocsList;
@@ -27,7 +28,7 @@ struct TPaymentsDialogs {
 class TfrmDAPayments : public common::TfrmParentChild, public TWarehouseWindow {
   Q_OBJECT
  public:
-  static constexpr int kDocumentType = 8;
+  static constexpr int kDocumentType = common::CodeOf(common::DocType::kPayment);
 
   TfrmDAPayments(TPaymentsDialogs dialogs, TModalRunner run_modal, QWidget* parent = nullptr);
   ~TfrmDAPayments() override;

@@ -6,12 +6,14 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/money/payment_dialog.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -19,7 +21,7 @@ namespace {
 constexpr int kCagentsHeight = 300;
 constexpr int kIncomingDelivery = 1;
 constexpr int kOutgoingDelivery = 2;
-constexpr int kPaymentDoc = 8;
+constexpr int kPaymentDoc = common::CodeOf(common::DocType::kPayment);
 constexpr int kGoodsCredit = 19;
 constexpr int kNationalCurrency = 1;
 constexpr int kTransfer = 2;
@@ -92,7 +94,8 @@ QWidget* Titled(const QString& title, QWidget* buttons, QWidget* grid) {
 }  // namespace
 
 TfrmRpCCalcs::TfrmRpCCalcs(common::TdlgPayment* payment, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmRpCCalcs"), QStringLiteral("frmRpCCalcs"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmRpCCalcs), QStringLiteral("frmRpCCalcs"),
+                              parent),
       dlg_payment_(payment),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Розрахунки з контрагентами"));

@@ -8,11 +8,12 @@
 
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 
 TdlgComposite::TdlgComposite(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgComposite"), QStringLiteral("dlgComposite"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgComposite), QStringLiteral("dlgComposite"), parent) {
   setWindowTitle(QStringLiteral("Композитний звіт"));
   auto* label = new QLabel(QStringLiteral("Виділіть звіти, котрі ви хочете роздрукувати"), this);
   clbReports_ = new QListWidget(this);

@@ -8,10 +8,11 @@
 #include "common/core/shop/field_labels.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/documents/stock_item_dialogs.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -65,7 +66,8 @@ constexpr common::TFieldLabel kHistoryLabels[] = {
 }  // namespace
 
 TdlgTovarHistExcise::TdlgTovarHistExcise(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgTovarHistExcise"), QStringLiteral("dlgTovarHistExcise"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgTovarHistExcise), QStringLiteral("dlgTovarHistExcise"),
+                    parent),
       model_(std::make_unique<gui::DataSetModel>(fds_history_)),
       grid_(std::make_unique<gui::DataGrid>()) {
   setWindowTitle(QStringLiteral("Історія руху акцизного товару"));
@@ -99,7 +101,7 @@ void TdlgTovarHistExcise::SetTovarID(int id) {
 }
 
 TfrmRpRestExcise::TfrmRpRestExcise(QWidget* parent)
-    : TfrmReportBase("TfrmRpRestExcise", QStringLiteral("Залишки акцизного товару"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpRestExcise, QStringLiteral("Залишки акцизного товару"), parent) {
   fds_rests_ =
       &NewDataSet("fdsRests",
                   "select r.tovar_id, r.tovar_code, r.tovar_name, r.tovar_secname, r.tovar_shortdesc, "

@@ -6,10 +6,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "warehouse/widgets/window_classes.h"
+
 namespace warehouse {
 
 TdlgExportReports::TdlgExportReports(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgExportReports"), QStringLiteral("dlgExportReports"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgExportReports), QStringLiteral("dlgExportReports"),
+                    parent) {
   setWindowTitle(QStringLiteral("Експорт звітів"));
   clbReportList_ = new QListWidget(this);
   clbReportList_->setObjectName(QStringLiteral("clbReportList"));

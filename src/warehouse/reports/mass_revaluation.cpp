@@ -13,9 +13,10 @@
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -60,7 +61,7 @@ bool Confirmed(const QString& text) {
 }  // namespace
 
 TfrmMassRevaluate::TfrmMassRevaluate(QWidget* parent)
-    : TfrmReportBase("TfrmMassRevaluate", QStringLiteral("Масова переоцінка товару"), parent) {
+    : TfrmReportBase(window_class::kTfrmMassRevaluate, QStringLiteral("Масова переоцінка товару"), parent) {
   fds_queue_ = &NewDataSet("fdsQueue", std::string(kQueueColumns) + "order by q.id");
   fds_queue_->SetRefreshSql(std::string(kQueueColumns) + "where q.id = :ID");
   fds_queue_->SetInsertSql(

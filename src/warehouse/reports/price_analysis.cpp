@@ -7,8 +7,9 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -35,7 +36,8 @@ const QColor kDearest(255, 0, 0);
 // --- the supplier choice ------------------------------------------------------------------------------
 
 TdlgSelProviders::TdlgSelProviders(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelProviders"), QStringLiteral("dlgSelProviders"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelProviders), QStringLiteral("dlgSelProviders"),
+                    parent),
       clb_providers_(new QListWidget(this)) {
   setWindowTitle(QStringLiteral("Вибрати постачальників прайсів"));
   clb_providers_->setObjectName(QStringLiteral("clbProviders"));
@@ -111,7 +113,7 @@ void TdlgSelProviders::btnOKClick() {
 // --- the analysis -------------------------------------------------------------------------------------
 
 TfrmPriceAnalyze::TfrmPriceAnalyze(QWidget* parent)
-    : TfrmReportBase("TfrmPriceAnalyze", QStringLiteral("Аналіз цін постачальників"), parent) {
+    : TfrmReportBase(window_class::kTfrmPriceAnalyze, QStringLiteral("Аналіз цін постачальників"), parent) {
   fds_prices_ =
       &NewDataSet("fdsPriceAnalyze",
                   "select * from get_priceanalyze(:OID, :PROV1, :PROV2, :PROV3, :PROV4, :PROV5, :PROV6, "

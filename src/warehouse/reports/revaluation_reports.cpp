@@ -10,10 +10,11 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/documents/stock_item_dialogs.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -41,7 +42,7 @@ constexpr common::TFieldLabel kResultLabels[] = {
 // --- the revaluations ---------------------------------------------------------------------------------
 
 TfrmRpPriceOffset::TfrmRpPriceOffset(QWidget* parent)
-    : TfrmReportBase("TfrmRpPriceOffset", QStringLiteral("Звіт по дооцінці товару"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpPriceOffset, QStringLiteral("Звіт по дооцінці товару"), parent) {
   fds_offsets_ =
       &NewDataSet("fdsOffsets", "select * from get_price_offsets(:START_DATE, :STOP_DATE, :STORAGE)");
   offsets_ = &NewGrid(*fds_offsets_, "egrOffsets", kOffsetLabels);
@@ -117,7 +118,8 @@ void TfrmRpPriceOffset::ShowPriceHistory() {
 // --- the financial results ----------------------------------------------------------------------------
 
 TfrmRpSaleReport::TfrmRpSaleReport(QWidget* parent)
-    : TfrmReportBase("TfrmRpSaleReport", QStringLiteral("Звіт по фінансових результатах"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpSaleReport, QStringLiteral("Звіт по фінансових результатах"),
+                     parent) {
   fds_results_ =
       &NewDataSet("fdsResults",
                   "select r.res, r.summ, r.doc_type, r.storage_id, d.name from "

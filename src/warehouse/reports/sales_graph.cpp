@@ -15,11 +15,12 @@
 #include <map>
 #include <set>
 
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/reports/report_printing.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -58,7 +59,8 @@ QString SortKey(const fb::Value& day) {
 }  // namespace
 
 TfrmGrGroupSales::TfrmGrGroupSales(QWidget* parent)
-    : TfrmReportBase("TfrmGrGroupSales", QStringLiteral("Графік продаж по групах товару"), parent),
+    : TfrmReportBase(window_class::kTfrmGrGroupSales, QStringLiteral("Графік продаж по групах товару"),
+                     parent),
       chart_view_(new QChartView),
       lst_groups_(new QListWidget) {
   fds_sales_ = &NewDataSet("fdsSales", "select * from c_aggrgroups(:START_DATE, :STOP_DATE)");

@@ -5,17 +5,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/money/payment_dialog.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/clients/discount_dialogs.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -137,7 +139,7 @@ constexpr common::TFieldLabel kMarketLabels[] = {
 // --- sales statistics ---------------------------------------------------------------------------------
 
 TfrmRpSaleStat::TfrmRpSaleStat(QWidget* parent)
-    : TfrmReportBase("TfrmRpSaleStat", QStringLiteral("Статистика продажів"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpSaleStat, QStringLiteral("Статистика продажів"), parent) {
   fds_sales_ = &NewDataSet("fdsSales",
                            "select * from getinfo_by_sales(:OID, null, :CAGENT_ID, :DATE_START, :DATE_STOP, "
                            ":STORAGE_ID) order by tovar_name");
@@ -238,7 +240,8 @@ void TfrmRpSaleStat::ScanBarcode(const QString& code) {
 // --- client purchases ---------------------------------------------------------------------------------
 
 TfrmRpClientsPurchases::TfrmRpClientsPurchases(QWidget* parent)
-    : TfrmReportBase("TfrmRpClientsPurchases", QStringLiteral("Звіт по покупках контрагентів"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpClientsPurchases, QStringLiteral("Звіт по покупках контрагентів"),
+                     parent) {
   fds_purchases_ =
       &NewDataSet("fdsPurchases",
                   "select * from getinfo_by_cagent_purchase(:CAGENT, :CTYPE, :DATE_START, :DATE_STOP) "
@@ -316,7 +319,8 @@ void TfrmRpClientsPurchases::SelectClientType() {
 // --- sales by supplier --------------------------------------------------------------------------------
 
 TfrmRpSalesByProvider::TfrmRpSalesByProvider(QWidget* parent)
-    : TfrmReportBase("TfrmRpSalesByProvider", QStringLiteral("Статистика продаж по постачальниках"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpSalesByProvider,
+                     QStringLiteral("Статистика продаж по постачальниках"), parent) {
   fds_suppliers_ =
       &NewDataSet("fdsSuppliers",
                   "select id, name, alias, adress, phone, phax, email, ipn, edrpou, mem_date, code_ean8 "
@@ -451,7 +455,8 @@ void TfrmRpSalesByProvider::ShowTotals() {
   try {
     lbl_totals_->setText(TotalsText());
   } catch (const std::exception&) {
-    Main().WriteToLog("Failed to update lblTotals.Caption probably because of failing settings.", 3);
+    Main().WriteToLog("Failed to update lblTotals.Caption probably because of failing settings.",
+                      common::LogLevel::kDebug);
   }
 }
 
@@ -481,7 +486,8 @@ void TfrmRpSalesByProvider::GotoOrder() {
 // --- network marketing --------------------------------------------------------------------------------
 
 TfrmRpNetMarketing::TfrmRpNetMarketing(QWidget* parent)
-    : TfrmReportBase("TfrmRpNetMarketing", QStringLiteral("Звіт про мережевий маркетинг"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpNetMarketing, QStringLiteral("Звіт про мережевий маркетинг"),
+                     parent) {
   fds_distributors_ = &NewDataSet("fdsDistributors",
                                   "select id, name, alias, adress, phone, phax, email from r_contragents "
                                   "where ctype = 8 and deleted = 0 order by alias");

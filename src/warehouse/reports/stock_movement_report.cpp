@@ -19,13 +19,14 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_view.h"
 #include "gui/keys/hot_keys.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/documents/stock_item_dialogs.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -113,7 +114,8 @@ void InsertOrderLine(int order_id, int tovar_id, double amount, const fb::Value&
 // --- the order dialog ---------------------------------------------------------------------------------
 
 TdlgExtOrderInfo::TdlgExtOrderInfo(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgExtOrderInfo"), QStringLiteral("dlgExtOrderInfo"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgExtOrderInfo), QStringLiteral("dlgExtOrderInfo"),
+                    parent),
       model_(std::make_unique<gui::DataSetModel>(fds_lines_)),
       grid_(std::make_unique<gui::DataGrid>()),
       lbl_head_(new QLabel(this)) {
@@ -222,7 +224,7 @@ void TdlgExtOrderInfo::DeleteOrder() {
 // --- the report ---------------------------------------------------------------------------------------
 
 TfrmRpRestTovar::TfrmRpRestTovar(QWidget* parent)
-    : TfrmReportBase("TfrmRpRestTovar", QStringLiteral("Рух і залишок товару"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpRestTovar, QStringLiteral("Рух і залишок товару"), parent) {
   fds_moves_ =
       &NewDataSet("fdsMoves",
                   "select * from getinfo_by_moves(:OID, :CAGENT_ID, :EXTCAGENT, :DATE_START, :DATE_STOP, "

@@ -18,16 +18,17 @@
 #include "common/ui/goods/goods_card.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/goods/serial_rests_dialog.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/mem_tree.h"
 #include "fb/statement.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
 #include "gui/keys/hot_keys.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 #include "warehouse/documents/stock_item_dialogs.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -113,7 +114,8 @@ std::int64_t RevaluedPrice(std::int64_t inc_price_e4, int percent, int round_up)
 // --- the dialog ---------------------------------------------------------------------------------------
 
 TdlgChangePrices::TdlgChangePrices(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgChangePrices"), QStringLiteral("dlgChangePrices"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgChangePrices), QStringLiteral("dlgChangePrices"),
+                    parent),
       edt_percent_(new QLineEdit(this)),
       edt_new_price_(new QLineEdit(this)),
       edt_reason_(new QLineEdit(this)),
@@ -201,7 +203,8 @@ void TdlgChangePrices::FormShow() {
 // --- the report ---------------------------------------------------------------------------------------
 
 TfrmRpRestsNow::TfrmRpRestsNow(QWidget* parent)
-    : TfrmReportBase("TfrmRpRestsNow", QStringLiteral("Залишки товару на даний момент"), parent) {
+    : TfrmReportBase(window_class::kTfrmRpRestsNow, QStringLiteral("Залишки товару на даний момент"),
+                     parent) {
   fds_rests_ = &NewDataSet("fdsRests", kRestSelect);
   fds_rests_->SetRefreshSql(kRestRefresh);
   fds_rests_->set_key_fields({"TOVAR_CODE", "STOR_ID"});

@@ -19,6 +19,7 @@
 #include "gui/widgets/align_container.h"
 #include "gui/widgets/code_editor.h"
 #include "warehouse/settings/config_item_dialog.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -55,7 +56,8 @@ QString DocumentText(const common::YamlNode& root) {
 }  // namespace
 
 TfrmConfEditor::TfrmConfEditor(TDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmConfEditor"), QStringLiteral("frmConfEditor"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmConfEditor), QStringLiteral("frmConfEditor"),
+                              parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Редактор конфігурації"));

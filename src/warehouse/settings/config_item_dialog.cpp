@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "warehouse/widgets/window_classes.h"
+
 namespace warehouse {
 
 TdlgNewConfigItem::TdlgNewConfigItem(QWidget* parent)
-    : common::TfrmParentDlg(QStringLiteral("TdlgNewConfigItem"), QStringLiteral("dlgNewConfigItem"), parent),
+    : common::TfrmParentDlg(QLatin1String(window_class::kTdlgNewConfigItem),
+                            QStringLiteral("dlgNewConfigItem"), parent),
       cmb_type_(new QComboBox(this)),
       cmb_name_(new QComboBox(this)),
       edt_param_(new QLineEdit(this)),

@@ -6,10 +6,11 @@
 #include <QVBoxLayout>
 
 #include "fb/statement.h"
+#include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
 #include "gui/widgets/code_editor.h"
-#include "gui/grid/data_grid.h"
 #include "warehouse/settings/db_service_tasks.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -38,7 +39,8 @@ QString Text(const data::DataSet& dataset, const char* field) {
 }  // namespace
 
 TfrmService::TfrmService(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmService"), QStringLiteral("frmService"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmService), QStringLiteral("frmService"),
+                              parent) {
   setWindowTitle(QStringLiteral("Обслуговування бази даних"));
   fds_commands_.SetSelectSql(
       "select id, item_name, item_code, item_desc, item_sqlblock from s_dbservice order by item_name, id");

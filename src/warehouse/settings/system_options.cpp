@@ -11,11 +11,12 @@
 
 #include "common/core/settings/credential_codec.h"
 #include "fb/error.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
-#include "gui/widgets/navigator_bar.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
+#include "gui/widgets/navigator_bar.h"
 #include "warehouse/settings/work_period_store.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -50,7 +51,8 @@ QCalendarWidget* NewCalendar(const char* name, QWidget* parent) {
 }  // namespace
 
 TfrmOptions::TfrmOptions(QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmOptions"), QStringLiteral("frmOptions"), parent) {
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmOptions), QStringLiteral("frmOptions"),
+                              parent) {
   setWindowTitle(QStringLiteral("Загальносистемні налаштування"));
   // The row's own id keys updates and deletions: two settings may share a name, a value or a note.
   constexpr const char* kColumns = "select id, key_name, key_value, key_comment from s_settings";

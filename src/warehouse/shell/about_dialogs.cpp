@@ -13,6 +13,7 @@
 #include "common/core/program/platform_info.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 
@@ -32,7 +33,7 @@ QString WhatsNewText(const std::vector<TUpdateHistoryRow>& rows_in_id_order) {
 }
 
 TdlgAbout::TdlgAbout(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgAbout"), QStringLiteral("dlgAbout"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgAbout), QStringLiteral("dlgAbout"), parent) {
   setWindowTitle(QStringLiteral("Про програму"));
   auto* picture = new QLabel(this);
   picture->setObjectName(QStringLiteral("imgLogo"));
@@ -61,7 +62,7 @@ TdlgAbout::TdlgAbout(QWidget* parent)
 }
 
 TdlgWhatsNew::TdlgWhatsNew(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgWhatsNew"), QStringLiteral("dlgWhatsNew"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgWhatsNew), QStringLiteral("dlgWhatsNew"), parent),
       mem_whats_new_(new QPlainTextEdit(this)) {
   setWindowTitle(QStringLiteral("Що нового"));
   mem_whats_new_->setObjectName(QStringLiteral("memWhatsNew"));

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include "common/core/settings/app_settings.h"
 #include "common/core/program/platform_info.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/reports/report_printing.h"
 
@@ -631,7 +632,7 @@ void TfrmTarvoMain::ExportTemplates() {
     folder = ProgramDir();
   }
   const auto written = ExportReportTemplates(ftrRead(), selected, folder);
-  WriteToLog("Exported " + std::to_string(written.size()) + " report templates to " + folder.string(), 1);
+  WriteToLog("Exported " + std::to_string(written.size()) + " report templates to " + folder.string(), common::LogLevel::kNormal);
 }
 
 void TfrmTarvoMain::ImportTemplates() {
@@ -645,7 +646,7 @@ void TfrmTarvoMain::ImportTemplates() {
       child != nullptr ? std::optional<int>(child->DocumentType) : std::nullopt;
   for (const QString& file : files) {
     ImportReportTemplate(ftrWrite(), file.toStdString(), doc_type);
-    WriteToLog("Imported report template " + file.toStdString(), 1);
+    WriteToLog("Imported report template " + file.toStdString(), common::LogLevel::kNormal);
   }
 }
 

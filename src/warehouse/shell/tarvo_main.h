@@ -13,6 +13,7 @@
 #include "gui/app/prompter.h"
 #include "warehouse/money/course_update.h"
 #include "warehouse/shell/main_menu.h"
+#include "warehouse/widgets/warehouse_window.h"
 
 class QAction;
 class QToolBar;
@@ -26,16 +27,6 @@ namespace warehouse {
 class TFormButtonBar;
 class TdlgComposite;
 class TdlgExportReports;
-
-// What the dispatch sets on the windows it opens besides the period of a child window: the document
-// of a document window (and of the few others with a document id), the account of the account
-// entries report.
-class TWarehouseWindow {
- public:
-  virtual ~TWarehouseWindow() = default;
-  virtual void SetDocumentID(int) {}
-  virtual void SetAccID(int) {}
-};
 
 // A document file name with the extension ".json" in place of any other.
 std::string JsonDocumentFileName(const std::string& file_name);

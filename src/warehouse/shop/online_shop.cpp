@@ -6,7 +6,7 @@
 
 #include "common/core/sql/bound_sql.h"
 #include "common/core/shop/goods_store.h"
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 
 namespace warehouse {
 namespace {
@@ -126,7 +126,7 @@ void PrepareItem(fb::Transaction& read, const TShopQueueRow& row, const TShopExp
   module.ItemDesc =
       TextOf(QueryBound(read, "select DESCR from R_TOVAR where ID = :ID", {{"ID", row.tovar_id}}));
   const std::string photo = common::LoadGoodsPhoto(read, row.tovar_id);
-  module.ItemPicture = common::BytesToBase64(photo.data(), photo.size());
+  module.ItemPicture = net::BytesToBase64(photo.data(), photo.size());
   if (module.ItemPicture.size() < common::TdtmExportECommerce::kMinPictureLength &&
       defaults.picture.size() >= common::TdtmExportECommerce::kMinPictureLength) {
     module.ItemPicture = defaults.picture;
@@ -147,7 +147,7 @@ std::string PictureFileBase64(const std::filesystem::path& file) {
     return {};
   }
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  return common::BytesToBase64(bytes.data(), bytes.size());
+  return net::BytesToBase64(bytes.data(), bytes.size());
 }
 
 void QueueShopGroups(fb::Transaction& write, const std::vector<int>& groups) {

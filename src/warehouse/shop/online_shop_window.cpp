@@ -12,6 +12,7 @@
 
 #include "common/core/ecommerce/export_ecommerce.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/goods_card.h"
@@ -19,13 +20,14 @@
 #include "common/ui/goods/group_list_dialog.h"
 #include "common/ui/online/magento_options_dialog.h"
 #include "common/ui/shell/main_window_base.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/grid/grid_proxy.h"
 #include "gui/grid/grid_view.h"
-#include "gui/app/icons.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
+#include "warehouse/widgets/tool_button.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -56,19 +58,11 @@ std::string TypeNameOf(const std::exception& error) {
   return status == 0 && name ? name.get() : typeid(error).name();
 }
 
-QToolButton* NewButton(const char* name, const char* icon, const char* hint, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(gui::ThemeIcon(icon));
-  button->setToolTip(QString::fromUtf8(hint));
-  button->setAutoRaise(true);
-  return button;
-}
-
 }  // namespace
 
 TfrmEcommMagento::TfrmEcommMagento(TOnlineShopDialogs dialogs, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QStringLiteral("TfrmEcommMagento"), QStringLiteral("frmEcommMagento"), parent),
+    : common::TfrmParentChild(QLatin1String(window_class::kTfrmEcommMagento),
+                              QStringLiteral("frmEcommMagento"), parent),
       dialogs_(dialogs),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Інтернет-магазин"));
@@ -351,11 +345,11 @@ bool TfrmEcommMagento::ExportCurrentItem(const TShopQueueRow& row) {
             .arg(Q(fault.code), Q(fault.detail), Q(fault.actor), Q(fault.reason), Q(fault.node),
                  Q(fault.role));
     AddLogLine(text);
-    main.WriteToLog("SOAP error. " + text.toStdString(), 1);
+    main.WriteToLog("SOAP error. " + text.toStdString(), common::LogLevel::kNormal);
   } catch (const std::exception& error) {
     const QString text = Q(TypeNameOf(error)) + QStringLiteral(" ### ") + QString::fromUtf8(error.what());
     AddLogLine(text);
-    main.WriteToLog("SOAP ERROR. " + text.toStdString(), 1);
+    main.WriteToLog("SOAP ERROR. " + text.toStdString(), common::LogLevel::kNormal);
   }
   return false;
 }

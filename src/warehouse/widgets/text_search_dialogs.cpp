@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "warehouse/widgets/window_classes.h"
+
 namespace warehouse {
 namespace {
 
@@ -55,7 +57,7 @@ QStringList WithTopEntry(QStringList history, const QString& text, int limit) {
 }
 
 TdlgTextSearch::TdlgTextSearch(QWidget* parent)
-    : TdlgTextSearch(QStringLiteral("TdlgTextSearch"), QStringLiteral("dlgTextSearch"),
+    : TdlgTextSearch(QLatin1String(window_class::kTdlgTextSearch), QStringLiteral("dlgTextSearch"),
                      QStringLiteral("Пошук тексту"), parent) {
   FormCreate();
 }
@@ -148,7 +150,7 @@ void TdlgTextSearch::btnOKClick() {
 }
 
 TdlgTextReplace::TdlgTextReplace(QWidget* parent)
-    : TdlgTextSearch(QStringLiteral("TdlgTextReplace"), QStringLiteral("dlgTextReplace"),
+    : TdlgTextSearch(QLatin1String(window_class::kTdlgTextReplace), QStringLiteral("dlgTextReplace"),
                      QStringLiteral("Замінити текст"), parent),
       cmb_replace_(NewHistoryCombo("cmbReplaceText", this)) {
   auto* form = new QFormLayout;
@@ -181,7 +183,8 @@ void TdlgTextReplace::btnOKClick() {
 }
 
 TdlgConfirmReplace::TdlgConfirmReplace(QWidget* parent)
-    : TfrmParentBase(QStringLiteral("TdlgConfirmReplace"), QStringLiteral("dlgConfirmReplace"), parent),
+    : TfrmParentBase(QLatin1String(window_class::kTdlgConfirmReplace), QStringLiteral("dlgConfirmReplace"),
+                     parent),
       lbl_confirmation_(new QLabel(this)) {
   setWindowTitle(QStringLiteral("Підтвердіть заміну"));
   lbl_confirmation_->setObjectName(QStringLiteral("lblConfirmation"));

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 
@@ -85,7 +85,7 @@ SimProcess::~SimProcess() {
 
 json SimProcess::Control(const std::string& path, const json& body) const {
   const std::string text = body.dump();
-  const common::THttpResponse response = common::SendRestRequest("POST", url_ + path, &text, 5000);
+  const net::THttpResponse response = net::SendRestRequest("POST", url_ + path, &text, 5000);
   if (!response.Success) {
     throw std::runtime_error("simulator control " + path + " failed: " + response.ErrorString);
   }

@@ -1,12 +1,6 @@
 #include "lpd_fake.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <stdexcept>
 
 namespace fakes {
 namespace {
@@ -17,16 +11,9 @@ constexpr char kRefuse = '\1';
 // Reads until `buffer` holds `count` bytes; false when the client went away or was silent for 10 s.
 bool ReadAtLeast(int client, std::string& buffer, std::size_t count) {
   while (buffer.size() < count) {
-    pollfd p{client, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) {
+    if (!ReadMore(client, buffer)) {
       return false;
     }
-    char chunk[4096];
-    const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
-    if (n <= 0) {
-      return false;
-    }
-    buffer.append(chunk, static_cast<std::size_t>(n));
   }
   return true;
 }
@@ -51,26 +38,7 @@ bool Reply(int client, char answer) {
 
 }  // namespace
 
-LpdFake::LpdFake() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 8) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("the LPD fake cannot listen");
-  }
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { Serve(); });
-}
-
-LpdFake::~LpdFake() {
-  stop_ = true;
-  thread_.join();
-  ::close(listener_);
-}
+LpdFake::LpdFake() : listener_("LPD", [this](int client) { Session(client); }) {}
 
 void LpdFake::RefuseQueue(const std::string& queue) {
   std::lock_guard lock(mutex_);
@@ -80,20 +48,6 @@ void LpdFake::RefuseQueue(const std::string& queue) {
 std::vector<LpdFake::Job> LpdFake::Jobs() const {
   std::lock_guard lock(mutex_);
   return jobs_;
-}
-
-void LpdFake::Serve() {
-  while (!stop_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) {
-      continue;
-    }
-    const int client = ::accept(listener_, nullptr, nullptr);
-    if (client >= 0) {
-      Session(client);
-      ::close(client);
-    }
-  }
 }
 
 void LpdFake::Session(int client) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "loopback_listener.h"
 
 namespace fakes {
 
@@ -21,25 +21,20 @@ class LpdFake {
   };
 
   LpdFake();
-  ~LpdFake();
   LpdFake(const LpdFake&) = delete;
   LpdFake& operator=(const LpdFake&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return listener_.port(); }
   void RefuseQueue(const std::string& queue);
   std::vector<Job> Jobs() const;
 
  private:
-  void Serve();
   void Session(int client);
 
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_ = false;
   mutable std::mutex mutex_;
   std::set<std::string> refused_;
   std::vector<Job> jobs_;
-  std::thread thread_;
+  LoopbackListener listener_;  // last: its thread serves the state above
 };
 
 }  // namespace fakes

@@ -1,13 +1,8 @@
 #include "magento_fake.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
-#include <stdexcept>
 
 #include "common/core/ecommerce/soap_message.h"
 
@@ -63,16 +58,9 @@ bool ReadRequest(int client, std::string& method, std::string& path, std::string
       body = data.substr(header_end + 4, length);
       return true;
     }
-    pollfd p{client, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) {
+    if (!ReadMore(client, data)) {
       return false;
     }
-    char chunk[8192];
-    const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
-    if (n <= 0) {
-      return false;
-    }
-    data.append(chunk, static_cast<std::size_t>(n));
   }
 }
 
@@ -92,29 +80,12 @@ std::string Param(const TSoapValue& call, std::string_view name) {
 }  // namespace
 
 MagentoFake::MagentoFake(std::string user, std::string api_key)
-    : user_(std::move(user)), api_key_(std::move(api_key)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 8) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("the shop fake cannot listen");
-  }
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { Serve(); });
-}
-
-MagentoFake::~MagentoFake() {
-  stop_ = true;
-  thread_.join();
-  ::close(listener_);
-}
+    : user_(std::move(user)),
+      api_key_(std::move(api_key)),
+      listener_("shop", [this](int client) { Session(client); }) {}
 
 std::string MagentoFake::DescriptionUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + kServicePath + "?wsdl=2";
+  return "http://127.0.0.1:" + std::to_string(listener_.port()) + kServicePath + "?wsdl=2";
 }
 
 void MagentoFake::AddCategory(int id, int parent_id, const std::string& name) {
@@ -152,20 +123,6 @@ std::vector<std::string> MagentoFake::Requests() const {
   return requests_;
 }
 
-void MagentoFake::Serve() {
-  while (!stop_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) {
-      continue;
-    }
-    const int client = ::accept(listener_, nullptr, nullptr);
-    if (client >= 0) {
-      Session(client);
-      ::close(client);
-    }
-  }
-}
-
 void MagentoFake::Session(int client) {
   std::string method, path, body;
   if (!ReadRequest(client, method, path, body)) {
@@ -184,7 +141,7 @@ std::string MagentoFake::Wsdl() const {
          "<service name=\"MagentoService\"><port name=\"Mage_Api_Model_Server_V2_HandlerPort\" "
          "binding=\"typens:Mage_Api_Model_Server_V2_HandlerBinding\"><soap:address "
          "location=\"http://127.0.0.1:" +
-         std::to_string(port_) + kServicePath + "\"/></port></service></definitions>";
+         std::to_string(listener_.port()) + kServicePath + "\"/></port></service></definitions>";
 }
 
 std::string MagentoFake::Answer(const std::string& path, const std::string& method, const std::string& body,

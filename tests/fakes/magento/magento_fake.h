@@ -1,12 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "loopback_listener.h"
 
 namespace fakes {
 
@@ -33,7 +33,6 @@ class MagentoFake {
   };
 
   MagentoFake(std::string user, std::string api_key);
-  ~MagentoFake();
   MagentoFake(const MagentoFake&) = delete;
   MagentoFake& operator=(const MagentoFake&) = delete;
 
@@ -52,7 +51,6 @@ class MagentoFake {
   std::vector<std::string> Requests() const;
 
  private:
-  void Serve();
   void Session(int client);
   std::string Answer(const std::string& path, const std::string& method, const std::string& body,
                      int& status);
@@ -60,9 +58,6 @@ class MagentoFake {
 
   const std::string user_;
   const std::string api_key_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_ = false;
   mutable std::mutex mutex_;
   std::vector<Category> categories_;
   std::vector<Product> products_;
@@ -72,7 +67,7 @@ class MagentoFake {
   std::vector<std::string> requests_;
   int next_product_ = 100;
   int next_session_ = 1;
-  std::thread thread_;
+  LoopbackListener listener_;  // last: its thread serves the state above
 };
 
 }  // namespace fakes

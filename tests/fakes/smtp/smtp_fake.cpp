@@ -1,12 +1,6 @@
 #include "smtp_fake.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
-
-#include <stdexcept>
 
 #include "base/base64.h"
 
@@ -26,16 +20,9 @@ bool ReadLine(int client, std::string& buffer, std::string& line) {
       buffer.erase(0, end + 2);
       return true;
     }
-    pollfd p{client, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) {
+    if (!ReadMore(client, buffer)) {
       return false;
     }
-    char chunk[4096];
-    const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
-    if (n <= 0) {
-      return false;
-    }
-    buffer.append(chunk, static_cast<std::size_t>(n));
   }
 }
 
@@ -53,26 +40,7 @@ std::string Address(const std::string& argument) {
 
 }  // namespace
 
-SmtpFake::SmtpFake() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 8) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("the SMTP fake cannot listen");
-  }
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { Serve(); });
-}
-
-SmtpFake::~SmtpFake() {
-  stop_ = true;
-  thread_.join();
-  ::close(listener_);
-}
+SmtpFake::SmtpFake() : listener_("SMTP", [this](int client) { Session(client); }) {}
 
 void SmtpFake::RefuseRecipient(const std::string& address) {
   std::lock_guard lock(mutex_);
@@ -87,20 +55,6 @@ void SmtpFake::AcceptRecipient(const std::string& address) {
 std::vector<SmtpFake::Letter> SmtpFake::Letters() const {
   std::lock_guard lock(mutex_);
   return letters_;
-}
-
-void SmtpFake::Serve() {
-  while (!stop_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) {
-      continue;
-    }
-    const int client = ::accept(listener_, nullptr, nullptr);
-    if (client >= 0) {
-      Session(client);
-      ::close(client);
-    }
-  }
 }
 
 void SmtpFake::Session(int client) {

@@ -4,8 +4,9 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "loopback_listener.h"
 
 namespace fakes {
 
@@ -22,29 +23,24 @@ class SmtpFake {
   };
 
   SmtpFake();
-  ~SmtpFake();
   SmtpFake(const SmtpFake&) = delete;
   SmtpFake& operator=(const SmtpFake&) = delete;
 
-  int port() const { return port_; }
-  std::string HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
+  int port() const { return listener_.port(); }
+  std::string HostPort() const { return "127.0.0.1:" + std::to_string(listener_.port()); }
   void RefuseRecipient(const std::string& address);
   void AcceptRecipient(const std::string& address);
   void RefuseLogin() { refuse_login_ = true; }
   std::vector<Letter> Letters() const;
 
  private:
-  void Serve();
   void Session(int client);
 
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_ = false;
   std::atomic<bool> refuse_login_ = false;
   mutable std::mutex mutex_;
   std::set<std::string> refused_;
   std::vector<Letter> letters_;
-  std::thread thread_;
+  LoopbackListener listener_;  // last: its thread serves the state above
 };
 
 }  // namespace fakes

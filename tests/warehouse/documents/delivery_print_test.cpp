@@ -10,6 +10,7 @@
 #include "common/core/settings/start_options.h"
 #include "common/ui/reports/report_choice_dialog.h"
 #include "common/ui/reports/report_printing.h"
+#include "demo_tarvo.h"
 #include "fb/blob_filter.h"
 #include "fb/statement.h"
 #include "gui/app/mdi_area.h"
@@ -50,17 +51,11 @@ std::string ExportedText(const char* format, const std::filesystem::path& file) 
 
 // Tarvo as scripts/run starts it on the demo shop, with the storekeeper logged in; the template
 // choice, the print dialog and the save dialog are answered by the test.
-class DeliveryPrintTest : public ::testing::Test {
+class DeliveryPrintTest : public testing::DemoTarvoTest {
  protected:
   void SetUp() override {
-    common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_.path(), "SYSDBA",
-                                  "unused-embedded");
-    setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
-    previous_prompter_ = gui::SetPrompter(prompter_);
-    Start({"genconfig"}).DoStuffAfterLoad();
-    TfrmTarvoMain& main = Start({});
-    main.ApplyLogin(Login("petro", "sklad-2024"));
-    main.SetModalRunner([this](QDialog& dialog) {
+    testing::DemoTarvoTest::SetUp();
+    answer = [this](QDialog& dialog) {
       auto& choice = dynamic_cast<common::TdlgSelReport&>(dialog);
       offered_ = QStringList();
       auto& list = choice.fdsReportList();
@@ -68,31 +63,7 @@ class DeliveryPrintTest : public ::testing::Test {
         offered_ << QString::fromStdString(list.FieldByName("R_NAME").AsString());
       }
       return list.Locate("R_NAME", fb::Value(chosen_));
-    });
-  }
-  void TearDown() override {
-    dialogs_.reset();
-    main_.reset();
-    unsetenv("TORNEL_SUBSTIP");
-    gui::SetPrompter(previous_prompter_);
-  }
-
-  TfrmTarvoMain& Start(std::vector<std::string> arguments) {
-    dialogs_.reset();
-    main_.reset();
-    main_ = std::make_unique<TfrmTarvoMain>(
-        TfrmTarvoMain::TStartPlace{program_dir_.path(), std::move(arguments), program_dir_.path()});
-    main_->FormCreate();
-    dialogs_ = CreateTarvoDialogs(*main_);
-    return *main_;
-  }
-  TLoginResult Login(const std::string& login, const std::string& password) {
-    fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
-    fb::Statement call(read, "EXECUTE PROCEDURE LOGIN_USER (:L, :P)");
-    call.SetParam("L", login);
-    call.SetParam("P", password);
-    call.Execute();
-    return {static_cast<int>(call.Get(0).AsInt64()), static_cast<int>(call.Get(1).AsInt64())};
+    };
   }
   std::string Value(const std::string& sql) {
     const auto rows = testsupport::QueryRows(shop_.path(), sql);
@@ -104,13 +75,6 @@ class DeliveryPrintTest : public ::testing::Test {
     action->trigger();
   }
 
-  testsupport::ShopDatabase shop_;
-  testsupport::TempDir program_dir_;
-  fb::Attachment db_ = shop_.Attach();
-  std::shared_ptr<gui::ScriptedPrompter> prompter_ = std::make_shared<gui::ScriptedPrompter>();
-  std::shared_ptr<gui::Prompter> previous_prompter_;
-  std::unique_ptr<TfrmTarvoMain> main_;
-  std::unique_ptr<TTarvoDialogs> dialogs_;
   QStringList offered_;
   std::string chosen_ = kGoodsReceipt;
 };

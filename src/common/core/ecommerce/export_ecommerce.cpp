@@ -3,7 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 
 namespace common {
 namespace {
@@ -48,8 +48,8 @@ void TMagentoService::SetDescriptionUrl(std::string url) {
 
 const std::string& TMagentoService::Endpoint() {
   if (endpoint_.empty()) {
-    const THttpResponse description =
-        SendTextRequest("GET", description_url_, nullptr, "", kTimeoutMs, {"Accept: text/xml"});
+    const net::THttpResponse description =
+        net::SendTextRequest("GET", description_url_, nullptr, "", kTimeoutMs, {"Accept: text/xml"});
     if (!description.Success) {
       throw std::runtime_error(
           "the shop's service description at " + description_url_ + " could not be read: " +
@@ -63,7 +63,7 @@ const std::string& TMagentoService::Endpoint() {
 
 TSoapValue TMagentoService::Call(std::string_view operation, const std::vector<TSoapValue>& params) {
   const std::string request = soap::BuildRequest(kNamespace, operation, params);
-  const THttpResponse reply = SendTextRequest("POST", Endpoint(), &request, "text/xml; charset=utf-8",
+  const net::THttpResponse reply = net::SendTextRequest("POST", Endpoint(), &request, "text/xml; charset=utf-8",
                                               kTimeoutMs, {"SOAPAction: \"urn:Action\"", "Accept: text/xml"});
   if (reply.StatusCode == 0) {
     throw std::runtime_error("the shop did not answer " + std::string(operation) + ": " + reply.ErrorString);

@@ -13,6 +13,7 @@
 
 #include "base/codepage.h"
 #include "base/utf8.h"
+#include "common/core/shop/shop_codes.h"
 
 namespace common {
 
@@ -118,7 +119,7 @@ void TAppLog::ProcessQueued() {
     lines.swap(queue_);
   }
   for (const std::string& line : lines)
-    WriteToLog(line, 1);
+    WriteToLog(line, base::LogLevel::kNormal);
 }
 
 void TAppLog::OpenFile(std::chrono::system_clock::time_point now) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/log_level.h"
 #include "common/core/program/abort.h"
 #include "common/core/program/syslog_sender.h"
 
@@ -46,6 +47,7 @@ class TAppLog {
 
   // Main thread only.
   void WriteToLog(std::string_view text, int log_level);
+  void WriteToLog(std::string_view text, base::LogLevel log_level) { WriteToLog(text, static_cast<int>(log_level)); }
   // Any thread: queues a level-1 line for the main thread; the order of queued lines is kept.
   void ThreadSafeWriteToLog(std::string text);
   // Main thread: writes the queued lines.

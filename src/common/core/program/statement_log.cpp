@@ -6,6 +6,7 @@
 #include "base/ascii_case.h"
 #include "base/sql_scan.h"
 #include "common/core/program/app_log.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/text/string_utils.h"
 #include "fb/sql_params.h"
 
@@ -13,7 +14,7 @@ namespace common {
 
 namespace {
 
-constexpr int kStatementLogLevel = 1;
+constexpr LogLevel kStatementLogLevel = LogLevel::kNormal;
 constexpr const char* kMasked = "***";
 
 bool IsNumber(const fb::Value& value) {
@@ -239,7 +240,7 @@ std::string FormatStatementLog(const fb::ExecuteEvent& event) {
 void AttachStatementLog(fb::Transaction& transaction, TAppLog& log) {
   transaction.SetBeforeExecute([&log](const fb::ExecuteEvent& event) {
     // Formatting is skipped when the line would be dropped anyway.
-    if (log.AppLogLevel() >= kStatementLogLevel)
+    if (log.AppLogLevel() >= CodeOf(kStatementLogLevel))
       log.WriteToLog(FormatStatementLog(event), kStatementLogLevel);
   });
 }

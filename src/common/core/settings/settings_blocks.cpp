@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "base/log_level.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -79,7 +80,7 @@ void TSettingsBlocks::Save(std::string_view type, std::string_view name, std::st
     if (log_) {
       log_(std::string("General error happened while saving settings: ") + error.what() +
                ". #13#10 Stack trace: ",
-           1);
+           base::LevelNumber(base::LogLevel::kNormal));
     }
   }
 }

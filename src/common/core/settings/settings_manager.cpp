@@ -1,12 +1,13 @@
 #include "common/core/settings/settings_manager.h"
 
+#include "base/log_level.h"
 #include "common/core/text/string_utils.h"
 
 namespace common {
 
 namespace {
 
-constexpr int kSettingsLogLevel = 3;
+constexpr base::LogLevel kSettingsLogLevel = base::LogLevel::kDebug;
 
 TSettingsNode LayerNode(const TAppSettings* layer, const std::string& path) {
   return layer ? layer->Root().NodeByPath(path) : TSettingsNode();
@@ -46,7 +47,7 @@ void TSettingsManager::Load(std::unique_ptr<TAppSettings>& layer, std::string_vi
 
 void TSettingsManager::Log(const std::string& message) const {
   if (on_log_)
-    on_log_(message, kSettingsLogLevel);
+    on_log_(message, base::LevelNumber(kSettingsLogLevel));
 }
 
 void TSettingsManager::AssembleCurrentSettings() {

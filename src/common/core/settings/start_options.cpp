@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/trailing_slash.h"
 #include "base/codepage.h"
 #include "base/private_dir.h"
 #include "common/core/settings/credential_codec.h"
@@ -131,7 +132,7 @@ void TakeEnvironment(TStartOptions& options, const std::optional<std::filesystem
   options.env_password = TakeVariable("TORNEL_DBPASS", true);
   options.auth_token = TakeVariable("TORNEL_TOKEN", true);
   if (bundled_client_dir) {
-    const std::string dir = IncludeTrailingSlash(bundled_client_dir->string());
+    const std::string dir = base::IncludeTrailingSlash(bundled_client_dir->string());
     setenv("FIREBIRD", dir.c_str(), 1);
     setenv("FIREBIRD_MSG", dir.c_str(), 1);
   }

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "base/log_level.h"
+
 // The codes the shop database stores for closed sets: the programs name them here and pass them to
 // statements as parameters, so a number means one thing everywhere.
 namespace common {
@@ -73,13 +75,7 @@ enum class FiscalDocStatus : int {
   kConfirmed = 1,
 };
 
-// Levels of the program log: a line is written when its level is at most the program's log level.
-enum class LogLevel : int {
-  kError = 0,  // errors and shutdown events
-  kNormal = 1,
-  kDetail = 2,
-  kDebug = 3,  // request traces, settings merging
-};
+using base::LogLevel;
 
 // The stored number of a code.
 template <typename Code>

@@ -8,13 +8,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/trailing_slash.h"
 #include "base/format.h"
-#include "common/core/net/http_request.h"
+#include "common/core/shop/shop_codes.h"
+#include "net/http_request.h"
 #include "common/core/settings/settings_blocks.h"
 #include "common/core/text/string_utils.h"
 #include "fb/attachment.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "net/url_text.h"
 
 namespace common {
 namespace {
@@ -98,7 +101,7 @@ void TStrovanImport::Wait(int ms) const {
 }
 
 std::optional<TStrovanImport::Endpoints> TStrovanImport::EndpointsFor(int doc_type) const {
-  const std::string base = IncludeTrailingSlash(base_url_);
+  const std::string base = base::IncludeTrailingSlash(base_url_);
   switch (doc_type) {
     case 1:
       return Endpoints{base + "api/documents/invoices/import",
@@ -177,14 +180,14 @@ void TStrovanImport::ImportDocument(const TImportTarget& target) {
     return;
   }
   window_.RefreshHeaders();
-  FollowJob(endpoints->upload + "/" + EncodePathSegment(job_id), file_name);
+  FollowJob(endpoints->upload + "/" + net::EncodePathSegment(job_id), file_name);
 }
 
 std::optional<long long> TStrovanImport::Analyse(const TImportTarget& target, const Endpoints& endpoints,
                                                  const std::string& file_name,
                                                  const std::string& content_type, const std::string& bytes) {
   window_.DrawStatusMessage("Аналіз файлу імпорту...");
-  const THttpResponse response = PostMultipartFile(endpoints.analyse, {}, "file", {token_header_},
+  const net::THttpResponse response = net::PostMultipartFile(endpoints.analyse, {}, "file", {token_header_},
                                                    content_type, bytes, file_name, timing_.upload_timeout_ms);
   if (!response.Success) {
     window_.ShowMessage("Не вдалося визначити конфігурацію імпорту.\r\n" + response.ErrorString + " (" +
@@ -216,15 +219,15 @@ std::optional<long long> TStrovanImport::Analyse(const TImportTarget& target, co
 std::string TStrovanImport::Upload(const TImportTarget& target, const Endpoints& endpoints,
                                    long long block_id, const std::string& file_name,
                                    const std::string& content_type, const std::string& bytes) {
-  std::vector<TFormField> fields{{"block_id", std::to_string(block_id)},
+  std::vector<net::TFormField> fields{{"block_id", std::to_string(block_id)},
                                  {"ext_contragent", std::to_string(target.counterparty_id)},
                                  {"operator", std::to_string(target.operator_id)}};
-  if (target.doc_type == 1) {
+  if (target.doc_type == CodeOf(DocType::kIncomingDelivery)) {
     fields.push_back({"int_contragent", std::to_string(target.int_counterparty_id)});
     fields.push_back({"storage", std::to_string(target.storage_id)});
   }
   window_.DrawStatusMessage("Імпортується файл " + Quoted(file_name) + "...");
-  const THttpResponse response = PostMultipartFile(endpoints.upload, fields, "file", {token_header_},
+  const net::THttpResponse response = net::PostMultipartFile(endpoints.upload, fields, "file", {token_header_},
                                                    content_type, bytes, file_name, timing_.upload_timeout_ms);
   if (!response.Success) {
     window_.ShowMessage("Помилка відправки файлу: " + response.ErrorString + " (код " +
@@ -257,7 +260,7 @@ void TStrovanImport::FollowJob(const std::string& job_url, const std::string& fi
   while (IsRunning(status)) {
     Wait(timing_.poll_wait_ms);
     window_.ProcessMessages();
-    const THttpResponse response = SendGetRequest(job_url, {token_header_}, timing_.poll_timeout_ms);
+    const net::THttpResponse response = net::SendGetRequest(job_url, {token_header_}, timing_.poll_timeout_ms);
     if (!response.Success) {
       window_.ShowMessage("Помилка отримання статусу задачі: " + std::to_string(response.StatusCode) +
                           "\r\n" + response.Body);

@@ -10,19 +10,8 @@ namespace common {
 // gives one empty field.
 std::vector<std::string> SplitString(char delimiter, std::string_view text);
 
-// Form encoding, byte by byte: letters, digits and "_" stay, a blank becomes "+", every other
-// byte "%XX" with upper-case hex digits.
-std::string UrlEncode(std::string_view text);
-
-// A value put into one segment of a URL path: characters a segment does not allow are
-// percent-encoded, so plain ASCII names stay as they are.
-std::string EncodePathSegment(std::string_view text);
-
 // Runs of blanks and tabs shrink to their first character.
 std::string CollapseSpaces(std::string_view text);
-
-std::string IncludeTrailingSlash(std::string_view text);
-std::string ExcludeTrailingSlash(std::string_view text);
 
 // Complement of every UTF-16 code unit; applying it twice gives the text back.
 std::u16string InvertChars(std::u16string_view text);

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
+#include "common/ui/windows/window_classes.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/navigator_bar.h"
@@ -21,7 +22,7 @@ constexpr TFieldLabel kLabels[] = {
 }  // namespace
 
 TdlgSelAccount::TdlgSelAccount(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelAccount"), QStringLiteral("dlgSelAccount"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelAccount), QStringLiteral("dlgSelAccount"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_accounts_)),
       grid_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Вибір рахунку"));

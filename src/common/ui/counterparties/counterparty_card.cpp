@@ -15,11 +15,13 @@
 
 #include "common/core/program/abort.h"
 #include "common/core/shop/counterparty_types.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
-#include "gui/widgets/editors.h"
 #include "gui/app/prompter.h"
+#include "gui/widgets/editors.h"
 
 namespace common {
 namespace {
@@ -56,7 +58,7 @@ std::optional<fb::Numeric> ParseAmount(QString text) {
 }  // namespace
 
 TdlgAddCAgent::TdlgAddCAgent(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgAddCAgent"), QStringLiteral("dlgAddCAgent"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgAddCAgent), QStringLiteral("dlgAddCAgent"), parent) {
   setWindowTitle(QStringLiteral("Новий контрагент"));
   auto* form = new QFormLayout;
   ContentLayout()->addLayout(form);
@@ -280,7 +282,7 @@ void TdlgAddCAgent::ScanBarcode(const QString& code) {
 
 void TdlgAddCAgent::OpenScannedDocument(int doc_type, int doc_id) {
   TfrmParentDlg::OpenScannedDocument(doc_type, doc_id);
-  if (doc_type == 7) {
+  if (doc_type == CodeOf(DocType::kCounterparty)) {
     edt_code_ean8_->setText(QString::number(doc_id));
     lbl_info_->setText(QStringLiteral("Реєструється картка постійного клієнта №") + QString::number(doc_id));
   }

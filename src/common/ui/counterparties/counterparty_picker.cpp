@@ -9,9 +9,10 @@
 #include "common/ui/counterparties/counterparty_card.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
+#include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/screens.h"
 
 namespace common {
 namespace {
@@ -45,7 +46,7 @@ QString Text(const data::SqlDataSet& dataset, const char* field) {
 }  // namespace
 
 TdlgSelCAgent::TdlgSelCAgent(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelCAgent"), QStringLiteral("dlgSelCAgent"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelCAgent), QStringLiteral("dlgSelCAgent"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_sel_cagent_)),
       edb_sel_cagent_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Виберіть контрагента"));

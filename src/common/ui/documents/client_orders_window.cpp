@@ -5,6 +5,7 @@
 #include "common/ui/goods/goods_selection_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 
@@ -29,7 +30,7 @@ bool AtCashDesk() {
 }  // namespace
 
 TfrmDIOrders::TfrmDIOrders(QWidget* parent)
-    : TfrmStockDoc(*StockDocKind("TfrmDIOrders"), parent, Creation::kByDescendant) {
+    : TfrmStockDoc(*StockDocKind(window_class::kTfrmDIOrders), parent, Creation::kByDescendant) {
   fdsHeaders().before_post = [this, base = fdsHeaders().before_post](data::DataSet& dataset) {
     base(dataset);
     if (dataset.IsEditing()) {

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "common/ui/windows/window_classes.h"
+
 namespace common {
 namespace {
 
@@ -19,7 +21,8 @@ QDoubleSpinBox* NumberEdit(QWidget* parent, const char* name, int decimals) {
 }  // namespace
 
 TdlgCorrectClosedDoc::TdlgCorrectClosedDoc(QWidget* parent)
-    : TdlgLogin(QStringLiteral("TdlgCorrectClosedDoc"), QStringLiteral("dlgCorrectClosedDoc"), parent),
+    : TdlgLogin(QLatin1String(window_class::kTdlgCorrectClosedDoc), QStringLiteral("dlgCorrectClosedDoc"),
+                parent),
       eed_new_amount_(NumberEdit(this, "eedNewAmount", 3)),
       eed_new_inc_price_(NumberEdit(this, "eedNewIncPrice", 4)),
       eed_new_out_price_(NumberEdit(this, "eedNewOutPrice", 4)),

@@ -8,10 +8,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/money/payment_dialog.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 
@@ -48,7 +50,7 @@ int ReadInt(fb::Statement& statement) {
 }  // namespace
 
 TdlgSelConvert::TdlgSelConvert(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelConvert"), QStringLiteral("dlgSelConvert"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelConvert), QStringLiteral("dlgSelConvert"), parent),
       lst_doctypes_(new QListWidget(this)),
       cmb_doc_number_(new QComboBox(this)),
       edt_note_(new QLineEdit(this)),
@@ -169,12 +171,12 @@ int TdlgSelConvert::PaymentOperator() const {
 
 void TdlgSelConvert::ConvertToPayment() {
   const char* sql = nullptr;
-  if (doc_type_ == 1) {
+  if (doc_type_ == CodeOf(DocType::kIncomingDelivery)) {
     sql =
         "select int_cagent, ext_cagent, doc_number, "
         "(select sum(amount * price) from inc_deliverybody where doc_id = d.id and deleted = 0) "
         "from inc_delivery d where id = :ID";
-  } else if (doc_type_ == 2) {
+  } else if (doc_type_ == CodeOf(DocType::kOutgoingDelivery)) {
     sql = "select int_contragent, ext_contragent, doc_number, sll_summ from out_delivery where id = :ID";
   }
   auto& payment = SharedDialog<TdlgPayment>(this);
@@ -194,7 +196,8 @@ void TdlgSelConvert::ConvertToPayment() {
       payment.SetSumm(source.IsNull(3) ? fb::Numeric{0, -4} : source.Get(3).AsNumeric());
     }
   }
-  payment.SetIncoming(doc_type_ == 2 || doc_type_ == 3);
+  payment.SetIncoming(doc_type_ == CodeOf(DocType::kOutgoingDelivery) ||
+                      doc_type_ == CodeOf(DocType::kSalesCheck));
   payment.SetPayForm(2);
   payment.SetPayType(1);
   payment.SetCource(fb::Numeric{10000, -4});

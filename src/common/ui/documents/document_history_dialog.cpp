@@ -5,9 +5,10 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
+#include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/screens.h"
 
 namespace common {
 namespace {
@@ -49,7 +50,7 @@ constexpr TFieldLabel kContentLabels[] = {
 }  // namespace
 
 TdlgDocHistory::TdlgDocHistory(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgDocHistory"), QStringLiteral("dlgDocHistory"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgDocHistory), QStringLiteral("dlgDocHistory"), parent),
       headers_model_(std::make_unique<gui::DataSetModel>(fds_headers_history_)),
       contents_model_(std::make_unique<gui::DataSetModel>(fds_contents_history_)),
       grd_headers_(std::make_unique<gui::DataGrid>(this)),

@@ -29,7 +29,8 @@ void TDocStaffCard::Post(int worker_id) {
   }
   // The card's worker is held to the same rule as a logged-in user.
   if (rights == TfrmParentDoc::kNoPostRights) {
-    main->WriteToLog("Staff card " + std::to_string(worker_id) + " may not post documents", 1);
+    main->WriteToLog("Staff card " + std::to_string(worker_id) + " may not post documents",
+                     LogLevel::kNormal);
     return;
   }
   rights_ = rights;

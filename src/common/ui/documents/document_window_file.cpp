@@ -10,6 +10,7 @@
 #include "base/replacing_file.h"
 #include "common/core/shop/document_item.h"
 #include "common/core/program/platform_info.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/documents/document_window.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/error.h"
@@ -173,7 +174,7 @@ void TfrmParentDoc::LoadDocument(const QString& file_name) {
       fdsContents().Cancel();
       const std::string head = "Помилка імпорту товару " + item.TovarName + " (" + item.TovarCode + "):";
       report += head + "\r\n" + error.what() + "\r\n";
-      WriteToLog(head + " " + error.what(), 1);
+      WriteToLog(head + " " + error.what(), LogLevel::kNormal);
     }
     main->DrawStatusPercent(static_cast<int>(std::nearbyint(100.0 * static_cast<double>(i) / count)));
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
+#include "common/ui/windows/window_classes.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 
@@ -21,7 +22,7 @@ constexpr TFieldLabel kLabels[] = {
 }  // namespace
 
 TdlgDocsList::TdlgDocsList(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgDocsList"), QStringLiteral("dlgDocsList"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgDocsList), QStringLiteral("dlgDocsList"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_docs_)),
       grid_(std::make_unique<gui::DataGrid>(this)),
       ecb_show_uncommited_(new QCheckBox(QStringLiteral("Показати незакриті документи"), this)) {

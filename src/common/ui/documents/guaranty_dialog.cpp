@@ -13,6 +13,7 @@
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 
 namespace common {
 namespace {
@@ -61,7 +62,7 @@ QDateEdit* NewDate(const char* name, QWidget* parent) {
 }  // namespace
 
 TdlgGuaranty::TdlgGuaranty(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgGuaranty"), QStringLiteral("dlgGuaranty"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgGuaranty), QStringLiteral("dlgGuaranty"), parent) {
   setWindowTitle(QStringLiteral("Гарантійний талон"));
   auto* form = new QFormLayout;
   auto* goods = new QHBoxLayout;

@@ -8,8 +8,9 @@
 #include "base/line_ends.h"
 #include "common/core/text/yaml_highlight.h"
 #include "common/ui/documents/yaml_lexer.h"
-#include "gui/widgets/code_editor.h"
+#include "common/ui/windows/window_classes.h"
 #include "gui/app/prompter.h"
+#include "gui/widgets/code_editor.h"
 
 namespace common {
 namespace {
@@ -22,7 +23,8 @@ constexpr int kHeight = 520;
 }  // namespace
 
 TdlgImportSettings::TdlgImportSettings(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgImportSettings"), QStringLiteral("dlgImportSettings"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgImportSettings), QStringLiteral("dlgImportSettings"),
+                    parent),
       edt_config_(new gui::CodeEditor(this)),
       syn_yaml_(new TSynYAMLSyn(edt_config_)) {
   setWindowTitle(QStringLiteral("Налаштування імпорту"));

@@ -1,10 +1,10 @@
 #include <array>
 
 #include "common/ui/documents/stock_document.h"
+#include "common/ui/windows/window_classes.h"
 
 namespace common {
 namespace {
-
 
 // The filters of the headers by the chosen counterparty ("all" is -1) and the internal one.
 constexpr const char* kByBoth = "(ext_contragent = :ID or :ID = -1) and int_contragent = :INT_CA";
@@ -515,7 +515,7 @@ constexpr const char* kCheckSource =
 
 const std::array<TStockDocKind, 13>& Kinds() {
   static const std::array<TStockDocKind, 13> kinds{{
-      {"TfrmDODelivery",
+      {window_class::kTfrmDODelivery,
        "Видаткові накладні",
        2,
        {0, 3, 4, 5, 6, 7, 8},
@@ -535,7 +535,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        kOutDeliveryLines,
        {"TOVAR_NAME", "TOVAR_SECNAME", "INC_SUMM", "OUT_SUMM", "SLL_SUMM", "PDV_SUMM", "INC_CURRENCY",
         "OUT_CURRENCY", "SLL_CURRENCY", "CURRENT_REST"}},
-      {"TfrmDOCheck",
+      {window_class::kTfrmDOCheck,
        "Товарні чеки",
        3,
        {0, 3, 4, 5, 6, 7, 8, 9},
@@ -554,7 +554,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "paper_pos, id",
        kCheckLines,
        {"TOVAR_NAME", "INC_SUMM", "OUT_SUMM", "SLL_SUMM", "PDV_SUMM", "PDV"}},
-      {"TfrmDIRevision",
+      {window_class::kTfrmDIRevision,
        "Інвентаризація",
        4,
        {0, 1, 6, 7},
@@ -572,7 +572,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "paper_pos, id",
        kRevisionLines,
        {"OFFSET_AMOUNT", "OFFS_INC_SUMM", "OFFS_OUT_SUMM"}},
-      {"TfrmDIPrices",
+      {window_class::kTfrmDIPrices,
        "Прайси",
        18,
        {0, 1, 2, 5},
@@ -590,7 +590,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "id",
        kPriceLines,
        {"TOVAR_NAME", "TOVAR_SECNAME", "TOVAR_SHORTDESC", "MULTICHECK"}},
-      {"TfrmDOOrders",
+      {window_class::kTfrmDOOrders,
        "Замовлення у постачальників",
        6,
        {0, 2, 5},
@@ -608,7 +608,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "paper_pos, id",
        kOutOrderLines,
        {"TOVAR_NAME", "TOVAR_SECNAME", "TOVAR_SHORTDESC", "CURRENT_AMOUNT"}},
-      {"TfrmDIOrders",
+      {window_class::kTfrmDIOrders,
        "Клієнтські замовлення",
        14,
        {0, 3, 4, 5, 6, 7, 8},
@@ -626,7 +626,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "paper_pos, id",
        kIncOrderLines,
        {"TOVAR_NAME", "SUMM", "WORKER_NAME"}},
-      {"TfrmDOBill",
+      {window_class::kTfrmDOBill,
        "Рахунки-фактури",
        9,
        {0, 3, 4, 5},
@@ -644,7 +644,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "paper_pos, id",
        kBillLines,
        {"TOVAR_NAME", "SPDV", "INC_SUMM", "OUT_SUMM", "SLL_SUMM"}},
-      {"TfrmDIReturn",
+      {window_class::kTfrmDIReturn,
        "Повернення від покупців",
        11,
        {0, 3, 4, 5, 6, 7, 8},
@@ -662,7 +662,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "paper_pos, id",
        kIncReturnLines,
        {"TOVAR_NAME"}},
-      {"TfrmDOReturn",
+      {window_class::kTfrmDOReturn,
        "Повернення постачальникам",
        12,
        {0, 2, 5},
@@ -680,7 +680,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "paper_pos, id",
        kOutReturnLines,
        {"TOVAR_NAME"}},
-      {"TfrmDIReturnG",
+      {window_class::kTfrmDIReturnG,
        "Повернення від постачальників",
        20,
        {0, 2, 5},
@@ -699,7 +699,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        kIncReturnGLines,
        {"NAME"},
        "Повернення товару від постачальників"},
-      {"TfrmDOReturnG",
+      {window_class::kTfrmDOReturnG,
        "Повернення покупцям",
        21,
        {0, 3, 4, 5, 6, 7, 8},
@@ -718,7 +718,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        kOutReturnGLines,
        {"NAME"},
        "Повернення товару клієнтам"},
-      {"TfrmDIMove",
+      {window_class::kTfrmDIMove,
        "Акти прийому-передачі",
        10,
        {0, 1},
@@ -736,7 +736,7 @@ const std::array<TStockDocKind, 13>& Kinds() {
        "paper_pos, id",
        kMoveLines,
        {"TOVAR_NAME", "INC_SUMM", "OUT_SUMM"}},
-      {"TfrmDIOff",
+      {window_class::kTfrmDIOff,
        "Акти списання",
        16,
        {0, 1, 6, 7},

@@ -22,6 +22,7 @@
 #include <QUrlQuery>
 
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/widgets/editors.h"
@@ -122,7 +123,7 @@ std::optional<QByteArray> PhotoFromFile(const QString& file_name, QString& error
 }
 
 TdlgAddTovar::TdlgAddTovar(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgAddTovar"), QStringLiteral("dlgAddTovar"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgAddTovar), QStringLiteral("dlgAddTovar"), parent) {
   setWindowTitle(QStringLiteral("Редагування інформації про товар"));
   auto* names = new QFormLayout;
   const auto add_name = [this, names](const char* name, const char* label) {

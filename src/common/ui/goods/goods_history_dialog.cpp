@@ -8,12 +8,13 @@
 #include "common/core/shop/field_labels.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/goods/serial_rests_dialog.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
+#include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/screens.h"
 
 namespace common {
 namespace {
@@ -50,7 +51,8 @@ QPushButton* AddButton(QWidget* owner, QHBoxLayout* bar, const char* name, const
 }  // namespace
 
 TdlgTovarHistory::TdlgTovarHistory(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgTovarHistory"), QStringLiteral("dlgTovarHistory"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgTovarHistory), QStringLiteral("dlgTovarHistory"),
+                    parent),
       model_(std::make_unique<gui::DataSetModel>(fds_tovar_history_)),
       egr_tovar_history_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Історія руху товару"));

@@ -13,9 +13,11 @@
 
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/goods_groups.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/serial_rests_dialog.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
@@ -118,7 +120,7 @@ QColor TextColour(GoodsText text) {
 }  // namespace
 
 TdlgSelTovar::TdlgSelTovar(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelTovar"), QStringLiteral("dlgSelTovar"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelTovar), QStringLiteral("dlgSelTovar"), parent),
       goods_model_(std::make_unique<gui::DataSetModel>(fds_group_tovar_)),
       tree_model_(std::make_unique<gui::TreeModel>(mte_group_tree_)),
       edb_select_tovar_(std::make_unique<gui::DataGrid>(this)),
@@ -287,10 +289,10 @@ void TdlgSelTovar::FinishLoad(std::shared_ptr<data::FetchedRows> rows, const std
       fds_group_tovar_.OpenWith(std::move(*rows));
       LabelGoodsFields();
     } catch (const std::exception& e) {
-      WriteToLog(std::string("Anonymous thread error: ") + e.what(), 1);
+      WriteToLog(std::string("Anonymous thread error: ") + e.what(), LogLevel::kNormal);
     }
   } else {
-    WriteToLog("Anonymous thread error: " + error, 1);
+    WriteToLog("Anonymous thread error: " + error, LogLevel::kNormal);
   }
   loading_ = false;
   fds_group_tovar_.EnableControls();

@@ -19,6 +19,7 @@
 #include "common/core/shop/goods_groups.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/screens.h"
 #include "gui/grid/data_grid.h"
@@ -101,7 +102,8 @@ class TDigitsOnly : public QObject {
 }  // namespace
 
 TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgTovarSelection"), QStringLiteral("dlgTovarSelection"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgTovarSelection), QStringLiteral("dlgTovarSelection"),
+                    parent),
       tree_model_(std::make_unique<gui::TreeModel>(mte_group_tree_)),
       edb_group_tree_(std::make_unique<gui::TreeGrid>(this)),
       goods_model_(std::make_unique<gui::DataSetModel>(fds_select_tovar_)),

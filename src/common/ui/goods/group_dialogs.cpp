@@ -13,6 +13,7 @@
 
 #include "common/core/shop/goods_groups.h"
 #include "common/core/shop/period_presets.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -124,7 +125,7 @@ void LoadGroupTree(data::SqlDataSet& source, data::MemTree& tree) {
 // --- TdlgSelOneGroup ------------------------------------------------------------------------------
 
 TdlgSelOneGroup::TdlgSelOneGroup(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelOneGroup"), QStringLiteral("dlgSelOneGroup"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelOneGroup), QStringLiteral("dlgSelOneGroup"), parent),
       tree_model_(std::make_unique<gui::TreeModel>(mte_group_tree_)),
       tree_grid_(std::make_unique<gui::TreeGrid>(this)) {
   setWindowTitle(QStringLiteral("Виберіть групу"));
@@ -164,7 +165,7 @@ TdlgSelOneGroup::~TdlgSelOneGroup() = default;
 // --- TdlgAddGroup ---------------------------------------------------------------------------------
 
 TdlgAddGroup::TdlgAddGroup(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgAddGroup"), QStringLiteral("dlgAddGroup"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgAddGroup), QStringLiteral("dlgAddGroup"), parent),
       tags_model_(std::make_unique<gui::DataSetModel>(fds_group_tags_)),
       edb_group_tags_(std::make_unique<gui::DataGrid>(this)),
       edt_name_(new QLineEdit(this)),
@@ -257,7 +258,7 @@ TdlgAddGroup::~TdlgAddGroup() = default;
 // --- TdlgAddTag -----------------------------------------------------------------------------------
 
 TdlgAddTag::TdlgAddTag(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgAddTag"), QStringLiteral("dlgAddTag"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgAddTag), QStringLiteral("dlgAddTag"), parent),
       edt_tag_name_(new QLineEdit(this)),
       edt_default_value_(new QLineEdit(this)),
       cmb_tag_type_(new QComboBox(this)),
@@ -304,7 +305,7 @@ void TdlgAddTag::btnOKClick() {
 // --- TdlgSelTag -----------------------------------------------------------------------------------
 
 TdlgSelTag::TdlgSelTag(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelTag"), QStringLiteral("dlgSelTag"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelTag), QStringLiteral("dlgSelTag"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_tags_)),
       edb_tags_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Виберіть тег"));
@@ -347,7 +348,7 @@ TdlgSelTag::~TdlgSelTag() = default;
 // --- TdlgTagValues --------------------------------------------------------------------------------
 
 TdlgTagValues::TdlgTagValues(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgTagValues"), QStringLiteral("dlgTagValues"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgTagValues), QStringLiteral("dlgTagValues"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_tag_values_)),
       edb_tag_values_(std::make_unique<gui::DataGrid>(this)),
       lbl_tag_name_(new QLabel(this)) {
@@ -413,7 +414,7 @@ TdlgTagValues::~TdlgTagValues() = default;
 // --- TdlgCorPeriod --------------------------------------------------------------------------------
 
 TdlgCorPeriod::TdlgCorPeriod(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgCorPeriod"), QStringLiteral("dlgCorPeriod"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgCorPeriod), QStringLiteral("dlgCorPeriod"), parent),
       cln_start_(new QCalendarWidget(this)),
       cln_stop_(new QCalendarWidget(this)) {
   setWindowTitle(QStringLiteral("Задайте період"));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 
 namespace common {
@@ -16,7 +17,7 @@ constexpr int kDeepestIndentedLevel = 5;
 }  // namespace
 
 TdlgGroupList::TdlgGroupList(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgGroupList"), QStringLiteral("dlgGroupList"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgGroupList), QStringLiteral("dlgGroupList"), parent),
       clb_group_(new QListWidget(this)) {
   setWindowTitle(QStringLiteral("Виберіть список груп"));
   clb_group_->setObjectName(QStringLiteral("clbGroup"));

@@ -7,6 +7,7 @@
 #include "common/core/shop/field_labels.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
+#include "common/ui/windows/window_classes.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 
@@ -22,7 +23,7 @@ constexpr TFieldLabel kColumns[] = {
 }  // namespace
 
 TdlgRestSerial::TdlgRestSerial(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgRestSerial"), QStringLiteral("dlgRestSerial"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgRestSerial), QStringLiteral("dlgRestSerial"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_rest_serial_)),
       egr_rest_serial_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Залишок по серійних номерах"));

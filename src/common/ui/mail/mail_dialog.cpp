@@ -15,6 +15,7 @@
 #include "common/core/settings/app_settings.h"
 #include "common/core/settings/credential_codec.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 
@@ -72,7 +73,7 @@ std::string DecodeMailPassword(std::string_view stored) {
 }
 
 TdlgSendMail::TdlgSendMail(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSendMail"), QStringLiteral("dlgSendMail"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSendMail), QStringLiteral("dlgSendMail"), parent),
       edt_receiver_(new QLineEdit(this)),
       edt_subject_(new QLineEdit(this)),
       mem_body_(new QPlainTextEdit(this)),

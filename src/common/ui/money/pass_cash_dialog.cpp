@@ -9,9 +9,11 @@
 
 #include "base/format.h"
 #include "base/format_float.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/mail/send_mail.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "gui/app/prompter.h"
 
 namespace common {
@@ -39,7 +41,7 @@ THandoverOptions Options(const TSettingsNode& node) {
 }  // namespace
 
 TdlgPassCash::TdlgPassCash(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgPassCash"), QStringLiteral("dlgPassCash"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgPassCash), QStringLiteral("dlgPassCash"), parent) {
   setWindowTitle(QStringLiteral("Здати касу"));
   lbl_notice_ = new QLabel(this);
   lbl_notice_->setObjectName(QStringLiteral("lblNotice"));
@@ -231,13 +233,13 @@ void TdlgPassCash::MailCashReport() {
   try {
     body = CashReportMailBody(main->fdbMain(), FromQDate(QDate::currentDate()));
   } catch (const std::exception& error) {
-    main->WriteToLog(std::string("Cash report mail not made: ") + error.what(), 1);
+    main->WriteToLog(std::string("Cash report mail not made: ") + error.what(), LogLevel::kNormal);
     gui::CurrentPrompter().ShowError(QStringLiteral("Не вдалося сформувати касовий звіт для пошти: ") +
                                      QString::fromStdString(error.what()));
     return;
   }
   if (!body) {
-    main->WriteToLog("Cash report mail: no active CASHREPORT_MAIL statement.", 1);
+    main->WriteToLog("Cash report mail: no active CASHREPORT_MAIL statement.", LogLevel::kNormal);
     return;
   }
   std::string smtp = account.IsNil() ? std::string() : account.GetStr("smtp");
@@ -258,7 +260,7 @@ void TdlgPassCash::MailCashReport() {
 }
 
 void TdlgPassCash::OpenScannedDocument(int doc_type, int doc_id) {
-  if (doc_type != 13) {
+  if (doc_type != CodeOf(DocType::kWorker)) {
     TfrmParentDlg::OpenScannedDocument(doc_type, doc_id);
     return;
   }

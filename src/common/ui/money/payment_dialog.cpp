@@ -10,11 +10,13 @@
 #include <QVBoxLayout>
 
 #include "common/core/program/abort.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/account_choice_dialog.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -50,7 +52,7 @@ fb::Numeric PaymentAmount(const QString& text) {
 }
 
 TdlgPayment::TdlgPayment(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgPayment"), QStringLiteral("dlgPayment"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgPayment), QStringLiteral("dlgPayment"), parent) {
   setWindowTitle(QStringLiteral("Оплата"));
   auto* form = new QFormLayout;
   ContentLayout()->addLayout(form);
@@ -464,7 +466,7 @@ void TdlgPayment::btnOKClick() {
     if (new_payment_) {
       throw;
     }
-    WriteToLog(std::string("Error executing payment update: ") + e.what(), 1);
+    WriteToLog(std::string("Error executing payment update: ") + e.what(), LogLevel::kNormal);
     ShowErrorAndAbort(
         [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
         "Не вдалось змінити платіж.");

@@ -18,9 +18,11 @@
 #include "common/core/program/abort.h"
 #include "common/core/shop/cash_handover.h"
 #include "common/core/shop/cash_movement.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/values_list_dialog.h"
+#include "common/ui/windows/window_classes.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
 
@@ -46,7 +48,8 @@ QString MoneyText(base::Currency value) {
 }  // namespace
 
 TdlgTakeMoney::TdlgTakeMoney(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgTakeMoney"), QStringLiteral("dlgTakeMoney"), parent), clock_(Now) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgTakeMoney), QStringLiteral("dlgTakeMoney"), parent),
+      clock_(Now) {
   setWindowTitle(QStringLiteral("Прийом і видача готівки"));
   auto* kind = new QGroupBox(QStringLiteral("Вид операції"), this);
   kind->setObjectName(QStringLiteral("rgrPayType"));
@@ -228,7 +231,7 @@ void TdlgTakeMoney::btnOKClick() {
 
 void TdlgTakeMoney::OpenScannedDocument(int doc_type, int doc_id) {
   TfrmParentDlg::OpenScannedDocument(doc_type, doc_id);
-  if (doc_type != 13) {
+  if (doc_type != CodeOf(DocType::kWorker)) {
     return;
   }
   // The card logs its worker in; the stored password never reaches the dialog.

@@ -8,8 +8,9 @@
 #include <QTreeWidget>
 #include <map>
 
-#include "common/core/settings/app_settings.h"
 #include "common/core/ecommerce/export_ecommerce.h"
+#include "common/core/settings/app_settings.h"
+#include "common/ui/windows/window_classes.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
 
@@ -38,7 +39,8 @@ TShopConnection ShopConnectionOf(const TAppSettings* settings) {
 }
 
 TdlgMagentoOptions::TdlgMagentoOptions(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgMagentoOptions"), QStringLiteral("dlgMagentoOptions"), parent) {
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgMagentoOptions), QStringLiteral("dlgMagentoOptions"),
+                    parent) {
   setWindowTitle(QStringLiteral("Параметри роботи з інтернет-магазином"));
   auto* form = new QFormLayout;
   edt_url_ = new QLineEdit(this);

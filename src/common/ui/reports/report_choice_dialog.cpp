@@ -9,11 +9,12 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/login_dialog.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
-#include "gui/grid/data_grid.h"
-#include "gui/grid/dataset_model.h"
 #include "gui/app/prompter.h"
 #include "gui/app/screens.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/dataset_model.h"
 
 namespace common {
 namespace {
@@ -29,7 +30,7 @@ constexpr int kDeleteRights = 2;
 }  // namespace
 
 TdlgSelReport::TdlgSelReport(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelReport"), QStringLiteral("dlgSelReport"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelReport), QStringLiteral("dlgSelReport"), parent),
       model_(std::make_unique<gui::DataSetModel>(fds_report_list_)),
       grid_(std::make_unique<gui::DataGrid>(this)) {
   setWindowTitle(QStringLiteral("Вибір шаблону"));

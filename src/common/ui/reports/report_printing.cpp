@@ -250,7 +250,7 @@ TfrmParentChild* TReportPrinting::ActiveChild() const {
 
 std::optional<TReportPrinting::TChoice> TReportPrinting::Choose(int doc_type) const {
   if (!choose_report_) {
-    main_.WriteToLog("No template choice is installed for document type " + std::to_string(doc_type), 1);
+    main_.WriteToLog("No template choice is installed for document type " + std::to_string(doc_type), LogLevel::kNormal);
     return std::nullopt;
   }
   return choose_report_(doc_type);
@@ -262,7 +262,7 @@ void TReportPrinting::InitializeValueGetters() {
     const std::string logged = name;
     functions_.Register({std::move(name), std::move(signature), "Tornel", std::move(description),
                          [this, logged, getter = std::move(getter)](const std::vector<report::Value>& args) {
-                           main_.WriteToLog("Got user function request for '" + logged + "'", 2);
+                           main_.WriteToLog("Got user function request for '" + logged + "'", LogLevel::kDetail);
                            return getter(args);
                          }});
   };
@@ -475,7 +475,7 @@ void TReportPrinting::PrintDocument(int /*doc_type*/, int report_id) {
       const std::filesystem::path file = WorkFolder() / "tmpprint.pdf";
       report::ExportReport(prepared, report::ExportFormat::kPdf, file, job->Row().name);
       if (!print_file_(Q(file.string()))) {
-        main_.WriteToLog("lp did not take the print job " + file.string(), 0);
+        main_.WriteToLog("lp did not take the print job " + file.string(), LogLevel::kError);
       }
       return;
     }
@@ -540,12 +540,12 @@ void TReportPrinting::WriteExport(const report::PreparedReport& prepared, const 
                                   const std::string& title) {
   const QString started = QStringLiteral("Розпочато експорт у файл ") + Q(file.string());
   main_.DrawStatusMessage(started);
-  main_.WriteToLog(started.toStdString(), 1);
+  main_.WriteToLog(started.toStdString(), LogLevel::kNormal);
   report::ExportReport(prepared, report::ExportFormatOfFile(file, report::ExportFormat::kSpreadsheet), file,
                        title);
   const QString done = QStringLiteral("Експорт завершено.");
   main_.DrawStatusMessage(done);
-  main_.WriteToLog(done.toStdString(), 1);
+  main_.WriteToLog(done.toStdString(), LogLevel::kNormal);
   gui::CurrentPrompter().Inform(done);
 }
 
@@ -612,7 +612,7 @@ void TReportPrinting::MailDocument(int /*doc_type*/, int report_id) {
       query.Close();
     }
   } catch (const fb::Error& error) {
-    main_.WriteToLog(std::string("The counterparty's mail settings cannot be read: ") + error.what(), 1);
+    main_.WriteToLog(std::string("The counterparty's mail settings cannot be read: ") + error.what(), LogLevel::kNormal);
   }
   report::ExportReport(job->Prepare(), report::ExportFormat::kSpreadsheet, file, job->Row().name);
 

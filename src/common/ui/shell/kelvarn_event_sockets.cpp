@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "base/trailing_slash.h"
 #include "base/codepage.h"
 #include "base/format.h"
-#include "common/core/net/http_request.h"
+#include "common/core/shop/shop_codes.h"
+#include "net/http_request.h"
 #include "common/core/text/string_utils.h"
 
 namespace common {
@@ -79,9 +81,9 @@ TKelvarnEventSockets::~TKelvarnEventSockets() {
   redirect_sockets_.clear();
 }
 
-void TKelvarnEventSockets::Log(const std::string& text, int level) const {
+void TKelvarnEventSockets::Log(const std::string& text, LogLevel level) const {
   if (hooks_.log) {
-    hooks_.log(text, level);
+    hooks_.log(text, CodeOf(level));
   }
 }
 
@@ -90,7 +92,7 @@ void TKelvarnEventSockets::OnOwnerThread(std::function<void()> work) {
 }
 
 void TKelvarnEventSockets::LogFromThread(std::string text) {
-  OnOwnerThread([this, text = std::move(text)] { Log(text, 1); });
+  OnOwnerThread([this, text = std::move(text)] { Log(text, LogLevel::kNormal); });
 }
 
 void TKelvarnEventSockets::StartWorker(std::function<void()> body) {
@@ -141,7 +143,7 @@ void TKelvarnEventSockets::ConnectEventSocket(const kelvarn::TKelvarnSettings& s
   }
   discovering_ = true;
   const std::string token = hooks_.get_token ? hooks_.get_token(settings.URL) : std::string();
-  const std::string base_url = ExcludeTrailingSlash(settings.URL);
+  const std::string base_url = base::ExcludeTrailingSlash(settings.URL);
   StartWorker([this, base_url, token] { Discover(base_url, token); });
 }
 
@@ -149,7 +151,7 @@ void TKelvarnEventSockets::Discover(const std::string& base_url, const std::stri
   const std::string url = base_url + "/api/events";
   while (!stopping_) {
     LogFromThread("Підключаємось до сокету подій " + url);
-    const THttpResponse response = SendGetRequest(url, {"X-API-KEY:" + token}, timing_.discovery_timeout_ms);
+    const net::THttpResponse response = net::SendGetRequest(url, {"X-API-KEY:" + token}, timing_.discovery_timeout_ms);
     if (response.Success) {
       const Address address = ReadAddress(response.Body);
       if (address.port > 0) {
@@ -197,12 +199,12 @@ void TKelvarnEventSockets::ConnectRedirectEventSocket(const std::string& url, co
 
 void TKelvarnEventSockets::DiscoverRedirect(const std::string& url, const std::string& name,
                                             const std::string& token) {
-  THeaderLines headers;
+  net::THeaderLines headers;
   if (!token.empty()) {
     headers.push_back("X-API-KEY:" + token);
   }
-  const THttpResponse response =
-      SendGetRequest(ExcludeTrailingSlash(url) + "/api/events", headers, timing_.discovery_timeout_ms);
+  const net::THttpResponse response =
+      net::SendGetRequest(base::ExcludeTrailingSlash(url) + "/api/events", headers, timing_.discovery_timeout_ms);
   if (!response.Success) {
     LogFromThread(base::Format("Redirect scanner \"%s\": не вдалося отримати адресу сокету (статус %d).",
                                name, response.StatusCode));
@@ -281,7 +283,7 @@ void TKelvarnEventSockets::HandleSocketData(const std::string& socket_key, const
   if (socket->buffer.size() > kMaxLineBytes) {
     Log(base::Format("Dropping %d bytes of socket data without a line end.",
                      static_cast<int>(socket->buffer.size())),
-        1);
+        LogLevel::kNormal);
     socket->buffer.clear();
   }
 }
@@ -290,7 +292,7 @@ void TKelvarnEventSockets::HandleLine(const std::string& key, Socket& socket, co
   const bool from_main = key.empty();
   const std::optional<json> message = ParseLine(line);
   if (!message) {
-    Log("Ignoring non-JSON socket message: " + StripNonPrintable(line), 1);
+    Log("Ignoring non-JSON socket message: " + StripNonPrintable(line), LogLevel::kNormal);
     return;
   }
   const auto type_member = message->find("type");
@@ -298,7 +300,7 @@ void TKelvarnEventSockets::HandleLine(const std::string& key, Socket& socket, co
                                ? LowerAscii(type_member->get<std::string>())
                                : "";
   if (type == "status" && from_main) {
-    Log("Processing status update from socket", 1);
+    Log("Processing status update from socket", LogLevel::kNormal);
     status_.LoadFromJSON(message->dump());
     ConnectRedirectSockets();
     if (hooks_.show_status) {
@@ -311,21 +313,21 @@ void TKelvarnEventSockets::HandleLine(const std::string& key, Socket& socket, co
     }
   } else if (type == "shutdown") {
     if (from_main) {
-      Log("Kelvarn has shut down gracefully.", 1);
+      Log("Kelvarn has shut down gracefully.", LogLevel::kNormal);
       ResetKelvarnStatus();
     } else {
-      Log("Redirect Kelvarn has shut down gracefully.", 1);
+      Log("Redirect Kelvarn has shut down gracefully.", LogLevel::kNormal);
     }
   } else if (type == "scan") {
     const auto data = message->find("data");
     const QString code = QString::fromStdString(
         StripNonPrintable(data != message->end() && data->is_string() ? data->get<std::string>() : ""));
-    Log("Processing barcode: '" + code.toStdString() + "'", 1);
+    Log("Processing barcode: '" + code.toStdString() + "'", LogLevel::kNormal);
     if (!code.isEmpty() && hooks_.deliver_scan) {
       try {
         hooks_.deliver_scan(code);
       } catch (const std::exception& error) {
-        Log(std::string(error.what()) + " during barcode processing.", 1);
+        Log(std::string(error.what()) + " during barcode processing.", LogLevel::kNormal);
       }
     }
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/core/program/event_socket_thread.h"
+#include "common/core/shop/shop_codes.h"
 #include "kelvarn/kelvarn_settings.h"
 #include "kelvarn/kelvarn_status.h"
 
@@ -79,7 +80,7 @@ class TKelvarnEventSockets : public QObject {
   void ResetKelvarnStatus();
   void ConnectRedirectSockets();
   void ConnectRedirectEventSocket(const std::string& url, const std::string& name);
-  void Log(const std::string& text, int level) const;
+  void Log(const std::string& text, LogLevel level) const;
   // Any thread: the line goes to the log on the owner's thread.
   void LogFromThread(std::string text);
   void OnOwnerThread(std::function<void()> work);

@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 
 namespace common {
 namespace {
@@ -18,7 +20,7 @@ constexpr int kBaseHeight = 160;
 }  // namespace
 
 TdlgLogin::TdlgLogin(QWidget* parent)
-    : TdlgLogin(QStringLiteral("TdlgLogin"), QStringLiteral("dlgLogin"), parent) {
+    : TdlgLogin(QLatin1String(window_class::kTdlgLogin), QStringLiteral("dlgLogin"), parent) {
   if (TfrmParentMain* main = MainForm()) {
     main->SetLoginHandler([self = QPointer<TdlgLogin>(this)](const std::string& info) -> std::optional<int> {
       return self.isNull() ? std::nullopt : self->Login(QString::fromStdString(info));
@@ -75,7 +77,7 @@ std::optional<int> TdlgLogin::Login(const QString& info) {
 
 void TdlgLogin::FormShow() {
   TfrmParentDlg::FormShow();
-  WriteToLog(objectName().toStdString() + " shown", 1);
+  WriteToLog(objectName().toStdString() + " shown", LogLevel::kNormal);
   ClearLogin();
   edt_password_->clear();
   btnOK()->setEnabled(false);
@@ -132,7 +134,7 @@ void TdlgLogin::OpenScannedDocument(int doc_type, int doc_id) {
   }
   if (user_id_ <= 0) {
     // No such worker, a former one, or one without a login: the card logs nobody in.
-    WriteToLog("Staff card " + std::to_string(doc_id) + " refused", 1);
+    WriteToLog("Staff card " + std::to_string(doc_id) + " refused", LogLevel::kNormal);
     ClearLogin();
     return;
   }

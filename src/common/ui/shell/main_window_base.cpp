@@ -17,6 +17,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "base/trailing_slash.h"
 #include "common/core/program/database_facts.h"
 #include "common/core/program/platform_info.h"
 #include "common/core/program/self_update.h"
@@ -167,7 +168,7 @@ void TfrmParentMain::AbortStart(const std::vector<std::string>& log_lines, const
 
 void TfrmParentMain::ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown) {
   for (const std::string& line : log_lines) {
-    WriteToLog(line, 1);
+    WriteToLog(line, LogLevel::kNormal);
   }
   if (!BatchMode()) {
     gui::CurrentPrompter().ShowError(Q(shown));
@@ -188,16 +189,17 @@ void TfrmParentMain::FormCreate() {
   ReadConfiguration();
   OpenLog(AppCodeName);
   WriteToLog("Starting program \"" + windowTitle().toStdString() + "\" from working dir \"" +
-                 IncludeTrailingSlash(ProgramDir().string()) + "\"",
-             1);
+                 base::IncludeTrailingSlash(ProgramDir().string()) + "\"",
+             LogLevel::kNormal);
 
   OpenDatabase();
   // Newer program files from the database; a replaced executable starts again as itself.
   std::error_code no_path;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", no_path);
   if (!GenDefaultConfig() && !executable.empty() &&
-      CheckForUpdates(ftrRead(), executable, RunningBuildNumber(),
-                      [this](const std::string& text) { WriteToLog(text, 0); }) == TUpdateResult::kReplaced) {
+      CheckForUpdates(ftrRead(), executable, RunningBuildNumber(), [this](const std::string& text) {
+        WriteToLog(text, LogLevel::kError);
+      }) == TUpdateResult::kReplaced) {
     SelfReload();
     return;
   }
@@ -212,13 +214,13 @@ void TfrmParentMain::FormCreate() {
     LoadSettingsManager();
     ApplyInterfaceSettings();
   }
-  WriteToLog("Settings applied.", 1);
+  WriteToLog("Settings applied.", LogLevel::kNormal);
   gui::PlaceOnScreen(this, MonitorNumber());
   if (!GenDefaultConfig()) {
     ConnectEventSocket();
   }
   RegisterEvents();
-  WriteToLog("Application initialised successfully.", 1);
+  WriteToLog("Application initialised successfully.", LogLevel::kNormal);
 }
 
 void TfrmParentMain::OpenDatabase() {
@@ -229,9 +231,9 @@ void TfrmParentMain::OpenDatabase() {
     params.SetPassword(DatabasePassword(options()));
     params.SetCharset("WIN1251");
     params.SetSqlDialect(3);
-    WriteToLog("Opening database " + name, 1);
+    WriteToLog("Opening database " + name, LogLevel::kNormal);
     AttachDatabase(name, params, BundledClientLibrary(), *AppGlobalLog());
-    WriteToLog("Database " + name + " is now active.", 1);
+    WriteToLog("Database " + name + " is now active.", LogLevel::kNormal);
   } catch (const std::exception& error) {
     const TOpenFailure failure = DescribeOpenFailure(error, name, GetEnvironmentList());
     AbortStart(failure.log_lines, failure.shown);
@@ -268,9 +270,9 @@ void TfrmParentMain::FormClose() {
   if (!DatabaseOpen() || !settings_manager_) {
     return;
   }
-  WriteToLog("Saving settings for user id " + std::to_string(UserID()), 1);
+  WriteToLog("Saving settings for user id " + std::to_string(UserID()), LogLevel::kNormal);
   SaveUserSettings();
-  WriteToLog("Saved settings for user id " + std::to_string(UserID()), 1);
+  WriteToLog("Saved settings for user id " + std::to_string(UserID()), LogLevel::kNormal);
 }
 
 void TfrmParentMain::closeEvent(QCloseEvent* event) {
@@ -305,9 +307,9 @@ void TfrmParentMain::SaveSettingsBlock(const std::string& block_name, const std:
 }
 
 std::string TfrmParentMain::ReadHostBlock() {
-  WriteToLog("Loading host settings", 2);
+  WriteToLog("Loading host settings", LogLevel::kDetail);
   SetClientAddress(EffectiveClientAddress(SubstIP(), ReadClientAddress(ftrRead())));
-  WriteToLog("Client address = '" + ClientIPAddress() + "'", 2);
+  WriteToLog("Client address = '" + ClientIPAddress() + "'", LogLevel::kDetail);
   return blocks_->Load("host", ClientIPAddress(), "");
 }
 
@@ -321,7 +323,7 @@ void TfrmParentMain::LoadHostSettings() {
   if (HostLocation().syslog_enabled) {
     TakeHostSyslog(HostLocation().syslog_host, HostLocation().syslog_port);
   }
-  WriteToLog("Settings for host '" + ClientIPAddress() + "' loaded successfully.", 1);
+  WriteToLog("Settings for host '" + ClientIPAddress() + "' loaded successfully.", LogLevel::kNormal);
 }
 
 void TfrmParentMain::SaveHostSettings() {
@@ -416,7 +418,7 @@ std::unique_ptr<TAppSettings> TfrmParentMain::BuildDefaultSettings() {
   }
   for (QWidget* form : RegisteredForms()) {
     if (const auto* window = qobject_cast<const TfrmParentBase*>(form)) {
-      WriteToLog("Providing defaults for " + window->objectName().toStdString(), 1);
+      WriteToLog("Providing defaults for " + window->objectName().toStdString(), LogLevel::kNormal);
       AddWindowDefaults(*settings, *window);
     }
   }

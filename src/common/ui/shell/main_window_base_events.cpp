@@ -29,7 +29,7 @@ void TfrmParentMain::RegisterEvents() {
 }
 
 void TfrmParentMain::feaMainEventAlert(const std::string& event_name, int event_count) {
-  WriteToLog("Event \"" + event_name + "\" received", 0);
+  WriteToLog("Event \"" + event_name + "\" received", LogLevel::kError);
   switch (ClassifyEvent(event_name, AppCodeName)) {
     case TEventAction::kReload:
       SelfReload();
@@ -56,23 +56,23 @@ void TfrmParentMain::SelfReload() {
     arguments << QString::fromStdString(argument);
   }
   if (!StartAgain(arguments)) {
-    WriteToLog("Restart failed: the program could not be started again.", 0);
+    WriteToLog("Restart failed: the program could not be started again.", LogLevel::kError);
   }
   TProgramEnd::Exit(Hook(), 0);
 }
 
 void TfrmParentMain::SelfShutdown() {
-  WriteToLog("Отримано команду srv_disconnect; завершуємо роботу.", 1);
+  WriteToLog("Отримано команду srv_disconnect; завершуємо роботу.", LogLevel::kNormal);
   try {
     dialogs_.CancelAll();
     if (AppCodeName == "app_vesk" || UserID() > 0) {
       SaveUserSettings();
-      WriteToLog("Saved settings for user id " + std::to_string(UserID()), 1);
+      WriteToLog("Saved settings for user id " + std::to_string(UserID()), LogLevel::kNormal);
     }
   } catch (const std::exception& error) {
-    WriteToLog(std::string("Shutdown: ") + error.what(), 0);
+    WriteToLog(std::string("Shutdown: ") + error.what(), LogLevel::kError);
   } catch (...) {
-    WriteToLog("Shutdown: unknown exception", 0);
+    WriteToLog("Shutdown: unknown exception", LogLevel::kError);
   }
   // The window may go while events run; what ends the process is kept aside.
   const TProgramEnd::ExitHook exit_hook = Hook();
@@ -83,7 +83,8 @@ void TfrmParentMain::SelfShutdown() {
 }
 
 void TfrmParentMain::EndOnSignal(int signal_number) {
-  WriteToLog("Received " + gui::SignalName(signal_number) + "; closing the database and ending.", 0);
+  WriteToLog("Received " + gui::SignalName(signal_number) + "; closing the database and ending.",
+             LogLevel::kError);
   CloseDatabase();
   if (AppGlobalLog() != nullptr) {
     AppGlobalLog()->ProcessQueued();

@@ -29,7 +29,7 @@ void LogDatabaseError(TfrmParentMain& main, const fb::Error& error) {
   main.WriteToLog(std::string(main.metaObject()->className()) +
                       " raised error; IBCode = " + std::to_string(error.GdsCode()) +
                       "; IBMessage = " + error.what() + "; RaiserName = " + raiser,
-                  0);
+                  LogLevel::kError);
   const std::string component = RaiserComponentName(raiser);
   if (!component.empty()) {
     if (auto* target = dynamic_cast<TRaiserTarget*>(main.MdiArea()->ActiveForm())) {
@@ -53,18 +53,18 @@ void TfrmParentMain::HandleException(std::exception_ptr error) {
       try {
         ftrWrite().Rollback();
       } catch (const fb::Error& rollback_error) {
-        WriteToLog(std::string("Rollback failed: ") + rollback_error.what(), 0);
+        WriteToLog(std::string("Rollback failed: ") + rollback_error.what(), LogLevel::kError);
       }
     }
     gui::CurrentPrompter().ShowError(QString::fromStdString(DatabaseErrorText(db_error.what())));
   } catch (const std::logic_error& assertion) {
     // A broken assumption of the program itself.
-    WriteToLog(std::string("Assert error. ") + assertion.what(), 1);
+    WriteToLog(std::string("Assert error. ") + assertion.what(), LogLevel::kNormal);
   } catch (const AbortError&) {
   } catch (const std::exception& other) {
-    WriteToLog(TypeName(typeid(other)) + " ### " + other.what(), 1);
+    WriteToLog(TypeName(typeid(other)) + " ### " + other.what(), LogLevel::kNormal);
   } catch (...) {
-    WriteToLog("unknown exception ### ", 1);
+    WriteToLog("unknown exception ### ", LogLevel::kNormal);
   }
 }
 

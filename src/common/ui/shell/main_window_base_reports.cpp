@@ -27,9 +27,9 @@ void TfrmParentMain::SendMail(const TSendMailArgs& args) {
       if (!QProcess::startDetached(program, arguments, QString::fromStdString(DataDir().string()))) {
         throw std::runtime_error("the mailer " + program.toStdString() + " did not start");
       }
-      WriteToLog("Mail sent successfully", 1);
+      WriteToLog("Mail sent successfully", LogLevel::kNormal);
     } catch (const std::exception& error) {
-      WriteToLog(error.what(), 1);
+      WriteToLog(error.what(), LogLevel::kNormal);
     }
     return;
   }
@@ -41,10 +41,11 @@ void TfrmParentMain::SendMail(const TSendMailArgs& args) {
 
 void TfrmParentMain::MailResult(bool failed, const std::string& reason) {
   if (!failed) {
-    WriteToLog("Mail sent successfuly.", 1);
+    WriteToLog("Mail sent successfuly.", LogLevel::kNormal);
     return;
   }
-  WriteToLog("Error while sending email." + (reason.empty() ? std::string() : " " + reason), 1);
+  WriteToLog("Error while sending email." + (reason.empty() ? std::string() : " " + reason),
+             LogLevel::kNormal);
   gui::CurrentPrompter().ShowError(QStringLiteral(
       "Не вдалось відправити пошту. Перевірте службові налаштування відправника та адресу одержувача."));
 }

@@ -14,7 +14,7 @@ void TProgramPlace::WriteToLog(const std::string& text, int level) {
 }
 
 void TProgramPlace::LogNotInThisProgram(std::string_view what) {
-  WriteToLog(std::string(what) + " has no window in this program; nothing opens", 1);
+  WriteToLog(std::string(what) + " has no window in this program; nothing opens", LogLevel::kNormal);
 }
 
 void TProgramPlace::ReadConfiguration() {

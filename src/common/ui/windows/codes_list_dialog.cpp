@@ -4,10 +4,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/windows/window_classes.h"
+
 namespace common {
 
 TdlgCodesList::TdlgCodesList(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgCodesList"), QStringLiteral("dlgCodesList"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgCodesList), QStringLiteral("dlgCodesList"), parent),
       lst_codes_(new QListWidget(this)),
       btn_clear_(new QPushButton(QStringLiteral("Очистити"), this)) {
   setWindowTitle(QStringLiteral("Список невідомих кодів"));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/core/shop/shop_codes.h"
 #include "data/sql_dataset.h"
 #include "gui/widgets/align_container.h"
 #include "gui/grid/data_grid.h"
@@ -125,7 +126,7 @@ void SaveGridLayout(const TSettingsNode& form_settings, const gui::DataGrid& gri
         log(S(QStringLiteral("Помилка при зберіганні налаштувань для стовпчика %1 - \"%2\"")
                   .arg(column)
                   .arg(grid.ColumnTitle(column))),
-            1);
+            CodeOf(LogLevel::kNormal));
       }
     }
   }

@@ -6,12 +6,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/ui/windows/window_classes.h"
 #include "gui/widgets/editors.h"
 
 namespace common {
 
 TdlgMngColumns::TdlgMngColumns(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgMngColumns"), QStringLiteral("dlgMngColumns"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgMngColumns), QStringLiteral("dlgMngColumns"), parent),
       columns_(new gui::SortedCheckList(this)) {
   setWindowTitle(QStringLiteral("Налаштування стовпчиків"));
   columns_->setObjectName(QStringLiteral("clbColumns"));

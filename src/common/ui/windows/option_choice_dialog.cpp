@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/string_list.h"
+#include "common/ui/windows/window_classes.h"
 
 namespace common {
 namespace {
@@ -20,7 +21,7 @@ constexpr int kExtraHeight = 50;
 }  // namespace
 
 TdlgSelOptions::TdlgSelOptions(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgSelOptions"), QStringLiteral("dlgSelOptions"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgSelOptions), QStringLiteral("dlgSelOptions"), parent),
       rgr_options_(new QGroupBox(this)),
       options_layout_(new QVBoxLayout(rgr_options_)),
       buttons_(new QButtonGroup(this)) {

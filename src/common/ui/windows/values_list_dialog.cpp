@@ -6,13 +6,14 @@
 
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 
 namespace common {
 
 TdlgValuesList::TdlgValuesList(QWidget* parent)
-    : TfrmParentDlg(QStringLiteral("TdlgValuesList"), QStringLiteral("dlgValuesList"), parent),
+    : TfrmParentDlg(QLatin1String(window_class::kTdlgValuesList), QStringLiteral("dlgValuesList"), parent),
       lst_values_(new QListWidget(this)),
       btn_add_(new QToolButton(this)),
       btn_del_(new QToolButton(this)) {

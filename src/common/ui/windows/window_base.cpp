@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "common/core/shop/scan_route.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/windows/form_layout.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/mng_columns_dialog.h"
@@ -82,7 +83,7 @@ void TfrmParentBase::FormCreate() {
     try {
       action();
     } catch (...) {
-      WriteToLog("Exception during creation " + S(objectName()) + " on a component " + component, 1);
+      WriteToLog("Exception during creation " + S(objectName()) + " on a component " + component, LogLevel::kNormal);
       throw;
     }
   };
@@ -106,7 +107,7 @@ void TfrmParentBase::FormCreate() {
   if (TfrmParentMain* main = MainForm()) {
     main->RegisterForm(this);
   }
-  WriteToLog("Created " + S(objectName()), 3);
+  WriteToLog("Created " + S(objectName()), LogLevel::kDebug);
 }
 
 void TfrmParentBase::BindDataSet(data::SqlDataSet& dataset) const {
@@ -175,7 +176,7 @@ void TfrmParentBase::LoadSettings() {
   if (settings == nullptr || settings->Root().IsNil() || main->GenDefaultConfig()) {
     return;
   }
-  WriteToLog("Self loading started for " + S(class_name_), 1);
+  WriteToLog("Self loading started for " + S(class_name_), LogLevel::kNormal);
   const TSettingsNode form_settings = FormSettings();
   // A window the configuration does not describe yet (child windows are not open when it is
   // generated) keeps its own caption rather than showing a blank title and window-bar button.
@@ -195,7 +196,7 @@ void TfrmParentBase::LoadSettings() {
   if (auto* panel = findChild<gui::AlignContainer*>(QStringLiteral("pnlMain"))) {
     LoadAligns(form_settings, *panel);
   }
-  WriteToLog("Self loading finished for " + S(class_name_), 1);
+  WriteToLog("Self loading finished for " + S(class_name_), LogLevel::kNormal);
 }
 
 void TfrmParentBase::LoadGrid(gui::DataGrid& grid, const TSettingsNode& form_settings) {
@@ -264,7 +265,7 @@ void TfrmParentBase::ScanInput(const QString& scanned_code) {
       ScanOtherCode(scanned_code);
       break;
   }
-  WriteToLog("Barcode processed", 1);
+  WriteToLog("Barcode processed", LogLevel::kNormal);
 }
 
 void TfrmParentBase::OpenScannedDocument(int doc_type, int doc_id) {

@@ -1,7 +1,7 @@
 // The module of HTTP and FTP sessions, mail, mailboxes and archives: curl, GMime, OpenSSL and
 // libarchive.
 #include "scriptrunner/block/modules/module_entry.h"
-#include "scriptrunner/block/run/net/net_objects.h"
+#include "scriptrunner/block/run/builtin_registry.h"
 
 TORNEL_BLOCK_MODULE(functions) {
   qvs::RegisterArchiveBuiltins(functions);

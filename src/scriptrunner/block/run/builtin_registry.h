@@ -58,6 +58,12 @@ void RegisterCompareMetadataBuiltins(TQVSBlockFunctions& functions);
 void RegisterCubeBuiltins(TQVSBlockFunctions& functions);
 // qvsc_CreateReport and qvsc_ExportReport (in builds with the report engine).
 void RegisterReportBuiltins(TQVSBlockFunctions& functions);
+// The internet sessions, archives and mail of blocks.
+void RegisterHttpBuiltins(TQVSBlockFunctions& functions);
+void RegisterFtpBuiltins(TQVSBlockFunctions& functions);
+void RegisterArchiveBuiltins(TQVSBlockFunctions& functions);
+void RegisterMailBuiltins(TQVSBlockFunctions& functions);
+void RegisterMailboxBuiltins(TQVSBlockFunctions& functions);
 // The families above whose libraries are heavy (reports, network and mail, data import): linked in
 // by tornel_qvs_block, or each loaded from its module on its first call by qvsscript's
 // tornel_qvs_block_modules. A program links one of the two.

@@ -1,6 +1,5 @@
 // The families of heavy libraries linked into the program itself (see RegisterModuleFamilies).
 #include "scriptrunner/block/run/builtin_registry.h"
-#include "scriptrunner/block/run/net/net_objects.h"
 
 namespace qvs {
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "fb/field_type_codes.h"
 #include "scriptrunner/block/vm/byte_code_stream.h"
 #include "scriptrunner/block/vm/variant.h"
 
@@ -15,27 +16,28 @@ namespace qvs {
 
 class BlockHost;
 
-// Data type codes of variables: the server's column type numbers and the block language's own.
+// Data type codes of variables: the server's column type numbers and the block language's own
+// (untyped, variant, enum).
 enum VarDataType : int {
   kTypeUntyped = 1,
-  kTypeSmallInt = 7,
-  kTypeInteger = 8,
-  kTypeFloat = 10,
-  kTypeDate = 12,
-  kTypeTime = 13,
-  kTypeChar = 14,
-  kTypeBigInt = 16,
-  kTypeBooleanOld = 17,
-  kTypeBoolean = 23,
-  kTypeDecFloat16 = 24,
-  kTypeDecFloat34 = 25,
-  kTypeInt128 = 26,
-  kTypeDouble = 27,
-  kTypeTimeTz = 28,
-  kTypeTimestampTz = 29,
-  kTypeTimestamp = 35,
-  kTypeVarChar = 37,
-  kTypeBlob = 261,
+  kTypeSmallInt = fb::field_types::kSmallint,
+  kTypeInteger = fb::field_types::kInteger,
+  kTypeFloat = fb::field_types::kFloat,
+  kTypeDate = fb::field_types::kDate,
+  kTypeTime = fb::field_types::kTime,
+  kTypeChar = fb::field_types::kChar,
+  kTypeBigInt = fb::field_types::kBigint,
+  kTypeBooleanOld = fb::field_types::kBooleanOld,
+  kTypeBoolean = fb::field_types::kBoolean,
+  kTypeDecFloat16 = fb::field_types::kDecFloat16,
+  kTypeDecFloat34 = fb::field_types::kDecFloat34,
+  kTypeInt128 = fb::field_types::kInt128,
+  kTypeDouble = fb::field_types::kDouble,
+  kTypeTimeTz = fb::field_types::kTimeTz,
+  kTypeTimestampTz = fb::field_types::kTimestampTz,
+  kTypeTimestamp = fb::field_types::kTimestamp,
+  kTypeVarChar = fb::field_types::kVarchar,
+  kTypeBlob = fb::field_types::kBlob,
   kTypeVariant = 1000,
   kTypeEnum = 1002,
 };

@@ -15,6 +15,7 @@
 #include "base/string_list.h"
 #include "dbcomparer/engine/connection.h"
 #include "fb/attachment.h"
+#include "fb/field_type_codes.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
@@ -43,35 +44,35 @@ enum class ValueKind {
 
 std::optional<ValueKind> KindOf(int field_type, int scale) {
   switch (field_type) {
-    case 7:
+    case fb::field_types::kSmallint:
       return ValueKind::kInteger;
-    case 8:
-    case 16:
+    case fb::field_types::kInteger:
+    case fb::field_types::kBigint:
       return scale < 0 ? ValueKind::kScaled : ValueKind::kInteger;
-    case 10:
-    case 11:
-    case 27:
+    case fb::field_types::kFloat:
+    case fb::field_types::kDFloat:
+    case fb::field_types::kDouble:
       return ValueKind::kFloat;
-    case 14:
-    case 37:
+    case fb::field_types::kChar:
+    case fb::field_types::kVarchar:
       return ValueKind::kString;
-    case 12:
+    case fb::field_types::kDate:
       return ValueKind::kDate;
-    case 13:
-    case 28:
+    case fb::field_types::kTime:
+    case fb::field_types::kTimeTz:
       return ValueKind::kTime;
-    case 35:
-    case 29:
+    case fb::field_types::kTimestamp:
+    case fb::field_types::kTimestampTz:
       return ValueKind::kTimestamp;
-    case 261:
+    case fb::field_types::kBlob:
       return ValueKind::kBlob;
-    case 17:
-    case 23:
+    case fb::field_types::kBooleanOld:
+    case fb::field_types::kBoolean:
       return ValueKind::kBoolean;
-    case 24:
-    case 25:
+    case fb::field_types::kDecFloat16:
+    case fb::field_types::kDecFloat34:
       return ValueKind::kDecFloat;
-    case 26:
+    case fb::field_types::kInt128:
       return ValueKind::kInt128;
     default:
       return std::nullopt;
@@ -213,7 +214,7 @@ std::string DataExtraction::BlobValueText(const DataField& field, const fb::Valu
   const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
   if (BlobAsLiteral(bytes.size())) {
     // Text comes as UTF-8; the introducer says so, whatever the connection's character set.
-    const bool text = field.field_type == 261 && !field.charset.empty() && field.charset != "OCTETS" &&
+    const bool text = field.field_type == fb::field_types::kBlob && !field.charset.empty() && field.charset != "OCTETS" &&
                       !value.Is<fb::Bytes>();
     return (text ? "_UTF8 " : "") + HexLiteral(bytes);
   }
@@ -287,7 +288,7 @@ std::string DataExtraction::DataValueText(const DataField& field, const fb::Valu
       if (field.charset == "OCTETS") {
         const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
         // Bytes that are no plain text cannot stand in a text literal and load back.
-        if ((extractor_.OptionsEx.Has(TExtractOptionEx::eoxOctetsAsHex) && field.field_type == 14) ||
+        if ((extractor_.OptionsEx.Has(TExtractOptionEx::eoxOctetsAsHex) && field.field_type == fb::field_types::kChar) ||
             !IsPrintableText(bytes)) {
           return HexLiteral(bytes);
         }

@@ -9,6 +9,7 @@
 
 #include "base/ascii_case.h"
 #include "fb/attachment.h"
+#include "fb/field_type_codes.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/block/run/block_connection.h"
@@ -25,7 +26,7 @@
 namespace qvs {
 namespace {
 
-constexpr int kBlobType = 261;
+constexpr int kBlobType = fb::field_types::kBlob;
 
 struct CopyOptions {
   int commit_after = 500;

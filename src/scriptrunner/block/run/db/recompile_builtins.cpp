@@ -21,8 +21,8 @@
 #include "scriptrunner/builtins/builtin_args.h"
 #include "scriptrunner/extract/metadata/dependency_order.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/option_lists.h"
+#include "sql/format/sql_quoting.h"
 
 namespace qvs {
 namespace {
@@ -151,26 +151,19 @@ void RecompileWithDescriptions(fb::Attachment& database, const std::string& name
   while (!text.empty() && text.back() == ';') {
     text.pop_back();
   }
+  // A failure leaves the transaction to roll back as it goes out of scope.
   fb::Transaction transaction(database);
-  try {
-    transaction.Start();
-    transaction.ExecuteImmediate(text);
-    const std::string procedure = NameInSql(database, name);
-    if (!description.empty()) {
-      transaction.ExecuteImmediate("COMMENT ON PROCEDURE " + procedure + " IS " +
-                                   QuoteSQLString(description));
-    }
-    for (const auto& [parameter, parameter_text] : parameters) {
-      transaction.ExecuteImmediate("COMMENT ON PARAMETER " + procedure + "." +
-                                   NameInSql(database, parameter) + " IS " + QuoteSQLString(parameter_text));
-    }
-    transaction.Commit();
-  } catch (...) {
-    if (transaction.IsActive()) {
-      transaction.Rollback();
-    }
-    throw;
+  transaction.Start();
+  transaction.ExecuteImmediate(text);
+  const std::string procedure = NameInSql(database, name);
+  if (!description.empty()) {
+    transaction.ExecuteImmediate("COMMENT ON PROCEDURE " + procedure + " IS " + QuoteSQLString(description));
   }
+  for (const auto& [parameter, parameter_text] : parameters) {
+    transaction.ExecuteImmediate("COMMENT ON PARAMETER " + procedure + "." + NameInSql(database, parameter) +
+                                 " IS " + QuoteSQLString(parameter_text));
+  }
+  transaction.Commit();
 }
 
 void RecompileProcedures(EvalStack& stack, BlockHost* host, Variant& result) {
@@ -272,26 +265,20 @@ void RecompileView(fb::Attachment& database, const std::string& name) {
   for (const auto& [column, description] : view->columns) {
     columns += (columns.empty() ? "" : ", ") + NameInSql(database, column);
   }
+  // A failure leaves the transaction to roll back as it goes out of scope.
   fb::Transaction transaction(database);
-  try {
-    transaction.Start();
-    transaction.ExecuteImmediate("ALTER VIEW " + quoted + " (" + columns + ")\r\nAS\r\n" + view->select);
-    if (view->has_description) {
-      transaction.ExecuteImmediate("COMMENT ON VIEW " + quoted + " IS " + QuoteSQLString(view->description));
-    }
-    for (const auto& [column, description] : view->columns) {
-      if (description) {
-        transaction.ExecuteImmediate("COMMENT ON COLUMN " + quoted + "." + NameInSql(database, column) +
-                                     " IS " + QuoteSQLString(*description));
-      }
-    }
-    transaction.Commit();
-  } catch (...) {
-    if (transaction.IsActive()) {
-      transaction.Rollback();
-    }
-    throw;
+  transaction.Start();
+  transaction.ExecuteImmediate("ALTER VIEW " + quoted + " (" + columns + ")\r\nAS\r\n" + view->select);
+  if (view->has_description) {
+    transaction.ExecuteImmediate("COMMENT ON VIEW " + quoted + " IS " + QuoteSQLString(view->description));
   }
+  for (const auto& [column, description] : view->columns) {
+    if (description) {
+      transaction.ExecuteImmediate("COMMENT ON COLUMN " + quoted + "." + NameInSql(database, column) +
+                                   " IS " + QuoteSQLString(*description));
+    }
+  }
+  transaction.Commit();
 }
 
 void RecompileViews(EvalStack& stack, BlockHost* host, Variant& result) {
@@ -353,10 +340,7 @@ void RecompileTriggers(EvalStack& stack, BlockHost* host, Variant& result) {
       transaction.Start();
       transaction.ExecuteImmediate("ALTER TRIGGER " + NameInSql(database, name) + "\r\n" + source);
       transaction.Commit();
-    } catch (const std::exception& error) {
-      if (transaction.IsActive()) {
-        transaction.Rollback();
-      }
+    } catch (const std::exception& error) {  // the transaction rolls back at the end of the turn
       log += FailureText("Trigger", name, error.what());
     }
   }

@@ -3,6 +3,7 @@
 
 #include "base/ascii_case.h"
 #include "base/string_convert.h"
+#include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/net/net_objects.h"
 #include "scriptrunner/builtins/builtin_args.h"
 

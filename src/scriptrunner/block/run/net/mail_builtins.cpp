@@ -7,6 +7,7 @@
 #include "base/ascii_case.h"
 #include "net/mime_message.h"
 #include "net/smtp_client.h"
+#include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/callback_block.h"
 #include "scriptrunner/block/run/net/net_objects.h"
 #include "scriptrunner/builtins/builtin_args.h"

@@ -4,6 +4,7 @@
 #include "base/ascii_case.h"
 #include "net/imap_session.h"
 #include "net/pop3_session.h"
+#include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/net/net_objects.h"
 #include "scriptrunner/builtins/builtin_args.h"
 

@@ -9,8 +9,9 @@
 #include "net/archive_pack.h"
 #include "net/archive_unpack.h"
 #include "net/raw_deflate.h"
+#include "scriptrunner/block/run/builtin_registry.h"
 #include "scriptrunner/block/run/callback_block.h"
-#include "scriptrunner/block/run/net/net_objects.h"
+#include "scriptrunner/block/run/block_handles.h"
 #include "scriptrunner/builtins/builtin_args.h"
 
 namespace qvs {

@@ -7,6 +7,7 @@
 
 #include "dbcomparer/model/ddl_style.h"
 #include "dbcomparer/model/description_sql.h"
+#include "dbmodel/ddl/catalog_type.h"
 #include "dbmodel/ddl/ddl_items.h"
 
 namespace dbc {
@@ -16,19 +17,6 @@ class TObjs;
 namespace dbm {
 
 class TCaseTable;
-
-// The catalog's description of a model type: field type code, sub-type, lengths, scale and
-// precision as RDB$FIELDS holds them.
-struct CatalogType {
-  int field_type = 0;
-  int sub_type = 0;
-  int length = 0;
-  int char_length = 0;
-  int scale = 0;  // negative for decimals
-  int precision = 0;
-  int segment_size = 0;
-};
-CatalogType CatalogTypeOf(const TypeData& type);
 
 // The statements of model items, written by the metadata comparer's object classes (the one writer
 // of each kind's DDL): each item becomes the comparer's object and writes itself in the style of a

@@ -1,4 +1,4 @@
-#include "dbmodel/ddl/comparer_ddl.h"
+#include "dbmodel/script/comparer_ddl.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,18 +20,6 @@
 
 namespace dbm {
 namespace {
-
-// NUMERIC and DECIMAL without a precision take the one their storage size implies.
-int ExactPrecision(const TypeData& type) {
-  if (type.Precision != 0) {
-    return type.Precision;
-  }
-  return type.Length == 4 ? 9 : (type.Length == 8 ? 15 : 0);
-}
-
-int ExactStorage(int precision) {
-  return precision <= 4 ? 7 : (precision <= 9 ? 8 : 16);
-}
 
 // "NONE" names no collation in a model.
 std::string CollationOf(const std::string& collation) {
@@ -99,83 +87,6 @@ std::unique_ptr<dbc::TObjs> ParseProcedure(const std::string& name, const std::s
 }
 
 }  // namespace
-
-CatalogType CatalogTypeOf(const TypeData& type) {
-  CatalogType catalog;
-  switch (type.TypeCode) {
-    case kTypeSmallint:
-      catalog.field_type = 7;
-      catalog.length = 2;
-      break;
-    case kTypeInteger:
-      catalog.field_type = 8;
-      catalog.length = 4;
-      break;
-    case kTypeFloat:
-      catalog.field_type = 10;
-      catalog.length = 4;
-      break;
-    case kTypeDate:
-      catalog.field_type = 12;
-      catalog.length = 4;
-      break;
-    case kTypeTime:
-      catalog.field_type = 13;
-      catalog.length = 4;
-      break;
-    case kTypeChar:
-    case kTypeVarchar:
-      catalog.field_type = type.TypeCode == kTypeChar ? 14 : 37;
-      catalog.length = type.Length;
-      catalog.char_length = type.Length;
-      break;
-    case kTypeDouble:
-      catalog.field_type = 27;
-      catalog.length = 8;
-      break;
-    case kTypeTimestamp:
-      catalog.field_type = 35;
-      catalog.length = 8;
-      break;
-    case kTypeBlob:
-      catalog.field_type = 261;
-      catalog.length = 8;
-      catalog.sub_type = type.BlobSubType;
-      catalog.segment_size = type.Length;
-      break;
-    case kTypeNumeric:
-    case kTypeDecimal: {
-      const int precision = ExactPrecision(type);
-      if (precision == 0) {
-        break;
-      }
-      catalog.field_type = ExactStorage(precision);
-      catalog.length = catalog.field_type == 7 ? 2 : (catalog.field_type == 8 ? 4 : 8);
-      catalog.sub_type = type.TypeCode == kTypeNumeric ? 1 : 2;
-      catalog.precision = precision;
-      catalog.scale = -std::abs(type.Scale);
-      break;
-    }
-    case kTypeBigint:
-      catalog.field_type = 16;
-      catalog.length = 8;
-      break;
-    case kTypeBoolean:
-      catalog.field_type = 23;
-      catalog.length = 1;
-      break;
-    case kTypeMoney:
-    case kTypeNMoney:
-      catalog.field_type = 16;
-      catalog.length = 8;
-      catalog.sub_type = type.TypeCode == kTypeMoney ? 5 : 4;
-      catalog.scale = -std::abs(type.Scale);
-      break;
-    default:
-      break;
-  }
-  return catalog;
-}
 
 ComparerDdl::ComparerDdl(bool upper_case_names) : objects_(std::make_unique<dbc::TObjs>()) {
   objects_->ServerOptions.SQLServerVersion = dbc::TIBSQLServerVersionType::st_Firebird_30;

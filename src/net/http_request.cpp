@@ -1,4 +1,4 @@
-#include "common/core/net/http_request.h"
+#include "net/http_request.h"
 
 #include <curl/curl.h>
 
@@ -11,7 +11,7 @@
 #include "base/base64.h"
 #include "base/format.h"
 
-namespace common {
+namespace net {
 namespace {
 
 struct CurlDeleter {
@@ -230,4 +230,4 @@ std::string BytesToBase64(const void* bytes, std::size_t size) {
   return wrapped;
 }
 
-}  // namespace common
+}  // namespace net

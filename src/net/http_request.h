@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace common {
+namespace net {
 
 // What an HTTP call gave back. The helpers below never raise: a transport failure is status 0 with
 // the transport's error text, and any HTTP status comes back as it is.
@@ -53,4 +53,4 @@ std::string BuildMultipartBody(std::string_view boundary, const std::vector<TFor
 // Base64 with "=" padding and a CR LF after every 76 output characters.
 std::string BytesToBase64(const void* bytes, std::size_t size);
 
-}  // namespace common
+}  // namespace net

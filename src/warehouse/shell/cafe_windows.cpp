@@ -1,4 +1,4 @@
-#include "warehouse/cafe/cafe_windows.h"
+#include "warehouse/shell/cafe_windows.h"
 
 #include "common/ui/money/pass_cash_dialog.h"
 #include "warehouse/cafe/cafe_books.h"
@@ -9,6 +9,7 @@
 #include "warehouse/documents/stock_item_dialogs.h"
 #include "warehouse/shell/tarvo_dialogs.h"
 #include "warehouse/shell/tarvo_main.h"
+#include "warehouse/widgets/window_classes.h"
 
 namespace warehouse {
 namespace {
@@ -74,23 +75,27 @@ TCafeServices CafeServices(TfrmTarvoMain& main, TTarvoDialogs& dialogs) {
 
 void RegisterCafeWindows(TfrmTarvoMain& main, TTarvoDialogs& dialogs) {
   const TCafeServices services = CafeServices(main, dialogs);
-  main.RegisterWindow("TfrmRefReceipts", [services]() -> QWidget* { return new TfrmRefReceipts(services); });
-  main.RegisterWindow("TfrmDIProduce", [services]() -> QWidget* { return new TfrmDIProduce(services); });
-  main.RegisterWindow("TfrmRpProduce",
+  main.RegisterWindow(window_class::kTfrmRefReceipts,
+                      [services]() -> QWidget* { return new TfrmRefReceipts(services); });
+  main.RegisterWindow(window_class::kTfrmDIProduce,
+                      [services]() -> QWidget* { return new TfrmDIProduce(services); });
+  main.RegisterWindow(window_class::kTfrmRpProduce,
                       []() -> QWidget* { return new TfrmRpProduction(TfrmRpProduction::TKind::kProducts); });
-  main.RegisterWindow("TfrmRpProduceRaw", []() -> QWidget* {
+  main.RegisterWindow(window_class::kTfrmRpProduceRaw, []() -> QWidget* {
     return new TfrmRpProduction(TfrmRpProduction::TKind::kRawMaterials);
   });
-  main.RegisterWindow("TfrmCabarePlaces",
+  main.RegisterWindow(window_class::kTfrmCabarePlaces,
                       [services]() -> QWidget* { return new TfrmCabarePlaces(services); });
-  main.RegisterWindow("TfrmCabareMenus", [services]() -> QWidget* { return new TfrmCabareMenus(services); });
-  main.RegisterWindow("TfrmCabareContainers",
+  main.RegisterWindow(window_class::kTfrmCabareMenus,
+                      [services]() -> QWidget* { return new TfrmCabareMenus(services); });
+  main.RegisterWindow(window_class::kTfrmCabareContainers,
                       [services]() -> QWidget* { return new TfrmCabareContainers(services); });
-  main.RegisterWindow("TfrmDOCheckOrder", []() -> QWidget* { return CreateCheckOrderWindow(); });
-  main.RegisterWindow("TfrmDIRepair", []() -> QWidget* { return CreateRepairWorksWindow(); });
-  main.RegisterWindow("TfrmRpCaffeeDay", [services]() -> QWidget* { return new TfrmRpCaffeeDay(services); });
-  main.RegisterWindow("TfrmRpCaffeGen", []() -> QWidget* { return new TfrmRpCaffeGen; });
-  main.RegisterWindow("TfrmRepWaiters", []() -> QWidget* { return new TfrmRepWaiters; });
+  main.RegisterWindow(window_class::kTfrmDOCheckOrder, []() -> QWidget* { return CreateCheckOrderWindow(); });
+  main.RegisterWindow(window_class::kTfrmDIRepair, []() -> QWidget* { return CreateRepairWorksWindow(); });
+  main.RegisterWindow(window_class::kTfrmRpCaffeeDay,
+                      [services]() -> QWidget* { return new TfrmRpCaffeeDay(services); });
+  main.RegisterWindow(window_class::kTfrmRpCaffeGen, []() -> QWidget* { return new TfrmRpCaffeGen; });
+  main.RegisterWindow(window_class::kTfrmRepWaiters, []() -> QWidget* { return new TfrmRepWaiters; });
 }
 
 }  // namespace warehouse
