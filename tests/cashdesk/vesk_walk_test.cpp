@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "sale_check_fixture.h"
+#include "side_windows_fixture.h"
 
 namespace cashdesk {
 namespace {
@@ -65,6 +66,31 @@ TEST_F(SaleCheckTest, ADemoCardScannedOnAnEmptyCheckAttachesItsBuyerAndTheNextSc
     EXPECT_EQ(Row("select sll_summ from out_check where id = " + std::to_string(check)), c.due) << c.card;
     EXPECT_EQ(window_->Lookups().BonusBalance(fb::Value(c.client)), c.bonus) << c.card;
   }
+}
+
+// Another client's card scanned while a client's check is open moves the check only when the receptionist
+// says so; the anonymous buyer's check is taken without a question.
+TEST_F(SideWindowsTest, AClientsOpenCheckGoesToAnotherClientOnlyWhenConfirmed) {
+  TfrmVetService* vet = main_->OpenVetService();
+  ASSERT_NE(vet, nullptr);
+  Scan(*vet, QStringLiteral("2220000002455"));
+  Scan(*vet, QStringLiteral("2000000024516"));
+  const std::string owner =
+      "select ext_contragent from out_check where id = " + std::to_string(vet->CheckID());
+  ASSERT_EQ(Row(owner), "245");
+
+  prompter_->Queue(gui::Answer::kNo);
+  Scan(*vet, QStringLiteral("2220000002462"));
+  EXPECT_EQ(LastMessage(),
+            "Відкритий чек належить клієнту Ковальчук Ігор Васильович. Перенести його на клієнта Гнатюк "
+            "Софія Андріївна?");
+  EXPECT_EQ(Row(owner), "245");
+  EXPECT_EQ(vet->ClientID(), 246) << "the scanned client is shown for a check of her own";
+
+  prompter_->Queue(gui::Answer::kYes);
+  Scan(*vet, QStringLiteral("2220000002462"));
+  EXPECT_EQ(Row(owner), "246");
+  EXPECT_EQ(prompter_->asked().size(), 2u);
 }
 
 }  // namespace
