@@ -8,6 +8,7 @@
 #include "fb/transaction.h"
 #include "page_fetches.h"
 #include "shop_database.h"
+#include "temp_database.h"
 
 // A back office keeps documents of tens of thousands of lines (a stock count of the whole shop): one
 // more line, and the posting of each line, cost the same on a long document as on a short one.
@@ -15,23 +16,8 @@ namespace {
 
 constexpr int kStorage = 1;
 
-std::vector<std::string> Rows(fb::Transaction& tx, const std::string& sql) {
-  fb::Statement statement(tx, sql);
-  statement.Execute();
-  std::vector<std::string> rows;
-  while (statement.Fetch()) {
-    std::string row;
-    for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
-      row += (i ? "|" : "") + (statement.IsNull(i) ? std::string("<null>") : statement.Get(i).AsString());
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::vector<std::string> Rows(fb::Attachment& db, const std::string& sql) {
-  fb::Transaction read(db, fb::TransactionParams::Parse("read, concurrency, nowait"));
-  return Rows(read, sql);
+std::vector<std::string> Rows(const testsupport::ShopDatabase& shop, const std::string& sql) {
+  return testsupport::QueryRows(shop.path(), sql);
 }
 
 void Post(fb::Attachment& db, const std::string& sql) {
@@ -47,19 +33,16 @@ struct LineTable {
 };
 
 // A new header of the kind, on the storage where the kind has one.
-std::string NewHead(fb::Attachment& db, const LineTable& table) {
-  fb::Transaction write(db, fb::TransactionParams::WriteReadCommitted());
+std::string NewHead(const testsupport::ShopDatabase& shop, fb::Attachment& db, const LineTable& table) {
   const std::string id =
-      Rows(write, std::string("select gen_id(gen_") + table.head + "_id, 1) from rdb$database").at(0);
+      Rows(shop, std::string("select gen_id(gen_") + table.head + "_id, 1) from rdb$database").at(0);
   const bool has_storage =
-      !Rows(write, std::string("select 1 from rdb$relation_fields where rdb$relation_name = "
-                               "upper('") +
-                       table.head + "') and rdb$field_name = 'STORAGE'")
+      !Rows(shop, std::string("select 1 from rdb$relation_fields where rdb$relation_name = "
+                              "upper('") +
+                      table.head + "') and rdb$field_name = 'STORAGE'")
            .empty();
-  write.ExecuteImmediate(std::string("insert into ") + table.head + " (id" +
-                         (has_storage ? ", storage" : "") + ") values (" + id +
-                         (has_storage ? ", " + std::to_string(kStorage) : "") + ")");
-  write.Commit();
+  Post(db, std::string("insert into ") + table.head + " (id" + (has_storage ? ", storage" : "") +
+               ") values (" + id + (has_storage ? ", " + std::to_string(kStorage) : "") + ")");
   return id;
 }
 
@@ -95,7 +78,7 @@ TEST_F(StockDocumentLinesTest, OneMoreLineCostsAboutTheSameOnALongDocumentAsOnAS
         LineTable{"out_bill", "out_billbody", "bill_id"}}) {
     SCOPED_TRACE(table.lines);
     const auto next_line_after = [&](int lines) {
-      const std::string head = NewHead(db_, table);
+      const std::string head = NewHead(shop_, db_, table);
       AddLines(db_, table, head, lines);
       return testsupport::PageFetchesOf(db_, [&] { Post(db_, OneLine(table, head)); });
     };
@@ -110,7 +93,7 @@ TEST_F(StockDocumentLinesTest, OneMoreLineCostsAboutTheSameOnALongDocumentAsOnAS
 TEST_F(StockDocumentLinesTest, PostingAStockCountCostsTheSamePerLineOnALongCountAsOnAShortOne) {
   const LineTable count{"int_revision", "int_revisionbody", "revision_id"};
   const auto fetches_per_line = [&](int lines) {
-    const std::string head = NewHead(db_, count);
+    const std::string head = NewHead(shop_, db_, count);
     AddLines(db_, count, head, lines);
     return testsupport::PageFetchesOf(
                db_, [&] { Post(db_, "update int_revision set commited = 1 where id = " + head); }) /
@@ -127,9 +110,9 @@ TEST_F(StockDocumentLinesTest, PostingAStockCountCostsTheSamePerLineOnALongCount
 // full; deleted lines are left alone.
 TEST_F(StockDocumentLinesTest, AStockCountComparesEachCodeOnceWithItsBookStock) {
   const LineTable count{"int_revision", "int_revisionbody", "revision_id"};
-  const std::string head = NewHead(db_, count);
+  const std::string head = NewHead(shop_, db_, count);
   const auto stock = [&](int goods) {
-    return std::stoll(Rows(db_,
+    return std::stoll(Rows(shop_,
                            "select cast(coalesce(sum(a.tovar_amount), 0) as integer) from m_tovar_agg a join "
                            "c_aggrtovar c on c.tovar_code = a.tovar_code where c.tovar_id = " +
                                std::to_string(goods) + " and a.storage_id = " + std::to_string(kStorage))
@@ -157,8 +140,8 @@ TEST_F(StockDocumentLinesTest, AStockCountComparesEachCodeOnceWithItsBookStock) 
                   std::to_string(line.amount) + ", " + std::to_string(line.deleted) + ")");
   }
   Post(db_, "update int_revision set commited = 1 where id = " + head);
-  EXPECT_EQ(Rows(db_, "select cast(offset_amount as integer) from int_revisionbody where revision_id = " +
-                          head + " order by id"),
+  EXPECT_EQ(Rows(shop_, "select cast(offset_amount as integer) from int_revisionbody where revision_id = " +
+                            head + " order by id"),
             (std::vector<std::string>{"<null>", std::to_string(7 - stock10), std::to_string(5 - stock11), "2",
                                       "<null>"}));
 }
