@@ -939,19 +939,29 @@ BEGIN
 END^
 
 /* The differences of a stock count against the book stock of its storage; a code counted on several
-   lines is compared once, on its first line. */
+   lines is compared once, on its first line. One pass over the lines in code order, each line and
+   each stock read by its own key, so that a count of the whole shop costs the same per line as a
+   short one. */
 CREATE OR ALTER PROCEDURE CHECK_REVISION (REVISION_ID INTEGER)
 AS
 DECLARE STORAGE INTEGER;
+DECLARE LINE_ID INTEGER;
+DECLARE CODE VARCHAR(13);
+DECLARE LAST_CODE VARCHAR(13);
+DECLARE STOCK NUMERIC(18, 3);
 BEGIN
   SELECT STORAGE FROM INT_REVISION WHERE ID = :REVISION_ID INTO :STORAGE;
-  UPDATE INT_REVISIONBODY B
-     SET OFFSET_AMOUNT = B.AMOUNT - IIF(EXISTS (
-           SELECT 1 FROM INT_REVISIONBODY E WHERE E.REVISION_ID = B.REVISION_ID AND E.DELETED = 0
-              AND E.TOVAR_CODE = B.TOVAR_CODE AND E.ID < B.ID), 0,
-           COALESCE((SELECT SUM(A.TOVAR_AMOUNT) FROM M_TOVAR_AGG A
-                      WHERE A.TOVAR_CODE = B.TOVAR_CODE AND A.STORAGE_ID = :STORAGE), 0))
-   WHERE B.REVISION_ID = :REVISION_ID AND B.DELETED = 0;
+  FOR SELECT ID, TOVAR_CODE FROM INT_REVISIONBODY
+       WHERE REVISION_ID = :REVISION_ID AND DELETED = 0 ORDER BY TOVAR_CODE, ID
+        INTO :LINE_ID, :CODE DO
+  BEGIN
+    STOCK = 0;
+    IF (CODE IS NOT NULL AND CODE IS DISTINCT FROM LAST_CODE) THEN
+      STOCK = COALESCE((SELECT SUM(TOVAR_AMOUNT) FROM M_TOVAR_AGG_SLOT
+                         WHERE TOVAR_CODE = :CODE AND STORAGE_ID = :STORAGE), 0);
+    UPDATE INT_REVISIONBODY SET OFFSET_AMOUNT = AMOUNT - :STOCK WHERE ID = :LINE_ID;
+    LAST_CODE = CODE;
+  END
 END^
 
 /* A stock count is compared with the stock at the moment it is posted. */
@@ -1105,13 +1115,19 @@ BEGIN
       '  IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_' || TABLE_NAME || '_ID, 1);' || NL ||
       '  IF (NEW.TOVAR_CODE = '''' OR NEW.TOVAR_CODE = ''0'') THEN NEW.TOVAR_CODE = NULL;' || NL ||
       '  IF (NEW.TOVAR_CODE IS NULL AND NEW.TOVAR_ID IS NOT NULL) THEN' || NL ||
-      '    NEW.TOVAR_CODE = (SELECT FIRST 1 TOVAR_CODE FROM C_AGGRTOVAR WHERE TOVAR_ID = NEW.TOVAR_ID ORDER BY ID);' || NL ||
+      '    NEW.TOVAR_CODE = (SELECT FIRST 1 TOVAR_CODE FROM C_AGGRTOVAR WHERE TOVAR_ID = NEW.TOVAR_ID ORDER BY ID + 0);' || NL ||
       '  IF (NEW.TOVAR_ID IS NULL AND NEW.TOVAR_CODE IS NOT NULL) THEN' || NL ||
-      '    NEW.TOVAR_ID = (SELECT FIRST 1 TOVAR_ID FROM C_AGGRTOVAR WHERE TOVAR_CODE = NEW.TOVAR_CODE ORDER BY ID);' || NL;
+      '    NEW.TOVAR_ID = (SELECT FIRST 1 TOVAR_ID FROM C_AGGRTOVAR WHERE TOVAR_CODE = NEW.TOVAR_CODE ORDER BY ID + 0);' || NL;
+    /* The last position is read from the end of a descending index: MAX would read every line of the
+       document, once per line added. */
     IF (PAPER = 1) THEN
+    BEGIN
+      EXECUTE STATEMENT 'CREATE DESCENDING INDEX ' || TABLE_NAME || '_LAST_POS ON ' || TABLE_NAME || ' (' ||
+        LINK || ', PAPER_POS)';
       BODY = BODY || '  IF (NEW.PAPER_POS IS NULL) THEN' || NL ||
-        '    NEW.PAPER_POS = (SELECT COALESCE(MAX(PAPER_POS), 0) + 1 FROM ' || TABLE_NAME || ' WHERE ' || LINK ||
-        ' = NEW.' || LINK || ');' || NL;
+        '    NEW.PAPER_POS = COALESCE((SELECT FIRST 1 PAPER_POS FROM ' || TABLE_NAME || ' WHERE ' || LINK ||
+        ' = NEW.' || LINK || ' ORDER BY ' || LINK || ' DESC, PAPER_POS DESC), 0) + 1;' || NL;
+    END
     EXECUTE STATEMENT BODY || 'END';
     IF (POSTED = 1) THEN
       EXECUTE STATEMENT 'CREATE TRIGGER ' || TABLE_NAME || '_POSTED FOR ' || TABLE_NAME ||

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cashdesk/sale/payment_method_dialog.h"
 #include "sale_check_fixture.h"
+#include "side_windows_fixture.h"
 
 namespace cashdesk {
 namespace {
@@ -42,6 +44,28 @@ TEST_F(SaleCheckTest, TheTenderedCashIsTypedAndTheChangeShown) {
   EXPECT_EQ(Row("select count(*) from m_money"), money) << "typing pays nothing yet";
 }
 
+// The cashier's amount fields take the keys of an amount only: letters never reach a field whose text
+// is later read as an amount, or silently not.
+TEST_F(SaleCheckTest, AmountFieldsRefuseLettersAsTheyAreTyped) {
+  TdlgBonusCalcs payment(main_.get());
+  payment.SetBonusTotal(base::Currency(100));  // the bonus part opens for typing
+  struct Case {
+    QLineEdit* field;
+    const char* kept;  // of "-1a2b,5c,7"
+  };
+  // What is paid and its parts are negative for a return; a reduction never is.
+  const Case cases[] = {{window_->BottomPanel().edtReduce(), "12,57"},
+                        {window_->BottomPanel().edtPayed(), "-12,57"},
+                        {payment.enePayWithCash(), "-12,57"},
+                        {payment.enePayWithTerm(), "-12,57"},
+                        {payment.enePayWithBonus(), "-12,57"}};
+  for (const Case& c : cases) {
+    c.field->clear();
+    QTest::keyClicks(c.field, QStringLiteral("-1a2b,5c,7"));
+    EXPECT_EQ(c.field->text().toStdString(), c.kept) << c.field->objectName().toStdString();
+  }
+}
+
 // A demo client's printed card is the internal code of a client card with the number the client
 // carries. Scanned on a check without lines, it attaches the client with the card holders' price and
 // the bonus the payment step offers, and the goods scanned next still become a line.
@@ -65,6 +89,31 @@ TEST_F(SaleCheckTest, ADemoCardScannedOnAnEmptyCheckAttachesItsBuyerAndTheNextSc
     EXPECT_EQ(Row("select sll_summ from out_check where id = " + std::to_string(check)), c.due) << c.card;
     EXPECT_EQ(window_->Lookups().BonusBalance(fb::Value(c.client)), c.bonus) << c.card;
   }
+}
+
+// Another client's card scanned while a client's check is open moves the check only when the receptionist
+// says so; the anonymous buyer's check is taken without a question.
+TEST_F(SideWindowsTest, AClientsOpenCheckGoesToAnotherClientOnlyWhenConfirmed) {
+  TfrmVetService* vet = main_->OpenVetService();
+  ASSERT_NE(vet, nullptr);
+  Scan(*vet, QStringLiteral("2220000002455"));
+  Scan(*vet, QStringLiteral("2000000024516"));
+  const std::string owner =
+      "select ext_contragent from out_check where id = " + std::to_string(vet->CheckID());
+  ASSERT_EQ(Row(owner), "245");
+
+  prompter_->Queue(gui::Answer::kNo);
+  Scan(*vet, QStringLiteral("2220000002462"));
+  EXPECT_EQ(LastMessage(),
+            "Відкритий чек належить клієнту Ковальчук Ігор Васильович. Перенести його на клієнта Гнатюк "
+            "Софія Андріївна?");
+  EXPECT_EQ(Row(owner), "245");
+  EXPECT_EQ(vet->ClientID(), 246) << "the scanned client is shown for a check of her own";
+
+  prompter_->Queue(gui::Answer::kYes);
+  Scan(*vet, QStringLiteral("2220000002462"));
+  EXPECT_EQ(Row(owner), "246");
+  EXPECT_EQ(prompter_->asked().size(), 2u);
 }
 
 }  // namespace

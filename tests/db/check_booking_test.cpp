@@ -11,6 +11,7 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "page_fetches.h"
 #include "shop_database.h"
 
 // A check's stock is booked by the change of each line: one line's post moves that line's goods
@@ -82,18 +83,9 @@ class CheckBookingTest : public testing::Test {
 };
 
 // Page fetches of one line's post (its statement and commit), as the engine counts them for the
-// attachment; the reading of the counter itself is taken off.
+// attachment.
 std::int64_t PostFetches(fb::Attachment& db, const std::string& sql) {
-  const auto fetches = [&db] {
-    return Number(db,
-                  "select s.mon$page_fetches from mon$io_stats s join mon$attachments a on a.mon$stat_id = "
-                  "s.mon$stat_id where a.mon$attachment_id = current_connection");
-  };
-  const std::int64_t start = fetches();
-  const std::int64_t reading = fetches() - start;
-  const std::int64_t before = fetches();
-  Post(db, sql);
-  return fetches() - before - reading;
+  return testsupport::PageFetchesOf(db, [&] { Post(db, sql); });
 }
 
 TEST_F(CheckBookingTest, OneMoreLineCostsAboutTheSameOnALongCheckAsOnAShortOne) {

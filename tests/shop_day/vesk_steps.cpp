@@ -165,6 +165,9 @@ class TVeskDesk {
       }
       cash.btnOK()->click();
     });
+    step_.prompter().Expect(incoming ? QStringLiteral("Зареєструвати внесення готівки")
+                                     : QStringLiteral("Зареєструвати видачу готівки"),
+                            gui::Answer::kYes);
     main_.findChild<QAction*>(QStringLiteral("mniECRMoveCash"))->trigger();
     step_.result()["cash"].push_back({{"incoming", incoming}, {"kop", moved}});
   }

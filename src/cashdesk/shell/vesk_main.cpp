@@ -671,6 +671,14 @@ void TfrmVeskMain::MoveCash() {
     return;
   }
   const bool incoming = dialogs_.ecr_cash->Operation() == TdlgECRCash::kPutIn;
+  // The dialog keeps the last direction: the cashier sees which one goes to the register.
+  if (!gui::CurrentPrompter().ConfirmYesNo(
+          (incoming ? QStringLiteral("Зареєструвати внесення готівки в касу на суму ")
+                    : QStringLiteral("Зареєструвати видачу готівки з каси на суму ")) +
+              QString::fromStdString(base::Format("%m", summ)) + QStringLiteral("?"),
+          true)) {
+    return;
+  }
   std::string number;
   try {
     cashdesk_->Devices().Run(

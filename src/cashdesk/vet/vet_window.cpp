@@ -11,6 +11,7 @@
 
 #include "base/format_float.h"
 #include "cashdesk/sale/sale_codes.h"
+#include "cashdesk/sale/sale_lookups.h"
 #include "cashdesk/sale/side_grids.h"
 #include "cashdesk/sale/window_classes.h"
 #include "cashdesk/vet/vet_client_panel.h"
@@ -301,7 +302,9 @@ void TfrmVetService::ReloadForm() {
 void TfrmVetService::SetClientID(int client_id) {
   client_id_ = client_id;
   client_panel_->ShowClient(client_id);
-  if (IsVetClient(client_id) && CheckIsOpen() && IntField(fdsHeaders(), "EXT_CONTRAGENT") != client_id) {
+  const int owner = IntField(fdsHeaders(), "EXT_CONTRAGENT");
+  if (IsVetClient(client_id) && CheckIsOpen() && owner != client_id &&
+      (!IsVetClient(owner) || ConfirmCheckMove(owner, client_id))) {
     EditHead();
     fdsHeaders().FieldByName("EXT_CONTRAGENT").SetAsInteger(client_id);
     fdsHeaders().Post();
@@ -309,6 +312,15 @@ void TfrmVetService::SetClientID(int client_id) {
   if (IsVetClient(client_id)) {
     OpenHistory(client_id);
   }
+}
+
+bool TfrmVetService::ConfirmCheckMove(int owner, int client_id) {
+  TSaleLookups lookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite());
+  return gui::CurrentPrompter().ConfirmYesNo(
+      QStringLiteral("Відкритий чек належить клієнту ") + QString::fromStdString(lookups.NameOf(owner)) +
+          QStringLiteral(". Перенести його на клієнта ") + QString::fromStdString(lookups.NameOf(client_id)) +
+          QStringLiteral("?"),
+      true);
 }
 
 void TfrmVetService::OpenHistory(std::optional<int> client_id) {

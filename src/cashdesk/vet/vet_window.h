@@ -80,6 +80,8 @@ class TfrmVetService : public common::TfrmHeadLines {
   void ConfigureDatasets();
   void FillPickLists();
   void AddWorkerButtons();
+  // A named client's open check changes hands only when the receptionist agrees.
+  bool ConfirmCheckMove(int owner, int client_id);
   void OpenHistory(std::optional<int> client_id);
   // The lines follow the check chosen in that list.
   void LinesFollow(data::SqlDataSet& list);

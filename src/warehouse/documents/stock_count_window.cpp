@@ -363,9 +363,11 @@ void TfrmDIRevision::MakeEmptyInv() {
   const data::SqlDataSet& act = fdsHeaders();
   try {
     ExecuteOwn(
-        "insert into int_revisionbody (revision_id, tovar_id, tovar_code, tovar_name, amount, inc_price, "
-        "price) "
-        "select :RID, r.tovar_id, r.tovar_code, t.name, r.tovar_amount, r.inc_price, r.out_price "
+        // The positions are numbered here: the database would look for the last one at every line.
+        "insert into int_revisionbody (revision_id, paper_pos, tovar_id, tovar_code, tovar_name, amount, "
+        "inc_price, price) "
+        "select :RID, row_number() over (order by r.tovar_code), r.tovar_id, r.tovar_code, t.name, "
+        "r.tovar_amount, r.inc_price, r.out_price "
         "from select_rests_ondate(:GROUP_ID, null, :STORAGE, :DOC_DATE) r "
         "join r_tovar t on t.id = r.tovar_id where r.tovar_amount > 0",
         {{"RID", fb::Value(DocumentID())},

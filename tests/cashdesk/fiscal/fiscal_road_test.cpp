@@ -148,6 +148,7 @@ TEST_F(FiscalRoadTest, ACashiersDayIsRegisteredWithItsPaymentForms) {
     cash.edtSumm()->setText(QStringLiteral("20,00"));
     return true;
   };
+  prompter_->Queue(gui::Answer::kYes);  // the direction and the sum confirmed
   main_->MoveCash();
 
   QString report;
@@ -259,6 +260,7 @@ TEST_F(FiscalRoadTest, ServiceCashGoesThroughItsDialog) {
     cash->edtSumm()->setText(QStringLiteral("12.50"));
     return true;
   };
+  prompter_->Queue(gui::Answer::kYes);
   main_->MoveCash();
   const json ledger = sim_.Control("/sim/ledger", {{"register", "10"}});
   EXPECT_EQ(ledger["shifts"][0]["cash_in"], "12.50");
