@@ -78,18 +78,6 @@ class IncomingDeliveryTest : public common::ProgramTest {
       window.fdsContents().Post();
     }
   }
-  template <typename Dialog>
-  void WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
-    bool answered = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      answer(*dialog);
-      answered = true;
-    });
-    open();
-    EXPECT_TRUE(answered);
-  }
   void Commit(TfrmDIDelivery& window) {
     prompter_->Queue(gui::Answer::kYes);
     window.CommitCurrentDocument();

@@ -98,19 +98,6 @@ class StockDocTest : public common::ProgramTest {
     }
     return QStringLiteral("<nothing refused>");
   }
-  // Runs the action that shows a modal dialog of the kind, and answers it there.
-  template <typename Dialog>
-  void WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
-    bool answered = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      answer(*dialog);
-      answered = true;
-    });
-    open();
-    EXPECT_TRUE(answered);
-  }
 
   std::unique_ptr<common::TestMain> main_;
 };

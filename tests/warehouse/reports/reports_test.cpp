@@ -123,19 +123,6 @@ class ReportsTest : public common::ProgramTest {
     window.SetStartDate(QDate(2024, 3, 1));
     window.SetStopDate(QDate(2024, 3, 31));
   }
-  // Runs the action that shows a modal dialog of the kind, and answers it there.
-  template <typename Dialog>
-  void WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
-    bool answered = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      answer(*dialog);
-      answered = true;
-    });
-    open();
-    EXPECT_TRUE(answered);
-  }
   // Prints the active window's template to a PDF file and gives its text.
   std::string PrintToPdf(int doc_type, int report_id, const char* name) {
     const auto pdf = program_dir_.path() / name;
