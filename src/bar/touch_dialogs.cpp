@@ -17,6 +17,7 @@
 #include "common/core/text/calculator.h"
 #include "common/ui/windows/input_error.h"
 #include "gui/app/prompter.h"
+#include "gui/widgets/editors.h"
 
 namespace bar {
 namespace {
@@ -171,6 +172,7 @@ TdlgCloseOrder::TdlgCloseOrder(TdlgCalc* calculator, QWidget* parent)
   edt_order_summ_->setObjectName(QStringLiteral("edtOrderSumm"));
   edt_order_summ_->setReadOnly(true);
   edt_payed_summ_->setObjectName(QStringLiteral("edtPayedSumm"));
+  gui::AcceptAmountsOnly(edt_payed_summ_);
   edt_rest_summ_->setObjectName(QStringLiteral("edtRestSumm"));
   edt_rest_summ_->setReadOnly(true);
   auto* form = new QFormLayout;

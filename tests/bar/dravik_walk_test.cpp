@@ -49,6 +49,18 @@ TEST_F(TouchRulesTest, ACheckPaidInFullOrWithoutATypedAmountClosesWithoutAQuesti
   }
 }
 
+// Letters and a minus typed into the paid amount are refused there: no text that is no amount is left to be
+// taken silently as the sum.
+TEST_F(TouchRulesTest, ThePaidAmountAtTheCheckoutRefusesLetters) {
+  TdlgCalc calculator;
+  TdlgCloseOrder dialog(&calculator);
+  dialog.SetOrderSumm(base::Currency(120));
+  dialog.edtPayedSumm()->clear();
+  QTest::keyClicks(dialog.edtPayedSumm(), QStringLiteral("-1a5b0c,5"));
+  EXPECT_EQ(dialog.edtPayedSumm()->text().toStdString(), "150,5");
+  EXPECT_EQ(dialog.edtRestSumm()->text().toStdString(), "30,5");
+}
+
 TEST_F(TouchRulesTest, AMoveWithoutATickedDishSaysWhatToTick) {
   NewCheckWithBorscht(taras_);
   touch_->NewCheck();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cashdesk/sale/payment_method_dialog.h"
 #include "sale_check_fixture.h"
 #include "side_windows_fixture.h"
 
@@ -41,6 +42,28 @@ TEST_F(SaleCheckTest, TheTenderedCashIsTypedAndTheChangeShown) {
     EXPECT_EQ(window_->BottomPanel().lblRest()->text().toStdString(), c.change) << c.typed;
   }
   EXPECT_EQ(Row("select count(*) from m_money"), money) << "typing pays nothing yet";
+}
+
+// The cashier's amount fields take the keys of an amount only: letters never reach a field whose text
+// is later read as an amount, or silently not.
+TEST_F(SaleCheckTest, AmountFieldsRefuseLettersAsTheyAreTyped) {
+  TdlgBonusCalcs payment(main_.get());
+  payment.SetBonusTotal(base::Currency(100));  // the bonus part opens for typing
+  struct Case {
+    QLineEdit* field;
+    const char* kept;  // of "-1a2b,5c,7"
+  };
+  // What is paid and its parts are negative for a return; a reduction never is.
+  const Case cases[] = {{window_->BottomPanel().edtReduce(), "12,57"},
+                        {window_->BottomPanel().edtPayed(), "-12,57"},
+                        {payment.enePayWithCash(), "-12,57"},
+                        {payment.enePayWithTerm(), "-12,57"},
+                        {payment.enePayWithBonus(), "-12,57"}};
+  for (const Case& c : cases) {
+    c.field->clear();
+    QTest::keyClicks(c.field, QStringLiteral("-1a2b,5c,7"));
+    EXPECT_EQ(c.field->text().toStdString(), c.kept) << c.field->objectName().toStdString();
+  }
 }
 
 // A demo client's printed card is the internal code of a client card with the number the client

@@ -12,8 +12,8 @@
 #include "gui/app/status_bar.h"
 #include "gui/grid/data_grid.h"
 #include "repair/repair_texts.h"
-#include "report/ui/preview_window.h"
 #include "service_fixture.h"
+#include "template_preview.h"
 
 namespace repair {
 namespace {
@@ -180,34 +180,15 @@ TEST_F(ServiceTest, APaidRepairPrintsItsReceiptFromTheTemplate) {
   ASSERT_TRUE(repair->fdsHeaders().Locate("ID", 3));
   main_->ReturnToClient();
   ASSERT_TRUE(repair->Committed());
-  QStringList offered;
-  main_->SetModalRunner([&offered](QDialog& dialog) {
-    auto* choice = dynamic_cast<common::TdlgSelReport*>(&dialog);
-    if (choice == nullptr) {
-      return false;
-    }
-    auto& list = choice->fdsReportList();
-    for (list.First(); !list.Eof(); list.Next()) {
-      offered << QString::fromStdString(list.FieldByName("R_NAME").AsString());
-    }
-    return list.Locate("R_NAME", fb::Value("Квитанція ремонту"));
-  });
-  std::string printed;
-  main_->ReportPrinting().SetPreviewShower([&printed](report::PreviewWindow& preview) {
-    for (const report::PreparedPage& page : preview.Report().pages) {
-      for (const auto& item : page.items) {
-        if (const auto* line = std::get_if<report::TextItem>(&item)) {
-          printed += line->text + "\n";
-        }
-      }
-    }
-  });
+  common::TemplatePreview preview("Квитанція ремонту");
+  main_->SetModalRunner(preview.Chooser());
+  main_->ReportPrinting().SetPreviewShower(preview.Shower());
   main_->ToolButton(QStringLiteral("tbtPreview"))->trigger();
-  EXPECT_EQ(offered, QStringList{QStringLiteral("Квитанція ремонту")}) << LogText();
+  EXPECT_EQ(preview.offered, QStringList{QStringLiteral("Квитанція ремонту")}) << LogText();
   for (const char* expected : {"Квитанція № Р-3", "Марія Коваленко", "+380933456789", "Норд X1", "NX1-000456",
                                "Швидко сідає батарея", "Акумулятор Норд X1", "До оплати: 650,00 грн.",
                                "Шістсот п'ятдесят гривень"}) {
-    EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
+    EXPECT_NE(preview.printed.find(expected), std::string::npos) << expected << "\n" << preview.printed;
   }
 }
 

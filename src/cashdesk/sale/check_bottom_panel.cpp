@@ -4,8 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <chrono>
@@ -13,6 +11,7 @@
 #include "base/format_float.h"
 #include "cashdesk/fiscal/kyiv_time.h"
 #include "gui/app/icons.h"
+#include "gui/widgets/editors.h"
 
 namespace cashdesk {
 namespace {
@@ -84,6 +83,7 @@ void TCheckBottomPanel::BuildReductions() {
   auto* lbl_reduce = NamedLabel("lblReduce", QStringLiteral("Знижка, грн"), this);
   edt_reduce_ = new QLineEdit(QStringLiteral("0,00"), this);
   edt_reduce_->setObjectName(QStringLiteral("edtReduce"));
+  gui::AcceptAmountsOnly(edt_reduce_);
   auto* lbl_perc_reduce = NamedLabel("lblPercReduce", QStringLiteral("Знижка, %"), this);
   ede_perc_reduce_ = new QSpinBox(this);
   ede_perc_reduce_->setObjectName(QStringLiteral("edePercReduce"));
@@ -91,9 +91,8 @@ void TCheckBottomPanel::BuildReductions() {
   auto* lbl_payed = NamedLabel("lblPayed", QStringLiteral("Оплачено:"), this);
   edt_payed_ = new QLineEdit(QStringLiteral("0,00"), this);
   edt_payed_->setObjectName(QStringLiteral("edtPayed"));
-  // Digits and one decimal separator; a typed "." becomes ",".
-  edt_payed_->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*[,.]?[0-9]*")), edt_payed_));
+  // A return is paid back: a negative amount. A typed "." becomes ",".
+  gui::AcceptAmountsOnly(edt_payed_, gui::AmountSign::kAny);
   connect(edt_payed_, &QLineEdit::textEdited, this, [this](QString text) {
     payed_typed_ = true;
     if (text.contains(QLatin1Char('.'))) {

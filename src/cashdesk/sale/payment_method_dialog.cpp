@@ -14,6 +14,7 @@
 #include "cashdesk/sale/window_classes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/input_error.h"
+#include "gui/widgets/editors.h"
 
 namespace cashdesk {
 namespace {
@@ -23,6 +24,8 @@ using base::Currency;
 QLineEdit* MoneyEditor(const char* name, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
+  // The parts of a return are negative.
+  gui::AcceptAmountsOnly(edit, gui::AmountSign::kAny);
   SetMoneyOfEdit(edit, Currency());
   return edit;
 }

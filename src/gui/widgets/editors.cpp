@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QImageReader>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 namespace gui {
 
@@ -151,6 +153,12 @@ void ImageBox::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::red);
     painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, error_text_);
   }
+}
+
+void AcceptAmountsOnly(QLineEdit* edit, AmountSign sign) {
+  const QString digits = QStringLiteral("[0-9]*[,.]?[0-9]*");
+  edit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(sign == AmountSign::kAny ? QStringLiteral("-?") + digits : digits), edit));
 }
 
 }  // namespace gui

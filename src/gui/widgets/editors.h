@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStandardItemModel>
 #include <QVariant>
@@ -86,5 +87,11 @@ class ImageBox : public QWidget {
   QImage image_;
   QString error_text_;
 };
+
+// An amount field: keys that cannot make an amount (letters, a second decimal separator) are refused
+// as they are typed, so no text that is no amount is left to be read as one. "," and "." both pass;
+// a leading "-" only where amounts may be negative (money paid back).
+enum class AmountSign { kNotNegative, kAny };
+void AcceptAmountsOnly(QLineEdit* edit, AmountSign sign = AmountSign::kNotNegative);
 
 }  // namespace gui
