@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fb/fb.h"
@@ -145,8 +146,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    fb::PrepareEmbeddedEngine();
     const testsupport::TempDir dir;
+    // Lock and temporary folders of their own for both programs: the embedded engine shares its
+    // lock folder with every process of the user, and their comings and goings would be timed too.
+    for (const auto& [variable, folder] :
+         {std::pair{"FIREBIRD_LOCK", "lock"}, std::pair{"FIREBIRD_TMP", "tmp"}}) {
+      fs::create_directories(dir.path() / folder);
+      setenv(variable, (dir.path() / folder).c_str(), 1);
+    }
+    fb::PrepareEmbeddedEngine();
     const fs::path qvs_folder = dir.path() / "qvsscript";
     const fs::path isql_folder = dir.path() / "isql";
     fs::create_directories(qvs_folder);

@@ -108,8 +108,8 @@ std::string_view IconvFor(const AttachmentCore& att, unsigned charset_id) {
 
 }  // namespace
 
-std::string AttachmentCore::EncodeText(std::string_view utf8, unsigned charset_id) const {
-  const std::string_view target = IconvFor(*this, charset_id);
+std::string AttachmentCore::EncodeText(std::string_view utf8, unsigned text_charset) const {
+  const std::string_view target = IconvFor(*this, text_charset);
   if (target.empty() || target == "UTF-8") {
     return std::string(utf8);
   }
@@ -120,8 +120,8 @@ std::string AttachmentCore::EncodeText(std::string_view utf8, unsigned charset_i
   }
 }
 
-std::string AttachmentCore::DecodeText(std::string_view bytes, unsigned charset_id) const {
-  const std::string_view source = IconvFor(*this, charset_id);
+std::string AttachmentCore::DecodeText(std::string_view bytes, unsigned text_charset) const {
+  const std::string_view source = IconvFor(*this, text_charset);
   if (source.empty() || source == "UTF-8") {
     return std::string(bytes);
   }

@@ -105,12 +105,12 @@ struct StatementCore : AttachmentChild {
     Status status(*attachment);
     const unsigned count = meta->getCount(status.get());
     status.Check();
-    std::vector<ColumnInfo> columns(count);
+    std::vector<ColumnInfo> described(count);
     auto text = [this](const char* name) {
       return name == nullptr ? std::string() : attachment->DecodeText(name, attachment->charset_id);
     };
     for (unsigned i = 0; i < count; ++i) {
-      ColumnInfo& c = columns[i];
+      ColumnInfo& c = described[i];
       c.name = text(meta->getField(status.get(), i));
       c.relation = text(meta->getRelation(status.get(), i));
       c.owner = text(meta->getOwner(status.get(), i));
@@ -123,7 +123,7 @@ struct StatementCore : AttachmentChild {
       c.charset = meta->getCharSet(status.get(), i) & 0xFF;
       status.Check();
     }
-    return columns;
+    return described;
   }
 
   void Prepare(std::string_view text, StatementOptions options) {
@@ -181,8 +181,8 @@ struct StatementCore : AttachmentChild {
     f.scale = param.scale;
     f.length = param.length;
     f.charset = param.charset;
-    auto set = [&f](unsigned type, unsigned length, std::string data, int scale = 0) {
-      f.type = type;
+    auto set = [&f](unsigned sql_type, unsigned length, std::string data, int scale = 0) {
+      f.type = sql_type;
       f.length = length;
       f.scale = scale;
       f.sub_type = 0;

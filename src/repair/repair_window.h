@@ -28,7 +28,7 @@ struct TRepairConfirm {
   int user_id = -1;
   int rights = -1;
   bool send_sms = false;
-  std::optional<int> reason;
+  std::optional<int> reason{};
 };
 
 // What the repair window asks of the program; each gives nothing when cancelled.

@@ -74,20 +74,6 @@ class ChildWindowTest : public ProgramTest {
     return child;
   }
 
-  // Answers the modal dialog that `open` shows.
-  template <typename Dialog>
-  void WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
-    bool answered = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      answer(*dialog);
-      answered = true;
-    });
-    open();
-    EXPECT_TRUE(answered);
-  }
-
   std::vector<std::string> Row(std::string_view sql, int id) {
     fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
     fb::Statement statement(read, sql);

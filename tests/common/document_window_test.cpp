@@ -101,16 +101,6 @@ class DocumentWindowTest : public ProgramTest {
     main_.reset();
     ProgramTest::TearDown();
   }
-  std::string Value(const std::string& sql) {
-    const auto rows = testsupport::QueryRows(shop_.path(), sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
-  }
-  void Execute(const std::string& sql) {
-    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-    fb::Statement statement(write, sql);
-    statement.Execute();
-    write.Commit();
-  }
   TfrmTestDoc* Open(int doc_type = 10) {
     auto* window = new TfrmTestDoc(doc_type);
     main_->MdiArea()->AddChild(window);
@@ -138,19 +128,6 @@ class DocumentWindowTest : public ProgramTest {
       text += (text.empty() ? "" : " ") + row;
     }
     return text;
-  }
-  // Answers the modal dialog that `open` shows.
-  template <typename Dialog>
-  void WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
-    bool answered = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      answer(*dialog);
-      answered = true;
-    });
-    open();
-    EXPECT_TRUE(answered);
   }
 
   std::unique_ptr<TestMain> main_;

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "common/ui/documents/closed_doc_correction_dialog.h"
-#include "common/ui/windows/codes_list_dialog.h"
 #include "common/ui/documents/documents_list_dialog.h"
+#include "common/ui/windows/codes_list_dialog.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "common/ui/windows/values_list_dialog.h"
 #include "fb/statement.h"
@@ -31,16 +31,6 @@ class ListDialogsTest : public ProgramTest {
   void TearDown() override {
     main_.reset();
     ProgramTest::TearDown();
-  }
-  std::string Value(const std::string& sql) {
-    const auto rows = testsupport::QueryRows(shop_.path(), sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
-  }
-  void Execute(const std::string& sql) {
-    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-    fb::Statement statement(write, sql);
-    statement.Execute();
-    write.Commit();
   }
   static QStringList Items(const QListWidget& list) {
     QStringList items;

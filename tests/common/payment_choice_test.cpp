@@ -13,9 +13,9 @@
 #include "common/core/program/abort.h"
 #include "common/ui/counterparties/account_choice_dialog.h"
 #include "common/ui/documents/conversion_choice_dialog.h"
-#include "common/ui/shell/login_dialog.h"
 #include "common/ui/money/payment_dialog.h"
 #include "common/ui/reports/report_choice_dialog.h"
+#include "common/ui/shell/login_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -35,30 +35,6 @@ class PaymentAndChoiceTest : public ProgramTest {
   void TearDown() override {
     main_.reset();
     ProgramTest::TearDown();
-  }
-  std::string Value(const std::string& sql) {
-    const auto rows = testsupport::QueryRows(shop_.path(), sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
-  }
-  void Execute(const std::string& sql) {
-    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-    fb::Statement statement(write, sql);
-    statement.Execute();
-    write.Commit();
-  }
-
-  // Answers the modal dialog that `open` shows.
-  template <typename Dialog>
-  void WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
-    bool answered = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      answer(*dialog);
-      answered = true;
-    });
-    open();
-    EXPECT_TRUE(answered);
   }
 
   std::unique_ptr<TestMain> main_;

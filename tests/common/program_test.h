@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -14,6 +17,8 @@
 #include "common/core/settings/start_options.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/attachment.h"
+#include "fb/statement.h"
+#include "fb/transaction.h"
 #include "gui/app/prompter.h"
 #include "shop_database.h"
 
@@ -45,6 +50,32 @@ class ProgramTest : public ::testing::Test {
       text += base::ToUtf8(std::string(std::istreambuf_iterator<char>(in), {}), "CP1251");
     }
     return text;
+  }
+
+  // The first column of the first row, "<none>" when there is no row.
+  std::string Value(const std::string& sql) {
+    const auto rows = testsupport::QueryRows(shop_.path(), sql);
+    return rows.empty() ? std::string("<none>") : rows.front();
+  }
+  void Execute(const std::string& sql) {
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement statement(write, sql);
+    statement.Execute();
+    write.Commit();
+  }
+
+  // Answers the modal dialog that `open` shows.
+  template <typename Dialog>
+  void WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      answer(*dialog);
+      answered = true;
+    });
+    open();
+    EXPECT_TRUE(answered);
   }
 
   testsupport::ShopDatabase shop_;

@@ -73,10 +73,10 @@ SortedCheckList::SortedCheckList(QWidget* parent) : QListWidget(parent) {
   setSortingEnabled(true);
 }
 
-void SortedCheckList::AddItem(const QString& text, int data, bool checked) {
+void SortedCheckList::AddItem(const QString& text, int value, bool checked) {
   auto* item = new QListWidgetItem(text);
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-  item->setData(Qt::UserRole, data);
+  item->setData(Qt::UserRole, value);
   item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
   addItem(item);
 }
@@ -115,9 +115,9 @@ void ImageBox::SetImage(const QImage& image) {
   update();
 }
 
-bool ImageBox::LoadFromData(const QByteArray& data, const QString& error_text) {
+bool ImageBox::LoadFromData(const QByteArray& bytes, const QString& error_text) {
   QBuffer buffer;
-  buffer.setData(data);
+  buffer.setData(bytes);
   QImageReader reader(&buffer);
   // Photos carry their orientation in EXIF.
   reader.setAutoTransform(true);

@@ -56,7 +56,7 @@ class SortedCheckList : public QListWidget {
  public:
   explicit SortedCheckList(QWidget* parent = nullptr);
 
-  void AddItem(const QString& text, int data, bool checked);
+  void AddItem(const QString& text, int value, bool checked);
   void SetAllChecked(bool checked);
   // Checks the items for which `check` holds and unchecks the others.
   void CheckWhere(const std::function<bool(const QString& text, int data)>& check);
@@ -73,7 +73,7 @@ class ImageBox : public QWidget {
 
   void SetImage(const QImage& image);
   // Reads a picture in any format Qt knows; on failure shows `error_text` and returns false.
-  bool LoadFromData(const QByteArray& data, const QString& error_text);
+  bool LoadFromData(const QByteArray& bytes, const QString& error_text);
   void SetErrorText(const QString& text);
   void Clear();
 

@@ -14,7 +14,7 @@ namespace {
 // that is not a root only lets go of the handle.
 class TJsonNodeObject : public TBuiltinObject {
  public:
-  TJsonNodeObject(std::shared_ptr<TJsonItem> tree, TJsonItem* node) : tree(std::move(tree)), node(node) {}
+  TJsonNodeObject(std::shared_ptr<TJsonItem> whole, TJsonItem* at) : tree(std::move(whole)), node(at) {}
   std::shared_ptr<TJsonItem> tree;
   TJsonItem* node;
 };

@@ -24,7 +24,7 @@ class TXmlDocumentObject : public TBuiltinObject {
 // A node keeps the tree it was taken from alive, also when the document loads another one.
 class TXmlNodeObject : public TBuiltinObject {
  public:
-  explicit TXmlNodeObject(XmlNodeRef ref) : ref(std::move(ref)) {}
+  explicit TXmlNodeObject(XmlNodeRef node) : ref(std::move(node)) {}
   XmlNodeRef ref;
 };
 

@@ -1,8 +1,8 @@
 #include "scriptrunner/datacompare/sync_statements.h"
 
 #include "fb/charsets.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/sql_literals.h"
+#include "sql/format/sql_quoting.h"
 
 namespace qvs {
 namespace {
@@ -153,7 +153,8 @@ std::string SyncStatementWriter::KeyConditions(const fb::Value* row,
 }
 
 SyncStatement SyncStatementWriter::Delete(const fb::Value* target_row) {
-  SyncStatement statement{.kind = SyncStatementKind::kDelete};
+  SyncStatement statement;
+  statement.kind = SyncStatementKind::kDelete;
   statement.text = "DELETE FROM " + target_table_ + "\r\nWHERE (" +
                    KeyConditions(target_row, columns_->target, statement) + ");\r\n";
   return statement;
@@ -171,7 +172,8 @@ SyncStatement SyncStatementWriter::Insert(const fb::Value* master_row, bool upda
     insert_head_ = std::string(update_or_insert ? "UPDATE OR " : "") + "INSERT INTO " + target_table_ + " (" +
                    names + ")";
   }
-  SyncStatement statement{.kind = SyncStatementKind::kInsert};
+  SyncStatement statement;
+  statement.kind = SyncStatementKind::kInsert;
   std::string values;
   for (std::size_t i = 0; i < columns.names.size(); ++i) {
     if (columns.written[i]) {
@@ -208,7 +210,8 @@ std::string SyncStatementWriter::OldValueText(const fb::Value& value, std::size_
 SyncStatement SyncStatementWriter::Update(const fb::Value* master_row, const fb::Value* target_row,
                                           const std::vector<std::size_t>& changed) {
   const PairColumns& columns = *columns_;
-  SyncStatement statement{.kind = SyncStatementKind::kUpdate};
+  SyncStatement statement;
+  statement.kind = SyncStatementKind::kUpdate;
   std::string text = "UPDATE " + target_table_ + "\r\nSET ";
   for (std::size_t n = 0; n < changed.size(); ++n) {
     const std::size_t i = changed[n];

@@ -247,6 +247,12 @@ void DoCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
   engine.AfterExecute(statement, text, true);
   if (!ReplayCreateDatabase(engine, statement)) {
     RemoveCreatedDatabase(text);
+    return;
+  }
+  try {
+    engine.Database().HoldGarbageCollection();
+  } catch (const std::exception&) {
+    // only a matter of speed: the run goes on with the collector working behind it
   }
 }
 

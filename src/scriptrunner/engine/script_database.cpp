@@ -44,7 +44,26 @@ void ScriptDatabase::Create(const std::string& statement, int dialect) {
   fb::ExecuteCreateDatabase(statement, dialect, client_library_);
 }
 
+void ScriptDatabase::HoldGarbageCollection() {
+  garbage_hold_.reset();
+  garbage_hold_.emplace(Attachment(), fb::TransactionParams{"read", "concurrency"});
+  garbage_hold_->Start();
+  garbage_hold_since_ = std::chrono::steady_clock::now();
+}
+
+void ScriptDatabase::RenewGarbageHold() noexcept {
+  if (!garbage_hold_ || std::chrono::steady_clock::now() - garbage_hold_since_ < std::chrono::minutes(1)) {
+    return;
+  }
+  try {
+    HoldGarbageCollection();
+  } catch (const std::exception&) {
+    garbage_hold_.reset();  // the collector simply works again
+  }
+}
+
 void ScriptDatabase::Close() noexcept {
+  garbage_hold_.reset();
   {
     const std::lock_guard lock(cancel_mutex_);
     canceller_ = {};

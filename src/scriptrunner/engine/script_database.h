@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "fb/attachment.h"
+#include "fb/transaction.h"
 #include "scriptrunner/toolbox/server_version_info.h"
 
 namespace qvs {
@@ -35,6 +37,14 @@ class ScriptDatabase {
   void Close() noexcept;
   // Drops the open database.
   void Drop();
+  // Keeps a read-only snapshot open on the attachment until it closes, so that garbage collection
+  // waits: on a database the run has just created, every DDL commit would otherwise have the
+  // collector rewrite system table pages behind it (each a synchronous write) that the next
+  // statements change again.
+  void HoldGarbageCollection();
+  // Called after each commit: a hold older than a minute starts again, so that a long run lets
+  // the collector catch up with what it left.
+  void RenewGarbageHold() noexcept;
 
   bool Connected() const {
     return borrowed_ != nullptr ? borrowed_->IsConnected() : attachment_ && attachment_->IsConnected();
@@ -67,6 +77,8 @@ class ScriptDatabase {
   std::string client_library_;
   std::optional<int> sql_dialect_;
   std::optional<fb::Attachment> attachment_;
+  std::optional<fb::Transaction> garbage_hold_;  // ends before the attachment
+  std::chrono::steady_clock::time_point garbage_hold_since_;
   fb::Attachment* borrowed_ = nullptr;
   std::uint64_t generation_ = 0;
   std::optional<ServerVersionInfo> server_info_;

@@ -332,8 +332,8 @@ ResumePoint TransactionKeeper::PointAt(std::int64_t position, std::int64_t data_
                                        std::string data_digest) {
   // Positions count in the outermost script; a commit inside INPUT scripts goes through the INPUT
   // statements open around it, so a resumed run enters them again.
-  ResumePoint point{
-      session_->input_positions, data_lines_done, {std::string()}, std::move(data_digest), CurrentOutput()};
+  ResumePoint point{session_->input_positions, data_lines_done, {std::string()},
+                    std::move(data_digest),    CurrentOutput(), {}};
   point.positions.push_back(position);
   for (std::size_t k = 0; k < session_->input_files.size(); ++k) {
     point.digests.push_back(session_->input_files[k].UpTo(point.positions[k + 1]));

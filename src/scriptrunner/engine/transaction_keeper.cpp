@@ -147,6 +147,7 @@ void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next,
   const std::string check = in_block ? std::string() : WriteCommitCheck();
   WriteState(before, in_block ? still_pending : next, in_block, check);
   session_->transaction->Commit();
+  database_->RenewGarbageHold();
   statements_since_commit_ = 0;
   for (auto& item : session_->history) {
     item.Committed = true;

@@ -53,7 +53,7 @@ struct DmlFormatter::InsertRun {
   int depth = 0;
   int intos = 0;
   int clause_column = 0;
-  FormatEngine::WrapPoint wrap;
+  FormatEngine::WrapPoint wrap{};
 };
 
 struct DmlFormatter::UpdateRun {
@@ -62,7 +62,7 @@ struct DmlFormatter::UpdateRun {
   UpdateState state = UpdateState::kTable;
   int depth = 0;
   int align = 0;
-  FormatEngine::WrapPoint wrap;
+  FormatEngine::WrapPoint wrap{};
 };
 
 struct DmlFormatter::DeleteRun {
@@ -70,7 +70,7 @@ struct DmlFormatter::DeleteRun {
   DeleteState state = DeleteState::kStart;
   int depth = 0;
   int align = 0;
-  FormatEngine::WrapPoint wrap;
+  FormatEngine::WrapPoint wrap{};
 };
 
 // ---------------------------------------------------------------- INSERT

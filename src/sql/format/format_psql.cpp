@@ -355,7 +355,7 @@ struct PsqlFormatter::ExecuteRun {
   int depth = 0;
   int keyword_indent = 0;  // of the clause keyword that started the current line
   int align = 0;
-  FormatEngine::WrapPoint wrap;
+  FormatEngine::WrapPoint wrap{};
 
   int ItemIndent() const {
     switch (state) {
@@ -501,7 +501,7 @@ void PsqlFormatter::FormatFetch() {
   bool in_vars = false;
   int keyword_indent = 0;
   int align = 0;
-  FormatEngine::WrapPoint wrap;
+  FormatEngine::WrapPoint wrap{};
   const auto variable_indent = [&] {
     return keyword_indent + (opt.CRLFBeforeVarsList ? opt.IndentBeforeVariable : align);
   };

@@ -49,7 +49,7 @@ struct DmlFormatter::WithRun {
   int depth = 0;
   int align = 0;
   int more = 0;  // following CTEs line up under the first name when AS stays on their line
-  FormatEngine::WrapPoint wrap;
+  FormatEngine::WrapPoint wrap{};
 
   int LineIndent() const {
     return state == WithState::kColumns
@@ -65,7 +65,7 @@ struct DmlFormatter::SelectRun {
   int depth = 0;
   bool case_column = false;  // a CASE column ends at the next comma
   int align = 0;
-  FormatEngine::WrapPoint wrap;
+  FormatEngine::WrapPoint wrap{};
 
   bool InItems() const { return state == S::kColumns || state == S::kOrderItems || state == S::kGroupItems; }
   bool OneItemInLine() const { return state == S::kColumns ? opt.OneColumnInLine : opt.OneOrderByItemInLine; }

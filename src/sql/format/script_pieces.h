@@ -13,8 +13,8 @@ namespace qvs {
 struct ScriptPiece {
   enum class Kind { kCode, kDirective, kTerminated };
   Kind kind = Kind::kCode;
-  std::string text;        // a directive with its terminator; a terminated statement without it
-  std::string terminator;  // kTerminated only
+  std::string text;          // a directive with its terminator; a terminated statement without it
+  std::string terminator{};  // kTerminated only
   bool ends_in_line_comment = false;
   bool blank_line_before = false;  // an empty line stood between this piece and the one before
 };

@@ -88,7 +88,8 @@ void TdlgWhatsNew::FormShow() {
       return query.IsNull(i) ? std::string() : query.Get(i).AsString();
     };
     std::string date;
-    if (const auto* day = std::get_if<fb::Date>(&query.Get(1).storage())) {
+    const fb::Value changed = query.Get(1);  // held: the date points into it
+    if (const auto* day = std::get_if<fb::Date>(&changed.storage())) {
       date = base::DateToStr(base::EncodeDate(day->year, day->month, day->day));
     }
     rows.push_back({text(0), date, text(2)});

@@ -440,6 +440,20 @@ TEST_F(QvsscriptSession, LogNamesUsersStartLinesAndDroppedDatabases) {
   EXPECT_TRUE(Shows("Database is not connected")) << output_;
 }
 
+// A database the run creates is the run's to change and drop at once: rows changed over several
+// commits, a table with them dropped, then the database itself.
+TEST_F(QvsscriptSession, CreatedDatabaseCanBeChangedAndDroppedInTheSameRun) {
+  Write("drop.sql",
+        "CREATE DATABASE '" + Path("drop.fdb") +
+            "' USER 'SYSDBA';\nCREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (1);\nCOMMIT;\n"
+            "UPDATE T SET A = A + 1;\nCOMMIT;\nDELETE FROM T;\nCOMMIT;\nALTER TABLE T ADD B INTEGER;\n"
+            "DROP TABLE T;\nCREATE TABLE U (A INTEGER);\nDROP DATABASE;\n");
+  EXPECT_EQ(Program("'" + Path("drop.sql") + "'"), 0) << output_;
+  EXPECT_TRUE(Shows("(Line: 10) : Dropping table T... Successful")) << output_;
+  EXPECT_TRUE(Shows("(Line: 12) : Dropping database '" + Path("drop.fdb") + "'... Successful")) << output_;
+  EXPECT_FALSE(std::filesystem::exists(Path("drop.fdb")));
+}
+
 // A script written for isql, run as its users run it: it creates its database without a password,
 // fills it and ends without COMMIT. Both programs leave the same database behind.
 TEST_F(QvsscriptSession, ScriptForIsqlGivesTheSameDatabaseAsIsql) {

@@ -54,17 +54,7 @@ class IncomingDeliveryTest : public common::ProgramTest {
     main_.reset();
     ProgramTest::TearDown();
   }
-  std::string Value(const std::string& sql) {
-    const auto rows = testsupport::QueryRows(shop_.path(), sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
-  }
   std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-  void Execute(const std::string& sql) {
-    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-    fb::Statement statement(write, sql);
-    statement.Execute();
-    write.Commit();
-  }
   std::string Stock(const char* code) {
     return Value("select coalesce(sum(tovar_amount), 0) from m_tovar_agg where tovar_code = '" +
                  std::string(code) + "' and storage_id = " + std::to_string(main_->StorageID()));

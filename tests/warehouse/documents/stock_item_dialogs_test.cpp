@@ -32,10 +32,6 @@ class StockItemDialogsTest : public common::ProgramTest {
     main_.reset();
     ProgramTest::TearDown();
   }
-  std::string Value(const std::string& sql) {
-    const auto rows = testsupport::QueryRows(shop_.path(), sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
-  }
   double Stock(const char* code, int storage) {
     return std::stod(Value("select coalesce(sum(tovar_amount), 0) from m_tovar_agg where tovar_code = '" +
                            std::string(code) + "' and storage_id = " + std::to_string(storage)));

@@ -32,12 +32,6 @@ class MoneyTest : public common::ProgramTest {
     const auto rows = Rows(sql);
     return rows.empty() ? std::string("<none>") : rows.front();
   }
-  void Execute(const std::string& sql) {
-    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-    fb::Statement statement(write, sql);
-    statement.Execute();
-    write.Commit();
-  }
 
   std::unique_ptr<common::TestMain> main_;
 };

@@ -11,9 +11,9 @@
 #include "common/ui/counterparties/account_choice_dialog.h"
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "common/ui/documents/documents_list_dialog.h"
-#include "common/ui/windows/input_error.h"
 #include "common/ui/money/payment_dialog.h"
 #include "common/ui/reports/report_printing.h"
+#include "common/ui/windows/input_error.h"
 #include "common/ui/windows/values_list_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -52,12 +52,6 @@ class MoneyWindowsTest : public common::ProgramTest {
   std::string Value(const std::string& sql) {
     const auto rows = Rows(sql);
     return rows.empty() ? std::string("<none>") : rows.front();
-  }
-  void Execute(const std::string& sql) {
-    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-    fb::Statement statement(write, sql);
-    statement.Execute();
-    write.Commit();
   }
   // Answers a dialog the way a user would: the setup fills it, then OK runs as the button does.
   static TModalRunner Answer(std::function<void(QDialog&)> setup) {

@@ -304,18 +304,18 @@ bool TdlgAddCAgent::eventFilter(QObject* watched, QEvent* event) {
 
 bool TdlgAddCAgent::LoadPicture(const QString& file_name) {
   QFile file(file_name);
-  QByteArray data;
+  QByteArray picture;
   if (file.open(QIODevice::ReadOnly)) {
-    data = file.readAll();
+    picture = file.readAll();
   }
   const QString error = QStringLiteral("Помилка при завантаженні картинки: \n") + file_name +
                         QStringLiteral("\nСпробуйте задати картинку повторно.");
-  if (data.isEmpty() || !img_cagent_->LoadFromData(data, error)) {
+  if (picture.isEmpty() || !img_cagent_->LoadFromData(picture, error)) {
     img_cagent_->SetErrorText(error);
     photo_.clear();
     return false;
   }
-  photo_ = data;
+  photo_ = picture;
   return true;
 }
 

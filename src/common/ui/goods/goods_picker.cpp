@@ -166,9 +166,10 @@ TdlgSelTovar::TdlgSelTovar(QWidget* parent)
   edb_group_tree_->SetCellStyler([this](int record, int) {
     gui::CellStyle style;
     if (highlight_parent_groups_) {
-      const fb::Value& parent =
+      const fb::Value& parent_group =
           mte_group_tree_.ValueAt(record, mte_group_tree_.FieldByName("OPARENT").index());
-      style.foreground = !parent.IsNull() && parent.AsInt64() == 0 ? QColor(Qt::red) : QColor(Qt::black);
+      style.foreground =
+          !parent_group.IsNull() && parent_group.AsInt64() == 0 ? QColor(Qt::red) : QColor(Qt::black);
     }
     return style;
   });

@@ -276,8 +276,8 @@ void TdlgTovarSelection::ShowPicture(const fb::Value& photo) {
   if (bytes.size() <= 1) {
     return;
   }
-  QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
+  QByteArray picture(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&picture);
   QImageReader reader(&buffer, "JPEG");
   QImage image;
   if (reader.read(&image)) {

@@ -111,7 +111,7 @@ struct OpenParts {
 
 class TParseContext {
  public:
-  TParseContext(int dialect, ServerCode server_code) : dialect(dialect), server_code(server_code) {}
+  TParseContext(int sql_dialect, ServerCode code) : dialect(sql_dialect), server_code(code) {}
   TParseContext(const TParseContext&) = delete;
   TParseContext& operator=(const TParseContext&) = delete;
   ~TParseContext();

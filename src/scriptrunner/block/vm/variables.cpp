@@ -281,24 +281,24 @@ void TVar::AssignKeys(const std::vector<std::pair<std::string, int>>* keys) {
 }
 
 int TVar::SetLength(const Variant& n) {
-  int length = 0;
+  int new_length = 0;
   try {
-    length = n.ToInt32();
+    new_length = n.ToInt32();
   } catch (const VariantError&) {
     return static_cast<int>(items_.size());
   }
-  if (length < 0) {
+  if (new_length < 0) {
     return static_cast<int>(items_.size());
   }
-  if (length > 0) {
-    CheckItemIndex(length - 1);
+  if (new_length > 0) {
+    CheckItemIndex(new_length - 1);
   }
   SyncFirstItem();
-  items_.resize(static_cast<std::size_t>(length));
+  items_.resize(static_cast<std::size_t>(new_length));
   if (keys_) {
-    std::erase_if(*keys_, [length](const auto& entry) { return entry.second >= length; });
+    std::erase_if(*keys_, [new_length](const auto& entry) { return entry.second >= new_length; });
   }
-  return length;
+  return new_length;
 }
 
 void TVar::ShiftItems(int n) {

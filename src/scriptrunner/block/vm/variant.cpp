@@ -89,15 +89,15 @@ struct Number {
 Number ToNumber(const Variant& value) {
   switch (value.Type()) {
     case VarType::kEmpty:
-      return {Number::kInt};
+      return {Number::kInt, 0, {}, 0};
     case VarType::kBoolean:
     case VarType::kSmallInt:
     case VarType::kInteger:
-      return {Number::kInt, value.ToInt64()};
+      return {Number::kInt, value.ToInt64(), {}, 0};
     case VarType::kInt64:
-      return {Number::kInt64, value.ToInt64()};
+      return {Number::kInt64, value.ToInt64(), {}, 0};
     case VarType::kDecimal:
-      return {Number::kDecimal, 0, value.DecimalValue()};
+      return {Number::kDecimal, 0, value.DecimalValue(), 0};
     case VarType::kSingle:
     case VarType::kDouble:
       return {Number::kDouble, 0, {}, value.ToDouble()};
@@ -105,7 +105,7 @@ Number ToNumber(const Variant& value) {
       return {Number::kDate, 0, {}, value.ToDouble()};
     case VarType::kString:
       if (value.IsMarked()) {
-        return {Number::kInt64, MarkedValue(value)};
+        return {Number::kInt64, MarkedValue(value), {}, 0};
       }
       return {Number::kDouble, 0, {}, value.ToDouble()};
     default:

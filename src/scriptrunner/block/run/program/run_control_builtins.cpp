@@ -99,7 +99,7 @@ std::string KeyBytes(const std::string& key_data) {
   return bytes;
 }
 
-void RegisterFbCryptKey(EvalStack& stack, BlockHost* host, Variant& result) {
+void RegisterFbCryptKey(EvalStack& stack, BlockHost*, Variant& result) {
   const std::string library = PopArg(stack).ToString();
   const std::string key_data = PopArg(stack).ToString();
   const std::string name = PopArg(stack).ToString();

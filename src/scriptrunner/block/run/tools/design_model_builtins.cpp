@@ -19,7 +19,7 @@ namespace {
 // A model object handed to a hook block: the block holds its handle, never its address.
 class ModelObjectReference : public TBuiltinObject {
  public:
-  explicit ModelObjectReference(const dbm::ModelPropertySource* source) : source(source) {}
+  explicit ModelObjectReference(const dbm::ModelPropertySource* of) : source(of) {}
   const dbm::ModelPropertySource* source;
 };
 

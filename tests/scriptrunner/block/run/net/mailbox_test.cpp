@@ -170,7 +170,7 @@ bool Reaches(const net::Pop3Session& session, net::Pop3State state) {
 
 TEST(MailboxOptions, Pop3StateFollowsTheConversation) {
   HeldPop3Server server;
-  net::Pop3Session session({.host = "127.0.0.1", .port = server.Port(), .user_name = "kasa"});
+  net::Pop3Session session({.host = "127.0.0.1", .port = server.Port(), .user_name = "kasa", .password = ""});
   EXPECT_EQ(session.State(), net::Pop3State::kReady);
   std::thread client([&] { EXPECT_TRUE(session.Connect()); });
   server.Accept();
