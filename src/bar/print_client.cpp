@@ -128,7 +128,7 @@ int TdtmPrintClient::PrintToServer() {
   }
   // Job numbers have three digits.
   job_number_ = (job_number_ + 1) % 1000;
-  char number[4];
+  char number[12];
   std::snprintf(number, sizeof number, "%03d", job_number_);
   const std::string file_name = std::string("fA") + number + kJobHost;
   const std::string data = Ticket();

@@ -28,7 +28,7 @@ TEST_F(SaleCheckTest, ThePreviewOffersTheSaleCheckTemplateAndPrintsTheCheck) {
   EXPECT_EQ(preview.offered, QStringList{QStringLiteral("Товарний чек")}) << LogText();
   const std::string number =
       Row("select number from out_check where id = " + std::to_string(window_->CheckID()));
-  for (const std::string expected : {"Товарний чек № " + number, std::string("Молоко 2,5% 900 г"),
+  for (const std::string& expected : {"Товарний чек № " + number, std::string("Молоко 2,5% 900 г"),
                                      std::string("77,00"), std::string("Сімдесят сім гривень")}) {
     EXPECT_NE(preview.printed.find(expected), std::string::npos) << expected << "\n" << preview.printed;
   }

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"later_wins_unknown_ignored",
                         {"dbname=one", "other=x", "dbname=two"},
                         [](const TStartOptions& o) { EXPECT_EQ(o.database_name, "two"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CredentialCodec, StoredFormAndRoundTrip) {
   // The stored form of existing settings files.

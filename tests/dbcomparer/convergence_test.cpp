@@ -417,8 +417,8 @@ const Pair kPairs[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Pairs, Convergence, ::testing::ValuesIn(kPairs),
-                         [](const ::testing::TestParamInfo<Pair>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Pair>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

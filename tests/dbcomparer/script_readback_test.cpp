@@ -273,8 +273,8 @@ COMMIT WORK;
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptFiles, ::testing::ValuesIn(kScripts),
-                         [](const ::testing::TestParamInfo<ScriptCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ScriptCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -258,7 +258,7 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModelFileReading, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Damaged files: each is refused with the offset where the damage lies.
 struct DamageCase {
@@ -302,7 +302,7 @@ TEST_P(DamagedModelFile, IsRefusedWithTheOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedModelFile, ::testing::ValuesIn(kDamageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ModelFileLoading, OnlyAModelFileChangesTheDocumentAndFailuresAreReported) {
   const auto dir = std::filesystem::temp_directory_path() / ("dbmodel-file-" + std::to_string(::getpid()));

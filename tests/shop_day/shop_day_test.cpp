@@ -575,7 +575,7 @@ void CheckLogs(const TShopNetwork& shop, const std::vector<std::string>& killed_
 }
 
 // The figures a run of the day must repeat exactly.
-json RunTotals(TShopNetwork& shop, const TDay& day) {
+json RunTotals(TShopNetwork& /*shop*/, const TDay& day) {
   // The day's own stock moves: the café's orders paid before the first day closed with it only.
   std::map<std::string, std::int64_t> stock = StockDelta(day);
   for (const json& line : day.bar_earlier_lines) {

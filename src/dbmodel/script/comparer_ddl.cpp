@@ -45,13 +45,6 @@ void SetType(dbc::TFldData& field, const TypeData& type, const std::string& char
   field.CollationName = CollationOf(collation);
 }
 
-std::string WithoutTerminator(std::string text) {
-  while (!text.empty() && (text.back() == ';' || base::IsBlank(text.back()))) {
-    text.pop_back();
-  }
-  return text;
-}
-
 // The procedure the comparer's parser reads from a model's source; null (and the parser's messages
 // in errors) when it reads none.
 const dbc::TPrcData& ProcedureOf(const dbc::TObjs& objects) {

@@ -100,11 +100,11 @@ TfrmServClients::TfrmServClients(QWidget* parent)
   edb_services_ = std::make_unique<gui::DataGrid>();
   edb_services_->setObjectName(QStringLiteral("edbServices"));
   edb_services_->SetReadOnly(true);
-  edb_services_->SetCellStyler([this](int row, int) {
+  edb_services_->SetCellStyler([this](int record, int) {
     gui::CellStyle style;
     const data::Field* state = fds_services_.FindField("SERVICE_PROCESS");
-    if (state != nullptr && row >= 0 && row < fds_services_.RecordCount()) {
-      const fb::Value& value = fds_services_.ValueAt(row, state->index());
+    if (state != nullptr && record >= 0 && record < fds_services_.RecordCount()) {
+      const fb::Value& value = fds_services_.ValueAt(record, state->index());
       if (const auto rgb =
               value.IsNull() ? std::nullopt : ServiceProcessColour(static_cast<int>(value.AsInt64()))) {
         style.foreground = QColor::fromRgb(*rgb);

@@ -77,9 +77,9 @@ TfrmRepBalanceSheet::TfrmRepBalanceSheet(QWidget* parent)
   RegisterDataSet(fds_balance_sheet_);
   sheet_.grid->SetCellStyler([this](int row, int) {
     gui::CellStyle style;
-    const data::Field* parent = fds_balance_sheet_.FindField("ACC_PARENT");
-    if (parent != nullptr && row >= 0 && row < fds_balance_sheet_.RecordCount()) {
-      const fb::Value& value = fds_balance_sheet_.ValueAt(row, parent->index());
+    const data::Field* parent_field = fds_balance_sheet_.FindField("ACC_PARENT");
+    if (parent_field != nullptr && row >= 0 && row < fds_balance_sheet_.RecordCount()) {
+      const fb::Value& value = fds_balance_sheet_.ValueAt(row, parent_field->index());
       style.bold = !value.IsNull() && value.AsInt64() == 0;
     }
     return style;

@@ -202,9 +202,9 @@ TfrmRAccounts::TfrmRAccounts(TdlgEditAccount* edit_account, TModalRunner run_mod
   accounts_.grid->SetReadOnly(false);
   accounts_.grid->SetCellStyler([this](int row, int) {
     gui::CellStyle style;
-    const data::Field* parent = fds_accounts_.FindField("PARENT_ID");
-    if (parent != nullptr && row >= 0 && row < fds_accounts_.RecordCount()) {
-      const fb::Value& value = fds_accounts_.ValueAt(row, parent->index());
+    const data::Field* parent_field = fds_accounts_.FindField("PARENT_ID");
+    if (parent_field != nullptr && row >= 0 && row < fds_accounts_.RecordCount()) {
+      const fb::Value& value = fds_accounts_.ValueAt(row, parent_field->index());
       style.bold = !value.IsNull() && value.AsInt64() == 0;
     }
     return style;

@@ -128,7 +128,7 @@ TEST_F(DeliveryPrintTest, PostedDeliveryPreviewsPrintsAndExportsItsGoodsReceipt)
         (QStringLiteral("ТОВ \"Затишок\", з ") + window->StartDate().toString(u"dd.MM.yyyy") +
          QStringLiteral(" по ") + window->StopDate().toString(u"dd.MM.yyyy"))
             .toStdString();
-    for (const std::string expected :
+    for (const std::string& expected :
          {std::string("Реєстр прихідних накладних"), period, std::string("ПН-0112"),
           std::string("05.03.2024"), std::string("Молочний світ"), std::string("3\u00A0046,84"),
           std::string("так")}) {

@@ -36,9 +36,9 @@ namespace {
 // A child window standing in for the windows that later modules bring.
 class PlaceholderWindow : public common::TfrmParentChild, public TWarehouseWindow {
  public:
-  PlaceholderWindow(const QString& class_name, const QString& caption, int doc_type)
-      : TfrmParentChild(class_name, QStringLiteral("frm") + class_name.mid(4)),
-        class_name(class_name),
+  PlaceholderWindow(const QString& window_class, const QString& caption, int doc_type)
+      : TfrmParentChild(window_class, QStringLiteral("frm") + window_class.mid(4)),
+        class_name(window_class),
         doc_type_(doc_type) {
     setWindowTitle(caption);
     FormCreate();

@@ -113,7 +113,7 @@ const FlowCase kFlowCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Statements, BlockFlow, testing::ValuesIn(kFlowCases),
-                         [](const testing::TestParamInfo<FlowCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<FlowCase>& test) { return test.param.name; });
 
 using BlockRun = BlockTest;
 

@@ -38,10 +38,10 @@ TEST(MimeMessages, AttachmentsAreListedParentsFirstAndDecoded) {
               "'|' || qvsc_Length(qvsc_mime_GetAttachmentData(M, 1)) || '|' || "
               "qvsc_Ord(qvsc_Copy(qvsc_mime_GetAttachmentData(M, 1), 4, 1));"),
       "2|звіт.csv|a;b=1|дані.bin|4|255");
-  for (const std::string& call :
+  for (const char* call :
        {"qvsc_mime_GetAttachmentFileName(M, 2)", "qvsc_mime_GetAttachmentData(M, -1)",
         "qvsc_mime_GetAttachmentCount(12345)", "qvsc_mime_CreateMessage(null)"}) {
-    EXPECT_EQ(RunBlock(block, declare, open + "R = " + call + ";"), "<null>") << call;
+    EXPECT_EQ(RunBlock(block, declare, open + "R = " + std::string(call) + ";"), "<null>") << call;
   }
   EXPECT_EQ(RunBlock(block, declare, open + "qvsc_mime_FreeMessage(M); R = qvsc_mime_GetAttachmentCount(M);"),
             "<null>");
