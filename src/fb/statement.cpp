@@ -548,6 +548,26 @@ struct StatementCore : AttachmentChild {
     }
   }
 
+  std::optional<std::int64_t> GetInteger(size_t column) const {
+    if (IsNull(column)) {
+      return std::nullopt;
+    }
+    const ColumnInfo& c = columns[column];
+    if (c.scale == 0) {
+      switch (static_cast<unsigned>(c.type)) {
+        case SQL_SHORT:
+          return Read<std::int16_t>(column);
+        case SQL_LONG:
+          return Read<std::int32_t>(column);
+        case SQL_INT64:
+          return Read<std::int64_t>(column);
+        default:
+          break;
+      }
+    }
+    throw Error("column " + c.alias + " is not an integer column");
+  }
+
   const std::shared_ptr<TransactionCore>& ExecutedIn() const {
     if (!executed_in) {
       throw Error("the statement has not been executed");
@@ -744,6 +764,10 @@ bool Statement::IsNull(std::size_t column) const {
 }
 Value Statement::Get(std::size_t column) const {
   return core_->Get(column);
+}
+
+std::optional<std::int64_t> Statement::GetInteger(std::size_t column) const {
+  return core_->GetInteger(column);
 }
 
 std::optional<BlobId> Statement::GetBlobId(std::size_t column) const {
