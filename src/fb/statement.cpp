@@ -456,10 +456,14 @@ struct StatementCore : AttachmentChild {
   }
 
   template <typename T>
-  T Read(size_t column) const {
+  static T ReadAt(const unsigned char* field) {
     T value;
-    std::memcpy(&value, Field(column), sizeof(T));
+    std::memcpy(&value, field, sizeof(T));
     return value;
+  }
+  template <typename T>
+  T Read(size_t column) const {
+    return ReadAt<T>(Field(column));
   }
 
   BlobId ReadBlobId(size_t column) const {
@@ -548,19 +552,23 @@ struct StatementCore : AttachmentChild {
     }
   }
 
+  // One check of the column and the row for the flag and the value together.
   std::optional<std::int64_t> GetInteger(size_t column) const {
-    if (IsNull(column)) {
+    const unsigned char* field = Field(column);
+    short null_flag = 0;
+    std::memcpy(&null_flag, out_buffer.data() + out_offsets[column].second, sizeof(null_flag));
+    if (null_flag != 0) {
       return std::nullopt;
     }
     const ColumnInfo& c = columns[column];
     if (c.scale == 0) {
       switch (static_cast<unsigned>(c.type)) {
         case SQL_SHORT:
-          return Read<std::int16_t>(column);
+          return ReadAt<std::int16_t>(field);
         case SQL_LONG:
-          return Read<std::int32_t>(column);
+          return ReadAt<std::int32_t>(field);
         case SQL_INT64:
-          return Read<std::int64_t>(column);
+          return ReadAt<std::int64_t>(field);
         default:
           break;
       }

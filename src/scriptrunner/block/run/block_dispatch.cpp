@@ -3,6 +3,7 @@
 
 #include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/syntax/statements.h"
 
 namespace qvs {
 namespace {
@@ -148,7 +149,7 @@ TQVSProcStatement* NextBlockStatement(TQVSBlock& block, TQVSProcStatement& state
   }
   const TQVSProcStatements& statements = block.Context()->statements;
   TQVSProcStatement* next = nullptr;
-  if (BlockKindInfo(statement.kind).loop) {
+  if (IsLoopKind(statement.kind)) {
     next = flow.Run(statement).result && statement.first_part != nullptr
                ? statement.first_part
                : statements.GetNextStatement(&statement);
