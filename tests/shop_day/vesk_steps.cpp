@@ -21,16 +21,16 @@
 #include <vector>
 
 #include "base/currency.h"
-#include "cashdesk/fiscal/ecr_cash_dialog.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_viewer_dialog.h"
+#include "cashdesk/sale/ecr_cash_dialog.h"
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "cashdesk/shell/vesk_dialogs.h"
 #include "cashdesk/shell/vesk_main.h"
-#include "net/http_request.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "data/field.h"
+#include "net/http_request.h"
 #include "step_options.h"
 #include "workstation_step.h"
 

@@ -176,15 +176,7 @@ bool PsqlFormatter::IfThen(int saved_level) {
   } else {
     engine_.SpaceAfter(engine_.i_);
   }
-  if (!begin_follows && !if_follows) {
-    engine_.single_ = true;
-  }
-  if (!begin_follows) {
-    engine_.level_ += engine_.o_.General.BlockIndent;
-  }
-  ++engine_.i_;
-  FormatStatementList();
-  engine_.level_ = saved_level;
+  FormatBody(begin_follows, if_follows, saved_level);
   return engine_.IsKw(IsInsignificant(engine_.Kind(engine_.i_)) ? engine_.NextSig(engine_.i_) : engine_.i_,
                       "ELSE");
 }
@@ -210,12 +202,8 @@ bool PsqlFormatter::IfElse(int saved_level) {
   } else {
     engine_.SpaceAfter(engine_.i_);
   }
-  if (!if_follows && !begin_follows) {
-    engine_.single_ = true;
-    engine_.level_ += engine_.o_.General.BlockIndent;
-  }
-  ++engine_.i_;
   if (if_follows) {
+    ++engine_.i_;
     engine_.SkipInsignificant();
     engine_.IndentLine(0);
     engine_.EmitToken(engine_.i_);
@@ -223,9 +211,40 @@ bool PsqlFormatter::IfElse(int saved_level) {
     ++engine_.i_;
     return true;
   }
+  FormatBody(begin_follows, false, saved_level);
+  return false;
+}
+
+// The statement of the THEN, ELSE or DO at the current token: a block, or one statement a step further
+// in, which its semicolon ends (single_). An IF there marks its own statements at its THEN and ELSE: a
+// mark set here would stay on through a block of that IF and move the block's lines back at its first
+// semicolon.
+void PsqlFormatter::FormatBody(bool block, bool if_follows, int saved_level) {
+  if (!block) {
+    engine_.level_ += engine_.o_.General.BlockIndent;
+  }
+  engine_.single_ = !block && !if_follows;
+  ++engine_.i_;
   FormatStatementList();
   engine_.level_ = saved_level;
-  return false;
+}
+
+// The DO of a loop at the current token, on a line of its own when the loop's options say so, and the
+// loop's statement. Every loop lays out its DO and statement alike; FOR's own step is only to take back
+// the indent of its SELECT or EXECUTE first.
+void PsqlFormatter::FormatLoopDo(bool crlf_before_do, bool crlf_before_begin, int saved_level) {
+  if (crlf_before_do) {
+    engine_.LineBreak();
+  }
+  const bool block = engine_.NextIsKw(engine_.i_, "BEGIN");
+  engine_.IndentLine(0);
+  engine_.EmitToken(engine_.i_);
+  if (!block || crlf_before_begin) {
+    engine_.LineBreak();
+  } else {
+    engine_.SpaceAfter(engine_.i_);
+  }
+  FormatBody(block, engine_.NextIsKw(engine_.i_, "IF"), saved_level);
 }
 
 // AND or OR of an IF condition, on a line of its own when the options say so.
@@ -251,7 +270,6 @@ void PsqlFormatter::IfLogic(int continuation, bool& between) {
 }
 
 void PsqlFormatter::FormatFor() {
-  engine_.single_ = false;
   const int saved_level = engine_.level_;
   const TcfForOptions& opt = engine_.o_.For;
   engine_.WriteToken(0);
@@ -288,23 +306,7 @@ void PsqlFormatter::FormatFor() {
     }
     if (engine_.IsKw(engine_.i_, "DO")) {
       engine_.level_ -= opt.SelectExecuteIndent;
-      if (opt.CRLFBeforeDO) {
-        engine_.NewLine();
-      }
-      const bool begin_follows = engine_.NextIsKw(engine_.i_, "BEGIN");
-      engine_.IndentLine(0);
-      engine_.EmitToken(engine_.i_);
-      if (!begin_follows) {
-        engine_.NewLine();
-        engine_.level_ += engine_.o_.General.BlockIndent;
-      } else if (opt.CRLFBeforeBEGIN) {
-        engine_.NewLine();
-      } else {
-        engine_.SpaceAfter(engine_.i_);
-      }
-      ++engine_.i_;
-      FormatStatementList();
-      engine_.level_ = saved_level;
+      FormatLoopDo(opt.CRLFBeforeDO, opt.CRLFBeforeBEGIN, saved_level);
       return;
     }
     engine_.WriteToken(0);
@@ -324,25 +326,7 @@ void PsqlFormatter::FormatDoLoop(const TcfDoLoopOptions& options) {
       return;
     }
     if (engine_.IsKw(engine_.i_, "DO")) {
-      engine_.single_ = false;
-      if (options.CRLFBeforeDO && !engine_.AtLineStart()) {
-        engine_.LineBreak();
-      }
-      const bool begin_follows = engine_.NextIsKw(engine_.i_, "BEGIN");
-      engine_.IndentLine(0);
-      engine_.EmitToken(engine_.i_);
-      if (!begin_follows) {
-        engine_.single_ = true;
-        engine_.LineBreak();
-        engine_.level_ += engine_.o_.General.BlockIndent;
-      } else if (options.CRLFBeforeBEGIN) {
-        engine_.LineBreak();
-      } else {
-        engine_.SpaceAfter(engine_.i_);
-      }
-      ++engine_.i_;
-      FormatStatementList();
-      engine_.level_ = saved_level;
+      FormatLoopDo(options.CRLFBeforeDO, options.CRLFBeforeBEGIN, saved_level);
       return;
     }
     engine_.WriteToken(0);

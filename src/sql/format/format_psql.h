@@ -43,6 +43,8 @@ class PsqlFormatter {
   void FormatStatementList();
   bool IfThen(int saved_level);
   bool IfElse(int saved_level);
+  void FormatBody(bool block, bool if_follows, int saved_level);
+  void FormatLoopDo(bool crlf_before_do, bool crlf_before_begin, int saved_level);
   void IfLogic(int continuation, bool& between);
   struct ExecuteRun;
   bool ExecuteBracket(ExecuteRun& run);

@@ -116,16 +116,16 @@ void MoneyColumns(data::SqlDataSet& dataset) {
 // --- guarantee cards -------------------------------------------------------------------------------
 
 TfrmGivenGuaranties::TfrmGivenGuaranties(common::TdlgGuaranty* card, TModalRunner run_modal, QWidget* parent)
-    : common::TfrmParentChild(QLatin1String(window_class::kTfrmGivenGuaranties),
-                              QStringLiteral("frmGivenGuaranties"), parent),
+    : TfrmPeriodList(QLatin1String(window_class::kTfrmGivenGuaranties), QStringLiteral("frmGivenGuaranties"),
+                     {kDocumentType, "fdsGuaranties", "edbGuaranties",
+                      std::string(kGuarantiesSelect) + kGuarantiesInPeriod, kGuarantyLabels},
+                     parent),
       dlg_guaranty_(card),
       run_modal_(std::move(run_modal)) {
   setWindowTitle(QStringLiteral("Видані гарантійні талони"));
-  fds_guaranties_.SetSelectSql(std::string(kGuarantiesSelect) + kGuarantiesInPeriod);
-  fds_guaranties_.SetRefreshSql(std::string(kGuarantiesSelect) + "where g.ID = :ID");
-  fds_guaranties_.set_key_fields({"ID"});
-  RegisterDataSet(fds_guaranties_);
-  PrintingDS = &fds_guaranties_;
+  List().SetRefreshSql(std::string(kGuarantiesSelect) + "where g.ID = :ID");
+  List().set_key_fields({"ID"});
+  PrintingDS = &List();
 
   pnl_top_ = std::make_unique<QWidget>();
   pnl_top_->setObjectName(QStringLiteral("pnlTop"));
@@ -140,57 +140,12 @@ TfrmGivenGuaranties::TfrmGivenGuaranties(common::TdlgGuaranty* card, TModalRunne
   connect(add, &QToolButton::clicked, this, [this] { btnNewClick(); });
   connect(edit, &QToolButton::clicked, this, [this] { btnEditClick(); });
 
-  edb_guaranties_ = NewGrid("edbGuaranties");
-  connect(edb_guaranties_.get(), &gui::DataGrid::DoubleClicked, this, [this] { btnEditClick(); });
-  MainPanel()->AddChild(pnl_top_.get(), gui::Align::kTop, kTopPanelHeight);
-  MainPanel()->AddChild(edb_guaranties_.get(), gui::Align::kClient);
-  model_ = std::make_unique<gui::DataSetModel>(fds_guaranties_);
+  connect(&ListGrid(), &gui::DataGrid::DoubleClicked, this, [this] { btnEditClick(); });
+  PlaceList(pnl_top_.get(), kTopPanelHeight);
   FormCreate();
 }
 
 TfrmGivenGuaranties::~TfrmGivenGuaranties() = default;
-
-void TfrmGivenGuaranties::InitChild() {
-  DocumentType = kDocumentType;
-  TfrmParentChild::InitChild();
-  ReadList();
-}
-
-void TfrmGivenGuaranties::ReadList() {
-  if (fds_guaranties_.Active()) {
-    SaveSettings();
-    fds_guaranties_.Close();
-  }
-  fds_guaranties_.SetParam("START_DATE", DateOf(StartDate()));
-  fds_guaranties_.SetParam("STOP_DATE", DateOf(StopDate()));
-  fds_guaranties_.Open();
-  LoadSettings();
-}
-
-void TfrmGivenGuaranties::PeriodChanged() {
-  TfrmParentChild::PeriodChanged();
-  if (fds_guaranties_.Active()) {
-    ReadList();
-  }
-}
-
-void TfrmGivenGuaranties::ReloadForm() {
-  ReadList();
-}
-
-void TfrmGivenGuaranties::LoadSettings() {
-  TfrmParentChild::LoadSettings();
-  common::ApplyFieldLabels(fds_guaranties_, kGuarantyLabels);
-  if (edb_guaranties_->source_model() == nullptr && fds_guaranties_.Active()) {
-    edb_guaranties_->SetModel(model_.get());
-  }
-  ApplyDefaultColumns(*edb_guaranties_, kGuarantyLabels);
-}
-
-void TfrmGivenGuaranties::AddOwnDefaults(const common::TSettingsNode& form_node) const {
-  TfrmParentChild::AddOwnDefaults(form_node);
-  common::AddFieldLabelDefaults(form_node, "edbGuaranties", kGuarantyLabels);
-}
 
 void TfrmGivenGuaranties::btnNewClick() {
   if (dlg_guaranty_ == nullptr) {
@@ -203,12 +158,13 @@ void TfrmGivenGuaranties::btnNewClick() {
 }
 
 void TfrmGivenGuaranties::btnEditClick() {
-  if (dlg_guaranty_ == nullptr || !fds_guaranties_.Active() || fds_guaranties_.IsEmpty()) {
+  data::SqlDataSet& guaranties = List();
+  if (dlg_guaranty_ == nullptr || !guaranties.Active() || guaranties.IsEmpty()) {
     return;
   }
-  dlg_guaranty_->SetGuarantyID(static_cast<int>(fds_guaranties_.FieldByName("ID").AsInteger()));
+  dlg_guaranty_->SetGuarantyID(static_cast<int>(guaranties.FieldByName("ID").AsInteger()));
   if (run_modal_(*dlg_guaranty_)) {
-    fds_guaranties_.Refresh();
+    guaranties.Refresh();
   }
 }
 

@@ -6,6 +6,7 @@
 #include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/widgets/modal_runner.h"
+#include "warehouse/widgets/period_list_window.h"
 
 namespace common {
 class TdlgGuaranty;
@@ -20,7 +21,7 @@ namespace warehouse {
 
 // "Видані гарантійні талони": the guarantee cards of the checks of the working period, made and
 // edited in the guarantee card dialog.
-class TfrmGivenGuaranties : public common::TfrmParentChild {
+class TfrmGivenGuaranties : public TfrmPeriodList {
   Q_OBJECT
  public:
   static constexpr int kDocumentType = 55;
@@ -28,27 +29,16 @@ class TfrmGivenGuaranties : public common::TfrmParentChild {
   TfrmGivenGuaranties(common::TdlgGuaranty* card, TModalRunner run_modal, QWidget* parent = nullptr);
   ~TfrmGivenGuaranties() override;
 
-  void InitChild() override;
-  void PeriodChanged() override;
-  void ReloadForm() override;
-  void LoadSettings() override;
-  void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
-
   void btnNewClick();
   void btnEditClick();
 
-  data::SqlDataSet& fdsGuaranties() { return fds_guaranties_; }
-  gui::DataGrid* edbGuaranties() const { return edb_guaranties_.get(); }
+  data::SqlDataSet& fdsGuaranties() { return List(); }
+  gui::DataGrid* edbGuaranties() const { return &ListGrid(); }
 
  private:
-  void ReadList();
-
   common::TdlgGuaranty* dlg_guaranty_;
   TModalRunner run_modal_;
-  data::SqlDataSet fds_guaranties_{"fdsGuaranties"};
-  std::unique_ptr<gui::DataSetModel> model_;
   std::unique_ptr<QWidget> pnl_top_;
-  std::unique_ptr<gui::DataGrid> edb_guaranties_;
 };
 
 // "Звіт по постійних клієнтах": the regular clients' turnover of the period, the documents of the

@@ -57,35 +57,16 @@ constexpr common::TFieldLabel kHistoryLabels[] = {
     {"DOC_TYPE", "Тип документу", false},
 };
 
-fb::Date DateOf(const QDate& date) {
-  return {date.year(), date.month(), date.day()};
-}
-
-// Saves the layout and closes the list, lets the caller set its parameters, opens it and applies the
-// layout again.
-template <typename SetParams>
-void Reopen(common::TfrmParentBase& window, data::SqlDataSet& list, SetParams set_params) {
-  if (list.Active()) {
-    window.SaveSettings();
-    list.Close();
-  }
-  set_params();
-  list.Open();
-  window.LoadSettings();
-}
-
 }  // namespace
 
 // --- client order state --------------------------------------------------------------------------
 
 TfrmServClients::TfrmServClients(QWidget* parent)
-    : common::TfrmParentChild(QLatin1String(window_class::kTfrmServClients), QStringLiteral("frmServClients"),
-                              parent) {
+    : TfrmPeriodList(QLatin1String(window_class::kTfrmServClients), QStringLiteral("frmServClients"),
+                     {kDocumentType, "fdsServices", "edbServices", kServicesSelect, kServiceLabels}, parent) {
   setWindowTitle(QStringLiteral("Загальний стан виконання замовлень"));
-  fds_services_.SetSelectSql(kServicesSelect);
-  fds_services_.SetRefreshSql(kServiceRefresh);
-  fds_services_.set_key_fields({"SERVICE_ID"});
-  RegisterDataSet(fds_services_);
+  List().SetRefreshSql(kServiceRefresh);
+  List().set_key_fields({"SERVICE_ID"});
 
   pnl_top_ = std::make_unique<QWidget>();
   pnl_top_->setObjectName(QStringLiteral("pnlTop"));
@@ -97,14 +78,12 @@ TfrmServClients::TfrmServClients(QWidget* parent)
   row->addStretch(1);
   connect(chb_show_all_, &QCheckBox::toggled, this, [this] { ReadList(); });
 
-  edb_services_ = std::make_unique<gui::DataGrid>();
-  edb_services_->setObjectName(QStringLiteral("edbServices"));
-  edb_services_->SetReadOnly(true);
-  edb_services_->SetCellStyler([this](int record, int) {
+  ListGrid().SetCellStyler([this](int record, int) {
     gui::CellStyle style;
-    const data::Field* state = fds_services_.FindField("SERVICE_PROCESS");
-    if (state != nullptr && record >= 0 && record < fds_services_.RecordCount()) {
-      const fb::Value& value = fds_services_.ValueAt(record, state->index());
+    data::SqlDataSet& services = List();
+    const data::Field* state = services.FindField("SERVICE_PROCESS");
+    if (state != nullptr && record >= 0 && record < services.RecordCount()) {
+      const fb::Value& value = services.ValueAt(record, state->index());
       if (const auto rgb =
               value.IsNull() ? std::nullopt : ServiceProcessColour(static_cast<int>(value.AsInt64()))) {
         style.foreground = QColor::fromRgb(*rgb);
@@ -112,31 +91,23 @@ TfrmServClients::TfrmServClients(QWidget* parent)
     }
     return style;
   });
-  MainPanel()->AddChild(pnl_top_.get(), gui::Align::kTop, kTopPanelHeight);
-  MainPanel()->AddChild(edb_services_.get(), gui::Align::kClient);
-  model_ = std::make_unique<gui::DataSetModel>(fds_services_);
+  PlaceList(pnl_top_.get(), kTopPanelHeight);
   FormCreate();
 }
 
 TfrmServClients::~TfrmServClients() = default;
 
 void TfrmServClients::InitChild() {
-  DocumentType = kDocumentType;
-  TfrmParentChild::InitChild();
-  ReadList();
+  TfrmPeriodList::InitChild();
   ShowStates();
 }
 
-void TfrmServClients::ReadList() {
-  Reopen(*this, fds_services_, [this] {
-    fds_services_.SetParam("START_DATE", DateOf(StartDate()));
-    fds_services_.SetParam("STOP_DATE", DateOf(StopDate()));
-    fds_services_.SetParam("SHOW_ALL", chb_show_all_->isChecked());
-  });
+void TfrmServClients::SetOwnParams() {
+  List().SetParam("SHOW_ALL", chb_show_all_->isChecked());
 }
 
 void TfrmServClients::ShowStates() {
-  const int column = edb_services_->ColumnIndex(QStringLiteral("SERVICE_PROCESS"));
+  const int column = ListGrid().ColumnIndex(QStringLiteral("SERVICE_PROCESS"));
   if (column < 0) {
     return;
   }
@@ -146,39 +117,17 @@ void TfrmServClients::ShowStates() {
     keys << QString::number(process.key);
     texts << QString::fromUtf8(process.text);
   }
-  edb_services_->UpdateColumn(column, [&](gui::GridColumn& grid_column) {
+  ListGrid().UpdateColumn(column, [&](gui::GridColumn& grid_column) {
     grid_column.pick_keys = keys;
     grid_column.pick_items = texts;
   });
 }
 
-void TfrmServClients::PeriodChanged() {
-  TfrmParentChild::PeriodChanged();
-  if (fds_services_.Active()) {
-    ReadList();
+void TfrmServClients::FormatFields() {
+  if (List().Active()) {
+    List().FieldByName("TOVAR_AMOUNT").set_display_format("#,##0.000");
+    List().FieldByName("TOVAR_PRICE").set_display_format("#,##0.00");
   }
-}
-
-void TfrmServClients::ReloadForm() {
-  ReadList();
-}
-
-void TfrmServClients::LoadSettings() {
-  TfrmParentChild::LoadSettings();
-  common::ApplyFieldLabels(fds_services_, kServiceLabels);
-  if (fds_services_.Active()) {
-    fds_services_.FieldByName("TOVAR_AMOUNT").set_display_format("#,##0.000");
-    fds_services_.FieldByName("TOVAR_PRICE").set_display_format("#,##0.00");
-  }
-  if (edb_services_->source_model() == nullptr && fds_services_.Active()) {
-    edb_services_->SetModel(model_.get());
-  }
-  ApplyDefaultColumns(*edb_services_, kServiceLabels);
-}
-
-void TfrmServClients::AddOwnDefaults(const common::TSettingsNode& form_node) const {
-  TfrmParentChild::AddOwnDefaults(form_node);
-  common::AddFieldLabelDefaults(form_node, "edbServices", kServiceLabels);
 }
 
 // --- service history -----------------------------------------------------------------------------
@@ -225,12 +174,11 @@ void TdlgGuarantiesHistory::reject() {
 // --- guarantee services --------------------------------------------------------------------------
 
 TfrmServGuaranties::TfrmServGuaranties(QWidget* parent)
-    : common::TfrmParentChild(QLatin1String(window_class::kTfrmServGuaranties),
-                              QStringLiteral("frmServGuaranties"), parent) {
+    : TfrmPeriodList(QLatin1String(window_class::kTfrmServGuaranties), QStringLiteral("frmServGuaranties"),
+                     {kDocumentType, "fdsGuaranties", "edbGuaranties", kGuarantiesSelect, kGuarantyLabels},
+                     parent) {
   setWindowTitle(QStringLiteral("Гарантійні обслуговування"));
-  fds_guaranties_.SetSelectSql(kGuarantiesSelect);
-  fds_guaranties_.set_key_fields({"DOC_ID"});
-  RegisterDataSet(fds_guaranties_);
+  List().set_key_fields({"DOC_ID"});
 
   pnl_top_ = std::make_unique<QWidget>();
   pnl_top_->setObjectName(QStringLiteral("pnlTop"));
@@ -246,64 +194,22 @@ TfrmServGuaranties::TfrmServGuaranties(QWidget* parent)
   connect(open, &QToolButton::clicked, this, [this] { OpenCurrentDocument(); });
   connect(history, &QToolButton::clicked, this, [this] { ShowHistory(); });
 
-  edb_guaranties_ = std::make_unique<gui::DataGrid>();
-  edb_guaranties_->setObjectName(QStringLiteral("edbGuaranties"));
-  edb_guaranties_->SetReadOnly(true);
-  edb_guaranties_->SetSearchPanelVisible(true);
-  connect(edb_guaranties_.get(), &gui::DataGrid::DoubleClicked, this, [this] { OpenCurrentDocument(); });
-  MainPanel()->AddChild(pnl_top_.get(), gui::Align::kTop, kTopPanelHeight);
-  MainPanel()->AddChild(edb_guaranties_.get(), gui::Align::kClient);
-  model_ = std::make_unique<gui::DataSetModel>(fds_guaranties_);
+  ListGrid().SetSearchPanelVisible(true);
+  connect(&ListGrid(), &gui::DataGrid::DoubleClicked, this, [this] { OpenCurrentDocument(); });
+  PlaceList(pnl_top_.get(), kTopPanelHeight);
   FormCreate();
 }
 
 TfrmServGuaranties::~TfrmServGuaranties() = default;
 
-void TfrmServGuaranties::InitChild() {
-  DocumentType = kDocumentType;
-  TfrmParentChild::InitChild();
-  ReadList();
-}
-
-void TfrmServGuaranties::ReadList() {
-  Reopen(*this, fds_guaranties_, [this] {
-    fds_guaranties_.SetParam("START_DATE", DateOf(StartDate()));
-    fds_guaranties_.SetParam("STOP_DATE", DateOf(StopDate()));
-  });
-}
-
-void TfrmServGuaranties::PeriodChanged() {
-  TfrmParentChild::PeriodChanged();
-  if (fds_guaranties_.Active()) {
-    ReadList();
-  }
-}
-
-void TfrmServGuaranties::ReloadForm() {
-  ReadList();
-}
-
-void TfrmServGuaranties::LoadSettings() {
-  TfrmParentChild::LoadSettings();
-  common::ApplyFieldLabels(fds_guaranties_, kGuarantyLabels);
-  if (edb_guaranties_->source_model() == nullptr && fds_guaranties_.Active()) {
-    edb_guaranties_->SetModel(model_.get());
-  }
-  ApplyDefaultColumns(*edb_guaranties_, kGuarantyLabels);
-}
-
-void TfrmServGuaranties::AddOwnDefaults(const common::TSettingsNode& form_node) const {
-  TfrmParentChild::AddOwnDefaults(form_node);
-  common::AddFieldLabelDefaults(form_node, "edbGuaranties", kGuarantyLabels);
-}
-
 void TfrmServGuaranties::OpenCurrentDocument() {
-  if (!fds_guaranties_.Active() || fds_guaranties_.IsEmpty()) {
+  data::SqlDataSet& guaranties = List();
+  if (!guaranties.Active() || guaranties.IsEmpty()) {
     return;
   }
   if (common::TfrmParentMain* main = MainForm()) {
-    main->ShowDocument(static_cast<int>(fds_guaranties_.FieldByName("DOC_ID").AsInteger()),
-                       static_cast<int>(fds_guaranties_.FieldByName("DOC_TYPE_ID").AsInteger()), 0, 0, 0);
+    main->ShowDocument(static_cast<int>(guaranties.FieldByName("DOC_ID").AsInteger()),
+                       static_cast<int>(guaranties.FieldByName("DOC_TYPE_ID").AsInteger()), 0, 0, 0);
   }
 }
 
@@ -312,11 +218,12 @@ TdlgGuarantiesHistory& TfrmServGuaranties::HistoryDialog() {
 }
 
 void TfrmServGuaranties::ShowHistory() {
-  if (!fds_guaranties_.Active() || fds_guaranties_.IsEmpty()) {
+  data::SqlDataSet& guaranties = List();
+  if (!guaranties.Active() || guaranties.IsEmpty()) {
     return;
   }
   TdlgGuarantiesHistory& dialog = HistoryDialog();
-  dialog.SetSerialNumber(QString::fromStdString(fds_guaranties_.FieldByName("TOVAR_SERIAL").AsString()));
+  dialog.SetSerialNumber(QString::fromStdString(guaranties.FieldByName("TOVAR_SERIAL").AsString()));
   dialog.exec();
 }
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "common/ui/windows/dialog_base.h"
-#include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
+#include "warehouse/widgets/period_list_window.h"
 
 class QCheckBox;
 class QToolButton;
@@ -19,7 +19,7 @@ namespace warehouse {
 
 // The lines of client orders of the period with their execution state, coloured by it; the check box
 // adds every unfinished order of any date.
-class TfrmServClients : public common::TfrmParentChild {
+class TfrmServClients : public TfrmPeriodList {
   Q_OBJECT
  public:
   static constexpr int kDocumentType = 61;
@@ -28,22 +28,18 @@ class TfrmServClients : public common::TfrmParentChild {
   ~TfrmServClients() override;
 
   void InitChild() override;
-  void PeriodChanged() override;
-  void ReloadForm() override;
-  void LoadSettings() override;
-  void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
 
-  data::SqlDataSet& fdsServices() { return fds_services_; }
-  gui::DataGrid* edbServices() const { return edb_services_.get(); }
+  data::SqlDataSet& fdsServices() { return List(); }
+  gui::DataGrid* edbServices() const { return &ListGrid(); }
   QCheckBox* chbShowAll() const { return chb_show_all_; }
 
+ protected:
+  void SetOwnParams() override;
+  void FormatFields() override;
+
  private:
-  void ReadList();
   void ShowStates();
 
-  data::SqlDataSet fds_services_{"fdsServices"};
-  std::unique_ptr<gui::DataSetModel> model_;
-  std::unique_ptr<gui::DataGrid> edb_services_;
   std::unique_ptr<QWidget> pnl_top_;
   QCheckBox* chb_show_all_ = nullptr;
 };
@@ -71,7 +67,7 @@ class TdlgGuarantiesHistory : public common::TfrmParentDlg {
 };
 
 // The repair desk's services of the period by serial number, with their documents and histories.
-class TfrmServGuaranties : public common::TfrmParentChild {
+class TfrmServGuaranties : public TfrmPeriodList {
   Q_OBJECT
  public:
   static constexpr int kDocumentType = 62;
@@ -79,27 +75,16 @@ class TfrmServGuaranties : public common::TfrmParentChild {
   explicit TfrmServGuaranties(QWidget* parent = nullptr);
   ~TfrmServGuaranties() override;
 
-  void InitChild() override;
-  void PeriodChanged() override;
-  void ReloadForm() override;
-  void LoadSettings() override;
-  void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
-
   // "Перейти до виділеного документу".
   void OpenCurrentDocument();
   // "Історія обслуговувань": the history dialog for the current row's serial number.
   void ShowHistory();
   TdlgGuarantiesHistory& HistoryDialog();
 
-  data::SqlDataSet& fdsGuaranties() { return fds_guaranties_; }
-  gui::DataGrid* edbGuaranties() const { return edb_guaranties_.get(); }
+  data::SqlDataSet& fdsGuaranties() { return List(); }
+  gui::DataGrid* edbGuaranties() const { return &ListGrid(); }
 
  private:
-  void ReadList();
-
-  data::SqlDataSet fds_guaranties_{"fdsGuaranties"};
-  std::unique_ptr<gui::DataSetModel> model_;
-  std::unique_ptr<gui::DataGrid> edb_guaranties_;
   std::unique_ptr<QWidget> pnl_top_;
 };
 

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cashdesk/fiscal/ecr_cash_dialog.h"
 #include "cashdesk/reports/cash_report_dialog.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_viewer_dialog.h"
+#include "cashdesk/sale/ecr_cash_dialog.h"
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "cashdesk/sale/service_call.h"
 #include "cashdesk/shell/vesk_dialogs.h"

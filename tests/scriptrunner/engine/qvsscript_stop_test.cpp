@@ -56,8 +56,17 @@ TEST_F(QvsscriptStop, SignalCancelsARunningStatement) {
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   Write("s.sql", Connect("s.fdb") + "INSERT INTO T VALUES (1);\n" + Marker("s.started") + kEndlessSelect +
                      "INSERT INTO T VALUES (2);\n");
-  EXPECT_EQ(Terminate("'" + Path("s.sql") + "'", Path("s.started"), 1.5, Path("s.out")), kTerminated);
-  const std::string output = ReadAll(Path("s.out"));
+  // The marker comes just before the statement; on a loaded machine the statement may not have
+  // started when the signal comes, so a stop between statements is tried again, later.
+  std::string output;
+  for (const double delay : {1.5, 4.0, 10.0}) {
+    Run(Connect("s.fdb") + "DELETE FROM T;\n");
+    std::filesystem::remove(Path("s.started"));
+    EXPECT_EQ(Terminate("'" + Path("s.sql") + "'", Path("s.started"), delay, Path("s.out")), kTerminated);
+    output = ReadAll(Path("s.out"));
+    if (output.find("operation was cancelled") != std::string::npos)
+      break;
+  }
   EXPECT_NE(output.find("operation was cancelled"), std::string::npos) << output;
   EXPECT_NE(output.find("Terminated by SIGTERM: the run stops here."), std::string::npos) << output;
   EXPECT_EQ(output.find("Script executed successfully"), std::string::npos) << output;

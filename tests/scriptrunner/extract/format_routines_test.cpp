@@ -93,6 +93,39 @@ TEST(FormatRoutines, ControlStatements) {
   });
 }
 
+// A loop's single statement ends the loop whatever the loop's kind and whatever statement it is: the
+// statements after it stand where the loop stands.
+TEST(FormatRoutines, ALoopsSingleStatementEndsWhereItsSemicolonStands) {
+  ExpectGoldens({
+      {"for select under an indented else",
+       "execute block as begin if (a = 1) then x = 1; else for select a from t into :a do y = 1; "
+       "begin w = 1; end z = 1; end",
+       "[IfThenElse]\nIndentBeforeELSE=2",
+       "execute block\nas\nbegin\n  if (A = 1) then\n    X = 1;\n    else\n      for select A\n          "
+       "from T\n"
+       "          into :A\n      do\n        Y = 1;\n  begin\n    W = 1;\n  end\n  Z = 1;\nend"},
+      {"while under an indented else",
+       "execute block as begin if (a = 1) then x = 1; else while (i < 3) do y = 1; begin w = 1; end z = 1; "
+       "end",
+       "[IfThenElse]\nIndentBeforeELSE=2",
+       "execute block\nas\nbegin\n  if (A = 1) then\n    X = 1;\n    else\n      while (I < 3) do\n        Y "
+       "= 1;\n"
+       "  begin\n    W = 1;\n  end\n  Z = 1;\nend"},
+      {"while holding an if block",
+       "execute block as begin while (i < 3) do if (a = 1) then begin x = 1; y = 2; end z = 1; end", "",
+       "execute block\nas\nbegin\n  while (I < 3) do\n    if (A = 1) then\n    begin\n      X = 1;\n      Y "
+       "= 2;\n"
+       "    end\n  Z = 1;\nend"},
+      {"for select holding an if block",
+       "execute block as begin for select a from t into :a do if (a = 1) then begin x = 1; y = 2; end z = 1; "
+       "end",
+       "",
+       "execute block\nas\nbegin\n  for select A\n      from T\n      into :A\n  do\n    if (A = 1) then\n   "
+       " begin\n"
+       "      X = 1;\n      Y = 2;\n    end\n  Z = 1;\nend"},
+  });
+}
+
 TEST(FormatRoutines, AScriptThatStartsWithAStatementStaysInTheBlockFormatter) {
   // The CREATE after the SELECT is written token by token, not as a routine.
   EXPECT_EQ(testing::Format("select 1 from t; create procedure p (a integer) as begin exit; end"),

@@ -1,4 +1,4 @@
-#include "cashdesk/fiscal/ecr_cash_dialog.h"
+#include "cashdesk/sale/ecr_cash_dialog.h"
 
 #include <QComboBox>
 #include <QEvent>
