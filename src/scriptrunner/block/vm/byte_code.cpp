@@ -281,6 +281,72 @@ bool Holds(const Variant& condition) {
   return !condition.IsNull() && condition.ToBoolean();
 }
 
+// The value an operand of the decoded form pushes, null for any other step (and for a variable
+// the block does not know, which pushes NULL).
+const Variant* OperandValue(const TDecodedOp& op) {
+  switch (op.kind) {
+    case TDecodedOp::kVariable:
+      return op.var != nullptr ? &op.var->Value() : nullptr;
+    case TDecodedOp::kValue:
+      return &op.value;
+    default:
+      return nullptr;
+  }
+}
+
+bool IsIntegerPairShape(const std::vector<TDecodedOp>& ops) {
+  const auto operand = [](const TDecodedOp& op) {
+    return op.kind == TDecodedOp::kVariable || op.kind == TDecodedOp::kValue;
+  };
+  return ops.size() == 3 && operand(ops[0]) && operand(ops[1]) && ops[2].kind == TDecodedOp::kOperator;
+}
+
+// `a op b` of two operands, a loop's `S = S + V` or `I < N`, straight from the two values: what
+// the general loop of EvaluateIntegers gives for the same three steps, and false where it gives
+// false.
+bool EvaluateIntegerPair(const std::vector<TDecodedOp>& ops, Variant& result) {
+  const Variant* left = OperandValue(ops[0]);
+  const Variant* right = OperandValue(ops[1]);
+  if (left == nullptr || right == nullptr) {
+    return false;
+  }
+  const std::optional<std::int64_t> a = left->PlainInteger();
+  const std::optional<std::int64_t> b = right->PlainInteger();
+  if (!a || !b) {
+    return false;
+  }
+  const std::uint8_t op = ops[2].op;
+  std::int64_t n = 0;
+  switch (op) {
+    case oprAdd:
+      if (__builtin_add_overflow(*a, *b, &n)) {
+        return false;
+      }
+      break;
+    case oprSubtract:
+      if (__builtin_sub_overflow(*a, *b, &n)) {
+        return false;
+      }
+      break;
+    case oprMultiply:
+      if (__builtin_mul_overflow(*a, *b, &n) ||
+          (left->Type() == VarType::kInteger && right->Type() == VarType::kInteger &&
+           (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()))) {
+        return false;
+      }
+      break;
+    default:
+      if (!IsOrdering(op)) {
+        return false;
+      }
+      result.SetBoolean(FromOrder(op, OrderOf(*a, *b)));
+      return true;
+  }
+  const bool wide = left->Type() == VarType::kInt64 || right->Type() == VarType::kInt64;
+  StoreIntegerResult(result, n, wide);
+  return true;
+}
+
 // The decoded form over plain integers alone, the common loop counter and sum, without the
 // evaluation stack. False (and nothing computed) as soon as a value or an operator is one the
 // general road must take: another kind, a marked value, an overflow, a product of two INTEGERs
@@ -290,6 +356,9 @@ bool EvaluateIntegers(const std::vector<TDecodedOp>& ops, Variant& result) {
     std::int64_t n;
     VarType type;  // kSmallInt, kInteger or kInt64; kBoolean for a comparison's result
   };
+  if (IsIntegerPairShape(ops)) {
+    return EvaluateIntegerPair(ops, result);
+  }
   constexpr std::size_t kDepth = 8;
   Slot slots[kDepth];
   std::size_t top = 0;

@@ -418,6 +418,45 @@ TEST(ByteCode, ARunStreamFollowsItsVariablesAndItsChanges) {
   EXPECT_EQ(Evaluate(program), Variant(21));
 }
 
+// `a op b` of two variables, a loop's sum and bound, keeps the kinds and the overflow errors of
+// the general road.
+TEST(ByteCode, PairsOfIntegerVariables) {
+  Registry registry;
+  qvs::TVar small;
+  small.SetValue(Variant(std::int16_t{3}));
+  qvs::TVar big;
+  big.SetValue(Variant(kMax64));
+  qvs::TVar five;
+  five.SetValue(Variant(std::int64_t{5}));
+  qvs::TVar null;
+  struct Case {
+    const char* what;
+    std::function<void(Asm&)> program;
+    Variant expected;
+  };
+  const Case cases[] = {
+      {"smallint + smallint", [&](Asm& a) { a.Var(small).Var(small).Oper(qvs::oprAdd); }, Variant(6)},
+      {"int + bigint stays bigint", [&](Asm& a) { a.Int(1).Var(five).Oper(qvs::oprAdd); },
+       Variant(std::int64_t{6})},
+      {"bigint - bigint", [&](Asm& a) { a.Var(five).Var(five).Oper(qvs::oprSubtract); },
+       Variant(std::int64_t{0})},
+      {"bigint * int", [&](Asm& a) { a.Var(five).Int(-2).Oper(qvs::oprMultiply); },
+       Variant(std::int64_t{-10})},
+      {"smallint < bigint", [&](Asm& a) { a.Var(small).Var(five).Oper(qvs::oprLess); }, Variant(true)},
+      {"NULL + int", [&](Asm& a) { a.Var(null).Int(1).Oper(qvs::oprAdd); }, Variant::Null()},
+  };
+  for (const Case& c : cases) {
+    Asm program{{}, registry};
+    c.program(program);
+    EXPECT_EQ(Evaluate(program), c.expected) << c.what;
+  }
+  for (const std::uint8_t op : {qvs::oprAdd, qvs::oprMultiply}) {
+    Asm program{{}, registry};
+    program.Var(big).Var(five).Oper(op);
+    EXPECT_THROW(Evaluate(program), qvs::VariantError) << int{op};
+  }
+}
+
 TEST(ByteCode, Assignments) {
   Registry registry;
   TByteCodeStream no_target_code;
