@@ -1,7 +1,8 @@
 // Times qvsscript against isql-fb as whole processes, in turn: their start (a script with nothing to
 // do) and, when given, a script that creates its own database in the folder it runs in (Firebird's
-// employee sample script, say). Prints the median of each and the median of the pairwise ratios;
-// fails when either program fails, or when the two databases differ in their tables or rows.
+// employee sample script, say). Prints the median wall and CPU time of each and the medians of the
+// pairwise ratios; fails when either program fails, or when the two databases differ in their tables
+// or rows. The folders are made under TMPDIR: a RAM disk there leaves the programs' own work.
 //
 //   startup_vs_isql [RUNS [SCRIPT.sql[.gz]]]   (21 runs by default; the script's runs are a third of them)
 
@@ -30,18 +31,38 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Wall and CPU times of each pair; the medians of the ratios within pairs, so that a disturbance
+// shared by a pair (the load, the disk's sync latency) falls out.
 struct Pairs {
-  std::vector<double> qvs;
-  std::vector<double> isql;
-  std::vector<double> ratios;
-  void Add(double qvs_seconds, double isql_seconds) {
-    qvs.push_back(qvs_seconds);
-    isql.push_back(isql_seconds);
-    ratios.push_back(qvs_seconds / isql_seconds);
+  std::vector<bench::RunTimes> qvs;
+  std::vector<bench::RunTimes> isql;
+  void Add(const bench::RunTimes& qvs_times, const bench::RunTimes& isql_times) {
+    qvs.push_back(qvs_times);
+    isql.push_back(isql_times);
+  }
+  static std::vector<double> Of(const std::vector<bench::RunTimes>& runs, double bench::RunTimes::*time) {
+    std::vector<double> values;
+    for (const bench::RunTimes& run : runs) {
+      values.push_back(run.*time);
+    }
+    return values;
+  }
+  std::vector<double> Ratios(double bench::RunTimes::*time) const {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < qvs.size(); ++i) {
+      ratios.push_back(isql[i].*time > 0 ? qvs[i].*time / (isql[i].*time) : 1);
+    }
+    return ratios;
   }
   void Print(const char* what) const {
-    std::printf("%s: qvsscript %.4f s, isql-fb %.4f s (medians of %zu), ratio qvsscript/isql-fb %.2f\n", what,
-                Median(qvs), Median(isql), qvs.size(), Median(ratios));
+    const std::vector<double> wall = Ratios(&bench::RunTimes::wall);
+    std::printf(
+        "%s: qvsscript %.4f s, isql-fb %.4f s wall (medians of %zu), ratio qvsscript/isql-fb %.2f (%.2f to "
+        "%.2f); CPU %.4f s against %.4f s, ratio %.2f\n",
+        what, Median(Of(qvs, &bench::RunTimes::wall)), Median(Of(isql, &bench::RunTimes::wall)), qvs.size(),
+        Median(wall), *std::min_element(wall.begin(), wall.end()),
+        *std::max_element(wall.begin(), wall.end()), Median(Of(qvs, &bench::RunTimes::cpu)),
+        Median(Of(isql, &bench::RunTimes::cpu)), Median(Ratios(&bench::RunTimes::cpu)));
   }
 };
 
@@ -51,15 +72,15 @@ Pairs RunInTurn(long runs, const std::vector<std::string>& qvs, const std::vecto
                 const fs::path& qvs_folder, const fs::path& isql_folder, Prepare prepare) {
   Pairs pairs;
   for (long run = 0; run < runs; ++run) {
-    double qvs_seconds = 0;
-    double isql_seconds = 0;
+    bench::RunTimes qvs_times;
+    bench::RunTimes isql_times;
     const auto run_qvs = [&] {
       prepare(qvs_folder);
-      qvs_seconds = bench::TimedRun(qvs, true, qvs_folder);
+      qvs_times = bench::TimedRunTimes(qvs, true, qvs_folder);
     };
     const auto run_isql = [&] {
       prepare(isql_folder);
-      isql_seconds = bench::TimedRun(isql, true, isql_folder);
+      isql_times = bench::TimedRunTimes(isql, true, isql_folder);
     };
     if (run % 2 == 0) {
       run_qvs();
@@ -68,7 +89,7 @@ Pairs RunInTurn(long runs, const std::vector<std::string>& qvs, const std::vecto
       run_isql();
       run_qvs();
     }
-    pairs.Add(qvs_seconds, isql_seconds);
+    pairs.Add(qvs_times, isql_times);
   }
   return pairs;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +13,15 @@
 
 namespace bench {
 
+struct RunTimes {
+  double wall = 0;  // seconds from start to end
+  double cpu = 0;   // seconds of user and system time the process took
+};
+
 // Runs a program as a whole process with its output discarded (its errors too unless
-// `keep_errors`), in `folder` when one is given; returns the seconds it took and throws when it fails.
-inline double TimedRun(const std::vector<std::string>& command, bool keep_errors = true,
-                       const std::filesystem::path& folder = {}) {
+// `keep_errors`), in `folder` when one is given; returns the times it took and throws when it fails.
+inline RunTimes TimedRunTimes(const std::vector<std::string>& command, bool keep_errors = true,
+                              const std::filesystem::path& folder = {}) {
   std::vector<char*> argv;
   for (const auto& argument : command) {
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -39,12 +45,20 @@ inline double TimedRun(const std::vector<std::string>& command, bool keep_errors
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     throw std::runtime_error(command.front() + " failed (status " + std::to_string(status) + ")");
   }
-  return took.count();
+  const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+  return {took.count(), seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// The same, the wall time alone.
+inline double TimedRun(const std::vector<std::string>& command, bool keep_errors = true,
+                       const std::filesystem::path& folder = {}) {
+  return TimedRunTimes(command, keep_errors, folder).wall;
 }
 
 }  // namespace bench

@@ -96,6 +96,26 @@ Attachment Attachment::Create(const std::string& database, const ConnectionParam
   return Attachment(std::move(core));
 }
 
+Attachment Attachment::CreateByStatement(std::string_view statement, int dialect, const std::string& database,
+                                         const ConnectionParams& params, std::string_view client_library) {
+  auto core = NewCore(database, params, client_library);
+  if (core->charset != "NONE") {
+    throw Error("the attachment of a CREATE DATABASE statement has the character set NONE, not " +
+                core->charset);
+  }
+  const std::string text(statement);
+  Status status(*core->client);
+  FB_BOOLEAN is_create = false;
+  core->handle =
+      core->client->util()->executeCreateDatabase(status.get(), static_cast<unsigned>(text.size()),
+                                                  text.c_str(), static_cast<unsigned>(dialect), &is_create);
+  status.Check();
+  if (core->handle == nullptr) {
+    throw Error(is_create ? "the database was not created" : "not a CREATE DATABASE statement");
+  }
+  return Attachment(std::move(core));
+}
+
 const std::string& Attachment::database() const {
   return core_->database;
 }

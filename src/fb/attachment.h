@@ -34,6 +34,12 @@ class Attachment {
   // attaches to it.
   static Attachment Create(const std::string& database, const ConnectionParams& params,
                            std::string_view client_library = {});
+  // Runs a whole CREATE DATABASE (or CREATE SCHEMA) statement as the server reads it and stays
+  // attached to the new database, as isql does. The statement's attachment has the character set
+  // NONE; `database` and `params` (the statement's user and password) are what Clone() uses.
+  // Throws fb::Error, also when the text is some other statement.
+  static Attachment CreateByStatement(std::string_view statement, int dialect, const std::string& database,
+                                      const ConnectionParams& params, std::string_view client_library = {});
 
   Attachment(Attachment&&) noexcept;
   Attachment& operator=(Attachment&&) noexcept;

@@ -456,10 +456,14 @@ struct StatementCore : AttachmentChild {
   }
 
   template <typename T>
-  T Read(size_t column) const {
+  static T ReadAt(const unsigned char* field) {
     T value;
-    std::memcpy(&value, Field(column), sizeof(T));
+    std::memcpy(&value, field, sizeof(T));
     return value;
+  }
+  template <typename T>
+  T Read(size_t column) const {
+    return ReadAt<T>(Field(column));
   }
 
   BlobId ReadBlobId(size_t column) const {
@@ -546,6 +550,30 @@ struct StatementCore : AttachmentChild {
         throw Error("column " + c.alias + " has a type this client does not read (" +
                     std::to_string(static_cast<unsigned>(c.type)) + ")");
     }
+  }
+
+  // One check of the column and the row for the flag and the value together.
+  std::optional<std::int64_t> GetInteger(size_t column) const {
+    const unsigned char* field = Field(column);
+    short null_flag = 0;
+    std::memcpy(&null_flag, out_buffer.data() + out_offsets[column].second, sizeof(null_flag));
+    if (null_flag != 0) {
+      return std::nullopt;
+    }
+    const ColumnInfo& c = columns[column];
+    if (c.scale == 0) {
+      switch (static_cast<unsigned>(c.type)) {
+        case SQL_SHORT:
+          return ReadAt<std::int16_t>(field);
+        case SQL_LONG:
+          return ReadAt<std::int32_t>(field);
+        case SQL_INT64:
+          return ReadAt<std::int64_t>(field);
+        default:
+          break;
+      }
+    }
+    throw Error("column " + c.alias + " is not an integer column");
   }
 
   const std::shared_ptr<TransactionCore>& ExecutedIn() const {
@@ -744,6 +772,10 @@ bool Statement::IsNull(std::size_t column) const {
 }
 Value Statement::Get(std::size_t column) const {
   return core_->Get(column);
+}
+
+std::optional<std::int64_t> Statement::GetInteger(std::size_t column) const {
+  return core_->GetInteger(column);
 }
 
 std::optional<BlobId> Statement::GetBlobId(std::size_t column) const {

@@ -110,6 +110,9 @@ class Statement {
   bool IsNull(std::size_t column) const;
   Value Get(std::size_t column) const;
   Value Get(std::string_view column) const { return Get(ColumnIndex(column)); }
+  // The integer of a SMALLINT, INTEGER or BIGINT column of scale 0, none for NULL; read without a
+  // Value, for the callers that copy a row at a time. Throws fb::Error for another column.
+  std::optional<std::int64_t> GetInteger(std::size_t column) const;
   // Blob column access without reading it whole.
   std::optional<BlobId> GetBlobId(std::size_t column) const;
   // raw: the stored bytes, bypassing the sub-type's filter.

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "base/ascii_case.h"
 #include "base/string_list.h"
@@ -225,27 +228,88 @@ void OpenDatabase(TpFIBScript& engine) {
 
 }  // namespace
 
+namespace {
+
+// The database a CREATE DATABASE statement names and whom it connects there as: its USER and
+// PASSWORD clauses, else ISC_USER and ISC_PASSWORD, with its character set.
+struct CreateDatabaseLogin {
+  std::string name;
+  std::string user;
+  std::string password;
+  std::string charset;
+};
+
+CreateDatabaseLogin ReadCreateDatabaseLogin(const std::string& text, std::size_t lead) {
+  CreateDatabaseLogin login;
+  std::size_t after = 0;
+  login.name = ExtractQuotedString(text, lead, after);
+  const std::string rest = text.substr(after);
+  login.user = QuotedClause(rest, "USER");
+  if (login.user.empty()) {
+    login.user = EnvironmentValue("ISC_USER");
+  }
+  login.password = PasswordClause(rest);
+  if (login.password.empty()) {
+    login.password = EnvironmentValue("ISC_PASSWORD");
+  }
+  login.charset = CharsetClause(rest);
+  return login;
+}
+
+std::vector<std::string> ParamLines(const CreateDatabaseLogin& login) {
+  std::vector<std::string> lines;
+  if (!login.user.empty()) {
+    lines.push_back(MakeUserNameParam(login.user, false));
+  }
+  if (!login.password.empty()) {
+    lines.push_back(MakePasswordParam(login.password));
+  }
+  if (!login.charset.empty()) {
+    lines.push_back(MakeCharsetParam(login.charset));
+  }
+  return lines;
+}
+
+fb::ConnectionParams ConnectionParamsOf(const std::vector<std::string>& lines) {
+  fb::ConnectionParams params;
+  for (const auto& line : lines) {
+    params.AddLine(line);
+  }
+  return params;
+}
+
+bool ConnectAfterCreate(TpFIBScript& engine, TScriptStatement& statement,
+                        std::optional<fb::Attachment> created);
+
+}  // namespace
+
 void DoCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
   const std::string text = engine.GetStatementText(true);
   if (!Announce(engine, statement, text, !engine.Settings().use_current_connect) ||
       engine.Settings().use_current_connect) {
     return;
   }
-  if (CreateDatabaseLead(text) == std::string::npos) {
+  const std::size_t lead = CreateDatabaseLead(text);
+  if (lead == std::string::npos) {
     engine.Fail(statement, text, "Incorrect CREATE DATABASE/SHEMA statement!");
     return;
   }
   engine.Keeper().CloseDatabase();
   engine.Database().Params().clear();
   engine.Database().SetClientLibrary(engine.Settings().client_library);
+  std::optional<fb::Attachment> created;
   try {
-    engine.Database().Create(base::Trim(text), engine.Settings().create_dialect);
+    const CreateDatabaseLogin login = ReadCreateDatabaseLogin(text, lead);
+    CreateDatabaseLogin without_charset = login;
+    without_charset.charset.clear();
+    created.emplace(engine.Database().Create(base::Trim(text), engine.Settings().create_dialect, login.name,
+                                             ConnectionParamsOf(ParamLines(without_charset))));
   } catch (const std::exception& failure) {
     engine.Fail(statement, text, failure);
     return;
   }
   engine.AfterExecute(statement, text, true);
-  if (!ReplayCreateDatabase(engine, statement)) {
+  if (!ConnectAfterCreate(engine, statement, std::move(created))) {
     RemoveCreatedDatabase(text);
     return;
   }
@@ -270,11 +334,12 @@ void RemoveCreatedDatabase(const std::string& text) {
   std::filesystem::remove(name, ignored);
 }
 
-}  // namespace
-
 // Connects to the database a CREATE DATABASE statement names, with its user, password and character
-// set: after creating it, and in a resumed run that skips the statement.
-bool ReplayCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
+// set. The attachment the statement made is kept when it is that connection (no character set, no
+// other login given at the prompt): attaching again would have the engine close the new database
+// and open it once more.
+bool ConnectAfterCreate(TpFIBScript& engine, TScriptStatement& statement,
+                        std::optional<fb::Attachment> created) {
   if (engine.Settings().use_current_connect) {
     return true;
   }
@@ -283,43 +348,36 @@ bool ReplayCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
   if (lead == std::string::npos) {
     return true;
   }
-  std::size_t after = 0;
-  const std::string name = ExtractQuotedString(text, lead, after);
-  const std::string rest = text.substr(after);
-  std::string user = QuotedClause(rest, "USER");
-  if (user.empty()) {
-    user = EnvironmentValue("ISC_USER");
-  }
-  std::string password = PasswordClause(rest);
-  if (password.empty()) {
-    password = EnvironmentValue("ISC_PASSWORD");
-  }
+  CreateDatabaseLogin login = ReadCreateDatabaseLogin(text, lead);
+  const std::vector<std::string> stated = ParamLines(login);
   std::string role;
-  if (!AskLogin(engine, statement, text, name, user, password, role)) {
+  if (!AskLogin(engine, statement, text, login.name, login.user, login.password, role)) {
     return false;
   }
-  const std::string charset = CharsetClause(rest);
   engine.Keeper().CloseDatabase();
-  engine.Database().Params().clear();
+  engine.Database().Params() = ParamLines(login);
   engine.Database().SetClientLibrary(engine.Settings().client_library);
+  engine.Database().SetDatabaseName(login.name);
   try {
-    auto& params = engine.Database().Params();
-    if (!user.empty()) {
-      params.push_back(MakeUserNameParam(user, false));
+    if (created && login.charset.empty() && engine.Database().Params() == stated &&
+        engine.Database().OpensWith(created->params())) {
+      engine.Database().Adopt(*std::exchange(created, std::nullopt));
+      engine.DetectServerVersion();
+    } else {
+      created.reset();
+      OpenDatabase(engine);
     }
-    if (!password.empty()) {
-      params.push_back(MakePasswordParam(password));
-    }
-    if (!charset.empty()) {
-      params.push_back(MakeCharsetParam(charset));
-    }
-    engine.Database().SetDatabaseName(name);
-    OpenDatabase(engine);
   } catch (const std::exception& failure) {
     engine.ReportFailure(statement, text, failure);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ReplayCreateDatabase(TpFIBScript& engine, TScriptStatement& statement) {
+  return ConnectAfterCreate(engine, statement, std::nullopt);
 }
 
 void DoDropDatabase(TpFIBScript& engine, TScriptStatement& statement) {

@@ -6,8 +6,7 @@
 
 namespace qvs {
 
-void ScriptDatabase::Open() {
-  Close();
+fb::ConnectionParams ScriptDatabase::OpenParams() const {
   fb::ConnectionParams params;
   for (const auto& line : params_) {
     params.AddLine(line);
@@ -15,7 +14,20 @@ void ScriptDatabase::Open() {
   if (sql_dialect_) {
     params.SetSqlDialect(*sql_dialect_);
   }
-  fb::Attachment attachment = fb::Attachment::Attach(database_name_, params, client_library_);
+  return params;
+}
+
+void ScriptDatabase::Open() {
+  Close();
+  Adopt(fb::Attachment::Attach(database_name_, OpenParams(), client_library_));
+}
+
+bool ScriptDatabase::OpensWith(const fb::ConnectionParams& params) const {
+  return OpenParams().Lines() == params.Lines();
+}
+
+void ScriptDatabase::Adopt(fb::Attachment attachment) {
+  Close();
   const int dialect = attachment.Info().sql_dialect;
   if (dialect >= 1 && dialect <= 3) {
     fb::SetStatementDialect(attachment, dialect);
@@ -39,9 +51,10 @@ void ScriptDatabase::Borrow(fb::Attachment& attachment) {
   ++generation_;
 }
 
-void ScriptDatabase::Create(const std::string& statement, int dialect) {
+fb::Attachment ScriptDatabase::Create(const std::string& statement, int dialect, const std::string& database,
+                                      const fb::ConnectionParams& params) {
   Close();
-  fb::ExecuteCreateDatabase(statement, dialect, client_library_);
+  return fb::Attachment::CreateByStatement(statement, dialect, database, params, client_library_);
 }
 
 void ScriptDatabase::HoldGarbageCollection() {

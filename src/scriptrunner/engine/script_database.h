@@ -31,8 +31,15 @@ class ScriptDatabase {
   // Runs on an attachment someone else owns (a block's connection); Close only lets go of it.
   void Borrow(fb::Attachment& attachment);
   bool IsBorrowed() const { return borrowed_ != nullptr; }
-  // Runs a CREATE DATABASE statement in the given dialect; the database stays closed.
-  void Create(const std::string& statement, int dialect);
+  // Runs a CREATE DATABASE statement in the given dialect and returns the attachment it made, for
+  // the user and password given (database and params are what a clone of it attaches with).
+  fb::Attachment Create(const std::string& statement, int dialect, const std::string& database,
+                        const fb::ConnectionParams& params);
+  // Takes an attachment made with DatabaseName() and Params() as the open one: the same as Open()
+  // without attaching again.
+  void Adopt(fb::Attachment attachment);
+  // Whether Open() would attach with no other parameters than `params`.
+  bool OpensWith(const fb::ConnectionParams& params) const;
   // Detaches; what is still active is rolled back. Never throws.
   void Close() noexcept;
   // Drops the open database.
@@ -72,6 +79,8 @@ class ScriptDatabase {
   std::optional<ServerVersionInfo>& ServerInfo() { return server_info_; }
 
  private:
+  fb::ConnectionParams OpenParams() const;
+
   std::string database_name_;
   std::vector<std::string> params_;
   std::string client_library_;

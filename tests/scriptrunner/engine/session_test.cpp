@@ -272,6 +272,44 @@ TEST_F(SessionTest, CancelledCreateDatabaseLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(Path("gone.fdb")));
 }
 
+// The run goes on over the attachment CREATE DATABASE made, as isql does: attaching again would have
+// the engine close the new database and open it once more. A character set the statement names, or
+// another login, takes an attachment of its own.
+TEST_F(SessionTest, CreateDatabaseGoesOnOverItsOwnAttachmentWhenItConnectsTheSame) {
+  const struct {
+    std::string clauses;
+    std::string charset;
+    bool own_attachment;
+  } cases[] = {
+      {"USER 'SYSDBA' PASSWORD 'pw'", "NONE", true},
+      {"USER 'SYSDBA' PASSWORD 'pw' DEFAULT CHARACTER SET UTF8", "UTF8", false},
+  };
+  std::string charset;
+  bool own_attachment = false;
+  engine_.Events().AfterScriptExecuted = [&](TpFIBScript& sender) {
+    charset = sender.Database().Attachment().Charset();
+    // The attachment that created the database began before the creation ended.
+    fb::Transaction transaction(sender.Database().Attachment(), fb::TransactionParams::ReadCommitted());
+    fb::Statement query(transaction,
+                        "SELECT IIF(A.MON$TIMESTAMP <= D.MON$CREATION_DATE, 1, 0) FROM MON$ATTACHMENTS A "
+                        "CROSS JOIN MON$DATABASE D WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    query.Execute();
+    own_attachment = query.Fetch() && query.Get(0).AsInt64() == 1;
+  };
+  int number = 0;
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.clauses);
+    errors_.clear();
+    const std::string name = "own" + std::to_string(++number) + ".fdb";
+    Run("SET SQL DIALECT 3;\nCREATE DATABASE '" + Path(name) + "' " + test_case.clauses +
+        ";\nCREATE TABLE T (A INTEGER);\nINSERT INTO T VALUES (1);\n");
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    EXPECT_EQ(charset, test_case.charset);
+    EXPECT_EQ(own_attachment, test_case.own_attachment);
+    EXPECT_EQ(Query(name, "SELECT A FROM T"), (Rows{"1"}));
+  }
+}
+
 TEST_F(SessionTest, InputAndDescribeFailuresAreReported) {
   std::filesystem::create_directories(dir_.path() / "sub");
   std::ofstream(Path("sub/bad.sql"))

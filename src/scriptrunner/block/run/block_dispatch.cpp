@@ -3,6 +3,7 @@
 
 #include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
+#include "scriptrunner/block/syntax/statements.h"
 
 namespace qvs {
 namespace {
@@ -51,15 +52,22 @@ bool HandledByExcept(const TQVSBlock& block, TQVSProcStatement* section) {
 
 }  // namespace
 
-void TQVSBlock::ExecuteBlockStatement(TQVSProcStatement& statement) {
+bool TQVSBlock::StartStep(TQVSProcStatement& statement) {
   if (events_.stop_requested && events_.stop_requested()) {
     flow_.stopped = true;
     flow_.current = nullptr;
-    return;
+    return false;
   }
   if (flow_.step_limit != 0 && ++flow_.steps > flow_.step_limit) {
     HandleError(EQVSBlockError(&statement, Description(statement), "The step limit of the block is reached"),
                 statement, false);
+    return false;
+  }
+  return true;
+}
+
+void TQVSBlock::ExecuteBlockStatement(TQVSProcStatement& statement) {
+  if (!StartStep(statement)) {
     return;
   }
   try {
@@ -73,6 +81,31 @@ void TQVSBlock::ExecuteBlockStatement(TQVSProcStatement& statement) {
   } catch (const std::exception& error) {
     RecoverFrom(*this, statement, error);
   }
+}
+
+namespace {
+
+bool Encloses(const TQVSProcStatement& outer, const TQVSProcStatement& statement) {
+  for (const TQVSProcStatement* s = statement.owner; s != nullptr; s = s->owner) {
+    if (s == &outer) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TQVSBlock::RunLoopBody(TQVSProcStatement& loop) {
+  flow_.current = loop.first_part;
+  while (flow_.current != &loop) {
+    if (flow_.current == nullptr || !Encloses(loop, *flow_.current)) {
+      return false;
+    }
+    ExecuteBlockStatement(*flow_.current);
+  }
+  // The next pass is a step of the loop's own, as when the block's statement loop starts it.
+  return StartStep(loop);
 }
 
 // An error inside an EXCEPT or FINALLY part (RAISE included) goes outwards.
@@ -116,7 +149,7 @@ TQVSProcStatement* NextBlockStatement(TQVSBlock& block, TQVSProcStatement& state
   }
   const TQVSProcStatements& statements = block.Context()->statements;
   TQVSProcStatement* next = nullptr;
-  if (BlockKindInfo(statement.kind).loop) {
+  if (IsLoopKind(statement.kind)) {
     next = flow.Run(statement).result && statement.first_part != nullptr
                ? statement.first_part
                : statements.GetNextStatement(&statement);

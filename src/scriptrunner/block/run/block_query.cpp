@@ -223,4 +223,13 @@ fb::Value TBlockQuery::Get(std::size_t column) const {
   return statement_.Get(column);
 }
 
+std::optional<std::int64_t> TBlockQuery::GetInteger(std::size_t column) const {
+  // A forward query's row is in the statement; the others hold values already.
+  if (has_row_ && mode_ == QueryMode::kForward) {
+    return statement_.GetInteger(column);
+  }
+  const fb::Value value = Get(column);
+  return value.IsNull() ? std::nullopt : std::optional(value.AsInt64());
+}
+
 }  // namespace qvs

@@ -54,6 +54,8 @@ class TBlockQuery : public TConnectionQuery {
   // The number of the current row, from 1; 0 before the first.
   std::int32_t RecNo();
   fb::Value Get(std::size_t column) const;
+  // A SMALLINT, INTEGER or BIGINT column of scale 0 as an integer, none for NULL.
+  std::optional<std::int64_t> GetInteger(std::size_t column) const;
 
  private:
   void Spool();

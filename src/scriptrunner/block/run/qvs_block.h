@@ -209,10 +209,17 @@ class TQVSBlock : public BlockHost {
   // TRY part takes, and the block ends once the statement is done. Outside a run it is raised.
   void FailAfterStatement(const std::exception& error);
 
+  // Runs a loop's body from its first statement for as long as the run stays inside it: true when
+  // the run came back to the loop and its next pass may start, false when it went elsewhere (a
+  // BREAK, an error, a stop).
+  bool RunLoopBody(TQVSProcStatement& loop);
+
  private:
   enum class State { kIdle, kPrepared, kExecuting };
 
   void ExecuteBlockStatement(TQVSProcStatement& statement);
+  // False, with the run ended, when a stop was asked for or the step limit is reached.
+  bool StartStep(TQVSProcStatement& statement);
   // Variables at their defaults and the first statement next, after a Prepare or Reset.
   void StartOver();
   // The defaults that waited for the run; one that fails ends the block as a statement would.

@@ -1,21 +1,19 @@
 #include "scriptrunner/block/run/row_into_vars.h"
 
-#include <optional>
-
 #include "base/ascii_case.h"
 #include "scriptrunner/block/run/value_binding.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"
 
 namespace qvs {
-namespace {
 
-std::optional<std::size_t> ColumnOf(const TVar& var, std::size_t position, const ResultRow& row) {
+std::optional<std::size_t> ColumnOf(const TVar& var, std::size_t position,
+                                    const std::vector<fb::ColumnInfo>& columns) {
   if (var.column_part.empty()) {
-    return position < row.columns.size() ? std::optional(position) : std::nullopt;
+    return position < columns.size() ? std::optional(position) : std::nullopt;
   }
-  for (std::size_t i = 0; i < row.columns.size(); ++i) {
-    const auto& column = row.columns[i];
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const auto& column = columns[i];
     if (base::AsciiSameText(column.alias, var.column_part) ||
         base::AsciiSameText(column.name, var.column_part)) {
       return i;
@@ -23,8 +21,6 @@ std::optional<std::size_t> ColumnOf(const TVar& var, std::size_t position, const
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 Variant ColumnForVar(const TVar& var, const fb::Value& value) {
   return ValueForType(var, FromColumn(value));
@@ -36,7 +32,7 @@ void FetchIntoVars(const std::vector<TVar*>& targets, const ResultRow& row) {
     if (var == nullptr) {
       continue;
     }
-    const auto column = ColumnOf(*var, i, row);
+    const auto column = ColumnOf(*var, i, row.columns);
     if (!column) {
       continue;
     }

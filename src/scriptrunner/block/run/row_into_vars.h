@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "fb/statement.h"
@@ -16,6 +17,11 @@ struct ResultRow {
   const std::vector<fb::ColumnInfo>& columns;
   std::function<fb::Value(std::size_t)> value;
 };
+
+// The column a row's target at `position` takes: that position, or for a variable bound to a
+// column (`rec.col`) the column of that name; none where the row lacks it.
+std::optional<std::size_t> ColumnOf(const TVar& var, std::size_t position,
+                                    const std::vector<fb::ColumnInfo>& columns);
 
 // A column value as a variable of its declared type receives it. Exact numbers stay exact.
 Variant ColumnForVar(const TVar& var, const fb::Value& value);

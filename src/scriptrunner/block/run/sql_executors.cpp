@@ -16,6 +16,7 @@
 #include "scriptrunner/block/run/block_statement_kinds.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/row_into_vars.h"
+#include "scriptrunner/block/run/row_targets.h"
 #include "scriptrunner/block/run/server_sql.h"
 #include "scriptrunner/block/run/value_binding.h"
 #include "scriptrunner/block/syntax/parse_context.h"
@@ -546,13 +547,12 @@ bool BodyStaysLocal(const TQVSBlock& block, const TQVSProcStatement& loop) {
   return true;
 }
 
-TBlockQuery& OpenLoopQuery(TQVSBlock& block, TQVSProcStatement& statement) {
+TBlockQuery& OpenLoopQuery(TQVSBlock& block, TQVSProcStatement& statement, bool computing) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
   statement.connection_query.reset();
-  const QueryMode mode =
-      (statement.flags & (kStmtForUpdate | kStmtWithLock)) != 0 || BodyStaysLocal(block, statement)
-          ? QueryMode::kForward
-          : QueryMode::kSnapshot;
+  const QueryMode mode = (statement.flags & (kStmtForUpdate | kStmtWithLock)) != 0 || computing
+                             ? QueryMode::kForward
+                             : QueryMode::kSnapshot;
   if (statement.kind == kStmtForSelect) {
     fb::Statement prepared = PrepareBound(block, connection, StatementHead(statement), statement);
     statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), mode);
@@ -580,6 +580,12 @@ void CloseLoopQuery(TQVSProcStatement& loop) {
 
 namespace {
 
+void EndLoop(TQVSBlock& block, TQVSProcStatement& statement) {
+  block.Flow().Run(statement).result = false;
+  CloseLoopQuery(statement);
+  block.Flow().current = NextBlockStatement(block, statement);
+}
+
 // One pass of a loop over `query`'s rows.
 template <typename Query>
 void StepLoop(TQVSBlock& block, TQVSProcStatement& statement, Query& query) {
@@ -590,18 +596,32 @@ void StepLoop(TQVSBlock& block, TQVSProcStatement& statement, Query& query) {
     FetchIntoVars(statement.target_vars, query.Row());
     has_row = query.Next();
   }
-  block.Flow().Run(statement).result = has_row;
   if (!has_row) {
-    CloseLoopQuery(statement);
-    block.Flow().current = NextBlockStatement(block, statement);
+    EndLoop(block, statement);
     return;
   }
+  block.Flow().Run(statement).result = true;
   if (!cursor_form) {
     StoreRow(statement.target_vars, query.Row(), 2);
   } else {
     FetchIntoVars(statement.target_vars, query.Row());
   }
   block.Flow().current = statement.first_part;
+}
+
+// A loop whose body only computes runs all its passes here, one after the other: its connection,
+// its query and its variables stay as they are between them, so each pass is a fetch, the copy
+// of the row and the body.
+void RunComputingLoop(TQVSBlock& block, TQVSProcStatement& statement, TBlockQuery& query) {
+  const RowTargets targets(statement.target_vars, query.Columns(), statement.record_name.empty());
+  block.Flow().Run(statement).result = true;
+  while (query.Next()) {
+    targets.Store(query);
+    if (!block.RunLoopBody(statement)) {
+      return;  // the run left the loop, and the query is closed if it had to be
+    }
+  }
+  EndLoop(block, statement);
 }
 
 }  // namespace
@@ -618,9 +638,17 @@ void ExecuteForSelect(TQVSBlock& block, TQVSProcStatement& statement) {
   }
   // typeid rather than dynamic_cast: it is asked on every row.
   TConnectionQuery* kept = statement.connection_query.get();
-  StepLoop(block, statement,
-           kept != nullptr && kept->IsOpen() && typeid(*kept) == typeid(TBlockQuery) ? static_cast<TBlockQuery&>(*kept)
-                                                                                      : OpenLoopQuery(block, statement));
+  if (kept != nullptr && kept->IsOpen() && typeid(*kept) == typeid(TBlockQuery)) {
+    StepLoop(block, statement, static_cast<TBlockQuery&>(*kept));
+    return;
+  }
+  const bool computing = BodyStaysLocal(block, statement);
+  TBlockQuery& query = OpenLoopQuery(block, statement, computing);
+  if (computing && statement.first_part != nullptr) {
+    RunComputingLoop(block, statement, query);
+  } else {
+    StepLoop(block, statement, query);
+  }
 }
 
 void ExecuteCloseDataset(TQVSBlock& block, TQVSProcStatement& statement) {

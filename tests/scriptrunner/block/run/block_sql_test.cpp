@@ -132,6 +132,32 @@ TEST_F(BlockSql, ErrorInsideForSelectKeepsEarlierWorkAndTheLoopStartsAfreshLater
   EXPECT_EQ(Query("SELECT A FROM T WHERE B = 'copy' ORDER BY A"), (Rows{"11", "21"}));
 }
 
+// A loop whose body only computes runs its passes by itself: a stop and the step limit still end
+// it before the next statement, the loop's own next pass counted as one.
+TEST_F(BlockSql, AComputingLoopEndsAtAStopAndAtTheStepLimit) {
+  const std::string text =
+      Block("DECLARE VARIABLE A INTEGER;",
+            "FOR SELECT T1.A FROM T T1, T T2, T T3, T T4, T T5 INTO :A DO R = R || 'x';\n"
+            "SUSPEND;");
+  const auto result = [this] { return block_.GetOutputVars().front()->Value().ToString(); };
+  int asked = 0;
+  block_.Events().stop_requested = [&asked] { return ++asked > 50; };
+  RunOnDb(text);
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{});
+  // R = '' and the loop's first pass are the first two statements; then each pass asks twice.
+  EXPECT_EQ(result(), std::string(24, 'x'));
+
+  block_.Events().stop_requested = nullptr;
+  block_.Flow().step_limit = 50;
+  RunOnDb(text);
+  EXPECT_EQ(ErrorTexts(), Rows{"The step limit of the block is reached"});
+  EXPECT_EQ(result(), std::string(24, 'x'));
+  block_.Flow().step_limit = 0;
+  RunOnDb(text);
+  EXPECT_EQ(result(), std::string(243, 'x'));
+}
+
 TEST_F(BlockSql, ExecuteStatementAndProcedure) {
   RunOnDb(
       Block("DECLARE VARIABLE V VARIANT; DECLARE VARIABLE I INTEGER = 21; DECLARE VARIABLE S VARCHAR(10);"

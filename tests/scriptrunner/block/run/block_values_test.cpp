@@ -59,6 +59,55 @@ TEST_F(BlockValues, NumbersAndTypedVariablesAgreeWithTheServer) {
   }
 }
 
+// Integer columns go into the loop's variables as plain integers when the body only computes: the
+// copy must still convert, range-check and take NULL as the server's loop does.
+TEST_F(BlockValues, ForSelectLoopsCopyTheirColumnsAsTheServersLoopsDo) {
+  const std::string rows =
+      "DELETE FROM M; INSERT INTO M (N) VALUES (0); INSERT INTO M (N) VALUES (1); INSERT INTO M (N) VALUES "
+      "(2);\n";
+  struct Case {
+    const char* declarations;
+    std::string body;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"DECLARE VARIABLE S SMALLINT; DECLARE VARIABLE I INTEGER; DECLARE VARIABLE B BIGINT; "
+       "DECLARE VARIABLE D NUMERIC(9,2); DECLARE VARIABLE T VARCHAR(12); DECLARE VARIABLE K BIGINT = 0;",
+       rows +
+           "INSERT INTO M (N) VALUES (NULL); R = '';\n"
+           "FOR SELECT CAST(N AS SMALLINT), CAST(N AS INTEGER), CAST(N AS BIGINT) * 10000000000, "
+           "CAST(N AS INTEGER), CAST(N AS BIGINT) FROM M ORDER BY N NULLS LAST INTO :S, :I, :B, :D, :T DO\n"
+           "  IF (S IS NULL) THEN R = R || 'null'; ELSE BEGIN K = K + S + I + B; R = R || S || I || ' ' || D "
+           "|| "
+           "' ' || T || ';'; END\n"
+           "R = R || K || COALESCE(I, '-');",
+       "00 0.00 0;11 1.00 1;22 2.00 2;null30000000006-"},
+      {"DECLARE VARIABLE I INTEGER;",
+       rows + "FOR SELECT CAST(N AS BIGINT) * 2000000000 FROM M ORDER BY N INTO :I DO R = I;", kOutOfRange},
+      {"DECLARE VARIABLE I INTEGER; DECLARE VARIABLE J INTEGER; DECLARE VARIABLE K INTEGER = 0;",
+       rows + "FOR SELECT CAST(N AS INTEGER) FROM M ORDER BY N INTO :I DO BEGIN\n"
+              "  IF (I = 1) THEN CONTINUE;\n"
+              "  J = 0; WHILE (1 = 1) DO BEGIN J = J + 1; IF (J > I) THEN LEAVE; K = K + 10; END\n"
+              "  K = K + 1;\n"
+              "END\n"
+              "FOR SELECT CAST(N AS INTEGER) FROM M INTO :I DO\n"
+              "  FOR SELECT CAST(N AS INTEGER) FROM M INTO :J DO K = K + I * J;\n"
+              "R = K;",
+       "31"},
+      {"DECLARE VARIABLE K BIGINT = 0;",
+       rows + "FOR SELECT CAST(N AS INTEGER) AS A, CAST(N AS BIGINT) AS B FROM M AS CURSOR C DO\n"
+              "  K = K + C.A * 10 + C.B;\n"
+              "R = K;",
+       "33"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const Rows expected{c.expected};
+    EXPECT_EQ(RunOnServer(Wrapped("EXECUTE BLOCK", c.declarations, c.body)), expected);
+    EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", c.declarations, c.body)), expected);
+  }
+}
+
 TEST_F(BlockValues, ExactNumbersKeepTheirDigitsThroughVariablesAndTheDatabase) {
   EXPECT_EQ(
       RunBlock(Wrapped("EXECUTE QVSBLOCK",
