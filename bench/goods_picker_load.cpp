@@ -12,26 +12,17 @@
 #include <exception>
 #include <string>
 
-#include "common/core/settings/start_options.h"
 #include "common/ui/goods/goods_picker.h"
-#include "common/ui/shell/main_window_base.h"
 #include "data/sql_dataset.h"
 #include "fb/fb.h"
-#include "shop_database.h"
+#include "generated_shop.h"
 #include "temp_database.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-class BenchMain : public common::TfrmParentMain {
- public:
-  explicit BenchMain(TStartPlace place) : TfrmParentMain(std::move(place)) { AppCodeName = "app_tarvo"; }
-};
+using bench::BenchMain;
+using bench::Clock;
+using bench::Seconds;
 
 // The picker's own select, read row by row with every value taken, as the dataset reads it.
 double RawRead(const std::string& path, const std::string& sql, long& rows) {
@@ -68,26 +59,16 @@ double OpenPicker(BenchMain& main, long& rows, double& shown) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long goods = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
-  if (goods <= 0) {
-    std::fprintf(stderr, "usage: goods_picker [GOODS]\n");
+  const long goods = bench::GoodsArgument(argc, argv, "goods_picker");
+  if (goods == 0) {
     return 2;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  // The demo shop's front desk.
-  setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
+  bench::PrepareGuiEnvironment();
   QApplication app(argc, argv);
   try {
-    testsupport::TempDir dir;
-    const std::string path = (dir.path() / "shop.fdb").string();
-    std::printf("goods_picker: creating a shop with %ld generated goods...\n", goods);
-    std::fflush(stdout);
-    testsupport::CreateShopDatabase(path, true, static_cast<int>(goods));
-    common::WriteDatabaseSettings(dir.path() / common::kSettingsFileName, path, "SYSDBA", "unused-embedded");
-    BenchMain main({dir.path(), {}, dir.path()});
-    main.FormCreate();
+    bench::GeneratedShop shop("goods_picker", goods);
+    const std::string& path = shop.path();
+    BenchMain& main = shop.main();
 
     common::TdlgSelTovar probe(&main);
     probe.WaitLoaded();

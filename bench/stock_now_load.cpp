@@ -16,27 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "common/core/settings/start_options.h"
-#include "common/ui/shell/main_window_base.h"
 #include "data/sql_dataset.h"
 #include "fb/fb.h"
+#include "generated_shop.h"
 #include "gui/app/mdi_area.h"
-#include "shop_database.h"
 #include "temp_database.h"
 #include "warehouse/reports/stock_now_report.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-class BenchMain : public common::TfrmParentMain {
- public:
-  explicit BenchMain(TStartPlace place) : TfrmParentMain(std::move(place)) { AppCodeName = "app_tarvo"; }
-};
+using bench::BenchMain;
+using bench::Clock;
+using bench::Seconds;
 
 constexpr const char* kParams[] = {"OID",         "STORAGE_ID", "ON_MOMENT", "SHOW_MODE",
                                    "DATE_BEFORE", "TAG_ID",     "TAG_VALUE", "TAG_INVERT"};
@@ -106,26 +97,16 @@ Read OpenReport(BenchMain& main, Query* query) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long goods = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
-  if (goods <= 0) {
-    std::fprintf(stderr, "usage: stock_now [GOODS]\n");
+  const long goods = bench::GoodsArgument(argc, argv, "stock_now");
+  if (goods == 0) {
     return 2;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  // The demo shop's front desk.
-  setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
+  bench::PrepareGuiEnvironment();
   QApplication app(argc, argv);
   try {
-    testsupport::TempDir dir;
-    const std::string path = (dir.path() / "shop.fdb").string();
-    std::printf("stock_now: creating a shop with %ld generated goods...\n", goods);
-    std::fflush(stdout);
-    testsupport::CreateShopDatabase(path, true, static_cast<int>(goods));
-    common::WriteDatabaseSettings(dir.path() / common::kSettingsFileName, path, "SYSDBA", "unused-embedded");
-    BenchMain main({dir.path(), {}, dir.path()});
-    main.FormCreate();
+    bench::GeneratedShop shop("stock_now", goods);
+    const std::string& path = shop.path();
+    BenchMain& main = shop.main();
 
     // A first opening warms the page cache and gives the report's query; then the better of two runs
     // each.

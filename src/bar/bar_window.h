@@ -13,7 +13,7 @@
 #include "bar/print_client.h"
 #include "bar/user_action_log.h"
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/windows/head_lines_window.h"
+#include "common/ui/mdi/head_lines_window.h"
 #include "gui/grid/grid_column.h"
 
 class QLabel;

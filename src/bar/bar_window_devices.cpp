@@ -9,6 +9,7 @@
 #include "bar/serial_scale.h"
 #include "base/format_float.h"
 #include "base/format_settings.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 
 namespace bar {
@@ -20,7 +21,8 @@ constexpr int kWeighed = 2;
 
 void TfrmBar::OpenScale() {
   const common::TAppSettings* settings = MainForm()->CurrentSettings();
-  const TBarRules rules = ReadBarRules(settings != nullptr ? settings->BehaviourNode() : common::TSettingsNode());
+  const TBarRules rules =
+      ReadBarRules(settings != nullptr ? settings->BehaviourNode() : common::TSettingsNode());
   if (rules.scale_port.empty()) {
     btn_refresh_weight_->hide();
     return;
@@ -82,7 +84,8 @@ void TfrmBar::PrintKitchenTickets() {
   if (order == 0 || (rules_.kitchen_printer.empty() && rules_.bar_printer.empty())) {
     return;
   }
-  const TOrderTickets::TOutcome outcome = TOrderTickets(MainForm()->fdbMain(), print_client_).SendToKitchen(order, rules_);
+  const TOrderTickets::TOutcome outcome =
+      TOrderTickets(MainForm()->fdbMain(), print_client_).SendToKitchen(order, rules_);
   for (const std::string& error : outcome.errors) {
     WriteToLog("A ticket did not print: " + error, common::LogLevel::kError);
   }

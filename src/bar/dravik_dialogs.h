@@ -13,12 +13,12 @@
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/login_dialog.h"
+#include "common/ui/money/pass_cash_dialog.h"
+#include "common/ui/money/take_money_dialog.h"
+#include "common/ui/reports/report_choice_dialog.h"
+#include "common/ui/windows/login_dialog.h"
 #include "common/ui/windows/mng_columns_dialog.h"
 #include "common/ui/windows/option_choice_dialog.h"
-#include "common/ui/money/pass_cash_dialog.h"
-#include "common/ui/reports/report_choice_dialog.h"
-#include "common/ui/money/take_money_dialog.h"
 #include "common/ui/windows/values_list_dialog.h"
 
 namespace bar {

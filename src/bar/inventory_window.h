@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
 class QPushButton;

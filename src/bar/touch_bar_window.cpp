@@ -12,6 +12,7 @@
 #include "bar/order_tickets.h"
 #include "bar/touch_plan.h"
 #include "bar/window_classes.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"

@@ -17,7 +17,7 @@
 #include "bar/touch_orders.h"
 #include "base/currency.h"
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/windows/head_lines_window.h"
+#include "common/ui/mdi/head_lines_window.h"
 
 class QLabel;
 class QMenu;

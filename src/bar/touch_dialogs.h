@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "base/currency.h"
-#include "common/ui/shell/login_dialog.h"
 #include "common/ui/windows/dialog_base.h"
+#include "common/ui/windows/login_dialog.h"
 
 class QLineEdit;
 class QPushButton;

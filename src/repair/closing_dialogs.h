@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "common/core/settings/settings_node.h"
-#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/login_dialog.h"
 
 class QCheckBox;
 class QComboBox;

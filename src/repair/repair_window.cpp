@@ -17,6 +17,7 @@
 #include "base/format_float.h"
 #include "base/format_settings.h"
 #include "base/string_convert.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/windows/head_lines_window.h"
+#include "common/ui/mdi/head_lines_window.h"
 #include "gui/grid/grid_column.h"
 #include "repair/accept_dialog.h"
 #include "repair/repair_orders.h"

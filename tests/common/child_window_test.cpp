@@ -13,9 +13,9 @@
 
 #include "common/core/settings/start_options.h"
 #include "common/ui/goods/group_dialogs.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "common/ui/online/http_get.h"
-#include "common/ui/shell/login_dialog.h"
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/windows/login_dialog.h"
 #include "data/mem_table.h"
 #include "fb/events.h"
 #include "fb/statement.h"

@@ -14,7 +14,7 @@
 #include "common/core/shop/document_item.h"
 #include "common/ui/documents/document_window.h"
 #include "common/ui/goods/goods_picker.h"
-#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/login_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"

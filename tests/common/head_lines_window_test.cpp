@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/windows/head_lines_window.h"
+#include "common/ui/mdi/head_lines_window.h"
 #include "fb/transaction.h"
-#include "gui/widgets/align_container.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/mdi_area.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/align_container.h"
 #include "program_test.h"
 #include "test_main_window.h"
 

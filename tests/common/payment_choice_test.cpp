@@ -15,7 +15,7 @@
 #include "common/ui/documents/conversion_choice_dialog.h"
 #include "common/ui/money/payment_dialog.h"
 #include "common/ui/reports/report_choice_dialog.h"
-#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/login_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"

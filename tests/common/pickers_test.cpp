@@ -47,30 +47,6 @@ class PickersTest : public ProgramTest {
   }
 
   std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-  std::string Value(const std::string& sql) {
-    const auto rows = Rows(sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
-  }
-  void Execute(const std::string& sql) {
-    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
-    fb::Statement statement(write, sql);
-    statement.Execute();
-    write.Commit();
-  }
-
-  // Answers the modal dialog that `open` shows.
-  template <typename Dialog>
-  void WithDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {
-    bool answered = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      answer(*dialog);
-      answered = true;
-    });
-    open();
-    EXPECT_TRUE(answered);
-  }
 
   std::unique_ptr<TdlgSelTovar> LoadedPicker() {
     auto picker = std::make_unique<TdlgSelTovar>(main_.get());

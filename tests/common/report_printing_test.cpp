@@ -11,7 +11,7 @@
 
 #include "base/base64.h"
 #include "common/ui/mail/mail_dialog.h"
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "common/ui/reports/report_printing.h"
 #include "data/mem_table.h"
 #include "fb/statement.h"
@@ -251,7 +251,8 @@ TEST_F(ReportPrintingTest, DesignStoresTheEditedTemplateAndNewOnesStartOnA4) {
   Printing().SetReportChooser([](int) { return TReportPrinting::TChoice{-1, "Акт приймання"}; });
   Printing().DesignDocument(1);
   EXPECT_NE(started.find("width=\"210\" height=\"297\""), std::string::npos);
-  fb::Statement query(main_->ftrRead(), "select report_doc from s_reports where report_name = 'Акт приймання'");
+  fb::Statement query(main_->ftrRead(),
+                      "select report_doc from s_reports where report_name = 'Акт приймання'");
   query.Execute();
   ASSERT_TRUE(query.Fetch());
   EXPECT_EQ(query.Get(0).AsInt64(), 1);

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ui/host/kelvarn_event_sockets.h"
 #include "common/ui/windows/dialog_base.h"
-#include "common/ui/shell/kelvarn_event_sockets.h"
 #include "gui/app/status_bar.h"
 #include "kelvarn/kelvarn_status.h"
 #include "program_test.h"

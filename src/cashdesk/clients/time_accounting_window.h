@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "gui/app/timer_scheduler.h"
 

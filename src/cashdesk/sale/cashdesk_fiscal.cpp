@@ -5,6 +5,7 @@
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "common/ui/reports/report_printing.h"
+#include "common/ui/shell/main_window_base.h"
 #include "data/field.h"
 #include "gui/app/prompter.h"
 

@@ -11,6 +11,7 @@
 #include "cashdesk/sale/wedge_scanner.h"
 #include "cashdesk/sale/window_classes.h"
 #include "common/core/shop/field_labels.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"

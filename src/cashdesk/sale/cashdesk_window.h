@@ -16,7 +16,7 @@
 #include "cashdesk/sale/sale_lines.h"
 #include "cashdesk/sale/sale_lookups.h"
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/windows/head_lines_window.h"
+#include "common/ui/mdi/head_lines_window.h"
 
 class QSplitter;
 

@@ -5,6 +5,7 @@
 
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
+#include "common/ui/shell/main_window_base.h"
 
 namespace cashdesk {
 

@@ -9,6 +9,7 @@
 #include "cashdesk/sale/check_payment.h"
 #include "cashdesk/sale/payment_method_dialog.h"
 #include "common/ui/reports/report_printing.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 
 namespace cashdesk {

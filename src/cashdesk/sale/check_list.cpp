@@ -4,6 +4,7 @@
 #include <QTime>
 
 #include "cashdesk/sale/cashdesk_window.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 
 namespace cashdesk {

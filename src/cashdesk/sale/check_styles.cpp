@@ -1,6 +1,6 @@
 #include "cashdesk/sale/check_styles.h"
 
-#include "common/ui/windows/head_lines_window.h"
+#include "common/ui/mdi/head_lines_window.h"
 #include "data/field.h"
 
 namespace cashdesk {

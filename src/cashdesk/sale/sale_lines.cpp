@@ -10,6 +10,7 @@
 #include "cashdesk/sale/code_choice_dialog.h"
 #include "cashdesk/sale/sale_codes.h"
 #include "common/core/shop/ean_codes.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 

@@ -24,7 +24,7 @@
 #include "common/ui/money/payment_dialog.h"
 #include "common/ui/money/take_money_dialog.h"
 #include "common/ui/reports/report_choice_dialog.h"
-#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/login_dialog.h"
 #include "common/ui/windows/mng_columns_dialog.h"
 #include "common/ui/windows/values_list_dialog.h"
 

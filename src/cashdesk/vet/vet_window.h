@@ -7,7 +7,7 @@
 
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/vet/vet_desk.h"
-#include "common/ui/windows/head_lines_window.h"
+#include "common/ui/mdi/head_lines_window.h"
 #include "gui/grid/grid_column.h"
 
 class QLabel;

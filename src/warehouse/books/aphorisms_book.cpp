@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/core/sql/own_transaction.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"

@@ -13,6 +13,7 @@
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/goods_history_dialog.h"
 #include "common/ui/goods/goods_picker.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"

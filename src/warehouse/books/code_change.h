@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/widgets/money_grids.h"
 

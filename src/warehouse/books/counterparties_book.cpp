@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/goods/goods_picker.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"

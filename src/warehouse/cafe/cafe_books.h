@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/cafe/cafe_services.h"
 

@@ -3,7 +3,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/widgets/modal_runner.h"
 #include "warehouse/widgets/period_list_window.h"

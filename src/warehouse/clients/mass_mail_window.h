@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/clients/mass_send.h"
 

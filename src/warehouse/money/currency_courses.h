@@ -3,8 +3,8 @@
 #include <QString>
 #include <memory>
 
+#include "common/ui/mdi/mdi_child_base.h"
 #include "common/ui/windows/dialog_base.h"
-#include "common/ui/windows/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "fb/value.h"
 #include "warehouse/widgets/money_grids.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "warehouse/widgets/money_grids.h"
 #include "warehouse/widgets/text_search_dialogs.h"
 

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "common/ui/shell/main_window_base.h"
 #include "fb/statement.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "data/sql_dataset.h"
 #include "warehouse/widgets/money_grids.h"
 

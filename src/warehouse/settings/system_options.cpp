@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/settings/credential_codec.h"
+#include "common/ui/shell/main_window_base.h"
 #include "fb/error.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"

@@ -2,8 +2,8 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QKeySequence>
-#include "common/core/settings/app_settings.h"
 #include "common/core/program/platform_info.h"
+#include "common/core/settings/app_settings.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/mail/mail_dialog.h"
 #include "common/ui/reports/report_printing.h"
@@ -19,13 +19,14 @@
 #include "common/ui/documents/conversion_choice_dialog.h"
 #include "common/ui/documents/document_window.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
+#include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/window_base.h"
 #include "fb/statement.h"
 #include "gui/app/icons.h"
-#include "gui/keys/key_hints.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/status_bar.h"
+#include "gui/keys/key_hints.h"
 #include "warehouse/reports/composite_dialog.h"
 #include "warehouse/reports/export_reports_dialog.h"
 #include "warehouse/reports/report_templates.h"
@@ -632,7 +633,8 @@ void TfrmTarvoMain::ExportTemplates() {
     folder = ProgramDir();
   }
   const auto written = ExportReportTemplates(ftrRead(), selected, folder);
-  WriteToLog("Exported " + std::to_string(written.size()) + " report templates to " + folder.string(), common::LogLevel::kNormal);
+  WriteToLog("Exported " + std::to_string(written.size()) + " report templates to " + folder.string(),
+             common::LogLevel::kNormal);
 }
 
 void TfrmTarvoMain::ImportTemplates() {

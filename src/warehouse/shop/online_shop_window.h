@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "data/sql_dataset.h"
-#include "warehouse/widgets/modal_runner.h"
 #include "warehouse/shop/online_shop.h"
+#include "warehouse/widgets/modal_runner.h"
 
 class QPlainTextEdit;
 

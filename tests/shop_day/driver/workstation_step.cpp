@@ -10,7 +10,8 @@
 #include <exception>
 #include <stdexcept>
 
-#include "common/ui/shell/login_dialog.h"
+#include "common/ui/shell/main_window_base.h"
+#include "common/ui/windows/login_dialog.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "gui/app/application.h"
 

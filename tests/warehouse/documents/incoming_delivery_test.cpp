@@ -16,7 +16,7 @@
 #include "common/ui/documents/closed_doc_correction_dialog.h"
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/login_dialog.h"
 #include "common/ui/windows/option_choice_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"

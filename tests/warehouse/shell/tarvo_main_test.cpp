@@ -15,14 +15,14 @@
 
 #include <QPlainTextEdit>
 #include "common/core/settings/start_options.h"
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "common/ui/reports/report_printing.h"
 #include "fb/error.h"
 #include "fb/statement.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
 #include "gui/app/status_bar.h"
+#include "gui/grid/data_grid.h"
 #include "report/ui/preview_window.h"
 #include "shop_database.h"
 #include "warehouse/shell/doc_dispatch.h"

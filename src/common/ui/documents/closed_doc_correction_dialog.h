@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/login_dialog.h"
 
 class QDoubleSpinBox;
 class QLineEdit;

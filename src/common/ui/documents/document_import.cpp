@@ -5,10 +5,11 @@
 
 #include "common/core/shop/strovan_import.h"
 #include "common/ui/documents/document_window.h"
-#include "common/ui/goods/group_dialogs.h"
 #include "common/ui/documents/import_settings_dialog.h"
-#include "gui/grid/data_grid.h"
+#include "common/ui/goods/group_dialogs.h"
+#include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
+#include "gui/grid/data_grid.h"
 
 namespace common {
 namespace {

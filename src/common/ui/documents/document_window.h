@@ -11,7 +11,7 @@
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/documents/document_cell_input.h"
 #include "common/ui/documents/document_staff_card.h"
-#include "common/ui/windows/head_lines_window.h"
+#include "common/ui/mdi/head_lines_window.h"
 #include "data/sql_dataset.h"
 #include "data/stored_proc.h"
 #include "gui/grid/grid_column.h"

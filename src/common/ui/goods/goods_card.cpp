@@ -21,7 +21,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -239,11 +239,11 @@ void TdlgAddTovar::BuildPictureTab(QTabWidget* tabs) {
 void TdlgAddTovar::RebuildGroups() {
   const QSignalBlocker blocker(clb_group_);
   clb_group_->clear();
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   if (main == nullptr) {
     return;
   }
-  fb::Statement tree(const_cast<TfrmParentMain*>(main)->ftrRead(),
+  fb::Statement tree(const_cast<TMainHost*>(main)->ftrRead(),
                      "select oid, depth, oname from generate_groupstree(0)");
   tree.Execute();
   while (tree.Fetch()) {
@@ -260,7 +260,7 @@ void TdlgAddTovar::RebuildGroups() {
 void TdlgAddTovar::FillMeasures() {
   elc_measure_->clear();
   elc_measure_->addItem(QString(), QVariant());
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main == nullptr) {
     return;
   }
@@ -288,7 +288,7 @@ void TdlgAddTovar::SetTovarID(int id) {
   }
   chb_auto_code_->setEnabled(false);
   chb_auto_code_->setChecked(false);
-  fb::Transaction& read = MainForm()->ftrRead();
+  fb::Transaction& read = Host()->ftrRead();
   goods_ = LoadGoods(read, id);
   ShowGoods();
   tsh_tags_->Clear();
@@ -395,7 +395,7 @@ void TdlgAddTovar::btnOKClick() {
     const QSignalBlocker blocker(clb_group_);
     clb_group_->item(0)->setCheckState(Qt::Checked);
   }
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   const TGoodsRecord goods = GoodsFromControls();
   goods_.id = SaveGoods(main->fdbMain(), goods, CheckedGroups());
   goods_ = LoadGoods(main->ftrRead(), goods_.id);
@@ -454,7 +454,7 @@ std::filesystem::path TdlgAddTovar::PicturesFolder() const {
   if (!pictures_folder_.empty()) {
     return pictures_folder_;
   }
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   if (main == nullptr) {
     return std::filesystem::current_path() / "Pictures";
   }

@@ -9,7 +9,7 @@
 #include "common/ui/goods/goods_picker.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/serial_rests_dialog.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/screens.h"
@@ -76,7 +76,7 @@ TdlgTovarHistory::TdlgTovarHistory(QWidget* parent)
   fds_tovar_history_.SetParam("TOVAR_SERIAL", fb::Value());
   RegisterDataSet(fds_tovar_history_);
   FormCreate();
-  if (const TfrmParentMain* main = MainForm()) {
+  if (const TMainHost* main = Host()) {
     gui::SizeToScreen(this, main->MonitorNumber(), 80);
   }
   egr_tovar_history_->SetReadOnly(true);
@@ -124,7 +124,7 @@ void TdlgTovarHistory::GotoDocument() {
   const int doc_id = static_cast<int>(fds_tovar_history_.FieldByName("DOC_ID").AsInteger());
   const int doc_type = static_cast<int>(fds_tovar_history_.FieldByName("DOC_TYPE").AsInteger());
   AcceptWithOk();
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     main->ShowDocument(doc_id, doc_type, 0, 0, 0);
   }
 }
@@ -138,7 +138,7 @@ void TdlgTovarHistory::SelectTovar() {
 }
 
 void TdlgTovarHistory::ScanBarcode(const QString& code) {
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main == nullptr) {
     return;
   }

@@ -16,7 +16,7 @@
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/serial_rests_dialog.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -152,7 +152,7 @@ TdlgSelTovar::TdlgSelTovar(QWidget* parent)
   RegisterDataSet(fds_group_tree_);
   FormCreate();
 
-  if (const TfrmParentMain* main = MainForm()) {
+  if (const TMainHost* main = Host()) {
     gui::SizeToScreen(this, main->MonitorNumber(), 80);
     const TAppSettings* settings = main->CurrentSettings();
     const bool all_storages = settings != nullptr && settings->RootCount() > 0 &&
@@ -252,7 +252,7 @@ void TdlgSelTovar::SetAllowEdits(bool allow) {
 // --- loading --------------------------------------------------------------------------------------
 
 void TdlgSelTovar::StartLoad() {
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   // A run that only stores the default configuration shows no goods.
   if (main == nullptr || loading_ || main->GenDefaultConfig()) {
     return;
@@ -345,7 +345,7 @@ void TdlgSelTovar::AddOwnDefaults(const TSettingsNode& form_node) const {
 }
 
 void TdlgSelTovar::ReadSwitches() {
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   const TAppSettings* settings = main != nullptr ? main->CurrentSettings() : nullptr;
   if (settings == nullptr || settings->RootCount() == 0) {
     return;
@@ -559,7 +559,7 @@ void TdlgSelTovar::ScanBarcode(const QString& code) {
   }
   // A further code of a goods item is not the one shown; find the item it belongs to.
   fb::Statement info(
-      fds_group_tovar_.transaction() != nullptr ? *fds_group_tovar_.transaction() : MainForm()->ftrRead(),
+      fds_group_tovar_.transaction() != nullptr ? *fds_group_tovar_.transaction() : Host()->ftrRead(),
       "execute procedure getinfo_by_ean13(:CODE)");
   info.SetParam("CODE", code.trimmed().toStdString());
   info.Execute();
@@ -569,7 +569,7 @@ void TdlgSelTovar::ScanBarcode(const QString& code) {
 }
 
 void TdlgSelTovar::ScanOtherCode(const QString& code) {
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main == nullptr) {
     return;
   }
@@ -584,7 +584,7 @@ void TdlgSelTovar::ScanOtherCode(const QString& code) {
 // --- goods ----------------------------------------------------------------------------------------
 
 int TdlgSelTovar::NewTovarRow() {
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   std::string name;
   fb::Value group;
   if (fds_group_tovar_.Active() && !fds_group_tovar_.IsEmpty()) {
@@ -609,7 +609,7 @@ int TdlgSelTovar::NewTovarRow() {
 }
 
 void TdlgSelTovar::NewTovar() {
-  if (goods_card_ == nullptr || MainForm() == nullptr) {
+  if (goods_card_ == nullptr || Host() == nullptr) {
     return;
   }
   if (loading_) {
@@ -657,7 +657,7 @@ void TdlgSelTovar::DeleteTovar() {
 }
 
 void TdlgSelTovar::AppendToDocument() {
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main == nullptr || main->MdiArea() == nullptr || TovarCode().isEmpty()) {
     return;
   }

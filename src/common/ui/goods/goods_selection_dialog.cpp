@@ -18,7 +18,7 @@
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/goods_groups.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/screens.h"
@@ -169,7 +169,7 @@ TdlgTovarSelection::TdlgTovarSelection(QWidget* parent)
   edb_select_tovar_->SetReadOnly(true);
   edb_prices_->SetReadOnly(true);
   connect(edb_select_tovar_.get(), &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
-  if (const TfrmParentMain* main = MainForm()) {
+  if (const TMainHost* main = Host()) {
     gui::SizeToScreen(this, main->MonitorNumber(), kScreenPercent);
     // The default configuration records the goods grid with its rows shown.
     if (main->GenDefaultConfig()) {
@@ -257,10 +257,10 @@ void TdlgTovarSelection::ShowTovarCard() {
   img_tovar_pict_->clear();
   mem_description_->clear();
   const int id = TovarID();
-  if (id < 0 || MainForm() == nullptr) {
+  if (id < 0 || Host() == nullptr) {
     return;
   }
-  fb::Statement card(MainForm()->ftrRead(), "select descr, photo from r_tovar where id = :TID");
+  fb::Statement card(Host()->ftrRead(), "select descr, photo from r_tovar where id = :TID");
   card.SetParam("TID", id);
   card.Execute();
   if (!card.Fetch()) {
@@ -345,7 +345,7 @@ void TdlgTovarSelection::BuildTagPanel() {
   if (!chb_filter_tags_->isChecked()) {
     return;
   }
-  fb::Statement tags(MainForm()->ftrRead(), kTagsSql);
+  fb::Statement tags(Host()->ftrRead(), kTagsSql);
   tags.SetParam("G", GroupID());
   tags.Execute();
   int previous = -1;

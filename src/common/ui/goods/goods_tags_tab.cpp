@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "gui/app/prompter.h"
 
 namespace common {
@@ -69,8 +69,8 @@ TGoodsTagsTab::TGoodsTagsTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("tshTags"));
 }
 
-TfrmParentMain& TGoodsTagsTab::Main() const {
-  return *ParentMainForm();
+TMainHost& TGoodsTagsTab::Main() const {
+  return MainHost();
 }
 
 bool TGoodsTagsTab::RunModal(QDialog& dialog) const {

@@ -16,7 +16,7 @@ class QPushButton;
 
 namespace common {
 
-class TfrmParentMain;
+class TMainHost;
 
 // The goods card's tab of user-defined parameters: one row of controls per parameter that applies
 // to the item's first group, rebuilt from the database for every item. A value is stored the moment
@@ -61,7 +61,7 @@ class TGoodsTagsTab : public QWidget {
   QPushButton* btnNewTag() const { return btn_new_tag_; }
 
  private:
-  TfrmParentMain& Main() const;
+  TMainHost& Main() const;
   bool RunModal(QDialog& dialog) const;
   QWidget* AddRow(const TGoodsTag& tag, int top);
   QComboBox* NewCombo(const TGoodsTag& tag, int top);

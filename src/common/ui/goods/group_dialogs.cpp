@@ -27,8 +27,8 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-TfrmParentMain& Main() {
-  return *ParentMainForm();
+TMainHost& Main() {
+  return MainHost();
 }
 
 // One value of a one-row query on the read transaction; empty when there is no row.

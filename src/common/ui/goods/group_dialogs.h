@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/dialog_base.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/window_base.h"
 #include "data/mem_tree.h"
 #include "data/sql_dataset.h"
@@ -32,7 +32,7 @@ namespace common {
 template <typename Dialog>
 Dialog& SharedDialog(QWidget* owner) {
   try {
-    for (QWidget* form : ParentMainForm()->RegisteredForms()) {
+    for (QWidget* form : MainHost().RegisteredForms()) {
       if (auto* dialog = qobject_cast<Dialog*>(form)) {
         return *dialog;
       }

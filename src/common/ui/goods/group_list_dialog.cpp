@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 
@@ -29,7 +29,7 @@ TdlgGroupList::TdlgGroupList(QWidget* parent)
 
 void TdlgGroupList::FillGroups() {
   clb_group_->clear();
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main == nullptr) {
     return;
   }

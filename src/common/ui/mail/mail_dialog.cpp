@@ -14,7 +14,7 @@
 #include "base/ascii_case.h"
 #include "common/core/settings/app_settings.h"
 #include "common/core/settings/credential_codec.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -221,7 +221,7 @@ void StoreMailAccount(fb::Transaction& write, int user_id, const TMailAccount& a
 }
 
 void TdlgSendMail::LoadSenderSettings() {
-  TfrmParentMain& main = *ParentMainForm();
+  TMainHost& main = MainHost();
   if (const std::optional<TMailAccount> stored = StoredMailAccount(main.ftrRead(), main.UserID())) {
     edt_sender_->setText(Q(stored->sender));
     edt_server_->setText(Q(stored->server));
@@ -238,7 +238,7 @@ void TdlgSendMail::LoadSenderSettings() {
 }
 
 void TdlgSendMail::SaveSenderSettings() {
-  TfrmParentMain& main = *ParentMainForm();
+  TMainHost& main = MainHost();
   StoreMailAccount(main.ftrWrite(), main.UserID(),
                    {edt_sender_->text().toStdString(), edt_server_->text().toStdString(),
                     edt_sender_pass_->text().toStdString()});

@@ -7,8 +7,8 @@
 #include "common/core/shop/field_labels.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/goods/group_dialogs.h"
-#include "common/ui/shell/login_dialog.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
+#include "common/ui/windows/login_dialog.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -55,7 +55,7 @@ TdlgSelReport::TdlgSelReport(QWidget* parent)
   FormCreate();
   grid_->SetReadOnly(true);
   connect(grid_.get(), &gui::DataGrid::DoubleClicked, this, [this] { AcceptWithOk(); });
-  if (const TfrmParentMain* main = MainForm()) {
+  if (const TMainHost* main = Host()) {
     gui::SizeToScreen(this, main->MonitorNumber(), 40);
   }
 }
@@ -101,7 +101,7 @@ QString TdlgSelReport::ReportName() const {
 }
 
 QString TdlgSelReport::NewReportProposal() const {
-  fb::Statement proposal(MainForm()->ftrRead(),
+  fb::Statement proposal(Host()->ftrRead(),
                          "select (select name from r_doctypes where id = :TYPE), "
                          "(select count(*) from s_reports where report_doc = :TYPE) from rdb$database");
   proposal.SetParam("TYPE", report_type_);
@@ -136,7 +136,7 @@ void TdlgSelReport::DeleteReport() {
   if (!login.Login(QString()) || login.UserRights() <= kDeleteRights) {
     return;
   }
-  InOwnTransaction(MainForm()->fdbMain(), [id](fb::Transaction& transaction) {
+  InOwnTransaction(Host()->fdbMain(), [id](fb::Transaction& transaction) {
     fb::Statement remove(transaction, "update s_reports set deleted = 1 where id = :ID");
     remove.SetParam("ID", id);
     remove.Execute();
@@ -154,7 +154,7 @@ void TdlgSelReport::RenameReport() {
       gui::CurrentPrompter()
           .Input(QStringLiteral("Перейменування"), QStringLiteral("Введіть нову назву шаблону"), current)
           .value_or(current);
-  InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement rename(transaction, "update s_reports set report_name = :P1 where id = :P2");
     rename.SetParam("P1", name.toStdString());
     rename.SetParam("P2", id);

@@ -9,13 +9,15 @@
 
 #include "base/date_serial.h"
 #include "common/core/settings/app_settings.h"
-#include "common/core/text/money_words.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/core/text/money_words.h"
 #include "common/core/text/string_utils.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/mail/mail_dialog.h"
-#include "common/ui/shell/main_window_base.h"
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mail/send_mail.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "data/sql_dataset.h"
+#include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
@@ -217,13 +219,13 @@ bool HandToThePrintSpooler(const QString& file) {
 
 }  // namespace
 
-TReportPrinting::TReportPrinting(TfrmParentMain& main)
+TReportPrinting::TReportPrinting(TMainHost& main)
     : main_(main),
       choose_printer_(report::ChoosePrinterInDialog),
       print_file_(HandToThePrintSpooler),
       show_preview_([](report::PreviewWindow& preview) { preview.exec(); }),
       design_([&main](std::string& xml, const QString& name) {
-        return report::DesignTemplate(xml, name, &main);
+        return report::DesignTemplate(xml, name, main.Widget());
       }),
       show_mail_dialog_([](TdlgSendMail& dialog) { return dialog.exec() == QDialog::Accepted; }) {
   InitializeValueGetters();
@@ -250,7 +252,8 @@ TfrmParentChild* TReportPrinting::ActiveChild() const {
 
 std::optional<TReportPrinting::TChoice> TReportPrinting::Choose(int doc_type) const {
   if (!choose_report_) {
-    main_.WriteToLog("No template choice is installed for document type " + std::to_string(doc_type), LogLevel::kNormal);
+    main_.WriteToLog("No template choice is installed for document type " + std::to_string(doc_type),
+                     LogLevel::kNormal);
     return std::nullopt;
   }
   return choose_report_(doc_type);
@@ -262,7 +265,8 @@ void TReportPrinting::InitializeValueGetters() {
     const std::string logged = name;
     functions_.Register({std::move(name), std::move(signature), "Tornel", std::move(description),
                          [this, logged, getter = std::move(getter)](const std::vector<report::Value>& args) {
-                           main_.WriteToLog("Got user function request for '" + logged + "'", LogLevel::kDetail);
+                           main_.WriteToLog("Got user function request for '" + logged + "'",
+                                            LogLevel::kDetail);
                            return getter(args);
                          }});
   };
@@ -407,7 +411,7 @@ void TReportPrinting::PreviewDocument(int /*doc_type*/, int report_id) {
     return;
   }
   job->RefreshHeader();
-  report::PreviewWindow preview(job->Prepare(), Q(job->Row().name), &main_);
+  report::PreviewWindow preview(job->Prepare(), Q(job->Row().name), main_.Widget());
   preview.SetPrintHandler([this](const report::PreparedReport& prepared) { PrintOnPrinter(prepared, {}); });
   preview.SetExportHandler([this, &job](const report::PreparedReport& prepared) {
     if (const auto file = AskExportFile(job->Row().name)) {
@@ -420,7 +424,7 @@ void TReportPrinting::PreviewDocument(int /*doc_type*/, int report_id) {
 void TReportPrinting::PrintOnPrinter(const report::PreparedReport& prepared, const QString& doc_name) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(doc_name);
-  if (choose_printer_(printer, &main_)) {
+  if (choose_printer_(printer, main_.Widget())) {
     report::PrintReport(prepared, printer);
   }
 }
@@ -450,7 +454,7 @@ void TReportPrinting::PreviewComposite(const std::vector<TCompositeEntry>& entri
     }
     QCoreApplication::processEvents();
   }
-  report::PreviewWindow preview(std::move(all), QStringLiteral("Композитний звіт"), &main_);
+  report::PreviewWindow preview(std::move(all), QStringLiteral("Композитний звіт"), main_.Widget());
   preview.SetPrintHandler([this](const report::PreparedReport& prepared) { PrintOnPrinter(prepared, {}); });
   show_preview_(preview);
 }
@@ -582,7 +586,7 @@ TdlgSendMail& TReportPrinting::MailDialog() {
     return *shared_mail_dialog_;
   }
   if (!mail_dialog_) {
-    mail_dialog_ = std::make_unique<TdlgSendMail>(&main_);
+    mail_dialog_ = std::make_unique<TdlgSendMail>(main_.Widget());
   }
   return *mail_dialog_;
 }
@@ -612,7 +616,8 @@ void TReportPrinting::MailDocument(int /*doc_type*/, int report_id) {
       query.Close();
     }
   } catch (const fb::Error& error) {
-    main_.WriteToLog(std::string("The counterparty's mail settings cannot be read: ") + error.what(), LogLevel::kNormal);
+    main_.WriteToLog(std::string("The counterparty's mail settings cannot be read: ") + error.what(),
+                     LogLevel::kNormal);
   }
   report::ExportReport(job->Prepare(), report::ExportFormat::kSpreadsheet, file, job->Row().name);
 

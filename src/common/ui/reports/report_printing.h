@@ -24,7 +24,7 @@ class ReportEngine;
 
 namespace common {
 
-class TfrmParentMain;
+class TMainHost;
 class TfrmParentChild;
 class TdlgSendMail;
 class TSettingsNode;
@@ -51,7 +51,7 @@ TPrintRoute PrintRouteFor(const TSettingsNode& printer_node, int report_id);
 // templates of S_REPORTS, and the functions the templates call.
 class TReportPrinting {
  public:
-  explicit TReportPrinting(TfrmParentMain& main);
+  explicit TReportPrinting(TMainHost& main);
   ~TReportPrinting();
 
   // The functions offered to templates; the common ones are registered at construction, programs add
@@ -128,7 +128,7 @@ class TReportPrinting {
                    const std::string& title);
   void StoreReceiver(int counterparty, const std::string& stored_receiver, const std::string& stored_body);
 
-  TfrmParentMain& main_;
+  TMainHost& main_;
   report::FunctionRegistry functions_;
   ReportChooser choose_report_;
   report::PrinterChooser choose_printer_;

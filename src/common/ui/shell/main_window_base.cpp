@@ -23,7 +23,7 @@
 #include "common/core/program/self_update.h"
 #include "common/core/program/start_failure.h"
 #include "common/core/text/string_utils.h"
-#include "common/ui/shell/kelvarn_event_sockets.h"
+#include "common/ui/host/kelvarn_event_sockets.h"
 #include "common/ui/windows/window_base.h"
 #include "common/ui/windows/window_defaults.h"
 #include "fb/connection_params.h"
@@ -41,9 +41,6 @@
 
 namespace common {
 namespace {
-
-// The application property that names its main window.
-constexpr const char* kMainFormProperty = "tornelMainForm";
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -81,6 +78,12 @@ TKelvarnEventSockets::Hooks SocketHooks(TfrmParentMain& main) {
 
 }  // namespace
 
+// The window bases declare it; the main window defines it, since only what lies above the main window
+// may know it whole (the bases themselves use Host()).
+TfrmParentMain* TfrmParentBase::MainForm() {
+  return dynamic_cast<TfrmParentMain*>(CurrentMainHost());
+}
+
 TfrmParentMain* ParentMainForm() {
   QCoreApplication* app = QCoreApplication::instance();
   QObject* form = app != nullptr ? app->property(kMainFormProperty).value<QObject*>() : nullptr;
@@ -114,8 +117,7 @@ int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dial
 
 TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
     : QMainWindow(parent),
-      TProgramPlace(std::move(place)),
-      TMainHardware(SocketHooks(*this)),
+      TMainHost(std::move(place), SocketHooks(*this)),
       interface_(
           *this, [this](const QAction& action) { return ActionAvailable(action); },
           [this](const std::string& text, int level) { WriteToLog(text, level); }) {

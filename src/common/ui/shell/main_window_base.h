@@ -23,17 +23,11 @@
 #include "common/core/settings/settings_manager.h"
 #include "common/core/settings/start_options.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/ui/host/database_messages.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/mail/send_mail.h"
-#include "common/ui/shell/database_messages.h"
 #include "common/ui/shell/dialog_stack.h"
 #include "common/ui/shell/interface_settings.h"
-#include "common/ui/shell/main_database.h"
-#include "common/ui/shell/main_hardware.h"
-#include "common/ui/shell/main_status_line.h"
-#include "common/ui/shell/program_end.h"
-#include "common/ui/shell/program_identity.h"
-#include "common/ui/shell/program_place.h"
-#include "common/ui/shell/workplace.h"
 #include "fb/attachment.h"
 #include "fb/error.h"
 #include "fb/events.h"
@@ -89,19 +83,14 @@ class TRaiserTarget {
 // connection (TMainDatabase), the workstation's host block (TWorkplace), the hardware service
 // (TMainHardware) and the status bar (TMainStatusLine). The dialog stack, the database messages and
 // the interface settings are members.
-class TfrmParentMain : public QMainWindow,
-                       public TProgramIdentity,
-                       public TProgramPlace,
-                       public TProgramEnd,
-                       public TMainDatabase,
-                       public TWorkplace,
-                       public TMainHardware,
-                       public TMainStatusLine {
+class TfrmParentMain : public QMainWindow, public TMainHost {
   Q_OBJECT
 
  public:
   explicit TfrmParentMain(TStartPlace place, QWidget* parent = nullptr);
   ~TfrmParentMain() override;
+
+  QWidget* Widget() override { return this; }
 
   // The common start-up; each program sets AppCodeName and AppHumanName first. Raises TStartAborted
   // when the program has to end.
@@ -122,25 +111,25 @@ class TfrmParentMain : public QMainWindow,
   void ReloadSettings();
   virtual std::unique_ptr<TAppSettings> MakeUnregisteredConfig();
   virtual void CustomizeDefaultConfig(TAppSettings& settings);
-  virtual void MakeDefaultConfig();
+  void MakeDefaultConfig() override;
   // The default settings of the main window's toolbars and menus and of every registered window.
   std::unique_ptr<TAppSettings> BuildDefaultSettings();
   // Windows and dialogs register themselves when they are created; the live ones in that order.
-  void RegisterForm(QWidget* form);
-  std::vector<QWidget*> RegisteredForms() const;
-  TAppSettings* CurrentSettings() const;
+  void RegisterForm(QWidget* form) override;
+  std::vector<QWidget*> RegisteredForms() const override;
+  TAppSettings* CurrentSettings() const override;
   TSettingsManager* SettingsManager() const { return settings_manager_.get(); }
 
   // Dialog stack and window bar.
-  virtual void AddDialog(QWidget* dialog);
-  virtual void DelDialog();
-  QWidget* TopDialog() const { return dialogs_.Top(); }
-  virtual void AddFormButton(QWidget* form);
-  virtual void DelFormButton(QWidget* form);
-  virtual void ActFormButton(QWidget* form);
-  virtual void ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id);
+  void AddDialog(QWidget* dialog) override;
+  void DelDialog() override;
+  QWidget* TopDialog() const override { return dialogs_.Top(); }
+  void AddFormButton(QWidget* form) override;
+  void DelFormButton(QWidget* form) override;
+  void ActFormButton(QWidget* form) override;
+  void ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) override;
   void ShowDocument(const std::string& code);
-  void SetConvertList(std::vector<int> list) { convert_list_ = std::move(list); }
+  void SetConvertList(std::vector<int> list) override { convert_list_ = std::move(list); }
   const std::vector<int>& ConvertList() const { return convert_list_; }
 
   // Interface settings and access checks.
@@ -154,9 +143,7 @@ class TfrmParentMain : public QMainWindow,
   // the check was cancelled or refused.
   QWidget* OpenFormFromButton(const FormFactory& create, const QAction* button);
   QWidget* OpenFormFromMenu(const FormFactory& create, const QAction* menu_item);
-  // The login dialog installs itself here; a window that must know who acts asks for a fresh login.
-  using LoginHandler = TInterfaceSettings::LoginHandler;
-  void SetLoginHandler(LoginHandler handler) { interface_.SetLoginHandler(std::move(handler)); }
+  void SetLoginHandler(LoginHandler handler) override { interface_.SetLoginHandler(std::move(handler)); }
   std::optional<int> AskLogin(const std::string& info) const { return interface_.AskLogin(info); }
 
   // Stock and price of goods in the status bar's message panel; database messages, SMS log, tokens.
@@ -172,15 +159,16 @@ class TfrmParentMain : public QMainWindow,
   void DeliverScannedCode(const QString& code);
 
   // The exception policy of the application's event dispatch.
-  void HandleException(std::exception_ptr error);
+  void HandleException(std::exception_ptr error) override;
   // A lost connection: roll back, tell the user, end the program.
   void HandleLostConnection();
 
   // Reports of the active child window and the functions templates call.
   TReportPrinting& ReportPrinting();
+  void PrintDocument(int doc_type) override;
   // Sends a letter through the host's external mailer or, by default, over SMTP on a worker thread
   // whose outcome reaches MailResult; returns at once.
-  void SendMail(const TSendMailArgs& args);
+  void SendMail(const TSendMailArgs& args) override;
   virtual void MailResult(bool failed, const std::string& reason);
 
   // Database events. RegisterEvents listens to the common events and OwnEventNames (once per run,
@@ -198,7 +186,7 @@ class TfrmParentMain : public QMainWindow,
   void EndOnSignal(int signal_number);
   // A start-up failure: logged, then shown, or in batch mode written to stderr.
   void ReportStartFailure(const std::vector<std::string>& log_lines, const std::string& shown);
-  gui::MdiArea* MdiArea() const { return mdi_area_; }
+  gui::MdiArea* MdiArea() const override { return mdi_area_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

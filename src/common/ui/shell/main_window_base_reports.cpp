@@ -15,6 +15,10 @@ TReportPrinting& TfrmParentMain::ReportPrinting() {
   return *report_printing_;
 }
 
+void TfrmParentMain::PrintDocument(int doc_type) {
+  ReportPrinting().PrintDocument(doc_type);
+}
+
 void TfrmParentMain::SendMail(const TSendMailArgs& args) {
   const TSettingsNode mailer =
       HostSettings() != nullptr ? HostSettings()->Root().Node("extmailer") : TSettingsNode();

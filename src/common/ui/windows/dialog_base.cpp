@@ -14,15 +14,15 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/form_layout.h"
 #include "common/ui/windows/input_error.h"
-#include "common/ui/shell/main_window_base.h"
 #include "data/sql_dataset.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
 #include "gui/keys/hot_keys.h"
 #include "gui/keys/key_hints.h"
-#include "gui/app/prompter.h"
 
 namespace common {
 namespace {
@@ -132,7 +132,7 @@ void TfrmParentDlg::showEvent(QShowEvent* event) {
   if (event->spontaneous()) {
     return;
   }
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     main->AddDialog(this);
   }
   FormShow();
@@ -179,7 +179,7 @@ void TfrmParentDlg::PlaceOverOwner() {
 
 void TfrmParentDlg::hideEvent(QHideEvent* event) {
   if (!event->spontaneous()) {
-    TfrmParentMain* main = MainForm();
+    TMainHost* main = Host();
     if (main != nullptr && main->TopDialog() == this) {
       main->DelDialog();
     }
@@ -192,7 +192,7 @@ void TfrmParentDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmParentDlg::SaveScreenshot() {
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   const QString program_dir = main != nullptr ? QString::fromStdString(main->ProgramDir().string())
                                               : QCoreApplication::applicationDirPath();
   QDir dir(program_dir);

@@ -5,7 +5,7 @@
 #include <QToolButton>
 
 #include "common/core/sql/own_transaction.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 #include "fb/statement.h"
 #include "gui/app/prompter.h"
@@ -41,7 +41,7 @@ TdlgValuesList::TdlgValuesList(QWidget* parent)
 void TdlgValuesList::SetValueType(const QString& key_name) {
   value_type_ = key_name;
   lst_values_->clear();
-  fb::Statement values(MainForm()->ftrRead(), "select key_value from s_settings where key_name = :KEY");
+  fb::Statement values(Host()->ftrRead(), "select key_value from s_settings where key_name = :KEY");
   values.SetParam("KEY", key_name.toStdString());
   values.Execute();
   while (values.Fetch()) {
@@ -64,7 +64,7 @@ void TdlgValuesList::AddValue() {
   if (value.isEmpty()) {
     return;
   }
-  InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement insert(transaction, "insert into s_settings (key_name, key_value) values (:KEY, :VALUE)");
     insert.SetParam("KEY", value_type_.toStdString());
     insert.SetParam("VALUE", value.toStdString());
@@ -87,7 +87,7 @@ void TdlgValuesList::DeleteValue() {
   if (gui::CurrentPrompter().Ask(question) != gui::Answer::kYes) {
     return;
   }
-  InOwnTransaction(MainForm()->fdbMain(), [&](fb::Transaction& transaction) {
+  InOwnTransaction(Host()->fdbMain(), [&](fb::Transaction& transaction) {
     fb::Statement remove(transaction, "delete from s_settings where key_name = :KEY and key_value = :VALUE");
     remove.SetParam("KEY", value_type_.toStdString());
     remove.SetParam("VALUE", item->text().toStdString());

@@ -9,19 +9,18 @@
 
 #include "common/core/shop/scan_route.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/form_layout.h"
-#include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/mng_columns_dialog.h"
-#include "common/ui/reports/report_printing.h"
 #include "data/sql_dataset.h"
 #include "data/stored_proc.h"
-#include "gui/widgets/align_container.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
-#include "gui/keys/edit_keys.h"
 #include "gui/grid/grid_menu.h"
 #include "gui/grid/grid_view.h"
+#include "gui/keys/edit_keys.h"
 #include "gui/keys/hot_keys.h"
-#include "gui/app/prompter.h"
+#include "gui/widgets/align_container.h"
 
 namespace common {
 namespace {
@@ -49,16 +48,8 @@ TfrmParentBase::TfrmParentBase(QString class_name, const QString& form_name, QWi
 
 TfrmParentBase::~TfrmParentBase() = default;
 
-TfrmParentMain* TfrmParentBase::MainForm() {
-  try {
-    return ParentMainForm();
-  } catch (const std::logic_error&) {
-    return nullptr;
-  }
-}
-
 void TfrmParentBase::WriteToLog(const std::string& text, int level) const {
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     main->WriteToLog(text, level);
   }
 }
@@ -83,7 +74,8 @@ void TfrmParentBase::FormCreate() {
     try {
       action();
     } catch (...) {
-      WriteToLog("Exception during creation " + S(objectName()) + " on a component " + component, LogLevel::kNormal);
+      WriteToLog("Exception during creation " + S(objectName()) + " on a component " + component,
+                 LogLevel::kNormal);
       throw;
     }
   };
@@ -96,7 +88,7 @@ void TfrmParentBase::FormCreate() {
   }
   for (data::StoredProc* proc : procs_) {
     guarded(proc->name(), [&] {
-      if (TfrmParentMain* main = MainForm()) {
+      if (TMainHost* main = Host()) {
         proc->set_transaction(&main->ftrRead());
       }
     });
@@ -104,14 +96,14 @@ void TfrmParentBase::FormCreate() {
   for (QObject* child : findChildren<QObject*>()) {
     guarded(S(child->objectName()), [&] { SetupComponent(*child); });
   }
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     main->RegisterForm(this);
   }
   WriteToLog("Created " + S(objectName()), LogLevel::kDebug);
 }
 
 void TfrmParentBase::BindDataSet(data::SqlDataSet& dataset) const {
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     dataset.set_transaction(&main->ftrRead());
     dataset.set_update_transaction(&main->ftrWrite());
   }
@@ -119,7 +111,7 @@ void TfrmParentBase::BindDataSet(data::SqlDataSet& dataset) const {
 }
 
 void TfrmParentBase::ApplyAmountFormat(data::SqlDataSet& dataset) const {
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   const TAppSettings* settings = main != nullptr ? main->CurrentSettings() : nullptr;
   if (settings == nullptr || settings->RootCount() == 0 || !dataset.Active()) {
     return;
@@ -162,7 +154,7 @@ void TfrmParentBase::ApplyDefaultColumns(gui::DataGrid& grid, std::span<const TF
 }
 
 TSettingsNode TfrmParentBase::FormSettings() const {
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   const TAppSettings* settings = main != nullptr ? main->CurrentSettings() : nullptr;
   if (settings == nullptr || settings->Root().IsNil() || main->GenDefaultConfig()) {
     return {};
@@ -171,7 +163,7 @@ TSettingsNode TfrmParentBase::FormSettings() const {
 }
 
 void TfrmParentBase::LoadSettings() {
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   const TAppSettings* settings = main != nullptr ? main->CurrentSettings() : nullptr;
   if (settings == nullptr || settings->Root().IsNil() || main->GenDefaultConfig()) {
     return;
@@ -245,7 +237,7 @@ void TfrmParentBase::AddOwnDefaults(const TSettingsNode&) const {}
 // --- scanned codes ----------------------------------------------------------------------------
 
 void TfrmParentBase::ScanInput(const QString& scanned_code) {
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main != nullptr) {
     if (main->BeepOnScan) {
       QApplication::beep();
@@ -269,7 +261,7 @@ void TfrmParentBase::ScanInput(const QString& scanned_code) {
 }
 
 void TfrmParentBase::OpenScannedDocument(int doc_type, int doc_id) {
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     main->ShowDocument(doc_id, doc_type, 0, 0, 0);
   }
 }
@@ -294,8 +286,8 @@ void TfrmParentBase::BindHotKeys() {
   hot_keys_->Bind(Qt::CTRL | Qt::Key_D, on_grid(&TfrmParentBase::ShowColumnChooser));
   hot_keys_->Bind(Qt::CTRL | Qt::Key_P, [] {
     // Type 0: the document type of the active window.
-    if (TfrmParentMain* main = MainForm()) {
-      main->ReportPrinting().PrintDocument(0);
+    if (TMainHost* main = Host()) {
+      main->PrintDocument(0);
     }
   });
   hot_keys_->Bind(Qt::CTRL | Qt::Key_R, on_grid(&TfrmParentBase::ResetQuickFilter));
@@ -319,7 +311,7 @@ void TfrmParentBase::AskCode() {
 }
 
 void TfrmParentBase::AskMakeDefaultConfig() {
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main == nullptr) {
     return;
   }
@@ -390,7 +382,7 @@ void TfrmParentBase::ResetQuickFilter(gui::DataGrid& grid) {
 }
 
 TdlgMngColumns& TfrmParentBase::ColumnChooser() {
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     for (QWidget* form : main->RegisteredForms()) {
       if (auto* chooser = qobject_cast<TdlgMngColumns*>(form)) {
         return *chooser;

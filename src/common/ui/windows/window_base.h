@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "common/core/settings/settings_node.h"
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/quick_filter.h"
-#include "common/core/settings/settings_node.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/ui/host/main_host.h"
 
 class QLineEdit;
 
@@ -89,8 +90,10 @@ class TfrmParentBase : public QDialog {
   void InstallRecordFilter(data::SqlDataSet& dataset);
   // Wires datasets, stored procedures, grids and edit boxes; descendants that add to it call it first.
   virtual void FormCreate();
-  // The main window, or null (a window used without a program around it).
+  // The main window, or null (a window used without a program around it). The program's windows, which
+  // stand above the main window, know it whole; the bases and the common dialogs use it as their host.
   static TfrmParentMain* MainForm();
+  static TMainHost* Host() { return CurrentMainHost(); }
   void WriteToLog(const std::string& text, int level) const;
   void WriteToLog(const std::string& text, LogLevel level) const { WriteToLog(text, CodeOf(level)); }
   // A window is not a dialog: Esc and Enter are no closing keys here (TfrmParentDlg restores them).

@@ -1,4 +1,4 @@
-#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/login_dialog.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "common/core/shop/shop_codes.h"
-#include "common/ui/shell/main_window_base.h"
+#include "common/ui/host/main_host.h"
 #include "common/ui/windows/window_classes.h"
 
 namespace common {
@@ -21,7 +21,7 @@ constexpr int kBaseHeight = 160;
 
 TdlgLogin::TdlgLogin(QWidget* parent)
     : TdlgLogin(QLatin1String(window_class::kTdlgLogin), QStringLiteral("dlgLogin"), parent) {
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     main->SetLoginHandler([self = QPointer<TdlgLogin>(this)](const std::string& info) -> std::optional<int> {
       return self.isNull() ? std::nullopt : self->Login(QString::fromStdString(info));
     });

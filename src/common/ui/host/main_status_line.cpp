@@ -1,4 +1,4 @@
-#include "common/ui/shell/main_status_line.h"
+#include "common/ui/host/main_status_line.h"
 
 #include <QMainWindow>
 #include <QStatusBar>

@@ -1,4 +1,4 @@
-#include "common/ui/shell/database_messages.h"
+#include "common/ui/host/database_messages.h"
 
 #include "common/core/program/database_facts.h"
 #include "common/core/program/main_services.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/core/shop/field_labels.h"
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 #include "data/sql_dataset.h"
 
 namespace gui {

@@ -1,13 +1,13 @@
-#include "common/ui/windows/head_lines_window.h"
+#include "common/ui/mdi/head_lines_window.h"
 
 #include <algorithm>
 
 #include "common/core/program/abort.h"
-#include "common/core/text/calculator.h"
 #include "common/core/shop/ean_codes.h"
+#include "common/core/text/calculator.h"
+#include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/prompter.h"
 
 namespace common {
 namespace {

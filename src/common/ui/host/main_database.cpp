@@ -1,4 +1,4 @@
-#include "common/ui/shell/main_database.h"
+#include "common/ui/host/main_database.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "common/ui/shell/main_hardware.h"
+#include "common/ui/host/main_hardware.h"
 
 #include "kelvarn/kelvarn_settings.h"
 #include "kelvarn/kelvarn_status.h"

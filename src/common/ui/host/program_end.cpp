@@ -1,4 +1,4 @@
-#include "common/ui/shell/program_end.h"
+#include "common/ui/host/program_end.h"
 
 #include <QCoreApplication>
 #include <QProcess>

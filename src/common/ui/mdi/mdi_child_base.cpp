@@ -1,4 +1,4 @@
-#include "common/ui/windows/mdi_child_base.h"
+#include "common/ui/mdi/mdi_child_base.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,7 +15,7 @@
 #include "common/core/shop/goods_groups.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/online/http_get.h"
-#include "common/ui/shell/login_dialog.h"
+#include "common/ui/windows/login_dialog.h"
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "gui/app/mdi_area.h"
@@ -176,7 +176,7 @@ void TfrmParentChild::FormCreate() {
   DocumentType = 0;
   TfrmParentBase::FormCreate();
   InitChild();
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     main->AddFormButton(this);
     connect(main->MdiArea(), &gui::MdiArea::FormActivated, this, [this, main](QWidget* form) {
       if (form == this) {
@@ -196,7 +196,7 @@ void TfrmParentChild::InitChild() {
   }
   FirstRun = true;
   ChangeIntCAgent = false;
-  TfrmParentMain* main = MainForm();
+  TMainHost* main = Host();
   if (main == nullptr) {
     throw std::logic_error("an MDI child window needs the program's main window");
   }
@@ -250,7 +250,7 @@ void TfrmParentChild::LoadGroupTree() {
 // --- layout ---------------------------------------------------------------------------------------
 
 TSettingsNode TfrmParentChild::GroupsTreeNode(bool create) const {
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   const TAppSettings* settings = main != nullptr ? main->CurrentSettings() : nullptr;
   if (settings == nullptr || !settings->Root().IsMapping() || main->GenDefaultConfig()) {
     return {};
@@ -264,7 +264,7 @@ TSettingsNode TfrmParentChild::GroupsTreeNode(bool create) const {
 }
 
 void TfrmParentChild::LoadSettings() {
-  const TfrmParentMain* main = MainForm();
+  const TMainHost* main = Host();
   if (main != nullptr && main->GenDefaultConfig()) {
     return;
   }
@@ -380,7 +380,7 @@ void TfrmParentChild::AddNode() {
   }
   const TGroupData group{dialog.GroupName().toStdString(), dialog.ParentID(),
                          dialog.GroupNote().toStdString()};
-  const int id = InsertGroup(MainForm()->fdbMain(), group);
+  const int id = InsertGroup(Host()->fdbMain(), group);
   mte_group_tree_.AppendChild(group.parent);
   mte_group_tree_.FieldByName("OID").SetAsInteger(id);
   mte_group_tree_.FieldByName("OPARENT").SetAsInteger(group.parent);
@@ -400,7 +400,7 @@ void TfrmParentChild::DelNode() {
                                               QLatin1Char('?'))) {
     return;
   }
-  DeleteGroup(MainForm()->fdbMain(), static_cast<int>(TreeValue("OID").AsInt64()));
+  DeleteGroup(Host()->fdbMain(), static_cast<int>(TreeValue("OID").AsInt64()));
   mte_group_tree_.DeleteNode();
 }
 
@@ -430,7 +430,7 @@ void TfrmParentChild::EditNode() {
   }
   const TGroupData group{dialog.GroupName().toStdString(), dialog.ParentID(),
                          dialog.GroupNote().toStdString()};
-  UpdateGroup(MainForm()->fdbMain(), id, group);
+  UpdateGroup(Host()->fdbMain(), id, group);
   mte_group_tree_.Edit();
   mte_group_tree_.FieldByName("ONAME").SetAsString(group.name);
   if (data::Field* note_field = mte_group_tree_.FindField("NOTE")) {
@@ -453,7 +453,7 @@ void TfrmParentChild::MoveNode() {
   if (picker.exec() != QDialog::Accepted || picker.GroupID() < 0) {
     return;
   }
-  MoveGroup(MainForm()->fdbMain(), id, picker.GroupID());
+  MoveGroup(Host()->fdbMain(), id, picker.GroupID());
   if (edb_group_tree_->LocateKey(id)) {
     mte_group_tree_.DeleteNode();
   }
@@ -477,7 +477,7 @@ void TfrmParentChild::CollapseNodes() {
 
 void TfrmParentChild::ImportJsonToDataSet(const QString& file_name, data::DataSet& dataset) {
   TFieldActionPlaces places = field_action_places_;
-  if (const TfrmParentMain* main = MainForm(); main != nullptr && places.images_dir.is_relative()) {
+  if (const TMainHost* main = Host(); main != nullptr && places.images_dir.is_relative()) {
     places.images_dir = main->ProgramDir() / places.images_dir;
   }
   common::ImportJsonToDataSet(file_name.toStdString(), dataset, FillFieldActionMap(),
@@ -492,7 +492,7 @@ void TfrmParentChild::LockWorkplace() {
     return;
   }
   if (login.UserRights() == 3 || login.UserRights() == 4) {
-    TfrmParentMain* main = MainForm();
+    TMainHost* main = Host();
     fb::Transaction transaction(main->fdbMain(), fb::TransactionParams::WriteReadCommitted());
     fb::Statement lock(transaction, "execute procedure smarthost_lock");
     lock.Execute();
@@ -555,7 +555,7 @@ bool TfrmParentChild::SettlePendingEdits() {
       try {
         return PostPendingEdits() && PendingEdits().empty();
       } catch (const fb::Error&) {
-        TfrmParentMain* main = MainForm();
+        TMainHost* main = Host();
         if (main == nullptr) {
           throw;
         }
@@ -582,7 +582,7 @@ void TfrmParentChild::closeEvent(QCloseEvent* event) {
     return;
   }
   SaveSettings();
-  if (TfrmParentMain* main = MainForm()) {
+  if (TMainHost* main = Host()) {
     main->DelFormButton(this);
   }
   TfrmParentBase::closeEvent(event);

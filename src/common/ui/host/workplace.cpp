@@ -1,4 +1,4 @@
-#include "common/ui/shell/workplace.h"
+#include "common/ui/host/workplace.h"
 
 namespace common {
 

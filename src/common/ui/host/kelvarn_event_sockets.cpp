@@ -1,14 +1,14 @@
-#include "common/ui/shell/kelvarn_event_sockets.h"
+#include "common/ui/host/kelvarn_event_sockets.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "base/trailing_slash.h"
 #include "base/codepage.h"
 #include "base/format.h"
+#include "base/trailing_slash.h"
 #include "common/core/shop/shop_codes.h"
-#include "net/http_request.h"
 #include "common/core/text/string_utils.h"
+#include "net/http_request.h"
 
 namespace common {
 namespace {
@@ -151,7 +151,8 @@ void TKelvarnEventSockets::Discover(const std::string& base_url, const std::stri
   const std::string url = base_url + "/api/events";
   while (!stopping_) {
     LogFromThread("Підключаємось до сокету подій " + url);
-    const net::THttpResponse response = net::SendGetRequest(url, {"X-API-KEY:" + token}, timing_.discovery_timeout_ms);
+    const net::THttpResponse response =
+        net::SendGetRequest(url, {"X-API-KEY:" + token}, timing_.discovery_timeout_ms);
     if (response.Success) {
       const Address address = ReadAddress(response.Body);
       if (address.port > 0) {
@@ -203,8 +204,8 @@ void TKelvarnEventSockets::DiscoverRedirect(const std::string& url, const std::s
   if (!token.empty()) {
     headers.push_back("X-API-KEY:" + token);
   }
-  const net::THttpResponse response =
-      net::SendGetRequest(base::ExcludeTrailingSlash(url) + "/api/events", headers, timing_.discovery_timeout_ms);
+  const net::THttpResponse response = net::SendGetRequest(base::ExcludeTrailingSlash(url) + "/api/events",
+                                                          headers, timing_.discovery_timeout_ms);
   if (!response.Success) {
     LogFromThread(base::Format("Redirect scanner \"%s\": не вдалося отримати адресу сокету (статус %d).",
                                name, response.StatusCode));

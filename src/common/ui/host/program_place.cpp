@@ -1,4 +1,4 @@
-#include "common/ui/shell/program_place.h"
+#include "common/ui/host/program_place.h"
 
 #include <optional>
 #include <system_error>

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ui/host/main_database.h"
+#include "common/ui/host/main_hardware.h"
+#include "common/ui/host/main_status_line.h"
+#include "common/ui/host/program_end.h"
+#include "common/ui/host/program_identity.h"
+#include "common/ui/host/program_place.h"
+#include "common/ui/host/workplace.h"
+
+class QWidget;
+
+namespace gui {
+class MdiArea;
+}  // namespace gui
+
+namespace common {
+
+class TAppSettings;
+struct TSendMailArgs;
+
+// The main window as the window bases, the common dialogs and the report printing see it: its parts
+// (who works, where, the database, the workstation, the hardware service, the status bar) and the
+// services they ask of it. The main window (TfrmParentMain) implements it; what lies below the main
+// window reaches it through this, so that nothing below includes the main window.
+class TMainHost : public TProgramIdentity,
+                  public TProgramPlace,
+                  public TProgramEnd,
+                  public TMainDatabase,
+                  public TWorkplace,
+                  public TMainHardware,
+                  public TMainStatusLine {
+ public:
+  TMainHost(TStartPlace place, TKelvarnEventSockets::Hooks hooks)
+      : TProgramPlace(std::move(place)), TMainHardware(std::move(hooks)) {}
+  virtual ~TMainHost() = default;
+  TMainHost(const TMainHost&) = delete;
+  TMainHost& operator=(const TMainHost&) = delete;
+
+  // The main window as the parent of what it opens.
+  virtual QWidget* Widget() = 0;
+  // The settings layers now in force.
+  virtual TAppSettings* CurrentSettings() const = 0;
+  virtual void MakeDefaultConfig() = 0;
+  // Windows and dialogs register themselves when they are created; the live ones in that order.
+  virtual void RegisterForm(QWidget* form) = 0;
+  virtual std::vector<QWidget*> RegisteredForms() const = 0;
+  // The dialog stack and the window bar.
+  virtual void AddDialog(QWidget* dialog) = 0;
+  virtual void DelDialog() = 0;
+  virtual QWidget* TopDialog() const = 0;
+  virtual void AddFormButton(QWidget* form) = 0;
+  virtual void DelFormButton(QWidget* form) = 0;
+  virtual void ActFormButton(QWidget* form) = 0;
+  virtual gui::MdiArea* MdiArea() const = 0;
+  virtual void ShowDocument(int id, int doc_type, double start_date, double stop_date, int storage_id) = 0;
+  virtual void SetConvertList(std::vector<int> list) = 0;
+  // Prints through the templates of the document type (0: the active window's).
+  virtual void PrintDocument(int doc_type) = 0;
+  virtual void SendMail(const TSendMailArgs& args) = 0;
+  // The login dialog installs itself here; a window that must know who acts asks for a fresh login.
+  using LoginHandler = std::function<std::optional<int>(const std::string& info)>;
+  virtual void SetLoginHandler(LoginHandler handler) = 0;
+  // The exception policy of the application's event dispatch.
+  virtual void HandleException(std::exception_ptr error) = 0;
+};
+
+// The property of the application that holds the main window.
+inline constexpr const char* kMainFormProperty = "tornelMainForm";
+
+// The application's main window; null when there is none.
+TMainHost* CurrentMainHost();
+// The same for code that cannot go on without one: raises std::logic_error when there is none.
+TMainHost& MainHost();
+
+}  // namespace common
