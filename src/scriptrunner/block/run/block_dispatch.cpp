@@ -50,20 +50,29 @@ bool HandledByExcept(const TQVSBlock& block, TQVSProcStatement* section) {
   return section != nullptr;
 }
 
-}  // namespace
-
-bool TQVSBlock::StartStep(TQVSProcStatement& statement) {
-  if (events_.stop_requested && events_.stop_requested()) {
-    flow_.stopped = true;
-    flow_.current = nullptr;
+// A step of a run that can be stopped or has a step limit: false (and the run ended) on a stop
+// request or past the limit. Kept out of line, so that the common step costs a test and no frame.
+[[gnu::noinline]] bool StartWatchedStep(TQVSBlock& block, TQVSProcStatement& statement) {
+  BlockFlow& flow = block.Flow();
+  if (block.StopRequested()) {
+    flow.stopped = true;
+    flow.current = nullptr;
     return false;
   }
-  if (flow_.step_limit != 0 && ++flow_.steps > flow_.step_limit) {
-    HandleError(EQVSBlockError(&statement, Description(statement), "The step limit of the block is reached"),
-                statement, false);
+  if (flow.step_limit != 0 && ++flow.steps > flow.step_limit) {
+    block.HandleError(
+        EQVSBlockError(&statement, Description(statement), "The step limit of the block is reached"),
+        statement, false);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+// Small enough to go inline into the statement loop: most runs are neither watched nor limited.
+bool TQVSBlock::StartStep(TQVSProcStatement& statement) {
+  return (!events_.stop_requested && flow_.step_limit == 0) || StartWatchedStep(*this, statement);
 }
 
 void TQVSBlock::ExecuteBlockStatement(TQVSProcStatement& statement) {
