@@ -811,8 +811,14 @@ bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code) {
     return false;
   }
   const std::vector<TDecodedOp>* ops = Machine(nullptr, nullptr, value_code).Decoded();
+  if (ops == nullptr) {
+    return false;
+  }
+  // A pair, the usual `S = S + V`, without the frame of the general loop.
   Variant result;
-  if (ops == nullptr || !EvaluateIntegers(*ops, result) || !KeepsAsItIs(target, result.Type())) {
+  const bool computed =
+      IsIntegerPairShape(*ops) ? EvaluateIntegerPair(*ops, result) : EvaluateIntegers(*ops, result);
+  if (!computed || !KeepsAsItIs(target, result.Type())) {
     return false;
   }
   target.SetValue(std::move(result));

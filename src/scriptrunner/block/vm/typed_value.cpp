@@ -212,26 +212,6 @@ Variant ValueForType(const TVar& var, Variant value) {
   }
 }
 
-bool KeepsAsItIs(const TVar& var, VarType kind) {
-  if (var.data_type == kTypeVariant || var.data_type == kTypeUntyped) {
-    return true;
-  }
-  const bool integral = var.scale >= 0 && (var.data_type == kTypeSmallInt || var.data_type == kTypeInteger ||
-                                           var.data_type == kTypeBigInt);
-  switch (kind) {
-    case VarType::kSmallInt:
-      return integral;
-    case VarType::kInteger:
-      return integral && var.data_type != kTypeSmallInt;
-    case VarType::kInt64:
-      return integral && var.data_type == kTypeBigInt;
-    case VarType::kBoolean:
-      return var.data_type == kTypeBoolean;
-    default:
-      return false;
-  }
-}
-
 void StoreTyped(TVar& var, Variant value) {
   if (value.IsArray()) {
     const VariantArray& array = value.ArrayValue();

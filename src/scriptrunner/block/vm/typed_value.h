@@ -1,10 +1,9 @@
 #pragma once
 
+#include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/block/vm/variant.h"
 
 namespace qvs {
-
-class TVar;
 
 // The value as a variable of the var's declared type holds it, as the server converts on
 // assignment: NUMERIC and DECIMAL become exact decimals of the declared scale (rounded half away
@@ -14,8 +13,26 @@ class TVar;
 Variant ValueForType(const TVar& var, Variant value);
 
 // True where ValueForType hands a plain integer or Boolean of `kind` to the variable unchanged, so
-// that it may be stored as it is.
-bool KeepsAsItIs(const TVar& var, VarType kind);
+// that it may be stored as it is. Inline: a loop's integer assignments ask it on every pass.
+inline bool KeepsAsItIs(const TVar& var, VarType kind) {
+  if (var.data_type == kTypeVariant || var.data_type == kTypeUntyped) {
+    return true;
+  }
+  const bool integral = var.scale >= 0 && (var.data_type == kTypeSmallInt || var.data_type == kTypeInteger ||
+                                           var.data_type == kTypeBigInt);
+  switch (kind) {
+    case VarType::kSmallInt:
+      return integral;
+    case VarType::kInteger:
+      return integral && var.data_type != kTypeSmallInt;
+    case VarType::kInt64:
+      return integral && var.data_type == kTypeBigInt;
+    case VarType::kBoolean:
+      return var.data_type == kTypeBoolean;
+    default:
+      return false;
+  }
+}
 
 // Stores a value the way an assignment does: an array value replaces the items; anything else is
 // converted by ValueForType.
