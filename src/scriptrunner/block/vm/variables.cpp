@@ -114,19 +114,12 @@ void TVar::MakeResultVar() {
   flags |= kVarResult;
 }
 
-void TVar::SetValue(Variant value) {
-  // While item 0 stands for the value it is there already: a loop's stores leave the items alone.
-  if (!first_item_is_value_) {
-    if (items_.empty()) {
-      items_.emplace_back(std::in_place);
-    } else if (!items_[0]) {
-      items_[0].emplace();
-    }
+void TVar::MakeFirstItem() {
+  if (items_.empty()) {
+    items_.emplace_back(std::in_place);
+  } else if (!items_[0]) {
+    items_[0].emplace();
   }
-  value_ = std::move(value);
-  // The first item follows the value until something reads or changes the items: a loop's
-  // assignments copy nothing.
-  first_item_is_value_ = true;
 }
 
 void TVar::SyncFirstItem() {

@@ -105,7 +105,17 @@ class TVar : public TVarDeclaration {
   void MakeResultVar();
 
   const Variant& Value() const { return value_; }
-  void SetValue(Variant value);
+  // Inline: a loop stores its row and its sums through here on every pass.
+  void SetValue(Variant value) {
+    // While item 0 stands for the value it is there already: a loop's stores leave the items alone.
+    if (!first_item_is_value_) {
+      MakeFirstItem();
+    }
+    value_ = std::move(value);
+    // The first item follows the value until something reads or changes the items: a loop's
+    // assignments copy nothing.
+    first_item_is_value_ = true;
+  }
   // Appends to the text a VARIANT, untyped or BLOB variable holds, in place, so that a loop of
   // appends runs in linear time; false (and nothing changed) for any other variable or value.
   bool AppendText(std::string_view text);
@@ -167,6 +177,8 @@ class TVar : public TVarDeclaration {
   Variant value_ = Variant::Null();
   // Brings the first item up to the value where appends changed the value alone.
   void SyncFirstItem();
+  // Makes room for item 0, which then stands for the value.
+  void MakeFirstItem();
   void SetFirstItem(Variant value);
 
   std::vector<std::optional<Variant>> items_;
