@@ -207,6 +207,21 @@ TEST_F(DataSetGridTest, NavigatorMovesThroughTheRowsAsShown) {
   EXPECT_FALSE(navigator.action(NavigatorBar::Button::kFirst)->isEnabled());
 }
 
+TEST_F(DataSetGridTest, ANavigatorOutlivesItsDataSet) {
+  NavigatorBar navigator;
+  {
+    data::SqlDataSet goods{"fdsShortLived"};
+    goods.set_transaction(&read_);
+    goods.SetSelectSql("select id from goods order by id");
+    goods.Open();
+    navigator.SetDataSet(&goods);
+    EXPECT_TRUE(navigator.action(NavigatorBar::Button::kNext)->isEnabled());
+  }
+  // The bar forgot the dataset: its buttons are off, and neither they nor its end touch it.
+  navigator.UpdateButtons();
+  EXPECT_FALSE(navigator.action(NavigatorBar::Button::kNext)->isEnabled());
+}
+
 TEST_F(DataSetGridTest, RefusedPostIsShownAndTheRowStaysInEdit) {
   auto prompter = std::make_shared<ScriptedPrompter>();
   const std::shared_ptr<Prompter> previous = SetPrompter(prompter);

@@ -51,7 +51,12 @@ void NavigatorBar::SetDataSet(data::DataSet* dataset, std::function<void()> refr
   dataset_ = dataset;
   refresh_ = std::move(refresh);
   if (dataset_ != nullptr) {
-    listener_ = dataset_->AddListener([this](const data::DataEvent&) { UpdateButtons(); });
+    listener_ = dataset_->AddListener([this](const data::DataEvent& event) {
+      if (event.kind == data::DataEvent::Kind::kDestroyed) {
+        dataset_ = nullptr;  // it drops its listeners itself
+      }
+      UpdateButtons();
+    });
   }
   UpdateButtons();
 }

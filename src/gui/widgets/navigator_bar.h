@@ -26,7 +26,7 @@ class NavigatorBar : public QToolBar {
   ~NavigatorBar() override;
 
   // `refresh` re-reads the data (a query's refresh); without it the dataset is closed and opened.
-  // The dataset must outlive the bar or be replaced (by null) first.
+  // A dataset destroyed before the bar leaves it with none.
   void SetDataSet(data::DataSet* dataset, std::function<void()> refresh = {});
   // The grid that shows the dataset: first, prior, next and last then move through its rows as it
   // shows them (sorted and filtered), the way the arrow keys do.
