@@ -62,7 +62,12 @@ TVetClientPanel::TVetClientPanel(common::TfrmParentBase& window, std::function<T
   connect(egr_predictions_.get(), &gui::DataGrid::DoubleClicked, this, [this](int) { TakePrediction(); });
 }
 
-TVetClientPanel::~TVetClientPanel() = default;
+TVetClientPanel::~TVetClientPanel() {
+  // The grid goes with the members, while this panel's filter would still see its view's events.
+  egr_predictions_->view()->removeEventFilter(this);
+  edt_search_->removeEventFilter(this);
+  mem_notes_->removeEventFilter(this);
+}
 
 void TVetClientPanel::BuildControls() {
   auto* grid = new QGridLayout(this);

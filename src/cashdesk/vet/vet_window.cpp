@@ -86,7 +86,13 @@ TfrmVetService::TfrmVetService(TServices services, QWidget* parent)
   FormCreate();
 }
 
-TfrmVetService::~TfrmVetService() = default;
+TfrmVetService::~TfrmVetService() {
+  // The history grid goes with the members, while this window's filter would still see the
+  // views' events.
+  egr_history_->view()->removeEventFilter(this);
+  edbHeaders()->view()->removeEventFilter(this);
+  edbContents()->view()->removeEventFilter(this);
+}
 
 TVetDesk TfrmVetService::Desk() const {
   return TVetDesk(MainForm()->fdbMain(), MainForm()->ftrWrite());
