@@ -21,6 +21,17 @@ function(tornel_test_runs test)
   endforeach()
 endfunction()
 
+# tornel_plain_link(program...): in the sanitize build these Qt programs link without the
+# whole-program check, which costs minutes of CI time for each; the libraries they share with
+# qvsscript and the other programs are checked in those links.
+function(tornel_plain_link)
+  if(TORNEL_SANITIZE)
+    foreach(program IN LISTS ARGN)
+      target_link_options(${program} PRIVATE -fno-lto)
+    endforeach()
+  endif()
+endfunction()
+
 # tornel_test(NAME name LABELS label... SOURCES file... LIBS target... [FIXTURES fixture...] [GUI])
 # One GoogleTest executable; every test case becomes its own CTest test so that ctest runs them in
 # parallel. GUI tests run on the offscreen platform. FIXTURES names CTest fixtures the tests need,
