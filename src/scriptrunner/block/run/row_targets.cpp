@@ -70,7 +70,11 @@ void RowTargets::Store(const TBlockQuery& query) const {
       target.var->SetValue(ColumnForVar(*target.var, query.Get(target.column)));
     } else {
       const std::optional<std::int64_t> n = query.GetInteger(target.column);
-      target.var->SetValue(n ? IntegerValue(target.integer, *n) : Variant::Null());
+      if (n && target.integer == VarType::kInteger) {
+        target.var->ValueToOverwrite().SetInt32(static_cast<std::int32_t>(*n));  // the common column
+      } else {
+        target.var->SetValue(n ? IntegerValue(target.integer, *n) : Variant::Null());
+      }
     }
     target.var->changed = true;
   }

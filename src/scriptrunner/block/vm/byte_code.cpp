@@ -301,49 +301,75 @@ bool IsIntegerPairShape(const std::vector<TDecodedOp>& ops) {
   return ops.size() == 3 && operand(ops[0]) && operand(ops[1]) && ops[2].kind == TDecodedOp::kOperator;
 }
 
-// `a op b` of two operands, a loop's `S = S + V` or `I < N`, straight from the two values: what
-// the general loop of EvaluateIntegers gives for the same three steps, and false where it gives
-// false.
-bool EvaluateIntegerPair(const std::vector<TDecodedOp>& ops, Variant& result) {
-  const Variant* left = OperandValue(ops[0]);
-  const Variant* right = OperandValue(ops[1]);
-  if (left == nullptr || right == nullptr) {
-    return false;
+// What the integer road computes: a 32- or 64-bit integer, or a comparison's Boolean (0 or 1).
+struct IntegerResult {
+  std::int64_t n;
+  VarType type;  // kInteger, kInt64 or kBoolean
+};
+
+void StoreComputed(Variant& out, const IntegerResult& result) {
+  switch (result.type) {
+    case VarType::kBoolean:
+      out.SetBoolean(result.n != 0);
+      break;
+    case VarType::kInt64:
+      out.SetInt64(result.n);
+      break;
+    default:
+      out.SetInt32(static_cast<std::int32_t>(result.n));
+      break;
   }
-  const std::optional<std::int64_t> a = left->PlainInteger();
-  const std::optional<std::int64_t> b = right->PlainInteger();
+}
+
+// `a op b` of two values, a loop's `S = S + V` or `I < N`: what the general loop of
+// EvaluateIntegers gives for the same three steps, and none where it gives false.
+std::optional<IntegerResult> ComputeIntegerPair(const Variant& left, const Variant& right, std::uint8_t op) {
+  const std::optional<std::int64_t> a = left.PlainInteger();
+  const std::optional<std::int64_t> b = right.PlainInteger();
   if (!a || !b) {
-    return false;
+    return std::nullopt;
   }
-  const std::uint8_t op = ops[2].op;
   std::int64_t n = 0;
   switch (op) {
     case oprAdd:
       if (__builtin_add_overflow(*a, *b, &n)) {
-        return false;
+        return std::nullopt;
       }
       break;
     case oprSubtract:
       if (__builtin_sub_overflow(*a, *b, &n)) {
-        return false;
+        return std::nullopt;
       }
       break;
     case oprMultiply:
       if (__builtin_mul_overflow(*a, *b, &n) ||
-          (left->Type() == VarType::kInteger && right->Type() == VarType::kInteger &&
+          (left.Type() == VarType::kInteger && right.Type() == VarType::kInteger &&
            (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()))) {
-        return false;
+        return std::nullopt;
       }
       break;
     default:
       if (!IsOrdering(op)) {
-        return false;
+        return std::nullopt;
       }
-      result.SetBoolean(FromOrder(op, OrderOf(*a, *b)));
-      return true;
+      return IntegerResult{FromOrder(op, OrderOf(*a, *b)) ? 1 : 0, VarType::kBoolean};
   }
-  const bool wide = left->Type() == VarType::kInt64 || right->Type() == VarType::kInt64;
-  StoreIntegerResult(result, n, wide);
+  // As StoreIntegerResult: 32 bits unless an operand was a BIGINT or the result needs more.
+  const bool wide = left.Type() == VarType::kInt64 || right.Type() == VarType::kInt64;
+  const bool fits32 =
+      n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max();
+  return IntegerResult{n, !wide && fits32 ? VarType::kInteger : VarType::kInt64};
+}
+
+bool EvaluateIntegerPair(const std::vector<TDecodedOp>& ops, Variant& result) {
+  const Variant* left = OperandValue(ops[0]);
+  const Variant* right = OperandValue(ops[1]);
+  const std::optional<IntegerResult> computed =
+      left != nullptr && right != nullptr ? ComputeIntegerPair(*left, *right, ops[2].op) : std::nullopt;
+  if (!computed) {
+    return false;
+  }
+  StoreComputed(result, *computed);
   return true;
 }
 
@@ -804,6 +830,16 @@ class Machine {
   TByteCodeStream& stream_;
 };
 
+// Stores an integer or Boolean result the variable keeps as it is; false (nothing stored) otherwise.
+bool StoreKept(TVar& target, Variant&& result) {
+  if (!KeepsAsItIs(target, result.Type())) {
+    return false;
+  }
+  target.SetValue(std::move(result));
+  target.changed = true;
+  return true;
+}
+
 }  // namespace
 
 bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code) {
@@ -818,10 +854,29 @@ bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code) {
   Variant result;
   const bool computed =
       IsIntegerPairShape(*ops) ? EvaluateIntegerPair(*ops, result) : EvaluateIntegers(*ops, result);
-  if (!computed || !KeepsAsItIs(target, result.Type())) {
+  return computed && StoreKept(target, std::move(result));
+}
+
+std::optional<TIntegerPair> IntegerPairOf(TByteCodeStream& value_code) {
+  const std::vector<TDecodedOp>* ops =
+      value_code.Empty() ? nullptr : Machine(nullptr, nullptr, value_code).Decoded();
+  if (ops == nullptr || !IsIntegerPairShape(*ops)) {
+    return std::nullopt;
+  }
+  const Variant* left = OperandValue((*ops)[0]);
+  const Variant* right = OperandValue((*ops)[1]);
+  if (left == nullptr || right == nullptr) {
+    return std::nullopt;
+  }
+  return TIntegerPair{left, right, (*ops)[2].op};
+}
+
+bool AssignIntegerPair(TVar& target, const TIntegerPair& pair) {
+  const std::optional<IntegerResult> computed = ComputeIntegerPair(*pair.left, *pair.right, pair.op);
+  if (!computed || !KeepsAsItIs(target, computed->type)) {
     return false;
   }
-  target.SetValue(std::move(result));
+  StoreComputed(target.ValueToOverwrite(), *computed);
   target.changed = true;
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -36,6 +37,19 @@ bool IsPlainExpression(TByteCodeStream& stream);
 // (true) where `value_code` computes over plain integers alone and the variable keeps the result
 // as it is (KeepsAsItIs); otherwise nothing happens and the general road must run.
 bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code);
+
+// The two operands and the operator of a stream that is one pair `a op b` (a loop's `S = S + V`),
+// found once for an assignment that runs again and again. The operands are the variables' own
+// values and the stream's literals, read where they are: valid while the stream is unchanged.
+struct TIntegerPair {
+  const Variant* left;
+  const Variant* right;
+  std::uint8_t op;
+};
+// None when the stream is not such a pair (or names a variable the block does not know).
+std::optional<TIntegerPair> IntegerPairOf(TByteCodeStream& value_code);
+// AssignIntegersInPlace for a pair IntegerPairOf found.
+bool AssignIntegerPair(TVar& target, const TIntegerPair& pair);
 
 // The operator of the byte code applied to its operands (`right` is ignored for unary ones).
 Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right);

@@ -116,6 +116,15 @@ class TVar : public TVarDeclaration {
     // assignments copy nothing.
     first_item_is_value_ = true;
   }
+  // The value to overwrite with a scalar in place (Variant::SetInt32 and the like), stored as
+  // SetValue stores it: a loop's integer sums without a value in between.
+  Variant& ValueToOverwrite() {
+    if (!first_item_is_value_) {
+      MakeFirstItem();
+    }
+    first_item_is_value_ = true;
+    return value_;
+  }
   // Appends to the text a VARIANT, untyped or BLOB variable holds, in place, so that a loop of
   // appends runs in linear time; false (and nothing changed) for any other variable or value.
   bool AppendText(std::string_view text);
