@@ -105,14 +105,19 @@ bool Encloses(const TQVSProcStatement& outer, const TQVSProcStatement& statement
 
 }  // namespace
 
-bool TQVSBlock::RunLoopBody(TQVSProcStatement& loop) {
-  flow_.current = loop.first_part;
+bool TQVSBlock::RunLoopBody(TQVSProcStatement& loop, TQVSProcStatement* from) {
+  flow_.current = from != nullptr ? from : loop.first_part;
   while (flow_.current != &loop) {
     if (flow_.current == nullptr || !Encloses(loop, *flow_.current)) {
       return false;
     }
     ExecuteBlockStatement(*flow_.current);
   }
+  return EndLoopPass(loop);
+}
+
+bool TQVSBlock::EndLoopPass(TQVSProcStatement& loop) {
+  flow_.current = &loop;
   // The next pass is a step of the loop's own, as when the block's statement loop starts it.
   return StartStep(loop);
 }

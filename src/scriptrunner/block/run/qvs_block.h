@@ -209,10 +209,13 @@ class TQVSBlock : public BlockHost {
   // TRY part takes, and the block ends once the statement is done. Outside a run it is raised.
   void FailAfterStatement(const std::exception& error);
 
-  // Runs a loop's body from its first statement for as long as the run stays inside it: true when
-  // the run came back to the loop and its next pass may start, false when it went elsewhere (a
-  // BREAK, an error, a stop).
-  bool RunLoopBody(TQVSProcStatement& loop);
+  // Runs a loop's body from `from` (its first statement by default) for as long as the run stays
+  // inside it: true when the run came back to the loop and its next pass may start, false when it
+  // went elsewhere (a BREAK, an error, a stop).
+  bool RunLoopBody(TQVSProcStatement& loop, TQVSProcStatement* from = nullptr);
+  // Ends a pass of `loop` whose body ran outside the statement loop: false, with the run ended, on
+  // a stop request.
+  bool EndLoopPass(TQVSProcStatement& loop);
 
  private:
   enum class State { kIdle, kPrepared, kExecuting };

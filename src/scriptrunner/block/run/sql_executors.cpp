@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -14,6 +15,7 @@
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_query.h"
 #include "scriptrunner/block/run/block_statement_kinds.h"
+#include "scriptrunner/block/run/integer_loop_body.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/row_into_vars.h"
 #include "scriptrunner/block/run/row_targets.h"
@@ -614,10 +616,12 @@ void StepLoop(TQVSBlock& block, TQVSProcStatement& statement, Query& query) {
 // of the row and the body.
 void RunComputingLoop(TQVSBlock& block, TQVSProcStatement& statement, TBlockQuery& query) {
   const RowTargets targets(statement.target_vars, query.Columns(), statement.record_name.empty());
+  const std::optional<IntegerLoopBody> integers = IntegerLoopBody::Of(block, statement);
   block.Flow().Run(statement).result = true;
   while (query.Next()) {
     targets.Store(query);
-    if (!block.RunLoopBody(statement)) {
+    TQVSProcStatement* from = integers ? integers->Run() : statement.first_part;
+    if (from != nullptr ? !block.RunLoopBody(statement, from) : !block.EndLoopPass(statement)) {
       return;  // the run left the loop, and the query is closed if it had to be
     }
   }

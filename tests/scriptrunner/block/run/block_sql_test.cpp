@@ -158,6 +158,71 @@ TEST_F(BlockSql, AComputingLoopEndsAtAStopAndAtTheStepLimit) {
   EXPECT_EQ(result(), std::string(243, 'x'));
 }
 
+// A loop body of integer assignments runs outside the statement loop; whatever its values turn out
+// to be (NULL, too large for the variable, beyond 64 bits, another type), each case must give what
+// a counted run, which always takes the statement loop, gives.
+TEST_F(BlockSql, AnIntegerLoopBodyGivesWhatTheStatementLoopGives) {
+  db_.Execute({"CREATE TABLE NUMS (ID INTEGER, V INTEGER, W BIGINT)"});
+  db_.Execute({"INSERT INTO NUMS VALUES (1, 1, 1)", "INSERT INTO NUMS VALUES (2, 2, 9223372036854775000)",
+               "INSERT INTO NUMS VALUES (3, NULL, 5)", "INSERT INTO NUMS VALUES (4, 2147483000, -2)",
+               "INSERT INTO NUMS VALUES (5, -5, 9223372036854775000)"});
+  struct Case {
+    std::string declarations;
+    std::string body;
+    std::string select;
+    Rows rows;
+    Rows errors = {};
+  };
+  const std::string integers = "DECLARE VARIABLE V INTEGER; DECLARE VARIABLE W BIGINT; ";
+  const Case cases[] = {
+      {integers + "DECLARE VARIABLE S INTEGER = 0; DECLARE VARIABLE N INTEGER = 0;",
+       "N = N + 1; S = S - V * 2; S = S + 1;",
+       "SELECT V, W FROM NUMS WHERE ID IN (1, 2, 5)",
+       {"3|7"}},
+      // The NULL stops the pass at its second assignment: the first is not done twice.
+      {integers + "DECLARE VARIABLE S INTEGER = 0; DECLARE VARIABLE N INTEGER = 0;",
+       "N = N + 1; S = S + V;",
+       "SELECT V, W FROM NUMS ORDER BY ID",
+       {"5|<null>"}},
+      // A sum past 32 bits into an INTEGER, past 64 bits into a BIGINT: the server's errors.
+      {integers + "DECLARE VARIABLE S INTEGER = 2147483000; DECLARE VARIABLE N INTEGER = 0;",
+       "N = N + 1; S = S + V;",
+       "SELECT V, W FROM NUMS WHERE ID IN (1, 2, 4) ORDER BY ID",
+       {},
+       {"arithmetic exception, numeric overflow, or string truncation\n-numeric value is out of range"}},
+      {integers + "DECLARE VARIABLE S BIGINT = 0; DECLARE VARIABLE N INTEGER = 0;",
+       "N = N + 1; S = S + W;",
+       "SELECT V, W FROM NUMS WHERE ID IN (2, 5)",
+       {},
+       {"Integer overflow.  The result of an integer operation caused the most significant bit of the result "
+        "to carry."}},
+      // Kinds the variable converts to: a NUMERIC sum, a SMALLINT, a comparison into a BOOLEAN.
+      {integers + "DECLARE VARIABLE S NUMERIC(15,2) = 0.5; DECLARE VARIABLE N SMALLINT = 0;",
+       "N = N + 1; S = S + V;",
+       "SELECT V, W FROM NUMS WHERE ID IN (1, 2, 5)",
+       {"3|-1.50"}},
+      {integers + "DECLARE VARIABLE S BOOLEAN = FALSE; DECLARE VARIABLE N BIGINT = 0;",
+       "N = N + W; S = V < 2;",
+       "SELECT V, W FROM NUMS WHERE ID IN (1, 4)",
+       {"-1|False"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = "EXECUTE QVSBLOCK RETURNS (C VARCHAR(30), R VARCHAR(60)) AS " + c.declarations +
+                             " BEGIN FOR " + c.select + " INTO :V, :W DO BEGIN " + c.body +
+                             " END C = N; R = S; SUSPEND; END";
+    for (const std::uint64_t step_limit : {0, 1000000}) {
+      SCOPED_TRACE(c.body + " " + c.select + (step_limit != 0 ? ", counted" : ""));
+      rows_.clear();
+      errors_.clear();
+      block_.Flow().step_limit = step_limit;
+      RunOnDb(text);
+      EXPECT_EQ(rows_, c.rows);
+      EXPECT_EQ(ErrorTexts(), c.errors);
+    }
+  }
+  block_.Flow().step_limit = 0;
+}
+
 TEST_F(BlockSql, ExecuteStatementAndProcedure) {
   RunOnDb(
       Block("DECLARE VARIABLE V VARIANT; DECLARE VARIABLE I INTEGER = 21; DECLARE VARIABLE S VARCHAR(10);"
