@@ -45,10 +45,13 @@ std::optional<std::string> TSaleLookups::FirstCodeOf(int tovar_id) {
 }
 
 double TSaleLookups::StockAt(const fb::Value& tovar_id, int storage_id) {
-  return QueryAndCommit(write_,
-                        "select coalesce(sum(case when snd_storage = :S1 then -amount when rcv_storage = :S2 "
-                        "then amount end), 0) from m_tovar where tovar_id = :ID",
-                        {{"S1", storage_id}, {"S2", storage_id}, {"ID", tovar_id}})
+  // The stock slots of the goods' codes, each read by its key: the goods' movements grow all day.
+  // A committed read needs no commit of its own.
+  return common::QueryBound(read_,
+                            "select coalesce(sum(a.tovar_amount), 0) from (select distinct tovar_code from "
+                            "c_aggrtovar where tovar_id = :ID) c join m_tovar_agg_slot a on a.tovar_code = "
+                            "c.tovar_code and a.storage_id = :S",
+                            {{"ID", tovar_id}, {"S", storage_id}})
       .AsDouble();
 }
 

@@ -56,6 +56,7 @@ class TSaleLookups {
   int MeasureOf(const fb::Value& tovar_id);
   // The code the goods first came under; none without stock movements.
   std::optional<std::string> FirstCodeOf(int tovar_id);
+  // The goods' stock in the storage, over all its codes: what its movements add up to there.
   double StockAt(const fb::Value& tovar_id, int storage_id);
   std::optional<TGoodsStockRule> StockRule(const fb::Value& tovar_id);
   std::vector<TGoodsCodeRow> CodesOf(int tovar_id);
