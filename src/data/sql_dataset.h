@@ -14,6 +14,7 @@
 #include "data/scheduler.h"
 
 #include "fb/statement.h"
+#include "fb/statement_cache.h"
 
 namespace fb {
 class Transaction;
@@ -40,7 +41,8 @@ struct MasterOptions {
 
 // A dataset over a select statement. All rows are fetched on Open through the read transaction;
 // posts and deletes run the modification statements through the write transaction, one savepoint
-// each, so a failed post leaves the database as it was and the record in edit state.
+// each (or, auto-committed in a transaction of their own, none), so a failed post leaves the database
+// as it was and the record in edit state.
 //
 // Modification statements take ":FIELD" for the new value of a field and ":OLD_FIELD" for the value
 // it had before the edit; other names are the select's parameters (or master fields of a detail).
@@ -111,6 +113,9 @@ class SqlDataSet : public DataSet {
   // while a filter hides it: a record changed elsewhere shows its change, a new one joins the records
   // and one the database no longer returns leaves them. The cursor stays.
   void RefreshByKey(const std::vector<fb::Value>& key);
+  // Takes the record with these key values out of the records, the database keeping it: one the select
+  // no longer returns. The cursor stays, unless on that record.
+  void DropByKey(const std::vector<fb::Value>& key);
 
  protected:
   void DoOpen() override;
@@ -149,6 +154,7 @@ class SqlDataSet : public DataSet {
   bool HasRefresh() const;
   std::vector<const Field*> TableFields() const;
   std::vector<const Field*> KeyFieldList() const;
+  std::vector<int> KeyIndices(std::size_t key_values) const;
   void OnMasterEvent(const DataEvent& event);
   void MasterChanged(bool scrolled);
   void ReopenFromMaster();
@@ -179,6 +185,9 @@ class SqlDataSet : public DataSet {
   Scheduler::TaskId pending_ = 0;
   std::vector<std::pair<std::string, fb::Value>> master_values_;  // those of the last open
   std::optional<FetchedRows> prefetched_;                         // for the next DoOpen
+  // The modification, refresh and generator statements, prepared once: a post over a view costs the
+  // server more to prepare than to run. The select is prepared at each open (Fetch may run apart).
+  fb::StatementCache prepared_;
 };
 
 }  // namespace data

@@ -10,5 +10,6 @@
 #include "fb/events.h"
 #include "fb/sql_params.h"
 #include "fb/statement.h"
+#include "fb/statement_cache.h"
 #include "fb/transaction.h"
 #include "fb/value.h"

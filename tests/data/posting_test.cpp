@@ -142,6 +142,23 @@ TEST_F(PostingTest, FailingPostKeepsTheEditAndTheDatabase) {
   }
 }
 
+// An auto-committed post into a transaction that already holds other work undoes only itself when it
+// fails: the other work is committed with the next post.
+TEST_F(PostingTest, AFailingPostUndoesOnlyItselfInATransactionHoldingOtherWork) {
+  data::SqlDataSet ds;
+  ds.set_auto_commit(true);
+  OpenGoods(ds);
+  WriteTx().ExecuteImmediate("update goods set note = 'ще не записано' where id = 2");
+  ds.Append();
+  ds.FieldByName("ID").SetAsInteger(1);
+  EXPECT_THROW(ds.Post(), fb::Error);
+  ds.FieldByName("ID").SetAsInteger(50);
+  ds.FieldByName("NAME").SetAsString("Нове");
+  ds.Post();
+  EXPECT_EQ(Committed("select note from goods where id = 2")->AsString(), "ще не записано");
+  EXPECT_EQ(CommittedCount("goods"), 4);
+}
+
 // A window that asks for it gets the stored record back after a refusal, so the next move does not
 // offer the refused change again.
 TEST_F(PostingTest, RefusedPostCancelsTheEditWhenAsked) {

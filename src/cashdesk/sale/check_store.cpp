@@ -87,10 +87,14 @@ int IntOf(const fb::Value& value) {
 
 }  // namespace
 
+std::string_view CheckListCondition() {
+  return "DOC_DATE BETWEEN :START_DATE AND :STOP_DATE and STORAGE = :STORAGE and CACHEDESK = :CACHEDESK and "
+         "((DELETED = :SHOWDEL)or(DELETED=0))";
+}
+
 void ConfigureCheckHeads(data::SqlDataSet& heads) {
-  heads.SetSelectSql(std::string("select ") + kHeadColumns +
-                     " WHERE DOC_DATE BETWEEN :START_DATE AND :STOP_DATE and STORAGE = :STORAGE "
-                     "and CACHEDESK = :CACHEDESK and ((DELETED = :SHOWDEL)or(DELETED=0)) order by c.id");
+  heads.SetSelectSql(std::string("select ") + kHeadColumns + " WHERE " + std::string(CheckListCondition()) +
+                     " order by c.id");
   heads.SetRefreshSql(std::string("select ") + kHeadColumns + " where C.ID = :OLD_ID");
   heads.SetInsertSql(
       "insert into VW_OUT_CHECK (ID, INT_CONTRAGENT, EXT_CONTRAGENT, NUMBER, DOC_DATE, DOC_TIME, CURRENCY, "

@@ -2,11 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/currency.h"
+#include "common/core/sql/bound_sql.h"
 #include "fb/attachment.h"
+#include "fb/statement_cache.h"
 #include "fb/transaction.h"
 #include "fb/value.h"
 
@@ -44,11 +47,13 @@ struct TGoodsCodeRow {
 using TPickList = std::vector<std::pair<std::string, std::string>>;
 
 // What the cash desk reads of goods, counterparties and reference lists. Reads on the program's write
-// transaction are committed after each statement; those on its read transaction leave it open.
+// transaction are committed after each statement; those on its read transaction leave it open. With
+// `statements`, what the sale reads at every line is prepared once there.
 class TSaleLookups {
  public:
-  TSaleLookups(fb::Attachment& attachment, fb::Transaction& read, fb::Transaction& write)
-      : attachment_(attachment), read_(read), write_(write) {}
+  TSaleLookups(fb::Attachment& attachment, fb::Transaction& read, fb::Transaction& write,
+               fb::StatementCache* statements = nullptr)
+      : attachment_(attachment), read_(read), write_(write), statements_(statements) {}
 
   // Goods.
   // False only for goods stored as not divisible; unknown goods are divisible.
@@ -84,10 +89,13 @@ class TSaleLookups {
 
  private:
   TPickList PickList(const char* sql);
+  // The first value of a statement of every line, through the statements when given.
+  fb::Value LineQuery(fb::Transaction& transaction, std::string_view sql, const common::TSqlParams& params);
 
   fb::Attachment& attachment_;
   fb::Transaction& read_;
   fb::Transaction& write_;
+  fb::StatementCache* statements_;
 };
 
 }  // namespace cashdesk
