@@ -240,16 +240,32 @@ void TCheckClosing::Delete() {
 }
 
 void TCheckClosing::MakeReturnOf(int check_id) {
+  TCheckStore store = window_.Checks();
+  const TReturnable left = store.ReturnableOf(check_id);
+  const std::optional<TCheckCaption> sale = store.Caption(check_id);
+  const QString number = QString::fromStdString(sale ? sale->number : std::to_string(check_id));
+  if (left.lines.empty()) {
+    gui::CurrentPrompter().Inform(
+        left.earlier_returns ? QStringLiteral("Чек №") + number + QStringLiteral(" уже повернуто повністю.")
+                             : QStringLiteral("У чеку №") + number +
+                                   QStringLiteral(" немає проданих товарів, які можна повернути."));
+    return;
+  }
   window_.CreateNewCheck();
   const int check = window_.CheckID();
   if (check <= 0 || check == check_id) {
     return;
   }
-  window_.Checks().FillReturnOf(check_id, check);
+  store.FillReturnOf(check_id, check);
   // The lines were written by the database: read them all, not only the current one.
   window_.fdsContents().FullRefresh();
   window_.RefreshHead();
   window_.ShowSummary();
+  if (left.earlier_returns) {
+    gui::CurrentPrompter().Inform(
+        QStringLiteral("Частину товарів чека №") + number +
+        QStringLiteral(" уже повернуто: у повернення внесено лише те, що залишилось."));
+  }
 }
 
 }  // namespace cashdesk
