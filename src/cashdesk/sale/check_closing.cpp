@@ -67,7 +67,15 @@ bool TCheckClosing::ChoosePayment() {
   payment_dialog_->SetPayWithCert(Currency());
   payment_dialog_->SetCertificateAcc(0);
   const int form = IntOf(window_.HeadValue("PAY_FORM"), pay_form::kCash);
-  if (form == pay_form::kCash) {
+  // A return of a sale pays each part back the way the sale was paid.
+  const std::optional<TPaymentParts> back = ReturnPaymentParts(Main().fdbMain(), check);
+  if (back) {
+    payment_dialog_->SetPayWithCash(back->cash);
+    payment_dialog_->SetPayWithTerm(back->terminal);
+    payment_dialog_->SetPayWithBonus(back->bonus);
+    payment_dialog_->SetPayWithCert(back->certificate);
+    payment_dialog_->SetCertificateAcc(back->certificate_account);
+  } else if (form == pay_form::kCash) {
     payment_dialog_->SetPayWithCash(due);
   } else if (form == pay_form::kTerminal) {
     payment_dialog_->SetPayWithTerm(due);
@@ -77,11 +85,19 @@ bool TCheckClosing::ChoosePayment() {
   if (!ok) {
     return false;
   }
-  const TPaymentParts parts = payment_dialog_->Parts();
+  TPaymentParts parts = payment_dialog_->Parts();
   // Checked again here: no way past the dialog writes more money than the check is worth.
   if (const std::optional<TPaymentRefusal> refusal = CheckPaymentParts(parts, payment_dialog_->Limits())) {
     gui::CurrentPrompter().ShowError(QString::fromStdString(refusal->message));
     return false;
+  }
+  if (back && !SameParts(parts, *back)) {
+    gui::CurrentPrompter().ShowError(QStringLiteral("Повернення виплачують так, як було оплачено продаж: ") +
+                                     QString::fromStdString(PartsText(*back)) + QStringLiteral("."));
+    return false;
+  }
+  if (back) {
+    parts.certificate_account = back->certificate_account;
   }
   window_.Lines().PostEdited();
   const TPaymentOutcome outcome =
@@ -142,8 +158,10 @@ void TCheckClosing::Commit() {
     return;
   }
   QLineEdit* paid_edit = window_.BottomPanel().edtPayed();
-  // A return is paid back: its paid amount is negative.
-  const Currency paid = MoneyOf(window_.HeadValue("PAY_SUMM"));
+  // What the cashier typed is the paid amount the check closes with (a mixed payment keeps it in the
+  // edit alone); a return is paid back, so its paid amount is negative.
+  const std::optional<Currency> typed_paid = base::TryStrToCurr(paid_edit->text().toStdString());
+  const Currency paid = typed_paid.value_or(MoneyOf(window_.HeadValue("PAY_SUMM")));
   if (desk.GetBool("strict_close_check", true) && std::max(paid, -paid) < Currency::FromRaw(100)) {
     paid_edit->setFocus();
     gui::CurrentPrompter().ShowError(QStringLiteral("Необхідно вказати суму оплачену покупцем."));
@@ -161,6 +179,17 @@ void TCheckClosing::Commit() {
   }
   data::SqlDataSet& heads = window_.fdsHeaders();
   window_.Lines().PostOrCancelEdited();
+  // A return of a sale closed without its payment step still pays back the way the sale was paid.
+  if (const std::optional<TPaymentParts> back = ReturnPaymentParts(Main().fdbMain(), window_.CheckID())) {
+    fb::Transaction read(Main().fdbMain(), fb::TransactionParams::ReadCommitted());
+    read.Start();
+    const TPaymentParts paid_parts = PaidParts(read, window_.CheckID());
+    read.Commit();
+    if (!SameParts(paid_parts, *back)) {
+      PayCheck(Main().fdbMain(), window_.CheckID(), *back, Main().StorageID(), Main().CachedeskID());
+      window_.RefreshHead();
+    }
+  }
   window_.EditHead();
   if (!strict) {
     heads.FieldByName("OPERATOR").SetAsInteger(Main().UserID());

@@ -1,9 +1,11 @@
 // Returns made from a sale's check (Ctrl+B on its code, then "Повернення"): they give back no more
 // than the sale sold, to the sale's buyer, and each part of the payment the way it was paid.
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include "base/format_float.h"
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/check_viewer_dialog.h"
 #include "common/core/program/abort.h"
@@ -59,6 +61,57 @@ TEST_F(ReturnsTest, AReturnTakesBackAtMostWhatItsSaleSoldLessEarlierReturns) {
 
   EXPECT_EQ(Value(milk_stock), stock_before) << "three sold, three back";
   EXPECT_EQ(Ledger()["shifts"][0]["returns"], "145.40") << "3 x 38,50 + 29,90";
+}
+
+// A check paid with bonus, card and cash (30 + 20 + 24,69 for two milk at the card holder's 37,345),
+// returned one milk at a time: each return keeps the sale's buyer and pays each part back the way it
+// was paid, and the second one exactly what the first left, to the kopeck.
+TEST_F(ReturnsTest, AReturnKeepsTheBuyerAndPaysEachPartBackTheWayItWasPaid) {
+  const std::string bonus =
+      "select sum(iif(incoming = 0, pay_summ, -pay_summ)) from m_money where ext_contragent = 19 and "
+      "commited = 1 and deleted = 0 and currency = 4";
+  const std::string bonus_before = Value(bonus);
+  const int sale = Sell({{kMilk, "2"}}, {base::Currency(30), base::Currency(20)}, 99000198);
+  ASSERT_EQ(Head("PAY_FORM"), "5");
+  ASSERT_FALSE(Fiscalise().empty());
+  struct Half {
+    const char* cash;  // paid back in cash
+    const char* typed;
+  };
+  for (const Half half : {Half{"12.35", "-12,35"}, Half{"12.34", "-12,34"}}) {
+    if (std::string(half.cash) == "12.34") {
+      prompter_->Queue(gui::Answer::kOk);  // "Частину товарів чека ... уже повернуто"
+    }
+    ASSERT_GT(ReturnOf(sale), 0) << half.cash;
+    EXPECT_EQ(Head("EXT_CONTRAGENT"), "19") << half.cash;
+    TypeAmount("-1");
+    QString info;
+    TPaymentParts proposed;
+    modal_ = [&](QDialog& dialog) {
+      auto& calcs = dynamic_cast<TdlgBonusCalcs&>(dialog);
+      info = calcs.lblInfo()->text();
+      proposed = calcs.Parts();
+      return true;
+    };
+    EXPECT_TRUE(Desk().btnPayWithBonusClick()) << half.cash;
+    EXPECT_EQ(info.toStdString(), "Клієнт Шевчук Марія Василівна") << half.cash;
+    EXPECT_EQ(proposed.bonus, -base::Currency(15)) << half.cash;
+    EXPECT_EQ(proposed.terminal, -base::Currency(10)) << half.cash;
+    EXPECT_EQ(base::FormatCurr("0.00", -proposed.cash, base::InvariantFormatSettings()), half.cash);
+    TypePaid(half.typed);
+    Commit();
+    ASSERT_EQ(Head("COMMITED"), "1") << half.cash;
+    ASSERT_FALSE(Fiscalise().empty()) << half.cash;
+    const json document = Ledger()["shifts"][0]["documents"].back();
+    EXPECT_EQ(document["subtype"], 1) << half.cash;
+    EXPECT_EQ(document["payments"],
+              json({{"БОНУСИ, СЕРТИФІКАТИ", "15.00"}, {"ГОТІВКА", half.cash}, {"КАРТКА", "10.00"}}))
+        << half.cash;
+  }
+  EXPECT_EQ(Value(bonus), bonus_before) << "the bonus paid went back to the bonus account";
+  const json shift = Ledger()["shifts"][0];
+  EXPECT_EQ(shift["sales"], "74.69");
+  EXPECT_EQ(shift["returns"], "74.69");
 }
 
 }  // namespace

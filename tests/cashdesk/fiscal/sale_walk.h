@@ -84,7 +84,7 @@ class SaleWalkTest : public VeskSimTest {
   // A new check of those lines and amounts (the buyer's card scanned first when given), paid and
   // closed; gives its id.
   int Sell(const std::vector<std::pair<const char*, const char*>>& lines, const TPay& pay, int card = 0) {
-    if (Desk().CheckIsOpen()) {
+    if (!Desk().CheckIsOpen() || !Desk().fdsContents().IsEmpty()) {
       Desk().CreateNewCheck();
     }
     if (card != 0) {
