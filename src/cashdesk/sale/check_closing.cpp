@@ -11,6 +11,7 @@
 #include "common/ui/reports/report_printing.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
+#include "kelvarn/kelvarn_settings.h"
 
 namespace cashdesk {
 namespace {
@@ -34,6 +35,17 @@ common::TSettingsNode DeskSettings() {
   return settings != nullptr ? settings->BehaviourNode().Node("cashdesk") : common::TSettingsNode();
 }
 
+// A desk with a fiscal register books no check that it could not fiscalise.
+bool RefusedAsUnfiscalisable(TfrmCashdesk& window) {
+  const kelvarn::TKelvarnSettings& service = Main().Kelvarn();
+  if (!service.Enabled || !service.RROEnabled || !window.Checks().MixesSalesAndReturns(window.CheckID())) {
+    return false;
+  }
+  gui::CurrentPrompter().ShowError(
+      QStringLiteral("Не можна фіскалізовувати чек де є одночасно продажі і повернення."));
+  return true;
+}
+
 common::TSettingsNode AutoprintSettings() {
   const common::TAppSettings* settings = Main().CurrentSettings();
   return settings != nullptr ? settings->BehaviourNode().NodeByPath("printer.autoprint_plain_check")
@@ -45,6 +57,10 @@ common::TSettingsNode AutoprintSettings() {
 bool TCheckClosing::ChoosePayment() {
   const int check = window_.CheckID();
   if (check <= 0 || payment_dialog_ == nullptr) {
+    return false;
+  }
+  window_.Lines().PostEdited();
+  if (RefusedAsUnfiscalisable(window_)) {
     return false;
   }
   const fb::Value buyer = window_.HeadValue("EXT_CONTRAGENT");
@@ -151,6 +167,10 @@ void TCheckClosing::ShowChange() {
 
 void TCheckClosing::Commit() {
   if (window_.CheckID() <= 0 || IntOf(window_.HeadValue("COMMITED")) == 1) {
+    return;
+  }
+  window_.Lines().PostEdited();
+  if (RefusedAsUnfiscalisable(window_)) {
     return;
   }
   const common::TSettingsNode desk = DeskSettings();

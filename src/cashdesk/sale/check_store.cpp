@@ -252,6 +252,13 @@ TReturnable Returnable(fb::Transaction& tx, int sale_check) {
 
 }  // namespace
 
+bool TCheckStore::MixesSalesAndReturns(int check_id) {
+  return IntOf(QueryAndCommit(write_,
+                              "select iif(min(amount) < -0.001 and max(amount) > 0.001, 1, 0) from "
+                              "out_checkbody where check_id = :P1 and deleted = 0",
+                              {{"P1", check_id}})) == 1;
+}
+
 TReturnable TCheckStore::ReturnableOf(int sale_check) {
   fb::Transaction tx(attachment_, fb::TransactionParams::ReadCommitted());
   tx.Start();

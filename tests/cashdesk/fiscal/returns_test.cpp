@@ -114,5 +114,26 @@ TEST_F(ReturnsTest, AReturnKeepsTheBuyerAndPaysEachPartBackTheWayItWasPaid) {
   EXPECT_EQ(shift["returns"], "74.69");
 }
 
+// A check that sells and takes back at once cannot be fiscalised: a desk with a fiscal register closes
+// none, and books nothing for it.
+TEST_F(ReturnsTest, ADeskWithARegisterClosesNoCheckOfSalesAndReturns) {
+  Desk().CreateNewCheck();
+  Scan(QString::fromLatin1(kMilk));
+  TypeAmount("-1");
+  Scan(QString::fromLatin1(kBread));
+  const std::string check = std::to_string(Desk().CheckID());
+  const std::string mixed = "Не можна фіскалізовувати чек де є одночасно продажі і повернення.";
+  prompter_->Queue(gui::Answer::kOk);
+  modal_ = [](QDialog&) { return true; };
+  EXPECT_FALSE(Desk().btnPayWithBonusClick());
+  EXPECT_EQ(LastMessage(), mixed);
+  TypePaid("-8,60");
+  prompter_->Queue(gui::Answer::kOk);
+  Commit();
+  EXPECT_EQ(LastMessage(), mixed);
+  EXPECT_EQ(Value("select commited || ' ' || pay_form from out_check where id = " + check), "0 1");
+  EXPECT_EQ(Value("select count(*) from m_money where doc_type = 3 and doc_id = " + check), "0");
+}
+
 }  // namespace
 }  // namespace cashdesk
