@@ -186,12 +186,16 @@ THandoverLogin CheckStaffCard(fb::Attachment& db, int worker_id) {
 }
 
 Currency ParseHandoverAmount(const std::string& text) {
+  return TryParseHandoverAmount(text).value_or(Currency());
+}
+
+std::optional<Currency> TryParseHandoverAmount(const std::string& text) {
+  if (text.find_first_not_of(" \t") == std::string::npos) {
+    return Currency();
+  }
   std::string point = text;
   std::replace(point.begin(), point.end(), ',', '.');
-  if (const auto value = base::TryStrToCurr(point, base::InvariantFormatSettings())) {
-    return *value;
-  }
-  return Currency();
+  return base::TryStrToCurr(point, base::InvariantFormatSettings());
 }
 
 }  // namespace common

@@ -65,5 +65,7 @@ std::optional<std::string> CashReportMailBody(fb::Attachment& db, base::TDateTim
 
 // An amount typed with "," or "." as the decimal separator; 0 when it is no number.
 base::Currency ParseHandoverAmount(const std::string& text);
+// The same, none when the text is no number; an empty text is 0.
+std::optional<base::Currency> TryParseHandoverAmount(const std::string& text);
 
 }  // namespace common
