@@ -199,6 +199,30 @@ TEST_F(HandoverTest, TheAmountsAreTrueOrTheHandOverIsRefused) {
   EXPECT_EQ(Value("select count(*) from s_cash"), "0");
 }
 
+// Cash put into the drawer or taken out through the fiscal register is in the drawer's count of the
+// day with the money documents: only the day's confirmed documents of this desk's register.
+TEST_F(HandoverTest, TheDaysFiscalServiceCashCountsWithTheMoneyDocuments) {
+  Check("584.95", 1);
+  Exec("insert into rro_shifts (id, rro_id, shift_start) values (900, 10, current_timestamp)");
+  const auto document = [this](int subtype, const char* sum, int status, const char* day) {
+    Exec(std::string("insert into rro_docs (rro_id, shift_id, doc_type, doc_subtype, doc_sum, doc_status, "
+                     "doc_timestamp) values (10, 900, 0, ") +
+         std::to_string(subtype) + ", " + sum + ", " + std::to_string(status) + ", " + day + ")");
+  };
+  document(2, "5300", 1, "current_timestamp");
+  document(4, "100", 1, "current_timestamp");
+  document(2, "999", 0, "current_timestamp");                     // not confirmed
+  document(2, "777", 1, "dateadd(-1 day to current_timestamp)");  // yesterday's
+  common::TSettingsNode passcash =
+      main_->CurrentSettings()->Root().AddOrSetMapping("Behaviour").AddOrSetMapping("passcash");
+  for (const bool included : {false, true}) {
+    passcash.SetValue("moneyinclude", included);
+    dialog_->show();
+    dialog_->hide();
+    EXPECT_EQ(base::FormatCurr("0.00", dialog_->TodaySumm()), included ? "5784,95" : "584,95");
+  }
+}
+
 TEST_F(HandoverTest, AHandOverStopsNewFiscalShiftsToday) {
   main_->SetModalRunner([this](QDialog&) {
     dialog_->edtLogin()->setText(QStringLiteral("oksana"));

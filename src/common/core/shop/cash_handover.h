@@ -36,7 +36,8 @@ struct THandover {
 base::TDateTime AccountingDay(fb::Attachment& db, base::TDateTime now);
 
 // Cash sales of the day; with the switches also the rest left the day before, the cash money
-// documents and (subtracted) the services sold. A part whose query fails is left out.
+// documents with the confirmed service cash documents of the desk's fiscal register, and
+// (subtracted) the services sold. A part whose query fails is left out.
 THandoverProposal ProposeHandover(fb::Attachment& db, int storage_id, int cashdesk_id,
                                   const THandoverOptions& options, base::TDateTime now);
 
