@@ -196,10 +196,9 @@ bool TdlgPassCash::AmountsRefused() {
                                        QStringLiteral("' не є правильною цифрою."));
       return true;
     }
-    if (*amount < Currency()) {
-      gui::CurrentPrompter().ShowError(
-          (edit == edt_cash_ ? QStringLiteral("Здано за день") : QStringLiteral("Залишено в касі")) +
-          QStringLiteral(" не може бути менше нуля: ") + MoneyText(*amount) + QStringLiteral("."));
+    if (edit == edt_rest_ && *amount < Currency()) {
+      gui::CurrentPrompter().ShowError(QStringLiteral("Залишено в касі не може бути менше нуля: ") +
+                                       MoneyText(*amount) + QStringLiteral("."));
       return true;
     }
   }
