@@ -32,6 +32,7 @@ void TQVSBlockConnection::Bind(fb::Attachment* database, fb::Transaction* transa
                                std::function<void()> commit) {
   if (database != database_) {
     event_alerter_.reset();
+    expressions_.Clear();
   }
   database_ = database;
   transaction_ = transaction;
@@ -56,6 +57,7 @@ void TQVSBlockConnection::Open(const std::string& database, const fb::Connection
 
 void TQVSBlockConnection::Close() {
   event_alerter_.reset();
+  expressions_.Clear();
   odbc_.reset();
   if (own_transaction_ != nullptr && own_transaction_->IsActive()) {
     try {
@@ -169,6 +171,26 @@ std::optional<Variant> TQVSBlockConnection::QueryValue(const std::string& sql,
     return std::nullopt;
   }
   if (statement.ColumnCount() == 0) {
+    return std::nullopt;
+  }
+  Variant value = FromColumn(statement.Get(std::size_t{0}));
+  statement.Close();
+  return value;
+}
+
+std::optional<Variant> TQVSBlockConnection::QueryExpression(const std::string& sql,
+                                                            const std::vector<Variant>& params) {
+  if (IsOdbc()) {
+    return QueryValue(sql, params);
+  }
+  fb::Transaction& transaction = Transaction();
+  fb::Statement& statement = expressions_.Get(transaction, sql);
+  const std::size_t count = std::min(params.size(), statement.ParamCount());
+  for (std::size_t i = 0; i < count; ++i) {
+    statement.SetParam(i, ToParameter(params[i]));
+  }
+  statement.Execute(transaction);
+  if (!statement.Fetch()) {
     return std::nullopt;
   }
   Variant value = FromColumn(statement.Get(std::size_t{0}));
