@@ -33,9 +33,11 @@ void TQVSBlockConnection::Bind(fb::Attachment* database, fb::Transaction* transa
   if (database != database_) {
     event_alerter_.reset();
     expressions_.Clear();
+    declared_functions_.clear();
   }
   database_ = database;
   transaction_ = transaction;
+  charset_id_ = database != nullptr ? database->CharsetId() : -1;
   lender_commit_ = std::move(commit);
 }
 
@@ -58,6 +60,7 @@ void TQVSBlockConnection::Open(const std::string& database, const fb::Connection
 void TQVSBlockConnection::Close() {
   event_alerter_.reset();
   expressions_.Clear();
+  declared_functions_.clear();
   odbc_.reset();
   if (own_transaction_ != nullptr && own_transaction_->IsActive()) {
     try {
@@ -196,6 +199,20 @@ std::optional<Variant> TQVSBlockConnection::QueryExpression(const std::string& s
   Variant value = FromColumn(statement.Get(std::size_t{0}));
   statement.Close();
   return value;
+}
+
+bool TQVSBlockConnection::DeclaresFunction(std::string_view name) {
+  for (const auto& [known, declared] : declared_functions_) {
+    if (base::AsciiSameText(known, name)) {
+      return declared;
+    }
+  }
+  const std::string upper = base::AsciiUpper(name);
+  // In the connection's transaction: the server looks the name up in it too.
+  const bool declared =
+      QueryValue("SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = ?", {Variant(upper)}).has_value();
+  declared_functions_.emplace_back(upper, declared);
+  return declared;
 }
 
 int TQVSBlockConnection::ExecuteStatement(const std::string& sql, const std::vector<Variant>& params) const {

@@ -369,6 +369,30 @@ TEST_F(BlockSql, ServerExpressionsTakeEachPassValuesAndFollowDdlAndConnections) 
   EXPECT_EQ(rows_, Rows{"012+3 0020ab 1 2 1"});
 }
 
+// The SQL functions the block computes itself give what the server would on the connection: UTF8
+// text in characters, the server's own error where it refuses a call, and the database's function
+// where it declares one of the same name.
+TEST_F(BlockSql, SqlFunctionsTheBlockComputesAreTheServersOnTheConnection) {
+  RunOnDb(Block("DECLARE VARIABLE S VARCHAR(20) = 'ґанок';",
+                "R = UPPER(S) || CHAR_LENGTH(S) || OCTET_LENGTH(S) || SUBSTRING(S FROM 2 FOR 2) || "
+                "POSITION('н', S) || POSITION('к' IN S) || TRIM(LEADING 'ґ' FROM S); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"ҐАНОК510ан35анок"});
+
+  rows_.clear();
+  RunOnDb(Block("DECLARE VARIABLE I INTEGER = 0;", "R = MOD(7, I); SUSPEND;"));
+  ASSERT_EQ(ErrorTexts().size(), 1u);
+  EXPECT_NE(ErrorTexts().front().find("Integer divide by zero"), std::string::npos) << ErrorTexts().front();
+
+  errors_.clear();
+  rows_.clear();
+  db_.Execute({"CREATE FUNCTION MOD (A INTEGER, B INTEGER) RETURNS INTEGER AS BEGIN RETURN 42; END"});
+  transaction_->Commit();  // the next one sees the function, as the server's lookup in it does
+  RunOnDb(Block("DECLARE VARIABLE I INTEGER = 3;", "R = MOD(7, I) || ABS(-2); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"422"});
+}
+
 TEST_F(BlockSql, NamedDatasetsAndSelectResultsExportAsSeparatedValues) {
   testsupport::TempDir dir;
   const std::string kept = (dir.path() / "kept.csv").string();
