@@ -51,12 +51,20 @@ class CompareFixture : public ::testing::Test {
   // A statement with parameters, committed.
   static void Run(testsupport::TempDatabase& db, const std::string& sql,
                   const std::vector<fb::Value>& params) {
+    RunEach(db, sql, {params});
+  }
+
+  // A statement run once for every row of parameters, in one transaction.
+  static void RunEach(testsupport::TempDatabase& db, const std::string& sql,
+                      const std::vector<std::vector<fb::Value>>& rows) {
     fb::Transaction transaction(db.attachment());
     fb::Statement statement(transaction, sql);
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      statement.SetParam(i, params[i]);
+    for (const std::vector<fb::Value>& params : rows) {
+      for (std::size_t i = 0; i < params.size(); ++i) {
+        statement.SetParam(i, params[i]);
+      }
+      statement.Execute();
     }
-    statement.Execute();
     transaction.Commit();
   }
 

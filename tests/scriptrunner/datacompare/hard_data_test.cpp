@@ -69,17 +69,21 @@ TEST_P(HardData, FloatingPointValuesKeepTheirBits) {
       {1e23, 123456.789f},
       {123456789012345678.0, -7.0f},
       {2.18e+02, 0.0f},
+      {1e-22, 1e-30f},
   };
+  std::vector<std::vector<fb::Value>> master_rows;
+  std::vector<std::vector<fb::Value>> target_rows;
   int id = 0;
   for (const auto& [d, f] : values) {
-    ++id;
-    Run(master_, "INSERT INTO NUMS VALUES (?, ?, ?)", {fb::Value(id), fb::Value(d), fb::Value(f)});
+    master_rows.push_back({fb::Value(++id), fb::Value(d), fb::Value(f)});
     // Every other row is there to update, from values that differ in their last bit.
     if (id % 2 == 0) {
-      Run(target_, "INSERT INTO NUMS VALUES (?, ?, ?)",
+      target_rows.push_back(
           {fb::Value(id), fb::Value(std::nextafter(d, 0.0)), fb::Value(std::nextafter(f, 1.0f))});
     }
   }
+  RunEach(master_, "INSERT INTO NUMS VALUES (?, ?, ?)", master_rows);
+  RunEach(target_, "INSERT INTO NUMS VALUES (?, ?, ?)", target_rows);
   Sync({"NUMS"}, GetParam());
   ExpectTargetHoldsTheMaster("SELECT ID, D, F FROM NUMS ORDER BY ID");
   EXPECT_EQ(Compare({"NUMS"}).Differences(), 0);
