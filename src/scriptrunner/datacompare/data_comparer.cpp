@@ -231,7 +231,9 @@ std::vector<TableField> TakeKeys(std::vector<TableField>& fields, const std::vec
     const auto found =
         std::find_if(fields.begin(), fields.end(), [&](const TableField& f) { return f.name == name; });
     if (found == fields.end()) {
-      keys.push_back(TableField{name});
+      TableField missing;
+      missing.name = name;
+      keys.push_back(std::move(missing));
       continue;
     }
     keys.push_back(*found);

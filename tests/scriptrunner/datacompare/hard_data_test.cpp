@@ -40,6 +40,10 @@ TEST_P(HardData, KeysEqualUnderTheirCollationAreUpdated) {
                    "INSERT INTO CI VALUES ('same', 5)", "INSERT INTO CI2 VALUES ('Abc', 2, 2)",
                    "INSERT INTO CI2 VALUES ('B', 1, 3)"});
   Sync({"CI", "CI2"}, GetParam());
+  if (GetParam() != testing::Applier::kOnline) {
+    EXPECT_NE(ReadScript().find("UPDATE CI\r\nSET K = 'abc'\r\nWHERE (K = 'ABC');"), std::string::npos)
+        << ReadScript();
+  }
   ExpectTargetHoldsTheMaster("SELECT K, V FROM CI ORDER BY K");
   ExpectTargetHoldsTheMaster("SELECT K, N, V FROM CI2 ORDER BY K, N");
   EXPECT_EQ(Compare({"CI", "CI2"}).Differences(), 0);
