@@ -204,8 +204,7 @@ bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::s
 // the file holding this script's committed work repeats that work, and says so.
 void WarnOfUnusedProgress(TpFIBScript& engine, const std::string& name) {
   std::error_code error;
-  if (engine.Run().file_name.empty() || !engine.Events().OnProgress ||
-      !std::filesystem::is_regular_file(name, error) ||
+  if (engine.Run().file_name.empty() || !std::filesystem::is_regular_file(name, error) ||
       AbsoluteScriptPath(name) == AbsoluteScriptPath(engine.Keeper().StateFileName())) {
     return;
   }
@@ -231,13 +230,12 @@ void WarnOfUnusedProgress(TpFIBScript& engine, const std::string& name) {
   for (char c; read + 1 < state.FirstUncommitedPos && source.get(c); ++read) {
     line += c == '\n' ? 1 : 0;
   }
-  engine.Events().OnProgress(
-      engine, "Warning: the state file " + name + " says that an earlier run of this script committed its " +
-                  "work up to offset " + std::to_string(state.FirstUncommitedPos) + " (line " +
-                  std::to_string(line) +
-                  "); this run started from the beginning and does that work again. To resume from the state "
-                  "file instead, run the script with -s" +
-                  name + ".");
+  engine.Warn("Warning: the state file " + name + " says that an earlier run of this script committed its " +
+              "work up to offset " + std::to_string(state.FirstUncommitedPos) + " (line " +
+              std::to_string(line) +
+              "); this run started from the beginning and does that work again. To resume from the state "
+              "file instead, run the script with -s" +
+              name + ".");
 }
 
 bool SetStateFile(TpFIBScript& engine, TScriptStatement& /*statement*/, const std::string& /*text*/,

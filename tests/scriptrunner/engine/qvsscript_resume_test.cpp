@@ -85,6 +85,19 @@ TEST_F(QvsscriptResume, ResumeRefusesAReplacedOutputFile) {
   EXPECT_EQ(ReadAll(Path("o.txt")), "1\r\n2\r\n");
 }
 
+// Breaking a run off in its commit window is for tests only: no environment variable reaches the
+// shipped program's commits.
+TEST_F(QvsscriptResume, ShippedProgramHasNoCommitBreak) {
+  Run(Create("h.fdb") + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("h.sql", Connect("h.fdb") + Insert(1) + "COMMIT;\n" + Insert(2) + "COMMIT;\n");
+  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "1", 1);
+  const int rc = Program("'" + Path("h.sql") + "' '-s" + Path("h.ini") + "'");
+  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+  EXPECT_EQ(rc, 0) << output_;
+  EXPECT_EQ(Query("h.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
+}
+
 // Where the database's check row tells whether the uncertain commit went through, -rbefore or
 // -rafter saying otherwise is refused: run so, the statements would run twice or not at all.
 TEST_F(QvsscriptResume, OptionThatContradictsTheCheckRowIsRefused) {
@@ -92,9 +105,7 @@ TEST_F(QvsscriptResume, OptionThatContradictsTheCheckRowIsRefused) {
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   Write("c.sql", Connect("c.fdb") + Insert(1) + "COMMIT;\n" + Insert(2) + "COMMIT;\n" + Insert(3));
   const std::string run = "'" + Path("c.sql") + "' '-s" + Path("c.ini") + "'";
-  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "2", 1);  // ends between the commit and the state file
-  Program(run);
-  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+  EXPECT_EQ(ProgramBrokenAfterCommit(2, run), 137) << output_;  // ends between the commit and the state file
   ASSERT_EQ(Query("c.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
   EXPECT_EQ(Program(run + " -rbefore"), 1) << output_;
   EXPECT_TRUE(
