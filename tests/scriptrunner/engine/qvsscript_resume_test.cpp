@@ -165,6 +165,11 @@ TEST_F(QvsscriptResume, StateFileOfSetStatefileIsNamedWhenItIsNotResumed) {
                      "COMMIT;\nINSERT INTO LATER VALUES (2);\n");
   EXPECT_EQ(Program("'" + Path("s.sql") + "'"), 1) << output_;
   EXPECT_FALSE(Shows("Warning: the state file")) << output_;
+  // Shown when only errors are, and when nothing else is: a quiet rerun repeats the work too.
+  for (const char* quiet : {"-E", "-S"}) {
+    EXPECT_EQ(Program(std::string(quiet) + " '" + Path("s.sql") + "'"), 1) << output_;
+    EXPECT_TRUE(Shows("Warning: the state file " + state)) << quiet << output_;
+  }
   EXPECT_EQ(Program("'" + Path("s.sql") + "'"), 1) << output_;
   EXPECT_TRUE(Shows("Warning: the state file " + state +
                     " says that an earlier run of this script committed its work up to offset"))
