@@ -149,9 +149,9 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
   };
   namespace fs = std::filesystem;
   const std::string path = ResolveScriptPath(file_name, engine.Run().folder);
-  std::error_code exists_error;
-  if (!fs::is_regular_file(path, exists_error)) {
-    fail("File \"" + path + "\" doesn't exist.");
+  if (const std::string problem = UnreadableFileProblem(path, "File \"" + path + "\" doesn't exist.");
+      !problem.empty()) {
+    fail(problem);
     return;
   }
   std::ifstream file(path, std::ios::binary);

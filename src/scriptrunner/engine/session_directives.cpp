@@ -159,9 +159,9 @@ bool SetBlobFile(TpFIBScript& engine, TScriptStatement& statement, const std::st
   }
   const std::string path =
       ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(argument)), engine.Run().folder);
-  std::error_code exists_error;
-  if (!std::filesystem::is_regular_file(path, exists_error)) {
-    FailWithoutText(engine, statement, text, "File \"" + path + "\" doesn't exist!", true);
+  if (const std::string problem = UnreadableFileProblem(path, "File \"" + path + "\" doesn't exist!");
+      !problem.empty()) {
+    FailWithoutText(engine, statement, text, problem, true);
     return false;
   }
   engine.Settings().blob_file_name = path;
