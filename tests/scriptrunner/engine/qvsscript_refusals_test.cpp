@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "program_fixture.h"
@@ -68,6 +69,11 @@ TEST_F(QvsscriptRefusals, MalformedInputIsRefusedWithoutChangingARow) {
        "qvsc_md5File('/dev/zero'); "
        "END;\n",
        "qvsc_md5File: \"/dev/zero\" is not a regular file"},
+      // A sparse file, far larger than any value can be: the library's own text does not reach the user.
+      {"qvsc_LoadFromFile of a file too large to hold", "",
+       "EXECUTE QVSBLOCK AS DECLARE VARIABLE S VARIANT; BEGIN DELETE FROM T; S = qvsc_LoadFromFile('" +
+           Path("huge.bin") + "'); END;\n",
+       "qvsc_LoadFromFile: there is not enough memory for the result"},
       {"second ELSE", "",
        "{$IFEXISTS TABLE T}\nSELECT 1 FROM RDB$DATABASE;\n{$ELSE}\nSELECT 2 FROM RDB$DATABASE;\n{$ELSE}\n"
        "DELETE FROM T;\n{$ENDIF}\n",
@@ -76,6 +82,8 @@ TEST_F(QvsscriptRefusals, MalformedInputIsRefusedWithoutChangingARow) {
        "SKIP takes a count of lines, not -5"},
   };
   Write("data.csv", "7,c\n8,d\n");
+  Write("huge.bin", "");
+  std::filesystem::resize_file(Path("huge.bin"), std::uintmax_t{1} << 40);
   for (const auto& test_case : cases) {
     SCOPED_TRACE(test_case.name);
     Run(Connect("r.fdb") + "DELETE FROM T;\n" + Rows() + "COMMIT;\n");
@@ -85,6 +93,7 @@ TEST_F(QvsscriptRefusals, MalformedInputIsRefusedWithoutChangingARow) {
     EXPECT_EQ(Guarded(test_case.options + " '" + script + "'"), 1) << output_;
     EXPECT_TRUE(Shows(test_case.message)) << output_;
     EXPECT_FALSE(Shows("Script executed successfully")) << output_;
+    EXPECT_FALSE(Shows("std::") || Shows("basic_string")) << output_;
     EXPECT_EQ(Query("r.fdb", "SELECT ID, V FROM T ORDER BY ID"), (qvs::Rows{"5|a", "6|b"}));
   }
 }
