@@ -193,7 +193,7 @@ bool Simulator::Serve(const HttpRequest& request, int& status, json& reply) {
   if (get && path == "/api/list" && options_.serve_list) {
     reply = EndpointList();
   } else if (get && path == "/api/events") {
-    reply = json{{"host", "127.0.0.1"}, {"port", events_->Port()}};
+    reply = json{{"host", options_.events_host}, {"port", events_->Port()}};
   } else if (post && parts.size() >= 5 && parts[2] == "rro" && parts[3] == "doc") {
     reply = RegisterDocument(parts, request);
   } else if (get && parts.size() >= 6 && parts[2] == "rro" && parts[5] == "LastShiftTotals") {
@@ -288,6 +288,8 @@ void Simulator::HandleControl(const HttpRequest& request, HttpExchange& exchange
     printed_ = json::array();
     requests_ = json::array();
     events_->ClearReceived();
+  } else if (path == "/sim/events-host") {
+    options_.events_host = StringOf(body, "host", "127.0.0.1");
   } else if (path == "/sim/list") {
     options_.serve_list = body.is_object() && body.value("serve", true);
   } else if (path == "/sim/scales") {

@@ -37,6 +37,7 @@ class TdlgPassCash : public TfrmParentDlg {
   void btnOKClick() override;
   // A staff card logs its worker in; with an amount filled the hand-over goes on at once.
   void OpenScannedDocument(int doc_type, int doc_id) override;
+  bool LogsInByCard() const override { return true; }
 
   QLineEdit* edtCash() const { return edt_cash_; }
   QLineEdit* edtRest() const { return edt_rest_; }
