@@ -98,6 +98,40 @@ TEST_F(QvsscriptResume, ShippedProgramHasNoCommitBreak) {
   EXPECT_EQ(Query("h.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
 }
 
+// A state file decides which statements a resumed run skips: one that others can write, or that
+// lies in a folder they can write, is refused as an ini file is, and nothing runs.
+TEST_F(QvsscriptResume, StateFileOthersCanWriteIsRefused) {
+  namespace fs = std::filesystem;
+  Run(Create("u.fdb") + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("u.sql", Connect("u.fdb") + Insert(1) + "COMMIT;\n");
+  const struct {
+    const char* name;
+    const char* state;
+    fs::perms file_mode, folder_mode;
+    const char* problem;
+  } cases[] = {
+      {"writable by others", "s1/u.ini", fs::perms::others_write, fs::perms::none,
+       "others than its owner can write to it"},
+      {"in a folder its group can write", "s2/u.ini", fs::perms::none, fs::perms::group_write,
+       "others than its owner can write to its folder"},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    const std::string state = Path(test_case.state);
+    fs::create_directories(fs::path(state).parent_path());
+    const std::string run = "'" + Path("u.sql") + "' '-s" + state + "'";
+    ASSERT_EQ(Program(run), 0) << output_;
+    fs::permissions(state, test_case.file_mode, fs::perm_options::add);
+    fs::permissions(fs::path(state).parent_path(), test_case.folder_mode, fs::perm_options::add);
+    EXPECT_EQ(Program(run), 1) << output_;
+    EXPECT_TRUE(Shows("The state file " + state + " is not resumed from: " + test_case.problem + "."))
+        << output_;
+    EXPECT_EQ(Query("u.fdb", "SELECT COUNT(*) FROM T"), (Rows{"1"}));
+    Run(Connect("u.fdb") + "DELETE FROM T;\n");
+  }
+}
+
 // Where the database's check row tells whether the uncertain commit went through, -rbefore or
 // -rafter saying otherwise is refused: run so, the statements would run twice or not at all.
 TEST_F(QvsscriptResume, OptionThatContradictsTheCheckRowIsRefused) {
