@@ -489,8 +489,8 @@ std::optional<nlohmann::json> TfrmVeskMain::ServiceShiftTotals() {
   }
   nlohmann::json totals;
   try {
-    cashdesk_->Devices().Run(QStringLiteral("Запит підсумків зміни…"),
-                             [&] { totals = fiscal->GetRROShiftInfo(); });
+    cashdesk_->Devices().RunFiscal(QStringLiteral("Запит підсумків зміни…"),
+                                   [&] { totals = fiscal->GetRROShiftInfo(); });
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
     return std::nullopt;
@@ -524,8 +524,8 @@ bool TfrmVeskMain::CloseShift(int shift_id) {
     return false;
   }
   try {
-    cashdesk_->Devices().Run(QStringLiteral("Закриття фіскальної зміни…"),
-                             [&] { fiscal->CloseRROShift(shift_id); });
+    cashdesk_->Devices().RunFiscal(QStringLiteral("Закриття фіскальної зміни…"),
+                                   [&] { fiscal->CloseRROShift(shift_id); });
   } catch (const std::exception& error) {
     cashdesk_->RefreshShiftInfo();
     Refuse(QString::fromStdString(error.what()));
@@ -641,9 +641,9 @@ void TfrmVeskMain::MoveCash() {
                         QStringLiteral("Не створювати фіскальну зміну і скасувати операцію")}) != 0) {
         return;
       }
-      cashdesk_->Devices().Run(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
+      cashdesk_->Devices().RunFiscal(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     } else if (PRROStatus.ActiveShiftStatus == 0) {
-      cashdesk_->Devices().Run(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
+      cashdesk_->Devices().RunFiscal(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     }
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
@@ -681,7 +681,7 @@ void TfrmVeskMain::MoveCash() {
   }
   std::string number;
   try {
-    cashdesk_->Devices().Run(
+    cashdesk_->Devices().RunFiscal(
         incoming ? QStringLiteral("Внесення готівки…") : QStringLiteral("Видача готівки…"),
         [&] { number = fiscal->DoRROCashinout(summ, incoming ? rro::kCashIn : rro::kCashOut); });
   } catch (const std::exception& error) {
