@@ -1,6 +1,7 @@
 #include "cashdesk/shell/vesk_main.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -615,7 +616,7 @@ void TfrmVeskMain::PassCash() {
   }
   // No new fiscal shift after today's hand-over.
   if (std::abs(dialog->ReportDate().daysTo(QDate::currentDate())) < 1) {
-    cashdesk_->SetCashPassed(true);
+    cashdesk_->SetCashPassed(true, dialog->chbSetTomorrow()->isChecked());
   }
   if (dialog->PrintReport()) {
     const QDate day = dialog->ReportDate();
