@@ -190,9 +190,7 @@ void TfrmVeskMain::ReconcileShiftWithService() {
                common::LogLevel::kNormal);
   }
   if (closed) {
-    gui::CurrentPrompter().Inform(QStringLiteral(
-        "Фіскальну зміну цієї каси на сервері ПСУ закрито (поза касою або автоматично), тож її "
-        "закрито й тут. Наступний фіскальний чек відкриє нову зміну."));
+    gui::CurrentPrompter().Inform(QString::fromUtf8(kShiftGoneNotice));
   }
 }
 
