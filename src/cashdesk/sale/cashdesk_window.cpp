@@ -235,16 +235,20 @@ void TfrmCashdesk::showEvent(QShowEvent* event) {
   if (!fdsHeaders().Active()) {
     return;
   }
-  if (Checks().CashPassedToday(MainForm()->StorageID(), MainForm()->CachedeskID()) && !CashPassed()) {
-    SetCashPassed(true);
+  if (const std::optional<bool> tomorrow =
+          Checks().HandedOverToday(MainForm()->StorageID(), MainForm()->CachedeskID());
+      tomorrow && !CashPassed()) {
+    SetCashPassed(true, *tomorrow);
   }
   RefreshShiftInfo();
 }
 
-void TfrmCashdesk::SetCashPassed(bool passed) {
+void TfrmCashdesk::SetCashPassed(bool passed, bool tomorrow) {
   list_.SetCashPassed(passed);
   pnl_bottom_->MarkCashPassed(passed);
-  if (!passed) {
+  // The checks that follow are written in today's day unless they count for tomorrow (the database
+  // dates them so): the list shows the day they are written in.
+  if (!passed || !tomorrow) {
     return;
   }
   SaveSettings();

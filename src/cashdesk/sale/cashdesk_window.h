@@ -62,8 +62,9 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void SetVisiblity(bool visible) { list_.ShowDeleted(visible); }
   void SetToMarketAgent(int cid) { buyer_.LinkMarketAgent(cid); }
   void DeleteLine() { lines_.Delete(); }
-  // The day's cash was handed over: the list shows tomorrow's checks from now on.
-  void SetCashPassed(bool passed);
+  // The day's cash was handed over (no new fiscal shift today); when the checks that follow count for
+  // tomorrow, the list shows tomorrow's checks from now on.
+  void SetCashPassed(bool passed, bool tomorrow);
   bool CashPassed() const { return list_.CashPassed(); }
 
   // The current check and line.
