@@ -1,13 +1,16 @@
 /* The programs' files kept in the database for the workstations' self-update: each program's row
    (BINARY_NAME its file name) and, through C_BINARIES, the rows of the files it needs. What is stored
-   here runs on every workstation: only the administrators' role may write it. */
+   here runs on every workstation: only the administrators' role may write it, and the programs
+   install a file only when BINARY_SIGNATURE (Base64, made by scripts/sign-binary at the release)
+   checks against the key built into them. */
 
 CREATE TABLE S_BINARIES (
   ID            INTEGER NOT NULL PRIMARY KEY,
   BINARY_NAME   VARCHAR(256) NOT NULL,
   BINARY_CHANGE TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL,
   BINARY_BUILD  INTEGER,
-  BINARY_BODY   BLOB SUB_TYPE BINARY
+  BINARY_BODY   BLOB SUB_TYPE BINARY,
+  BINARY_SIGNATURE VARCHAR(88)
 );
 CREATE GENERATOR GEN_S_BINARIES_ID;
 CREATE INDEX S_BINARIES_NAME ON S_BINARIES (BINARY_NAME, BINARY_BUILD);

@@ -253,8 +253,10 @@ void SqlDataSet::AssignGenerators(GeneratorApply when, bool only_empty) {
       continue;
     }
     fb::Transaction& tx = WriteTransaction();
-    fb::Statement& st = prepared_.Get(tx, "SELECT GEN_ID(" + QuoteName(g.name, "generator") + ", " +
-                                              std::to_string(g.step) + ") FROM RDB$DATABASE");
+    std::optional<fb::Statement> own;
+    fb::Statement& st = StatementFor(tx, own,
+                                     "SELECT GEN_ID(" + QuoteName(g.name, "generator") + ", " +
+                                         std::to_string(g.step) + ") FROM RDB$DATABASE");
     st.Execute(tx);
     if (!st.Fetch()) {
       throw Error(name() + ": generator " + g.name + " gave no value");
@@ -319,15 +321,25 @@ void SqlDataSet::BindByName(fb::Statement& st, const std::vector<fb::Value>& old
   }
 }
 
+fb::Statement& SqlDataSet::StatementFor(fb::Transaction& tx, std::optional<fb::Statement>& own,
+                                        const std::string& sql, fb::StatementOptions options) {
+  if (kept_) {
+    return kept_->Get(tx, sql, options);
+  }
+  return own.emplace(tx, sql, options);
+}
+
 void SqlDataSet::Execute(fb::Transaction& tx, const std::string& sql,
                          const std::vector<fb::Value>& old_values, const std::vector<fb::Value>& values) {
-  fb::Statement& st = prepared_.Get(tx, sql);
+  std::optional<fb::Statement> own;
+  fb::Statement& st = StatementFor(tx, own, sql);
   BindByName(st, old_values, values);
   st.Execute(tx);
 }
 
 std::uint64_t SqlDataSet::Execute(fb::Transaction& tx, const Prepared& statement) {
-  fb::Statement& st = prepared_.Get(tx, statement.sql, fb::StatementOptions{.named_params = false});
+  std::optional<fb::Statement> own;
+  fb::Statement& st = StatementFor(tx, own, statement.sql, fb::StatementOptions{.named_params = false});
   for (std::size_t i = 0; i < statement.params.size(); ++i) {
     st.SetParam(i, statement.params[i]);
   }
@@ -409,11 +421,12 @@ bool SqlDataSet::HasRefresh() const {
 }
 
 bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& values) {
+  std::optional<fb::Statement> own;
   fb::Statement* st = nullptr;
   std::vector<int> targets;  // field of each result column; empty: match by name
   const auto keys = KeyFields();
   if (!refresh_sql_.empty()) {
-    st = &prepared_.Get(tx, refresh_sql_);
+    st = &StatementFor(tx, own, refresh_sql_);
     BindByName(*st, values, values);
   } else if (!duplicate_names_) {
     // The select itself, narrowed to the key, so joined and computed columns are read again too.
@@ -422,7 +435,7 @@ bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& valu
       sql += (i == 0 ? "" : " AND ") + std::string("TORNEL_ROW.") + QuoteStored(FieldByName(keys[i]).name()) +
              " = ?";
     }
-    st = &prepared_.Get(tx, sql);
+    st = &StatementFor(tx, own, sql);
     const auto& names = st->ParamNames();
     std::size_t key = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -445,9 +458,9 @@ bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& valu
       where += (where.empty() ? "" : " AND ") + QuoteStored(key->origin_column()) + " = ?";
       key_values.push_back(values[static_cast<std::size_t>(key->index())]);
     }
-    st = &prepared_.Get(
-        tx, "SELECT " + columns + " FROM " + QuoteName(update_table_, "table") + " WHERE " + where,
-        fb::StatementOptions{.named_params = false});
+    st = &StatementFor(tx, own,
+                       "SELECT " + columns + " FROM " + QuoteName(update_table_, "table") + " WHERE " + where,
+                       fb::StatementOptions{.named_params = false});
     for (std::size_t i = 0; i < key_values.size(); ++i) {
       st->SetParam(i, key_values[i]);
     }

@@ -13,8 +13,8 @@
 #include "data/macro.h"
 #include "data/scheduler.h"
 
+#include "fb/kept_statements.h"
 #include "fb/statement.h"
-#include "fb/statement_cache.h"
 
 namespace fb {
 class Transaction;
@@ -63,6 +63,16 @@ class SqlDataSet : public DataSet {
   void set_auto_commit(bool auto_commit) { auto_commit_ = auto_commit; }
   // After a delete, read the row again; when it still exists (a delete that only marks it) it stays.
   void set_refresh_deleted_rows(bool refresh) { refresh_deleted_rows_ = refresh; }
+  // Keeps the modification, refresh and generator statements prepared from one use to the next: a post
+  // over a view costs the server more to prepare than to run. Only for an attachment that runs no DDL
+  // on what they read (see fb::KeptStatements).
+  void set_keep_prepared(bool keep) {
+    if (!keep) {
+      kept_.reset();
+    } else if (!kept_) {
+      kept_.emplace();
+    }
+  }
 
   // Statements. Changing the select closes the dataset.
   void SetSelectSql(std::string sql);
@@ -147,6 +157,9 @@ class SqlDataSet : public DataSet {
                const std::vector<fb::Value>& values);
   // Returns the rows affected.
   std::uint64_t Execute(fb::Transaction& tx, const Prepared& statement);
+  // The statement of `sql`: a kept one, or one prepared into `own` for this use.
+  fb::Statement& StatementFor(fb::Transaction& tx, std::optional<fb::Statement>& own, const std::string& sql,
+                              fb::StatementOptions options = {});
   void BindByName(fb::Statement& st, const std::vector<fb::Value>& old_values,
                   const std::vector<fb::Value>& values) const;
   // Runs the refresh statement for a record; false when it returns no row.
@@ -185,9 +198,9 @@ class SqlDataSet : public DataSet {
   Scheduler::TaskId pending_ = 0;
   std::vector<std::pair<std::string, fb::Value>> master_values_;  // those of the last open
   std::optional<FetchedRows> prefetched_;                         // for the next DoOpen
-  // The modification, refresh and generator statements, prepared once: a post over a view costs the
-  // server more to prepare than to run. The select is prepared at each open (Fetch may run apart).
-  fb::StatementCache prepared_;
+  // The modification, refresh and generator statements when kept prepared (the select is prepared at
+  // each open: Fetch may run apart).
+  std::optional<fb::KeptStatements> kept_;
 };
 
 }  // namespace data

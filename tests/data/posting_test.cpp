@@ -116,10 +116,13 @@ TEST_F(PostingTest, FailingPostKeepsTheEditAndTheDatabase) {
       {"insert succeeds, reading it back fails", true,
        "select id, name, 1 / (id - id) as boom from goods where id = :OLD_ID"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const auto& [c, keep] :
+       {std::pair{cases[0], false}, std::pair{cases[1], false}, std::pair{cases[2], false},
+        std::pair{cases[0], true}, std::pair{cases[1], true}, std::pair{cases[2], true}}) {
+    SCOPED_TRACE(std::string(c.what) + (keep ? ", statements kept prepared" : ""));
     data::SqlDataSet ds;
     ds.set_auto_commit(true);
+    ds.set_keep_prepared(keep);
     if (c.refresh_sql != nullptr) {
       ds.SetRefreshSql(c.refresh_sql);
     }

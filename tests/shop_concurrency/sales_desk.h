@@ -57,7 +57,7 @@ class TSalesDesk {
   std::mt19937 random_;
   fb::Transaction read_;
   fb::Transaction write_;
-  fb::StatementCache lookup_statements_;
+  fb::KeptStatements lookup_statements_;
   cashdesk::TSaleLookups lookups_;
   data::SqlDataSet heads_{"fdsHeaders"};
   data::SqlDataSet lines_{"fdsContents"};

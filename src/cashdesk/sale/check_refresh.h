@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "fb/statement_cache.h"
+#include "fb/kept_statements.h"
 #include "fb/transaction.h"
 
 namespace data {
@@ -42,7 +42,7 @@ class TCheckListWatch {
   std::int64_t since_ = 0;            // a look reads the stamps above this
   std::int64_t seen_ = 0;             // the highest stamp the last look read
   std::map<int, std::int64_t> read_;  // the stamp each check above `since_` was read at
-  fb::StatementCache statements_;
+  fb::KeptStatements statements_;
 };
 
 // After a line's post the window reads back only that line, unless the database may have changed the

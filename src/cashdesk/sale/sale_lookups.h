@@ -9,7 +9,7 @@
 #include "base/currency.h"
 #include "common/core/sql/bound_sql.h"
 #include "fb/attachment.h"
-#include "fb/statement_cache.h"
+#include "fb/kept_statements.h"
 #include "fb/transaction.h"
 #include "fb/value.h"
 
@@ -52,7 +52,7 @@ using TPickList = std::vector<std::pair<std::string, std::string>>;
 class TSaleLookups {
  public:
   TSaleLookups(fb::Attachment& attachment, fb::Transaction& read, fb::Transaction& write,
-               fb::StatementCache* statements = nullptr)
+               fb::KeptStatements* statements = nullptr)
       : attachment_(attachment), read_(read), write_(write), statements_(statements) {}
 
   // Goods.
@@ -72,6 +72,8 @@ class TSaleLookups {
 
   // Counterparties.
   std::optional<int> BuyerByCard(const std::string& card_code);
+  // The buyer whose card carries that printed number, when no goods has it as its code.
+  std::optional<int> BuyerByPrintedCard(const std::string& number);
   std::optional<TBuyerCard> Buyer(int id);
   // CTYPE on the write transaction, on the read transaction; none for a null type or no row.
   std::optional<int> TypeOf(const fb::Value& id);
@@ -95,7 +97,7 @@ class TSaleLookups {
   fb::Attachment& attachment_;
   fb::Transaction& read_;
   fb::Transaction& write_;
-  fb::StatementCache* statements_;
+  fb::KeptStatements* statements_;
 };
 
 }  // namespace cashdesk

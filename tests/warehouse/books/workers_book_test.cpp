@@ -9,13 +9,13 @@
 #include "common/ui/money/payment_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/mdi_area.h"
+#include "gui/grid/data_grid.h"
 #include "gui/widgets/navigator_bar.h"
 #include "program_test.h"
 #include "test_main_window.h"
-#include "warehouse/money/goods_credit.h"
 #include "warehouse/books/workers_book.h"
+#include "warehouse/money/goods_credit.h"
 
 namespace warehouse {
 namespace {
@@ -89,6 +89,24 @@ TEST_F(WorkersBookTest, ANewWorkerWithRightsLogsInAndKeepsOnlyTheHash) {
   EXPECT_EQ(Value("select iif(pass = 'каса-2025', 1, 0) from r_workers where login = 'iryna'"), "0");
   EXPECT_EQ(book->fdsWorkers().FieldByName("LOGIN").AsString(), "iryna");
   EXPECT_TRUE(book->edePassword()->text().isEmpty()) << "the password is never shown";
+}
+
+// The engine's English about its unique constraint meant nothing to the administrator.
+TEST_F(WorkersBookTest, ALoginAnotherWorkerHasIsRefusedInUkrainian) {
+  TfrmRWorkers* book = Open(1, 4);
+  book->NewWorker();
+  book->edtSurname()->setText(QStringLiteral("Ткач"));
+  book->edtName()->setText(QStringLiteral("Ірина"));
+  book->edeAccess()->setCurrentIndex(book->edeAccess()->findData(2));
+  book->edeLogin()->setText(QStringLiteral("oksana"));
+  book->edePassword()->setText(QStringLiteral("kasa-2025"));
+  prompter_->Queue(gui::Answer::kOk);
+  book->PostChanges();
+  ASSERT_FALSE(prompter_->asked().empty());
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            "Логін «oksana» уже має інший працівник. Вкажіть інший логін.");
+  EXPECT_EQ(Value("select count(*) from r_workers where login = 'oksana'"), "1");
+  EXPECT_EQ(book->edeLogin()->text(), QStringLiteral("oksana")) << "what was typed stays";
 }
 
 TEST_F(WorkersBookTest, AnOperatorChangesOthersDataButNotTheirLoginOrRights) {

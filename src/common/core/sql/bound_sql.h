@@ -21,7 +21,7 @@ fb::Value QueryBound(fb::Transaction& transaction, std::string_view sql, const T
 // The same as an integer, 0 for null.
 int QueryBoundInt(fb::Transaction& transaction, std::string_view sql, const TSqlParams& params = {});
 
-// The same with a statement prepared before (one kept in an fb::StatementCache), run in `transaction`.
+// The same with a statement prepared before (one kept in an fb::KeptStatements), run in `transaction`.
 fb::Statement& RunBound(fb::Statement& statement, fb::Transaction& transaction,
                         const TSqlParams& params = {});
 fb::Value QueryBound(fb::Statement& statement, fb::Transaction& transaction, const TSqlParams& params = {});

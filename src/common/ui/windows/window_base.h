@@ -68,6 +68,10 @@ class TfrmParentBase : public QDialog {
   // Routes a scanned or typed code: an internal barcode of this database opens its document, a
   // goods barcode goes to ScanBarcode, anything else to ScanOtherCode.
   virtual void ScanInput(const QString& scanned_code);
+  // A dialog where a staff card logs its worker in (a login, or the confirmation of a cash
+  // operation). The hardware service's socket is no scanner at the workstation: no card from it is
+  // taken there.
+  virtual bool LogsInByCard() const { return false; }
   virtual void ReloadForm();
   virtual void ProcessEvent(const QString& event_name, int event_count);
   // The generated default configuration: what a kind of window adds to its node.
