@@ -5,9 +5,9 @@
 
 #include "base/trailing_slash.h"
 #include "common/core/program/abort.h"
+#include "common/core/program/platform_info.h"
 #include "common/core/shop/ean_codes.h"
 #include "common/core/text/money_words.h"
-#include "common/core/program/platform_info.h"
 #include "common/core/text/string_utils.h"
 #include "net/url_text.h"
 

@@ -72,11 +72,12 @@ TEST(CheckVatTest, ALinesVatIsItsSumOverSixRoundedToTheKopeck) {
                               std::to_string(kopecks[i] % 10);
     write.ExecuteImmediate("insert into vw_out_checkbody (id, check_id, tovar_id, amount) values (" +
                            std::to_string(880100 + i) + ", 880001, 11, 1)");
-    write.ExecuteImmediate("update out_checkbody set sll_price = " + price + " where id = " +
-                           std::to_string(880100 + i));
+    write.ExecuteImmediate("update out_checkbody set sll_price = " + price +
+                           " where id = " + std::to_string(880100 + i));
   }
-  fb::Statement lines(write, "select sll_summ * 100, pdv_summ * 100 from out_checkbody where check_id = 880001 "
-                             "order by id");
+  fb::Statement lines(write,
+                      "select sll_summ * 100, pdv_summ * 100 from out_checkbody where check_id = 880001 "
+                      "order by id");
   lines.Execute();
   std::size_t i = 0;
   while (lines.Fetch()) {
