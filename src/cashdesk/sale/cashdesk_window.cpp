@@ -362,6 +362,17 @@ void TfrmCashdesk::OpenScannedDocument(int doc_type, int doc_id) {
   }
 }
 
+void TfrmCashdesk::ScanBarcode(const QString& code) {
+  // A loyalty card carries its client's card code printed in eight digits; goods codes come first.
+  if (code.size() == 8) {
+    if (const std::optional<int> buyer = Lookups().BuyerByPrintedCard(code.toStdString())) {
+      SetClientID(*buyer);
+      return;
+    }
+  }
+  lines_.ScanBarcode(code);
+}
+
 void TfrmCashdesk::ScanOtherCode(const QString& code) {
   TfrmParentChild::ScanOtherCode(code);
   lines_.ScanSerial(code);

@@ -46,7 +46,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void LoadSettings() override;
   void SaveSettings() override;
   void OpenScannedDocument(int doc_type, int doc_id) override;
-  void ScanBarcode(const QString& code) override { lines_.ScanBarcode(code); }
+  // A goods code, or the number printed on a loyalty card.
+  void ScanBarcode(const QString& code) override;
   void ScanOtherCode(const QString& code) override;
   void ReloadForm() override;
   void ProcessEvent(const QString& event_name, int event_count) override;

@@ -104,6 +104,7 @@ TKelvarnPrintJobs TSaleDevices::PrintJobs() const {
   context.storage_id = main->StorageID();
   context.cashdesk_id = main->CachedeskID();
   context.rro_id = main->RROID();
+  context.check_url_template = main->Kelvarn().RROQRCodeURL;
   return TKelvarnPrintJobs(main->fdbMain(), context);
 }
 

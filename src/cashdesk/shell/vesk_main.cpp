@@ -609,6 +609,7 @@ void TfrmVeskMain::PassCash() {
     return;
   }
   dialog->SetNotice([this] { return UnfiscalisedChecksNotice(); });
+  dialog->SetFiscalClockAhead([] { return KyivMinutesAhead(std::chrono::system_clock::now()); });
   if (!RunModal(*dialog) || dialog->UserRights() <= 0) {
     return;
   }
