@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -127,17 +125,6 @@ void TfrmParentDlg::CtrlEnterPressed() {
 
 void TfrmParentDlg::FormShow() {
   LoadSettings();
-  // The caption whole: the title bar also carries the program's name after it.
-  QString title = windowTitle();
-  if (!QGuiApplication::applicationDisplayName().isEmpty()) {
-    title += QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
-  }
-  QFont bold = font();
-  bold.setBold(true);
-  const int wanted = QFontMetrics(bold).horizontalAdvance(title) + 120;
-  if (width() < wanted) {
-    resize(wanted, height());
-  }
 }
 
 void TfrmParentDlg::showEvent(QShowEvent* event) {
