@@ -108,6 +108,9 @@ QWidget* TfrmRepair::BuildBottomPanel() {
   bold.setPointSize(bold.pointSize() + 3);
   bold.setBold(true);
   lbl_check_summ_->setFont(bold);
+  // A long footer (a refusal's reason, the SMS time) wraps rather than pushes the order list aside.
+  lbl_check_summ_->setWordWrap(true);
+  lbl_check_summ_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   lbl_reduce_ = new QLabel(QStringLiteral("Знижка, грн"), panel);
   edt_reduce_ = new QLineEdit(QStringLiteral("0,00"), panel);
   edt_reduce_->setObjectName(QStringLiteral("edtReduce"));
