@@ -253,20 +253,18 @@ TQVSBlockConnection& TQVSBlock::CheckActiveConnection() const {
   return *active;
 }
 
-std::optional<int> TQVSBlock::FirebirdCharsetId() const {
-  const TQVSBlockConnection* active = connections_.Active();
-  if (active == nullptr) {
+std::optional<int> TQVSBlock::LocalSqlCharsetId(std::string_view name, bool declarable) {
+  TQVSBlockConnection* active = connections_.Active();
+  if (active == nullptr || (!active->IsOdbc() && active->CharsetId() < 0)) {
     return -1;
   }
   if (active->IsOdbc()) {
     return active->Connected() ? std::nullopt : std::optional<int>(-1);
   }
+  if (declarable && active->DeclaresFunction(name)) {
+    return std::nullopt;
+  }
   return active->CharsetId();
-}
-
-bool TQVSBlock::ServerDeclaresFunction(std::string_view name) {
-  TQVSBlockConnection* active = connections_.Active();
-  return active != nullptr && active->Connected() && active->DeclaresFunction(name);
 }
 
 Variant TQVSBlock::ServerFunctionValue(const std::string& call, const std::vector<Variant>& args) {
