@@ -5,6 +5,9 @@
 // of each; fails when a file does not hold every row.
 //
 //   export_memory [ROWS]   (1000000 by default)
+//   export_memory --scripts DIR [ROWS]
+//                          writes the database and the scripts into DIR and runs none, for an
+//                          outside timer: each is run with `qvsscript FILE -S`
 
 #include <zip.h>
 
@@ -144,16 +147,51 @@ void Print(const char* what, const bench::RunTimes& run, const std::filesystem::
   std::printf("\n");
 }
 
+std::string NothingKept(const std::string& database) {
+  return Script(database, "DECLARE VARIABLE I INTEGER;", "FOR SELECT ID FROM T INTO :I DO I = I + 1;");
+}
+
+std::string HeldCsv(const std::string& database, const std::filesystem::path& file) {
+  return Script(database, "",
+                "SELECT * FROM T AS DATASET DS;\nqvsc_ds_Export(DS, 2, '" + file.string() + "', '');");
+}
+
+std::string Streamed(const std::string& database, const Kind& kind, const std::filesystem::path& file) {
+  return Script(
+      database, "",
+      "SELECT * FROM T EXPORT AS " + std::string(kind.format) + " INTO '" + file.string() + "' OPTIONS '';");
+}
+
+int WriteScripts(const std::filesystem::path& dir, long rows) {
+  std::filesystem::create_directories(dir);
+  const std::string database = (dir / "rows.fdb").string();
+  std::filesystem::remove(database);
+  CreateDatabase(database, rows);
+  std::ofstream(dir / "nothing_kept.sql", std::ios::binary) << NothingKept(database);
+  std::ofstream(dir / "held_csv.sql", std::ios::binary) << HeldCsv(database, dir / "held.csv");
+  for (const Kind& kind : Kinds()) {
+    std::ofstream(dir / (std::string(kind.format) + ".sql"), std::ios::binary)
+        << Streamed(database, kind, dir / kind.file);
+  }
+  std::printf("%s: rows.fdb of %ld rows and the scripts of %zu exports\n", dir.c_str(), rows, Kinds().size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long rows = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
+  const bool scripts_only = argc > 2 && std::string(argv[1]) == "--scripts";
+  const int rows_argument = scripts_only ? 3 : 1;
+  const long rows = argc > rows_argument ? std::strtol(argv[rows_argument], nullptr, 10) : 1000000;
   if (rows <= 0) {
-    std::fprintf(stderr, "usage: export_memory [ROWS]\n");
+    std::fprintf(stderr, "usage: export_memory [ROWS] | export_memory --scripts DIR [ROWS]\n");
     return 2;
   }
   try {
     fb::PrepareEmbeddedEngine();
+    if (scripts_only) {
+      return WriteScripts(argv[2], rows);
+    }
     const testsupport::TempDir dir;
     const std::string database = (dir.path() / "rows.fdb").string();
     const std::filesystem::path script = dir.path() / "export.sql";
@@ -161,25 +199,15 @@ int main(int argc, char** argv) {
     CreateDatabase(database, rows);
     std::printf("%ld rows of six columns, each a whole process\n", rows);
 
-    Print("FOR SELECT, nothing kept",
-          RunScript(script, Script(database, "DECLARE VARIABLE I INTEGER;",
-                                   "FOR SELECT ID FROM T INTO :I DO I = I + 1;")),
-          {});
+    Print("FOR SELECT, nothing kept", RunScript(script, NothingKept(database)), {});
     const std::filesystem::path held = dir.path() / "held.csv";
-    Print("CSV of the rows held in a dataset",
-          RunScript(script, Script(database, "",
-                                   "SELECT * FROM T AS DATASET DS;\nqvsc_ds_Export(DS, 2, '" + held.string() +
-                                       "', '');")),
-          held);
+    Print("CSV of the rows held in a dataset", RunScript(script, HeldCsv(database, held)), held);
     std::filesystem::remove(held);
 
     int failures = 0;
     for (const Kind& kind : Kinds()) {
       const std::filesystem::path file = dir.path() / kind.file;
-      const bench::RunTimes run =
-          RunScript(script, Script(database, "",
-                                   "SELECT * FROM T EXPORT AS " + std::string(kind.format) + " INTO '" +
-                                       file.string() + "' OPTIONS '';"));
+      const bench::RunTimes run = RunScript(script, Streamed(database, kind, file));
       Print((std::string(kind.format) + " streamed").c_str(), run, file);
       const long long found = kind.rows(file);
       if (found != rows + kind.caption_rows) {

@@ -69,13 +69,13 @@ std::vector<TVar*> VarsOfDirection(const TParseContext* context, int direction) 
   return vars;
 }
 
-// A default waits for the run when the server computes it or when it reads a variable whose
-// default waits.
+// A default waits for the run when the server computes it, or may be asked for a value of an SQL
+// function, or when it reads a variable whose default waits.
 bool DefaultWaits(TQVSProcStatement* assignment, const std::unordered_set<const TVar*>& waiting) {
   if (assignment == nullptr) {
     return false;
   }
-  return !assignment->LocalEvaluation() ||
+  return !assignment->LocalEvaluation() || (assignment->flags & kStmtSqlFunction) != 0 ||
          std::any_of(assignment->param_vars.begin(), assignment->param_vars.end(),
                      [&](const TVar* var) { return waiting.contains(var); });
 }
