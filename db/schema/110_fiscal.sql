@@ -358,7 +358,7 @@ BEGIN
   OUT_NUM = TOTAL;
   SUSPEND;
   OUT_STR = 'ПДВ 20%';
-  OUT_NUM = ROUND(TOTAL / 6, 2);
+  OUT_NUM = ROUND(TOTAL / 6.0000, 2);  /* the divisor's decimals keep the digits ROUND needs */
   SUSPEND;
   OUT_STR = 'Без ПДВ';
   OUT_NUM = 0;
