@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -73,8 +74,14 @@ TModelEditorWindow::TModelEditorWindow(QWidget* parent) : QMainWindow(parent) {
   };
 
   AskToSave = [this] {
-    return QMessageBox::question(this, kProgram, QStringLiteral("Зберегти зміни у моделі?"),
-                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, kProgram, QStringLiteral("Зберегти зміни у моделі?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Зберегти"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Не зберігати"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Скасувати"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.exec();
+    return box.standardButton(box.clickedButton());
   };
   AskSaveFile = [this] {
     return QFileDialog::getSaveFileName(this, QStringLiteral("Зберегти модель"), file_,

@@ -60,7 +60,7 @@ void BuildSampleShop(TDocument& doc) {
       "G.ID = L.GOODS_ID\r\nGROUP BY G.NAME");
   view.SetShadow(true);
   TCaseNote& note = AddNote(doc, {300, 460, 520, 530});
-  note.SetText("Prices are in hryvnias, amounts in the goods' units.");
+  note.SetText("Ціни в гривнях, кількості в одиницях товару.");
   note.SetShadow(true);
   TLink& sold = TLink::Create(doc, TLink::Kind::kTable, lines, goods, {{580, 115}, {150, 115}}, true);
   sold.SetEndStyles(8, 2);
