@@ -1054,6 +1054,18 @@ END^
    _BOOK     keeps the stock rows of a document while it is posted and not deleted.
    _DEFAULTS gives a null column its default: the windows write every column they show, nulls
              included.
+   So a search for a trigger's name finds it here:
+   _BI       on the headers INT_OFF, INT_MOVE, INT_REVISION, INC_ORDER, INC_PRICE, INC_RETURN,
+             INC_RETURNG, OUT_BILL, OUT_ORDER, OUT_RETURN, OUT_RETURNG, on INT_REVISIONPARTS and
+             S_REDUCESYSTEM, and on the lines INT_OFFBODY, INT_MOVEBODY, INT_REVISIONBODY,
+             INC_ORDERBODY, INC_PRICEBODY, INC_RETURNBODY, INC_RETURNGBODY, OUT_BILLBODY,
+             OUT_DELIVERYBODY, OUT_ORDERBODY, OUT_RETURNBODY, OUT_RETURNGBODY (OUT_DELIVERY_BI is
+             older and stays where its table is made);
+   _POSTED   on the same lines but INC_PRICEBODY;
+   _BOOK     on INT_OFF, INT_MOVE, INT_REVISION, INC_RETURN, INC_RETURNG, OUT_DELIVERY, OUT_RETURN,
+             OUT_RETURNG;
+   _DEFAULTS on every header and line above but INT_REVISIONPARTS and S_REDUCESYSTEM.
+   Lines with paper positions also get the index <TABLE>_LAST_POS.
    The block runs in a transaction of its own, which sees the tables created above, and is committed
    before the next statement changes the same tables. */
 COMMIT^
