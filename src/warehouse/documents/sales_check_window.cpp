@@ -52,8 +52,8 @@ void TfrmDOCheck::InitChild() {
 }
 
 void TfrmDOCheck::UpdateFiscalRecords() {
-  kelvarn::TFiscalReceiptParams& receipt = Main().FiscalReceiptParams;
-  kelvarn::TPRROStatus& status = Main().PRROStatus;
+  kelvarn::TFiscalReceiptParams receipt = Main().FiscalReceiptParams();
+  kelvarn::TPRROStatus& status = Main().MutablePRROStatus();
   const data::SqlDataSet& check = fdsHeaders();
   const data::Field* number = check.Active() && !check.IsEmpty() ? check.FindField("ORDERTAXNUM") : nullptr;
   if (number == nullptr || number->Value().IsNull()) {
@@ -68,6 +68,7 @@ void TfrmDOCheck::UpdateFiscalRecords() {
     status.ActiveShiftCachier.clear();
     status.IsActiveShift = false;
     status.Available = false;
+    Main().SetFiscalReceiptParams(receipt);
     return;
   }
   fb::Statement fiscal(Main().ftrRead(),
@@ -102,6 +103,7 @@ void TfrmDOCheck::UpdateFiscalRecords() {
       Main().Kelvarn().RROQRCodeURL.empty() ? kelvarn::kDefaultCheckURL : Main().Kelvarn().RROQRCodeURL;
   receipt.CheckURL = kelvarn::FormatCheckURL(url_template, receipt.FiscalNumber, status.FiscalNum,
                                              receipt.FiscalDate, receipt.FiscalTime, receipt.Summ);
+  Main().SetFiscalReceiptParams(receipt);
 }
 
 void TfrmDOCheck::FillPickLists() {
