@@ -381,6 +381,12 @@ void DataSet::Post() {
     } else {
       ApplyUpdate(CurrentValues(), buffer_);
     }
+  } catch (const StaleRecordError&) {
+    // The edit was made on what another user has since changed: it is dropped and the record shown as
+    // it is now, so nothing is overwritten unseen.
+    Cancel();
+    RereadCurrent();
+    throw;
   } catch (...) {
     if (cancel_refused_posts_) {
       Cancel();

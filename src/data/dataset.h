@@ -158,6 +158,8 @@ class DataSet {
   }
   // Returns true when the record stays (read back after a soft delete) with `values` updated.
   virtual bool ApplyDelete(std::vector<fb::Value>& /*values*/) { return false; }
+  // Reads the current record again after an update refused as stale.
+  virtual void RereadCurrent() {}
 
   // Field list building: keeps fields (and their settings) whose name is kept.
   void BeginFields();

@@ -61,6 +61,9 @@ class SqlDataSet : public DataSet {
   void set_auto_commit(bool auto_commit) { auto_commit_ = auto_commit; }
   // After a delete, read the row again; when it still exists (a delete that only marks it) it stays.
   void set_refresh_deleted_rows(bool refresh) { refresh_deleted_rows_ = refresh; }
+  // An update statement that changes no row raises StaleRecordError: its WHERE compares the values as
+  // read (":OLD_FIELD"), so another user's change since then is not overwritten.
+  void set_refuse_stale_updates(bool refuse) { refuse_stale_updates_ = refuse; }
 
   // Statements. Changing the select closes the dataset.
   void SetSelectSql(std::string sql);
@@ -119,6 +122,7 @@ class SqlDataSet : public DataSet {
   void ApplyInsert(std::vector<fb::Value>& values) override;
   void ApplyUpdate(const std::vector<fb::Value>& old_values, std::vector<fb::Value>& values) override;
   bool ApplyDelete(std::vector<fb::Value>& values) override;
+  void RereadCurrent() override;
 
  private:
   struct Generator {
@@ -138,8 +142,9 @@ class SqlDataSet : public DataSet {
   void AssignGenerators(GeneratorApply when, bool only_empty);
   void RunInSavepoint(const std::function<void(fb::Transaction&)>& action);
   void RunInSavepointOnce(const std::function<void(fb::Transaction&)>& action);
-  void Execute(fb::Transaction& tx, const std::string& sql, const std::vector<fb::Value>& old_values,
-               const std::vector<fb::Value>& values);
+  // Returns the rows affected.
+  std::uint64_t Execute(fb::Transaction& tx, const std::string& sql, const std::vector<fb::Value>& old_values,
+                        const std::vector<fb::Value>& values);
   // Returns the rows affected.
   std::uint64_t Execute(fb::Transaction& tx, const Prepared& statement);
   void BindByName(fb::Statement& st, const std::vector<fb::Value>& old_values,
@@ -160,6 +165,7 @@ class SqlDataSet : public DataSet {
   fb::Transaction* update_transaction_ = nullptr;
   bool auto_commit_ = false;
   bool refresh_deleted_rows_ = false;
+  bool refuse_stale_updates_ = false;
   std::string select_sql_;
   std::string refresh_sql_;
   std::string insert_sql_;

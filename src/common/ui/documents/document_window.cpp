@@ -158,6 +158,9 @@ TfrmParentDoc::TfrmParentDoc(QString class_name, const QString& form_name, QWidg
   // What the database refuses is taken back at once, with its message.
   fdsHeaders().set_cancel_refused_posts(true);
   fdsContents().set_cancel_refused_posts(true);
+  // Two workstations on one document: a change made on what the other has changed since is refused.
+  fdsHeaders().set_refuse_stale_updates(true);
+  fdsContents().set_refuse_stale_updates(true);
   fdsHeaders().AddListener([this](const data::DataEvent& event) {
     if (event.kind == data::DataEvent::Kind::kCurrentChanged ||
         event.kind == data::DataEvent::Kind::kRowChanged || event.kind == data::DataEvent::Kind::kReset) {
