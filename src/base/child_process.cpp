@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -52,6 +55,36 @@ void ReapInBackground(pid_t pid) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
+}
+
+int SignalChildrenInOwnGroup(int signal) {
+  const pid_t self = ::getpid();
+  const pid_t group = ::getpgrp();
+  int signalled = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    std::getline(file, stat);
+    // "pid (comm) state ppid pgrp ...": the command name may hold blanks and parentheses.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    pid_t process_group = 0;
+    if (fields >> state >> parent >> process_group && parent == self && process_group == group &&
+        ::kill(static_cast<pid_t>(std::stol(name)), signal) == 0) {
+      ++signalled;
+    }
+  }
+  return signalled;
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {

@@ -59,6 +59,11 @@ class SpawnActions {
 // Collects the child when it ends, so that a program nobody waits for leaves no zombie.
 void ReapInBackground(pid_t pid);
 
+// Sends the signal to every child of this process that is in its process group: the programs it
+// started and waits for. Those started in a group or session of their own (detached, or a shell
+// whose group is signalled as a whole) are left alone. Returns how many were signalled.
+int SignalChildrenInOwnGroup(int signal);
+
 // Splits a command line into an argument vector, as a program's start-up code would and without
 // any shell: blanks separate arguments, double quotes join blanks into one argument and are
 // dropped, and \" stands for a quote character.

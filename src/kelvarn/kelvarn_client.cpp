@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "base/trailing_slash.h"
 #include "base/format.h"
 #include "base/string_convert.h"
+#include "base/trailing_slash.h"
 #include "kelvarn/unicode_escapes.h"
 #include "net/url_text.h"
 
@@ -77,7 +77,12 @@ void TKelvarnClient::InitializeEndpoints() {
 }
 
 void TKelvarnClient::LoadEndpoints(const std::string& api_list_json) {
-  endpoints_ = ParseEndpointList(api_list_json);
+  std::vector<std::string> refused;
+  endpoints_ = ParseEndpointList(api_list_json, &refused);
+  for (const std::string& name : refused) {
+    Log("TKelvarnClient: endpoint \"" + name + "\" dropped: its template is not a path.",
+        base::LogLevel::kNormal);
+  }
   Log(base::Format("TKelvarnClient: loaded %d endpoints from API list.",
                    static_cast<int>(endpoints_->size())),
       base::LogLevel::kDebug);
@@ -135,7 +140,7 @@ std::string TKelvarnClient::BuildURL(const std::string& fragment, const std::str
 }
 
 net::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, const std::string& body,
-                                                       const std::string& token, bool is_post) {
+                                                    const std::string& token, bool is_post) {
   net::THttpResponse response = net::THttpResponse::Create(0, "", "Request was not attempted.");
   // The header goes out even without a token: the service then answers with its own refusal.
   const net::THeaderLines headers{"X-API-KEY:" + token};
@@ -150,7 +155,8 @@ net::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, cons
       break;
     }
     if (response.StatusCode >= 400 && response.StatusCode <= 499) {
-      Log(base::Format("Request failed with client error %d. Not retrying.", response.StatusCode), base::LogLevel::kNormal);
+      Log(base::Format("Request failed with client error %d. Not retrying.", response.StatusCode),
+          base::LogLevel::kNormal);
       break;
     }
     if (attempt == kAttempts) {

@@ -100,6 +100,7 @@ PairComparison::PairComparison(const TxQVSDataComparerOptions& options, Comparis
       on_step_(std::move(on_step)),
       master_{*run.master, nullptr, nullptr, {}, "master"},
       target_{*run.target, nullptr, nullptr, {}, "target"} {
+  collation_ = std::make_unique<KeyCollation>(*run.target, job, target_name);
   const std::vector<bool> lazy = LazyBlobColumns(job, run.use_hash);
   target_.reader = std::make_unique<RowReader>(target_.connection, job.TargetSelect, lazy);
   master_.reader = std::make_unique<RowReader>(master_.connection, job.MasterSelect, lazy);
@@ -123,12 +124,8 @@ void PairComparison::Advance(Side& side) {
   if (side.row == nullptr || side.last_key.empty()) {
     return;
   }
-  int order = 0;
-  for (std::size_t i = 0; i < keys && order == 0; ++i) {
-    order = CompareKeyValues(side.row[i], side.last_key[i]);
-  }
   // A merge over rows out of order would turn rows present on both sides into inserts and deletes.
-  if (order <= 0) {
+  if (const int order = CompareToLast(side); order <= 0) {
     const std::string& table = &side == &master_ ? job_.MasterTable : job_.TargetTable;
     throw std::runtime_error("The rows of table " + table + " in the " + side.name +
                              " database do not come in the order of their key (" +
@@ -137,9 +134,31 @@ void PairComparison::Advance(Side& side) {
   }
 }
 
-int PairComparison::CompareKeys(const fb::Value* master, const fb::Value* target) const {
+int PairComparison::CompareToLast(const Side& side) const {
   for (std::size_t i = 0; i < columns_.key_count; ++i) {
-    if (const int order = CompareKeyValues(master[i], target[i]); order != 0) {
+    const fb::Value& value = side.row[i];
+    const fb::Value& last = side.last_key[i];
+    int order = CompareKeyValues(value, last);
+    if (order != 0 && collation_->Collated(i) && !value.IsNull() && !last.IsNull()) {
+      // The server ordered the rows under the collation the comparison uses, and a side's own
+      // unique key keeps them apart under it; unless the master collates otherwise than the target.
+      order = &side == &master_ && collation_->MasterOrderedOtherwise(i) ? collation_->Compare(i, value, last)
+                                                                         : 1;
+    }
+    if (order != 0) {
+      return order;
+    }
+  }
+  return 0;
+}
+
+int PairComparison::CompareKeys(const fb::Value* master, const fb::Value* target) {
+  for (std::size_t i = 0; i < columns_.key_count; ++i) {
+    int order = CompareKeyValues(master[i], target[i]);
+    if (order != 0 && collation_->Collated(i) && !master[i].IsNull() && !target[i].IsNull()) {
+      order = collation_->Compare(i, master[i], target[i]);
+    }
+    if (order != 0) {
       return order;
     }
   }
@@ -174,7 +193,7 @@ bool PairComparison::SameCell(const fb::Value* master, const fb::Value* target, 
 bool PairComparison::RowChanged(const fb::Value* master, const fb::Value* target) {
   changed_.clear();
   const std::size_t width = columns_.master.size();
-  for (std::size_t i = columns_.key_count; i < width; ++i) {
+  for (std::size_t i = 0; i < width; ++i) {
     if (hash_columns_[i] || SameCell(master, target, i)) {
       continue;
     }

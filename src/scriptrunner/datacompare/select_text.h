@@ -17,9 +17,9 @@ using NameFormatter = std::function<std::string(std::string_view)>;
 
 // The ordered SELECT of one side of a pair. Both sides read the master's columns in the same
 // order: the key, then the other stored columns (a BLOB preceded by its hash column when `hash`
-// options are given), or the dummy column when there are none. Text keys are ordered by their
-// UTF-8 form under a binary collation, which is the order the comparison sees them in; the order
-// of the columns' own collations (case-insensitive, dictionary) would not be.
+// options are given), or the dummy column when there are none. Keys are ordered as the comparison
+// sees them: text that the target collates (case-insensitive, dictionary) under the target's
+// collation on both sides, other text by its UTF-8 bytes.
 std::string PairSelect(const TxQVSDataComparerJob& job, bool master, const NameFormatter& format_name,
                        const TxQVSDataComparerOptions* hash);
 

@@ -10,8 +10,8 @@
 #include "scriptrunner/driver/text_excerpt.h"
 #include "scriptrunner/driver/time_text.h"
 #include "scriptrunner/driver/usage.h"
-#include "sql/sql_text.h"
 #include "scriptrunner/toolbox/version_info.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
@@ -134,16 +134,19 @@ bool Runner::OpenLog() {
     return true;
   }
   std::error_code error;
-  const bool link = std::filesystem::is_symlink(settings_.log_file, error);
-  output_.WriteLogLine("Cannot open log file: " + settings_.log_file +
-                           (link ? " (a symbolic link, which a log is never written through)" : ""),
-                       true);
-  sink_.CountError();
+  const auto status = std::filesystem::symlink_status(settings_.log_file, error);
+  const std::string reason =
+      std::filesystem::is_symlink(status) ? " (a symbolic link, which a log is never written through)"
+      : std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) ? " (not a regular file)"
+                                                                                     : "";
+  // Not an error of the script: counted, it would make a wrapper run committed work again.
+  output_.WriteLogLine(
+      "Cannot open log file: " + settings_.log_file + reason + "; the run goes on without a log.", true);
   return false;
 }
 
 void Runner::RunScript() {
-  OpenLog();  // without a log the run goes on; the failure is counted
+  OpenLog();  // without a log the run goes on
   std::error_code error;
   if (!std::filesystem::is_regular_file(settings_.script_file, error)) {
     output_.WriteLogLine("Cannot open script file: " + settings_.script_file, true);

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <QTimer>
+#include <QUrlQuery>
 #include <cstdio>
 
 namespace kelvarn_sim {
@@ -336,6 +337,12 @@ void Simulator::HandleControl(const HttpRequest& request, HttpExchange& exchange
       return;
     }
     reply = json{{"method", request.method.toStdString()}, {"body", request.body.toStdString()}};
+  } else if (path == "/sim/redirect-to") {
+    // One redirect of the status asked for to any location: ?status=307&location=http://...
+    const QUrlQuery query(QString::fromUtf8(request.query));
+    exchange.Reply(query.queryItemValue("status").toInt(), "", "text/plain",
+                   "Location: " + query.queryItemValue("location", QUrl::FullyDecoded).toUtf8() + "\r\n");
+    return;
   } else if (path == "/sim/no-location") {
     exchange.Reply(302, "", "text/plain");
     return;

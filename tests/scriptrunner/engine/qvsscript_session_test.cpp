@@ -342,9 +342,7 @@ TEST_F(QvsscriptSession, UncertainCommitStopsTheResume) {
                      "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T VALUES (2);\nCOMMIT;\n"
                      "INSERT INTO T VALUES (3);\nCOMMIT;\n");
   const std::string run = "'" + Path("u.sql") + "' '-s" + Path("u.ini") + "'";
-  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "2", 1);
-  Program(run);
-  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+  EXPECT_EQ(ProgramBrokenAfterCommit(2, run), 137) << output_;
   ASSERT_EQ(Query("u.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
 
   EXPECT_EQ(Program(run), 1) << output_;

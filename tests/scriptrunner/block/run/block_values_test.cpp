@@ -266,7 +266,7 @@ TEST_F(BlockValues, DefaultsTakeTheValueOfTheirExpression) {
   }
 
   // A caller's argument replaces an input's default before the block runs and reaches a server.
-  block_.SetText("EXECUTE QVSBLOCK (A VARCHAR(9) = UPPER('a')) AS BEGIN END");
+  block_.SetText("EXECUTE QVSBLOCK (A VARCHAR(9) = LPAD('a', 2)) AS BEGIN END");
   block_.Prepare();
   EXPECT_FALSE(block_.GetPrepared());
   EXPECT_NE(
