@@ -91,6 +91,19 @@ TEST_F(SaleCheckTest, ADemoCardScannedOnAnEmptyCheckAttachesItsBuyerAndTheNextSc
   }
 }
 
+// A desk without a fiscal register takes goods back and sells others in one check (an exchange).
+TEST_F(SaleCheckTest, ADeskWithoutARegisterSellsAnExchangeInOneCheck) {
+  ASSERT_FALSE(main_->Kelvarn().Enabled && main_->Kelvarn().RROEnabled);
+  Scan(QString::fromLatin1(kMilk));
+  Type("AMOUNT", "-1");
+  Scan(QStringLiteral("2000000000022"));
+  window_->BottomPanel().edtPayed()->setText(QStringLiteral("-8,60"));
+  window_->CommitCheck();
+  EXPECT_EQ(Row("select commited || ' ' || sll_summ from out_check where id = " +
+                std::to_string(window_->CheckID())),
+            "1 -8.60");
+}
+
 // Another client's card scanned while a client's check is open moves the check only when the receptionist
 // says so; the anonymous buyer's check is taken without a question.
 TEST_F(SideWindowsTest, AClientsOpenCheckGoesToAnotherClientOnlyWhenConfirmed) {

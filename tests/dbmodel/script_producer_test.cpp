@@ -222,7 +222,6 @@ TEST(ScriptProducer, TypeOfReferencesAreWrittenAsTheColumnsTypes) {
   code.CharacterSet = "WIN1251";
   AddColumn(goods, "TOTAL", 0).ComputedBy = "(1 + 1)";
   AddColumn(goods, "LOST", 0).DomainName = "D_NOWHERE";
-  AddColumn(goods, "ODD", 99);
   const auto stub = [&](const std::string& parameter, std::vector<std::string>& errors) {
     doc.Procedures.Clear();
     TCProcedure& procedure = doc.Procedures.Add();
@@ -246,12 +245,22 @@ TEST(ScriptProducer, TypeOfReferencesAreWrittenAsTheColumnsTypes) {
     EXPECT_EQ(stub(parameter, errors), header);
     EXPECT_EQ(errors, std::vector<std::string>{}) << parameter;
   }
-  for (const std::string column : {"MISSING", "TOTAL", "LOST", "ODD"}) {
+  for (const std::string column : {"MISSING", "TOTAL", "LOST"}) {
     std::vector<std::string> errors;
     stub("TYPE OF COLUMN GOODS." + column, errors);
     ASSERT_EQ(errors.size(), 1u) << column;
     EXPECT_NE(errors.front().find("TYPE OF COLUMN GOODS." + column), std::string::npos) << errors.front();
   }
+  // A type code the model does not know (a newer or damaged file) has no text to write.
+  AddColumn(goods, "ODD", 99);
+  doc.Domains.Add().Name = "D_ODD";
+  std::vector<std::string> errors;
+  stub("TYPE OF COLUMN GOODS.ODD", errors);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "The domain D_ODD has a type the model does not know; the script cannot create it.",
+                        "The type of TYPE OF COLUMN GOODS.ODD cannot be told from the model.",
+                        "The column ODD of table GOODS has a type the model does not know; the script cannot "
+                        "create it."}));
 }
 
 // What the model's own matching of a view's query and a computed column leaves out: a domain check

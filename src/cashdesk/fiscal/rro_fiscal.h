@@ -127,6 +127,8 @@ class TRROFiscal {
   // check goes into a new shift.
   void RegisterCheckDocument(int check_id, int subtype, bool may_reopen = true);
   void CloseShiftLocally(int shift_id);
+  // Why the database made no document row for the check: what the cashier can do about it.
+  std::string NoDocumentReason(int check_id, int shift_id);
   // Resolves the check's unconfirmed rows of any shift; true when one of them was confirmed.
   bool ResolveEarlierAttempts(int check_id, int subtype);
   void Discard(int rro_doc_id, int check_id, int subtype);

@@ -579,6 +579,10 @@ void TCaseScriptProducer::WriteDomains() {
       continue;
     }
     domain->UpperCaseNames = upper;
+    if (TypeText(domain->Type()) == "UNKNOWN") {
+      errors_.push_back("The domain " + domain->GetFormattedName() +
+                        " has a type the model does not know; the script cannot create it.");
+    }
     // A check that reads a table cannot stand before the table: it is added with the checks.
     const bool later = CheckReadsModel(domain->Check);
     WriteText(ProcessStatement(ddl_->CreateDomain(*domain, !later) + ";") + kTwoLines);
@@ -685,6 +689,13 @@ void TCaseScriptProducer::WriteTable(TCaseTable& table) {
   }
   WriteText(text);
   const std::string table_name = table.GetFormattedName();
+  for (const auto& field : table.Fields.Items()) {
+    if (field->Generate && field->ComputedBy.empty() && field->DomainName.empty() &&
+        field->TypeText() == "UNKNOWN") {
+      errors_.push_back("The column " + field->GetFormattedName() + " of table " + table_name +
+                        " has a type the model does not know; the script cannot create it.");
+    }
+  }
   Describe(DescribedKind::kTable, table_name, table.Description());
   // Descriptions of columns and indices the script does not create would fail.
   for (const auto& field : table.Fields.Items()) {

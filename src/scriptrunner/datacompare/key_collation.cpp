@@ -1,6 +1,5 @@
 #include "scriptrunner/datacompare/key_collation.h"
 
-#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -16,12 +15,8 @@ KeyCollation::KeyCollation(ComparisonSide& target, const TxQVSDataComparerJob& j
     Column column;
     const TableField* target_field = job.Field(false, key.name);
     if (target_field != nullptr && target_field->Collated()) {
-      const int length = std::max({target_field->char_length, key.char_length, 1});
-      const std::string operand = " AS VARCHAR(" + std::to_string(length) + ") CHARACTER SET " +
-                                  format_name(target_field->charset_name) + ") COLLATE " +
-                                  format_name(target_field->collation_name);
-      const std::string a = "CAST(?" + operand;
-      const std::string b = "CAST(?" + operand;
+      const std::string a = UnderTargetCollation("?", *target_field, &key, format_name);
+      const std::string& b = a;
       column.compare =
           std::make_unique<fb::Statement>(target_.Transaction(),
                                           "SELECT CASE WHEN " + a + " = " + b + " THEN 0 WHEN " + a + " < " +

@@ -59,6 +59,12 @@ class PairComparison {
   Side target_;
   PairColumns columns_;
   std::unique_ptr<KeyCollation> collation_;
+  // Some key is compared by the target's server.
+  bool collated_keys_ = false;
+  // Per key column: equal keys may differ in how they are written.
+  std::vector<bool> spelled_keys_;
+  // The first column the row comparison looks at: the first such key, else the first after the key.
+  std::size_t first_compared_ = 0;
   std::vector<bool> hash_columns_;
   std::vector<std::size_t> changed_;
   std::int64_t produced_ = 0;

@@ -16,9 +16,7 @@ std::string OrderExpression(const std::string& formatted, const TableField* fiel
     if (field != nullptr && field->SameCollation(*target)) {
       return formatted;
     }
-    const int length = std::max(target->char_length, field != nullptr ? field->char_length : 0);
-    return "CAST(" + formatted + " AS VARCHAR(" + std::to_string(std::max(length, 1)) + ") CHARACTER SET " +
-           format_name(target->charset_name) + ") COLLATE " + format_name(target->collation_name);
+    return UnderTargetCollation(formatted, *target, field, format_name);
   }
   // Bytes without a character set are ordered as bytes already.
   if (field == nullptr || !field->IsText() || field->charset_id == fb::kCharsetNone ||
@@ -29,6 +27,13 @@ std::string OrderExpression(const std::string& formatted, const TableField* fiel
 }
 
 }  // namespace
+
+std::string UnderTargetCollation(const std::string& operand, const TableField& target,
+                                 const TableField* master, const NameFormatter& format_name) {
+  const int length = std::max({target.char_length, master != nullptr ? master->char_length : 0, 1});
+  return "CAST(" + operand + " AS VARCHAR(" + std::to_string(length) + ") CHARACTER SET " +
+         format_name(target.charset_name) + ") COLLATE " + format_name(target.collation_name);
+}
 
 std::string PairSelect(const TxQVSDataComparerJob& job, bool master, const NameFormatter& format_name,
                        const TxQVSDataComparerOptions* hash) {

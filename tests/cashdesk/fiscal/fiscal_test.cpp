@@ -179,6 +179,31 @@ TEST_F(FiscalTest, ChecksThatCannotBeFiscalisedAreRefused) {
   EXPECT_EQ(LedgerCount(0, 0) + LedgerCount(0, 1), 0);
 }
 
+// The program and the database decide the kind of a check's document alike, from its lines: a sale line
+// at a negative price (a head sum below 0) is still a sale. A check the database makes no document for
+// is refused with what to do.
+TEST_F(FiscalTest, TheDocumentKindFollowsTheLinesAsTheProgramReadsThem) {
+  OpenShift();
+  const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->Execute("update out_check set commited = 0 where id = " + std::to_string(check));
+  desk_->Execute("update out_checkbody set sll_price = -10 where check_id = " + std::to_string(check));
+  desk_->Execute("update out_check set commited = 1 where id = " + std::to_string(check));
+  ASSERT_EQ(desk_->Value("select sll_summ from out_check where id = " + std::to_string(check)).AsString(),
+            "-10.00");
+  EXPECT_FALSE(desk_->fiscal().FiscaliseCheck(check).empty());
+  EXPECT_EQ(
+      desk_->Value("select doc_subtype from rro_docs where check_id = " + std::to_string(check)).AsInt64(),
+      0);
+
+  // A check of a desk that works with another register gets no document in this one.
+  const int elsewhere = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->Execute("update out_check set cachedesk = 1 where id = " + std::to_string(elsewhere));
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(elsewhere); }),
+            "Не вдалося фіскалізувати чек.\nБаза даних не створила фіскальний документ чека: каса чека "
+            "працює з іншим фіскальним реєстратором, ніж це робоче місце. Фіскалізуйте чек на його касі або "
+            "призначте касі цей реєстратор у довіднику кас.");
+}
+
 TEST_F(FiscalTest, ExciseGoodsNeedTheWorkplaceAndAPurchaseByTheSellingFirm) {
   OpenShift();
   desk_->Execute("insert into tag_names (id, name) values (-1, 'Підакцизний')");

@@ -11,9 +11,9 @@ using Rows = std::vector<std::string>;
 
 class KeysAndTables : public testing::CompareFixture {};
 
-// The server would order these keys by their collation ('a' < 'B' < 'b' under UNICODE, and the
-// dictionary order of PXW_CYRL); read in that order, rows present on both sides would come out as
-// inserts and deletes, and syncing would lose them.
+// Keys whose collation orders them otherwise than their bytes ('a' < 'B' < 'b' under UNICODE, the
+// dictionary order of PXW_CYRL), and a master that collates otherwise than the target: rows present
+// on both sides must pair up, not come out as inserts and deletes that syncing would lose them by.
 TEST_F(KeysAndTables, TextKeysPairUpWhateverTheirCollation) {
   master_.Execute(
       {"CREATE TABLE K (K VARCHAR(10) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE, V INTEGER, PRIMARY KEY "

@@ -36,7 +36,8 @@ struct THandover {
 base::TDateTime AccountingDay(fb::Attachment& db, base::TDateTime now);
 
 // Cash sales of the day; with the switches also the rest left the day before, the cash money
-// documents and (subtracted) the services sold. A part whose query fails is left out.
+// documents with the confirmed service cash documents of the desk's fiscal register, and
+// (subtracted) the services sold. A part whose query fails is left out.
 THandoverProposal ProposeHandover(fb::Attachment& db, int storage_id, int cashdesk_id,
                                   const THandoverOptions& options, base::TDateTime now);
 
@@ -65,5 +66,7 @@ std::optional<std::string> CashReportMailBody(fb::Attachment& db, base::TDateTim
 
 // An amount typed with "," or "." as the decimal separator; 0 when it is no number.
 base::Currency ParseHandoverAmount(const std::string& text);
+// The same, none when the text is no number; an empty text is 0.
+std::optional<base::Currency> TryParseHandoverAmount(const std::string& text);
 
 }  // namespace common

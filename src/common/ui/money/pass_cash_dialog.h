@@ -63,6 +63,8 @@ class TdlgPassCash : public TfrmParentDlg {
   void UpdateOk();
   void CashLeft();
   bool Hand(const THandoverLogin& login);
+  // Shows why the amounts cannot be written, if they cannot.
+  bool AmountsRefused();
   // The day's cash report by mail, when the settings ask for it.
   void MailCashReport();
 
