@@ -339,6 +339,7 @@ void TfrmParentDoc::InitChild() {
   if (main->ContractorID() > 0) {
     SetIntCagent(main->ContractorID());
   }
+  FollowShowDeleted();
   OpenChain();
   HookDocumentDate();
   cell_input_.Hook();
@@ -883,6 +884,7 @@ void TfrmParentDoc::ToggleShowDeleted() {
   button->setProperty("ImageIndex", showing_deleted_ ? kShownImage : kHiddenImage);
   button->setToolTip(showing_deleted_ ? QStringLiteral("Заховати видалені документи")
                                       : QStringLiteral("Показати видалені документи"));
+  FollowShowDeleted();
   for (data::SqlDataSet* dataset : {&fdsHeaders(), &fdsContents()}) {
     if (!dataset->Active() || !dataset->HasParam("SHOWDEL")) {
       continue;
@@ -894,6 +896,12 @@ void TfrmParentDoc::ToggleShowDeleted() {
       dataset->Locate("ID", fb::Value(id));
     }
   }
+}
+
+void TfrmParentDoc::FollowShowDeleted() {
+  // A document or line marked deleted stays in sight, on its colour, only while deleted ones are shown.
+  fdsHeaders().set_refresh_deleted_rows(showing_deleted_);
+  fdsContents().set_refresh_deleted_rows(showing_deleted_);
 }
 
 // --- counterparties -------------------------------------------------------------------------------
