@@ -190,6 +190,12 @@ QPushButton* TfrmParentDoc::AddButton(QWidget* bar, const char* name, const char
   auto* button = new QPushButton(QString::fromUtf8(text), bar);
   button->setObjectName(QString::fromLatin1(name));
   button->setToolTip(QString::fromUtf8(hint));
+  // A sign ("+", "✔") needs no button of a word's width: the bars of the wider windows keep room for their
+  // navigators and period.
+  if (button->text().size() <= 1) {
+    constexpr int kSignPadding = 24;
+    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(button->text()) + kSignPadding);
+  }
   bar->layout()->addWidget(button);
   connect(button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
   return button;
