@@ -411,9 +411,10 @@ BEGIN
   ELSE
     NEW.SLL_SUMM = ROUND(NEW.AMOUNT * COALESCE(NEW.SLL_PRICE, 0), 2);
   NEW.RDC_SUMM = NEW.OUT_SUMM - NEW.SLL_SUMM;
-  /* prices include 20 % VAT */
-  NEW.PDV = COALESCE(NEW.SLL_PRICE, 0) / 6;
-  NEW.PDV_SUMM = ROUND(NEW.SLL_SUMM / 6, 2);
+  /* prices include 20 % VAT; a divisor with decimals keeps the digits that ROUND needs, as a plain 6
+     would leave the quotient at the sum's scale, cut */
+  NEW.PDV = ROUND(COALESCE(NEW.SLL_PRICE, 0) / 6.0000, 4);
+  NEW.PDV_SUMM = ROUND(NEW.SLL_SUMM / 6.0000, 2);
 END^
 
 /* A return line of a sale takes its share of the money the sale's lines of that goods and price took,
@@ -444,7 +445,7 @@ BEGIN
   IF (RETURNED - NEW.AMOUNT > SOLD) THEN EXIT;
   NEW.SLL_SUMM = RETURNED_SUMM - ROUND(SOLD_SUMM * (RETURNED - NEW.AMOUNT) / SOLD, 2);
   NEW.RDC_SUMM = NEW.OUT_SUMM - NEW.SLL_SUMM;
-  NEW.PDV_SUMM = ROUND(NEW.SLL_SUMM / 6, 2);
+  NEW.PDV_SUMM = ROUND(NEW.SLL_SUMM / 6.0000, 2);
 END^
 
 /* A return made from a sale gives back no more of a goods item than the sale sold of it, less what

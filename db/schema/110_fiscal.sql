@@ -74,6 +74,15 @@ BEGIN
   IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_RRO_SHIFTS_ID, 1);
 END^
 
+/* After a hand-over whose checks that follow count for the next day, a new check of the desk is the
+   next day's, whichever part of the desk writes it. */
+CREATE TRIGGER OUT_CHECK_NEXT_DAY FOR OUT_CHECK ACTIVE BEFORE INSERT POSITION 5 AS
+BEGIN
+  IF (NEW.DOC_DATE = CURRENT_DATE AND EXISTS (SELECT 1 FROM S_CASH WHERE P_DATE = CURRENT_DATE
+        AND STORAGE = NEW.STORAGE AND CACHEDESK = NEW.CACHEDESK AND USE_TOMORROW = 1)) THEN
+    NEW.DOC_DATE = CURRENT_DATE + 1;
+END^
+
 CREATE TRIGGER RRO_DOCS_BI FOR RRO_DOCS ACTIVE BEFORE INSERT POSITION 0 AS
 BEGIN
   IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_RRO_DOCS_ID, 1);
@@ -349,7 +358,7 @@ BEGIN
   OUT_NUM = TOTAL;
   SUSPEND;
   OUT_STR = 'ПДВ 20%';
-  OUT_NUM = ROUND(TOTAL / 6, 2);
+  OUT_NUM = ROUND(TOTAL / 6.0000, 2);  /* the divisor's decimals keep the digits ROUND needs */
   SUSPEND;
   OUT_STR = 'Без ПДВ';
   OUT_NUM = 0;

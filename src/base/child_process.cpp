@@ -132,7 +132,18 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   args.push_back(nullptr);
 
   SpawnActions actions;
-  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::unique_ptr<Pipe> input;
+  if (options.feed_input) {
+    input = std::make_unique<Pipe>();
+    const int capacity = ::fcntl(input->Write(), F_GETPIPE_SZ);
+    if (capacity < 0 || options.input.size() > static_cast<std::size_t>(capacity)) {
+      error = EMSGSIZE;
+      return nullptr;
+    }
+    posix_spawn_file_actions_adddup2(actions.get(), input->Read(), STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   std::unique_ptr<Pipe> capture;
   if (options.output == ChildOutput::kCapture) {
     capture = std::make_unique<Pipe>();
@@ -152,6 +163,22 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   error = posix_spawnp(&pid, args.front(), actions.get(), attributes.get(), args.data(), environ);
   if (error != 0) {
     return nullptr;
+  }
+  if (input != nullptr) {
+    // Our read end is still open, so the write cannot fail for want of a reader (and raise
+    // SIGPIPE); the pipe holds it all, so it does not wait.
+    std::size_t written = 0;
+    while (written < options.input.size()) {
+      const ssize_t n =
+          ::write(input->Write(), options.input.data() + written, options.input.size() - written);
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        break;
+      }
+      written += static_cast<std::size_t>(n);
+    }
   }
   int output = -1;
   if (capture != nullptr) {

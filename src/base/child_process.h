@@ -73,13 +73,18 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 enum class ChildOutput { kInherit, kDiscard, kCapture };
 
 // A program started from an argument vector (its first item looked up on PATH), with standard
-// input from /dev/null and no descriptors of ours but the standard ones.
+// input from /dev/null (or the given text) and no descriptors of ours but the standard ones.
 class ChildProcess {
  public:
   struct Options {
     ChildOutput output = ChildOutput::kInherit;
     std::string directory;     // empty: the current one
     bool new_session = false;  // detached from our terminal and process group
+    // With feed_input, `input` is the program's standard input, which then ends: a secret goes
+    // there rather than on the command line, which every local user can read. It must fit into a
+    // pipe at once (64 KiB), so that starting never waits for the program to read.
+    bool feed_input = false;
+    std::string input;
   };
 
   // Null when the program cannot be started; `error` then holds the system's error code.

@@ -200,6 +200,9 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reope
     // new shift, the refused row is resolved there as unknown.
     if (may_reopen && ReconcileShift()) {
       Log(base::Format("Check %d goes into a new shift.", check_id), common::LogLevel::kNormal);
+      if (services_.show_message) {
+        services_.show_message(kShiftGoneNotice);
+      }
       RegisterCheckDocument(check_id, subtype, false);
       return;
     }

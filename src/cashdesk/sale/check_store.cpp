@@ -146,12 +146,13 @@ std::optional<fb::Time> TCheckStore::CashShiftTime() {
   return value.IsNull() ? std::nullopt : std::optional<fb::Time>(value.Get<fb::Time>());
 }
 
-bool TCheckStore::CashPassedToday(int storage_id, int cashdesk_id) {
-  return IntOf(
-             QueryAndCommit(write_,
-                            "select count(id) from s_cash where p_date = current_date and storage = :STORAGE "
-                            "and cachedesk = :CACHEDESK",
-                            {{"STORAGE", storage_id}, {"CACHEDESK", cashdesk_id}})) > 0;
+std::optional<bool> TCheckStore::HandedOverToday(int storage_id, int cashdesk_id) {
+  const fb::Value tomorrow = QueryAndCommit(
+      write_,
+      "select max(use_tomorrow) from s_cash where p_date = current_date and storage = :STORAGE "
+      "and cachedesk = :CACHEDESK",
+      {{"STORAGE", storage_id}, {"CACHEDESK", cashdesk_id}});
+  return tomorrow.IsNull() ? std::nullopt : std::optional<bool>(IntOf(tomorrow) == 1);
 }
 
 int TCheckStore::EarlierOpenChecks(int cashdesk_id) {

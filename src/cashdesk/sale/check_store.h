@@ -53,8 +53,9 @@ class TCheckStore {
 
   // The time of day before which the previous day's checks are still today's; none when not set.
   std::optional<fb::Time> CashShiftTime();
-  // The desk's cash was handed over today.
-  bool CashPassedToday(int storage_id, int cashdesk_id);
+  // The desk's cash was handed over today: whether the checks that follow count for tomorrow; none
+  // before the hand-over.
+  std::optional<bool> HandedOverToday(int storage_id, int cashdesk_id);
   // Open checks of earlier days at the desk, and moving them to today.
   int EarlierOpenChecks(int cashdesk_id);
   void MoveEarlierChecksToToday(int cashdesk_id);

@@ -320,6 +320,39 @@ TEST_F(FiscalTest, AShiftOpensAndClosesWithItsZReport) {
   EXPECT_EQ(desk_->fiscal().ShiftInfoText(), "");
 }
 
+// The Z report and the closing whose answers are lost: the service is asked before a failure is told,
+// and a shift the service reports closed is closed here too. Each document goes once.
+TEST_F(FiscalTest, AZReportWithLostRepliesClosesTheShiftOnce) {
+  struct Case {
+    const char* name;
+    bool service_can_tell;  // the shift's documents can be read from the service
+  };
+  for (const Case c : {Case{"recovered", true}, Case{"closed on the service", false}}) {
+    OpenShift();
+    desk_->fiscal().FiscaliseCheck(desk_->NewCheck({{FiscalDesk::kMilk, 1}}));
+    const int shift = desk_->status().ActiveShiftID;
+    // Three lost answers of the Z report, one of the closing, whose repeat the service then refuses.
+    desk_->Fault("lost-reply", 4, DocPath());
+    if (!c.service_can_tell) {
+      desk_->Fault("500", 100, DocumentsPath());
+    }
+    EXPECT_EQ(Refusal([&] { desk_->fiscal().CloseRROShift(shift); }), "(no refusal)") << c.name;
+    desk_->ClearFailures();
+    EXPECT_FALSE(desk_->status().IsActiveShift) << c.name;
+    EXPECT_FALSE(
+        desk_->Value("select shift_end from rro_shifts where id = " + std::to_string(shift)).IsNull())
+        << c.name;
+    const json last = desk_->Ledger()["shifts"].back();
+    EXPECT_TRUE(last["closed"]) << c.name;
+    int z_reports = 0;
+    for (const json& document : last["documents"]) {
+      z_reports += document["type"] == 32768;
+    }
+    EXPECT_EQ(z_reports, 1) << c.name;
+    EXPECT_EQ(desk_->fiscal().ShiftInfoText(), "") << c.name;
+  }
+}
+
 TEST_F(FiscalTest, ClosingAfterAnEarlierZReportSendsOnlyTheClosing) {
   OpenShift();
   const int shift = desk_->status().ActiveShiftID;

@@ -234,6 +234,53 @@ TEST_F(HandoverTest, AHandOverStopsNewFiscalShiftsToday) {
   EXPECT_TRUE(main_->Cashdesk()->CashPassed());
 }
 
+// After the hand-over a check is written in the day the window shows: tomorrow's when the checks that
+// follow count for tomorrow, today's otherwise; so is a check another part of the desk writes, also
+// after a restart.
+TEST_F(HandoverTest, AfterTheHandOverEveryCheckIsWrittenInTheDayTheWindowShows) {
+  for (const bool tomorrow : {false, true}) {
+    Exec("delete from s_cash");
+    Exec("update out_check set commited = 1, pay_summ = sll_summ where commited = 0");
+    main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
+    main_->SetModalRunner([this, tomorrow](QDialog&) {
+      dialog_->edtLogin()->setText(QStringLiteral("oksana"));
+      dialog_->edtPassword()->setText(QStringLiteral("kasa-2024"));
+      dialog_->chbSetTomorrow()->setChecked(tomorrow);
+      dialog_->btnOKClick();
+      return true;
+    });
+    main_->PassCash();
+    TfrmCashdesk* desk = main_->Cashdesk();
+    ASSERT_TRUE(desk->CashPassed());
+    desk->ScanInput(QStringLiteral("2000000000015"));
+    const int scanned = desk->CheckID();
+    Exec("insert into out_check (storage, cachedesk, operator) values (1, 1, 2)");
+    const int other = std::stoi(Value("select max(id) from out_check"));
+    const std::string day = tomorrow ? "current_date + 1" : "current_date";
+    for (const int check : {scanned, other}) {
+      EXPECT_EQ(Value("select iif(doc_date = " + day +
+                      ", 1, 0) from out_check where id = " + std::to_string(check)),
+                "1")
+          << tomorrow;
+    }
+    for (int restart = 0; restart < 2; ++restart) {
+      desk = main_->Cashdesk();
+      desk->fdsHeaders().FullRefresh();
+      EXPECT_TRUE(desk->fdsHeaders().Locate("ID", fb::Value(scanned))) << tomorrow << restart;
+      EXPECT_TRUE(desk->fdsHeaders().Locate("ID", fb::Value(other))) << tomorrow << restart;
+      dialogs_.reset();
+      main_.reset();
+      main_ = std::make_unique<TfrmVeskMain>(Place());
+      main_->FormCreate();
+      main_->FormCreateVesk();
+      dialogs_ = CreateVeskDialogs(*main_);
+      dialog_ = dialogs_->dlgPassCash.get();
+      main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
+      main_->Cashdesk()->show();
+    }
+  }
+}
+
 TEST_F(HandoverTest, TheCodeChooserListsTheCodesOfTheGoods) {
   TdlgCorrectBarcode* codes = dialogs_->dlgCorrectBarcode.get();
   codes->SetTovarID(1);

@@ -53,6 +53,8 @@ TEST_F(QvsscriptRefusals, MalformedInputIsRefusedWithoutChangingARow) {
        "cannot load the Firebird client library " + Path("notlib.so")},
       {"library without the client's functions", "-llibc.so.6", "DELETE FROM T;\n",
        "libc.so.6 is not a Firebird 3 client library"},
+      {"ini's ClientLib of a missing library", "'-I" + Path("lib.ini") + "'", "DELETE FROM T;\n",
+       "cannot load the Firebird client library " + Path("none.so")},
       {"SET CLIENTLIB of a missing library", "",
        "SET CLIENTLIB '" + Path("none.so") + "';\n" + Connect("r.fdb") + "DELETE FROM T;\n",
        "cannot load the Firebird client library " + Path("none.so")},
@@ -69,11 +71,13 @@ TEST_F(QvsscriptRefusals, MalformedInputIsRefusedWithoutChangingARow) {
        "qvsc_md5File('/dev/zero'); "
        "END;\n",
        "qvsc_md5File: \"/dev/zero\" is not a regular file"},
+#ifndef __SANITIZE_ADDRESS__  // ASan ends a process whose allocation fails rather than throwing
       // A sparse file, far larger than any value can be: the library's own text does not reach the user.
       {"qvsc_LoadFromFile of a file too large to hold", "",
        "EXECUTE QVSBLOCK AS DECLARE VARIABLE S VARIANT; BEGIN DELETE FROM T; S = qvsc_LoadFromFile('" +
            Path("huge.bin") + "'); END;\n",
        "qvsc_LoadFromFile: there is not enough memory for the result"},
+#endif
       {"second ELSE", "",
        "{$IFEXISTS TABLE T}\nSELECT 1 FROM RDB$DATABASE;\n{$ELSE}\nSELECT 2 FROM RDB$DATABASE;\n{$ELSE}\n"
        "DELETE FROM T;\n{$ENDIF}\n",
@@ -82,6 +86,7 @@ TEST_F(QvsscriptRefusals, MalformedInputIsRefusedWithoutChangingARow) {
        "SKIP takes a count of lines, not -5"},
   };
   Write("data.csv", "7,c\n8,d\n");
+  Write("lib.ini", "[DefaultValues]\nClientLib=" + Path("none.so") + "\n");
   Write("huge.bin", "");
   std::filesystem::resize_file(Path("huge.bin"), std::uintmax_t{1} << 40);
   for (const auto& test_case : cases) {

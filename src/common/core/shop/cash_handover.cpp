@@ -88,8 +88,9 @@ THandoverProposal ProposeHandover(fb::Attachment& db, int storage_id, int cashde
         "select coalesce(sum(iif(d.doc_subtype = 2, d.doc_sum, -d.doc_sum)), 0) from rro_docs d join "
         "r_cachedesks k on k.rro_id = d.rro_id where k.id = :c and d.doc_type = 0 and d.doc_subtype in (2, "
         "4) "
-        "and d.doc_status = 1 and cast(d.doc_timestamp as date) = :d",
-        {{"d", day}, {"c", cashdesk_id}});
+        "and d.doc_status = 1 and cast(dateadd(cast(:back as integer) minute to d.doc_timestamp) as date) = "
+        ":d",
+        {{"d", day}, {"c", cashdesk_id}, {"back", -options.fiscal_minutes_ahead}});
   }
   if (options.service_include) {
     proposal.total -=

@@ -14,6 +14,9 @@ struct THandoverOptions {
   bool previous_day_include = false;
   bool money_include = false;
   bool service_include = false;
+  // How far the fiscal documents' clock is ahead of the desk's, in minutes: their time stamps are
+  // the tax service's local time.
+  int fiscal_minutes_ahead = 0;
 };
 
 // The day's cash a hand-over proposes and the day it is for.

@@ -143,8 +143,10 @@ void TdlgPassCash::Propose() {
   const TAppSettings* settings = main->CurrentSettings();
   const TSettingsNode node =
       settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
+  THandoverOptions options = Options(node);
+  options.fiscal_minutes_ahead = fiscal_ahead_ ? fiscal_ahead_() : 0;
   THandoverProposal proposal =
-      ProposeHandover(main->fdbMain(), main->StorageID(), main->CachedeskID(), Options(node), base::Now());
+      ProposeHandover(main->fdbMain(), main->StorageID(), main->CachedeskID(), options, base::Now());
   if (other_takings_) {
     proposal.total += other_takings_();
   }

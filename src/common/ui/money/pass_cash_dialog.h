@@ -50,6 +50,8 @@ class TdlgPassCash : public TfrmParentDlg {
   // Takings the desk holds outside its cash checks (the bar's paid orders until the day's close), added
   // to what the dialog proposes.
   void SetOtherTakings(std::function<base::Currency()> takings) { other_takings_ = std::move(takings); }
+  // How far the clock of the desk's fiscal documents is ahead of the desk's own, in minutes.
+  void SetFiscalClockAhead(std::function<int()> minutes) { fiscal_ahead_ = std::move(minutes); }
   // A warning shown above the amounts at every show (the desk's checks still waiting for their fiscal
   // number); nothing when it gives an empty text.
   void SetNotice(std::function<QString()> notice) { notice_ = std::move(notice); }
@@ -83,6 +85,7 @@ class TdlgPassCash : public TfrmParentDlg {
   int card_worker_ = 0;
   std::function<base::Currency()> other_takings_;
   std::function<QString()> notice_;
+  std::function<int()> fiscal_ahead_;
 };
 
 }  // namespace common

@@ -173,6 +173,8 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   // whose outcome reaches MailResult; returns at once.
   void SendMail(const TSendMailArgs& args) override;
   virtual void MailResult(bool failed, const std::string& reason);
+  // The external mailer named by the host settings, a path under the program folder.
+  std::filesystem::path MailerProgram(const std::string& binary) const;
 
   // Database events. RegisterEvents listens to the common events and OwnEventNames (once per run,
   // at the end of the start-up); each event arrives on the main thread in feaMainEventAlert.

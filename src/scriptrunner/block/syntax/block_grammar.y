@@ -54,6 +54,9 @@ void qvs_block_error(qvs::ParserState& st, const char* /*message*/) { st.SyntaxE
 /* FROM t AS ...: the AS belongs to the table; NTH_VALUE(...) FROM: FIRST or LAST follows. */
 %precedence LOWER_THAN_AS
 %precedence K_AS K_FROM
+/* "= ?name" in a declaration: the name belongs to the "?", not to a COMMENT after a bare "?". */
+%precedence LOWER_THAN_NAME
+%precedence T_IDENT
 
 %left K_OR
 %left K_AND
@@ -432,6 +435,7 @@ opt_default
   : %empty
   | K_DEFAULT default_start expression { st.decl.EndDefault($3, -1); }
   | '=' default_start expression { st.decl.EndDefault($3, -1); }
+  | '=' default_start '?' T_IDENT { st.decl.EndParameterDefault($3); }
   ;
 
 /* Marks the DEFAULT or "=" in front of it. */
@@ -1478,7 +1482,7 @@ primary
   | ':' T_IDENT '.' T_IDENT { $$ = $1; st.expr.RecordFieldRef($2, $4, $1); }
   | T_NAMESPACE '.' T_IDENT %prec LOWER_THAN_PAREN { $$ = $1; st.expr.NamespaceName($1, $3); }
   | T_IDENT '[' { st.expr.BeginArrayItem($1); } expression_list ']' { st.expr.EndArrayItem(); }
-  | '?' { $$ = $1; $$.text = -3; st.expr.ClearLocal(); }
+  | '?' %prec LOWER_THAN_NAME { $$ = $1; $$.text = -3; st.expr.ClearLocal(); }
   | function_call { $$ = $1; }
   | '(' expression ')' { $$ = $1; }
   | '(' subquery_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
