@@ -52,6 +52,8 @@ struct StatementOptions {
   bool named_params = true;
   // A SELECT opens a cursor that moves both ways (FetchScroll).
   bool scrollable = false;
+  // Text a user typed: its literals may hold anything, so statement logs show none of them.
+  bool typed_by_hand = false;
 };
 
 enum class FetchMove { kNext, kPrior, kFirst, kLast, kAbsolute, kRelative };
