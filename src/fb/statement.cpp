@@ -746,6 +746,11 @@ std::size_t Statement::ColumnIndex(std::string_view name) const {
   return *index;
 }
 
+bool Statement::Usable(const Transaction& transaction) const {
+  return core_->handle != nullptr && core_->attachment == transaction.core()->attachment &&
+         core_->attachment->handle != nullptr;
+}
+
 void Statement::Execute() {
   core_->Execute(core_->transaction);
 }

@@ -69,7 +69,9 @@ class Statement {
   Statement& operator=(Statement&&) noexcept;
   ~Statement();
 
-  const std::string& sql() const;           // as given
+  const std::string& sql() const;  // as given
+  // Still prepared, and on the attachment of `transaction`: Execute(transaction) may run it.
+  bool Usable(const Transaction& transaction) const;
   const std::string& prepared_sql() const;  // with positional markers
   StatementType Type() const;
   // Plan text; detailed gives the explained form.

@@ -59,6 +59,8 @@ TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
   SetDefaultTitle(QStringLiteral("Чеки"));
   SetFieldLabels(CheckHeadLabels(), CheckLineLabels(), TLabelDefaults::kFromTheGrids);
   ConfigureSaleHeads(fdsHeaders());
+  // A head posted here was read back by its post.
+  fdsHeaders().after_post = [this](data::DataSet&) { ReadListChanges(CheckID()); };
   ConfigureCheckLines(fdsContents());
   lines_.ConfigureDataset();
   BuildControls();
@@ -219,8 +221,7 @@ void TfrmCashdesk::ReloadForm() {
   TfrmHeadLines::ReloadForm();
   SaveSettings();
   const int current = CheckID();
-  fdsHeaders().Close();
-  fdsHeaders().Open();
+  list_.Reread();
   LoadSettings();
   FillPickLists();
   fdsHeaders().Locate("ID", current);
@@ -232,10 +233,13 @@ void TfrmCashdesk::ProcessEvent(const QString& event_name, int event_count) {
       (fdsContents().Active() && fdsContents().IsEditing())) {
     return;
   }
-  const int line = LineID();
-  fdsHeaders().FullRefresh();
-  if (fdsContents().Active()) {
-    fdsContents().Locate("ID", line);
+  ReadListChanges();
+}
+
+void TfrmCashdesk::ReadListChanges(std::optional<int> own) {
+  if (list_.ReadChanges(own).current && fdsContents().Active() && !fdsContents().IsEditing()) {
+    // Another workstation changed the current check: its lines may have changed too.
+    fdsContents().FullRefresh();
   }
 }
 
@@ -313,7 +317,7 @@ void TfrmCashdesk::CreateNewCheck() {
     MainForm()->SetUser(login->user_id, login->rights);
   }
   lines_.PostOrCancelEdited();
-  fdsHeaders().FullRefresh();
+  ReadListChanges();
   fdsHeaders().Append();
   if (login) {
     fdsHeaders().FieldByName("OPERATOR").SetAsInteger(login->user_id);
@@ -394,7 +398,7 @@ TCheckStore TfrmCashdesk::Checks() const {
 }
 
 TSaleLookups TfrmCashdesk::Lookups() const {
-  return TSaleLookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite());
+  return TSaleLookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite(), &lookup_statements_);
 }
 
 bool TfrmCashdesk::CheckIsOpen() const {

@@ -91,10 +91,14 @@ int IntOf(const fb::Value& value) {
 
 }  // namespace
 
+std::string_view CheckListCondition() {
+  return "DOC_DATE BETWEEN :START_DATE AND :STOP_DATE and STORAGE = :STORAGE and CACHEDESK = :CACHEDESK and "
+         "((DELETED = :SHOWDEL)or(DELETED=0))";
+}
+
 void ConfigureCheckHeads(data::SqlDataSet& heads) {
-  heads.SetSelectSql(std::string("select ") + kHeadColumns +
-                     " WHERE DOC_DATE BETWEEN :START_DATE AND :STOP_DATE and STORAGE = :STORAGE "
-                     "and CACHEDESK = :CACHEDESK and ((DELETED = :SHOWDEL)or(DELETED=0)) order by c.id");
+  heads.SetSelectSql(std::string("select ") + kHeadColumns + " WHERE " + std::string(CheckListCondition()) +
+                     " order by c.id");
   heads.SetRefreshSql(std::string("select ") + kHeadColumns + " where C.ID = :OLD_ID");
   heads.SetInsertSql(
       "insert into VW_OUT_CHECK (ID, INT_CONTRAGENT, EXT_CONTRAGENT, NUMBER, DOC_DATE, DOC_TIME, CURRENCY, "
@@ -110,6 +114,8 @@ void ConfigureCheckHeads(data::SqlDataSet& heads) {
   heads.set_refresh_deleted_rows(true);
   heads.SetGenerator("ID", "GEN_OUT_CHECK_ID", data::GeneratorApply::kOnNewRecord);
   heads.set_auto_commit(true);
+  // Posted and read back at every line; a cash desk runs no DDL.
+  heads.set_keep_prepared(true);
 }
 
 void ConfigureCheckLines(data::SqlDataSet& lines) {
@@ -129,6 +135,7 @@ void ConfigureCheckLines(data::SqlDataSet& lines) {
   lines.SetDeleteSql("delete from VW_OUT_CHECKBODY where ID = :OLD_ID");
   lines.SetGenerator("ID", "GEN_OUT_CHECKBODY_ID", data::GeneratorApply::kOnPost);
   lines.set_auto_commit(true);
+  lines.set_keep_prepared(true);
   lines.SetParam("SHOWDEL", 0);
 }
 
