@@ -657,20 +657,18 @@ void ExecuteExport(TQVSBlock& block, TQVSProcStatement& statement) {
       statement.value_code.Empty()
           ? std::string()
           : EvaluateByteCode(nullptr, &block, statement.value_code, nullptr, true).ToString();
-  std::unique_ptr<data::MemTable> table;
+  // The rows go into the file as the query gives them: none is held.
   if (connection.IsOdbc()) {
     const std::unique_ptr<odbc::OdbcStatement> query =
         PrepareOdbcBound(block, connection, StatementHead(statement), statement);
     query->Execute();
-    table = TableOf(*query);
-    ExportDatasetToFile(*table, file_name, statement.dataset_name, false, options);
+    ExportDatasetToFile(*RecordsOf(*query), file_name, statement.dataset_name, false, options);
     block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
   fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement);
   query.Execute();
-  table = TableOf(query);
-  ExportDatasetToFile(*table, file_name, statement.dataset_name, IsUnicode(connection), options);
+  ExportDatasetToFile(*RecordsOf(query), file_name, statement.dataset_name, IsUnicode(connection), options);
   block.Flow().current = NextBlockStatement(block, statement);
 }
 
