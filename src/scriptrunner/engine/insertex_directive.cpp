@@ -29,8 +29,8 @@ constexpr int kCommitEvery = 500;
 // A target column: its name and catalog type; type 0 for a listed name the table lacks.
 struct TFieldInfo {
   std::string Name;
-  int FieldType = 0;  // RDB$FIELD_TYPE: 14 CHAR, 37 VARCHAR, 23 BOOLEAN, 261 BLOB
-  int Length = 0;     // characters for text columns
+  fb::FieldTypeCode FieldType{};  // RDB$FIELD_TYPE; none for a column the table lacks
+  int Length = 0;                 // characters for text columns
 };
 
 std::string CharValue(const std::string& value) {
@@ -95,7 +95,7 @@ void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, con
     }
     std::string value = values.Strings(static_cast<int>(i));
     const bool text_column =
-        field.FieldType == fb::field_types::kChar || field.FieldType == fb::field_types::kVarchar;
+        field.FieldType == fb::FieldTypeCode::kChar || field.FieldType == fb::FieldTypeCode::kVarchar;
     if (text_column) {
       std::string cut = FirstChars(value, field.Length);
       if (cut.size() < value.size()) {
@@ -106,7 +106,7 @@ void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, con
     }
     if (base::Trim(value).empty() && !(text_column && !value.empty())) {
       insert.SetParam(i, fb::Value());
-    } else if (field.FieldType == fb::field_types::kBoolean) {
+    } else if (field.FieldType == fb::FieldTypeCode::kBoolean) {
       const auto flag = StrToBoolVariant(value);
       insert.SetParam(i, flag ? fb::Value(*flag) : fb::Value(value));
     } else {
@@ -200,7 +200,8 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
     query.Execute(engine.Keeper().OwnTransaction());
     std::vector<TFieldInfo> table_fields;
     while (query.Fetch()) {
-      TFieldInfo info{base::Trim(query.Get(0).AsString()), static_cast<int>(query.Get(1).AsInt64()),
+      TFieldInfo info{base::Trim(query.Get(0).AsString()),
+                      fb::FieldTypeCodeOf(static_cast<int>(query.Get(1).AsInt64())),
                       static_cast<int>(query.Get(2).AsInt64())};
       if (!query.IsNull(3) && query.Get(3).AsInt64() != 0) {
         info.Length /= static_cast<int>(query.Get(3).AsInt64());
@@ -216,7 +217,7 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
             table_fields.begin(), table_fields.end(),
             [&name](const TFieldInfo& f) { return strcasecmp(f.Name.c_str(), name.c_str()) == 0; });
         fields.push_back(found != table_fields.end() ? TFieldInfo{name, found->FieldType, found->Length}
-                                                     : TFieldInfo{name, 0, 0});
+                                                     : TFieldInfo{name, {}, 0});
       }
     }
   } catch (const std::exception& failure) {

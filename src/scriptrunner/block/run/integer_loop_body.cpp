@@ -8,7 +8,7 @@ namespace {
 
 // What ExecuteAssignment stores straight, when its values turn out to be plain integers.
 bool IsPlainAssignment(TQVSProcStatement& statement, const TQVSProcStatement& loop) {
-  return statement.kind == kStmtAssignment && statement.level == loop.level + 1 &&
+  return statement.kind == BlockStatementKind::kAssignment && statement.level == loop.level + 1 &&
          statement.target_vars.size() == 1 && statement.target_vars.front() != nullptr &&
          statement.main_code.Empty() && (statement.flags & kStmtAppend) == 0 && statement.LocalEvaluation() &&
          IsPlainExpression(statement.value_code);

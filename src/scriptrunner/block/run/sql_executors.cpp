@@ -33,17 +33,17 @@ namespace {
 // The keyword the recorded text of an embedded statement lacks.
 std::string StatementHead(const TQVSProcStatement& statement) {
   switch (statement.kind) {
-    case kStmtInsert:
+    case BlockStatementKind::kInsert:
       return "INSERT ";
-    case kStmtUpdate:
+    case BlockStatementKind::kUpdate:
       return "UPDATE ";
-    case kStmtDelete:
+    case BlockStatementKind::kDelete:
       return "DELETE ";
-    case kStmtMerge:
+    case BlockStatementKind::kMerge:
       return "MERGE ";
-    case kStmtUpdateOrInsert:
+    case BlockStatementKind::kUpdateOrInsert:
       return "UPDATE OR INSERT ";
-    case kStmtWith:
+    case BlockStatementKind::kWith:
       return "WITH ";
     default:
       return (statement.flags & kStmtWithSelect) != 0 ? "WITH " : "SELECT ";
@@ -499,7 +499,7 @@ TBlockQuery& OpenOdbcLoopQuery(TQVSBlock& block, TQVSProcStatement& statement,
                                const TQVSBlockConnection& connection) {
   statement.connection_query = std::make_unique<TBlockQuery>(
       connection,
-      statement.kind == kStmtForSelect
+      statement.kind == BlockStatementKind::kForSelect
           ? PrepareOdbcBound(block, connection, StatementHead(statement), statement)
           : PrepareOdbcDynamic(block, statement, connection, DynamicSqlOf(block, statement)),
       std::vector<std::string>{}, QueryMode::kForward);
@@ -520,13 +520,13 @@ bool BodyStaysLocal(const TQVSBlock& block, const TQVSProcStatement& loop) {
       return true;
     }
     switch (statement.kind) {
-      case kStmtAssignment:
-      case kStmtIf:
-      case kStmtWhile:
-      case kStmtForTo:
-      case kStmtForeach:
-      case kStmtBreak:
-      case kStmtContinue:
+      case BlockStatementKind::kAssignment:
+      case BlockStatementKind::kIf:
+      case BlockStatementKind::kWhile:
+      case BlockStatementKind::kForTo:
+      case BlockStatementKind::kForeach:
+      case BlockStatementKind::kBreak:
+      case BlockStatementKind::kContinue:
         break;
       default:
         return false;
@@ -545,7 +545,7 @@ TBlockQuery& OpenLoopQuery(TQVSBlock& block, TQVSProcStatement& statement, bool 
   const QueryMode mode = (statement.flags & (kStmtForUpdate | kStmtWithLock)) != 0 || computing
                              ? QueryMode::kForward
                              : QueryMode::kSnapshot;
-  if (statement.kind == kStmtForSelect) {
+  if (statement.kind == BlockStatementKind::kForSelect) {
     fb::Statement prepared = PrepareBound(block, connection, StatementHead(statement), statement);
     statement.connection_query = std::make_unique<TBlockQuery>(connection, std::move(prepared), mode);
   } else {
@@ -674,22 +674,23 @@ void ExecuteExport(TQVSBlock& block, TQVSProcStatement& statement) {
 
 void ExecuteTransactionEnd(TQVSBlock& block, TQVSProcStatement& statement) {
   const TQVSBlockConnection* active = block.Connections().Active();
-  if (statement.kind == kStmtRollbackSavepoint && !statement.name.empty()) {
+  if (statement.kind == BlockStatementKind::kRollbackSavepoint && !statement.name.empty()) {
     block.CheckActiveConnection().ExecuteStatement(
         "ROLLBACK TO SAVEPOINT " + QuoteIdentIfNeeded(statement.name), {});
     block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
-  if (statement.kind == kStmtSavepoint || statement.kind == kStmtReleaseSavepoint) {
+  if (statement.kind == BlockStatementKind::kSavepoint ||
+      statement.kind == BlockStatementKind::kReleaseSavepoint) {
     block.CheckActiveConnection().ExecuteStatement(
-        (statement.kind == kStmtSavepoint ? "SAVEPOINT " : "RELEASE SAVEPOINT ") +
+        (statement.kind == BlockStatementKind::kSavepoint ? "SAVEPOINT " : "RELEASE SAVEPOINT ") +
             QuoteIdentIfNeeded(statement.name),
         {});
     block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
   if (fb::Transaction* transaction = active != nullptr ? active->ActiveTransaction() : nullptr) {
-    if (statement.kind == kStmtCommit) {
+    if (statement.kind == BlockStatementKind::kCommit) {
       active->Commit();
     } else {
       transaction->Rollback();
