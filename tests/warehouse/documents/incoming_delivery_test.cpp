@@ -24,8 +24,7 @@
 #include "gui/app/mdi_area.h"
 #include "gui/app/status_bar.h"
 #include "gui/grid/data_grid.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/books/goods_info_dialogs.h"
 #include "warehouse/books/group_mapping_dialog.h"
 #include "warehouse/documents/barcode_correction_dialog.h"
@@ -42,19 +41,12 @@ constexpr const char* kBread = "2000000000022";   // goods 2
 constexpr const char* kCoffee = "2000000000039";  // goods 3
 constexpr int kSupplier = 10;
 
-class IncomingDeliveryTest : public common::ProgramTest {
+class IncomingDeliveryTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     main_->SetUser(3, 2);
   }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
   std::string Stock(const char* code) {
     return Value("select coalesce(sum(tovar_amount), 0) from m_tovar_agg where tovar_code = '" +
                  std::string(code) + "' and storage_id = " + std::to_string(main_->StorageID()));
@@ -82,8 +74,6 @@ class IncomingDeliveryTest : public common::ProgramTest {
     prompter_->Queue(gui::Answer::kYes);
     window.CommitCurrentDocument();
   }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 TEST_F(IncomingDeliveryTest, ScannedAndPickedDeliveryMovesTheStockWhenPostedAndBack) {
