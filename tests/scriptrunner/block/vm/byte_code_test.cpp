@@ -526,10 +526,9 @@ TEST(ByteCode, FaultsPropagateAndCorruptCodeIsAnError) {
   EXPECT_THROW(Evaluate(underflow), qvs::ByteCodeError);
 
   Asm unknown{{}, registry};
-  unknown.code.EmitByte(2);  // unused codes are skipped
-  unknown.code.EmitByte(7);
+  unknown.code.EmitByte(2);  // a code the grammar never writes: the stream is damaged
   unknown.Int(1);
-  EXPECT_EQ(Evaluate(unknown), Variant(1));
+  EXPECT_THROW(Evaluate(unknown), qvs::ByteCodeError);
 }
 
 TEST(ByteCode, NamedConstants) {
