@@ -1004,6 +1004,11 @@ Variant GeneralOperator(OperatorCode op, const Variant& left, const Variant& rig
     case OperatorCode::kAdd:
       return Add(left, right);
     case OperatorCode::kSubtract:
+      // Two plain integers are subtracted as they are: the negation of the smallest INTEGER would
+      // widen the difference to BIGINT (-2147483648 - -2147483648 is 0, an INTEGER).
+      if (left.PlainInteger() && right.PlainInteger()) {
+        return VarSubtract(left, right);
+      }
       return Add(left, Negate(right));
     case OperatorCode::kDivide:
       return VarDivide(left, right);
