@@ -208,6 +208,30 @@ TEST_F(IncomingDeliveryTest, ANegativeQuantityIsRefusedAndAZeroLineBooksNothing)
       << "nor is it stored past the window";
 }
 
+// Deleting an unposted delivery asked for the login in the closed-document correction dialog (its "Нова
+// кількість" and "Причина зміни" squashed under the login), and the deleted row stayed in the list, pink,
+// until F5.
+TEST_F(IncomingDeliveryTest, TheLoginForDeletingIsALoginAndTheDeletedRowLeavesTheList) {
+  // The correction dialog of the program, known to the main window as the login dialog is.
+  auto* correction = new common::TdlgCorrectClosedDoc(main_.get());
+  main_->AddDialog(correction);
+  TfrmDIDelivery* window = OpenDelivery();
+  const int id = window->DocumentID();
+  std::string shown;
+  WithDialog<common::TdlgLogin>([&] { window->fdsHeaders().Delete(); },
+                                [&](common::TdlgLogin& login) {
+                                  shown = login.metaObject()->className();
+                                  login.edtUsername()->setText(QStringLiteral("petro"));
+                                  login.edtPassword()->setText(QStringLiteral("sklad-2024"));
+                                  login.btnOK()->click();
+                                });
+  EXPECT_EQ(shown, "common::TdlgLogin");
+  EXPECT_EQ(Value("select deleted from inc_delivery where id = " + std::to_string(id)), "1");
+  EXPECT_FALSE(window->fdsHeaders().Locate("ID", fb::Value(id))) << "the row leaves the list at once";
+  window->ToggleShowDeleted();
+  EXPECT_TRUE(window->fdsHeaders().Locate("ID", fb::Value(id))) << "among the deleted it is shown";
+}
+
 // A delivery made today stayed out of the list of the stored working period (March 2024), which the
 // window did not show.
 TEST_F(IncomingDeliveryTest, TheListShowsItsPeriodAndANewDocumentWidensIt) {
