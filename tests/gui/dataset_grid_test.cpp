@@ -2,9 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 
@@ -205,6 +208,30 @@ TEST_F(DataSetGridTest, NavigatorMovesThroughTheRowsAsShown) {
   navigator.action(NavigatorBar::Button::kPrior)->trigger();
   EXPECT_EQ(goods_.FieldByName("NAME").AsString(), "Хліб");
   EXPECT_FALSE(navigator.action(NavigatorBar::Button::kFirst)->isEnabled());
+}
+
+// In a document bar narrower than its buttons the navigator gave way first, and its "+" went behind
+// the "»" of its overflow menu.
+TEST(NavigatorBarTest, ASqueezedBarKeepsItsButtonsInSight) {
+  QWidget bar;
+  auto* layout = new QHBoxLayout(&bar);
+  auto* navigator = new NavigatorBar(&bar);
+  navigator->SetVisibleButtons({NavigatorBar::Button::kFirst, NavigatorBar::Button::kLast,
+                                NavigatorBar::Button::kInsert, NavigatorBar::Button::kDelete,
+                                NavigatorBar::Button::kPost, NavigatorBar::Button::kRefresh});
+  layout->addWidget(navigator);
+  layout->addWidget(new QPushButton(QStringLiteral("Усі товари постачальника за весь робочий період"), &bar));
+  layout->addWidget(new QLabel(QStringLiteral("Період: від 01.03.2024 до 31.12.2026"), &bar), 1);
+  bar.resize(bar.minimumSizeHint().width(), 40);
+  bar.show();
+  QCoreApplication::processEvents();
+  for (QAction* action : navigator->actions()) {
+    if (action->isVisible()) {
+      const QWidget* button = navigator->widgetForAction(action);
+      ASSERT_NE(button, nullptr);
+      EXPECT_TRUE(button->isVisible()) << action->toolTip().toStdString() << " behind the overflow";
+    }
+  }
 }
 
 TEST_F(DataSetGridTest, ANavigatorOutlivesItsDataSet) {
