@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 #include <memory>
@@ -111,8 +113,16 @@ TEST_P(BusySignTest, InputQueuedWhileTheSignShowsIsDroppedAndTheSignGoesAfterwar
     work.emplace(sign.get(), QStringLiteral("Рух і залишок товару"));
   }
 
-  EXPECT_EQ(UpdateWhileLocked(*sign), 7);
-  work.reset();
+  // The statement runs from the event loop, as a click's handler runs it.
+  std::int64_t amount = 0;
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    amount = UpdateWhileLocked(*sign);
+    work.reset();
+    loop.quit();
+  });
+  loop.exec();
+  EXPECT_EQ(amount, 7);
   EXPECT_EQ(cursor_during_, c.sign_shown);
   EXPECT_EQ(message_during_, !c.sign_shown ? QStringLiteral("Готово")
                                            : QStringLiteral("Зачекайте, будь ласка: %1…")

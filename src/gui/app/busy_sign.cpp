@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QThread>
 #include <utility>
 
 #include "gui/app/status_bar.h"
@@ -54,6 +55,11 @@ BusySign::~BusySign() {
 
 void BusySign::CallStarted() {
   in_call_.store(true, std::memory_order_release);
+  // Without an event loop (tests, batch runs drive the windows) no input piles up and nothing is
+  // drawn: there is no one to tell.
+  if (!working_ && thread()->loopLevel() == 0) {
+    return;
+  }
   if (!working_) {
     working_ = true;
     work_started_ = Clock::now();
@@ -85,7 +91,8 @@ void BusySign::Show() {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   if (status_bar_ != nullptr) {
     saved_message_ = status_bar_->PanelText(StatusBar::kMessagePanel);
-    status_bar_->SetPanelText(StatusBar::kMessagePanel, Message());
+    shown_message_ = Message();
+    status_bar_->SetPanelText(StatusBar::kMessagePanel, shown_message_);
     // The thread goes back to the database, not to its events: paint now.
     status_bar_->repaint();
   }
@@ -102,9 +109,11 @@ void BusySign::EndWork() {
   if (shown_) {
     shown_ = false;
     QGuiApplication::restoreOverrideCursor();
-    if (status_bar_ != nullptr) {
-      status_bar_->SetPanelText(StatusBar::kMessagePanel, std::exchange(saved_message_, QString()));
+    // A message the program put up meanwhile stays.
+    if (status_bar_ != nullptr && status_bar_->PanelText(StatusBar::kMessagePanel) == shown_message_) {
+      status_bar_->SetPanelText(StatusBar::kMessagePanel, saved_message_);
     }
+    saved_message_.clear();
   }
 }
 
@@ -126,8 +135,10 @@ bool BusySign::eventFilter(QObject* watched, QEvent* event) {
 
 void BusySign::PushWork(QString name) {
   works_.push_back(std::move(name));
-  if (shown_ && status_bar_ != nullptr) {
-    status_bar_->SetPanelText(StatusBar::kMessagePanel, Message());
+  if (shown_ && status_bar_ != nullptr &&
+      status_bar_->PanelText(StatusBar::kMessagePanel) == shown_message_) {
+    shown_message_ = Message();
+    status_bar_->SetPanelText(StatusBar::kMessagePanel, shown_message_);
   }
 }
 

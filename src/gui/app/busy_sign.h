@@ -68,6 +68,7 @@ class BusySign final : public QObject, public fb::CallWatch {
   Clock::time_point work_started_;
   bool shown_ = false;
   QString saved_message_;
+  QString shown_message_;
   Clock::time_point drop_until_;  // stale window-system input still on its way after a long work
   std::atomic<bool> in_call_{false};
 };
