@@ -399,6 +399,12 @@ void DataSet::Post() {
     } else {
       ApplyUpdate(CurrentValues(), buffer_);
     }
+  } catch (const StaleRecordError&) {
+    // The edit was made on what another user has since changed: it is dropped and the record shown as
+    // it is now, so nothing is overwritten unseen.
+    Cancel();
+    RereadCurrent();
+    throw;
   } catch (...) {
     if (cancel_refused_posts_) {
       Cancel();
@@ -501,7 +507,8 @@ void DataSet::StoreRecord(const std::vector<int>& key_fields, const std::vector<
     }
     rows_.erase(found);
   } else if (found == rows_.end()) {
-    rows_.push_back(store_.Add(*values));
+    const auto place = FetchedPlace(*values);
+    rows_.insert(place, store_.Add(*values));
   } else {
     store_.Set(*found, *values);
   }
@@ -573,6 +580,36 @@ bool DataSet::Accepts(RowId row) {
   }
   const ScopedValue<RowId> probe(probe_, row);
   return filter_(*this);
+}
+
+std::vector<DataSet::RowId>::iterator DataSet::FetchedPlace(const std::vector<fb::Value>& values) {
+  std::vector<std::pair<std::size_t, bool>> keys;
+  for (const SortKey& key : fetched_order_) {
+    if (const Field* f = FindField(key.field)) {
+      keys.emplace_back(static_cast<std::size_t>(f->index()), key.ascending);
+    }
+  }
+  if (keys.empty()) {
+    return rows_.end();
+  }
+  // The database orders text by its code points, as the bytes of UTF-8 compare.
+  const auto compare = [](const fb::Value& a, const fb::Value& b) {
+    if (a.Is<std::string>() && b.Is<std::string>()) {
+      return a.Get<std::string>().compare(b.Get<std::string>());
+    }
+    return CompareValues(a, b);
+  };
+  // Before the first record that comes after it.
+  return std::find_if(rows_.begin(), rows_.end(), [&](RowId other) {
+    for (const auto& [index, ascending] : keys) {
+      const fb::Value mine = index < values.size() ? values[index] : fb::Value();
+      const int order = compare(mine, store_.Get(other, index));
+      if (order != 0) {
+        return ascending ? order < 0 : order > 0;
+      }
+    }
+    return false;
+  });
 }
 
 void DataSet::RebuildView() {

@@ -108,6 +108,65 @@ TEST(TemplateDesignerTest, AnObjectDroppedOnAnotherBandMovesIntoIt) {
   EXPECT_EQ(designer.Model(), before);
 }
 
+// A place typed in the properties keeps the object in its band, as a drop and the keys do.
+TEST(TemplateDesignerTest, APlaceTypedInThePropertiesStaysInTheBand) {
+  struct Case {
+    int row;
+    const char* typed;
+    Rect expected;
+  };
+  // The title band is 20 mm high, its text 100 by 8 mm at 0, 0.
+  for (const Case& c : {Case{2, "80,5", {0, 12, 100, 8}}, Case{2, "-3", {0, 0, 100, 8}},
+                        Case{1, "-7.5", {0, 0, 100, 8}}, Case{2, "4,5", {0, 4.5, 100, 8}}}) {
+    SCOPED_TRACE(c.typed);
+    TemplateDesigner designer(kXml, QString());
+    designer.Select({0, 0, 0});
+    designer.Properties()->item(c.row, 1)->setText(QString::fromUtf8(c.typed));
+    ProcessEvents();
+    EXPECT_EQ(designer.Model().pages[0].bands[0].objects[0].bounds, c.expected);
+  }
+}
+
+// Esc, Cancel or the window's close with unsaved changes asks first: Yes saves, No drops them, Cancel
+// stays in the designer. Without changes nothing is asked.
+TEST(TemplateDesignerTest, LeavingWithUnsavedChangesAsksFirst) {
+  auto prompter = std::make_shared<gui::ScriptedPrompter>();
+  const auto previous = gui::SetPrompter(prompter);
+  {
+    TemplateDesigner designer(kXml, QStringLiteral("Накладна"));
+    designer.show();
+    designer.reject();
+    EXPECT_TRUE(prompter->asked().empty());
+    EXPECT_EQ(designer.result(), QDialog::Rejected);
+  }
+  struct Case {
+    gui::Answer answer;
+    bool open_after;
+    int result;
+    bool saved;
+  };
+  for (const Case& c :
+       {Case{gui::Answer::kCancel, true, -1, false}, Case{gui::Answer::kNo, false, QDialog::Rejected, false},
+        Case{gui::Answer::kYes, false, QDialog::Accepted, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    TemplateDesigner designer(kXml, QStringLiteral("Накладна"));
+    designer.setResult(-1);
+    designer.show();
+    designer.Select({0, 0, 0});
+    designer.MoveSelected(5, 2);
+    ProcessEvents();
+    const std::size_t asked = prompter->asked().size();
+    prompter->Queue(c.answer);
+    designer.reject();
+    ASSERT_EQ(prompter->asked().size(), asked + 1);
+    EXPECT_TRUE(prompter->asked().back().question.text.contains(QStringLiteral("«Накладна»")));
+    EXPECT_EQ(designer.isVisible(), c.open_after);
+    EXPECT_EQ(designer.result(), c.result);
+    EXPECT_EQ(designer.Xml() != kXml, c.saved);
+  }
+  gui::SetPrompter(previous);
+}
+
 // Runs `open`, which shows a modal dialog of the kind, and answers it with `answer`, then OK.
 template <typename Dialog>
 void AnswerDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {

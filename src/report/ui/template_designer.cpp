@@ -41,6 +41,12 @@ double Snap(double mm) {
   return std::round(mm / kSnap) * kSnap;
 }
 
+// Inside its band: a top below the band would print over the next one.
+void KeepInBand(Rect& bounds, const Band& band) {
+  bounds.top = std::max(0.0, std::min(bounds.top, band.height - bounds.height));
+  bounds.left = std::max(0.0, bounds.left);
+}
+
 const char* BandCaption(BandType type) {
   switch (type) {
     case BandType::kReportTitle:
@@ -194,7 +200,7 @@ class DesignerObjectItem : public QGraphicsRectItem {
 };
 
 TemplateDesigner::TemplateDesigner(const std::string& xml, const QString& name, QWidget* parent)
-    : QDialog(parent), xml_(xml) {
+    : QDialog(parent), xml_(xml), name_(name) {
   setObjectName(QStringLiteral("frmDesigner"));
   setWindowTitle(QStringLiteral("Дизайнер звітів") +
                  (name.isEmpty() ? QString() : QStringLiteral(": ") + name));
@@ -263,6 +269,7 @@ TemplateDesigner::TemplateDesigner(const std::string& xml, const QString& name, 
       Qt::QueuedConnection);
   resize(1200, 800);
   ApplyText();
+  opened_text_ = editor_->text();
 }
 
 TemplateDesigner::~TemplateDesigner() = default;
@@ -382,7 +389,31 @@ bool TemplateDesigner::Save() {
     return false;
   }
   xml_ = editor_->text().toStdString();
+  opened_text_ = editor_->text();
   return true;
+}
+
+void TemplateDesigner::reject() {
+  if (editor_->text() != opened_text_) {
+    gui::Question question;
+    question.kind = gui::MessageKind::kConfirmation;
+    question.buttons = gui::Buttons::kYesNoCancel;
+    question.text = name_.isEmpty()
+                        ? QStringLiteral("Зберегти зміни у шаблоні?")
+                        : QStringLiteral("Зберегти зміни у шаблоні «") + name_ + QStringLiteral("»?");
+    switch (gui::CurrentPrompter().Ask(question)) {
+      case gui::Answer::kYes:
+        if (Save()) {
+          accept();
+        }
+        return;
+      case gui::Answer::kNo:
+        break;
+      default:
+        return;  // stays in the designer
+    }
+  }
+  QDialog::reject();
 }
 
 void TemplateDesigner::Rebuild() {
@@ -473,9 +504,7 @@ void TemplateDesigner::ObjectDropped(const ObjectRef& ref, QPointF drop_mm, QPoi
   ReportObject object = from.objects[ref.object];
   object.bounds.left = Snap(top_left_mm.x() - place->origin.x());
   object.bounds.top = Snap(top_left_mm.y() - place->origin.y());
-  // Inside its band: a top below the band would print over the next one.
-  object.bounds.top = std::max(0.0, std::min(object.bounds.top, to.height - object.bounds.height));
-  object.bounds.left = std::max(0.0, object.bounds.left);
+  KeepInBand(object.bounds, to);
   if (place->band == ref.band) {
     from.objects[ref.object] = std::move(object);
     selected_ = ref;
@@ -501,9 +530,7 @@ void TemplateDesigner::MoveSelected(double dx, double dy) {
     moved.left = Snap(moved.left + dx);
     moved.top = Snap(moved.top + dy);
     // Keys move an object within its band, as a drop does.
-    const Band& band = model_.pages[selected_->page].bands[selected_->band];
-    moved.top = std::max(0.0, std::min(moved.top, band.height - moved.height));
-    moved.left = std::max(0.0, moved.left);
+    KeepInBand(moved, model_.pages[selected_->page].bands[selected_->band]);
     ObjectDragged(*selected_, moved);
   }
 }
@@ -592,6 +619,8 @@ void TemplateDesigner::PropertyEdited(int row) {
         text->text = value.toStdString();
       break;
   }
+  // A typed place keeps the object in its band, as a drop and the keys do.
+  KeepInBand(object->bounds, model_.pages[selected_->page].bands[selected_->band]);
   ModelChanged();
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
+#include "scriptrunner/block/syntax/loop_analysis.h"
 #include "scriptrunner/block/syntax/parse_context.h"
 #include "scriptrunner/block/vm/variables.h"
 
@@ -189,6 +190,7 @@ void TQVSProcStatements::PrepareSQLTexts(std::string_view source) {
     statement->following = statement->has_following ? GetNextStatement(statement.get()) : nullptr;
   }
   complete_ = true;
+  MarkLoopBodies(*this);
   for (const auto& statement : items_) {
     statement->elapsed_ms = 0;
     // Positions come from the parse of this very text; clamp them all the same.

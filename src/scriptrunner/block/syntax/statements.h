@@ -46,6 +46,10 @@ enum StatementFlag : std::uint32_t {
   kStmtCursorAlias = 0x4000000,  // FOR SELECT ... FROM t AS CURSOR c: the text ends before AS
   kStmtFrameBetween = 0x8000000,
   kStmtCallOutsideBlock = 0x10000000,
+  // Of a FOR SELECT or FOR EXECUTE STATEMENT loop, set once the list is complete (loop_analysis):
+  // its body only computes with the block's own values, and is plain integer assignments alone.
+  kStmtBodyStaysLocal = 0x20000000,
+  kStmtIntegerBody = 0x40000000,
 };
 
 // A column of a prepared SELECT.
