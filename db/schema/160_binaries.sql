@@ -1,6 +1,7 @@
 /* The programs' files kept in the database for the workstations' self-update: each program's row
    (BINARY_NAME its file name) and, through C_BINARIES, the rows of the files it needs. What is stored
-   here runs on every workstation: only the administrators' role may write it. */
+   here runs on every workstation: the programs' roles only read it, and a new file comes in through
+   BINARY_SAVE under an administrator's login (or from the database's owner). */
 
 CREATE TABLE S_BINARIES (
   ID            INTEGER NOT NULL PRIMARY KEY,
@@ -25,11 +26,24 @@ BEGIN
   IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_S_BINARIES_ID, 1);
 END^
 
+/* Stores a program's file; with DEPENDS_OF (a program's BINARY_NAME) it becomes a file that program
+   needs. */
+CREATE OR ALTER PROCEDURE BINARY_SAVE (BINARY_NAME VARCHAR(256), BINARY_BUILD INTEGER,
+                                       BINARY_BODY BLOB SUB_TYPE BINARY, DEPENDS_OF VARCHAR(256) = NULL)
+RETURNS (BINARY_ID INTEGER)
+AS
+BEGIN
+  IF (NOT SYS_IS_OWNER() AND COALESCE(SYS_ACTING_RIGHTS(), 0) NOT IN (3, 4)) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Файли програм завантажує лише адміністратор.';
+  INSERT INTO S_BINARIES (BINARY_NAME, BINARY_BUILD, BINARY_BODY) VALUES (:BINARY_NAME, :BINARY_BUILD, :BINARY_BODY)
+    RETURNING ID INTO :BINARY_ID;
+  IF (DEPENDS_OF IS NOT NULL) THEN
+    INSERT INTO C_BINARIES (BINARY_ID, DEPENDS_ID)
+      SELECT B.ID, :BINARY_ID FROM S_BINARIES B WHERE B.BINARY_NAME = :DEPENDS_OF;
+END^
+
 SET TERM ; ^
 
+/* The role of an administrator's own maintenance login; its rights are granted with the programs'. */
 CREATE ROLE TORNEL_ADMIN;
-GRANT SELECT ON S_BINARIES TO PUBLIC;
-GRANT SELECT ON C_BINARIES TO PUBLIC;
-GRANT SELECT, INSERT, UPDATE, DELETE ON S_BINARIES TO ROLE TORNEL_ADMIN;
-GRANT SELECT, INSERT, UPDATE, DELETE ON C_BINARIES TO ROLE TORNEL_ADMIN;
 COMMIT;

@@ -95,18 +95,29 @@ TEST_F(ShopTest, LoginUserChecksSaltedHashes) {
     EXPECT_EQ(login.Get("USERID").AsInt64(), c.user_id) << c.user << "/" << c.password;
     EXPECT_EQ(login.Get("RIGHTS").AsInt64(), c.rights) << c.user << "/" << c.password;
   }
-  EXPECT_EQ(Count("select count(*) from r_workers where pass in ('kasa-2024', 'admin-demo')"), 0);
-  EXPECT_EQ(Count("select count(distinct substring(pass from 19 for 32)) from r_workers"),
-            4);  // salts differ
+  // The workers' table shows only that a password is set; the salted hashes live apart, salts differing.
+  EXPECT_EQ(Count("select count(*) from r_workers where pass = '*'"),
+            Count("select count(*) from r_worker_secrets where pass_hash is not null"));
+  EXPECT_EQ(Count("select count(*) from r_workers where pass is not null and pass <> '*'"), 0);
+  EXPECT_EQ(Count("select count(*) from r_worker_secrets where pass_hash in ('kasa-2024', 'admin-demo')"), 0);
+  EXPECT_EQ(Count("select count(distinct substring(pass_hash from 19 for 32)) from r_worker_secrets "
+                  "where pass_hash is not null"),
+            4);
 }
 
 TEST_F(ShopTest, WrittenPasswordsAreHashedAndStoredFormsKept) {
   Execute("update r_workers set pass = 'новий пароль' where login = 'petro'");
-  // A copied row keeps the stored form instead of hashing it again.
-  Execute(
-      "insert into r_workers (name, rights, login, pass) select 'Копія', 1, 'petro2', pass from r_workers "
-      "where login = 'petro'");
-  Execute("update r_workers set phone = '+380670000000' where login = 'petro'");
+  // A row brought from another database keeps the stored form instead of hashing it again.
+  fb::Transaction read_hash(db_, fb::TransactionParams::ReadCommitted());
+  fb::Statement hash(read_hash, "select pass_hash from r_worker_secrets where worker_id = 3");
+  hash.Execute();
+  ASSERT_TRUE(hash.Fetch());
+  const std::string stored = hash.Get(0).AsString();
+  read_hash.Commit();
+  Execute("insert into r_workers (name, rights, login, pass) values ('Копія', 1, 'petro2', '" + stored +
+          "')");
+  // Writing the row again, its marker included, keeps the password.
+  Execute("update r_workers set phone = '+380670000000', pass = pass where login = 'petro'");
   fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
   fb::Statement login(read, "EXECUTE PROCEDURE LOGIN_USER (?USERNAME, ?USERPASS)");
   for (const char* user : {"petro", "petro2"}) {
@@ -115,6 +126,11 @@ TEST_F(ShopTest, WrittenPasswordsAreHashedAndStoredFormsKept) {
     login.Execute();
     EXPECT_GT(login.Get("RIGHTS").AsInt64(), 0) << user;
   }
+  // An empty value removes the password.
+  Execute("update r_workers set pass = '' where login = 'petro2'");
+  login.SetParam("USERNAME", "petro2");
+  login.Execute();
+  EXPECT_EQ(login.Get("RIGHTS").AsInt64(), 0);
 }
 
 TEST_F(ShopTest, SettingsBlocksAreKeyedByTypeNameAndParameter) {

@@ -98,7 +98,7 @@ void WireTarvoDialogs(TfrmTarvoMain& main, TTarvoDialogs& dialogs) {
   dialogs.dlgAddTovar->tshTags()->SetShopCategorySource(
       [&main,
        options = dialogs.dlgMagentoOptions.get()]() -> std::optional<std::vector<common::TShopCategory>> {
-        options->SetConnection(common::ShopConnectionOf(main.CurrentSettings()));
+        options->SetConnection(common::ShopConnectionOf(main.CurrentSettings(), ShopToken(main)));
         if (!main.RunModal(*options)) {
           return std::nullopt;
         }

@@ -45,6 +45,10 @@ class DbMaintenanceTest : public common::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
+    Restart();
+  }
+  void Restart() {
+    main_.reset();
     main_ = std::make_unique<common::TestMain>(Place());
     main_->FormCreate();
     main_->SetUser(1, 4);
@@ -106,6 +110,9 @@ TEST_F(DbMaintenanceTest, StoredCommandsShowTheirParametersAndRunAsWritten) {
 }
 
 TEST_F(DbMaintenanceTest, ServiceTasksRunThroughTheServiceManagerWithTheirProgress) {
+  // Sweep, validation and statistics are the owner's: a workstation's login is refused them.
+  UseOwnerLogin();
+  Restart();
   auto* window = new TfrmService;
   main_->MdiArea()->AddChild(window);
   ASSERT_TRUE(window->fdsCommands().Locate("ID", 3));

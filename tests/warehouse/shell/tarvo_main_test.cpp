@@ -68,8 +68,8 @@ std::string ReadFile(const std::filesystem::path& file) {
 class TarvoMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_.path(), "SYSDBA",
-                                  "unused-embedded");
+    common::WriteDatabaseSettings(program_dir_.path() / common::kSettingsFileName, shop_.path(),
+                                  testsupport::kDemoLogin, "unused-embedded");
     setenv("TORNEL_SUBSTIP", "192.168.1.21", 1);
     previous_prompter_ = gui::SetPrompter(prompter_);
   }
@@ -109,7 +109,8 @@ class TarvoMainTest : public ::testing::Test {
     write.Commit();
   }
   TLoginResult LoginUser(const std::string& login, const std::string& password) {
-    fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
+    // On the program's own attachment, as its login dialog logs in: that makes the worker its acting one.
+    fb::Transaction read(main_ ? main_->fdbMain() : db_, fb::TransactionParams::ReadCommitted());
     fb::Statement call(read, "EXECUTE PROCEDURE LOGIN_USER (:L, :P)");
     call.SetParam("L", login);
     call.SetParam("P", password);

@@ -172,19 +172,6 @@ THandoverLogin CheckLogin(fb::Attachment& db, const std::string& login, const st
   return result;
 }
 
-THandoverLogin CheckStaffCard(fb::Attachment& db, int worker_id) {
-  fb::Transaction tx(db, fb::TransactionParams::WriteReadCommitted());
-  tx.Start();
-  fb::Statement check(tx, "execute procedure login_card(:w)");
-  check.SetParam("w", worker_id);
-  check.Execute();
-  THandoverLogin result;
-  result.user_id = check.IsNull(0) ? -1 : static_cast<int>(check.Get(0).AsInt64());
-  result.rights = check.IsNull(1) ? -1 : static_cast<int>(check.Get(1).AsInt64());
-  tx.Commit();
-  return result;
-}
-
 Currency ParseHandoverAmount(const std::string& text) {
   std::string point = text;
   std::replace(point.begin(), point.end(), ',', '.');

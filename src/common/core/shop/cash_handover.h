@@ -55,8 +55,6 @@ struct THandoverLogin {
   int rights = -1;
 };
 THandoverLogin CheckLogin(fb::Attachment& db, const std::string& login, const std::string& password);
-// A scanned staff card counts as its worker's login; the stored password never leaves the database.
-THandoverLogin CheckStaffCard(fb::Attachment& db, int worker_id);
 
 // The body of the day's cash report mailed after a hand-over: the first column of each row of the
 // shop's active "CASHREPORT_MAIL" statement for that day, each followed by CR LF. None when the shop

@@ -193,7 +193,7 @@ std::optional<double> TfrmHeadLines::TypedLineNumber(const char* field, const QS
 void TfrmHeadLines::ScanTypedCodes() {
   OnTypedLineText("TOVAR_CODE", [this](const QString& text) {
     const std::string code = text.toStdString();
-    ScanInput(QString::fromStdString(code.size() == 13 ? code : PadInternalCode(code)));
+    ScanInput(QString::fromStdString(code.size() == 13 ? code : PadInternalCode(code)), TCodeSource::kTyped);
   });
 }
 

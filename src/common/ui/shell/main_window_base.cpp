@@ -22,6 +22,7 @@
 #include "common/core/program/platform_info.h"
 #include "common/core/program/self_update.h"
 #include "common/core/program/start_failure.h"
+#include "common/core/program/workstation_login.h"
 #include "common/core/text/string_utils.h"
 #include "common/ui/host/kelvarn_event_sockets.h"
 #include "common/ui/windows/window_base.h"
@@ -228,11 +229,8 @@ void TfrmParentMain::FormCreate() {
 void TfrmParentMain::OpenDatabase() {
   const std::string& name = options().database_name;
   try {
-    fb::ConnectionParams params;
-    params.SetUserName(DatabaseUserName(options()));
-    params.SetPassword(DatabasePassword(options()));
-    params.SetCharset("WIN1251");
-    params.SetSqlDialect(3);
+    const fb::ConnectionParams params =
+        WorkstationConnectionParams(DatabaseUserName(options()), DatabasePassword(options()), AppCodeName);
     WriteToLog("Opening database " + name, LogLevel::kNormal);
     AttachDatabase(name, params, BundledClientLibrary(), *AppGlobalLog());
     WriteToLog("Database " + name + " is now active.", LogLevel::kNormal);

@@ -50,9 +50,7 @@ TdlgLogin::TdlgLogin(QString class_name, const QString& form_name, QWidget* pare
   connect(edt_password_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
 
   fsp_login_.SetSql("EXECUTE PROCEDURE LOGIN_USER (?USERNAME, ?USERPASS)");
-  fsp_card_.SetSql("EXECUTE PROCEDURE LOGIN_CARD (?WORKER_ID)");
   RegisterStoredProc(fsp_login_);
-  RegisterStoredProc(fsp_card_);
   resize(width(), kBaseHeight);
   FormCreate();
 }
@@ -121,23 +119,12 @@ void TdlgLogin::CtrlEnterPressed() {
 }
 
 void TdlgLogin::OpenScannedDocument(int doc_type, int doc_id) {
-  if (doc_type != kStaffCardType) {
+  // Only a card the database took (scanned, its secret right) logs its worker in.
+  if (doc_type != kStaffCardType || !StaffCard() || StaffCard()->worker_id != doc_id) {
     return;
   }
-  ClearLogin();
-  fsp_card_.SetParam("WORKER_ID", fb::Value(static_cast<std::int64_t>(doc_id)));
-  try {
-    TakeResult(fsp_card_);
-  } catch (...) {
-    ClearLogin();
-    throw;
-  }
-  if (user_id_ <= 0) {
-    // No such worker, a former one, or one without a login: the card logs nobody in.
-    WriteToLog("Staff card " + std::to_string(doc_id) + " refused", LogLevel::kNormal);
-    ClearLogin();
-    return;
-  }
+  user_id_ = StaffCard()->worker_id;
+  user_rights_ = StaffCard()->rights;
   SetMessageInfo(QString());
   accept();
 }
