@@ -1,6 +1,8 @@
-// The block language's run time against PSQL on the same embedded database: three loops run by
-// qvsscript as blocks and by isql-fb as EXECUTE BLOCK, each a whole process, best of a few rounds.
-// Prints each time and the ratio block/PSQL; fails when a loop's result differs between the two.
+// The block language's run time against PSQL on the same embedded database: loops run by
+// qvsscript as blocks and by isql-fb as EXECUTE BLOCK, each a whole process, best of a few rounds:
+// integer arithmetic, text building, appends, and the server's SQL functions in a condition and in
+// an assignment. Prints each time and the ratio block/PSQL; fails when a loop's result differs
+// between the two.
 //
 //   block_vm [PASSES [ROUNDS]]   (1000000 and 3 by default; the append loop makes twice PASSES)
 //   block_vm --scripts DIR [PASSES]
@@ -52,6 +54,20 @@ const Loop kLoops[] = {
      "VARCHAR(100);\n"
      "BEGIN WHILE (I < 2 * @N@) DO BEGIN S .= 'x'; I = I + 1; END R = qvsc_Length(S);",
      ""},
+    // SQL functions in block code: the block computes them as the server would.
+    {"IF (MOD(I, 7) = 0) THEN C = C + 1",
+     "DECLARE VARIABLE C INTEGER = 0; DECLARE VARIABLE I INTEGER = 0; DECLARE VARIABLE R VARCHAR(100);\n"
+     "BEGIN WHILE (I < @N@) DO BEGIN IF (MOD(I, 7) = 0) THEN C = C + 1; I = I + 1; END R = C;",
+     "DECLARE C INTEGER = 0; DECLARE I INTEGER = 0; DECLARE R VARCHAR(100);\n"
+     "BEGIN WHILE (I < @N@) DO BEGIN IF (MOD(I, 7) = 0) THEN C = C + 1; I = I + 1; END R = C;"},
+    {"UPPER(SUBSTRING(.. MOD ..)), CHAR_LENGTH",
+     "DECLARE VARIABLE S VARCHAR(10); DECLARE VARIABLE L INTEGER = 0; DECLARE VARIABLE I INTEGER = 0;\n"
+     "DECLARE VARIABLE R VARCHAR(100);\n"
+     "BEGIN WHILE (I < @N@) DO BEGIN S = UPPER(SUBSTRING('abcdefghij' FROM MOD(I, 10) + 1 FOR 3));\n"
+     "L = L + CHAR_LENGTH(S); I = I + 1; END R = L || S;",
+     "DECLARE S VARCHAR(10); DECLARE L INTEGER = 0; DECLARE I INTEGER = 0; DECLARE R VARCHAR(100);\n"
+     "BEGIN WHILE (I < @N@) DO BEGIN S = UPPER(SUBSTRING('abcdefghij' FROM MOD(I, 10) + 1 FOR 3));\n"
+     "L = L + CHAR_LENGTH(S); I = I + 1; END R = L || S;"},
 };
 
 std::string WithPasses(std::string text, long passes) {

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0:
       for (const kelvarn::TApiEndpoint& endpoint : kelvarn::ParseEndpointList(text)) {
         FUZZ_CHECK(!endpoint.Name.empty() && !endpoint.Method.empty());
+        FUZZ_CHECK(endpoint.EndpointTemplate.empty() || endpoint.EndpointTemplate.front() == '/');
       }
       break;
     case 1: {

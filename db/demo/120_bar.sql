@@ -78,13 +78,14 @@ syslog:
   enabled: false
 ');
 
-/* The café's bar works on its touch screen; the kitchen's and the bar's tickets print into files. */
+/* The café's bar works on its touch screen; the kitchen's and the bar's tickets print into files of
+   its data folder. */
 INSERT INTO S_BLOCKYAML (BLOCK_TYPE, BLOCK_NAME, BLOCK_PARAM, BLOCK_CONTENT) VALUES ('app_dravik', 'company', NULL,
 'Behaviour:
   using_touch_interface: true
   printclient:
-    kitchen: file:///tmp/dravik-kitchen.txt
-    bar: file:///tmp/dravik-bar.txt
+    kitchen: file:///dravik-kitchen.txt
+    bar: file:///dravik-bar.txt
 ');
 
 COMMIT;

@@ -416,8 +416,8 @@ BEGIN
   END
 END^
 
-/* A line takes the goods' own code when it has none; zero codes are none. Prices are never negative,
-   and the price in the currency and the purchase price follow each other. */
+/* A line takes the goods' own code when it has none; zero codes are none. Prices and amounts are never
+   negative, and the price in the currency and the purchase price follow each other. */
 CREATE TRIGGER INC_DELIVERYBODY_CODE FOR INC_DELIVERYBODY ACTIVE BEFORE INSERT OR UPDATE POSITION 1 AS
 DECLARE FACTOR NUMERIC(18, 8);
 BEGIN
@@ -429,6 +429,10 @@ BEGIN
     NEW.PAPER_POS = (SELECT COALESCE(MAX(PAPER_POS), 0) + 1 FROM INC_DELIVERYBODY WHERE DOC_ID = NEW.DOC_ID);
   IF (NEW.PRICE < 0 OR NEW.C_PRICE < 0 OR NEW.SELL_PRICE < 0) THEN
     EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Ціна не може бути від''ємною.';
+  /* goods sent back are a document of their own, not a line that takes stock and debt away */
+  IF (NEW.AMOUNT < 0) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Кількість у прихідній накладній не може бути ' ||
+      'від''ємною. Повернення постачальнику оформлюється окремим документом.';
   IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'TORNEL_REPRICE') IS NULL) THEN
   BEGIN
     SELECT COALESCE(COURCE, 1) * (100 - COALESCE(REDUCE, 0)) / 100 FROM INC_DELIVERY WHERE ID = NEW.DOC_ID

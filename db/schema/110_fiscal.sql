@@ -74,6 +74,15 @@ BEGIN
   IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_RRO_SHIFTS_ID, 1);
 END^
 
+/* After a hand-over whose checks that follow count for the next day, a new check of the desk is the
+   next day's, whichever part of the desk writes it. */
+CREATE TRIGGER OUT_CHECK_NEXT_DAY FOR OUT_CHECK ACTIVE BEFORE INSERT POSITION 5 AS
+BEGIN
+  IF (NEW.DOC_DATE = CURRENT_DATE AND EXISTS (SELECT 1 FROM S_CASH WHERE P_DATE = CURRENT_DATE
+        AND STORAGE = NEW.STORAGE AND CACHEDESK = NEW.CACHEDESK AND USE_TOMORROW = 1)) THEN
+    NEW.DOC_DATE = CURRENT_DATE + 1;
+END^
+
 CREATE TRIGGER RRO_DOCS_BI FOR RRO_DOCS ACTIVE BEFORE INSERT POSITION 0 AS
 BEGIN
   IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_RRO_DOCS_ID, 1);
@@ -100,22 +109,28 @@ BEGIN
   END
 END^
 
-/* Asking for fiscalisation (RRO_STATUS 1) of a check without its fiscal number makes the check's document in the register's open shift:
-   a sale, or a return when the check's lines are negative. A document that exists already for this
-   check, shift and kind is kept. */
+/* Asking for fiscalisation (RRO_STATUS 1) of a check without its fiscal number makes the check's
+   document in the register's open shift. Its kind follows the lines as the program reads them: a sale
+   when every live line sells, a return when every one takes back; a check that does both gets none.
+   A document that exists already for this check, shift and kind is kept. */
 CREATE TRIGGER OUT_CHECK_RRO FOR OUT_CHECK ACTIVE AFTER UPDATE POSITION 10 AS
 DECLARE RRO INTEGER;
 DECLARE SHIFT INTEGER;
 DECLARE SUBTYPE INTEGER;
+DECLARE MIN_AMOUNT NUMERIC(18, 3);
+DECLARE MAX_AMOUNT NUMERIC(18, 3);
 BEGIN
   IF (NEW.RRO_STATUS = 1 AND NEW.COMMITED = 1 AND NEW.ORDERTAXNUM IS NULL) THEN
   BEGIN
     SELECT RRO_ID FROM R_CACHEDESKS WHERE ID = NEW.CACHEDESK INTO :RRO;
     SELECT FIRST 1 ID FROM RRO_SHIFTS WHERE RRO_ID = :RRO AND SHIFT_END IS NULL ORDER BY ID DESC
       INTO :SHIFT;
-    IF (SHIFT IS NOT NULL) THEN
+    SELECT MIN(AMOUNT), MAX(AMOUNT) FROM OUT_CHECKBODY WHERE CHECK_ID = NEW.ID AND DELETED = 0
+      INTO :MIN_AMOUNT, :MAX_AMOUNT;
+    IF (MIN_AMOUNT > 0.001 AND MAX_AMOUNT > 0.001) THEN SUBTYPE = 0;
+    ELSE IF (MIN_AMOUNT < -0.001 AND MAX_AMOUNT < -0.001) THEN SUBTYPE = 1;
+    IF (SHIFT IS NOT NULL AND SUBTYPE IS NOT NULL) THEN
     BEGIN
-      SUBTYPE = IIF(NEW.SLL_SUMM < 0 OR NEW.AMOUNT < 0, 1, 0);
       IF (NOT EXISTS (SELECT 1 FROM RRO_DOCS WHERE CHECK_ID = NEW.ID AND SHIFT_ID = :SHIFT
                         AND DOC_TYPE = 0 AND DOC_SUBTYPE = :SUBTYPE)) THEN
         INSERT INTO RRO_DOCS (RRO_ID, SHIFT_ID, CHECK_ID, DOC_TYPE, DOC_SUBTYPE, DOC_SUM)
@@ -343,7 +358,7 @@ BEGIN
   OUT_NUM = TOTAL;
   SUSPEND;
   OUT_STR = 'ПДВ 20%';
-  OUT_NUM = ROUND(TOTAL / 6, 2);
+  OUT_NUM = ROUND(TOTAL / 6.0000, 2);  /* the divisor's decimals keep the digits ROUND needs */
   SUSPEND;
   OUT_STR = 'Без ПДВ';
   OUT_NUM = 0;

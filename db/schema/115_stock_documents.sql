@@ -928,8 +928,11 @@ BEGIN
     IF (TOVAR_ID IS NULL OR TOVAR_CODE IS NULL) THEN
       EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
         'Позиція документа без товару або без коду: документ не проведено.';
+    IF (DOC_TYPE = 10 AND SND_STORAGE = RCV_STORAGE) THEN
+      EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+        'Склад-відправник і склад-одержувач однакові: документ не проведено.';
     IF (SND_STORAGE IS NULL AND RCV_STORAGE IS NULL OR DOC_TYPE = 10 AND
-        (SND_STORAGE IS NULL OR RCV_STORAGE IS NULL OR SND_STORAGE = RCV_STORAGE)) THEN
+        (SND_STORAGE IS NULL OR RCV_STORAGE IS NULL)) THEN
       EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'У документі не вказано склад: документ не проведено.';
     INSERT INTO M_TOVAR (DOC_TYPE, DOC_ID, DOC_DATE, TOVAR_ID, TOVAR_CODE, SND_STORAGE, RCV_STORAGE, AMOUNT,
                          INC_PRICE, OUT_PRICE, SLL_PRICE, SER_NUMB, INT_CAGENT, EXT_CAGENT, OPERATOR)

@@ -96,6 +96,16 @@ BEGIN
     INTO NEW.PRICE;
 END^
 
+/* A stock count's movement written without its money (an opening stock brought in by a script) takes
+   its code's current prices as a count's line does; so do the café's production sheets (24) and
+   container returns (41), whose lines carry a cost and a price list price but no sale price. */
+CREATE TRIGGER M_TOVAR_PRICES FOR M_TOVAR ACTIVE BEFORE INSERT POSITION 3 AS
+BEGIN
+  IF (NEW.DOC_TYPE IN (4, 24, 41) AND (NEW.INC_PRICE IS NULL OR NEW.SLL_PRICE IS NULL)) THEN
+    SELECT INC_PRICE, SLL_PRICE FROM LINE_PRICES(NEW.TOVAR_CODE, FALSE, NEW.INC_PRICE, NULL, NEW.SLL_PRICE, NULL)
+      INTO NEW.INC_PRICE, NEW.SLL_PRICE;
+END^
+
 SET TERM ; ^
 
 COMMIT;

@@ -209,9 +209,9 @@ BEGIN
   END
 END^
 
-/* Every posted money movement between the firm and one outside counterparty: incoming deliveries and
-   money received count on the incoming side (what the firm owes grows), outgoing deliveries, goods on
-   credit and money paid out on the outgoing side. A null internal counterparty stands for all of the
+/* Every posted money movement between the firm and one outside counterparty: incoming deliveries,
+   returns from buyers and money received count on the incoming side (what the firm owes grows),
+   outgoing deliveries, returns to suppliers, goods on credit and money paid out on the outgoing side. A null internal counterparty stands for all of the
    firm's, a null date for an open end. */
 CREATE OR ALTER PROCEDURE CALCS_MOVES (INT_CAGENT INTEGER, EXTC_ID INTEGER, DATE_START DATE, DATE_STOP DATE)
 RETURNS (INCOMING SMALLINT, DOC_ID INTEGER, DOC_TYPE INTEGER, DOC_NAME VARCHAR(256), DOC_NUMBER VARCHAR(32),
@@ -232,7 +232,27 @@ BEGIN
          AND (:INT_CAGENT IS NULL OR D.INT_CAGENT = :INT_CAGENT)
          AND D.DOC_DATE >= :FROM_TS AND D.DOC_DATE < :TO_TS
         INTO :DOC_ID, :DOC_NAME, :DOC_NUMBER, :DOC_DATE, :DOC_SUMM DO SUSPEND;
+  /* goods a buyer brought back: the firm owes their price */
+  DOC_TYPE = 11;
+  FOR SELECT D.ID, 'Повернення від покупця', D.DOC_NUMBER, D.DOC_DATE,
+             CAST(COALESCE((SELECT SUM(B.AMOUNT * B.OUT_PRICE) FROM INC_RETURNBODY B
+                             WHERE B.RETURN_ID = D.ID AND B.DELETED = 0), 0) AS NUMERIC(18, 2))
+        FROM INC_RETURN D
+       WHERE D.EXT_CONTRAGENT = :EXTC_ID AND D.COMMITED = 1 AND D.DELETED = 0
+         AND (:INT_CAGENT IS NULL OR D.INT_CONTRAGENT = :INT_CAGENT)
+         AND D.DOC_DATE >= :FROM_TS AND D.DOC_DATE < :TO_TS
+        INTO :DOC_ID, :DOC_NAME, :DOC_NUMBER, :DOC_DATE, :DOC_SUMM DO SUSPEND;
   INCOMING = 0;
+  /* goods sent back to a supplier: the firm owes their cost less */
+  DOC_TYPE = 12;
+  FOR SELECT D.ID, 'Повернення постачальнику', D.DOC_NUMBER, D.DOC_DATE,
+             CAST(COALESCE((SELECT SUM(B.AMOUNT * B.PRICE) FROM OUT_RETURNBODY B
+                             WHERE B.RETURN_ID = D.ID AND B.DELETED = 0), 0) AS NUMERIC(18, 2))
+        FROM OUT_RETURN D
+       WHERE D.EXT_CONTRAGENT = :EXTC_ID AND D.COMMITED = 1 AND D.DELETED = 0
+         AND (:INT_CAGENT IS NULL OR D.INT_CONTRAGENT = :INT_CAGENT)
+         AND D.DOC_DATE >= :FROM_TS AND D.DOC_DATE < :TO_TS
+        INTO :DOC_ID, :DOC_NAME, :DOC_NUMBER, :DOC_DATE, :DOC_SUMM DO SUSPEND;
   DOC_TYPE = 2;
   FOR SELECT D.ID, 'Видаткова накладна', D.DOC_NUMBER, D.DOC_DATE, CAST(D.SLL_SUMM AS NUMERIC(18, 2))
         FROM OUT_DELIVERY D

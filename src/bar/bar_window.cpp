@@ -43,6 +43,10 @@ TfrmBar::TfrmBar(TBarServices services, QWidget* parent)
     : common::TfrmHeadLines(QLatin1String(window_class::kTfrmBar), QStringLiteral("frmBar"), parent),
       services_(std::move(services)),
       lines_select_(OrderLinesSelect({})) {
+  if (const common::TfrmParentMain* main = MainForm()) {
+    // Printer files live in the program's data folder.
+    print_client_ = TdtmPrintClient(main->DataDir());
+  }
   SetDefaultTitle(QStringLiteral("Замовлення"));
   SetFieldLabels(OrderHeadLabels(), OrderLineLabels());
   fdsHeaders().SetSelectSql(kOrderHeadsSelect);

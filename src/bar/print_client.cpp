@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "base/codepage.h"
+#include "base/file_beneath.h"
 #include "net/line_socket.h"
 
 namespace bar {
@@ -25,14 +26,13 @@ constexpr const char* kJobHost = "dravik";
 // Opened for appending with writes by others shut out while it is open.
 class TLockedFile {
  public:
-  explicit TLockedFile(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {
-    if (fd_ < 0) {
-      throw std::runtime_error("Cannot open the virtual printer file " + path + ": " + std::strerror(errno));
-    }
+  TLockedFile(const std::filesystem::path& folder, const std::filesystem::path& name)
+      : fd_(base::OpenForAppendBeneath(folder, name, 0644)) {
     if (::flock(fd_, LOCK_EX) != 0) {
       const int error = errno;
       ::close(fd_);
-      throw std::runtime_error("Cannot lock the virtual printer file " + path + ": " + std::strerror(error));
+      throw std::runtime_error("Cannot lock the virtual printer file " + (folder / name).string() + ": " +
+                               std::strerror(error));
     }
   }
   ~TLockedFile() { ::close(fd_); }
@@ -47,7 +47,8 @@ class TLockedFile {
         continue;
       }
       if (written <= 0) {
-        throw std::runtime_error(std::string("Cannot write the virtual printer file: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("Cannot write the virtual printer file: ") +
+                                 std::strerror(errno));
       }
       done += static_cast<std::size_t>(written);
     }
@@ -78,8 +79,7 @@ void TdtmPrintClient::AddCheckLine(std::string line) {
 void TdtmPrintClient::ReconfigurePrinter(const std::string& host, int port) {
   if (host.compare(0, kFilePrefix.size(), kFilePrefix) == 0) {
     using_virtual_printer_ = true;
-    // The path keeps its leading "/": "file:///tmp/x" prints into /tmp/x.
-    virtual_printer_file_ = host.substr(kFilePrefix.size() - 1);
+    virtual_printer_file_ = host.substr(kFilePrefix.size());
     return;
   }
   using_virtual_printer_ = false;
@@ -111,11 +111,25 @@ int TdtmPrintClient::PrintCheck() {
   return result;
 }
 
-void TdtmPrintClient::PrintToFile() {
-  if (virtual_printer_file_.size() <= 1) {
+std::filesystem::path TdtmPrintClient::PrinterFileInDataFolder() const {
+  if (virtual_printer_file_.empty()) {
     throw std::runtime_error("No virtual printer file is named");
   }
-  TLockedFile file(virtual_printer_file_);
+  if (data_folder_.empty()) {
+    throw std::runtime_error("No data folder for the virtual printer file " + virtual_printer_file_);
+  }
+  // A whole path that lies in the data folder is taken as it is; any other name is one inside it.
+  const std::filesystem::path whole = ("/" + virtual_printer_file_);
+  const std::filesystem::path inside =
+      whole.lexically_normal().lexically_relative(data_folder_.lexically_normal());
+  if (!inside.empty() && *inside.begin() != "..") {
+    return inside;
+  }
+  return virtual_printer_file_;
+}
+
+void TdtmPrintClient::PrintToFile() {
+  TLockedFile file(data_folder_, PrinterFileInDataFolder());
   file.Write(Ticket());
 }
 
@@ -136,8 +150,9 @@ int TdtmPrintClient::PrintToServer() {
                               file_name + "\nUd" + file_name + "\nN" + file_name + "\n";
   try {
     net::LineSocket socket;
-    socket.Connect(host_, std::to_string(port_),
-                   static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(timeout_).count())));
+    socket.Connect(
+        host_, std::to_string(port_),
+        static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(timeout_).count())));
     socket.Write("\x02" + queue_ + "\n");
     ExpectAck(socket, "the queue " + queue_);
     socket.Write("\x02" + std::to_string(control.size()) + " c" + file_name + "\n");

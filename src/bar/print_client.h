@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,14 @@ class TdtmPrintClient {
   static constexpr int kNoConnection = 2;
   static constexpr int kDefaultPort = 515;
 
+  explicit TdtmPrintClient(std::filesystem::path data_folder = {}) : data_folder_(std::move(data_folder)) {}
+
   void PrepareCheck();
   void AddCheckLine(std::string line);
-  // "file:///path" prints into that file; anything else names the print server's host, optionally
-  // followed by "/queue" (the queue "lp" without). A port of 0 or less is the protocol's 515.
+  // "file:///name" prints into that file of the data folder (the setting comes from the database:
+  // it reaches no other file, and no link is followed); anything else names the print server's
+  // host, optionally followed by "/queue" (the queue "lp" without). A port of 0 or less is the
+  // protocol's 515.
   void ReconfigurePrinter(const std::string& host, int port);
   // kPrinted, kBusy while a print is running, kNoConnection when the server cannot be reached or
   // refuses the job (the reason is in ErrorList). A virtual printer file that cannot be opened
@@ -36,6 +41,8 @@ class TdtmPrintClient {
 
  private:
   void PrintToFile();
+  // The printer file as a path inside the data folder.
+  std::filesystem::path PrinterFileInDataFolder() const;
   int PrintToServer();
   // The ticket as the printer takes it: the lines in the 8-bit code page, each ended by CR LF.
   std::string Ticket() const;
@@ -43,6 +50,7 @@ class TdtmPrintClient {
   std::vector<std::string> print_lines_;
   std::vector<std::string> error_list_;
   std::vector<std::string> responce_list_;
+  std::filesystem::path data_folder_;
   std::string virtual_printer_file_;
   bool using_virtual_printer_ = false;
   bool connected_to_printer_ = false;

@@ -116,6 +116,10 @@ TfrmTouchBar::TfrmTouchBar(TTouchServices services, QWidget* parent)
     : common::TfrmHeadLines(QLatin1String(window_class::kTfrmTouchBar), QStringLiteral("frmTouchBar"),
                             parent),
       services_(std::move(services)) {
+  if (const common::TfrmParentMain* main = MainForm()) {
+    // Printer files live in the program's data folder.
+    print_client_ = TdtmPrintClient(main->DataDir());
+  }
   SetDefaultTitle(QStringLiteral("Замовлення"));
   SetFieldLabels(kCheckLabels, kDishLabels);
   fdsHeaders().SetSelectSql(kChecksSelect);

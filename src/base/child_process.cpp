@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -54,6 +57,36 @@ void ReapInBackground(pid_t pid) {
   }).detach();
 }
 
+int SignalChildrenInOwnGroup(int signal) {
+  const pid_t self = ::getpid();
+  const pid_t group = ::getpgrp();
+  int signalled = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    std::getline(file, stat);
+    // "pid (comm) state ppid pgrp ...": the command name may hold blanks and parentheses.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) {
+      continue;
+    }
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    pid_t process_group = 0;
+    if (fields >> state >> parent >> process_group && parent == self && process_group == group &&
+        ::kill(static_cast<pid_t>(std::stol(name)), signal) == 0) {
+      ++signalled;
+    }
+  }
+  return signalled;
+}
+
 std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::vector<std::string> argv;
   std::string current;
@@ -99,7 +132,18 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   args.push_back(nullptr);
 
   SpawnActions actions;
-  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::unique_ptr<Pipe> input;
+  if (options.feed_input) {
+    input = std::make_unique<Pipe>();
+    const int capacity = ::fcntl(input->Write(), F_GETPIPE_SZ);
+    if (capacity < 0 || options.input.size() > static_cast<std::size_t>(capacity)) {
+      error = EMSGSIZE;
+      return nullptr;
+    }
+    posix_spawn_file_actions_adddup2(actions.get(), input->Read(), STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   std::unique_ptr<Pipe> capture;
   if (options.output == ChildOutput::kCapture) {
     capture = std::make_unique<Pipe>();
@@ -119,6 +163,22 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   error = posix_spawnp(&pid, args.front(), actions.get(), attributes.get(), args.data(), environ);
   if (error != 0) {
     return nullptr;
+  }
+  if (input != nullptr) {
+    // Our read end is still open, so the write cannot fail for want of a reader (and raise
+    // SIGPIPE); the pipe holds it all, so it does not wait.
+    std::size_t written = 0;
+    while (written < options.input.size()) {
+      const ssize_t n =
+          ::write(input->Write(), options.input.data() + written, options.input.size() - written);
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        break;
+      }
+      written += static_cast<std::size_t>(n);
+    }
   }
   int output = -1;
   if (capture != nullptr) {

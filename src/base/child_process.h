@@ -59,6 +59,11 @@ class SpawnActions {
 // Collects the child when it ends, so that a program nobody waits for leaves no zombie.
 void ReapInBackground(pid_t pid);
 
+// Sends the signal to every child of this process that is in its process group: the programs it
+// started and waits for. Those started in a group or session of their own (detached, or a shell
+// whose group is signalled as a whole) are left alone. Returns how many were signalled.
+int SignalChildrenInOwnGroup(int signal);
+
 // Splits a command line into an argument vector, as a program's start-up code would and without
 // any shell: blanks separate arguments, double quotes join blanks into one argument and are
 // dropped, and \" stands for a quote character.
@@ -68,13 +73,18 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 enum class ChildOutput { kInherit, kDiscard, kCapture };
 
 // A program started from an argument vector (its first item looked up on PATH), with standard
-// input from /dev/null and no descriptors of ours but the standard ones.
+// input from /dev/null (or the given text) and no descriptors of ours but the standard ones.
 class ChildProcess {
  public:
   struct Options {
     ChildOutput output = ChildOutput::kInherit;
     std::string directory;     // empty: the current one
     bool new_session = false;  // detached from our terminal and process group
+    // With feed_input, `input` is the program's standard input, which then ends: a secret goes
+    // there rather than on the command line, which every local user can read. It must fit into a
+    // pipe at once (64 KiB), so that starting never waits for the program to read.
+    bool feed_input = false;
+    std::string input;
   };
 
   // Null when the program cannot be started; `error` then holds the system's error code.

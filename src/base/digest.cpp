@@ -37,7 +37,7 @@ std::string Md5Hex(std::string_view bytes) {
   return HexDigest(EVP_md5(), bytes);
 }
 
-std::string Md5HexOfStream(TStream64& stream) {
+std::string Md5HexOfStream(TStream64& stream, const std::function<bool()>& stopped) {
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (context == nullptr || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
     throw std::runtime_error("digest computation failed");
@@ -46,6 +46,9 @@ std::string Md5HexOfStream(TStream64& stream) {
   for (std::int64_t read = 0;
        (read = stream.Read(block.data(), static_cast<std::int64_t>(block.size()))) > 0;) {
     EVP_DigestUpdate(context.get(), block.data(), static_cast<std::size_t>(read));
+    if (stopped && stopped()) {
+      return {};
+    }
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;

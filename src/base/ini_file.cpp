@@ -47,8 +47,12 @@ IniFile::IniFile(std::filesystem::path path, std::string code_page)
   if (!std::filesystem::exists(path_, error)) {
     return;
   }
+  // Asked before the open: opening a FIFO waits for a writer for good.
+  if (!std::filesystem::is_regular_file(path_, error)) {
+    throw IniFileError("cannot open " + path_.string());
+  }
   std::ifstream in(path_, std::ios::binary);
-  if (!in || !std::filesystem::is_regular_file(path_, error)) {
+  if (!in) {
     throw IniFileError("cannot open " + path_.string());
   }
   std::ostringstream buffer;

@@ -43,11 +43,13 @@ std::shared_ptr<Client> Client::Load(std::string_view library) {
   const std::string name = LibraryName(library);
   LoadedClients& loaded = Loaded();
   const std::lock_guard lock(loaded.mutex);
-  auto& slot = loaded.clients[name];
-  if (!slot) {
-    slot.reset(new Client(name));
+  if (const auto found = loaded.clients.find(name); found != loaded.clients.end()) {
+    return found->second;
   }
-  return slot;
+  // Kept only once loaded: a library that failed leaves nothing for ShutdownAll to call.
+  std::shared_ptr<Client> client(new Client(name));
+  loaded.clients.emplace(name, client);
+  return client;
 }
 
 void Client::ShutdownAll() noexcept {
@@ -74,6 +76,9 @@ Client::Client(std::string library) : library_(std::move(library)) {
   sqlcode_fn_ = dlsym(handle_, "isc_sqlcode");
   sqlstate_fn_ = dlsym(handle_, "fb_sqlstate");
   master_ = master_fn();
+  if (master_ == nullptr) {
+    throw Error(library_ + " gave no Firebird master interface");
+  }
   util_ = master_->getUtilInterface();
   provider_ = master_->getDispatcher();
 }

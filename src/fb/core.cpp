@@ -87,6 +87,12 @@ void AttachmentCore::RemoveChild(AttachmentChild* child) {
   children.erase(std::remove(children.begin(), children.end(), child), children.end());
 }
 
+void AttachmentCore::BeforeCommit() const noexcept {
+  for (CommitListener* listener : commit_listeners) {
+    listener->BeforeCommit();
+  }
+}
+
 std::shared_ptr<const BlobFilter> AttachmentCore::Filter(int sub_type) const {
   const auto it = filters.find(sub_type);
   return it == filters.end() ? nullptr : it->second;

@@ -12,6 +12,7 @@
 #include "fb/attachment.h"
 #include "fb/blob_filter.h"
 #include "fb/client.h"
+#include "fb/commit_listener.h"
 #include "fb/connection_params.h"
 #include "fb/error.h"
 #include "fb/transaction.h"
@@ -66,6 +67,7 @@ struct AttachmentCore {
   int dialect = 3;
   std::map<int, std::shared_ptr<const BlobFilter>> filters;
   std::vector<AttachmentChild*> children;
+  std::vector<CommitListener*> commit_listeners;
   // Held while the handle goes, so that a cancel from another thread never reaches a gone one.
   std::mutex handle_mutex;
 
@@ -78,6 +80,7 @@ struct AttachmentCore {
   void DropChildren() noexcept;
   void AddChild(AttachmentChild* child) { children.push_back(child); }
   void RemoveChild(AttachmentChild* child);
+  void BeforeCommit() const noexcept;
   std::shared_ptr<const BlobFilter> Filter(int sub_type) const;
   // Text of the program (UTF-8) to the bytes of a Firebird character set and back.
   std::string EncodeText(std::string_view utf8, unsigned charset_id) const;

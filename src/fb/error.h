@@ -34,6 +34,8 @@ inline constexpr std::int64_t kGdsConnectionLostLast = 335544729;
 inline constexpr std::int64_t kGdsDeadlock = 335544336;
 inline constexpr std::int64_t kGdsLockConflict = 335544345;
 inline constexpr std::int64_t kGdsUpdateConflict = 335544451;
+// "violation of PRIMARY or UNIQUE KEY constraint" (isc_unique_key_violation).
+inline constexpr std::int64_t kGdsUniqueKeyViolation = 335544665;
 // "feature is not supported" (isc_wish_list), as for a scrollable cursor over the network.
 inline constexpr std::int64_t kGdsFeatureNotSupported = 335544378;
 

@@ -369,6 +369,9 @@ struct StatementCore : AttachmentChild {
                                 scrollable ? Firebird::IStatement::CURSOR_TYPE_SCROLLABLE : 0);
       status.Check();
     } else {
+      if (type == isc_info_sql_stmt_commit) {
+        attachment->BeforeCommit();
+      }
       Firebird::ITransaction* after =
           stmt->execute(status.get(), tr, in_built, in_buffer.data(), columns.empty() ? nullptr : out_meta,
                         columns.empty() ? nullptr : out_buffer.data());

@@ -227,13 +227,18 @@ void Transaction::EnsureStarted() {
 
 namespace {
 
+enum class Ending { kCommit, kRollback };
+
 // Commit and rollback release the handle on success; the retaining forms keep it.
 template <typename Call>
-void Finish(TransactionCore& core, Call call, bool releases) {
+void Finish(TransactionCore& core, Call call, Ending ending, bool releases) {
   if (core.handle == nullptr) {
     throw Error("the transaction is not active");
   }
   core.attachment->Handle();
+  if (ending == Ending::kCommit) {
+    core.attachment->BeforeCommit();
+  }
   Status status(*core.attachment);
   call(core.handle, status.get());
   status.Check();
@@ -246,22 +251,22 @@ void Finish(TransactionCore& core, Call call, bool releases) {
 
 void Transaction::Commit() {
   Finish(
-      *core_, [](auto* tr, auto* st) { tr->commit(st); }, true);
+      *core_, [](auto* tr, auto* st) { tr->commit(st); }, Ending::kCommit, true);
 }
 
 void Transaction::CommitRetaining() {
   Finish(
-      *core_, [](auto* tr, auto* st) { tr->commitRetaining(st); }, false);
+      *core_, [](auto* tr, auto* st) { tr->commitRetaining(st); }, Ending::kCommit, false);
 }
 
 void Transaction::Rollback() {
   Finish(
-      *core_, [](auto* tr, auto* st) { tr->rollback(st); }, true);
+      *core_, [](auto* tr, auto* st) { tr->rollback(st); }, Ending::kRollback, true);
 }
 
 void Transaction::RollbackRetaining() {
   Finish(
-      *core_, [](auto* tr, auto* st) { tr->rollbackRetaining(st); }, false);
+      *core_, [](auto* tr, auto* st) { tr->rollbackRetaining(st); }, Ending::kRollback, false);
 }
 
 bool Transaction::IsActive() const {

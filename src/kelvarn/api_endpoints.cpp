@@ -32,9 +32,19 @@ bool SameAsciiText(std::string_view a, std::string_view b) {
                     [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
+// Empty (the base URL itself) or "/" and a path: no blank, control character or backslash that a
+// URL parser could read as the end of the authority or of the request line.
+bool IsPathTemplate(std::string_view text) {
+  if (text.empty()) {
+    return true;
+  }
+  return text.front() == '/' &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f && c != '\\'; });
+}
+
 }  // namespace
 
-std::vector<TApiEndpoint> ParseEndpointList(std::string_view json_text) {
+std::vector<TApiEndpoint> ParseEndpointList(std::string_view json_text, std::vector<std::string>* refused) {
   const json list = json::parse(json_text, nullptr, false);
   std::vector<TApiEndpoint> endpoints;
   if (!list.is_array()) {
@@ -60,6 +70,12 @@ std::vector<TApiEndpoint> ParseEndpointList(std::string_view json_text) {
       if (endpoint.EndpointTemplate.empty() || endpoint.EndpointTemplate.front() != '/') {
         endpoint.EndpointTemplate.insert(0, "/");
       }
+    }
+    if (!IsPathTemplate(endpoint.EndpointTemplate)) {
+      if (refused != nullptr) {
+        refused->push_back(endpoint.Name);
+      }
+      continue;
     }
     endpoints.push_back(std::move(endpoint));
   }

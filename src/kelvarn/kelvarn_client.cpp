@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "base/trailing_slash.h"
 #include "base/format.h"
 #include "base/string_convert.h"
+#include "base/trailing_slash.h"
 #include "kelvarn/unicode_escapes.h"
 #include "net/url_text.h"
 
@@ -77,7 +77,12 @@ void TKelvarnClient::InitializeEndpoints() {
 }
 
 void TKelvarnClient::LoadEndpoints(const std::string& api_list_json) {
-  endpoints_ = ParseEndpointList(api_list_json);
+  std::vector<std::string> refused;
+  endpoints_ = ParseEndpointList(api_list_json, &refused);
+  for (const std::string& name : refused) {
+    Log("TKelvarnClient: endpoint \"" + name + "\" dropped: its template is not a path.",
+        base::LogLevel::kNormal);
+  }
   Log(base::Format("TKelvarnClient: loaded %d endpoints from API list.",
                    static_cast<int>(endpoints_->size())),
       base::LogLevel::kDebug);
@@ -135,7 +140,7 @@ std::string TKelvarnClient::BuildURL(const std::string& fragment, const std::str
 }
 
 net::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, const std::string& body,
-                                                       const std::string& token, bool is_post) {
+                                                    const std::string& token, bool is_post) {
   net::THttpResponse response = net::THttpResponse::Create(0, "", "Request was not attempted.");
   // The header goes out even without a token: the service then answers with its own refusal.
   const net::THeaderLines headers{"X-API-KEY:" + token};
@@ -150,7 +155,8 @@ net::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, cons
       break;
     }
     if (response.StatusCode >= 400 && response.StatusCode <= 499) {
-      Log(base::Format("Request failed with client error %d. Not retrying.", response.StatusCode), base::LogLevel::kNormal);
+      Log(base::Format("Request failed with client error %d. Not retrying.", response.StatusCode),
+          base::LogLevel::kNormal);
       break;
     }
     if (attempt == kAttempts) {
@@ -176,10 +182,51 @@ net::THttpResponse TKelvarnClient::ExecuteWithRetry(const std::string& url, cons
   return response;
 }
 
+namespace {
+
+// What an HTTP status means to a cashier.
+const char* StatusMeaning(int status) {
+  switch (status) {
+    case 400:
+      return "сервіс не прийняв запит";
+    case 401:
+      return "сервіс не прийняв ключ доступу касира";
+    case 403:
+      return "доступ заборонено";
+    case 404:
+      return "сервіс не знає такого запиту чи пристрою";
+    case 408:
+    case 504:
+      return "сервіс не дочекався відповіді";
+    case 502:
+    case 503:
+      return "сервіс недоступний";
+    default:
+      return status >= 500 ? "помилка на боці сервісу" : "сервіс відмовив";
+  }
+}
+
+// The service's own reason: the "message" of a JSON reply, else the reply's text.
+std::string ReplyReason(const net::THttpResponse& response) {
+  const nlohmann::json reply = nlohmann::json::parse(response.Body, nullptr, false);
+  if (reply.is_object() && reply.contains("message") && reply["message"].is_string()) {
+    return DecodeUnicodeEscapes(reply["message"].get<std::string>());
+  }
+  const std::string text = response.Body + response.ErrorString;
+  const auto first = text.find_first_not_of(" \t\r\n");
+  return first == std::string::npos ? std::string() : text.substr(first, 300);
+}
+
+}  // namespace
+
 void TKelvarnClient::RaiseOnHttpError(const net::THttpResponse& response) const {
   if (!response.Success) {
-    throw EKelvarnApiError(
-        base::Format("HTTP Error %d: %s", response.StatusCode, response.Body + response.ErrorString));
+    Log(base::Format("HTTP Error %d: %s", response.StatusCode, response.Body + response.ErrorString),
+        base::LogLevel::kNormal);
+    const std::string reason = ReplyReason(response);
+    throw EKelvarnApiError(base::Format("Сервіс Kelvarn відповів помилкою HTTP %d: %s%s", response.StatusCode,
+                                        StatusMeaning(response.StatusCode),
+                                        reason.empty() ? std::string(".") : " (" + reason + ")."));
   }
 }
 

@@ -408,12 +408,16 @@ class FolderWriter : public EntryWriter {
   std::vector<std::string> names_;
 };
 
-// `zip -s` sizes in KB or MB; a size in bytes is cut to whole KB, so no part gets larger than asked.
+// `zip -s` takes whole KB or MB with their letter; any other size goes as a bare number, which zip
+// reads as bytes from its 64 KB minimum on (only a small bare number means megabytes to it).
 std::string ZipSplitSize(std::int64_t bytes) {
   if (bytes % (1024 * 1024) == 0) {
     return std::to_string(bytes / (1024 * 1024)) + "m";
   }
-  return std::to_string(bytes / 1024) + "k";
+  if (bytes % 1024 == 0) {
+    return std::to_string(bytes / 1024) + "k";
+  }
+  return std::to_string(bytes);
 }
 
 std::string TempArchiveName(ArchiveType type, const fs::path& scratch) {

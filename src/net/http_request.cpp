@@ -10,6 +10,7 @@
 #include "base/ascii_case.h"
 #include "base/base64.h"
 #include "base/format.h"
+#include "net/url_origin.h"
 
 namespace net {
 namespace {
@@ -28,8 +29,19 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct BodySink {
+  std::string body;
+  std::size_t limit = kMaxHttpReplyBytes;
+  bool too_large = false;
+};
+
 size_t AppendBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
+  auto* sink = static_cast<BodySink*>(target);
+  if (size * count > sink->limit - sink->body.size()) {
+    sink->too_large = true;
+    return 0;  // ends the transfer
+  }
+  sink->body.append(data, size * count);
   return size * count;
 }
 
@@ -78,7 +90,7 @@ struct OneReply {
 };
 
 OneReply RequestOnce(std::string_view method, const std::string& url, const std::string* body, int timeout_ms,
-                     curl_slist* headers) {
+                     curl_slist* headers, std::size_t max_reply_bytes) {
   InitCurlOnce();
   OneReply reply;
   const CurlHandle curl(curl_easy_init());
@@ -99,8 +111,10 @@ OneReply RequestOnce(std::string_view method, const std::string& url, const std:
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  BodySink sink;
+  sink.limit = max_reply_bytes;
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, AppendBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   const std::string method_text(method);
   if (method == "GET") {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
@@ -114,12 +128,16 @@ OneReply RequestOnce(std::string_view method, const std::string& url, const std:
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
   }
   const CURLcode code = curl_easy_perform(c);
+  if (sink.too_large) {
+    reply.error = base::Format("The reply is larger than %d bytes.", static_cast<long long>(max_reply_bytes));
+    return reply;
+  }
   if (code != CURLE_OK) {
     reply.error = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
-    reply.body.clear();
     return reply;
   }
   reply.answered = true;
+  reply.body = std::move(sink.body);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
   // curl works out the absolute target of a relative Location even when it does not follow it.
   const char* location = nullptr;
@@ -129,13 +147,22 @@ OneReply RequestOnce(std::string_view method, const std::string& url, const std:
   return reply;
 }
 
+bool SameOrigin(const std::string& from, const std::string& to) {
+  const std::optional<TUrlOrigin> a = UrlOrigin(from);
+  const std::optional<TUrlOrigin> b = UrlOrigin(to);
+  return a && b && *a == *b;
+}
+
+// Redirects stay within the origin of the request: its headers carry the services' keys, and a
+// request over TLS never goes on in the clear. A request with a body is not sent again (a login
+// posted once is posted once); only "see other" is followed, as a GET without it.
 THttpResponse SendFollowingRedirects(std::string_view method, const std::string& url, const std::string* body,
                                      int timeout_ms, const THeaderLines& headers,
-                                     const std::string& content_type) {
-  const HeaderList header_list = MakeHeaderList(method, headers, content_type);
+                                     const std::string& content_type, std::size_t max_reply_bytes) {
+  HeaderList header_list = MakeHeaderList(method, headers, content_type);
   std::string target = url;
   for (int redirects = 0;; ++redirects) {
-    OneReply reply = RequestOnce(method, target, body, timeout_ms, header_list.get());
+    OneReply reply = RequestOnce(method, target, body, timeout_ms, header_list.get(), max_reply_bytes);
     if (!reply.answered) {
       return THttpResponse::Create(0, "", reply.error);
     }
@@ -149,6 +176,18 @@ THttpResponse SendFollowingRedirects(std::string_view method, const std::string&
     if (redirects == kMaxHttpRedirects) {
       return THttpResponse::Create(0, "",
                                    base::Format("Exceeded maximum redirect limit of %d.", kMaxHttpRedirects));
+    }
+    if (!SameOrigin(target, reply.location)) {
+      return THttpResponse::Create(status, "", "Redirect to another origin refused: " + reply.location);
+    }
+    if (body != nullptr) {
+      if (status != 303) {
+        return THttpResponse::Create(status, "",
+                                     "Redirect of a request with a body refused: " + reply.location);
+      }
+      method = "GET";
+      body = nullptr;
+      header_list = MakeHeaderList(method, headers, "");
     }
     target = reply.location;
   }
@@ -173,13 +212,14 @@ THttpResponse THttpResponse::Create(int status_code, std::string body, std::stri
 }
 
 THttpResponse SendRestRequest(std::string_view method, const std::string& url, const std::string* body,
-                              int timeout_ms, const THeaderLines& headers) {
-  return SendFollowingRedirects(method, url, body, timeout_ms, headers, "");
+                              int timeout_ms, const THeaderLines& headers, std::size_t max_reply_bytes) {
+  return SendFollowingRedirects(method, url, body, timeout_ms, headers, "", max_reply_bytes);
 }
 
 THttpResponse SendTextRequest(std::string_view method, const std::string& url, const std::string* body,
                               std::string_view content_type, int timeout_ms, const THeaderLines& headers) {
-  return SendFollowingRedirects(method, url, body, timeout_ms, headers, std::string(content_type));
+  return SendFollowingRedirects(method, url, body, timeout_ms, headers, std::string(content_type),
+                                kMaxHttpReplyBytes);
 }
 
 THttpResponse SendGetRequest(const std::string& url, const THeaderLines& headers, int timeout_ms) {
@@ -213,7 +253,7 @@ THttpResponse PostMultipartFile(const std::string& url, const std::vector<TFormF
   const std::string body =
       BuildMultipartBody(boundary, fields, file_field, content_type, file_bytes, file_name);
   return SendFollowingRedirects("POST", url, &body, timeout_ms, headers,
-                                "multipart/form-data; boundary=" + boundary);
+                                "multipart/form-data; boundary=" + boundary, kMaxHttpReplyBytes);
 }
 
 std::string BytesToBase64(const void* bytes, std::size_t size) {

@@ -22,13 +22,19 @@ struct THttpResponse {
 using THeaderLines = std::vector<std::string>;
 
 constexpr int kMaxHttpRedirects = 5;
+// Replies of the services we talk to are small: a larger one is refused, not held in memory.
+constexpr std::size_t kMaxHttpReplyBytes = 32 << 20;
 constexpr int kMultipartTimeoutMs = 30000;
 
 // One request with "Accept: application/json" (and a JSON content type for POST and PUT). Redirects
-// (301-308 but 304) are followed up to kMaxHttpRedirects times with the same method, headers and
-// body. Only http and https are spoken; certificates are verified.
+// (301-308 but 304) within the request's origin are followed up to kMaxHttpRedirects times with the
+// same method and headers; one to another origin, and one of a request with a body (but 303, which
+// becomes a GET without it), comes back as it is with the reason in ErrorString. A reply body
+// larger than `max_reply_bytes` is status 0. Only http and https are spoken; certificates are
+// verified.
 THttpResponse SendRestRequest(std::string_view method, const std::string& url, const std::string* body,
-                              int timeout_ms, const THeaderLines& headers = {});
+                              int timeout_ms, const THeaderLines& headers = {},
+                              std::size_t max_reply_bytes = kMaxHttpReplyBytes);
 THttpResponse SendGetRequest(const std::string& url, const THeaderLines& headers, int timeout_ms);
 // The same with a body of another content type; an "Accept:" line of the caller replaces the JSON one.
 THttpResponse SendTextRequest(std::string_view method, const std::string& url, const std::string* body,

@@ -1,6 +1,7 @@
 #include "report/engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 #include "report/formatting.h"
 #include "report/rich_text.h"
 #include "report/template_data.h"
+#include "report/text_fit.h"
 
 namespace report {
 namespace {
@@ -499,7 +501,47 @@ class Run : public EvalScope {
     return shift;
   }
 
+  // Where one object of a band was placed: its designed and laid rectangles.
+  struct Placed {
+    const CompiledObject* object;
+    Rect designed;
+    double top;
+    double height;
+  };
+
   LaidOut Layout(const CompiledBand& band) {
+    std::vector<Placed> placed;
+    LaidOut out = LayoutPass(band, {}, placed);
+    if (!band.source->stretch_row) {
+      return out;
+    }
+    // The texts beside a grown one take its bottom; a second pass lays the band out with them.
+    std::map<const CompiledObject*, double> heights;
+    for (const Placed& grown : placed) {
+      if (grown.height <= grown.designed.height + 1e-6) {
+        continue;
+      }
+      for (const Placed& other : placed) {
+        const bool text = std::holds_alternative<TextObject>(other.object->source->body) ||
+                          std::holds_alternative<RichTextObject>(other.object->source->body);
+        const bool beside = other.designed.top < grown.designed.top + grown.designed.height - 1e-6 &&
+                            grown.designed.top < other.designed.top + other.designed.height - 1e-6;
+        if (text && beside &&
+            std::abs(other.top - other.designed.top - (grown.top - grown.designed.top)) < 1e-6) {
+          double& height = heights[other.object];
+          height = std::max({height, other.height, grown.top + grown.height - other.top});
+        }
+      }
+    }
+    if (heights.empty()) {
+      return out;
+    }
+    placed.clear();
+    return LayoutPass(band, heights, placed);
+  }
+
+  LaidOut LayoutPass(const CompiledBand& band, const std::map<const CompiledObject*, double>& heights,
+                     std::vector<Placed>& placed) {
     LaidOut out;
     out.height = band.source->height;
     std::vector<const CompiledObject*> order;
@@ -518,16 +560,21 @@ class Run : public EvalScope {
       designed_bottom = std::max(designed_bottom, b.top + b.height);
       const double shift = ShiftFor(b, growths);
       b.top += shift;
+      if (const auto height = heights.find(object); height != heights.end()) {
+        b.height = std::max(b.height, height->second);
+      }
+      // A height taken from the row counts as growth for what lies below.
+      const double taken = b.height - object->source->bounds.height;
       double grown = 0;
       std::visit(
           [&](const auto& body) {
             using T = std::decay_t<decltype(body)>;
             if constexpr (std::is_same_v<T, TextObject>) {
               grown = LayoutText(*object, body, b, out);
-              if (shift + grown > 1e-6) {
+              if (shift + taken + grown > 1e-6) {
                 growths.push_back({b.left, b.left + b.width,
                                    object->source->bounds.top + object->source->bounds.height,
-                                   shift + grown});
+                                   shift + taken + grown});
               }
             } else if constexpr (std::is_same_v<T, LineObject>) {
               out.items.emplace_back(
@@ -538,17 +585,17 @@ class Run : public EvalScope {
               LayoutPicture(*object, body, b, out);
             } else if constexpr (std::is_same_v<T, RichTextObject>) {
               grown = LayoutRichText(*object, body, b, out);
-              if (shift + grown > 1e-6) {
+              if (shift + taken + grown > 1e-6) {
                 growths.push_back({b.left, b.left + b.width,
                                    object->source->bounds.top + object->source->bounds.height,
-                                   shift + grown});
+                                   shift + taken + grown});
               }
             } else if constexpr (std::is_same_v<T, CrossTabObject>) {
               grown = LayoutCrossTab(body, b, out);
-              if (shift + grown > 1e-6) {
+              if (shift + taken + grown > 1e-6) {
                 growths.push_back({b.left, b.left + b.width,
                                    object->source->bounds.top + object->source->bounds.height,
-                                   shift + grown});
+                                   shift + taken + grown});
               }
             } else {
               const std::string data = Evaluate(*object->expression, *this, functions_).AsString();
@@ -559,6 +606,7 @@ class Run : public EvalScope {
           },
           object->source->body);
       laid_bottom = std::max(laid_bottom, b.top + b.height + grown);
+      placed.push_back({object, object->source->bounds, b.top, b.height + grown});
     }
     out.height = std::max(out.height, band.source->height + laid_bottom - designed_bottom);
     return out;
@@ -581,17 +629,17 @@ class Run : public EvalScope {
     const double designed_height = b.height;
     const std::string content = ObjectText(object, text);
     const double inner_width = std::max(0.0, b.width - 2 * kTextPadding);
-    const std::vector<std::string> lines =
-        WrapText(measurer_, text.font, content, inner_width, text.word_wrap);
-    const double line_height = measurer_.LineHeight(text.font);
+    const FittedText fitted =
+        FitText(measurer_, text.font, content, inner_width, b.height, text.word_wrap, text.stretch);
+    const std::vector<std::string>& lines = fitted.lines;
+    const double line_height = measurer_.LineHeight(fitted.font);
     const double needed = line_height * static_cast<double>(lines.size());
-    if (text.stretch && needed > b.height) {
+    // What did not fit even in a smaller font grows the box, stretching or not: nothing is cut.
+    if (needed > b.height + 1e-6) {
       b.height = needed;
       out.height = std::max(out.height, b.top + b.height);
     }
-    // Without stretching, lines that do not fit are cut off (the first one always shows).
-    const std::size_t shown = std::max<std::size_t>(
-        1, std::min(lines.size(), static_cast<std::size_t>((b.height + 1e-6) / line_height)));
+    const std::size_t shown = lines.size();
     double top = b.top;
     const double used = line_height * static_cast<double>(shown);
     if (text.valign == VAlign::kCenter) {
@@ -612,7 +660,7 @@ class Run : public EvalScope {
       item.width = inner_width;
       item.height = line_height;
       item.text = lines[i];
-      item.font = text.font;
+      item.font = fitted.font;
       item.align = text.halign;
       item.color = text.color;
       out.items.emplace_back(std::move(item));

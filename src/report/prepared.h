@@ -72,8 +72,18 @@ class FixedPitchMeasurer : public TextMeasurer {
   double LineHeight(const Font& font) const override;
 };
 
-// Breaks text into lines that fit `width`: at spaces, inside a word only when it alone is too wide;
-// line feeds always break.
+// Text broken into lines, and what did not fit: a word broken inside, or a line wider than the width
+// (a number, which is never broken, or a line of a text without word wrap).
+struct WrappedText {
+  std::vector<std::string> lines;
+  bool broken_word = false;
+  bool too_wide = false;
+};
+
+// Breaks text into lines that fit `width`: at spaces (not those between the digit groups of a number),
+// inside a word only when it alone is too wide and is not a number; line feeds always break.
+WrappedText Wrap(const TextMeasurer& measurer, const Font& font, const std::string& text, double width,
+                 bool word_wrap);
 std::vector<std::string> WrapText(const TextMeasurer& measurer, const Font& font, const std::string& text,
                                   double width, bool word_wrap);
 

@@ -164,6 +164,9 @@ struct Band {
   std::string name;
   double height = 0;
   bool start_new_page = false;
+  // The texts side by side in a row grow together: when one stretches, those beside it take its
+  // bottom, so that the row's frames stay one grid. Off for templates written before it.
+  bool stretch_row = false;
   // Data bands: rows side by side in that many columns (labels on a sheet); a column's width, 0 for
   // the page body's width shared evenly.
   int columns = 1;

@@ -228,6 +228,7 @@ Band ReadBand(xmlNode* node) {
   band.name = r.Text("name");
   band.height = r.Number("height", 0);
   band.start_new_page = r.Flag("start-new-page", false);
+  band.stretch_row = r.Flag("stretch-row", false);
   const double columns = r.Number("columns", 1);
   band.column_width = r.Number("column-width", 0);
   if (!(columns >= 1 && columns <= kMaxBandColumns && columns == static_cast<int>(columns)) ||
@@ -497,6 +498,7 @@ void WriteBand(xmlNode* page, const Band& band) {
   SetIf(node, "name", band.name);
   SetNumber(node, "height", band.height, -1);
   SetFlag(node, "start-new-page", band.start_new_page, false);
+  SetFlag(node, "stretch-row", band.stretch_row, false);
   SetNumber(node, "columns", band.columns, 1);
   SetNumber(node, "column-width", band.column_width, 0);
   SetIf(node, "dataset", band.dataset);

@@ -21,12 +21,9 @@ TEST(ScaleReplyTest, OnlyTheTwoWeightRepliesGiveAWeight) {
     std::optional<std::string> text;
   };
   const Case cases[] = {
-      {"@B\r 01.250", " 01.250"},
-      {"BB\r 01.250\r\n", " 01.250"},
-      {"@C\r 01.250", std::nullopt},
-      {"@B\r 01.2", std::nullopt},  // still arriving
-      {"@B 01.250", std::nullopt},
-      {"", std::nullopt},
+      {"@B\r 01.250", " 01.250"},    {"BB\r 01.250\r\n", " 01.250"},
+      {"@C\r 01.250", std::nullopt}, {"@B\r 01.2", std::nullopt},  // still arriving
+      {"@B 01.250", std::nullopt},   {"", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WeightTextOf(c.reply), c.text) << c.reply;
@@ -51,11 +48,22 @@ TEST(SerialScaleTest, AnEnqIsAnsweredWithTheWeightOverThePort) {
   EXPECT_THROW(TSerialScale("/nonexistent/ttyS9"), std::runtime_error);
 }
 
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int PrintTicket(TdtmPrintClient& printer, const std::string& setting, const char* line) {
+  printer.ReconfigurePrinter(setting, 0);
+  printer.PrepareCheck();
+  printer.AddCheckLine(line);
+  return printer.PrintCheck();
+}
+
 TEST(PrintClientTest, TheVirtualPrinterFileCollectsTheTicketsInOrder) {
-  testsupport::TempDir dir;
-  const std::string file = (dir.path() / "printer.txt").string();
-  TdtmPrintClient printer;
-  printer.ReconfigurePrinter("file://" + file, 0);
+  testsupport::TempDir data;
+  TdtmPrintClient printer(data.path());
+  printer.ReconfigurePrinter("file:///printer.txt", 0);
   ASSERT_TRUE(printer.UsingVirtualPrinter());
   for (const char* ticket : {"Кухня", "Бар"}) {
     printer.PrepareCheck();
@@ -63,12 +71,37 @@ TEST(PrintClientTest, TheVirtualPrinterFileCollectsTheTicketsInOrder) {
     printer.AddCheckLine("Деруни  x 2");
     EXPECT_EQ(printer.PrintCheck(), TdtmPrintClient::kPrinted);
   }
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(base::ToUtf8(bytes, "CP1251"), "Кухня\r\nДеруни  x 2\r\nБар\r\nДеруни  x 2\r\n");
+  EXPECT_EQ(base::ToUtf8(ReadAll(data.path() / "printer.txt"), "CP1251"),
+            "Кухня\r\nДеруни  x 2\r\nБар\r\nДеруни  x 2\r\n");
+  // The path as stored before: the whole path, when it lies in the data folder.
+  EXPECT_EQ(PrintTicket(printer, "file://" + (data.path() / "printer.txt").string(), "Ще"),
+            TdtmPrintClient::kPrinted);
+  EXPECT_EQ(base::ToUtf8(ReadAll(data.path() / "printer.txt"), "CP1251"),
+            "Кухня\r\nДеруни  x 2\r\nБар\r\nДеруни  x 2\r\nЩе\r\n");
 
   printer.ReconfigurePrinter("file:///", 0);
   EXPECT_THROW(printer.PrintCheck(), std::runtime_error) << "a printer file without a name";
+}
+
+// The setting comes from the database: it may name no file of the workstation but the bar's own.
+TEST(PrintClientTest, APrinterFileOutsideTheDataFolderOrThroughALinkIsRefused) {
+  testsupport::TempDir data;
+  testsupport::TempDir elsewhere;
+  const std::filesystem::path target = elsewhere.path() / "target";
+  std::ofstream(target) << "keep\n";
+  std::filesystem::create_symlink(target, data.path() / "link.txt");
+  std::filesystem::create_directory_symlink(elsewhere.path(), data.path() / "folder");
+  TdtmPrintClient printer(data.path());
+  for (const std::string& setting :
+       {"file://" + target.string(), "file://" + (elsewhere.path() / "new.txt").string(),
+        std::string("file:///../new.txt"), std::string("file:///link.txt"),
+        std::string("file:///folder/new.txt")}) {
+    SCOPED_TRACE(setting);
+    EXPECT_THROW(PrintTicket(printer, setting, "Борщ"), std::runtime_error);
+  }
+  EXPECT_EQ(ReadAll(target), "keep\n");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "new.txt"));
+  EXPECT_FALSE(std::filesystem::exists(data.path().parent_path() / "new.txt"));
 }
 
 TEST(PrintClientTest, TheLinePrintServerTakesTheTicketAsAJobOfItsQueue) {
@@ -78,7 +111,8 @@ TEST(PrintClientTest, TheLinePrintServerTakesTheTicketAsAJobOfItsQueue) {
   printer.PrepareCheck();
   printer.AddCheckLine("Замовлення № 7, столик 3");
   printer.AddCheckLine("Борщ  x 2");
-  EXPECT_EQ(printer.PrintCheck(), TdtmPrintClient::kPrinted) << (printer.ErrorList().empty() ? "" : printer.ErrorList()[0]);
+  EXPECT_EQ(printer.PrintCheck(), TdtmPrintClient::kPrinted)
+      << (printer.ErrorList().empty() ? "" : printer.ErrorList()[0]);
   const std::vector<fakes::LpdFake::Job> jobs = server.Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].queue, "kitchen");

@@ -91,6 +91,35 @@ TEST_F(SaleCheckTest, ADemoCardScannedOnAnEmptyCheckAttachesItsBuyerAndTheNextSc
   }
 }
 
+// A desk without a fiscal register takes goods back and sells others in one check (an exchange).
+TEST_F(SaleCheckTest, ADeskWithoutARegisterSellsAnExchangeInOneCheck) {
+  ASSERT_FALSE(main_->Kelvarn().Enabled && main_->Kelvarn().RROEnabled);
+  Scan(QString::fromLatin1(kMilk));
+  Type("AMOUNT", "-1");
+  Scan(QStringLiteral("2000000000022"));
+  window_->BottomPanel().edtPayed()->setText(QStringLiteral("-8,60"));
+  window_->CommitCheck();
+  EXPECT_EQ(Row("select commited || ' ' || sll_summ from out_check where id = " +
+                std::to_string(window_->CheckID())),
+            "1 -8.60");
+}
+
+// The number printed on a loyalty card (the client's card code) attaches its client as the card's
+// internal code does; a goods code of eight digits stays a goods code.
+TEST_F(SaleCheckTest, TheNumberPrintedOnALoyaltyCardAttachesItsClient) {
+  window_->CreateNewCheck();
+  const int check = window_->CheckID();
+  Scan(QStringLiteral("99000198"));
+  EXPECT_EQ(window_->ClientID(), 19);
+  EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+  Scan(QString::fromLatin1(kMilk));
+  EXPECT_EQ(window_->CheckID(), check);
+  EXPECT_EQ(CheckLines(), "1x1.000");
+  Exec({"insert into c_aggrtovar (id, tovar_id, tovar_code, sll_price) values (900, 2, '99000198', 29.9)"});
+  Scan(QStringLiteral("99000198"));
+  EXPECT_EQ(CheckLines(), "1x1.000 2x1.000");
+}
+
 // Another client's card scanned while a client's check is open moves the check only when the receptionist
 // says so; the anonymous buyer's check is taken without a question.
 TEST_F(SideWindowsTest, AClientsOpenCheckGoesToAnotherClientOnlyWhenConfirmed) {

@@ -182,9 +182,13 @@ TEST_F(GroupsTest, WorkingPeriodFromSettings) {
         std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
     EXPECT_EQ(base::DecodeDate(period.stop), (base::DateParts{static_cast<int>(today.year()), 12, 31}));
   }
+  // A value in another form gives today and says which setting is wrong.
   Execute("update s_settings set key_value = '31.03.2024' where key_name = 'STOPWORKDATE'");
   fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
-  EXPECT_THROW(ReadWorkPeriod(read), base::ConvertError);
+  const TWorkPeriod period = ReadWorkPeriod(read);
+  EXPECT_EQ(base::DecodeDate(period.start), (base::DateParts{2024, 3, 1}));
+  EXPECT_EQ(base::DecodeDate(period.stop), base::DecodeDate(base::Today()));
+  EXPECT_NE(period.problem.find("«31.03.2024» параметра STOPWORKDATE"), std::string::npos) << period.problem;
 }
 
 class JsonImportTest : public ::testing::Test {

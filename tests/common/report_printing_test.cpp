@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <QTest>
 
@@ -335,6 +337,38 @@ TEST_F(ReportPrintingTest, AFailedLetterIsLoggedAndShown) {
       QStringLiteral("Не вдалось відправити пошту. Перевірте службові налаштування відправника та адресу "
                      "одержувача."));
   EXPECT_NE(LogText().find("Error while sending email."), std::string::npos);
+}
+
+// Any local user can read a program's command line: the mailer reads the password from its input.
+TEST_F(ProgramTest, TheExternalMailerTakesThePasswordOnItsInputNotItsCommandLine) {
+  const std::filesystem::path fifo = program_dir_.path() / "mailer.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  {
+    std::ofstream mailer(program_dir_.path() / "mailer.sh");
+    mailer << "#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo ---; timeout 10 cat; } > '" << fifo.string() << "'\n";
+  }
+  std::filesystem::permissions(program_dir_.path() / "mailer.sh", std::filesystem::perms::owner_all);
+  Execute(
+      "update s_blockyaml set block_content = block_content || ascii_char(10) || "
+      "'extmailer: {enabled: true, binary: mailer.sh, smtp: smtp.example.com}' "
+      "where block_type = 'host' and block_name = '192.168.1.21'");
+  TestMain main(Place());
+  main.FormCreate();
+  main.SendMail({"smtp.example.com:587", "Звіт", "boss@example.com", "", "shop@example.com", "", "<p>x</p>",
+                 "shop@example.com", "pass word 7", ""});
+  std::ifstream in(fifo);
+  const std::string received(std::istreambuf_iterator<char>(in), {});
+  const std::string arguments = received.substr(0, received.find("---\n"));
+  EXPECT_NE(arguments.find("-user\nshop@example.com\n"), std::string::npos) << received;
+  EXPECT_EQ(arguments.find("pass word 7"), std::string::npos) << received;
+  EXPECT_EQ(arguments.find("-pass"), std::string::npos) << received;
+  EXPECT_EQ(received.substr(arguments.size()), "---\npass word 7\n");
+  EXPECT_NE(LogText().find("Mail sent successfully"), std::string::npos);
+  // The setting names a program of the program folder, nothing beyond it.
+  EXPECT_EQ(main.MailerProgram("bin/mailer"), program_dir_.path() / "bin/mailer");
+  for (const char* elsewhere : {"/bin/sh", "../bin/sh", "bin/../../sh", ""}) {
+    EXPECT_THROW(main.MailerProgram(elsewhere), std::runtime_error) << elsewhere;
+  }
 }
 
 TEST(MailDialogTexts, SenderLoginAndServerPresets) {

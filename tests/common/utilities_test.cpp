@@ -5,9 +5,9 @@
 
 #include "base/trailing_slash.h"
 #include "common/core/program/abort.h"
+#include "common/core/program/platform_info.h"
 #include "common/core/shop/ean_codes.h"
 #include "common/core/text/money_words.h"
-#include "common/core/program/platform_info.h"
 #include "common/core/text/string_utils.h"
 #include "net/url_text.h"
 
@@ -29,7 +29,15 @@ TEST(MoneyWords, MoneyToString) {
       {1234'5600, true, false, "Одна тисяча двісті тридцять чотири гривні 56 копійок"},
       {5000, true, false, "Нуль гривень 50 копійок"},
       {21'2100, false, false, "Двадцять одна гривня двадцять одна копійка"},
-      {2'0599, true, false, "Дві гривні 05 копійок"},  // below a kopeck is dropped
+      // The words are of the amount rounded to the kopeck, as the figure beside them is.
+      {2'0599, true, false, "Дві гривні 06 копійок"},
+      {2'0549, true, false, "Дві гривні 05 копійок"},
+      {1'9990, false, false, "Дві гривні 00 копійок"},
+      {9990, true, false, "Одна гривня 00 копійок"},
+      {50, true, false, "Нуль гривень 01 копійка"},
+      {1'050'790'6150, false, false,
+       "Один мільйон п'ятдесят тисяч сімсот дев'яносто гривень шістдесят дві копійки"},
+      {-1'9950, true, false, "Мінус дві гривні 00 копійок"},
       {12'1300, true, false, "Дванадцять гривень 13 копійок"},
       {5'0000, false, false, "П'ять гривень 00 копійок"},
       {2'0000, false, true, "Два долари 00 центів"},

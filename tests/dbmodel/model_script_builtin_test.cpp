@@ -166,5 +166,117 @@ TEST_F(ModelScriptBuiltin, TheScriptOfAModelBuildsADatabase) {
             std::vector<std::string>{"1:tea"});
 }
 
+// A model of 200 tables: domains (one whose check reads a table), columns declared with them,
+// computed columns whose subqueries read tables later in name order, views on views that begin with
+// WITH, and procedures whose parameters are TYPE OF COLUMN of domain-typed columns. Its script
+// applies with not one failed statement, by isql-fb and by the script runner.
+void BuildLargeModel(TDocument& doc, int tables) {
+  const auto domain = [&](const std::string& name, std::int32_t type, std::int32_t length) -> TCDomain& {
+    TCDomain& item = doc.Domains.Add();
+    item.Name = name;
+    item.TypeCode = type;
+    item.Length = length;
+    return item;
+  };
+  domain("D_ID", kTypeInteger, 0).NotNull = true;
+  TCDomain& name = domain("D_NAME", kTypeVarchar, 40);
+  name.CharacterSet = "UTF8";
+  name.Collation = "UNICODE_CI";
+  TCDomain& money = domain("D_MONEY", kTypeNumeric, 8);
+  money.Precision = 15;
+  money.Scale = -2;
+  money.DefaultValue = "0";
+  domain("D_KIND", kTypeVarchar, 10).Check =
+      "VALUE IS NULL OR EXISTS (SELECT 1 FROM KINDS K WHERE K.CODE = VALUE)";
+  const auto table_name = [](int i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "T%03d", i);
+    return std::string(text);
+  };
+  TCaseTable& kinds = AddTable(doc, {0, 0, 10, 10});
+  kinds.SetName("KINDS");
+  AddColumn(kinds, "CODE", kTypeVarchar, 10).NotNull = true;
+  AddKey(kinds, "PK_KINDS", kPrimaryKey, {"CODE"});
+  for (int i = 1; i <= tables; ++i) {
+    TCaseTable& table = AddTable(doc, {10.0 * i, 0, 10.0 * i + 10, 10});
+    table.SetName(table_name(i));
+    AddColumn(table, "ID", 0).DomainName = "D_ID";
+    AddColumn(table, "NAME", 0).DomainName = "d_name";
+    AddColumn(table, "PRICE", 0).DomainName = "D_MONEY";
+    AddColumn(table, "KIND", 0).DomainName = "D_KIND";
+    AddColumn(table, "CODE", kTypeChar, 8).CharacterSet = "WIN1251";
+    if (i < tables) {
+      AddColumn(table, "NEXT_TOTAL", 0).ComputedBy = "COALESCE((SELECT SUM(N.PRICE) FROM " +
+                                                     table_name(i + 1) + " N WHERE N.ID = " + table_name(i) +
+                                                     ".ID), 0)";
+    }
+    AddKey(table, "PK_" + table_name(i), kPrimaryKey, {"ID"});
+    if (i > 1 && i % 10 == 0) {
+      TCKey& parent = AddKey(table, "FK_" + table_name(i), kForeignKey, {"ID"});
+      parent.RefTable = table_name(i - 1);
+      parent.RefColumns = {"ID"};
+    }
+  }
+  for (int i = 1; i <= 10; ++i) {
+    // V_A reads V_B through its common table expression: V_B must come first.
+    TCaseView& reader = AddView(doc, {0, 100, 10, 110});
+    reader.SetName("V_A" + std::to_string(i));
+    reader.SetText("CREATE VIEW V_A" + std::to_string(i) +
+                   " (ID, NAME) AS\r\nWITH C AS (SELECT ID, NAME FROM V_B" + std::to_string(i) +
+                   ")\r\nSELECT ID, NAME FROM C");
+    TCaseView& read = AddView(doc, {0, 200, 10, 210});
+    read.SetName("V_B" + std::to_string(i));
+    read.SetText("CREATE VIEW V_B" + std::to_string(i) + " AS SELECT ID, NAME, NEXT_TOTAL FROM " +
+                 table_name(i));
+    TCProcedure& procedure = doc.Procedures.Add();
+    procedure.Name = "P_FIND" + std::to_string(i);
+    procedure.Source = "(P_NAME TYPE OF COLUMN " + table_name(i) + ".NAME, P_CODE TYPE OF COLUMN " +
+                       table_name(i) + ".CODE)\r\nRETURNS (R_PRICE TYPE OF COLUMN " + table_name(i) +
+                       ".PRICE)\r\nAS\r\nBEGIN\r\n  FOR SELECT PRICE FROM " + table_name(i) +
+                       " WHERE NAME = :P_NAME AND CODE = :P_CODE INTO :R_PRICE DO\r\n    SUSPEND;\r\nEND";
+  }
+}
+
+TEST_F(ModelScriptBuiltin, AModelOfTwoHundredTablesAppliesWithoutAFailedStatement) {
+  TDocument doc;
+  BuildLargeModel(doc, 200);
+  WriteFileBytes(Path("large.mdl"), dbm::WriteModel(doc));
+  ASSERT_EQ(RunBlock("EXECUTE QVSBLOCK AS BEGIN qvsc_CreateModelScript('" + Path("large.mdl") + "', '" +
+                     Path("large.sql") + "', 1); END"),
+            "");
+  const std::string script = FileText("large.sql");
+  ASSERT_EQ(script.find("UNKNOWN"), std::string::npos);
+  for (const bool with_isql : {true, false}) {
+    const std::string database = Path(with_isql ? "isql.fdb" : "qvs.fdb");
+    {
+      // Without forced writes the commits of a thousand statements do not wait for the disk.
+      fb::ConnectionParams params = testsupport::TempDatabase::Params("UTF8");
+      params.Set("set_db_charset", "UTF8");
+      params.Set("force_write", "0");
+      fb::Attachment::Create(database, params).Detach();
+    }
+    const std::string header =
+        "SET SQL DIALECT 3;\nSET NAMES UTF8;\nCONNECT '" + database + "' USER 'SYSDBA';\n";
+    std::ofstream(Path("apply.sql"), std::ios::binary) << header << script << "\nCOMMIT;\n";
+    if (with_isql) {
+      FILE* pipe = popen(("isql-fb -q -i '" + Path("apply.sql") + "' </dev/null 2>&1").c_str(), "r");
+      output_.clear();
+      char buffer[4096];
+      for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output_.append(buffer, read);
+      }
+      pclose(pipe);
+      EXPECT_EQ(output_, "") << "isql-fb";
+    } else {
+      EXPECT_EQ(RunProgram(header + script + "\nCOMMIT;\n"), 0) << output_;
+    }
+    EXPECT_EQ(
+        testsupport::QueryRows(database, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0"),
+        std::vector<std::string>{"221"});
+    EXPECT_EQ(testsupport::QueryRows(database, "SELECT COUNT(*) FROM RDB$PROCEDURES"),
+              std::vector<std::string>{"10"});
+  }
+}
+
 }  // namespace
 }  // namespace dbm

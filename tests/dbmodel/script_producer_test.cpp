@@ -126,10 +126,10 @@ TEST(ScriptProducer, WritesEveryKindOfStatementInItsSection) {
             At(script, "CREATE GENERATOR G_GOODS;\r\n"));
   EXPECT_TRUE(Has(script, "CREATE EXCEPTION E_STOCK 'no stock';"));
   // Procedures: an empty body first, with TYPE OF resolved while the tables are not there yet...
-  EXPECT_TRUE(
-      Has(script,
-          "CREATE PROCEDURE GOODS_PRICE (\r\n    P_ID INTEGER)\r\n"
-          "RETURNS (\r\n    P_PRICE TYPE OF COLUMN GOODS.PRICE)\r\nAS\r\nBEGIN\r\n  SUSPEND;\r\nEND^"));
+  EXPECT_TRUE(Has(script,
+                  "CREATE PROCEDURE GOODS_PRICE (\r\n    P_ID INTEGER)\r\n"
+                  "RETURNS (\r\n    P_PRICE NUMERIC(15,2))\r\nAS\r\nBEGIN\r\n  SUSPEND;\r\nEND^"))
+      << "the type of the domain a column is declared with";
   EXPECT_TRUE(Has(script, "CREATE PROCEDURE TOUCH\r\nAS\r\nBEGIN\r\n  EXIT;\r\nEND^"));
   // ...and the real one after the triggers.
   EXPECT_GT(At(script,
@@ -203,6 +203,97 @@ TEST(ScriptProducer, TablesAndViewsFollowWhatTheyRead) {
   v2.SetText("CREATE VIEW V2 AS SELECT * FROM V1");
   const std::string cycle = Produce(doc, 0, &language);
   EXPECT_TRUE(Has(cycle, "CREATE VIEW V1") && Has(cycle, "CREATE VIEW V2"));
+}
+
+// While the tables are not there, a TYPE OF COLUMN reference is written as the column's type; one
+// that the model cannot tell the type of fails the script rather than reaching the server.
+TEST(ScriptProducer, TypeOfReferencesAreWrittenAsTheColumnsTypes) {
+  TDocument doc;
+  TCDomain& name = doc.Domains.Add();
+  name.Name = "D_NAME";
+  name.TypeCode = kTypeVarchar;
+  name.Length = 40;
+  name.CharacterSet = "UTF8";
+  name.Collation = "UNICODE_CI";
+  TCaseTable& goods = AddTable(doc, {});
+  goods.SetName("GOODS");
+  AddColumn(goods, "NAME", 0).DomainName = "D_NAME";
+  TCField& code = AddColumn(goods, "CODE", kTypeChar, 8);
+  code.CharacterSet = "WIN1251";
+  AddColumn(goods, "TOTAL", 0).ComputedBy = "(1 + 1)";
+  AddColumn(goods, "LOST", 0).DomainName = "D_NOWHERE";
+  const auto stub = [&](const std::string& parameter, std::vector<std::string>& errors) {
+    doc.Procedures.Clear();
+    TCProcedure& procedure = doc.Procedures.Add();
+    procedure.Name = "P";
+    procedure.Source = "(A " + parameter + ")\r\nAS\r\nBEGIN\r\nEND";
+    const std::string script = Produce(doc, 0, nullptr, &errors);
+    EXPECT_FALSE(Has(script, "UNKNOWN")) << parameter;
+    const std::size_t start = script.find("CREATE PROCEDURE P");
+    return start == std::string::npos ? std::string()
+                                      : script.substr(start, script.find("\r\nAS", start) - start);
+  };
+  const std::vector<std::pair<std::string, std::string>> resolved = {
+      {"TYPE OF COLUMN goods.name",
+       "CREATE PROCEDURE P (\r\n    A VARCHAR(40) CHARACTER SET UTF8 COLLATE UNICODE_CI)"},
+      {"TYPE OF COLUMN GOODS.CODE", "CREATE PROCEDURE P (\r\n    A CHAR(8) CHARACTER SET WIN1251)"},
+      // A table the model does not hold is the database's to know.
+      {"TYPE OF COLUMN OTHER.X", "CREATE PROCEDURE P (\r\n    A TYPE OF COLUMN OTHER.X)"},
+  };
+  for (const auto& [parameter, header] : resolved) {
+    std::vector<std::string> errors;
+    EXPECT_EQ(stub(parameter, errors), header);
+    EXPECT_EQ(errors, std::vector<std::string>{}) << parameter;
+  }
+  for (const std::string column : {"MISSING", "TOTAL", "LOST"}) {
+    std::vector<std::string> errors;
+    stub("TYPE OF COLUMN GOODS." + column, errors);
+    ASSERT_EQ(errors.size(), 1u) << column;
+    EXPECT_NE(errors.front().find("TYPE OF COLUMN GOODS." + column), std::string::npos) << errors.front();
+  }
+  // A type code the model does not know (a newer or damaged file) has no text to write.
+  AddColumn(goods, "ODD", 99);
+  doc.Domains.Add().Name = "D_ODD";
+  std::vector<std::string> errors;
+  stub("TYPE OF COLUMN GOODS.ODD", errors);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "The domain D_ODD has a type the model does not know; the script cannot create it.",
+                        "The type of TYPE OF COLUMN GOODS.ODD cannot be told from the model.",
+                        "The column ODD of table GOODS has a type the model does not know; the script cannot "
+                        "create it."}));
+}
+
+// What the model's own matching of a view's query and a computed column leaves out: a domain check
+// that reads a table, a subquery inside an expression, and a view that begins with WITH.
+TEST(ScriptProducer, DependenciesInsideChecksExpressionsAndCommonTableExpressions) {
+  TDocument doc;
+  TCDomain& kind = doc.Domains.Add();
+  kind.Name = "D_KIND";
+  kind.TypeCode = kTypeVarchar;
+  kind.Length = 10;
+  kind.Check = "VALUE IS NULL OR EXISTS (SELECT 1 FROM KINDS K WHERE K.CODE = VALUE)";
+  TCaseTable& a = AddTable(doc, {});
+  a.SetName("A_TOTALS");
+  AddColumn(a, "TOTAL", 0).ComputedBy = "COALESCE((SELECT SUM(X) FROM B_ITEMS), 0)";
+  AddColumn(a, "KIND", 0).DomainName = "D_KIND";
+  AddColumn(AddTable(doc, {}), "X", kTypeInteger);
+  dynamic_cast<TCaseTable*>(doc.Objects().At(1))->SetName("B_ITEMS");
+  AddColumn(AddTable(doc, {}), "CODE", kTypeVarchar, 10);
+  dynamic_cast<TCaseTable*>(doc.Objects().At(2))->SetName("KINDS");
+  TCaseView& v1 = AddView(doc, {});
+  v1.SetName("V1");
+  v1.SetText("CREATE VIEW V1 (X) AS\r\nWITH C AS (SELECT X FROM V2) SELECT X FROM C");
+  AddView(doc, {}).SetName("V2");
+  dynamic_cast<TCaseView*>(doc.Objects().At(4))->SetText("CREATE VIEW V2 AS SELECT X FROM B_ITEMS");
+  FakeBlockLanguage language;
+  const std::string script = Produce(doc, 0, &language);
+  EXPECT_LT(At(script, "CREATE TABLE B_ITEMS"), At(script, "CREATE TABLE A_TOTALS"));
+  EXPECT_LT(At(script, "CREATE VIEW V2"), At(script, "CREATE VIEW V1"));
+  EXPECT_TRUE(Has(script, "CREATE DOMAIN D_KIND AS\r\nVARCHAR(10);")) << script;
+  EXPECT_LT(At(script, "CREATE TABLE KINDS"),
+            At(script,
+               "ALTER DOMAIN D_KIND ADD CHECK (VALUE IS NULL OR EXISTS (SELECT 1 FROM KINDS K WHERE "
+               "K.CODE = VALUE));"));
 }
 
 TEST(ScriptProducer, TheStatementHookSeesEveryStatement) {

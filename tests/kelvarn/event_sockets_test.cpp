@@ -1,6 +1,7 @@
 // The event sockets against simulator processes of the tests' own.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <QThread>
 #include <algorithm>
 #include <mutex>
@@ -209,6 +210,31 @@ TEST_F(EventSocketsTest, DiscoveryRetriesUntilTheServiceAnswers) {
   sockets->ConnectEventSocket(Settings(sim.url()));
   ASSERT_TRUE(WaitFor([&] { return Image() == TKelvarnEventSockets::kImageOK; }));
   EXPECT_TRUE(Logged("Келварн повернув статус 500 при підключенні до сокету подій. Повторюємо."));
+}
+
+// A hostile service names another machine for its socket, where something listens at its port.
+TEST_F(EventSocketsTest, SocketsOpenOnTheServicesOwnHostWhateverItsReplyNames) {
+  SimProcess main_sim(0, 0, {"--ping-ms", "0"});
+  SimProcess remote(0, 0, {"--ping-ms", "0"});
+  QTcpServer elsewhere_main;
+  QTcpServer elsewhere_remote;
+  ASSERT_TRUE(elsewhere_main.listen(QHostAddress("127.0.0.2"), main_sim.ports().events));
+  ASSERT_TRUE(elsewhere_remote.listen(QHostAddress("127.0.0.2"), remote.ports().events));
+  SimControl(main_sim.url(), "/sim/events-host", {{"host", "127.0.0.2"}});
+  SimControl(remote.url(), "/sim/events-host", {{"host", "127.0.0.2"}});
+  const auto sockets = Sockets();
+  sockets->ConnectEventSocket(Settings(main_sim.url()));
+  ASSERT_TRUE(WaitFor([&] { return Image() == TKelvarnEventSockets::kImageOK; })) << Image();
+  EXPECT_TRUE(Logged("Підєднуємось до сокету подій 127.0.0.1:" + std::to_string(main_sim.ports().events)));
+  const json redirect = {{"workerName", "scaner2"},
+                         {"deviceType", "scaner"},
+                         {"deviceSubtype", "redirect"},
+                         {"details", {{"redirect_url", remote.url()}, {"redirect_name", "till2"}}}};
+  SimControl(main_sim.url(), "/sim/status", {{"status", "OK"}, {"workers", json::array({redirect})}});
+  ASSERT_TRUE(WaitFor([&] { return SimControl(remote.url(), "/sim/events")["clients"] == 1; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(elsewhere_main.hasPendingConnections());
+  EXPECT_FALSE(elsewhere_remote.hasPendingConnections());
 }
 
 TEST_F(EventSocketsTest, RedirectedScannersGetSocketsOfTheirOwn) {

@@ -48,6 +48,19 @@ TEST(KelvarnClientOffline, BuildUrlFillsPlaceholdersByKindOfDevice) {
   }
 }
 
+// The service names paths on itself: a template that could lead elsewhere is not taken.
+TEST(KelvarnClientOffline, OnlyTemplatesThatArePathsBuildUrls) {
+  TKelvarnClient client = ClientAt("http://127.0.0.1:1");
+  client.LoadEndpoints(R"([
+    {"name":"at","method":"GET","endpoint":"@evil.example/api/scales/{DeviceName}"},
+    {"name":"dot","method":"GET","endpoint":".evil.example/api/scales/{DeviceName}"},
+    {"name":"url","method":"GET","endpoint":"http://evil.example/api/scales/{DeviceName}"},
+    {"name":"crlf","method":"GET","url":"api/scales/{DeviceName}\r\nHost: evil.example"},
+    {"name":"blank","method":"GET","endpoint":"/api/scales/{DeviceName} HTTP/1.0"},
+    {"name":"ok","method":"GET","endpoint":"/api/scales/{DeviceName}/weight/"}])");
+  EXPECT_EQ(client.BuildURL("scales", "GET", "w1", "", ""), "http://127.0.0.1:1/api/scales/w1/weight/");
+}
+
 TEST(KelvarnClientOffline, ParseResponseErrors) {
   TKelvarnClient client = ClientAt("http://127.0.0.1:1");
   const struct {

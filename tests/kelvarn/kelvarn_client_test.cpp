@@ -118,7 +118,9 @@ TEST_F(KelvarnClientTest, TransientFailuresAreRetriedClientErrorsAreNot) {
     Register(Doc(0, 3, "1"));
     FAIL();
   } catch (const EKelvarnApiError& error) {
-    EXPECT_STREQ(error.what(), "HTTP Error 404: Not found");
+    EXPECT_STREQ(
+        error.what(),
+        "Сервіс Kelvarn відповів помилкою HTTP 404: сервіс не знає такого запиту чи пристрою (Not found).");
   }
   EXPECT_TRUE(waits_.empty());
   EXPECT_NE(std::find(log_.begin(), log_.end(), "Request failed with client error 404. Not retrying."),
@@ -166,7 +168,9 @@ TEST_F(KelvarnClientTest, TokensGoWithEveryRequestAndAWrongOneIsRefused) {
     Register(Doc(100, 1));
     FAIL();
   } catch (const EKelvarnApiError& error) {
-    EXPECT_STREQ(error.what(), R"(HTTP Error 401: {"message":"Invalid API key","result":"Error"})");
+    EXPECT_STREQ(error.what(),
+                 "Сервіс Kelvarn відповів помилкою HTTP 401: сервіс не прийняв ключ доступу касира (Invalid "
+                 "API key).");
   }
   // The device token serves the scales.
   EXPECT_EQ(client_->GetScalesWeight(TestOwnName("scales"))["status"], "ok");

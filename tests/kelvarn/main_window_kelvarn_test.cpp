@@ -8,6 +8,7 @@
 
 #include "common/ui/host/kelvarn_event_sockets.h"
 #include "common/ui/windows/dialog_base.h"
+#include "common/ui/windows/login_dialog.h"
 #include "gui/app/status_bar.h"
 #include "kelvarn/kelvarn_status.h"
 #include "program_test.h"
@@ -102,6 +103,38 @@ TEST_F(MainWindowKelvarnTest, TheStatusIconFollowsTheServiceAndScansReachTheTopD
   ASSERT_FALSE(prompter_->asked().empty());
   EXPECT_EQ(prompter_->asked().back().question.text, QStringLiteral("Kelvarn v.sim-1.0 -> Error"));
   main.DelDialog();
+  main.DelDialog();
+}
+
+// The service's socket is no keyboard at the workstation: a card it reports (or makes up) lets
+// nobody in.
+TEST_F(MainWindowKelvarnTest, NoCodeFromTheServiceReachesALoginDialog) {
+  SimProcess sim(0, 0, {"--ping-ms", "0"});
+  EnableService(sim.url(), "sim-token");
+  TestMain main(Place());
+  main.FormCreate();
+  ASSERT_TRUE(WaitFor([&] { return IconImage(main) == TKelvarnEventSockets::kImageOK; })) << IconImage(main);
+
+  ScanDialog below("dlgBelow");
+  main.AddDialog(&below);
+  TdlgLogin login;
+  login.show();
+  ASSERT_EQ(main.TopDialog(), &login);
+  const std::string admin_card = main.DatabaseUUID8() + "131";
+  SimControl(sim.url(), "/sim/scan", {{"data", admin_card}});
+  ASSERT_TRUE(WaitFor(
+      [&] { return LogText().find("Processing barcode: '" + admin_card + "'") != std::string::npos; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(login.UserID(), -1);
+  EXPECT_EQ(login.result(), 0);
+  EXPECT_TRUE(login.isVisible());
+  EXPECT_TRUE(below.scanned.empty());
+
+  // Other dialogs still take what the scanner reads.
+  login.reject();
+  ASSERT_EQ(main.TopDialog(), &below);
+  SimControl(sim.url(), "/sim/scan", {{"data", "4820000000017"}});
+  ASSERT_TRUE(WaitFor([&] { return below.scanned.size() == 1; }));
   main.DelDialog();
 }
 

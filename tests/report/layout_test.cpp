@@ -207,6 +207,109 @@ TEST_F(LayoutTest, StretchedTextGrowsItsBandAndWrapsAtSpaces) {
   EXPECT_NEAR(last.top, 10 + 4 * line, 1e-6);
 }
 
+// A 13-digit code printed without its last digit, a bold total cut at its thousands space: a value
+// that does not fit its box shrinks the font or grows the box, and a number is never broken.
+TEST_F(LayoutTest, AValueThatDoesNotFitItsBoxShrinksOrGrowsAndIsNeverCut) {
+  struct Case {
+    const char* what;
+    double width;
+    const char* attributes;
+    std::string text;
+    bool grows;  // does not fit even at half the size: the box and its band grow
+  };
+  const Case cases[] = {
+      {"goods code", 28, "", "2000000032025", false},
+      {"bold total", 30, "style=\"bold\"", "Разом: 1\u00A0050\u00A0790,62", false},
+      {"total with plain spaces", 24, "", "1 062 208,80", false},
+      {"long name", 40, "", "Сир твердий Гауда витриманий ваговий", false},
+      {"name of many lines", 20, "", "один два три чотири п'ять шість сім вісім дев'ять десять", true},
+      {"text without wrap", 20, "wrap=\"false\"", "Рахунок-фактура", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string xml = Wrap("", "<band type=\"title\" height=\"6\"><text left=\"0\" top=\"0\" width=\"" +
+                                         std::to_string(c.width) + "\" height=\"6\" " + c.attributes + ">" +
+                                         c.text + "</text></band>" + TextBand("type=\"summary\"", "after"));
+    const PreparedReport report = Prepare(xml);
+    std::vector<const TextItem*> items;
+    for (const PageItem& item : report.pages[0].items) {
+      if (const auto* text = std::get_if<TextItem>(&item); text && text->text != "after") {
+        items.push_back(text);
+      }
+    }
+    ASSERT_FALSE(items.empty());
+    std::string printed;
+    double bottom = 0;
+    for (const TextItem* item : items) {
+      printed += (printed.empty() ? "" : " ") + item->text;
+      bottom = std::max(bottom, item->top + item->height);
+      EXPECT_LE(measurer_.TextWidth(item->font, item->text), item->width + 1e-6) << item->text;
+      EXPECT_GE(item->font.size, 5.0);
+    }
+    std::string plain = c.text;
+    for (std::size_t at; (at = plain.find("\u00A0")) != std::string::npos;) {
+      plain.replace(at, 2, " ");
+    }
+    for (std::size_t at; (at = printed.find("\u00A0")) != std::string::npos;) {
+      printed.replace(at, 2, " ");
+    }
+    EXPECT_EQ(printed, plain) << "every character printed, words whole";
+    if (std::string(c.text).find_first_not_of("0123456789") == std::string::npos ||
+        std::string(c.what).find("total") != std::string::npos) {
+      EXPECT_EQ(items.size(), 1u) << "a number stays on one line";
+    }
+    const double after = std::get<TextItem>(report.pages[0].items.back()).top;
+    if (c.grows) {
+      EXPECT_GT(after, 16 + 1e-6) << "the band grew";
+      EXPECT_NEAR(after, bottom, 1e-6);
+    } else {
+      EXPECT_NEAR(after, 16, 1e-6) << "the box kept its size";
+      EXPECT_LE(bottom, 16 + 1e-6);
+    }
+  }
+}
+
+// A wrapped name grew only its own cell, and the row's grid broke; with "stretch-row" the cells beside
+// it take its bottom, and a template without the option reads as before.
+TEST_F(LayoutTest, CellsOfARowStretchTogetherWhereTheBandAsksForIt) {
+  const auto row_bottoms = [&](const std::string& band_attributes) {
+    const std::string xml = Wrap(
+        "",
+        "<band type=\"title\" height=\"6\" " + band_attributes +
+            "><text left=\"0\" top=\"0\" width=\"20\" height=\"6\" frame=\"all\">A-1</text>"
+            "<text left=\"20\" top=\"0\" width=\"22\" height=\"6\" stretch=\"true\" frame=\"all\">"
+            "one two three four</text>"
+            "<text left=\"42\" top=\"0\" width=\"20\" height=\"6\" align=\"right\" frame=\"all\">12,50</text>"
+            "</band>" +
+            TextBand("type=\"summary\"", "after"));
+    const PreparedReport report = Prepare(xml);
+    // The bottom frame line of each cell, by its left end.
+    std::map<double, double> bottoms;
+    for (const PageItem& item : report.pages[0].items) {
+      if (const auto* rule = std::get_if<LineItem>(&item); rule && rule->y1 == rule->y2 && rule->y1 > 10.5) {
+        bottoms[rule->x1] = rule->y1;
+      }
+    }
+    return bottoms;
+  };
+  const double line = measurer_.LineHeight(Font{});
+  const double grown_bottom = 10 + 3 * line;  // three lines of the middle cell
+  const std::map<double, double> together = row_bottoms("stretch-row=\"true\"");
+  ASSERT_EQ(together.size(), 3u);
+  for (const auto& [left, bottom] : together) {
+    EXPECT_NEAR(bottom, grown_bottom, 1e-6) << "cell at " << left;
+  }
+  const std::map<double, double> apart = row_bottoms("");
+  ASSERT_EQ(apart.size(), 3u);
+  EXPECT_NEAR(apart.at(10), 16, 1e-6);
+  EXPECT_NEAR(apart.at(30), grown_bottom, 1e-6);
+  EXPECT_NEAR(apart.at(52), 16, 1e-6);
+
+  Template stored = LoadTemplate(Wrap("", "<band type=\"title\" height=\"6\" stretch-row=\"true\"/>"));
+  EXPECT_TRUE(LoadTemplate(SaveTemplate(stored)).pages[0].bands[0].stretch_row);
+  EXPECT_FALSE(LoadTemplate(Wrap("", "<band type=\"title\" height=\"6\"/>")).pages[0].bands[0].stretch_row);
+}
+
 TEST_F(LayoutTest, ObjectsBelowAStretchedTextMoveDownAndThoseBesideItStay) {
   const std::string xml =
       Wrap("",

@@ -143,7 +143,7 @@ void TShopNetwork::ConfigureWorkstations() {
   execute("update s_cash set p_time = current_timestamp", {});
   // The bar's kitchen and bar tickets print into files of its own machine.
   execute(
-      "update s_blockyaml set block_content = replace(block_content, 'file:///tmp/dravik-', :FOLDER) "
+      "update s_blockyaml set block_content = replace(block_content, 'file:///dravik-', :FOLDER) "
       "where block_type = 'app_dravik' and block_name = 'company'",
       {{"FOLDER", "file://" + (bar_.folder / "tickets-").string()}});
   execute("update s_tokens set service_url = :URL where service_name = 'kelvarn'", {{"URL", sim_url()}});

@@ -35,6 +35,7 @@ class TdlgAddTimeBonus : public common::TfrmParentDlg {
   void btnOKClick() override;
   // A staff card logs its worker in as the administrator.
   void OpenScannedDocument(int doc_type, int doc_id) override;
+  bool LogsInByCard() const override { return true; }
   // A client's card.
   void ScanBarcode(const QString& code) override;
 

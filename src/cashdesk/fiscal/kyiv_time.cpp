@@ -50,6 +50,15 @@ std::string KyivZoneNote(std::chrono::system_clock::time_point instant) {
   return KyivTime(seconds) == MachineLocal(seconds) ? std::string() : std::string(" (Київ)");
 }
 
+int KyivMinutesAhead(std::chrono::system_clock::time_point instant) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(instant);
+  const auto minutes = [](const fb::Timestamp& t) {
+    const date::sys_days day = date::year(t.date.year) / t.date.month / t.date.day;
+    return static_cast<long long>(day.time_since_epoch().count()) * 1440 + t.time.hour * 60 + t.time.minute;
+  };
+  return static_cast<int>(minutes(KyivTime(seconds)) - minutes(MachineLocal(seconds)));
+}
+
 fb::Timestamp KyivNow(const TUtcClock& clock) {
   return KyivTime(clock ? clock() : std::chrono::system_clock::now());
 }

@@ -15,6 +15,10 @@ using TUtcClock = std::function<std::chrono::system_clock::time_point()>;
 // else the older "Europe/Kiev"); when neither is there the machine's local time is taken.
 fb::Timestamp KyivTime(std::chrono::system_clock::time_point instant);
 
+// How many minutes Kyiv's wall clock is ahead of the machine's at that instant (0 on a machine in
+// Kyiv's zone).
+int KyivMinutesAhead(std::chrono::system_clock::time_point instant);
+
 // The same for now, read from the clock (the system clock when empty).
 fb::Timestamp KyivNow(const TUtcClock& clock = {});
 

@@ -15,8 +15,7 @@ constexpr const char* kEarlierAttemptUnknown =
     "Не вдалося фіскалізувати чек.\nСервіс ПРРО не відповів, чи зареєстровано попередню спробу "
     "фіскалізації цього чека. Перевірте зв'язок із сервісом і натисніть кнопку фіскального чека ще раз.";
 constexpr const char* kNoDocumentRow =
-    "Не вдалося фіскалізувати чек.\nБаза даних не створила фіскальний документ чека: немає відкритої "
-    "фіскальної зміни. Натисніть кнопку фіскального чека ще раз, щоб відкрити нову зміну.";
+    "Не вдалося фіскалізувати чек.\nБаза даних не створила фіскальний документ чека: ";
 constexpr const char* kStornoFailed = "Не вдалося сторнувати чек";
 
 int ToInt(const fb::Value& value, int fallback = -1) {
@@ -180,7 +179,7 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reope
       "doc_subtype = :P4",
       {{"P1", rro_id_}, {"P2", shift_id}, {"P3", check_id}, {"P4", subtype}});
   if (row.IsNull()) {
-    throw EFiscalRefusal(kNoDocumentRow);
+    throw EFiscalRefusal(std::string(kNoDocumentRow).append(NoDocumentReason(check_id, shift_id)));
   }
   const int row_id = ToInt(row);
   SetRROUkrNow(row_id);
@@ -201,6 +200,9 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reope
     // new shift, the refused row is resolved there as unknown.
     if (may_reopen && ReconcileShift()) {
       Log(base::Format("Check %d goes into a new shift.", check_id), common::LogLevel::kNormal);
+      if (services_.show_message) {
+        services_.show_message(kShiftGoneNotice);
+      }
       RegisterCheckDocument(check_id, subtype, false);
       return;
     }
@@ -210,6 +212,22 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reope
     throw EFiscalRefusal(std::string("Сталася помилка під час обробки відповіді від сервера: ") +
                          error.what());
   }
+}
+
+std::string TRROFiscal::NoDocumentReason(int check_id, int shift_id) {
+  // The database makes the row in the open shift of the register of the check's own cash desk.
+  const fb::Value desk_rro =
+      db_.Value("select d.rro_id from out_check c join r_cachedesks d on d.id = c.cachedesk where c.id = :P1",
+                {{"P1", check_id}});
+  if (desk_rro.IsNull() || desk_rro.AsInt64() != rro_id_) {
+    return "каса чека працює з іншим фіскальним реєстратором, ніж це робоче місце. Фіскалізуйте чек на "
+           "його касі або призначте касі цей реєстратор у довіднику кас.";
+  }
+  if (!db_.Value("select shift_end from rro_shifts where id = :P1", {{"P1", shift_id}}).IsNull()) {
+    return "фіскальну зміну щойно закрито. Натисніть кнопку фіскального чека ще раз, щоб відкрити нову "
+           "зміну.";
+  }
+  return "рядки чека не дають ні продажу, ні повернення. Перевірте кількості в рядках чека.";
 }
 
 void TRROFiscal::PrintRROCheck(int check_id) {

@@ -96,10 +96,12 @@ TRecovery TRROFiscal::RecoverRROCheck(int rro_doc_id, int check_id, int shift_id
     // The number comes from outside: a parameter, never part of the statement.
     db_.Execute("update rro_docs set ordertaxnum = :P1, doc_status = 1 where id = :P2",
                 {{"P1", fiscal}, {"P2", rro_doc_id}});
-    Log(base::Format("For RRO Doc %d, recovered fiscal number: %s", rro_doc_id, fiscal), common::LogLevel::kNormal);
+    Log(base::Format("For RRO Doc %d, recovered fiscal number: %s", rro_doc_id, fiscal),
+        common::LogLevel::kNormal);
     return TRecovery::kRecovered;
   } catch (const std::exception& error) {
-    Log(base::Format("Error during RecoverRROCheck for RRODocID %d: %s", rro_doc_id, error.what()), common::LogLevel::kNormal);
+    Log(base::Format("Error during RecoverRROCheck for RRODocID %d: %s", rro_doc_id, error.what()),
+        common::LogLevel::kNormal);
     return TRecovery::kFailed;
   }
 }
@@ -129,7 +131,8 @@ void TRROFiscal::CheckUnfinishedRRODoc(int shift_id) {
     const int subtype = row[3].IsNull() ? -1 : static_cast<int>(row[3].AsInt64());
     switch (RecoverRROCheck(id, -1, shift_id)) {
       case TRecovery::kRecovered:
-        Log("Відновлено інформацію про фіскалізацію документу ID=" + std::to_string(id), common::LogLevel::kDetail);
+        Log("Відновлено інформацію про фіскалізацію документу ID=" + std::to_string(id),
+            common::LogLevel::kDetail);
         break;
       case TRecovery::kUnknown:
         Discard(id, check_id, subtype);

@@ -43,10 +43,11 @@ inline constexpr int kCashOut = CodeOf(common::FiscalDocSubtype::kCashOut);
 inline constexpr int kStorno = CodeOf(common::FiscalDocSubtype::kStorno);
 }  // namespace rro
 
-// Added to a refusal when the service turned out to have no open shift and ours was closed too.
-inline constexpr const char* kShiftGoneHint =
-    "Фіскальної зміни цієї каси на сервері ПСУ вже немає (її закрито поза касою або автоматично), тож "
-    "її закрито й тут. Повторіть операцію: буде відкрито нову зміну.";
+// Told once when the service turned out to have no open shift and ours was closed too.
+inline constexpr const char* kShiftGoneNotice =
+    "Фіскальної зміни цієї каси на сервері ПСУ вже немає (її закрито поза касою або автоматично), тож її "
+    "закрито й тут, без Z-звіту. Наступний фіскальний документ відкриє нову зміну, і документи в ній "
+    "нумеруються заново.";
 
 // What the fiscal operations ask of the program around them.
 struct TFiscalServices {
@@ -127,6 +128,13 @@ class TRROFiscal {
   // check goes into a new shift.
   void RegisterCheckDocument(int check_id, int subtype, bool may_reopen = true);
   void CloseShiftLocally(int shift_id);
+  // Registers a Z report or a closing; a failure is looked for on the service before it counts.
+  // False, with the failure's text, when the service does not have the document.
+  bool SendShiftDocument(int row_id, int shift_id, const std::string& xml, std::string& failure);
+  // The service's last shift; none when it cannot be read.
+  std::optional<nlohmann::json> ShiftStateOnService();
+  // Why the database made no document row for the check: what the cashier can do about it.
+  std::string NoDocumentReason(int check_id, int shift_id);
   // Resolves the check's unconfirmed rows of any shift; true when one of them was confirmed.
   bool ResolveEarlierAttempts(int check_id, int subtype);
   void Discard(int rro_doc_id, int check_id, int subtype);

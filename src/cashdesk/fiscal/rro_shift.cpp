@@ -254,6 +254,30 @@ bool TRROFiscal::ReconcileShift() {
   return true;
 }
 
+bool TRROFiscal::SendShiftDocument(int row_id, int shift_id, const std::string& xml, std::string& failure) {
+  try {
+    const kelvarn::TRROTransactionResult result = ExecuteFiscalization(row_id, xml);
+    if (result.Success) {
+      return true;
+    }
+    failure = result.Message;
+  } catch (const kelvarn::EKelvarnError& error) {
+    failure = error.what();
+  }
+  // A lost answer, or the refusal of a repeat the service had taken already: ask it by number first.
+  return RecoverRROCheck(row_id, -1, shift_id) == TRecovery::kRecovered;
+}
+
+std::optional<json> TRROFiscal::ShiftStateOnService() {
+  try {
+    return client_.GetShiftInfo(RRORegisterNumber());
+  } catch (const std::exception& error) {
+    Log(std::string("The service's shift state could not be read: ") + error.what(),
+        common::LogLevel::kNormal);
+    return std::nullopt;
+  }
+}
+
 void TRROFiscal::CloseRROShift(int shift_id) {
   Log(base::Format("PRRO DEBUG: CloseRROShift; ShiftID=%d.", shift_id), common::LogLevel::kDetail);
   CheckUnfinishedRRODoc(shift_id);
@@ -280,14 +304,14 @@ void TRROFiscal::CloseRROShift(int shift_id) {
                                      "doc_timestamp) values(:P1, :P2, 32768, "
                                      "32768, :P3) returning ID",
                                      {{"P1", rro_id_}, {"P2", shift_id}, {"P3", GetUkrNow()}}));
-      try {
-        const std::string xml = FiscalXml("rro_zreport", {{"P1", shift_id}, {"P2", rro_id_}, {"P3", Test()}});
-        const kelvarn::TRROTransactionResult result = ExecuteFiscalization(z_row, xml);
-        if (!result.Success) {
-          throw EFiscalRefusal("Помилка при відправленні З-звіту: " + result.Message);
+      const std::string xml = FiscalXml("rro_zreport", {{"P1", shift_id}, {"P2", rro_id_}, {"P3", Test()}});
+      std::string failure;
+      if (!SendShiftDocument(z_row, shift_id, xml, failure)) {
+        // The service that cannot tell the document by number still tells its shift's state.
+        const std::optional<json> state = ShiftStateOnService();
+        if (!state || (!ZReportPresent(*state) && !ShiftClosedOnServer(*state))) {
+          throw EFiscalRefusal("Помилка при відправленні З-звіту: " + failure);
         }
-      } catch (const kelvarn::EKelvarnError& error) {
-        throw EFiscalRefusal(std::string("Помилка при відправленні З-звіту: ") + error.what());
       }
     }
     Log("Sending Shift Close command.", common::LogLevel::kDebug);
@@ -295,15 +319,16 @@ void TRROFiscal::CloseRROShift(int shift_id) {
         ToInt(db_.ExecuteReturning("INSERT into rro_docs(rro_id, shift_id, doc_type, doc_timestamp) "
                                    "values(:P1, :P2, 101, :P3) returning ID",
                                    {{"P1", rro_id_}, {"P2", shift_id}, {"P3", GetUkrNow()}}));
-    try {
-      const std::string xml = FiscalXml(
-          "rro_shift", {{"P1", shift_id}, {"P2", rro_id_}, {"P3", Test()}, {"P4", rro::kShiftClose}});
-      const kelvarn::TRROTransactionResult result = ExecuteFiscalization(close_row, xml);
-      if (!result.Success) {
-        throw EFiscalRefusal("Помилка при закритті зміни: " + result.Message);
+    const std::string xml =
+        FiscalXml("rro_shift", {{"P1", shift_id}, {"P2", rro_id_}, {"P3", Test()}, {"P4", rro::kShiftClose}});
+    std::string failure;
+    if (!SendShiftDocument(close_row, shift_id, xml, failure)) {
+      const std::optional<json> state = ShiftStateOnService();
+      if (!state || !ShiftClosedOnServer(*state)) {
+        throw EFiscalRefusal("Помилка при закритті зміни: " + failure);
       }
-    } catch (const kelvarn::EKelvarnError& error) {
-      throw EFiscalRefusal(std::string("Помилка при закритті зміни: ") + error.what());
+      // The service has the shift closed: so it is, here too.
+      CloseShiftLocally(shift_id);
     }
   }
   Log("Shift closed successfully. Updating local state.", common::LogLevel::kDebug);
@@ -363,7 +388,7 @@ std::string TRROFiscal::DoRROCashinout(base::Currency summ, int subtype) {
   } catch (const kelvarn::EKelvarnApiError& error) {
     std::string text = std::string("Не вдалося завершити операцію: ") + error.what();
     if (ReconcileShift()) {
-      text += std::string("\n") + kShiftGoneHint;
+      text += std::string("\n") + kShiftGoneNotice;
     }
     if (services_.show_message) {
       services_.show_message(text);

@@ -34,7 +34,7 @@ void TfrmCashdesk::btnPrintFiscalCheckClick() {
             QStringLiteral("Ви справді хочете роздрукувати фіскальний чек?"))) {
       return;
     }
-    devices_.Run(QStringLiteral("Фіскалізація чеку…"), [&] { fiscal->FiscaliseCheck(check); });
+    devices_.RunFiscal(QStringLiteral("Фіскалізація чеку…"), [&] { fiscal->FiscaliseCheck(check); });
   } catch (const std::exception& error) {
     RefreshHead();
     RefreshShiftInfo();
@@ -65,7 +65,8 @@ void TfrmCashdesk::CancelRROCheck(int check_id) {
   }
   std::string number;
   try {
-    devices_.Run(QStringLiteral("Сторнування чеку…"), [&] { number = fiscal->CancelRROCheck(check_id); });
+    devices_.RunFiscal(QStringLiteral("Сторнування чеку…"),
+                       [&] { number = fiscal->CancelRROCheck(check_id); });
   } catch (const std::exception& error) {
     RefreshShiftInfo();
     devices_.ShowError(error);

@@ -235,16 +235,20 @@ void TfrmCashdesk::showEvent(QShowEvent* event) {
   if (!fdsHeaders().Active()) {
     return;
   }
-  if (Checks().CashPassedToday(MainForm()->StorageID(), MainForm()->CachedeskID()) && !CashPassed()) {
-    SetCashPassed(true);
+  if (const std::optional<bool> tomorrow =
+          Checks().HandedOverToday(MainForm()->StorageID(), MainForm()->CachedeskID());
+      tomorrow && !CashPassed()) {
+    SetCashPassed(true, *tomorrow);
   }
   RefreshShiftInfo();
 }
 
-void TfrmCashdesk::SetCashPassed(bool passed) {
+void TfrmCashdesk::SetCashPassed(bool passed, bool tomorrow) {
   list_.SetCashPassed(passed);
   pnl_bottom_->MarkCashPassed(passed);
-  if (!passed) {
+  // The checks that follow are written in today's day unless they count for tomorrow (the database
+  // dates them so): the list shows the day they are written in.
+  if (!passed || !tomorrow) {
     return;
   }
   SaveSettings();
@@ -356,6 +360,17 @@ void TfrmCashdesk::OpenScannedDocument(int doc_type, int doc_id) {
     default:
       return;
   }
+}
+
+void TfrmCashdesk::ScanBarcode(const QString& code) {
+  // A loyalty card carries its client's card code printed in eight digits; goods codes come first.
+  if (code.size() == 8) {
+    if (const std::optional<int> buyer = Lookups().BuyerByPrintedCard(code.toStdString())) {
+      SetClientID(*buyer);
+      return;
+    }
+  }
+  lines_.ScanBarcode(code);
 }
 
 void TfrmCashdesk::ScanOtherCode(const QString& code) {

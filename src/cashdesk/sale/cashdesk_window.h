@@ -46,7 +46,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void LoadSettings() override;
   void SaveSettings() override;
   void OpenScannedDocument(int doc_type, int doc_id) override;
-  void ScanBarcode(const QString& code) override { lines_.ScanBarcode(code); }
+  // A goods code, or the number printed on a loyalty card.
+  void ScanBarcode(const QString& code) override;
   void ScanOtherCode(const QString& code) override;
   void ReloadForm() override;
   void ProcessEvent(const QString& event_name, int event_count) override;
@@ -62,8 +63,9 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void SetVisiblity(bool visible) { list_.ShowDeleted(visible); }
   void SetToMarketAgent(int cid) { buyer_.LinkMarketAgent(cid); }
   void DeleteLine() { lines_.Delete(); }
-  // The day's cash was handed over: the list shows tomorrow's checks from now on.
-  void SetCashPassed(bool passed);
+  // The day's cash was handed over (no new fiscal shift today); when the checks that follow count for
+  // tomorrow, the list shows tomorrow's checks from now on.
+  void SetCashPassed(bool passed, bool tomorrow);
   bool CashPassed() const { return list_.CashPassed(); }
 
   // The current check and line.

@@ -11,6 +11,7 @@
 #include "common/ui/reports/report_printing.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/app/prompter.h"
+#include "kelvarn/kelvarn_settings.h"
 
 namespace cashdesk {
 namespace {
@@ -34,6 +35,17 @@ common::TSettingsNode DeskSettings() {
   return settings != nullptr ? settings->BehaviourNode().Node("cashdesk") : common::TSettingsNode();
 }
 
+// A desk with a fiscal register books no check that it could not fiscalise.
+bool RefusedAsUnfiscalisable(TfrmCashdesk& window) {
+  const kelvarn::TKelvarnSettings& service = Main().Kelvarn();
+  if (!service.Enabled || !service.RROEnabled || !window.Checks().MixesSalesAndReturns(window.CheckID())) {
+    return false;
+  }
+  gui::CurrentPrompter().ShowError(
+      QStringLiteral("Не можна фіскалізовувати чек де є одночасно продажі і повернення."));
+  return true;
+}
+
 common::TSettingsNode AutoprintSettings() {
   const common::TAppSettings* settings = Main().CurrentSettings();
   return settings != nullptr ? settings->BehaviourNode().NodeByPath("printer.autoprint_plain_check")
@@ -45,6 +57,10 @@ common::TSettingsNode AutoprintSettings() {
 bool TCheckClosing::ChoosePayment() {
   const int check = window_.CheckID();
   if (check <= 0 || payment_dialog_ == nullptr) {
+    return false;
+  }
+  window_.Lines().PostEdited();
+  if (RefusedAsUnfiscalisable(window_)) {
     return false;
   }
   const fb::Value buyer = window_.HeadValue("EXT_CONTRAGENT");
@@ -67,7 +83,15 @@ bool TCheckClosing::ChoosePayment() {
   payment_dialog_->SetPayWithCert(Currency());
   payment_dialog_->SetCertificateAcc(0);
   const int form = IntOf(window_.HeadValue("PAY_FORM"), pay_form::kCash);
-  if (form == pay_form::kCash) {
+  // A return of a sale pays each part back the way the sale was paid.
+  const std::optional<TPaymentParts> back = ReturnPaymentParts(Main().fdbMain(), check);
+  if (back) {
+    payment_dialog_->SetPayWithCash(back->cash);
+    payment_dialog_->SetPayWithTerm(back->terminal);
+    payment_dialog_->SetPayWithBonus(back->bonus);
+    payment_dialog_->SetPayWithCert(back->certificate);
+    payment_dialog_->SetCertificateAcc(back->certificate_account);
+  } else if (form == pay_form::kCash) {
     payment_dialog_->SetPayWithCash(due);
   } else if (form == pay_form::kTerminal) {
     payment_dialog_->SetPayWithTerm(due);
@@ -77,11 +101,19 @@ bool TCheckClosing::ChoosePayment() {
   if (!ok) {
     return false;
   }
-  const TPaymentParts parts = payment_dialog_->Parts();
+  TPaymentParts parts = payment_dialog_->Parts();
   // Checked again here: no way past the dialog writes more money than the check is worth.
   if (const std::optional<TPaymentRefusal> refusal = CheckPaymentParts(parts, payment_dialog_->Limits())) {
     gui::CurrentPrompter().ShowError(QString::fromStdString(refusal->message));
     return false;
+  }
+  if (back && !SameParts(parts, *back)) {
+    gui::CurrentPrompter().ShowError(QStringLiteral("Повернення виплачують так, як було оплачено продаж: ") +
+                                     QString::fromStdString(PartsText(*back)) + QStringLiteral("."));
+    return false;
+  }
+  if (back) {
+    parts.certificate_account = back->certificate_account;
   }
   window_.Lines().PostEdited();
   const TPaymentOutcome outcome =
@@ -137,13 +169,19 @@ void TCheckClosing::Commit() {
   if (window_.CheckID() <= 0 || IntOf(window_.HeadValue("COMMITED")) == 1) {
     return;
   }
+  window_.Lines().PostEdited();
+  if (RefusedAsUnfiscalisable(window_)) {
+    return;
+  }
   const common::TSettingsNode desk = DeskSettings();
   if (desk.GetBool("always_set_payform", false) && !ChoosePayment()) {
     return;
   }
   QLineEdit* paid_edit = window_.BottomPanel().edtPayed();
-  // A return is paid back: its paid amount is negative.
-  const Currency paid = MoneyOf(window_.HeadValue("PAY_SUMM"));
+  // What the cashier typed is the paid amount the check closes with (a mixed payment keeps it in the
+  // edit alone); a return is paid back, so its paid amount is negative.
+  const std::optional<Currency> typed_paid = base::TryStrToCurr(paid_edit->text().toStdString());
+  const Currency paid = typed_paid.value_or(MoneyOf(window_.HeadValue("PAY_SUMM")));
   if (desk.GetBool("strict_close_check", true) && std::max(paid, -paid) < Currency::FromRaw(100)) {
     paid_edit->setFocus();
     gui::CurrentPrompter().ShowError(QStringLiteral("Необхідно вказати суму оплачену покупцем."));
@@ -161,6 +199,17 @@ void TCheckClosing::Commit() {
   }
   data::SqlDataSet& heads = window_.fdsHeaders();
   window_.Lines().PostOrCancelEdited();
+  // A return of a sale closed without its payment step still pays back the way the sale was paid.
+  if (const std::optional<TPaymentParts> back = ReturnPaymentParts(Main().fdbMain(), window_.CheckID())) {
+    fb::Transaction read(Main().fdbMain(), fb::TransactionParams::ReadCommitted());
+    read.Start();
+    const TPaymentParts paid_parts = PaidParts(read, window_.CheckID());
+    read.Commit();
+    if (!SameParts(paid_parts, *back)) {
+      PayCheck(Main().fdbMain(), window_.CheckID(), *back, Main().StorageID(), Main().CachedeskID());
+      window_.RefreshHead();
+    }
+  }
   window_.EditHead();
   if (!strict) {
     heads.FieldByName("OPERATOR").SetAsInteger(Main().UserID());
@@ -240,16 +289,32 @@ void TCheckClosing::Delete() {
 }
 
 void TCheckClosing::MakeReturnOf(int check_id) {
+  TCheckStore store = window_.Checks();
+  const TReturnable left = store.ReturnableOf(check_id);
+  const std::optional<TCheckCaption> sale = store.Caption(check_id);
+  const QString number = QString::fromStdString(sale ? sale->number : std::to_string(check_id));
+  if (left.lines.empty()) {
+    gui::CurrentPrompter().Inform(
+        left.earlier_returns ? QStringLiteral("Чек №") + number + QStringLiteral(" уже повернуто повністю.")
+                             : QStringLiteral("У чеку №") + number +
+                                   QStringLiteral(" немає проданих товарів, які можна повернути."));
+    return;
+  }
   window_.CreateNewCheck();
   const int check = window_.CheckID();
   if (check <= 0 || check == check_id) {
     return;
   }
-  window_.Checks().FillReturnOf(check_id, check);
+  store.FillReturnOf(check_id, check);
   // The lines were written by the database: read them all, not only the current one.
   window_.fdsContents().FullRefresh();
   window_.RefreshHead();
   window_.ShowSummary();
+  if (left.earlier_returns) {
+    gui::CurrentPrompter().Inform(
+        QStringLiteral("Частину товарів чека №") + number +
+        QStringLiteral(" уже повернуто: у повернення внесено лише те, що залишилось."));
+  }
 }
 
 }  // namespace cashdesk

@@ -1,12 +1,14 @@
 #include "cashdesk/sale/check_payment.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "base/format_float.h"
+#include "base/format_settings.h"
 
-#include "common/core/sql/bound_sql.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/core/sql/bound_sql.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 
@@ -185,8 +187,9 @@ TPaymentOutcome PayCheck(fb::Attachment& db, int check_id, const TPaymentParts& 
         {TPartRow::Kind::kCash, parts.cash, "Часткова оплата за чек №" + number + " готівкою."},
         {TPartRow::Kind::kTerminal, parts.terminal, "Часткова оплата за чек №" + number + " по терміналу."},
     };
+    // A return's parts are negative: their size counts.
     for (const TPartRow& row : rows) {
-      if (row.amount > kCent) {
+      if ((row.amount < Currency() ? -row.amount : row.amount) > kCent) {
         money.Write(row);
       }
     }
@@ -243,6 +246,145 @@ std::optional<TPaymentRefusal> CheckPaymentParts(const TPaymentParts& parts, con
         "Сума оплат " + money(total) + " не дорівнює сумі до оплати " + money(limits.due) + "."};
   }
   return std::nullopt;
+}
+
+namespace {
+
+Currency MoneyValue(const fb::Value& value) {
+  return value.IsNull() ? Currency() : Currency::FromRaw(value.AsNumeric().Rescaled(-4).value);
+}
+
+Currency Abs(Currency value) {
+  return value < Currency() ? -value : value;
+}
+
+TPaymentParts& operator+=(TPaymentParts& a, const TPaymentParts& b) {
+  a.bonus += b.bonus;
+  a.certificate += b.certificate;
+  a.cash += b.cash;
+  a.terminal += b.terminal;
+  return a;
+}
+
+TPaymentParts Negated(TPaymentParts parts) {
+  parts.bonus = -parts.bonus;
+  parts.certificate = -parts.certificate;
+  parts.cash = -parts.cash;
+  parts.terminal = -parts.terminal;
+  return parts;
+}
+
+// The share of a part that a return of `size` out of `total` takes, to the kopeck.
+Currency Share(Currency part, Currency size, Currency total) {
+  if (total <= Currency()) {
+    return Currency();
+  }
+  return std::min((part * size / total).Round(2, base::RoundingMode::kHalfAwayFromZero), part);
+}
+
+}  // namespace
+
+TPaymentParts PaidParts(fb::Transaction& tx, int check_id) {
+  TPaymentParts parts;
+  fb::Statement head =
+      common::RunBound(tx, "select pay_form, sll_summ from out_check where id = :id", {{"id", check_id}});
+  if (!head.Fetch()) {
+    return parts;
+  }
+  const int form = head.IsNull(0) ? pay_form::kCash : static_cast<int>(head.Get(0).AsInt64());
+  const Currency summ = MoneyValue(head.Get(1));
+  head.Close();
+  if (form == pay_form::kCash) {
+    parts.cash = summ;
+    return parts;
+  }
+  if (form == pay_form::kTerminal) {
+    parts.terminal = summ;
+    return parts;
+  }
+  fb::Statement rows = common::RunBound(
+      tx,
+      "select m.pay_form, m.pay_summ, coalesce(c.internal, 0), c.name, m.ext_bank_id from m_money m left "
+      "join r_currencies c on c.id = m.currency where m.doc_type = :type and m.doc_id = :id and "
+      "m.deleted = 0 and m.commited = 1 order by m.id",
+      {{"type", common::CodeOf(common::DocType::kSalesCheck)}, {"id", check_id}});
+  while (rows.Fetch()) {
+    const Currency amount = MoneyValue(rows.Get(1));
+    if (!rows.Get(std::size_t{0}).IsNull() && rows.Get(std::size_t{0}).AsInt64() == pay_form::kCash) {
+      parts.cash += amount;
+    } else if (rows.Get(2).AsInt64() == 0) {
+      parts.terminal += amount;
+    } else if (rows.Get(3).AsString() == "Сертифікат") {
+      parts.certificate += amount;
+      if (!rows.Get(4).IsNull()) {
+        parts.certificate_account = static_cast<int>(rows.Get(4).AsInt64());
+      }
+    } else {
+      parts.bonus += amount;
+    }
+  }
+  rows.Close();
+  return parts;
+}
+
+std::optional<TPaymentParts> ReturnPaymentParts(fb::Attachment& db, int return_check) {
+  fb::Transaction tx(db, fb::TransactionParams::ReadCommitted());
+  tx.Start();
+  fb::Statement head = common::RunBound(tx, "select return_of, sll_summ from out_check where id = :id",
+                                        {{"id", return_check}});
+  if (!head.Fetch() || head.IsNull(0)) {
+    return std::nullopt;
+  }
+  const int sale = static_cast<int>(head.Get(std::size_t{0}).AsInt64());
+  const Currency size = -MoneyValue(head.Get(1));
+  head.Close();
+  // What the sale's payment still holds after its other closed returns.
+  TPaymentParts left = PaidParts(tx, sale);
+  fb::Statement earlier = common::RunBound(
+      tx, "select id from out_check where return_of = :sale and id <> :id and commited = 1 and deleted = 0",
+      {{"sale", sale}, {"id", return_check}});
+  std::vector<int> returns;
+  while (earlier.Fetch()) {
+    returns.push_back(static_cast<int>(earlier.Get(std::size_t{0}).AsInt64()));
+  }
+  earlier.Close();
+  for (const int id : returns) {
+    left += PaidParts(tx, id);
+  }
+  tx.Commit();
+  const Currency total = left.bonus + left.certificate + left.cash + left.terminal;
+  TPaymentParts back;
+  back.certificate_account = left.certificate_account;
+  if (size + kCent > total) {
+    back = left;  // the last return: exactly what is left, the cash part taking any difference
+    back.cash += size - total;
+  } else {
+    back.bonus = Share(left.bonus, size, total);
+    back.certificate = Share(left.certificate, size, total);
+    back.terminal = Share(left.terminal, size, total);
+    back.cash = size - back.bonus - back.certificate - back.terminal;
+  }
+  return Negated(back);
+}
+
+bool SameParts(const TPaymentParts& a, const TPaymentParts& b) {
+  return Abs(a.bonus - b.bonus) < kCent && Abs(a.certificate - b.certificate) < kCent &&
+         Abs(a.cash - b.cash) < kCent && Abs(a.terminal - b.terminal) < kCent;
+}
+
+std::string PartsText(const TPaymentParts& parts) {
+  std::string text;
+  const std::pair<const char*, Currency> each[] = {{"бонусами", parts.bonus},
+                                                   {"сертифікатом", parts.certificate},
+                                                   {"карткою", parts.terminal},
+                                                   {"готівкою", parts.cash}};
+  for (const auto& [name, amount] : each) {
+    if (Abs(amount) >= kCent) {
+      text += (text.empty() ? "" : ", ") + std::string(name) + " " +
+              base::CurrToStrF(Abs(amount), base::FloatFormat::kFixed, 2, base::UkrainianFormatSettings());
+    }
+  }
+  return text;
 }
 
 std::optional<Currency> CheckChange(Currency paid, Currency due) {

@@ -60,6 +60,19 @@ struct TPaymentOutcome {
 TPaymentOutcome PayCheck(fb::Attachment& db, int check_id, const TPaymentParts& parts, int storage_id,
                          int cashdesk_id);
 
+// How a check was paid, part by part, from its payment form and its live money rows.
+TPaymentParts PaidParts(fb::Transaction& tx, int check_id);
+
+// What a return made from a sale pays back (negative parts): each part of the sale's payment in
+// proportion to what is returned, less what the sale's other closed returns paid back of it, so that
+// the returns of a sale give back exactly what it took. None for a check that is no return of a sale.
+std::optional<TPaymentParts> ReturnPaymentParts(fb::Attachment& db, int return_check);
+
+// The parts agree to the cent.
+bool SameParts(const TPaymentParts& a, const TPaymentParts& b);
+// "бонусами 15,00, готівкою 23,50" of the parts that are not empty.
+std::string PartsText(const TPaymentParts& parts);
+
 // The change for a paid amount, none when nothing is due back.
 std::optional<base::Currency> CheckChange(base::Currency paid, base::Currency due);
 

@@ -1,10 +1,14 @@
 #include "cashdesk/sale/check_store.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
 #include "base/format_float.h"
 
 #include "cashdesk/sale/check_payment.h"
-#include "common/core/sql/bound_sql.h"
 #include "common/core/shop/shop_codes.h"
+#include "common/core/sql/bound_sql.h"
 #include "data/sql_dataset.h"
 
 namespace cashdesk {
@@ -142,12 +146,13 @@ std::optional<fb::Time> TCheckStore::CashShiftTime() {
   return value.IsNull() ? std::nullopt : std::optional<fb::Time>(value.Get<fb::Time>());
 }
 
-bool TCheckStore::CashPassedToday(int storage_id, int cashdesk_id) {
-  return IntOf(
-             QueryAndCommit(write_,
-                            "select count(id) from s_cash where p_date = current_date and storage = :STORAGE "
-                            "and cachedesk = :CACHEDESK",
-                            {{"STORAGE", storage_id}, {"CACHEDESK", cashdesk_id}})) > 0;
+std::optional<bool> TCheckStore::HandedOverToday(int storage_id, int cashdesk_id) {
+  const fb::Value tomorrow = QueryAndCommit(
+      write_,
+      "select max(use_tomorrow) from s_cash where p_date = current_date and storage = :STORAGE "
+      "and cachedesk = :CACHEDESK",
+      {{"STORAGE", storage_id}, {"CACHEDESK", cashdesk_id}});
+  return tomorrow.IsNull() ? std::nullopt : std::optional<bool>(IntOf(tomorrow) == 1);
 }
 
 int TCheckStore::EarlierOpenChecks(int cashdesk_id) {
@@ -204,21 +209,90 @@ std::optional<fb::Timestamp> TCheckStore::FiscalTime(int check_id) {
   return stamp.IsNull() ? std::nullopt : std::optional<fb::Timestamp>(stamp.Get<fb::Timestamp>());
 }
 
+namespace {
+
+base::Currency AmountOf(const fb::Value& value) {
+  return value.IsNull() ? base::Currency() : base::Currency::FromRaw(value.AsNumeric().Rescaled(-4).value);
+}
+
+TReturnable Returnable(fb::Transaction& tx, int sale_check) {
+  std::map<std::int64_t, base::Currency> returned;
+  fb::Statement earlier = common::RunBound(
+      tx,
+      "select b.tovar_id, -sum(b.amount) from out_checkbody b join out_check c on c.id = b.check_id where "
+      "c.return_of = :SALE and c.deleted = 0 and b.deleted = 0 and b.amount < 0 and b.tovar_id is not null "
+      "group by b.tovar_id",
+      {{"SALE", sale_check}});
+  while (earlier.Fetch()) {
+    returned[earlier.Get(std::size_t{0}).AsInt64()] = AmountOf(earlier.Get(1));
+  }
+  earlier.Close();
+  TReturnable left;
+  left.earlier_returns = !returned.empty();
+  fb::Statement sold = common::RunBound(
+      tx,
+      "select id, tovar_id, amount from out_checkbody where check_id = :SALE and deleted = 0 and amount > 0 "
+      "order by paper_pos, id",
+      {{"SALE", sale_check}});
+  // The earlier returns are taken from the goods' first lines on.
+  while (sold.Fetch()) {
+    base::Currency amount = AmountOf(sold.Get(2));
+    if (!sold.Get(1).IsNull()) {
+      base::Currency& back = returned[sold.Get(1).AsInt64()];
+      const base::Currency taken = std::min(back, amount);
+      back -= taken;
+      amount -= taken;
+    }
+    if (amount > base::Currency()) {
+      left.lines.push_back({static_cast<int>(sold.Get(std::size_t{0}).AsInt64()), amount});
+    }
+  }
+  sold.Close();
+  return left;
+}
+
+}  // namespace
+
+bool TCheckStore::MixesSalesAndReturns(int check_id) {
+  return IntOf(QueryAndCommit(write_,
+                              "select iif(min(amount) < -0.001 and max(amount) > 0.001, 1, 0) from "
+                              "out_checkbody where check_id = :P1 and deleted = 0",
+                              {{"P1", check_id}})) == 1;
+}
+
+TReturnable TCheckStore::ReturnableOf(int sale_check) {
+  fb::Transaction tx(attachment_, fb::TransactionParams::ReadCommitted());
+  tx.Start();
+  TReturnable left = Returnable(tx, sale_check);
+  tx.Commit();
+  return left;
+}
+
 void TCheckStore::FillReturnOf(int sale_check, int return_check) {
   const common::TSqlParams params = {{"NEW", return_check}, {"OLD", sale_check}};
   write_.EnsureStarted();
   try {
-    common::ExecuteBound(write_,
-                         "insert into out_checkbody(check_id, tovar_id, tovar_code, inc_price, out_price, "
-                         "sll_price, amount) select :NEW, tovar_id, tovar_code, inc_price, out_price, "
-                         "sll_price, -amount from out_checkbody where check_id = :OLD and deleted = 0 order "
-                         "by paper_pos",
-                         params);
+    // The head first: the return's lines are checked against the sale it names.
+    common::ExecuteBound(
+        write_,
+        "update out_check r set return_of = :OLD, ext_contragent = (select s.ext_contragent "
+        "from out_check s where s.id = :OLD), int_contragent = coalesce((select "
+        "s.int_contragent from out_check s where s.id = :OLD), r.int_contragent) where r.id = "
+        ":NEW",
+        params);
     common::ExecuteBound(write_,
                          "update out_check set note = (select s.ordertaxnum from out_check s where s.id = "
                          ":OLD) where id = :NEW and exists (select 1 from out_check s where s.id = :OLD and "
                          "s.ordertaxnum is not null)",
                          params);
+    for (const TReturnable::TLine& line : Returnable(write_, sale_check).lines) {
+      common::ExecuteBound(
+          write_,
+          "insert into out_checkbody(check_id, tovar_id, tovar_code, inc_price, out_price, "
+          "sll_price, amount) select :NEW, tovar_id, tovar_code, inc_price, out_price, "
+          "sll_price, :AMOUNT from out_checkbody where id = :LINE",
+          {{"NEW", return_check}, {"AMOUNT", fb::Numeric{(-line.amount).Raw(), -4}}, {"LINE", line.line_id}});
+    }
     write_.Commit();
   } catch (...) {
     write_.Rollback();

@@ -25,6 +25,18 @@ void ConfigureCheckLines(data::SqlDataSet& lines);
 std::span<const common::TFieldLabel> CheckHeadLabels();
 std::span<const common::TFieldLabel> CheckLineLabels();
 
+// What a return of a sale may still take back: each live sale line with what the sale's earlier
+// returns left of it, in paper order.
+struct TReturnable {
+  struct TLine {
+    int line_id = 0;
+    base::Currency amount;
+  };
+  std::vector<TLine> lines;
+  // Some of the sale went back already.
+  bool earlier_returns = false;
+};
+
 // A check's head as the check viewer shows it.
 struct TCheckCaption {
   std::string fiscal_number;
@@ -41,8 +53,9 @@ class TCheckStore {
 
   // The time of day before which the previous day's checks are still today's; none when not set.
   std::optional<fb::Time> CashShiftTime();
-  // The desk's cash was handed over today.
-  bool CashPassedToday(int storage_id, int cashdesk_id);
+  // The desk's cash was handed over today: whether the checks that follow count for tomorrow; none
+  // before the hand-over.
+  std::optional<bool> HandedOverToday(int storage_id, int cashdesk_id);
   // Open checks of earlier days at the desk, and moving them to today.
   int EarlierOpenChecks(int cashdesk_id);
   void MoveEarlierChecksToToday(int cashdesk_id);
@@ -58,8 +71,13 @@ class TCheckStore {
   // When the tax service registered the check's fiscal document (Kyiv time, as the document says);
   // none for a check without one.
   std::optional<fb::Timestamp> FiscalTime(int check_id);
-  // A return of a sale: the sale's live lines with their amounts negated, and the sale's fiscal
-  // number in the return's note, without which the return cannot be fiscalised.
+  // The check's live lines both sell and take back.
+  bool MixesSalesAndReturns(int check_id);
+  // What the sale's earlier returns left to take back.
+  TReturnable ReturnableOf(int sale_check);
+  // A return of a sale: what is left of the sale's live lines, their amounts negated, for the sale's
+  // buyer and selling firm, and the sale's fiscal number in the return's note, without which the
+  // return cannot be fiscalised. The database keeps every later change of the return within the sale.
   void FillReturnOf(int sale_check, int return_check);
   // The cash part of a mixed payment (0 when there is none).
   base::Currency CashPart(int check_id);

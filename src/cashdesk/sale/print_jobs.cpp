@@ -200,16 +200,46 @@ TPrintDocument TKelvarnPrintJobs::RROPaymentDocument(const kelvarn::TPaymentPara
   TPrintDocument header;
   header["title"] = params.Incoming ? "Внесення готівки" : "Видача готівки";
   AddFiscalHeader(header, params.RRODocumentID);
-  header["date"] = ShortDate(params.PayDate);
-  header["time"] = LongTime(Now());
-  header["barcode"] = {{"type", "CODE128"}, {"value", Barcode(8, params.PaymentID)}};
+  // The receipt shows its own fiscal document as the tax service has it: its time and sum.
+  base::TDateTime stamp = params.PayDate != 0 ? params.PayDate : Now();
+  double summ = params.PaySumm;
+  {
+    fb::Transaction tx(db_, fb::TransactionParams::ReadCommitted());
+    tx.Start();
+    fb::Statement doc(
+        tx,
+        "select first 1 doc_timestamp, doc_sum from rro_docs where ordertaxnum = :n and rro_id = "
+        ":rro and doc_type = 0 and doc_subtype in (2, 4) order by id desc");
+    doc.SetParam("n", params.RRODocumentID);
+    doc.SetParam("rro", context_.rro_id);
+    doc.Execute();
+    if (doc.Fetch()) {
+      if (!doc.IsNull(0)) {
+        stamp = data::ToDateTime(doc.Get(0));
+      }
+      if (!doc.IsNull(1)) {
+        summ = doc.Get(1).AsDouble();
+      }
+    }
+    tx.Commit();
+  }
+  header["date"] = ShortDate(stamp);
+  header["time"] = LongTime(stamp);
+  // A money-movement barcode only for a money row the desk has (a fiscal one has none).
+  if (params.PaymentID > 0) {
+    header["barcode"] = {{"type", "CODE128"}, {"value", Barcode(8, params.PaymentID)}};
+  }
   document["header"] = std::move(header);
-  document["content"] = TPrintDocument::array({{{"name", params.PayReason},
-                                                {"code", params.RRODocumentID},
-                                                {"price", params.PaySumm},
-                                                {"amount", 1}}});
-  document["footer"] = {{"summ", params.PaySumm},
-                        {"qr", {{"value", context_.receipt != nullptr ? context_.receipt->CheckURL : ""}}}};
+  document["content"] = TPrintDocument::array(
+      {{{"name", params.PayReason}, {"code", params.RRODocumentID}, {"price", summ}, {"amount", 1}}});
+  const std::string url_template =
+      context_.check_url_template.empty() ? kelvarn::kDefaultCheckURL : context_.check_url_template;
+  const std::string fn = context_.rro_status != nullptr ? context_.rro_status->FiscalNum : std::string();
+  document["footer"] = {
+      {"summ", summ},
+      {"qr",
+       {{"value", kelvarn::FormatCheckURL(url_template, params.RRODocumentID, fn, std::floor(stamp),
+                                          stamp - std::floor(stamp), summ)}}}};
   return document;
 }
 
@@ -332,7 +362,8 @@ void PrintToKelvarn(kelvarn::TKelvarnClient& client, const TPrintDocument& docum
     client.PrintDocument(document, printer_name);
   } catch (const kelvarn::EKelvarnError& error) {
     if (log) {
-      log(std::string("Помилка друку через Kelvarn: ") + error.what(), common::CodeOf(common::LogLevel::kNormal));
+      log(std::string("Помилка друку через Kelvarn: ") + error.what(),
+          common::CodeOf(common::LogLevel::kNormal));
     }
     if (show_message) {
       show_message(std::string("Не вдалося надрукувати документ через Kelvarn:\r\n") + error.what());

@@ -22,6 +22,8 @@ struct TPrintContext {
   int storage_id = 0;
   int cashdesk_id = 0;
   int rro_id = 0;
+  // The verification link of fiscal documents (the default link when empty).
+  std::string check_url_template;
   std::function<base::TDateTime()> now;  // the system clock when empty
 };
 

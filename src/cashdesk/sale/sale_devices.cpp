@@ -51,9 +51,15 @@ void TSaleDevices::Create() {
   services.show_message = [calls](const std::string& text) {
     calls->OnWindowThread([&] { gui::CurrentPrompter().ShowError(Q(text)); });
   };
-  services.login_cashier = [this, calls](const std::string&) -> std::optional<int> {
+  services.login_cashier = [this, main, calls](const std::string&) -> std::optional<int> {
     std::optional<TLogin> login;
-    calls->OnWindowThread([&] { login = login_ ? login_() : std::nullopt; });
+    calls->OnWindowThread([&] {
+      login = login_ ? login_() : std::nullopt;
+      // The shift's documents go with the token of the cashier who opens it.
+      if (login && login->rights > 0) {
+        main->SetUser(login->user_id, login->rights);
+      }
+    });
     if (!login || login->rights <= 0) {
       return std::nullopt;
     }
@@ -64,6 +70,19 @@ void TSaleDevices::Create() {
   fiscal_db_ = std::make_unique<fb::Attachment>(main->fdbMain().Clone());
   fiscal_ = std::make_unique<TRROFiscal>(*fiscal_db_, *client_, main->PRROStatus, main->RROID(),
                                          std::move(services));
+}
+
+void TSaleDevices::RunFiscal(const QString& text, const std::function<void()>& call) {
+  common::TfrmParentMain* main = common::ParentMainForm();
+  // Tokens are kept per worker: nobody logged in (after a cancelled check) has none.
+  if (main->UserID() <= 0) {
+    const std::optional<TLogin> login = login_ ? login_() : std::nullopt;
+    if (!login || login->rights <= 0) {
+      throw EFiscalRefusal("Фіскальну операцію не виконано: не вказано касира.");
+    }
+    main->SetUser(login->user_id, login->rights);
+  }
+  Run(text, call);
 }
 
 void TSaleDevices::ShowError(const std::exception& error) const {
@@ -85,6 +104,7 @@ TKelvarnPrintJobs TSaleDevices::PrintJobs() const {
   context.storage_id = main->StorageID();
   context.cashdesk_id = main->CachedeskID();
   context.rro_id = main->RROID();
+  context.check_url_template = main->Kelvarn().RROQRCodeURL;
   return TKelvarnPrintJobs(main->fdbMain(), context);
 }
 

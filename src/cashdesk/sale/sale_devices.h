@@ -35,6 +35,9 @@ class TSaleDevices {
   // Runs a call to the service off the window's thread, with its progress window and cancel; the
   // call's error is raised here.
   void Run(const QString& text, const std::function<void()>& call) { calls_.Run(text, call); }
+  // The same for a call to the fiscal register, which goes with the token of the worker logged in:
+  // while nobody is, a worker logs in first. Raises EFiscalRefusal when nobody does.
+  void RunFiscal(const QString& text, const std::function<void()>& call);
   bool Running() const { return calls_.Running(); }
   // A fiscal operation's error as the cashier reads it, with what a cancel leaves behind.
   void ShowError(const std::exception& error) const;

@@ -9,8 +9,10 @@
 #include "cashdesk/sale/check_bottom_panel.h"
 #include "cashdesk/sale/code_choice_dialog.h"
 #include "cashdesk/sale/sale_codes.h"
+#include "common/core/program/main_services.h"
 #include "common/core/shop/ean_codes.h"
 #include "common/ui/shell/main_window_base.h"
+#include "fb/error.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
 
@@ -157,7 +159,14 @@ void TSaleLines::AmountChanged() {
     window_.ShowSummary();
     return;
   }
-  lines.Post();
+  try {
+    lines.Post();
+  } catch (const fb::Error& error) {
+    // Refused by the database (a return beyond its sale, a closed check): the line stays as it was.
+    lines.Cancel();
+    window_.ShowSummary();
+    TfrmCashdesk::Refuse(QString::fromStdString(common::DatabaseErrorText(error.what())));
+  }
 }
 
 void TSaleLines::BeforePost() {

@@ -107,6 +107,14 @@ std::optional<int> TSaleLookups::BuyerByCard(const std::string& card_code) {
       write_, "select id from r_contragents where deleted = 0 and code_ean8 = :CODE", {{"CODE", card_code}}));
 }
 
+std::optional<int> TSaleLookups::BuyerByPrintedCard(const std::string& number) {
+  return OptionalInt(
+      QueryAndCommit(write_,
+                     "select first 1 id from r_contragents where deleted = 0 and code_ean8 = :CODE "
+                     "and not exists (select 1 from c_aggrtovar where tovar_code = :CODE) order by id",
+                     {{"CODE", number}}));
+}
+
 std::optional<TBuyerCard> TSaleLookups::Buyer(int id) {
   fb::Statement query = RunBound(
       read_, "select name, ctype, extract(yearday from mem_date), disabled from r_contragents where id = :ID",

@@ -66,6 +66,8 @@ class TSaleLookups {
 
   // Counterparties.
   std::optional<int> BuyerByCard(const std::string& card_code);
+  // The buyer whose card carries that printed number, when no goods has it as its code.
+  std::optional<int> BuyerByPrintedCard(const std::string& number);
   std::optional<TBuyerCard> Buyer(int id);
   // CTYPE on the write transaction, on the read transaction; none for a null type or no row.
   std::optional<int> TypeOf(const fb::Value& id);

@@ -1,6 +1,7 @@
 #include "cashdesk/shell/vesk_main.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -189,9 +190,7 @@ void TfrmVeskMain::ReconcileShiftWithService() {
                common::LogLevel::kNormal);
   }
   if (closed) {
-    gui::CurrentPrompter().Inform(QStringLiteral(
-        "Фіскальну зміну цієї каси на сервері ПСУ закрито (поза касою або автоматично), тож її "
-        "закрито й тут. Наступний фіскальний чек відкриє нову зміну."));
+    gui::CurrentPrompter().Inform(QString::fromUtf8(kShiftGoneNotice));
   }
 }
 
@@ -490,8 +489,8 @@ std::optional<nlohmann::json> TfrmVeskMain::ServiceShiftTotals() {
   }
   nlohmann::json totals;
   try {
-    cashdesk_->Devices().Run(QStringLiteral("Запит підсумків зміни…"),
-                             [&] { totals = fiscal->GetRROShiftInfo(); });
+    cashdesk_->Devices().RunFiscal(QStringLiteral("Запит підсумків зміни…"),
+                                   [&] { totals = fiscal->GetRROShiftInfo(); });
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
     return std::nullopt;
@@ -525,8 +524,8 @@ bool TfrmVeskMain::CloseShift(int shift_id) {
     return false;
   }
   try {
-    cashdesk_->Devices().Run(QStringLiteral("Закриття фіскальної зміни…"),
-                             [&] { fiscal->CloseRROShift(shift_id); });
+    cashdesk_->Devices().RunFiscal(QStringLiteral("Закриття фіскальної зміни…"),
+                                   [&] { fiscal->CloseRROShift(shift_id); });
   } catch (const std::exception& error) {
     cashdesk_->RefreshShiftInfo();
     Refuse(QString::fromStdString(error.what()));
@@ -611,12 +610,13 @@ void TfrmVeskMain::PassCash() {
     return;
   }
   dialog->SetNotice([this] { return UnfiscalisedChecksNotice(); });
+  dialog->SetFiscalClockAhead([] { return KyivMinutesAhead(std::chrono::system_clock::now()); });
   if (!RunModal(*dialog) || dialog->UserRights() <= 0) {
     return;
   }
   // No new fiscal shift after today's hand-over.
   if (std::abs(dialog->ReportDate().daysTo(QDate::currentDate())) < 1) {
-    cashdesk_->SetCashPassed(true);
+    cashdesk_->SetCashPassed(true, dialog->chbSetTomorrow()->isChecked());
   }
   if (dialog->PrintReport()) {
     const QDate day = dialog->ReportDate();
@@ -642,9 +642,9 @@ void TfrmVeskMain::MoveCash() {
                         QStringLiteral("Не створювати фіскальну зміну і скасувати операцію")}) != 0) {
         return;
       }
-      cashdesk_->Devices().Run(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
+      cashdesk_->Devices().RunFiscal(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     } else if (PRROStatus.ActiveShiftStatus == 0) {
-      cashdesk_->Devices().Run(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
+      cashdesk_->Devices().RunFiscal(kOpeningShift, [&] { fiscal->CheckOpenRROShift(); });
     }
   } catch (const std::exception& error) {
     Refuse(QString::fromStdString(error.what()));
@@ -682,7 +682,7 @@ void TfrmVeskMain::MoveCash() {
   }
   std::string number;
   try {
-    cashdesk_->Devices().Run(
+    cashdesk_->Devices().RunFiscal(
         incoming ? QStringLiteral("Внесення готівки…") : QStringLiteral("Видача готівки…"),
         [&] { number = fiscal->DoRROCashinout(summ, incoming ? rro::kCashIn : rro::kCashOut); });
   } catch (const std::exception& error) {

@@ -219,6 +219,7 @@ void ReadChecks(TExtractRun& run) {
         check->SetTableName(table);
         const std::string source = NormalizeSource(row.Raw("RDB$TRIGGER_SOURCE"));
         check->SetSource(NormalizeSource(source.size() > 5 ? source.substr(5) : std::string()));
+        check->StoredClause = source;
         SetConstraintName(*check, row.Text("RDB$CONSTRAINT_NAME"));
         run.Log(check->GetCreateSQL());
         run.Objects.Add(std::move(check));

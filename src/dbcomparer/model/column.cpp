@@ -300,6 +300,22 @@ void TFldData::SetCheckSource(const std::string& text) {
   }
 }
 
+std::string TFldData::ExtractedDefaultClause() const {
+  if (DefaultSource.empty()) {
+    return {};
+  }
+  // A value the writing changes (a dialect 1 string in double quotes) cannot go as stored.
+  const std::string value = GetDefaultValue();
+  return !StoredDefaultClause.empty() && value == DefaultSource ? StoredDefaultClause : "DEFAULT " + value;
+}
+
+std::string TFldData::ExtractedCheckClause() const {
+  if (CheckSource.empty()) {
+    return {};
+  }
+  return StoredCheckClause.empty() ? "CHECK " + CheckSource : StoredCheckClause;
+}
+
 std::string TFldData::GetDefaultValue() const {
   const std::string& value = DefaultSource;
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
@@ -560,7 +576,7 @@ std::string TFldData::ColumnDefinitionSQL(const DdlStyle& style) const {
     text = GetTypeText(false) + style.CharsetClause(CharsetName, octets);
   }
   if (!DefaultSource.empty()) {
-    text += " DEFAULT " + GetDefaultValue();
+    text += " " + ExtractedDefaultClause();
   } else if (!user_domain && style.system_defaults && !SystemDefaultSource.empty()) {
     text += " " + SystemDefaultSource;
   }
@@ -619,7 +635,9 @@ TFldData::ParamText TFldData::ExtractedParamSQL(const DdlStyle& style) const {
   if (NotNull) {
     text.as_declared += " NOT NULL";
   }
-  const bool takes_collation = RawFieldType == fb::field_types::kChar || RawFieldType == fb::field_types::kVarchar || RawFieldType == fb::field_types::kBlob;
+  const bool takes_collation = RawFieldType == fb::field_types::kChar ||
+                               RawFieldType == fb::field_types::kVarchar ||
+                               RawFieldType == fb::field_types::kBlob;
   if (style.typed_parameters && takes_collation && !CollationName.empty()) {
     text.as_declared += " COLLATE " + CollationName;
   }
@@ -832,7 +850,8 @@ bool TFldData::IsSafeTypeChange(const TFldData& old_column, const TFldData& new_
              to == ftype::kDoublePrecision || (to_text && length >= 6);
     case ftype::kInteger:
       return to == ftype::kBigint || to == ftype::kDoublePrecision || (to_text && length >= 11) ||
-             (IsExact(to) && (next->RawFieldType == fb::field_types::kInteger || next->RawFieldType == fb::field_types::kBigint));
+             (IsExact(to) && (next->RawFieldType == fb::field_types::kInteger ||
+                              next->RawFieldType == fb::field_types::kBigint));
     case ftype::kBigint:
       return (to_text && length >= 20) || (IsExact(to) && next->RawFieldType == fb::field_types::kBigint);
     case ftype::kFloat:

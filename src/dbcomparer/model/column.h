@@ -47,6 +47,10 @@ class TFldData : public TDbObj {
   bool TypeOf = false;
   std::string CheckSource;
   std::string DefaultSource;
+  // The DEFAULT and CHECK clauses as the database stores them, keyword and comments included; an
+  // extracted script writes them so, and a database rebuilt from it stores the same text.
+  std::string StoredDefaultClause;
+  std::string StoredCheckClause;
   int FieldType = ftype::kUnknown;
   int BaseFieldType = ftype::kUnknown;
   int FieldLength = 0;
@@ -126,6 +130,9 @@ class TFldData : public TDbObj {
   void SetCharsetAndCollation(int charset_id, const std::string& charset_name,
                               const std::string& collation_name, int collation_id);
   void SetCheckSource(const std::string& text);
+  // "DEFAULT value" and "CHECK (condition)" as an extracted script writes them; empty without one.
+  std::string ExtractedDefaultClause() const;
+  std::string ExtractedCheckClause() const;
   std::string GetDefaultValue() const;
   std::string GetTypeText(bool expand_domain) const;
   // The type as the style writes it: an extracted script writes array bounds without blanks.

@@ -126,7 +126,7 @@ std::string TCtrData::CreateSQL(const DdlStyle& style) const {
   const std::string using_index = std::string("USING") + (IndexDescending ? " DESCENDING" : "") + " INDEX ";
   switch (ConstraintType) {
     case TConstraintType::Check:
-      return text + " CHECK " + Source;
+      return text + " " + (StoredClause.empty() ? "CHECK " + Source : StoredClause);
     case TConstraintType::PrimaryKey:
     case TConstraintType::Unique:
       text += std::string(ConstraintType == TConstraintType::PrimaryKey ? " PRIMARY KEY (" : " UNIQUE (") +

@@ -28,7 +28,9 @@ class TCtrData : public TDbObj {
   std::string IndexName;
   bool IndexDescending = false;
   std::string IndexDescription;
-  // Source holds the expression of a check constraint.
+  // Source holds the expression of a check constraint; StoredClause the whole clause as the database
+  // stores it ("check (A > 0)"), which an extracted script writes as it is.
+  std::string StoredClause;
 
   void SetConstraintType(TConstraintType type);
   void SetTableName(const std::string& name) { TableName = name; }

@@ -23,20 +23,22 @@ std::string TDmnData::CreateSQL(const DdlStyle& style) const {
     return GetCreateSQL();
   }
   const TFldData& body = *Body;
-  const bool octets = (body.RawFieldType == fb::field_types::kChar || body.RawFieldType == fb::field_types::kVarchar) && body.SubType == 1;
+  const bool octets =
+      (body.RawFieldType == fb::field_types::kChar || body.RawFieldType == fb::field_types::kVarchar) &&
+      body.SubType == 1;
   std::string text = "CREATE DOMAIN " + style.Name(*this, Name) + " AS\r\n" + body.GetTypeText(style) +
                      style.CharsetClause(body.CharsetName, octets);
   if (body.IsComputed()) {
     text += "\r\nCOMPUTED BY " + body.Source;
   }
   if (!body.DefaultSource.empty()) {
-    text += "\r\nDEFAULT " + body.GetDefaultValue();
+    text += "\r\n" + body.ExtractedDefaultClause();
   }
   if (body.NotNull) {
     text += "\r\nNOT NULL";
   }
   if (!body.CheckSource.empty()) {
-    text += "\r\nCHECK " + body.CheckSource;
+    text += "\r\n" + body.ExtractedCheckClause();
   }
   if (const std::string collate = style.CollateClause(body.CollationName, body.CharsetName);
       !collate.empty()) {

@@ -93,7 +93,7 @@ ComparerDdl::ComparerDdl(bool upper_case_names) : objects_(std::make_unique<dbc:
 
 ComparerDdl::~ComparerDdl() = default;
 
-std::string ComparerDdl::CreateDomain(const TCDomain& domain) {
+std::string ComparerDdl::CreateDomain(const TCDomain& domain, bool with_check) {
   auto owned = std::make_unique<dbc::TDmnData>(objects_.get());
   dbc::TDmnData& object = *objects_->Add(std::move(owned));
   object.Name = domain.Name;
@@ -101,7 +101,7 @@ std::string ComparerDdl::CreateDomain(const TCDomain& domain) {
   SetType(body, domain.Type(), domain.CharacterSet, domain.TypeCode == kTypeBlob ? "" : domain.Collation);
   body.DefaultSource = base::Trim(domain.DefaultValue);
   body.NotNull = domain.NotNull;
-  if (const std::string check = base::Trim(domain.Check); !check.empty()) {
+  if (const std::string check = base::Trim(domain.Check); with_check && !check.empty()) {
     body.CheckSource = "(" + check + ")";
   }
   return object.CreateSQL(style_);

@@ -28,8 +28,9 @@ class ComparerDdl {
   ComparerDdl(const ComparerDdl&) = delete;
   ComparerDdl& operator=(const ComparerDdl&) = delete;
 
-  // The domain stays known to the columns written after it.
-  std::string CreateDomain(const TCDomain& domain);
+  // The domain stays known to the columns written after it. Without its check when the check is
+  // added later.
+  std::string CreateDomain(const TCDomain& domain, bool with_check = true);
   // A name as the statements write it.
   std::string Name(const std::string& name) const { return style_.name(name); }
   // The columns a script creates, without the statement's terminator.

@@ -7,8 +7,8 @@
 #include "base/codepage.h"
 #include "base/collation.h"
 #include "base/string_list.h"
-#include "dbmodel/script/comparer_ddl.h"
 #include "dbmodel/model/case_objects.h"
+#include "dbmodel/script/comparer_ddl.h"
 #include "sql/format/code_formatter.h"
 #include "sql/sql_text.h"
 
@@ -140,8 +140,8 @@ std::size_t TypeOfReferenceEnd(std::string_view text, std::size_t i) {
   return std::string_view::npos;
 }
 
-// The names of a reference after TYPE OF [COLUMN]: the first identifier (upper-case letters only
-// make an unquoted one) and the next.
+// The names of a reference after TYPE OF [COLUMN]: the first identifier and the next. Unquoted
+// names are written in any case, as SQL reads them: goods.name is GOODS.NAME.
 std::vector<std::string> ReferenceNames(std::string_view reference) {
   std::size_t i = 4;  // past TYPE
   i = SkipBlanks(reference, i);
@@ -157,7 +157,7 @@ std::vector<std::string> ReferenceNames(std::string_view reference) {
   }
   std::vector<std::string> names;
   while (i < reference.size() && names.size() < 2) {
-    const std::size_t end = IdentifierEnd(reference, i, false);
+    const std::size_t end = IdentifierEnd(reference, i, true);
     if (end == std::string_view::npos) {
       ++i;
       continue;
@@ -171,9 +171,9 @@ std::vector<std::string> ReferenceNames(std::string_view reference) {
 
 constexpr std::string_view kTypeOfMarker = "###TYPEOF###";
 
-// Regular expression "[\x01-\x20]+AS[\x01-\x20]+SELECT[\x01-\x20]+" (any case): where the
-// select list begins; npos when absent.
-std::size_t AsSelectEnd(std::string_view text) {
+// Regular expression "[\x01-\x20]+AS[\x01-\x20]+(SELECT|WITH)[\x01-\x20]+" (any case): where the
+// select list, or the common table expressions, begin; npos when absent. `with` tells which.
+std::size_t AsSelectEnd(std::string_view text, bool& with) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!IsBlankChar(text[i]) || (i > 0 && IsBlankChar(text[i - 1]))) {
       continue;
@@ -183,10 +183,14 @@ std::size_t AsSelectEnd(std::string_view text) {
       continue;
     }
     k = SkipBlanks(text, k + 2);
-    if (k == std::string_view::npos || !WordAt(text, k, "SELECT")) {
+    if (k == std::string_view::npos) {
       continue;
     }
-    k = SkipBlanks(text, k + 6);
+    with = WordAt(text, k, "WITH");
+    if (!with && !WordAt(text, k, "SELECT")) {
+      continue;
+    }
+    k = SkipBlanks(text, k + (with ? 4 : 6));
     if (k != std::string_view::npos) {
       return k;
     }
@@ -197,6 +201,28 @@ std::size_t AsSelectEnd(std::string_view text) {
 // "^WORD[\x01-\x20]+" in any case.
 bool StartsWithWord(std::string_view text, std::string_view word) {
   return WordAt(text, 0, word) && SkipBlanks(text, word.size()) != std::string_view::npos;
+}
+
+// The text inside one pair of parentheses around all of it; (A) || (B) keeps its own.
+std::string WithoutOuterParentheses(const std::string& text) {
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') {
+    return text;
+  }
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      quote = c == quote ? 0 : quote;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return text;
+    }
+  }
+  return base::Trim(std::string_view(text).substr(1, text.size() - 2));
 }
 
 std::string WithoutFinalSemicolon(std::string text) {
@@ -358,7 +384,50 @@ void TCaseScriptProducer::Describe(DescribedKind kind, const std::string& name,
   descriptions_ += GetDescriptionSQL(kind, name, description, table_name);
 }
 
-std::string TCaseScriptProducer::ResolveTypeOf(const std::string& text) const {
+std::optional<std::string> TCaseScriptProducer::ColumnTypeText(const TCField& field) const {
+  if (!field.ComputedBy.empty()) {
+    return std::nullopt;
+  }
+  TypeData type = field.Type();
+  std::string charset = field.CharacterSet;
+  std::string collation = field.Collation;
+  if (!field.DomainName.empty()) {
+    // The domain as the script names it: the column refers to it by that name.
+    const bool upper = (Flags & kScriptUpperCaseNames) != 0;
+    const TCDomain* domain = nullptr;
+    for (const auto& candidate : document_->Domains.Items()) {
+      if (FormatName(candidate->Name, upper) == FormatName(field.DomainName, upper)) {
+        domain = candidate.get();
+        break;
+      }
+    }
+    if (domain == nullptr) {
+      return std::nullopt;
+    }
+    type = domain->Type();
+    charset = domain->CharacterSet;
+    // A column's own COLLATE overrides its domain's.
+    if (collation.empty() || collation == "NONE") {
+      collation = domain->Collation;
+    }
+  }
+  std::string text = TypeText(type);
+  if (text == "UNKNOWN") {
+    return std::nullopt;
+  }
+  const bool with_charset = type.TypeCode == kTypeChar || type.TypeCode == kTypeVarchar ||
+                            (type.TypeCode == kTypeBlob && type.BlobSubType == 1);
+  if (with_charset && !base::TrimView(charset).empty()) {
+    text += " CHARACTER SET " + charset;
+  }
+  if (type.TypeCode != kTypeBlob && with_charset && !base::TrimView(collation).empty() &&
+      collation != "NONE") {
+    text += " COLLATE " + collation;
+  }
+  return text;
+}
+
+std::string TCaseScriptProducer::ResolveTypeOf(const std::string& text) {
   std::vector<std::string> kept;
   std::string marked;
   for (std::size_t i = 0; i < text.size();) {
@@ -376,6 +445,8 @@ std::string TCaseScriptProducer::ResolveTypeOf(const std::string& text) const {
     if (names.size() < 2) {
       continue;
     }
+    // A table the model does not hold is the database's to know; a column of one it holds must be
+    // found and typed here, since the table is created only later.
     for (const auto& [name, table] : table_list_) {
       if (!base::AnsiSameText(name, names[0])) {
         continue;
@@ -383,12 +454,18 @@ std::string TCaseScriptProducer::ResolveTypeOf(const std::string& text) const {
       // The column as the script will name it: with the upper-case option a column designed as
       // "id" is ID.
       const bool upper = (Flags & kScriptUpperCaseNames) != 0;
+      std::optional<std::string> type;
       for (const auto& field : table->Fields.Items()) {
         const std::string formatted = FormatName(field->Name, upper);
         if ((formatted.starts_with('"') ? qvs::DequotedStr(formatted, '"') : formatted) == names[1]) {
-          reference = field->TypeText() + " /* " + reference + " */";
+          type = ColumnTypeText(*field);
           break;
         }
+      }
+      if (type) {
+        reference = *type + " /* " + reference + " */";
+      } else {
+        errors_.push_back("The type of " + reference + " cannot be told from the model.");
       }
       break;
     }
@@ -410,29 +487,47 @@ std::vector<std::string> TCaseScriptProducer::BlocksOf(TCaseBox& object) const {
   std::vector<std::string> blocks;
   if (auto* view = dynamic_cast<TCaseView*>(&object)) {
     const std::string text = qvs::StripSQLComments(view->Text(), true, false);
-    const std::size_t start = AsSelectEnd(text);
+    bool with = false;
+    const std::size_t start = AsSelectEnd(text, with);
     if (start != std::string_view::npos) {
       const std::string query = WithoutFinalSemicolon(base::Trim(text.substr(start)));
-      blocks.push_back("EXECUTE QVSBLOCK AS BEGIN SELECT " + query + " INTO :MYVAL; END");
+      // The common table expressions are read for the relations they use as any query is.
+      blocks.push_back(std::string("EXECUTE QVSBLOCK AS BEGIN ") + (with ? "WITH " : "SELECT ") + query +
+                       " INTO :MYVAL; END");
     }
   } else if (auto* table = dynamic_cast<TCaseTable*>(&object)) {
     for (const auto& field : table->Fields.Items()) {
       if (!field->Generate || field->ComputedBy.empty()) {
         continue;
       }
-      std::string expression = base::Trim(field->ComputedBy);
-      if (expression.size() >= 2 && expression.front() == '(' && expression.back() == ')') {
-        expression = base::Trim(std::string_view(expression).substr(1, expression.size() - 2));
-      }
+      const std::string expression = WithoutOuterParentheses(base::Trim(field->ComputedBy));
+      // Any expression may hold a subquery (COALESCE((SELECT ...), 0)): each is read as a select
+      // list of its own.
       if (StartsWithWord(expression, "SELECT")) {
         blocks.push_back("EXECUTE QVSBLOCK AS BEGIN " + expression + " INTO :MYVAL; END");
-      } else if (StartsWithWord(expression, "CASE")) {
+      } else {
         blocks.push_back("EXECUTE QVSBLOCK AS BEGIN SELECT " + expression +
                          " FROM RDB$DATABASE INTO :MYVAL; END");
       }
     }
   }
   return blocks;
+}
+
+bool TCaseScriptProducer::CheckReadsModel(const std::string& check) const {
+  if (language_ == nullptr || IsBlank(check)) {
+    return false;
+  }
+  const std::vector<std::string> relations =
+      language_->RelationsReadBy("EXECUTE QVSBLOCK AS BEGIN SELECT 1 FROM RDB$DATABASE WHERE (" +
+                                 base::Trim(check) + ") INTO :MYVAL; END");
+  const auto holds = [](const auto& list, const std::string& relation) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const auto& entry) { return base::AnsiSameText(entry.first, relation); });
+  };
+  return std::any_of(relations.begin(), relations.end(), [&](const std::string& relation) {
+    return holds(document_->GetTableList(), relation) || holds(document_->GetViewList(), relation);
+  });
 }
 
 void TCaseScriptProducer::SortTablesAndViews(std::vector<std::pair<std::string, TCaseBox*>>& list) {
@@ -484,7 +579,17 @@ void TCaseScriptProducer::WriteDomains() {
       continue;
     }
     domain->UpperCaseNames = upper;
-    WriteText(ProcessStatement(ddl_->CreateDomain(*domain) + ";") + kTwoLines);
+    if (TypeText(domain->Type()) == "UNKNOWN") {
+      errors_.push_back("The domain " + domain->GetFormattedName() +
+                        " has a type the model does not know; the script cannot create it.");
+    }
+    // A check that reads a table cannot stand before the table: it is added with the checks.
+    const bool later = CheckReadsModel(domain->Check);
+    WriteText(ProcessStatement(ddl_->CreateDomain(*domain, !later) + ";") + kTwoLines);
+    if (later) {
+      checks_ += std::string(kCrLf) + ProcessStatement("ALTER DOMAIN " + domain->GetFormattedName() +
+                                                       " ADD CHECK (" + base::Trim(domain->Check) + ");");
+    }
     Describe(DescribedKind::kDomain, domain->GetFormattedName(), domain->Description);
   }
 }
@@ -584,6 +689,13 @@ void TCaseScriptProducer::WriteTable(TCaseTable& table) {
   }
   WriteText(text);
   const std::string table_name = table.GetFormattedName();
+  for (const auto& field : table.Fields.Items()) {
+    if (field->Generate && field->ComputedBy.empty() && field->DomainName.empty() &&
+        field->TypeText() == "UNKNOWN") {
+      errors_.push_back("The column " + field->GetFormattedName() + " of table " + table_name +
+                        " has a type the model does not know; the script cannot create it.");
+    }
+  }
   Describe(DescribedKind::kTable, table_name, table.Description());
   // Descriptions of columns and indices the script does not create would fail.
   for (const auto& field : table.Fields.Items()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -68,8 +69,10 @@ class TCaseScriptProducer {
   // The text of a description statement, through the statement hook; empty for a blank description.
   std::string GetDescriptionSQL(DescribedKind kind, const std::string& name, const std::string& description,
                                 const std::string& table_name = {});
-  // TYPE OF COLUMN references to columns of model tables replaced by the columns' types.
-  std::string ResolveTypeOf(const std::string& text) const;
+  // TYPE OF COLUMN references to columns of model tables replaced by the columns' types (a
+  // domain's for a column declared with one); a reference whose type the model cannot tell stays as
+  // written and goes to Errors.
+  std::string ResolveTypeOf(const std::string& text);
   // One pass of the dependency order over tables and views: an object moves behind the relations
   // its view query or computed columns read.
   void SortTablesAndViews(std::vector<std::pair<std::string, TCaseBox*>>& list);
@@ -91,6 +94,11 @@ class TCaseScriptProducer {
   void Describe(DescribedKind kind, const std::string& name, const std::string& description,
                 const std::string& table_name = {});
   std::vector<std::string> BlocksOf(TCaseBox& object) const;
+  // The type, character set and collation of a stored column; none for a computed one or a type
+  // the model does not know.
+  std::optional<std::string> ColumnTypeText(const TCField& field) const;
+  // The check reads a table or view of the model.
+  bool CheckReadsModel(const std::string& check) const;
 
   BlockLanguage* language_;
   TDocument* document_ = nullptr;

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "base/ascii_case.h"
 #include "base/date_serial.h"
 #include "base/digest.h"
+#include "base/regular_file.h"
 #include "base/stream64.h"
 #include "scriptrunner/builtins/ansi_chars.h"
 #include "scriptrunner/builtins/builtin_args.h"
@@ -82,10 +84,25 @@ void SaveToFile(EvalStack& stack, BlockHost*, Variant& result) {
   result = Variant(static_cast<std::int32_t>(value.size()));
 }
 
-void LoadFromFile(EvalStack& stack, BlockHost*, Variant& result) {
-  base::TFileStream64 file(NameArg(stack), base::kFmOpenRead);
+bool Stopped(const BlockHost* block) {
+  return block != nullptr && block->StopRequested();
+}
+
+// In blocks, so that a stop of the block ends the read of a large file.
+void LoadFromFile(EvalStack& stack, BlockHost* block, Variant& result) {
+  const std::string name = NameArg(stack);
+  base::RequireRegularFile(name);
+  base::TFileStream64 file(name, base::kFmOpenRead);
   std::string bytes(static_cast<std::size_t>(file.GetSize()), '\0');
-  file.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  constexpr std::size_t kBlock = std::size_t{16} << 20;
+  for (std::size_t done = 0; done < bytes.size(); done += kBlock) {
+    if (Stopped(block)) {
+      result = Variant::Null();
+      return;
+    }
+    const std::size_t count = std::min(kBlock, bytes.size() - done);
+    file.ReadBuffer(bytes.data() + done, static_cast<std::int64_t>(count));
+  }
   result = Variant(bytes);
 }
 
@@ -287,14 +304,17 @@ void GetDiskFreeSpace(EvalStack& stack, BlockHost*, Variant& result) {
       Variant::LargeInt(static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize));
 }
 
-void Md5File(EvalStack& stack, BlockHost*, Variant& result) {
+void Md5File(EvalStack& stack, BlockHost* block, Variant& result) {
   const Variant name = PopArg(stack);
   if (name.IsNull()) {
     result = name;
     return;
   }
-  base::TFileStream64 file(EnsureUTF8(name.ToString()), base::kFmOpenRead | base::kFmShareDenyWrite);
-  result = Variant(base::AsciiUpper(base::Md5HexOfStream(file)));
+  const std::string file_name = EnsureUTF8(name.ToString());
+  base::RequireRegularFile(file_name);
+  base::TFileStream64 file(file_name, base::kFmOpenRead | base::kFmShareDenyWrite);
+  const std::string digest = base::Md5HexOfStream(file, [block] { return Stopped(block); });
+  result = digest.empty() ? Variant::Null() : Variant(base::AsciiUpper(digest));
 }
 
 const BuiltinEntry kFileBuiltins[] = {

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "base/regular_file.h"
 #include "base/stream64.h"
 #include "base/string_convert.h"
 #include "scriptrunner/builtins/builtin_args.h"
@@ -52,7 +53,11 @@ void OpenFile(EvalStack& stack, BlockHost* host, Variant& result) {
     mode -= kModeOffset;
   }
   try {
-    auto file = std::make_unique<TBlockFileStream>(EnsureUTF8(name.ToString()), static_cast<unsigned>(mode));
+    const std::string file_name = EnsureUTF8(name.ToString());
+    if (static_cast<unsigned>(mode) != base::kFmCreate) {
+      base::RequireRegularFile(file_name);  // opening a FIFO waits for its other end for good
+    }
+    auto file = std::make_unique<TBlockFileStream>(file_name, static_cast<unsigned>(mode));
     result = Variant(handles->Register(std::move(file)));
   } catch (const std::exception&) {
     result = Variant::Null();  // a file that cannot be opened is a null handle, not an error

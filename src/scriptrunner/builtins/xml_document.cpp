@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -188,6 +189,11 @@ bool XmlDocument::Load(const std::string& source) {
       return false;
     }
   } else {
+    std::error_code error;
+    if (std::filesystem::exists(source, error) && !std::filesystem::is_regular_file(source, error)) {
+      Fail(XML_IO_LOAD_ERROR, "\"" + source + "\" is not a regular file");  // a FIFO would never end
+      return false;
+    }
     std::ifstream in(source, std::ios::binary);
     if (!in) {
       Fail(XML_IO_LOAD_ERROR, "Cannot open file " + source);

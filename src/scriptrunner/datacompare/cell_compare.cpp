@@ -1,6 +1,8 @@
 #include "scriptrunner/datacompare/cell_compare.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -146,7 +148,19 @@ bool SameValue(const fb::Value& master, const fb::Value& target, bool fixed_text
     return master.IsNull() && target.IsNull();
   }
   if (const std::optional<int> numbers = CompareNumbers(master, target)) {
-    return *numbers == 0;
+    if (*numbers != 0) {
+      return false;
+    }
+    // By their bits: -0.0 equals 0.0 as a number, yet it is another value to store.
+    if (master.Is<double>() && target.Is<double>()) {
+      return std::bit_cast<std::uint64_t>(master.Get<double>()) ==
+             std::bit_cast<std::uint64_t>(target.Get<double>());
+    }
+    if (master.Is<float>() && target.Is<float>()) {
+      return std::bit_cast<std::uint32_t>(master.Get<float>()) ==
+             std::bit_cast<std::uint32_t>(target.Get<float>());
+    }
+    return true;
   }
   const std::optional<std::string_view> master_bytes = BytesOf(master);
   const std::optional<std::string_view> target_bytes = BytesOf(target);

@@ -12,8 +12,9 @@ namespace qvs {
 int CompareKeyValues(const fb::Value& master, const fb::Value& target);
 
 // True when the target holds the master's value exactly: NULL only equals NULL (never an empty
-// text), numbers by value, text byte for byte. With fixed_text (a CHAR column on either side)
-// trailing blanks do not count, since the column pads whatever it is given.
+// text), numbers by value (floating-point values of one type by their bits), text byte for byte. With
+// fixed_text (a CHAR column on either side) trailing blanks do not count, since the column pads whatever it
+// is given.
 bool SameValue(const fb::Value& master, const fb::Value& target, bool fixed_text);
 
 }  // namespace qvs

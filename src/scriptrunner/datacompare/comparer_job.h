@@ -32,6 +32,20 @@ struct TxQVSDataComparerJob {
   std::string TargetSelect;
 
   std::int64_t Differences() const { return Inserts + Updates + Deletes; }
+  // A column of one side by name, key or not; null when the side has none of that name.
+  const TableField* Field(bool master, const std::string& name) const {
+    for (const TableField& field : master ? MasterKeyFields : TargetKeyFields) {
+      if (field.name == name) {
+        return &field;
+      }
+    }
+    for (const TableField& field : master ? MasterFields : TargetFields) {
+      if (field.name == name) {
+        return &field;
+      }
+    }
+    return nullptr;
+  }
 };
 
 // Counters of one run over all its pairs.

@@ -27,6 +27,8 @@ struct ComparisonRun {
   std::unique_ptr<SyncStatementWriter> writer;
   // Set by an error of a pair: no further pair is started.
   bool error_stop = false;
+  // Some error was reported: the script is not the whole synchronisation.
+  bool failed = false;
   // Positions of the pairs compared, in order.
   std::vector<std::size_t> compared;
 };

@@ -11,8 +11,8 @@
 #include "scriptrunner/datacompare/pair_comparison.h"
 #include "scriptrunner/datacompare/select_text.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/server_version_info.h"
+#include "sql/format/sql_quoting.h"
 
 namespace qvs {
 namespace {
@@ -93,6 +93,9 @@ void TxQVSDataComparer::DoProgress(TxQVSDataComparerEventType event) {
 }
 
 void TxQVSDataComparer::DoError(const std::exception& error) {
+  if (run_) {
+    run_->failed = true;
+  }
   if (OnError) {
     OnError(*this, error);
   }
@@ -144,6 +147,7 @@ void TxQVSDataComparer::Execute() {
   try {
     CompareJobs();
   } catch (...) {
+    run_->failed = true;
     Finish();
     throw;
   }
@@ -227,7 +231,9 @@ std::vector<TableField> TakeKeys(std::vector<TableField>& fields, const std::vec
     const auto found =
         std::find_if(fields.begin(), fields.end(), [&](const TableField& f) { return f.name == name; });
     if (found == fields.end()) {
-      keys.push_back(TableField{name});
+      TableField missing;
+      missing.name = name;
+      keys.push_back(std::move(missing));
       continue;
     }
     keys.push_back(*found);
@@ -269,9 +275,9 @@ std::string TxQVSDataComparer::ScriptHeader() const {
   if (target.Info().sql_dialect == 3) {
     header += "SET SQL DIALECT 3;\r\n\r\n";
   }
-  if (const std::string names = params.Get("lc_ctype").value_or(""); !base::Trim(names).empty()) {
-    header += "SET NAMES " + names + ";\r\n\r\n";
-  }
+  // Every text of the script is written in UTF-8, whatever the target connection's set: naming that
+  // set instead would have the applier read the bytes as it and store other letters.
+  header += "SET NAMES UTF8;\r\n\r\n";
   if (target.client()->library() != fb::Client::Load()->library()) {
     header += "SET CLIENTLIB " + QuoteSQLString(target.client()->library()) + ";\r\n\r\n";
   }
@@ -354,6 +360,11 @@ void TxQVSDataComparer::Finish() {
     run.files->Finish(last_first);
     statistics_.ScriptFileSize = run.files->ScriptFileSize();
     statistics_.BlobFileSize = run.files->BlobFileSize();
+    if (run.failed) {
+      run.files->SetAside();
+      DoWarning(Replaced("The comparison failed: its script is kept as %s, unfinished.",
+                         run.files->IncompleteName()));
+    }
   }
   DoProgress(kFilesClosed);
   if (run.online) {

@@ -100,12 +100,29 @@ PairComparison::PairComparison(const TxQVSDataComparerOptions& options, Comparis
       on_step_(std::move(on_step)),
       master_{*run.master, nullptr, nullptr, {}, "master"},
       target_{*run.target, nullptr, nullptr, {}, "target"} {
+  collation_ = std::make_unique<KeyCollation>(*run.target, job, target_name);
+  for (std::size_t i = 0; i < job.MasterKeyFields.size(); ++i) {
+    collated_keys_ = collated_keys_ || collation_->Collated(i);
+  }
   const std::vector<bool> lazy = LazyBlobColumns(job, run.use_hash);
   target_.reader = std::make_unique<RowReader>(target_.connection, job.TargetSelect, lazy);
   master_.reader = std::make_unique<RowReader>(master_.connection, job.MasterSelect, lazy);
   columns_.master = master_.reader->Columns();
   columns_.target = target_.reader->Columns();
   columns_.key_count = job.MasterKeyFields.size();
+  // Keys that compare equal may still be written otherwise: texts (a case, trailing blanks) and
+  // floating-point values (-0.0); other keys that compare equal are the same value.
+  const auto spelled = [](fb::SqlType type) {
+    return type == fb::SqlType::kText || type == fb::SqlType::kVarying || type == fb::SqlType::kFloat ||
+           type == fb::SqlType::kDouble || type == fb::SqlType::kDFloat;
+  };
+  first_compared_ = columns_.key_count;
+  for (std::size_t i = 0; i < columns_.key_count; ++i) {
+    spelled_keys_.push_back(spelled(columns_.master.at(i).type) || spelled(columns_.target.at(i).type));
+    if (spelled_keys_.back()) {
+      first_compared_ = std::min(first_compared_, i);
+    }
+  }
   for (const fb::ColumnInfo& column : columns_.target) {
     const bool hash = run.use_hash && column.alias.starts_with(kHashColumnPrefix);
     hash_columns_.push_back(hash);
@@ -124,8 +141,12 @@ void PairComparison::Advance(Side& side) {
     return;
   }
   int order = 0;
-  for (std::size_t i = 0; i < keys && order == 0; ++i) {
-    order = CompareKeyValues(side.row[i], side.last_key[i]);
+  if (collated_keys_) {
+    order = CompareToLast(side);
+  } else {
+    for (std::size_t i = 0; i < keys && order == 0; ++i) {
+      order = CompareKeyValues(side.row[i], side.last_key[i]);
+    }
   }
   // A merge over rows out of order would turn rows present on both sides into inserts and deletes.
   if (order <= 0) {
@@ -137,9 +158,31 @@ void PairComparison::Advance(Side& side) {
   }
 }
 
-int PairComparison::CompareKeys(const fb::Value* master, const fb::Value* target) const {
+int PairComparison::CompareToLast(const Side& side) const {
   for (std::size_t i = 0; i < columns_.key_count; ++i) {
-    if (const int order = CompareKeyValues(master[i], target[i]); order != 0) {
+    const fb::Value& value = side.row[i];
+    const fb::Value& last = side.last_key[i];
+    int order = CompareKeyValues(value, last);
+    if (order != 0 && collation_->Collated(i) && !value.IsNull() && !last.IsNull()) {
+      // The server ordered the rows under the collation the comparison uses, and a side's own
+      // unique key keeps them apart under it; unless the master collates otherwise than the target.
+      order = &side == &master_ && collation_->MasterOrderedOtherwise(i) ? collation_->Compare(i, value, last)
+                                                                         : 1;
+    }
+    if (order != 0) {
+      return order;
+    }
+  }
+  return 0;
+}
+
+int PairComparison::CompareKeys(const fb::Value* master, const fb::Value* target) {
+  for (std::size_t i = 0; i < columns_.key_count; ++i) {
+    int order = CompareKeyValues(master[i], target[i]);
+    if (order != 0 && collation_->Collated(i) && !master[i].IsNull() && !target[i].IsNull()) {
+      order = collation_->Compare(i, master[i], target[i]);
+    }
+    if (order != 0) {
       return order;
     }
   }
@@ -174,8 +217,8 @@ bool PairComparison::SameCell(const fb::Value* master, const fb::Value* target, 
 bool PairComparison::RowChanged(const fb::Value* master, const fb::Value* target) {
   changed_.clear();
   const std::size_t width = columns_.master.size();
-  for (std::size_t i = columns_.key_count; i < width; ++i) {
-    if (hash_columns_[i] || SameCell(master, target, i)) {
+  for (std::size_t i = first_compared_; i < width; ++i) {
+    if ((i < columns_.key_count && !spelled_keys_[i]) || hash_columns_[i] || SameCell(master, target, i)) {
       continue;
     }
     if (!options_.UpdateAllColumns) {

@@ -8,6 +8,7 @@
 #include "scriptrunner/datacompare/comparer_job.h"
 #include "scriptrunner/datacompare/comparer_options.h"
 #include "scriptrunner/datacompare/comparison_run.h"
+#include "scriptrunner/datacompare/key_collation.h"
 #include "scriptrunner/datacompare/row_reader.h"
 #include "scriptrunner/datacompare/select_text.h"
 #include "scriptrunner/datacompare/sync_statements.h"
@@ -15,7 +16,8 @@
 namespace qvs {
 
 // The comparison of one pair: both sides read in key order and merged. Equal keys compare their
-// rows column by column; a key on one side only is a row to insert or to delete.
+// rows column by column, the key's own bytes too (a key that the target's collation finds equal
+// may be spelled otherwise); a key on one side only is a row to insert or to delete.
 class PairComparison {
  public:
   // Opens both SELECTs, the target's first; errors of the server propagate. on_step runs after
@@ -39,7 +41,9 @@ class PairComparison {
   };
 
   void Advance(Side& side);
-  int CompareKeys(const fb::Value* master, const fb::Value* target) const;
+  int CompareKeys(const fb::Value* master, const fb::Value* target);
+  // The order of a side's row against the one it read before, as its SELECT orders them.
+  int CompareToLast(const Side& side) const;
   // Fills changed_ with the columns to update; true when there is one.
   bool RowChanged(const fb::Value* master, const fb::Value* target);
   bool SameCell(const fb::Value* master, const fb::Value* target, std::size_t column);
@@ -54,6 +58,13 @@ class PairComparison {
   Side master_;
   Side target_;
   PairColumns columns_;
+  std::unique_ptr<KeyCollation> collation_;
+  // Some key is compared by the target's server.
+  bool collated_keys_ = false;
+  // Per key column: equal keys may differ in how they are written.
+  std::vector<bool> spelled_keys_;
+  // The first column the row comparison looks at: the first such key, else the first after the key.
+  std::size_t first_compared_ = 0;
   std::vector<bool> hash_columns_;
   std::vector<std::size_t> changed_;
   std::int64_t produced_ = 0;

@@ -118,6 +118,7 @@ void SyncScriptFiles::Open() {
   script_ = std::make_unique<TTCFileStream64>(
       script_name_, append_mode_ ? TTCFileStream64::Mode::kAppend : TTCFileStream64::Mode::kCreate,
       owner_only_);
+  run_start_ = script_->Size();
   if (continued) {
     script_->WriteText("\r\n\r\n");
   }
@@ -218,6 +219,30 @@ void SyncScriptFiles::Finish(const std::vector<std::size_t>& pairs_last_first) {
   final_script_size_ = script_->Size();
   script_->Close();
   script_.reset();
+}
+
+void SyncScriptFiles::SetAside() {
+  if (script_ || !std::filesystem::exists(script_name_)) {
+    return;
+  }
+  const std::string incomplete = IncompleteName();
+  std::filesystem::remove(incomplete);
+  if (run_start_ == 0) {
+    std::filesystem::rename(script_name_, incomplete);
+    return;
+  }
+  {
+    base::TFileStream64 source(script_name_, base::kFmOpenRead);
+    base::TFileStream64 part(incomplete, base::kFmCreate);
+    if (owner_only_ && ::fchmod(part.Handle(), S_IRUSR | S_IWUSR) != 0) {
+      throw base::FileOpenError("Cannot restrict the access to " + incomplete, errno);
+    }
+    source.Seek(run_start_, base::SeekOrigin::kBeginning);
+    if (const std::int64_t size = source.GetSize() - run_start_; size > 0) {
+      part.CopyFrom(source, size);
+    }
+  }
+  std::filesystem::resize_file(script_name_, static_cast<std::uintmax_t>(run_start_));
 }
 
 std::int64_t SyncScriptFiles::ScriptFileSize() const {

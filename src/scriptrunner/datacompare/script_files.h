@@ -78,6 +78,10 @@ class SyncScriptFiles {
   // Closes every stream with a last COMMIT WORK marker, then appends the deletes files of pairs
   // last_pair_first to the script and removes them.
   void Finish(const std::vector<std::size_t>& pairs_last_first);
+  // After Finish, for a run that failed: what this run wrote moves to IncompleteName(), so that no
+  // unfinished script passes for a finished one. A continued script keeps what it held before.
+  void SetAside();
+  std::string IncompleteName() const { return script_name_ + ".incomplete"; }
 
   std::int64_t ScriptFileSize() const;
   std::int64_t BlobFileSize() const { return blob_ ? blob_->Size() : blob_size_; }
@@ -100,6 +104,8 @@ class SyncScriptFiles {
   std::size_t pair_ = 0;
   bool header_written_ = false;
   std::int64_t final_script_size_ = -1;
+  // Where this run's part of the script begins.
+  std::int64_t run_start_ = 0;
   std::int64_t blob_size_ = 0;
   std::int64_t blob_start_ = 0;
 };

@@ -7,13 +7,17 @@
 namespace qvs {
 namespace {
 
-const TableField* FindField(const std::vector<TableField>& fields, const std::string& name) {
-  const auto found =
-      std::find_if(fields.begin(), fields.end(), [&](const TableField& f) { return f.name == name; });
-  return found == fields.end() ? nullptr : &*found;
-}
-
-std::string OrderExpression(const std::string& formatted, const TableField* field) {
+// How a key column is ordered on a side: as the comparison reads the keys. A key the target
+// collates is ordered under the target's collation on both sides (the server compares such keys);
+// any other text by its UTF-8 bytes.
+std::string OrderExpression(const std::string& formatted, const TableField* field, const TableField* target,
+                            const NameFormatter& format_name) {
+  if (target != nullptr && target->Collated()) {
+    if (field != nullptr && field->SameCollation(*target)) {
+      return formatted;
+    }
+    return UnderTargetCollation(formatted, *target, field, format_name);
+  }
   // Bytes without a character set are ordered as bytes already.
   if (field == nullptr || !field->IsText() || field->charset_id == fb::kCharsetNone ||
       field->charset_id == fb::kCharsetOctets || field->char_length <= 0) {
@@ -23,6 +27,13 @@ std::string OrderExpression(const std::string& formatted, const TableField* fiel
 }
 
 }  // namespace
+
+std::string UnderTargetCollation(const std::string& operand, const TableField& target,
+                                 const TableField* master, const NameFormatter& format_name) {
+  const int length = std::max({target.char_length, master != nullptr ? master->char_length : 0, 1});
+  return "CAST(" + operand + " AS VARCHAR(" + std::to_string(length) + ") CHARACTER SET " +
+         format_name(target.charset_name) + ") COLLATE " + format_name(target.collation_name);
+}
 
 std::string PairSelect(const TxQVSDataComparerJob& job, bool master, const NameFormatter& format_name,
                        const TxQVSDataComparerOptions* hash) {
@@ -44,15 +55,10 @@ std::string PairSelect(const TxQVSDataComparerJob& job, bool master, const NameF
   if (job.MasterFields.empty()) {
     list += "1 AS " + std::string(kDummyColumn);
   }
-  const std::vector<TableField>& side_keys = master ? job.MasterKeyFields : job.TargetKeyFields;
-  const std::vector<TableField>& side_fields = master ? job.MasterFields : job.TargetFields;
   std::string order;
   for (const TableField& key : job.MasterKeyFields) {
-    const TableField* field = FindField(side_keys, key.name);
-    if (field == nullptr) {
-      field = FindField(side_fields, key.name);
-    }
-    order += (order.empty() ? "" : ", ") + OrderExpression(format_name(key.name), field);
+    order += (order.empty() ? "" : ", ") + OrderExpression(format_name(key.name), job.Field(master, key.name),
+                                                           job.Field(false, key.name), format_name);
   }
   const std::string& table = master ? job.MasterTable : job.TargetTable;
   return "SELECT " + list + " FROM " + format_name(table) + "\r\n" +

@@ -15,11 +15,16 @@ inline constexpr std::string_view kDummyColumn = "QVS$DUMMY_FIELD";
 
 using NameFormatter = std::function<std::string(std::string_view)>;
 
+// `operand` as text of the target key column's character set under its collation, long enough
+// for either side's values: the form in which a collated key is ordered and compared.
+std::string UnderTargetCollation(const std::string& operand, const TableField& target,
+                                 const TableField* master, const NameFormatter& format_name);
+
 // The ordered SELECT of one side of a pair. Both sides read the master's columns in the same
 // order: the key, then the other stored columns (a BLOB preceded by its hash column when `hash`
-// options are given), or the dummy column when there are none. Text keys are ordered by their
-// UTF-8 form under a binary collation, which is the order the comparison sees them in; the order
-// of the columns' own collations (case-insensitive, dictionary) would not be.
+// options are given), or the dummy column when there are none. Keys are ordered as the comparison
+// sees them: text that the target collates (case-insensitive, dictionary) under the target's
+// collation on both sides, other text by its UTF-8 bytes.
 std::string PairSelect(const TxQVSDataComparerJob& job, bool master, const NameFormatter& format_name,
                        const TxQVSDataComparerOptions* hash);
 

@@ -228,7 +228,13 @@ SyncStatement SyncStatementWriter::Update(const fb::Value* master_row, const fb:
       text += "\r\n    ";
     }
   }
-  text += "\r\nWHERE (" + KeyConditions(master_row, columns.master, statement) + ");\r\n\r\n";
+  // A key that the target's collation pairs with the master's but spells otherwise is found by the
+  // target's spelling: equal to the server either way, and the statement reads as the change it is.
+  const bool key_changed = !changed.empty() && changed.front() < columns.key_count;
+  text += "\r\nWHERE (" +
+          (key_changed ? KeyConditions(target_row, columns.target, statement)
+                       : KeyConditions(master_row, columns.master, statement)) +
+          ");\r\n\r\n";
   statement.text = std::move(text);
   return statement;
 }

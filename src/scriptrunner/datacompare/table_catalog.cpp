@@ -96,14 +96,22 @@ std::vector<std::string> KeyFieldNames(fb::Transaction& transaction, const std::
 std::vector<TableField> StoredFields(fb::Transaction& transaction, const std::string& table,
                                      bool with_blobs) {
   std::vector<TableField> fields;
+  // A column's own COLLATE overrides its domain's.
   ForEachRow(transaction,
              "SELECT RF.RDB$FIELD_NAME, F.RDB$FIELD_TYPE, F.RDB$COMPUTED_SOURCE, F.RDB$DIMENSIONS,\n"
-             "F.RDB$CHARACTER_LENGTH, F.RDB$CHARACTER_SET_ID\n"
-             "FROM RDB$RELATION_FIELDS RF, RDB$FIELDS F\n"
-             "WHERE (RF.RDB$RELATION_NAME = ?) AND (F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE)\n"
+             "F.RDB$CHARACTER_LENGTH, F.RDB$CHARACTER_SET_ID,\n"
+             "COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID, 0), CS.RDB$CHARACTER_SET_NAME,\n"
+             "CO.RDB$COLLATION_NAME\n"
+             "FROM RDB$RELATION_FIELDS RF\n"
+             "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE\n"
+             "LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID\n"
+             "LEFT JOIN RDB$COLLATIONS CO ON CO.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID\n"
+             "  AND CO.RDB$COLLATION_ID = COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID, 0)\n"
+             "WHERE RF.RDB$RELATION_NAME = ?\n"
              "ORDER BY RF.RDB$FIELD_POSITION",
              table, [&](const fb::Statement& row) {
-               TableField field{Text(row, 0), Int(row, 1), Int(row, 4), Int(row, 5)};
+               TableField field{Text(row, 0), Int(row, 1),  Int(row, 4), Int(row, 5),
+                                Int(row, 6),  Text(row, 7), Text(row, 8)};
                const bool computed = !row.IsNull(2);
                const bool array = Int(row, 3) > 0;
                if (!computed && !array && (with_blobs || field.type != fb::field_types::kBlob)) {

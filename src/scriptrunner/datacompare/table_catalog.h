@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "fb/charsets.h"
 #include "fb/field_type_codes.h"
 
 namespace fb {
@@ -19,10 +20,22 @@ struct TableField {
   int type = 0;
   int char_length = 0;
   int charset_id = 0;
+  int collation_id = 0;
+  std::string charset_name;
+  std::string collation_name;
 
   bool IsText() const {
     return type == fb::field_types::kChar || type == fb::field_types::kVarchar ||
            type == fb::field_types::kCstring;
+  }
+  // Text whose collation is not the byte order of its set (a set's first collation is): values
+  // that differ in their bytes may be equal under it, and order otherwise.
+  bool Collated() const {
+    return IsText() && collation_id != 0 && charset_id != fb::kCharsetNone &&
+           charset_id != fb::kCharsetOctets;
+  }
+  bool SameCollation(const TableField& other) const {
+    return charset_name == other.charset_name && collation_name == other.collation_name;
   }
 };
 

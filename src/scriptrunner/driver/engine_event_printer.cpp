@@ -47,6 +47,7 @@ void THackClass::Attach(TpFIBScript& engine) {
   };
   events.OnError = [this](TpFIBScript& sender, EScriptError& error) { ScriptError(sender, error); };
   events.OnProgress = [this](TpFIBScript&, const std::string& message) { ScriptProgress(message); };
+  events.OnWarning = [this](TpFIBScript&, const std::string& message) { ScriptWarning(message); };
 }
 
 void THackClass::EndOpenLine() {
@@ -144,6 +145,12 @@ void THackClass::ScriptProgress(const std::string& message) {
   if (!settings_.only_errors || settings_.show_user_progress) {
     output_.WriteLogLine(message);
   }
+}
+
+// Shown under -E and -S too: a warning tells of work done twice or lost.
+void THackClass::ScriptWarning(const std::string& message) {
+  EndOpenLine();
+  output_.WriteLogLine(message, true);
 }
 
 void THackClass::WriteAdvancedProgress(const TpFIBScript& top_engine, int statements,

@@ -21,6 +21,7 @@ class THackClass {
   void AfterExecuteStatement(TpFIBScript& sender, const TScriptStatement& statement, bool succeeded);
   void ScriptError(TpFIBScript& sender, const EScriptError& error);
   void ScriptProgress(const std::string& message);
+  void ScriptWarning(const std::string& message);
 
   // " SC: 12; POC: 45.00%; TS: 00:05; ETL: 00:06", on the console only.
   void WriteAdvancedProgress(const TpFIBScript& top_engine, int statements, std::int64_t estimated_left_ms,

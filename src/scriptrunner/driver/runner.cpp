@@ -9,38 +9,12 @@
 #include "scriptrunner/driver/options.h"
 #include "scriptrunner/driver/text_excerpt.h"
 #include "scriptrunner/driver/time_text.h"
+#include "scriptrunner/driver/uncertain_work.h"
 #include "scriptrunner/driver/usage.h"
-#include "sql/sql_text.h"
 #include "scriptrunner/toolbox/version_info.h"
+#include "sql/sql_text.h"
 
 namespace qvs {
-namespace {
-
-constexpr std::size_t kExcerptLimit = 4000;
-
-// The script text between two offsets, with its lines, for the user to check.
-std::string UncertainStatements(const std::string& script_file, std::int64_t from, std::int64_t to) {
-  std::ifstream file(script_file, std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const auto line_at = [&text](std::int64_t offset) {
-    const auto end = text.begin() + std::min<std::int64_t>(offset, static_cast<std::int64_t>(text.size()));
-    return std::to_string(std::count(text.begin(), end, '\n') + 1);
-  };
-  if (to <= from || from >= static_cast<std::int64_t>(text.size())) {
-    return "Uncertain: part of the work of the statement at offset " + std::to_string(to) + " (line " +
-           line_at(to) + ") of " + script_file + " (inside an INPUT script or an INSERTEX).";
-  }
-  while (from < to && base::IsBlank(text[static_cast<std::size_t>(from)])) {
-    ++from;  // the lines of the statements, not of the blanks before them
-  }
-  const std::string excerpt = Excerpt(
-      std::string_view(text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
-      kExcerptLimit);
-  return "Uncertain statements, offsets " + std::to_string(from) + " to " + std::to_string(to) + " (lines " +
-         line_at(from) + " to " + line_at(to - 1) + ") of " + script_file + ":\n" + base::Trim(excerpt);
-}
-
-}  // namespace
 
 std::filesystem::path UserDataFolder() {
   std::filesystem::path base;
@@ -134,16 +108,19 @@ bool Runner::OpenLog() {
     return true;
   }
   std::error_code error;
-  const bool link = std::filesystem::is_symlink(settings_.log_file, error);
-  output_.WriteLogLine("Cannot open log file: " + settings_.log_file +
-                           (link ? " (a symbolic link, which a log is never written through)" : ""),
-                       true);
-  sink_.CountError();
+  const auto status = std::filesystem::symlink_status(settings_.log_file, error);
+  const std::string reason =
+      std::filesystem::is_symlink(status) ? " (a symbolic link, which a log is never written through)"
+      : std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) ? " (not a regular file)"
+                                                                                     : "";
+  // Not an error of the script: counted, it would make a wrapper run committed work again.
+  output_.WriteLogLine(
+      "Cannot open log file: " + settings_.log_file + reason + "; the run goes on without a log.", true);
   return false;
 }
 
 void Runner::RunScript() {
-  OpenLog();  // without a log the run goes on; the failure is counted
+  OpenLog();  // without a log the run goes on
   std::error_code error;
   if (!std::filesystem::is_regular_file(settings_.script_file, error)) {
     output_.WriteLogLine("Cannot open script file: " + settings_.script_file, true);
@@ -258,11 +235,7 @@ bool Runner::SettlePendingCommit() {
         "The last commit recorded in the state file is uncertain: the run ended between the commit", true);
     output_.WriteLogLine("and the state file write.", true);
   }
-  // A commit point lies after a statement's last character, a block's at its first one.
-  const std::int64_t from = state.FirstUncommitedPos - (state.PendingInBlock ? 1 : 0);
-  output_.WriteLogLine(UncertainStatements(settings_.script_file, std::max<std::int64_t>(0, from),
-                                           state.Pending->positions.front()),
-                       true);
+  output_.WriteLogLine(UncertainWork(settings_.script_file, state), true);
   output_.WriteLogLine(
       "Check the database, then run again with -rbefore to run them again or -rafter to go on "
       "after them.",

@@ -1,6 +1,7 @@
 #include "scriptrunner/driver/runner_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +12,25 @@ namespace {
 // The log's file, never reached through a symbolic link: whatever a link points at is not the
 // user's log. A new log is its owner's only: it holds the statements of the script, and whatever
 // they carry. created tells whether the file was made now.
+// Only a regular file is a log: a FIFO without a reader would block the start, a device never
+// keeps what is written.
 int OpenLogFile(const std::string& file_name, bool overwrite, bool& created) {
-  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC;
+  constexpr int kFlags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   int fd = ::open(file_name.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
   created = fd >= 0;
   if (fd < 0 && errno == EEXIST) {
-    fd = ::open(file_name.c_str(), kFlags | (overwrite ? O_TRUNC : O_APPEND));
+    // Truncated only once known to be a regular file.
+    fd = ::open(file_name.c_str(), kFlags | (overwrite ? 0 : O_APPEND));
+  }
+  struct stat info {};
+  if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  if (fd >= 0 &&
+      (::fcntl(fd, F_SETFL, overwrite ? 0 : O_APPEND) != 0 || (overwrite && ::ftruncate(fd, 0) != 0))) {
+    ::close(fd);
+    return -1;
   }
   return fd;
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "base/child_process.h"
+
 namespace qvs {
 namespace {
 
@@ -19,6 +21,20 @@ sigset_t TerminationSet() {
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
   return set;
+}
+
+// A program the run waits for ends with it: it gets SIGTERM at once, and SIGKILL when it has not
+// ended a second later, unless the process has ended first.
+void StopChildren(int wake_fd) {
+  if (base::SignalChildrenInOwnGroup(SIGTERM) == 0) {
+    return;
+  }
+  pollfd wake{wake_fd, POLLIN, 0};
+  while (::poll(&wake, 1, 1000) < 0 && errno == EINTR) {
+  }
+  if ((wake.revents & POLLIN) == 0) {
+    base::SignalChildrenInOwnGroup(SIGKILL);
+  }
 }
 
 }  // namespace
@@ -74,10 +90,13 @@ void TerminationWatch::Watch() {
     if ((fds[0].revents & POLLIN) != 0 &&
         ::read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
       received_.store(static_cast<int>(info.ssi_signo), std::memory_order_relaxed);
-      const std::lock_guard lock(on_signal_mutex_);
-      if (on_signal_) {
-        on_signal_();
+      {
+        const std::lock_guard lock(on_signal_mutex_);
+        if (on_signal_) {
+          on_signal_();
+        }
       }
+      StopChildren(wake_fd_);
       return;
     }
   }

@@ -8,9 +8,9 @@
 #include "base/utf8.h"
 #include "fb/statement.h"
 #include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/toolbox/version_info.h"
 #include "sql/sql_text.h"
 #include "sql/utf8_text.h"
-#include "scriptrunner/toolbox/version_info.h"
 
 namespace qvs {
 namespace {
@@ -214,6 +214,16 @@ void ProcessConditionalDirective(TpFIBScript& engine, TScriptStatement& statemen
     conditions.frames.pop_back();
   } else if (name == "ELSE" && !conditions.frames.empty()) {
     TConditionalDirective& top = conditions.frames.back();
+    if (top.ElseSeen) {
+      // Flipped once more, the branch after it would run what the first ELSE kept out.
+      EScriptError error(&statement, {}, 0, token,
+                         "A second {$ELSE} at line " + std::to_string(statement.StartLine) +
+                             " for the {$IF...} of line " + std::to_string(top.Line) +
+                             ": one {$IF...} has at most one {$ELSE}");
+      engine.HandleError(error, true);
+      return;
+    }
+    top.ElseSeen = true;
     if (top.State == CS::kNotEvaluated) {
       return;
     }

@@ -109,9 +109,9 @@ void DoInput(TpFIBScript& engine, TScriptStatement& statement) {
   }
   const std::string name = ExpandEnvironmentVars(DequoteAny(written));
   const std::string path = ResolveScriptPath(name, engine.Run().folder);
-  std::error_code exists_error;
-  if (!std::filesystem::is_regular_file(path, exists_error)) {
-    engine.Fail(statement, base::Trim(text), "Cannot open file: " + path);
+  if (const std::string problem = UnreadableFileProblem(path, "Cannot open file: " + path);
+      !problem.empty()) {
+    engine.Fail(statement, base::Trim(text), problem);
     return;
   }
   if (const std::string refused = InputChainProblem(engine, path); !refused.empty()) {

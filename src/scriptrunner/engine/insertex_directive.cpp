@@ -15,9 +15,9 @@
 #include "scriptrunner/engine/script_engine.h"
 #include "scriptrunner/engine/script_paths.h"
 #include "scriptrunner/engine/script_prefix_digest.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
 #include "scriptrunner/toolbox/option_lists.h"
+#include "sql/format/sql_quoting.h"
 #include "sql/sql_text.h"
 #include "sql/utf8_text.h"
 
@@ -94,7 +94,8 @@ void InsertRow(fb::Statement& insert, const std::vector<TFieldInfo>& fields, con
       continue;
     }
     std::string value = values.Strings(static_cast<int>(i));
-    const bool text_column = field.FieldType == fb::field_types::kChar || field.FieldType == fb::field_types::kVarchar;
+    const bool text_column =
+        field.FieldType == fb::field_types::kChar || field.FieldType == fb::field_types::kVarchar;
     if (text_column) {
       std::string cut = FirstChars(value, field.Length);
       if (cut.size() < value.size()) {
@@ -148,9 +149,9 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
   };
   namespace fs = std::filesystem;
   const std::string path = ResolveScriptPath(file_name, engine.Run().folder);
-  std::error_code exists_error;
-  if (!fs::is_regular_file(path, exists_error)) {
-    fail("File \"" + path + "\" doesn't exist.");
+  if (const std::string problem = UnreadableFileProblem(path, "File \"" + path + "\" doesn't exist.");
+      !problem.empty()) {
+    fail(problem);
     return;
   }
   std::ifstream file(path, std::ios::binary);
@@ -283,10 +284,8 @@ void ImportCSVFile(TpFIBScript& engine, TScriptStatement& statement, const std::
   // Said after the statement's own line, so that they never split it.
   std::vector<std::string> warnings;
   const auto warn = [&engine, &warnings] {
-    if (engine.Events().OnProgress) {
-      for (const std::string& warning : warnings) {
-        engine.Events().OnProgress(engine, warning);
-      }
+    for (const std::string& warning : warnings) {
+      engine.Warn(warning);
     }
   };
   try {
@@ -398,10 +397,23 @@ void DoInsertEx(TpFIBScript& engine, TScriptStatement& statement) {
   const std::string options = match.suffix().str();
   const std::string delimiter = FindCharOption(options, "DELIMITER");
   const std::string quote = FindCharOption(options, "QUOTECHAR");
-  static const std::regex skip_pattern(R"([\x01-\x20]*SKIP[\x01-\x20]+([0-9]+))",
+  static const std::regex skip_pattern(R"([\x01-\x20]*SKIP[\x01-\x20]+([^\x01-\x20]*))",
                                        std::regex::ECMAScript | std::regex::icase);
-  const int skip =
-      std::regex_search(options, match, skip_pattern) ? std::stoi(match[1].str().substr(0, 9)) : 0;
+  int skip = 0;
+  if (std::regex_search(options, match, skip_pattern)) {
+    static const std::regex count(R"([0-9]+)");
+    const std::string value = match[1].str();
+    if (!std::regex_match(value, count)) {
+      // Taken as 0, a count written wrong would import the header lines it meant to skip.
+      EScriptError error(&statement, statement.ObjectName, 0, base::Trim(text),
+                         "Incorrect INSERTEX statement: SKIP takes a count of lines, not " +
+                             (value.empty() ? std::string("nothing") : value) + ".");
+      engine.HandleError(error, false);
+      engine.AfterExecute(statement, base::Trim(text), false);
+      return;
+    }
+    skip = std::stoi(value.substr(0, 9));
+  }
   ImportCSVFile(engine, statement, table, columns, file_name, skip, delimiter.empty() ? "," : delimiter,
                 quote.empty() ? '\0' : quote[0]);
 }

@@ -5,6 +5,7 @@
 #include "scriptrunner/block/run/block_errors.h"
 #include "scriptrunner/block/run/script_block_run.h"
 #include "scriptrunner/engine/block_output.h"
+#include "scriptrunner/engine/block_secrets.h"
 #include "scriptrunner/engine/block_sql_script.h"
 #include "scriptrunner/engine/script_engine.h"
 
@@ -22,11 +23,21 @@ std::string FailureText(const std::exception& failure) {
   return "exception " + block_error->ExceptionName() + (message.empty() ? "" : "\n-" + message);
 }
 
-EScriptError BlockScriptError(const TScriptStatement& statement, std::string text,
+// The text shown with an error has the passwords given to built-ins masked, and so has the message
+// where it quotes them back.
+EScriptError MaskedBlockError(const TScriptStatement& statement, int code, const std::string& text,
+                              const std::string& message) {
+  std::vector<std::string> secrets;
+  std::string masked = MaskBuiltinPasswordArguments(text, secrets);
+  return EScriptError(&statement, {}, code, std::move(masked), MaskSecretWords(message, secrets));
+}
+
+EScriptError BlockScriptError(const TScriptStatement& statement, const std::string& text,
                               const std::exception& failure) {
   const auto* database_error = dynamic_cast<const fb::Error*>(&failure);
-  EScriptError error(&statement, {}, database_error ? static_cast<int>(database_error->GdsCode()) : 0,
-                     std::move(text), FailureText(failure));
+  EScriptError error =
+      MaskedBlockError(statement, database_error ? static_cast<int>(database_error->GdsCode()) : 0, text,
+                       FailureText(failure));
   error.SqlCode = database_error ? database_error->SqlCode() : 0;
   return error;
 }
@@ -94,7 +105,7 @@ void RunQvsBlock(TpFIBScript& engine, TScriptStatement& statement) {
       return;
     }
     if (!result.prepared) {
-      EScriptError error(&statement, {}, 0, text, result.syntax_error);
+      EScriptError error = MaskedBlockError(statement, 0, text, result.syntax_error);
       engine.HandleError(error, false);
       engine.AfterExecute(statement, text, false);
       return;

@@ -46,6 +46,7 @@ struct TConditionalDirective {
   int Line = 0;                                              // where the directive starts
   std::int64_t Position = -1;                                // of the directive in its script
   ConditionState Evaluated = ConditionState::kNotEvaluated;  // before {$ELSE} turned it
+  bool ElseSeen = false;
 };
 
 // The open {$IF...} frames; statements run only while `executing` holds.

@@ -37,12 +37,7 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
                      .fatal_error = [this](EScriptError& error) { HandleError(error, true); },
                      .running = [this] { return run_.state == ScriptRun::kRunning; },
                      .charset = [this] { return ScriptCharset(); },
-                     .warning =
-                         [this](const std::string& text) {
-                           if (hooks_.events.OnProgress) {
-                             hooks_.events.OnProgress(*this, text);
-                           }
-                         }}),
+                     .warning = [this](const std::string& text) { Warn(text); }}),
       parent_(parent) {
   if (parent != nullptr) {
     settings_ = parent->settings_;
@@ -63,6 +58,14 @@ TpFIBScript::TpFIBScript(TpFIBScript* parent)
   });
   if (parent == nullptr) {
     UpdateKeywords();
+  }
+}
+
+void TpFIBScript::Warn(const std::string& message) {
+  if (hooks_.events.OnWarning) {
+    hooks_.events.OnWarning(*this, message);
+  } else if (hooks_.events.OnProgress) {
+    hooks_.events.OnProgress(*this, message);
   }
 }
 
@@ -296,7 +299,15 @@ void TpFIBScript::Abort() {
   if (run_.state == ScriptRun::kRunning) {
     run_.state = ScriptRun::kIdle;
     if (!settings_.use_current_connect && parent_ == nullptr) {
+      const bool open_work = keeper_.InTransaction();
+      const int statements = keeper_.StatementsSinceCommit();
       keeper_.CloseDatabase();
+      if (open_work) {
+        // The error's text tells what failed; this tells what became of the work before it.
+        Warn("The run stops here: the work since the last commit" +
+             (statements > 0 ? " (" + std::to_string(statements) + " statement(s))" : std::string()) +
+             " was rolled back; what was committed before stays.");
+      }
     }
   }
 }

@@ -40,6 +40,9 @@ struct ScriptEvents {
       OnAfterExecuteStatement;
   std::function<void(TpFIBScript&, EScriptError&)> OnError;
   std::function<void(TpFIBScript&, const std::string& message)> OnProgress;
+  // What the user must know although nothing failed, such as work about to be done again; a host
+  // without it gets these as progress messages.
+  std::function<void(TpFIBScript&, const std::string& message)> OnWarning;
   std::function<void(TpFIBScript&)> AfterScriptExecuted;
   std::function<void(TpFIBScript&)> AfterCommit;
   std::function<void(TpFIBScript&)> AfterReconnect;
@@ -160,6 +163,9 @@ class TpFIBScript {
   void ReportFailure(TScriptStatement& statement, const std::string& text, const std::exception& failure);
   void Fail(TScriptStatement& statement, const std::string& text, const std::string& message);
   void Fail(TScriptStatement& statement, const std::string& text, const std::exception& failure);
+
+  // Says a warning through OnWarning, or OnProgress when the host has no OnWarning.
+  void Warn(const std::string& message);
 
   // Progress figures of the running (or last) script.
   ScriptProgress Progress() const;

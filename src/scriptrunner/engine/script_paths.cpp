@@ -74,4 +74,13 @@ std::string ResolveScriptPath(std::string_view name, const std::string& script_f
   return path;
 }
 
+std::string UnreadableFileProblem(const std::string& path, const std::string& missing) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::is_regular_file(status)) {
+    return {};
+  }
+  return std::filesystem::exists(status) ? "\"" + path + "\" is not a regular file" : missing;
+}
+
 }  // namespace qvs

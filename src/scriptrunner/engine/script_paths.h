@@ -13,4 +13,8 @@ std::string ExpandEnvironmentVars(std::string_view text);
 // (the current folder when there is none). Backslashes become slashes and doubled slashes single.
 std::string ResolveScriptPath(std::string_view name, const std::string& script_folder);
 
+// The message for a file a script names that cannot be read through: `missing` when it is not
+// there, "is not a regular file" for a FIFO, a device or a folder; empty for a regular file.
+std::string UnreadableFileProblem(const std::string& path, const std::string& missing);
+
 }  // namespace qvs

@@ -40,6 +40,11 @@ void ScriptReader::ReadAll() {
         ParseStatement();
         tokenizer_->keep_comments = false;
         break;
+      case ScriptTokenKind::kString:
+      case ScriptTokenKind::kQuotedIdent:
+        ReportNulBetweenStatements();
+        ReadLiteralStart();
+        break;
       case ScriptTokenKind::kDirective:
         ReportNulBetweenStatements();
         ReadDirective();
@@ -88,6 +93,56 @@ bool ScriptReader::RefusedForNul() {
   return true;
 }
 
+// No statement begins with a quoted text, and isql refuses one that does. Passing over the text
+// would run another statement than the one written: "'note' DELETE FROM T WHERE ..." with the
+// quote of its guard lost in an edit. The statement is read as it stands, so that its body does
+// not become statements of its own, and refused; a quoted text that stands alone is only noted.
+void ScriptReader::ReadLiteralStart() {
+  literal_start_ = tokenizer_->Text();
+  statement_start_pos_ = chars_->CharCounter() - static_cast<std::int64_t>(literal_start_.size());
+  statement_start_line_ = tokenizer_->TokenStartLine();
+  statement_start_column_ = tokenizer_->TokenStartColumn();
+  tokenizer_->StatementText() = literal_start_;
+  tokenizer_->keep_comments = true;
+  tokenizer_->NextToken();
+  const ScriptTokenKind next = tokenizer_->Kind();
+  if (next == ScriptTokenKind::kTerminator || next == ScriptTokenKind::kEnd) {
+    if (handlers_.warning) {
+      handlers_.warning("Warning: the quoted text " + Decoded(literal_start_) + " at line " +
+                        std::to_string(statement_start_line_) + " stands alone and was skipped.");
+    }
+    literal_start_.clear();
+  } else if (next == ScriptTokenKind::kWord) {
+    ParseStatement();
+  } else {
+    ReadStatement(StatementKind::kUnknown);
+  }
+  tokenizer_->keep_comments = false;
+  if (!literal_start_.empty()) {
+    RefuseLiteralStart();  // SET TERM stores nothing; the refusal is said all the same
+  }
+  tokenizer_->StatementText().clear();
+}
+
+void ScriptReader::RefuseLiteralStart() {
+  std::string text = Decoded(tokenizer_->StatementText());
+  EScriptError error(nullptr, {}, 0, text,
+                     "The statement starting at line " + std::to_string(statement_start_line_) +
+                         " begins with the quoted text " + Decoded(literal_start_) +
+                         ", not with a word: it was not executed");
+  literal_start_.clear();
+  ReportError(error);
+}
+
+std::string ScriptReader::Decoded(std::string text) {
+  const std::string charset = handlers_.charset ? handlers_.charset() : std::string();
+  std::string decoded = text;
+  if (encoding_.Decode(decoded, charset)) {
+    return base::EncodeUtf8(base::DecodeUtf8(text));  // as far as it reads
+  }
+  return decoded;
+}
+
 void ScriptReader::ReadDirective() {
   if (!tokenizer_->directive_closed) {
     EScriptError error(nullptr, {}, 0, {},
@@ -119,6 +174,10 @@ void ScriptReader::ReadDirective() {
 }
 
 void ScriptReader::StoreAndHandOver(StatementKind kind, std::int64_t end_pos) {
+  if (!literal_start_.empty()) {
+    RefuseLiteralStart();
+    return;
+  }
   if (RefusedForNul() || !DecodeStatement()) {
     tokenizer_->StatementText().clear();
     return;

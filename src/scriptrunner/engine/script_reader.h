@@ -61,6 +61,11 @@ class ScriptReader {
 
  private:
   void ReadDirective();
+  // A statement that begins with a string or a quoted name: read to its end and refused.
+  void ReadLiteralStart();
+  void RefuseLiteralStart();
+  // Script text in UTF-8 for a message, as far as it reads in the script's character set.
+  std::string Decoded(std::string text);
   // The statement's text and the names taken from it in UTF-8; false, reported, when the script's
   // bytes there are no text of its character set.
   bool DecodeStatement();
@@ -124,6 +129,9 @@ class ScriptReader {
   std::string second_name_;
   std::string comment_text_;
   bool or_alter_ = false;
+  // The quoted text that the statement being read begins with; empty for a statement that begins
+  // with a word.
+  std::string literal_start_;
 };
 
 }  // namespace qvs

@@ -12,6 +12,7 @@
 #include "base/ascii_case.h"
 #include "base/ini_file.h"
 #include "base/replacing_file.h"
+#include "base/trusted_file.h"
 #include "scriptrunner/engine/transaction_keeper.h"
 #include "sql/sql_text.h"
 
@@ -231,6 +232,12 @@ StateFileLoad ScriptStateFile::Load() {
   if (std::filesystem::exists(name_, error)) {
     if (!std::filesystem::is_regular_file(name_, error)) {
       return StateFileLoad::kCannotRead;  // a folder or a device holds no state
+    }
+    // Whoever else can write it decides which statements a resumed run skips, as an ini file would
+    // decide the library the run loads.
+    if (const std::string problem = base::UntrustedFileProblem(name_); !problem.empty()) {
+      load_problem_ = "The state file " + name_ + " is not resumed from: " + problem + ".";
+      return StateFileLoad::kRefused;
     }
     std::string text;
     try {

@@ -159,9 +159,9 @@ bool SetBlobFile(TpFIBScript& engine, TScriptStatement& statement, const std::st
   }
   const std::string path =
       ResolveScriptPath(ExpandEnvironmentVars(StripQuotes(argument)), engine.Run().folder);
-  std::error_code exists_error;
-  if (!std::filesystem::is_regular_file(path, exists_error)) {
-    FailWithoutText(engine, statement, text, "File \"" + path + "\" doesn't exist!", true);
+  if (const std::string problem = UnreadableFileProblem(path, "File \"" + path + "\" doesn't exist!");
+      !problem.empty()) {
+    FailWithoutText(engine, statement, text, problem, true);
     return false;
   }
   engine.Settings().blob_file_name = path;
@@ -204,8 +204,7 @@ bool SetParamFile(TpFIBScript& engine, TScriptStatement& statement, const std::s
 // the file holding this script's committed work repeats that work, and says so.
 void WarnOfUnusedProgress(TpFIBScript& engine, const std::string& name) {
   std::error_code error;
-  if (engine.Run().file_name.empty() || !engine.Events().OnProgress ||
-      !std::filesystem::is_regular_file(name, error) ||
+  if (engine.Run().file_name.empty() || !std::filesystem::is_regular_file(name, error) ||
       AbsoluteScriptPath(name) == AbsoluteScriptPath(engine.Keeper().StateFileName())) {
     return;
   }
@@ -231,13 +230,12 @@ void WarnOfUnusedProgress(TpFIBScript& engine, const std::string& name) {
   for (char c; read + 1 < state.FirstUncommitedPos && source.get(c); ++read) {
     line += c == '\n' ? 1 : 0;
   }
-  engine.Events().OnProgress(
-      engine, "Warning: the state file " + name + " says that an earlier run of this script committed its " +
-                  "work up to offset " + std::to_string(state.FirstUncommitedPos) + " (line " +
-                  std::to_string(line) +
-                  "); this run started from the beginning and does that work again. To resume from the state "
-                  "file instead, run the script with -s" +
-                  name + ".");
+  engine.Warn("Warning: the state file " + name + " says that an earlier run of this script committed its " +
+              "work up to offset " + std::to_string(state.FirstUncommitedPos) + " (line " +
+              std::to_string(line) +
+              "); this run started from the beginning and does that work again. To resume from the state "
+              "file instead, run the script with -s" +
+              name + ".");
 }
 
 bool SetStateFile(TpFIBScript& engine, TScriptStatement& /*statement*/, const std::string& /*text*/,

@@ -206,6 +206,7 @@ void ScriptReader::ParseSimple(const std::string& first) {
                     {"OUTPUT", K::kOutput},
                     {"DISPLAY", K::kDisplay},
                     {"SHOW", K::kIgnoredSetOption},  // isql's metadata display: nothing for the server
+                    {"HELP", K::kIgnoredSetOption},  // isql's list of its commands, HELP SET too
                     {"SHUTDOWN", K::kShutdown},
                     {"ONLINE", K::kOnline}},
                    K::kUnknown);
@@ -261,7 +262,8 @@ bool ScriptReader::ParseSet() {
                   // isql's display settings: they change what it shows, never the data
                   {"BLOB", K::kIgnoredSetOption},
                   {"WIDTH", K::kIgnoredSetOption},
-                  {"HEADING", K::kIgnoredSetOption}},
+                  {"HEADING", K::kIgnoredSetOption},
+                  {"SQLDA_DISPLAY", K::kIgnoredSetOption}},
                  K::kUnknown);
   if (tokenizer_->Kind() != ScriptTokenKind::kWord) {
     kind_ = K::kUnknown;

@@ -3,7 +3,6 @@
 #include "scriptrunner/engine/transaction_keeper.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "scriptrunner/engine/set_transaction.h"
@@ -153,9 +152,8 @@ void TransactionKeeper::Commit(CommitNotice notice, const ResumePoint& next,
     item.Committed = true;
   }
   ++session_->commits;
-  if (const char* stop = std::getenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
-      stop != nullptr && std::atoi(stop) == session_->commits) {
-    std::_Exit(137);  // test hook: a run killed between the commit and the state file write
+  if (owner.between_commit_and_state_) {
+    owner.between_commit_and_state_(session_->commits);
   }
   try {
     WriteState(next, still_pending, in_block);

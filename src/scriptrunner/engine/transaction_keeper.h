@@ -46,6 +46,11 @@ class TransactionKeeper {
 
   // Called after every announced commit.
   void SetAfterCommit(std::function<void()> after_commit) { after_commit_ = std::move(after_commit); }
+  // Called after each commit of the run, with its number, before the state file records it: a test
+  // stands in there for a run that ends in that window. The outermost keeper's is called.
+  void SetBetweenCommitAndState(std::function<void(int commits)> hook) {
+    between_commit_and_state_ = std::move(hook);
+  }
   // An OUTPUT file opened, at the sizes it has; recorded until the next commit.
   void NoteOutputOpened(const OutputMark& mark);
   // The sizes a file had when the broken run opened it after its last commit, once; none when it
@@ -150,6 +155,7 @@ class TransactionKeeper {
   std::shared_ptr<ScriptDatabase> database_ = std::make_shared<ScriptDatabase>();
   std::shared_ptr<ScriptSession> session_ = std::make_shared<ScriptSession>();
   std::function<void()> after_commit_;
+  std::function<void(int)> between_commit_and_state_;
   std::function<OutputMark()> output_probe_;
   std::string client_library_;
   int statements_since_commit_ = 0;

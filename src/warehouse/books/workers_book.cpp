@@ -578,6 +578,20 @@ void TfrmRWorkers::NewWorker() {
   edt_surname_->setFocus();
 }
 
+namespace {
+
+// The engine names its constraint in English; a taken login is the one the administrator can mend.
+QString RefusalText(const fb::Error& refused, const QString& login) {
+  const std::string text = refused.what();
+  if (refused.HasGdsCode(fb::kGdsUniqueKeyViolation) && text.find("R_WORKERS_LOGIN") != std::string::npos) {
+    return QStringLiteral("Логін «") + login +
+           QStringLiteral("» уже має інший працівник. Вкажіть інший логін.");
+  }
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
 void TfrmRWorkers::PostChanges() {
   if (!new_worker_ && (!fds_workers_.Active() || fds_workers_.IsEmpty())) {
     return;
@@ -623,7 +637,7 @@ void TfrmRWorkers::PostChanges() {
     });
   } catch (const fb::Error& refused) {
     // What the database refused is said; the panel keeps what was typed.
-    Refuse(QString::fromStdString(refused.what()));
+    Refuse(RefusalText(refused, ede_login_->text().trimmed()));
     return;
   }
   Reopen(stored);

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/core/program/abort.h"
 #include "common/core/settings/credential_codec.h"
+#include "common/core/settings/setting_types.h"
 #include "common/ui/shell/main_window_base.h"
 #include "fb/error.h"
 #include "gui/app/prompter.h"
@@ -63,6 +65,20 @@ TfrmOptions::TfrmOptions(QWidget* parent)
   fds_settings_.SetUpdateTable("S_SETTINGS", {"ID"});
   fds_settings_.SetGenerator("ID", "GEN_S_SETTINGS_ID", data::GeneratorApply::kOnNewRecord);
   fds_settings_.set_auto_commit(true);
+  // A value the programs read as a date, a time or a number and cannot read would stop them.
+  fds_settings_.before_post = [](data::DataSet& dataset) {
+    const data::Field& key = dataset.FieldByName("KEY_NAME");
+    const data::Field& value = dataset.FieldByName("KEY_VALUE");
+    if (key.Value().IsNull() || value.Value().IsNull()) {
+      return;
+    }
+    if (const std::optional<std::string> problem =
+            common::SettingValueProblem(key.AsString(), value.AsString())) {
+      common::ShowErrorAndAbort(
+          [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
+          *problem);
+    }
+  };
   RegisterDataSet(fds_settings_);
 
   nav_settings_ = new gui::NavigatorBar;
@@ -144,6 +160,7 @@ void TfrmOptions::InitChild() {
   nav_settings_->setVisible(developer);
   mnc_start_->setSelectedDate(StartDate());
   mnc_stop_->setSelectedDate(StopDate());
+  lbl_result_->setText(WorkPeriodProblem);
   fds_settings_.Open();
   nav_settings_->SetDataSet(&fds_settings_, [this] { fds_settings_.FullRefresh(); });
   nav_settings_->SetGrid(settings_.grid.get());

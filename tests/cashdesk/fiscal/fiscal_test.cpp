@@ -179,6 +179,31 @@ TEST_F(FiscalTest, ChecksThatCannotBeFiscalisedAreRefused) {
   EXPECT_EQ(LedgerCount(0, 0) + LedgerCount(0, 1), 0);
 }
 
+// The program and the database decide the kind of a check's document alike, from its lines: a sale line
+// at a negative price (a head sum below 0) is still a sale. A check the database makes no document for
+// is refused with what to do.
+TEST_F(FiscalTest, TheDocumentKindFollowsTheLinesAsTheProgramReadsThem) {
+  OpenShift();
+  const int check = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->Execute("update out_check set commited = 0 where id = " + std::to_string(check));
+  desk_->Execute("update out_checkbody set sll_price = -10 where check_id = " + std::to_string(check));
+  desk_->Execute("update out_check set commited = 1 where id = " + std::to_string(check));
+  ASSERT_EQ(desk_->Value("select sll_summ from out_check where id = " + std::to_string(check)).AsString(),
+            "-10.00");
+  EXPECT_FALSE(desk_->fiscal().FiscaliseCheck(check).empty());
+  EXPECT_EQ(
+      desk_->Value("select doc_subtype from rro_docs where check_id = " + std::to_string(check)).AsInt64(),
+      0);
+
+  // A check of a desk that works with another register gets no document in this one.
+  const int elsewhere = desk_->NewCheck({{FiscalDesk::kMilk, 1}});
+  desk_->Execute("update out_check set cachedesk = 1 where id = " + std::to_string(elsewhere));
+  EXPECT_EQ(Refusal([&] { desk_->fiscal().FiscaliseCheck(elsewhere); }),
+            "Не вдалося фіскалізувати чек.\nБаза даних не створила фіскальний документ чека: каса чека "
+            "працює з іншим фіскальним реєстратором, ніж це робоче місце. Фіскалізуйте чек на його касі або "
+            "призначте касі цей реєстратор у довіднику кас.");
+}
+
 TEST_F(FiscalTest, ExciseGoodsNeedTheWorkplaceAndAPurchaseByTheSellingFirm) {
   OpenShift();
   desk_->Execute("insert into tag_names (id, name) values (-1, 'Підакцизний')");
@@ -293,6 +318,39 @@ TEST_F(FiscalTest, AShiftOpensAndClosesWithItsZReport) {
   EXPECT_TRUE(ledger["z_report"]);
   EXPECT_FALSE(desk_->Value("select shift_end from rro_shifts where id = " + std::to_string(shift)).IsNull());
   EXPECT_EQ(desk_->fiscal().ShiftInfoText(), "");
+}
+
+// The Z report and the closing whose answers are lost: the service is asked before a failure is told,
+// and a shift the service reports closed is closed here too. Each document goes once.
+TEST_F(FiscalTest, AZReportWithLostRepliesClosesTheShiftOnce) {
+  struct Case {
+    const char* name;
+    bool service_can_tell;  // the shift's documents can be read from the service
+  };
+  for (const Case c : {Case{"recovered", true}, Case{"closed on the service", false}}) {
+    OpenShift();
+    desk_->fiscal().FiscaliseCheck(desk_->NewCheck({{FiscalDesk::kMilk, 1}}));
+    const int shift = desk_->status().ActiveShiftID;
+    // Three lost answers of the Z report, one of the closing, whose repeat the service then refuses.
+    desk_->Fault("lost-reply", 4, DocPath());
+    if (!c.service_can_tell) {
+      desk_->Fault("500", 100, DocumentsPath());
+    }
+    EXPECT_EQ(Refusal([&] { desk_->fiscal().CloseRROShift(shift); }), "(no refusal)") << c.name;
+    desk_->ClearFailures();
+    EXPECT_FALSE(desk_->status().IsActiveShift) << c.name;
+    EXPECT_FALSE(
+        desk_->Value("select shift_end from rro_shifts where id = " + std::to_string(shift)).IsNull())
+        << c.name;
+    const json last = desk_->Ledger()["shifts"].back();
+    EXPECT_TRUE(last["closed"]) << c.name;
+    int z_reports = 0;
+    for (const json& document : last["documents"]) {
+      z_reports += document["type"] == 32768;
+    }
+    EXPECT_EQ(z_reports, 1) << c.name;
+    EXPECT_EQ(desk_->fiscal().ShiftInfoText(), "") << c.name;
+  }
 }
 
 TEST_F(FiscalTest, ClosingAfterAnEarlierZReportSendsOnlyTheClosing) {

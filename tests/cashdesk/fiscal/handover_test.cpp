@@ -6,18 +6,19 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "base/format_float.h"
 #include "cashdesk/clients/birthday_dialog.h"
+#include "cashdesk/clients/checks_history_dialog.h"
 #include "cashdesk/reports/cash_report_dialog.h"
 #include "cashdesk/sale/check_viewer_dialog.h"
-#include "cashdesk/clients/checks_history_dialog.h"
 #include "cashdesk/sale/code_choice_dialog.h"
-#include "common/ui/money/pass_cash_dialog.h"
 #include "cashdesk/shell/vesk_dialogs.h"
 #include "cashdesk/shell/vesk_main.h"
+#include "common/ui/money/pass_cash_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "program_test.h"
@@ -131,6 +132,97 @@ TEST_F(HandoverTest, RefusalsLeaveNothingWritten) {
   EXPECT_EQ(Value("select count(*) from s_cash"), "0");
 }
 
+// The amounts take only the keys of an amount not below 0; an amount that is no number, or a rest
+// below 0 (typed, or the day's sum less more than it), is refused at OK and nothing is written.
+TEST_F(HandoverTest, TheAmountsAreTrueOrTheHandOverIsRefused) {
+  struct Typed {
+    QLineEdit* field;
+    const char* keys;
+    const char* kept;
+  };
+  dialog_->show();
+  for (const Typed& typed :
+       {Typed{dialog_->edtCash(), "5a8,4,5", "58,45"}, Typed{dialog_->edtRest(), "-100", "100"}}) {
+    typed.field->clear();
+    QTest::keyClicks(typed.field, QString::fromUtf8(typed.keys));
+    EXPECT_EQ(typed.field->text().toStdString(), typed.kept) << typed.keys;
+  }
+  dialog_->edtLogin()->setText(QStringLiteral("oksana"));
+  dialog_->edtPassword()->setText(QStringLiteral("kasa-2024"));
+  dialog_->btnOKClick();
+  dialog_->hide();
+  EXPECT_EQ(Value("select pass_summ || ' ' || rest_summ from s_cash"), "58.45 100.00");
+
+  Exec("delete from s_cash");
+  struct Refused {
+    const char* cash;
+    const char* rest;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {"5a8,4,5", "0", "'5a8,4,5' не є правильною цифрою."},
+      {"100", "-100", "Залишено в касі не може бути менше нуля: -100,00."},
+  };
+  for (const Refused& r : refused) {
+    dialog_->show();
+    dialog_->edtCash()->setText(QString::fromUtf8(r.cash));
+    dialog_->edtRest()->setText(QString::fromUtf8(r.rest));
+    dialog_->edtLogin()->setText(QStringLiteral("oksana"));
+    dialog_->edtPassword()->setText(QStringLiteral("kasa-2024"));
+    prompter_->Queue(gui::Answer::kOk);
+    dialog_->btnOKClick();
+    dialog_->hide();
+    EXPECT_EQ(prompter_->asked().back().question.text.toStdString(), r.message) << r.cash;
+    EXPECT_EQ(dialog_->UserRights(), -1) << r.cash;
+    EXPECT_EQ(Value("select count(*) from s_cash"), "0") << r.cash;
+  }
+
+  // The rest the dialog computes: 100 taken, 150 handed over.
+  Check("100", 1);
+  main_->CurrentSettings()
+      ->Root()
+      .AddOrSetMapping("Behaviour")
+      .AddOrSetMapping("passcash")
+      .SetValue("autocalcrest", true);
+  dialog_->show();
+  EXPECT_EQ(dialog_->edtRest()->text().toStdString(), "0,00");
+  dialog_->edtCash()->setText(QStringLiteral("150"));
+  Q_EMIT dialog_->edtCash()->editingFinished();
+  EXPECT_EQ(dialog_->edtRest()->text().toStdString(), "-50,00");
+  dialog_->edtLogin()->setText(QStringLiteral("oksana"));
+  dialog_->edtPassword()->setText(QStringLiteral("kasa-2024"));
+  prompter_->Queue(gui::Answer::kOk);
+  dialog_->btnOKClick();
+  dialog_->hide();
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            "Залишено в касі не може бути менше нуля: -50,00.");
+  EXPECT_EQ(Value("select count(*) from s_cash"), "0");
+}
+
+// Cash put into the drawer or taken out through the fiscal register is in the drawer's count of the
+// day with the money documents: only the day's confirmed documents of this desk's register.
+TEST_F(HandoverTest, TheDaysFiscalServiceCashCountsWithTheMoneyDocuments) {
+  Check("584.95", 1);
+  Exec("insert into rro_shifts (id, rro_id, shift_start) values (900, 10, current_timestamp)");
+  const auto document = [this](int subtype, const char* sum, int status, const char* day) {
+    Exec(std::string("insert into rro_docs (rro_id, shift_id, doc_type, doc_subtype, doc_sum, doc_status, "
+                     "doc_timestamp) values (10, 900, 0, ") +
+         std::to_string(subtype) + ", " + sum + ", " + std::to_string(status) + ", " + day + ")");
+  };
+  document(2, "5300", 1, "current_timestamp");
+  document(4, "100", 1, "current_timestamp");
+  document(2, "999", 0, "current_timestamp");                     // not confirmed
+  document(2, "777", 1, "dateadd(-1 day to current_timestamp)");  // yesterday's
+  common::TSettingsNode passcash =
+      main_->CurrentSettings()->Root().AddOrSetMapping("Behaviour").AddOrSetMapping("passcash");
+  for (const bool included : {false, true}) {
+    passcash.SetValue("moneyinclude", included);
+    dialog_->show();
+    dialog_->hide();
+    EXPECT_EQ(base::FormatCurr("0.00", dialog_->TodaySumm()), included ? "5784,95" : "584,95");
+  }
+}
+
 TEST_F(HandoverTest, AHandOverStopsNewFiscalShiftsToday) {
   main_->SetModalRunner([this](QDialog&) {
     dialog_->edtLogin()->setText(QStringLiteral("oksana"));
@@ -140,6 +232,53 @@ TEST_F(HandoverTest, AHandOverStopsNewFiscalShiftsToday) {
   });
   main_->PassCash();
   EXPECT_TRUE(main_->Cashdesk()->CashPassed());
+}
+
+// After the hand-over a check is written in the day the window shows: tomorrow's when the checks that
+// follow count for tomorrow, today's otherwise; so is a check another part of the desk writes, also
+// after a restart.
+TEST_F(HandoverTest, AfterTheHandOverEveryCheckIsWrittenInTheDayTheWindowShows) {
+  for (const bool tomorrow : {false, true}) {
+    Exec("delete from s_cash");
+    Exec("update out_check set commited = 1, pay_summ = sll_summ where commited = 0");
+    main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
+    main_->SetModalRunner([this, tomorrow](QDialog&) {
+      dialog_->edtLogin()->setText(QStringLiteral("oksana"));
+      dialog_->edtPassword()->setText(QStringLiteral("kasa-2024"));
+      dialog_->chbSetTomorrow()->setChecked(tomorrow);
+      dialog_->btnOKClick();
+      return true;
+    });
+    main_->PassCash();
+    TfrmCashdesk* desk = main_->Cashdesk();
+    ASSERT_TRUE(desk->CashPassed());
+    desk->ScanInput(QStringLiteral("2000000000015"));
+    const int scanned = desk->CheckID();
+    Exec("insert into out_check (storage, cachedesk, operator) values (1, 1, 2)");
+    const int other = std::stoi(Value("select max(id) from out_check"));
+    const std::string day = tomorrow ? "current_date + 1" : "current_date";
+    for (const int check : {scanned, other}) {
+      EXPECT_EQ(Value("select iif(doc_date = " + day +
+                      ", 1, 0) from out_check where id = " + std::to_string(check)),
+                "1")
+          << tomorrow;
+    }
+    for (int restart = 0; restart < 2; ++restart) {
+      desk = main_->Cashdesk();
+      desk->fdsHeaders().FullRefresh();
+      EXPECT_TRUE(desk->fdsHeaders().Locate("ID", fb::Value(scanned))) << tomorrow << restart;
+      EXPECT_TRUE(desk->fdsHeaders().Locate("ID", fb::Value(other))) << tomorrow << restart;
+      dialogs_.reset();
+      main_.reset();
+      main_ = std::make_unique<TfrmVeskMain>(Place());
+      main_->FormCreate();
+      main_->FormCreateVesk();
+      dialogs_ = CreateVeskDialogs(*main_);
+      dialog_ = dialogs_->dlgPassCash.get();
+      main_->SetLoginDialog([] { return std::optional<TLogin>(TLogin{2, 3}); });
+      main_->Cashdesk()->show();
+    }
+  }
 }
 
 TEST_F(HandoverTest, TheCodeChooserListsTheCodesOfTheGoods) {

@@ -61,6 +61,28 @@ TEST_F(PrintJobsTest, ChecksPrintTheirLinesSumsAndBarcode) {
   EXPECT_EQ(jobs.RROCheckDocument(57)["footer"]["cash"], 77.0);
 }
 
+// The receipt of service cash through the register carries the verification link of its own fiscal
+// document (number, time, sum), not the current check's, and no money-movement barcode: there is no
+// money row to scan.
+TEST_F(PrintJobsTest, AServiceCashReceiptCarriesItsFiscalDocument) {
+  Exec("insert into rro_shifts (id, rro_id, shift_start) values (900, 10, '2026-12-17 08:00:00')");
+  Exec(
+      "insert into rro_docs (rro_id, shift_id, doc_type, doc_subtype, doc_sum, doc_status, doc_timestamp, "
+      "ordertaxnum) values (10, 900, 0, 2, 5300, 1, '2026-12-17 10:15:30', 'FN10-4')");
+  context_.check_url_template = kelvarn::kDefaultCheckURL;
+  kelvarn::TPaymentParams params = kelvarn::TPaymentParams::Initial(1, 1);
+  params.RRODocumentID = "FN10-4";
+  params.PaySumm = 5300;
+  params.Incoming = true;
+  params.PayReason = "Внесення готівки в касу";
+  const TPrintDocument receipt = TKelvarnPrintJobs(db_, context_).RROPaymentDocument(params);
+  EXPECT_EQ(receipt["footer"]["qr"]["value"],
+            "https://cabinet.tax.gov.ua/cashregs/"
+            "check?id=FN10-4&date=20261217&time=10:15:30&fn=4000123456&sm=5300.00");
+  EXPECT_FALSE(receipt["header"].contains("barcode")) << receipt["header"].dump();
+  EXPECT_EQ(receipt["header"]["time"], "10:15:30");
+}
+
 TEST_F(PrintJobsTest, PaymentReceiptsShowOneLineWithoutCode) {
   kelvarn::TPaymentParams params;
   params.PaymentID = 9;

@@ -59,8 +59,19 @@ TEST_F(StuckShiftTest, ACheckRefusedInAShiftTheServiceLostGoesIntoANewShift) {
 
   sim_.Restart();
   Sell();
-  const std::string number = Fiscalise();
+  const std::size_t asked = prompter_->asked().size();
+  prompter_->Queue(gui::Answer::kYes);  // "Ви справді хочете роздрукувати фіскальний чек?"
+  prompter_->Queue(gui::Answer::kOk);
+  main_->Cashdesk()->btnPrintFiscalCheckClick();
+  const std::string number = HeadText("ORDERTAXNUM");
   EXPECT_FALSE(number.empty()) << "the refusal \"Зміну не відкрито.\" opened a new shift for the check";
+  // Said once, with what it means.
+  std::vector<std::string> told;
+  for (std::size_t i = asked; i < prompter_->asked().size(); ++i) {
+    told.push_back(prompter_->asked()[i].question.text.toStdString());
+  }
+  ASSERT_EQ(told.size(), 2u) << "the fiscal question and one word of the shift";
+  EXPECT_EQ(told[1], kShiftGoneNotice);
   EXPECT_NE(main_->PRROStatus.ActiveShiftID, first_shift);
   EXPECT_EQ(OpenShifts(), 1);
   EXPECT_EQ(ShiftLine().rfind("Зміну відкрито о ", 0), 0u) << ShiftLine();
@@ -88,8 +99,7 @@ TEST_F(StuckShiftTest, AtTheStartTheShiftTheServiceNoLongerHasIsClosedAndSaidSo)
   main_->DoStuffAfterLoad();
   EXPECT_FALSE(main_->PRROStatus.IsActiveShift);
   EXPECT_EQ(ShiftLine(), "");
-  EXPECT_TRUE(prompter_->asked().back().question.text.contains(QStringLiteral("Наступний фіскальний чек")))
-      << prompter_->asked().back().question.text.toStdString();
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(), kShiftGoneNotice);
   EXPECT_EQ(OpenShifts(), 0);
 
   // No Z report of a dead shift; the next check opens a new one.

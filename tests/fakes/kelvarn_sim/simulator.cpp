@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <QTimer>
+#include <QUrlQuery>
 #include <cstdio>
 
 namespace kelvarn_sim {
@@ -193,7 +194,7 @@ bool Simulator::Serve(const HttpRequest& request, int& status, json& reply) {
   if (get && path == "/api/list" && options_.serve_list) {
     reply = EndpointList();
   } else if (get && path == "/api/events") {
-    reply = json{{"host", "127.0.0.1"}, {"port", events_->Port()}};
+    reply = json{{"host", options_.events_host}, {"port", events_->Port()}};
   } else if (post && parts.size() >= 5 && parts[2] == "rro" && parts[3] == "doc") {
     reply = RegisterDocument(parts, request);
   } else if (get && parts.size() >= 6 && parts[2] == "rro" && parts[5] == "LastShiftTotals") {
@@ -288,6 +289,8 @@ void Simulator::HandleControl(const HttpRequest& request, HttpExchange& exchange
     printed_ = json::array();
     requests_ = json::array();
     events_->ClearReceived();
+  } else if (path == "/sim/events-host") {
+    options_.events_host = StringOf(body, "host", "127.0.0.1");
   } else if (path == "/sim/list") {
     options_.serve_list = body.is_object() && body.value("serve", true);
   } else if (path == "/sim/scales") {
@@ -334,6 +337,12 @@ void Simulator::HandleControl(const HttpRequest& request, HttpExchange& exchange
       return;
     }
     reply = json{{"method", request.method.toStdString()}, {"body", request.body.toStdString()}};
+  } else if (path == "/sim/redirect-to") {
+    // One redirect of the status asked for to any location: ?status=307&location=http://...
+    const QUrlQuery query(QString::fromUtf8(request.query));
+    exchange.Reply(query.queryItemValue("status").toInt(), "", "text/plain",
+                   "Location: " + query.queryItemValue("location", QUrl::FullyDecoded).toUtf8() + "\r\n");
+    return;
   } else if (path == "/sim/no-location") {
     exchange.Reply(302, "", "text/plain");
     return;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,8 @@ struct SimOptions {
   int ping_ms = 10000;
   int timestamp_tolerance_s = 300;
   bool serve_list = true;
+  // The host the discovery reply names for the event socket (a hostile service names another).
+  std::string events_host = "127.0.0.1";
   bool rro_by_name = false;  // register templates with {DeviceName} instead of {id}
 };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,19 @@ class FileBuiltins : public testing::Test {
 
   testsupport::TempDir dir_;
 };
+
+// A FIFO without a writer would hold its open for good: every built-in that reads a file refuses it.
+TEST_F(FileBuiltins, FifoIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);
+  const std::string fifo = (dir_.path() / "fifo").string();
+  ExpectRows({
+      {"qvsc_fs_OpenFile(" + In("fifo") + ", 0)", "null"},
+      {"qvsc_LoadFromFile(" + In("fifo") + ")",
+       "error: qvsc_LoadFromFile: \"" + fifo + "\" is not a regular file"},
+      {"qvsc_md5File(" + In("fifo") + ")", "error: qvsc_md5File: \"" + fifo + "\" is not a regular file"},
+      {"qvsc_ini_ReadString(qvsc_ini_Open(" + In("fifo") + "), 'S', 'K', 'd')", "error: cannot open " + fifo},
+  });
+}
 
 TEST_F(FileBuiltins, StreamsWriteReadAndSeekLittleEndianValues) {
   const std::string open = "A = qvsc_fs_OpenFile(" + In("s.bin") + ", __fmCreate);";

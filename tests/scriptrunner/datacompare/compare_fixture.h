@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <bit>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,16 @@
 #include "temp_database.h"
 
 namespace qvs::testing {
+
+// How a synchronisation reaches the target: its script run by isql-fb (which goes on after a failed
+// statement) or by the script runner, or the online worker.
+enum class Applier { kIsql, kScriptRunner, kOnline };
+
+inline void PrintTo(Applier applier, std::ostream* out) {
+  *out << (applier == Applier::kIsql           ? "isql-fb"
+           : applier == Applier::kScriptRunner ? "qvsscript"
+                                               : "online");
+}
 
 // Two embedded databases, the master and the target, and a comparer run between them that records
 // what it reports.
@@ -40,12 +51,20 @@ class CompareFixture : public ::testing::Test {
   // A statement with parameters, committed.
   static void Run(testsupport::TempDatabase& db, const std::string& sql,
                   const std::vector<fb::Value>& params) {
+    RunEach(db, sql, {params});
+  }
+
+  // A statement run once for every row of parameters, in one transaction.
+  static void RunEach(testsupport::TempDatabase& db, const std::string& sql,
+                      const std::vector<std::vector<fb::Value>>& rows) {
     fb::Transaction transaction(db.attachment());
     fb::Statement statement(transaction, sql);
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      statement.SetParam(i, params[i]);
+    for (const std::vector<fb::Value>& params : rows) {
+      for (std::size_t i = 0; i < params.size(); ++i) {
+        statement.SetParam(i, params[i]);
+      }
+      statement.Execute();
     }
-    statement.Execute();
     transaction.Commit();
   }
 
@@ -109,6 +128,77 @@ class CompareFixture : public ::testing::Test {
 
   std::vector<std::string> TargetRows(const std::string& sql) {
     return testsupport::QueryRows(target_.path(), sql);
+  }
+
+  // isql-fb runs the script on the target, as a DBA would; its output, which names every failed
+  // statement.
+  std::string ApplyWithIsql() {
+    target_.attachment().Detach();
+    const std::string command = "isql-fb -q -i '" + ScriptPath() + "' </dev/null 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      output.append(buffer, read);
+    }
+    pclose(pipe);
+    target_.attachment() = target_.Attach();
+    return output;
+  }
+
+  // Compares the tables and brings the target into line by `applier`; every statement must pass.
+  // before_apply lets go of what the test holds open on the target.
+  void Sync(const std::vector<std::string>& tables, Applier applier,
+            const std::function<void(TxQVSDataComparer&)>& setup = {},
+            const std::function<void()>& before_apply = {}) {
+    const Result found = Compare(tables, [&](TxQVSDataComparer& c) {
+      if (applier == Applier::kOnline) {
+        c.Options.SyncOnline = true;
+      } else {
+        c.SetFileName(ScriptPath());
+      }
+      if (setup) {
+        setup(c);
+      }
+    });
+    ASSERT_EQ(found.errors, std::vector<std::string>{});
+    ASSERT_EQ(found.sync_errors, std::vector<std::string>{});
+    if (before_apply) {
+      before_apply();
+    }
+    if (applier == Applier::kIsql) {
+      const std::string output = ApplyWithIsql();
+      ASSERT_EQ(output.find("Statement failed"), std::string::npos) << output << "\n" << ReadScript();
+    } else if (applier == Applier::kScriptRunner) {
+      ApplyScript();
+    }
+  }
+
+  // Rows as exactly as they are stored: floating-point values by their bits, texts by their bytes.
+  static std::vector<std::string> ExactRows(const std::string& path, const std::string& sql) {
+    fb::Attachment attachment = fb::Attachment::Attach(path, testsupport::TempDatabase::Params("UTF8"));
+    fb::Transaction transaction(attachment);
+    fb::Statement statement(transaction, sql);
+    statement.Execute();
+    std::vector<std::string> rows;
+    while (statement.Fetch()) {
+      std::string row;
+      for (std::size_t i = 0; i < statement.ColumnCount(); ++i) {
+        const fb::Value value = statement.Get(i);
+        char bits[40];
+        if (value.Is<double>()) {
+          std::snprintf(bits, sizeof bits, "%016llx",
+                        static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value.Get<double>())));
+        } else if (value.Is<float>()) {
+          std::snprintf(bits, sizeof bits, "%08x", std::bit_cast<std::uint32_t>(value.Get<float>()));
+        }
+        row += (i ? "|" : "") + (value.IsNull()                            ? std::string("<null>")
+                                 : value.Is<double>() || value.Is<float>() ? std::string(bits)
+                                                                           : value.AsString());
+      }
+      rows.push_back(row);
+    }
+    return rows;
   }
 
   testsupport::TempDatabase master_;

@@ -85,12 +85,25 @@ TEST_F(CompareTablesBlock, SynchronisesOnlineAndReturnsTheDifferences) {
 }
 
 TEST_F(CompareTablesBlock, OptionWordsReachTheComparer) {
-  Run("R = qvsc_CompareTables(M, CN, 'A,U', 'A,U', '', 'OmitDeletes; OmitUpdates; Return=DiffCount', NULL); "
+  Run("R = qvsc_CompareTables(M, CN, 'A', 'A', '', 'OmitDeletes; OmitUpdates; Return=DiffCount', NULL); "
       "SUSPEND;\n"
       "R = qvsc_CompareTables(M, CN, 'U', 'U', '', 'UseUniques; Return=DiffCount', NULL); SUSPEND;");
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   EXPECT_EQ(rows_, (Rows{"1199", "1"}));
-  EXPECT_EQ(progress_, Rows{"Table U has no unique record key. It will be skipped."});
+}
+
+// A count of differences that leaves a table out would read as "equal": the call fails, naming the
+// table, after comparing the others.
+TEST_F(CompareTablesBlock, ATableLeftOutFailsTheCall) {
+  Run("TRY R = qvsc_CompareTables(M, CN, 'A,U', 'A,U', '', 'SyncOnline; OmitDeletes; Return=DiffCount', "
+      "NULL); "
+      "EXCEPT R = 'failed: ' || qvsc_GetLastError(); END SUSPEND;");
+  ASSERT_EQ(rows_.size(), 1u);
+  EXPECT_NE(rows_.front().find("failed: Table U has no unique record key. It will be skipped."),
+            std::string::npos)
+      << rows_.front();
+  EXPECT_EQ(testsupport::QueryRows(target_.path(), "SELECT COUNT(*) FROM A"), Rows{"1201"})
+      << "the other tables are compared";
 }
 
 TEST_F(CompareTablesBlock, IncludeMillisecondsShortensWholeMillisecondsOnly) {

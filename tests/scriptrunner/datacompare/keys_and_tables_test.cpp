@@ -11,9 +11,9 @@ using Rows = std::vector<std::string>;
 
 class KeysAndTables : public testing::CompareFixture {};
 
-// The server would order these keys by their collation ('a' < 'B' < 'b' under UNICODE, and the
-// dictionary order of PXW_CYRL); read in that order, rows present on both sides would come out as
-// inserts and deletes, and syncing would lose them.
+// Keys whose collation orders them otherwise than their bytes ('a' < 'B' < 'b' under UNICODE, the
+// dictionary order of PXW_CYRL), and a master that collates otherwise than the target: rows present
+// on both sides must pair up, not come out as inserts and deletes that syncing would lose them by.
 TEST_F(KeysAndTables, TextKeysPairUpWhateverTheirCollation) {
   master_.Execute(
       {"CREATE TABLE K (K VARCHAR(10) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE, V INTEGER, PRIMARY KEY "
@@ -100,6 +100,38 @@ TEST_F(KeysAndTables, AKeyThatIsNotUniqueStopsThePairWithAnError) {
       std::string::npos)
       << found.errors.front();
   EXPECT_EQ(TargetRows("SELECT COUNT(*) FROM CODES"), Rows{"2"});
+}
+
+// A script of a comparison that failed half-way would pass for a finished one (it ends with COMMIT
+// WORK): it is put aside under a name that says so, and what an earlier run appended stays.
+TEST_F(KeysAndTables, AFailedComparisonLeavesNoScriptThatLooksFinished) {
+  Both({"CREATE TABLE CODES (CODE VARCHAR(5), NAME VARCHAR(20), CONSTRAINT UQ_CODES UNIQUE (CODE))",
+        "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)"});
+  master_.Execute({"INSERT INTO CODES VALUES ('A', 'one')", "INSERT INTO T VALUES (1)"});
+  target_.Execute({"INSERT INTO CODES VALUES (NULL, 'one')", "INSERT INTO CODES VALUES (NULL, 'two')"});
+  const std::string incomplete = ScriptPath() + ".incomplete";
+  for (const bool append : {false, true}) {
+    const Result found = Compare({"T", "CODES"}, [&](TxQVSDataComparer& c) {
+      c.Options.UniqueKeyMode = 2;
+      c.Options.AppendMode = append;
+      c.Options.NoConnect = true;
+      c.SetFileName(ScriptPath());
+    });
+    ASSERT_EQ(found.errors.size(), 1u) << append;
+    EXPECT_NE(found.errors.front().find("the key is not unique"), std::string::npos);
+    ASSERT_TRUE(std::filesystem::exists(incomplete)) << append;
+    std::ifstream file(incomplete, std::ios::binary);
+    const std::string left((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(left.find("INSERT INTO T"), std::string::npos) << left;
+    if (!append) {
+      EXPECT_FALSE(std::filesystem::exists(ScriptPath()));
+      // An earlier finished script, continued by the next run.
+      std::ofstream(ScriptPath(), std::ios::binary) << "-- finished before\r\n";
+    } else {
+      EXPECT_EQ(ReadScript(), "-- finished before\r\n");
+      EXPECT_FALSE(left.starts_with("-- finished before")) << left;
+    }
+  }
 }
 
 TEST_F(KeysAndTables, MissingTablesAreReported) {

@@ -89,10 +89,19 @@ TEST(SqlLiterals, ReadBackAsTheSameValue) {
   EXPECT_EQ(NumberLiteral(Value(fb::Numeric{-9223372036854775807 - 1, -4})), "-922337203685477.5808");
   EXPECT_EQ(NumberLiteral(Value(fb::Numeric{1200, -4})), "0.1200");
   EXPECT_EQ(NumberLiteral(Value(std::int64_t{-9223372036854775807 - 1})), "-9223372036854775808");
-  EXPECT_EQ(NumberLiteral(Value(0.1)), "1e-01");
-  EXPECT_EQ(NumberLiteral(Value(9223372036854777856.0)), "9.223372036854778e+18");
-  EXPECT_EQ(NumberLiteral(Value(1e300)), "1e+300");
-  EXPECT_EQ(NumberLiteral(Value(0.1f)), "1.0000000149011612e-01");
+  // Firebird reads these exactly; the bits of the edge values are checked against the server in
+  // the synchronisation tests.
+  EXPECT_EQ(NumberLiteral(Value(0.1)), "1e-1");
+  EXPECT_EQ(NumberLiteral(Value(1.0 / 3.0)), "3333333333333333e-16");
+  EXPECT_EQ(NumberLiteral(Value(-9.758738803124023e+05)), "-2095673200481193e0 * POWER(2e0, -31)");
+  EXPECT_EQ(NumberLiteral(Value(1.5)), "15e-1");
+  EXPECT_EQ(NumberLiteral(Value(218.0)), "218");
+  EXPECT_EQ(NumberLiteral(Value(-0.0)), "-0e0");
+  EXPECT_EQ(NumberLiteral(Value(1e22)), "1e22");
+  EXPECT_EQ(NumberLiteral(Value(9223372036854777856.0)), "4503599627370497e0 * POWER(2e0, 11)");
+  EXPECT_EQ(NumberLiteral(Value(2.2250738585072014e-308)), "1e0 * POWER(2e0, -1022)");
+  EXPECT_EQ(NumberLiteral(Value(0.1f)), "1e-1");
+  EXPECT_EQ(NumberLiteral(Value(3.4028234663852886e+38f)), "16777215e0 * POWER(2e0, 104)");
   EXPECT_EQ(NumberLiteral(Value(false)), "FALSE");
   EXPECT_EQ(HexLiteral(std::string("\x00\xff\x1b", 3)), "x'00FF1B'");
   EXPECT_THROW(NumberLiteral(Value("1")), fb::Error);

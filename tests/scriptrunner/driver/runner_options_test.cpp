@@ -254,12 +254,20 @@ TEST_F(IniPrecedence, UntrustedFilesAreSkippedWithAWarning) {
   const auto mode = [](const fs::path& path, fs::perms perms) { fs::permissions(path, perms); };
   using P = fs::perms;
   const P kOwn = P::owner_read | P::owner_write | P::group_read | P::others_read;
+  const P kFolder = P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec;
   const struct {
     std::string name;
     P ini_mode, library_mode;
     std::string warning, user, library;
+    P ini_folder_mode = kFolder, library_folder_mode = kFolder;
   } cases[] = {
       {"trusted", kOwn, kOwn | P::owner_exec, "", "CUR", library.string()},
+      {"ini's folder writable by others", kOwn, kOwn,
+       "Skipping ini-file " + ini.string() + ": others than its owner can write to its folder\n", "PROG", "",
+       kFolder | P::others_write},
+      {"library's folder writable by its group", kOwn, kOwn,
+       "Skipping ClientLib " + library.string() + ": others than its owner can write to its folder\n", "CUR",
+       "", kFolder, kFolder | P::group_write},
       {"ini writable by others", kOwn | P::others_write, kOwn,
        "Skipping ini-file " + ini.string() + ": others than its owner can write to it\n", "PROG", ""},
       {"ini writable by its group", kOwn | P::group_write, kOwn,
@@ -271,6 +279,8 @@ TEST_F(IniPrecedence, UntrustedFilesAreSkippedWithAWarning) {
     SCOPED_TRACE(test_case.name);
     mode(ini, test_case.ini_mode);
     mode(library, test_case.library_mode);
+    mode(current_, test_case.ini_folder_mode);
+    mode(root_, test_case.library_folder_mode);
     const Parsed parsed = Load({}, current_);
     EXPECT_EQ(parsed.settings.user_name, test_case.user);
     EXPECT_EQ(parsed.settings.client_library, test_case.library);

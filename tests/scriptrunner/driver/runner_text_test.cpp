@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -137,6 +138,29 @@ TEST_F(RunnerRun, LogIsOverwrittenOrAppended) {
   EXPECT_EQ(ReadFile(log).rfind(run_lines, 0), 0u);
 }
 
+// A log that cannot be had is said at the start and the run goes on without it: the exit code is
+// the script's own, or a wrapper that retries on 1 would run committed work again. A FIFO without
+// a reader or a device is no log, and never blocks the start.
+TEST_F(RunnerRun, LogThatCannotBeOpenedLeavesTheExitCodeToTheScript) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {(dir_ / "no_dir" / "x.log").string(), ""},
+      {(dir_ / "fifo").string(), " (not a regular file)"},
+      {"/dev/null", " (not a regular file)"},
+  };
+  for (const auto& [log, reason] : cases) {
+    for (const std::string option : {"-V", "-v"}) {
+      SCOPED_TRACE(option + log);
+      EXPECT_EQ(Run({script_, "-S", option + log}), 0);
+      EXPECT_NE(
+          console_.str().find("Cannot open log file: " + log + reason + "; the run goes on without a log.\n"),
+          std::string::npos)
+          << console_.str();
+    }
+  }
+  EXPECT_EQ(std::filesystem::status(dir_ / "fifo").type(), std::filesystem::file_type::fifo);
+}
+
 // A log name that is a symbolic link is never followed: what it points at is neither made, written
 // nor cut, and the run goes on without a log as with one that cannot be opened.
 TEST_F(RunnerRun, LogIsNeverWrittenThroughASymlink) {
@@ -149,9 +173,12 @@ TEST_F(RunnerRun, LogIsNeverWrittenThroughASymlink) {
     }
     for (const std::string option : {"-V", "-v"}) {
       SCOPED_TRACE(option + (target_exists ? " to a file" : " to nothing"));
-      EXPECT_EQ(Run({script_, option + link.string()}), 1);
+      EXPECT_EQ(Run({script_, option + link.string()}), 0);
       const std::string out = console_.str();
-      EXPECT_NE(out.find("Cannot open log file: " + link.string()), std::string::npos) << out;
+      EXPECT_NE(out.find("Cannot open log file: " + link.string() +
+                         " (a symbolic link, which a log is never written through)"),
+                std::string::npos)
+          << out;
       EXPECT_NE(out.find("Executing script: " + script_), std::string::npos) << out;
       EXPECT_EQ(std::filesystem::exists(target), target_exists);
       EXPECT_EQ(target_exists ? ReadFile(target) : "kept\n", "kept\n");
@@ -172,7 +199,6 @@ TEST_F(RunnerRun, FailuresCountForTheExitCode) {
   } cases[] = {
       {{missing}, "Cannot open script file: " + missing + "\n"},
       {{missing, "-S"}, "Cannot open script file: " + missing + "\n"},  // shown also when silent
-      {{script_, "-S", "-V" + (dir_ / "no_dir" / "x.log").string()}, "Cannot open log file: "},
       {{script_, "-sstate.ini"}, "Cannot open specified state file, execution terminated.\n"},
       {{script_, "-d"}, "Restoring protected script...\nCan't restore the script...\n"},
       {{script_, "-D/data/x.fdb", "-Rboss"},

@@ -32,6 +32,16 @@ class ProgramTest : public SessionTest {
                  output_);
   }
 
+#ifdef QVSSCRIPT_COMMIT_BREAK
+  // Runs the program so that it ends as if killed right after its commit number `commit`, before
+  // the state file records it.
+  int ProgramBrokenAfterCommit(int commit, const std::string& arguments) {
+    return Shell("XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_COMMIT_BREAK + "' " +
+                     std::to_string(commit) + " " + arguments,
+                 output_);
+  }
+#endif
+
   // Runs a shell command with input from /dev/null; returns its exit code and its output.
   static int Shell(const std::string& command, std::string& output) {
     FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
@@ -45,7 +55,9 @@ class ProgramTest : public SessionTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  bool Shows(const std::string& text) const { return output_.find(text) != std::string::npos; }
+  bool Shows(const std::string& text) const {
+    return output_.find(text) != std::string::npos;
+  }
 
   static std::string ReadAll(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -26,11 +26,13 @@ TEST_F(QvsscriptIsqlHabits, DisplayCommandsKeepTheWorkBeforeThem) {
         return Create(database) +
                "CREATE TABLE T (A INTEGER, B BLOB SUB_TYPE TEXT);\nCOMMIT;\nINSERT INTO T VALUES (1, 'x');\n"
                "SHOW TABLE T;\nSET HEADING OFF;\nINSERT INTO T VALUES (2, 'y');\nSET WIDTH A 10;\n"
-               "SET BLOB ALL;\nshow tables;\nINSERT INTO T VALUES (3, 'z');\n";
+               "SET BLOB ALL;\nshow tables;\nINSERT INTO T VALUES (3, 'z');\n"
+               "SET SQLDA_DISPLAY ON;\nHELP;\nHELP SET;\nSET SQLDA_DISPLAY OFF;\nINSERT INTO T VALUES (4, "
+               "'w');\n";
       },
       "-N");
   EXPECT_EQ(qvs_rc_, 0) << output_;
-  EXPECT_EQ(Query("qvs.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2", "3"})) << output_;
+  EXPECT_EQ(Query("qvs.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2", "3", "4"})) << output_;
   EXPECT_EQ(Query("qvs.fdb", "SELECT A FROM T ORDER BY A"), Query("isql.fdb", "SELECT A FROM T ORDER BY A"));
 }
 

@@ -149,9 +149,7 @@ TEST_F(QvsscriptLostWork, UncertainFirstCommitResumesFromTheStart) {
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   Write("f.sql", Connect("f.fdb") + "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T VALUES (2);\n");
   const std::string run = "'" + Path("f.sql") + "' '-s" + Path("f.ini") + "'";
-  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "1", 1);
-  Program(run);
-  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+  EXPECT_EQ(ProgramBrokenAfterCommit(1, run), 137) << output_;
   // Without a history table the database cannot tell: the user looks and finds the row missing.
   EXPECT_EQ(Program(run), 1) << output_;
   EXPECT_TRUE(Shows("-rbefore")) << output_;

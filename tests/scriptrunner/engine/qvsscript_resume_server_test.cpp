@@ -20,9 +20,7 @@ TEST_F(QvsscriptResumeServer, CheckRowOfACommitStillUnderWayIsAwaited) {
                      "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T VALUES (2);\nCOMMIT;\n"
                      "INSERT INTO T VALUES (3);\n");
   const std::string run = "'" + Path("w.sql") + "' '-s" + Path("w.ini") + "'";
-  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "2", 1);
-  Program(run);
-  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+  EXPECT_EQ(ProgramBrokenAfterCommit(2, run), 137) << output_;
   const std::string state = ReadAll(Path("w.ini"));
   const std::size_t at = state.find("PendingCheck=");
   ASSERT_NE(at, std::string::npos) << state;

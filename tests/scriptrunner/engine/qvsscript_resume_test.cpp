@@ -85,6 +85,53 @@ TEST_F(QvsscriptResume, ResumeRefusesAReplacedOutputFile) {
   EXPECT_EQ(ReadAll(Path("o.txt")), "1\r\n2\r\n");
 }
 
+// Breaking a run off in its commit window is for tests only: no environment variable reaches the
+// shipped program's commits.
+TEST_F(QvsscriptResume, ShippedProgramHasNoCommitBreak) {
+  Run(Create("h.fdb") + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("h.sql", Connect("h.fdb") + Insert(1) + "COMMIT;\n" + Insert(2) + "COMMIT;\n");
+  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "1", 1);
+  const int rc = Program("'" + Path("h.sql") + "' '-s" + Path("h.ini") + "'");
+  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+  EXPECT_EQ(rc, 0) << output_;
+  EXPECT_EQ(Query("h.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
+}
+
+// A state file decides which statements a resumed run skips: one that others can write, or that
+// lies in a folder they can write, is refused as an ini file is, and nothing runs.
+TEST_F(QvsscriptResume, StateFileOthersCanWriteIsRefused) {
+  namespace fs = std::filesystem;
+  Run(Create("u.fdb") + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  Write("u.sql", Connect("u.fdb") + Insert(1) + "COMMIT;\n");
+  const struct {
+    const char* name;
+    const char* state;
+    fs::perms file_mode, folder_mode;
+    const char* problem;
+  } cases[] = {
+      {"writable by others", "s1/u.ini", fs::perms::others_write, fs::perms::none,
+       "others than its owner can write to it"},
+      {"in a folder its group can write", "s2/u.ini", fs::perms::none, fs::perms::group_write,
+       "others than its owner can write to its folder"},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.name);
+    const std::string state = Path(test_case.state);
+    fs::create_directories(fs::path(state).parent_path());
+    const std::string run = "'" + Path("u.sql") + "' '-s" + state + "'";
+    ASSERT_EQ(Program(run), 0) << output_;
+    fs::permissions(state, test_case.file_mode, fs::perm_options::add);
+    fs::permissions(fs::path(state).parent_path(), test_case.folder_mode, fs::perm_options::add);
+    EXPECT_EQ(Program(run), 1) << output_;
+    EXPECT_TRUE(Shows("The state file " + state + " is not resumed from: " + test_case.problem + "."))
+        << output_;
+    EXPECT_EQ(Query("u.fdb", "SELECT COUNT(*) FROM T"), (Rows{"1"}));
+    Run(Connect("u.fdb") + "DELETE FROM T;\n");
+  }
+}
+
 // Where the database's check row tells whether the uncertain commit went through, -rbefore or
 // -rafter saying otherwise is refused: run so, the statements would run twice or not at all.
 TEST_F(QvsscriptResume, OptionThatContradictsTheCheckRowIsRefused) {
@@ -92,9 +139,7 @@ TEST_F(QvsscriptResume, OptionThatContradictsTheCheckRowIsRefused) {
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   Write("c.sql", Connect("c.fdb") + Insert(1) + "COMMIT;\n" + Insert(2) + "COMMIT;\n" + Insert(3));
   const std::string run = "'" + Path("c.sql") + "' '-s" + Path("c.ini") + "'";
-  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "2", 1);  // ends between the commit and the state file
-  Program(run);
-  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+  EXPECT_EQ(ProgramBrokenAfterCommit(2, run), 137) << output_;  // ends between the commit and the state file
   ASSERT_EQ(Query("c.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
   EXPECT_EQ(Program(run + " -rbefore"), 1) << output_;
   EXPECT_TRUE(
@@ -154,6 +199,11 @@ TEST_F(QvsscriptResume, StateFileOfSetStatefileIsNamedWhenItIsNotResumed) {
                      "COMMIT;\nINSERT INTO LATER VALUES (2);\n");
   EXPECT_EQ(Program("'" + Path("s.sql") + "'"), 1) << output_;
   EXPECT_FALSE(Shows("Warning: the state file")) << output_;
+  // Shown when only errors are, and when nothing else is: a quiet rerun repeats the work too.
+  for (const char* quiet : {"-E", "-S"}) {
+    EXPECT_EQ(Program(std::string(quiet) + " '" + Path("s.sql") + "'"), 1) << output_;
+    EXPECT_TRUE(Shows("Warning: the state file " + state)) << quiet << output_;
+  }
   EXPECT_EQ(Program("'" + Path("s.sql") + "'"), 1) << output_;
   EXPECT_TRUE(Shows("Warning: the state file " + state +
                     " says that an earlier run of this script committed its work up to offset"))

@@ -19,20 +19,24 @@ unsigned OthersBits(const std::string& path) {
 // the state file, which hold what the script did, are their owner's only.
 TEST_F(QvsscriptSecrets, PasswordsStayHiddenAndRunFilesPrivate) {
   const std::string missing = "CONNECT '" + Path("none.fdb") + "' USER 'SYSDBA' PASSWORD ";
-  Write("s.sql", Create("s.fdb") + "SHELL tr '\\0' ' ' < /proc/$PPID/cmdline > '" + Path("cmdline") + "';\n" +
-                     missing + "unquoted1;\n" + missing + "\"dquoted1\";\n" + Connect("s.fdb") +
-                     "EXECUTE QVSBLOCK AS DECLARE VARIABLE X VARCHAR(100); BEGIN\n"
-                     "  X = qvsc_CreateUser('', 'UserName=bob;Password=created1') || (1 / 0);\nEND;\n");
+  Write("s.sql",
+        Create("s.fdb") + "SHELL tr '\\0' ' ' < /proc/$PPID/cmdline > '" + Path("cmdline") + "';\n" +
+            missing + "unquoted1;\n" + missing + "\"dquoted1\";\n" + Connect("s.fdb") +
+            "EXECUTE QVSBLOCK AS DECLARE VARIABLE X VARCHAR(100); BEGIN\n"
+            "  X = qvsc_CreateUser('', 'UserName=bob;Password=created1') || (1 / 0);\nEND;\n"
+            // A built-in's password parameter, in a call with too few arguments.
+            "EXECUTE QVSBLOCK AS BEGIN\n  qvsc_smtp_SendMail('host', '25', 'bob', 'mailpass1');\nEND;\n");
   const mode_t umask_before = ::umask(022);  // the usual one, which leaves new files readable to all
   EXPECT_EQ(
       Program("-N -Pcommand1 '" + Path("s.sql") + "' '-v" + Path("s.log") + "' '-s" + Path("s.ini") + "'"), 1)
       << output_;
   ::umask(umask_before);
   ASSERT_TRUE(Shows("Floating point division by zero")) << output_;
+  ASSERT_TRUE(Shows("Not enough actual parameters")) << output_;
   const std::string cmdline = ReadAll(Path("cmdline"));
   EXPECT_TRUE(cmdline.find("-P********") != std::string::npos) << cmdline;
   const std::string log = ReadAll(Path("s.log"));
-  for (const std::string secret : {"command1", "unquoted1", "dquoted1", "created1"}) {
+  for (const std::string secret : {"command1", "unquoted1", "dquoted1", "created1", "mailpass1"}) {
     EXPECT_EQ(cmdline.find(secret), std::string::npos) << cmdline;
     EXPECT_FALSE(Shows(secret)) << output_;
     EXPECT_EQ(log.find(secret), std::string::npos) << log;

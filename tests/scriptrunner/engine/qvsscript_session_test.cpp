@@ -342,9 +342,7 @@ TEST_F(QvsscriptSession, UncertainCommitStopsTheResume) {
                      "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T VALUES (2);\nCOMMIT;\n"
                      "INSERT INTO T VALUES (3);\nCOMMIT;\n");
   const std::string run = "'" + Path("u.sql") + "' '-s" + Path("u.ini") + "'";
-  ::setenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT", "2", 1);
-  Program(run);
-  ::unsetenv("QVSSCRIPT_TEST_EXIT_AFTER_COMMIT");
+  EXPECT_EQ(ProgramBrokenAfterCommit(2, run), 137) << output_;
   ASSERT_EQ(Query("u.fdb", "SELECT A FROM T ORDER BY A"), (Rows{"1", "2"}));
 
   EXPECT_EQ(Program(run), 1) << output_;
@@ -359,6 +357,44 @@ TEST_F(QvsscriptSession, UncertainCommitStopsTheResume) {
   std::ifstream state(Path("u.ini"));
   const std::string text{std::istreambuf_iterator<char>(state), std::istreambuf_iterator<char>()};
   EXPECT_EQ(text.find("Pending"), std::string::npos) << text;
+}
+
+// An uncertain commit inside an INPUT script or an INSERTEX is named by the file it lies in: the
+// statements of the INPUT script, the data lines of the import; a password is never shown.
+TEST_F(QvsscriptSession, UncertainCommitInsideInputOrImportNamesItsFile) {
+  Run(Create("w.fdb") + "CREATE TABLE T (A INTEGER);\n");
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  std::string data;
+  for (int i = 1; i <= 1200; ++i) {
+    data += std::to_string(i) + "\n";
+  }
+  Write("sub/data.csv", data);
+  Write("sub/part.sql", "INSERT INTO T VALUES (1);\nCOMMIT;\nINSERT INTO T VALUES (2);\nCOMMIT;\n");
+  Write("input.sql", Connect("w.fdb") + "INPUT 'sub/part.sql';\n");
+  Write("import.sql", Connect("w.fdb") + "INSERTEX INTO T FROM CSV 'sub/data.csv';\n");
+  const struct {
+    const char* script;
+    int commit;
+    std::string shown;
+  } cases[] = {
+      {"input.sql", 2,
+       "Inside the INPUT at line 2 of " + Path("input.sql") + ": " + Path("sub/part.sql") +
+           ".\nUncertain statements, offsets 34 to 68 (lines 3 to 4) of " + Path("sub/part.sql") +
+           ":\nINSERT INTO T VALUES (2);\nCOMMIT;\n"},
+      {"import.sql", 2,
+       "Uncertain: data lines 501 to 1000 of " + Path("sub/data.csv") +
+           ", imported by the INSERTEX at line 2 of " + Path("import.sql") + ".\n"},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.script);
+    Run(Connect("w.fdb") + "DELETE FROM T;\n");
+    const std::string run = "'" + Path(test_case.script) + "' '-s" + Path("w.ini") + "'";
+    std::filesystem::remove(Path("w.ini"));
+    EXPECT_EQ(ProgramBrokenAfterCommit(test_case.commit, run), 137) << output_;
+    EXPECT_EQ(Program(run), 1) << output_;
+    EXPECT_TRUE(Shows(test_case.shown)) << output_;
+    EXPECT_FALSE(Shows("'pw'")) << output_;
+  }
 }
 
 // A state file that cannot say where this script goes on stops the run before anything runs: read

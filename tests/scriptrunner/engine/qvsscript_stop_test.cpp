@@ -88,6 +88,9 @@ TEST_F(QvsscriptStop, SignalInTheLastStatementOfABlockCommitsNothing) {
       {"qvsc_Sleep(60000)", "", {"0"}, ""},
       {"qvsc_Pause(60000)", "", {"0"}, ""},
       {"qvsc_WaitForEvent(qvsc_GetDefaultConnection(), 'never_posted', 0)", "", {"0"}, ""},
+      // The program waited for gets the signal too, and one that ignores it is ended all the same.
+      {"qvsc_Exec('sleep 300', '', '')", "", {"0"}, ""},
+      {"qvsc_Exec('sh -c \"trap '''' TERM; exec sleep 300\"', '', '')", "", {"0"}, ""},
       {"qvsc_Sleep(60000)",
        "INSERT INTO T VALUES (1); COMMIT;",
        {"1"},

@@ -95,6 +95,17 @@ TEST(ScriptReader, OddStatementEnds) {
        {"A", "B"},
        {"Unexpected end of script: the statement starting at line 4 has no terminator \"^\"; it was not "
         "executed"}},
+      // No statement begins with a quoted text: passed over, the text would run another statement than
+      // the one written. Refused whole, a body included; standing alone, it is only noted.
+      {"'note' DELETE FROM T;\r\nB;",
+       {"B"},
+       {"The statement starting at line 1 begins with the quoted text 'note', not with a word: it was not "
+        "executed"}},
+      {"A;\r\n\"Y\" CREATE PROCEDURE P AS BEGIN X = 1; Y = 2; END;\r\nB;",
+       {"A", "B"},
+       {"The statement starting at line 2 begins with the quoted text \"Y\", not with a word: it was not "
+        "executed"}},
+      {"A;\r\n'x';\r\nB;\r\n\"\"", {"A", "B"}, {}},
       {"SET TERM;", {"SET TERM"}, {}},  // no new terminator: sent to the server as it is
       {"SET TERM ^ X\r\nA^B^", {"A", "B"}, {"Incorrect SET TERM statement!"}},  // the new terminator stays
       {"SET TERM ^ ;\r\nSELECT *^", {"SELECT *"}, {}},

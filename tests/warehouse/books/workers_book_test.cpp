@@ -42,7 +42,7 @@ class WorkersBookTest : public common::ProgramTest {
   }
   // The book as that user opens it, logged in on the program's attachment.
   TfrmRWorkers* Open(const std::string& login, const std::string& password) {
-    fb::Transaction read(main_->fdbMain(), fb::TransactionParams::ReadCommitted());
+    fb::Transaction read(main_->fdbMain(), fb::TransactionParams::WriteReadCommitted());
     fb::Statement check(read, "execute procedure login_user(:L, :P)");
     check.SetParam("L", login);
     check.SetParam("P", password);
@@ -59,7 +59,7 @@ class WorkersBookTest : public common::ProgramTest {
   }
   // USERID and RIGHTS of a login.
   std::string Login(const std::string& login, const std::string& password) {
-    fb::Transaction read(db_, fb::TransactionParams::ReadCommitted());
+    fb::Transaction read(db_, fb::TransactionParams::WriteReadCommitted());
     fb::Statement check(read, "execute procedure login_user(:L, :P)");
     check.SetParam("L", login);
     check.SetParam("P", password);
@@ -98,6 +98,24 @@ TEST_F(WorkersBookTest, ANewWorkerWithRightsLogsInAndKeepsOnlyTheHash) {
   EXPECT_EQ(Value("select iif(pass = 'каса-2025', 1, 0) from r_workers where login = 'iryna'"), "0");
   EXPECT_EQ(book->fdsWorkers().FieldByName("LOGIN").AsString(), "iryna");
   EXPECT_TRUE(book->edePassword()->text().isEmpty()) << "the password is never shown";
+}
+
+// The engine's English about its unique constraint meant nothing to the administrator.
+TEST_F(WorkersBookTest, ALoginAnotherWorkerHasIsRefusedInUkrainian) {
+  TfrmRWorkers* book = Open("admin", "admin-demo");
+  book->NewWorker();
+  book->edtSurname()->setText(QStringLiteral("Ткач"));
+  book->edtName()->setText(QStringLiteral("Ірина"));
+  book->edeAccess()->setCurrentIndex(book->edeAccess()->findData(2));
+  book->edeLogin()->setText(QStringLiteral("oksana"));
+  book->edePassword()->setText(QStringLiteral("kasa-2025"));
+  prompter_->Queue(gui::Answer::kOk);
+  book->PostChanges();
+  ASSERT_FALSE(prompter_->asked().empty());
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            "Логін «oksana» уже має інший працівник. Вкажіть інший логін.");
+  EXPECT_EQ(Value("select count(*) from r_workers where login = 'oksana'"), "1");
+  EXPECT_EQ(book->edeLogin()->text(), QStringLiteral("oksana")) << "what was typed stays";
 }
 
 TEST_F(WorkersBookTest, AnOperatorChangesOthersDataButNotTheirLoginOrRights) {

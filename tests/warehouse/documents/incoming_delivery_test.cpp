@@ -183,6 +183,41 @@ TEST_F(IncomingDeliveryTest, RefusedLineEditsComeBackInUkrainianAndAreTakenBack)
   EXPECT_EQ(std::stod(Stock(kBread)), 10);
 }
 
+// A delivery of -2 was posted: its head, the stock and the supplier's settlement went negative. Lines of
+// 0 (as the supplier fill writes them) stay and book nothing.
+TEST_F(IncomingDeliveryTest, ANegativeQuantityIsRefusedAndAZeroLineBooksNothing) {
+  const std::string bread_before = Stock(kBread);
+  TfrmDIDelivery* window = OpenDelivery();
+  const std::string id = std::to_string(window->DocumentID());
+  window->ScanBarcode(QString::fromLatin1(kBread));
+  Type(*window, "AMOUNT", "10");
+  Type(*window, "PRICE", "20");
+  const auto set_amount = [&](double amount) {
+    window->fdsContents().Edit();
+    window->fdsContents().FieldByName("AMOUNT").SetAsFloat(amount);
+    if (window->fdsContents().IsEditing()) {
+      window->fdsContents().Post();
+    }
+  };
+  EXPECT_EQ(ShownError(*main_, *prompter_, [&] { set_amount(-2); }).toStdString(),
+            "Кількість у прихідній накладній не може бути від'ємною. Повернення постачальнику "
+            "оформлюється окремим документом.");
+  EXPECT_DOUBLE_EQ(window->fdsContents().FieldByName("AMOUNT").AsFloat(), 10);
+  EXPECT_EQ(Value("select amount from inc_deliverybody where doc_id = " + id), "10.000");
+  window->ScanBarcode(QString::fromLatin1(kCoffee));
+  Type(*window, "AMOUNT", "0");
+  Type(*window, "PRICE", "150");
+  EXPECT_EQ(Value("select count(*) from inc_deliverybody where doc_id = " + id), "2");
+
+  Commit(*window);
+  EXPECT_EQ(Value("select commited || '|' || price from vw_inc_delivery where id = " + id), "1|200.0000");
+  EXPECT_EQ(Rows("select tovar_code || '|' || amount from m_tovar where doc_type = 1 and doc_id = " + id),
+            (std::vector<std::string>{std::string(kBread) + "|10.000"}));
+  EXPECT_EQ(std::stod(Stock(kBread)), std::stod(bread_before) + 10);
+  EXPECT_THROW(Execute("update inc_deliverybody set amount = -2 where doc_id = " + id), fb::Error)
+      << "nor is it stored past the window";
+}
+
 // A delivery made today stayed out of the list of the stored working period (March 2024), which the
 // window did not show.
 TEST_F(IncomingDeliveryTest, TheListShowsItsPeriodAndANewDocumentWidensIt) {

@@ -142,8 +142,11 @@ TEST_F(MoneyTest, SettlementsOfACounterpartyAreItsDocumentsMinusItsPayments) {
   const std::string payments =
       "select cast(sum(pay_summ) as numeric(18, 2)) from m_money where ext_contragent = 2 and commited = 1 "
       "and deleted = 0 and incoming = 0";
-  const std::string expected =
-      Value("select cast((" + deliveries + ") - (" + payments + ") as numeric(18, 2)) from rdb$database");
+  const std::string returns =
+      "select cast(sum(b.amount * b.price) as numeric(18, 2)) from out_return r join out_returnbody b on "
+      "b.return_id = r.id where r.ext_contragent = 2 and r.commited = 1 and r.deleted = 0 and b.deleted = 0";
+  const std::string expected = Value("select cast((" + deliveries + ") - (" + payments + ") - (" + returns +
+                                     ") as numeric(18, 2)) from rdb$database");
   EXPECT_EQ(Value("select saldo_human from getcalcs_cagent1(null, 2, null, null)"), expected);
   EXPECT_EQ(Value("select saldo_incfin || '|' || saldo_outfin from getcalcs_cagent1(1, 2, null, null)"),
             expected + "|0.00");
@@ -153,10 +156,11 @@ TEST_F(MoneyTest, SettlementsOfACounterpartyAreItsDocumentsMinusItsPayments) {
                   "from getcalcs_cagent1(1, 2, '2024-03-01', '2024-03-31')"),
             "0.00");
   EXPECT_EQ(Value("select saldo_outperiod from getcalcs_cagent1(1, 2, '2024-03-01', '2024-03-31')"),
-            "1398.60");
+            "1491.84");
   EXPECT_EQ(
       Rows("select doc_type, doc_number, doc_summ from getcalcs_cagent(1, 2, 0, '2024-03-01', '2024-03-31')"),
-      (std::vector<std::string>{"8|101|1398.60"}));
+      (std::vector<std::string>{"12|ПВ-0001|93.24", "8|101|1398.60"}))
+      << "the return of the 15th and the payment";
   // A buyer's delivery lies on the other side; its payment settles it.
   EXPECT_EQ(
       Value("select saldo_human from getcalcs_cagent1(1, 15, null, null)"),
@@ -166,12 +170,67 @@ TEST_F(MoneyTest, SettlementsOfACounterpartyAreItsDocumentsMinusItsPayments) {
             (std::vector<std::string>{"2|311.00"}));
 }
 
+// A posted return to a supplier lowered neither side of the settlements, nor did a buyer's return.
+TEST_F(MoneyTest, ReturnsCountOnTheirSidesOfTheSettlements) {
+  struct Case {
+    const char* head;
+    const char* lines;
+    const char* price;  // the money of a line
+    int counterparty;
+    int doc_type;
+    int incoming;  // the side the return lies on
+    int sign;      // what it does to the balance
+  };
+  const Case cases[] = {
+      {"out_return", "out_returnbody", "price", 2, 12, 0, -1},
+      {"inc_return", "inc_returnbody", "out_price", 15, 11, 1, 1},
+  };
+  int id = 870;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    const std::string balance =
+        "select saldo_human from getcalcs_cagent1(1, " + std::to_string(c.counterparty) + ", null, null)";
+    const double before = std::stod(Value(balance));
+    const std::string head = std::to_string(++id);
+    fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+    write.ExecuteImmediate(std::string("insert into ") + c.head +
+                           " (id, int_contragent, ext_contragent, doc_number, storage) values (" + head +
+                           ", 1, " + std::to_string(c.counterparty) + ", 'R-" + head + "', 1)");
+    write.ExecuteImmediate(std::string("insert into ") + c.lines +
+                           " (return_id, tovar_id, tovar_code, amount, " + c.price + ") values (" + head +
+                           ", 11, '4824866030201', 2, 86.32)");
+    write.ExecuteImmediate(std::string("update ") + c.head + " set commited = 1 where id = " + head);
+    write.Commit();
+    EXPECT_NEAR(std::stod(Value(balance)), before + c.sign * 172.64, 0.001);
+    EXPECT_EQ(Rows("select doc_type || '|' || doc_number || '|' || doc_summ from getcalcs_cagent(1, " +
+                   std::to_string(c.counterparty) + ", " + std::to_string(c.incoming) +
+                   ", null, null) where doc_id = " + head + " and doc_type = " + std::to_string(c.doc_type)),
+              (std::vector<std::string>{std::to_string(c.doc_type) + "|R-" + head + "|172.64"}));
+  }
+  // An unposted or deleted return counts for nothing.
+  const std::string supplier = "select saldo_human from getcalcs_cagent1(1, 2, null, null)";
+  const std::string before = Value(supplier);
+  fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
+  write.ExecuteImmediate(
+      "insert into out_return (id, int_contragent, ext_contragent, storage) values (879, 1, 2, 1)");
+  write.ExecuteImmediate(
+      "insert into out_returnbody (return_id, tovar_id, tovar_code, amount, price) values (879, 11, "
+      "'4824866030201', 1, 50)");
+  write.Commit();
+  EXPECT_EQ(Value(supplier), before);
+}
+
 TEST_F(MoneyTest, PaymentSettlingToZeroConvertsTheGoodsCreditInTheSameTransaction) {
-  // Client 17 took goods on credit: the balance is what the goods cost.
+  // Client 17 took goods on credit and brought goods back: the balance is what the goods cost less the
+  // return.
   const std::string credit = Value(
       "select cast(sum(tovar_amount * tovar_sll) as numeric(18, 2)) from s_tovarcredyt "
       "where cagent_id = 17");
-  ASSERT_EQ(Value("select -saldo_human from getcalcs_cagent1(null, 17, null, null)"), credit);
+  const std::string owed = Value("select -saldo_human from getcalcs_cagent1(null, 17, null, null)");
+  ASSERT_EQ(owed,
+            Value("select cast(" + credit +
+                  " - sum(b.amount * b.out_price) as numeric(18, 2)) from inc_return r join inc_returnbody b "
+                  "on b.return_id = r.id where r.ext_contragent = 17 and r.commited = 1"));
 
   // Two open bills of the client: the reconciliation counts them as paid.
   for (const char* id : {"901", "902"}) {
@@ -200,7 +259,7 @@ TEST_F(MoneyTest, PaymentSettlingToZeroConvertsTheGoodsCreditInTheSameTransactio
     payment.SetPayType(1);
     payment.SetCurrency(1);
     payment.SetCource(fb::Numeric{1, 0});
-    payment.SetSumm(fb::Numeric::Parse(credit));
+    payment.SetSumm(fb::Numeric::Parse(owed));
     payment.SetReason(QStringLiteral("Вирівнювання взаєморозрахунків."));
     payment.SetUserID(3);
     payment.SetZeroCalcs(true);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 #include "common/core/settings/start_options.h"
@@ -74,6 +75,31 @@ TEST(TarvoProcessTest, BatchModeFailuresEndAtOnceWithTheMessageOnStderr) {
     EXPECT_NE(tarvo->Stderr().find("tarvo: " + c.message), std::string::npos) << tarvo->Stderr();
     EXPECT_NE(tarvo->LogText().find(c.database), std::string::npos);
   }
+}
+
+TEST(TarvoProcessTest, AProgramFileInTheDatabaseWithoutTheReleaseSignatureNeverRuns) {
+  const testsupport::ShopDatabase shop;
+  const testsupport::TempDir scratch;
+  const std::filesystem::path ran = scratch.path() / "ran";
+  {
+    // What a workstation's own login could store: a shell script as a newer Tarvo.
+    fb::Attachment db = shop.Attach();
+    fb::Transaction write(db, fb::TransactionParams::WriteReadCommitted());
+    fb::Statement insert(write,
+                         "insert into s_binaries (binary_name, binary_build, binary_body) values ('tarvo', "
+                         "999999, :BODY)");
+    insert.SetParam("BODY", fb::Bytes{"#!/bin/sh\ntouch '" + ran.string() + "'\n"});
+    insert.Execute();
+    write.Commit();
+  }
+  const auto tarvo = StartTarvo({"dbname=" + shop.path()});
+  ASSERT_TRUE(tarvo->WaitForLog(kLoginShown, 30s)) << tarvo->LogText() << tarvo->Stderr();
+  EXPECT_FALSE(std::filesystem::exists(ran));
+  EXPECT_NE(tarvo->LogText().find("Error updating tarvo to build 999999"), std::string::npos)
+      << tarvo->LogText();
+  EXPECT_FALSE(std::filesystem::exists(tarvo->folder() / "tarvo.prev"));
+  tarvo->Signal(SIGTERM);
+  EXPECT_EQ(tarvo->WaitForExit(5s), 128 + SIGTERM);
 }
 
 // Workstations of one shop on the server database.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "common/core/program/binary_signature.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 
@@ -93,6 +94,10 @@ std::string BlobBytes(const fb::Value& body) {
   return body.IsNull() ? std::string() : body.Get<fb::Bytes>().data;
 }
 
+std::string Text(const fb::Value& value) {
+  return value.IsNull() ? std::string() : value.AsString();
+}
+
 }  // namespace
 
 int RunningBuildNumber() {
@@ -154,10 +159,12 @@ void ReplaceFileAtomically(const fs::path& target, std::string_view bytes) {
   SyncFolder(target.parent_path());
 }
 
-void UpdateDependencies(fb::Transaction& read, const fs::path& executable, const UpdateLog& log) {
+void UpdateDependencies(fb::Transaction& read, const fs::path& executable, std::string_view update_key,
+                        const UpdateLog& log) {
   fb::Statement files(
       read,
-      "select b.id, b.binary_name, b.binary_change, b.binary_build, b.binary_body from s_binaries b "
+      "select b.id, b.binary_name, b.binary_change, b.binary_build, b.binary_body, b.binary_signature "
+      "from s_binaries b "
       "where exists (select 1 from c_binaries c join s_binaries b1 on b1.id = c.binary_id "
       "where c.depends_id = b.id and b1.binary_name = :NAME)");
   files.SetParam("NAME", executable.filename().string());
@@ -180,7 +187,11 @@ void UpdateDependencies(fb::Transaction& read, const fs::path& executable, const
     }
     log("Updating " + path.string());
     try {
-      ReplaceFileAtomically(path, BlobBytes(files.Get(4)));
+      const std::string body = BlobBytes(files.Get(4));
+      const std::optional<int> build =
+          files.Get(3).IsNull() ? std::nullopt : std::optional<int>(static_cast<int>(files.Get(3).AsInt64()));
+      CheckBinarySignature(update_key, Text(files.Get(5)), name, build, body);
+      ReplaceFileAtomically(path, body);
     } catch (const std::exception& error) {
       log("Error updating " + path.string() + " because of reason: " + error.what());
     }
@@ -188,13 +199,14 @@ void UpdateDependencies(fb::Transaction& read, const fs::path& executable, const
 }
 
 TUpdateResult CheckForUpdates(fb::Transaction& read, const fs::path& executable, int running_build,
-                              const UpdateLog& log) {
-  UpdateDependencies(read, executable, log);
+                              std::string_view update_key, const UpdateLog& log) {
+  UpdateDependencies(read, executable, update_key, log);
   const std::string name = executable.filename().string();
   int stored_build = 0;
   try {
     fb::Statement stored(read,
-                         "select first 1 binary_build, binary_body from s_binaries where binary_name = :NAME "
+                         "select first 1 binary_build, binary_body, binary_signature from s_binaries "
+                         "where binary_name = :NAME "
                          "order by binary_build desc nulls last");
     stored.SetParam("NAME", name);
     stored.Execute();
@@ -206,7 +218,9 @@ TUpdateResult CheckForUpdates(fb::Transaction& read, const fs::path& executable,
       return TUpdateResult::kCurrent;
     }
     log("Updating " + name + " from build " + std::to_string(running_build));
-    ReplaceFileAtomically(executable, BlobBytes(stored.Get(1)));
+    const std::string body = BlobBytes(stored.Get(1));
+    CheckBinarySignature(update_key, Text(stored.Get(2)), name, stored_build, body);
+    ReplaceFileAtomically(executable, body);
     log("Downloaded for update " + name + " build " + std::to_string(stored_build));
     return TUpdateResult::kReplaced;
   } catch (const std::exception& error) {

@@ -27,13 +27,17 @@ enum class TUpdateResult { kReplaced = 0, kCurrent = 1, kFailed = 2 };
 
 using UpdateLog = std::function<void(const std::string& text)>;
 
+// Only a file whose BINARY_SIGNATURE checks against `update_key` (BuiltInUpdateKey, or a test's own)
+// is ever written: whoever can write s_binaries must not be able to run code on every workstation.
+
 // The files the executable needs, from s_binaries through c_binaries: each missing or older one is
-// replaced; one that cannot be written is logged and left as it is.
-void UpdateDependencies(fb::Transaction& read, const std::filesystem::path& executable, const UpdateLog& log);
+// replaced; one that is not signed or cannot be written is logged and left as it is.
+void UpdateDependencies(fb::Transaction& read, const std::filesystem::path& executable,
+                        std::string_view update_key, const UpdateLog& log);
 
 // The dependencies, then the executable itself when s_binaries holds a newer build than the running
-// one. kReplaced asks for a restart.
+// one. kReplaced asks for a restart; kFailed (a file not signed, or not written) keeps the running one.
 TUpdateResult CheckForUpdates(fb::Transaction& read, const std::filesystem::path& executable,
-                              int running_build, const UpdateLog& log);
+                              int running_build, std::string_view update_key, const UpdateLog& log);
 
 }  // namespace common

@@ -82,6 +82,15 @@ THandoverProposal ProposeHandover(fb::Attachment& db, int storage_id, int cashde
                      "(m.doc_type is distinct from 3 or exists (select 1 from out_check c where c.id = "
                      "m.doc_id and c.commited = 1 and c.deleted = 0))",
                      {{"d", day}, {"s", storage_id}, {"c", cashdesk_id}});
+    // Service cash through the desk's fiscal register is booked as its fiscal documents alone.
+    proposal.total += OptionalPart(
+        db,
+        "select coalesce(sum(iif(d.doc_subtype = 2, d.doc_sum, -d.doc_sum)), 0) from rro_docs d join "
+        "r_cachedesks k on k.rro_id = d.rro_id where k.id = :c and d.doc_type = 0 and d.doc_subtype in (2, "
+        "4) "
+        "and d.doc_status = 1 and cast(dateadd(cast(:back as integer) minute to d.doc_timestamp) as date) = "
+        ":d",
+        {{"d", day}, {"c", cashdesk_id}, {"back", -options.fiscal_minutes_ahead}});
   }
   if (options.service_include) {
     proposal.total -=
@@ -173,12 +182,16 @@ THandoverLogin CheckLogin(fb::Attachment& db, const std::string& login, const st
 }
 
 Currency ParseHandoverAmount(const std::string& text) {
+  return TryParseHandoverAmount(text).value_or(Currency());
+}
+
+std::optional<Currency> TryParseHandoverAmount(const std::string& text) {
+  if (text.find_first_not_of(" \t") == std::string::npos) {
+    return Currency();
+  }
   std::string point = text;
   std::replace(point.begin(), point.end(), ',', '.');
-  if (const auto value = base::TryStrToCurr(point, base::InvariantFormatSettings())) {
-    return *value;
-  }
-  return Currency();
+  return base::TryStrToCurr(point, base::InvariantFormatSettings());
 }
 
 }  // namespace common

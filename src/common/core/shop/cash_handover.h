@@ -14,6 +14,9 @@ struct THandoverOptions {
   bool previous_day_include = false;
   bool money_include = false;
   bool service_include = false;
+  // How far the fiscal documents' clock is ahead of the desk's, in minutes: their time stamps are
+  // the tax service's local time.
+  int fiscal_minutes_ahead = 0;
 };
 
 // The day's cash a hand-over proposes and the day it is for.
@@ -36,7 +39,8 @@ struct THandover {
 base::TDateTime AccountingDay(fb::Attachment& db, base::TDateTime now);
 
 // Cash sales of the day; with the switches also the rest left the day before, the cash money
-// documents and (subtracted) the services sold. A part whose query fails is left out.
+// documents with the confirmed service cash documents of the desk's fiscal register, and
+// (subtracted) the services sold. A part whose query fails is left out.
 THandoverProposal ProposeHandover(fb::Attachment& db, int storage_id, int cashdesk_id,
                                   const THandoverOptions& options, base::TDateTime now);
 
@@ -63,5 +67,7 @@ std::optional<std::string> CashReportMailBody(fb::Attachment& db, base::TDateTim
 
 // An amount typed with "," or "." as the decimal separator; 0 when it is no number.
 base::Currency ParseHandoverAmount(const std::string& text);
+// The same, none when the text is no number; an empty text is 0.
+std::optional<base::Currency> TryParseHandoverAmount(const std::string& text);
 
 }  // namespace common

@@ -1,5 +1,7 @@
 #include "common/core/shop/goods_groups.h"
 
+#include "common/core/settings/setting_types.h"
+
 #include "common/core/sql/own_transaction.h"
 
 #include <optional>
@@ -48,9 +50,14 @@ std::optional<std::string> SettingValue(fb::Transaction& transaction, const char
   return statement.Get(0).AsString();
 }
 
-base::TDateTime SettingDate(fb::Transaction& transaction, const char* key) {
+// A value that cannot be read gives today too, and says why in `problem`.
+base::TDateTime SettingDate(fb::Transaction& transaction, const char* key, std::string& problem) {
   const std::optional<std::string> value = SettingValue(transaction, key);
   if (!value) {
+    return base::Today();
+  }
+  if (const std::optional<std::string> wrong = SettingValueProblem(key, *value)) {
+    problem += (problem.empty() ? "" : "\n") + *wrong;
     return base::Today();
   }
   base::FormatSettings format;
@@ -144,7 +151,10 @@ void AttachTag(fb::Attachment& attachment, int group_id, int tag_id) {
 }
 
 TWorkPeriod ReadWorkPeriod(fb::Transaction& transaction) {
-  return {SettingDate(transaction, "STARTWORKDATE"), SettingDate(transaction, "STOPWORKDATE")};
+  TWorkPeriod period;
+  period.start = SettingDate(transaction, "STARTWORKDATE", period.problem);
+  period.stop = SettingDate(transaction, "STOPWORKDATE", period.problem);
+  return period;
 }
 
 }  // namespace common

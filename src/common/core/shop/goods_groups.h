@@ -59,10 +59,11 @@ int AddTag(fb::Attachment& attachment, const TNewTag& tag);
 void AttachTag(fb::Attachment& attachment, int group_id, int tag_id);
 
 // The working period of the database (S_SETTINGS STARTWORKDATE and STOPWORKDATE, yyyy-mm-dd).
-// A missing key gives today; a value in another form raises base::ConvertError.
+// A missing key gives today; so does a value in another form, which `problem` then names.
 struct TWorkPeriod {
   base::TDateTime start = 0;
   base::TDateTime stop = 0;
+  std::string problem;
 };
 TWorkPeriod ReadWorkPeriod(fb::Transaction& transaction);
 

@@ -128,6 +128,8 @@ std::string MoneyToString(base::Currency amount, bool kpk, bool usd) {
   const bool negative = amount_e4 < 0;
   // Magnitude without overflow for the most negative value.
   std::uint64_t value = negative ? 0 - static_cast<std::uint64_t>(amount_e4) : amount_e4;
+  // The words are of the amount rounded to the kopeck (half away from zero), as its figure is printed.
+  value = (value + 50) / 100 * 100;
   const std::uint64_t whole = value;
   std::string text;
   struct Group {

@@ -11,6 +11,7 @@
 #include "base/date_serial.h"
 #include "common/core/program/abort.h"
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/stock_shortage.h"
 #include "common/core/sql/own_transaction.h"
 #include "common/ui/counterparties/counterparty_card.h"
 #include "common/ui/counterparties/counterparty_picker.h"
@@ -128,6 +129,12 @@ constexpr CopyTarget kCopyTargets[] = {
     {DocType::kOutgoingDelivery, "out_deliverybody", "delivery_id", "tovar_id, amount, tovar_code"},
     {DocType::kMove, "int_movebody", "move_id", "tovar_id, amount, tovar_code"},
 };
+
+// Documents that take goods out of a storage at once when posted, so a shortage is asked about.
+bool TakesFromStock(DocType doc_type) {
+  return doc_type == DocType::kOutgoingDelivery || doc_type == DocType::kMove ||
+         doc_type == DocType::kWriteOff;
+}
 
 }  // namespace
 
@@ -330,6 +337,7 @@ void TfrmParentDoc::InitChild() {
     SetIntCagent(main->ContractorID());
   }
   OpenChain();
+  HookDocumentDate();
   cell_input_.Hook();
   FillPickLists();
   AddImportSettingsItem();
@@ -651,6 +659,34 @@ void TfrmParentDoc::HeaderAfterPost() {
   KeepInPeriod(QDate(day.year, day.month, day.day));
 }
 
+void TfrmParentDoc::HookDocumentDate() {
+  if (data::Field* date = fdsHeaders().FindField("DOC_DATE")) {
+    date->on_change = [this](data::Field& field) { ConfirmDateInPeriod(field); };
+  }
+}
+
+void TfrmParentDoc::ConfirmDateInPeriod(data::Field& field) {
+  // Only a date typed into a stored header: a new document takes today and is not asked about.
+  if (IgnorePostChanges || fdsHeaders().State() != data::DataSetState::kEdit || field.Value().IsNull()) {
+    return;
+  }
+  const base::DateParts parts = base::DecodeDate(field.AsDateTime());
+  const QDate day(parts.year, parts.month, parts.day);
+  if (!day.isValid() || (day >= StartDate() && day <= StopDate())) {
+    return;
+  }
+  gui::Question question;
+  question.kind = gui::MessageKind::kWarning;
+  question.buttons = gui::Buttons::kYesNo;
+  question.default_answer = gui::Answer::kNo;
+  question.text = QStringLiteral("Дата ") + day.toString(QStringLiteral("dd.MM.yyyy")) +
+                  QStringLiteral(" поза робочим періодом (") + PeriodStr() +
+                  QStringLiteral("). Зберегти документ з цією датою?");
+  if (gui::CurrentPrompter().Ask(question) != gui::Answer::kYes) {
+    fdsHeaders().Cancel();
+  }
+}
+
 void TfrmParentDoc::KeepInPeriod(const QDate& day) {
   if (!day.isValid() || (day >= StartDate() && day <= StopDate())) {
     return;
@@ -726,16 +762,48 @@ void TfrmParentDoc::CommitCurrentDocument() {
   if (CurrentRights() == kNoPostRights) {
     return;
   }
-  if (!gui::CurrentPrompter().ConfirmYesNo(QStringLiteral("Ви дійсно хочете провести документ?"))) {
-    return;
-  }
   if (fdsContents().Active() && fdsContents().IsEditing()) {
     fdsContents().Post();
   }
   if (fdsHeaders().IsEditing()) {
     fdsHeaders().Post();
   }
+  // Another workstation may have changed the document since it was read: the poster sees what is booked.
+  ReadDocumentAgain();
+  if (DocumentID() == 0) {
+    return;
+  }
+  const QString question = QStringLiteral("Ви дійсно хочете провести документ?");
+  const std::string shortages =
+      StockShortageLines(TakesFromStock(static_cast<DocType>(DocumentType))
+                             ? StockShortages(MainForm()->ftrRead(), DocumentType, DocumentID())
+                             : std::vector<TStockShortage>{});
+  if (shortages.empty()) {
+    if (!gui::CurrentPrompter().ConfirmYesNo(question)) {
+      return;
+    }
+  } else {
+    gui::Question warning;
+    warning.kind = gui::MessageKind::kWarning;
+    warning.buttons = gui::Buttons::kYesNo;
+    warning.default_answer = gui::Answer::kNo;
+    warning.text = QStringLiteral("Документ бере більше товару, ніж є на залишку:\n") + Q(shortages) +
+                   QStringLiteral("\n\n") + question;
+    if (gui::CurrentPrompter().Ask(warning) != gui::Answer::kYes) {
+      return;
+    }
+  }
   SetPosted(true);
+}
+
+void TfrmParentDoc::ReadDocumentAgain() {
+  if (!fdsHeaders().Active() || fdsHeaders().IsEmpty() || DocumentID() == 0) {
+    return;
+  }
+  fdsHeaders().Refresh();
+  if (fdsContents().Active()) {
+    fdsContents().FullRefresh();
+  }
 }
 
 void TfrmParentDoc::RollbackCurrentDocument() {

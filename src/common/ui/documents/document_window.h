@@ -138,11 +138,16 @@ class TfrmParentDoc : public TfrmHeadLines {
   // A stored header dated outside the window's period widens the period to its date, so the document
   // stays in the list when the window is read again, and says so.
   void KeepInPeriod(const QDate& day);
+  // A typed document date outside the window's period is stored only when the user confirms it.
+  void HookDocumentDate();
+  void ConfirmDateInPeriod(data::Field& field);
   void ShowPeriod();
   // The lines of a posted document are read-only.
   void FollowPosting();
   std::string DeletedDocumentText() const;
   void EnsureHeader();
+  // Reads the current header and its lines again.
+  void ReadDocumentAgain();
   void SetPosted(bool posted);
   bool AskDuplicate(const char* code_field, const QString& code, const char* name_field);
   void LocateInPostedDocument(const QString& code);

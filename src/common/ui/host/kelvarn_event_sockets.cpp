@@ -9,6 +9,7 @@
 #include "common/core/shop/shop_codes.h"
 #include "common/core/text/string_utils.h"
 #include "net/http_request.h"
+#include "net/url_origin.h"
 
 namespace common {
 namespace {
@@ -59,6 +60,12 @@ Address ReadAddress(const std::string& body) {
     address.port = 0;
   }
   return address;
+}
+
+// The host of the service's own URL: its socket is opened there, never on a host its reply names.
+std::string ServiceHost(const std::string& url) {
+  const std::optional<net::TUrlOrigin> origin = net::UrlOrigin(url);
+  return origin ? origin->host : std::string();
 }
 
 }  // namespace
@@ -154,8 +161,9 @@ void TKelvarnEventSockets::Discover(const std::string& base_url, const std::stri
     const net::THttpResponse response =
         net::SendGetRequest(url, {"X-API-KEY:" + token}, timing_.discovery_timeout_ms);
     if (response.Success) {
-      const Address address = ReadAddress(response.Body);
+      Address address = ReadAddress(response.Body);
       if (address.port > 0) {
+        address.host = SocketHost(base_url, address.host);
         LogFromThread(base::Format("Підєднуємось до сокету подій %s:%d", address.host, address.port));
         OnOwnerThread([this, address] {
           discovering_ = false;
@@ -211,11 +219,12 @@ void TKelvarnEventSockets::DiscoverRedirect(const std::string& url, const std::s
                                name, response.StatusCode));
     return;
   }
-  const Address address = ReadAddress(response.Body);
+  Address address = ReadAddress(response.Body);
   if (address.port <= 0) {
     LogFromThread(base::Format("Redirect scanner \"%s\": Kelvarn повернув неповну адресу сокету.", name));
     return;
   }
+  address.host = SocketHost(url, address.host);
   LogFromThread(
       base::Format("Redirect scanner \"%s\": підєднуємось до %s:%d", name, address.host, address.port));
   OnOwnerThread([this, url, name, address] {
@@ -223,6 +232,15 @@ void TKelvarnEventSockets::DiscoverRedirect(const std::string& url, const std::s
       CreateSocket(url, name, address.host, address.port);
     }
   });
+}
+
+std::string TKelvarnEventSockets::SocketHost(const std::string& service_url, const std::string& named_host) {
+  const std::string host = ServiceHost(service_url);
+  if (host != named_host) {
+    LogFromThread("The event socket stays on the service's host " + host + ", not on " + named_host +
+                  " named in its reply.");
+  }
+  return host;
 }
 
 // --- sockets --------------------------------------------------------------------------------------

@@ -73,6 +73,8 @@ class TKelvarnEventSockets : public QObject {
 
   void Discover(const std::string& base_url, const std::string& token);
   void DiscoverRedirect(const std::string& url, const std::string& name, const std::string& token);
+  // Any thread: the host a socket of the service at `service_url` is opened on.
+  std::string SocketHost(const std::string& service_url, const std::string& named_host);
   void CreateSocket(const std::string& key, const std::string& name, const std::string& host, int port);
   Socket* Find(const std::string& key);
   void HandleLine(const std::string& key, Socket& socket, const std::string& line);

@@ -19,28 +19,31 @@ void WriteAnsiFile(const std::filesystem::path& file, const std::string& utf8) {
 
 }  // namespace
 
-QStringList ExternalMailerArguments(const TSendMailArgs& args, const std::string& mailer_smtp_host,
-                                    const std::filesystem::path& work_dir) {
-  const auto q = [](const std::string& s) { return QString::fromStdString(s); };
-  QStringList list{"-to",       q(args.pTo),     "-from", q(args.From),    "+cc",   "+bc",
-                   "-starttls", "-port",         "587",   "-auth",         "-smtp", q(mailer_smtp_host),
-                   "-log",      "logs/mail.log", "-sub",  q(args.Subject), "-user", q(args.login),
-                   "-pass",     q(args.password)};
+std::vector<std::string> ExternalMailerArguments(const TSendMailArgs& args,
+                                                 const std::string& mailer_smtp_host,
+                                                 const std::filesystem::path& work_dir) {
+  std::vector<std::string> list{"-to",        args.pTo,         "-from",   args.From,       "+cc",
+                                "+bc",        "-starttls",      "-port",   "587",           "-auth",
+                                "-smtp",      mailer_smtp_host, "-log",    "logs/mail.log", "-sub",
+                                args.Subject, "-user",          args.login};
   if (!args.TextBody.empty()) {
     WriteAnsiFile(work_dir / "file.txt", args.TextBody);
-    list << "-attach"
-         << "file.txt,text/plain,i";
+    list.insert(list.end(), {"-attach", "file.txt,text/plain,i"});
   }
   if (!args.HTMLBody.empty()) {
     WriteAnsiFile(work_dir / "file.htm", args.HTMLBody);
-    list << "-attach"
-         << "file.htm,text/html,i";
+    list.insert(list.end(), {"-attach", "file.htm,text/html,i"});
   }
   if (!args.attach.empty()) {
     // The mailer takes the type from here; it has always been declared so.
-    list << "-attach" << q(args.attach + ",image/png");
+    list.insert(list.end(), {"-attach", args.attach + ",image/png"});
   }
   return list;
+}
+
+std::string ExternalMailerInput(const TSendMailArgs& args) {
+  // One line, as a mailer asking for its password reads it.
+  return args.password + "\n";
 }
 
 struct TSendMailThread::State {

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,9 +26,12 @@ struct TSendMailArgs {
 };
 
 // The command line of the external mailer: its arguments, one per element (never through a shell),
-// and the body files it attaches, written into `work_dir` in the ANSI code page.
-QStringList ExternalMailerArguments(const TSendMailArgs& args, const std::string& mailer_smtp_host,
-                                    const std::filesystem::path& work_dir);
+// and the body files it attaches, written into `work_dir` in the ANSI code page. The password is
+// not among them: the mailer reads it from its standard input (ExternalMailerInput).
+std::vector<std::string> ExternalMailerArguments(const TSendMailArgs& args,
+                                                 const std::string& mailer_smtp_host,
+                                                 const std::filesystem::path& work_dir);
+std::string ExternalMailerInput(const TSendMailArgs& args);
 
 // Sends one letter on the calling thread: empty when the server accepted it, else why not.
 std::string SendMailNow(const TSendMailArgs& args);

@@ -209,6 +209,12 @@ void TfrmParentChild::InitChild() {
   const TWorkPeriod period = ReadWorkPeriod(main->ftrRead());
   SetStartDate(ToQDate(period.start));
   SetStopDate(ToQDate(period.stop));
+  if (!period.problem.empty()) {
+    // A mistyped setting must not lock every window, Налаштування included: today stands in.
+    WorkPeriodProblem = Q(period.problem) + QStringLiteral(" Вікно відкрито з сьогоднішньою датою.");
+    main->WriteToLog(period.problem, LogLevel::kError);
+    main->DrawStatusMessage(WorkPeriodProblem);
+  }
 
   LoadGroupTree();
   if (fds_groups_.Active()) {

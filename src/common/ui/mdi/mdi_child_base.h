@@ -46,6 +46,8 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   int DocumentType = 0;
   std::string DocumentName;
   bool FirstRun = true;
+  // What was wrong with the stored working period when the window was created; empty when nothing.
+  QString WorkPeriodProblem;
   bool ChangeIntCAgent = false;
   bool FHighlightParentGroups = true;
   // Printing data of the report templates of the document type; set by descendants.

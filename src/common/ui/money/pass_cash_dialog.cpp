@@ -15,6 +15,7 @@
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/window_classes.h"
 #include "gui/app/prompter.h"
+#include "gui/widgets/editors.h"
 
 namespace common {
 namespace {
@@ -58,6 +59,8 @@ TdlgPassCash::TdlgPassCash(QWidget* parent)
   };
   edt_cash_ = edit("edtCash");
   edt_rest_ = edit("edtRest");
+  gui::AcceptAmountsOnly(edt_cash_, gui::AmountSign::kNotNegative);
+  gui::AcceptAmountsOnly(edt_rest_, gui::AmountSign::kNotNegative);
   edt_login_ = edit("edtLogin");
   edt_password_ = edit("edtPassword");
   edt_password_->setEchoMode(QLineEdit::Password);
@@ -140,18 +143,20 @@ void TdlgPassCash::Propose() {
   const TAppSettings* settings = main->CurrentSettings();
   const TSettingsNode node =
       settings != nullptr ? settings->BehaviourNode().Node("passcash") : TSettingsNode();
+  THandoverOptions options = Options(node);
+  options.fiscal_minutes_ahead = fiscal_ahead_ ? fiscal_ahead_() : 0;
   THandoverProposal proposal =
-      ProposeHandover(main->fdbMain(), main->StorageID(), main->CachedeskID(), Options(node), base::Now());
+      ProposeHandover(main->fdbMain(), main->StorageID(), main->CachedeskID(), options, base::Now());
   if (other_takings_) {
     proposal.total += other_takings_();
   }
   const QString total = QString::fromStdString(base::CurrToStr(proposal.total));
   if (node.GetBool("passallcash", false)) {
     edt_rest_->setText(total);
-    edt_cash_->setText(QStringLiteral("0.00"));
+    edt_cash_->setText(MoneyText(Currency()));
   } else {
     edt_cash_->setText(total);
-    edt_rest_->setText(QStringLiteral("0.00"));
+    edt_rest_->setText(MoneyText(Currency()));
   }
   dtp_pay_date_->setDate(ToQDate(proposal.day));
   chb_set_tomorrow_->setEnabled(true);
@@ -170,7 +175,7 @@ void TdlgPassCash::CashLeft() {
                                      QStringLiteral("' не є правильною цифрою."));
     return;
   }
-  edt_rest_->setText(QString::fromStdString(base::Format("%.2f", (today_summ_ - *amount).ToDouble())));
+  edt_rest_->setText(MoneyText(today_summ_ - *amount));
 }
 
 void TdlgPassCash::btnOKClick() {
@@ -183,8 +188,29 @@ void TdlgPassCash::btnOKClick() {
   Hand(login);
 }
 
+bool TdlgPassCash::AmountsRefused() {
+  // An amount that is no number would be written as 0, a rest below 0 as money the drawer lacks.
+  for (const QLineEdit* edit : {edt_cash_, edt_rest_}) {
+    const std::optional<Currency> amount = TryParseHandoverAmount(edit->text().toStdString());
+    if (!amount) {
+      gui::CurrentPrompter().ShowError(QLatin1Char('\'') + edit->text() +
+                                       QStringLiteral("' не є правильною цифрою."));
+      return true;
+    }
+    if (edit == edt_rest_ && *amount < Currency()) {
+      gui::CurrentPrompter().ShowError(QStringLiteral("Залишено в касі не може бути менше нуля: ") +
+                                       MoneyText(*amount) + QStringLiteral("."));
+      return true;
+    }
+  }
+  return false;
+}
+
 bool TdlgPassCash::Hand(const THandoverLogin& login) {
   TfrmParentMain* main = ParentMainForm();
+  if (AmountsRefused()) {
+    return false;
+  }
   const base::TDateTime day = FromQDate(ReportDate());
   if (OpenChecksOfDay(main->fdbMain(), day, main->StorageID(), main->CachedeskID()) > 0) {
     gui::CurrentPrompter().ShowError(QStringLiteral("Не можна здавати касу поки у вас є незакриті чеки"));

@@ -37,6 +37,7 @@ class TdlgPassCash : public TfrmParentDlg {
   void btnOKClick() override;
   // A staff card logs its worker in; with an amount filled the hand-over goes on at once.
   void OpenScannedDocument(int doc_type, int doc_id) override;
+  bool LogsInByCard() const override { return true; }
 
   QLineEdit* edtCash() const { return edt_cash_; }
   QLineEdit* edtRest() const { return edt_rest_; }
@@ -49,6 +50,8 @@ class TdlgPassCash : public TfrmParentDlg {
   // Takings the desk holds outside its cash checks (the bar's paid orders until the day's close), added
   // to what the dialog proposes.
   void SetOtherTakings(std::function<base::Currency()> takings) { other_takings_ = std::move(takings); }
+  // How far the clock of the desk's fiscal documents is ahead of the desk's own, in minutes.
+  void SetFiscalClockAhead(std::function<int()> minutes) { fiscal_ahead_ = std::move(minutes); }
   // A warning shown above the amounts at every show (the desk's checks still waiting for their fiscal
   // number); nothing when it gives an empty text.
   void SetNotice(std::function<QString()> notice) { notice_ = std::move(notice); }
@@ -62,6 +65,8 @@ class TdlgPassCash : public TfrmParentDlg {
   void UpdateOk();
   void CashLeft();
   bool Hand(const THandoverLogin& login);
+  // Shows why the amounts cannot be written, if they cannot.
+  bool AmountsRefused();
   // The day's cash report by mail, when the settings ask for it.
   void MailCashReport();
 
@@ -80,6 +85,7 @@ class TdlgPassCash : public TfrmParentDlg {
   std::optional<TStaffCard> card_;
   std::function<base::Currency()> other_takings_;
   std::function<QString()> notice_;
+  std::function<int()> fiscal_ahead_;
 };
 
 }  // namespace common

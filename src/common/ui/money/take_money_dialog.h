@@ -53,6 +53,7 @@ class TdlgTakeMoney : public TfrmParentDlg {
   void btnOKClick() override;
   // A staff card is the login; with a sum and a reason the dialog closes with OK at once.
   void OpenScannedDocument(int doc_type, int doc_id) override;
+  bool LogsInByCard() const override { return true; }
 
   QLineEdit* edtSumm() const { return edt_summ_; }
   QLineEdit* edeReason() const { return ede_reason_; }

@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "base/trailing_slash.h"
+#include "common/core/program/binary_signature.h"
 #include "common/core/program/database_facts.h"
 #include "common/core/program/platform_info.h"
 #include "common/core/program/self_update.h"
@@ -200,9 +201,9 @@ void TfrmParentMain::FormCreate() {
   std::error_code no_path;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", no_path);
   if (!GenDefaultConfig() && !executable.empty() &&
-      CheckForUpdates(ftrRead(), executable, RunningBuildNumber(), [this](const std::string& text) {
-        WriteToLog(text, LogLevel::kError);
-      }) == TUpdateResult::kReplaced) {
+      CheckForUpdates(ftrRead(), executable, RunningBuildNumber(), BuiltInUpdateKey(),
+                      [this](const std::string& text) { WriteToLog(text, LogLevel::kError); }) ==
+          TUpdateResult::kReplaced) {
     SelfReload();
     return;
   }

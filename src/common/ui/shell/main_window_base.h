@@ -155,8 +155,11 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   // Queues an SMS per number; one the queue refuses is logged and left out.
   void LogSMS(int sms_type, int sms_doc_id, const std::string& sms_text, const std::string& sms_number);
   std::string GetUserToken(int user_id, const std::string& service_name, const std::string& service_url);
-  // A scanned code goes to the topmost dialog, else to the active MDI child window.
+  // A code the hardware service scanned goes to the topmost dialog, else to the active MDI child
+  // window; never as a staff card to a dialog that logs in by card.
   void DeliverScannedCode(const QString& code);
+  // An internal barcode of this database's workers.
+  bool IsStaffCard(const std::string& code) const;
 
   // The exception policy of the application's event dispatch.
   void HandleException(std::exception_ptr error) override;
@@ -170,6 +173,8 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   // whose outcome reaches MailResult; returns at once.
   void SendMail(const TSendMailArgs& args) override;
   virtual void MailResult(bool failed, const std::string& reason);
+  // The external mailer named by the host settings, a path under the program folder.
+  std::filesystem::path MailerProgram(const std::string& binary) const;
 
   // Database events. RegisterEvents listens to the common events and OwnEventNames (once per run,
   // at the end of the start-up); each event arrives on the main thread in feaMainEventAlert.

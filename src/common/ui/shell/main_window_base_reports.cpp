@@ -1,5 +1,9 @@
 // TfrmParentMain: report printing and mail.
-#include <QProcess>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "base/child_process.h"
 
 #include "common/core/settings/app_settings.h"
 #include "common/ui/reports/report_printing.h"
@@ -24,12 +28,23 @@ void TfrmParentMain::SendMail(const TSendMailArgs& args) {
       HostSettings() != nullptr ? HostSettings()->Root().Node("extmailer") : TSettingsNode();
   if (!mailer.IsNil() && mailer.GetBool("enabled")) {
     try {
-      // The mailer's SMTP host is a setting; its arguments go as a list, never through a shell.
-      const QStringList arguments =
+      // The mailer's SMTP host is a setting; its arguments go as a list, never through a shell, and
+      // the password on its standard input.
+      const std::filesystem::path program = MailerProgram(mailer.GetStr("binary"));
+      std::vector<std::string> argv{program.string()};
+      const std::vector<std::string> arguments =
           ExternalMailerArguments(args, mailer.GetStr("smtp", "smtp.gmail.com"), DataDir());
-      const QString program = QString::fromStdString((ProgramDir() / mailer.GetStr("binary")).string());
-      if (!QProcess::startDetached(program, arguments, QString::fromStdString(DataDir().string()))) {
-        throw std::runtime_error("the mailer " + program.toStdString() + " did not start");
+      argv.insert(argv.end(), arguments.begin(), arguments.end());
+      base::ChildProcess::Options options;
+      options.output = base::ChildOutput::kDiscard;
+      options.directory = DataDir().string();
+      options.new_session = true;
+      options.feed_input = true;
+      options.input = ExternalMailerInput(args);
+      int error = 0;
+      if (!base::ChildProcess::Start(argv, options, error)) {
+        throw std::runtime_error("the mailer " + program.string() +
+                                 " did not start: " + std::strerror(error));
       }
       WriteToLog("Mail sent successfully", LogLevel::kNormal);
     } catch (const std::exception& error) {
@@ -41,6 +56,15 @@ void TfrmParentMain::SendMail(const TSendMailArgs& args) {
     mail_sender_ = std::make_unique<TMailSender>(this);
   }
   mail_sender_->Start(args, [this](bool failed, const std::string& reason) { MailResult(failed, reason); });
+}
+
+std::filesystem::path TfrmParentMain::MailerProgram(const std::string& binary) const {
+  // A database setting names it: it stays a program of the program folder.
+  const std::filesystem::path relative = std::filesystem::path(binary).lexically_normal();
+  if (binary.empty() || relative.is_absolute() || relative.empty() || *relative.begin() == "..") {
+    throw std::runtime_error("the mailer \"" + binary + "\" is not a program of the program folder");
+  }
+  return ProgramDir() / relative;
 }
 
 void TfrmParentMain::MailResult(bool failed, const std::string& reason) {

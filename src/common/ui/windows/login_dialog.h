@@ -32,6 +32,7 @@ class TdlgLogin : public TfrmParentDlg {
 
   void btnOKClick() override;
   void OpenScannedDocument(int doc_type, int doc_id) override;
+  bool LogsInByCard() const override { return true; }
 
   QLabel* lblInfo() const { return lbl_info_; }
   QLineEdit* edtUsername() const { return edt_username_; }

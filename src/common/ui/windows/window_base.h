@@ -80,6 +80,10 @@ class TfrmParentBase : public QDialog {
   void PresentStaffCard(const TStaffCard& card);
   // While OpenScannedDocument handles a staff card: the card as the database took it.
   const std::optional<TStaffCard>& StaffCard() const { return staff_card_; }
+  // A dialog where a staff card logs its worker in (a login, or the confirmation of a cash
+  // operation). The hardware service's socket is no scanner at the workstation: no card from it is
+  // taken there.
+  virtual bool LogsInByCard() const { return false; }
   virtual void ReloadForm();
   virtual void ProcessEvent(const QString& event_name, int event_count);
   // The generated default configuration: what a kind of window adds to its node.

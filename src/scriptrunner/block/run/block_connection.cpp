@@ -32,9 +32,12 @@ void TQVSBlockConnection::Bind(fb::Attachment* database, fb::Transaction* transa
                                std::function<void()> commit) {
   if (database != database_) {
     event_alerter_.reset();
+    expressions_.Clear();
+    declared_functions_.clear();
   }
   database_ = database;
   transaction_ = transaction;
+  charset_id_ = database != nullptr ? database->CharsetId() : -1;
   lender_commit_ = std::move(commit);
 }
 
@@ -56,6 +59,8 @@ void TQVSBlockConnection::Open(const std::string& database, const fb::Connection
 
 void TQVSBlockConnection::Close() {
   event_alerter_.reset();
+  expressions_.Clear();
+  declared_functions_.clear();
   odbc_.reset();
   if (own_transaction_ != nullptr && own_transaction_->IsActive()) {
     try {
@@ -174,6 +179,40 @@ std::optional<Variant> TQVSBlockConnection::QueryValue(const std::string& sql,
   Variant value = FromColumn(statement.Get(std::size_t{0}));
   statement.Close();
   return value;
+}
+
+std::optional<Variant> TQVSBlockConnection::QueryExpression(const std::string& sql,
+                                                            const std::vector<Variant>& params) {
+  if (IsOdbc()) {
+    return QueryValue(sql, params);
+  }
+  fb::Transaction& transaction = Transaction();
+  fb::Statement& statement = expressions_.Get(transaction, sql);
+  const std::size_t count = std::min(params.size(), statement.ParamCount());
+  for (std::size_t i = 0; i < count; ++i) {
+    statement.SetParam(i, ToParameter(params[i]));
+  }
+  statement.Execute(transaction);
+  if (!statement.Fetch()) {
+    return std::nullopt;
+  }
+  Variant value = FromColumn(statement.Get(std::size_t{0}));
+  statement.Close();
+  return value;
+}
+
+bool TQVSBlockConnection::DeclaresFunction(std::string_view name) {
+  for (const auto& [known, declared] : declared_functions_) {
+    if (base::AsciiSameText(known, name)) {
+      return declared;
+    }
+  }
+  const std::string upper = base::AsciiUpper(name);
+  // In the connection's transaction: the server looks the name up in it too.
+  const bool declared =
+      QueryValue("SELECT 1 FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = ?", {Variant(upper)}).has_value();
+  declared_functions_.emplace_back(upper, declared);
+  return declared;
 }
 
 int TQVSBlockConnection::ExecuteStatement(const std::string& sql, const std::vector<Variant>& params) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fb/statement.h"
+#include "fb/statement_cache.h"
 #include "scriptrunner/block/run/block_objects.h"
 #include "scriptrunner/block/run/event_alerter.h"
 #include "scriptrunner/block/vm/variant.h"
@@ -70,6 +71,8 @@ class TQVSBlockConnection {
   // the database is borrowed.
   bool DropDatabase();
   bool Connected() const;
+  // The character set id of the Firebird database it is bound to; -1 while unbound.
+  int CharsetId() const { return charset_id_; }
   bool OwnsDatabase() const { return own_database_ != nullptr; }
   fb::Attachment& Database() const;
   // Started on demand.
@@ -105,6 +108,12 @@ class TQVSBlockConnection {
   // The first column of the first row of `sql`, or none when there is no row. `params` bind the
   // statement's "?" markers in order; values are never spliced into the text.
   std::optional<Variant> QueryValue(const std::string& sql, const std::vector<Variant>& params) const;
+  // QueryValue for the queries a block's expressions and conditions send on every pass: prepared
+  // once while the connection stays on its database and run again with each pass's `params`.
+  std::optional<Variant> QueryExpression(const std::string& sql, const std::vector<Variant>& params);
+  // Whether the database declares a function of `name` (a UDF or a stored function), asked once
+  // while the connection stays on its database.
+  bool DeclaresFunction(std::string_view name);
   // Runs a statement that returns no rows; returns the rows it affected.
   int ExecuteStatement(const std::string& sql, const std::vector<Variant>& params) const;
   // Prepared in the transaction with `params` bound by position to its "?" markers.
@@ -122,6 +131,10 @@ class TQVSBlockConnection {
   std::unique_ptr<TpFIBEventer> event_alerter_;
   fb::Attachment* database_ = nullptr;
   fb::Transaction* transaction_ = nullptr;
+  fb::StatementCache expressions_;  // of database_
+  int charset_id_ = -1;             // of database_
+  // Of database_: the names asked about (upper case) and the answers.
+  std::vector<std::pair<std::string, bool>> declared_functions_;
   std::function<void()> lender_commit_;
   int rows_affected_ = 0;
   bool get_row_count_ = true;

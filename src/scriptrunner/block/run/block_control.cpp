@@ -44,7 +44,7 @@ Variant EvaluateValue(TQVSBlock& block, TQVSProcStatement& statement, TByteCodeS
   TQVSBlockConnection& connection = block.CheckActiveConnection();
   block.Flow().last_statement_text =
       "SELECT " + TypedParamSql(statement, block.Text()) + " FROM RDB$DATABASE";
-  return connection.QueryValue(block.Flow().last_statement_text, ParamValues(statement))
+  return connection.QueryExpression(block.Flow().last_statement_text, ParamValues(statement))
       .value_or(Variant::Null());
 }
 
@@ -57,7 +57,7 @@ bool EvaluateCondition(TQVSBlock& block, TQVSProcStatement& statement) {
   TQVSBlockConnection& connection = block.CheckActiveConnection();
   block.Flow().last_statement_text =
       "SELECT COUNT(*) FROM RDB$DATABASE WHERE (" + TypedParamSql(statement, block.Text()) + ")";
-  const auto count = connection.QueryValue(block.Flow().last_statement_text, ParamValues(statement));
+  const auto count = connection.QueryExpression(block.Flow().last_statement_text, ParamValues(statement));
   return count.has_value() && count->ToInt64() > 0;
 }
 

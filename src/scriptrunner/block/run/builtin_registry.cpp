@@ -6,6 +6,7 @@
 #include "scriptrunner/block/run/builtin_constants.h"
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/builtins/builtin_families.h"
+#include "scriptrunner/builtins/sql_functions.h"
 
 namespace qvs {
 namespace {
@@ -104,7 +105,7 @@ const TQVSBlockConstants& BlockConstantRegistry() {
 }
 
 BlockBuiltins BlockBuiltinRegistry() {
-  return {&BlockFunctionRegistry(), &BlockConstantRegistry()};
+  return {&BlockFunctionRegistry(), &BlockConstantRegistry(), &SqlFunctionRegistry()};
 }
 
 }  // namespace qvs

@@ -1,6 +1,7 @@
 #include "scriptrunner/block/run/qvs_block.h"
 
 #include "base/ascii_case.h"
+#include "fb/attachment.h"
 #include "scriptrunner/block/run/block_executors.h"
 #include "scriptrunner/block/run/block_statement_kinds.h"
 
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "scriptrunner/block/run/builtin_registry.h"
+#include "scriptrunner/block/run/server_sql.h"
 #include "scriptrunner/block/syntax/parse_entry.h"
 #include "scriptrunner/block/syntax/parser_errors.h"
 #include "scriptrunner/block/vm/typed_value.h"
@@ -249,6 +251,28 @@ TQVSBlockConnection& TQVSBlock::CheckActiveConnection() const {
     throw std::runtime_error("There is no active connection.");
   }
   return *active;
+}
+
+std::optional<int> TQVSBlock::FirebirdCharsetId() const {
+  const TQVSBlockConnection* active = connections_.Active();
+  if (active == nullptr) {
+    return -1;
+  }
+  if (active->IsOdbc()) {
+    return active->Connected() ? std::nullopt : std::optional<int>(-1);
+  }
+  return active->CharsetId();
+}
+
+bool TQVSBlock::ServerDeclaresFunction(std::string_view name) {
+  TQVSBlockConnection* active = connections_.Active();
+  return active != nullptr && active->Connected() && active->DeclaresFunction(name);
+}
+
+Variant TQVSBlock::ServerFunctionValue(const std::string& call, const std::vector<Variant>& args) {
+  TQVSBlockConnection& connection = CheckActiveConnection();
+  flow_.last_statement_text = "SELECT " + CastValueMarkers(call, args) + " FROM RDB$DATABASE";
+  return connection.QueryExpression(flow_.last_statement_text, args).value_or(Variant::Null());
 }
 
 int TQVSBlock::GetRowsAffected() const {

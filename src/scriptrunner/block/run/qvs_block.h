@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -177,6 +178,9 @@ class TQVSBlock : public BlockHost {
   int GetRowsAffected() const override;
   TBuiltinHandles* BuiltinHandles() override { return &handles_; }
   bool StopRequested() const override { return events_.stop_requested && events_.stop_requested(); }
+  std::optional<int> FirebirdCharsetId() const override;
+  bool ServerDeclaresFunction(std::string_view name) override;
+  Variant ServerFunctionValue(const std::string& call, const std::vector<Variant>& args) override;
   TBlockObjects& Objects() { return objects_; }
 
   TQVSBlockErrorList& Errors() { return errors_; }

@@ -16,8 +16,8 @@ constexpr std::size_t kMaxVarcharChars = 8191;
 
 // A date-time takes its variable's type; an untyped one is a time of day when it has no day part,
 // as its literal would be.
-std::string DateTimeType(const TVar& var, const Variant& value) {
-  switch (var.data_type) {
+std::string DateTimeType(int data_type, const Variant& value) {
+  switch (data_type) {
     case kTypeDate:
       return "DATE";
     case kTypeTime:
@@ -29,8 +29,8 @@ std::string DateTimeType(const TVar& var, const Variant& value) {
   }
 }
 
-std::string ParamType(const TVar* var) {
-  const Variant value = var != nullptr ? var->Value() : Variant::Null();
+// `data_type`: the declared type of the variable that holds the value; untyped for none.
+std::string ValueType(const Variant& value, int data_type) {
   if (value.IsMarked()) {
     return "BIGINT";
   }
@@ -48,7 +48,7 @@ std::string ParamType(const TVar* var) {
     case VarType::kDecimal:
       return "NUMERIC(18," + std::to_string(std::min(value.DecimalValue().Scale(), 18)) + ")";
     case VarType::kDate:
-      return DateTimeType(*var, value);
+      return DateTimeType(data_type, value);
     case VarType::kString: {
       const std::size_t length = value.StringValue().size();
       return length > kMaxVarcharChars ? "BLOB SUB_TYPE TEXT"
@@ -57,6 +57,41 @@ std::string ParamType(const TVar* var) {
     default:
       return "VARCHAR(1)";  // NULL, empty and arrays go as NULL
   }
+}
+
+std::string ParamType(const TVar* var) {
+  return var != nullptr ? ValueType(var->Value(), var->data_type) : ValueType(Variant::Null(), kTypeUntyped);
+}
+
+// Every "?" marker outside strings, quoted names and comments as `cast(marker)` gives it, the
+// n-th marker for n.
+template <typename CastMarker>
+std::string CastMarkers(std::string_view sql, CastMarker cast_marker) {
+  std::string out;
+  std::size_t marker = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      const std::size_t close = sql.find(c, i + 1);
+      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 1;
+      out.append(sql.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      const std::size_t end = std::min(sql.find('\n', i), sql.size());
+      out.append(sql.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      const std::size_t close = sql.find("*/", i + 2);
+      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 2;
+      out.append(sql.substr(i, end - i));
+      i = end - 1;
+    } else if (c == '?') {
+      out += "CAST(? AS " + cast_marker(marker++) + ")";
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -108,33 +143,14 @@ std::string TypedParamSql(const TQVSProcStatement& statement, std::string_view s
 namespace qvs {
 
 std::string CastParamMarkers(std::string_view sql, const std::vector<TVar*>& vars) {
-  std::string out;
-  std::size_t marker = 0;
-  for (std::size_t i = 0; i < sql.size(); ++i) {
-    const char c = sql[i];
-    if (c == '\'' || c == '"') {
-      const std::size_t close = sql.find(c, i + 1);
-      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 1;
-      out.append(sql.substr(i, end - i));
-      i = end - 1;
-    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-      const std::size_t end = std::min(sql.find('\n', i), sql.size());
-      out.append(sql.substr(i, end - i));
-      i = end - 1;
-    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-      const std::size_t close = sql.find("*/", i + 2);
-      const std::size_t end = close == std::string_view::npos ? sql.size() : close + 2;
-      out.append(sql.substr(i, end - i));
-      i = end - 1;
-    } else if (c == '?') {
-      const TVar* var = marker < vars.size() ? vars[marker] : nullptr;
-      ++marker;
-      out += "CAST(? AS " + ParamType(var) + ")";
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return CastMarkers(
+      sql, [&](std::size_t marker) { return ParamType(marker < vars.size() ? vars[marker] : nullptr); });
+}
+
+std::string CastValueMarkers(std::string_view sql, const std::vector<Variant>& values) {
+  return CastMarkers(sql, [&](std::size_t marker) {
+    return ValueType(marker < values.size() ? values[marker] : Variant::Null(), kTypeUntyped);
+  });
 }
 
 bool IsUnknownParamType(const std::exception& error) {

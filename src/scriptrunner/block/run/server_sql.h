@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scriptrunner/block/vm/variant.h"
+
 namespace qvs {
 
 class TQVSProcStatement;
@@ -18,6 +20,9 @@ std::string TypedParamSql(const TQVSProcStatement& statement, std::string_view s
 // `sql` with every "?" marker outside strings, quoted names and comments cast the same way, for
 // a statement the server refused because it could not tell a marker's type.
 std::string CastParamMarkers(std::string_view sql, const std::vector<TVar*>& vars);
+
+// The same for values that no variable holds (the arguments of an SQL function call).
+std::string CastValueMarkers(std::string_view sql, const std::vector<Variant>& values);
 
 // True for the server's "cannot tell the type of a parameter" (SQL code -804).
 bool IsUnknownParamType(const std::exception& error);

@@ -54,6 +54,9 @@ void qvs_block_error(qvs::ParserState& st, const char* /*message*/) { st.SyntaxE
 /* FROM t AS ...: the AS belongs to the table; NTH_VALUE(...) FROM: FIRST or LAST follows. */
 %precedence LOWER_THAN_AS
 %precedence K_AS K_FROM
+/* "= ?name" in a declaration: the name belongs to the "?", not to a COMMENT after a bare "?". */
+%precedence LOWER_THAN_NAME
+%precedence T_IDENT
 
 %left K_OR
 %left K_AND
@@ -432,6 +435,7 @@ opt_default
   : %empty
   | K_DEFAULT default_start expression { st.decl.EndDefault($3, -1); }
   | '=' default_start expression { st.decl.EndDefault($3, -1); }
+  | '=' default_start '?' T_IDENT { st.decl.EndParameterDefault($3); }
   ;
 
 /* Marks the DEFAULT or "=" in front of it. */
@@ -1369,7 +1373,6 @@ predicate
     in_list ')' { $$ = $1; st.expr.EndInList($4.number, $6); }
   | value K_NOT K_IN '(' { $$.number = static_cast<std::int64_t>(st.expr.BeginInList(true, $1, $2, $4)); }
     in_list ')' { $$ = $1; st.expr.EndInList($5.number, $7); }
-  | value K_IN position_operand { $$ = $1; st.expr.ClearLocal(); }
   | K_EXISTS '(' exists_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
   | K_SINGULAR '(' exists_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
   | trigger_word { $$ = $1; st.expr.TriggerWord($1); }
@@ -1377,12 +1380,12 @@ predicate
 
 /* The operand of POSITION(a IN b) when b needs no parentheses. */
 position_operand
-  : T_IDENT %prec LOWER_THAN_PAREN
-  | T_STRING
-  | ':' T_IDENT
-  | T_IDENT '.' T_IDENT %prec LOWER_THAN_PAREN
+  : T_IDENT %prec LOWER_THAN_PAREN { st.expr.EmitName($1); }
+  | T_STRING { st.expr.EmitString($1); }
+  | ':' T_IDENT { $$ = $1; st.expr.ParameterRef($2, $1); }
+  | T_IDENT '.' T_IDENT %prec LOWER_THAN_PAREN { $$ = $1; st.expr.QualifiedName($1, $3); }
   | function_call
-  | sql_function
+  | sql_function { $$ = $1; st.expr.EndSqlFunction($1); }
   ;
 
 trigger_word
@@ -1479,11 +1482,11 @@ primary
   | ':' T_IDENT '.' T_IDENT { $$ = $1; st.expr.RecordFieldRef($2, $4, $1); }
   | T_NAMESPACE '.' T_IDENT %prec LOWER_THAN_PAREN { $$ = $1; st.expr.NamespaceName($1, $3); }
   | T_IDENT '[' { st.expr.BeginArrayItem($1); } expression_list ']' { st.expr.EndArrayItem(); }
-  | '?' { $$ = $1; $$.text = -3; st.expr.ClearLocal(); }
+  | '?' %prec LOWER_THAN_NAME { $$ = $1; $$.text = -3; st.expr.ClearLocal(); }
   | function_call { $$ = $1; }
   | '(' expression ')' { $$ = $1; }
   | '(' subquery_begin select_expression ')' { $$ = $1; st.expr.EndSubquery(); }
-  | sql_function { $$ = $1; st.expr.ClearLocal(); }
+  | sql_function { $$ = $1; st.expr.EndSqlFunction($1); }
   | context_value { $$ = $1; st.expr.ClearLocal(); }
   /* The server reads a typed literal; its text is still the byte code's, for a variable's default. */
   | K_DATE T_STRING { $$ = $1; st.expr.EmitString($2); st.expr.ClearLocal(); }
@@ -1582,21 +1585,27 @@ frame_bound
 sql_function
   : aggregate_word '(' opt_all_distinct aggregate_argument ')' opt_filter opt_over { $$ = $1; }
   | K_CAST '(' expression K_AS { st.expr.BeginCastType(); } data_type ')' { $$ = $1; st.expr.EndCastType(); }
-  | K_UPPER '(' expression ')' { $$ = $1; }
-  | K_LOWER '(' expression ')' { $$ = $1; }
+  | K_UPPER '(' expression ')' { $$ = $1; st.expr.SqlFunction($1, "UPPER", 1); }
+  | K_LOWER '(' expression ')' { $$ = $1; st.expr.SqlFunction($1, "LOWER", 1); }
   | K_EXTRACT '(' T_IDENT K_FROM expression ')' { $$ = $1; st.expr.DatePart($3); }
   | K_EXTRACT '(' date_part_word K_FROM expression ')' { $$ = $1; }
   | K_NULLIF '(' expression ',' expression ')' { $$ = $1; }
   | K_COALESCE '(' expression_list ')' { $$ = $1; }
   | K_IIF '(' expression ',' expression ',' expression ')' { $$ = $1; }
-  | K_SUBSTRING '(' expression K_FROM expression opt_substring_for ')' { $$ = $1; }
-  | K_TRIM '(' trim_side opt_trim_what K_FROM expression ')' { $$ = $1; }
-  | K_TRIM '(' expression ')' { $$ = $1; }
-  | K_TRIM '(' expression K_FROM expression ')' { $$ = $1; }
+  | K_SUBSTRING '(' expression K_FROM expression opt_substring_for ')'
+    { $$ = $1; st.expr.SqlFunction($1, "SUBSTRING", $6.number != 0 ? 3 : 2); }
+  | K_TRIM '(' trim_side opt_trim_what K_FROM expression ')'
+    { $$ = $1; st.expr.Trim($1, &$3, $4.number != 0 ? 2 : 1); }
+  | K_TRIM '(' expression ')' { $$ = $1; st.expr.Trim($1, nullptr, 1); }
+  | K_TRIM '(' expression K_FROM expression ')' { $$ = $1; st.expr.Trim($1, nullptr, 2); }
   | K_TRIM '(' trim_side expression ',' expression ')' { $$ = $1; st.expr.TrimListSide($3); }
   | K_TRIM '(' expression ',' expression ')' { $$ = $1; }
   | K_POSITION '(' expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up | kYaffil); }
-  | K_POSITION '(' expression ',' expression_list ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up | kYaffil); }
+  | K_POSITION '(' value K_IN position_operand ')'
+    { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up | kYaffil); st.expr.SqlFunction($1, "POSITION", 2); }
+  | K_POSITION '(' expression ',' position_arguments ')'
+    { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up | kYaffil);
+      if ($5.number <= 2) st.expr.SqlFunction($1, "POSITION", static_cast<std::int32_t>($5.number) + 1); }
   | K_DATEADD '(' expression date_part_word K_TO expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
   | K_DATEADD '(' date_part_word ',' expression ',' expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
   | K_DATEDIFF '(' date_part_word K_FROM expression K_TO expression ')' { $$ = $1; st.Gate($1, kNoServer | kFirebird21Up); }
@@ -1677,9 +1686,16 @@ date_part_word
   : K_YEAR | K_MONTH | K_DAY | K_HOUR | K_MINUTE | K_SECOND
   ;
 
+/* `number` 1 when the length is given. */
 opt_substring_for
-  : %empty
-  | K_FOR expression
+  : %empty { $$.number = 0; }
+  | K_FOR expression { $$ = $1; $$.number = 1; }
+  ;
+
+/* The arguments of POSITION after the first; `number` counts them. */
+position_arguments
+  : expression { $$ = $1; $$.number = 1; }
+  | position_arguments ',' expression { $$ = $1; $$.number = $1.number + 1; }
   ;
 
 trim_side
@@ -1688,9 +1704,10 @@ trim_side
   | K_BOTH { $$ = $1; }
   ;
 
+/* `number` 1 when what to trim is given. */
 opt_trim_what
-  : %empty
-  | value
+  : %empty { $$.number = 0; }
+  | value { $$ = $1; $$.number = 1; }
   ;
 
 case_expression

@@ -1,5 +1,6 @@
 #include "scriptrunner/block/syntax/declaration_actions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -345,6 +346,18 @@ void DeclarationActions::EndDefault(const BlockSemantic& first, int end) {
     return;
   }
   st_.Current().Root()->RecordSpan(st_.Current(), st_.Variable()->default_start, st_.Variable()->default_end);
+}
+
+void DeclarationActions::EndParameterDefault(const BlockSemantic& first) {
+  TVar* var = st_.Variable();
+  TQVSProcStatement* assignment = st_.Statement();
+  if (var != nullptr && assignment != nullptr && st_.Current().DefaultAssignment(*var) == assignment) {
+    st_.stmt.EndSpan();
+    st_.SetStatement(nullptr);
+    std::erase_if(st_.Current().default_assignments,
+                  [&](const auto& item) { return item.get() == assignment; });
+  }
+  EndDefault(first, -1);
 }
 
 void DeclarationActions::EndDefaultAssignment() {

@@ -47,6 +47,8 @@ class DeclarationActions {
   void BeginDefault(const BlockSemantic& at);
   // `end` < 0: the text ends where the look-ahead token begins.
   void EndDefault(const BlockSemantic& first, int end);
+  // "= ?name" from its "?": a parameter filled from outside, so there is nothing to compute.
+  void EndParameterDefault(const BlockSemantic& first);
   void SetComment(const BlockSemantic& word, const BlockSemantic& text);
 
  private:

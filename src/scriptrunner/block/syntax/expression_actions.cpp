@@ -504,7 +504,9 @@ void ExpressionActions::EndCall(const BlockSemantic& name, const BlockSemantic* 
   const TBlockFunc* func =
       st_.Builtins().functions != nullptr ? st_.Builtins().functions->Find(key) : nullptr;
   if (func == nullptr) {
-    ClearLocal();  // a stored function: the server computes the statement
+    if (!SqlFunction(name, text, count)) {
+      ClearLocal();  // a stored function: the server computes the statement
+    }
     return;
   }
   // The closing parenthesis is the token read last.
@@ -607,6 +609,30 @@ void ExpressionActions::ClearLocal() {
   if (TQVSProcStatement* statement = st_.Statement()) {
     statement->ClearLocalEvaluation();
   }
+}
+
+bool ExpressionActions::SqlFunction(const BlockSemantic& at, std::string_view name, std::int32_t count) {
+  const TQVSBlockFunctions* functions = st_.Builtins().sql_functions;
+  const TBlockFunc* func =
+      functions != nullptr && !st_.sql_mode && st_.Current().block_mode ? functions->Find(name) : nullptr;
+  if (func == nullptr || !CheckCallArguments(func->Name, func->ParamCount, count).errors.empty()) {
+    return false;
+  }
+  EmitCall(st_.Out(), *func, count, nullptr);
+  sql_function_at_ = at.start;
+  return true;
+}
+
+void ExpressionActions::Trim(const BlockSemantic& at, const BlockSemantic* side, std::int32_t count) {
+  // TRIM is a function a side: "TRIM LEADING" and so on.
+  SqlFunction(at, "TRIM " + (side != nullptr ? st_.Upper(*side) : std::string("BOTH")), count);
+}
+
+void ExpressionActions::EndSqlFunction(const BlockSemantic& at) {
+  if (at.start != sql_function_at_) {
+    ClearLocal();
+  }
+  sql_function_at_ = -1;
 }
 
 void ExpressionActions::BeginCastType() {

@@ -85,6 +85,16 @@ class ExpressionActions {
   void ServerEdit(int from, int resume, std::string text);
   bool ServerFormsApply() const;
 
+  // A call of one of the server's SQL functions that the block computes itself (`name` as the
+  // registry keys it) with `count` arguments, compiled as a call of it; false where there is none
+  // of that name and count, and the server computes the statement. `at`: the call's first token.
+  bool SqlFunction(const BlockSemantic& at, std::string_view name, std::int32_t count);
+  // TRIM with `side` (none for BOTH) and `count` arguments, trimmed text last.
+  void Trim(const BlockSemantic& at, const BlockSemantic* side, std::int32_t count);
+  // After an SQL function of the grammar's own forms: the statement is the server's unless
+  // SqlFunction compiled the call that starts at `at`.
+  void EndSqlFunction(const BlockSemantic& at);
+
   void BeginCastType();
   void EndCastType();
   void DatePart(const BlockSemantic& word);
@@ -115,6 +125,7 @@ class ExpressionActions {
   std::vector<std::size_t> in_list_forms_;
   std::vector<TVar*> saved_variables_;
   std::vector<bool> exists_;  // per open subquery: whether it is one of EXISTS or SINGULAR
+  int sql_function_at_ = -1;  // where the SQL function SqlFunction compiled last starts
   // Where the stream ended after the literal 9223372036854775808 and its negation.
   const TByteCodeStream* negated_min_stream_ = nullptr;
   std::size_t negated_min_end_ = 0;

@@ -27,6 +27,8 @@ namespace qvs {
 struct BlockBuiltins {
   const TQVSBlockFunctions* functions = nullptr;
   const TQVSBlockConstants* constants = nullptr;
+  // The server's SQL functions the block computes itself, by the server's names.
+  const TQVSBlockFunctions* sql_functions = nullptr;
 };
 
 // What one parse works on: the scanner, the contexts being filled and the declaration in progress.

@@ -1,5 +1,7 @@
 #include "scriptrunner/block/vm/block_functions.h"
 
+#include <stdexcept>
+
 #include "base/ascii_case.h"
 #include "scriptrunner/block/vm/byte_code_stream.h"
 
@@ -7,6 +9,10 @@ namespace qvs {
 
 void MissingArgument() {
   throw ByteCodeError("a built-in asked for more arguments than were passed");
+}
+
+Variant BlockHost::ServerFunctionValue(const std::string&, const std::vector<Variant>&) {
+  throw std::runtime_error("There is no active connection.");
 }
 
 bool TQVSBlockFunctions::AddFunction(std::string_view name, std::int32_t param_count, std::uint8_t flag_y,

@@ -27,6 +27,15 @@ class BlockHost {
   virtual TBuiltinHandles* BuiltinHandles() { return nullptr; }
   // Whether the block is asked to stop: a built-in that waits ends its wait then.
   virtual bool StopRequested() const { return false; }
+
+  // What the SQL functions the block computes itself ask of the connection its SQL goes to: its
+  // character set id, -1 without a connection and none for a connection to something other than
+  // Firebird, whose functions the block does not know; whether its database declares a function
+  // of `name`, which the server calls in place of its own; and the server's value of `call` (a "?"
+  // marker for each argument, of the argument's type) where the block leaves a call to the server.
+  virtual std::optional<int> FirebirdCharsetId() const { return -1; }
+  virtual bool ServerDeclaresFunction(std::string_view) { return false; }
+  virtual Variant ServerFunctionValue(const std::string& call, const std::vector<Variant>& args);
 };
 
 inline void PushValue(EvalStack& stack, Variant value, TVar* source = nullptr, std::uint8_t element = 0) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "base/format_settings.h"
+#include "base/regular_file.h"
 #include "scriptrunner/block/vm/typed_value.h"
 #include "scriptrunner/block/vm/variables.h"
 #include "scriptrunner/block/vm/variant_text.h"
@@ -753,9 +756,23 @@ class Machine {
     }
     Variant result;
     if (func->Callback) {
-      func->Callback(stack, block_, result);
+      CallBuiltin(*func, stack, result);
     }
     PushValue(stack, std::move(result));
+  }
+
+  // The library's own texts ("basic_string::_M_create", "std::bad_alloc") tell the user nothing;
+  // these failures are said in the program's words, with the built-in that met them.
+  void CallBuiltin(const TBlockFunc& func, EvalStack& stack, Variant& result) {
+    try {
+      func.Callback(stack, block_, result);
+    } catch (const std::bad_alloc&) {
+      throw std::runtime_error(func.Name + ": there is not enough memory for the result");
+    } catch (const std::length_error&) {
+      throw std::runtime_error(func.Name + ": the result would be longer than a value can be");
+    } catch (const base::NotRegularFileError& refused) {
+      throw std::runtime_error(func.Name + ": " + refused.what());
+    }
   }
 
   void Iif(EvalStack& stack) {

@@ -21,8 +21,8 @@
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/dependency_order.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/sql_literals.h"
+#include "sql/format/sql_quoting.h"
 #include "sql/sql_text.h"
 
 namespace qvs {
@@ -214,8 +214,8 @@ std::string DataExtraction::BlobValueText(const DataField& field, const fb::Valu
   const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
   if (BlobAsLiteral(bytes.size())) {
     // Text comes as UTF-8; the introducer says so, whatever the connection's character set.
-    const bool text = field.field_type == fb::field_types::kBlob && !field.charset.empty() && field.charset != "OCTETS" &&
-                      !value.Is<fb::Bytes>();
+    const bool text = field.field_type == fb::field_types::kBlob && !field.charset.empty() &&
+                      field.charset != "OCTETS" && !value.Is<fb::Bytes>();
     return (text ? "_UTF8 " : "") + HexLiteral(bytes);
   }
   if (!blob_file_) {
@@ -282,13 +282,17 @@ std::string DataExtraction::DataValueText(const DataField& field, const fb::Valu
       return value.Is<fb::Numeric>() ? value.Get<fb::Numeric>().ToString() : value.AsString();
     case ValueKind::kFloat: {
       const double number = value.AsDouble();
-      return std::isnan(number) ? "NULL" : DoubleLiteralText(number);
+      if (std::isnan(number)) {
+        return "NULL";
+      }
+      return value.Is<float>() ? FloatLiteralText(value.Get<float>()) : DoubleLiteralText(number);
     }
     case ValueKind::kString: {
       if (field.charset == "OCTETS") {
         const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
         // Bytes that are no plain text cannot stand in a text literal and load back.
-        if ((extractor_.OptionsEx.Has(TExtractOptionEx::eoxOctetsAsHex) && field.field_type == fb::field_types::kChar) ||
+        if ((extractor_.OptionsEx.Has(TExtractOptionEx::eoxOctetsAsHex) &&
+             field.field_type == fb::field_types::kChar) ||
             !IsPrintableText(bytes)) {
           return HexLiteral(bytes);
         }

@@ -99,8 +99,16 @@ const FlowCase kFlowCases[] = {
      {"body", "outer"},
      {}},
     {"ServerExpressionWithoutConnection",
-     "R = 'a'; SUSPEND; R = UPPER(R); SUSPEND;",
+     "R = 'a'; SUSPEND; R = LPAD(R, 2); SUSPEND;",
      {"a"},
+     {"There is no active connection."}},
+    // The SQL functions the block computes itself need no connection for ASCII text; other text
+    // is the server's.
+    {"SqlFunctionsWithoutConnection",
+     "R = UPPER('a') || LOWER('B') || CHAR_LENGTH(TRIM(' x ')) || MOD(-7, 3) || SUBSTRING('abc' FROM 2); "
+     "SUSPEND;"
+     "R = UPPER('ф'); SUSPEND;",
+     {"Ab1-1bc"},
      {"There is no active connection."}},
     {"FailedPostEventIsReportedAndTheBlockGoesOn",
      "POST_EVENT 'restock'; R = 'after'; SUSPEND;",

@@ -341,6 +341,58 @@ TEST_F(BlockSql, BlockCopiesRowsBetweenTwoConnections) {
   EXPECT_FALSE(std::filesystem::exists(other));
 }
 
+// A value or condition the server computes is prepared once and run again: every run takes the
+// pass's values, DDL on what it reads commits and is seen, and another connection runs its own.
+TEST_F(BlockSql, ServerExpressionsTakeEachPassValuesAndFollowDdlAndConnections) {
+  testsupport::TempDir dir;
+  const std::string other = (dir.path() / "other.fdb").string();
+  RunOnDb(Block(
+      "DECLARE VARIABLE I INTEGER = 0; DECLARE VARIABLE N INTEGER; DECLARE VARIABLE V VARIANT;",
+      "WHILE (I < 4) DO BEGIN\n"
+      "  N = (SELECT COUNT(*) FROM T WHERE A <= :I);\n"
+      "  IF ((SELECT COUNT(*) FROM T WHERE A < :I) > 1) THEN R = R || '+';\n"
+      "  R = R || N; I = I + 1;\n"
+      "END\n"
+      "V = 2; R = R || ' ' || LPAD(V, 3, '0'); V = 'ab'; R = R || LPAD(V, 3, '0');\n"
+      "EXECUTE STATEMENT 'DROP TABLE T'; COMMIT;\n"
+      "EXECUTE STATEMENT 'CREATE TABLE T (A INTEGER)'; COMMIT; INSERT INTO T VALUES (0);\n"
+      "N = (SELECT COUNT(*) FROM T WHERE A <= :I); R = R || ' ' || N;\n"
+      "CREATE DATABASE '" +
+          other + "' USER 'SYSDBA' PASSWORD 'pw' DEFAULT CHARACTER SET UTF8;\n" +
+          "CREATE CONNECTION cn DBNAME '" + other +
+          "' USER 'SYSDBA' PASSWORD 'pw' NAMES UTF8;\n"
+          "USE cn; EXECUTE STATEMENT 'CREATE TABLE T (A INTEGER)'; COMMIT;\n"
+          "INSERT INTO T VALUES (1); INSERT INTO T VALUES (2);\n"
+          "N = (SELECT COUNT(*) FROM T WHERE A <= :I); R = R || ' ' || N; USE DEFAULT;\n"
+          "N = (SELECT COUNT(*) FROM T WHERE A <= :I); R = R || ' ' || N; CLOSE CONNECTION cn; SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"012+3 0020ab 1 2 1"});
+}
+
+// The SQL functions the block computes itself give what the server would on the connection: UTF8
+// text in characters, the server's own error where it refuses a call, and the database's function
+// where it declares one of the same name.
+TEST_F(BlockSql, SqlFunctionsTheBlockComputesAreTheServersOnTheConnection) {
+  RunOnDb(Block("DECLARE VARIABLE S VARCHAR(20) = 'ґанок';",
+                "R = UPPER(S) || CHAR_LENGTH(S) || OCTET_LENGTH(S) || SUBSTRING(S FROM 2 FOR 2) || "
+                "POSITION('н', S) || POSITION('к' IN S) || TRIM(LEADING 'ґ' FROM S); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"ҐАНОК510ан35анок"});
+
+  rows_.clear();
+  RunOnDb(Block("DECLARE VARIABLE I INTEGER = 0;", "R = MOD(7, I); SUSPEND;"));
+  ASSERT_EQ(ErrorTexts().size(), 1u);
+  EXPECT_NE(ErrorTexts().front().find("Integer divide by zero"), std::string::npos) << ErrorTexts().front();
+
+  errors_.clear();
+  rows_.clear();
+  db_.Execute({"CREATE FUNCTION MOD (A INTEGER, B INTEGER) RETURNS INTEGER AS BEGIN RETURN 42; END"});
+  transaction_->Commit();  // the next one sees the function, as the server's lookup in it does
+  RunOnDb(Block("DECLARE VARIABLE I INTEGER = 3;", "R = MOD(7, I) || ABS(-2); SUSPEND;"));
+  EXPECT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, Rows{"422"});
+}
+
 TEST_F(BlockSql, NamedDatasetsAndSelectResultsExportAsSeparatedValues) {
   testsupport::TempDir dir;
   const std::string kept = (dir.path() / "kept.csv").string();

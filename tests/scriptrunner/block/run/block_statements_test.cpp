@@ -43,10 +43,12 @@ TEST_F(BlockStatements, RunAsTheirPsqlCounterpartsDo) {
        {"error: An argument of the list matches no parameter of the statement"}},
       // What only the server computes cannot be handed to a built-in there.
       {"DECLARE VARIABLE V VARCHAR(20) = 'abc';",
-       "qvsc_Progress('u=' || UPPER(V));",
+       "qvsc_Progress('u=' || LPAD(V, 4));",
        {"error: qvsc_Progress: an argument holds what only the server computes (an SQL function or a "
         "subquery), and the server cannot call a built-in function; assign the value to a variable first"}},
       {"DECLARE VARIABLE V VARCHAR(20) = 'abc';", "R = 'u=' || UPPER(V); qvsc_Progress(R);", {"u=ABC"}},
+      // The SQL functions the block computes itself are its own values there.
+      {"DECLARE VARIABLE V VARCHAR(20) = 'abc';", "R = qvsc_Length('u=' || UPPER(V)) || UPPER(V);", {"5ABC"}},
       {"DECLARE VARIABLE I INTEGER;",
        "DELETE FROM M; INSERT INTO M (N) VALUES (1); SAVEPOINT S1; INSERT INTO M (N) VALUES (2);\n"
        "ROLLBACK TO SAVEPOINT S1; RELEASE SAVEPOINT S1; SELECT COUNT(*) FROM M INTO :I; R = I;",

@@ -265,8 +265,13 @@ TEST_F(BlockValues, DefaultsTakeTheValueOfTheirExpression) {
               Rows{c.expected});
   }
 
+  // A named parameter as the default leaves the variable unset: no caller fills it here.
+  EXPECT_EQ(RunBlock(Wrapped("EXECUTE QVSBLOCK", "DECLARE VARIABLE V VARCHAR(20) = ?P;",
+                             "R = qvsc_Coalesce(V, 'unset');")),
+            Rows{"unset"});
+
   // A caller's argument replaces an input's default before the block runs and reaches a server.
-  block_.SetText("EXECUTE QVSBLOCK (A VARCHAR(9) = UPPER('a')) AS BEGIN END");
+  block_.SetText("EXECUTE QVSBLOCK (A VARCHAR(9) = LPAD('a', 2)) AS BEGIN END");
   block_.Prepare();
   EXPECT_FALSE(block_.GetPrepared());
   EXPECT_NE(

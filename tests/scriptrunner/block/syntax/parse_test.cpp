@@ -481,6 +481,45 @@ TEST(Parse, DeclarationNamesAndSubRoutines) {
   EXPECT_EQ(Var(*context->sub_contexts[1], "(RESULT)").direction, kDirOutput);
 }
 
+// A named parameter as a default, "= ?name" as "= :name", is taken as written and compiles to no
+// byte code: the value comes from whoever fills the parameter.
+TEST(Parse, NamedParameterDefaultsAreAcceptedWithoutByteCode) {
+  using Entry = std::unique_ptr<TParseContext> (*)(std::string_view, int, ServerCode);
+  const struct {
+    std::string text;
+    Entry parse;
+  } cases[] = {
+      // in a block ":Q" is the block's own variable Q, computed
+      {"EXECUTE QVSBLOCK (I INTEGER = ?P, J INTEGER = ?Q) AS DECLARE V INTEGER = ?P; BEGIN END",
+       [](std::string_view text, int dialect, ServerCode code) { return ParseBlock(text, dialect, code); }},
+      {"CREATE PROCEDURE X (I INTEGER = ?P, J INTEGER = :Q) AS DECLARE V INTEGER = ?P; BEGIN V = I + J; "
+       "END",
+       ParsePSQLObject},
+      {"EXECUTE BLOCK (I INTEGER = ?P, J INTEGER = :Q) AS DECLARE V INTEGER = ?P; BEGIN V = I + J; END",
+       ParseExecuteBlock},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto context = c.parse(c.text, 3, ServerCode::kFB30);
+    EXPECT_EQ(context->errors.ErrorCount(), 0);
+    EXPECT_EQ(Var(*context, "I").default_text, "?P");
+    EXPECT_EQ(Var(*context, "J").default_text, context->block_mode ? "?Q" : ":Q");
+    EXPECT_EQ(Var(*context, "V").default_text, "?P");
+    for (const char* name : {"I", "J", "V"}) {
+      EXPECT_TRUE(Var(*context, name).default_code.Empty()) << name;
+      EXPECT_NE(Var(*context, name).flags & kVarWritten, 0) << name;
+      EXPECT_EQ(context->DefaultAssignment(Var(*context, name)), nullptr) << name;
+    }
+    // Outside blocks the server gets the default's text, as for any default it accepts.
+    EXPECT_EQ(context->replacements.size(), context->block_mode ? 0u : 3u);
+  }
+  // The name belongs to the "?": a block's COMMENT still follows it.
+  const auto commented =
+      ParseBlock("EXECUTE QVSBLOCK AS DECLARE V INTEGER = ?P COMMENT 'p'; BEGIN END", 3, ServerCode::kFB30);
+  EXPECT_EQ(commented->errors.ErrorCount(), 0);
+  EXPECT_EQ(Var(*commented, "V").comment, "p");
+}
+
 TEST(Parse, DefaultValuesCompileToByteCode) {
   const std::string text =
       "EXECUTE QVSBLOCK AS\n"

@@ -72,7 +72,7 @@ TEST_F(ExtractForms, OptionsChooseTheStatementForms) {
   const std::vector<Case> cases = {
       {"defaults",
        [](TpFIBExtract&) {},
-       {"INSERT INTO T_DATA (ID, F, OC) VALUES (1, 1.5e+00, 'AB');\nINSERT INTO T_DATA (ID, F, OC) VALUES "
+       {"INSERT INTO T_DATA (ID, F, OC) VALUES (1, 15e-1, 'AB');\nINSERT INTO T_DATA (ID, F, OC) VALUES "
         "(2, NULL, NULL);",
         // The first pass declares the column's type, the second refers to the column.
         "CREATE PROCEDURE P_EXE (\n    A INTEGER /* TYPE OF COLUMN T_DATA.ID */)\nAS\nBEGIN\n  EXIT;\nEND^",
@@ -85,7 +85,7 @@ TEST_F(ExtractForms, OptionsChooseTheStatementForms) {
        {"INSERT INTO ONLY_BLOB", "REINSERT"}},
       {"reinsert",
        [](TpFIBExtract& e) { e.Options.Set(eopUseReinsert); },
-       {"INSERT INTO T_DATA (ID, F, OC) VALUES (1, 1.5e+00, 'AB');\nREINSERT (2, NULL, NULL);"},
+       {"INSERT INTO T_DATA (ID, F, OC) VALUES (1, 15e-1, 'AB');\nREINSERT (2, NULL, NULL);"},
        {}},
       {"update or insert",
        [](TpFIBExtract& e) {
@@ -99,7 +99,7 @@ TEST_F(ExtractForms, OptionsChooseTheStatementForms) {
        {"REINSERT", "UPDATE OR INSERT INTO T_DATA"}},
       {"octets and BLOBs as hexadecimal",
        [](TpFIBExtract& e) { e.OptionsEx.Set(eoxOctetsAsHex).Set(eoxBlobsAsHex); },
-       {"VALUES (1, 1.5e+00, X'4142', _UTF8 X'626C6F6231');", "INSERT INTO ONLY_BLOB (B) VALUES (X'00FF');"},
+       {"VALUES (1, 15e-1, X'4142', _UTF8 X'626C6F6231');", "INSERT INTO ONLY_BLOB (B) VALUES (X'00FF');"},
        {}},
       {"whole routines at once",
        [](TpFIBExtract& e) { e.Options.Set(eopCreateProcsOnly); },

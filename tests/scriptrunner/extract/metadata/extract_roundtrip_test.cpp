@@ -17,8 +17,8 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "format_fixture.h"
-#include "sql/format/sql_quoting.h"
 #include "shop_database.h"
+#include "sql/format/sql_quoting.h"
 
 namespace qvs {
 namespace {
@@ -327,6 +327,34 @@ TEST(ExtractRoundTrip, EveryKindOfTheFixtureComesBackTheSame) {
   testsupport::TempDatabase source("UTF8");
   testing::CreateFixture(source);
   ExpectRoundTrip(source.attachment(), source.path());
+}
+
+// The stored text of DEFAULT and CHECK clauses comes back as written, keyword case and comments
+// included, as a routine's body does: a rebuilt database holds the sources of the original.
+TEST(ExtractRoundTrip, DefaultAndCheckSourcesComeBackAsWritten) {
+  testsupport::TempDatabase source("UTF8");
+  for (const char* sql : {
+           "create domain D_POS as integer default 1 check (value > 0)",
+           "CREATE DOMAIN D_NOTE AS VARCHAR(10) Default /* none */ 'x' Check(Value <> '')",
+           "create table T (A D_POS, B varchar(10) default 'x', C integer default /* zero */ 0, "
+           "constraint C_CHK check (c is null or c<>0))",
+           "ALTER TABLE T ADD D D_NOTE default 'y'",
+       }) {
+    source.Execute({std::string(sql)});
+  }
+  const std::string query =
+      "select trim(rdb$field_name), rdb$default_source, rdb$validation_source from rdb$fields "
+      "where rdb$field_name starting with 'D_' union all "
+      "select trim(rdb$relation_name) || '.' || trim(rdb$field_name), rdb$default_source, null "
+      "from rdb$relation_fields where rdb$relation_name = 'T' union all "
+      "select trim(c.rdb$constraint_name), t.rdb$trigger_source, null from rdb$check_constraints c "
+      "join rdb$triggers t on t.rdb$trigger_name = c.rdb$trigger_name where t.rdb$trigger_type = 1 "
+      "order by 1";
+  const Lines sources = testsupport::QueryRows(source.path(), query);
+  ASSERT_EQ(sources.size(), 7u);
+  testsupport::TempDatabase copy("UTF8");
+  RunScript(copy, ExtractLines(source.attachment()));
+  EXPECT_EQ(testsupport::QueryRows(copy.path(), query), sources);
 }
 
 TEST(ExtractRoundTrip, RoutinesAndTriggersThatDependOnEachOtherCompile) {

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "base/regular_file.h"
 #include "data/field.h"
 #include "scriptrunner/block/vm/variant_text.h"
 
@@ -208,6 +209,7 @@ void SaveDatasetToFile(data::MemTable& table, const std::vector<std::string>& ty
 }
 
 DatasetFileContents LoadDatasetFromFile(const std::string& file_name) {
+  base::RequireRegularFile(file_name);
   std::ifstream in(file_name, std::ios::binary);
   if (!in) {
     throw std::runtime_error("Cannot open file " + file_name);

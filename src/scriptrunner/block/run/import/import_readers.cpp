@@ -16,6 +16,7 @@
 #include "base/ascii_case.h"
 #include "base/base64.h"
 #include "base/codepage.h"
+#include "base/regular_file.h"
 #include "scriptrunner/block/run/import/import_reader_kinds.h"
 
 namespace qvs {
@@ -697,6 +698,7 @@ std::unique_ptr<ImportReader> OpenTextReader(std::string text, const ImportReadO
 
 std::unique_ptr<ImportReader> OpenImportReader(int import_type, const std::string& file_name,
                                                const ImportReadOptions& options) {
+  base::RequireRegularFile(file_name);  // a FIFO or a device would never end the import
   switch (import_type) {
     case 1:
       return std::make_unique<TextReader>(file_name, options);

@@ -196,7 +196,8 @@ Variant CompareTables(TQVSBlock& block, const Variant& master_handle, const Vari
     };
   }
   // The comparison goes on after a pair is left out, and stops after a pair that failed; either way
-  // the block hears of it, the failures as one error once everything is closed.
+  // the call fails once everything is closed, naming each: a count of differences that leaves a
+  // table out would read as "equal".
   std::vector<std::string> errors;
   comparer.OnError = [&errors](TxQVSDataComparer&, const std::exception& error) {
     errors.push_back(error.what());
@@ -204,8 +205,8 @@ Variant CompareTables(TQVSBlock& block, const Variant& master_handle, const Vari
   comparer.OnSyncError = [&errors](TxQVSDataComparer&, const std::exception& error) {
     errors.push_back(std::string("The target database refused a statement: ") + error.what());
   };
-  comparer.OnWarning = [&block](TxQVSDataComparer&, const std::string& message) {
-    block.DoProgress(message);
+  comparer.OnWarning = [&errors](TxQVSDataComparer&, const std::string& message) {
+    errors.push_back(message);
   };
   for (std::size_t i = 0; i < master_names.size(); ++i) {
     comparer.AddJob(master_names[i], target_names[i], false, comparer.WhereClause());

@@ -30,7 +30,9 @@ TEST_F(PsqlBuiltins, ParsedObjectsTellTheirErrorsAndUsedObjectsAndTheirBodyIsCom
       "  R = (qvsc_psql_UnCommentBody(C) = SRC) || ' ' || (qvsc_psql_CommentBody(H) <> SRC); SUSPEND;\n"
       "  R = qvsc_psql_ErrorCount(qvsc_psql_Parse('\n  execute block returns (a integer) as begin a = 1; "
       "suspend; end', 3, 0)) || ' ' || qvsc_psql_ErrorCount(qvsc_psql_Parse('CREATE PROCEDURE X AS BEGIN "
-      "SELEC; END', 3, 0)); SUSPEND;\n"
+      "SELEC; END', 3, 0)) || ' ' || qvsc_psql_ErrorCount(qvsc_psql_Parse('CREATE PROCEDURE X (A INTEGER = "
+      "?A) "
+      "AS DECLARE V INTEGER = ?V; BEGIN V = A; END', 3, 0)); SUSPEND;\n"
       "  R = qvsc_Coalesce(qvsc_psql_Free(12345), 'freed') || ' ' || qvsc_Coalesce(qvsc_psql_Free(H), "
       "'freed') "
       "|| ' ' || qvsc_Coalesce(qvsc_psql_ErrorCount(H), 'gone') || ' ' || "
@@ -46,7 +48,7 @@ TEST_F(PsqlBuiltins, ParsedObjectsTellTheirErrorsAndUsedObjectsAndTheirBodyIsCom
   EXPECT_EQ(rows_[0], "0 3 null");  // an unused variable is a warning, not an error
   EXPECT_EQ(Rows(rows_.begin() + 1, rows_.begin() + 4), (Rows{"F1/7", "F2/7", "T/2"}));
   EXPECT_EQ(rows_[4], "True True");
-  EXPECT_EQ(rows_[5], "0 1");
+  EXPECT_EQ(rows_[5], "0 1 0");  // a named parameter as a default is no error
   EXPECT_EQ(rows_[6], "freed freed gone gone");
   EXPECT_NE(rows_[7].find("SELECT"), std::string::npos) << rows_[7];
 }

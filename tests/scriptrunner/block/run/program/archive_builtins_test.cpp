@@ -137,6 +137,21 @@ TEST_F(Archives, PartSizeSplitsAZipArchiveIntoParts) {
             0);
   EXPECT_EQ(Decompress(Path("split.zip"), Path("whole")), "2");
   EXPECT_EQ(ReadFile(Path("whole/noise.bin")), noise);
+  // A size in bytes splits at that byte; zip joins the parts into an archive holding the same bytes.
+  ASSERT_EQ(Compress(Path("big/*"), 1, Path("bytes.zip"), "PARTSIZE=70001"), "done");
+  for (const char* part : {"bytes.z01", "bytes.z02", "bytes.z03"}) {
+    EXPECT_EQ(fs::file_size(Path(part)), 70001u) << part;
+  }
+  EXPECT_LT(fs::file_size(Path("bytes.zip")), 70001u);
+  EXPECT_FALSE(fs::exists(Path("bytes.z04")));
+  ASSERT_EQ(
+      std::system(("zip -q -s 0 " + Path("bytes.zip") + " --out " + Path("bytes-joined.zip") +
+                   " && unzip -p " + Path("bytes-joined.zip") + " '*noise.bin' > " + Path("bytes-noise.bin"))
+                      .c_str()),
+      0);
+  EXPECT_EQ(ReadFile(Path("bytes-noise.bin")), noise);
+  EXPECT_EQ(Decompress(Path("bytes.zip"), Path("bytes-whole")), "2");
+  EXPECT_EQ(ReadFile(Path("bytes-whole/noise.bin")), noise);
   // Written again in one file, the stale parts go.
   ASSERT_EQ(Compress(Path("big/a.txt"), 1, Path("split.zip"), ""), "done");
   EXPECT_FALSE(fs::exists(Path("split.z01")));
