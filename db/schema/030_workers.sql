@@ -25,6 +25,8 @@ CREATE TABLE R_WORKERS (
   /* The worker's mail account: sender address and server "host:port"; its password is a secret. */
   EMAIL     VARCHAR(128),
   EMAILSMTP VARCHAR(128),
+  /* 1 while the password is one the demo publishes: the programs warn until it is changed */
+  DEMO_PASS SMALLINT DEFAULT 0 NOT NULL,
   CONSTRAINT R_WORKERS_LOGIN UNIQUE (LOGIN)
 );
 CREATE GENERATOR GEN_R_WORKERS_ID;
@@ -40,6 +42,15 @@ CREATE TABLE R_WORKER_SECRETS (
 );
 CREATE UNIQUE INDEX R_WORKER_SECRETS_TOKEN ON R_WORKER_SECRETS (TOKEN_HASH);
 
+/* Failed logins by login name, to lock a name after repeated failures; names nobody has are counted
+   alike, so that a lock-out tells nothing of who exists. */
+CREATE TABLE S_LOGIN_FAILURES (
+  LOGIN        VARCHAR(32) NOT NULL PRIMARY KEY,
+  FAILURES     INTEGER NOT NULL,
+  LAST_FAILURE TIMESTAMP NOT NULL
+);
+CREATE INDEX S_LOGIN_FAILURES_LAST ON S_LOGIN_FAILURES (LAST_FAILURE);
+
 /* The key that vouches for an attachment's acting worker (below); random in every database. */
 CREATE TABLE R_SESSION_KEY (
   ID       SMALLINT NOT NULL PRIMARY KEY,
@@ -49,15 +60,37 @@ INSERT INTO R_SESSION_KEY (ID, KEY_DATA) VALUES (1, GEN_UUID() || GEN_UUID());
 
 SET TERM ^ ;
 
+/* A setting of S_SETTINGS as an integer, the default when there is none or it is no number. */
+CREATE OR ALTER FUNCTION SYS_INTEGER_SETTING (KEY_NAME VARCHAR(64), DEFAULT_VALUE INTEGER)
+RETURNS INTEGER
+AS
+DECLARE VALUE_TEXT VARCHAR(256);
+BEGIN
+  SELECT FIRST 1 TRIM(S.KEY_VALUE) FROM S_SETTINGS S WHERE S.KEY_NAME = :KEY_NAME INTO :VALUE_TEXT;
+  IF (VALUE_TEXT IS NULL OR VALUE_TEXT NOT SIMILAR TO '[0-9]{1,9}') THEN RETURN DEFAULT_VALUE;
+  RETURN CAST(VALUE_TEXT AS INTEGER);
+END^
+
+/* The iterations of a new or changed password's hash: S_SETTINGS key PASSWORD_HASH_ITERATIONS, 1000
+   without it. Each stored hash keeps its own count, so a changed setting affects the passwords set
+   afterwards, and older hashes still check. */
+CREATE OR ALTER FUNCTION SYS_PASSWORD_ITERATIONS
+RETURNS INTEGER
+AS
+DECLARE ITERATIONS INTEGER;
+BEGIN
+  ITERATIONS = SYS_INTEGER_SETTING('PASSWORD_HASH_ITERATIONS', 1000);
+  RETURN IIF(ITERATIONS < 1, 1000, ITERATIONS);
+END^
+
+/* The stored form of a password: pbkdf2-sha256$<iterations>$<salt hex>$<key hex>. */
 CREATE OR ALTER FUNCTION SYS_PASSWORD_HASH (PASS VARCHAR(64))
 RETURNS VARCHAR(160) CHARACTER SET ASCII
 AS
 DECLARE ITERATIONS INTEGER;
 DECLARE SALT CHAR(16) CHARACTER SET OCTETS;
 BEGIN
-  SELECT FIRST 1 CAST(KEY_VALUE AS INTEGER) FROM S_SETTINGS
-   WHERE KEY_NAME = 'PASSWORD_HASH_ITERATIONS' INTO :ITERATIONS;
-  IF (ITERATIONS IS NULL OR ITERATIONS < 1) THEN ITERATIONS = 200;
+  ITERATIONS = SYS_PASSWORD_ITERATIONS();
   SALT = GEN_UUID();
   RETURN 'pbkdf2-sha256$' || ITERATIONS || '$' || SYS_HEX(SALT) || '$'
       || SYS_HEX(SYS_PBKDF2_SHA256(CAST(CAST(PASS AS VARCHAR(64) CHARACTER SET UTF8) AS VARCHAR(256) CHARACTER SET OCTETS),
@@ -96,6 +129,29 @@ BEGIN
   RETURN SUBSTRING(STORED FROM P2 + 34) =
     SYS_HEX(SYS_PBKDF2_SHA256(CAST(CAST(PASS AS VARCHAR(64) CHARACTER SET UTF8) AS VARCHAR(256) CHARACTER SET OCTETS),
                               SALT, ITERATIONS));
+END^
+
+/* Whether the password matches the stored form, taking as long as a check of the configured iterations
+   at least: a user nobody has, one without a password, or a hash of fewer iterations is answered no
+   sooner than a wrong password against a new hash. */
+CREATE OR ALTER FUNCTION SYS_PASSWORD_CHECK (PASS VARCHAR(64), STORED VARCHAR(160))
+RETURNS BOOLEAN
+AS
+DECLARE MATCHES BOOLEAN = FALSE;
+DECLARE ITERATIONS INTEGER = 0;
+DECLARE TARGET INTEGER;
+DECLARE WASTED CHAR(32) CHARACTER SET OCTETS;
+BEGIN
+  TARGET = SYS_PASSWORD_ITERATIONS();
+  IF (PASS IS NOT NULL AND SYS_IS_PASSWORD_HASH(STORED)) THEN
+  BEGIN
+    MATCHES = SYS_PASSWORD_MATCHES(PASS, STORED);
+    ITERATIONS = CAST(SUBSTRING(STORED FROM 15 FOR POSITION('$', STORED, 15) - 15) AS INTEGER);
+  END
+  IF (ITERATIONS < TARGET) THEN
+    WASTED = SYS_PBKDF2_SHA256(CAST(CAST(COALESCE(PASS, '') AS VARCHAR(64) CHARACTER SET UTF8)
+                                    AS VARCHAR(256) CHARACTER SET OCTETS), 'tornel', TARGET - ITERATIONS);
+  RETURN MATCHES;
 END^
 
 CREATE OR ALTER FUNCTION SYS_TOKEN_HASH (TOKEN VARCHAR(256))
@@ -173,6 +229,7 @@ BEGIN
      in the stored form (a row copied from another database) is kept as it is. */
   IF (NEW.PASS IS DISTINCT FROM '*' AND (INSERTING OR NEW.PASS IS DISTINCT FROM OLD.PASS)) THEN
   BEGIN
+    IF (UPDATING) THEN NEW.DEMO_PASS = 0;
     UPDATE OR INSERT INTO R_WORKER_SECRETS (WORKER_ID, PASS_HASH)
       VALUES (NEW.ID, CASE WHEN COALESCE(NEW.PASS, '') = '' THEN NULL
                            WHEN SYS_IS_PASSWORD_HASH(NEW.PASS) THEN NEW.PASS
@@ -188,33 +245,64 @@ BEGIN
   DELETE FROM R_WORKER_SECRETS WHERE WORKER_ID = OLD.ID;
 END^
 
-/* USERID and RIGHTS of a login: -1 and -1 for an unknown user, -1 and 0 for a wrong password, the
-   worker's id and rights otherwise; a successful login makes the worker the attachment's acting one. */
+/* Counts a login attempt before its password is checked, in a transaction of its own: a caller who
+   rolls back cannot take the attempt back, and one on a read-only transaction gets no answer. While
+   the name is locked (S_SETTINGS keys LOGIN_LOCKOUT_FAILURES failures in a row, 5 by default, 0 for
+   never; for LOGIN_LOCKOUT_MINUTES after the last one, 5 by default) the attempt is refused. */
+CREATE OR ALTER PROCEDURE SYS_LOGIN_ATTEMPT (LOGIN VARCHAR(32))
+AS
+DECLARE MAX_FAILURES INTEGER;
+DECLARE MINUTES INTEGER;
+DECLARE FAILURES INTEGER;
+DECLARE LAST_FAILURE TIMESTAMP;
+BEGIN
+  MAX_FAILURES = SYS_INTEGER_SETTING('LOGIN_LOCKOUT_FAILURES', 5);
+  MINUTES = SYS_INTEGER_SETTING('LOGIN_LOCKOUT_MINUTES', 5);
+  IN AUTONOMOUS TRANSACTION DO
+  BEGIN
+    SELECT F.FAILURES, F.LAST_FAILURE FROM S_LOGIN_FAILURES F WHERE F.LOGIN = :LOGIN INTO :FAILURES, :LAST_FAILURE;
+    IF (MAX_FAILURES > 0 AND FAILURES >= MAX_FAILURES) THEN
+    BEGIN
+      IF (LAST_FAILURE > DATEADD(-MINUTES MINUTE TO CURRENT_TIMESTAMP)) THEN
+        EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Забагато невдалих спроб входу. Спробуйте ще раз за '
+          || MINUTES || ' хв.';
+      FAILURES = 0;
+    END
+    UPDATE OR INSERT INTO S_LOGIN_FAILURES (LOGIN, FAILURES, LAST_FAILURE)
+      VALUES (:LOGIN, COALESCE(:FAILURES, 0) + 1, CURRENT_TIMESTAMP) MATCHING (LOGIN);
+    DELETE FROM S_LOGIN_FAILURES F WHERE F.LAST_FAILURE < DATEADD(-1 DAY TO CURRENT_TIMESTAMP);
+  END
+END^
+
+CREATE OR ALTER PROCEDURE SYS_LOGIN_SUCCEEDED (LOGIN VARCHAR(32))
+AS
+BEGIN
+  IN AUTONOMOUS TRANSACTION DO
+    DELETE FROM S_LOGIN_FAILURES F WHERE F.LOGIN = :LOGIN;
+END^
+
+/* USERID and RIGHTS of a login: the worker's id and rights, -1 and 0 for a wrong password and alike for
+   a user nobody has, in the same time; a successful login makes the worker the attachment's acting
+   one. Needs a transaction that may write, for the count of failed attempts. */
 CREATE OR ALTER PROCEDURE LOGIN_USER (USERNAME VARCHAR(32), USERPASS VARCHAR(64))
 RETURNS (USERID INTEGER, RIGHTS INTEGER)
 AS
+DECLARE WORKER INTEGER;
 DECLARE STORED VARCHAR(160);
 DECLARE WORKER_RIGHTS INTEGER;
 BEGIN
-  USERID = -1;
-  RIGHTS = -1;
+  EXECUTE PROCEDURE SYS_LOGIN_ATTEMPT COALESCE(:USERNAME, '');
   SELECT W.ID, S.PASS_HASH, W.RIGHTS FROM R_WORKERS W LEFT JOIN R_WORKER_SECRETS S ON S.WORKER_ID = W.ID
    WHERE W.LOGIN = :USERNAME AND (W.WORK_TO IS NULL OR W.WORK_TO >= CURRENT_DATE)
-    INTO :USERID, :STORED, :WORKER_RIGHTS;
-  IF (USERID IS NULL OR USERID = -1) THEN
+    INTO :WORKER, :STORED, :WORKER_RIGHTS;
+  USERID = -1;
+  RIGHTS = 0;
+  IF (SYS_PASSWORD_CHECK(USERPASS, STORED) AND WORKER IS NOT NULL) THEN
   BEGIN
-    USERID = -1;
-    EXIT;
-  END
-  IF (SYS_PASSWORD_MATCHES(USERPASS, STORED)) THEN
-  BEGIN
+    USERID = WORKER;
     RIGHTS = WORKER_RIGHTS;
+    EXECUTE PROCEDURE SYS_LOGIN_SUCCEEDED :USERNAME;
     EXECUTE PROCEDURE SYS_SET_ACTING_WORKER :USERID;
-  END
-  ELSE
-  BEGIN
-    USERID = -1;
-    RIGHTS = 0;
   END
 END^
 
@@ -282,6 +370,26 @@ BEGIN
   CARD_SECRET = SYS_RANDOM_DIGITS();
   UPDATE OR INSERT INTO R_WORKER_SECRETS (WORKER_ID, CARD_HASH) VALUES (:WORKER_ID, SYS_TOKEN_HASH(:CARD_SECRET))
     MATCHING (WORKER_ID);
+END^
+
+/* The first worker of a database where nobody can log in yet (a new shop's, made without the demo),
+   from the first program started on it: an administrator with rights 4, who then brings in the
+   others through the workers book. Refused as soon as anybody can log in. */
+CREATE OR ALTER PROCEDURE FIRST_ADMINISTRATOR (NAME VARCHAR(64), LOGIN VARCHAR(32), PASS VARCHAR(64))
+RETURNS (WORKER_ID INTEGER)
+AS
+BEGIN
+  /* one first start at a time: the key's row stays locked until this transaction ends */
+  UPDATE R_SESSION_KEY SET ID = ID WHERE ID = 1;
+  IF (EXISTS (SELECT 1 FROM R_WORKERS W JOIN R_WORKER_SECRETS S ON S.WORKER_ID = W.ID
+               WHERE COALESCE(W.LOGIN, '') <> '' AND S.PASS_HASH IS NOT NULL)) THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) ||
+      'У базі даних уже є працівники: нових заводить адміністратор у довіднику працівників.';
+  IF (COALESCE(TRIM(NAME), '') = '' OR COALESCE(TRIM(LOGIN), '') = '' OR COALESCE(PASS, '') = '') THEN
+    EXCEPTION E_DYNAMIC 'ERROR_DYNAMIC.' || ASCII_CHAR(10) || 'Вкажіть ім''я, логін і пароль адміністратора.';
+  INSERT INTO R_WORKERS (NAME, POST, WORK_FROM, RIGHTS, LOGIN, PASS)
+    VALUES (TRIM(:NAME), 'Адміністратор', CURRENT_DATE, 4, TRIM(:LOGIN), :PASS)
+    RETURNING ID INTO :WORKER_ID;
 END^
 
 /* Keys of S_SETTINGS that decide who gets in: only an administrator's login (or the owner) changes them. */

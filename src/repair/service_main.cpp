@@ -118,8 +118,9 @@ void TfrmServiceMain::Login() {
     DrawStatusMessage(QStringLiteral("Невірне ім'я користувача"));
     return;
   }
+  // The database answers a user nobody has as it answers a wrong password.
   if (login->rights == 0) {
-    DrawStatusMessage(QStringLiteral("Невірний пароль"));
+    DrawStatusMessage(QStringLiteral("Невірне ім'я користувача або пароль"));
     return;
   }
   SetUser(login->user_id, login->rights);

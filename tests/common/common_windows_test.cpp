@@ -482,7 +482,7 @@ TEST_F(WindowsTest, LoginWithPasswordAndStaffCard) {
   } passwords[] = {
       {"oksana", "kasa-2024", 2, 3},
       {"oksana", "kasa-2025", -1, 0},
-      {"nobody", "kasa-2024", -1, -1},
+      {"nobody", "kasa-2024", -1, 0},
   };
   for (const auto& c : passwords) {
     log_in(QString::fromLatin1(c.user), QString::fromLatin1(c.password));
@@ -503,6 +503,18 @@ TEST_F(WindowsTest, LoginWithPasswordAndStaffCard) {
   EXPECT_TRUE(login.btnOK()->isEnabled());
   login.edtUsername()->clear();
   EXPECT_FALSE(login.btnOK()->isEnabled());
+
+  // The demo's published password is warned about until the worker has another.
+  log_in(QStringLiteral("oksana"), QStringLiteral("kasa-2024"));
+  EXPECT_FALSE(main->DemoPasswordWarning()->isHidden());
+  {
+    fb::Transaction transaction(db_, fb::TransactionParams::WriteReadCommitted());
+    transaction.ExecuteImmediate("update r_workers set pass = 'kasa-2025-new' where id = 2");
+    transaction.Commit();
+  }
+  log_in(QStringLiteral("oksana"), QStringLiteral("kasa-2025-new"));
+  EXPECT_EQ(login.UserID(), 2);
+  EXPECT_TRUE(main->DemoPasswordWarning()->isHidden());
 
   // Staff cards: a current worker's card, scanned, logs in. A card of an unknown or former worker, one
   // with a wrong secret, one of the id alone (a code anybody works out from the worker's id), another

@@ -178,7 +178,7 @@ TEST_F(CashDeskLoginTest, ChangesNoRightPasswordSettingStockOrProgramFile) {
 
 std::string TokenOf(fb::Attachment& db, const char* login, const char* password, int user,
                     const char* service, const char* url) {
-  fb::Transaction read(db, fb::TransactionParams::ReadCommitted());
+  fb::Transaction read(db, fb::TransactionParams::WriteReadCommitted());
   if (login != nullptr) {
     fb::Statement log_in(read, "execute procedure login_user(:L, :P)");
     log_in.SetParam("L", login);

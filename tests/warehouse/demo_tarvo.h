@@ -53,7 +53,7 @@ class DemoTarvoTest : public ::testing::Test {
   }
   TLoginResult Login(const std::string& login, const std::string& password) {
     // On the program's own attachment, as its login dialog logs in: that makes the worker its acting one.
-    fb::Transaction read(main_ ? main_->fdbMain() : db_, fb::TransactionParams::ReadCommitted());
+    fb::Transaction read(main_ ? main_->fdbMain() : db_, fb::TransactionParams::WriteReadCommitted());
     fb::Statement call(read, "EXECUTE PROCEDURE LOGIN_USER (:L, :P)");
     call.SetParam("L", login);
     call.SetParam("P", password);

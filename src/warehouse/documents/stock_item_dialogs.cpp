@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/program/abort.h"
+#include "common/core/shop/cash_handover.h"
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
@@ -89,15 +90,9 @@ void ExecuteOwn(const std::string& sql, const std::vector<std::pair<std::string,
 
 // The rights and id a login gives, rights 0 for a wrong one.
 std::pair<int, int> LoginRights(const QString& name, const QString& password) {
-  fb::Statement login(Main().ftrRead(), "execute procedure login_user(:NAME, :PASS)");
-  login.SetParam("NAME", name.toStdString());
-  login.SetParam("PASS", password.toStdString());
-  login.Execute();  // its one row is ready without a fetch
-  if (login.IsNull(1)) {
-    return {0, 0};
-  }
-  return {login.IsNull(0) ? 0 : static_cast<int>(login.Get(0).AsInt64()),
-          static_cast<int>(login.Get(1).AsInt64())};
+  const common::THandoverLogin login =
+      common::CheckLogin(Main().fdbMain(), name.toStdString(), password.toStdString());
+  return {std::max(login.user_id, 0), std::max(login.rights, 0)};
 }
 
 constexpr common::TFieldLabel kDeliveryLabels[] = {

@@ -110,7 +110,7 @@ class TarvoMainTest : public ::testing::Test {
   }
   TLoginResult LoginUser(const std::string& login, const std::string& password) {
     // On the program's own attachment, as its login dialog logs in: that makes the worker its acting one.
-    fb::Transaction read(main_ ? main_->fdbMain() : db_, fb::TransactionParams::ReadCommitted());
+    fb::Transaction read(main_ ? main_->fdbMain() : db_, fb::TransactionParams::WriteReadCommitted());
     fb::Statement call(read, "EXECUTE PROCEDURE LOGIN_USER (:L, :P)");
     call.SetParam("L", login);
     call.SetParam("P", password);
@@ -337,11 +337,11 @@ TEST_F(TarvoMainTest, RightsGiveTheirStatusAndInterface) {
   // In this order: a failed or seller login after an operator's takes the operator's interface away.
   const Case cases[] = {
       {"admin", "admin-demo", 4, "Зареєстровано в системі з правами доступу \"Розробник\""},
-      {"admin", "wrong", 0, "Невірний пароль"},
+      {"admin", "wrong", 0, "Невірне ім'я користувача або пароль"},
       {"oksana", "kasa-2024", 3, "Зареєстровано в системі з правами доступу \"Адміністратор\""},
       {"taras", "prodavets", 1, "Зареєстровано в системі з правами доступу \"Продавець\""},
       {"petro", "sklad-2024", 2, "Зареєстровано в системі з правами доступу \"Оператор\""},
-      {"nobody", "x", -1, "Невірне ім'я користувача"},
+      {"nobody", "x", 0, "Невірне ім'я користувача або пароль"},
       {"anna", "analityk", 5, "Зареєстровано в системі з правами доступу \"Аналітик\""},
   };
   for (const Case& c : cases) {

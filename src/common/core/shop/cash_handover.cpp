@@ -168,7 +168,10 @@ void WriteHandover(fb::Attachment& db, const THandover& handover, int storage_id
 }
 
 THandoverLogin CheckLogin(fb::Attachment& db, const std::string& login, const std::string& password) {
-  fb::Transaction tx(db, fb::TransactionParams::WriteReadCommitted());
+  // The database counts every attempt in a write of its own; another attempt at the same name at
+  // that moment is waited for, not taken for an error.
+  fb::Transaction tx(
+      db, fb::TransactionParams{"write", "read_committed", "rec_version", "wait", "lock_timeout=10"});
   tx.Start();
   fb::Statement check(tx, "execute procedure login_user(:u, :p)");
   check.SetParam("u", login);

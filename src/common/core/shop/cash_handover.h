@@ -53,7 +53,9 @@ int HandoverHourDeviation(fb::Attachment& db);
 // Writes the hand-over; a second one of the same day, storage and desk replaces the first.
 void WriteHandover(fb::Attachment& db, const THandover& handover, int storage_id, int cashdesk_id);
 
-// The worker of a login, with the rights it gives (below 1: refused).
+// The worker of a login, with the rights it gives (below 1: refused). A login is checked in a write
+// transaction of its own: the database counts failed attempts. The database's refusal (a name locked
+// after repeated failures) is raised as fb::Error.
 struct THandoverLogin {
   int user_id = -1;
   int rights = -1;

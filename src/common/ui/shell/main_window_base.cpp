@@ -24,8 +24,10 @@
 #include "common/core/program/self_update.h"
 #include "common/core/program/start_failure.h"
 #include "common/core/program/workstation_login.h"
+#include "common/core/shop/first_administrator.h"
 #include "common/core/text/string_utils.h"
 #include "common/ui/host/kelvarn_event_sockets.h"
+#include "common/ui/windows/first_start_dialog.h"
 #include "common/ui/windows/window_base.h"
 #include "common/ui/windows/window_defaults.h"
 #include "fb/connection_params.h"
@@ -262,6 +264,20 @@ void TfrmParentMain::DoStuffAfterLoad() {
   }
   messages_.SkipExisting(ftrRead());
   LayoutStatusBar();
+  OfferFirstStart();
+}
+
+void TfrmParentMain::OfferFirstStart() {
+  if (AnyWorkerLogsIn(ftrRead())) {
+    return;
+  }
+  WriteToLog("Nobody can log in to the database yet: the first administrator is asked for",
+             LogLevel::kNormal);
+  TdlgFirstStart dialog(this);
+  const bool created = first_start_runner_ ? first_start_runner_(dialog) : dialog.exec() == QDialog::Accepted;
+  if (created) {
+    DrawStatusMessage(QStringLiteral("Адміністратора створено. Увійдіть під його логіном."));
+  }
 }
 
 void TfrmParentMain::FormClose() {

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "common/ui/windows/dialog_base.h"
-#include "data/stored_proc.h"
 
 class QLabel;
 class QLineEdit;
@@ -48,12 +47,10 @@ class TdlgLogin : public TfrmParentDlg {
  private:
   void UpdateOk();
   void ClearLogin();
-  void TakeResult(data::StoredProc& proc);
 
   QLabel* lbl_info_;
   QLineEdit* edt_username_;
   QLineEdit* edt_password_;
-  data::StoredProc fsp_login_{"fspLogin"};
   int user_id_ = -1;
   int user_rights_ = -1;
   QString message_info_;
