@@ -1,14 +1,17 @@
-// Cash desks selling at once on the loopback server: one desk alone, then eight, each a process of its
-// own selling CHECKS checks of 1 to 20 lines of the same ten goods, while the back office delivers
-// DELIVERY_LINES lines of them and counts them. Prints checks and lines per second and one line's post
-// time (median, 99th percentile) for both, and how much more eight desks sell than one. Fails when a
-// sale failed or the day does not add up (the load test's own checks). Runs a server of its own.
+// Cash desks selling at once on the loopback server: one desk alone, then 2, 4, 8 and 16, each a process
+// of its own selling CHECKS checks of 1 to 20 lines of the same ten goods, while the back office
+// delivers DELIVERY_LINES lines of them and counts them. Prints checks and lines per second and one
+// line's post time (median, 99th percentile) for each, whether checks per second rose with every
+// doubling, and the page fetches a line costs in the first and the last checks of the lone desk's day
+// and, after it, in the first and the last lines of a check of LONG_CHECK_LINES lines. Fails when a sale
+// failed or the day does not add up (the load test's own checks). Runs a server of its own.
 //
-//   concurrent_sales [CHECKS [DELIVERY_LINES]]   (200 and 2000 by default)
+//   concurrent_sales [CHECKS [DELIVERY_LINES [LONG_CHECK_LINES]]]   (2000, 2000 and 300 by default)
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "private_server.h"
 #include "sales_run.h"
@@ -16,12 +19,23 @@
 
 namespace {
 
-shop_concurrency::TSalesRunResult Run(const testsupport::ServerInfo& server, int desks, int checks,
-                                      int lines) {
+constexpr int kDesks[] = {1, 2, 4, 8, 16};
+
+double Fetches(const shop_concurrency::TSalesRunResult& run, const char* where) {
+  const auto found = run.line_fetches.find(where);
+  return found == run.line_fetches.end() ? 0 : found->second;
+}
+
+shop_concurrency::TSalesRunResult Run(const testsupport::ServerInfo& server, int desks, int checks, int lines,
+                                      int long_check) {
   const testsupport::ServerShopDatabase shop(server,
                                              testsupport::ServerShopDatabase::Making::kCopiedFromTemplate);
   shop_concurrency::TSalesRunResult run =
-      shop_concurrency::RunSales(server, shop, {.desks = desks, .checks = checks, .delivery_lines = lines});
+      shop_concurrency::RunSales(server, shop,
+                                 {.desks = desks,
+                                  .checks = checks,
+                                  .delivery_lines = lines,
+                                  .long_check_lines = desks == 1 ? long_check : 0});
   std::printf(
       "concurrent_sales: %d desk%s: %d checks, %d lines in %.2f s: %.1f checks/s, %.0f lines/s; "
       "one line's post: median %.1f ms, 99th percentile %.1f ms\n",
@@ -30,6 +44,9 @@ shop_concurrency::TSalesRunResult Run(const testsupport::ServerInfo& server, int
   for (const auto& [part, seconds] : run.desk_seconds) {
     std::printf("concurrent_sales:   a desk's time on %s: %.2f s\n", part.c_str(), seconds);
   }
+  std::printf(
+      "concurrent_sales:   page fetches a line in the first checks of the day %.0f, in the last %.0f\n",
+      Fetches(run, "first_checks"), Fetches(run, "last_checks"));
   if (lines > 0) {
     std::printf(
         "concurrent_sales:   meanwhile the back office posted its delivery in %.2f s and its count in %.2f "
@@ -45,19 +62,39 @@ shop_concurrency::TSalesRunResult Run(const testsupport::ServerInfo& server, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int checks = argc > 1 ? std::atoi(argv[1]) : 200;
+  const int checks = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int lines = argc > 2 ? std::atoi(argv[2]) : 2000;
-  if (checks <= 0 || lines < 0) {
-    std::fprintf(stderr, "usage: concurrent_sales [CHECKS [DELIVERY_LINES]]\n");
+  const int long_check = argc > 3 ? std::atoi(argv[3]) : 300;
+  if (checks <= 0 || lines < 0 || long_check < 0) {
+    std::fprintf(stderr, "usage: concurrent_sales [CHECKS [DELIVERY_LINES [LONG_CHECK_LINES]]]\n");
     return 2;
   }
   try {
     const testsupport::PrivateServer server;
-    const auto one = Run(server.info(), 1, checks, lines);
-    const auto eight = Run(server.info(), 8, checks, lines);
-    std::printf("concurrent_sales: eight desks sell %.2f times as many checks per second as one\n",
-                (eight.checks / eight.seconds) / (one.checks / one.seconds));
-    return one.faults.empty() && eight.faults.empty() ? 0 : 1;
+    std::vector<shop_concurrency::TSalesRunResult> runs;
+    bool failed = false;
+    for (const int desks : kDesks) {
+      runs.push_back(Run(server.info(), desks, checks, lines, long_check));
+      failed = failed || !runs.back().faults.empty();
+    }
+    bool rising = true;
+    std::printf("concurrent_sales: checks per second by desks:");
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const double rate = runs[i].checks / runs[i].seconds;
+      rising = rising && (i == 0 || rate > runs[i - 1].checks / runs[i - 1].seconds);
+      std::printf(" %d: %.1f", kDesks[i], rate);
+    }
+    std::printf(" (%s with every doubling)\n", rising ? "rising" : "not rising");
+    const auto& alone = runs.front();
+    std::printf(
+        "concurrent_sales: a line's page fetches, the lone desk: %.0f in the first checks of the day, %.0f "
+        "in the "
+        "last (%.2f times); %.0f in the first lines of a check of %d, %.0f in the last (%.2f times)\n",
+        Fetches(alone, "first_checks"), Fetches(alone, "last_checks"),
+        Fetches(alone, "last_checks") / Fetches(alone, "first_checks"), Fetches(alone, "first_lines"),
+        long_check, Fetches(alone, "last_lines"),
+        Fetches(alone, "last_lines") / Fetches(alone, "first_lines"));
+    return failed ? 1 : 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "concurrent_sales: %s\n", e.what());
     return 1;

@@ -14,8 +14,9 @@
 namespace bench {
 
 struct RunTimes {
-  double wall = 0;  // seconds from start to end
-  double cpu = 0;   // seconds of user and system time the process took
+  double wall = 0;     // seconds from start to end
+  double cpu = 0;      // seconds of user and system time the process took
+  double peak_mb = 0;  // the process's largest resident memory
 };
 
 // Runs a program as a whole process with its output discarded (its errors too unless
@@ -52,7 +53,8 @@ inline RunTimes TimedRunTimes(const std::vector<std::string>& command, bool keep
     throw std::runtime_error(command.front() + " failed (status " + std::to_string(status) + ")");
   }
   const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
-  return {took.count(), seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+  return {took.count(), seconds(usage.ru_utime) + seconds(usage.ru_stime),
+          static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
 // The same, the wall time alone.

@@ -1,5 +1,7 @@
 #include "bar/bar_day.h"
 
+#include <algorithm>
+
 #include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"
 #include "fb/statement.h"
@@ -7,9 +9,29 @@
 
 namespace bar {
 
+namespace {
+
 using common::InOwnTransaction;
 using common::QueryBoundInt;
 using common::RunBound;
+
+// The database writes a decimal number with a point ("1125.00"); the desk shows a decimal comma. Any
+// other text (the shift's date, a count) stays as it is.
+std::string DeskNumberText(std::string value) {
+  const std::size_t point = value.find('.');
+  const auto digits = [&](std::size_t from, std::size_t to) {
+    return from < to && std::all_of(value.begin() + static_cast<std::ptrdiff_t>(from),
+                                    value.begin() + static_cast<std::ptrdiff_t>(to),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::size_t start = value.starts_with('-') ? 1 : 0;
+  if (point != std::string::npos && digits(start, point) && digits(point + 1, value.size())) {
+    value[point] = ',';
+  }
+  return value;
+}
+
+}  // namespace
 
 std::vector<TContainerChoice> TBarDay::Containers() {
   return InOwnTransaction(attachment_, [](fb::Transaction& t) {
@@ -49,7 +71,7 @@ std::vector<std::pair<std::string, std::string>> TBarDay::ShortStatistics() {
                  {{"rep_date", fb::Value()}, {"rep_cashdesk", desk_.cashdesk_id}});
     while (figures.Fetch()) {
       rows.emplace_back(figures.IsNull(0) ? "" : figures.Get(0).AsString(),
-                        figures.IsNull(1) ? "" : figures.Get(1).AsString());
+                        figures.IsNull(1) ? "" : DeskNumberText(figures.Get(1).AsString()));
     }
     return rows;
   });

@@ -27,7 +27,7 @@ class TBarDay {
   int TakeContainer(int container_id, int worker_id);
   // A discount of that sum spread over the order's lines.
   void SetDiscount(int order_id, base::Currency discount);
-  // The day's short figures of the cash desk: name and value.
+  // The day's short figures of the cash desk: name and value, a number in the desk's number format.
   std::vector<std::pair<std::string, std::string>> ShortStatistics();
   // Closes the latest cash day of the storage: its paid orders' goods leave the stock.
   int CloseDay();

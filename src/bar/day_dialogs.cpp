@@ -92,7 +92,8 @@ void TdlgBarDailyReport::FormShow() {
   fds_report_.SetParam("CAFFEE_ID", MainForm()->StorageID());
   fds_report_.Open();
   common::ApplyFieldLabels(fds_report_, kReportLabels);
-  fds_report_.FieldByName("OUT_AMN").set_display_format("0.000");
+  // Counts are whole; a weight sold keeps its grams.
+  fds_report_.FieldByName("OUT_AMN").set_display_format("0.###");
   fds_report_.FieldByName("OUT_MON").set_display_format("0.00");
   if (edb_report_->source_model() == nullptr) {
     edb_report_->SetModel(model_.get());

@@ -12,10 +12,10 @@
 #include "common/core/shop/cash_movement.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/ui/goods/goods_picker.h"
-#include "common/ui/windows/option_choice_dialog.h"
 #include "common/ui/money/pass_cash_dialog.h"
-#include "common/ui/reports/report_printing.h"
 #include "common/ui/money/take_money_dialog.h"
+#include "common/ui/reports/report_printing.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
 
@@ -55,7 +55,8 @@ TTouchServices TfrmDravikMain::TouchServices() {
     return TCloseCheck{{dialogs.close_order->UserID(), dialogs.close_order->UserRights()},
                        dialogs.close_order->PayedSumm()};
   };
-  services.make_discount = [this, dialogs](base::Currency sum, base::Currency given) -> std::optional<TCheckDiscount> {
+  services.make_discount = [this, dialogs](base::Currency sum,
+                                           base::Currency given) -> std::optional<TCheckDiscount> {
     if (dialogs.discount == nullptr) {
       return std::nullopt;
     }
@@ -65,7 +66,8 @@ TTouchServices TfrmDravikMain::TouchServices() {
       return std::nullopt;
     }
     return TCheckDiscount{{dialogs.discount->UserID(), dialogs.discount->UserRights()},
-                          dialogs.discount->DiscountCode(), dialogs.discount->DiscountSumm()};
+                          dialogs.discount->DiscountCode(),
+                          dialogs.discount->DiscountSumm()};
   };
   services.calculate = [dialogs](QWidget& under) -> std::optional<double> {
     if (dialogs.calculator == nullptr || !dialogs.calculator->PopupUnder(under)) {
@@ -73,7 +75,8 @@ TTouchServices TfrmDravikMain::TouchServices() {
     }
     return dialogs.calculator->ExpResult();
   };
-  services.choose_option = [this, dialogs](const QString& title, const QStringList& options) -> std::optional<int> {
+  services.choose_option = [this, dialogs](const QString& title, const QStringList& options,
+                                           int preselected) -> std::optional<int> {
     if (dialogs.options == nullptr) {
       return std::nullopt;
     }
@@ -83,7 +86,7 @@ TTouchServices TfrmDravikMain::TouchServices() {
     }
     dialogs.options->SetOptionsTitle(title);
     dialogs.options->SetOptionsItems(quoted.join(QLatin1Char(',')));
-    dialogs.options->SetSelectedOption(0);
+    dialogs.options->SetSelectedOption(preselected);
     if (!RunModal(*dialogs.options) || dialogs.options->SelectedOption() < 0) {
       return std::nullopt;
     }

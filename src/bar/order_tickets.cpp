@@ -22,6 +22,23 @@ std::string Text(fb::Statement& row, std::size_t column) {
 
 }  // namespace
 
+std::string PrintedTicketsText(const TOrderTickets::TOutcome& outcome) {
+  if (outcome.printed.empty()) {
+    return "Нових страв для друку немає: усе з цього чека вже надіслано.";
+  }
+  std::string text;
+  for (const TOrderTickets::TTicket& ticket : outcome.printed) {
+    text += text.empty() ? "" : "\r\n";
+    text += std::string("Надіслано ") + (ticket.at_bar ? "на бар" : "на кухню") + " (принтер " +
+            ticket.printer + "): ";
+    for (std::size_t i = 0; i < ticket.dishes.size(); ++i) {
+      text += (i == 0 ? "" : ", ") + ticket.dishes[i];
+    }
+    text += ".";
+  }
+  return text;
+}
+
 TPrinterAddress ParsePrinterAddress(const std::string& setting) {
   if (setting.compare(0, kFilePrefix.size(), kFilePrefix) == 0) {
     return {setting, 0};
@@ -62,13 +79,14 @@ std::vector<TOrderTickets::TLine> TOrderTickets::LinesToSend(int order_id) {
 
 std::vector<std::string> TOrderTickets::Heading(int order_id, const char* place) {
   return InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    fb::Statement head = RunBound(
-        t,
-        "select o.order_number, o.table_name, o.waiter_name, "
-        "lpad(extract(day from current_timestamp), 2, '0') || '.' || lpad(extract(month from current_timestamp), 2, "
-        "'0') || '.' || extract(year from current_timestamp) || ' ' || substring(cast(current_time as varchar(13)) "
-        "from 1 for 5) from vw_cbr_order_head o where o.id = :ID",
-        {{"ID", order_id}});
+    fb::Statement head = RunBound(t,
+                                  "select o.order_number, o.table_name, o.waiter_name, "
+                                  "lpad(extract(day from current_timestamp), 2, '0') || '.' || "
+                                  "lpad(extract(month from current_timestamp), 2, "
+                                  "'0') || '.' || extract(year from current_timestamp) || ' ' || "
+                                  "substring(cast(current_time as varchar(13)) "
+                                  "from 1 for 5) from vw_cbr_order_head o where o.id = :ID",
+                                  {{"ID", order_id}});
     std::vector<std::string> lines{place};
     if (head.Fetch()) {
       lines.push_back("Замовлення № " + Text(head, 0) + ", столик " + Text(head, 1));
@@ -80,7 +98,8 @@ std::vector<std::string> TOrderTickets::Heading(int order_id, const char* place)
   });
 }
 
-bool TOrderTickets::Print(const std::string& printer, const std::vector<std::string>& ticket, std::string& error) {
+bool TOrderTickets::Print(const std::string& printer, const std::vector<std::string>& ticket,
+                          std::string& error) {
   const TPrinterAddress address = ParsePrinterAddress(printer);
   printer_.ReconfigurePrinter(address.host, address.port);
   printer_.PrepareCheck();
@@ -123,13 +142,16 @@ TOrderTickets::TOutcome TOrderTickets::SendToKitchen(int order_id, const TBarRul
       continue;
     }
     std::vector<std::string> ticket = Heading(order_id, at_bar ? "Бар" : "Кухня");
+    TTicket printed{at_bar, printer, {}};
     std::vector<int> ids;
     for (const TLine& line : lines) {
       const bool to_bar = line.at_bar && !rules.bar_printer.empty();
       if (to_bar != at_bar) {
         continue;
       }
-      ticket.push_back(line.name + "  x " + base::FloatToStr(line.amount, base::UkrainianFormatSettings()));
+      const std::string amount = base::FloatToStr(line.amount, base::UkrainianFormatSettings());
+      ticket.push_back(line.name + "  x " + amount);
+      printed.dishes.push_back(line.name + " x " + amount);
       ids.push_back(line.id);
     }
     if (ids.empty()) {
@@ -140,6 +162,7 @@ TOrderTickets::TOutcome TOrderTickets::SendToKitchen(int order_id, const TBarRul
     if (Print(printer, ticket, error)) {
       MarkSent(ids);
       outcome.sent += static_cast<int>(ids.size());
+      outcome.printed.push_back(std::move(printed));
     } else {
       outcome.errors.push_back(error);
     }

@@ -15,12 +15,20 @@ namespace bar {
 // printed it is in the state "sent to the kitchen".
 class TOrderTickets {
  public:
+  // A ticket that printed: the bar's or the kitchen's, the printer's setting and its dish lines.
+  struct TTicket {
+    bool at_bar = false;
+    std::string printer;
+    std::vector<std::string> dishes;
+  };
   struct TOutcome {
-    int sent = 0;                     // lines whose ticket printed
+    int sent = 0;  // lines whose ticket printed
+    std::vector<TTicket> printed;
     std::vector<std::string> errors;  // the reasons of the tickets that did not
   };
 
-  TOrderTickets(fb::Attachment& attachment, TdtmPrintClient& printer) : attachment_(attachment), printer_(printer) {}
+  TOrderTickets(fb::Attachment& attachment, TdtmPrintClient& printer)
+      : attachment_(attachment), printer_(printer) {}
 
   // Prints the tickets of the order's lines not sent yet. Without a printer nothing is sent.
   TOutcome SendToKitchen(int order_id, const TBarRules& rules);
@@ -40,6 +48,10 @@ class TOrderTickets {
   fb::Attachment& attachment_;
   TdtmPrintClient& printer_;
 };
+
+// What the waiter is told of the tickets printed: where each went with which dishes, one line each;
+// that nothing new was left to send when none printed.
+std::string PrintedTicketsText(const TOrderTickets::TOutcome& outcome);
 
 // The host, port and queue of a printer setting "host[:port][/queue]".
 struct TPrinterAddress {

@@ -585,11 +585,17 @@ void TfrmTouchBar::MoveDishesToCheck() {
   }
   const int current = CheckID();
   QStringList numbers;
+  int own = -1;
   for (const TTableCheck& check : checks) {
+    if (check.id == current) {
+      own = static_cast<int>(numbers.size());
+    }
     numbers << Q(check.number);
   }
+  // The dishes' own check is no place to move them to: the next one is offered.
+  const int next = own < 0 ? -1 : (own + 1) % static_cast<int>(numbers.size());
   const std::optional<int> chosen =
-      services_.choose_option(QStringLiteral("У який чек перенести страви?"), numbers);
+      services_.choose_option(QStringLiteral("У який чек перенести страви?"), numbers, next);
   if (chosen && *chosen >= 0 && *chosen < static_cast<int>(checks.size()) && !ticked_.empty()) {
     orders_->MoveDishes(std::vector<int>(ticked_.begin(), ticked_.end()),
                         checks[static_cast<std::size_t>(*chosen)].id);
@@ -713,9 +719,16 @@ void TfrmTouchBar::PrintOrder() {
     WriteToLog("A ticket did not print: " + error, common::LogLevel::kError);
   }
   Reread();
-  if (!outcome.errors.empty()) {
-    prompter.ShowError(QStringLiteral("Не вдалось надрукувати замовлення: ") + Q(outcome.errors.front()));
+  if (outcome.errors.empty()) {
+    prompter.Inform(Q(PrintedTicketsText(outcome)));
+    return;
   }
+  // What did print is said beside what did not.
+  QString text = QStringLiteral("Не вдалось надрукувати замовлення: ") + Q(outcome.errors.front());
+  if (!outcome.printed.empty()) {
+    text += QStringLiteral("\r\n") + Q(PrintedTicketsText(outcome));
+  }
+  prompter.ShowError(text);
 }
 
 void TfrmTouchBar::TickDish(int line_id, bool ticked) {

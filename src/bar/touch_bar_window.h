@@ -49,8 +49,9 @@ struct TTouchServices {
   std::function<std::optional<TCheckDiscount>(base::Currency sum, base::Currency given)> make_discount;
   // The calculator under a field.
   std::function<std::optional<double>(QWidget& under)> calculate;
-  // One of the options, by its position.
-  std::function<std::optional<int>(const QString& title, const QStringList& options)> choose_option;
+  // One of the options, by its position; `preselected` is chosen at the start (-1: none).
+  std::function<std::optional<int>(const QString& title, const QStringList& options, int preselected)>
+      choose_option;
   // The cash in and out dialog and the guest bill.
   std::function<void()> take_money;
   std::function<void()> print_check;

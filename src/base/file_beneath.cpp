@@ -11,29 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_descriptor.h"
+
 namespace base {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd) {
-    Descriptor old(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void Fail(const std::filesystem::path& path, const std::string& reason) {
   throw std::runtime_error("Cannot open " + path.string() + ": " + reason);
@@ -53,7 +34,7 @@ int OpenForAppendBeneath(const std::filesystem::path& root, const std::filesyste
   if (relative.is_absolute() || names.empty() || names.front() == ".." || names.back().empty()) {
     Fail(shown, "not a file name inside " + root.string());
   }
-  Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) {
     Fail(shown, std::strerror(errno));
   }
@@ -67,8 +48,8 @@ int OpenForAppendBeneath(const std::filesystem::path& root, const std::filesyste
     folder.reset(next);
   }
   // Non-blocking only while opening: a FIFO planted there must not hang the program.
-  Descriptor file(::openat(folder.get(), names.back().c_str(),
-                           O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+  FileDescriptor file(::openat(folder.get(), names.back().c_str(),
+                               O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
   if (file.get() < 0) {
     Fail(shown, errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
   }

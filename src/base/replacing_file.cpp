@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/file_descriptor.h"
+
 namespace base {
 
 ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(target)) {
@@ -46,24 +48,6 @@ void WriteFileWhole(const std::filesystem::path& target, std::string_view bytes)
 }
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failing close is seen.
-  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void ThrowWriteError(const std::filesystem::path& target, const char* step) {
   throw std::runtime_error("cannot write file '" + target.string() + "': " + step + ": " +

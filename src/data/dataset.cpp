@@ -67,6 +67,7 @@ void DataSet::Open() {
     throw;
   }
   state_ = DataSetState::kBrowse;
+  left_first_record_ = false;
   RebuildView();
   current_ = view_.empty() ? -1 : 0;
   bof_ = true;
@@ -112,6 +113,9 @@ void DataSet::SetRecNo(int row) {
 void DataSet::First() {
   RequireActive();
   CheckBrowseMode();
+  if (left_first_record_) {
+    throw Error(name_ + ": The dataset reads its records once; it cannot go back to the first");
+  }
   bof_ = true;
   eof_ = view_.empty();
   if (!view_.empty()) {
@@ -132,6 +136,19 @@ void DataSet::Last() {
 void DataSet::Next() {
   RequireActive();
   CheckBrowseMode();
+  if (unidirectional_ && current_ >= 0 && !eof_) {
+    std::vector<fb::Value> values;
+    if (!FetchRecord(values)) {
+      eof_ = true;
+      return;
+    }
+    values.resize(fields_.size());
+    view_[static_cast<std::size_t>(current_)]->values = std::move(values);
+    left_first_record_ = true;
+    bof_ = false;
+    Scrolled();
+    return;
+  }
   if (current_ + 1 < RecordCount()) {
     bof_ = eof_ = false;
     MoveTo(current_ + 1);

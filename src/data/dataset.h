@@ -94,6 +94,8 @@ class DataSet {
   void MoveBy(int distance);
   bool Eof() const { return eof_; }
   bool Bof() const { return bof_; }
+  // Reads its records from its source one at a time (see SetUnidirectional).
+  bool Unidirectional() const { return unidirectional_; }
   // Moves to the first visible record whose fields equal the values; false leaves the cursor.
   bool Locate(std::string_view field, const fb::Value& value, LocateOptions options = {});
   bool Locate(const std::vector<std::string>& fields, const std::vector<fb::Value>& values,
@@ -147,6 +149,12 @@ class DataSet {
 
   // Subclasses fill fields (DefineField) and rows (AddRow) here.
   virtual void DoOpen() = 0;
+  // A dataset over more records than memory holds, read in one pass (an export): DoOpen adds
+  // the first record alone, and Next replaces the current record with the one FetchRecord gives
+  // (none: the end). The cursor never goes back, so First works only before the first Next, and
+  // RecordCount counts what is held.
+  void SetUnidirectional(bool unidirectional) { unidirectional_ = unidirectional; }
+  virtual bool FetchRecord(std::vector<fb::Value>& /*values*/) { return false; }
   virtual void DoClose() {}
   // Called for a new record after defaults are cleared and before on_new_record.
   virtual void InitNewRecord() {}
@@ -202,6 +210,8 @@ class DataSet {
   int current_ = -1;
   bool eof_ = true;
   bool bof_ = true;
+  bool unidirectional_ = false;
+  bool left_first_record_ = false;  // unidirectional: Next has replaced the first record
   DataSetState state_ = DataSetState::kInactive;
   std::vector<fb::Value> buffer_;
   bool modified_ = false;

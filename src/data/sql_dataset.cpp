@@ -252,9 +252,12 @@ void SqlDataSet::AssignGenerators(GeneratorApply when, bool only_empty) {
     if (only_empty && !slot.IsNull()) {
       continue;
     }
-    fb::Statement st(WriteTransaction(), "SELECT GEN_ID(" + QuoteName(g.name, "generator") + ", " +
-                                             std::to_string(g.step) + ") FROM RDB$DATABASE");
-    st.Execute();
+    fb::Transaction& tx = WriteTransaction();
+    std::optional<fb::Statement> own;
+    fb::Statement& st = StatementFor(tx, own,
+                                     "SELECT GEN_ID(" + QuoteName(g.name, "generator") + ", " +
+                                         std::to_string(g.step) + ") FROM RDB$DATABASE");
+    st.Execute(tx);
     if (!st.Fetch()) {
       throw Error(name() + ": generator " + g.name + " gave no value");
     }
@@ -318,19 +321,29 @@ void SqlDataSet::BindByName(fb::Statement& st, const std::vector<fb::Value>& old
   }
 }
 
+fb::Statement& SqlDataSet::StatementFor(fb::Transaction& tx, std::optional<fb::Statement>& own,
+                                        const std::string& sql, fb::StatementOptions options) {
+  if (kept_) {
+    return kept_->Get(tx, sql, options);
+  }
+  return own.emplace(tx, sql, options);
+}
+
 void SqlDataSet::Execute(fb::Transaction& tx, const std::string& sql,
                          const std::vector<fb::Value>& old_values, const std::vector<fb::Value>& values) {
-  fb::Statement st(tx, sql);
+  std::optional<fb::Statement> own;
+  fb::Statement& st = StatementFor(tx, own, sql);
   BindByName(st, old_values, values);
-  st.Execute();
+  st.Execute(tx);
 }
 
 std::uint64_t SqlDataSet::Execute(fb::Transaction& tx, const Prepared& statement) {
-  fb::Statement st(tx, statement.sql, fb::StatementOptions{.named_params = false});
+  std::optional<fb::Statement> own;
+  fb::Statement& st = StatementFor(tx, own, statement.sql, fb::StatementOptions{.named_params = false});
   for (std::size_t i = 0; i < statement.params.size(); ++i) {
     st.SetParam(i, statement.params[i]);
   }
-  st.Execute();
+  st.Execute(tx);
   return st.RowsAffected();
 }
 
@@ -353,6 +366,23 @@ void SqlDataSet::RunInSavepoint(const std::function<void(fb::Transaction&)>& act
 
 void SqlDataSet::RunInSavepointOnce(const std::function<void(fb::Transaction&)>& action) {
   fb::Transaction& tx = WriteTransaction();
+  if (auto_commit_ && !tx.IsActive()) {
+    // A post that is a transaction of its own needs no savepoint: undoing it is a rollback.
+    try {
+      action(tx);
+      tx.Commit();
+    } catch (...) {
+      try {
+        if (tx.IsActive()) {
+          tx.Rollback();
+        }
+      } catch (...) {
+        // The original error says more than a failed undo.
+      }
+      throw;
+    }
+    return;
+  }
   tx.EnsureStarted();
   tx.ExecuteImmediate("SAVEPOINT " + std::string(kSavepoint));
   try {
@@ -391,11 +421,12 @@ bool SqlDataSet::HasRefresh() const {
 }
 
 bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& values) {
-  std::optional<fb::Statement> st;
+  std::optional<fb::Statement> own;
+  fb::Statement* st = nullptr;
   std::vector<int> targets;  // field of each result column; empty: match by name
   const auto keys = KeyFields();
   if (!refresh_sql_.empty()) {
-    st.emplace(tx, refresh_sql_);
+    st = &StatementFor(tx, own, refresh_sql_);
     BindByName(*st, values, values);
   } else if (!duplicate_names_) {
     // The select itself, narrowed to the key, so joined and computed columns are read again too.
@@ -404,7 +435,7 @@ bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& valu
       sql += (i == 0 ? "" : " AND ") + std::string("TORNEL_ROW.") + QuoteStored(FieldByName(keys[i]).name()) +
              " = ?";
     }
-    st.emplace(tx, sql);
+    st = &StatementFor(tx, own, sql);
     const auto& names = st->ParamNames();
     std::size_t key = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -427,13 +458,14 @@ bool SqlDataSet::RefreshValues(fb::Transaction& tx, std::vector<fb::Value>& valu
       where += (where.empty() ? "" : " AND ") + QuoteStored(key->origin_column()) + " = ?";
       key_values.push_back(values[static_cast<std::size_t>(key->index())]);
     }
-    st.emplace(tx, "SELECT " + columns + " FROM " + QuoteName(update_table_, "table") + " WHERE " + where,
-               fb::StatementOptions{.named_params = false});
+    st = &StatementFor(tx, own,
+                       "SELECT " + columns + " FROM " + QuoteName(update_table_, "table") + " WHERE " + where,
+                       fb::StatementOptions{.named_params = false});
     for (std::size_t i = 0; i < key_values.size(); ++i) {
       st->SetParam(i, key_values[i]);
     }
   }
-  st->Execute();
+  st->Execute(tx);
   if (!st->Fetch()) {
     return false;
   }
@@ -566,6 +598,19 @@ void SqlDataSet::Refresh() {
   }
 }
 
+std::vector<int> SqlDataSet::KeyIndices(std::size_t key_values) const {
+  const std::vector<const Field*> keys = KeyFieldList();
+  if (keys.size() != key_values) {
+    throw Error(name() + ": " + std::to_string(key_values) + " key values for " +
+                std::to_string(keys.size()) + " key fields");
+  }
+  std::vector<int> indices;
+  for (const Field* key : keys) {
+    indices.push_back(key->index());
+  }
+  return indices;
+}
+
 void SqlDataSet::RefreshByKey(const std::vector<fb::Value>& key) {
   if (!Active()) {
     return;
@@ -574,16 +619,10 @@ void SqlDataSet::RefreshByKey(const std::vector<fb::Value>& key) {
   if (!HasRefresh()) {
     throw Error(name() + ": no refresh statement");
   }
-  const std::vector<const Field*> keys = KeyFieldList();
-  if (keys.size() != key.size()) {
-    throw Error(name() + ": " + std::to_string(key.size()) + " key values for " +
-                std::to_string(keys.size()) + " key fields");
-  }
+  const std::vector<int> key_fields = KeyIndices(key.size());
   std::vector<fb::Value> values(static_cast<std::size_t>(FieldCount()));
-  std::vector<int> key_fields;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    key_fields.push_back(keys[i]->index());
-    values[static_cast<std::size_t>(keys[i]->index())] = key[i];
+  for (std::size_t i = 0; i < key_fields.size(); ++i) {
+    values[static_cast<std::size_t>(key_fields[i])] = key[i];
   }
   fb::Transaction& tx = update_transaction_ != nullptr && update_transaction_->IsActive()
                             ? *update_transaction_
@@ -593,6 +632,14 @@ void SqlDataSet::RefreshByKey(const std::vector<fb::Value>& key) {
     read = std::move(values);
   }
   StoreRecord(key_fields, key, std::move(read));
+}
+
+void SqlDataSet::DropByKey(const std::vector<fb::Value>& key) {
+  if (!Active()) {
+    return;
+  }
+  CheckBrowseMode();
+  StoreRecord(KeyIndices(key.size()), key, std::nullopt);
 }
 
 void SqlDataSet::FullRefresh() {

@@ -13,6 +13,7 @@
 #include "data/macro.h"
 #include "data/scheduler.h"
 
+#include "fb/kept_statements.h"
 #include "fb/statement.h"
 
 namespace fb {
@@ -40,7 +41,8 @@ struct MasterOptions {
 
 // A dataset over a select statement. All rows are fetched on Open through the read transaction;
 // posts and deletes run the modification statements through the write transaction, one savepoint
-// each, so a failed post leaves the database as it was and the record in edit state.
+// each (or, auto-committed in a transaction of their own, none), so a failed post leaves the database
+// as it was and the record in edit state.
 //
 // Modification statements take ":FIELD" for the new value of a field and ":OLD_FIELD" for the value
 // it had before the edit; other names are the select's parameters (or master fields of a detail).
@@ -61,6 +63,16 @@ class SqlDataSet : public DataSet {
   void set_auto_commit(bool auto_commit) { auto_commit_ = auto_commit; }
   // After a delete, read the row again; when it still exists (a delete that only marks it) it stays.
   void set_refresh_deleted_rows(bool refresh) { refresh_deleted_rows_ = refresh; }
+  // Keeps the modification, refresh and generator statements prepared from one use to the next: a post
+  // over a view costs the server more to prepare than to run. Only for an attachment that runs no DDL
+  // on what they read (see fb::KeptStatements).
+  void set_keep_prepared(bool keep) {
+    if (!keep) {
+      kept_.reset();
+    } else if (!kept_) {
+      kept_.emplace();
+    }
+  }
 
   // Statements. Changing the select closes the dataset.
   void SetSelectSql(std::string sql);
@@ -111,6 +123,9 @@ class SqlDataSet : public DataSet {
   // while a filter hides it: a record changed elsewhere shows its change, a new one joins the records
   // and one the database no longer returns leaves them. The cursor stays.
   void RefreshByKey(const std::vector<fb::Value>& key);
+  // Takes the record with these key values out of the records, the database keeping it: one the select
+  // no longer returns. The cursor stays, unless on that record.
+  void DropByKey(const std::vector<fb::Value>& key);
 
  protected:
   void DoOpen() override;
@@ -142,6 +157,9 @@ class SqlDataSet : public DataSet {
                const std::vector<fb::Value>& values);
   // Returns the rows affected.
   std::uint64_t Execute(fb::Transaction& tx, const Prepared& statement);
+  // The statement of `sql`: a kept one, or one prepared into `own` for this use.
+  fb::Statement& StatementFor(fb::Transaction& tx, std::optional<fb::Statement>& own, const std::string& sql,
+                              fb::StatementOptions options = {});
   void BindByName(fb::Statement& st, const std::vector<fb::Value>& old_values,
                   const std::vector<fb::Value>& values) const;
   // Runs the refresh statement for a record; false when it returns no row.
@@ -149,6 +167,7 @@ class SqlDataSet : public DataSet {
   bool HasRefresh() const;
   std::vector<const Field*> TableFields() const;
   std::vector<const Field*> KeyFieldList() const;
+  std::vector<int> KeyIndices(std::size_t key_values) const;
   void OnMasterEvent(const DataEvent& event);
   void MasterChanged(bool scrolled);
   void ReopenFromMaster();
@@ -179,6 +198,9 @@ class SqlDataSet : public DataSet {
   Scheduler::TaskId pending_ = 0;
   std::vector<std::pair<std::string, fb::Value>> master_values_;  // those of the last open
   std::optional<FetchedRows> prefetched_;                         // for the next DoOpen
+  // The modification, refresh and generator statements when kept prepared (the select is prepared at
+  // each open: Fetch may run apart).
+  std::optional<fb::KeptStatements> kept_;
 };
 
 }  // namespace data

@@ -92,8 +92,8 @@ struct TransactionCore : AttachmentChild {
   ~TransactionCore() override;
   void DropHandle() noexcept override;
   Firebird::ITransaction* Active();  // starts when needed
-  void BeforeExecute(std::string_view sql, std::span<const std::string> names,
-                     std::span<const Value> values) const;
+  void BeforeExecute(std::string_view sql, std::span<const std::string> names, std::span<const Value> values,
+                     bool typed_by_hand = false) const;
 
   std::shared_ptr<AttachmentCore> attachment;
   TransactionParams params;

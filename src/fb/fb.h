@@ -9,6 +9,8 @@
 #include "fb/error.h"
 #include "fb/events.h"
 #include "fb/sql_params.h"
+#include "fb/kept_statements.h"
 #include "fb/statement.h"
+#include "fb/statement_cache.h"
 #include "fb/transaction.h"
 #include "fb/value.h"

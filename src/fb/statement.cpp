@@ -129,6 +129,7 @@ struct StatementCore : AttachmentChild {
   void Prepare(std::string_view text, StatementOptions options) {
     sql = std::string(text);
     scrollable = options.scrollable;
+    typed_by_hand = options.typed_by_hand;
     if (options.named_params) {
       parsed = ParseNamedParams(text);
     } else {
@@ -360,7 +361,7 @@ struct StatementCore : AttachmentChild {
     CloseCursor();
     row_ready = false;
     BuildInput(tx);
-    tx->BeforeExecute(sql, parsed.names, values);
+    tx->BeforeExecute(sql, parsed.names, values, typed_by_hand);
     Firebird::ITransaction* tr = tx->Active();
     Status status(*attachment);
     executed_in = tx;
@@ -598,6 +599,7 @@ struct StatementCore : AttachmentChild {
   Firebird::IMessageMetadata* in_built = nullptr;
   unsigned type = 0;
   bool scrollable = false;
+  bool typed_by_hand = false;
   std::vector<ColumnInfo> positions;  // per marker
   std::vector<ColumnInfo> slot_info;  // per distinct parameter
   std::vector<ColumnInfo> columns;
@@ -742,6 +744,11 @@ std::size_t Statement::ColumnIndex(std::string_view name) const {
     throw Error("column \"" + std::string(name) + "\" is not in the result");
   }
   return *index;
+}
+
+bool Statement::Usable(const Transaction& transaction) const {
+  return core_->handle != nullptr && core_->attachment == transaction.core()->attachment &&
+         core_->attachment->handle != nullptr;
 }
 
 void Statement::Execute() {

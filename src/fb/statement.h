@@ -52,6 +52,8 @@ struct StatementOptions {
   bool named_params = true;
   // A SELECT opens a cursor that moves both ways (FetchScroll).
   bool scrollable = false;
+  // Text a user typed: its literals may hold anything, so statement logs show none of them.
+  bool typed_by_hand = false;
 };
 
 enum class FetchMove { kNext, kPrior, kFirst, kLast, kAbsolute, kRelative };
@@ -67,7 +69,9 @@ class Statement {
   Statement& operator=(Statement&&) noexcept;
   ~Statement();
 
-  const std::string& sql() const;           // as given
+  const std::string& sql() const;  // as given
+  // Still prepared, and on the attachment of `transaction`: Execute(transaction) may run it.
+  bool Usable(const Transaction& transaction) const;
   const std::string& prepared_sql() const;  // with positional markers
   StatementType Type() const;
   // Plan text; detailed gives the explained form.

@@ -179,9 +179,9 @@ Firebird::ITransaction* TransactionCore::Active() {
 }
 
 void TransactionCore::BeforeExecute(std::string_view sql, std::span<const std::string> names,
-                                    std::span<const Value> values) const {
+                                    std::span<const Value> values, bool typed_by_hand) const {
   if (hook) {
-    hook(ExecuteEvent{sql, names, values});
+    hook(ExecuteEvent{sql, names, values, typed_by_hand});
   }
 }
 

@@ -46,6 +46,7 @@ struct ExecuteEvent {
   std::string_view sql;
   std::span<const std::string> param_names;
   std::span<const Value> param_values;
+  bool typed_by_hand = false;  // StatementOptions::typed_by_hand
 };
 using BeforeExecuteHook = std::function<void(const ExecuteEvent&)>;
 

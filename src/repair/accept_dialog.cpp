@@ -61,7 +61,7 @@ constexpr TEditField kClientEdits[] = {
     {"mdtPhone", "Телефон", 19},
     {"edtAddress", "Адреса", 256},
     {"edtPassword", "Пароль доступу", 256},
-    {"edtCloudID", "iCloud/Google/etc", 256},
+    {"edtCloudID", "Обліковий запис (iCloud, Google тощо)", 256},
 };
 
 std::string Trimmed(const QLineEdit* edit) {
@@ -407,7 +407,8 @@ void TdlgIncRepair::AddBookmark() {
 // --- the item --------------------------------------------------------------------------------
 
 QString TdlgIncRepair::TovarOwnerPhone() const {
-  return Q(StoredPhone(Edit(QStringLiteral("mdtPhone"))->text().toStdString()));
+  // Shown with its blanks: a digit not typed stays visible to the check of the number.
+  return Q(PhoneOfMask(Edit(QStringLiteral("mdtPhone"))->displayText().toStdString()));
 }
 
 void TdlgIncRepair::SetTovarOwnerPhone(const QString& phone) {

@@ -1,5 +1,7 @@
 #include "repair/accept_rules.h"
 
+#include <algorithm>
+
 #include "base/utf8.h"
 
 namespace repair {
@@ -27,6 +29,29 @@ std::string StoredPhone(const std::string& masked) {
     }
   }
   return stored;
+}
+
+std::string PhoneOfMask(const std::string& shown) {
+  const std::string stored = StoredPhone(shown);
+  // The mask's own "+38" is no digit typed.
+  const std::size_t typed_from = stored.starts_with("+38") ? 3 : 0;
+  return stored.find_first_of("0123456789", typed_from) == std::string::npos ? std::string() : stored;
+}
+
+bool IsWholePhone(const std::string& phone) {
+  std::string number = StoredPhone(phone);
+  const bool plus = number.starts_with('+');
+  if (plus) {
+    number.erase(0, 1);
+  }
+  if (number.empty() ||
+      !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  if (number.size() == 12) {
+    return number.starts_with("38");
+  }
+  return !plus && number.size() == 10 && number.front() == '0';
 }
 
 std::string BookmarkCaption(const std::string& name) {

@@ -11,6 +11,12 @@ namespace repair {
 std::string MaskedPhone(const std::string& stored);
 // The text of the mask without its blanks, brackets and dashes (placeholders "_" stay).
 std::string StoredPhone(const std::string& masked);
+// The phone the mask holds, shown with "_" for each digit not typed: stored as StoredPhone gives it,
+// or empty when no digit was typed at all.
+std::string PhoneOfMask(const std::string& shown);
+// A phone is whole when it is "+38" and ten digits (spaces, brackets and dashes aside); ten digits
+// from 0 or twelve from 38 are the same number written without the plus.
+bool IsWholePhone(const std::string& phone);
 // A bookmark button's caption: a name longer than 34 characters shows its first 32 and "...".
 std::string BookmarkCaption(const std::string& name);
 

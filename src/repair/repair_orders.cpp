@@ -7,11 +7,11 @@
 
 #include "base/ascii_case.h"
 #include "common/core/sql/bound_sql.h"
-#include "common/core/program/main_services.h"
 #include "common/core/sql/own_transaction.h"
 #include "data/sql_dataset.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "repair/accept_rules.h"
 
 namespace repair {
 namespace {
@@ -50,7 +50,7 @@ constexpr common::TFieldLabel kHeadLabels[] = {
     {"CLIENT_ADDRESS", "Координати клієнта", false},
     // The client's device password stays out of the default columns.
     {"CLIENT_PASSWORD", "Пароль доступу", false},
-    {"CLIENT_CLOUDID", "iCloud/Google/etc", false},
+    {"CLIENT_CLOUDID", "Обліковий запис (iCloud, Google тощо)", false},
     {"CLIENT_PHONE", "Номер телефону", true, 100},
     {"TOVAR_ID", "ІД виробу", false},
     {"TOVAR_NAME", "Назва товару", true, 150},
@@ -138,9 +138,11 @@ std::optional<TItemProblem> CheckRepairItem(const TRepairItem& item) {
   if (blank(item.defect)) {
     return TItemProblem{TItemField::kDefect, "Вкажіть заявлений дефект."};
   }
-  // The result of the repair goes to the client by SMS: one whole number.
-  if (common::SmsPhoneNumbers(item.client_phone).size() != 1) {
-    return TItemProblem{TItemField::kPhone, "Вкажіть повний номер телефону клієнта: +38 і десять цифр."};
+  // The result of the repair goes by SMS to a whole number; a client without a phone gets none.
+  if (!item.client_phone.empty() && !IsWholePhone(item.client_phone)) {
+    return TItemProblem{TItemField::kPhone,
+                        "У полі «Телефон» неповний номер: потрібні +38 і десять цифр. Якщо номера немає, "
+                        "залиште поле порожнім."};
   }
   return std::nullopt;
 }

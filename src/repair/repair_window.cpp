@@ -22,6 +22,7 @@
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
 #include "gui/widgets/align_container.h"
+#include "gui/widgets/editors.h"
 #include "repair/repair_texts.h"
 #include "repair/window_classes.h"
 
@@ -107,6 +108,9 @@ QWidget* TfrmRepair::BuildBottomPanel() {
   bold.setPointSize(bold.pointSize() + 3);
   bold.setBold(true);
   lbl_check_summ_->setFont(bold);
+  // A long footer (a refusal's reason, the SMS time) wraps rather than pushes the order list aside.
+  lbl_check_summ_->setWordWrap(true);
+  lbl_check_summ_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   lbl_reduce_ = new QLabel(QStringLiteral("Знижка, грн"), panel);
   edt_reduce_ = new QLineEdit(QStringLiteral("0,00"), panel);
   edt_reduce_->setObjectName(QStringLiteral("edtReduce"));
@@ -118,7 +122,8 @@ QWidget* TfrmRepair::BuildBottomPanel() {
   auto* lbl_payed = new QLabel(QStringLiteral("Оплачено:"), panel);
   edt_payed_ = new QLineEdit(QStringLiteral("0,00"), panel);
   edt_payed_->setObjectName(QStringLiteral("edtPayed"));
-  edt_payed_->setMaximumWidth(90);
+  edt_payed_->setFixedWidth(90);
+  gui::AcceptAmountsOnly(edt_payed_);
   lbl_rest_ = new QLabel(QStringLiteral("Здача:"), panel);
   lbl_rest_->setObjectName(QStringLiteral("lblRest"));
   lbl_rest_->setFont(bold);
@@ -444,8 +449,10 @@ void TfrmRepair::ShowReduce() {
 
 void TfrmRepair::PaidChanged(const QString& text) {
   paid_typed_ = true;
+  // A decimal point is taken as the desk's decimal comma.
   const std::optional<double> paid =
-      base::TryStrToFloat(text.trimmed().toStdString(), base::UkrainianFormatSettings());
+      base::TryStrToFloat(text.trimmed().replace(QLatin1Char('.'), QLatin1Char(',')).toStdString(),
+                          base::UkrainianFormatSettings());
   if (!paid) {
     lbl_rest_->setText(QStringLiteral("Не можу порахувати здачу"));
     return;

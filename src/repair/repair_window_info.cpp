@@ -83,7 +83,11 @@ void TfrmRepair::ShowRepairInfo() {
       Q("Здав: " + TextOrNotSet(Text("CLIENT_NAME")) + " (" + TextOrNotSet(Text("CLIENT_PHONE")) +
         ")\r\nздано в ремонт: " + TextOrNotSet(received_text) + ", стан виробу: " +
         TextOrNotSet(Text("TOVAR_STATE")) + ", комплектація: " + TextOrNotSet(Text("COMPLECTATION"))));
-  std::string summ = "Вартість ремонту: " + Money(AmountToPay());
+  // A discount or a refusal leaves less to pay than the lines cost: both are said.
+  std::string summ = "Вартість ремонту: " + Money(RepairPrice());
+  if (AmountToPay() != RepairPrice()) {
+    summ += ". До оплати: " + Money(AmountToPay());
+  }
   const fb::Value& reason = fdsHeaders().FieldByName("CANCEL_REASON").Value();
   if (!reason.IsNull()) {
     summ += ". Причина відмови: " + CancelReasonText(Behaviour(), static_cast<int>(reason.AsInt64()));

@@ -460,14 +460,18 @@ class Run : public EvalScope {
     return part;
   }
 
-  void Place(const CompiledBand&, const LaidOut& laid, double top, double column_left = 0) {
+  void Place(const CompiledBand& band, const LaidOut& laid, double top, double column_left = 0) {
     const double left = page_->source->margin_left + column_left;
+    const BandRole role = band.source->type == BandType::kPageHeader   ? BandRole::kPageHeader
+                          : band.source->type == BandType::kPageFooter ? BandRole::kPageFooter
+                                                                       : BandRole::kBody;
     auto& items = report_.pages.back().items;
     for (PageItem item : laid.items) {
       std::visit(
           [&](auto& i) {
             using T = std::decay_t<decltype(i)>;
             if constexpr (std::is_same_v<T, TextItem>) {
+              i.role = role;
               i.left += left;
               i.top += top;
             } else if constexpr (std::is_same_v<T, LineItem>) {
@@ -612,22 +616,47 @@ class Run : public EvalScope {
     return out;
   }
 
-  std::string ObjectText(const CompiledObject& object, const TextObject& text) {
+  // The text of the object; `typed` gets the value when the text is one number or date alone.
+  std::string ObjectText(const CompiledObject& object, const TextObject& text,
+                         std::optional<TypedValue>& typed) {
     std::string out;
+    std::size_t expressions = 0;
+    bool literal_text = false;
     for (const TextSegment& segment : object.segments) {
       if (segment.expression) {
-        out += DisplayText(Evaluate(*segment.expression, *this, functions_), text.format, settings_);
+        const Value value = Evaluate(*segment.expression, *this, functions_);
+        out += DisplayText(value, text.format, settings_);
+        if (++expressions == 1) {
+          typed = TypedOf(value, text.format);
+        }
       } else {
         out += segment.literal;
+        literal_text = literal_text || segment.literal.find_first_not_of(" \t\r\n") != std::string::npos;
       }
     }
+    if (expressions != 1 || literal_text) {
+      typed.reset();
+    }
     return out;
+  }
+
+  static std::optional<TypedValue> TypedOf(const Value& value, const DisplayFormat& format) {
+    if (value.kind() == Value::Kind::kDateTime) {
+      return TypedValue{TypedValue::Kind::kDate, value.AsFloat(),
+                        format.kind == DisplayFormat::Kind::kDate ? format.pattern : std::string()};
+    }
+    if (value.IsNumber() && !value.IsNull()) {
+      return TypedValue{TypedValue::Kind::kNumber, value.AsFloat(),
+                        format.kind == DisplayFormat::Kind::kNumber ? format.pattern : std::string()};
+    }
+    return std::nullopt;
   }
 
   // Lays the text out in `b` (its place after shifting); returns how much it grew by stretching.
   double LayoutText(const CompiledObject& object, const TextObject& text, Rect b, LaidOut& out) {
     const double designed_height = b.height;
-    const std::string content = ObjectText(object, text);
+    std::optional<TypedValue> typed;
+    const std::string content = ObjectText(object, text, typed);
     const double inner_width = std::max(0.0, b.width - 2 * kTextPadding);
     const FittedText fitted =
         FitText(measurer_, text.font, content, inner_width, b.height, text.word_wrap, text.stretch);
@@ -663,6 +692,9 @@ class Run : public EvalScope {
       item.font = fitted.font;
       item.align = text.halign;
       item.color = text.color;
+      if (lines.size() == 1) {
+        item.typed = typed;
+      }
       out.items.emplace_back(std::move(item));
     }
     const Frame& f = text.frame;

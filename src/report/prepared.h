@@ -12,6 +12,20 @@ namespace report {
 
 // A prepared report: pages of positioned primitives, in millimetres from the paper's top-left corner.
 
+// The one number or date a text shows and nothing else, kept for the spreadsheet exports; `pattern` is
+// the report's display format of it (empty: as the value reads).
+struct TypedValue {
+  enum class Kind : std::uint8_t { kNumber, kDate };
+  Kind kind = Kind::kNumber;
+  double value = 0;  // a date as its serial
+  std::string pattern;
+  friend bool operator==(const TypedValue&, const TypedValue&) = default;
+};
+
+// Which band printed a text: the page header and footer repeat on every page, and a data export
+// keeps them once.
+enum class BandRole : std::uint8_t { kBody, kPageHeader, kPageFooter };
+
 // One line of text; `width` is the box the line is aligned in.
 struct TextItem {
   double left = 0;
@@ -22,6 +36,8 @@ struct TextItem {
   Font font;
   HAlign align = HAlign::kLeft;
   std::uint32_t color = 0;
+  std::optional<TypedValue> typed = std::nullopt;
+  BandRole role = BandRole::kBody;
 };
 
 struct LineItem {

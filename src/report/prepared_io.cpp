@@ -17,7 +17,8 @@ constexpr std::uint32_t kFormatVersion = 1;
 constexpr double kMaxLengthMm = 5000;
 constexpr double kMaxFontSize = 1000;
 
-enum class ItemTag : std::uint8_t { kText = 1, kLine = 2, kRect = 3, kImage = 4 };
+// kTextWithValue: a text followed by its band's role and its typed value (files before it have kText).
+enum class ItemTag : std::uint8_t { kText = 1, kLine = 2, kRect = 3, kImage = 4, kTextWithValue = 5 };
 
 // Little-endian throughout, whatever the machine.
 class Writer {
@@ -68,14 +69,23 @@ class Reader {
     }
     return v;
   }
+  // A length: finite and within the paper's reach.
   double F64() {
+    const double v = Number();
+    if (!(std::abs(v) <= kMaxLengthMm)) {
+      Fail();
+    }
+    return v;
+  }
+  // Any finite number (a sum of a report).
+  double Number() {
     const std::string_view b = Take(8);
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) {
       bits = (bits << 8) | static_cast<std::uint8_t>(b[static_cast<std::size_t>(i)]);
     }
     const double v = std::bit_cast<double>(bits);
-    if (!(std::abs(v) <= kMaxLengthMm)) {
+    if (!std::isfinite(v)) {
       Fail();
     }
     return v;
@@ -114,7 +124,8 @@ Rect ReadRect(Reader& r) {
 }
 
 void WriteItem(Writer& w, const TextItem& item) {
-  w.U8(static_cast<std::uint8_t>(ItemTag::kText));
+  const bool extras = item.typed || item.role != BandRole::kBody;
+  w.U8(static_cast<std::uint8_t>(extras ? ItemTag::kTextWithValue : ItemTag::kText));
   WriteRect(w, {item.left, item.top, item.width, item.height});
   w.Str(item.text);
   w.Str(item.font.family);
@@ -123,6 +134,14 @@ void WriteItem(Writer& w, const TextItem& item) {
                                  (item.font.underline ? 4 : 0)));
   w.U8(static_cast<std::uint8_t>(item.align));
   w.U32(item.color);
+  if (extras) {
+    w.U8(static_cast<std::uint8_t>(item.role));
+    w.U8(item.typed ? 1 + static_cast<std::uint8_t>(item.typed->kind) : 0);
+    if (item.typed) {
+      w.F64(item.typed->value);
+      w.Str(item.typed->pattern);
+    }
+  }
 }
 
 void WriteItem(Writer& w, const LineItem& item) {
@@ -149,8 +168,11 @@ void WriteItem(Writer& w, const ImageItem& item) {
 }
 
 PageItem ReadItem(Reader& r) {
-  switch (static_cast<ItemTag>(r.U8())) {
-    case ItemTag::kText: {
+  const std::uint8_t tag = r.U8();
+  switch (static_cast<ItemTag>(tag)) {
+    case ItemTag::kText:
+    case ItemTag::kTextWithValue: {
+      const bool extras = static_cast<ItemTag>(tag) == ItemTag::kTextWithValue;
       TextItem item;
       const Rect box = ReadRect(r);
       item.left = box.left;
@@ -171,6 +193,18 @@ PageItem ReadItem(Reader& r) {
       item.font.underline = (style & 4) != 0;
       item.align = static_cast<HAlign>(align);
       item.color = r.U32();
+      if (extras) {
+        const std::uint8_t role = r.U8();
+        const std::uint8_t typed = r.U8();
+        if (role > static_cast<std::uint8_t>(BandRole::kPageFooter) || typed > 2) {
+          Reader::Fail();
+        }
+        item.role = static_cast<BandRole>(role);
+        if (typed > 0) {
+          const double value = r.Number();
+          item.typed = TypedValue{static_cast<TypedValue::Kind>(typed - 1), value, r.Str()};
+        }
+      }
       return item;
     }
     case ItemTag::kLine: {

@@ -54,8 +54,15 @@ TEST_F(DravikShiftTest, ATouchOrderGoesToTheKitchenAndTheBarAndIsPaidWithADiscou
             2);
   EXPECT_EQ(Number("select table_id from cbr_order_head where id = " + std::to_string(check)), kFreeTable);
 
-  // The kitchen gets the borscht, the bar the espresso; both lines count as sent.
+  // The kitchen gets the borscht, the bar the espresso; both lines count as sent, and the waiter is
+  // told where each went.
+  prompter_->Queue(gui::Answer::kOk);
   touch->PrintOrder();
+  ASSERT_FALSE(prompter_->asked().empty());
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(), "Надіслано на кухню (принтер " + server +
+                                                                       "/kitchen): Борщ з пампушками x 2.\r\n"
+                                                                       "Надіслано на бар (принтер " +
+                                                                       server + "/bar): Еспресо x 1.");
   const std::vector<fakes::LpdFake::Job> jobs = printers.Jobs();
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0].queue, "kitchen");
@@ -65,8 +72,11 @@ TEST_F(DravikShiftTest, ATouchOrderGoesToTheKitchenAndTheBarAndIsPaidWithADiscou
   EXPECT_EQ(jobs[1].queue, "bar");
   EXPECT_NE(base::ToUtf8(jobs[1].data, "CP1251").find("Еспресо  x 1"), std::string::npos);
   EXPECT_EQ(Number(lines + " and pos_state < 2"), 0);
+  prompter_->Queue(gui::Answer::kOk);
   touch->PrintOrder();
   EXPECT_EQ(printers.Jobs().size(), 2u) << "what was sent is not sent again";
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(),
+            "Нових страв для друку немає: усе з цього чека вже надіслано.");
 
   // 10 % off 285,00, confirmed by the senior cashier; a seller may not give it by hand.
   const double full = Number("select out_summ from cbr_order_head where id = " + std::to_string(check));
@@ -332,9 +342,9 @@ TEST_F(DravikShiftTest, ATemplatePrintsTheCurrentOrdersDividedCheck) {
           .AsString();
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed.size(),
-            static_cast<std::size_t>(
-                Number("select count(*) from (select distinct coalesce(part_id, 0) as part, tovar_id, sll_price "
-                       "from cbr_order_body where head_id = 3 and deleted = 0)")));
+            static_cast<std::size_t>(Number(
+                "select count(*) from (select distinct coalesce(part_id, 0) as part, tovar_id, sll_price "
+                "from cbr_order_body where head_id = 3 and deleted = 0)")));
   EXPECT_TRUE(printed.front().starts_with("Гість 0: ")) << printed.front();
   EXPECT_TRUE(printed.back().starts_with("Гість 1: " + last + " x ")) << printed.back();
 }

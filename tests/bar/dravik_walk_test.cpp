@@ -1,9 +1,15 @@
 // A bartender's wrong input at the touch screen is said, never taken silently: a short paid amount,
-// a wrong login at the checkout, a negative cash-out and a move without a ticked dish.
+// a wrong login at the checkout, a negative cash-out and a move without a ticked dish. And the bar tells
+// no small untruths: the move offers another check than the dishes' own, and the day's figures are in
+// the desk's number format.
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
+#include "common/ui/windows/option_choice_dialog.h"
 #include "touch_shift_fixture.h"
 
 namespace bar {
@@ -67,6 +73,60 @@ TEST_F(TouchRulesTest, AMoveWithoutATickedDishSaysWhatToTick) {
   prompter_->Queue(gui::Answer::kOk);
   touch_->MoveDishesToCheck();
   EXPECT_TRUE(LastMessage().contains(QStringLiteral("«Вибрати»"))) << LastMessage().toStdString();
+}
+
+TEST_F(TouchRulesTest, TheMoveOffersAnotherCheckThanTheDishesOwn) {
+  const int first = NewCheckWithBorscht(taras_);
+  const int second = NewCheckWithBorscht(taras_);
+  const auto number = [this](int check) {
+    return Query("select order_number from cbr_order_head where id = " + std::to_string(check)).AsString();
+  };
+  // From the first check the next is offered; from the last, the first again.
+  for (const auto& [from, offered] : {std::pair{first, second}, std::pair{second, first}}) {
+    ASSERT_TRUE(touch_->fdsHeaders().Locate("ID", from));
+    touch_->TickDish(touch_->LineID(), true);
+    std::string selected = "(none)";
+    Answer<common::TdlgSelOptions>([&](common::TdlgSelOptions& dialog) {
+      const QList<QRadioButton*> items = dialog.rgrOptions()->findChildren<QRadioButton*>();
+      const int index = dialog.SelectedOption();
+      if (index >= 0 && index < items.size()) {
+        selected = items[index]->text().toStdString();
+      }
+      dialog.reject();
+    });
+    touch_->MoveDishesToCheck();
+    EXPECT_EQ(selected, number(offered)) << "moving from check " << number(from);
+  }
+}
+
+TEST_F(TouchRulesTest, TheDaysFiguresAreInTheDesksNumberFormat) {
+  NewCheckWithBorscht(taras_);  // 120,00 not paid yet
+  prompter_->Queue(gui::Answer::kOk);
+  touch_->ShowStatistics();
+  const std::string statistics = LastMessage().toStdString();
+  EXPECT_NE(statistics.find("Не оплачено, грн        "), std::string::npos) << statistics;
+  // Sums with a decimal comma; the shift's date keeps its dots.
+  const std::size_t unpaid = statistics.find("Не оплачено, грн");
+  const std::string unpaid_line = statistics.substr(unpaid, statistics.find('\r', unpaid) - unpaid);
+  EXPECT_NE(unpaid_line.find(','), std::string::npos) << unpaid_line;
+  EXPECT_EQ(unpaid_line.find('.'), std::string::npos) << unpaid_line;
+  const std::string shift = statistics.substr(0, statistics.find('\r'));
+  EXPECT_EQ(std::count(shift.begin(), shift.end(), '.'), 2) << shift;
+
+  // The bar's day report counts in whole numbers, its sums with kopecks.
+  int rows = 0;
+  Answer<TdlgBarDailyReport>([&](TdlgBarDailyReport& dialog) {
+    data::SqlDataSet& report = dialog.fdsReport();
+    for (report.First(); !report.Eof(); report.Next(), ++rows) {
+      const std::string name = report.FieldByName("OUT_STR").AsString();
+      const double count = report.FieldByName("OUT_AMN").AsFloat();
+      EXPECT_EQ(report.FieldByName("OUT_AMN").DisplayText(), std::to_string(static_cast<int>(count))) << name;
+      EXPECT_NE(report.FieldByName("OUT_MON").DisplayText().find(','), std::string::npos) << name;
+    }
+    dialog.accept();
+  });
+  main_->ToolButton(QStringLiteral("tbtShowReport"))->trigger();
+  EXPECT_GT(rows, 7);
 }
 
 TEST_F(DravikShiftTest, ACashMovementOfNoPositiveSumIsRefusedAndNothingWritten) {

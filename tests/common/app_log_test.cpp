@@ -64,6 +64,25 @@ TEST_F(AppLogTest, LinesAreCp1251WithCrLf) {
   EXPECT_TRUE(shown_.empty());
 }
 
+// The lines hold what workers did and typed: only the program's own user may read them, also where
+// an earlier version left the folder and the file open to everyone.
+TEST_F(AppLogTest, OnlyTheProgramsUserReadsTheLogs) {
+  const fs::path file = folder_ / "logs" / "tarvo202403051407.log";
+  for (const bool left_open : {false, true}) {
+    SCOPED_TRACE(left_open);
+    fs::remove_all(folder_ / "logs");
+    if (left_open) {
+      fs::create_directories(folder_ / "logs");
+      fs::permissions(folder_ / "logs", fs::perms(0755));
+      std::ofstream(file) << "";
+      fs::permissions(file, fs::perms(0644));
+    }
+    MakeLog()->WriteToLog("line", 1);
+    EXPECT_EQ(fs::status(folder_ / "logs").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
 TEST_F(AppLogTest, LevelFilter) {
   struct Case {
     int app_level;

@@ -208,3 +208,58 @@ TEST(LocalTest, TreeFollowsKeyAndParentFields) {
 }
 
 }  // namespace
+
+namespace {
+
+// Numbers 1 to `count`, fetched as the cursor reaches them.
+class Counting : public data::DataSet {
+ public:
+  explicit Counting(int count) : count_(count) { SetUnidirectional(true); }
+  int fetched = 0;
+
+ protected:
+  void DoOpen() override {
+    BeginFields();
+    DefineField("N", FieldKind::kInteger, 0, 0);
+    EndFields();
+    if (std::vector<fb::Value> values; FetchRecord(values)) {
+      AddRow(std::move(values));
+    }
+  }
+  bool FetchRecord(std::vector<fb::Value>& values) override {
+    if (fetched == count_) {
+      return false;
+    }
+    values = {fb::Value(std::int64_t{++fetched})};
+    return true;
+  }
+
+ private:
+  int count_;
+};
+
+// A dataset that reads its records once holds the current one alone, fetches the next only when
+// the cursor moves there, and cannot go back once it has left the first.
+TEST(UnidirectionalDataSet, HoldsOneRecordAndReadsItsSourceOnce) {
+  Counting numbers(3);
+  numbers.Open();
+  numbers.First();  // still on the first: allowed
+  std::vector<std::int64_t> seen;
+  for (; !numbers.Eof(); numbers.Next()) {
+    EXPECT_EQ(numbers.RecordCount(), 1);
+    EXPECT_EQ(numbers.fetched, static_cast<int>(seen.size()) + 1);
+    seen.push_back(numbers.FieldByName("N").AsInteger());
+  }
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
+  numbers.Next();
+  EXPECT_EQ(numbers.fetched, 3);
+  EXPECT_THROW(numbers.First(), data::Error);
+
+  Counting none(0);
+  none.Open();
+  EXPECT_TRUE(none.Eof());
+  none.Next();
+  EXPECT_TRUE(none.Eof());
+}
+
+}  // namespace

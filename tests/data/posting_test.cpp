@@ -116,10 +116,13 @@ TEST_F(PostingTest, FailingPostKeepsTheEditAndTheDatabase) {
       {"insert succeeds, reading it back fails", true,
        "select id, name, 1 / (id - id) as boom from goods where id = :OLD_ID"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const auto& [c, keep] :
+       {std::pair{cases[0], false}, std::pair{cases[1], false}, std::pair{cases[2], false},
+        std::pair{cases[0], true}, std::pair{cases[1], true}, std::pair{cases[2], true}}) {
+    SCOPED_TRACE(std::string(c.what) + (keep ? ", statements kept prepared" : ""));
     data::SqlDataSet ds;
     ds.set_auto_commit(true);
+    ds.set_keep_prepared(keep);
     if (c.refresh_sql != nullptr) {
       ds.SetRefreshSql(c.refresh_sql);
     }
@@ -140,6 +143,23 @@ TEST_F(PostingTest, FailingPostKeepsTheEditAndTheDatabase) {
     ds.Cancel();
     EXPECT_EQ(ds.RecordCount(), 3);
   }
+}
+
+// An auto-committed post into a transaction that already holds other work undoes only itself when it
+// fails: the other work is committed with the next post.
+TEST_F(PostingTest, AFailingPostUndoesOnlyItselfInATransactionHoldingOtherWork) {
+  data::SqlDataSet ds;
+  ds.set_auto_commit(true);
+  OpenGoods(ds);
+  WriteTx().ExecuteImmediate("update goods set note = 'ще не записано' where id = 2");
+  ds.Append();
+  ds.FieldByName("ID").SetAsInteger(1);
+  EXPECT_THROW(ds.Post(), fb::Error);
+  ds.FieldByName("ID").SetAsInteger(50);
+  ds.FieldByName("NAME").SetAsString("Нове");
+  ds.Post();
+  EXPECT_EQ(Committed("select note from goods where id = 2")->AsString(), "ще не записано");
+  EXPECT_EQ(CommittedCount("goods"), 4);
 }
 
 // A window that asks for it gets the stored record back after a refusal, so the next move does not

@@ -101,7 +101,7 @@ TEST_F(SqlDataSetTest, RefreshWithOldValuesReadsTheRowAgainOrDropsIt) {
 }
 
 // A record changed elsewhere is read again by its key, also while a filter hides it; a new one joins the
-// records and one gone leaves them; the cursor stays on its record.
+// records and one gone leaves them; one dropped by its key leaves them too; the cursor stays on its record.
 TEST_F(SqlDataSetTest, RefreshByKeyFindsTheRecordWhereverItIs) {
   data::SqlDataSet ds;
   Bind(ds);
@@ -125,6 +125,16 @@ TEST_F(SqlDataSetTest, RefreshByKeyFindsTheRecordWhereverItIs) {
   ASSERT_TRUE(ds.Locate("ID", 50));
   EXPECT_EQ(ds.FieldByName("NAME").AsString(), "Аґрус");
   EXPECT_FALSE(ds.Locate("ID", 1));
+
+  ASSERT_TRUE(ds.Locate("ID", 2));
+  ds.DropByKey({fb::Value(50)});
+  ds.DropByKey({fb::Value(77)});  // one it does not hold changes nothing
+  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2) << "the cursor stays";
+  EXPECT_FALSE(ds.Locate("ID", 50));
+  EXPECT_EQ(ds.RecordCount(), 2) << "2 and 3";
+  ds.DropByKey({fb::Value(2)});
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3) << "the cursor on the dropped record moves on";
 }
 
 TEST_F(SqlDataSetTest, UpdateThroughOldKeyFollowsAKeyChange) {

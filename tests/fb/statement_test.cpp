@@ -163,4 +163,39 @@ TEST_F(StatementTest, DatabaseInfoDescribesTheServerAndFile) {
   EXPECT_EQ(db_.attachment().Charset(), "UTF8");
 }
 
+// A statement kept prepared runs in any transaction of its attachment across commits, sees what each commits,
+// and is prepared anew once its attachment closed and over another attachment.
+TEST_F(StatementTest, AKeptStatementServesEveryTransactionOfItsAttachment) {
+  fb::KeptStatements kept;
+  const char* sql = "select count(*) from goods where price > :P";
+  const auto count = [&](fb::Transaction& tx) {
+    fb::Statement& st = kept.Get(tx, sql);
+    st.SetParam("P", 1);
+    st.Execute(tx);
+    EXPECT_TRUE(st.Fetch());
+    const std::int64_t n = st.Get(0).AsInt64();
+    st.Close();
+    return n;
+  };
+  fb::Transaction first(db_.attachment(), fb::TransactionParams::ReadCommitted());
+  fb::Transaction second(db_.attachment(), fb::TransactionParams::WriteReadCommitted());
+  EXPECT_EQ(count(first), 0);
+  const fb::Statement* prepared = &kept.Get(first, sql);
+  second.ExecuteImmediate("insert into goods (id, price) values (1, 5)");
+  EXPECT_EQ(count(second), 1) << "its own uncommitted row";
+  EXPECT_EQ(count(first), 0);
+  second.Commit();
+  EXPECT_EQ(count(first), 1);
+  EXPECT_EQ(&kept.Get(second, sql), prepared) << "prepared once";
+
+  fb::Attachment other = db_.attachment().Clone();
+  fb::Transaction elsewhere(other, fb::TransactionParams::ReadCommitted());
+  EXPECT_EQ(count(elsewhere), 1);
+  first.Commit();
+  other.Detach();
+  fb::Attachment again = db_.attachment().Clone();
+  fb::Transaction later(again, fb::TransactionParams::ReadCommitted());
+  EXPECT_EQ(count(later), 1) << "the statement of the closed attachment gave way";
+}
+
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/settings/app_settings.h"
 #include "common/core/program/main_services.h"
+#include "common/core/settings/app_settings.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "repair/repair_texts.h"
@@ -76,7 +76,7 @@ TEST_F(RepairOrdersTest, AnAcceptedItemGetsLinesAndIsReturnedOnce) {
   EXPECT_EQ(Int("select count(*)" + head), 0);
 }
 
-TEST_F(RepairOrdersTest, AnItemWithoutClientDefectOrPhoneIsRefusedAndNothingIsStored) {
+TEST_F(RepairOrdersTest, AnItemWithoutClientOrDefectOrWithAPartOfAPhoneIsRefusedAndNothingIsStored) {
   TRepairItem item;
   item.tovar_id = 3001;
   item.client_name = "Тетяна Гнатюк";
@@ -93,7 +93,9 @@ TEST_F(RepairOrdersTest, AnItemWithoutClientDefectOrPhoneIsRefusedAndNothingIsSt
       {"no defect", [](TRepairItem& i) { i.defect.clear(); }, TItemField::kDefect},
       {"letters for a phone", [](TRepairItem& i) { i.client_phone = "abc"; }, TItemField::kPhone},
       {"a phone cut short", [](TRepairItem& i) { i.client_phone = "+38 (050) 765-4"; }, TItemField::kPhone},
-      {"no phone", [](TRepairItem& i) { i.client_phone.clear(); }, TItemField::kPhone},
+      // The acceptance form's mask with its last digit left blank.
+      {"a digit missing", [](TRepairItem& i) { i.client_phone = "+38067123456"; }, TItemField::kPhone},
+      {"a blank in the mask", [](TRepairItem& i) { i.client_phone = "+38067123456_"; }, TItemField::kPhone},
   };
   const int before = Int("select count(*) from int_repair");
   for (const Case& c : cases) {
@@ -110,6 +112,11 @@ TEST_F(RepairOrdersTest, AnItemWithoutClientDefectOrPhoneIsRefusedAndNothingIsSt
   EXPECT_EQ(Query("select client_phone from int_repair where id = 1").AsString(), "+380501234567");
   EXPECT_FALSE(CheckRepairItem(item));
   EXPECT_GT(orders_.Accept(item, 2), 5);
+  // A client without a phone gets no SMS, and is accepted.
+  item.client_phone.clear();
+  EXPECT_FALSE(CheckRepairItem(item));
+  const int without = orders_.Accept(item, 2);
+  EXPECT_TRUE(Query("select client_phone from int_repair where id = " + std::to_string(without)).IsNull());
 }
 
 TEST_F(RepairOrdersTest, ALinePriceIsSetOrANegativeOneRefusedWithTheLineKept) {

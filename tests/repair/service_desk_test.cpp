@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,9 @@
 
 namespace repair {
 namespace {
+
+constexpr const char* kPhoneCutShort =
+    "У полі «Телефон» неповний номер: потрібні +38 і десять цифр. Якщо номера немає, залиште поле порожнім.";
 
 class ServiceDeskTest : public common::ProgramTest {
  protected:
@@ -186,9 +191,72 @@ TEST_F(ServiceDeskTest, TheFormStaysOpenOnTheFieldAnOrderCannotGoWithout) {
   repair_->NewRepair();
   EXPECT_EQ(field, QStringLiteral("mdtPhone"));
   ASSERT_FALSE(prompter_->asked().empty());
-  EXPECT_EQ(prompter_->asked().back().question.text,
-            QStringLiteral("Вкажіть повний номер телефону клієнта: +38 і десять цифр."));
+  EXPECT_EQ(prompter_->asked().back().question.text.toStdString(), kPhoneCutShort);
   EXPECT_EQ(NewestOrder(), before);
+}
+
+// The phone as the clerk types it into its mask: a number with a digit missing is refused on its
+// field, none at all is allowed, a whole one is stored as "+38" and ten digits.
+TEST_F(ServiceDeskTest, APhoneIsWholeOrEmpty) {
+  struct Case {
+    const char* typed;
+    const char* stored;  // nullptr: refused
+  };
+  const Case cases[] = {{"067123456", nullptr}, {"", ""}, {"0671234567", "+380671234567"}};
+  for (const Case& c : cases) {
+    const int before = NewestOrder();
+    bool stayed = false;
+    QString focus;
+    Answer<TdlgIncRepair>([&](TdlgIncRepair& form) {
+      form.SetTovarID(3002);
+      form.Edit(QStringLiteral("edtOwner"))->setText(QStringLiteral("Олег Ткаченко"));
+      form.Edit(QStringLiteral("edtDefect"))->setText(QStringLiteral("Не заряджається"));
+      QLineEdit& phone = *form.Edit(QStringLiteral("mdtPhone"));
+      phone.setFocus();
+      phone.home(false);
+      QTest::keyClicks(&phone, QString::fromUtf8(c.typed));
+      form.btnOK()->click();
+      stayed = form.isVisible();
+      focus = form.focusWidget() != nullptr ? form.focusWidget()->objectName() : QString();
+      if (stayed) {
+        form.reject();
+      }
+    });
+    const std::size_t asked = prompter_->asked().size();
+    if (c.stored == nullptr) {
+      prompter_->Queue(gui::Answer::kOk);
+    }
+    repair_->NewRepair();
+    if (c.stored == nullptr) {
+      EXPECT_TRUE(stayed) << c.typed;
+      EXPECT_EQ(focus, QStringLiteral("mdtPhone")) << c.typed;
+      ASSERT_EQ(prompter_->asked().size(), asked + 1) << c.typed;
+      EXPECT_EQ(prompter_->asked().back().question.text.toStdString(), kPhoneCutShort) << c.typed;
+      EXPECT_EQ(NewestOrder(), before) << c.typed;
+    } else {
+      EXPECT_FALSE(stayed) << c.typed;
+      ASSERT_EQ(NewestOrder(), before + 1) << c.typed;
+      EXPECT_EQ(Text("select client_phone from int_repair where id = " + std::to_string(NewestOrder())),
+                c.stored)
+          << c.typed;
+    }
+  }
+}
+
+TEST_F(ServiceDeskTest, TheFormsLabelsAreUkrainian) {
+  QString cloud;
+  Answer<TdlgIncRepair>([&](TdlgIncRepair& form) {
+    QLineEdit* edit = form.Edit(QStringLiteral("edtCloudID"));
+    ASSERT_NE(edit, nullptr);
+    for (const QFormLayout* layout : form.findChildren<QFormLayout*>()) {
+      if (const auto* label = qobject_cast<QLabel*>(layout->labelForField(edit))) {
+        cloud = label->text();
+      }
+    }
+    form.reject();
+  });
+  repair_->NewRepair();
+  EXPECT_EQ(cloud.toStdString(), "Обліковий запис (iCloud, Google тощо)");
 }
 
 TEST_F(ServiceDeskTest, ASerialBroughtAgainFillsTheFormAndGoodsLeaveTheRepairList) {
@@ -210,7 +278,7 @@ TEST_F(ServiceDeskTest, ASerialBroughtAgainFillsTheFormAndGoodsLeaveTheRepairLis
     EXPECT_EQ(form.TovarID(), 3001);
     EXPECT_EQ(form.Edit(QStringLiteral("edtDefect"))->text(), QStringLiteral("Швидко сідає батарея"));
     EXPECT_EQ(form.Edit(QStringLiteral("edtOwner"))->text(), QStringLiteral("Марія Коваленко"));
-    EXPECT_EQ(form.TovarOwnerPhone(), QStringLiteral("+38")) << "the phone is not taken";
+    EXPECT_EQ(form.TovarOwnerPhone(), QString()) << "the phone is not taken";
     // Deleting a row takes the goods off the repair list; the goods stay.
     form.SetTovarID(3003);
     form.DeleteTovar();
@@ -375,6 +443,10 @@ TEST(AcceptRulesTest, PhonesBookmarksAndCompleteness) {
   EXPECT_EQ(MaskedPhone("+380501234567"), "+38 (050) 123-45-67");
   EXPECT_EQ(StoredPhone(MaskedPhone("+380501234567")), "+380501234567");
   EXPECT_EQ(MaskedPhone("0501234"), "0501234") << "any other length stays as it is";
+  EXPECT_EQ(PhoneOfMask("+38 (___) ___-__-__"), "") << "nothing typed";
+  EXPECT_EQ(PhoneOfMask("+38 (067) 123-45-6_"), "+38067123456_");
+  EXPECT_FALSE(IsWholePhone("+38067123456_"));
+  EXPECT_TRUE(IsWholePhone("050 765-43-21"));
   EXPECT_EQ(BookmarkCaption(std::string(34, 'a')), std::string(34, 'a'));
   EXPECT_EQ(BookmarkCaption("Стільниковий термінал Норд X1 (чорний)"), "Стільниковий термінал Норд X1 (ч...");
   // Seven boxes: five in the first column, the sixth and seventh at the height of the first two.

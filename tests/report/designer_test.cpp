@@ -17,8 +17,8 @@
 #include <QToolButton>
 #include <functional>
 
-#include "gui/widgets/code_editor.h"
 #include "gui/app/prompter.h"
+#include "gui/widgets/code_editor.h"
 #include "report/template_xml.h"
 #include "report/ui/component_editors.h"
 #include "report/ui/preview_window.h"

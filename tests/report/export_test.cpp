@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
+
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "pdf_text.h"
 #include "report/engine.h"
 #include "report/export/export_format.h"
+#include "report/export/image_export.h"
 #include "report/qt_text_measurer.h"
 #include "report/template_xml.h"
 
@@ -91,23 +95,30 @@ TEST_F(ExportTest, TheReportHasTwoPages) {
   ASSERT_EQ(report_.pages.size(), 2u);
 }
 
-// The sheet formats put what was printed under each other into one column.
+// The sheet formats put what was printed under each other into one column, the page header and footer
+// once; the spreadsheets hold numbers as numbers in the report's format, not as their printed text.
 TEST_F(ExportTest, SheetFormatsReadBackAsPrinted) {
   struct Case {
     ExportFormat format;
     std::string reader;
+    Rows first_line;  // name, quantity, sum
   };
-  for (const Case& c : {Case{ExportFormat::kCsv, "csv"}, Case{ExportFormat::kText, "txt"},
-                        Case{ExportFormat::kSpreadsheet, "xlsx"}, Case{ExportFormat::kOds, "ods"}}) {
+  const Case cases[] = {
+      {ExportFormat::kCsv, "csv", {"Кава \"Арабіка\"; 1 кг", "1", "125,00"}},
+      {ExportFormat::kText, "txt", {"Кава \"Арабіка\"; 1 кг", "1", "125,00"}},
+      {ExportFormat::kSpreadsheet, "xlsx", {"Кава \"Арабіка\"; 1 кг", "#1|General", "#125|0.00"}},
+      {ExportFormat::kOds, "ods", {"Кава \"Арабіка\"; 1 кг", "#1|", "#125|2"}},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.reader);
     const auto file = WithExportExtension(Path("note.any"), c.format);
     ExportReport(report_, c.format, file, "note");
     const std::vector<Rows> rows = ReadBack(c.reader, file);
-    ASSERT_EQ(rows.size(), 35u);  // title, 2 page headers, 30 lines, 2 footers
+    ASSERT_EQ(rows.size(), 33u);  // title, the page header once, 30 lines, the footer once
     EXPECT_EQ(rows[0], (Rows{"Прибуткова накладна № 7"}));
     EXPECT_EQ(rows[1], (Rows{"Товар", "К-сть", "Сума"}));
-    EXPECT_EQ(rows[2], (Rows{"Кава \"Арабіка\"; 1 кг", "1", "125,00"}));
-    EXPECT_EQ(rows[3], (Rows{"Чай\\tзелений", "2", "250,00"}));
+    EXPECT_EQ(rows[2], c.first_line);
+    EXPECT_EQ(rows[3][0], "Чай\\tзелений");
     EXPECT_EQ(rows.back(), (Rows{"Сторінка 2 з 2"}));
     int data_rows = 0;
     for (const Rows& row : rows) {
@@ -188,10 +199,38 @@ TEST_F(ExportTest, FilterTableAndExtensions) {
   EXPECT_EQ(ExportFormatAt(3).format, ExportFormat::kSpreadsheet);
   EXPECT_EQ(ExportFormatAt(0).format, ExportFormat::kSpreadsheet);
   EXPECT_EQ(ExportFormatAt(8).format, ExportFormat::kText);
-  EXPECT_EQ(WithExportExtension("a/Накладна.fr3", ExportFormat::kHtml),
-            std::filesystem::path("a/Накладна.htm"));
+  // A name typed with the format's own extension stays as typed; another gets the format's.
+  const std::pair<const char*, const char*> names[] = {
+      {"a/Накладна.fr3", "a/Накладна.html"},
+      {"a/Накладна.html", "a/Накладна.html"},
+      {"a/Накладна.htm", "a/Накладна.htm"},
+      {"a/Накладна.HTML", "a/Накладна.HTML"},
+  };
+  for (const auto& [typed, written] : names) {
+    EXPECT_EQ(WithExportExtension(typed, ExportFormat::kHtml), std::filesystem::path(written)) << typed;
+  }
+  EXPECT_EQ(WithExportExtension("b.xls", ExportFormat::kSpreadsheet), std::filesystem::path("b.xlsx"));
   const std::string filter = ExportFilterText();
   EXPECT_EQ(std::count(filter.begin(), filter.end(), '|'), 15);
+}
+
+// A GIF came out readable by its owner only, where every other export follows the umask.
+TEST_F(ExportTest, EveryExportGetsTheSameFileMode) {
+  const mode_t old_mask = ::umask(022);
+  std::set<unsigned> modes;
+  for (const ImageFormat format :
+       {ImageFormat::kBmp, ImageFormat::kJpeg, ImageFormat::kTiff, ImageFormat::kGif}) {
+    const auto file = Path("note" + std::to_string(static_cast<int>(format)));
+    WriteReportImage(report_, file, format, {});
+    modes.insert(static_cast<unsigned>(std::filesystem::status(file).permissions()));
+  }
+  for (const ExportFormatInfo& info : kExportFormats) {
+    const auto file = WithExportExtension(Path("note.x"), info.format);
+    ExportReport(report_, info.format, file, "note");
+    modes.insert(static_cast<unsigned>(std::filesystem::status(file).permissions()));
+  }
+  ::umask(old_mask);
+  EXPECT_EQ(modes, (std::set<unsigned>{0644}));
 }
 
 TEST_F(ExportTest, MonochromeBitmapHoldsEveryPage) {

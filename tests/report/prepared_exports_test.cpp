@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "report/export/cell_formats.h"
 #include "report/export/text_layout_export.h"
 #include "report/export/xml_spreadsheet_export.h"
 #include "report/prepared_io.h"
@@ -31,6 +32,7 @@ PreparedReport TwoPages() {
   first.items.push_back(Text(12.54, 22, 50, "Кава <зернова> & чай"));
   TextItem sum = Text(60, 22, 50.8, "1 234,50", HAlign::kRight);
   sum.font = Font{"DejaVu Serif", 12, true, false, true};
+  sum.typed = TypedValue{TypedValue::Kind::kNumber, 123456789.5, "#,##0.00"};
   first.items.push_back(sum);
   first.items.push_back(LineItem{10, 40, 112, 40, 0.5, 0});
   first.items.push_back(ImageItem{{150, 10, 20, 10}, std::string("\x89PNG\0\x01", 6), false});
@@ -38,6 +40,7 @@ PreparedReport TwoPages() {
   second.width = 148;
   second.height = 210;
   second.items.push_back(Text(10, 10, 60, "Разом", HAlign::kCenter));
+  std::get<TextItem>(second.items.back()).role = BandRole::kPageFooter;
   report.pages = {first, second};
   return report;
 }
@@ -52,6 +55,8 @@ TEST(PreparedReportBytes, LoadGivesBackWhatWasSavedAndNothingElseLoads) {
   EXPECT_EQ(sum.text, "1 234,50");
   EXPECT_EQ(sum.font, (Font{"DejaVu Serif", 12, true, false, true}));
   EXPECT_EQ(sum.align, HAlign::kRight);
+  EXPECT_EQ(sum.typed, (TypedValue{TypedValue::Kind::kNumber, 123456789.5, "#,##0.00"}));
+  EXPECT_EQ(std::get<TextItem>(loaded.pages[1].items[0]).role, BandRole::kPageFooter);
   EXPECT_EQ(std::get<RectItem>(loaded.pages[0].items[1]).fill, 0xEEEEEEu);
   EXPECT_EQ(std::get<ImageItem>(loaded.pages[0].items[5]).data, std::string("\x89PNG\0\x01", 6));
   EXPECT_EQ(SavePreparedReport(loaded), bytes);
@@ -112,13 +117,59 @@ TEST(XmlSpreadsheet, CellsStylesAndPageBreaks) {
   EXPECT_NE(xml.find("<Data ss:Type=\"String\">Кава &lt;зернова&gt; &amp; чай</Data>"), std::string::npos)
       << xml;
   EXPECT_NE(xml.find("<Style ss:ID=\"s2\"><Font ss:Bold=\"1\" ss:Underline=\"Single\"/>"
-                     "<Alignment ss:Horizontal=\"Right\"/></Style>"),
+                     "<Alignment ss:Horizontal=\"Right\"/><NumberFormat ss:Format=\"#,##0.00\"/></Style>"),
             std::string::npos)
       << xml;
+  // The sum is a number in the report's own format, not its printed text.
+  EXPECT_NE(xml.find("<Data ss:Type=\"Number\">123456789.5</Data>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<RowBreaks><RowBreak><Row>2</Row></RowBreak></RowBreaks>"), std::string::npos) << xml;
   const std::string plain = XmlSpreadsheetDocument(TwoPages(), {false, false});
-  EXPECT_EQ(plain.find("ss:StyleID"), std::string::npos);
+  EXPECT_EQ(plain.find("ss:Bold"), std::string::npos);
+  EXPECT_EQ(plain.find("ss:StyleID"), plain.rfind("ss:StyleID"))
+      << "only the number keeps a style, its format";
+  EXPECT_NE(plain.find("<NumberFormat ss:Format=\"#,##0.00\"/>"), std::string::npos);
   EXPECT_EQ(plain.find("RowBreak"), std::string::npos);
+}
+
+// Numbers and dates keep the report's own format in a spreadsheet: Delphi's pictures as Excel codes and
+// OpenDocument data styles.
+TEST(SpreadsheetCellFormats, TheReportsPicturesBecomeTheSpreadsheetsFormats) {
+  using Kind = TypedValue::Kind;
+  struct Case {
+    TypedValue typed;
+    const char* excel;
+    const char* odf;
+  };
+  const Case cases[] = {
+      {{Kind::kNumber, 1, "#,##0.00"},
+       "#,##0.00",
+       "<number:number number:decimal-places=\"2\" number:min-decimal-places=\"2\" "
+       "number:min-integer-digits=\"1\" number:grouping=\"true\"/>"},
+      {{Kind::kNumber, 1, "0.###"},
+       "0.###",
+       "<number:number number:decimal-places=\"3\" number:min-decimal-places=\"0\" "
+       "number:min-integer-digits=\"1\"/>"},
+      {{Kind::kNumber, 1, ""}, "General", "<number:number/>"},
+      {{Kind::kDate, 45352, "dd.mm.yyyy hh:nn"},
+       "dd\".\"mm\".\"yyyy\" \"hh\":\"mm",
+       "<number:day number:style=\"long\"/><number:text>.</number:text><number:month number:style=\"long\"/>"
+       "<number:text>.</number:text><number:year number:style=\"long\"/><number:text> </number:text>"
+       "<number:hours number:style=\"long\"/><number:text>:</number:text><number:minutes "
+       "number:style=\"long\"/>"},
+      {{Kind::kDate, 45352, ""}, "dd\".\"mm\".\"yyyy", nullptr},
+      {{Kind::kDate, 45352.5, ""}, "dd\".\"mm\".\"yyyy\" \"hh\":\"mm\":\"ss", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.pattern);
+    EXPECT_EQ(ExcelFormat(c.typed), c.excel);
+    if (c.odf != nullptr) {
+      EXPECT_NE(OdfDataStyle(c.typed, "N1").find(c.odf), std::string::npos) << OdfDataStyle(c.typed, "N1");
+    }
+  }
+  EXPECT_EQ(IsoDateTime(45352.75), "2024-03-01T18:00:00");
+  EXPECT_EQ(IsoDateTime(1e9), "");
+  EXPECT_EQ(NumberText(1050790.62), "1050790.62");
+  EXPECT_EQ(NumberText(-0.5), "-0.5");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cashdesk/sale/check_store.h"
 #include "common/core/sql/bound_sql.h"
 #include "fb/statement.h"
+#include "page_fetches.h"
 
 namespace shop_concurrency {
 namespace {
@@ -38,7 +39,7 @@ TSalesDesk::TSalesDesk(fb::Attachment& attachment, int cashdesk, int storage, st
       random_(seed),
       read_(attachment, fb::TransactionParams::ReadCommitted()),
       write_(attachment, fb::TransactionParams::WriteReadCommitted()),
-      lookups_(attachment, read_, write_),
+      lookups_(attachment, read_, write_, &lookup_statements_),
       listener_(attachment, {"out_check_created", "out_check_changed", "out_check_deleted"},
                 events_.BatchHandler()) {
   OpenLists();
@@ -58,14 +59,23 @@ void TSalesDesk::OpenLists() {
   heads_.SetParam("STORAGE", storage_);
   heads_.SetParam("CACHEDESK", cashdesk_);
   heads_.SetParam("SHOWDEL", 0);
+  watch_.Restart(read_);
   heads_.Open();
+  // As the window's head posts and line posts are followed.
+  heads_.after_post = [this](data::DataSet&) {
+    ReadChanges(static_cast<int>(heads_.FieldByName("ID").AsInteger()));
+  };
 }
 
 void TSalesDesk::Sell(int checks) {
   started_ = Clock::now();
   std::uniform_int_distribution<int> line_count(1, 20);
-  std::uniform_int_distribution<std::size_t> goods(0, codes_.size() - 1);
-  std::uniform_int_distribution<int> pieces(1, 3);
+  // The lines of the first and the last few checks of the day have their page fetches counted.
+  const int counted = std::max(1, std::min(10, checks / 4));
+  std::int64_t first_fetches = 0;
+  std::int64_t last_fetches = 0;
+  int first_lines = 0;
+  int last_lines = 0;
   for (int c = 0; c < checks; ++c) {
     int check = 0;
     try {
@@ -75,33 +85,81 @@ void TSalesDesk::Sell(int checks) {
       continue;
     }
     const int lines = line_count(random_);
-    int posted = 0;
     std::string code;
-    for (int l = 0; l < lines; ++l) {
-      code = codes_[goods(random_)];
-      try {
-        PostLine(check, code, pieces(random_));
-        ++posted;
-      } catch (const std::exception& error) {
-        Failed("a line of check " + std::to_string(check), error);
-      }
-    }
+    std::int64_t fetches = 0;
+    const bool first = c < counted;
+    const bool last = c >= checks - counted;
+    const int posted = SellLines(check, lines, code, first || last ? &fetches : nullptr);
+    (first ? first_fetches : last_fetches) += first || last ? fetches : 0;
+    (first ? first_lines : last_lines) += first || last ? posted : 0;
     try {
       Close(check, posted);
-      // What the back office's count would read of the last goods sold.
-      const auto closed = Clock::now();
-      CheckStockAgrees(code);
-      phase_["comparing the stock with its movements"] += Ms(Clock::now() - closed);
+      // What the back office's count would read of the last goods sold; as the day's movements grow,
+      // at the 1st to 64th check, then at every power of two and at the last.
+      if (c < 64 || (c & (c + 1)) == 0 || c == checks - 1) {
+        const auto closed = Clock::now();
+        CheckStockAgrees(code);
+        phase_["comparing the stock with its movements"] += Ms(Clock::now() - closed);
+      }
     } catch (const std::exception& error) {
       Failed("closing check " + std::to_string(check), error);
     }
   }
   ended_ = Clock::now();
+  if (first_lines > 0 && last_lines > 0) {
+    line_fetches_["first_checks"] = static_cast<double>(first_fetches) / first_lines;
+    line_fetches_["last_checks"] = static_cast<double>(last_fetches) / last_lines;
+  }
+}
+
+void TSalesDesk::SellLongCheck(int lines) {
+  // After the day: no part of the day's figures.
+  timed_ = false;
+  const int counted = std::max(1, std::min(10, lines / 4));
+  try {
+    const int check = NewCheck();
+    std::string code;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    const int posted = SellLines(check, counted, code, &first) + SellLines(check, lines - 2 * counted, code) +
+                       SellLines(check, counted, code, &last);
+    Close(check, posted);
+    long_check_ = checks_.back();
+    checks_.erase(checks_.end() - 1);
+    line_fetches_["first_lines"] = static_cast<double>(first) / counted;
+    line_fetches_["last_lines"] = static_cast<double>(last) / counted;
+  } catch (const std::exception& error) {
+    Failed("the long check", error);
+  }
+  timed_ = true;
+}
+
+int TSalesDesk::SellLines(int check, int lines, std::string& last_code, std::int64_t* fetches) {
+  std::uniform_int_distribution<std::size_t> goods(0, codes_.size() - 1);
+  std::uniform_int_distribution<int> pieces(1, 3);
+  int posted = 0;
+  const auto sell = [&] {
+    for (int l = 0; l < lines; ++l) {
+      last_code = codes_[goods(random_)];
+      try {
+        PostLine(check, last_code, pieces(random_));
+        ++posted;
+      } catch (const std::exception& error) {
+        Failed("a line of check " + std::to_string(check), error);
+      }
+    }
+  };
+  if (fetches != nullptr) {
+    *fetches = testsupport::PageFetchesOf(attachment_, sell);
+  } else {
+    sell();
+  }
+  return posted;
 }
 
 int TSalesDesk::NewCheck() {
-  // As the window creates a check: the list read again, a head appended and posted.
-  heads_.FullRefresh();
+  // As the window creates a check: the list brought up to date, a head appended and posted.
+  ReadChanges();
   heads_.Append();
   heads_.FieldByName("STORAGE").SetAsInteger(storage_);
   heads_.FieldByName("CACHEDESK").SetAsInteger(cashdesk_);
@@ -124,14 +182,33 @@ void TSalesDesk::PostLine(int check, const std::string& code, int amount) {
     lines_.Cancel();
     throw;
   }
-  post_ms_.push_back(Ms(Clock::now() - start));
+  if (timed_) {
+    post_ms_.push_back(Ms(Clock::now() - start));
+  }
   const auto posted = Clock::now();
+  // As the window after a line's post: its head read back, the other lines only where the database may
+  // have changed them, and the changes of the list.
+  heads_.Refresh();
+  if (cashdesk::PostMayChangeOtherLines(heads_, 0)) {
+    lines_.FullRefresh();
+  }
+  ReadChanges(check);
+  const auto read_back = Clock::now();
   // The stock line under the check.
   lookups_.StockAt(lines_.FieldByName("TOVAR_ID").Value(), storage_);
   const auto stock_shown = Clock::now();
   ReadAgainOnEvents();
-  phase_["the stock line"] += Ms(stock_shown - posted);
-  phase_["reading the lists again"] += Ms(Clock::now() - stock_shown);
+  if (timed_) {
+    phase_["reading back the head and the changes"] += Ms(read_back - posted);
+    phase_["the stock line"] += Ms(stock_shown - read_back);
+    phase_["reading again on events"] += Ms(Clock::now() - stock_shown);
+  }
+}
+
+void TSalesDesk::ReadChanges(std::optional<int> own) {
+  if (watch_.Look(read_, own).current && lines_.Active()) {
+    lines_.FullRefresh();
+  }
 }
 
 void TSalesDesk::ReadAgainOnEvents() {
@@ -140,10 +217,7 @@ void TSalesDesk::ReadAgainOnEvents() {
                    [](const fb::EventCount& event) { return event.name.starts_with("out_check_"); })) {
     return;
   }
-  heads_.FullRefresh();
-  if (lines_.Active()) {
-    lines_.FullRefresh();
-  }
+  ReadChanges();
   ++re_reads_;
 }
 
@@ -202,6 +276,8 @@ json TSalesDesk::Report() const {
           {"failures", failures_},
           {"disagreements", disagreements_},
           {"re_reads", re_reads_},
+          {"line_fetches", line_fetches_},
+          {"long_check", long_check_},
           {"phase", phase_},
           {"start_s", std::chrono::duration<double>(started_.time_since_epoch()).count()},
           {"end_s", std::chrono::duration<double>(ended_.time_since_epoch()).count()}};

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cashdesk/sale/check_refresh.h"
 #include "cashdesk/sale/sale_lookups.h"
 #include "data/sql_dataset.h"
 #include "fb/attachment.h"
@@ -18,15 +21,19 @@ namespace shop_concurrency {
 
 // One cash desk selling as the sale window does: the day's checks of the desk and the lines of the
 // current check through the window's own datasets (auto-committed posts on a write transaction that
-// does not wait, with the data layer's retry), the stock line after every scan, and both lists read
-// again whenever an "out_check_" event arrives.
+// does not wait, with the data layer's retry), the head read back after every line, the stock line
+// after every scan, and the checks that changed read again after every post and whenever an
+// "out_check_" event arrives.
 class TSalesDesk {
  public:
   TSalesDesk(fb::Attachment& attachment, int cashdesk, int storage, std::vector<std::string> codes,
              unsigned seed);
 
-  // Sells that many checks of 1 to 20 lines, each line 1 to 3 pieces of one of the codes.
+  // Sells that many checks of 1 to 20 lines, each line 1 to 3 pieces of one of the codes. The page
+  // fetches of the lines of the first and the last few checks are counted.
   void Sell(int checks);
+  // Then one check of that many lines, the page fetches of its first and last few lines counted.
+  void SellLongCheck(int lines);
   // What the desk did and saw, for the run: its checks with their lines, the post times, failures
   // and every disagreement it found.
   nlohmann::json Report() const;
@@ -34,7 +41,10 @@ class TSalesDesk {
  private:
   void OpenLists();
   int NewCheck();
+  // Lines of the check, each of one of the codes; the page fetches of all of them when `fetches`.
+  int SellLines(int check, int lines, std::string& last_code, std::int64_t* fetches = nullptr);
   void PostLine(int check, const std::string& code, int amount);
+  void ReadChanges(std::optional<int> own = std::nullopt);
   void ReadAgainOnEvents();
   void CheckStockAgrees(const std::string& code);
   void Close(int check, int lines);
@@ -47,9 +57,11 @@ class TSalesDesk {
   std::mt19937 random_;
   fb::Transaction read_;
   fb::Transaction write_;
+  fb::KeptStatements lookup_statements_;
   cashdesk::TSaleLookups lookups_;
   data::SqlDataSet heads_{"fdsHeaders"};
   data::SqlDataSet lines_{"fdsContents"};
+  cashdesk::TCheckListWatch watch_{heads_};
   fb::EventQueue events_;
   fb::EventListener listener_;
 
@@ -58,6 +70,10 @@ class TSalesDesk {
   nlohmann::json failures_ = nlohmann::json::array();
   nlohmann::json disagreements_ = nlohmann::json::array();
   int re_reads_ = 0;
+  // Page fetches a line, on average, by where it was sold.
+  nlohmann::json line_fetches_ = nlohmann::json::object();
+  nlohmann::json long_check_;  // sold after the day, apart from its figures
+  bool timed_ = true;
   std::map<std::string, double> phase_;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point ended_;

@@ -179,7 +179,11 @@ void CheckChecks(fb::Attachment& db, const std::vector<json>& desks, const std::
                  std::vector<std::string>& faults) {
   std::map<std::string, int> reported;
   for (const json& desk : desks) {
-    for (const json& check : desk.value("checks", json::array())) {
+    json checks = desk.value("checks", json::array());
+    if (const json long_check = desk.value("long_check", json()); long_check.is_object()) {
+      checks.push_back(long_check);
+    }
+    for (const json& check : checks) {
       reported[std::to_string(check["id"].get<int>())] = check["lines"].get<int>();
     }
   }
@@ -233,6 +237,11 @@ class TDeskFigures {
     for (const auto& [part, ms] : phase.items()) {
       result.desk_seconds[part] += ms.get<double>() / 1000 / desks_;
     }
+    const json line_fetches = report.value("line_fetches", json::object());
+    for (const auto& [where, fetches] : line_fetches.items()) {
+      fetch_sums_[where] += fetches.get<double>();
+      ++fetch_counts_[where];
+    }
   }
 
   void Finish(TSalesRunResult& result) const {
@@ -240,6 +249,9 @@ class TDeskFigures {
     result.seconds = last_ - first_;
     result.post_p99_ms = Percentile(posts_, 0.99);
     result.post_median_ms = Percentile(posts_, 0.5);
+    for (const auto& [where, sum] : fetch_sums_) {
+      result.line_fetches[where] = sum / fetch_counts_.at(where);
+    }
   }
 
  private:
@@ -248,6 +260,8 @@ class TDeskFigures {
   std::vector<double> posts_;
   double first_ = 0;
   double last_ = 0;
+  std::map<std::string, double> fetch_sums_;
+  std::map<std::string, int> fetch_counts_;
 };
 
 }  // namespace
@@ -271,8 +285,13 @@ TSalesRunResult RunSales(const testsupport::ServerInfo& server, const testsuppor
 
   std::vector<std::unique_ptr<TWorker>> workers;
   for (int desk = kFirstDesk; desk < kFirstDesk + options.desks; ++desk) {
-    std::vector<std::string> arguments{"desk", shop.address(), std::to_string(desk),
-                                       std::to_string(options.checks), std::to_string(desk * 7919)};
+    const int long_check = desk == kFirstDesk ? options.long_check_lines : 0;
+    std::vector<std::string> arguments{"desk",
+                                       shop.address(),
+                                       std::to_string(desk),
+                                       std::to_string(options.checks),
+                                       std::to_string(long_check),
+                                       std::to_string(desk * 7919)};
     arguments.insert(arguments.end(), codes.begin(), codes.end());
     workers.push_back(StartWorker(server, "cash desk " + std::to_string(desk), arguments));
   }

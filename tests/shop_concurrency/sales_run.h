@@ -10,8 +10,9 @@ namespace shop_concurrency {
 
 struct TSalesRunOptions {
   int desks = 8;
-  int checks = 200;        // per desk
-  int delivery_lines = 0;  // 0: no back office
+  int checks = 200;          // per desk
+  int delivery_lines = 0;    // 0: no back office
+  int long_check_lines = 0;  // after the day, the first desk sells a check of that many lines
 };
 
 struct TSalesRunResult {
@@ -27,6 +28,9 @@ struct TSalesRunResult {
   // Seconds the back office took to post its delivery and to enter and post its count.
   double delivery_posting_seconds = 0;
   double count_seconds = 0;
+  // The page fetches of a line, on average over the desks, by where it was sold: "first_checks" and
+  // "last_checks" of the day; "first_lines" and "last_lines" of the long check.
+  std::map<std::string, double> line_fetches;
 };
 
 // Cash desks 101, 102, ... of storage 1 sell the same ten goods at once, each as a process of its own

@@ -93,7 +93,7 @@ void TdlgCashReport::ShowReport() {
     const QString cells[] = {QString::fromStdString(line.code),
                              QString::fromStdString(line.name),
                              Money(line.price),
-                             QString::number(line.amount, 'f', 3),
+                             QString::fromStdString(base::FormatFloat("0.###", line.amount)),
                              Money(line.summ),
                              QString::fromStdString(line.currency)};
     for (int column = 0; column < 6; ++column) {

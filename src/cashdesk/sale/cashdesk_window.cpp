@@ -59,6 +59,8 @@ TfrmCashdesk::TfrmCashdesk(TCashdeskServices services, QWidget* parent)
   SetDefaultTitle(QStringLiteral("Чеки"));
   SetFieldLabels(CheckHeadLabels(), CheckLineLabels(), TLabelDefaults::kFromTheGrids);
   ConfigureSaleHeads(fdsHeaders());
+  // A head posted here was read back by its post.
+  fdsHeaders().after_post = [this](data::DataSet&) { ReadListChanges(CheckID()); };
   ConfigureCheckLines(fdsContents());
   lines_.ConfigureDataset();
   BuildControls();
@@ -143,6 +145,15 @@ void TfrmCashdesk::InitChild() {
   fdsContents().SetParam("SHOWDEL", 0);
   list_.OpenDay();
   ApplyFieldLabels();
+  // Money with its kopecks, amounts without trailing zeros, in the desk's number format.
+  for (const char* money : {"INC_SUMM", "OUT_SUMM", "SLL_SUMM", "RDC_SUMM", "PDV", "PAY_SUMM"}) {
+    fdsHeaders().FieldByName(money).set_display_format("0.00");
+  }
+  for (const char* money : {"INC_PRICE", "OUT_PRICE", "SLL_PRICE", "INC_SUMM", "OUT_SUMM", "SLL_SUMM",
+                            "PDV_SUMM", "RDC_SUMM", "PDV"}) {
+    fdsContents().FieldByName(money).set_display_format("0.00");
+  }
+  fdsContents().FieldByName("AMOUNT").set_display_format("0.###");
   AttachModels();
   LoadSettings();
   FillPickLists();
@@ -210,8 +221,7 @@ void TfrmCashdesk::ReloadForm() {
   TfrmHeadLines::ReloadForm();
   SaveSettings();
   const int current = CheckID();
-  fdsHeaders().Close();
-  fdsHeaders().Open();
+  list_.Reread();
   LoadSettings();
   FillPickLists();
   fdsHeaders().Locate("ID", current);
@@ -223,10 +233,13 @@ void TfrmCashdesk::ProcessEvent(const QString& event_name, int event_count) {
       (fdsContents().Active() && fdsContents().IsEditing())) {
     return;
   }
-  const int line = LineID();
-  fdsHeaders().FullRefresh();
-  if (fdsContents().Active()) {
-    fdsContents().Locate("ID", line);
+  ReadListChanges();
+}
+
+void TfrmCashdesk::ReadListChanges(std::optional<int> own) {
+  if (list_.ReadChanges(own).current && fdsContents().Active() && !fdsContents().IsEditing()) {
+    // Another workstation changed the current check: its lines may have changed too.
+    fdsContents().FullRefresh();
   }
 }
 
@@ -304,7 +317,7 @@ void TfrmCashdesk::CreateNewCheck() {
     MainForm()->SetUser(login->user_id, login->rights);
   }
   lines_.PostOrCancelEdited();
-  fdsHeaders().FullRefresh();
+  ReadListChanges();
   fdsHeaders().Append();
   if (login) {
     fdsHeaders().FieldByName("OPERATOR").SetAsInteger(login->user_id);
@@ -385,7 +398,7 @@ TCheckStore TfrmCashdesk::Checks() const {
 }
 
 TSaleLookups TfrmCashdesk::Lookups() const {
-  return TSaleLookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite());
+  return TSaleLookups(MainForm()->fdbMain(), MainForm()->ftrRead(), MainForm()->ftrWrite(), &lookup_statements_);
 }
 
 bool TfrmCashdesk::CheckIsOpen() const {

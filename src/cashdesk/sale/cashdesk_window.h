@@ -85,6 +85,10 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   void EditHead();
   // Reads the current head again unless it is being edited.
   void RefreshHead();
+  // Reads again the checks of the list that changed since the last look, and the current check's
+  // lines when another workstation changed it. `own`: a check whose changes so far this window made
+  // and read back itself.
+  void ReadListChanges(std::optional<int> own = std::nullopt);
 
   // Reductions as the edits set them; null clears.
   void ReduceBySumm(std::optional<base::Currency> summ);
@@ -142,6 +146,8 @@ class TfrmCashdesk : public common::TfrmHeadLines {
   TCheckBuyer buyer_{*this};
   TCheckClosing closing_{*this};
   TCheckList list_{*this};
+  // What the sale reads of the goods at every line, prepared once.
+  mutable fb::KeptStatements lookup_statements_;
   QSplitter* spl_vertical_ = nullptr;
   QSplitter* spl_horisontal_ = nullptr;
   TCheckBottomPanel* pnl_bottom_ = nullptr;

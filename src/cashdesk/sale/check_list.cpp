@@ -14,7 +14,13 @@ fb::Value DateValue(const QDate& day) {
   return fb::Value(fb::Date{day.year(), day.month(), day.day()});
 }
 
+fb::Transaction& ReadTransaction() {
+  return common::ParentMainForm()->ftrRead();
+}
+
 }  // namespace
+
+TCheckList::TCheckList(TfrmCashdesk& window) : window_(window), watch_(window.fdsHeaders()) {}
 
 void TCheckList::OpenDay() {
   const std::optional<fb::Time> shift = window_.Checks().CashShiftTime();
@@ -36,8 +42,18 @@ void TCheckList::Open(const QDate& start, const QDate& stop) {
   heads.SetParam("STORAGE", main->StorageID());
   heads.SetParam("CACHEDESK", main->CachedeskID());
   heads.SetParam("SHOWDEL", 0);
+  watch_.Restart(ReadTransaction());
   heads.Open();
   heads.Last();
+}
+
+void TCheckList::Reread() {
+  watch_.Restart(ReadTransaction());
+  window_.fdsHeaders().FullRefresh();
+}
+
+TListChanges TCheckList::ReadChanges(std::optional<int> own) {
+  return watch_.Look(ReadTransaction(), own);
 }
 
 void TCheckList::OpenTomorrow() {
@@ -66,14 +82,14 @@ void TCheckList::CheckPrevChecks() {
     return;
   }
   window_.Checks().MoveEarlierChecksToToday(cashdesk);
-  heads.FullRefresh();
+  Reread();
   heads.Last();
 }
 
 void TCheckList::ShowDeleted(bool shown) {
   window_.fdsHeaders().SetParam("SHOWDEL", shown ? 1 : 0);
   window_.fdsContents().SetParam("SHOWDEL", shown ? 1 : 0);
-  window_.fdsHeaders().FullRefresh();
+  Reread();
   window_.fdsContents().FullRefresh();
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include "cashdesk/sale/check_refresh.h"
+
 class QDate;
 
 namespace cashdesk {
@@ -11,9 +15,14 @@ class TfrmCashdesk;
 // from earlier days are moved to today when the cashier wants them.
 class TCheckList {
  public:
-  explicit TCheckList(TfrmCashdesk& window) : window_(window) {}
+  explicit TCheckList(TfrmCashdesk& window);
 
   void OpenDay();
+  // Reads the list again whole, staying on the same check.
+  void Reread();
+  // Reads again the checks that changed since the last look (`own`: one whose changes this window
+  // made and read back itself).
+  TListChanges ReadChanges(std::optional<int> own = std::nullopt);
   bool CashPassed() const { return cash_passed_; }
   void SetCashPassed(bool passed) { cash_passed_ = passed; }
   // The day's cash is handed over: from now on the checks are tomorrow's.
@@ -26,6 +35,7 @@ class TCheckList {
   void Open(const QDate& start, const QDate& stop);
 
   TfrmCashdesk& window_;
+  TCheckListWatch watch_;
   bool cash_passed_ = false;
 };
 

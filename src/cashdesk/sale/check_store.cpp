@@ -35,13 +35,13 @@ constexpr common::TFieldLabel kHeadLabels[] = {
     {"INT_CONTRAGENT", "Вн.контрагент", false},
     {"EXT_CONTRAGENT", "Зовн.контрагент", false},
     {"EXT_CALIAS", "Покупець", true, 100},
-    {"NUMBER", "Номер", true, 45},
+    {"NUMBER", "Номер", true, 70},
     {"DOC_DATE", "Дата", false},
     {"DOC_TIME", "Час", true, 45},
     {"AMOUNT", "Кількість", false},
     {"INC_SUMM", "Прихідна сума", false},
     {"OUT_SUMM", "Відпускна сума", false},
-    {"SLL_SUMM", "Продажна сума", true, 70},
+    {"SLL_SUMM", "Продажна сума", true, 125},
     {"RDC_SUMM", "Знижка", false},
     {"AVGREDUCE", "% знижки", false},
     {"PDV", "ПДВ", false},
@@ -55,7 +55,7 @@ constexpr common::TFieldLabel kHeadLabels[] = {
     {"CACHEDESK", "Каса", false},
     {"NOTE", "Примітка", false},
     {"PAY_SUMM", "Оплачено", false},
-    {"PAY_FORM", "Форма оплати", true, 90},
+    {"PAY_FORM", "Форма оплати", true, 115},
     {"ORDERTAXNUM", "Фіскальний номер", false},
 };
 
@@ -67,18 +67,18 @@ constexpr common::TFieldLabel kLineLabels[] = {
     {"TOVAR_CODE", "Код товару", true, 125},
     {"TOVAR_NAME", "Назва товару", true, 260},
     {"TOVAR_SECNAME", "Додаткова назва", false},
-    {"AMOUNT", "Кількість", true, 70},
+    {"AMOUNT", "Кількість", true, 90},
     {"PDV", "ПДВ", false},
     {"INC_PRICE", "Прихідна ціна", false},
-    {"OUT_PRICE", "Відпускна ціна", true, 80},
-    {"SLL_PRICE", "Продажна ціна", true, 80},
+    {"OUT_PRICE", "Відпускна ціна", true, 125},
+    {"SLL_PRICE", "Продажна ціна", true, 125},
     {"INC_SUMM", "Прихідна сума", false},
     {"OUT_SUMM", "Відпускна сума", false},
-    {"SLL_SUMM", "Продажна сума", true, 90},
+    {"SLL_SUMM", "Продажна сума", true, 125},
     {"PDV_SUMM", "Сума ПДВ", false},
-    {"RDC_SUMM", "Знижка", true, 70},
+    {"RDC_SUMM", "Знижка", true, 80},
     {"PERCREDUCE", "Знижка", false},
-    {"SER_NUMB", "Серійний номер", true, 100},
+    {"SER_NUMB", "Серійний номер", true, 130},
     {"WARRANTY_MONTHS", "Гарантія, місяців", false},
     {"PTYPE", "Тип позиції", false},
     {"NOTE", "Примітка", false},
@@ -91,10 +91,14 @@ int IntOf(const fb::Value& value) {
 
 }  // namespace
 
+std::string_view CheckListCondition() {
+  return "DOC_DATE BETWEEN :START_DATE AND :STOP_DATE and STORAGE = :STORAGE and CACHEDESK = :CACHEDESK and "
+         "((DELETED = :SHOWDEL)or(DELETED=0))";
+}
+
 void ConfigureCheckHeads(data::SqlDataSet& heads) {
-  heads.SetSelectSql(std::string("select ") + kHeadColumns +
-                     " WHERE DOC_DATE BETWEEN :START_DATE AND :STOP_DATE and STORAGE = :STORAGE "
-                     "and CACHEDESK = :CACHEDESK and ((DELETED = :SHOWDEL)or(DELETED=0)) order by c.id");
+  heads.SetSelectSql(std::string("select ") + kHeadColumns + " WHERE " + std::string(CheckListCondition()) +
+                     " order by c.id");
   heads.SetRefreshSql(std::string("select ") + kHeadColumns + " where C.ID = :OLD_ID");
   heads.SetInsertSql(
       "insert into VW_OUT_CHECK (ID, INT_CONTRAGENT, EXT_CONTRAGENT, NUMBER, DOC_DATE, DOC_TIME, CURRENCY, "
@@ -110,6 +114,8 @@ void ConfigureCheckHeads(data::SqlDataSet& heads) {
   heads.set_refresh_deleted_rows(true);
   heads.SetGenerator("ID", "GEN_OUT_CHECK_ID", data::GeneratorApply::kOnNewRecord);
   heads.set_auto_commit(true);
+  // Posted and read back at every line; a cash desk runs no DDL.
+  heads.set_keep_prepared(true);
 }
 
 void ConfigureCheckLines(data::SqlDataSet& lines) {
@@ -129,6 +135,7 @@ void ConfigureCheckLines(data::SqlDataSet& lines) {
   lines.SetDeleteSql("delete from VW_OUT_CHECKBODY where ID = :OLD_ID");
   lines.SetGenerator("ID", "GEN_OUT_CHECKBODY_ID", data::GeneratorApply::kOnPost);
   lines.set_auto_commit(true);
+  lines.set_keep_prepared(true);
   lines.SetParam("SHOWDEL", 0);
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/currency.h"
@@ -20,6 +21,8 @@ namespace cashdesk {
 // The statements of the sale window's datasets: the checks of this desk for a period and the lines
 // of the current check, both through their updatable views. Rows marked deleted show with SHOWDEL 1.
 void ConfigureCheckHeads(data::SqlDataSet& heads);
+// The checks the heads list holds, as a condition on the columns of OUT_CHECK with the list's parameters.
+std::string_view CheckListCondition();
 void ConfigureCheckLines(data::SqlDataSet& lines);
 // Their captions and default columns.
 std::span<const common::TFieldLabel> CheckHeadLabels();

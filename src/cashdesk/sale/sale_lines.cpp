@@ -7,6 +7,7 @@
 #include "base/format.h"
 #include "cashdesk/sale/cashdesk_window.h"
 #include "cashdesk/sale/check_bottom_panel.h"
+#include "cashdesk/sale/check_refresh.h"
 #include "cashdesk/sale/code_choice_dialog.h"
 #include "cashdesk/sale/sale_codes.h"
 #include "common/core/program/main_services.h"
@@ -191,14 +192,19 @@ void TSaleLines::AfterPost() {
   data::SqlDataSet& lines = window_.fdsContents();
   window_.RefreshHead();
   window_.ShowSummary();
-  const fb::Value position = lines.FieldByName("PAPER_POS").Value();
-  const fb::Value id = lines.FieldByName("ID").Value();
-  lines.FullRefresh();
-  if (Main().AccountingMethod() == 1) {
-    lines.Locate("PAPER_POS", position);
-  } else {
-    lines.Locate("ID", id);
+  // The post read its own line back; the others are read again only where the database may have
+  // changed them too, or a long check would cost more with every line.
+  if (PostMayChangeOtherLines(window_.fdsHeaders(), Main().AccountingMethod())) {
+    const fb::Value position = lines.FieldByName("PAPER_POS").Value();
+    const fb::Value id = lines.FieldByName("ID").Value();
+    lines.FullRefresh();
+    if (Main().AccountingMethod() == 1) {
+      lines.Locate("PAPER_POS", position);
+    } else {
+      lines.Locate("ID", id);
+    }
   }
+  window_.ReadListChanges(window_.CheckID());
   prev_serial_.clear();
 }
 
@@ -214,6 +220,7 @@ void TSaleLines::Delete() {
 void TSaleLines::AfterDelete() {
   data::SqlDataSet& lines = window_.fdsContents();
   window_.RefreshHead();
+  window_.ReadListChanges(window_.CheckID());
   window_.ShowSummary();
   if (lines.IsEmpty()) {
     window_.SaveSettings();

@@ -25,17 +25,31 @@ std::optional<int> OptionalInt(const fb::Value& value) {
 
 }  // namespace
 
+fb::Value TSaleLookups::LineQuery(fb::Transaction& transaction, std::string_view sql,
+                                  const common::TSqlParams& params) {
+  if (statements_ == nullptr) {
+    return common::QueryBound(transaction, sql, params);
+  }
+  return common::QueryBound(statements_->Get(transaction, sql), transaction, params);
+}
+
 bool TSaleLookups::Divisible(const fb::Value& tovar_id) {
   if (tovar_id.IsNull()) {
     return true;
   }
+  write_.EnsureStarted();
   const fb::Value divisible =
-      QueryAndCommit(write_, "select divisible from r_tovar where id = :p", {{"p", tovar_id}});
+      LineQuery(write_, "select divisible from r_tovar where id = :p", {{"p", tovar_id}});
+  write_.Commit();
   return divisible.IsNull() || divisible.AsInt64() != 0;
 }
 
 int TSaleLookups::MeasureOf(const fb::Value& tovar_id) {
-  return IntOf(QueryAndCommit(write_, "select measure_id from r_tovar where id = :p", {{"p", tovar_id}}));
+  write_.EnsureStarted();
+  const fb::Value measure =
+      LineQuery(write_, "select measure_id from r_tovar where id = :p", {{"p", tovar_id}});
+  write_.Commit();
+  return IntOf(measure);
 }
 
 std::optional<std::string> TSaleLookups::FirstCodeOf(int tovar_id) {
@@ -45,20 +59,28 @@ std::optional<std::string> TSaleLookups::FirstCodeOf(int tovar_id) {
 }
 
 double TSaleLookups::StockAt(const fb::Value& tovar_id, int storage_id) {
-  return QueryAndCommit(write_,
-                        "select coalesce(sum(case when snd_storage = :S1 then -amount when rcv_storage = :S2 "
-                        "then amount end), 0) from m_tovar where tovar_id = :ID",
-                        {{"S1", storage_id}, {"S2", storage_id}, {"ID", tovar_id}})
+  // The stock slots of the goods' codes, each read by its key: the goods' movements grow all day.
+  // A committed read needs no commit of its own.
+  return LineQuery(
+             read_,
+             "select coalesce(sum(a.tovar_amount), 0) from (select distinct tovar_code from c_aggrtovar "
+             "where tovar_id = :ID) c join m_tovar_agg_slot a on a.tovar_code = c.tovar_code and "
+             "a.storage_id = :S",
+             {{"ID", tovar_id}, {"S", storage_id}})
       .AsDouble();
 }
 
 std::optional<TGoodsStockRule> TSaleLookups::StockRule(const fb::Value& tovar_id) {
-  fb::Statement goods =
-      RunBound(read_, "select coalesce(min_amount,0), ttype from r_tovar where id = :ID", {{"ID", tovar_id}});
+  const std::string_view sql = "select coalesce(min_amount,0), ttype from r_tovar where id = :ID";
+  std::optional<fb::Statement> own;
+  fb::Statement& goods = statements_ != nullptr ? statements_->Get(read_, sql) : own.emplace(read_, sql);
+  common::RunBound(goods, read_, {{"ID", tovar_id}});
   if (!goods.Fetch()) {
     return std::nullopt;
   }
-  return TGoodsStockRule{goods.Get(std::size_t{0}).AsDouble(), IntOf(goods.Get(1))};
+  TGoodsStockRule rule{goods.Get(std::size_t{0}).AsDouble(), IntOf(goods.Get(1))};
+  goods.Close();
+  return rule;
 }
 
 std::vector<TGoodsCodeRow> TSaleLookups::CodesOf(int tovar_id) {

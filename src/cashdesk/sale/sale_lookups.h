@@ -2,11 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/currency.h"
+#include "common/core/sql/bound_sql.h"
 #include "fb/attachment.h"
+#include "fb/kept_statements.h"
 #include "fb/transaction.h"
 #include "fb/value.h"
 
@@ -44,11 +47,13 @@ struct TGoodsCodeRow {
 using TPickList = std::vector<std::pair<std::string, std::string>>;
 
 // What the cash desk reads of goods, counterparties and reference lists. Reads on the program's write
-// transaction are committed after each statement; those on its read transaction leave it open.
+// transaction are committed after each statement; those on its read transaction leave it open. With
+// `statements`, what the sale reads at every line is prepared once there.
 class TSaleLookups {
  public:
-  TSaleLookups(fb::Attachment& attachment, fb::Transaction& read, fb::Transaction& write)
-      : attachment_(attachment), read_(read), write_(write) {}
+  TSaleLookups(fb::Attachment& attachment, fb::Transaction& read, fb::Transaction& write,
+               fb::KeptStatements* statements = nullptr)
+      : attachment_(attachment), read_(read), write_(write), statements_(statements) {}
 
   // Goods.
   // False only for goods stored as not divisible; unknown goods are divisible.
@@ -56,6 +61,7 @@ class TSaleLookups {
   int MeasureOf(const fb::Value& tovar_id);
   // The code the goods first came under; none without stock movements.
   std::optional<std::string> FirstCodeOf(int tovar_id);
+  // The goods' stock in the storage, over all its codes: what its movements add up to there.
   double StockAt(const fb::Value& tovar_id, int storage_id);
   std::optional<TGoodsStockRule> StockRule(const fb::Value& tovar_id);
   std::vector<TGoodsCodeRow> CodesOf(int tovar_id);
@@ -85,10 +91,13 @@ class TSaleLookups {
 
  private:
   TPickList PickList(const char* sql);
+  // The first value of a statement of every line, through the statements when given.
+  fb::Value LineQuery(fb::Transaction& transaction, std::string_view sql, const common::TSqlParams& params);
 
   fb::Attachment& attachment_;
   fb::Transaction& read_;
   fb::Transaction& write_;
+  fb::KeptStatements* statements_;
 };
 
 }  // namespace cashdesk

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
@@ -242,6 +244,14 @@ void TfrmVeskMain::ShowDocument(int id, int doc_type, double start_date, double 
 // --- services --------------------------------------------------------------------------------
 
 bool TfrmVeskMain::RunModal(QDialog& dialog) {
+  // The caption whole: the title bar carries the program's name and the cash desk after it.
+  QString title = dialog.windowTitle();
+  if (!QGuiApplication::applicationDisplayName().isEmpty()) {
+    title += QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+  }
+  QFont bold = dialog.font();
+  bold.setBold(true);
+  dialog.setMinimumWidth(std::max(dialog.minimumWidth(), QFontMetrics(bold).horizontalAdvance(title) + 120));
   return modal_runner_ ? modal_runner_(dialog) : dialog.exec() == QDialog::Accepted;
 }
 

@@ -49,6 +49,17 @@ ExportFormat ExportFormatOfFile(const std::filesystem::path& file, ExportFormat 
 }
 
 std::filesystem::path WithExportExtension(std::filesystem::path file, ExportFormat format) {
+  std::string extension = file.extension().string();
+  for (char& c : extension) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  // A name typed with the format's own extension is kept as typed (".htm" as well as ".html").
+  for (const ExportFormatInfo& info : kExportFormats) {
+    if (info.format == format &&
+        (extension == info.extension || (format == ExportFormat::kHtml && extension == ".htm"))) {
+      return file;
+    }
+  }
   for (const ExportFormatInfo& info : kExportFormats) {
     if (info.format == format) {
       file.replace_extension(info.extension);

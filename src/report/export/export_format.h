@@ -22,7 +22,7 @@ inline constexpr std::array<ExportFormatInfo, 8> kExportFormats{{
     {ExportFormat::kPdf, "Міжплатформний формат документів (PDF)|*.pdf", ".pdf"},
     // Spreadsheets are written as Office Open XML; every current spreadsheet program reads it.
     {ExportFormat::kSpreadsheet, "Електронна таблиця XLSX|*.xlsx", ".xlsx"},
-    {ExportFormat::kHtml, "Веб-сторінка HTML|*.html", ".htm"},
+    {ExportFormat::kHtml, "Веб-сторінка HTML|*.html", ".html"},
     {ExportFormat::kOds, "Електронна таблиця ODS|*.ods", ".ods"},
     {ExportFormat::kOdt, "Документ ODT|*.odt", ".odt"},
     {ExportFormat::kCsv, "Текстовий файл з розділювачами|*.csv", ".csv"},
@@ -39,7 +39,7 @@ const ExportFormatInfo& ExportFormatAt(int filter_index);
 // The format a file name's extension names (".xls" counts as the spreadsheet); `fallback` otherwise.
 ExportFormat ExportFormatOfFile(const std::filesystem::path& file, ExportFormat fallback);
 
-// `file` with its extension replaced by the format's.
+// `file` with its extension replaced by the format's, unless it already names the format.
 std::filesystem::path WithExportExtension(std::filesystem::path file, ExportFormat format);
 
 // Writes the report in the format, whole or not at all. CSV is ";"-separated, plain text

@@ -1,6 +1,8 @@
 #include "report/export/image_export.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QImageWriter>
@@ -96,8 +98,14 @@ void WriteGif(const QImage& image, const std::filesystem::path& file) {
   }
   base::ReplacingFile output(file);
   int error = 0;
-  std::unique_ptr<GifFileType, GifCloser> gif(
-      EGifOpenFileName(output.TemporaryPath().c_str(), false, &error));
+  // The library would create the file readable by its owner only; opened here it gets the mode every
+  // other export gets (0666 less the umask). The GIF handle owns the descriptor.
+  ::unlink(output.TemporaryPath().c_str());
+  const int fd = ::open(output.TemporaryPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  std::unique_ptr<GifFileType, GifCloser> gif(fd < 0 ? nullptr : EGifOpenFileHandle(fd, &error));
+  if (fd >= 0 && !gif) {
+    ::close(fd);
+  }
   std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)> map(
       GifMakeMapObject(static_cast<int>(colors.size()), colors.data()), &GifFreeMapObject);
   const auto failed = [&] { return ReportError("cannot write GIF picture '" + file.string() + "'"); };

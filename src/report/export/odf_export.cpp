@@ -1,10 +1,12 @@
 #include "report/export/odf_export.h"
 
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <tuple>
 
 #include "base/xml_text.h"
+#include "report/export/cell_formats.h"
 #include "report/export/odf_package.h"
 #include "report/export/page_style.h"
 #include "report/export/sheet.h"
@@ -34,12 +36,13 @@ class StyleSet {
  public:
   explicit StyleSet(std::string prefix) : prefix_(std::move(prefix)) {}
 
-  std::string Name(const std::string& definition_body, const std::string& family) {
-    const auto [it, inserted] = names_.try_emplace(family + definition_body, "");
+  std::string Name(const std::string& definition_body, const std::string& family,
+                   const std::string& attributes = "") {
+    const auto [it, inserted] = names_.try_emplace(family + attributes + definition_body, "");
     if (inserted) {
       it->second = prefix_ + std::to_string(names_.size());
-      xml_ += "<style:style style:name=\"" + it->second + "\" style:family=\"" + family + "\">" +
-              definition_body + "</style:style>\n";
+      xml_ += "<style:style style:name=\"" + it->second + "\" style:family=\"" + family + "\"" + attributes +
+              ">" + definition_body + "</style:style>\n";
     }
     return it->second;
   }
@@ -70,9 +73,46 @@ std::string StylesXml(const PreparedReport& report) {
 
 // --- the spreadsheet
 
-std::string CellStyle(const SheetCell& cell) {
-  return "<style:paragraph-properties fo:text-align=\"" + std::string(TextAlign(cell.align)) + "\"/>" +
-         TextProperties(cell.font, 0);
+// Number and date styles of the typed cells, each written once.
+class DataStyles {
+ public:
+  // The name of the cell's data style; empty for text and for a number shown as it reads.
+  std::string NameFor(const SheetCell& cell) {
+    if (!cell.typed || (cell.typed->kind == TypedValue::Kind::kNumber && cell.typed->pattern.empty())) {
+      return {};
+    }
+    const std::string key = std::to_string(static_cast<int>(cell.typed->kind)) + cell.typed->pattern;
+    auto [it, inserted] = names_.try_emplace(key, "N" + std::to_string(names_.size() + 1));
+    if (inserted) {
+      xml_ += OdfDataStyle(*cell.typed, it->second) + "\n";
+    }
+    return it->second;
+  }
+  const std::string& Xml() const { return xml_; }
+
+ private:
+  std::map<std::string, std::string> names_;
+  std::string xml_;
+};
+
+std::string CellStyle(const SheetCell& cell, StyleSet& styles, DataStyles& data_styles) {
+  const std::string data_style = data_styles.NameFor(cell);
+  return styles.Name("<style:paragraph-properties fo:text-align=\"" + std::string(TextAlign(cell.align)) +
+                         "\"/>" + TextProperties(cell.font, 0),
+                     "table-cell", data_style.empty() ? "" : " style:data-style-name=\"" + data_style + "\"");
+}
+
+// The cell's value attributes: a number or a date as one, anything else as text.
+std::string CellValue(const SheetCell& cell) {
+  if (cell.typed && cell.typed->kind == TypedValue::Kind::kNumber && std::isfinite(cell.typed->value)) {
+    return "office:value-type=\"float\" office:value=\"" + NumberText(cell.typed->value) + "\"";
+  }
+  if (cell.typed && cell.typed->kind == TypedValue::Kind::kDate) {
+    if (const std::string iso = IsoDateTime(cell.typed->value); !iso.empty()) {
+      return "office:value-type=\"date\" office:date-value=\"" + iso + "\"";
+    }
+  }
+  return "office:value-type=\"string\"";
 }
 
 }  // namespace
@@ -80,6 +120,7 @@ std::string CellStyle(const SheetCell& cell) {
 void WriteOds(const PreparedReport& report, const std::filesystem::path& file) {
   const Sheet sheet = ReadAsSheet(report);
   StyleSet styles("s");
+  DataStyles data_styles;
   std::string table = "<table:table table:name=\"1\">\n";
   for (std::size_t c = 0; c < sheet.column_lefts.size(); ++c) {
     const double right =
@@ -101,9 +142,8 @@ void WriteOds(const PreparedReport& report, const std::filesystem::path& file) {
         table += "<table:table-cell table:number-columns-repeated=\"" + std::to_string(cell.column - next) +
                  "\"/>";
       }
-      table += "<table:table-cell table:style-name=\"" + styles.Name(CellStyle(cell), "table-cell") +
-               "\" office:value-type=\"string\"><text:p>" + base::XmlEscape(cell.text) +
-               "</text:p></table:table-cell>";
+      table += "<table:table-cell table:style-name=\"" + CellStyle(cell, styles, data_styles) + "\" " +
+               CellValue(cell) + "><text:p>" + base::XmlEscape(cell.text) + "</text:p></table:table-cell>";
       next = cell.column + 1;
     }
     if (row.cells.empty()) {
@@ -114,7 +154,7 @@ void WriteOds(const PreparedReport& report, const std::filesystem::path& file) {
   table += "</table:table>\n";
   WriteOdfPackage(
       file, "application/vnd.oasis.opendocument.spreadsheet",
-      Document("document-content", styles.Xml(),
+      Document("document-content", data_styles.Xml() + styles.Xml(),
                "<office:body><office:spreadsheet>\n" + table + "</office:spreadsheet></office:body>\n"),
       StylesXml(report));
 }

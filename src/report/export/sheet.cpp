@@ -26,13 +26,22 @@ std::size_t IndexOf(const std::vector<double>& distinct, double position) {
   return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, (it - distinct.begin()) - 1));
 }
 
-void AppendPage(const PreparedPage& page, const std::vector<double>& columns, Sheet& sheet) {
+// The texts of a page the sheet keeps: the page header only on the first page, the footer only on
+// the last.
+std::vector<const TextItem*> KeptTexts(const PreparedReport& report, std::size_t page) {
   std::vector<const TextItem*> texts;
-  for (const PageItem& item : page.items) {
-    if (const auto* text = std::get_if<TextItem>(&item); text && !text->text.empty()) {
-      texts.push_back(text);
+  for (const PageItem& item : report.pages[page].items) {
+    const auto* text = std::get_if<TextItem>(&item);
+    if (text == nullptr || text->text.empty() || (text->role == BandRole::kPageHeader && page > 0) ||
+        (text->role == BandRole::kPageFooter && page + 1 < report.pages.size())) {
+      continue;
     }
+    texts.push_back(text);
   }
+  return texts;
+}
+
+void AppendPage(const std::vector<const TextItem*>& texts, const std::vector<double>& columns, Sheet& sheet) {
   std::vector<double> tops;
   for (const TextItem* text : texts) {
     tops.push_back(text->top);
@@ -42,10 +51,12 @@ void AppendPage(const PreparedPage& page, const std::vector<double>& columns, Sh
   for (const TextItem* text : texts) {
     const std::size_t column = IndexOf(columns, text->left);
     auto& row = page_rows[IndexOf(rows, text->top)];
-    auto [it, inserted] = row.try_emplace(column, SheetCell{column, text->text, text->font, text->align});
+    auto [it, inserted] =
+        row.try_emplace(column, SheetCell{column, text->text, text->font, text->align, text->typed});
     if (!inserted) {
       // Two lines starting in one column of one row: keep both, in reading order.
       it->second.text += ' ' + text->text;
+      it->second.typed.reset();
     }
   }
   for (auto& cells : page_rows) {
@@ -60,21 +71,21 @@ void AppendPage(const PreparedPage& page, const std::vector<double>& columns, Sh
 }  // namespace
 
 Sheet ReadAsSheet(const PreparedReport& report) {
+  std::vector<std::vector<const TextItem*>> pages;
   std::vector<double> lefts;
-  for (const PreparedPage& page : report.pages) {
-    for (const PageItem& item : page.items) {
-      if (const auto* text = std::get_if<TextItem>(&item); text && !text->text.empty()) {
-        lefts.push_back(text->left);
-      }
+  for (std::size_t page = 0; page < report.pages.size(); ++page) {
+    pages.push_back(KeptTexts(report, page));
+    for (const TextItem* text : pages.back()) {
+      lefts.push_back(text->left);
     }
   }
   Sheet sheet;
   sheet.column_lefts = DistinctPositions(std::move(lefts));
-  for (const PreparedPage& page : report.pages) {
-    if (&page != &report.pages.front()) {
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    if (page > 0) {
       sheet.page_first_rows.push_back(sheet.rows.size());
     }
-    AppendPage(page, sheet.column_lefts, sheet);
+    AppendPage(pages[page], sheet.column_lefts, sheet);
   }
   return sheet;
 }

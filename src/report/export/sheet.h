@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,14 @@ namespace report {
 
 // A prepared report read as a sheet: the text lines of every page become rows (one per distinct top
 // position, pages one after another) and cells (one column per distinct left position of the whole
-// report), so that columns printed under each other land in one spreadsheet or CSV column.
+// report), so that columns printed under each other land in one spreadsheet or CSV column. The page
+// header is read from the first page only and the page footer from the last: data, not paper.
 struct SheetCell {
   std::size_t column = 0;
   std::string text;
   Font font;
   HAlign align = HAlign::kLeft;
+  std::optional<TypedValue> typed = std::nullopt;  // a number or date to write as one
 };
 
 struct SheetRow {

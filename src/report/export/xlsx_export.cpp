@@ -2,12 +2,15 @@
 
 #include <xlsxwriter.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "base/replacing_file.h"
+#include "report/export/cell_formats.h"
 #include "report/export/sheet.h"
 #include "report/report_value.h"
 
@@ -26,21 +29,31 @@ class Formats {
  public:
   explicit Formats(lxw_workbook* workbook) : workbook_(workbook) {}
 
-  lxw_format* For(const SheetCell& cell) {
-    const auto key = std::make_tuple(cell.font.bold, cell.font.italic, cell.font.underline, cell.align);
+  // The cell's style; a typed cell's number format is kept even without styles.
+  lxw_format* For(const SheetCell& cell, bool styles) {
+    const std::string number_format = cell.typed ? ExcelFormat(*cell.typed) : std::string();
+    if (!styles && number_format.empty()) {
+      return nullptr;
+    }
+    const auto key =
+        std::make_tuple(styles && cell.font.bold, styles && cell.font.italic, styles && cell.font.underline,
+                        styles ? cell.align : HAlign::kLeft, number_format);
     auto [it, inserted] = formats_.try_emplace(key, nullptr);
     if (inserted) {
       lxw_format* format = workbook_add_format(workbook_);
-      if (cell.font.bold)
+      const auto& [bold, italic, underline, align, code] = key;
+      if (bold)
         format_set_bold(format);
-      if (cell.font.italic)
+      if (italic)
         format_set_italic(format);
-      if (cell.font.underline)
+      if (underline)
         format_set_underline(format, LXW_UNDERLINE_SINGLE);
-      if (cell.align == HAlign::kRight)
+      if (align == HAlign::kRight)
         format_set_align(format, LXW_ALIGN_RIGHT);
-      if (cell.align == HAlign::kCenter)
+      if (align == HAlign::kCenter)
         format_set_align(format, LXW_ALIGN_CENTER);
+      if (!code.empty())
+        format_set_num_format(format, code.c_str());
       it->second = format;
     }
     return it->second;
@@ -48,8 +61,20 @@ class Formats {
 
  private:
   lxw_workbook* workbook_;
-  std::map<std::tuple<bool, bool, bool, HAlign>, lxw_format*> formats_;  // owned by the workbook
+  // owned by the workbook
+  std::map<std::tuple<bool, bool, bool, HAlign, std::string>, lxw_format*> formats_;
 };
+
+lxw_error WriteCell(lxw_worksheet* worksheet, std::size_t row, const SheetCell& cell, lxw_format* format) {
+  const auto r = static_cast<lxw_row_t>(row);
+  const auto c = static_cast<lxw_col_t>(cell.column);
+  // Dates before 1900-03-01 have no Excel serial of their own: they stay text.
+  if (cell.typed && (cell.typed->kind == TypedValue::Kind::kNumber || cell.typed->value >= 61) &&
+      std::isfinite(cell.typed->value)) {
+    return worksheet_write_number(worksheet, r, c, cell.typed->value, format);
+  }
+  return worksheet_write_string(worksheet, r, c, cell.text.c_str(), format);
+}
 
 void Check(lxw_error error, const std::filesystem::path& file) {
   if (error != LXW_NO_ERROR) {
@@ -81,9 +106,7 @@ void WriteXlsx(const PreparedReport& report, const std::filesystem::path& file,
   }
   for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
     for (const SheetCell& cell : sheet.rows[r].cells) {
-      Check(worksheet_write_string(worksheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(cell.column),
-                                   cell.text.c_str(), settings.styles ? formats.For(cell) : nullptr),
-            file);
+      Check(WriteCell(worksheet, r, cell, formats.For(cell, settings.styles)), file);
     }
   }
   // The list ends with 0, so a break before the first row cannot be given (nor is one needed), and a

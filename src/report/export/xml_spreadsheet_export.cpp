@@ -1,11 +1,14 @@
 #include "report/export/xml_spreadsheet_export.h"
 
+#include <cmath>
 #include <map>
 #include <sstream>
+#include <string>
 #include <tuple>
 
 #include "base/replacing_file.h"
 #include "base/xml_text.h"
+#include "report/export/cell_formats.h"
 #include "report/export/page_style.h"
 #include "report/export/sheet.h"
 
@@ -14,14 +17,16 @@ namespace {
 
 constexpr double kPointsPerMm = 72 / 25.4;
 
-using StyleKey = std::tuple<bool, bool, bool, HAlign>;
+using StyleKey = std::tuple<bool, bool, bool, HAlign, std::string>;
 
-StyleKey KeyOf(const SheetCell& cell) {
-  return {cell.font.bold, cell.font.italic, cell.font.underline, cell.align};
+// The cell's style; a typed cell's number format is kept even without styles.
+StyleKey KeyOf(const SheetCell& cell, bool styles) {
+  return {styles && cell.font.bold, styles && cell.font.italic, styles && cell.font.underline,
+          styles ? cell.align : HAlign::kLeft, cell.typed ? ExcelFormat(*cell.typed) : std::string()};
 }
 
 std::string StyleXml(const std::string& id, const StyleKey& key) {
-  const auto& [bold, italic, underline, align] = key;
+  const auto& [bold, italic, underline, align, number_format] = key;
   std::string xml = "<Style ss:ID=\"" + id + "\"><Font";
   xml += bold ? " ss:Bold=\"1\"" : "";
   xml += italic ? " ss:Italic=\"1\"" : "";
@@ -30,6 +35,9 @@ std::string StyleXml(const std::string& id, const StyleKey& key) {
   if (align != HAlign::kLeft) {
     xml +=
         std::string("<Alignment ss:Horizontal=\"") + (align == HAlign::kRight ? "Right" : "Center") + "\"/>";
+  }
+  if (!number_format.empty()) {
+    xml += "<NumberFormat ss:Format=\"" + base::XmlEscape(number_format) + "\"/>";
   }
   return xml + "</Style>\n";
 }
@@ -46,15 +54,32 @@ std::string CellText(const std::string& text) {
   return base::XmlEscape(clean);
 }
 
+bool Styled(const SheetCell& cell, bool styles) {
+  return styles || cell.typed.has_value();
+}
+
+// The cell's data element: a number or a date as one, anything else as text.
+std::string DataXml(const SheetCell& cell) {
+  if (cell.typed && cell.typed->kind == TypedValue::Kind::kNumber && std::isfinite(cell.typed->value)) {
+    return "<Data ss:Type=\"Number\">" + NumberText(cell.typed->value) + "</Data>";
+  }
+  if (cell.typed && cell.typed->kind == TypedValue::Kind::kDate && cell.typed->value >= 61) {
+    if (const std::string iso = IsoDateTime(cell.typed->value); !iso.empty()) {
+      return "<Data ss:Type=\"DateTime\">" + iso + ".000</Data>";
+    }
+  }
+  return "<Data ss:Type=\"String\">" + CellText(cell.text) + "</Data>";
+}
+
 }  // namespace
 
 std::string XmlSpreadsheetDocument(const PreparedReport& report, const SpreadsheetSettings& settings) {
   const Sheet sheet = ReadAsSheet(report);
   std::map<StyleKey, std::string> styles;
-  if (settings.styles) {
-    for (const SheetRow& row : sheet.rows) {
-      for (const SheetCell& cell : row.cells) {
-        styles.try_emplace(KeyOf(cell), "s" + std::to_string(styles.size() + 1));
+  for (const SheetRow& row : sheet.rows) {
+    for (const SheetCell& cell : row.cells) {
+      if (Styled(cell, settings.styles)) {
+        styles.try_emplace(KeyOf(cell, settings.styles), "s" + std::to_string(styles.size() + 1));
       }
     }
   }
@@ -78,10 +103,10 @@ std::string XmlSpreadsheetDocument(const PreparedReport& report, const Spreadshe
     out << "<Row ss:Index=\"" << r + 1 << "\">";
     for (const SheetCell& cell : sheet.rows[r].cells) {
       out << "<Cell ss:Index=\"" << cell.column + 1 << "\"";
-      if (settings.styles) {
-        out << " ss:StyleID=\"" << styles.at(KeyOf(cell)) << "\"";
+      if (Styled(cell, settings.styles)) {
+        out << " ss:StyleID=\"" << styles.at(KeyOf(cell, settings.styles)) << "\"";
       }
-      out << "><Data ss:Type=\"String\">" << CellText(cell.text) << "</Data></Cell>";
+      out << ">" << DataXml(cell) << "</Cell>";
     }
     out << "</Row>\n";
   }

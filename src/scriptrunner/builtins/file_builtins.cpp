@@ -13,6 +13,7 @@
 #include "base/ascii_case.h"
 #include "base/date_serial.h"
 #include "base/digest.h"
+#include "base/file_copy.h"
 #include "base/regular_file.h"
 #include "base/stream64.h"
 #include "scriptrunner/builtins/ansi_chars.h"
@@ -213,15 +214,14 @@ void RenameFile(EvalStack& stack, BlockHost*, Variant& result) {
   result = Variant(!source.empty() && !target.empty() && ::rename(source.c_str(), target.c_str()) == 0);
 }
 
-void CopyFile(EvalStack& stack, BlockHost*, Variant& result) {
+// In steps, so that a stop of the block ends the copy of a large file; what was copied goes.
+void CopyFile(EvalStack& stack, BlockHost* block, Variant& result) {
   const Variant fail_if_exists = PopArg(stack);
   const std::string target = NameArg(stack);
   const std::string source = NameArg(stack);
   const bool keep = !IsNullOrEmpty(fail_if_exists) && fail_if_exists.ToBoolean();
-  std::error_code error;
-  const bool copied = fs::copy_file(
-      source, target, keep ? fs::copy_options::none : fs::copy_options::overwrite_existing, error);
-  result = Variant(copied && !error);
+  result = Variant(base::CopyFileInSteps(source, target, keep, [block] { return Stopped(block); }) ==
+                   base::FileCopyResult::kCopied);
 }
 
 void GetFiles(EvalStack& stack, BlockHost*, Variant& result) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -71,34 +70,17 @@ bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A text argument in the units of its connection: a string, or an integer's decimal text, as the
-// server casts one; none where the server must take it.
-class Text {
- public:
-  Text(std::string_view text, TextUnits units) : text_(text), units_(units) {}
-  explicit Text(std::int64_t integer) : units_(TextUnits::kBytes), from_integer_(true) {
-    const auto [end, error] = std::to_chars(digits_.data(), digits_.data() + digits_.size(), integer);
-    digit_count_ = static_cast<std::size_t>(end - digits_.data());
-  }
-
-  // The argument's own bytes (it must outlive the text), or the integer's digits.
-  std::string_view Bytes() const {
-    return from_integer_ ? std::string_view(digits_.data(), digit_count_) : text_;
-  }
-  TextUnits Units() const { return units_; }  // kBytes or kCodePoints: ASCII counts either way
-  bool FromInteger() const { return from_integer_; }
-
- private:
-  std::string_view text_;
-  TextUnits units_;
-  bool from_integer_ = false;
-  std::array<char, 24> digits_{};
-  std::size_t digit_count_ = 0;
+// A text argument in the units of its connection: a string's bytes, or an integer's decimal text,
+// as the server casts one.
+struct Text {
+  std::string_view bytes;
+  TextUnits units;  // kBytes or kCodePoints: ASCII counts either way
+  bool from_integer;
 };
 
 // An integer's text is ASCII to the server, which refuses to match it with other text.
 bool MixesIntegerWithOtherText(const Text& a, const Text& b) {
-  return (a.FromInteger() && !IsAscii(b.Bytes())) || (b.FromInteger() && !IsAscii(a.Bytes()));
+  return (a.from_integer && !IsAscii(b.bytes)) || (b.from_integer && !IsAscii(a.bytes));
 }
 
 // The server reads positions and lengths as INTEGERs.
@@ -110,14 +92,16 @@ std::optional<std::int64_t> PositionOf(const std::optional<Integer>& value) {
   return value->value;
 }
 
-// `value` must outlive the text.
-std::optional<Text> TextOf(const Variant& value, int charset_id) {
+// None where the server must take the text. `value` must outlive it, and `digits` keeps the text
+// of an integer.
+std::optional<Text> TextOf(const Variant& value, int charset_id, std::string& digits) {
   const TextUnits units = UnitsOf(charset_id);
   if (units == TextUnits::kServer) {
     return std::nullopt;
   }
   if (const std::optional<Integer> integer = IntegerOf(value)) {
-    return Text(integer->value);
+    digits = std::to_string(integer->value);
+    return Text{digits, TextUnits::kBytes, true};
   }
   if (value.Type() != VarType::kString) {
     return std::nullopt;
@@ -127,16 +111,16 @@ std::optional<Text> TextOf(const Variant& value, int charset_id) {
     return std::nullopt;
   }
   if (IsAscii(bytes)) {
-    return Text(bytes, TextUnits::kBytes);
+    return Text{bytes, TextUnits::kBytes, false};
   }
   switch (units) {
     case TextUnits::kBytes:
-      return Text(bytes, TextUnits::kBytes);
+      return Text{bytes, TextUnits::kBytes, false};
     case TextUnits::kCodePoints:
       if (!base::IsValidUtf8(bytes)) {
         return std::nullopt;
       }
-      return Text(bytes, TextUnits::kCodePoints);
+      return Text{bytes, TextUnits::kCodePoints, false};
     default:
       return std::nullopt;
   }
@@ -144,9 +128,8 @@ std::optional<Text> TextOf(const Variant& value, int charset_id) {
 
 // Where the text's `count` units from unit `from` (both at least 0) lie, in bytes; clipped to
 // the text.
-std::pair<std::size_t, std::size_t> ByteSpan(const Text& text, TextUnits units, std::int64_t from,
+std::pair<std::size_t, std::size_t> ByteSpan(std::string_view bytes, TextUnits units, std::int64_t from,
                                              std::int64_t count) {
-  const std::string_view bytes = text.Bytes();
   const auto byte_at = [&](std::int64_t unit) {
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::int64_t>(unit, static_cast<std::int64_t>(bytes.size())));
@@ -198,15 +181,16 @@ std::optional<Variant> ChangeCase(std::span<const Variant> args, int charset_id,
   if (AnyNull(args)) {
     return Variant::Null();
   }
-  const std::optional<Text> text = TextOf(args[0], charset_id);
+  std::string digits;
+  const std::optional<Text> text = TextOf(args[0], charset_id, digits);
   if (!text) {
     return std::nullopt;
   }
-  if (text->Units() == TextUnits::kCodePoints) {
-    return Variant(upper ? base::Utf8UpperCase(text->Bytes()) : base::Utf8LowerCase(text->Bytes()));
+  if (text->units == TextUnits::kCodePoints) {
+    return Variant(upper ? base::Utf8UpperCase(text->bytes) : base::Utf8LowerCase(text->bytes));
   }
   // Bytes: NONE cases the ASCII letters alone.
-  std::string cased(text->Bytes());
+  std::string cased(text->bytes);
   for (char& c : cased) {
     c = upper ? base::AsciiUpperChar(c) : base::AsciiLowerChar(c);
   }
@@ -225,22 +209,24 @@ std::optional<Variant> CharLength(std::span<const Variant> args, int charset_id)
   if (AnyNull(args)) {
     return Variant::Null();
   }
-  const std::optional<Text> text = TextOf(args[0], charset_id);
+  std::string digits;
+  const std::optional<Text> text = TextOf(args[0], charset_id, digits);
   if (!text) {
     return std::nullopt;
   }
-  return Variant(static_cast<std::int32_t>(UnitCount(text->Bytes(), text->Units())));
+  return Variant(static_cast<std::int32_t>(UnitCount(text->bytes, text->units)));
 }
 
 std::optional<Variant> OctetLength(std::span<const Variant> args, int charset_id) {
   if (AnyNull(args)) {
     return Variant::Null();
   }
-  const std::optional<Text> text = TextOf(args[0], charset_id);
+  std::string digits;
+  const std::optional<Text> text = TextOf(args[0], charset_id, digits);
   if (!text) {
     return std::nullopt;
   }
-  return Variant(static_cast<std::int32_t>(text->Bytes().size()));
+  return Variant(static_cast<std::int32_t>(text->bytes.size()));
 }
 
 // SUBSTRING(s FROM start [FOR length]): a start below 1 and a negative length are the server's
@@ -249,15 +235,16 @@ std::optional<Variant> Substring(std::span<const Variant> args, int charset_id) 
   if (AnyNull(args)) {
     return Variant::Null();
   }
-  const std::optional<Text> text = TextOf(args[0], charset_id);
+  std::string digits;
+  const std::optional<Text> text = TextOf(args[0], charset_id, digits);
   const std::optional<std::int64_t> start = PositionOf(IntegerOf(args[1]));
   const std::optional<std::int64_t> length =
       args.size() > 2 ? PositionOf(IntegerOf(args[2])) : std::numeric_limits<std::int64_t>::max();
   if (!text || !start || !length || *start < 1 || *length < 0) {
     return std::nullopt;
   }
-  const auto [from, to] = ByteSpan(*text, text->Units(), *start - 1, *length);
-  return Variant(std::string(text->Bytes().substr(from, to - from)));
+  const auto [from, to] = ByteSpan(text->bytes, text->units, *start - 1, *length);
+  return Variant(std::string(text->bytes.substr(from, to - from)));
 }
 
 // TRIM takes whole copies of what it trims (a blank by default) off the side, as often as they
@@ -266,14 +253,16 @@ std::optional<Variant> Trim(std::span<const Variant> args, int charset_id, bool 
   if (AnyNull(args)) {
     return Variant::Null();
   }
-  const std::optional<Text> text = TextOf(args.back(), charset_id);
+  std::string digits;
+  std::string what_digits;
+  const std::optional<Text> text = TextOf(args.back(), charset_id, digits);
   const std::optional<Text> what =
-      args.size() > 1 ? TextOf(args[0], charset_id) : Text(" ", TextUnits::kBytes);
+      args.size() > 1 ? TextOf(args[0], charset_id, what_digits) : Text{" ", TextUnits::kBytes, false};
   if (!text || !what || MixesIntegerWithOtherText(*what, *text)) {
     return std::nullopt;
   }
-  std::string_view rest = text->Bytes();
-  const std::string_view cut = what->Bytes();
+  std::string_view rest = text->bytes;
+  const std::string_view cut = what->bytes;
   if (!cut.empty()) {
     while (leading && rest.starts_with(cut)) {
       rest.remove_prefix(cut.size());
@@ -302,20 +291,22 @@ std::optional<Variant> Position(std::span<const Variant> args, int charset_id) {
   if (AnyNull(args)) {
     return Variant::Null();
   }
-  const std::optional<Text> what = TextOf(args[0], charset_id);
-  const std::optional<Text> text = TextOf(args[1], charset_id);
+  std::string what_digits;
+  std::string digits;
+  const std::optional<Text> what = TextOf(args[0], charset_id, what_digits);
+  const std::optional<Text> text = TextOf(args[1], charset_id, digits);
   const std::optional<std::int64_t> start = args.size() > 2 ? PositionOf(IntegerOf(args[2])) : 1;
   if (!what || !text || !start || *start < 1 || MixesIntegerWithOtherText(*what, *text)) {
     return std::nullopt;
   }
   // Either text in code points makes both count so; ASCII is the same in both.
-  const TextUnits units = what->Units() == TextUnits::kCodePoints ? TextUnits::kCodePoints : text->Units();
-  const std::string_view haystack = text->Bytes();
+  const TextUnits units = what->units == TextUnits::kCodePoints ? TextUnits::kCodePoints : text->units;
+  const std::string_view haystack = text->bytes;
   if (*start - 1 > UnitCount(haystack, units)) {
     return Variant(std::int32_t{0});
   }
-  const std::size_t from = ByteSpan(*text, units, *start - 1, 0).first;
-  const std::size_t found = haystack.find(what->Bytes(), from);
+  const std::size_t from = ByteSpan(text->bytes, units, *start - 1, 0).first;
+  const std::size_t found = haystack.find(what->bytes, from);
   if (found == std::string_view::npos) {
     return Variant(std::int32_t{0});
   }
@@ -359,10 +350,9 @@ std::span<const Variant> PopArgs(EvalStack& stack, const TSqlFunction& function,
 void Call(const TSqlFunction& function, EvalStack& stack, BlockHost* host, Variant& result) {
   std::array<Variant, kMostArgs> slots;
   const std::span<const Variant> args = PopArgs(stack, function, slots);
-  const std::optional<int> charset_id = host != nullptr ? host->FirebirdCharsetId() : -1;
-  const bool declared = charset_id && function.name_can_be_declared && host != nullptr &&
-                        host->ServerDeclaresFunction(function.name);
-  if (charset_id && !declared) {
+  const std::optional<int> charset_id =
+      host != nullptr ? host->LocalSqlCharsetId(function.name, function.name_can_be_declared) : -1;
+  if (charset_id) {
     if (std::optional<Variant> value = function.compute(args, *charset_id)) {
       result = *std::move(value);
       return;

@@ -142,13 +142,9 @@ void TDBF::AppendRecord(const std::vector<std::string>& values) {
     value.resize(static_cast<std::size_t>(d.length), ' ');
     record += value;
   }
-  table_.seekp(0, std::ios::end);
+  // Records follow one another; the count in the header is written at Close.
   table_.write(record.data(), static_cast<std::streamsize>(record.size()));
   ++record_count_;
-  std::string count(4, '\0');
-  PutLittleEndian(count, 0, record_count_, 4);
-  table_.seekp(4);
-  table_.write(count.data(), 4);
   Check(table_, 107);
 }
 
@@ -162,6 +158,10 @@ void TDBF::Close() {
     Check(memo_, 107);
   }
   if (table_.is_open()) {
+    std::string count(4, '\0');
+    PutLittleEndian(count, 0, record_count_, 4);
+    table_.seekp(4);
+    table_.write(count.data(), 4);
     table_.close();
     Check(table_, 107);
   }

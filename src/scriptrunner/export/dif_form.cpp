@@ -1,3 +1,4 @@
+#include "base/replacing_file.h"
 #include "base/string_list.h"
 #include "data/dataset.h"
 #include "data/field.h"
@@ -14,15 +15,7 @@ void HeaderItem(ExportFile& out, std::string_view name, const std::string& numbe
   out.Line(base::QuotedStr(text, '"'));
 }
 
-}  // namespace
-
-bool WriteDif(TVASCIIExport& writer, ExportFile& out) {
-  data::DataSet& dataset = *writer.dataset;
-  int rows = 0;
-  for (; !dataset.Eof(); dataset.Next()) {
-    ++rows;
-  }
-  dataset.First();
+void WriteHead(const TVASCIIExport& writer, ExportFile& out, int rows) {
   const auto& fields = writer.ExportedFields();
   HeaderItem(out, "TABLE", "0,1", writer.title);
   HeaderItem(out, "VECTORS", "0," + std::to_string(fields.size()), "");
@@ -34,8 +27,14 @@ bool WriteDif(TVASCIIExport& writer, ExportFile& out) {
     out.Line("1,0");
     out.Line(base::QuotedStr(field->name(), '"'));
   }
+}
+
+// From the current row to the end, or to a stop (`stopped`); returns the rows written.
+int WriteRows(TVASCIIExport& writer, ExportFile& out, bool& stopped) {
+  const auto& fields = writer.ExportedFields();
+  data::DataSet& dataset = *writer.dataset;
   int rec_no = 0;
-  bool stopped = false;
+  stopped = false;
   for (; !dataset.Eof(); dataset.Next()) {
     out.Line("-1,0");
     out.Line("BOT");
@@ -54,6 +53,31 @@ bool WriteDif(TVASCIIExport& writer, ExportFile& out) {
       stopped = true;  // a stopped table still gets its end
       break;
     }
+  }
+  return rec_no;
+}
+
+}  // namespace
+
+bool WriteDif(TVASCIIExport& writer, ExportFile& out) {
+  data::DataSet& dataset = *writer.dataset;
+  bool stopped = false;
+  if (dataset.Unidirectional()) {
+    // The rows go aside as they come, beside the target, and follow the head that counts them.
+    const base::ReplacingFile aside(writer.file_name);
+    ExportFile rows_out(aside.TemporaryPath().string());
+    const int rows = WriteRows(writer, rows_out, stopped);
+    rows_out.Close();
+    WriteHead(writer, out, rows);
+    out.AppendFile(aside.TemporaryPath().string());
+  } else {
+    int rows = 0;
+    for (; !dataset.Eof(); dataset.Next()) {
+      ++rows;
+    }
+    dataset.First();
+    WriteHead(writer, out, rows);
+    WriteRows(writer, out, stopped);
   }
   out.Line("-1,0");
   out.Line("EOD");

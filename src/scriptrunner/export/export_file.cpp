@@ -11,6 +11,16 @@ ExportFile::ExportFile(std::string path)
   }
 }
 
+void ExportFile::AppendFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("Cannot read file " + path);
+  }
+  if (in.peek() != std::ifstream::traits_type::eof()) {
+    out_ << in.rdbuf();  // which fails on an empty file
+  }
+}
+
 void ExportFile::Close() {
   out_.close();
   if (!out_) {

@@ -18,6 +18,8 @@ class ExportFile {
     Write(text);
     Write("\r\n");
   }
+  // Appends the whole content of the file at `path`.
+  void AppendFile(const std::string& path);
   void Close();
 
  private:

@@ -131,7 +131,17 @@ void WriteDatasetXlsx(data::DataSet& dataset, const std::string& file_name, bool
     throw std::runtime_error("The dataset has more columns than a worksheet holds");
   }
   base::ReplacingFile output(file_name);
-  std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(workbook_new(output.TemporaryPath().c_str()));
+  // Rows are written in order and leave memory as they are: the library keeps one row, with its
+  // texts in the row rather than in a shared table, and the rest in a file beside the target.
+  std::string folder = output.TemporaryPath().parent_path().string();
+  if (folder.empty()) {
+    folder = ".";
+  }
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  options.tmpdir = folder.data();
+  std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
+      workbook_new_opt(output.TemporaryPath().c_str(), &options));
   if (!workbook) {
     throw std::runtime_error("Cannot create the workbook " + file_name);
   }

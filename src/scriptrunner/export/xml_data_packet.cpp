@@ -8,6 +8,7 @@
 #include "base/ascii_case.h"
 #include "base/base64.h"
 #include "base/codepage.h"
+#include "base/replacing_file.h"
 #include "data/dataset.h"
 #include "data/field.h"
 #include "scriptrunner/export/excel_xml_export.h"
@@ -94,7 +95,13 @@ void TXMLDataset::SaveToFile(const std::string& file_name) {
   if (!out) {
     throw std::runtime_error("Cannot create file " + file_name);
   }
-  SaveToStream(out);
+  if (dataset->Unidirectional()) {
+    // The records go aside as they come and follow the head that counts them.
+    const base::ReplacingFile aside(file_name);
+    Save(out, &aside.TemporaryPath());
+  } else {
+    SaveToStream(out);
+  }
   out.close();
   if (!out) {
     throw std::runtime_error("Cannot write file " + file_name);
@@ -102,6 +109,10 @@ void TXMLDataset::SaveToFile(const std::string& file_name) {
 }
 
 void TXMLDataset::SaveToStream(std::ostream& out) {
+  Save(out, nullptr);
+}
+
+void TXMLDataset::Save(std::ostream& out, const std::filesystem::path* records_aside) {
   if (dataset == nullptr) {
     throw std::runtime_error("Dataset not assigned");
   }
@@ -111,10 +122,11 @@ void TXMLDataset::SaveToStream(std::ostream& out) {
   // Attributes are written in the declared charset; without one (or with UTF-8) they stay UTF-8.
   const std::string charset =
       encoding.empty() || base::IsUtf8CodePageName(encoding) ? std::string() : encoding;
+  std::ostream* target = &out;
   const auto line = [&](const std::string& text) {
     const std::string bytes = charset.empty() ? text : base::FromUtf8(text, charset);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.write("\r\n", 2);
+    target->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    target->write("\r\n", 2);
   };
   if (!dataset->Active()) {
     dataset->Open();
@@ -160,8 +172,14 @@ void TXMLDataset::SaveToStream(std::ostream& out) {
   line("<indexdefs count=\"0\">");
   line("</indexdefs>");
   line("</metadata>");
-  line("<recorddata count=\"" + std::to_string(dataset->RecordCount()) + "\">");
   records_saved_ = 0;
+  std::ofstream aside;
+  if (records_aside == nullptr) {
+    line("<recorddata count=\"" + std::to_string(dataset->RecordCount()) + "\">");
+  } else {
+    aside.open(*records_aside, std::ios::binary | std::ios::trunc);
+    target = &aside;
+  }
   for (dataset->First(); !dataset->Eof(); dataset->Next()) {
     line("<row>");
     for (int i = 0; i < dataset->FieldCount(); ++i) {
@@ -195,6 +213,18 @@ void TXMLDataset::SaveToStream(std::ostream& out) {
     }
     line("</row>");
     ++records_saved_;
+  }
+  if (records_aside != nullptr) {
+    aside.close();
+    std::ifstream records(*records_aside, std::ios::binary);
+    if (!aside || !records) {
+      throw std::runtime_error("Cannot write file " + records_aside->string());
+    }
+    target = &out;
+    line("<recorddata count=\"" + std::to_string(records_saved_) + "\">");
+    if (records.peek() != std::ifstream::traits_type::eof()) {
+      out << records.rdbuf();  // which fails on an empty file
+    }
   }
   line("</recorddata>");
   if (position >= 0) {

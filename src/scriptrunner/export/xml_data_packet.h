@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -26,10 +27,14 @@ class TXMLDataset {
 
   int RecordsSaved() const { return records_saved_; }
 
+  // A dataset that reads its records once is saved to a file only: its records wait beside the
+  // file until their count is written.
   void SaveToFile(const std::string& file_name);
   void SaveToStream(std::ostream& out);
 
  private:
+  // With `records_aside`, the records are written there first and copied after their count.
+  void Save(std::ostream& out, const std::filesystem::path* records_aside);
   bool HasOption(TXMLOption option) const { return (options & static_cast<int>(option)) != 0; }
 
   int records_saved_ = 0;

@@ -172,13 +172,18 @@ void OdbcDatabase::Disconnect() {
   }
 }
 
-OdbcStatement::OdbcStatement(const OdbcDatabase& database, const std::string& sql) {
+OdbcStatement::OdbcStatement(const OdbcDatabase& database, const std::string& sql, bool scrollable) {
   if (!database.Connected()) {
     throw std::runtime_error("There is no active connection.");
   }
   Check(SQLAllocHandle(SQL_HANDLE_STMT, database.Handle(), &statement_), SQL_HANDLE_DBC, database.Handle(),
         "Cannot make an ODBC statement");
   try {
+    // Before the statement is prepared, and always: a driver may scroll by default. One that has no
+    // cursor of the type asked gives its own, which Execute reads back.
+    SQLSetStmtAttr(statement_, SQL_ATTR_CURSOR_TYPE,
+                   reinterpret_cast<SQLPOINTER>(scrollable ? SQL_CURSOR_DYNAMIC : SQL_CURSOR_FORWARD_ONLY),
+                   0);
     Check(SQLPrepare(statement_, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS),
           SQL_HANDLE_STMT, statement_, "Cannot prepare the statement");
     SQLSMALLINT count = 0;
@@ -228,6 +233,10 @@ void OdbcStatement::Execute() {
     Check(result, SQL_HANDLE_STMT, statement_, "The statement failed");
   }
   Describe();
+  SQLULEN cursor_type = SQL_CURSOR_FORWARD_ONLY;
+  scrollable_ = !columns_.empty() &&
+                SQL_SUCCEEDED(SQLGetStmtAttr(statement_, SQL_ATTR_CURSOR_TYPE, &cursor_type, 0, nullptr)) &&
+                cursor_type != SQL_CURSOR_FORWARD_ONLY;
 }
 
 void OdbcStatement::Describe() {
@@ -268,6 +277,46 @@ bool OdbcStatement::Fetch() {
     return false;
   }
   Check(result, SQL_HANDLE_STMT, statement_, "Cannot fetch a row");
+  ReadRow();
+  return true;
+}
+
+bool OdbcStatement::FetchScroll(fb::FetchMove move, long offset) {
+  row_.clear();
+  if (!scrollable_) {
+    throw std::runtime_error("The ODBC cursor cannot scroll");
+  }
+  SQLSMALLINT orientation = SQL_FETCH_NEXT;
+  switch (move) {
+    case fb::FetchMove::kNext:
+      break;
+    case fb::FetchMove::kPrior:
+      orientation = SQL_FETCH_PRIOR;
+      break;
+    case fb::FetchMove::kFirst:
+      orientation = SQL_FETCH_FIRST;
+      break;
+    case fb::FetchMove::kLast:
+      orientation = SQL_FETCH_LAST;
+      break;
+    case fb::FetchMove::kAbsolute:
+      orientation = SQL_FETCH_ABSOLUTE;
+      break;
+    case fb::FetchMove::kRelative:
+      orientation = SQL_FETCH_RELATIVE;
+      break;
+  }
+  const SQLRETURN result = SQLFetchScroll(statement_, orientation, static_cast<SQLLEN>(offset));
+  if (result == SQL_NO_DATA) {
+    return false;
+  }
+  Check(result, SQL_HANDLE_STMT, statement_, "Cannot fetch a row");
+  ReadRow();
+  return true;
+}
+
+void OdbcStatement::ReadRow() {
+  row_.clear();
   // Each column once, in order: drivers need not return a column twice.
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const auto number = static_cast<SQLUSMALLINT>(i + 1);
@@ -315,7 +364,6 @@ bool OdbcStatement::Fetch() {
         row_.emplace_back(std::move(bytes));
     }
   }
-  return true;
 }
 
 fb::Value OdbcStatement::Get(std::size_t column) const {

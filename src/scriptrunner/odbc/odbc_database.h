@@ -38,7 +38,9 @@ class OdbcDatabase {
 // Firebird result.
 class OdbcStatement {
  public:
-  OdbcStatement(const OdbcDatabase& database, const std::string& sql);
+  // `scrollable` asks the driver for a cursor that moves both ways; Scrollable tells after Execute
+  // whether it gave one.
+  OdbcStatement(const OdbcDatabase& database, const std::string& sql, bool scrollable = false);
   ~OdbcStatement();
   OdbcStatement(const OdbcStatement&) = delete;
   OdbcStatement& operator=(const OdbcStatement&) = delete;
@@ -49,12 +51,18 @@ class OdbcStatement {
   // Columns of the result; empty for a statement without one.
   const std::vector<fb::ColumnInfo>& Columns() const { return columns_; }
   bool Fetch();
+  bool Scrollable() const { return scrollable_; }
+  // Moves a scrollable cursor (`offset` of kAbsolute and kRelative); false when that row does not
+  // exist.
+  bool FetchScroll(fb::FetchMove move, long offset);
   fb::Value Get(std::size_t column) const;
   std::int64_t RowsAffected() const;
   void Close();
 
  private:
   void Describe();
+  // The current row's columns into row_.
+  void ReadRow();
 
   SQLHSTMT statement_ = SQL_NULL_HSTMT;
   std::size_t param_count_ = 0;
@@ -63,6 +71,7 @@ class OdbcStatement {
   std::vector<std::string> param_bytes_;   // what the bound parameters point at
   std::vector<SQLLEN> param_lengths_;
   std::vector<fb::Value> row_;
+  bool scrollable_ = false;
 };
 
 }  // namespace qvs::odbc

@@ -4,8 +4,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "base/string_list.h"
-
 namespace warehouse {
 
 std::string ReplaceEvery(std::string_view text, std::string_view find, std::string_view replacement) {
@@ -22,9 +20,31 @@ std::string ReplaceEvery(std::string_view text, std::string_view find, std::stri
   return result;
 }
 
+namespace {
+
+// A string literal of SQL on one line: quotes doubled, a line break joined in as ascii_char(13) or
+// ascii_char(10), so that no part of the text ever stands on a line of its own.
+std::string OneLineLiteral(std::string_view text) {
+  std::string literal = "'";
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') {
+      // The script is read line by line: a line break of a name goes in as a character.
+      literal += "' || ascii_char(" + std::to_string(static_cast<int>(c)) + ") || '";
+    } else {
+      literal += c;
+      if (c == '\'') {
+        literal += c;
+      }
+    }
+  }
+  return literal + "'";
+}
+
+}  // namespace
+
 std::vector<std::string> UndoRenameLines(int tovar_id, std::string_view old_name, std::string_view new_name) {
-  return {"-- " + std::string(new_name), "update r_tovar set name = " + base::QuotedStr(old_name, '\'') +
-                                             " where id = " + std::to_string(tovar_id) + ";"};
+  return {"-- " + OneLineLiteral(new_name), "update r_tovar set name = " + OneLineLiteral(old_name) +
+                                                " where id = " + std::to_string(tovar_id) + ";"};
 }
 
 std::filesystem::path UndoRenameFile(const std::filesystem::path& folder, const std::tm& local_time) {

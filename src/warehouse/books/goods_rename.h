@@ -13,7 +13,7 @@ namespace warehouse {
 std::string ReplaceEvery(std::string_view text, std::string_view find, std::string_view replacement);
 
 // The two undo lines of one renamed goods item: a comment with the new name and the update that
-// puts the old name back.
+// puts the old name back, both names as one-line literals.
 std::vector<std::string> UndoRenameLines(int tovar_id, std::string_view old_name, std::string_view new_name);
 
 // "undorename_yyyymmdd_hhnnss.sql" in the folder.

@@ -156,7 +156,10 @@ void TfrmService::RunSqlBlock() {
   TSqlWaitCursor wait;
   try {
     // The text runs as the user wrote it: a colon in it is not turned into a parameter.
-    fb::Statement command(write, text, fb::StatementOptions{false});
+    fb::StatementOptions options;
+    options.named_params = false;
+    options.typed_by_hand = true;
+    fb::Statement command(write, text, options);
     command.Execute();
     write.CommitRetaining();
   } catch (...) {

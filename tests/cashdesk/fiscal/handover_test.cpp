@@ -350,7 +350,7 @@ TEST_F(HandoverTest, TheDaysCashReportListsTheGoodsTheCashAndEachCashier) {
   sell(901, 4, 3, 1);
   report.btnRefreshClick();
   ASSERT_EQ(report.Goods()->rowCount(), 1);
-  EXPECT_EQ(report.Goods()->item(0, 3)->text(), QStringLiteral("3.000"));
+  EXPECT_EQ(report.Goods()->item(0, 3)->text(), QStringLiteral("3"));
   const auto money = [](base::Currency value) {
     return QString::fromStdString(base::FormatCurr("0.00", value));
   };

@@ -27,6 +27,21 @@ def column_index(ref):
     return index - 1
 
 
+XLSX_BUILTIN_FORMATS = {0: 'General', 1: '0', 2: '0.00', 3: '#,##0', 4: '#,##0.00', 14: 'mm-dd-yy'}
+
+
+def xlsx_number_formats(z, ns):
+    """The number format code of each cell style index."""
+    root = ET.fromstring(z.read('xl/styles.xml'))
+    custom = {int(f.get('numFmtId')): f.get('formatCode') for f in root.iter('{%s}numFmt' % ns['m'])}
+    xfs = root.find('m:cellXfs', ns)
+    codes = []
+    for xf in xfs.findall('m:xf', ns):
+        number = int(xf.get('numFmtId', '0'))
+        codes.append(custom.get(number, XLSX_BUILTIN_FORMATS.get(number, str(number))))
+    return codes
+
+
 def read_xlsx(path):
     ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
     with zipfile.ZipFile(path) as z:
@@ -36,6 +51,7 @@ def read_xlsx(path):
             for si in root.findall('m:si', ns):
                 shared.append(''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])))
         sheet = ET.fromstring(z.read('xl/worksheets/sheet1.xml'))
+        formats = xlsx_number_formats(z, ns)
     rows = []
     for row in sheet.iter('{%s}row' % ns['m']):
         cells = []
@@ -43,8 +59,11 @@ def read_xlsx(path):
             col = column_index(c.get('r'))
             value = c.find('m:v', ns)
             text = ''
-            if value is not None:
+            if value is not None and c.get('t') in ('s', 'str', 'inlineStr'):
                 text = shared[int(value.text)] if c.get('t') == 's' else value.text
+            elif value is not None:
+                # A number cell: "#" + its value + "|" + its number format.
+                text = '#%s|%s' % (value.text, formats[int(c.get('s', '0'))])
             while len(cells) < col:
                 cells.append('')
             cells.append(text)
@@ -67,16 +86,51 @@ def check_package(z, mimetype):
     ET.fromstring(z.read('styles.xml'))
 
 
+ODF_STYLE = 'urn:oasis:names:tc:opendocument:xmlns:style:1.0'
+ODF_NUMBER = 'urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0'
+
+
+def ods_data_styles(root):
+    """Each cell style's data style, written out: "2,g" for two decimals with grouping, the date's
+    parts for a date style."""
+    data = {}
+    for style in root.iter('{%s}number-style' % ODF_NUMBER):
+        number = style.find('{%s}number' % ODF_NUMBER)
+        text = number.get('{%s}decimal-places' % ODF_NUMBER, '')
+        if number.get('{%s}grouping' % ODF_NUMBER) == 'true':
+            text += ',g'
+        data[style.get('{%s}name' % ODF_STYLE)] = text
+    for style in root.iter('{%s}date-style' % ODF_NUMBER):
+        parts = []
+        for part in style:
+            name = part.tag.split('}')[1]
+            parts.append(part.text if name == 'text' else name)
+        data[style.get('{%s}name' % ODF_STYLE)] = ''.join(parts)
+    cells = {}
+    for style in root.iter('{%s}style' % ODF_STYLE):
+        name = style.get('{%s}data-style-name' % ODF_STYLE)
+        cells[style.get('{%s}name' % ODF_STYLE)] = data.get(name, '') if name else ''
+    return cells
+
+
 def read_ods(path):
     with zipfile.ZipFile(path) as z:
         check_package(z, 'application/vnd.oasis.opendocument.spreadsheet')
         root = ET.fromstring(z.read('content.xml'))
+    styles = ods_data_styles(root)
     rows = []
     for row in root.iter('{%s}table-row' % ODF_TABLE):
         cells = []
         for cell in row.findall('{%s}table-cell' % ODF_TABLE):
             repeat = int(cell.get('{%s}number-columns-repeated' % ODF_TABLE, '1'))
             text = '\n'.join(''.join(p.itertext()) for p in cell.findall('{%s}p' % ODF_TEXT))
+            kind = cell.get('{%s}value-type' % ODF_OFFICE)
+            style = styles.get(cell.get('{%s}style-name' % ODF_TABLE), '')
+            # A number or date cell: "#" or "@" + its value + "|" + its data style.
+            if kind == 'float':
+                text = '#%s|%s' % (cell.get('{%s}value' % ODF_OFFICE), style)
+            elif kind == 'date':
+                text = '@%s|%s' % (cell.get('{%s}date-value' % ODF_OFFICE), style)
             cells.extend([text] * repeat)
         while cells and cells[-1] == '':
             cells.pop()

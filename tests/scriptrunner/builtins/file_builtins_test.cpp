@@ -112,6 +112,12 @@ TEST_F(FileBuiltins, WholeFilesCopiesAndMoves) {
            In("w.txt") + ", " + In("c.txt") + ", TRUE), qvsc_CopyFile(" + In("w.txt") + ", " + In("c.txt") +
            ", FALSE))",
        "'TrueFalseTrue'"},
+      // Not onto itself, not from what is missing or no file; the copy holds the bytes.
+      {"qvsc_Concat(qvsc_CopyFile(" + In("w.txt") + ", " + In("w.txt") + ", FALSE), qvsc_LoadFromFile(" +
+           In("w.txt") + "), qvsc_CopyFile(" + In("none.txt") + ", " + In("d.txt") +
+           ", FALSE), qvsc_CopyFile(" + In("") + ", " + In("d.txt") + ", FALSE), qvsc_FileExists(" +
+           In("d.txt") + "), qvsc_LoadFromFile(" + In("c.txt") + "))",
+       "'FalseabcFalseFalseFalseabc'"},
       {"qvsc_Concat(qvsc_MoveFile(" + In("c.txt") + ", " + In("m.txt") + "), qvsc_FileExists(" + In("c.txt") +
            "), qvsc_RenameFile(" + In("m.txt") + ", " + In("r.txt") + "), qvsc_DeleteFile(" + In("r.txt") +
            "), qvsc_DeleteFile(" + In("r.txt") + "))",

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,15 +21,17 @@ class QvsscriptStop : public ProgramTest {
   // Runs the program in the background, sends SIGTERM `delay` seconds after `marker` appears (a
   // second one `again` seconds later when that is not negative) and waits up to a minute for the
   // end before it kills the run. Returns the exit status; the output goes to `output_file`.
+  // `limits` go to the shell before the program starts (ulimit ...).
   int Terminate(const std::string& arguments, const std::string& marker, double delay,
-                const std::string& output_file, double again = -1) const {
+                const std::string& output_file, double again = -1, const std::string& limits = {}) const {
     const std::string lock = Path("lock_" + std::to_string(lock_serial_++));
     std::filesystem::create_directories(lock);
     ::chmod(lock.c_str(), 0700);
-    std::string command =
-        "FIREBIRD_LOCK='" + lock + "' XDG_CONFIG_HOME='" + Path("config") + "' '" + QVSSCRIPT_PROGRAM + "' " +
-        arguments + " </dev/null >'" + output_file + "' 2>&1 & pid=$!; for i in $(seq 600); do [ -e '" +
-        marker + "' ] && break; sleep 0.05; done; sleep " + std::to_string(delay) + "; kill -TERM $pid";
+    std::string command = limits + "FIREBIRD_LOCK='" + lock + "' XDG_CONFIG_HOME='" + Path("config") + "' '" +
+                          QVSSCRIPT_PROGRAM + "' " + arguments + " </dev/null >'" + output_file +
+                          "' 2>&1 & pid=$!; for i in $(seq 600); do [ -e '" + marker +
+                          "' ] && break; sleep 0.05; done; sleep " + std::to_string(delay) +
+                          "; kill -TERM $pid";
     if (again >= 0) {
       command += "; sleep " + std::to_string(again) + "; kill -TERM $pid 2>/dev/null";
     }
@@ -176,6 +179,31 @@ TEST_F(QvsscriptStop, SignalsAtRandomMomentsEndEveryRunWith143) {
   }
   for (int w = 0; w < kWorkers; ++w) {
     EXPECT_EQ(statuses[w], std::vector<int>(kRunsEach, kTerminated)) << "worker " << w;
+  }
+}
+
+// A copy of a file of many gigabytes stops at the signal as a wait does, and leaves no target, not
+// even part of one. The source is sparse; the run may write at most 4 GiB, so that a copy that
+// does not stop ends at that limit instead of filling the disk.
+TEST_F(QvsscriptStop, SignalStopsAFileCopyAndLeavesNoTarget) {
+  Run(Create("c.fdb"));
+  ASSERT_TRUE(errors_.empty()) << errors_.front();
+  const std::string folder = Path("copy");
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/source.bin").put('x');
+  std::filesystem::resize_file(folder + "/source.bin", std::uintmax_t{64} << 30);
+  Write("c.sql", Connect("c.fdb") + "EXECUTE QVSBLOCK AS BEGIN qvsc_SaveToFile('" + Path("c.copies") +
+                     "', 'x', 0); IF (qvsc_CopyFile('" + folder + "/source.bin', '" + folder +
+                     "/target.bin', FALSE)) THEN qvsc_SaveToFile('" + Path("c.copied") +
+                     "', 'x', 0); END;\n");
+  EXPECT_EQ(
+      Terminate("'" + Path("c.sql") + "'", Path("c.copies"), 0.2, Path("c.out"), -1, "ulimit -f 8388608; "),
+      kTerminated);
+  const std::string output = ReadAll(Path("c.out"));
+  EXPECT_EQ(output.find("Script executed successfully"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(Path("c.copied")));
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().filename(), "source.bin") << "left behind";
   }
 }
 

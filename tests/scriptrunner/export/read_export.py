@@ -153,7 +153,12 @@ def read_xlsx(path):
             kind = cell.get('t', 'n')
             value = cell.find(main + 'v')
             text = value.text if value is not None else None
-            cells.append([cell.get('r'), kind, shared[int(text)] if kind == 's' else text])
+            if kind == 's':
+                text = shared[int(text)]
+            elif kind == 'inlineStr':  # a text kept in its cell: a string cell too
+                kind = 's'
+                text = xlsx_text(''.join(t.text or '' for t in cell.iter(main + 't')))
+            cells.append([cell.get('r'), kind, text])
         rows.append(cells)
     widths = [[col.get('min'), col.get('width')] for col in sheet.iter(main + 'col')]
     return {'rows': rows, 'widths': widths}

@@ -222,7 +222,7 @@ TEST_F(GoodsBookTest, BookListsTheGroupsGoodsAndRenamesWithAnUndoScript) {
             (std::vector<std::string>{"1"}));
   std::ifstream in(*undo, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
-            "-- Кофе мелена 250 г\r\nupdate r_tovar set name = 'Кава мелена 250 г' where id = 3;\r\n");
+            "-- 'Кофе мелена 250 г'\r\nupdate r_tovar set name = 'Кава мелена 250 г' where id = 3;\r\n");
 }
 
 TEST_F(GoodsBookTest, MovesSelectedGoodsAndArchivesOnDelete) {

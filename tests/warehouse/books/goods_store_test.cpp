@@ -35,8 +35,30 @@ TEST(GoodsRenameTest, ReplacesEveryOccurrenceWithExactCase) {
 
 TEST(GoodsRenameTest, UndoLinesPutTheOldNameBackSafelyQuoted) {
   EXPECT_EQ(UndoRenameLines(7, "Сік 'Садочок'", "Сік 'Сад'"),
-            (std::vector<std::string>{"-- Сік 'Сад'",
+            (std::vector<std::string>{"-- 'Сік ''Сад'''",
                                       "update r_tovar set name = 'Сік ''Садочок''' where id = 7;"}));
+}
+
+// A name may hold a line break: in the undo script it stays inside a literal, so that no part of a
+// name ever runs as a statement of its own.
+TEST(GoodsRenameTest, ANameWithALineBreakNeverBecomesAStatement) {
+  const std::string old_name = "Кава\r\ndelete from r_tovar; --\n'x";
+  const std::vector<std::string> lines = UndoRenameLines(3, old_name, "Кофе\ndrop table r_tovar;");
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+  }
+  EXPECT_EQ(lines[0], "-- 'Кофе' || ascii_char(10) || 'drop table r_tovar;'");
+  // Run as the script runs it, the update puts the old name back byte for byte.
+  const testsupport::ShopDatabase shop;
+  fb::Attachment db = shop.Attach("UTF8");
+  fb::Transaction write(db, fb::TransactionParams::WriteReadCommitted());
+  write.ExecuteImmediate(lines[1]);
+  fb::Statement name(write, "select name, (select count(*) from r_tovar) from r_tovar where id = 3");
+  name.Execute();
+  ASSERT_TRUE(name.Fetch());
+  EXPECT_EQ(name.Get(0).AsString(), old_name);
+  EXPECT_GT(name.Get(1).AsInt64(), 1);
 }
 
 TEST(GoodsRenameTest, UndoScriptIsNamedByTimeAndWrittenWhole) {

@@ -10,8 +10,8 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/widgets/code_editor.h"
 #include "gui/app/mdi_area.h"
+#include "gui/widgets/code_editor.h"
 #include "program_test.h"
 #include "test_main_window.h"
 #include "warehouse/books/code_change.h"
@@ -107,6 +107,26 @@ TEST_F(DbMaintenanceTest, StoredCommandsShowTheirParametersAndRunAsWritten) {
   Execute("insert into s_messages (id, text) values (300, 'нове')");
   window->ExecuteCommand();
   EXPECT_EQ(Rows("select id from s_messages"), (std::vector<std::string>{"300"}));
+}
+
+// What an administrator types may hold anything (a password, a card number): the log keeps the
+// statement's shape, not its values.
+TEST_F(DbMaintenanceTest, TheLogOfTypedSqlShowsNoValues) {
+  auto* window = new TfrmService;
+  main_->MdiArea()->AddChild(window);
+  ASSERT_TRUE(window->fdsCommands().Locate("ID", 4));
+  window->edtSqlBlock()->setText(
+      QStringLiteral("update r_workers set emailpass = 'smtp-secret-7', emailsmtp = q'{mail.example:587}' "
+                     "where id = 1 + 41"));
+  window->ExecuteCommand();
+  const std::string log = LogText();
+  EXPECT_EQ(log.find("smtp-secret-7"), std::string::npos) << log;
+  EXPECT_EQ(log.find("mail.example"), std::string::npos) << log;
+  EXPECT_NE(
+      log.find(
+          "EXECUTING SQL: update r_workers set emailpass = '***', emailsmtp = '***' where id = *** + ***."),
+      std::string::npos)
+      << log;
 }
 
 TEST_F(DbMaintenanceTest, ServiceTasksRunThroughTheServiceManagerWithTheirProgress) {

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,15 +126,19 @@ void TAppLog::ProcessQueued() {
 void TAppLog::OpenFile(std::chrono::system_clock::time_point now) {
   const std::filesystem::path logs = folder_ / "logs";
   std::filesystem::create_directories(logs);
+  // The lines tell what the workers did: for the program's own user only, also where an earlier
+  // version left the folder open (a folder of someone else's stays as it is).
+  ::chmod(logs.c_str(), 0700);
   const std::tm local = LocalTime(now);
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min);
   const std::filesystem::path name = logs / (app_code_name_ + stamp + ".log");
   // Appending keeps a second run started within the same minute in the same file.
-  const int file = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int file = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (file < 0)
     throw std::system_error(errno, std::generic_category(), "open " + name.string());
+  ::fchmod(file, 0600);
   file_ = file;
   file_name_ = name;
 }

@@ -214,6 +214,30 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+// Every string literal as '***' and every number as ***: names, keywords and comments stay.
+std::string MaskLiterals(std::string_view sql) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (const std::size_t end = base::SkipSqlInert(sql, i); end != i) {
+      const bool literal = c != '"' && c != '-' && c != '/';
+      out += literal ? std::string("'***'") : std::string(sql.substr(i, end - i));
+      i = end;
+    } else if (IsNameChar(c)) {
+      std::size_t j = i;
+      while (j < sql.size() && IsNameChar(sql[j]))
+        ++j;
+      out += c >= '0' && c <= '9' ? std::string("***") : std::string(sql.substr(i, j - i));
+      i = j;
+    } else {
+      out.push_back(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 bool IsSecretParamName(std::string_view name) {
@@ -227,8 +251,12 @@ bool IsSecretParamName(std::string_view name) {
 
 std::string FormatStatementLog(const fb::ExecuteEvent& event) {
   const fb::ParsedSql parsed = fb::ParseNamedParams(event.sql);
-  const std::vector<bool> secret = SecretParams(event, parsed);
-  std::string line = "EXECUTING SQL: " + OneLine(FillIn(event, parsed, secret)) + ". PARAMS: ";
+  std::vector<bool> secret = SecretParams(event, parsed);
+  if (event.typed_by_hand) {
+    secret.assign(secret.size(), true);
+  }
+  const std::string text = event.typed_by_hand ? MaskLiterals(event.sql) : FillIn(event, parsed, secret);
+  std::string line = "EXECUTING SQL: " + OneLine(text) + ". PARAMS: ";
   for (std::size_t i = 0; i < event.param_names.size() && i < event.param_values.size(); ++i) {
     const std::string& name = event.param_names[i];
     const fb::Value& value = event.param_values[i];

@@ -14,7 +14,8 @@ class TAppLog;
 bool IsSecretParamName(std::string_view name);
 
 // "EXECUTING SQL: <sql with the values in place of the parameters, blanks collapsed, one line>.
-// PARAMS: A=1;B IS NULL;"
+// PARAMS: A=1;B IS NULL;". Of a statement typed by hand no value shows: its literals become '***'
+// and ***, its parameters ***.
 std::string FormatStatementLog(const fb::ExecuteEvent& event);
 
 // Logs every statement the transaction executes at level 1. The log must outlive the transaction.

@@ -21,6 +21,11 @@ fb::Value QueryBound(fb::Transaction& transaction, std::string_view sql, const T
 // The same as an integer, 0 for null.
 int QueryBoundInt(fb::Transaction& transaction, std::string_view sql, const TSqlParams& params = {});
 
+// The same with a statement prepared before (one kept in an fb::KeptStatements), run in `transaction`.
+fb::Statement& RunBound(fb::Statement& statement, fb::Transaction& transaction,
+                        const TSqlParams& params = {});
+fb::Value QueryBound(fb::Statement& statement, fb::Transaction& transaction, const TSqlParams& params = {});
+
 // On a transaction the program keeps open for its windows (its write transaction): started when
 // needed and committed after the statement, so the next statement sees what others stored since.
 fb::Value QueryAndCommit(fb::Transaction& transaction, std::string_view sql, const TSqlParams& params = {});

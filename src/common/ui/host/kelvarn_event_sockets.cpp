@@ -18,27 +18,6 @@ using nlohmann::json;
 
 constexpr const char* kMainKey = "";
 
-std::string LowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-// The socket speaks the ANSI code page; a byte that has no character there makes the line unreadable.
-std::optional<json> ParseLine(const std::string& line) {
-  std::string text;
-  try {
-    text = base::ToUtf8(line, "CP1251");
-  } catch (const base::CodePageError&) {
-    return std::nullopt;
-  }
-  json message = json::parse(text, nullptr, false);
-  if (!message.is_object()) {
-    return std::nullopt;
-  }
-  return message;
-}
-
 struct Address {
   std::string host;
   int port = 0;
@@ -287,75 +266,70 @@ void TKelvarnEventSockets::HandleSocketData(const std::string& socket_key, const
   if (socket == nullptr) {
     return;
   }
-  socket->buffer += data;
-  std::size_t end;
-  while ((end = socket->buffer.find("\r\n")) != std::string::npos) {
-    const std::string line = socket->buffer.substr(0, end);
-    socket->buffer.erase(0, end + 2);
-    HandleLine(socket_key, *socket, line);
+  std::size_t dropped = 0;
+  const std::vector<std::string> lines = socket->lines.Take(data, dropped);
+  for (const std::string& line : lines) {
+    HandleLine(socket_key, *socket, ParseEventMessage(line));
     // A handler may have replaced the socket (a reset on shutdown does not, but stay safe).
     socket = Find(socket_key);
     if (socket == nullptr) {
       return;
     }
   }
-  if (socket->buffer.size() > kMaxLineBytes) {
-    Log(base::Format("Dropping %d bytes of socket data without a line end.",
-                     static_cast<int>(socket->buffer.size())),
+  if (dropped > 0) {
+    Log(base::Format("Dropping %d bytes of socket data without a line end.", static_cast<int>(dropped)),
         LogLevel::kNormal);
-    socket->buffer.clear();
   }
 }
 
-void TKelvarnEventSockets::HandleLine(const std::string& key, Socket& socket, const std::string& line) {
+void TKelvarnEventSockets::HandleLine(const std::string& key, Socket& socket, const TEventMessage& message) {
   const bool from_main = key.empty();
-  const std::optional<json> message = ParseLine(line);
-  if (!message) {
-    Log("Ignoring non-JSON socket message: " + StripNonPrintable(line), LogLevel::kNormal);
-    return;
-  }
-  const auto type_member = message->find("type");
-  const std::string type = type_member != message->end() && type_member->is_string()
-                               ? LowerAscii(type_member->get<std::string>())
-                               : "";
-  if (type == "status" && from_main) {
-    Log("Processing status update from socket", LogLevel::kNormal);
-    status_.LoadFromJSON(message->dump());
-    ConnectRedirectSockets();
-    if (hooks_.show_status) {
-      hooks_.show_status(ImageForStatus(status_.GlobalStatus()));
-    }
-  } else if (type == "ping") {
-    if (socket.thread) {
-      socket.thread->NotifyPingReceived();
-      socket.thread->SendData(R"({"type":"pong"})");
-    }
-  } else if (type == "shutdown") {
-    if (from_main) {
-      Log("Kelvarn has shut down gracefully.", LogLevel::kNormal);
-      ResetKelvarnStatus();
-    } else {
-      Log("Redirect Kelvarn has shut down gracefully.", LogLevel::kNormal);
-    }
-  } else if (type == "scan") {
-    const auto data = message->find("data");
-    const QString code = QString::fromStdString(
-        StripNonPrintable(data != message->end() && data->is_string() ? data->get<std::string>() : ""));
-    Log("Processing barcode: '" + code.toStdString() + "'", LogLevel::kNormal);
-    if (!code.isEmpty() && hooks_.deliver_scan) {
-      try {
-        hooks_.deliver_scan(code);
-      } catch (const std::exception& error) {
-        Log(std::string(error.what()) + " during barcode processing.", LogLevel::kNormal);
+  switch (message.kind) {
+    case TEventMessage::Kind::kNotJson:
+      Log("Ignoring non-JSON socket message: " + message.text, LogLevel::kNormal);
+      break;
+    case TEventMessage::Kind::kStatus:
+      if (from_main) {
+        Log("Processing status update from socket", LogLevel::kNormal);
+        status_.LoadFromJSON(message.text);
+        ConnectRedirectSockets();
+        if (hooks_.show_status) {
+          hooks_.show_status(ImageForStatus(status_.GlobalStatus()));
+        }
       }
-    }
+      break;
+    case TEventMessage::Kind::kPing:
+      if (socket.thread) {
+        socket.thread->NotifyPingReceived();
+        socket.thread->SendData(R"({"type":"pong"})");
+      }
+      break;
+    case TEventMessage::Kind::kShutdown:
+      if (from_main) {
+        Log("Kelvarn has shut down gracefully.", LogLevel::kNormal);
+        ResetKelvarnStatus();
+      } else {
+        Log("Redirect Kelvarn has shut down gracefully.", LogLevel::kNormal);
+      }
+      break;
+    case TEventMessage::Kind::kScan:
+      Log("Processing barcode: '" + message.text + "'", LogLevel::kNormal);
+      if (!message.text.empty() && hooks_.deliver_scan) {
+        try {
+          hooks_.deliver_scan(QString::fromStdString(message.text));
+        } catch (const std::exception& error) {
+          Log(std::string(error.what()) + " during barcode processing.", LogLevel::kNormal);
+        }
+      }
+      break;
+    case TEventMessage::Kind::kOther:
+      break;
   }
 }
 
 void TKelvarnEventSockets::SocketDisconnected(const std::string& key) {
   if (Socket* socket = Find(key)) {
-    // Half a line of a broken connection must not join the next one's first line.
-    socket->buffer.clear();
+    socket->lines.Clear();
   }
   if (key.empty()) {
     ResetKelvarnStatus();

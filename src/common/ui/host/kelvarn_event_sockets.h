@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/core/program/event_messages.h"
 #include "common/core/program/event_socket_thread.h"
 #include "common/core/shop/shop_codes.h"
 #include "kelvarn/kelvarn_settings.h"
@@ -46,7 +47,7 @@ class TKelvarnEventSockets : public QObject {
     std::function<void(StatusImage image)> show_status;
   };
   // Text that never brings its CR LF is dropped beyond this.
-  static constexpr std::size_t kMaxLineBytes = 1 << 20;
+  static constexpr std::size_t kMaxLineBytes = TEventLineBuffer::kMaxLineBytes;
 
   TKelvarnEventSockets(kelvarn::TKelvarnStatus& status, Hooks hooks, TEventSocketsTiming timing = {},
                        QObject* parent = nullptr);
@@ -68,7 +69,7 @@ class TKelvarnEventSockets : public QObject {
   struct Socket {
     std::unique_ptr<TSocketThread> thread;
     std::string name;  // of a redirect
-    std::string buffer;
+    TEventLineBuffer lines;
   };
 
   void Discover(const std::string& base_url, const std::string& token);
@@ -77,7 +78,7 @@ class TKelvarnEventSockets : public QObject {
   std::string SocketHost(const std::string& service_url, const std::string& named_host);
   void CreateSocket(const std::string& key, const std::string& name, const std::string& host, int port);
   Socket* Find(const std::string& key);
-  void HandleLine(const std::string& key, Socket& socket, const std::string& line);
+  void HandleLine(const std::string& key, Socket& socket, const TEventMessage& message);
   void SocketDisconnected(const std::string& key);
   void ResetKelvarnStatus();
   void ConnectRedirectSockets();

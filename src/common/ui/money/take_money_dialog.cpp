@@ -136,7 +136,7 @@ void TdlgTakeMoney::FormShow() {
   contragent_type_ = -1;
   operator_id_ = 0;
   card_.reset();
-  edt_summ_->setText(QStringLiteral("0.00"));
+  edt_summ_->setText(MoneyText(base::Currency()));
   ede_reason_->setText(QString::fromUtf8(kCashReasonPrompt));
   // The user name stays for the next operation; the password never does.
   edt_password_->clear();

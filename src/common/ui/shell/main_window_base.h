@@ -159,10 +159,11 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   void LogSMS(int sms_type, int sms_doc_id, const std::string& sms_text, const std::string& sms_number);
   std::string GetUserToken(int user_id, const std::string& service_name, const std::string& service_url);
   // A code the hardware service scanned goes to the topmost dialog, else to the active MDI child
-  // window; never as a staff card to a dialog that logs in by card.
+  // window; no code of this database's own (a staff card among them) to a dialog that logs in by
+  // card.
   void DeliverScannedCode(const QString& code);
-  // An internal barcode of this database's workers.
-  bool IsStaffCard(const std::string& code) const;
+  // The code begins with this database's barcode prefix.
+  bool IsInternalCode(const std::string& code) const;
 
   // The exception policy of the application's event dispatch.
   void HandleException(std::exception_ptr error) override;

@@ -1,20 +1,13 @@
 // Where the codes the hardware service's scanner reads go.
-#include "common/core/shop/scan_route.h"
-#include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "common/ui/windows/window_base.h"
 #include "gui/app/mdi_area.h"
 
 namespace common {
 
-bool TfrmParentMain::IsStaffCard(const std::string& code) const {
-  try {
-    const TScanRoute route = RouteScannedCode(code, DatabaseUUID8());
-    return route.kind == TScanRoute::Kind::kDocument && route.doc_type == CodeOf(DocType::kWorker);
-  } catch (const std::exception&) {
-    // This database's prefix without a document after it: nothing a login dialog should see either.
-    return true;
-  }
+bool TfrmParentMain::IsInternalCode(const std::string& code) const {
+  const std::string& prefix = DatabaseUUID8();
+  return !prefix.empty() && code.compare(0, prefix.size(), prefix) == 0;
 }
 
 void TfrmParentMain::DeliverScannedCode(const QString& code) {
@@ -26,9 +19,12 @@ void TfrmParentMain::DeliverScannedCode(const QString& code) {
   if (window == nullptr) {
     return;
   }
-  if (window->LogsInByCard() && IsStaffCard(code.toStdString())) {
-    WriteToLog("A staff card from the hardware service is not taken by " +
-                   window->objectName().toStdString() + ": cards log in only at the workstation itself.",
+  // A staff card is one of this database's own codes, whatever else it carries: none from the
+  // service reaches a dialog where a card logs its worker in.
+  if (window->LogsInByCard() && IsInternalCode(code.toStdString())) {
+    WriteToLog("A code of this database from the hardware service is not taken by " +
+                   window->objectName().toStdString() +
+                   ": staff cards log in only at the workstation itself.",
                LogLevel::kNormal);
     return;
   }

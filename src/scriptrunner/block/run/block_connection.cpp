@@ -95,6 +95,12 @@ TpFIBEventer& TQVSBlockConnection::CreateEventAlerter() {
   return *event_alerter_;
 }
 
+void TQVSBlockConnection::EnsureTransaction() const {
+  if (!IsOdbc()) {
+    Transaction();
+  }
+}
+
 fb::Transaction* TQVSBlockConnection::ActiveTransaction() const {
   if (IsOdbc()) {
     return nullptr;
@@ -114,12 +120,13 @@ void TQVSBlockConnection::Commit() const {
   }
 }
 
-std::unique_ptr<odbc::OdbcStatement> TQVSBlockConnection::PrepareOdbc(
-    const std::string& sql, const std::vector<Variant>& params) const {
+std::unique_ptr<odbc::OdbcStatement> TQVSBlockConnection::PrepareOdbc(const std::string& sql,
+                                                                      const std::vector<Variant>& params,
+                                                                      bool scrollable) const {
   if (!Connected()) {
     throw std::runtime_error("There is no active connection.");
   }
-  auto statement = std::make_unique<odbc::OdbcStatement>(*odbc_, sql);
+  auto statement = std::make_unique<odbc::OdbcStatement>(*odbc_, sql, scrollable);
   const std::size_t count = std::min(params.size(), statement->ParamCount());
   for (std::size_t i = 0; i < count; ++i) {
     statement->SetParam(i, ToParameter(params[i]));

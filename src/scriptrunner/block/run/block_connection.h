@@ -63,8 +63,8 @@ class TQVSBlockConnection {
   void OpenOdbc(const std::string& text);
   bool IsOdbc() const { return odbc_ != nullptr; }
   // A statement of an ODBC connection with `params` bound in order to its "?" markers.
-  std::unique_ptr<odbc::OdbcStatement> PrepareOdbc(const std::string& sql,
-                                                   const std::vector<Variant>& params) const;
+  std::unique_ptr<odbc::OdbcStatement> PrepareOdbc(const std::string& sql, const std::vector<Variant>& params,
+                                                   bool scrollable = false) const;
   // Rolls back and detaches what it owns; a borrowed database is only unbound.
   void Close();
   // Drops the database it owns and closes; false (and still attached) when the server refuses or
@@ -77,6 +77,9 @@ class TQVSBlockConnection {
   fb::Attachment& Database() const;
   // Started on demand.
   fb::Transaction& Transaction() const;
+  // Starts the transaction when it is not running; an ODBC connection has none, its driver commits
+  // by itself.
+  void EnsureTransaction() const;
   // The transaction when it is running, else null.
   fb::Transaction* ActiveTransaction() const;
   // Commits the running transaction, a borrowed one through its lender.

@@ -32,16 +32,14 @@ void ExecuteOpenCursor(TQVSBlock& block, TQVSProcStatement& statement) {
   auto* query = dynamic_cast<TBlockQuery*>(cursor.query.get());
   if (query == nullptr || &query->Connection() != connection) {
     block.Flow().last_statement_text = cursor.sql_text;
-    fb::Statement prepared(connection->Transaction(), cursor.sql_text,
-                           fb::StatementOptions{.scrollable = cursor.scroll});
-    cursor.query = std::make_shared<TBlockQuery>(
-        *connection, std::move(prepared), cursor.scroll ? QueryMode::kScrollable : QueryMode::kForward);
+    cursor.query = NewBlockQuery(*connection, cursor.sql_text,
+                                 cursor.scroll ? QueryMode::kScrollable : QueryMode::kForward);
     query = static_cast<TBlockQuery*>(cursor.query.get());
   }
   // The cursor's variables take their values at each OPEN.
-  BindByName(block, query->Statement());
+  BindByName(block, *query);
   connection->SetRowsAffected(0);
-  connection->Transaction();
+  connection->EnsureTransaction();
   query->Open();
   block.Flow().cursor_runs[&cursor] = BlockFlow::CursorRun{};
   block.Flow().current = NextBlockStatement(block, statement);

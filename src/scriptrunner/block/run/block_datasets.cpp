@@ -1,6 +1,7 @@
 #include "scriptrunner/block/run/block_datasets.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "base/ascii_case.h"
 #include "data/field.h"
@@ -98,6 +99,54 @@ std::unique_ptr<data::MemTable> TableOfRows(const std::vector<fb::ColumnInfo>& c
   return table;
 }
 
+// A query's rows as `next` fetches them, each read column by column through `get`, the current
+// one alone held; values take their field's form as TableOf's do when they are set.
+class QueryRecords : public data::DataSet {
+ public:
+  QueryRecords(const std::vector<fb::ColumnInfo>& columns, std::function<bool()> next,
+               std::function<fb::Value(std::size_t)> get)
+      : next_(std::move(next)), get_(std::move(get)) {
+    for (const fb::ColumnInfo& column : columns) {
+      defs_.push_back(DefOf(column));
+    }
+    set_format_settings(BlockValueSettings());
+    SetUnidirectional(true);
+  }
+
+ protected:
+  void DoOpen() override {
+    BeginFields();
+    for (const data::MemTable::FieldDef& def : defs_) {
+      DefineField(def.name, def.kind, def.size, def.scale);
+    }
+    EndFields();
+    if (std::vector<fb::Value> values; FetchRecord(values)) {
+      AddRow(std::move(values));
+    }
+  }
+
+  bool FetchRecord(std::vector<fb::Value>& values) override {
+    if (!next_()) {
+      return false;
+    }
+    values.clear();
+    for (int i = 0; i < FieldCount(); ++i) {
+      values.push_back(GetField(i).Convert(get_(static_cast<std::size_t>(i))));
+    }
+    return true;
+  }
+
+ private:
+  std::vector<data::MemTable::FieldDef> defs_;
+  std::function<bool()> next_;
+  std::function<fb::Value(std::size_t)> get_;
+};
+
+std::unique_ptr<data::DataSet> OpenRecords(std::unique_ptr<QueryRecords> records) {
+  records->Open();
+  return records;
+}
+
 std::vector<std::string> ColumnTypeTexts(const std::vector<fb::ColumnInfo>& columns) {
   std::vector<std::string> texts;
   for (const fb::ColumnInfo& column : columns) {
@@ -117,6 +166,17 @@ std::unique_ptr<data::MemTable> TableOf(fb::Statement& query) {
 std::unique_ptr<data::MemTable> TableOf(odbc::OdbcStatement& query) {
   return TableOfRows(
       query.Columns(), [&query] { return query.Fetch(); }, [&query](std::size_t i) { return query.Get(i); });
+}
+
+std::unique_ptr<data::DataSet> RecordsOf(fb::Statement& query) {
+  return OpenRecords(std::make_unique<QueryRecords>(
+      query.Columns(), [&query] { return query.HasCursor() && query.Fetch(); },
+      [&query](std::size_t i) { return query.Get(i); }));
+}
+
+std::unique_ptr<data::DataSet> RecordsOf(odbc::OdbcStatement& query) {
+  return OpenRecords(std::make_unique<QueryRecords>(
+      query.Columns(), [&query] { return query.Fetch(); }, [&query](std::size_t i) { return query.Get(i); }));
 }
 
 void TQVSBlockDataset::LoadFrom(fb::Statement& query, bool unicode) {

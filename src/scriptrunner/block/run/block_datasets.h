@@ -70,5 +70,10 @@ class TQVSBlockDatasets {
 std::unique_ptr<data::MemTable> TableOf(fb::Statement& query);
 // The same for a statement of an ODBC connection.
 std::unique_ptr<data::MemTable> TableOf(odbc::OdbcStatement& query);
+// The same fields and values read as the cursor reaches them, one record held at a time, for a
+// single pass over more rows than memory holds; open, on its first row. The query must stay
+// open while the dataset is read.
+std::unique_ptr<data::DataSet> RecordsOf(fb::Statement& query);
+std::unique_ptr<data::DataSet> RecordsOf(odbc::OdbcStatement& query);
 
 }  // namespace qvs

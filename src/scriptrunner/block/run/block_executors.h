@@ -72,6 +72,6 @@ std::vector<Variant> ParamValues(const TQVSProcStatement& statement);
 // The kept query of a FOR SELECT loop, closed (sql_executors.cpp).
 void CloseLoopQuery(TQVSProcStatement& loop);
 // Binds the query's named parameters to the block's variables of those names.
-void BindByName(TQVSBlock& block, fb::Statement& query);
+void BindByName(TQVSBlock& block, TBlockQuery& query);
 
 }  // namespace qvs

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fb/statement.h"
@@ -13,7 +14,12 @@
 
 namespace qvs {
 
+namespace odbc {
+class OdbcStatement;
+}  // namespace odbc
+
 class TQVSBlockConnection;
+class QueryStatement;
 
 // How a query hands out its rows. A forward query reads one row at a time from the server; a
 // scrollable one moves the server's scrollable cursor (its statement is prepared with
@@ -23,10 +29,17 @@ class TQVSBlockConnection;
 // body inserts) and a COMMIT in its body leaves it running, in bounded memory either way.
 enum class QueryMode { kForward, kScrollable, kSnapshot };
 
-// A result a block keeps open between statements: a FOR SELECT loop's rows or a cursor's.
+// A result a block keeps open between statements: a FOR SELECT loop's rows or a cursor's, on a
+// Firebird connection or an ODBC one alike. An ODBC driver that gives no scrollable cursor has its
+// rows read into memory, as a Firebird server over the network has.
 class TBlockQuery : public TConnectionQuery {
  public:
   TBlockQuery(const TQVSBlockConnection& connection, fb::Statement statement, QueryMode mode);
+  // An ODBC statement prepared from a text whose ":NAME" markers became "?"; `markers` names each
+  // "?" in order.
+  TBlockQuery(const TQVSBlockConnection& connection, std::unique_ptr<odbc::OdbcStatement> statement,
+              std::vector<std::string> markers, QueryMode mode);
+  ~TBlockQuery() override;
   TBlockQuery(const TBlockQuery&) = delete;  // row_ reads this query
   TBlockQuery& operator=(const TBlockQuery&) = delete;
 
@@ -34,8 +47,12 @@ class TBlockQuery : public TConnectionQuery {
   void Close() override;
 
   const TQVSBlockConnection& Connection() const { return *connection_; }
-  const std::vector<fb::ColumnInfo>& Columns() const { return statement_.Columns(); }
-  fb::Statement& Statement() { return statement_; }
+  const std::vector<fb::ColumnInfo>& Columns() const;
+  // The Firebird statement of a query on a Firebird connection.
+  fb::Statement& Statement();
+  // The names of the ":NAME" markers, whose values SetParam takes by their position here.
+  const std::vector<std::string>& ParamNames() const;
+  void SetParam(std::size_t index, fb::Value value);
   // The current row for copying into variables; its values are valid while the query stays where
   // it is.
   const ResultRow& Row() const { return row_; }
@@ -59,7 +76,10 @@ class TBlockQuery : public TConnectionQuery {
 
  private:
   void Spool();
-  bool ServerScroll(fb::FetchMove move, long offset);
+  TBlockQuery(const TQVSBlockConnection& connection, std::unique_ptr<QueryStatement> statement,
+              QueryMode mode);
+  // None when the cursor turns out not to scroll.
+  std::optional<bool> ServerScroll(fb::FetchMove move, long offset);
   // Reads the result again into memory, for a connection whose cursor cannot scroll.
   void BufferRows();
   bool BufferedScroll(fb::FetchMove move, long offset);
@@ -67,7 +87,7 @@ class TBlockQuery : public TConnectionQuery {
   long CountRows();
 
   const TQVSBlockConnection* connection_;
-  fb::Statement statement_;
+  std::unique_ptr<QueryStatement> statement_;
   QueryMode mode_;
   std::unique_ptr<RowSpool> spool_;  // snapshot: the rows read when it opened
   std::vector<fb::Value> spooled_;   // snapshot: the current row
@@ -82,5 +102,10 @@ class TBlockQuery : public TConnectionQuery {
   std::optional<std::vector<std::vector<fb::Value>>> buffered_;  // scrollable over the network
   ResultRow row_;  // reads through Get: made once, not on every row
 };
+
+// A query of the connection's kind on `sql` (":NAME" markers bound through SetParam), prepared and
+// not yet opened; on Firebird in the connection's transaction.
+std::unique_ptr<TBlockQuery> NewBlockQuery(const TQVSBlockConnection& connection, const std::string& sql,
+                                           QueryMode mode);
 
 }  // namespace qvs

@@ -69,13 +69,13 @@ std::vector<TVar*> VarsOfDirection(const TParseContext* context, int direction) 
   return vars;
 }
 
-// A default waits for the run when the server computes it or when it reads a variable whose
-// default waits.
+// A default waits for the run when the server computes it, or may be asked for a value of an SQL
+// function, or when it reads a variable whose default waits.
 bool DefaultWaits(TQVSProcStatement* assignment, const std::unordered_set<const TVar*>& waiting) {
   if (assignment == nullptr) {
     return false;
   }
-  return !assignment->LocalEvaluation() ||
+  return !assignment->LocalEvaluation() || (assignment->flags & kStmtSqlFunction) != 0 ||
          std::any_of(assignment->param_vars.begin(), assignment->param_vars.end(),
                      [&](const TVar* var) { return waiting.contains(var); });
 }
@@ -253,20 +253,18 @@ TQVSBlockConnection& TQVSBlock::CheckActiveConnection() const {
   return *active;
 }
 
-std::optional<int> TQVSBlock::FirebirdCharsetId() const {
-  const TQVSBlockConnection* active = connections_.Active();
-  if (active == nullptr) {
+std::optional<int> TQVSBlock::LocalSqlCharsetId(std::string_view name, bool declarable) {
+  TQVSBlockConnection* active = connections_.Active();
+  if (active == nullptr || (!active->IsOdbc() && active->CharsetId() < 0)) {
     return -1;
   }
   if (active->IsOdbc()) {
     return active->Connected() ? std::nullopt : std::optional<int>(-1);
   }
+  if (declarable && active->DeclaresFunction(name)) {
+    return std::nullopt;
+  }
   return active->CharsetId();
-}
-
-bool TQVSBlock::ServerDeclaresFunction(std::string_view name) {
-  TQVSBlockConnection* active = connections_.Active();
-  return active != nullptr && active->Connected() && active->DeclaresFunction(name);
 }
 
 Variant TQVSBlock::ServerFunctionValue(const std::string& call, const std::vector<Variant>& args) {

@@ -178,8 +178,7 @@ class TQVSBlock : public BlockHost {
   int GetRowsAffected() const override;
   TBuiltinHandles* BuiltinHandles() override { return &handles_; }
   bool StopRequested() const override { return events_.stop_requested && events_.stop_requested(); }
-  std::optional<int> FirebirdCharsetId() const override;
-  bool ServerDeclaresFunction(std::string_view name) override;
+  std::optional<int> LocalSqlCharsetId(std::string_view name, bool declarable) override;
   Variant ServerFunctionValue(const std::string& call, const std::vector<Variant>& args) override;
   TBlockObjects& Objects() { return objects_; }
 

@@ -431,7 +431,7 @@ std::unique_ptr<odbc::OdbcStatement> PrepareOdbcDynamic(TQVSBlock& block, const 
 }  // namespace
 
 // Parameters of a dynamic text bind by name to the block's variables of that name.
-void BindByName(TQVSBlock& block, fb::Statement& query) {
+void BindByName(TQVSBlock& block, TBlockQuery& query) {
   BindMarkersByName(block, query.ParamNames(),
                     [&query](std::size_t i, const Variant& value) { query.SetParam(i, ToParameter(value)); });
 }
@@ -494,28 +494,18 @@ void ExecuteDynamicSql(TQVSBlock& block, TQVSProcStatement& statement) {
 
 namespace {
 
-// A FOR SELECT over an ODBC connection: the rows as the driver hands them on.
-class TOdbcLoopQuery : public TConnectionQuery {
- public:
-  explicit TOdbcLoopQuery(std::unique_ptr<odbc::OdbcStatement> statement) : statement_(std::move(statement)) {
-    statement_->Execute();
-  }
-  bool IsOpen() const override { return statement_ != nullptr; }
-  void Close() override { statement_.reset(); }
-  bool Next() { return statement_ != nullptr && statement_->Fetch(); }
-  ResultRow Row() const { return RowOf(*statement_); }
-
- private:
-  std::unique_ptr<odbc::OdbcStatement> statement_;
-};
-
-TOdbcLoopQuery& OpenOdbcLoopQuery(TQVSBlock& block, TQVSProcStatement& statement,
-                                  const TQVSBlockConnection& connection) {
-  statement.connection_query = std::make_unique<TOdbcLoopQuery>(
+// A FOR SELECT over an ODBC connection: the rows as the driver hands them on, its values bound.
+TBlockQuery& OpenOdbcLoopQuery(TQVSBlock& block, TQVSProcStatement& statement,
+                               const TQVSBlockConnection& connection) {
+  statement.connection_query = std::make_unique<TBlockQuery>(
+      connection,
       statement.kind == kStmtForSelect
           ? PrepareOdbcBound(block, connection, StatementHead(statement), statement)
-          : PrepareOdbcDynamic(block, statement, connection, DynamicSqlOf(block, statement)));
-  return static_cast<TOdbcLoopQuery&>(*statement.connection_query);
+          : PrepareOdbcDynamic(block, statement, connection, DynamicSqlOf(block, statement)),
+      std::vector<std::string>{}, QueryMode::kForward);
+  auto& query = static_cast<TBlockQuery&>(*statement.connection_query);
+  query.Open();
+  return query;
 }
 
 // A loop reads the rows its query had when it began, as PSQL's loops do; only a loop that locks
@@ -634,16 +624,14 @@ void RunComputingLoop(TQVSBlock& block, TQVSProcStatement& statement, TBlockQuer
 // runs the body; the query stays open between passes and closes at the end.
 void ExecuteForSelect(TQVSBlock& block, TQVSProcStatement& statement) {
   const TQVSBlockConnection& connection = block.CheckActiveConnection();
-  if (connection.IsOdbc()) {
-    auto* query = dynamic_cast<TOdbcLoopQuery*>(statement.connection_query.get());
-    StepLoop(block, statement,
-             query != nullptr && query->IsOpen() ? *query : OpenOdbcLoopQuery(block, statement, connection));
-    return;
-  }
   // typeid rather than dynamic_cast: it is asked on every row.
   TConnectionQuery* kept = statement.connection_query.get();
   if (kept != nullptr && kept->IsOpen() && typeid(*kept) == typeid(TBlockQuery)) {
     StepLoop(block, statement, static_cast<TBlockQuery&>(*kept));
+    return;
+  }
+  if (connection.IsOdbc()) {
+    StepLoop(block, statement, OpenOdbcLoopQuery(block, statement, connection));
     return;
   }
   const bool computing = BodyStaysLocal(block, statement);
@@ -669,20 +657,18 @@ void ExecuteExport(TQVSBlock& block, TQVSProcStatement& statement) {
       statement.value_code.Empty()
           ? std::string()
           : EvaluateByteCode(nullptr, &block, statement.value_code, nullptr, true).ToString();
-  std::unique_ptr<data::MemTable> table;
+  // The rows go into the file as the query gives them: none is held.
   if (connection.IsOdbc()) {
     const std::unique_ptr<odbc::OdbcStatement> query =
         PrepareOdbcBound(block, connection, StatementHead(statement), statement);
     query->Execute();
-    table = TableOf(*query);
-    ExportDatasetToFile(*table, file_name, statement.dataset_name, false, options);
+    ExportDatasetToFile(*RecordsOf(*query), file_name, statement.dataset_name, false, options);
     block.Flow().current = NextBlockStatement(block, statement);
     return;
   }
   fb::Statement query = PrepareBound(block, connection, StatementHead(statement), statement);
   query.Execute();
-  table = TableOf(query);
-  ExportDatasetToFile(*table, file_name, statement.dataset_name, IsUnicode(connection), options);
+  ExportDatasetToFile(*RecordsOf(query), file_name, statement.dataset_name, IsUnicode(connection), options);
   block.Flow().current = NextBlockStatement(block, statement);
 }
 

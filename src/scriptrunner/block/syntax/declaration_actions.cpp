@@ -371,7 +371,8 @@ void DeclarationActions::EndDefaultAssignment() {
   st_.SetStatement(nullptr);
   // A caller's argument takes the place of an input's default before the block runs, when no
   // server is at hand yet.
-  if (st_.Variable()->direction == kDirInput && !assignment->LocalEvaluation()) {
+  if (st_.Variable()->direction == kDirInput &&
+      (!assignment->LocalEvaluation() || (assignment->flags & kStmtSqlFunction) != 0)) {
     st_.Error(kErrSyntax, default_at_,
               "The default of an input parameter must be computed by the block itself (no SQL function "
               "or subquery)");

@@ -620,6 +620,9 @@ bool ExpressionActions::SqlFunction(const BlockSemantic& at, std::string_view na
   }
   EmitCall(st_.Out(), *func, count, nullptr);
   sql_function_at_ = at.start;
+  if (TQVSProcStatement* statement = st_.Statement()) {
+    statement->flags |= kStmtSqlFunction;
+  }
   return true;
 }
 

@@ -102,6 +102,8 @@ enum StatementFlag : std::uint32_t {
   kStmtWithSelect = 0x200000,  // the text is sent after WITH rather than SELECT
   kStmtPackageRoutine = 0x400000,
   kStmtConditionValue = 0x800000,
+  // Calls an SQL function the block computes itself, which may yet ask the server for a value.
+  kStmtSqlFunction = 0x1000000,
   kStmtCursorAlias = 0x4000000,  // FOR SELECT ... FROM t AS CURSOR c: the text ends before AS
   kStmtFrameBetween = 0x8000000,
   kStmtCallOutsideBlock = 0x10000000,

@@ -28,13 +28,14 @@ class BlockHost {
   // Whether the block is asked to stop: a built-in that waits ends its wait then.
   virtual bool StopRequested() const { return false; }
 
-  // What the SQL functions the block computes itself ask of the connection its SQL goes to: its
-  // character set id, -1 without a connection and none for a connection to something other than
-  // Firebird, whose functions the block does not know; whether its database declares a function
-  // of `name`, which the server calls in place of its own; and the server's value of `call` (a "?"
-  // marker for each argument, of the argument's type) where the block leaves a call to the server.
-  virtual std::optional<int> FirebirdCharsetId() const { return -1; }
-  virtual bool ServerDeclaresFunction(std::string_view) { return false; }
+  // What the SQL functions the block computes itself ask of the connection its SQL goes to. The
+  // character set id of the Firebird connection it goes to (-1 without a connection), where the
+  // block may compute the function of `name` itself; none where the server must: the connection
+  // is to something other than Firebird, or (with `declarable`) its database declares a function
+  // of that name, which the server calls in place of its own.
+  virtual std::optional<int> LocalSqlCharsetId(std::string_view /*name*/, bool /*declarable*/) { return -1; }
+  // The server's value of `call` (a "?" marker for each argument, of the argument's type), where
+  // the block leaves a call to the server.
   virtual Variant ServerFunctionValue(const std::string& call, const std::vector<Variant>& args);
 };
 

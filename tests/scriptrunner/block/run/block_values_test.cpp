@@ -252,6 +252,8 @@ TEST_F(BlockValues, DefaultsTakeTheValueOfTheirExpression) {
       {"DECLARE VARIABLE A VARCHAR(9) = 'aa';", "VARCHAR(20)", ":A || 'z'", "aaz"},
       {"DECLARE VARIABLE A VARCHAR(9) = UPPER('aa');", "VARCHAR(20)", "A || 'z'", "AAz"},
       {"DECLARE VARIABLE A VARCHAR(9) = UPPER('aa');", "VARCHAR(20)", "qvsc_Length(A) || 'z'", "2z"},
+      // An SQL function of the block may need the connection's character set: it waits for the run.
+      {"DECLARE VARIABLE A VARCHAR(9) = UPPER('ґа');", "VARCHAR(20)", "A || CHAR_LENGTH(A)", "ҐА2"},
       // What the server refuses ends the block as the statement does.
       {"", "INTEGER", "(SELECT 1 FROM NO_SUCH_TABLE)", "error: Dynamic SQL Error"},
   };
@@ -271,7 +273,7 @@ TEST_F(BlockValues, DefaultsTakeTheValueOfTheirExpression) {
             Rows{"unset"});
 
   // A caller's argument replaces an input's default before the block runs and reaches a server.
-  block_.SetText("EXECUTE QVSBLOCK (A VARCHAR(9) = LPAD('a', 2)) AS BEGIN END");
+  block_.SetText("EXECUTE QVSBLOCK (A VARCHAR(9) = UPPER('a')) AS BEGIN END");
   block_.Prepare();
   EXPECT_FALSE(block_.GetPrepared());
   EXPECT_NE(

@@ -21,25 +21,24 @@ namespace {
 // closed meanwhile is refused instead of reaching a freed connection.
 class TBlockCursor : public TBuiltinObject {
  public:
-  TBlockCursor(const TQVSBlockConnection& connection, fb::Statement statement)
-      : connection_handle_(connection.Handle()),
-        query_(connection, std::move(statement), QueryMode::kForward) {}
+  TBlockCursor(const TQVSBlockConnection& connection, std::unique_ptr<TBlockQuery> query)
+      : connection_handle_(connection.Handle()), query_(std::move(query)) {}
 
   std::int32_t ConnectionHandle() const { return connection_handle_; }
-  TBlockQuery& Query() { return query_; }
+  TBlockQuery& Query() { return *query_; }
   // Rows read so far; the number of the current row.
   std::int32_t RecNo() const { return rec_no_; }
   bool Eof() const { return eof_; }
 
   void Open() {
-    query_.Open();
+    query_->Open();
     rec_no_ = 0;
     eof_ = false;
     Next();
   }
   std::int32_t Next() {
     if (!eof_) {
-      if (query_.Next()) {
+      if (query_->Next()) {
         ++rec_no_;
       } else {
         eof_ = true;
@@ -50,7 +49,7 @@ class TBlockCursor : public TBuiltinObject {
 
  private:
   std::int32_t connection_handle_;
-  TBlockQuery query_;
+  std::unique_ptr<TBlockQuery> query_;
   std::int32_t rec_no_ = 0;
   bool eof_ = true;
 };
@@ -150,10 +149,10 @@ void OpenCursor(EvalStack& stack, BlockHost* host, Variant& result) {
   TQVSBlockConnection& connection = ConnectionOf(block, connection_handle);
   const std::string sql = select.ToString();
   block.Flow().last_statement_text = sql;
-  fb::Statement statement(connection.Transaction(), sql);
+  std::unique_ptr<TBlockQuery> query = NewBlockQuery(connection, sql, QueryMode::kForward);
   // :NAME parameters take the values of the block's variables of those names.
-  BindByName(block, statement);
-  auto cursor = std::make_unique<TBlockCursor>(connection, std::move(statement));
+  BindByName(block, *query);
+  auto cursor = std::make_unique<TBlockCursor>(connection, std::move(query));
   cursor->Open();
   result = Variant(block.BuiltinHandles()->Register(std::move(cursor)));
 }

@@ -37,8 +37,6 @@ std::string UnreadableTypeName(int type) {
       return "Advantage table";
     case 12:
       return "DBISAM table";
-    case 13:
-      return "Clarion table";
     case 16:
       return "Windows address book";
     default:

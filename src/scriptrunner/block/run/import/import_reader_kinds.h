@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@ namespace qvs {
 
 // What the readers of the several file kinds share (import_readers.cpp).
 [[noreturn]] void CannotOpenImportFile(const std::string& file_name);
+// The unsigned number in `count` (at most 4) bytes, the lowest first.
+std::uint32_t LittleEndian(const unsigned char* bytes, int count);
 // Unnamed and repeated names become "Field" and the column's number.
 void NameImportColumns(std::vector<ImportColumn>& columns);
 
@@ -68,6 +71,9 @@ std::unique_ptr<ImportReader> OpenParadoxReader(const std::string& file_name,
 // A table of an Access database, the one `options.source_table` names.
 std::unique_ptr<ImportReader> OpenAccessReader(const std::string& file_name,
                                                const ImportReadOptions& options);
+// Clarion data files (.DAT), their texts in the code page of the options or ANSI.
+std::unique_ptr<ImportReader> OpenClarionReader(const std::string& file_name,
+                                                const ImportReadOptions& options);
 // vCalendar and iCalendar: one row per event or to-do.
 std::unique_ptr<ImportReader> OpenCalendarReader(const std::string& file_name,
                                                  const ImportReadOptions& options);

@@ -25,6 +25,14 @@ void CannotOpenImportFile(const std::string& file_name) {
   throw std::runtime_error("Cannot open file " + file_name);
 }
 
+std::uint32_t LittleEndian(const unsigned char* bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    value = value << 8 | bytes[i];
+  }
+  return value;
+}
+
 void NameImportColumns(std::vector<ImportColumn>& columns) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     bool repeated = false;
@@ -241,14 +249,6 @@ class TextReader : public ImportReader {
   std::vector<Cell> pending_;
   bool has_pending_ = false;
 };
-
-std::uint32_t LittleEndian(const unsigned char* bytes, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) {
-    value = value << 8 | bytes[i];
-  }
-  return value;
-}
 
 // The code page a dBASE header's language driver byte names.
 std::string DbfCodePage(unsigned char driver) {
@@ -720,6 +720,8 @@ std::unique_ptr<ImportReader> OpenImportReader(int import_type, const std::strin
       return OpenParadoxReader(file_name, options);
     case 9:
       return OpenAccessReader(file_name, options);
+    case 13:
+      return OpenClarionReader(file_name, options);
     case 17:
       return OpenCalendarReader(file_name, options);
     default:

@@ -52,7 +52,7 @@ class ImportReader {
 };
 
 // The import types with a reader here: 1 text, 3 Excel, 4 Lotus, 5 Quattro, 6 Calc, 7 Paradox, 8 DBF,
-// 9 Access, 14 HTML tables, 15 XML data packets, 17 vCalendar.
+// 9 Access, 13 Clarion, 14 HTML tables, 15 XML data packets, 17 vCalendar.
 std::unique_ptr<ImportReader> OpenImportReader(int import_type, const std::string& file_name,
                                                const ImportReadOptions& options);
 

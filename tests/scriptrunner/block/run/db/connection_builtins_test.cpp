@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "block_db_fixture.h"
+#include "scriptrunner/block/run/block_connection.h"
+#include "scriptrunner/block/run/block_query.h"
+#include "scriptrunner/odbc/odbc_database.h"
 
 namespace qvs {
 namespace {
@@ -135,6 +138,90 @@ TEST_F(OdbcConnection, DatasetsExportsAndDynamicStatementsRunThroughTheDriver) {
   const std::string exported((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(exported.find("Сир"), std::string::npos) << exported;
   EXPECT_EQ(Outside("SELECT ID, NAME FROM T ORDER BY ID"), "1|Сир;2|Хліб 'свіжий'");
+}
+
+// Cursors on a connection through the driver move as on a Firebird connection: declared ones by
+// OPEN, FETCH and CLOSE (a SCROLL one every way), the qvsc_cr_ ones by handle and by name.
+TEST_F(OdbcConnection, CursorsRunThroughTheDriver) {
+  RunBody(
+      "DECLARE VARIABLE C VARIANT; DECLARE VARIABLE H VARIANT; DECLARE VARIABLE V VARIANT;\n"
+      "DECLARE VARIABLE A INTEGER; DECLARE VARIABLE K INTEGER; DECLARE VARIABLE MIN_A INTEGER = 2;\n"
+      "DECLARE S SCROLL CURSOR FOR (SELECT A FROM T ORDER BY A);\n"
+      "DECLARE F CURSOR FOR (SELECT A, B FROM T WHERE A >= :MIN_A ORDER BY A);",
+      "C = qvsc_CreateConnection(ctODBC, 'DSN=tornel_shop'); qvsc_UseConnection(C);\n"
+      "EXECUTE STATEMENT 'CREATE TABLE T (A INTEGER, B VARCHAR(20))';\n"
+      "INSERT INTO T VALUES (1, 'один'); INSERT INTO T VALUES (2, 'two'); INSERT INTO T VALUES (3, NULL);\n"
+      "UPDATE T SET B = B WHERE A < 3; A = 0;\n"
+      "FETCH NEXT FROM S INTO :A; R = 'closed:' || A || ROW_COUNT;\n"
+      "OPEN S;\n"
+      "FETCH NEXT FROM S INTO :A; R = R || ' next:' || A;\n"
+      "FETCH NEXT FROM S INTO :A; R = R || A;\n"
+      "FETCH PRIOR FROM S INTO :A; R = R || ' prior:' || A;\n"
+      "FETCH PRIOR FROM S INTO :A; R = R || A || ROW_COUNT;\n"
+      "FETCH LAST FROM S INTO :A; R = R || ' last:' || A;\n"
+      "FETCH FIRST FROM S INTO :A; R = R || ' first:' || A;\n"
+      "FETCH ABSOLUTE -1 FROM S INTO :A; R = R || ' absolute:' || A;\n"
+      "FETCH ABSOLUTE 1 FROM S INTO :A; R = R || A;\n"
+      "K = 2; FETCH ABSOLUTE K + 1 FROM S INTO :A; R = R || A;\n"
+      "FETCH ABSOLUTE 4 FROM S INTO :A; R = R || A || ROW_COUNT;\n"
+      "FETCH RELATIVE -1 FROM S INTO :A; R = R || ' relative:' || A;\n"
+      "FETCH RELATIVE 1 FROM S INTO :A; R = R || A || ROW_COUNT;\n"
+      "CLOSE S; OPEN S; FETCH S INTO :A; R = R || ' again:' || A; CLOSE S; SUSPEND;\n"
+      // a forward cursor with a parameter, read by FETCH and by name
+      "OPEN F; FETCH F INTO :A; R = A || ' ' || qvsc_cr_FieldValue('F', 'B') || ' ' || qvsc_cr_Next('F') || "
+      "' ' "
+      "|| qvsc_cr_Eof('F') || ' ' || qvsc_cr_Next('F') || ' ' || qvsc_cr_Eof('F'); CLOSE F; SUSPEND;\n"
+      // by handle
+      "H = qvsc_cr_OpenCursor(C, 'SELECT A, B FROM T WHERE A <= :MIN_A ORDER BY A');\n"
+      "R = qvsc_cr_FieldCount(H) || ' ' || qvsc_cr_FieldName(H, 1) || ':';\n"
+      "WHILE (NOT qvsc_cr_Eof(H)) DO BEGIN\n"
+      "  R = R || ' ' || qvsc_cr_FieldValue(H, 0) || '=' || qvsc_cr_FieldValue(H, 'b') || '/' || "
+      "qvsc_cr_Fetch(H, V, 1, 1) || V['B']; qvsc_cr_Next(H); END\n"
+      "R = R || ' ' || qvsc_Coalesce(qvsc_cr_CloseCursor(H), 'closed'); SUSPEND;\n"
+      // a loop's cursor by name
+      "R = ''; FOR SELECT A, B FROM T WHERE A > 1 ORDER BY A AS CURSOR L DO\n"
+      "  R = R || qvsc_cr_FieldValue('L', 'A') || qvsc_Coalesce(qvsc_cr_FieldValue('L', 1), '-') || "
+      "qvsc_cr_FieldCount('L') || ' ';\n"
+      "SUSPEND;\n"
+      "qvsc_CloseConnection(C);");
+  ASSERT_EQ(ErrorTexts(), Rows{});
+  EXPECT_EQ(rows_, (Rows{"closed:02 next:12 prior:110 last:3 first:1 absolute:31330 relative:231 again:1",
+                         "2 two 2 False 2 True", "2 B: 1=один/1один 2=two/1two closed", "2two2 3-2 "}));
+}
+
+// Where the driver gives only a forward cursor, a scrollable query reads the rows into memory once
+// and moves over them as the driver's scrollable cursor moves.
+TEST_F(OdbcConnection, ScrollableQueriesMoveInMemoryWhereTheDriverCannotScroll) {
+  TQVSBlockConnection connection("ODBC", 1);
+  connection.OpenOdbc("DSN=tornel_shop");
+  connection.ExecuteStatement("CREATE TABLE T (A INTEGER)", {});
+  connection.ExecuteStatement("INSERT INTO T VALUES (1), (2), (3)", {});
+  const std::string sql = "SELECT A FROM T ORDER BY A";
+  const std::unique_ptr<odbc::OdbcStatement> forward_only = connection.PrepareOdbc(sql, {});
+  forward_only->Execute();
+  ASSERT_FALSE(forward_only->Scrollable());
+  const struct {
+    fb::FetchMove move;
+    long offset;
+  } moves[] = {{fb::FetchMove::kNext, 0},      {fb::FetchMove::kNext, 0},      {fb::FetchMove::kPrior, 0},
+               {fb::FetchMove::kPrior, 0},     {fb::FetchMove::kLast, 0},      {fb::FetchMove::kNext, 0},
+               {fb::FetchMove::kFirst, 0},     {fb::FetchMove::kAbsolute, -1}, {fb::FetchMove::kAbsolute, 4},
+               {fb::FetchMove::kRelative, -2}, {fb::FetchMove::kRelative, 5}};
+  std::vector<std::string> walks;
+  for (const bool driver_scrolls : {true, false}) {
+    TBlockQuery query(connection, connection.PrepareOdbc(sql, {}, driver_scrolls), {},
+                      QueryMode::kScrollable);
+    query.Open();
+    std::string walk;
+    for (const auto& [move, offset] : moves) {
+      const bool found = query.Scroll(move, offset);
+      walk += (found ? std::to_string(query.Get(0).AsInt64()) : std::string("-")) + "@" +
+              std::to_string(query.RecNo()) + " ";
+    }
+    walks.push_back(walk);
+  }
+  EXPECT_EQ(walks[0], "1@1 2@2 1@1 -@1 3@3 -@3 1@1 3@3 -@3 1@1 -@3 ");
+  EXPECT_EQ(walks[1], walks[0]);
 }
 
 TEST_F(OdbcConnection, FailuresOfTheDriverReachTheBlock) {

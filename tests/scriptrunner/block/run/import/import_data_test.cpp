@@ -4,6 +4,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -319,6 +320,154 @@ TEST_F(ImportData, ParadoxTablesAreReadInTheirCodePage) {
   EXPECT_TRUE(rows_[0].starts_with("Not a Paradox table or damaged: " + Path("not.db"))) << rows_[0];
 }
 
+// A Clarion data file laid out as cldump reads it: the header, a descriptor per field, then every
+// record behind its status byte and pointer.
+struct ClarionField {
+  std::uint8_t type;  // 1 LONG, 2 REAL, 3 STRING, 5 BYTE, 6 SHORT, 7 GROUP, 8 DECIMAL
+  const char* name;
+  std::uint16_t offset;
+  std::uint16_t length;
+  std::uint8_t digits = 0;
+  std::uint8_t decimals = 0;
+};
+
+std::string ClarionFile(const std::vector<ClarionField>& fields, const std::vector<std::string>& records,
+                        std::uint16_t attributes = 0) {
+  std::string out;
+  const auto put = [&out](std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i, value >>= 8) {
+      out += static_cast<char>(value & 0xFF);
+    }
+  };
+  const std::size_t deleted =
+      std::count_if(records.begin(), records.end(), [](const std::string& r) { return (r[0] & 0x10) != 0; });
+  put(0x3343, 2);
+  put(attributes, 2);
+  put(0, 1);               // keys
+  put(records.size(), 4);  // records, the deleted ones included
+  put(deleted, 4);         // deleted records
+  put(fields.size(), 2);   // fields
+  put(0, 2);               // pictures
+  put(0, 2);               // arrays
+  put(records.front().size(), 2);
+  put(85 + 27 * fields.size(), 4);  // where the records begin
+  put(records.size(), 4);           // logical end
+  put(1, 4);                        // logical beginning
+  put(0, 4);                        // first free record
+  out += "GOODS       ";
+  out += std::string(12, '\0');  // no memo file
+  out += "GDSGDS";
+  put(0, 2 + 2 + 4 + 4 + 4 + 2);  // memo length and width, reserved, change time and date, reserved
+  for (const ClarionField& field : fields) {
+    put(field.type, 1);
+    std::string name = field.name;
+    name.resize(16, ' ');
+    out += name;
+    put(field.offset, 2);
+    put(field.length, 2);
+    put(field.digits, 1);
+    put(field.decimals, 1);
+    put(0, 2 + 2);  // array and picture numbers
+  }
+  for (const std::string& record : records) {
+    out += record;
+  }
+  return out;
+}
+
+std::string LittleBytes(std::uint64_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i, value >>= 8) {
+    out += static_cast<char>(value & 0xFF);
+  }
+  return out;
+}
+
+// Status byte, pointer, then ID LONG, NAME STRING(20) in CP1251, PRICE DECIMAL(15,4) with its sign
+// nibble, RATE REAL, QTY SHORT, FLAG BYTE.
+std::string GoodsRecord(std::uint8_t status, std::int32_t id, const std::string& name,
+                        const std::string& price, double rate, std::int16_t quantity, std::uint8_t flag) {
+  std::string record =
+      LittleBytes(status, 1) + LittleBytes(0, 4) + LittleBytes(static_cast<std::uint32_t>(id), 4);
+  record += name + std::string(20 - name.size(), ' ');
+  const bool negative = price[0] == '-';
+  std::string digits;
+  for (char c : price) {
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    }
+  }
+  digits = std::string(15 - digits.size(), '0') + digits;
+  std::string packed(8, '\0');
+  for (std::size_t nibble = 0; nibble < 16; ++nibble) {
+    const int value = nibble == 0 ? (negative ? 0xF : 0) : digits[nibble - 1] - '0';
+    packed[nibble / 2] = static_cast<char>(packed[nibble / 2] | (nibble % 2 == 0 ? value << 4 : value));
+  }
+  record += packed;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &rate, sizeof bits);
+  record +=
+      LittleBytes(bits, 8) + LittleBytes(static_cast<std::uint16_t>(quantity), 2) + LittleBytes(flag, 1);
+  return record;
+}
+
+// The file is first read by cldump, a reader of its own: it must see the fields and rows written.
+// The import then takes every value exactly, also those cldump shows otherwise (a negative LONG,
+// SHORT or DECIMAL; a REAL past six decimals); deleted records stay out.
+TEST_F(ImportData, ClarionTablesAreReadValueForValue) {
+  db_.Execute(
+      {"CREATE TABLE CLARION (ID INTEGER, NAME VARCHAR(30), PRICE NUMERIC(15,4), "
+       "RATE DOUBLE PRECISION, QTY SMALLINT, FLAG SMALLINT)"});
+  const std::vector<ClarionField> fields = {
+      {1, "GDS:ID", 0, 4},    {7, "GDS:LABEL", 4, 20}, {3, "GDS:NAME", 4, 20}, {8, "GDS:PRICE", 24, 8, 15, 4},
+      {2, "GDS:RATE", 32, 8}, {6, "GDS:QTY", 40, 2},   {5, "GDS:FLAG", 42, 1}};
+  const std::string bread = "\xD5\xEB\xB3\xE1 \xE6\xE8\xF2\xED\xB3\xE9";  // "Хліб житній" in CP1251
+  Write("goods.dat",
+        ClarionFile(fields, {GoodsRecord(0x01, 1, bread, "12345678.9012", 0.5, 3, 1),
+                             GoodsRecord(0x10, 99, "deleted", "1", 0, 0, 0),
+                             GoodsRecord(0x02, -5, "a;b,c\"'", "-0.0001", 0.0009765625, -4, 255)}));
+  ASSERT_EQ(std::system(("cldump -c -d '" + Path("goods.dat") + "' > '" + Path("cldump.csv") + "'").c_str()),
+            0);
+  const std::string dumped = Read("cldump.csv");
+  EXPECT_EQ(dumped.substr(0, dumped.find('\n')), "1;" + bread + ";12345678.9012;0.500000;3;1");
+  EXPECT_EQ(std::count(dumped.begin(), dumped.end(), '\n'), 2);
+
+  RunBody("DECLARE VARIABLE DEF VARIANT;",
+          "DEF = qvsc_GetDefaultConnection();\n"
+          "TRY R = qvsc_ImportData(DEF, 'CLARION', 13, '" +
+              Path("goods.dat") +
+              "', NULL, '', NULL, NULL); EXCEPT R = qvsc_GetLastError(); END COMMIT; SUSPEND;");
+  EXPECT_EQ(rows_, Rows{"2"});
+  EXPECT_EQ(Table("SELECT ID, NAME, PRICE, RATE, QTY, FLAG FROM CLARION ORDER BY ID"),
+            (Rows{"-5|a;b,c\"'|-0.0001|0.0009765625|-4|255", "1|Хліб житній|12345678.9012|0.5|3|1"}));
+}
+
+// What the reader cannot read faithfully is refused by name before any row goes in.
+TEST_F(ImportData, ClarionTablesItCannotReadAreRefused) {
+  const std::vector<ClarionField> fields = {{1, "GDS:ID", 0, 4}};
+  const std::string record = LittleBytes(1, 1) + LittleBytes(0, 4) + LittleBytes(7, 4);
+  const std::string whole = ClarionFile(fields, {record, record});
+  Write("cut.dat", whole.substr(0, whole.size() - 3));
+  Write("memo.dat", ClarionFile(fields, {record}, 0x0008));
+  Write("secret.dat", ClarionFile(fields, {record}, 0x0004));
+  Write("wide.dat", ClarionFile({{1, "GDS:ID", 0, 8}}, {record}));
+  Write("other.dat", "not a table");
+  const std::pair<const char*, const char*> cases[] = {
+      {"cut.dat", "is cut short or damaged"},
+      {"memo.dat", "has memo entries, which cannot be read here"},
+      {"secret.dat", "is encrypted"},
+      {"wide.dat", "is cut short or damaged"},
+      {"other.dat", "Not a Clarion data file: "},
+  };
+  for (const auto& [name, message] : cases) {
+    rows_.clear();
+    Import("'DST', 13, '" + Path(name) + "', NULL, '', NULL, NULL");
+    ASSERT_EQ(rows_.size(), 1u) << name;
+    EXPECT_NE(rows_[0].find(message), std::string::npos) << rows_[0];
+  }
+  EXPECT_EQ(Table("SELECT COUNT(*) FROM DST"), Rows{"0"});
+}
+
 TEST_F(ImportData, CalendarEventsBecomeRows) {
   db_.Execute(
       {"CREATE TABLE EVENTS (KIND VARCHAR(10), UID VARCHAR(40), SUMMARY VARCHAR(100), "
@@ -374,8 +523,8 @@ TEST_F(ImportData, RefusesWhatItCannotImport) {
       {"'NOPE', 1, 'x', NULL, '', NULL, NULL", "There is no NOPE table in the destination database."},
       {"'DST', 3, '" + Path("old.xls") + "', NULL, '', NULL, NULL", "Not an Excel workbook"},
       {"'DST', 2, NULL, NULL, '', NULL, NULL", "needs the clipboard of a program with windows"},
-      {"'DST', 13, 'x.dat', NULL, '', NULL, NULL",
-       "Import type 13 (Clarion table) cannot be read on this system"},
+      {"'DST', 12, 'x.dat', NULL, '', NULL, NULL",
+       "Import type 12 (DBISAM table) cannot be read on this system"},
       {"'DST', 3, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a well-formed XML spreadsheet"},
       {"'DST', 6, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a zip file or damaged"},
       {"'DST', 17, '" + Path("small.csv") + "', NULL, '', NULL, NULL", "Not a vCalendar file"},

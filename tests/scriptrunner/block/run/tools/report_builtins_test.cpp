@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,7 @@ TEST_F(BlockReports, ShopSalesBecomeAPdfAndAWorkbookWithEveryLine) {
       "JOIN R_TOVAR T ON T.ID = M.TOVAR_ID WHERE M.DOC_TYPE = 3 ORDER BY G.ID, M.ID");
   ASSERT_GT(sales.size(), 3u);
   Rows expected{"Продажі магазину «Затишок»"};
+  Rows in_book{"Продажі магазину «Затишок»"};
   std::string group;
   for (const std::string& sale : sales) {
     std::vector<std::string> cells;
@@ -158,6 +160,7 @@ TEST_F(BlockReports, ShopSalesBecomeAPdfAndAWorkbookWithEveryLine) {
     if (cells[0] != group) {
       group = cells[0];
       expected.push_back(group);
+      in_book.push_back(group);
     }
     // Quantities without their padding zeros, sums with two decimals and a comma.
     std::string amount = cells[2];
@@ -168,6 +171,14 @@ TEST_F(BlockReports, ShopSalesBecomeAPdfAndAWorkbookWithEveryLine) {
     std::string summa = cells[3];
     std::replace(summa.begin(), summa.end(), '.', ',');
     expected.push_back(cells[1] + " " + amount + " " + summa);
+    // The workbook holds the numbers themselves.
+    std::string book_summa = cells[3];
+    while (book_summa.find('.') != std::string::npos &&
+           (book_summa.back() == '0' || book_summa.back() == '.')) {
+      book_summa.pop_back();
+    }
+    std::replace(amount.begin(), amount.end(), ',', '.');
+    in_book.push_back(cells[1] + " " + amount + " " + book_summa);
   }
   Rows printed;
   for (const auto& page : report::testing::PdfPages(Path("sales.pdf"))) {
@@ -188,12 +199,24 @@ TEST_F(BlockReports, ShopSalesBecomeAPdfAndAWorkbookWithEveryLine) {
   Rows cells;
   std::stringstream lines(workbook);
   for (std::string line; std::getline(lines, line);) {
-    std::replace(line.begin(), line.end(), '\t', ' ');
+    // A number cell reads "#value|format": its value is what the line holds.
+    std::string plain;
+    std::stringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) {
+      if (field.rfind('#', 0) == 0 && field.find('|') != std::string::npos) {
+        // as a spreadsheet shows it: 15 digits (the file holds the binary value's 17)
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.15g", std::stod(field.substr(1, field.find('|') - 1)));
+        field = shown;
+      }
+      plain += (plain.empty() ? "" : " ") + field;
+    }
+    line = plain;
     if (const std::string squeezed = Squeezed(line); !squeezed.empty() && squeezed.rfind("Разом", 0) != 0) {
       cells.push_back(squeezed);
     }
   }
-  EXPECT_EQ(cells, expected);
+  EXPECT_EQ(cells, in_book);
 }
 
 TEST_F(BlockReports, EveryExportTypeWritesItsFormatTunedByItsOptions) {
