@@ -87,6 +87,8 @@ json TakeTouchOrder(TStep& step, bar::TfrmTouchBar& touch, const std::vector<std
   if (id == 0) {
     throw std::runtime_error("the dishes made no order at " + table.toStdString());
   }
+  // The waiter is told what went to which printer.
+  step.prompter().Expect(QStringLiteral("Надіслано "), gui::Answer::kOk);
   touch.ActionButton(QStringLiteral("btnPrintOrder"))->click();
   const std::int64_t due = Kop(touch.fdsHeaders().FieldByName("SLL_SUMM"));
   // The guest pays with banknotes: the amount due rounded up to whole hundreds.

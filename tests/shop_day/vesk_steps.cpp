@@ -114,9 +114,17 @@ class TVeskDesk {
 
  private:
   void ExpectLogin() { ExpectLoginDialog(step_, cashier_.login, cashier_.password); }
+  // A fiscal call goes with the token of the worker logged in: after a closed check nobody is, and
+  // the cashier logs in first.
+  void ExpectLoginWhileNobodyIs() {
+    if (main_.UserID() <= 0) {
+      ExpectLogin();
+    }
+  }
   void ChooseOption(int index) { ExpectOptionChoice(step_, index); }
+  // The register asks for the cashier who opens a shift, or for one when nobody is logged in.
   void ExpectShiftOpening() {
-    if (!main_.PRROStatus.IsActiveShift) {
+    if (!main_.PRROStatus.IsActiveShift || main_.UserID() <= 0) {
       ExpectLogin();
     }
   }
@@ -148,7 +156,8 @@ class TVeskDesk {
   }
 
   void MoveCash(bool incoming, std::int64_t kop) {
-    if (!main_.PRROStatus.IsActiveShift) {
+    const bool opens_shift = !main_.PRROStatus.IsActiveShift;
+    if (opens_shift) {
       ChooseOption(0);  // "Створити нову фіскальну зміну"
       ExpectLogin();
     }
@@ -165,6 +174,9 @@ class TVeskDesk {
       }
       cash.btnOK()->click();
     });
+    if (!opens_shift) {
+      ExpectLoginWhileNobodyIs();  // once the sum is confirmed, for the register's call
+    }
     step_.prompter().Expect(incoming ? QStringLiteral("Зареєструвати внесення готівки")
                                      : QStringLiteral("Зареєструвати видачу готівки"),
                             gui::Answer::kYes);
@@ -299,6 +311,7 @@ class TVeskDesk {
   }
 
   void ZReport() {
+    ExpectLoginWhileNobodyIs();
     main_.findChild<QAction*>(QStringLiteral("mniECRZReport"))->trigger();
     step_.result()["z_report"] = !main_.PRROStatus.IsActiveShift;
   }

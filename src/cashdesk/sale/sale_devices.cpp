@@ -54,6 +54,10 @@ void TSaleDevices::Create() {
   services.login_cashier = [this, main, calls](const std::string&) -> std::optional<int> {
     std::optional<TLogin> login;
     calls->OnWindowThread([&] {
+      if (call_login_) {
+        login = call_login_;
+        return;
+      }
       login = login_ ? login_() : std::nullopt;
       // The shift's documents go with the token of the cashier who opens it.
       if (login && login->rights > 0) {
@@ -81,7 +85,12 @@ void TSaleDevices::RunFiscal(const QString& text, const std::function<void()>& c
       throw EFiscalRefusal("Фіскальну операцію не виконано: не вказано касира.");
     }
     main->SetUser(login->user_id, login->rights);
+    call_login_ = login;
   }
+  const struct Forget {
+    std::optional<TLogin>& login;
+    ~Forget() { login.reset(); }
+  } forget{call_login_};
   Run(text, call);
 }
 

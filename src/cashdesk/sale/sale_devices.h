@@ -36,7 +36,8 @@ class TSaleDevices {
   // call's error is raised here.
   void Run(const QString& text, const std::function<void()>& call) { calls_.Run(text, call); }
   // The same for a call to the fiscal register, which goes with the token of the worker logged in:
-  // while nobody is, a worker logs in first. Raises EFiscalRefusal when nobody does.
+  // while nobody is, a worker logs in first, and is the cashier the register asks for during the
+  // call. Raises EFiscalRefusal when nobody does.
   void RunFiscal(const QString& text, const std::function<void()>& call);
   bool Running() const { return calls_.Running(); }
   // A fiscal operation's error as the cashier reads it, with what a cancel leaves behind.
@@ -51,6 +52,8 @@ class TSaleDevices {
  private:
   std::function<std::optional<TLogin>()> login_;
   std::function<bool()> cash_passed_;
+  // The worker who logged in for the fiscal call now running, if that call asked for one.
+  std::optional<TLogin> call_login_;
   TServiceCalls calls_;
   std::unique_ptr<kelvarn::TKelvarnClient> client_;
   std::unique_ptr<fb::Attachment> fiscal_db_;

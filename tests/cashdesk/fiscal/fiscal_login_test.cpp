@@ -31,7 +31,8 @@ TEST_F(FiscalLoginTest, AFiscalCallWhileNobodyIsLoggedInAsksForTheLoginFirst) {
   prompter_->Queue(gui::Answer::kYes);  // the direction and the sum confirmed
   main_->MoveCash();
   EXPECT_EQ(main_->UserID(), 2);
-  EXPECT_GE(logins, 1);
+  // The worker who logged in for the call is the one who opens the shift: asked once, not twice.
+  EXPECT_EQ(logins, 1);
   const nlohmann::json shifts = Ledger()["shifts"];
   ASSERT_EQ(shifts.size(), 1u) << LastMessage();
   EXPECT_EQ(shifts[0]["cash_in"], "5300.00") << LastMessage();
