@@ -116,7 +116,7 @@ TEST_F(DbMaintenanceTest, TheLogOfTypedSqlShowsNoValues) {
   main_->MdiArea()->AddChild(window);
   ASSERT_TRUE(window->fdsCommands().Locate("ID", 4));
   window->edtSqlBlock()->setText(
-      QStringLiteral("update r_workers set emailpass = 'smtp-secret-7', emailsmtp = q'{mail.example:587}' "
+      QStringLiteral("update r_contragents set name = 'smtp-secret-7', alias = q'{mail.example:587}' "
                      "where id = 1 + 41"));
   window->ExecuteCommand();
   const std::string log = LogText();
@@ -124,7 +124,7 @@ TEST_F(DbMaintenanceTest, TheLogOfTypedSqlShowsNoValues) {
   EXPECT_EQ(log.find("mail.example"), std::string::npos) << log;
   EXPECT_NE(
       log.find(
-          "EXECUTING SQL: update r_workers set emailpass = '***', emailsmtp = '***' where id = *** + ***."),
+          "EXECUTING SQL: update r_contragents set name = '***', alias = '***' where id = *** + ***."),
       std::string::npos)
       << log;
 }
