@@ -260,6 +260,10 @@ int TRepairOrders::AddLine(int repair_id, const std::string& code, std::optional
 }
 
 void TRepairOrders::SetLineAmount(int line_id, double amount) {
+  // A part taken back is a deleted line, not a negative one that would lower the price below zero.
+  if (amount < 0) {
+    throw TRepairItemError("Кількість не може бути від'ємною.");
+  }
   common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
     ExecuteBound(t, "update int_repairbody set tovar_amount = :AMOUNT where id = :ID",
                  {{"AMOUNT", amount}, {"ID", line_id}});

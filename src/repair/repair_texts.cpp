@@ -113,6 +113,16 @@ TReduce ReduceByPercent(base::Currency price, int percent) {
   return {amount, price - amount, percent};
 }
 
+std::optional<std::string> DiscountProblem(base::Currency price, base::Currency discount) {
+  if (discount < base::Currency()) {
+    return "Знижка не може бути від'ємною.";
+  }
+  if (discount > price) {
+    return "Знижка не може бути більшою за вартість ремонту.";
+  }
+  return std::nullopt;
+}
+
 TReduce ShownReduce(base::Currency price, base::Currency amount_to_pay) {
   const base::Currency discount = price - amount_to_pay;
   const base::Currency cent = base::Currency::FromDouble(0.01);

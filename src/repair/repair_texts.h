@@ -63,6 +63,9 @@ struct TReduce {
 TReduce ReduceByMoney(base::Currency price, base::Currency discount);
 TReduce ReduceByPercent(base::Currency price, int percent);
 TReduce ShownReduce(base::Currency price, base::Currency amount_to_pay);
+// Why a money discount cannot be given: below zero, or more than the price (the client would be
+// owed for the repair).
+std::optional<std::string> DiscountProblem(base::Currency price, base::Currency discount);
 
 // How the list draws an order: committed first, then repaired, finished, and by the part pre-order
 // (an order without one is marked only when due within the hour).

@@ -422,6 +422,11 @@ void TfrmRepair::ReduceByMoney(const QString& text) {
       base::TryStrToCurr(text.trimmed().replace(QLatin1Char('.'), QLatin1Char(',')).toStdString(),
                          base::UkrainianFormatSettings())
           .value_or(base::Currency());
+  if (const std::optional<std::string> problem = DiscountProblem(RepairPrice(), discount)) {
+    gui::CurrentPrompter().ShowError(Q(*problem));
+    ShowReduce();
+    return;
+  }
   const TReduce reduce = repair::ReduceByMoney(RepairPrice(), discount);
   orders_->SetAmountToPay(id, reduce.amount_to_pay.ToDouble());
   Reread();

@@ -209,6 +209,7 @@ class Run : public EvalScope {
   }
 
   void ProcessDataBand(const CompiledBand& band) {
+    ++report_.data_bands;
     const std::string& dataset = band.source->dataset;
     DataParams params;
     for (const auto& [name, expr] : band.params) {
@@ -235,6 +236,7 @@ class Run : public EvalScope {
       row.values = std::move(values);
       row.valid = true;
       ++line;
+      ++report_.data_rows;
       std::size_t changed = band.groups.size();
       for (std::size_t i = 0; i < band.groups.size(); ++i) {
         Value v = Evaluate(*band.groups[i]->condition, *this, functions_);

@@ -71,6 +71,10 @@ struct PreparedPage {
 struct PreparedReport {
   std::string name;  // the template's
   std::vector<PreparedPage> pages;
+  // What the data bands printed, as the engine prepared it (not kept in saved reports): a template
+  // with data bands that got no row prints its paper alone.
+  std::size_t data_bands = 0;
+  std::size_t data_rows = 0;
 };
 
 // Measures text for word wrap and band stretching.

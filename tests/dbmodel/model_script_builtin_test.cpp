@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "dbmodel/model/model_file.h"
+#include "dbmodel/model/object_factory.h"
+#include "dbmodel/model/sample_shop.h"
 #include "fb/embedded_engine.h"
 #include "model_builders.h"
 #include "scriptrunner/block/run/qvs_block.h"
@@ -46,6 +48,27 @@ class ModelScriptBuiltin : public ::testing::Test {
     result_null_ = block.GetOutputVars().empty() || block.GetOutputVars().front()->Value().IsNull();
     result_ = result_null_ ? std::string() : block.GetOutputVars().front()->Value().ToString();
     return error;
+  }
+
+  // Applies the script to a new database with isql-fb; what isql-fb said (empty: nothing refused).
+  std::string ApplyWithIsql(const std::string& database, const std::string& script) {
+    {
+      fb::ConnectionParams params = testsupport::TempDatabase::Params("UTF8");
+      params.Set("set_db_charset", "UTF8");
+      params.Set("force_write", "0");
+      fb::Attachment::Create(database, params).Detach();
+    }
+    std::ofstream(Path("apply.sql"), std::ios::binary)
+        << "SET SQL DIALECT 3;\nSET NAMES UTF8;\nCONNECT '" << database << "' USER 'SYSDBA';\n"
+        << script << "\nCOMMIT;\n";
+    FILE* pipe = popen(("isql-fb -q -i '" + Path("apply.sql") + "' </dev/null 2>&1").c_str(), "r");
+    std::string said;
+    char buffer[4096];
+    for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+      said.append(buffer, read);
+    }
+    pclose(pipe);
+    return said;
   }
 
   int RunProgram(const std::string& script) {
@@ -141,7 +164,9 @@ TEST_F(ModelScriptBuiltin, ReferencesAreCheckedAndFailuresEndTheStatement) {
   EXPECT_EQ(FileText("kept.sql"), "-- kept") << "an existing script stays as it was";
 
   TDocument doc;
-  AddTable(doc, {0, 0, 10, 10}).SetName("T");
+  TCaseTable& table = AddTable(doc, {0, 0, 10, 10});
+  table.SetName("T");
+  AddColumn(table, "ID", kTypeInteger);
   doc.StatementHookBlock = "EXECUTE QVSBLOCK (S VARCHAR(100)) AS BEGIN END";
   WriteFileBytes(Path("no_output.mdl"), dbm::WriteModel(doc));
   const std::string hook = RunBlock("EXECUTE QVSBLOCK AS BEGIN qvsc_CreateModelScript('" +
@@ -235,6 +260,39 @@ void BuildLargeModel(TDocument& doc, int tables) {
                        ".PRICE)\r\nAS\r\nBEGIN\r\n  FOR SELECT PRICE FROM " + table_name(i) +
                        " WHERE NAME = :P_NAME AND CODE = :P_CODE INTO :R_PRICE DO\r\n    SUSPEND;\r\nEND";
   }
+}
+
+// The model the diagram editor shows without a file: its script applies in isql-fb without a refused
+// statement (a foreign key without its table and a view column without a name were refused).
+TEST_F(ModelScriptBuiltin, TheSampleModelsScriptAppliesInIsqlWithoutAFailedStatement) {
+  TDocument doc;
+  BuildSampleShop(doc);
+  WriteFileBytes(Path("shop.mdl"), dbm::WriteModel(doc));
+  ASSERT_EQ(RunBlock("EXECUTE QVSBLOCK AS BEGIN qvsc_CreateModelScript('" + Path("shop.mdl") + "', '" +
+                     Path("shop.sql") + "', 1); END"),
+            "");
+  const std::string database = Path("shop.fdb");
+  EXPECT_EQ(ApplyWithIsql(database, FileText("shop.sql")), "") << FileText("shop.sql");
+  EXPECT_EQ(testsupport::QueryRows(database, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0"),
+            std::vector<std::string>{"4"});
+  EXPECT_EQ(testsupport::QueryRows(database,
+                                   "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE "
+                                   "RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'"),
+            std::vector<std::string>{"2"});
+}
+
+// "CREATE TABLE T ( );" was written for a table without columns, and the call succeeded.
+TEST_F(ModelScriptBuiltin, ATableWithoutColumnsFailsTheCall) {
+  TDocument doc;
+  TCaseTable& full = AddTable(doc, {0, 0, 100, 100});
+  full.SetName("FULL_TABLE");
+  AddColumn(full, "ID", kTypeInteger).NotNull = true;
+  AddTable(doc, {200, 0, 300, 100}).SetName("EMPTY_TABLE");
+  WriteFileBytes(Path("empty.mdl"), dbm::WriteModel(doc));
+  const std::string error = RunBlock("EXECUTE QVSBLOCK AS BEGIN qvsc_CreateModelScript('" +
+                                     Path("empty.mdl") + "', '" + Path("empty.sql") + "', 1); END");
+  EXPECT_NE(error.find("EMPTY_TABLE has no columns"), std::string::npos) << error;
+  EXPECT_EQ(FileText("empty.sql").find("CREATE TABLE EMPTY_TABLE"), std::string::npos);
 }
 
 TEST_F(ModelScriptBuiltin, AModelOfTwoHundredTablesAppliesWithoutAFailedStatement) {

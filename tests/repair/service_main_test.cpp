@@ -175,6 +175,38 @@ TEST_F(ServiceTest, ANegativeLinePriceIsRefusedAloudAndThePriceStays) {
   EXPECT_EQ(repair->fdsContents().FieldByName("TOVAR_SLL").Value().AsDouble(), 400);
 }
 
+// Neither a discount beyond the repair's price nor a negative amount of a line leaves the client
+// something below zero to pay.
+TEST_F(ServiceTest, NothingBringsTheAmountToPayBelowZero) {
+  main_->Login();
+  TfrmRepair* repair = main_->Repair();
+  ASSERT_TRUE(repair->fdsHeaders().Locate("ID", 1));
+  const base::Currency price = repair->RepairPrice();
+  const base::Currency to_pay = repair->AmountToPay();
+  ASSERT_GT(price, base::Currency());
+  const QString discount_shown = repair->edtReduce()->text();
+  prompter_->Queue(gui::Answer::kOk);
+  prompter_->Queue(gui::Answer::kOk);
+  repair->ReduceByMoney(QString::number(price.ToDouble() + 1));
+  repair->ReduceByMoney(QStringLiteral("-10"));
+  ASSERT_EQ(prompter_->asked().size(), 2u);
+  EXPECT_EQ(prompter_->asked()[0].question.text,
+            QStringLiteral("Знижка не може бути більшою за вартість ремонту."));
+  EXPECT_EQ(prompter_->asked()[1].question.text, QStringLiteral("Знижка не може бути від'ємною."));
+  EXPECT_EQ(repair->AmountToPay(), to_pay);
+  EXPECT_EQ(repair->edtReduce()->text(), discount_shown) << "the refused discount is taken back";
+  repair->ReduceByMoney(QString::number(price.ToDouble()));
+  EXPECT_EQ(repair->AmountToPay(), base::Currency()) << "the whole price off is a free repair";
+
+  ASSERT_TRUE(repair->fdsContents().Locate("TOVAR_CODE", fb::Value("2000000031028")));
+  const double amount = repair->fdsContents().FieldByName("TOVAR_AMOUNT").Value().AsDouble();
+  prompter_->Queue(gui::Answer::kOk);
+  repair->TypedIntoLine("TOVAR_AMOUNT", QStringLiteral("-5"));
+  ASSERT_EQ(prompter_->asked().size(), 3u);
+  EXPECT_EQ(prompter_->asked().back().question.text, QStringLiteral("Кількість не може бути від'ємною."));
+  EXPECT_EQ(repair->fdsContents().FieldByName("TOVAR_AMOUNT").Value().AsDouble(), amount);
+}
+
 TEST_F(ServiceTest, APaidRepairPrintsItsReceiptFromTheTemplate) {
   main_->Login();
   TfrmRepair* repair = main_->Repair();

@@ -72,6 +72,42 @@ TEST(TemplateDesignerTest, DraggingAnObjectWithTheMouseMovesIt) {
               0.6);
 }
 
+// A field dragged over the next band stayed in its own band with a top below it, saved without a word
+// and printed over the lines: a dropped object belongs to the band it is dropped on, and a drop beside
+// every band is refused.
+TEST(TemplateDesignerTest, AnObjectDroppedOnAnotherBandMovesIntoIt) {
+  TemplateDesigner designer(kXml, QString());
+  designer.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+  auto* view = designer.findChild<QGraphicsView*>(QStringLiteral("gvPage"));
+  const auto drag = [&](QPointF from_mm, QPointF to_mm) {
+    const QPoint from = view->mapFromScene(from_mm * 4.0);
+    const QPoint to = view->mapFromScene(to_mm * 4.0);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), (from + to) / 2);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    ProcessEvents();
+  };
+  // The title's text (10 mm margins: the title band spans 10-30 mm, the master band 30-36 mm), taken
+  // by its middle and let go over the master band.
+  drag({60, 14}, {60, 32});
+  const Page& page = designer.Model().pages[0];
+  ASSERT_EQ(page.bands[0].objects.size(), 0u);
+  ASSERT_EQ(page.bands[1].objects.size(), 2u);
+  const ReportObject& moved = page.bands[1].objects.back();
+  EXPECT_EQ(moved.name, "Title");
+  EXPECT_GE(moved.bounds.top, 0);
+  EXPECT_LE(moved.bounds.top, page.bands[1].height);
+  EXPECT_EQ(designer.Selected(), (TemplateDesigner::ObjectRef{0, 1, 1}));
+  EXPECT_EQ(LoadTemplate(designer.Editor()->text().toStdString()), designer.Model());
+
+  // Let go below every band: nothing moves.
+  const Template before = designer.Model();
+  drag({60, 32}, {60, 120});
+  EXPECT_EQ(designer.Model(), before);
+}
+
 // Runs `open`, which shows a modal dialog of the kind, and answers it with `answer`, then OK.
 template <typename Dialog>
 void AnswerDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {

@@ -301,6 +301,13 @@ bool TCaseEditor::Undo() {
   return undone;
 }
 
+bool TCaseEditor::Redo() {
+  selection_.Clear();
+  const bool redone = document_->Redo();
+  SelectionChanged();
+  return redone;
+}
+
 // ---- Window events, routed to the parts
 
 void TCaseEditor::paintEvent(QPaintEvent* event) {

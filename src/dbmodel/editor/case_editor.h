@@ -99,6 +99,8 @@ class TCaseEditor : public QAbstractScrollArea, public CaseEditorOptions, public
   TModelRect SelectionBounds() const { return selection_.Bounds(); }
   // Puts back the last undo state of the document; the selection is emptied.
   bool Undo();
+  // Does again what the last Undo took back, until the next change.
+  bool Redo();
 
   // The tracing bracket around automatic link routing; BeginTrace answers whether it opened one.
   bool BeginTrace() { return host_.BeginTrace(); }

@@ -17,6 +17,8 @@
 
 namespace dbm {
 
+struct StateImage;
+
 class TCaseTable;
 class TCaseView;
 class XmlNode;
@@ -153,6 +155,9 @@ class TDocument : public TOwnedObject, public ModelPropertySource {
   const UndoRing& States() const { return undo_; }
   // Puts back what the most recent undo state changed; false when there is none.
   bool Undo();
+  // Does again what the last undone state did; false when there is none (a new change forgets them).
+  bool Redo();
+  bool CanRedo() const { return undo_.HasUndone(); }
 
   // Recording off while an object is being made, before it is recorded as created.
   class RecordingPause {
@@ -178,6 +183,10 @@ class TDocument : public TOwnedObject, public ModelPropertySource {
   void CreateDefaultLayer();
   void CreateMainArea();
   void ReadObjects(const ModelReader& in, const Chunk& record);
+  // Replaying states: a member back from its image, a member taking an image, a member gone.
+  void RestoreMember(const ModelReader& in, const StateImage& image);
+  void ReloadMember(const ModelReader& in, const StateImage& image);
+  void RemoveMember(const StateImage& image);
   // A damaged counter would hand out handles that members hold already.
   void KeepHandleCounterAboveMembers();
 

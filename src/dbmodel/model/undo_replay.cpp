@@ -33,14 +33,18 @@ constexpr std::array<RecordKind, 9> kRecordKinds{{
 
 constexpr std::int16_t kStateEnd = 900;
 
-// One member record of the state, before its first end marker.
-struct Image {
+}  // namespace
+
+// One member record of the state: a before-image, or an after-image of a changed member.
+struct StateImage {
   Chunk record;
   const RecordKind* kind = nullptr;
   std::int32_t handle = 0;
   StateCode code = StateCode::kNone;
   int index = -1;
 };
+
+namespace {
 
 const RecordKind* KindOf(std::int16_t tag) {
   for (const RecordKind& kind : kRecordKinds) {
@@ -52,7 +56,8 @@ const RecordKind* KindOf(std::int16_t tag) {
 }
 
 struct StateContent {
-  std::vector<Image> before;
+  std::vector<StateImage> before;
+  std::vector<StateImage> after;  // the changed members as the state left them
   std::optional<bool> modified;
   std::optional<bool> show_link_names;
 };
@@ -60,10 +65,14 @@ struct StateContent {
 StateContent ReadState(const ModelReader& in) {
   StateContent content;
   std::size_t offset = 0;
+  std::vector<StateImage>* images = &content.before;
   while (offset < in.Size()) {
     const Chunk chunk = in.ChunkAt(offset, in.Size());
     offset = chunk.End();
     if (chunk.tag == kStateEnd) {
+      if (images == &content.after) {
+        break;
+      }
       in.ReadRecord(chunk, [&](const Chunk& c) {
         if (c.tag == 901) {
           content.modified = in.Flag(c);
@@ -71,9 +80,10 @@ StateContent ReadState(const ModelReader& in) {
           content.show_link_names = in.Flag(c);
         }
       });
-      break;
+      images = &content.after;
+      continue;
     }
-    Image image;
+    StateImage image;
     image.record = chunk;
     image.kind = KindOf(chunk.tag);
     if (image.kind == nullptr) {
@@ -88,7 +98,7 @@ StateContent ReadState(const ModelReader& in) {
         image.index = in.Int32(c);
       }
     });
-    content.before.push_back(image);
+    images->push_back(image);
   }
   return content;
 }
@@ -99,7 +109,7 @@ bool TDocument::Undo() {
   if (undo_.HasOpenState()) {
     return false;
   }
-  const std::unique_ptr<TStateStream> state = undo_.PopLatest();
+  std::unique_ptr<TStateStream> state = undo_.PopLatest();
   if (state == nullptr) {
     return false;
   }
@@ -107,10 +117,69 @@ bool TDocument::Undo() {
   const StateContent content = ReadState(in);
   undo_.SetEnabled(false);
   // Deleted members come back first, in the order they went (an object before its links).
-  for (const Image& image : content.before) {
-    if (image.code != StateCode::kDeleted) {
-      continue;
+  for (const StateImage& image : content.before) {
+    if (image.code == StateCode::kDeleted) {
+      RestoreMember(in, image);
     }
+  }
+  for (const StateImage& image : content.before) {
+    if (image.code == StateCode::kChanged) {
+      ReloadMember(in, image);
+    }
+  }
+  for (auto it = content.before.rbegin(); it != content.before.rend(); ++it) {
+    if (it->code == StateCode::kCreated) {
+      RemoveMember(*it);
+    }
+  }
+  if (content.show_link_names) {
+    settings_.ShowLinkNames = *content.show_link_names;
+  }
+  undo_.SetEnabled(true);
+  if (content.modified) {
+    SetModified(*content.modified);
+  }
+  undo_.KeepUndone(std::move(state));
+  if (host_ != nullptr) {
+    host_->DocStatesChanged(*this);
+  }
+  return true;
+}
+
+bool TDocument::Redo() {
+  if (undo_.HasOpenState() || !undo_.HasUndone()) {
+    return false;
+  }
+  std::unique_ptr<TStateStream> state = undo_.PopUndone();
+  const ModelReader in(state->Data());
+  const StateContent content = ReadState(in);
+  undo_.SetEnabled(false);
+  // The state again: what it created comes back, what it changed takes its after-image, what it
+  // deleted goes again (links before the objects they join).
+  for (const StateImage& image : content.before) {
+    if (image.code == StateCode::kCreated) {
+      RestoreMember(in, image);
+    }
+  }
+  for (const StateImage& image : content.after) {
+    ReloadMember(in, image);
+  }
+  for (auto it = content.before.rbegin(); it != content.before.rend(); ++it) {
+    if (it->code == StateCode::kDeleted) {
+      RemoveMember(*it);
+    }
+  }
+  undo_.SetEnabled(true);
+  SetModified(true);
+  undo_.PushLatest(std::move(state));
+  if (host_ != nullptr) {
+    host_->DocStatesChanged(*this);
+  }
+  return true;
+}
+
+void TDocument::RestoreMember(const ModelReader& in, const StateImage& image) {
+  {
     if (image.kind->list == ListKind::kLayers) {
       auto layer = std::make_unique<TLayer>(*this, &layers_, false);
       layer->LoadFromStream(in, image.record);
@@ -130,46 +199,31 @@ bool TDocument::Undo() {
       objects_.Insert(image.index, std::move(object));
     }
   }
-  for (const Image& image : content.before) {
-    if (image.code != StateCode::kChanged) {
-      continue;
-    }
-    TDocumentMember* member = nullptr;
-    if (image.kind->list == ListKind::kLayers) {
-      member = layers_.FindByHandle(image.handle);
-    } else if (image.kind->list == ListKind::kAreas) {
-      member = areas_.FindByHandle(image.handle);
-    } else if (TGraphicalObject* object = objects_.FindByHandle(image.handle)) {
-      object->ReplaceLayers({});
-      member = object;
-    }
-    if (member != nullptr) {
-      member->LoadFromStream(in, image.record);
-    }
+}
+
+void TDocument::ReloadMember(const ModelReader& in, const StateImage& image) {
+  TDocumentMember* member = nullptr;
+  if (image.kind->list == ListKind::kLayers) {
+    member = layers_.FindByHandle(image.handle);
+  } else if (image.kind->list == ListKind::kAreas) {
+    member = areas_.FindByHandle(image.handle);
+  } else if (TGraphicalObject* object = objects_.FindByHandle(image.handle)) {
+    object->ReplaceLayers({});
+    member = object;
   }
-  for (auto it = content.before.rbegin(); it != content.before.rend(); ++it) {
-    if (it->code != StateCode::kCreated) {
-      continue;
-    }
-    if (it->kind->list == ListKind::kLayers) {
-      layers_.Remove(layers_.FindByHandle(it->handle));
-    } else if (it->kind->list == ListKind::kAreas) {
-      areas_.Remove(areas_.FindByHandle(it->handle));
-    } else {
-      objects_.Remove(objects_.FindByHandle(it->handle));
-    }
+  if (member != nullptr) {
+    member->LoadFromStream(in, image.record);
   }
-  if (content.show_link_names) {
-    settings_.ShowLinkNames = *content.show_link_names;
+}
+
+void TDocument::RemoveMember(const StateImage& image) {
+  if (image.kind->list == ListKind::kLayers) {
+    layers_.Remove(layers_.FindByHandle(image.handle));
+  } else if (image.kind->list == ListKind::kAreas) {
+    areas_.Remove(areas_.FindByHandle(image.handle));
+  } else {
+    objects_.Remove(objects_.FindByHandle(image.handle));
   }
-  undo_.SetEnabled(true);
-  if (content.modified) {
-    SetModified(*content.modified);
-  }
-  if (host_ != nullptr) {
-    host_->DocStatesChanged(*this);
-  }
-  return true;
 }
 
 }  // namespace dbm

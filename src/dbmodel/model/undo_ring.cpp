@@ -3,6 +3,7 @@
 namespace dbm {
 
 TStateStream& UndoRing::Open() {
+  undone_.clear();
   for (int slot = write_; slots_[slot] != nullptr; slot = NextSlot(slot)) {
     slots_[slot].reset();
   }
@@ -17,6 +18,7 @@ TStateStream& UndoRing::Open() {
 }
 
 void UndoRing::FreeAll() {
+  undone_.clear();
   for (auto& slot : slots_) {
     slot.reset();
   }
@@ -64,6 +66,24 @@ std::unique_ptr<TStateStream> UndoRing::PopLatest() {
   }
   write_ = latest;
   return std::move(slots_[latest]);
+}
+
+void UndoRing::PushLatest(std::unique_ptr<TStateStream> state) {
+  slots_[write_] = std::move(state);
+  write_ = NextSlot(write_);
+  if (write_ == oldest_) {
+    slots_[oldest_].reset();
+    oldest_ = NextSlot(oldest_);
+  }
+}
+
+std::unique_ptr<TStateStream> UndoRing::PopUndone() {
+  if (undone_.empty()) {
+    return nullptr;
+  }
+  std::unique_ptr<TStateStream> state = std::move(undone_.back());
+  undone_.pop_back();
+  return state;
 }
 
 }  // namespace dbm

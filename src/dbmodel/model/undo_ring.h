@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "dbmodel/file/model_stream.h"
 
@@ -46,6 +47,13 @@ class UndoRing {
   const TStateStream* State(int age_from_oldest) const;
   // Takes the most recent closed state out of the ring; null when there is none.
   std::unique_ptr<TStateStream> PopLatest();
+  // Puts a closed state back as the most recent one (a redone state).
+  void PushLatest(std::unique_ptr<TStateStream> state);
+
+  // States taken back by undo, the last undone at the end; a new state forgets them.
+  void KeepUndone(std::unique_ptr<TStateStream> state) { undone_.push_back(std::move(state)); }
+  std::unique_ptr<TStateStream> PopUndone();
+  bool HasUndone() const { return !undone_.empty(); }
 
  private:
   static int NextSlot(int slot) { return (slot + 1) % kSlots; }
@@ -53,6 +61,7 @@ class UndoRing {
   void FreeAll();
 
   std::array<std::unique_ptr<TStateStream>, kSlots> slots_;
+  std::vector<std::unique_ptr<TStateStream>> undone_;
   int write_ = 0;
   int oldest_ = 0;
   int open_ = -1;

@@ -677,11 +677,48 @@ void TCaseScriptProducer::WriteProcedures(bool altering) {
   WriteText(ProcessStatement("SET TERM ; ^") + kTwoLines);
 }
 
+std::optional<TCKey> TCaseScriptProducer::ResolvedReference(const TCaseTable& table, const TCKey& key) {
+  std::string columns;
+  for (const std::string& column : key.Columns) {
+    columns += (columns.empty() ? "" : ", ") + column;
+  }
+  const std::string named = "The foreign key (" + columns + ") of table " + table.GetFormattedName();
+  if (base::TrimView(key.RefTable).empty()) {
+    errors_.push_back(named + " names no table; the script cannot create it.");
+    return std::nullopt;
+  }
+  TCKey resolved = key;
+  if (!resolved.RefColumns.empty()) {
+    return resolved;
+  }
+  // Without its columns a key refers to the primary key of its table, which the model must have.
+  for (const auto& [name, referenced] : document_->GetTableList()) {
+    if (base::AsciiSameText(referenced->Name(), key.RefTable)) {
+      for (const auto& candidate : referenced->Keys.Items()) {
+        if (candidate->Generate && candidate->Kind == kPrimaryKey) {
+          resolved.RefColumns = candidate->Columns;
+          return resolved;
+        }
+      }
+    }
+  }
+  errors_.push_back(named + " refers to " + key.RefTable +
+                    ", which has no primary key in the model; the script cannot create it.");
+  return std::nullopt;
+}
+
 void TCaseScriptProducer::WriteTable(TCaseTable& table) {
   table.SetUpperCaseNames((Flags & kScriptUpperCaseNames) != 0);
   std::string text;
   if (!table.PreScript().empty()) {
     text += table.PreScript() + kTwoLines;
+  }
+  const bool has_columns = std::any_of(table.Fields.Items().begin(), table.Fields.Items().end(),
+                                       [](const auto& f) { return f->Generate; });
+  if (!has_columns) {
+    errors_.push_back("The table " + table.GetFormattedName() +
+                      " has no columns; the script cannot create it.");
+    return;
   }
   text += ProcessStatement(ddl_->CreateTable(table) + ";") + kTwoLines + std::string(kCrLf);
   if (!table.PostScript().empty()) {
@@ -720,7 +757,11 @@ void TCaseScriptProducer::WriteTable(TCaseTable& table) {
     primary_written = primary_written || key->Kind == kPrimaryKey;
     std::string& section =
         key->Kind == kPrimaryKey ? primary_keys_ : (key->Kind == kForeignKey ? foreign_keys_ : unique_keys_);
-    collect(section, ddl_->AddKey(table, *key));
+    if (key->Kind != kForeignKey) {
+      collect(section, ddl_->AddKey(table, *key));
+    } else if (const std::optional<TCKey> reference = ResolvedReference(table, *key)) {
+      collect(section, ddl_->AddKey(table, *reference));
+    }
   }
   // A column's own check is a check of its table.
   for (const auto& field : table.Fields.Items()) {

@@ -73,6 +73,9 @@ class TCaseScriptProducer {
   // domain's for a column declared with one); a reference whose type the model cannot tell stays as
   // written and goes to Errors.
   std::string ResolveTypeOf(const std::string& text);
+  // The foreign key with the columns it refers to (the referenced table's primary key when the model
+  // names none); nothing, and an error of the call, when it cannot be written.
+  std::optional<TCKey> ResolvedReference(const TCaseTable& table, const TCKey& key);
   // One pass of the dependency order over tables and views: an object moves behind the relations
   // its view query or computed columns read.
   void SortTablesAndViews(std::vector<std::pair<std::string, TCaseBox*>>& list);

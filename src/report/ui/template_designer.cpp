@@ -22,9 +22,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gui/widgets/code_editor.h"
 #include "gui/app/icons.h"
 #include "gui/app/prompter.h"
+#include "gui/widgets/code_editor.h"
 #include "report/report_value.h"
 #include "report/template_xml.h"
 #include "report/ui/component_editors.h"
@@ -161,6 +161,19 @@ class DesignerObjectItem : public QGraphicsRectItem {
       const QPointF at = (pos() - origin_) / kScale;
       moved.left = Snap(at.x());
       moved.top = Snap(at.y());
+      if (!(moved == bounds_)) {
+        // The band under the mouse takes the object, wherever it came from.
+        const QPointF drop = event->scenePos() / kScale;
+        const QPointF top_left = pos() / kScale;
+        QMetaObject::invokeMethod(
+            &designer_,
+            [designer = &designer_, ref = ref_, drop, top_left] {
+              designer->ObjectDropped(ref, drop, top_left);
+            },
+            Qt::QueuedConnection);
+      }
+      resizing_ = false;
+      return;
     }
     resizing_ = false;
     if (!(moved == bounds_)) {
@@ -429,6 +442,51 @@ void TemplateDesigner::ModelChanged() {
   FillComponents();
 }
 
+std::optional<TemplateDesigner::BandPlace> TemplateDesigner::BandAt(QPointF point_mm) const {
+  double page_top = 0;
+  for (std::size_t p = 0; p < model_.pages.size(); ++p) {
+    const Page& page = model_.pages[p];
+    double band_top = page_top + page.margin_top;
+    const double right = page.PaperWidth() - page.margin_right;
+    for (std::size_t b = 0; b < page.bands.size(); ++b) {
+      const double bottom = band_top + page.bands[b].height;
+      if (point_mm.y() >= band_top && point_mm.y() < bottom && point_mm.x() >= page.margin_left &&
+          point_mm.x() <= right) {
+        return BandPlace{p, b, QPointF(page.margin_left, band_top)};
+      }
+      band_top = bottom;
+    }
+    page_top += page.PaperHeight() + 10;
+  }
+  return std::nullopt;
+}
+
+void TemplateDesigner::ObjectDropped(const ObjectRef& ref, QPointF drop_mm, QPointF top_left_mm) {
+  const std::optional<BandPlace> place = BandAt(drop_mm);
+  if (!place || place->page != ref.page) {
+    Rebuild();  // beside every band, or on another page: the object goes back where it was
+    return;
+  }
+  Page& page = model_.pages[ref.page];
+  Band& from = page.bands[ref.band];
+  Band& to = page.bands[place->band];
+  ReportObject object = from.objects[ref.object];
+  object.bounds.left = Snap(top_left_mm.x() - place->origin.x());
+  object.bounds.top = Snap(top_left_mm.y() - place->origin.y());
+  // Inside its band: a top below the band would print over the next one.
+  object.bounds.top = std::max(0.0, std::min(object.bounds.top, to.height - object.bounds.height));
+  object.bounds.left = std::max(0.0, object.bounds.left);
+  if (place->band == ref.band) {
+    from.objects[ref.object] = std::move(object);
+    selected_ = ref;
+  } else {
+    from.objects.erase(from.objects.begin() + static_cast<std::ptrdiff_t>(ref.object));
+    to.objects.push_back(std::move(object));
+    selected_ = ObjectRef{ref.page, place->band, to.objects.size() - 1};
+  }
+  ModelChanged();
+}
+
 void TemplateDesigner::ObjectDragged(const ObjectRef& ref, const Rect& bounds) {
   selected_ = ref;
   if (ReportObject* object = SelectedObject()) {
@@ -442,6 +500,10 @@ void TemplateDesigner::MoveSelected(double dx, double dy) {
     Rect moved = object->bounds;
     moved.left = Snap(moved.left + dx);
     moved.top = Snap(moved.top + dy);
+    // Keys move an object within its band, as a drop does.
+    const Band& band = model_.pages[selected_->page].bands[selected_->band];
+    moved.top = std::max(0.0, std::min(moved.top, band.height - moved.height));
+    moved.left = std::max(0.0, moved.left);
     ObjectDragged(*selected_, moved);
   }
 }

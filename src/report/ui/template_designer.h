@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointF>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +78,15 @@ class TemplateDesigner : public QDialog {
   void PropertyEdited(int row);
   ReportObject* SelectedObject();
   void ObjectDragged(const ObjectRef& ref, const Rect& bounds);
+  // A moved object let go with the mouse at `drop_mm`, its top-left corner at `top_left_mm` (page
+  // coordinates of the canvas).
+  void ObjectDropped(const ObjectRef& ref, QPointF drop_mm, QPointF top_left_mm);
+  struct BandPlace {
+    std::size_t page = 0;
+    std::size_t band = 0;
+    QPointF origin;  // the band's top-left corner on the canvas, mm
+  };
+  std::optional<BandPlace> BandAt(QPointF point_mm) const;
   QToolBar* MakePalette();
   void FillComponents();
 

@@ -289,6 +289,25 @@ int TfrmBarcodes::LabelsPerSheet() const {
   return cmb_label_size_->currentIndex() < 0 ? 0 : cmb_label_size_->currentData().toInt();
 }
 
+// Label templates read the queue's barcode rows and price-tag templates its price-tag rows: a template
+// of the other kind gets nothing.
+QString TfrmBarcodes::NoPrintDataReason() const {
+  if (fds_labels_.IsEmpty() && fds_price_tags_.IsEmpty()) {
+    return QStringLiteral("Черга друку порожня.");
+  }
+  if (fds_price_tags_.IsEmpty()) {
+    return QStringLiteral(
+        "У черзі лише рядки типу «Штрих-код»: цінники друкуються з рядків типу «Цінник». "
+        "Перетворіть чергу на цінники або виберіть шаблон етикеток.");
+  }
+  if (fds_labels_.IsEmpty()) {
+    return QStringLiteral(
+        "У черзі лише рядки типу «Цінник»: етикетки друкуються з рядків типу «Штрих-код». "
+        "Перетворіть чергу на етикетки або виберіть шаблон цінників.");
+  }
+  return {};
+}
+
 TPrintType TfrmBarcodes::PrintType() const {
   return cmb_print_type_->currentIndex() == 1 ? TPrintType::kPriceTag : TPrintType::kLabel;
 }

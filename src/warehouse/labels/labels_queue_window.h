@@ -48,6 +48,7 @@ class TfrmBarcodes : public common::TfrmParentChild {
   void ReloadForm() override;
   void RefreshData() override;
   void ScanBarcode(const QString& code) override;
+  QString NoPrintDataReason() const override;
   void LoadSettings() override;
   void AddOwnDefaults(const common::TSettingsNode& form_node) const override;
 

@@ -121,5 +121,29 @@ TEST_F(LabelsQueueWindowTest, LabelsOfThreeGoodsArePrintedToPdf) {
   EXPECT_EQ(report::testing::PdfPages(pdf).size(), 1u);
 }
 
+// "Цінники" over a queue of barcode rows printed a blank page without a word: it says why instead,
+// and prints nothing.
+TEST_F(LabelsQueueWindowTest, PriceTagsOfAQueueOfBarcodeRowsSayWhyNothingIsPrinted) {
+  answer = [](QDialog& dialog) {
+    auto* choice = dynamic_cast<common::TdlgSelReport*>(&dialog);
+    return choice != nullptr && choice->fdsReportList().Locate("R_NAME", fb::Value("Цінники"));
+  };
+  TfrmBarcodes& window = OpenFromMenu();
+  window.ScanBarcode(QString::fromLatin1(kMilk));
+  ASSERT_EQ(window.PrintType(), TPrintType::kLabel);
+  bool printed = false;
+  main_->ReportPrinting().SetPrinterChooser([&](QPrinter&, QWidget*) {
+    printed = true;
+    return false;
+  });
+  prompter_->Queue(gui::Answer::kOk);
+  main_->ToolButton(QStringLiteral("tbtPrintReport"))->trigger();
+  EXPECT_FALSE(printed);
+  ASSERT_FALSE(prompter_->asked().empty());
+  const QString said = prompter_->asked().back().question.text;
+  EXPECT_TRUE(said.contains(QStringLiteral("«Цінники» не отримав жодного рядка"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("лише рядки типу «Штрих-код»"))) << said.toStdString();
+}
+
 }  // namespace
 }  // namespace warehouse

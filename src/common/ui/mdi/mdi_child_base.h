@@ -84,6 +84,8 @@ class TfrmParentChild : public TfrmParentBase, public TDBMessageTarget {
   virtual void SaveDocument(const QString&) {}
   virtual void LoadDocument(const QString&) {}
   virtual void ImportDocument() {}
+  // Why a template printed from this window may get no rows, said when it does; empty: nothing to add.
+  virtual QString NoPrintDataReason() const { return {}; }
 
   void LoadSettings() override;
   void AddOwnDefaults(const TSettingsNode& form_node) const override;

@@ -472,6 +472,9 @@ void TReportPrinting::PrintDocument(int /*doc_type*/, int report_id) {
   }
   job->RefreshHeader();
   const report::PreparedReport prepared = job->Prepare();
+  if (!WarnIfNoRows(prepared, job->Row().name)) {
+    return;
+  }
   const TAppSettings* settings = main_.CurrentSettings();
   const TSettingsNode printer_node = settings ? settings->BehaviourNode().Node("printer") : TSettingsNode();
   switch (PrintRouteFor(printer_node, report_id)) {
@@ -490,6 +493,23 @@ void TReportPrinting::PrintDocument(int /*doc_type*/, int report_id) {
       PrintOnPrinter(prepared, Q(job->Row().name));
       return;
   }
+}
+
+bool TReportPrinting::WarnIfNoRows(const report::PreparedReport& prepared, const std::string& name) {
+  if (prepared.data_bands == 0 || prepared.data_rows > 0) {
+    return true;
+  }
+  // Blank sheets out of the printer say nothing of why.
+  QString text = QStringLiteral("Немає чого друкувати: шаблон «") + Q(name) +
+                 QStringLiteral("» не отримав жодного рядка даних.");
+  if (const TfrmParentChild* child = ActiveChild()) {
+    if (const QString reason = child->NoPrintDataReason(); !reason.isEmpty()) {
+      text += QStringLiteral("\n") + reason;
+    }
+  }
+  main_.WriteToLog(text.toStdString(), LogLevel::kNormal);
+  gui::CurrentPrompter().Warn(text);
+  return false;
 }
 
 void TReportPrinting::PrintDocument(int doc_type) {

@@ -61,6 +61,8 @@ class TReportPrinting {
   void PreviewDocument(int doc_type, int report_id);
   void PreviewDocument(int doc_type);
   void PrintDocument(int doc_type, int report_id);
+  // True when the prepared report printed rows or has no data bands; otherwise says so and gives false.
+  bool WarnIfNoRows(const report::PreparedReport& prepared, const std::string& name);
   void PrintDocument(int doc_type);
   void DesignDocument(int doc_type, int report_id, const std::string& report_name);
   void DesignDocument(int doc_type);
