@@ -36,7 +36,7 @@ void CheckContext(const qvs::TParseContext& context, std::size_t size) {
   }
   for (std::size_t i = 0; i < context.statements.Count(); ++i) {
     const qvs::TQVSProcStatement& statement = *context.statements.GetItem(static_cast<int>(i));
-    Check(statement.kind != qvs::kStmtProvisional);
+    Check(statement.kind != qvs::BlockStatementKind::kProvisional);
     Check(within(statement.source_start, std::max(0, statement.source_end - statement.source_start)));
     Check(statement.text_start >= 0 && static_cast<std::size_t>(statement.text_start) <= size);
     for (const qvs::TQVSProcStatement* part :

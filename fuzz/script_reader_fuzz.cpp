@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "scriptrunner/engine/script_engine.h"
-#include "scriptrunner/engine/statement_kinds.h"
+#include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/reading/statement_kinds.h"
 
 namespace {
 

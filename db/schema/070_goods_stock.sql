@@ -184,6 +184,21 @@ BEGIN
      WHERE TOVAR_CODE = :TOVAR_CODE AND STORAGE_ID = :STORAGE_ID AND SLOT = 0;
 END^
 
+/* A row of no amount moves no stock, yet the ledger names its code in the storage: it gets an empty
+   slot there when it has none, so that the stock read from the slots lists the code as the ledger
+   does. */
+CREATE OR ALTER PROCEDURE STOCK_OPEN (TOVAR_CODE VARCHAR(13), STORAGE_ID INTEGER)
+AS
+BEGIN
+  IF (STORAGE_ID IS NULL OR EXISTS (SELECT 1 FROM M_TOVAR_AGG_SLOT
+                                     WHERE TOVAR_CODE = :TOVAR_CODE AND STORAGE_ID = :STORAGE_ID)) THEN EXIT;
+  INSERT INTO M_TOVAR_AGG_SLOT (TOVAR_CODE, STORAGE_ID, SLOT, TOVAR_AMOUNT) VALUES (:TOVAR_CODE, :STORAGE_ID, 0, 0);
+  /* made at this moment by another transaction */
+  WHEN GDSCODE LOCK_CONFLICT, GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK, GDSCODE NO_DUP,
+       GDSCODE UNIQUE_KEY_VIOLATION DO
+    EXIT;
+END^
+
 /* The stock follows the ledger. A row whose goods, storages and amount stay as they were (a new buyer
    or price on it) moves no stock and touches no stock row. */
 CREATE TRIGGER M_TOVAR_STOCK FOR M_TOVAR ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
@@ -205,6 +220,11 @@ BEGIN
     BEGIN
       EXECUTE PROCEDURE STOCK_ADD NEW.TOVAR_CODE, NEW.SND_STORAGE, -NEW.AMOUNT;
       EXECUTE PROCEDURE STOCK_ADD NEW.TOVAR_CODE, NEW.RCV_STORAGE, NEW.AMOUNT;
+      IF (NEW.AMOUNT = 0) THEN
+      BEGIN
+        EXECUTE PROCEDURE STOCK_OPEN NEW.TOVAR_CODE, NEW.SND_STORAGE;
+        EXECUTE PROCEDURE STOCK_OPEN NEW.TOVAR_CODE, NEW.RCV_STORAGE;
+      END
     END
   END
   /* goods from outside: the code's last delivery and its known serial numbers */

@@ -989,7 +989,13 @@ END^
 /* The stock of every goods code of a group (its subgroups too; 0 or null: all) on a moment, with its
    goods, current prices, the dates of its last delivery and sale and its shelf-life dates. STORAGE_ID
    null sums all storages into one row per code (no STOR_ID); 0 gives a row per code and storage; an id
-   that storage only. FOR_TOVAR narrows to one goods item. The sums are the stock at the current prices. */
+   that storage only. FOR_TOVAR narrows to one goods item. The sums are the stock at the current prices.
+
+   The stock comes from the slots, in their key's order, less what the code's movements after the
+   moment brought: one walk over the code's movements by its key, which also finds its last sale and
+   whether it had moved by then (a code whose stock is nil is listed only then). One goods item is
+   read from its own movements, since a code it shares with another goods item holds the stock of
+   both. */
 CREATE OR ALTER PROCEDURE SELECT_RESTS_ONDATE (GROUP_ID INTEGER, FOR_TOVAR INTEGER, STORAGE_ID INTEGER,
                                                ON_DATE TIMESTAMP)
 RETURNS (TOVAR_ID INTEGER, TOVAR_CODE VARCHAR(13), TOVAR_AMOUNT NUMERIC(18, 3), INC_PRICE NUMERIC(18, 4),
@@ -999,28 +1005,88 @@ RETURNS (TOVAR_ID INTEGER, TOVAR_CODE VARCHAR(13), TOVAR_AMOUNT NUMERIC(18, 3), 
          TERM_GOOD DATE, TERM_WARN DATE, CGROUP_ID INTEGER, GROUP_NAME VARCHAR(256))
 AS
 DECLARE MOMENT TIMESTAMP;
-DECLARE PER_STORAGE SMALLINT;
+DECLARE PER_STORAGE BOOLEAN;
+DECLARE ANY_STORAGE BOOLEAN;
+DECLARE MORE BOOLEAN;
+DECLARE LATER NUMERIC(18, 3);
+DECLARE MOVED INTEGER;
+DECLARE LAST_SALE TIMESTAMP;
 DECLARE GOOD_DAYS INTEGER;
 DECLARE WARN_DAYS INTEGER;
-BEGIN
-  MOMENT = COALESCE(ON_DATE, CURRENT_TIMESTAMP);
-  PER_STORAGE = IIF(STORAGE_ID IS NULL, 0, 1);
-  FOR SELECT M.TOVAR_CODE, IIF(:PER_STORAGE = 1, M.ST, NULL), SUM(M.X) FROM (
+DECLARE ONE_ITEM CURSOR FOR (
+  SELECT M.TOVAR_CODE, IIF(:PER_STORAGE, M.ST, NULL) AS ST, SUM(M.X) AS AMOUNT FROM (
           SELECT TOVAR_CODE, RCV_STORAGE AS ST, AMOUNT AS X FROM M_TOVAR
-           WHERE RCV_STORAGE IS NOT NULL AND DOC_DATE <= :MOMENT AND (:FOR_TOVAR IS NULL OR TOVAR_ID = :FOR_TOVAR)
+           WHERE TOVAR_ID = :FOR_TOVAR AND DOC_DATE <= :MOMENT AND RCV_STORAGE IS NOT NULL
           UNION ALL
           SELECT TOVAR_CODE, SND_STORAGE, -AMOUNT FROM M_TOVAR
-           WHERE SND_STORAGE IS NOT NULL AND DOC_DATE <= :MOMENT AND (:FOR_TOVAR IS NULL OR TOVAR_ID = :FOR_TOVAR)) M
-       WHERE COALESCE(:STORAGE_ID, 0) = 0 OR M.ST = :STORAGE_ID
-       GROUP BY 1, 2
-        INTO :TOVAR_CODE, :STOR_ID, :TOVAR_AMOUNT DO
+           WHERE TOVAR_ID = :FOR_TOVAR AND DOC_DATE <= :MOMENT AND SND_STORAGE IS NOT NULL) M
+   WHERE :ANY_STORAGE OR M.ST = :STORAGE_ID
+   GROUP BY 1, 2);
+DECLARE SLOTS CURSOR FOR (
+  SELECT A.TOVAR_CODE, A.STORAGE_ID, A.TOVAR_AMOUNT FROM M_TOVAR_AGG_SLOT A
+   WHERE :ANY_STORAGE OR A.STORAGE_ID = :STORAGE_ID
+   ORDER BY A.TOVAR_CODE, A.STORAGE_ID);
+BEGIN
+  MOMENT = COALESCE(ON_DATE, CURRENT_TIMESTAMP);
+  PER_STORAGE = STORAGE_ID IS NOT NULL;
+  ANY_STORAGE = COALESCE(STORAGE_ID, 0) = 0;
+  IF (FOR_TOVAR IS NOT NULL) THEN
+    OPEN ONE_ITEM;
+  ELSE
   BEGIN
+    OPEN SLOTS;
+    FETCH SLOTS;
+    MORE = ROW_COUNT > 0;
+  END
+  /* One loop for both sources, the row's lookups written once and inline: a sub-procedure called for
+     every code cost a sixth of the report. */
+  WHILE (TRUE) DO
+  BEGIN
+    IF (FOR_TOVAR IS NOT NULL) THEN
+    BEGIN
+      FETCH ONE_ITEM INTO :TOVAR_CODE, :STOR_ID, :TOVAR_AMOUNT;
+      IF (ROW_COUNT = 0) THEN LEAVE;
+      MOVED = 1;
+      /* the last sale of the code, by whichever goods item */
+      LAST_SALE = (SELECT MAX(DOC_DATE) FROM M_TOVAR WHERE TOVAR_CODE = :TOVAR_CODE
+                      AND DOC_TYPE + 0 IN (2, 3) AND DOC_DATE <= :MOMENT
+                      AND (:STOR_ID IS NULL OR SND_STORAGE + 0 = :STOR_ID));
+    END
+    ELSE
+    BEGIN
+      IF (NOT MORE) THEN LEAVE;
+      /* a code's slots (of one storage where asked) summed up as they come */
+      TOVAR_CODE = SLOTS.TOVAR_CODE;
+      STOR_ID = IIF(PER_STORAGE, SLOTS.STORAGE_ID, NULL);
+      TOVAR_AMOUNT = 0;
+      WHILE (MORE AND SLOTS.TOVAR_CODE = TOVAR_CODE AND (NOT PER_STORAGE OR SLOTS.STORAGE_ID = STOR_ID)) DO
+      BEGIN
+        TOVAR_AMOUNT = TOVAR_AMOUNT + SLOTS.TOVAR_AMOUNT;
+        FETCH SLOTS;
+        MORE = ROW_COUNT > 0;
+      END
+      /* The storage in the sums, not in the WHERE: there the engine would AND the code's key with the
+         storage's index and walk the storage's whole history. */
+      SELECT COALESCE(SUM(IIF(M.DOC_DATE > :MOMENT,
+                              IIF(:STOR_ID IS NULL AND M.RCV_STORAGE IS NOT NULL OR M.RCV_STORAGE = :STOR_ID, M.AMOUNT, 0)
+                              - IIF(:STOR_ID IS NULL AND M.SND_STORAGE IS NOT NULL OR M.SND_STORAGE = :STOR_ID, M.AMOUNT, 0),
+                              0)), 0),
+             COUNT(IIF(M.DOC_DATE <= :MOMENT AND (:STOR_ID IS NULL OR M.RCV_STORAGE = :STOR_ID
+                                                  OR M.SND_STORAGE = :STOR_ID), 1, NULL)),
+             MAX(IIF(M.DOC_DATE <= :MOMENT AND M.DOC_TYPE IN (2, 3) AND (:STOR_ID IS NULL OR M.SND_STORAGE = :STOR_ID),
+                     M.DOC_DATE, NULL))
+        FROM M_TOVAR M WHERE M.TOVAR_CODE = :TOVAR_CODE
+        INTO :LATER, :MOVED, :LAST_SALE;
+      TOVAR_AMOUNT = TOVAR_AMOUNT - LATER;
+    END
     TOVAR_ID = NULL;
-    /* Each lookup by the key of its own table: ORDER BY C.ID would walk the primary key, DOC_TYPE the
-       ledger's document index, and a plain join the groups, for every code. */
-    SELECT FIRST 1 C.TOVAR_ID, C.INC_PRICE, C.SLL_PRICE, CAST(C.INC_DATE AS DATE)
-      FROM C_AGGRTOVAR C WHERE C.TOVAR_CODE = :TOVAR_CODE ORDER BY C.ID + 0
-      INTO :TOVAR_ID, :INC_PRICE, :OUT_PRICE, :INC_DATE;
+    IF (MOVED > 0) THEN
+      /* Each lookup by the key of its own table: ORDER BY C.ID would walk the primary key, and a plain
+         join the groups, for every code. */
+      SELECT FIRST 1 C.TOVAR_ID, C.INC_PRICE, C.SLL_PRICE, CAST(C.INC_DATE AS DATE)
+        FROM C_AGGRTOVAR C WHERE C.TOVAR_CODE = :TOVAR_CODE ORDER BY C.ID + 0
+        INTO :TOVAR_ID, :INC_PRICE, :OUT_PRICE, :INC_DATE;
+    /* a code of no goods item, or outside the group, is left out */
     IF (TOVAR_ID IS NOT NULL AND (COALESCE(GROUP_ID, 0) = 0 OR
                                   (SELECT INSIDE FROM TOVAR_IN_GROUP(:TOVAR_ID, :GROUP_ID)) = 1)) THEN
     BEGIN
@@ -1028,9 +1094,9 @@ BEGIN
        WHERE T.ID = :TOVAR_ID
         INTO :TOVAR_NAME, :TOVAR_SECNAME, :TOVAR_SHORTDESC, :TOVAR_MINAMOUNT, :GOOD_DAYS, :WARN_DAYS;
       STORAGE = (SELECT COALESCE(ALIAS, NAME) FROM R_STORAGES WHERE ID = :STOR_ID);
-      OUT_DATE = (SELECT CAST(MAX(DOC_DATE) AS DATE) FROM M_TOVAR WHERE TOVAR_CODE = :TOVAR_CODE
-                     AND DOC_TYPE + 0 IN (2, 3) AND DOC_DATE <= :MOMENT
-                     AND (:STOR_ID IS NULL OR SND_STORAGE = :STOR_ID));
+      OUT_DATE = CAST(LAST_SALE AS DATE);
+      CGROUP_ID = NULL;
+      GROUP_NAME = NULL;
       SELECT FIRST 1 G.GROUP_ID, R.NAME FROM C_GROUPTOVAR G LEFT JOIN R_GROUPS R ON R.ID = G.GROUP_ID
        WHERE G.TOVAR_ID = :TOVAR_ID ORDER BY G.GROUP_ID + 0
         INTO :CGROUP_ID, :GROUP_NAME;
@@ -1040,9 +1106,11 @@ BEGIN
       TERM_WARN = CASE WHEN WARN_DAYS > 0 AND INC_DATE IS NOT NULL THEN INC_DATE + WARN_DAYS END;
       SUSPEND;
     END
-    CGROUP_ID = NULL;
-    GROUP_NAME = NULL;
   END
+  IF (FOR_TOVAR IS NOT NULL) THEN
+    CLOSE ONE_ITEM;
+  ELSE
+    CLOSE SLOTS;
 END^
 
 /* The triggers every kind of stock document has, each written once here and made for every table
@@ -1054,6 +1122,18 @@ END^
    _BOOK     keeps the stock rows of a document while it is posted and not deleted.
    _DEFAULTS gives a null column its default: the windows write every column they show, nulls
              included.
+   So a search for a trigger's name finds it here:
+   _BI       on the headers INT_OFF, INT_MOVE, INT_REVISION, INC_ORDER, INC_PRICE, INC_RETURN,
+             INC_RETURNG, OUT_BILL, OUT_ORDER, OUT_RETURN, OUT_RETURNG, on INT_REVISIONPARTS and
+             S_REDUCESYSTEM, and on the lines INT_OFFBODY, INT_MOVEBODY, INT_REVISIONBODY,
+             INC_ORDERBODY, INC_PRICEBODY, INC_RETURNBODY, INC_RETURNGBODY, OUT_BILLBODY,
+             OUT_DELIVERYBODY, OUT_ORDERBODY, OUT_RETURNBODY, OUT_RETURNGBODY (OUT_DELIVERY_BI is
+             older and stays where its table is made);
+   _POSTED   on the same lines but INC_PRICEBODY;
+   _BOOK     on INT_OFF, INT_MOVE, INT_REVISION, INC_RETURN, INC_RETURNG, OUT_DELIVERY, OUT_RETURN,
+             OUT_RETURNG;
+   _DEFAULTS on every header and line above but INT_REVISIONPARTS and S_REDUCESYSTEM.
+   Lines with paper positions also get the index <TABLE>_LAST_POS.
    The block runs in a transaction of its own, which sees the tables created above, and is committed
    before the next statement changes the same tables. */
 COMMIT^

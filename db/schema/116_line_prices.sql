@@ -96,6 +96,17 @@ BEGIN
     INTO NEW.PRICE;
 END^
 
+/* A supplier's price-list line shows the code's current purchase and sale prices beside the supplier's
+   own, as the other lines take them; a line given by its goods alone takes the goods' code. */
+CREATE TRIGGER INC_PRICEBODY_PRICES FOR INC_PRICEBODY ACTIVE BEFORE INSERT OR UPDATE POSITION 3 AS
+BEGIN
+  IF (NEW.TOVAR_CODE IS NULL AND NEW.TOVAR_ID IS NOT NULL) THEN
+    NEW.TOVAR_CODE = (SELECT FIRST 1 TOVAR_CODE FROM C_AGGRTOVAR WHERE TOVAR_ID = NEW.TOVAR_ID ORDER BY ID);
+  SELECT INC_PRICE, SLL_PRICE FROM LINE_PRICES(NEW.TOVAR_CODE, UPDATING AND NEW.TOVAR_CODE IS DISTINCT FROM OLD.TOVAR_CODE,
+                                               NEW.PRICE_INC, OLD.PRICE_INC, NEW.PRICE_OUT, OLD.PRICE_OUT)
+    INTO NEW.PRICE_INC, NEW.PRICE_OUT;
+END^
+
 /* A stock count's movement written without its money (an opening stock brought in by a script) takes
    its code's current prices as a count's line does; so do the café's production sheets (24) and
    container returns (41), whose lines carry a cost and a price list price but no sale price. */

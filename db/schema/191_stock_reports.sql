@@ -32,7 +32,12 @@ END^
    counterparty (0 or null: all): the stock at the start and at the end, what came in and what went out,
    as quantities, at purchase prices and at sale prices, with the discounts given. EXTCAGENT narrows
    the goods to those the supplier brings. SHOWALL 1 lists every goods item, 2 those in stock at the
-   end, 3 those that moved in the period. The end is the start plus what came in less what went out. */
+   end, 3 those that moved in the period. The end is the start plus what came in less what went out.
+
+   One pass over the goods in name order; each goods item's groups, supplier lines and movements are
+   read by its own key, so the report grows with the goods and their movements. The storage and
+   counterparty conditions sit in the sums, not in the WHERE: there the engine would AND the goods key
+   with the storages' indices and walk a storage's whole history for every goods item. */
 CREATE OR ALTER PROCEDURE GETINFO_BY_MOVES (MAS_OID INTEGER, CAGENT_ID INTEGER, EXTCAGENT INTEGER,
                                             DATE_START DATE, DATE_STOP DATE, SHOWALL INTEGER, STORAGE INTEGER)
 RETURNS (T_ID INTEGER, T_EAN13 NUMERIC(18, 0), T_NAME VARCHAR(256), T_MINAMOUNT NUMERIC(18, 3),
@@ -44,46 +49,67 @@ RETURNS (T_ID INTEGER, T_EAN13 NUMERIC(18, 0), T_NAME VARCHAR(256), T_MINAMOUNT 
 AS
 DECLARE START_TS TIMESTAMP;
 DECLARE STOP_TS TIMESTAMP;
+DECLARE ALL_STORAGES BOOLEAN;
+DECLARE ANY_CAGENT BOOLEAN;
+DECLARE SHOW SMALLINT;
 DECLARE CODE VARCHAR(13);
+DECLARE GROUP_TEXT VARCHAR(16);
 BEGIN
   START_TS = CAST(COALESCE(DATE_START, DATE '1900-01-01') AS TIMESTAMP);
   STOP_TS = DATEADD(1 DAY TO CAST(COALESCE(DATE_STOP, CURRENT_DATE) AS TIMESTAMP));
+  ALL_STORAGES = COALESCE(STORAGE, 0) = 0;
+  ANY_CAGENT = COALESCE(CAGENT_ID, 0) = 0;
+  SHOW = COALESCE(SHOWALL, 2);
+  GROUP_TEXT = '~' || MAS_OID || '~';
   FOR SELECT T.ID, T.NAME, COALESCE(T.MIN_AMOUNT, 0), COALESCE(T.OPT_AMOUNT, 0) FROM R_TOVAR T
        WHERE T.TTYPE <> 3
-         AND (SELECT INSIDE FROM TOVAR_IN_GROUP(T.ID, :MAS_OID)) = 1
-         AND (:EXTCAGENT IS NULL OR EXISTS (SELECT 1 FROM SUPPLIER_GOODS(:EXTCAGENT) S WHERE S.TOVAR_ID = T.ID))
        ORDER BY T.NAME
         INTO :T_ID, :T_NAME, :T_MINAMOUNT, :T_OPTAMOUNT DO
   BEGIN
-    /* a row's sign in the chosen storage: +1 in, -1 out, 0 a move within the shop or another storage */
-    SELECT COALESCE(SUM(IIF(M.DOC_DATE < :START_TS, D.DIR * M.AMOUNT, 0)), 0),
-           COALESCE(SUM(IIF(M.DOC_DATE < :START_TS, D.DIR * M.AMOUNT * COALESCE(M.INC_PRICE, 0), 0)), 0),
-           COALESCE(SUM(IIF(M.DOC_DATE < :START_TS, D.DIR * M.AMOUNT * COALESCE(M.SLL_PRICE, 0), 0)), 0),
-           COALESCE(SUM(IIF(M.DOC_DATE >= :START_TS AND D.DIR = 1, M.AMOUNT, 0)), 0),
-           COALESCE(SUM(IIF(M.DOC_DATE >= :START_TS AND D.DIR = 1, M.AMOUNT * COALESCE(M.INC_PRICE, 0), 0)), 0),
-           COALESCE(SUM(IIF(M.DOC_DATE >= :START_TS AND D.DIR = 1, M.AMOUNT * COALESCE(M.SLL_PRICE, 0), 0)), 0),
-           COALESCE(SUM(IIF(M.DOC_DATE >= :START_TS AND D.DIR = -1, M.AMOUNT, 0)), 0),
-           COALESCE(SUM(IIF(M.DOC_DATE >= :START_TS AND D.DIR = -1, M.AMOUNT * COALESCE(M.INC_PRICE, 0), 0)), 0),
-           COALESCE(SUM(IIF(M.DOC_DATE >= :START_TS AND D.DIR = -1, M.AMOUNT * COALESCE(M.SLL_PRICE, 0), 0)), 0),
-           COALESCE(SUM(IIF(M.DOC_DATE >= :START_TS AND D.DIR = -1 AND M.OUT_PRICE > M.SLL_PRICE,
-                            M.AMOUNT * (M.OUT_PRICE - M.SLL_PRICE), 0)), 0)
-      FROM M_TOVAR M
-      CROSS JOIN (SELECT 1 AS DIR FROM RDB$DATABASE UNION ALL SELECT -1 FROM RDB$DATABASE) D
-     WHERE M.TOVAR_ID = :T_ID AND M.DOC_DATE < :STOP_TS
-       AND (COALESCE(:CAGENT_ID, 0) = 0 OR M.INT_CAGENT IS NULL OR M.INT_CAGENT = :CAGENT_ID)
-       AND (D.DIR = 1 AND (COALESCE(:STORAGE, 0) = 0 AND M.SND_STORAGE IS NULL OR M.RCV_STORAGE = :STORAGE)
-            OR D.DIR = -1 AND (COALESCE(:STORAGE, 0) = 0 AND M.RCV_STORAGE IS NULL OR M.SND_STORAGE = :STORAGE))
-      INTO :START_AMOUNT, :START_INCSUMM, :START_SLLSUMM, :INC_AMOUNT, :INC_INCSUMM, :INC_SLLSUMM,
-           :OUT_AMOUNT, :OUT_INCSUMM, :OUT_SLLSUMM, :OUT_RDCSUMM;
-    FIN_AMOUNT = START_AMOUNT + INC_AMOUNT - OUT_AMOUNT;
-    FIN_INCSUMM = START_INCSUMM + INC_INCSUMM - OUT_INCSUMM;
-    FIN_SLLSUMM = START_SLLSUMM + INC_SLLSUMM - OUT_SLLSUMM;
-    IF (COALESCE(SHOWALL, 2) = 1 OR SHOWALL = 3 AND (INC_AMOUNT <> 0 OR OUT_AMOUNT <> 0)
-        OR COALESCE(SHOWALL, 2) = 2 AND FIN_AMOUNT <> 0) THEN
+    /* the group by the goods item's own groups, the supplier's lines by the goods key (+ 0: not by
+       the supplier's index, which would read all of its lines for every goods item) */
+    IF ((COALESCE(MAS_OID, 0) = 0 OR EXISTS (
+           SELECT 1 FROM C_GROUPTOVAR G WHERE G.TOVAR_ID = :T_ID
+              AND EXISTS (SELECT 1 FROM R_GROUPS R WHERE R.ID = G.GROUP_ID
+                             AND (R.ID = :MAS_OID OR R.GROUP_PATH CONTAINING :GROUP_TEXT))))
+        AND (EXTCAGENT IS NULL
+             OR EXISTS (SELECT 1 FROM INC_DELIVERYBODY B WHERE B.TOVAR_ID = :T_ID AND B.DELETED = 0
+                           AND EXISTS (SELECT 1 FROM INC_DELIVERY D WHERE D.ID = B.DOC_ID AND D.DELETED = 0
+                                          AND D.EXT_CAGENT + 0 = :EXTCAGENT))
+             OR EXISTS (SELECT 1 FROM INC_PRICEBODY B WHERE B.TOVAR_ID = :T_ID AND B.DELETED = 0
+                           AND EXISTS (SELECT 1 FROM INC_PRICE P WHERE P.ID = B.PRICE_ID AND P.DELETED = 0
+                                          AND P.EXT_CONTRAGENT + 0 = :EXTCAGENT))
+             OR EXISTS (SELECT 1 FROM CR_TOVAR_ARTICLES A WHERE A.TOVAR_ID = :T_ID AND A.CAGENT_ID + 0 = :EXTCAGENT))) THEN
     BEGIN
-      CODE = (SELECT FIRST 1 TOVAR_CODE FROM C_AGGRTOVAR WHERE TOVAR_ID = :T_ID ORDER BY ID);
-      T_EAN13 = IIF(CODE SIMILAR TO '[0-9]{1,18}', CAST(CODE AS NUMERIC(18, 0)), NULL);
-      SUSPEND;
+      SELECT COALESCE(SUM(IIF(X.DOC_DATE < :START_TS, (X.I - X.O) * X.AMOUNT, 0)), 0),
+             COALESCE(SUM(IIF(X.DOC_DATE < :START_TS, (X.I - X.O) * X.AMOUNT * X.INC_PRICE, 0)), 0),
+             COALESCE(SUM(IIF(X.DOC_DATE < :START_TS, (X.I - X.O) * X.AMOUNT * X.SLL_PRICE, 0)), 0),
+             COALESCE(SUM(IIF(X.DOC_DATE >= :START_TS, X.I * X.AMOUNT, 0)), 0),
+             COALESCE(SUM(IIF(X.DOC_DATE >= :START_TS, X.I * X.AMOUNT * X.INC_PRICE, 0)), 0),
+             COALESCE(SUM(IIF(X.DOC_DATE >= :START_TS, X.I * X.AMOUNT * X.SLL_PRICE, 0)), 0),
+             COALESCE(SUM(IIF(X.DOC_DATE >= :START_TS, X.O * X.AMOUNT, 0)), 0),
+             COALESCE(SUM(IIF(X.DOC_DATE >= :START_TS, X.O * X.AMOUNT * X.INC_PRICE, 0)), 0),
+             COALESCE(SUM(IIF(X.DOC_DATE >= :START_TS, X.O * X.AMOUNT * X.SLL_PRICE, 0)), 0),
+             COALESCE(SUM(IIF(X.DOC_DATE >= :START_TS AND X.OUT_PRICE > X.LIST_PRICE,
+                              X.O * X.AMOUNT * (X.OUT_PRICE - X.LIST_PRICE), 0)), 0)
+        FROM (SELECT M.DOC_DATE, M.AMOUNT, COALESCE(M.INC_PRICE, 0) AS INC_PRICE,
+                     COALESCE(M.SLL_PRICE, 0) AS SLL_PRICE, M.SLL_PRICE AS LIST_PRICE, M.OUT_PRICE,
+                     IIF(:ALL_STORAGES AND M.SND_STORAGE IS NULL OR M.RCV_STORAGE = :STORAGE, 1, 0) AS I,
+                     IIF(:ALL_STORAGES AND M.RCV_STORAGE IS NULL OR M.SND_STORAGE = :STORAGE, 1, 0) AS O
+                FROM M_TOVAR M
+               WHERE M.TOVAR_ID = :T_ID AND M.DOC_DATE < :STOP_TS
+                 AND (:ANY_CAGENT OR M.INT_CAGENT IS NULL OR M.INT_CAGENT = :CAGENT_ID)) X
+        INTO :START_AMOUNT, :START_INCSUMM, :START_SLLSUMM, :INC_AMOUNT, :INC_INCSUMM, :INC_SLLSUMM,
+             :OUT_AMOUNT, :OUT_INCSUMM, :OUT_SLLSUMM, :OUT_RDCSUMM;
+      FIN_AMOUNT = START_AMOUNT + INC_AMOUNT - OUT_AMOUNT;
+      FIN_INCSUMM = START_INCSUMM + INC_INCSUMM - OUT_INCSUMM;
+      FIN_SLLSUMM = START_SLLSUMM + INC_SLLSUMM - OUT_SLLSUMM;
+      IF (SHOW = 1 OR SHOW = 3 AND (INC_AMOUNT <> 0 OR OUT_AMOUNT <> 0) OR SHOW = 2 AND FIN_AMOUNT <> 0) THEN
+      BEGIN
+        CODE = (SELECT FIRST 1 TOVAR_CODE FROM C_AGGRTOVAR WHERE TOVAR_ID = :T_ID ORDER BY ID);
+        T_EAN13 = IIF(CODE SIMILAR TO '[0-9]{1,18}', CAST(CODE AS NUMERIC(18, 0)), NULL);
+        SUSPEND;
+      END
     END
   END
 END^

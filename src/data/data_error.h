@@ -11,4 +11,10 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An update found its record no longer as it was read: another user changed (or removed) it meanwhile.
+class StaleRecordError : public Error {
+ public:
+  using Error::Error;
+};
+
 }  // namespace data

@@ -398,6 +398,12 @@ void DataSet::Post() {
     } else {
       ApplyUpdate(CurrentValues(), buffer_);
     }
+  } catch (const StaleRecordError&) {
+    // The edit was made on what another user has since changed: it is dropped and the record shown as
+    // it is now, so nothing is overwritten unseen.
+    Cancel();
+    RereadCurrent();
+    throw;
   } catch (...) {
     if (cancel_refused_posts_) {
       Cancel();
@@ -504,7 +510,8 @@ void DataSet::StoreRecord(const std::vector<int>& key_fields, const std::vector<
   } else {
     values->resize(fields_.size());
     if (found == rows_.end()) {
-      rows_.push_back(std::make_unique<Row>(Row{std::move(*values)}));
+      auto row = std::make_unique<Row>(Row{std::move(*values)});
+      rows_.insert(FetchedPlace(*row), std::move(row));
     } else {
       (*found)->values = std::move(*values);
     }
@@ -577,6 +584,35 @@ bool DataSet::Accepts(Row& row) {
   }
   const ScopedPointer<Row> probe(probe_, &row);
   return filter_(*this);
+}
+
+std::vector<std::unique_ptr<DataSet::Row>>::iterator DataSet::FetchedPlace(const Row& row) {
+  std::vector<std::pair<std::size_t, bool>> keys;
+  for (const SortKey& key : fetched_order_) {
+    if (const Field* f = FindField(key.field)) {
+      keys.emplace_back(static_cast<std::size_t>(f->index()), key.ascending);
+    }
+  }
+  if (keys.empty()) {
+    return rows_.end();
+  }
+  // The database orders text by its code points, as the bytes of UTF-8 compare.
+  const auto compare = [](const fb::Value& a, const fb::Value& b) {
+    if (a.Is<std::string>() && b.Is<std::string>()) {
+      return a.Get<std::string>().compare(b.Get<std::string>());
+    }
+    return CompareValues(a, b);
+  };
+  // Before the first record that comes after it.
+  return std::find_if(rows_.begin(), rows_.end(), [&](const std::unique_ptr<Row>& other) {
+    for (const auto& [index, ascending] : keys) {
+      const int order = compare(row.values[index], other->values[index]);
+      if (order != 0) {
+        return ascending ? order < 0 : order > 0;
+      }
+    }
+    return false;
+  });
 }
 
 void DataSet::RebuildView() {

@@ -125,6 +125,9 @@ class DataSet {
   void Refilter();
   // Local sort; kept across reopening. An empty list keeps the fetched order.
   void SetSort(std::vector<SortKey> keys);
+  // The order the select fetches in: a record that joins later (RefreshByKey) takes its place in it
+  // instead of the end.
+  void set_fetched_order(std::vector<SortKey> keys) { fetched_order_ = std::move(keys); }
   const std::vector<SortKey>& Sort() const { return sort_; }
 
   // Events.
@@ -166,6 +169,8 @@ class DataSet {
   }
   // Returns true when the record stays (read back after a soft delete) with `values` updated.
   virtual bool ApplyDelete(std::vector<fb::Value>& /*values*/) { return false; }
+  // Reads the current record again after an update refused as stale.
+  virtual void RereadCurrent() {}
 
   // Field list building: keeps fields (and their settings) whose name is kept.
   void BeginFields();
@@ -192,6 +197,8 @@ class DataSet {
   const fb::Value& OldCellValue(int field) const;
   void SetCellValue(Field& field, fb::Value value);
   void RequireActive() const;
+  // Where a record joining the fetched ones goes: at its place in the fetched order, else the end.
+  std::vector<std::unique_ptr<Row>>::iterator FetchedPlace(const Row& row);
   void RebuildView();
   bool Accepts(Row& row);
   void MoveTo(int row);
@@ -220,6 +227,7 @@ class DataSet {
   std::function<bool(DataSet&)> filter_;
   bool filtered_ = false;
   std::vector<SortKey> sort_;
+  std::vector<SortKey> fetched_order_;
   int controls_disabled_ = 0;
   struct ListenerEntry {
     int id;

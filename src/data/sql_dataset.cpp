@@ -329,12 +329,14 @@ fb::Statement& SqlDataSet::StatementFor(fb::Transaction& tx, std::optional<fb::S
   return own.emplace(tx, sql, options);
 }
 
-void SqlDataSet::Execute(fb::Transaction& tx, const std::string& sql,
-                         const std::vector<fb::Value>& old_values, const std::vector<fb::Value>& values) {
+std::uint64_t SqlDataSet::Execute(fb::Transaction& tx, const std::string& sql,
+                                  const std::vector<fb::Value>& old_values,
+                                  const std::vector<fb::Value>& values) {
   std::optional<fb::Statement> own;
   fb::Statement& st = StatementFor(tx, own, sql);
   BindByName(st, old_values, values);
   st.Execute(tx);
+  return st.RowsAffected();
 }
 
 std::uint64_t SqlDataSet::Execute(fb::Transaction& tx, const Prepared& statement) {
@@ -544,8 +546,10 @@ void SqlDataSet::ApplyUpdate(const std::vector<fb::Value>& old_values, std::vect
       if (Execute(tx, generated) == 0) {
         throw Error(name() + ": Record not found: it was deleted or its key changed by another user");
       }
-    } else {
-      Execute(tx, update_sql_, old_values, values);
+    } else if (Execute(tx, update_sql_, old_values, values) == 0 && refuse_stale_updates_) {
+      throw StaleRecordError(
+          "Запис змінив інший користувач, поки він був відкритий у вас: вашу зміну не збережено. "
+          "Показано запис, як він є тепер; внесіть зміну знову, якщо вона ще потрібна.");
     }
     if (HasRefresh()) {
       RefreshValues(tx, values);
@@ -772,6 +776,12 @@ void SqlDataSet::ReopenFromMaster() {
   CheckBrowseMode();
   Close();
   Open();
+}
+
+void SqlDataSet::RereadCurrent() {
+  if (Active() && !IsEmpty()) {
+    Refresh();
+  }
 }
 
 }  // namespace data

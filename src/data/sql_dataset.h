@@ -63,6 +63,9 @@ class SqlDataSet : public DataSet {
   void set_auto_commit(bool auto_commit) { auto_commit_ = auto_commit; }
   // After a delete, read the row again; when it still exists (a delete that only marks it) it stays.
   void set_refresh_deleted_rows(bool refresh) { refresh_deleted_rows_ = refresh; }
+  // An update statement that changes no row raises StaleRecordError: its WHERE compares the values as
+  // read (":OLD_FIELD"), so another user's change since then is not overwritten.
+  void set_refuse_stale_updates(bool refuse) { refuse_stale_updates_ = refuse; }
   // Keeps the modification, refresh and generator statements prepared from one use to the next: a post
   // over a view costs the server more to prepare than to run. Only for an attachment that runs no DDL
   // on what they read (see fb::KeptStatements).
@@ -134,6 +137,7 @@ class SqlDataSet : public DataSet {
   void ApplyInsert(std::vector<fb::Value>& values) override;
   void ApplyUpdate(const std::vector<fb::Value>& old_values, std::vector<fb::Value>& values) override;
   bool ApplyDelete(std::vector<fb::Value>& values) override;
+  void RereadCurrent() override;
 
  private:
   struct Generator {
@@ -153,8 +157,9 @@ class SqlDataSet : public DataSet {
   void AssignGenerators(GeneratorApply when, bool only_empty);
   void RunInSavepoint(const std::function<void(fb::Transaction&)>& action);
   void RunInSavepointOnce(const std::function<void(fb::Transaction&)>& action);
-  void Execute(fb::Transaction& tx, const std::string& sql, const std::vector<fb::Value>& old_values,
-               const std::vector<fb::Value>& values);
+  // Returns the rows affected.
+  std::uint64_t Execute(fb::Transaction& tx, const std::string& sql, const std::vector<fb::Value>& old_values,
+                        const std::vector<fb::Value>& values);
   // Returns the rows affected.
   std::uint64_t Execute(fb::Transaction& tx, const Prepared& statement);
   // The statement of `sql`: a kept one, or one prepared into `own` for this use.
@@ -179,6 +184,7 @@ class SqlDataSet : public DataSet {
   fb::Transaction* update_transaction_ = nullptr;
   bool auto_commit_ = false;
   bool refresh_deleted_rows_ = false;
+  bool refuse_stale_updates_ = false;
   std::string select_sql_;
   std::string refresh_sql_;
   std::string insert_sql_;

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "fb/field_type_codes.h"
-
 namespace fb {
 namespace {
 
@@ -19,40 +17,34 @@ std::string ExactNumeric(int sub_type, int precision, int default_precision, int
 }  // namespace
 
 std::string FieldTypeText(const FieldType& field, int dialect, bool with_size, bool binary_strings) {
-  const int field_type = field.type;
+  using enum FieldTypeCode;
+  const FieldTypeCode field_type = field.type;
   const int sub_type = field.sub_type;
   const int scale = field.scale;
   const int precision = field.precision;
+  const std::string name(FieldTypeSqlName(field_type));
   int s = std::abs(scale);
   if (dialect == 1 && scale < -15) {
     s = 15;
   }
   switch (field_type) {
-    case field_types::kSmallint:
-    case field_types::kInteger:
+    case kSmallint:
+    case kInteger:
       if (scale < 0 || sub_type == 1 || sub_type == 2) {
-        return ExactNumeric(sub_type, precision, field_type == field_types::kSmallint ? 4 : 9, s, with_size);
+        return ExactNumeric(sub_type, precision, field_type == kSmallint ? 4 : 9, s, with_size);
       }
-      return field_type == field_types::kSmallint ? "SMALLINT" : "INTEGER";
-    case field_types::kFloat:
-      return "FLOAT";
-    case field_types::kDate:
-      return "DATE";
-    case field_types::kTime:
-      return "TIME";
-    case field_types::kChar:
-    case field_types::kVarchar:
-    case field_types::kCstring: {
-      const bool binary = sub_type == 1 && binary_strings && field_type != field_types::kCstring;
-      std::string text = field_type == field_types::kChar
-                             ? (binary ? "BINARY" : "CHAR")
-                             : (field_type == field_types::kVarchar ? (binary ? "VARBINARY" : "VARCHAR") : "CSTRING");
+      return name;
+    case kChar:
+    case kVarchar:
+    case kCstring: {
+      const bool binary = sub_type == 1 && binary_strings && field_type != kCstring;
+      std::string text = !binary ? name : (field_type == kChar ? "BINARY" : "VARBINARY");
       if (with_size) {
         text += "(" + std::to_string(field.char_length > 0 ? field.char_length : field.length) + ")";
       }
       return text;
     }
-    case field_types::kBigint:
+    case kBigint:
       switch (sub_type) {
         case 1:
         case 2:
@@ -62,29 +54,16 @@ std::string FieldTypeText(const FieldType& field, int dialect, bool with_size, b
           return std::string(sub_type == 4 ? "__NMONEY" : "__MONEY") +
                  (with_size ? "(" + std::to_string(s) + ")" : std::string());
         default:
-          return scale != 0 ? ExactNumeric(1, precision, 18, s, with_size) : "BIGINT";
+          return scale != 0 ? ExactNumeric(1, precision, 18, s, with_size) : name;
       }
-    case field_types::kBooleanOld:
-    case field_types::kBoolean:
-      return "BOOLEAN";
-    case field_types::kDecFloat16:
-      return "DECFLOAT(16)";
-    case field_types::kDecFloat34:
-      return "DECFLOAT(34)";
-    case field_types::kInt128:
-      return sub_type == 0 ? "INT128" : ExactNumeric(sub_type, precision, 38, s, with_size);
-    case field_types::kDouble:
-      return scale < 0 ? ExactNumeric(sub_type, precision, 15, s, with_size) : "DOUBLE PRECISION";
-    case field_types::kTimeTz:
-      return "TIME WITH TIME ZONE";
-    case field_types::kTimestampTz:
-      return "TIMESTAMP WITH TIME ZONE";
-    case field_types::kTimestamp:
-      return dialect == 3 ? "TIMESTAMP" : "DATE";
-    case field_types::kArray:
-      return "ARRAY";
-    case field_types::kBlob: {
-      std::string text = "BLOB";
+    case kInt128:
+      return sub_type == 0 ? name : ExactNumeric(sub_type, precision, 38, s, with_size);
+    case kDouble:
+      return scale < 0 ? ExactNumeric(sub_type, precision, 15, s, with_size) : name;
+    case kTimestamp:
+      return dialect == 3 ? name : "DATE";
+    case kBlob: {
+      std::string text = name;
       if (with_size) {
         text += " SUB_TYPE " + std::to_string(sub_type);
         if (field.segment_size > 0) {
@@ -94,7 +73,7 @@ std::string FieldTypeText(const FieldType& field, int dialect, bool with_size, b
       return text;
     }
     default:
-      return std::string();
+      return name;  // the name alone, empty where SQL has none
   }
 }
 

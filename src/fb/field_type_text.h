@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "fb/field_type_codes.h"
+
 namespace fb {
 
 // A data type as the system tables describe it (RDB$FIELDS): field type code, sub-type, byte
 // length, scale (negative for decimals), segment size, length in characters and precision.
 struct FieldType {
-  int type = 0;
+  FieldTypeCode type{};
   int sub_type = 0;
   int length = 0;
   int scale = 0;

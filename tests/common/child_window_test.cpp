@@ -26,9 +26,8 @@
 #include "gui/grid/tree_grid.h"
 #include "gui/widgets/align_container.h"
 #include "gui/widgets/editors.h"
-#include "program_test.h"
+#include "program_window_test.h"
 #include "shop_database.h"
-#include "test_main_window.h"
 
 namespace common {
 namespace {
@@ -56,18 +55,8 @@ class TestChild : public TfrmParentChild {
   int doc_type_;
 };
 
-class ChildWindowTest : public ProgramTest {
+class ChildWindowTest : public ProgramWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<TestMain>(Place());
-    main_->FormCreate();
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-
   TestChild* OpenChild() {
     auto* child = new TestChild(3);
     main_->MdiArea()->AddChild(child);
@@ -91,8 +80,6 @@ class ChildWindowTest : public ProgramTest {
   static int TreeValue(TfrmParentChild& child, const char* field) {
     return static_cast<int>(child.mteGroupTree().FieldByName(field).AsInteger());
   }
-
-  std::unique_ptr<TestMain> main_;
 };
 
 TEST_F(ChildWindowTest, InitChildReadsPeriodCounterpartyTreeAndDocumentName) {

@@ -18,8 +18,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 
 namespace common {
 namespace {
@@ -82,10 +81,13 @@ class TfrmTestDoc : public TfrmParentDoc {
   int doc_type_;
 };
 
-class DocumentWindowTest : public ProgramTest {
+class DocumentWindowTest : public ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
+    ProgramWindowTest::SetUp();
+    main_->SetUser(3, 2);
+  }
+  void PrepareShop() override {
     {
       fb::Transaction ddl(db_, fb::TransactionParams::WriteReadCommitted());
       for (const char* statement : kFixtureDdl) {
@@ -93,13 +95,6 @@ class DocumentWindowTest : public ProgramTest {
       }
       ddl.Commit();
     }
-    main_ = std::make_unique<TestMain>(Place());
-    main_->FormCreate();
-    main_->SetUser(3, 2);
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
   }
   TfrmTestDoc* Open(int doc_type = 10) {
     auto* window = new TfrmTestDoc(doc_type);
@@ -129,8 +124,6 @@ class DocumentWindowTest : public ProgramTest {
     }
     return text;
   }
-
-  std::unique_ptr<TestMain> main_;
 };
 
 TEST_F(DocumentWindowTest, NewHeaderTakesTheDefaultsAndIsStoredAtOnce) {

@@ -10,16 +10,14 @@
 #include "common/ui/goods/goods_selection_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 
 namespace common {
 namespace {
 
-class GoodsSelectionTest : public ProgramTest {
+class GoodsSelectionTest : public ProgramWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
+  void PrepareShop() override {
     for (const char* sql : {
              "insert into r_groups (id, parent, name) values (900, 0, 'Одяг')",
              "insert into r_groups (id, parent, name) values (901, 900, 'Футболки')",
@@ -50,12 +48,6 @@ class GoodsSelectionTest : public ProgramTest {
       statement.Execute();
       write.Commit();
     }
-    main_ = std::make_unique<TestMain>(Place());
-    main_->FormCreate();
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
   }
   static std::string Goods(TdlgTovarSelection& dialog) {
     std::string ids;
@@ -66,8 +58,6 @@ class GoodsSelectionTest : public ProgramTest {
     }
     return ids;
   }
-
-  std::unique_ptr<TestMain> main_;
 };
 
 TEST_F(GoodsSelectionTest, BranchShowsEachSellingGoodsOnceUnderItsDeepestGroup) {

@@ -8,8 +8,7 @@
 #include "gui/app/mdi_area.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/align_container.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 
 namespace common {
 namespace {
@@ -40,21 +39,14 @@ class TestHeadLines : public TfrmHeadLines {
   std::vector<int> heard;
 };
 
-class HeadLinesWindowTest : public ProgramTest {
+class HeadLinesWindowTest : public ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     window_ = new TestHeadLines;
     main_->MdiArea()->AddChild(window_);
   }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
 
-  std::unique_ptr<TestMain> main_;
   TestHeadLines* window_ = nullptr;
 };
 

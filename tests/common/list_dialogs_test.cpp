@@ -15,23 +15,13 @@
 #include "common/ui/windows/values_list_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 
 namespace common {
 namespace {
 
-class ListDialogsTest : public ProgramTest {
+class ListDialogsTest : public ProgramWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<TestMain>(Place());
-    main_->FormCreate();
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
   static QStringList Items(const QListWidget& list) {
     QStringList items;
     for (int i = 0; i < list.count(); ++i) {
@@ -39,8 +29,6 @@ class ListDialogsTest : public ProgramTest {
     }
     return items;
   }
-
-  std::unique_ptr<TestMain> main_;
 };
 
 TEST_F(ListDialogsTest, OptionsSplitAsCommaText) {

@@ -19,25 +19,13 @@
 #include "fb/error.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 
 namespace common {
 namespace {
 
-class PaymentAndChoiceTest : public ProgramTest {
+class PaymentAndChoiceTest : public ProgramWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<TestMain>(Place());
-    main_->FormCreate();
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-
-  std::unique_ptr<TestMain> main_;
 };
 
 TEST(PaymentAmountTest, DecimalCommaOrPointToTwoDecimals) {

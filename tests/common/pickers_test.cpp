@@ -22,8 +22,7 @@
 #include "fb/transaction.h"
 #include "gui/app/prompter.h"
 #include "gui/grid/data_grid.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 
 namespace common {
 namespace {
@@ -34,27 +33,13 @@ constexpr const char* kMilkCode = "2000000000015";
 constexpr int kBread = 2;       // no stock in the hall
 constexpr int kDairyGroup = 2;  // "Молочні продукти" and its subgroups
 
-class PickersTest : public ProgramTest {
+class PickersTest : public ProgramWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<TestMain>(Place());
-    main_->FormCreate();
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-
   std::unique_ptr<TdlgSelTovar> LoadedPicker() {
     auto picker = std::make_unique<TdlgSelTovar>(main_.get());
     picker->WaitLoaded();
     return picker;
   }
-
-  std::unique_ptr<TestMain> main_;
 };
 
 std::vector<int> ShownGoods(TdlgSelTovar& picker) {

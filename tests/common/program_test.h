@@ -58,9 +58,11 @@ class ProgramTest : public ::testing::Test {
     return text;
   }
 
+  // The rows of the select, one text per row.
+  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
   // The first column of the first row, "<none>" when there is no row.
   std::string Value(const std::string& sql) {
-    const auto rows = testsupport::QueryRows(shop_.path(), sql);
+    const auto rows = Rows(sql);
     return rows.empty() ? std::string("<none>") : rows.front();
   }
   void Execute(const std::string& sql) {

@@ -18,10 +18,9 @@
 #include "data/mem_table.h"
 #include "fb/statement.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
+#include "program_window_test.h"
 #include "report/ui/preview_window.h"
 #include "smtp_fake.h"
-#include "test_main_window.h"
 
 namespace common {
 namespace {
@@ -77,25 +76,18 @@ class NoteWindow : public TfrmParentChild {
   data::MemTable lines_;
 };
 
-class ReportPrintingTest : public ProgramTest {
+class ReportPrintingTest : public ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     main_->SetUser(1, 4);
     note_ = new NoteWindow();
     main_->MdiArea()->AddChild(note_);
     report_id_ = StoreReportTemplateRow(main_->ftrWrite(), {-1, "Накладна", kTemplate, 1});
   }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
   TReportPrinting& Printing() { return main_->ReportPrinting(); }
   std::filesystem::path Work(const char* name) const { return program_dir_.path() / name; }
 
-  std::unique_ptr<TestMain> main_;
   NoteWindow* note_ = nullptr;
   int report_id_ = -1;
 };

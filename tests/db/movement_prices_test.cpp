@@ -38,6 +38,24 @@ TEST(MovementPricesTest, AMovementWithoutPricesTakesItsCodesPrices) {
       << "prices given stay";
 }
 
+// A new line of a supplier's price list came with its "Поточна закупка" and "Ціна продажу" empty.
+TEST(MovementPricesTest, ANewPriceListLineShowsItsCodesCurrentPrices) {
+  const testsupport::ShopDatabase shop;
+  const auto rows = [&](const std::string& sql) { return testsupport::QueryRows(shop.path(), sql); };
+  fb::Attachment db = shop.Attach();
+  fb::Transaction write(db, fb::TransactionParams::WriteReadCommitted());
+  write.ExecuteImmediate("insert into inc_price (id, ext_contragent) values (880, 10)");
+  write.ExecuteImmediate("insert into inc_pricebody (id, price_id, tovar_id) values (881, 880, 11)");
+  write.ExecuteImmediate(
+      "insert into inc_pricebody (id, price_id, tovar_id, price_inc, price_out) values (882, 880, 11, 1.5, 2.5)");
+  write.Commit();
+  EXPECT_EQ(rows("select tovar_code || ' ' || price_inc || ' ' || price_out from inc_pricebody where id = 881"),
+            rows("select tovar_code || ' ' || inc_price || ' ' || sll_price from c_aggrtovar where tovar_id = 11"));
+  EXPECT_EQ(rows("select price_inc || ' ' || price_out from inc_pricebody where id = 882"),
+            std::vector<std::string>{"1.5000 2.5000"})
+      << "prices given stay";
+}
+
 }  // namespace
 
 namespace {

@@ -188,7 +188,7 @@ TEST_F(ComparerSteps, DomainsAreAlteredAspectByAspect) {
     auto object = std::make_unique<TDmnData>(&objs);
     object->Name = name;
     object->Body->FieldType = type;
-    object->Body->RawFieldType = raw;
+    object->Body->RawFieldType = fb::FieldTypeCodeOf(raw);
     return objs.Add(std::move(object));
   };
   TDmnData* const old_qty = domain(old_, "D_QTY", ftype::kInteger, 8);

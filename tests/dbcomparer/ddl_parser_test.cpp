@@ -114,7 +114,7 @@ TEST(DdlParser, DataTypesReadAsTheServerStoresThem) {
     ASSERT_EQ(parsed->errors, Rows{});
     const TFldData& column = *parsed->Table("T").Fields.at(0);
     EXPECT_EQ(column.FieldType, c.field_type);
-    EXPECT_EQ(column.RawFieldType, c.raw_type);
+    EXPECT_EQ(fb::CatalogNumber(column.RawFieldType), c.raw_type);
     EXPECT_EQ(column.FieldLength, c.length);
     EXPECT_EQ(column.CharLength, c.char_length);
     EXPECT_EQ(column.Precision, c.precision);

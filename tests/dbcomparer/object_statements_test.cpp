@@ -194,7 +194,7 @@ TEST_F(ObjectStatements, ColumnTypeTexts) {
 TEST_F(ObjectStatements, DomainChangesAspectByAspect) {
   TDmnData* const old_d = Add<TDmnData>(old_, "D_QTY");
   old_d->Body->FieldType = ftype::kInteger;
-  old_d->Body->RawFieldType = 8;
+  old_d->Body->RawFieldType = fb::FieldTypeCode::kInteger;
   old_d->Body->SetCheckSource("CHECK (VALUE > 0)");
   TTblData* const table = Table(old_, "STOCK");
   auto qty = std::make_unique<TFldData>(&old_);
@@ -206,7 +206,7 @@ TEST_F(ObjectStatements, DomainChangesAspectByAspect) {
 
   TDmnData* const new_d = Add<TDmnData>(new_, "D_QTY");
   new_d->Body->FieldType = ftype::kBigint;
-  new_d->Body->RawFieldType = 16;
+  new_d->Body->RawFieldType = fb::FieldTypeCode::kBigint;
   new_d->Body->NotNull = true;
   new_d->Body->DefaultSource = "0";
   new_d->Body->SetCheckSource("CHECK(VALUE >= 0)");

@@ -21,7 +21,7 @@ inline std::unique_ptr<TFldData> Column(TObjs& objs, const std::string& name, in
   auto column = std::make_unique<TFldData>(&objs);
   column->Name = name;
   column->FieldType = type;
-  column->RawFieldType = raw_type;
+  column->RawFieldType = fb::FieldTypeCodeOf(raw_type);
   return column;
 }
 

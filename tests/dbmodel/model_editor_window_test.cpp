@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
 #include "dbmodel/editor/model_editor_window.h"
 #include "dbmodel/model/link.h"
+#include "dbmodel/model/model_file.h"
 
 namespace dbm::editor {
 namespace {
@@ -93,6 +95,49 @@ TEST(ModelEditorWindow, ATableAndALinkAreDrawnUndoneRedoneAndSaved) {
   EXPECT_EQ(asked, 1);
   answer = QMessageBox::Discard;
   EXPECT_TRUE(window.close());
+}
+
+// A file that is no model, or a damaged one, is refused aloud: the model shown and its file stay, so a
+// later save cannot write over the refused file.
+TEST(ModelEditorWindow, AFileThatIsNoModelIsRefusedAndKeepsTheShownModel) {
+  const QTemporaryDir dir;
+  TModelEditorWindow window;
+  window.ShowSample();
+  QStringList said;
+  window.ShowError = [&](const QString& text) { said << text; };
+  window.AskSaveFile = [] { return QString(); };
+  const std::size_t tables = window.Editor().Document().GetTableList().size();
+  const QString title = window.windowTitle();
+
+  const QString text = dir.filePath("hostname");
+  {
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("vm\n");
+  }
+  TDocument every;
+  every.SetSize(800, 600);
+  const std::string model = WriteModel(every);
+  const QString cut = dir.filePath("cut.mdl");
+  {
+    QFile file(cut);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(model.data(), static_cast<qint64>(model.size() / 2));
+  }
+  for (const QString& refused : {text, cut, dir.filePath("missing.mdl")}) {
+    SCOPED_TRACE(refused.toStdString());
+    said.clear();
+    EXPECT_FALSE(window.Open(refused));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.front().startsWith(QStringLiteral("Модель не прочитано"))) << said.front().toStdString();
+    EXPECT_TRUE(window.FileName().isEmpty());
+    EXPECT_EQ(window.windowTitle(), title);
+  }
+  EXPECT_EQ(window.Editor().Document().GetTableList().size(), tables) << "a cut file leaves no half model";
+  EXPECT_FALSE(window.Save()) << "no file to save to";
+  QFile file(text);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("vm\n"));
 }
 
 // The editor speaks Ukrainian, as the other programs do.

@@ -108,6 +108,25 @@ TEST(TemplateDesignerTest, AnObjectDroppedOnAnotherBandMovesIntoIt) {
   EXPECT_EQ(designer.Model(), before);
 }
 
+// A place typed in the properties keeps the object in its band, as a drop and the keys do.
+TEST(TemplateDesignerTest, APlaceTypedInThePropertiesStaysInTheBand) {
+  struct Case {
+    int row;
+    const char* typed;
+    Rect expected;
+  };
+  // The title band is 20 mm high, its text 100 by 8 mm at 0, 0.
+  for (const Case& c : {Case{2, "80,5", {0, 12, 100, 8}}, Case{2, "-3", {0, 0, 100, 8}},
+                        Case{1, "-7.5", {0, 0, 100, 8}}, Case{2, "4,5", {0, 4.5, 100, 8}}}) {
+    SCOPED_TRACE(c.typed);
+    TemplateDesigner designer(kXml, QString());
+    designer.Select({0, 0, 0});
+    designer.Properties()->item(c.row, 1)->setText(QString::fromUtf8(c.typed));
+    ProcessEvents();
+    EXPECT_EQ(designer.Model().pages[0].bands[0].objects[0].bounds, c.expected);
+  }
+}
+
 // Runs `open`, which shows a modal dialog of the kind, and answers it with `answer`, then OK.
 template <typename Dialog>
 void AnswerDialog(const std::function<void()>& open, const std::function<void(Dialog&)>& answer) {

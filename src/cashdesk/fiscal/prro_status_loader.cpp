@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/core/shop/shop_codes.h"
 #include "data/field.h"
 #include "fb/statement.h"
 
@@ -41,9 +42,10 @@ void LoadTodayShift(fb::Transaction& transaction, int rro_id, kelvarn::TPRROStat
   fb::Statement query(
       transaction,
       "select s.id, s.ordertaxnum_start, d.doc_status, s.cashier, s.shift_start from rro_shifts s "
-      "join rro_docs d on s.id = d.shift_id and d.doc_type = 100 where s.shift_start > "
+      "join rro_docs d on s.id = d.shift_id and d.doc_type = :opening where s.shift_start > "
       "current_date and s.rro_id = :p1 and s.shift_end is null");
   query.SetParam("p1", rro_id);
+  query.SetParam("opening", common::CodeOf(common::FiscalDocKind::kShiftOpening));
   query.Execute();
   if (!query.Fetch() || query.IsNull(0)) {
     status.IsActiveShift = false;

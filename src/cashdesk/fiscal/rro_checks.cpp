@@ -143,9 +143,9 @@ std::string TRROFiscal::FiscaliseCheck(int check_id) {
 bool TRROFiscal::ResolveEarlierAttempts(int check_id, int subtype) {
   // Any shift: an attempt of an earlier shift that the service holds must not be sent again.
   const std::vector<TSqlRow> rows = db_.Rows(
-      "select id, shift_id from rro_docs where check_id = :P1 and doc_type = 0 and doc_subtype = :P2 and "
-      "doc_status = 0 order by id",
-      {{"P1", check_id}, {"P2", subtype}});
+      "select id, shift_id from rro_docs where check_id = :P1 and doc_type = :P3 and doc_subtype = :P2 and "
+      "doc_status = :P4 order by id",
+      {{"P1", check_id}, {"P2", subtype}, {"P3", rro::kCheck}, {"P4", rro::kSent}});
   for (const TSqlRow& row : rows) {
     const int id = ToInt(row[0]);
     switch (RecoverRROCheck(id, check_id, ToInt(row[1]))) {
@@ -175,9 +175,9 @@ void TRROFiscal::RegisterCheckDocument(int check_id, int subtype, bool may_reope
   RequireShiftStillOpen();
   db_.Execute("update out_check set rro_status = 1 where id = :P1", {{"P1", check_id}});
   const fb::Value row = db_.Value(
-      "SELECT id from rro_docs where rro_id = :P1 and shift_id = :P2 and check_id = :P3 and doc_type = 0 and "
-      "doc_subtype = :P4",
-      {{"P1", rro_id_}, {"P2", shift_id}, {"P3", check_id}, {"P4", subtype}});
+      "SELECT id from rro_docs where rro_id = :P1 and shift_id = :P2 and check_id = :P3 and doc_type = :P5 "
+      "and doc_subtype = :P4",
+      {{"P1", rro_id_}, {"P2", shift_id}, {"P3", check_id}, {"P4", subtype}, {"P5", rro::kCheck}});
   if (row.IsNull()) {
     throw EFiscalRefusal(std::string(kNoDocumentRow).append(NoDocumentReason(check_id, shift_id)));
   }
@@ -261,9 +261,9 @@ std::string TRROFiscal::CancelRROCheck(int check_id) {
     throw EFiscalRefusal("Ви не можете сторнувати нефіскалізований чек.");
   }
   const TSqlRow done = db_.Row(
-      "select ordertaxnum from rro_docs where check_id = :P1 and doc_type = 0 and doc_subtype = 5 and "
-      "doc_status = 1",
-      {{"P1", check_id}});
+      "select ordertaxnum from rro_docs where check_id = :P1 and doc_type = :P2 and doc_subtype = :P3 and "
+      "doc_status = :P4",
+      {{"P1", check_id}, {"P2", rro::kCheck}, {"P3", rro::kStorno}, {"P4", rro::kConfirmed}});
   if (!done.empty()) {
     throw EFiscalRefusal("Чек уже сторновано.");
   }
@@ -271,8 +271,9 @@ std::string TRROFiscal::CancelRROCheck(int check_id) {
     if (ResolveEarlierAttempts(check_id, rro::kStorno)) {
       return db_
           .Value(
-              "select ordertaxnum from rro_docs where check_id = :P1 and doc_subtype = 5 and doc_status = 1",
-              {{"P1", check_id}})
+              "select ordertaxnum from rro_docs where check_id = :P1 and doc_subtype = :P2 and doc_status = "
+              ":P3",
+              {{"P1", check_id}, {"P2", rro::kStorno}, {"P3", rro::kConfirmed}})
           .AsString();
     }
   } catch (const EFiscalRefusal&) {

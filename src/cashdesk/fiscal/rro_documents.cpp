@@ -56,8 +56,8 @@ kelvarn::TRROTransactionResult TRROFiscal::ExecuteFiscalization(int rro_record_i
   client_.RegisterDocument(xml, result);
   if (result.Success) {
     db_.Execute(
-        "update rro_docs set doc_receipt_blob = :P1, ordertaxnum = :P2, doc_status = 1 where id = :P3",
-        {{"P1", result.Message}, {"P2", result.OrderTaxNum}, {"P3", rro_record_id}});
+        "update rro_docs set doc_receipt_blob = :P1, ordertaxnum = :P2, doc_status = :P4 where id = :P3",
+        {{"P1", result.Message}, {"P2", result.OrderTaxNum}, {"P3", rro_record_id}, {"P4", rro::kConfirmed}});
   }
   return result;
 }
@@ -69,13 +69,13 @@ TRecovery TRROFiscal::RecoverRROCheck(int rro_doc_id, int check_id, int shift_id
   try {
     const std::string shift_number = db_.Value(
                                             "select ordertaxnum from rro_docs where shift_id = :P1 and "
-                                            "doc_type = 100 and doc_subtype is null",
-                                            {{"P1", shift_id}})
+                                            "doc_type = :P2 and doc_subtype is null",
+                                            {{"P1", shift_id}, {"P2", rro::kShiftOpen}})
                                          .AsString();
     if (rro_doc_id < 0 && check_id > 0) {
       const fb::Value id =
-          db_.Value("select id from rro_docs where shift_id = :P1 and check_id = :P2 and doc_type = 0",
-                    {{"P1", shift_id}, {"P2", check_id}});
+          db_.Value("select id from rro_docs where shift_id = :P1 and check_id = :P2 and doc_type = :P3",
+                    {{"P1", shift_id}, {"P2", check_id}, {"P3", rro::kCheck}});
       rro_doc_id = id.IsNull() ? -1 : static_cast<int>(id.AsInt64());
     }
     if (rro_doc_id < 0) {
@@ -94,8 +94,8 @@ TRecovery TRROFiscal::RecoverRROCheck(int rro_doc_id, int check_id, int shift_id
       return TRecovery::kUnknown;
     }
     // The number comes from outside: a parameter, never part of the statement.
-    db_.Execute("update rro_docs set ordertaxnum = :P1, doc_status = 1 where id = :P2",
-                {{"P1", fiscal}, {"P2", rro_doc_id}});
+    db_.Execute("update rro_docs set ordertaxnum = :P1, doc_status = :P3 where id = :P2",
+                {{"P1", fiscal}, {"P2", rro_doc_id}, {"P3", rro::kConfirmed}});
     Log(base::Format("For RRO Doc %d, recovered fiscal number: %s", rro_doc_id, fiscal),
         common::LogLevel::kNormal);
     return TRecovery::kRecovered;
@@ -107,7 +107,8 @@ TRecovery TRROFiscal::RecoverRROCheck(int rro_doc_id, int check_id, int shift_id
 }
 
 void TRROFiscal::Discard(int rro_doc_id, int check_id, int subtype) {
-  db_.Execute("delete from rro_docs where id = :P1 and doc_status = 0", {{"P1", rro_doc_id}});
+  db_.Execute("delete from rro_docs where id = :P1 and doc_status = :P2",
+              {{"P1", rro_doc_id}, {"P2", rro::kSent}});
   if (check_id > 0 && (subtype == rro::kSale || subtype == rro::kReturn)) {
     db_.Execute("update out_check set rro_status = 0, rro_docid = null where id = :P1", {{"P1", check_id}});
   }
@@ -122,9 +123,8 @@ void TRROFiscal::CheckUnfinishedRRODoc(int shift_id) {
   // action. A shift opening is resolved by CheckOpenRROShift.
   const std::vector<TSqlRow> rows = db_.Rows(
       "select r.id, r.check_id, r.doc_type, r.doc_subtype from rro_docs r where shift_id = :P1 and "
-      "doc_status = 0 "
-      "and doc_type <> 100 order by r.id",
-      {{"P1", shift_id}});
+      "doc_status = :P2 and doc_type <> :P3 order by r.id",
+      {{"P1", shift_id}, {"P2", rro::kSent}, {"P3", rro::kShiftOpen}});
   for (const TSqlRow& row : rows) {
     const int id = static_cast<int>(row[0].AsInt64());
     const int check_id = row[1].IsNull() ? -1 : static_cast<int>(row[1].AsInt64());

@@ -41,6 +41,8 @@ inline constexpr int kReturn = CodeOf(common::FiscalDocSubtype::kReturn);
 inline constexpr int kCashIn = CodeOf(common::FiscalDocSubtype::kCashIn);
 inline constexpr int kCashOut = CodeOf(common::FiscalDocSubtype::kCashOut);
 inline constexpr int kStorno = CodeOf(common::FiscalDocSubtype::kStorno);
+inline constexpr int kSent = CodeOf(common::FiscalDocStatus::kSent);
+inline constexpr int kConfirmed = CodeOf(common::FiscalDocStatus::kConfirmed);
 }  // namespace rro
 
 // Told once when the service turned out to have no open shift and ours was closed too.

@@ -79,18 +79,29 @@ base::Currency ShiftTotal(const json& totals, std::initializer_list<const char*>
 base::Currency ShiftCashBalance(TFiscalDb& db, int shift_id, int rro_id, bool with_storno) {
   const fb::Value value = db.Value(
       "select coalesce(sum(case "
-      "  when d.doc_subtype = 0 and c.pay_form = 1 then d.doc_sum "
-      "  when d.doc_subtype = 0 and c.pay_form = 5 then coalesce(m.pay_summ, 0) "
-      "  when d.doc_subtype = 1 and c.pay_form = 1 then -d.doc_sum "
-      "  when d.doc_subtype = 2 then d.doc_sum "
-      "  when d.doc_subtype = 4 then -d.doc_sum "
-      "  when d.doc_subtype = 5 and :with_storno = 1 then -d.doc_sum "
+      "  when d.doc_subtype = :sale and c.pay_form = 1 then d.doc_sum "
+      "  when d.doc_subtype = :sale and c.pay_form = 5 then coalesce(m.pay_summ, 0) "
+      "  when d.doc_subtype = :return and c.pay_form = 1 then -d.doc_sum "
+      "  when d.doc_subtype = :cash_in then d.doc_sum "
+      "  when d.doc_subtype = :cash_out then -d.doc_sum "
+      "  when d.doc_subtype = :storno and :with_storno = 1 then -d.doc_sum "
       "  else 0 end), 0) "
       "from rro_docs d left join out_check c on c.id = d.check_id "
-      "left join m_money m on m.doc_type = 3 and m.doc_id = c.id and m.pay_type = 3 and m.commited = 1 "
+      "left join m_money m on m.doc_type = :check_type and m.doc_id = c.id and m.pay_type = 3 and m.commited "
+      "= 1 "
       "and m.deleted = 0 "
-      "where d.shift_id = :shift and d.rro_id = :rro and d.doc_type = 0 and d.doc_status = 1",
-      {{"with_storno", with_storno ? 1 : 0}, {"shift", shift_id}, {"rro", rro_id}});
+      "where d.shift_id = :shift and d.rro_id = :rro and d.doc_type = :kind and d.doc_status = :confirmed",
+      {{"with_storno", with_storno ? 1 : 0},
+       {"shift", shift_id},
+       {"rro", rro_id},
+       {"sale", rro::kSale},
+       {"return", rro::kReturn},
+       {"cash_in", rro::kCashIn},
+       {"cash_out", rro::kCashOut},
+       {"storno", rro::kStorno},
+       {"check_type", common::CodeOf(common::DocType::kSalesCheck)},
+       {"kind", rro::kCheck},
+       {"confirmed", rro::kConfirmed}});
   return base::Currency::FromRaw(value.AsNumeric().Rescaled(-4).value);
 }
 
@@ -157,10 +168,10 @@ void TRROFiscal::CheckOpenRROShift() {
   Log("PRRO DEBUG: CheckOpenRROShift.", common::LogLevel::kDetail);
   const TSqlRow today = db_.Row(
       "select s.id, s.ordertaxnum_start, d.id, d.doc_status, s.cashier, s.shift_start from rro_shifts s join "
-      "rro_docs d on s.id = d.shift_id and d.doc_type = 100 where s.shift_start > current_date and s.rro_id "
+      "rro_docs d on s.id = d.shift_id and d.doc_type = :p2 where s.shift_start > current_date and s.rro_id "
       "= :p1 "
       "and s.shift_end is null order by s.id desc",
-      {{"p1", rro_id_}});
+      {{"p1", rro_id_}, {"p2", rro::kShiftOpen}});
   if (!today.empty() && !today[0].IsNull()) {
     const int shift_id = ToInt(today[0]);
     const int opening_row = ToInt(today[2]);

@@ -209,9 +209,12 @@ TPrintDocument TKelvarnPrintJobs::RROPaymentDocument(const kelvarn::TPaymentPara
     fb::Statement doc(
         tx,
         "select first 1 doc_timestamp, doc_sum from rro_docs where ordertaxnum = :n and rro_id = "
-        ":rro and doc_type = 0 and doc_subtype in (2, 4) order by id desc");
+        ":rro and doc_type = :kind and doc_subtype in (:cash_in, :cash_out) order by id desc");
     doc.SetParam("n", params.RRODocumentID);
     doc.SetParam("rro", context_.rro_id);
+    doc.SetParam("kind", common::CodeOf(common::FiscalDocKind::kCheck));
+    doc.SetParam("cash_in", common::CodeOf(common::FiscalDocSubtype::kCashIn));
+    doc.SetParam("cash_out", common::CodeOf(common::FiscalDocSubtype::kCashOut));
     doc.Execute();
     if (doc.Fetch()) {
       if (!doc.IsNull(0)) {

@@ -11,17 +11,17 @@
 namespace dbc {
 namespace {
 
-int MaxPrecision(int field_type, int precision) {
+int MaxPrecision(fb::FieldTypeCode field_type, int precision) {
   switch (field_type) {
-    case fb::field_types::kSmallint:
+    case fb::FieldTypeCode::kSmallint:
       return 4;
-    case fb::field_types::kInteger:
+    case fb::FieldTypeCode::kInteger:
       return 9;
-    case fb::field_types::kBigint:
+    case fb::FieldTypeCode::kBigint:
       return 18;
-    case fb::field_types::kInt128:
+    case fb::FieldTypeCode::kInt128:
       return 38;
-    case fb::field_types::kDouble:
+    case fb::FieldTypeCode::kDouble:
       return 15;
     default:
       return precision;
@@ -63,12 +63,13 @@ void TExtractRun::ForEachRow(const std::string& sql, const std::map<std::string,
   query->Close();
 }
 
-void ResolveNumericType(TFldData& column, int field_type, int sub_type, bool has_precision, const Row& row,
-                        std::string_view scale_column, std::string_view precision_column,
+void ResolveNumericType(TFldData& column, fb::FieldTypeCode field_type, int sub_type, bool has_precision,
+                        const Row& row, std::string_view scale_column, std::string_view precision_column,
                         bool dialect3_capable) {
-  const bool eligible =
-      field_type == fb::field_types::kSmallint || field_type == fb::field_types::kInteger ||
-      field_type == fb::field_types::kDouble || (field_type == fb::field_types::kBigint && dialect3_capable);
+  const bool eligible = field_type == fb::FieldTypeCode::kSmallint ||
+                        field_type == fb::FieldTypeCode::kInteger ||
+                        field_type == fb::FieldTypeCode::kDouble ||
+                        (field_type == fb::FieldTypeCode::kBigint && dialect3_capable);
   const int scale = static_cast<int>(row.Int(scale_column));
   bool resolved = false;
   if (has_precision) {

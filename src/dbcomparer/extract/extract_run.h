@@ -8,6 +8,7 @@
 
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/containers.h"
+#include "fb/field_type_codes.h"
 
 namespace dbc {
 
@@ -95,8 +96,8 @@ inline constexpr int kCollation = 20;
 }  // namespace filter_code
 
 // Fills precision, scale and the NUMERIC/DECIMAL type of a column from its system row.
-void ResolveNumericType(TFldData& column, int field_type, int sub_type, bool has_precision, const Row& row,
-                        std::string_view scale_column, std::string_view precision_column,
+void ResolveNumericType(TFldData& column, fb::FieldTypeCode field_type, int sub_type, bool has_precision,
+                        const Row& row, std::string_view scale_column, std::string_view precision_column,
                         bool dialect3_capable);
 // The bounds of each dimension of an array column or domain, from its field source (AltCaption).
 void ReadArrayDimensions(TExtractRun& run, TFldData& column);

@@ -38,7 +38,7 @@ void ReadTableColumns(TExtractRun& run, TTblData& table) {
         if (run.Features.HasPackages) {
           column->Identity = static_cast<std::uint8_t>(row.Int("RDB$IDENTITY_TYPE") == 1 ? 1 : 0);
         }
-        const int field_type = static_cast<int>(row.Int("RDB$FIELD_TYPE"));
+        const fb::FieldTypeCode field_type = fb::FieldTypeCodeOf(static_cast<int>(row.Int("RDB$FIELD_TYPE")));
         column->RawFieldType = field_type;
         column->FieldType = TFldData::FieldTypeFromRDB(field_type, run.Objects.ServerOptions.SQLDialect);
         column->SetDescription(row.Raw("RDB$DESCRIPTION"));
@@ -153,7 +153,8 @@ void ReadViews(TExtractRun& run) {
               auto column = std::make_unique<TFldData>(&run.Objects);
               column->SetName(column_row.Text("RDB$FIELD_NAME"));
               column->SetDescription(column_row.Raw("RDB$DESCRIPTION"));
-              const int field_type = static_cast<int>(column_row.Int("RDB$FIELD_TYPE"));
+              const fb::FieldTypeCode field_type =
+                  fb::FieldTypeCodeOf(static_cast<int>(column_row.Int("RDB$FIELD_TYPE")));
               column->RawFieldType = field_type;
               column->FieldType =
                   TFldData::FieldTypeFromRDB(field_type, run.Objects.ServerOptions.SQLDialect);

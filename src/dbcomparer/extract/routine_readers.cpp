@@ -28,7 +28,7 @@ std::unique_ptr<TFldData> ReadParameter(TExtractRun& run, TPrcData& routine, con
   param->ParentObject = &routine;
   param->ParentName = routine.Name;
   param->SetDescription(row.Raw("RDB$DESCRIPTION"));
-  const int field_type = static_cast<int>(row.Int("F_FLD_TYPE"));
+  const fb::FieldTypeCode field_type = fb::FieldTypeCodeOf(static_cast<int>(row.Int("F_FLD_TYPE")));
   param->RawFieldType = field_type;
   param->FieldType = TFldData::FieldTypeFromRDB(field_type, run.Objects.ServerOptions.SQLDialect);
   param->FieldLength = static_cast<int>(row.Int("F_FLD_LENGTH"));

@@ -44,7 +44,7 @@ void ReadDomains(TExtractRun& run) {
         domain->SetName(name);
         TFldData& body = *domain->Body;
         body.AltCaption = name;
-        const int field_type = static_cast<int>(row.Int("RDB$FIELD_TYPE"));
+        const fb::FieldTypeCode field_type = fb::FieldTypeCodeOf(static_cast<int>(row.Int("RDB$FIELD_TYPE")));
         body.RawFieldType = field_type;
         body.FieldType = TFldData::FieldTypeFromRDB(field_type, run.Objects.ServerOptions.SQLDialect);
         body.DefaultSource = CleanDefaultSource(row.Raw("RDB$DEFAULT_SOURCE"));
@@ -133,7 +133,8 @@ void ReadUDFs(TExtractRun& run) {
                 " order by A.RDB$ARGUMENT_POSITION",
             {{"NAME", fb::Value(name)}}, [&](const Row& argument) {
               auto fill = [&](TFldData& column) {
-                const int field_type = static_cast<int>(argument.Int("RDB$FIELD_TYPE"));
+                const fb::FieldTypeCode field_type =
+                    fb::FieldTypeCodeOf(static_cast<int>(argument.Int("RDB$FIELD_TYPE")));
                 column.RawFieldType = field_type;
                 column.FieldType =
                     TFldData::FieldTypeFromRDB(field_type, run.Objects.ServerOptions.SQLDialect);

@@ -115,6 +115,26 @@ constexpr std::array<std::string_view, 97> kTypeNames{"? DataType",
                                                       "OID",
                                                       "BOOLEAN"};
 
+constexpr bool NamesCode(int code, std::string_view name) {
+  return kTypeNames[static_cast<std::size_t>(code)] == name;
+}
+static_assert(NamesCode(ftype::kInteger, "INTEGER") && NamesCode(ftype::kBigint, "BIGINT") &&
+                  NamesCode(ftype::kFloat, "FLOAT") &&
+                  NamesCode(ftype::kDoublePrecision, "DOUBLE PRECISION") && NamesCode(ftype::kReal, "REAL") &&
+                  NamesCode(ftype::kNumber, "NUMBER") && NamesCode(ftype::kVarchar, "VARCHAR") &&
+                  NamesCode(ftype::kChar, "CHAR") && NamesCode(ftype::kDate, "DATE") &&
+                  NamesCode(ftype::kTime, "TIME") && NamesCode(ftype::kTimestamp, "TIMESTAMP") &&
+                  NamesCode(ftype::kTimeTz, "TIME WITH TIME ZONE") &&
+                  NamesCode(ftype::kTimestampTz, "TIMESTAMP WITH TIME ZONE") &&
+                  NamesCode(ftype::kBlob, "BLOB") && NamesCode(ftype::kNumeric, "NUMERIC") &&
+                  NamesCode(ftype::kDecimal, "DECIMAL") && NamesCode(ftype::kNChar, "NCHAR") &&
+                  NamesCode(ftype::kNVarchar, "NVARCHAR") && NamesCode(ftype::kSmallint, "SMALLINT") &&
+                  NamesCode(ftype::kQuad, "QUAD") && NamesCode(ftype::kCString, "CSTRING") &&
+                  NamesCode(ftype::kInt128, "INT128") && NamesCode(ftype::kDecFloat16, "DECFLOAT(16)") &&
+                  NamesCode(ftype::kDecFloat34, "DECFLOAT(34)") && NamesCode(ftype::kBoolean, "BOOLEAN") &&
+                  kTypeNames.size() == ftype::kDomainType,
+              "the name table is indexed by the type codes");
+
 bool IsCharType(int type) {
   return type == ftype::kChar || type == ftype::kVarchar || type == ftype::kNChar || type == ftype::kNVarchar;
 }
@@ -126,15 +146,15 @@ bool IsExact(int type) {
 }
 
 // The width of an exact number's storage; 0 for one kept as a floating-point number (dialect 1).
-int ExactStorageRank(int raw_type) {
+int ExactStorageRank(fb::FieldTypeCode raw_type) {
   switch (raw_type) {
-    case 7:
+    case fb::FieldTypeCode::kSmallint:
       return 1;
-    case 8:
+    case fb::FieldTypeCode::kInteger:
       return 2;
-    case 16:
+    case fb::FieldTypeCode::kBigint:
       return 3;
-    case 26:
+    case fb::FieldTypeCode::kInt128:
       return 4;
     default:
       return 0;
@@ -207,46 +227,47 @@ bool TFldData::UseFldCharsetCompare() const {
   return options != nullptr && options->FldCharsetCompare;
 }
 
-int TFldData::FieldTypeFromRDB(int server_type, int dialect) {
+int TFldData::FieldTypeFromRDB(fb::FieldTypeCode server_type, int dialect) {
+  using enum fb::FieldTypeCode;
   switch (server_type) {
-    case 7:
+    case kSmallint:
       return ftype::kSmallint;
-    case 8:
+    case kInteger:
       return ftype::kInteger;
-    case 9:
-      return 51;
-    case 10:
+    case kQuad:
+      return ftype::kQuad;
+    case kFloat:
       return ftype::kFloat;
-    case 12:
+    case kDate:
       return ftype::kDate;
-    case 13:
+    case kTime:
       return ftype::kTime;
-    case 14:
+    case kChar:
       return ftype::kChar;
-    case 16:
+    case kBigint:
       return ftype::kBigint;
-    case 17:
-    case 23:
+    case kBooleanOld:
+    case kBoolean:
       return ftype::kBoolean;
-    case 24:
-      return 93;
-    case 25:
-      return 94;
-    case 26:
+    case kDecFloat16:
+      return ftype::kDecFloat16;
+    case kDecFloat34:
+      return ftype::kDecFloat34;
+    case kInt128:
       return ftype::kInt128;
-    case 27:
+    case kDouble:
       return ftype::kDoublePrecision;
-    case 28:
-      return 20;
-    case 29:
-      return 21;
-    case 35:
+    case kTimeTz:
+      return ftype::kTimeTz;
+    case kTimestampTz:
+      return ftype::kTimestampTz;
+    case kTimestamp:
       return dialect == 3 ? ftype::kTimestamp : ftype::kDate;
-    case 37:
+    case kVarchar:
       return ftype::kVarchar;
-    case 40:
+    case kCstring:
       return ftype::kCString;
-    case 261:
+    case kBlob:
       return ftype::kBlob;
     default:
       return ftype::kUnknown;
@@ -347,7 +368,7 @@ std::string TFldData::TypeText(bool expand_domain, std::string_view array_separa
     return (TypeOf ? "TYPE OF " : "") + FormatName(DomainName);
   }
   // Money types of servers that have them: the catalog's own words.
-  if (RawFieldType == fb::field_types::kBigint && (SubType == 4 || SubType == 5)) {
+  if (RawFieldType == fb::FieldTypeCode::kBigint && (SubType == 4 || SubType == 5)) {
     return fb::FieldTypeText({RawFieldType, SubType, FieldLength, -Scale, 0, 0, Precision}, 3, true, false);
   }
   std::string text(DataTypeName(FieldType));
@@ -565,7 +586,7 @@ std::string TFldData::DecodedDomainComment() const {
 std::string TFldData::ColumnDefinitionSQL(const DdlStyle& style) const {
   const bool user_domain = !DomainName.empty();
   const TFldData* const domain = user_domain ? DomainBody() : nullptr;
-  const int raw_type = domain != nullptr ? domain->RawFieldType : RawFieldType;
+  const fb::FieldTypeCode raw_type = domain != nullptr ? domain->RawFieldType : RawFieldType;
   std::string text;
   if (IsComputed()) {
     text = ComputedDefinitionSQL(style);
@@ -587,7 +608,9 @@ std::string TFldData::ColumnDefinitionSQL(const DdlStyle& style) const {
   } else if (NotNull) {
     text += " NOT NULL";
   }
-  const bool takes_collation = raw_type == 14 || raw_type == 37 || raw_type == 261;
+  const bool takes_collation = raw_type == fb::FieldTypeCode::kChar ||
+                               raw_type == fb::FieldTypeCode::kVarchar ||
+                               raw_type == fb::FieldTypeCode::kBlob;
   if (!IsComputed() && takes_collation) {
     text += style.CollateClause(CollationName, EffectiveCharset());
   }
@@ -635,9 +658,9 @@ TFldData::ParamText TFldData::ExtractedParamSQL(const DdlStyle& style) const {
   if (NotNull) {
     text.as_declared += " NOT NULL";
   }
-  const bool takes_collation = RawFieldType == fb::field_types::kChar ||
-                               RawFieldType == fb::field_types::kVarchar ||
-                               RawFieldType == fb::field_types::kBlob;
+  const bool takes_collation = RawFieldType == fb::FieldTypeCode::kChar ||
+                               RawFieldType == fb::FieldTypeCode::kVarchar ||
+                               RawFieldType == fb::FieldTypeCode::kBlob;
   if (style.typed_parameters && takes_collation && !CollationName.empty()) {
     text.as_declared += " COLLATE " + CollationName;
   }
@@ -682,7 +705,8 @@ TDiffSet TFldData::CompareWith(const TDbObj* other_object) {
   // A computed column written without a type takes the one its expression gives: only the
   // expression can differ then.
   const bool untyped_computed =
-      IsComputed() && other.IsComputed() && (RawFieldType == 0 || other.RawFieldType == 0);
+      IsComputed() && other.IsComputed() &&
+      (RawFieldType == fb::FieldTypeCode{} || other.RawFieldType == fb::FieldTypeCode{});
   if (no_domain && !untyped_computed) {
     SetDiffBit(set, diff::kRawType, RawFieldType == other.RawFieldType);
     SetDiffBit(set, diff::kCharLength, CharLength == other.CharLength);
@@ -850,10 +874,10 @@ bool TFldData::IsSafeTypeChange(const TFldData& old_column, const TFldData& new_
              to == ftype::kDoublePrecision || (to_text && length >= 6);
     case ftype::kInteger:
       return to == ftype::kBigint || to == ftype::kDoublePrecision || (to_text && length >= 11) ||
-             (IsExact(to) && (next->RawFieldType == fb::field_types::kInteger ||
-                              next->RawFieldType == fb::field_types::kBigint));
+             (IsExact(to) && (next->RawFieldType == fb::FieldTypeCode::kInteger ||
+                              next->RawFieldType == fb::FieldTypeCode::kBigint));
     case ftype::kBigint:
-      return (to_text && length >= 20) || (IsExact(to) && next->RawFieldType == fb::field_types::kBigint);
+      return (to_text && length >= 20) || (IsExact(to) && next->RawFieldType == fb::FieldTypeCode::kBigint);
     case ftype::kFloat:
       return to == ftype::kDoublePrecision;
     case ftype::kChar:
@@ -907,12 +931,13 @@ std::string TFldData::GetAlterTypeSQL(bool force, bool& system_tables) const {
   const bool text = FieldType == ftype::kVarchar || FieldType == ftype::kChar || FieldType == ftype::kCString;
   const bool exact = IsExact(FieldType);
   const bool has_sub_type = IsCharOrVarchar(FieldType) || FieldType == ftype::kBlob || exact;
-  std::string sql = "UPDATE RDB$FIELDS\r\nSET RDB$FIELD_TYPE = " + std::to_string(RawFieldType) + ",\r\n" +
-                    "    RDB$FIELD_LENGTH = " + std::to_string(FieldLength) + ",\r\n" +
-                    "    RDB$CHARACTER_LENGTH = " + (text ? std::to_string(CharLength) : "NULL") + ",\r\n" +
-                    "    RDB$FIELD_SCALE = " + (exact ? std::to_string(-Scale) : "NULL") + ",\r\n" +
-                    "    RDB$FIELD_PRECISION = " + (exact ? std::to_string(Precision) : "NULL") + ",\r\n" +
-                    "    RDB$FIELD_SUB_TYPE = " + (has_sub_type ? std::to_string(SubType) : "NULL");
+  std::string sql =
+      "UPDATE RDB$FIELDS\r\nSET RDB$FIELD_TYPE = " + std::to_string(fb::CatalogNumber(RawFieldType)) +
+      ",\r\n" + "    RDB$FIELD_LENGTH = " + std::to_string(FieldLength) + ",\r\n" +
+      "    RDB$CHARACTER_LENGTH = " + (text ? std::to_string(CharLength) : "NULL") + ",\r\n" +
+      "    RDB$FIELD_SCALE = " + (exact ? std::to_string(-Scale) : "NULL") + ",\r\n" +
+      "    RDB$FIELD_PRECISION = " + (exact ? std::to_string(Precision) : "NULL") + ",\r\n" +
+      "    RDB$FIELD_SUB_TYPE = " + (has_sub_type ? std::to_string(SubType) : "NULL");
   if (Has(osWriteCharset)) {
     const bool with_charset = IsCharOrVarchar(FieldType) || FieldType == ftype::kBlob;
     sql += ",\r\n    RDB$CHARACTER_SET_ID = " + (with_charset ? std::to_string(CharsetId) : "NULL");

@@ -7,6 +7,7 @@
 
 #include "dbcomparer/model/db_object.h"
 #include "dbcomparer/model/ddl_style.h"
+#include "fb/field_type_codes.h"
 
 namespace dbc {
 
@@ -17,20 +18,26 @@ inline constexpr int kInteger = 1;
 inline constexpr int kBigint = 2;
 inline constexpr int kFloat = 3;
 inline constexpr int kDoublePrecision = 4;
+inline constexpr int kReal = 8;
 inline constexpr int kNumber = 10;
 inline constexpr int kVarchar = 13;
 inline constexpr int kChar = 14;
 inline constexpr int kDate = 17;
 inline constexpr int kTime = 18;
 inline constexpr int kTimestamp = 19;
+inline constexpr int kTimeTz = 20;
+inline constexpr int kTimestampTz = 21;
 inline constexpr int kBlob = 37;
 inline constexpr int kNumeric = 42;
 inline constexpr int kDecimal = 43;
 inline constexpr int kNChar = 45;
 inline constexpr int kNVarchar = 46;
 inline constexpr int kSmallint = 50;
+inline constexpr int kQuad = 51;
 inline constexpr int kCString = 52;
 inline constexpr int kInt128 = 92;
+inline constexpr int kDecFloat16 = 93;
+inline constexpr int kDecFloat34 = 94;
 inline constexpr int kBoolean = 96;
 inline constexpr int kDomainType = 97;
 }  // namespace ftype
@@ -55,7 +62,7 @@ class TFldData : public TDbObj {
   int BaseFieldType = ftype::kUnknown;
   int FieldLength = 0;
   int CharLength = 0;
-  int RawFieldType = 0;
+  fb::FieldTypeCode RawFieldType{};  // none for a computed column written without a type
   int Precision = 0;
   int Scale = 0;  // count of decimal places
   unsigned FieldPosition = 0;
@@ -126,7 +133,7 @@ class TFldData : public TDbObj {
   bool HoldsCharacters() const;
   std::string EffectiveCharset() const;
 
-  static int FieldTypeFromRDB(int server_type, int dialect);
+  static int FieldTypeFromRDB(fb::FieldTypeCode server_type, int dialect);
   void SetCharsetAndCollation(int charset_id, const std::string& charset_name,
                               const std::string& collation_name, int collation_id);
   void SetCheckSource(const std::string& text);

@@ -24,7 +24,7 @@ std::string TDmnData::CreateSQL(const DdlStyle& style) const {
   }
   const TFldData& body = *Body;
   const bool octets =
-      (body.RawFieldType == fb::field_types::kChar || body.RawFieldType == fb::field_types::kVarchar) &&
+      (body.RawFieldType == fb::FieldTypeCode::kChar || body.RawFieldType == fb::FieldTypeCode::kVarchar) &&
       body.SubType == 1;
   std::string text = "CREATE DOMAIN " + style.Name(*this, Name) + " AS\r\n" + body.GetTypeText(style) +
                      style.CharsetClause(body.CharsetName, octets);

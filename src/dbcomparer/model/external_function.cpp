@@ -38,10 +38,11 @@ namespace {
 // An argument or result as an extracted script writes it: BLOBs without their sub-type, a
 // character set only on text that is not OCTETS.
 std::string ExtractedArgument(const TFldData& argument, const DdlStyle& style) {
-  const int type = argument.RawFieldType;
-  const bool text_type = type == 14 || type == 37 || type == 40;
+  using enum fb::FieldTypeCode;
+  const fb::FieldTypeCode type = argument.RawFieldType;
+  const bool text_type = type == kChar || type == kVarchar || type == kCstring;
   const bool octets = argument.SubType == 1 && argument.CharsetName == "OCTETS";
-  return (type == 261 ? std::string("BLOB") : argument.GetTypeText(false)) +
+  return (type == kBlob ? std::string("BLOB") : argument.GetTypeText(false)) +
          style.CharsetClause(argument.CharsetName, !text_type || octets);
 }
 

@@ -10,11 +10,14 @@
 namespace dbc {
 namespace {
 
+// The comparer's type code, the catalog's, and the byte length of the storage.
 struct TypeCodes {
   int field_type;
-  int raw_type;
+  fb::FieldTypeCode raw_type;
   int length;
 };
+
+using enum fb::FieldTypeCode;
 
 void SetType(TFldData& column, TypeCodes codes) {
   column.FieldType = codes.field_type;
@@ -27,18 +30,18 @@ void SetType(TFldData& column, TypeCodes codes) {
 // The storage the server picks for an exact number of this precision.
 TypeCodes ExactStorage(int field_type, int precision, int dialect, bool is_decimal) {
   if (dialect == 1 && precision > 9) {
-    return {field_type, 27, 8};  // dialect 1 keeps wide exact numbers as doubles
+    return {field_type, kDouble, 8};  // dialect 1 keeps wide exact numbers as doubles
   }
   if (precision < 5 && !is_decimal) {
-    return {field_type, 7, 2};
+    return {field_type, kSmallint, 2};
   }
   if (precision < 10) {
-    return {field_type, 8, 4};
+    return {field_type, kInteger, 4};
   }
   if (precision < 19) {
-    return {field_type, 16, 8};
+    return {field_type, kBigint, 8};
   }
-  return {field_type, 26, 16};
+  return {field_type, kInt128, 16};
 }
 
 constexpr std::string_view kTypeWords[] = {"BLOB",      "CHAR",    "CHARACTER", "CSTRING",  "DATE",
@@ -141,28 +144,28 @@ void TIbParser::ParseDataType(TFldData& column, bool is_domain) {
     ParseCharLength(column);
   };
   if (IsWord("SMALLINT")) {
-    SetType(column, {50, 7, 2});
+    SetType(column, {ftype::kSmallint, kSmallint, 2});
     Next();
   } else if (IsWord("INTEGER") || IsWord("INT")) {
-    SetType(column, {1, 8, 4});
+    SetType(column, {ftype::kInteger, kInteger, 4});
     Next();
   } else if (IsWord("BIGINT")) {
-    SetType(column, {2, 16, 8});
+    SetType(column, {ftype::kBigint, kBigint, 8});
     Next();
   } else if (IsWord("FLOAT")) {
-    SetType(column, {3, 10, 4});
+    SetType(column, {ftype::kFloat, kFloat, 4});
     Next();
   } else if (IsWord("REAL")) {
-    SetType(column, {8, 10, 4});
+    SetType(column, {ftype::kReal, kFloat, 4});
     Next();
   } else if (IsWord("DOUBLE")) {
-    SetType(column, {4, 27, 8});
+    SetType(column, {ftype::kDoublePrecision, kDouble, 8});
     Next();
     ExpectWord("PRECISION");
     Next();
   } else if (IsWord("NUMERIC") || IsWord("DECIMAL") || IsWord("DEC")) {
     const bool is_decimal = !IsWord("NUMERIC");
-    const int field_type = is_decimal ? 43 : 42;
+    const int field_type = is_decimal ? ftype::kDecimal : ftype::kNumeric;
     Next();
     ParsePrecision(column);
     const int precision = column.Precision;
@@ -170,24 +173,25 @@ void TIbParser::ParseDataType(TFldData& column, bool is_domain) {
     SetType(column, ExactStorage(field_type, precision, dialect, is_decimal));
     column.Precision = precision;
     column.Scale = scale;
-    column.SubType = dialect == 1 && column.RawFieldType == fb::field_types::kDouble ? 0 : (is_decimal ? 2 : 1);
+    column.SubType = dialect == 1 && column.RawFieldType == kDouble ? 0 : (is_decimal ? 2 : 1);
   } else if (IsIdentWord("DECFLOAT") && !Token().Quoted) {
-    SetType(column, {94, 25, 16});
+    SetType(column, {ftype::kDecFloat34, kDecFloat34, 16});
     Next();
     if (Kind() == tok::kOpenParen) {
       Next();
       if (Kind() == tok::kInteger && Token().IntValue == 16) {
-        SetType(column, {93, 24, 8});
+        SetType(column, {ftype::kDecFloat16, kDecFloat16, 8});
       }
       Next();
       ExpectAndNext(tok::kCloseParen);
     }
   } else if (IsWord("DATE")) {
-    SetType(column, dialect == 1 ? TypeCodes{19, 35, 8} : TypeCodes{17, 12, 4});
+    SetType(column,
+            dialect == 1 ? TypeCodes{ftype::kTimestamp, kTimestamp, 8} : TypeCodes{ftype::kDate, kDate, 4});
     Next();
   } else if (IsWord("TIME") || IsWord("TIMESTAMP")) {
     const bool time = IsWord("TIME");
-    SetType(column, time ? TypeCodes{18, 13, 4} : TypeCodes{19, 35, 8});
+    SetType(column, time ? TypeCodes{ftype::kTime, kTime, 4} : TypeCodes{ftype::kTimestamp, kTimestamp, 8});
     Next();
     if (IsWord("WITH") || IsWord("WITHOUT")) {
       const bool with = IsWord("WITH");
@@ -195,7 +199,8 @@ void TIbParser::ParseDataType(TFldData& column, bool is_domain) {
       Next();  // ZONE
       Next();
       if (with) {
-        SetType(column, time ? TypeCodes{20, 28, 8} : TypeCodes{21, 29, 12});
+        SetType(column, time ? TypeCodes{ftype::kTimeTz, kTimeTz, 8}
+                             : TypeCodes{ftype::kTimestampTz, kTimestampTz, 12});
       }
     }
   } else if (IsWord("CHAR") || IsWord("CHARACTER") || IsWord("NCHAR")) {
@@ -205,16 +210,16 @@ void TIbParser::ParseDataType(TFldData& column, bool is_domain) {
     if (varying) {
       Next();
     }
-    character(varying ? TypeCodes{13, 37, 0} : TypeCodes{14, 14, 0});
+    character(varying ? TypeCodes{ftype::kVarchar, kVarchar, 0} : TypeCodes{ftype::kChar, kChar, 0});
     if (national) {
       column.CharsetName = "ISO8859_1";
     }
   } else if (IsWord("VARCHAR")) {
     Next();
-    character({13, 37, 0});
+    character({ftype::kVarchar, kVarchar, 0});
   } else if (IsWord("CSTRING")) {
     Next();
-    SetType(column, {52, 40, 0});
+    SetType(column, {ftype::kCString, kCstring, 0});
     ParseCharLength(column);
   } else if ((IsIdentWord("BINARY") || IsIdentWord("VARBINARY")) && !Token().Quoted) {
     bool varying = IsIdentWord("VARBINARY");
@@ -223,16 +228,16 @@ void TIbParser::ParseDataType(TFldData& column, bool is_domain) {
       varying = true;
       Next();
     }
-    SetType(column, varying ? TypeCodes{13, 37, 0} : TypeCodes{14, 14, 0});
+    SetType(column, varying ? TypeCodes{ftype::kVarchar, kVarchar, 0} : TypeCodes{ftype::kChar, kChar, 0});
     column.SubType = 1;
     column.CharsetId = 1;
     column.CollationId = 0;
     ParseCharLength(column);
   } else if (IsWord("BOOLEAN")) {
-    SetType(column, {96, 23, 1});
+    SetType(column, {ftype::kBoolean, kBoolean, 1});
     Next();
   } else if (IsWord("BLOB")) {
-    SetType(column, {37, 261, 8});
+    SetType(column, {ftype::kBlob, kBlob, 8});
     column.SegmentSize = 80;
     Next();
     ParseBlobDetails(column);

@@ -15,9 +15,9 @@ int ExactPrecision(const TypeData& type) {
   return type.Length == 4 ? 9 : (type.Length == 8 ? 15 : 0);
 }
 
-int ExactStorage(int precision) {
-  return precision <= 4 ? fb::field_types::kSmallint
-                        : (precision <= 9 ? fb::field_types::kInteger : fb::field_types::kBigint);
+fb::FieldTypeCode ExactStorage(int precision) {
+  return precision <= 4 ? fb::FieldTypeCode::kSmallint
+                        : (precision <= 9 ? fb::FieldTypeCode::kInteger : fb::FieldTypeCode::kBigint);
 }
 
 }  // namespace
@@ -26,41 +26,42 @@ CatalogType CatalogTypeOf(const TypeData& type) {
   CatalogType catalog;
   switch (type.TypeCode) {
     case kTypeSmallint:
-      catalog.field_type = fb::field_types::kSmallint;
+      catalog.field_type = fb::FieldTypeCode::kSmallint;
       catalog.length = 2;
       break;
     case kTypeInteger:
-      catalog.field_type = fb::field_types::kInteger;
+      catalog.field_type = fb::FieldTypeCode::kInteger;
       catalog.length = 4;
       break;
     case kTypeFloat:
-      catalog.field_type = fb::field_types::kFloat;
+      catalog.field_type = fb::FieldTypeCode::kFloat;
       catalog.length = 4;
       break;
     case kTypeDate:
-      catalog.field_type = fb::field_types::kDate;
+      catalog.field_type = fb::FieldTypeCode::kDate;
       catalog.length = 4;
       break;
     case kTypeTime:
-      catalog.field_type = fb::field_types::kTime;
+      catalog.field_type = fb::FieldTypeCode::kTime;
       catalog.length = 4;
       break;
     case kTypeChar:
     case kTypeVarchar:
-      catalog.field_type = type.TypeCode == kTypeChar ? fb::field_types::kChar : fb::field_types::kVarchar;
+      catalog.field_type =
+          type.TypeCode == kTypeChar ? fb::FieldTypeCode::kChar : fb::FieldTypeCode::kVarchar;
       catalog.length = type.Length;
       catalog.char_length = type.Length;
       break;
     case kTypeDouble:
-      catalog.field_type = fb::field_types::kDouble;
+      catalog.field_type = fb::FieldTypeCode::kDouble;
       catalog.length = 8;
       break;
     case kTypeTimestamp:
-      catalog.field_type = fb::field_types::kTimestamp;
+      catalog.field_type = fb::FieldTypeCode::kTimestamp;
       catalog.length = 8;
       break;
     case kTypeBlob:
-      catalog.field_type = fb::field_types::kBlob;
+      catalog.field_type = fb::FieldTypeCode::kBlob;
       catalog.length = 8;
       catalog.sub_type = type.BlobSubType;
       catalog.segment_size = type.Length;
@@ -72,25 +73,25 @@ CatalogType CatalogTypeOf(const TypeData& type) {
         break;
       }
       catalog.field_type = ExactStorage(precision);
-      catalog.length = catalog.field_type == fb::field_types::kSmallint
+      catalog.length = catalog.field_type == fb::FieldTypeCode::kSmallint
                            ? 2
-                           : (catalog.field_type == fb::field_types::kInteger ? 4 : 8);
+                           : (catalog.field_type == fb::FieldTypeCode::kInteger ? 4 : 8);
       catalog.sub_type = type.TypeCode == kTypeNumeric ? 1 : 2;
       catalog.precision = precision;
       catalog.scale = -std::abs(type.Scale);
       break;
     }
     case kTypeBigint:
-      catalog.field_type = fb::field_types::kBigint;
+      catalog.field_type = fb::FieldTypeCode::kBigint;
       catalog.length = 8;
       break;
     case kTypeBoolean:
-      catalog.field_type = fb::field_types::kBoolean;
+      catalog.field_type = fb::FieldTypeCode::kBoolean;
       catalog.length = 1;
       break;
     case kTypeMoney:
     case kTypeNMoney:
-      catalog.field_type = fb::field_types::kBigint;
+      catalog.field_type = fb::FieldTypeCode::kBigint;
       catalog.length = 8;
       catalog.sub_type = type.TypeCode == kTypeMoney ? 5 : 4;
       catalog.scale = -std::abs(type.Scale);

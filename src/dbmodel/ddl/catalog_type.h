@@ -1,13 +1,14 @@
 #pragma once
 
 #include "dbmodel/ddl/ddl_items.h"
+#include "fb/field_type_codes.h"
 
 namespace dbm {
 
 // The catalog's description of a model type: field type code, sub-type, lengths, scale and
 // precision as RDB$FIELDS holds them.
 struct CatalogType {
-  int field_type = 0;
+  fb::FieldTypeCode field_type{};
   int sub_type = 0;
   int length = 0;
   int char_length = 0;

@@ -83,6 +83,7 @@ TModelEditorWindow::TModelEditorWindow(QWidget* parent) : QMainWindow(parent) {
     box.exec();
     return box.standardButton(box.clickedButton());
   };
+  ShowError = [this](const QString& text) { QMessageBox::critical(this, kProgram, text); };
   AskSaveFile = [this] {
     return QFileDialog::getSaveFileName(this, QStringLiteral("Зберегти модель"), file_,
                                         QStringLiteral("Моделі бази даних (*.mdl);;Усі файли (*)"));
@@ -174,10 +175,18 @@ QAction* TModelEditorWindow::Action(const QString& name) const {
 
 bool TModelEditorWindow::Open(const QString& file) {
   try {
+    const std::string path = file.toStdString();
+    // Taken as opened, any other file would be written over by the next save.
+    if (!IsModelFile(path)) {
+      ShowError(QStringLiteral("Модель не прочитано: «") + file +
+                QStringLiteral("» не є файлом моделі бази даних."));
+      return false;
+    }
+    // Read aside first: a damaged file leaves the shown model as it was.
+    LoadModelFile(path);
     editor_->LoadFromFile(file);
   } catch (const std::exception& error) {
-    QMessageBox::critical(this, kProgram,
-                          QStringLiteral("Модель не прочитано: ") + QString::fromUtf8(error.what()));
+    ShowError(QStringLiteral("Модель не прочитано: ") + QString::fromUtf8(error.what()));
     return false;
   }
   file_ = file;
@@ -208,8 +217,7 @@ bool TModelEditorWindow::SaveAs(const QString& file) {
   try {
     base::WriteFileWhole(file.toStdString(), WriteModel(editor_->Document()));
   } catch (const std::exception& error) {
-    QMessageBox::critical(this, kProgram,
-                          QStringLiteral("Модель не збережено: ") + QString::fromUtf8(error.what()));
+    ShowError(QStringLiteral("Модель не збережено: ") + QString::fromUtf8(error.what()));
     return false;
   }
   file_ = file;

@@ -36,6 +36,8 @@ class TModelEditorWindow : public QMainWindow {
   std::function<QMessageBox::StandardButton()> AskToSave;
   // Asked for a file to save to; empty for none. A file dialog unless replaced.
   std::function<QString()> AskSaveFile;
+  // Tells of a model not read or not saved; a message box unless replaced.
+  std::function<void(const QString&)> ShowError;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

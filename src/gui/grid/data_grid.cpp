@@ -116,6 +116,8 @@ DataGrid::DataGrid(QWidget* parent)
   layout->addWidget(view_, 1);
   layout->addWidget(footer_);
   footer_->hide();
+  // Focusing the grid focuses its table: typed text then searches the rows instead of going nowhere.
+  setFocusProxy(view_);
 
   view_->setModel(proxy_);
   view_->setItemDelegate(delegate_);

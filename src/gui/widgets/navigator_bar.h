@@ -25,6 +25,9 @@ class NavigatorBar : public QToolBar {
   explicit NavigatorBar(QWidget* parent = nullptr);
   ~NavigatorBar() override;
 
+  // A bar squeezed by the buttons beside it hid its own behind "»": it keeps the width of its buttons.
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
   // `refresh` re-reads the data (a query's refresh); without it the dataset is closed and opened.
   // A dataset destroyed before the bar leaves it with none.
   void SetDataSet(data::DataSet* dataset, std::function<void()> refresh = {});

@@ -41,6 +41,12 @@ double Snap(double mm) {
   return std::round(mm / kSnap) * kSnap;
 }
 
+// Inside its band: a top below the band would print over the next one.
+void KeepInBand(Rect& bounds, const Band& band) {
+  bounds.top = std::max(0.0, std::min(bounds.top, band.height - bounds.height));
+  bounds.left = std::max(0.0, bounds.left);
+}
+
 const char* BandCaption(BandType type) {
   switch (type) {
     case BandType::kReportTitle:
@@ -473,9 +479,7 @@ void TemplateDesigner::ObjectDropped(const ObjectRef& ref, QPointF drop_mm, QPoi
   ReportObject object = from.objects[ref.object];
   object.bounds.left = Snap(top_left_mm.x() - place->origin.x());
   object.bounds.top = Snap(top_left_mm.y() - place->origin.y());
-  // Inside its band: a top below the band would print over the next one.
-  object.bounds.top = std::max(0.0, std::min(object.bounds.top, to.height - object.bounds.height));
-  object.bounds.left = std::max(0.0, object.bounds.left);
+  KeepInBand(object.bounds, to);
   if (place->band == ref.band) {
     from.objects[ref.object] = std::move(object);
     selected_ = ref;
@@ -501,9 +505,7 @@ void TemplateDesigner::MoveSelected(double dx, double dy) {
     moved.left = Snap(moved.left + dx);
     moved.top = Snap(moved.top + dy);
     // Keys move an object within its band, as a drop does.
-    const Band& band = model_.pages[selected_->page].bands[selected_->band];
-    moved.top = std::max(0.0, std::min(moved.top, band.height - moved.height));
-    moved.left = std::max(0.0, moved.left);
+    KeepInBand(moved, model_.pages[selected_->page].bands[selected_->band]);
     ObjectDragged(*selected_, moved);
   }
 }
@@ -592,6 +594,8 @@ void TemplateDesigner::PropertyEdited(int row) {
         text->text = value.toStdString();
       break;
   }
+  // A typed place keeps the object in its band, as a drop and the keys do.
+  KeepInBand(object->bounds, model_.pages[selected_->page].bands[selected_->band]);
   ModelChanged();
 }
 

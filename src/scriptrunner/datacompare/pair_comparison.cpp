@@ -16,7 +16,7 @@ constexpr std::size_t kPumpEverySteps = 1024;
 std::vector<bool> LazyBlobColumns(const TxQVSDataComparerJob& job, bool use_hash) {
   std::vector<bool> lazy(job.MasterKeyFields.size(), false);
   for (const TableField& field : job.MasterFields) {
-    const bool hashed = use_hash && field.type == fb::field_types::kBlob;
+    const bool hashed = use_hash && field.type == fb::FieldTypeCode::kBlob;
     if (hashed) {
       lazy.push_back(false);
     }

@@ -47,7 +47,7 @@ std::string PairSelect(const TxQVSDataComparerJob& job, bool master, const NameF
     if (i > 0) {
       list += ", ";
     }
-    if (field.type == fb::field_types::kBlob && hash != nullptr) {
+    if (field.type == fb::FieldTypeCode::kBlob && hash != nullptr) {
       list += hash->HashExpression(name) + " as " + std::string(kHashColumnPrefix) + std::to_string(i) + ", ";
     }
     list += name;

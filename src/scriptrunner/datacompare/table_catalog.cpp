@@ -110,11 +110,13 @@ std::vector<TableField> StoredFields(fb::Transaction& transaction, const std::st
              "WHERE RF.RDB$RELATION_NAME = ?\n"
              "ORDER BY RF.RDB$FIELD_POSITION",
              table, [&](const fb::Statement& row) {
-               TableField field{Text(row, 0), Int(row, 1),  Int(row, 4), Int(row, 5),
-                                Int(row, 6),  Text(row, 7), Text(row, 8)};
+               TableField field{Text(row, 0), fb::FieldTypeCodeOf(Int(row, 1)),
+                                Int(row, 4),  Int(row, 5),
+                                Int(row, 6),  Text(row, 7),
+                                Text(row, 8)};
                const bool computed = !row.IsNull(2);
                const bool array = Int(row, 3) > 0;
-               if (!computed && !array && (with_blobs || field.type != fb::field_types::kBlob)) {
+               if (!computed && !array && (with_blobs || field.type != fb::FieldTypeCode::kBlob)) {
                  fields.push_back(std::move(field));
                }
                return true;

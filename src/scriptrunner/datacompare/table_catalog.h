@@ -17,7 +17,7 @@ namespace qvs {
 // A stored column of a table as the system tables describe it.
 struct TableField {
   std::string name;
-  int type = 0;
+  fb::FieldTypeCode type{};
   int char_length = 0;
   int charset_id = 0;
   int collation_id = 0;
@@ -25,8 +25,8 @@ struct TableField {
   std::string collation_name;
 
   bool IsText() const {
-    return type == fb::field_types::kChar || type == fb::field_types::kVarchar ||
-           type == fb::field_types::kCstring;
+    using enum fb::FieldTypeCode;
+    return type == kChar || type == kVarchar || type == kCstring;
   }
   // Text whose collation is not the byte order of its set (a set's first collation is): values
   // that differ in their bytes may be equal under it, and order otherwise.

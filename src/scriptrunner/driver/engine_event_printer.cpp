@@ -8,8 +8,8 @@
 
 #include "scriptrunner/driver/text_excerpt.h"
 #include "scriptrunner/driver/time_text.h"
-#include "scriptrunner/engine/mask_passwords.h"
-#include "scriptrunner/engine/statement_kinds.h"
+#include "scriptrunner/engine/execution/mask_passwords.h"
+#include "scriptrunner/engine/execution/statement_routine_table.h"
 #include "scriptrunner/toolbox/ib_dates.h"
 
 namespace qvs {

@@ -5,7 +5,7 @@
 
 #include "scriptrunner/driver/run_settings.h"
 #include "scriptrunner/driver/runner_output.h"
-#include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/execution/script_engine.h"
 
 namespace qvs {
 

@@ -1,6 +1,6 @@
 #include "scriptrunner/driver/runner_database.h"
 
-#include "scriptrunner/engine/script_protection.h"
+#include "scriptrunner/engine/reading/script_protection.h"
 
 namespace qvs {
 

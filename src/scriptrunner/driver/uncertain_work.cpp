@@ -8,8 +8,8 @@
 
 #include "base/ascii_case.h"
 #include "scriptrunner/driver/text_excerpt.h"
-#include "scriptrunner/engine/mask_passwords.h"
-#include "scriptrunner/engine/script_paths.h"
+#include "scriptrunner/engine/execution/mask_passwords.h"
+#include "scriptrunner/engine/execution/script_paths.h"
 #include "sql/sql_text.h"
 
 namespace qvs {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "scriptrunner/engine/script_state.h"
+#include "scriptrunner/engine/state/script_state.h"
 
 namespace qvs {
 

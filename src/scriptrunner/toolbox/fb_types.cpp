@@ -39,20 +39,38 @@ const base::StringList& ServerVersionNames() {
 std::string IBTypeToStr(int field_type, int sub_type, int field_length, int scale, int segment_size,
                         int char_length, int precision, int dialect, bool with_size,
                         ServerCode server_version) {
-  return fb::FieldTypeText({field_type, sub_type, field_length, scale, segment_size, char_length, precision},
-                           dialect, with_size, server_version == ServerCode::kFB40);
+  return fb::FieldTypeText(
+      {fb::FieldTypeCodeOf(field_type), sub_type, field_length, scale, segment_size, char_length, precision},
+      dialect, with_size, server_version == ServerCode::kFB40);
 }
 
 int SQLTypeToFieldType(int sql_type) {
   using fb::SqlType;
+  using enum fb::FieldTypeCode;
+  // Not a catalog code: the number the type of an untyped NULL parameter is known by.
+  constexpr int kNullTypeNumber = 299;
   static constexpr std::pair<SqlType, int> kFieldTypes[] = {
-      {SqlType::kVarying, 37},     {SqlType::kText, 14},    {SqlType::kDouble, 27},
-      {SqlType::kFloat, 10},       {SqlType::kLong, 8},     {SqlType::kShort, 7},
-      {SqlType::kTimestamp, 35},   {SqlType::kBlob, 261},   {SqlType::kDFloat, 11},
-      {SqlType::kArray, 255},      {SqlType::kQuad, 9},     {SqlType::kTime, 13},
-      {SqlType::kDate, 12},        {SqlType::kInt64, 16},   {SqlType::kInt128, 26},
-      {SqlType::kTimestampTz, 29}, {SqlType::kTimeTz, 28},  {SqlType::kDecFloat16, 24},
-      {SqlType::kDecFloat34, 25},  {SqlType::kBoolean, 23}, {SqlType::kNull, 299},
+      {SqlType::kVarying, fb::CatalogNumber(kVarchar)},
+      {SqlType::kText, fb::CatalogNumber(kChar)},
+      {SqlType::kDouble, fb::CatalogNumber(kDouble)},
+      {SqlType::kFloat, fb::CatalogNumber(kFloat)},
+      {SqlType::kLong, fb::CatalogNumber(kInteger)},
+      {SqlType::kShort, fb::CatalogNumber(kSmallint)},
+      {SqlType::kTimestamp, fb::CatalogNumber(kTimestamp)},
+      {SqlType::kBlob, fb::CatalogNumber(kBlob)},
+      {SqlType::kDFloat, fb::CatalogNumber(kDFloat)},
+      {SqlType::kArray, fb::CatalogNumber(kArray)},
+      {SqlType::kQuad, fb::CatalogNumber(kQuad)},
+      {SqlType::kTime, fb::CatalogNumber(kTime)},
+      {SqlType::kDate, fb::CatalogNumber(kDate)},
+      {SqlType::kInt64, fb::CatalogNumber(kBigint)},
+      {SqlType::kInt128, fb::CatalogNumber(kInt128)},
+      {SqlType::kTimestampTz, fb::CatalogNumber(kTimestampTz)},
+      {SqlType::kTimeTz, fb::CatalogNumber(kTimeTz)},
+      {SqlType::kDecFloat16, fb::CatalogNumber(kDecFloat16)},
+      {SqlType::kDecFloat34, fb::CatalogNumber(kDecFloat34)},
+      {SqlType::kBoolean, fb::CatalogNumber(kBoolean)},
+      {SqlType::kNull, kNullTypeNumber},
   };
   for (const auto& [type, field_type] : kFieldTypes) {
     if (static_cast<int>(type) == sql_type) {

@@ -1,6 +1,7 @@
 #include "warehouse/cafe/cafe_store.h"
 
 #include "base/format.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/core/sql/bound_sql.h"
 #include "common/core/sql/own_transaction.h"
 #include "fb/statement.h"
@@ -154,11 +155,12 @@ bool TCafeStore::DayHandedOver(int storage_id, const fb::Date& day) {
 
 int TCafeStore::UnderpricedOrders(const fb::Date& day) {
   return common::InOwnTransaction(attachment_, [&](fb::Transaction& t) {
-    return QueryBoundInt(t,
-                         "select count(*) as wcount from cbr_order_head o where o.shift_date = :PDATE "
-                         "and exists (select 1 from h_docum h where h.doc_type = 46 and h.doc_id = o.id "
-                         "and h.doc_outprice > o.out_summ)",
-                         {{"PDATE", day}});
+    return QueryBoundInt(
+        t,
+        "select count(*) as wcount from cbr_order_head o where o.shift_date = :PDATE "
+        "and exists (select 1 from h_docum h where h.doc_type = :CHECK_ORDER and h.doc_id = o.id "
+        "and h.doc_outprice > o.out_summ)",
+        {{"PDATE", day}, {"CHECK_ORDER", common::CodeOf(common::DocType::kCheckOrder)}});
   });
 }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/core/shop/field_labels.h"
+#include "common/core/shop/shop_codes.h"
 #include "common/ui/shell/main_window_base.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
@@ -69,9 +70,10 @@ TdlgWarnChecks::TdlgWarnChecks(QWidget* parent)
       "left join r_contragents i on i.id = h.doc_intcagent left join r_contragents e on e.id = "
       "h.doc_extcagent "
       "left join r_workers w on w.id = h.doc_operator "
-      "where h.doc_type = 46 and h.doc_id in (select o.id from cbr_order_head o where o.shift_date = "
+      "where h.doc_type = :CHECK_ORDER and h.doc_id in (select o.id from cbr_order_head o where o.shift_date "
+      "= "
       ":SHIFT_DATE "
-      "and exists (select 1 from h_docum x where x.doc_type = 46 and x.doc_id = o.id "
+      "and exists (select 1 from h_docum x where x.doc_type = :CHECK_ORDER and x.doc_id = o.id "
       "and x.doc_outprice > o.out_summ)) order by h.change_timestamp desc");
   RegisterDataSet(fds_checks_);
   // Parameters named after the copy's fields: the lines printed with it, within one second.
@@ -108,6 +110,7 @@ void TdlgWarnChecks::SetCheckDate(const QDate& day) {
     fds_checks_.Close();
   }
   fds_checks_.SetParam("SHIFT_DATE", fb::Date{day.year(), day.month(), day.day()});
+  fds_checks_.SetParam("CHECK_ORDER", common::CodeOf(common::DocType::kCheckOrder));
   fds_checks_.Open();
   common::ApplyFieldLabels(fds_checks_, kCheckLabels);
   common::ApplyFieldLabels(fds_lines_, kLineLabels);

@@ -163,6 +163,8 @@ void TfrmReduceSystem::SetUpDataSets() {
     dataset.SetUpdateSql(update);
     dataset.SetDeleteSql("delete from s_reducesystem where id = :ID");
     dataset.set_auto_commit(true);
+    // A value the database refuses (a percent above 100) is taken back, not left in the grid as stored.
+    dataset.set_cancel_refused_posts(true);
     RegisterDataSet(dataset);
   };
   set_up(fds_goods_, kGoodsRulesSql,

@@ -9,6 +9,7 @@
 #include "common/core/shop/field_labels.h"
 #include "common/core/shop/shop_codes.h"
 #include "common/core/sql/own_transaction.h"
+#include "common/core/sql/unchanged_guard.h"
 #include "common/ui/documents/closed_doc_correction_dialog.h"
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/shell/main_window_base.h"
@@ -166,13 +167,20 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
       ":CORRECT_PRICE, :EXT_PRICE, :CALC_PDV, :SENDER, :RECEIVER, :OPERATOR, :NOTE, :COMMITED, :STORAGE, "
       ":CURRENCY, :COURCE)");
   headers.SetUpdateSql(
-      "update vw_inc_delivery set int_contragent = :INT_CONTRAGENT, ext_contragent = :EXT_CONTRAGENT, "
-      "reason = :REASON, doc_number = :DOC_NUMBER, doc_date = :DOC_DATE, ext_date = :EXT_DATE, "
-      "correct_price = :CORRECT_PRICE, ext_price = :EXT_PRICE, calc_pdv = :CALC_PDV, sender = :SENDER, "
-      "receiver = :RECEIVER, operator = :OPERATOR, note = :NOTE, commited = :COMMITED, storage = :STORAGE, "
-      "currency = :CURRENCY, cource = :COURCE, avgaddon = :AVGADDON, reduce = :REDUCE, is_excise = "
-      ":IS_EXCISE, "
-      "deleted = :DELETED where id = :OLD_ID");
+      std::string(
+          "update vw_inc_delivery set int_contragent = :INT_CONTRAGENT, ext_contragent = :EXT_CONTRAGENT, "
+          "reason = :REASON, doc_number = :DOC_NUMBER, doc_date = :DOC_DATE, ext_date = :EXT_DATE, "
+          "correct_price = :CORRECT_PRICE, ext_price = :EXT_PRICE, calc_pdv = :CALC_PDV, sender = :SENDER, "
+          "receiver = :RECEIVER, operator = :OPERATOR, note = :NOTE, commited = :COMMITED, storage = "
+          ":STORAGE, "
+          "currency = :CURRENCY, cource = :COURCE, avgaddon = :AVGADDON, reduce = :REDUCE, is_excise = "
+          ":IS_EXCISE, "
+          "deleted = :DELETED where id = :OLD_ID") +
+      common::UnchangedSinceRead({"INT_CONTRAGENT", "EXT_CONTRAGENT", "REASON",    "DOC_NUMBER", "DOC_DATE",
+                                  "EXT_DATE",       "CORRECT_PRICE",  "EXT_PRICE", "CALC_PDV",   "SENDER",
+                                  "RECEIVER",       "OPERATOR",       "NOTE",      "COMMITED",   "STORAGE",
+                                  "CURRENCY",       "COURCE",         "AVGADDON",  "REDUCE",     "IS_EXCISE",
+                                  "DELETED"}));
   headers.SetDeleteSql("delete from vw_inc_delivery where id = :OLD_ID");
   headers.set_refresh_deleted_rows(true);
   headers.SetGenerator("ID", "GEN_INC_DELIVERY_ID", data::GeneratorApply::kOnPost);
@@ -214,11 +222,16 @@ TfrmDIDelivery::TfrmDIDelivery(QWidget* parent)
       "values (:ID, :DELIVERY_ID, :PAPER_POS, :TOVAR_ID, :INT_EAN13, :EXT_EAN13, :AMOUNT, :PRICE, :C_PRICE, "
       ":SELL_PRICE, :SER_NUMB, :NOTE, :PRINT_LABELS, :TOVAR_STATE, :PTYPE, :CONCURRENCE_TYPE, :RELEVANTS)");
   lines.SetUpdateSql(
-      "update vw_inc_deliverybody set paper_pos = :PAPER_POS, tovar_id = :TOVAR_ID, int_ean13 = :INT_EAN13, "
-      "ext_ean13 = :EXT_EAN13, amount = :AMOUNT, price = :PRICE, c_price = :C_PRICE, sell_price = "
-      ":SELL_PRICE, "
-      "ser_numb = :SER_NUMB, note = :NOTE, print_labels = :PRINT_LABELS, tovar_state = :TOVAR_STATE, "
-      "ptype = :PTYPE, concurrence_type = :CONCURRENCE_TYPE, relevants = :RELEVANTS where id = :OLD_ID");
+      std::string(
+          "update vw_inc_deliverybody set paper_pos = :PAPER_POS, tovar_id = :TOVAR_ID, int_ean13 = "
+          ":INT_EAN13, "
+          "ext_ean13 = :EXT_EAN13, amount = :AMOUNT, price = :PRICE, c_price = :C_PRICE, sell_price = "
+          ":SELL_PRICE, "
+          "ser_numb = :SER_NUMB, note = :NOTE, print_labels = :PRINT_LABELS, tovar_state = :TOVAR_STATE, "
+          "ptype = :PTYPE, concurrence_type = :CONCURRENCE_TYPE, relevants = :RELEVANTS where id = :OLD_ID") +
+      common::UnchangedSinceRead({"PAPER_POS", "TOVAR_ID", "INT_EAN13", "EXT_EAN13", "AMOUNT", "PRICE",
+                                  "C_PRICE", "SELL_PRICE", "SER_NUMB", "NOTE", "PRINT_LABELS", "TOVAR_STATE",
+                                  "PTYPE", "CONCURRENCE_TYPE", "RELEVANTS"}));
   lines.SetDeleteSql("delete from vw_inc_deliverybody where id = :OLD_ID");
   lines.SetGenerator("ID", "GEN_INC_DELIVERYBODY_ID", data::GeneratorApply::kOnPost);
   lines.before_post = [this](data::DataSet& dataset) {

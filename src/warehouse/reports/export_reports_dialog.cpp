@@ -74,10 +74,15 @@ void TdlgExportReports::SelectAll() {
 }
 
 void TdlgExportReports::ChooseFolder() {
-  // The folder dialog offers creating a new folder itself.
-  const QString folder = QFileDialog::getExistingDirectory(this, windowTitle(), QString());
-  if (!folder.isEmpty()) {
-    fExportDir = folder;
+  // The folder dialog offers creating a new folder itself. Its list shows the folders by name only: the
+  // detail columns take the type ("Folder") and the dates (24 Dec) from the system's language, not the
+  // program's.
+  QFileDialog dialog(this, windowTitle());
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setViewMode(QFileDialog::List);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    fExportDir = dialog.selectedFiles().front();
   }
 }
 

@@ -9,7 +9,7 @@
 
 #include "scriptrunner/driver/runner.h"
 #include "scriptrunner/driver/time_text.h"
-#include "scriptrunner/engine/mask_passwords.h"
+#include "scriptrunner/engine/execution/mask_passwords.h"
 #include "temp_database.h"
 
 namespace qvs {

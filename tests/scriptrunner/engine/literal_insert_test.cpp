@@ -7,9 +7,9 @@
 
 #include "fb/error.h"
 #include "fb/transaction.h"
-#include "scriptrunner/engine/insert_statement_cache.h"
-#include "scriptrunner/engine/literal_insert.h"
-#include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/state/insert_statement_cache.h"
+#include "scriptrunner/engine/state/literal_insert.h"
 #include "temp_database.h"
 
 namespace qvs {

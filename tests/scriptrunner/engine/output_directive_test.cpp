@@ -2,7 +2,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "scriptrunner/engine/script_output.h"
+#include "scriptrunner/engine/state/script_output.h"
 #include "session_fixture.h"
 
 namespace qvs {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "scriptrunner/engine/script_protection.h"
+#include "scriptrunner/engine/reading/script_protection.h"
 #include "session_fixture.h"
 
 namespace qvs {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "scriptrunner/driver/program_main.h"
-#include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/execution/script_engine.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -8,8 +8,8 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "scriptrunner/driver/runner_database.h"
-#include "scriptrunner/engine/script_engine.h"
-#include "scriptrunner/engine/statement_kinds.h"
+#include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_routine_table.h"
 #include "temp_database.h"
 
 namespace qvs {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/codepage.h"
-#include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/execution/script_engine.h"
 #include "temp_database.h"
 
 namespace qvs {

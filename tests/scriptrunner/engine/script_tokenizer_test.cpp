@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "scriptrunner/engine/script_tokenizer.h"
+#include "scriptrunner/engine/reading/script_tokenizer.h"
 
 namespace qvs {
 namespace {

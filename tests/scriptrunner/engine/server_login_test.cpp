@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/execution/script_engine.h"
 #include "temp_database.h"
 
 namespace qvs {

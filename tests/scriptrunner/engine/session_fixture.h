@@ -7,7 +7,7 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "scriptrunner/engine/script_engine.h"
+#include "scriptrunner/engine/execution/script_engine.h"
 #include "temp_database.h"
 
 namespace qvs {

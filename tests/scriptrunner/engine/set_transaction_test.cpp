@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "scriptrunner/engine/set_transaction.h"
+#include "scriptrunner/engine/state/set_transaction.h"
 
 namespace qvs {
 namespace {

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "scriptrunner/engine/script_engine.h"
-#include "scriptrunner/engine/statement_kinds.h"
+#include "scriptrunner/engine/execution/script_engine.h"
+#include "scriptrunner/engine/execution/statement_routine_table.h"
+#include "scriptrunner/engine/reading/statement_kinds.h"
 
 namespace qvs {
 namespace {

@@ -8,8 +8,7 @@
 #include "common/ui/counterparties/counterparty_picker.h"
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/books/counterparties_book.h"
 #include "warehouse/books/counterparty_dialogs.h"
 #include "warehouse/books/counterparty_groups.h"
@@ -23,12 +22,10 @@ void Type(QLineEdit* edit, const QString& text) {
   Q_EMIT edit->textEdited(text);
 }
 
-class CounterpartiesBookTest : public common::ProgramTest {
+class CounterpartiesBookTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     main_->SetUser(2, 3);
     bonus_ = std::make_unique<TdlgAddBonus>(main_.get());
     history_ = std::make_unique<TdlgCagentHistory>(main_.get());
@@ -36,10 +33,8 @@ class CounterpartiesBookTest : public common::ProgramTest {
   void TearDown() override {
     history_.reset();
     bonus_.reset();
-    main_.reset();
-    ProgramTest::TearDown();
+    ProgramWindowTest::TearDown();
   }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
   TfrmRCagent* Open() {
     auto* book =
         new TfrmRCagent({bonus_.get(), history_.get()}, [this](QDialog& dialog) { return answer_(dialog); });
@@ -47,7 +42,6 @@ class CounterpartiesBookTest : public common::ProgramTest {
     return book;
   }
 
-  std::unique_ptr<common::TestMain> main_;
   std::unique_ptr<TdlgAddBonus> bonus_;
   std::unique_ptr<TdlgCagentHistory> history_;
   std::function<bool(QDialog&)> answer_ = [](QDialog&) { return true; };

@@ -7,27 +7,22 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/books/counterparty_groups.h"
 
 namespace warehouse {
 namespace {
 
-class CounterpartyGroupsTest : public common::ProgramTest {
+class CounterpartyGroupsTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     picker_ = std::make_unique<common::TdlgSelCAgent>(main_.get());
   }
   void TearDown() override {
     picker_.reset();
-    main_.reset();
-    ProgramTest::TearDown();
+    ProgramWindowTest::TearDown();
   }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
   // The picker answers with the counterparty `chosen_`.
   TfrmCGroups* Open() {
     auto* window = new TfrmCGroups(picker_.get(), [this](QDialog&) {
@@ -38,7 +33,6 @@ class CounterpartyGroupsTest : public common::ProgramTest {
     return window;
   }
 
-  std::unique_ptr<common::TestMain> main_;
   std::unique_ptr<common::TdlgSelCAgent> picker_;
   int chosen_ = 0;
 };

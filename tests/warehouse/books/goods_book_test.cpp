@@ -23,8 +23,7 @@
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_view.h"
 #include "gui/widgets/editors.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/books/find_replace_dialog.h"
 #include "warehouse/books/goods_book.h"
 
@@ -33,12 +32,10 @@ namespace {
 
 constexpr int kCoffee = 3;  // "Кава мелена 250 г" in "Кава та чай"
 
-class GoodsBookTest : public common::ProgramTest {
+class GoodsBookTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     card_ = std::make_unique<common::TdlgAddTovar>(main_.get());
     group_picker_ = std::make_unique<common::TdlgSelOneGroup>(main_.get());
     history_ = std::make_unique<common::TdlgTovarHistory>(main_.get());
@@ -47,11 +44,8 @@ class GoodsBookTest : public common::ProgramTest {
     history_.reset();
     group_picker_.reset();
     card_.reset();
-    main_.reset();
-    ProgramTest::TearDown();
+    ProgramWindowTest::TearDown();
   }
-
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
 
   // Dialogs are answered by OK at once; `before_ok` fills them first.
   TfrmRTovar* OpenBook() {
@@ -87,7 +81,6 @@ class GoodsBookTest : public common::ProgramTest {
     return nullptr;
   }
 
-  std::unique_ptr<common::TestMain> main_;
   std::unique_ptr<common::TdlgAddTovar> card_;
   std::unique_ptr<common::TdlgSelOneGroup> group_picker_;
   std::unique_ptr<common::TdlgTovarHistory> history_;

@@ -10,10 +10,9 @@
 #include "common/ui/goods/group_dialogs.h"
 #include "common/ui/goods/group_list_dialog.h"
 #include "fb/transaction.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "gui/grid/data_grid.h"
+#include "program_window_test.h"
 #include "warehouse/books/aphorisms_book.h"
 #include "warehouse/books/equivalent_goods.h"
 #include "warehouse/books/goods_categories.h"
@@ -27,21 +26,17 @@ constexpr int kMilkYagotyn = 35;  // "Молоко Яготинське 2,5% 900
 constexpr int kCandies = 174;     // "Цукерки Рошен асорті 400 г"
 constexpr int kGiftSet = 3301;
 
-class GoodsBooksTest : public common::ProgramTest {
+class GoodsBooksTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     main_->SetUser(1, 4);
     goods_ = std::make_unique<common::TdlgSelTovar>(main_.get());
   }
   void TearDown() override {
     goods_.reset();
-    main_.reset();
-    ProgramTest::TearDown();
+    ProgramWindowTest::TearDown();
   }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
   template <typename Window>
   Window* Show(Window* window) {
     main_->MdiArea()->AddChild(window);
@@ -58,7 +53,6 @@ class GoodsBooksTest : public common::ProgramTest {
     };
   }
 
-  std::unique_ptr<common::TestMain> main_;
   std::unique_ptr<common::TdlgSelTovar> goods_;
   int chosen_goods_ = 0;
   std::function<bool(QDialog&)> answer_ = [](QDialog&) { return true; };

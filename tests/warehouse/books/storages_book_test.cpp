@@ -3,27 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "fb/transaction.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "gui/grid/data_grid.h"
+#include "program_window_test.h"
 #include "warehouse/books/storages_book.h"
 
 namespace warehouse {
 namespace {
 
-class StoragesBookTest : public common::ProgramTest {
+class StoragesBookTest : public common::ProgramWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-
   TfrmRStorages* OpenBook() {
     auto* book = new TfrmRStorages;
     main_->MdiArea()->AddChild(book);
@@ -36,8 +25,6 @@ class StoragesBookTest : public common::ProgramTest {
     transaction.Commit();
   }
 
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-
   // The text a grid shows in a column of the dataset's current row.
   static QString ShownText(gui::DataGrid& grid, data::DataSet& dataset, const char* field) {
     const int column = grid.ColumnIndex(QString::fromLatin1(field));
@@ -45,8 +32,6 @@ class StoragesBookTest : public common::ProgramTest {
     const QModelIndex source = grid.source_model()->index(dataset.RecNo(), column);
     return grid.CellText(grid.proxy()->mapFromSource(source).row(), column);
   }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 TEST_F(StoragesBookTest, ListsStoragesWithTheirResponsibleAndTheWorkplacesOfTheCurrentOne) {

@@ -15,20 +15,17 @@
 #include "gui/app/mdi_area.h"
 #include "gui/grid/data_grid.h"
 #include "gui/widgets/navigator_bar.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/books/workers_book.h"
 #include "warehouse/money/goods_credit.h"
 
 namespace warehouse {
 namespace {
 
-class WorkersBookTest : public common::ProgramTest {
+class WorkersBookTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     payment_ = std::make_unique<common::TdlgPayment>(main_.get());
     pay_credyt_ = std::make_unique<TdlgPayCredyt>(main_.get());
     goods_ = std::make_unique<common::TdlgSelTovar>(main_.get());
@@ -37,8 +34,7 @@ class WorkersBookTest : public common::ProgramTest {
     goods_.reset();
     pay_credyt_.reset();
     payment_.reset();
-    main_.reset();
-    ProgramTest::TearDown();
+    ProgramWindowTest::TearDown();
   }
   // The book as that user opens it, logged in on the program's attachment.
   TfrmRWorkers* Open(const std::string& login, const std::string& password) {
@@ -67,7 +63,6 @@ class WorkersBookTest : public common::ProgramTest {
     return check.Get(0).AsString() + "|" + check.Get(1).AsString();
   }
 
-  std::unique_ptr<common::TestMain> main_;
   std::unique_ptr<common::TdlgPayment> payment_;
   std::unique_ptr<TdlgPayCredyt> pay_credyt_;
   std::unique_ptr<common::TdlgSelTovar> goods_;

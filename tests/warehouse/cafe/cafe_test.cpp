@@ -7,10 +7,9 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "gui/grid/data_grid.h"
+#include "program_window_test.h"
 #include "warehouse/cafe/cafe_books.h"
 #include "warehouse/cafe/cafe_documents.h"
 #include "warehouse/cafe/cafe_reports.h"
@@ -27,12 +26,10 @@ constexpr int kEggs = 2105;
 constexpr const char* kPotatoesCode = "2000000021089";
 constexpr const char* kDerunyCode = "2000000020060";
 
-class CafeTest : public common::ProgramTest {
+class CafeTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     services_.pick_goods = [this](bool, int) { return picked_; };
     services_.login = [this] { return login_; };
     services_.choose_groups = [this](const std::optional<std::vector<int>>& ticked) {
@@ -44,10 +41,6 @@ class CafeTest : public common::ProgramTest {
       proposed_day_ = day;
       return hand_over_rights_;
     };
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
   }
 
   template <typename Window>
@@ -82,7 +75,6 @@ class CafeTest : public common::ProgramTest {
     }
   }
 
-  std::unique_ptr<common::TestMain> main_;
   TCafeServices services_;
   std::optional<TPickedGoods> picked_;
   std::optional<TCafeLogin> login_;

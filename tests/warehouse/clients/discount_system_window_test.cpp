@@ -10,8 +10,7 @@
 #include <stdexcept>
 
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/clients/discount_dialogs.h"
 #include "warehouse/clients/discount_system.h"
 #include "warehouse/clients/discount_system_window.h"
@@ -19,23 +18,14 @@
 namespace warehouse {
 namespace {
 
-class DiscountSystemWindowTest : public common::ProgramTest {
+class DiscountSystemWindowTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     window_ = new TfrmReduceSystem;
     main_->MdiArea()->AddChild(window_);
   }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
 
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-
-  std::unique_ptr<common::TestMain> main_;
   TfrmReduceSystem* window_ = nullptr;
 };
 

@@ -8,26 +8,19 @@
 
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
+#include "program_window_test.h"
 #include "smtp_fake.h"
-#include "test_main_window.h"
 #include "warehouse/clients/mass_mail_window.h"
 #include "warehouse/clients/mass_sms_window.h"
 
 namespace warehouse {
 namespace {
 
-class MassSendWindowsTest : public common::ProgramTest {
+class MassSendWindowsTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     main_->SetLoginHandler([this](const std::string&) { return login_; });
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
   }
 
   template <typename Window>
@@ -42,7 +35,6 @@ class MassSendWindowsTest : public common::ProgramTest {
     transaction.ExecuteImmediate(sql);
     transaction.Commit();
   }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
 
   // The run's rows are ticked for these ids only.
   static void TickOnly(data::DataSet& list, const std::vector<int>& ids) {
@@ -65,7 +57,6 @@ class MassSendWindowsTest : public common::ProgramTest {
   }
 
   std::optional<int> login_ = 1;
-  std::unique_ptr<common::TestMain> main_;
 };
 
 TEST_F(MassSendWindowsTest, MailGoesToEachTickedClientAndARerunReachesOnlyThoseLeft) {

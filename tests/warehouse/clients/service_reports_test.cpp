@@ -5,28 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "fb/transaction.h"
+#include "gui/app/mdi_area.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/grid_proxy.h"
-#include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/clients/service_report_windows.h"
 
 namespace warehouse {
 namespace {
 
-class ServiceReportsTest : public common::ProgramTest {
+class ServiceReportsTest : public common::ProgramWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-
   template <typename Window>
   Window* Open(const QDate& start, const QDate& stop) {
     auto* window = new Window;
@@ -58,8 +47,6 @@ class ServiceReportsTest : public common::ProgramTest {
     return {grid.proxy()->data(index, Qt::ForegroundRole).value<QColor>(),
             grid.CellText(index.row(), column)};
   }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 TEST_F(ServiceReportsTest, OrderLinesShowTheirStateAndTheCheckBoxAddsEveryUnfinishedOne) {

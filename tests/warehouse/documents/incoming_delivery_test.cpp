@@ -24,8 +24,7 @@
 #include "gui/app/mdi_area.h"
 #include "gui/app/status_bar.h"
 #include "gui/grid/data_grid.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/books/goods_info_dialogs.h"
 #include "warehouse/books/group_mapping_dialog.h"
 #include "warehouse/documents/barcode_correction_dialog.h"
@@ -42,19 +41,12 @@ constexpr const char* kBread = "2000000000022";   // goods 2
 constexpr const char* kCoffee = "2000000000039";  // goods 3
 constexpr int kSupplier = 10;
 
-class IncomingDeliveryTest : public common::ProgramTest {
+class IncomingDeliveryTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     main_->SetUser(3, 2);
   }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
   std::string Stock(const char* code) {
     return Value("select coalesce(sum(tovar_amount), 0) from m_tovar_agg where tovar_code = '" +
                  std::string(code) + "' and storage_id = " + std::to_string(main_->StorageID()));
@@ -82,8 +74,6 @@ class IncomingDeliveryTest : public common::ProgramTest {
     prompter_->Queue(gui::Answer::kYes);
     window.CommitCurrentDocument();
   }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 TEST_F(IncomingDeliveryTest, ScannedAndPickedDeliveryMovesTheStockWhenPostedAndBack) {
@@ -216,6 +206,30 @@ TEST_F(IncomingDeliveryTest, ANegativeQuantityIsRefusedAndAZeroLineBooksNothing)
   EXPECT_EQ(std::stod(Stock(kBread)), std::stod(bread_before) + 10);
   EXPECT_THROW(Execute("update inc_deliverybody set amount = -2 where doc_id = " + id), fb::Error)
       << "nor is it stored past the window";
+}
+
+// Deleting an unposted delivery asked for the login in the closed-document correction dialog (its "Нова
+// кількість" and "Причина зміни" squashed under the login), and the deleted row stayed in the list, pink,
+// until F5.
+TEST_F(IncomingDeliveryTest, TheLoginForDeletingIsALoginAndTheDeletedRowLeavesTheList) {
+  // The correction dialog of the program, known to the main window as the login dialog is.
+  auto* correction = new common::TdlgCorrectClosedDoc(main_.get());
+  main_->AddDialog(correction);
+  TfrmDIDelivery* window = OpenDelivery();
+  const int id = window->DocumentID();
+  std::string shown;
+  WithDialog<common::TdlgLogin>([&] { window->fdsHeaders().Delete(); },
+                                [&](common::TdlgLogin& login) {
+                                  shown = login.metaObject()->className();
+                                  login.edtUsername()->setText(QStringLiteral("petro"));
+                                  login.edtPassword()->setText(QStringLiteral("sklad-2024"));
+                                  login.btnOK()->click();
+                                });
+  EXPECT_EQ(shown, "common::TdlgLogin");
+  EXPECT_EQ(Value("select deleted from inc_delivery where id = " + std::to_string(id)), "1");
+  EXPECT_FALSE(window->fdsHeaders().Locate("ID", fb::Value(id))) << "the row leaves the list at once";
+  window->ToggleShowDeleted();
+  EXPECT_TRUE(window->fdsHeaders().Locate("ID", fb::Value(id))) << "among the deleted it is shown";
 }
 
 // A delivery made today stayed out of the list of the stored working period (March 2024), which the

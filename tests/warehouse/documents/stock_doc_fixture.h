@@ -12,30 +12,18 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/documents/stock_document_windows.h"
 
 namespace warehouse {
 
 // The demo shop with the main window of the back office, logged in as a storekeeper, and what the
 // tests of the stock document windows do with it.
-class StockDocTest : public common::ProgramTest {
+class StockDocTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     main_->SetUser(3, 2);
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-  std::string Value(const std::string& sql) {
-    const auto rows = Rows(sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
   }
   void Run(const std::string& sql) {
     fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
@@ -98,8 +86,6 @@ class StockDocTest : public common::ProgramTest {
     }
     return QStringLiteral("<nothing refused>");
   }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 }  // namespace warehouse

@@ -10,8 +10,7 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "gui/app/status_bar.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/documents/stock_item_dialogs.h"
 
 namespace warehouse {
@@ -19,25 +18,20 @@ namespace {
 
 constexpr const char* kRyazhanka = "2000000000107";  // goods 10, delivered by supplier 2
 
-class StockItemDialogsTest : public common::ProgramTest {
+class StockItemDialogsTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     main_->SetUser(3, 2);
   }
   void TearDown() override {
     QLocale::setDefault(QLocale::c());
-    main_.reset();
-    ProgramTest::TearDown();
+    ProgramWindowTest::TearDown();
   }
   double Stock(const char* code, int storage) {
     return std::stod(Value("select coalesce(sum(tovar_amount), 0) from m_tovar_agg where tovar_code = '" +
                            std::string(code) + "' and storage_id = " + std::to_string(storage)));
   }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 TEST_F(StockItemDialogsTest, AMoveFromTheReportsMovesTheStockAndNeedsBothSides) {

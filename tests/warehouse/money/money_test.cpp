@@ -8,32 +8,15 @@
 #include "fb/statement.h"
 #include "fb/transaction.h"
 #include "http_server.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/money/course_download.h"
 #include "warehouse/money/course_update.h"
 
 namespace warehouse {
 namespace {
 
-class MoneyTest : public common::ProgramTest {
+class MoneyTest : public common::ProgramWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-  std::string Value(const std::string& sql) {
-    const auto rows = Rows(sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
-  }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 // The bank's page as the configured search texts find it.

@@ -19,8 +19,7 @@
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
 #include "pdf_text.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/money/account_reports.h"
 #include "warehouse/money/chart_of_accounts.h"
 #include "warehouse/money/currency_courses.h"
@@ -32,26 +31,12 @@
 namespace warehouse {
 namespace {
 
-class MoneyWindowsTest : public common::ProgramTest {
+class MoneyWindowsTest : public common::ProgramWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
   template <typename Window>
   Window* Open(Window* window) {
     main_->MdiArea()->AddChild(window);
     return window;
-  }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-  std::string Value(const std::string& sql) {
-    const auto rows = Rows(sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
   }
   // Answers a dialog the way a user would: the setup fills it, then OK runs as the button does.
   static TModalRunner Answer(std::function<void(QDialog&)> setup) {
@@ -61,8 +46,6 @@ class MoneyWindowsTest : public common::ProgramTest {
       return true;
     };
   }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 TEST_F(MoneyWindowsTest, NewCurrencyNeedsACourseAndANewCourseRepricesTheGoodsOfItsCurrency) {

@@ -22,16 +22,15 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ui/windows/option_choice_dialog.h"
 #include "common/ui/reports/report_printing.h"
+#include "common/ui/windows/option_choice_dialog.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
+#include "gui/app/mdi_area.h"
 #include "gui/grid/data_grid.h"
 #include "gui/grid/dataset_model.h"
-#include "gui/app/mdi_area.h"
 #include "pdf_text.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/money/cash_reports.h"
 #include "warehouse/reports/excise_report.h"
 #include "warehouse/reports/mass_revaluation.h"
@@ -89,22 +88,11 @@ std::string PdfText(const std::filesystem::path& pdf) {
 }
 
 // The demo shop with the back office's main window, the storekeeper logged in.
-class ReportsTest : public common::ProgramTest {
+class ReportsTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     main_->SetUser(3, 2);
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
-  std::string Value(const std::string& sql) {
-    const auto rows = Rows(sql);
-    return rows.empty() ? std::string("<none>") : rows.front();
   }
   double Number(const std::string& sql) { return std::stod(Value(sql)); }
   void Run(const std::string& sql) {
@@ -134,8 +122,6 @@ class ReportsTest : public common::ProgramTest {
     main_->ReportPrinting().PrintDocument(doc_type, report_id);
     return PdfText(pdf);
   }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 // Every report window of the month: its grids show the sums of their number columns in the footer.

@@ -6,39 +6,36 @@
 #include <gtest/gtest.h>
 
 #include "fb/transaction.h"
-#include "gui/widgets/code_editor.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "gui/widgets/code_editor.h"
+#include "program_window_test.h"
 #include "warehouse/settings/config_editor.h"
 #include "warehouse/settings/config_item_dialog.h"
 
 namespace warehouse {
 namespace {
 
-class ConfigEditorTest : public common::ProgramTest {
+class ConfigEditorTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    Execute(
-        "insert into s_blockyaml (id, block_type, block_name, block_param, block_content) values (90, "
-        "'app_tarvo', "
-        "'default', null, 'Behaviour:\n  screen:\n    Description: Екран\n')");
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
+    ProgramWindowTest::SetUp();
     main_->SetUser(1, 4);
     new_item_ = std::make_unique<TdlgNewConfigItem>(main_.get());
     search_ = std::make_unique<TdlgTextSearch>(main_.get());
     replace_ = std::make_unique<TdlgTextReplace>(main_.get());
   }
+  void PrepareShop() override {
+    Execute(
+        "insert into s_blockyaml (id, block_type, block_name, block_param, block_content) values (90, "
+        "'app_tarvo', "
+        "'default', null, 'Behaviour:\n  screen:\n    Description: Екран\n')");
+  }
   void TearDown() override {
     replace_.reset();
     search_.reset();
     new_item_.reset();
-    main_.reset();
-    ProgramTest::TearDown();
+    ProgramWindowTest::TearDown();
   }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
   void Execute(const std::string& sql) {
     fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
     write.ExecuteImmediate(sql);
@@ -56,7 +53,6 @@ class ConfigEditorTest : public common::ProgramTest {
     editor.trvConfig()->setCurrentItem(item);
   }
 
-  std::unique_ptr<common::TestMain> main_;
   std::unique_ptr<TdlgNewConfigItem> new_item_;
   std::unique_ptr<TdlgTextSearch> search_;
   std::unique_ptr<TdlgTextReplace> replace_;

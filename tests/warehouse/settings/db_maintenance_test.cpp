@@ -12,8 +12,7 @@
 #include "fb/transaction.h"
 #include "gui/app/mdi_area.h"
 #include "gui/widgets/code_editor.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "program_window_test.h"
 #include "warehouse/books/code_change.h"
 #include "warehouse/settings/db_service_tasks.h"
 #include "warehouse/settings/db_service_window.h"
@@ -41,23 +40,19 @@ TEST(ServiceBlockTest, ParameterNamesComeFromTheBlockHeader) {
   }
 }
 
-class DbMaintenanceTest : public common::ProgramTest {
+class DbMaintenanceTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
-    Restart();
+    ProgramWindowTest::SetUp();
+    main_->SetUser(1, 4);
   }
+  // A new main window, with the login settings.ini now holds.
   void Restart() {
     main_.reset();
     main_ = std::make_unique<common::TestMain>(Place());
     main_->FormCreate();
     main_->SetUser(1, 4);
   }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
   void Execute(const std::string& sql) {
     fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
     write.ExecuteImmediate(sql);
@@ -70,8 +65,6 @@ class DbMaintenanceTest : public common::ProgramTest {
     read.Fetch();
     return read.IsNull(0) ? "<null>" : read.Get(0).AsString();
   }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 TEST_F(DbMaintenanceTest, StoredCommandsShowTheirParametersAndRunAsWritten) {

@@ -12,12 +12,11 @@
 #include "common/core/text/yaml_highlight.h"
 #include "common/ui/documents/import_settings_dialog.h"
 #include "fb/transaction.h"
-#include "gui/widgets/code_editor.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
+#include "gui/grid/data_grid.h"
+#include "gui/widgets/code_editor.h"
+#include "program_window_test.h"
 #include "sim_fixture.h"
-#include "test_main_window.h"
 #include "warehouse/documents/stock_document_windows.h"
 
 namespace warehouse {
@@ -83,10 +82,13 @@ TEST(YamlHighlightTest, CaretKeysColoursAndEscapes) {
   EXPECT_EQ(base::WithCrLf("a\nb\rc\r\nd"), "a\r\nb\r\nc\r\nd");
 }
 
-class ImportSettingsTest : public common::ProgramTest {
+class ImportSettingsTest : public common::ProgramWindowTest {
  protected:
   void SetUp() override {
-    ProgramTest::SetUp();
+    ProgramWindowTest::SetUp();
+    main_->SetUser(3, 2);
+  }
+  void PrepareShop() override {
     const std::string url = sim_.url();
     Execute(
         "update s_blockyaml set block_content = block_content || ascii_char(10) || 'strovan:' || "
@@ -94,15 +96,7 @@ class ImportSettingsTest : public common::ProgramTest {
         url + "' where block_type = 'host' and block_name = '192.168.1.21'");
     Execute("insert into s_tokens (user_id, service_name, service_url, token) values (-1, 'strovan', '" +
             url + "', 'strovan-token')");
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
-    main_->SetUser(3, 2);
   }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
   void Execute(const std::string& sql) {
     fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
     write.ExecuteImmediate(sql);
@@ -118,7 +112,6 @@ class ImportSettingsTest : public common::ProgramTest {
   }
 
   kelvarn_test::SimProcess sim_{STROVAN_SIM_PROGRAM, {}};
-  std::unique_ptr<common::TestMain> main_;
 };
 
 TEST_F(ImportSettingsTest, TheEditorProposesValuesPicksColoursAndKeepsCrLf) {

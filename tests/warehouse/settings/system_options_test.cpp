@@ -7,40 +7,27 @@
 
 #include "fb/statement.h"
 #include "fb/transaction.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/mdi_area.h"
-#include "program_test.h"
-#include "test_main_window.h"
+#include "gui/grid/data_grid.h"
+#include "program_window_test.h"
 #include "warehouse/settings/system_options.h"
 
 namespace warehouse {
 namespace {
 
-class SystemOptionsTest : public common::ProgramTest {
+class SystemOptionsTest : public common::ProgramWindowTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    main_ = std::make_unique<common::TestMain>(Place());
-    main_->FormCreate();
-  }
-  void TearDown() override {
-    main_.reset();
-    ProgramTest::TearDown();
-  }
   TfrmOptions* Open(int rights) {
     main_->SetUser(1, rights);
     auto* window = new TfrmOptions;
     main_->MdiArea()->AddChild(window);
     return window;
   }
-  std::vector<std::string> Rows(const std::string& sql) { return testsupport::QueryRows(shop_.path(), sql); }
   void Execute(const std::string& sql) {
     fb::Transaction write(db_, fb::TransactionParams::WriteReadCommitted());
     write.ExecuteImmediate(sql);
     write.Commit();
   }
-
-  std::unique_ptr<common::TestMain> main_;
 };
 
 TEST_F(SystemOptionsTest, ThePeriodIsStoredWholeAndReadByNewWindows) {

@@ -91,5 +91,17 @@ TEST_F(SettingsLockoutTest, AStoredValueThatCannotBeReadLetsTheWindowsOpen) {
   EXPECT_EQ(status(), said);
 }
 
+// A window that failed to be built said so only in the log.
+TEST_F(SettingsLockoutTest, AWindowThatCannotBeBuiltSaysWhyOnScreen) {
+  QAction* item = main_->MenuItem(QStringLiteral("mniServSettings"));
+  ASSERT_NE(item, nullptr);
+  prompter_->Queue(gui::Answer::kOk);
+  EXPECT_ANY_THROW(main_->OpenFormFromMenu(
+      []() -> QWidget* { throw std::runtime_error("'31.13.2026' is not a valid date"); }, item));
+  ASSERT_FALSE(prompter_->asked().empty());
+  EXPECT_EQ(LastMessage().toStdString(), "Вікно не вдалося відкрити: '31.13.2026' is not a valid date");
+  EXPECT_EQ(prompter_->asked().back().question.kind, gui::MessageKind::kError);
+}
+
 }  // namespace
 }  // namespace warehouse

@@ -113,5 +113,57 @@ TEST_F(StockTruthTest, ADateOutsideTheWorkingPeriodIsAskedAbout) {
   EXPECT_EQ(Value("select cast(doc_date as date) from int_off where id = " + id), "1990-01-01");
 }
 
+// Two windows on one document, as two workstations have it: a change made on a head or a line that the
+// other window has changed since it was read is refused, and the fresh row is shown.
+TEST_F(StockTruthTest, AChangeOnAStaleRowIsRefusedAndTheFreshRowShown) {
+  common::TfrmStockDoc& first = NewDocument("TfrmDIOff", 1);
+  AddLine(first, kKefirId, 2);
+  common::TfrmStockDoc& second = *Open("TfrmDIOff");
+  AroundToday(second);
+  second.SetDocumentID(first.DocumentID());
+  ASSERT_EQ(second.DocumentID(), first.DocumentID());
+  struct Case {
+    bool lines;
+    const char* field;
+    double fresh;
+    double stale;
+  };
+  const Case cases[] = {
+      {true, "AMOUNT", 5, 7},
+      {false, "STORAGE", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    data::SqlDataSet& here = c.lines ? first.fdsContents() : first.fdsHeaders();
+    data::SqlDataSet& there = c.lines ? second.fdsContents() : second.fdsHeaders();
+    ASSERT_FALSE(there.IsEmpty());
+    here.Edit();
+    here.FieldByName(c.field).SetAsFloat(c.fresh);
+    if (here.IsEditing()) {
+      here.Post();
+    }
+    const QString refused = ShownError([&] {
+      there.Edit();
+      there.FieldByName(c.field).SetAsFloat(c.stale);
+      if (there.IsEditing()) {
+        there.Post();
+      }
+    });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Запис змінив інший користувач"))) << refused.toStdString();
+    EXPECT_FALSE(there.IsEditing());
+    EXPECT_DOUBLE_EQ(there.FieldByName(c.field).AsFloat(), c.fresh) << "the fresh row is shown";
+    // Made on the fresh row, the change is stored.
+    there.Edit();
+    there.FieldByName(c.field).SetAsFloat(c.stale);
+    if (there.IsEditing()) {
+      there.Post();
+    }
+    EXPECT_DOUBLE_EQ(std::stod(Value(std::string("select ") + c.field + " from " +
+                                     (c.lines ? "int_offbody where off_id = " : "int_off where id = ") +
+                                     std::to_string(first.DocumentID()))),
+                     c.stale);
+  }
+}
+
 }  // namespace
 }  // namespace warehouse

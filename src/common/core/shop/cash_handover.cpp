@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/core/shop/shop_codes.h"
 #include "data/field.h"
 #include "fb/statement.h"
 #include "fb/transaction.h"
@@ -74,23 +75,29 @@ THandoverProposal ProposeHandover(fb::Attachment& db, int storage_id, int cashde
   }
   // The cash rows of the day: movements and the cash parts of mixed payments of closed checks.
   if (options.money_include) {
-    proposal.total +=
-        OptionalPart(db,
-                     "select coalesce(sum(case when m.incoming = 1 then m.pay_summ else -m.pay_summ end), 0) "
-                     "from m_money m where cast(m.pay_date as date) = :d and m.storage = :s and "
-                     "m.cachedesk = :c and m.commited = 1 and m.deleted = 0 and m.pay_form = 1 and "
-                     "(m.doc_type is distinct from 3 or exists (select 1 from out_check c where c.id = "
-                     "m.doc_id and c.commited = 1 and c.deleted = 0))",
-                     {{"d", day}, {"s", storage_id}, {"c", cashdesk_id}});
+    proposal.total += OptionalPart(
+        db,
+        "select coalesce(sum(case when m.incoming = 1 then m.pay_summ else -m.pay_summ end), 0) "
+        "from m_money m where cast(m.pay_date as date) = :d and m.storage = :s and "
+        "m.cachedesk = :c and m.commited = 1 and m.deleted = 0 and m.pay_form = 1 and "
+        "(m.doc_type is distinct from :check_type or exists (select 1 from out_check c where c.id = "
+        "m.doc_id and c.commited = 1 and c.deleted = 0))",
+        {{"d", day}, {"s", storage_id}, {"c", cashdesk_id}, {"check_type", CodeOf(DocType::kSalesCheck)}});
     // Service cash through the desk's fiscal register is booked as its fiscal documents alone.
     proposal.total += OptionalPart(
         db,
-        "select coalesce(sum(iif(d.doc_subtype = 2, d.doc_sum, -d.doc_sum)), 0) from rro_docs d join "
-        "r_cachedesks k on k.rro_id = d.rro_id where k.id = :c and d.doc_type = 0 and d.doc_subtype in (2, "
-        "4) "
-        "and d.doc_status = 1 and cast(dateadd(cast(:back as integer) minute to d.doc_timestamp) as date) = "
+        "select coalesce(sum(iif(d.doc_subtype = :cash_in, d.doc_sum, -d.doc_sum)), 0) from rro_docs d join "
+        "r_cachedesks k on k.rro_id = d.rro_id where k.id = :c and d.doc_type = :kind and d.doc_subtype in "
+        "(:cash_in, :cash_out) and d.doc_status = :confirmed and cast(dateadd(cast(:back as integer) minute "
+        "to d.doc_timestamp) as date) = "
         ":d",
-        {{"d", day}, {"c", cashdesk_id}, {"back", -options.fiscal_minutes_ahead}});
+        {{"d", day},
+         {"c", cashdesk_id},
+         {"back", -options.fiscal_minutes_ahead},
+         {"kind", CodeOf(FiscalDocKind::kCheck)},
+         {"cash_in", CodeOf(FiscalDocSubtype::kCashIn)},
+         {"cash_out", CodeOf(FiscalDocSubtype::kCashOut)},
+         {"confirmed", CodeOf(FiscalDocStatus::kConfirmed)}});
   }
   if (options.service_include) {
     proposal.total -=

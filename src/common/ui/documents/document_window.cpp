@@ -158,6 +158,9 @@ TfrmParentDoc::TfrmParentDoc(QString class_name, const QString& form_name, QWidg
   // What the database refuses is taken back at once, with its message.
   fdsHeaders().set_cancel_refused_posts(true);
   fdsContents().set_cancel_refused_posts(true);
+  // Two workstations on one document: a change made on what the other has changed since is refused.
+  fdsHeaders().set_refuse_stale_updates(true);
+  fdsContents().set_refuse_stale_updates(true);
   fdsHeaders().AddListener([this](const data::DataEvent& event) {
     if (event.kind == data::DataEvent::Kind::kCurrentChanged ||
         event.kind == data::DataEvent::Kind::kRowChanged || event.kind == data::DataEvent::Kind::kReset) {
@@ -187,6 +190,12 @@ QPushButton* TfrmParentDoc::AddButton(QWidget* bar, const char* name, const char
   auto* button = new QPushButton(QString::fromUtf8(text), bar);
   button->setObjectName(QString::fromLatin1(name));
   button->setToolTip(QString::fromUtf8(hint));
+  // A sign ("+", "✔") needs no button of a word's width: the bars of the wider windows keep room for their
+  // navigators and period.
+  if (button->text().size() <= 1) {
+    constexpr int kSignPadding = 24;
+    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(button->text()) + kSignPadding);
+  }
   bar->layout()->addWidget(button);
   connect(button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
   return button;
@@ -336,6 +345,7 @@ void TfrmParentDoc::InitChild() {
   if (main->ContractorID() > 0) {
     SetIntCagent(main->ContractorID());
   }
+  FollowShowDeleted();
   OpenChain();
   HookDocumentDate();
   cell_input_.Hook();
@@ -880,6 +890,7 @@ void TfrmParentDoc::ToggleShowDeleted() {
   button->setProperty("ImageIndex", showing_deleted_ ? kShownImage : kHiddenImage);
   button->setToolTip(showing_deleted_ ? QStringLiteral("Заховати видалені документи")
                                       : QStringLiteral("Показати видалені документи"));
+  FollowShowDeleted();
   for (data::SqlDataSet* dataset : {&fdsHeaders(), &fdsContents()}) {
     if (!dataset->Active() || !dataset->HasParam("SHOWDEL")) {
       continue;
@@ -891,6 +902,12 @@ void TfrmParentDoc::ToggleShowDeleted() {
       dataset->Locate("ID", fb::Value(id));
     }
   }
+}
+
+void TfrmParentDoc::FollowShowDeleted() {
+  // A document or line marked deleted stays in sight, on its colour, only while deleted ones are shown.
+  fdsHeaders().set_refresh_deleted_rows(showing_deleted_);
+  fdsContents().set_refresh_deleted_rows(showing_deleted_);
 }
 
 // --- counterparties -------------------------------------------------------------------------------

@@ -146,6 +146,7 @@ class TfrmParentDoc : public TfrmHeadLines {
   void FollowPosting();
   std::string DeletedDocumentText() const;
   void EnsureHeader();
+  void FollowShowDeleted();
   // Reads the current header and its lines again.
   void ReadDocumentAgain();
   void SetPosted(bool posted);

@@ -7,11 +7,12 @@
 #include <algorithm>
 
 #include "common/core/sql/own_transaction.h"
+#include "common/core/sql/unchanged_guard.h"
 #include "common/ui/shell/main_window_base.h"
 #include "data/macro.h"
 #include "fb/statement.h"
-#include "gui/grid/data_grid.h"
 #include "gui/app/icons.h"
+#include "gui/grid/data_grid.h"
 
 namespace common {
 namespace {
@@ -48,6 +49,7 @@ Statements StatementsOf(std::span<const TFieldLabel> labels, const std::vector<c
   std::vector<std::string> written;
   std::vector<std::string> values;
   std::vector<std::string> sets;
+  std::vector<std::string> compared;
   for (const TFieldLabel& label : labels) {
     const std::string name = Lower(label.name);
     all.push_back(name);
@@ -58,13 +60,15 @@ Statements StatementsOf(std::span<const TFieldLabel> labels, const std::vector<c
     values.push_back(std::string(":") + label.name);
     if (name != "id") {
       sets.push_back(name + " = :" + label.name);
+      compared.push_back(label.name);
     }
   }
   Statements statements;
   statements.columns = "select " + Join(all, ", ") + " from ";
   statements.insert = std::string("insert into ") + table + " (" + Join(written, ", ") + ") values (" +
                       Join(values, ", ") + ")";
-  statements.update = std::string("update ") + table + " set " + Join(sets, ", ") + " where id = :OLD_ID";
+  statements.update = std::string("update ") + table + " set " + Join(sets, ", ") + " where id = :OLD_ID" +
+                      UnchangedSinceRead(compared);
   // Documents and lines are marked deleted: the list of deleted documents shows them again.
   statements.remove = std::string("update ") + table + " set deleted = 1 where id = :OLD_ID";
   return statements;

@@ -144,6 +144,8 @@ TdlgSelTovar::TdlgSelTovar(QWidget* parent)
   // Goods are never removed: deleting one archives it.
   fds_group_tovar_.SetDeleteSql("update r_tovar set ttype = 3 where id = :OLD_TOVAR_ID");
   fds_group_tovar_.set_key_fields({"TOVAR_ID"});
+  // The select's own order: goods created meanwhile join the list at their alphabetical place.
+  fds_group_tovar_.set_fetched_order({{"TOVAR_NAME", true}});
   fds_group_tovar_.set_auto_commit(true);
   fds_group_tovar_.SetParam("GROUP_ID", 0);
   fds_group_tovar_.SetParam("STORAGE_ID", 0);
@@ -298,6 +300,10 @@ void TdlgSelTovar::FinishLoad(std::shared_ptr<data::FetchedRows> rows, const std
   loading_ = false;
   fds_group_tovar_.EnableControls();
   edb_select_tovar_->setEnabled(true);
+  // Shown while the list was loading, the dialog could not focus the disabled grid: typing went to OK.
+  if (isVisible()) {
+    FocusTheList();
+  }
   if (fds_group_tovar_.Active()) {
     LoadSettings();
   }

@@ -28,20 +28,24 @@ class TreeModel;
 
 namespace common {
 
-// The program's dialog of that kind (each is created once at start-up), else one of the owner's own.
+// The program's dialog of that very class (each is created once at start-up), else one of the owner's
+// own. Never a descendant: the correction dialog of a login brings fields the caller does not fill.
 template <typename Dialog>
 Dialog& SharedDialog(QWidget* owner) {
+  const auto same_class = [](QWidget* form) { return form->metaObject() == &Dialog::staticMetaObject; };
   try {
     for (QWidget* form : MainHost().RegisteredForms()) {
-      if (auto* dialog = qobject_cast<Dialog*>(form)) {
-        return *dialog;
+      if (same_class(form)) {
+        return *static_cast<Dialog*>(form);
       }
     }
   } catch (const std::logic_error&) {
     // No program around the window.
   }
-  if (auto* own = owner->findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly)) {
-    return *own;
+  for (auto* own : owner->findChildren<Dialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (same_class(own)) {
+      return *own;
+    }
   }
   return *new Dialog(owner);
 }

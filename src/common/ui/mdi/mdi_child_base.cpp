@@ -182,6 +182,9 @@ void TfrmParentChild::FormCreate() {
       if (form == this) {
         main->SetConvertList(convert_docs_);
         main->ActFormButton(this);
+        if (!WorkPeriodProblem.isEmpty()) {
+          main->DrawStatusMessage(WorkPeriodProblem);
+        }
       }
     });
   }

@@ -6,8 +6,11 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "common/core/program/abort.h"
 #include "common/core/program/main_services.h"
 #include "common/core/settings/app_settings.h"
+#include "fb/error.h"
+#include "gui/app/prompter.h"
 #include "gui/keys/key_hints.h"
 #include "gui/keys/menu_mnemonics.h"
 
@@ -120,9 +123,17 @@ QWidget* TInterfaceSettings::OpenChecked(const FormFactory& create, const std::s
   QWidget* form = nullptr;
   try {
     form = create();
-  } catch (...) {
+  } catch (const fb::Error&) {
     log_("Error creating form", 0);
+    throw;  // the main window's handling of database errors (a lost connection ends the program)
+  } catch (const AbortError&) {
     throw;
+  } catch (const std::exception& error) {
+    // Said on screen, not only in the log: the user must know why the window did not open.
+    log_(std::string("Error creating form: ") + error.what(), 0);
+    ShowErrorAndAbort(
+        [](const std::string& text) { gui::CurrentPrompter().ShowError(QString::fromStdString(text)); },
+        std::string("Вікно не вдалося відкрити: ") + error.what());
   }
   log_("Created form " + (form != nullptr ? form->objectName().toStdString() : std::string()), 2);
   return form;

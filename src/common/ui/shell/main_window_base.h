@@ -217,6 +217,8 @@ class TfrmParentMain : public QMainWindow, public TMainHost {
   TDatabaseMessages messages_;
   TInterfaceSettings interface_;
   std::vector<QPointer<QWidget>> forms_;
+  // The window the status line last spoke for.
+  QPointer<QWidget> active_form_;
   std::vector<int> convert_list_;
   std::unique_ptr<TReportPrinting> report_printing_;
   std::unique_ptr<TMailSender> mail_sender_;

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "common/ui/shell/main_window_base.h"
+#include "data/data_error.h"
 #include "fb/error.h"
 #include "gui/app/mdi_area.h"
 #include "gui/app/prompter.h"
@@ -57,6 +58,9 @@ void TfrmParentMain::HandleException(std::exception_ptr error) {
       }
     }
     gui::CurrentPrompter().ShowError(QString::fromStdString(DatabaseErrorText(db_error.what())));
+  } catch (const data::StaleRecordError& stale) {
+    // The row is shown as it is now; the user decides whether the change is still wanted.
+    gui::CurrentPrompter().Warn(QString::fromStdString(stale.what()));
   } catch (const std::logic_error& assertion) {
     // A broken assumption of the program itself.
     WriteToLog(std::string("Assert error. ") + assertion.what(), LogLevel::kNormal);

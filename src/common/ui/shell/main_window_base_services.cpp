@@ -20,7 +20,13 @@ void TfrmParentMain::DelDialog() {
 
 void TfrmParentMain::AddFormButton(QWidget*) {}
 void TfrmParentMain::DelFormButton(QWidget*) {}
-void TfrmParentMain::ActFormButton(QWidget*) {}
+void TfrmParentMain::ActFormButton(QWidget* form) {
+  // What one window said ("На залишку -452 шт …") is not about the next one.
+  if (form != active_form_) {
+    active_form_ = form;
+    DrawStatusMessage(QString());
+  }
+}
 void TfrmParentMain::ShowDocument(int, int, double, double, int) {}
 
 void TfrmParentMain::ShowDocument(const std::string& code) {

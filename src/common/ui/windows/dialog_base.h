@@ -42,12 +42,13 @@ class TfrmParentDlg : public TfrmParentBase {
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Gives the focus to the list the dialog chooses from, unless a field of the dialog's own has it.
+  void FocusTheList();
 
  private:
   // A grid bound to a dataset and not handled by the dialog itself: a double click or Enter in it
   // answers OK.
   bool ChoosesWithOk(const gui::DataGrid& grid) const;
-  void FocusTheList();
   // The centre of the owner's window (of the screen while the owner is hidden).
   void PlaceOverOwner();
 

@@ -240,7 +240,7 @@ void ExecuteTry(TQVSBlock& block, TQVSProcStatement& statement) {
   // An empty protected part goes straight on to its FINALLY part, or else to what follows it.
   if (statement.first_part != nullptr) {
     block.Flow().current = statement.first_part;
-  } else if (statement.kind == kStmtTryFinally && statement.third_part != nullptr) {
+  } else if (statement.kind == BlockStatementKind::kTryFinally && statement.third_part != nullptr) {
     block.Flow().current = statement.third_part;
   } else {
     block.Flow().current = NextBlockStatement(block, statement);

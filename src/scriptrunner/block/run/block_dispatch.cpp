@@ -12,7 +12,7 @@ namespace {
 // belongs to the sections further out.
 bool InHandlerPart(const TQVSBlock& block, const TQVSProcStatement& section, const TQVSProcStatement& child) {
   const TQVSProcStatement* handler =
-      section.kind == kStmtTryExcept ? section.second_part : section.third_part;
+      section.kind == BlockStatementKind::kTryExcept ? section.second_part : section.third_part;
   const auto& statements = block.Context()->statements;
   return handler != nullptr && statements.IndexOf(&child) >= statements.IndexOf(handler);
 }
@@ -29,7 +29,7 @@ TQVSProcStatement* FindEnclosingTry(const TQVSBlock& block, const TQVSProcStatem
 
 // Starts the EXCEPT or FINALLY part of `section` for a pending error; returns where to go on.
 TQVSProcStatement* EnterHandler(TQVSBlock& block, TQVSProcStatement& section) {
-  if (section.kind == kStmtTryExcept) {
+  if (section.kind == BlockStatementKind::kTryExcept) {
     block.Flow().error_pending = false;
     return section.second_part != nullptr ? section.second_part
                                           : block.Context()->statements.GetNextStatement(&section);
@@ -44,7 +44,7 @@ TQVSProcStatement* EnterHandler(TQVSBlock& block, TQVSProcStatement& section) {
 
 // True when an EXCEPT part will take the error, after any FINALLY parts on the way out.
 bool HandledByExcept(const TQVSBlock& block, TQVSProcStatement* section) {
-  while (section != nullptr && section->kind != kStmtTryExcept) {
+  while (section != nullptr && section->kind != BlockStatementKind::kTryExcept) {
     section = FindEnclosingTry(block, *section);
   }
   return section != nullptr;
@@ -126,7 +126,7 @@ bool TQVSBlock::EndLoopPass(TQVSProcStatement& loop) {
 void RecoverFrom(TQVSBlock& block, TQVSProcStatement& statement, const std::exception& error) {
   block.Flow().error_pending = true;
   const TQVSProcStatement* failing = &statement;
-  if (statement.kind == kStmtRaise && block.LastError() != nullptr &&
+  if (statement.kind == BlockStatementKind::kRaise && block.LastError() != nullptr &&
       block.LastError()->statement != nullptr) {
     failing = block.LastError()->statement;
   }
@@ -149,7 +149,7 @@ void RecoverFrom(TQVSBlock& block, TQVSProcStatement& statement, const std::exce
 TQVSProcStatement* FindFinallySection(const TQVSBlock& block, const TQVSProcStatement& statement) {
   const TQVSProcStatement* child = &statement;
   for (TQVSProcStatement* s = statement.owner; s != nullptr; child = s, s = s->owner) {
-    if (s->kind == kStmtTryFinally && !InHandlerPart(block, *s, *child)) {
+    if (s->kind == BlockStatementKind::kTryFinally && !InHandlerPart(block, *s, *child)) {
       return s;
     }
   }
@@ -167,13 +167,13 @@ TQVSProcStatement* NextBlockStatement(TQVSBlock& block, TQVSProcStatement& state
     next = flow.Run(statement).result && statement.first_part != nullptr
                ? statement.first_part
                : statements.GetNextStatement(&statement);
-  } else if (statement.kind == kStmtIf) {
+  } else if (statement.kind == BlockStatementKind::kIf) {
     TQVSProcStatement* part = flow.Run(statement).result ? statement.first_part : statement.second_part;
     next = part != nullptr ? part : statements.GetNextStatement(&statement);
   } else {
     next = statements.GetNextStatement(&statement);
   }
-  while (next != nullptr && next->kind == kStmtFinallyEnd) {
+  while (next != nullptr && next->kind == BlockStatementKind::kFinallyEnd) {
     TQVSProcStatement* section = next->owner;
     if (flow.error_pending) {
       TQVSProcStatement* outer = section != nullptr ? FindEnclosingTry(block, *section) : nullptr;

@@ -10,60 +10,60 @@ using Row = BlockStatementKindInfo;
 
 // In code order; the codes 30, 31, 39 and 46 belong to no statement.
 constexpr Row kKinds[] = {
-    {kStmtProvisional, "", false, false, nullptr},
-    {kStmtAssignment, "", false, false, ExecuteAssignment},
-    {kStmtWhen, "WHEN", false, false, nullptr},
-    {kStmtDelete, "DELETE", false, false, ExecuteSql},
-    {kStmtException, "EXCEPTION", false, false, ExecuteException},
-    {kStmtExecuteProcedure, "EXECUTE", false, false, ExecuteProcedure},
-    {kStmtExit, "EXIT", false, false, ExecuteExit},
-    {kStmtForSelect, "FOR", true, false, ExecuteForSelect},
-    {kStmtPostEvent, "", false, false, ExecutePostEvent},
-    {kStmtIf, "IF", false, false, ExecuteCondition},
-    {kStmtInsert, "INSERT", false, false, ExecuteSql},
-    {kStmtSelect, "SELECT", false, false, ExecuteSelectInto},
-    {kStmtSuspend, "SUSPEND", false, false, ExecuteSuspend},
-    {kStmtUpdate, "UPDATE", false, false, ExecuteSql},
-    {kStmtWhile, "WHILE", true, false, ExecuteCondition},
-    {kStmtBreak, "BREAK", false, false, ExecuteBreak},
-    {kStmtExecuteStatement, "EXECUTE STATEMENT", false, false, ExecuteDynamicSql},
-    {kStmtForExecute, "FOR EXECUTE STATEMENT", true, false, ExecuteForSelect},
-    {kStmtSavepoint, "SAVEPOINT", false, false, ExecuteTransactionEnd},
-    {kStmtReleaseSavepoint, "RELEASE", false, false, ExecuteTransactionEnd},
-    {kStmtRollbackSavepoint, "ROLLBACK", false, false, ExecuteTransactionEnd},
-    {kStmtSetGenerator, "SET GENERATOR", false, false, nullptr},
-    {kStmtSetStatistics, "SET STATISTICS", false, false, nullptr},
-    {kStmtCreateConnection, "CREATE CONNECTION", false, false, ExecuteCreateConnection},
-    {kStmtUse, "USE", false, false, ExecuteUse},
-    {kStmtCloseConnection, "CLOSE CONNECTION", false, false, ExecuteCloseConnection},
-    {kStmtCreateDatabase, "CREATE DATABASE", false, false, ExecuteCreateDatabase},
-    {kStmtCommit, "COMMIT", false, false, ExecuteTransactionEnd},
-    {kStmtDropDatabase, "DROP DATABASE", false, false, ExecuteDropDatabase},
-    {kStmtCall, "", false, false, ExecuteCall},
-    {kStmtCloseDataset, "CLOSE DATASET", false, false, ExecuteCloseDataset},
-    {kStmtExecuteBlock, "EXECUTE QVSBLOCK", false, false, ExecuteCalledBlock},
-    {kStmtForTo, "FOR", true, false, ExecuteForTo},
-    {kStmtCaseOf, "CASE", false, false, nullptr},
-    {kStmtOpen, "OPEN CURSOR", false, false, ExecuteOpenCursor},
-    {kStmtFetch, "FETCH CURSOR", false, false, ExecuteFetchCursor},
-    {kStmtClose, "CLOSE CURSOR", false, false, ExecuteCloseCursor},
-    {kStmtContinue, "CONTINUE", false, false, GoOn},
-    {kStmtTryFinally, "TRY", false, true, ExecuteTry},
-    {kStmtTryExcept, "TRY", false, true, ExecuteTry},
-    {kStmtExport, "SELECT", false, false, ExecuteExport},
-    {kStmtFinallyEnd, "", false, false, GoOn},
-    {kStmtRaise, "", false, false, ExecuteRaise},
-    {kStmtWith, "WITH", false, false, ExecuteSelectInto},
-    {kStmtUpdateOrInsert, "UPDATE OR INSERT", false, false, ExecuteSql},
-    {kStmtMerge, "MERGE", false, false, ExecuteSql},
-    {kStmtForeach, "", true, false, ExecuteForeach},
-    {kStmtAutonomous, "", false, false, nullptr},
-    {kStmtReturn, "", false, false, nullptr},
-    {kStmtSetSession, "SET", false, false, nullptr},
-    {kStmtAlterSession, "", false, false, nullptr},
+    {BlockStatementKind::kProvisional, "", false, false, nullptr},
+    {BlockStatementKind::kAssignment, "", false, false, ExecuteAssignment},
+    {BlockStatementKind::kWhen, "WHEN", false, false, nullptr},
+    {BlockStatementKind::kDelete, "DELETE", false, false, ExecuteSql},
+    {BlockStatementKind::kException, "EXCEPTION", false, false, ExecuteException},
+    {BlockStatementKind::kExecuteProcedure, "EXECUTE", false, false, ExecuteProcedure},
+    {BlockStatementKind::kExit, "EXIT", false, false, ExecuteExit},
+    {BlockStatementKind::kForSelect, "FOR", true, false, ExecuteForSelect},
+    {BlockStatementKind::kPostEvent, "", false, false, ExecutePostEvent},
+    {BlockStatementKind::kIf, "IF", false, false, ExecuteCondition},
+    {BlockStatementKind::kInsert, "INSERT", false, false, ExecuteSql},
+    {BlockStatementKind::kSelect, "SELECT", false, false, ExecuteSelectInto},
+    {BlockStatementKind::kSuspend, "SUSPEND", false, false, ExecuteSuspend},
+    {BlockStatementKind::kUpdate, "UPDATE", false, false, ExecuteSql},
+    {BlockStatementKind::kWhile, "WHILE", true, false, ExecuteCondition},
+    {BlockStatementKind::kBreak, "BREAK", false, false, ExecuteBreak},
+    {BlockStatementKind::kExecuteStatement, "EXECUTE STATEMENT", false, false, ExecuteDynamicSql},
+    {BlockStatementKind::kForExecute, "FOR EXECUTE STATEMENT", true, false, ExecuteForSelect},
+    {BlockStatementKind::kSavepoint, "SAVEPOINT", false, false, ExecuteTransactionEnd},
+    {BlockStatementKind::kReleaseSavepoint, "RELEASE", false, false, ExecuteTransactionEnd},
+    {BlockStatementKind::kRollbackSavepoint, "ROLLBACK", false, false, ExecuteTransactionEnd},
+    {BlockStatementKind::kSetGenerator, "SET GENERATOR", false, false, nullptr},
+    {BlockStatementKind::kSetStatistics, "SET STATISTICS", false, false, nullptr},
+    {BlockStatementKind::kCreateConnection, "CREATE CONNECTION", false, false, ExecuteCreateConnection},
+    {BlockStatementKind::kUse, "USE", false, false, ExecuteUse},
+    {BlockStatementKind::kCloseConnection, "CLOSE CONNECTION", false, false, ExecuteCloseConnection},
+    {BlockStatementKind::kCreateDatabase, "CREATE DATABASE", false, false, ExecuteCreateDatabase},
+    {BlockStatementKind::kCommit, "COMMIT", false, false, ExecuteTransactionEnd},
+    {BlockStatementKind::kDropDatabase, "DROP DATABASE", false, false, ExecuteDropDatabase},
+    {BlockStatementKind::kCall, "", false, false, ExecuteCall},
+    {BlockStatementKind::kCloseDataset, "CLOSE DATASET", false, false, ExecuteCloseDataset},
+    {BlockStatementKind::kExecuteBlock, "EXECUTE QVSBLOCK", false, false, ExecuteCalledBlock},
+    {BlockStatementKind::kForTo, "FOR", true, false, ExecuteForTo},
+    {BlockStatementKind::kCaseOf, "CASE", false, false, nullptr},
+    {BlockStatementKind::kOpen, "OPEN CURSOR", false, false, ExecuteOpenCursor},
+    {BlockStatementKind::kFetch, "FETCH CURSOR", false, false, ExecuteFetchCursor},
+    {BlockStatementKind::kClose, "CLOSE CURSOR", false, false, ExecuteCloseCursor},
+    {BlockStatementKind::kContinue, "CONTINUE", false, false, GoOn},
+    {BlockStatementKind::kTryFinally, "TRY", false, true, ExecuteTry},
+    {BlockStatementKind::kTryExcept, "TRY", false, true, ExecuteTry},
+    {BlockStatementKind::kExport, "SELECT", false, false, ExecuteExport},
+    {BlockStatementKind::kFinallyEnd, "", false, false, GoOn},
+    {BlockStatementKind::kRaise, "", false, false, ExecuteRaise},
+    {BlockStatementKind::kWith, "WITH", false, false, ExecuteSelectInto},
+    {BlockStatementKind::kUpdateOrInsert, "UPDATE OR INSERT", false, false, ExecuteSql},
+    {BlockStatementKind::kMerge, "MERGE", false, false, ExecuteSql},
+    {BlockStatementKind::kForeach, "", true, false, ExecuteForeach},
+    {BlockStatementKind::kAutonomous, "", false, false, nullptr},
+    {BlockStatementKind::kReturn, "", false, false, nullptr},
+    {BlockStatementKind::kSetSession, "SET", false, false, nullptr},
+    {BlockStatementKind::kAlterSession, "", false, false, nullptr},
 };
 
-constexpr int kCodeCount = kStmtAlterSession + 1;
+constexpr int kCodeCount = static_cast<int>(BlockStatementKind::kAlterSession) + 1;
 
 constexpr bool RowsInCodeOrder() {
   for (std::size_t i = 1; i < std::size(kKinds); ++i) {
@@ -96,11 +96,12 @@ constexpr auto kRowOfCode = [] {
   return rows;
 }();
 
-constexpr Row kNoKind{kStmtProvisional, "", false, false, nullptr};
+constexpr Row kNoKind{BlockStatementKind::kProvisional, "", false, false, nullptr};
 
 }  // namespace
 
-const BlockStatementKindInfo& BlockKindInfo(int kind) {
+const BlockStatementKindInfo& BlockKindInfo(BlockStatementKind kind_code) {
+  const int kind = static_cast<int>(kind_code);
   if (kind < 0 || kind >= kCodeCount || kRowOfCode[static_cast<std::size_t>(kind)] < 0) {
     return kNoKind;
   }

@@ -18,7 +18,7 @@ struct BlockStatementKindInfo {
 };
 
 // The row of a kind; a row without name and executor for codes no statement has.
-const BlockStatementKindInfo& BlockKindInfo(int kind);
+const BlockStatementKindInfo& BlockKindInfo(BlockStatementKind kind);
 
 // The kind's name and the statement's SQL text, as errors name a statement.
 std::string Description(const TQVSProcStatement& statement);

@@ -4,29 +4,15 @@
 #include "scriptrunner/block/syntax/statements.h"
 
 namespace qvs {
-namespace {
-
-// What ExecuteAssignment stores straight, when its values turn out to be plain integers.
-bool IsPlainAssignment(TQVSProcStatement& statement, const TQVSProcStatement& loop) {
-  return statement.kind == kStmtAssignment && statement.level == loop.level + 1 &&
-         statement.target_vars.size() == 1 && statement.target_vars.front() != nullptr &&
-         statement.main_code.Empty() && (statement.flags & kStmtAppend) == 0 && statement.LocalEvaluation() &&
-         IsPlainExpression(statement.value_code);
-}
-
-}  // namespace
 
 std::optional<IntegerLoopBody> IntegerLoopBody::Of(TQVSBlock& block, TQVSProcStatement& loop) {
   // A counted run must count every statement, and only the statement loop does.
-  if (block.Flow().step_limit != 0 || loop.first_part == nullptr) {
+  if (block.Flow().step_limit != 0 || (loop.flags & kStmtIntegerBody) == 0) {
     return std::nullopt;
   }
   const TQVSProcStatements& statements = block.Context()->statements;
   std::vector<Assignment> assignments;
   for (TQVSProcStatement* s = loop.first_part; s != &loop; s = statements.GetNextStatement(s)) {
-    if (s == nullptr || !IsPlainAssignment(*s, loop) || assignments.size() == statements.Count()) {
-      return std::nullopt;
-    }
     assignments.push_back({s, s->target_vars.front(), IntegerPairOf(s->value_code)});
   }
   return IntegerLoopBody(std::move(assignments));

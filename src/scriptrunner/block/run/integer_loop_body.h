@@ -17,8 +17,9 @@ class TQVSProcStatement;
 // general road gives the value or the error it always gives.
 class IntegerLoopBody {
  public:
-  // None when the body holds anything else, or when the run counts its steps. Made afresh for each
-  // run of the loop: it keeps where the values of its variables are.
+  // None when the loop is not marked as having such a body (kStmtIntegerBody), or when the run
+  // counts its steps. Made afresh for each run of the loop: it keeps where the values of its
+  // variables are.
   static std::optional<IntegerLoopBody> Of(TQVSBlock& block, TQVSProcStatement& loop);
 
   // One pass: null when every assignment was done, otherwise the one the statement loop goes on

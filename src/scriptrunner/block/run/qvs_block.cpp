@@ -28,7 +28,7 @@ constexpr int kBlockDialect = 3;
 bool RefuseWhatCannotRun(TParseContext& context) {
   for (std::size_t i = 0; i < context.statements.Count(); ++i) {
     const TQVSProcStatement& statement = *context.statements.GetItem(static_cast<int>(i));
-    if (statement.kind != kStmtWhen && BlockKindInfo(statement.kind).executor == nullptr) {
+    if (statement.kind != BlockStatementKind::kWhen && BlockKindInfo(statement.kind).executor == nullptr) {
       context.ReportSyntaxError(kErrSyntax,
                                 "The block cannot execute this statement: " + Description(statement),
                                 statement.source_start, 0);

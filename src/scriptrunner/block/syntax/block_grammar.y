@@ -597,17 +597,17 @@ statement_body
   | assignment
   | function_call ';' { st.stmt.EndCallStatement($1, $2); }
   | K_IF { st.stmt.OpenCompound(); } '(' value_span_begin expression ')' { st.stmt.EndSpanAt($6); }
-    K_THEN { st.stmt.MarkPart(0); } statement opt_else { st.stmt.CloseCompound(qvs::kStmtIf); }
+    K_THEN { st.stmt.MarkPart(0); } statement opt_else { st.stmt.CloseCompound(qvs::BlockStatementKind::kIf); }
   | T_IDENT ':' { st.stmt.SetLabel($1); } labelled_loop
   | loop
   | K_FOREACH { st.stmt.OpenCompound(); } '(' foreach_clause ')' K_DO { st.stmt.MarkPart(0); } statement
-    { st.stmt.CloseCompound(qvs::kStmtForeach); st.stmt.BlockOnly($1); }
+    { st.stmt.CloseCompound(qvs::BlockStatementKind::kForeach); st.stmt.BlockOnly($1); }
   | K_IN T_IDENT { st.stmt.OpenCompound(); } K_TRANSACTION K_DO { st.stmt.MarkPart(0); } statement
-    { st.stmt.CloseCompound(qvs::kStmtAutonomous); st.stmt.CheckWord($2, "AUTONOMOUS", qvs::kErrAutonomousExpected); }
+    { st.stmt.CloseCompound(qvs::BlockStatementKind::kAutonomous); st.stmt.CheckWord($2, "AUTONOMOUS", qvs::kErrAutonomousExpected); }
   | K_WHEN { st.stmt.OpenCompound(); st.stmt.CheckWhenInBlock($1); } when_conditions K_DO { st.stmt.MarkPart(0); } statement
-    { st.stmt.CloseCompound(qvs::kStmtWhen); }
+    { st.stmt.CloseCompound(qvs::BlockStatementKind::kWhen); }
   | K_TRY { st.stmt.OpenCompound(); st.stmt.MarkPart(0); } statements try_tail
-  | K_RAISE ';' { st.stmt.EndStatement(qvs::kStmtRaise, $2); }
+  | K_RAISE ';' { st.stmt.EndStatement(qvs::BlockStatementKind::kRaise, $2); }
   | K_EXCEPTION ';' { st.stmt.ReraiseException($1, $2); }
   | K_EXCEPTION T_IDENT ';' { st.stmt.RaiseException($2, nullptr, $3); }
   | K_EXCEPTION T_IDENT K_USING '(' { st.stmt.BeginValue(); } expression_list ')' ';'
@@ -615,44 +615,44 @@ statement_body
   | K_EXCEPTION T_IDENT { st.stmt.BeginValue(); } expression ';'
     { st.stmt.EndSpanAt($5); st.stmt.RaiseException($2, &$4, $5); }
   | K_EXECUTE K_PROCEDURE procedure_ref { st.stmt.BeginValue(); } opt_procedure_args opt_returning_values ';'
-    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtExecuteProcedure, $7); }
-  | K_EXIT ';' { st.stmt.EndStatement(qvs::kStmtExit, $2); }
+    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::BlockStatementKind::kExecuteProcedure, $7); }
+  | K_EXIT ';' { st.stmt.EndStatement(qvs::BlockStatementKind::kExit, $2); }
   | K_SUSPEND ';' { st.stmt.Suspend($1, $2); }
-  | K_BREAK ';' { st.stmt.EndStatement(qvs::kStmtBreak, $2); }
-  | K_LEAVE opt_label ';' { st.stmt.SetStatementName($2); st.stmt.EndStatement(qvs::kStmtBreak, $3); }
+  | K_BREAK ';' { st.stmt.EndStatement(qvs::BlockStatementKind::kBreak, $2); }
+  | K_LEAVE opt_label ';' { st.stmt.SetStatementName($2); st.stmt.EndStatement(qvs::BlockStatementKind::kBreak, $3); }
   | T_IDENT opt_label ';' { st.stmt.ContinueStatement($1, $2, $3); }
-  | K_POST_EVENT { st.stmt.BeginValue(); } expression ';' { st.stmt.EndSpanAt($4); st.stmt.EndStatement(qvs::kStmtPostEvent, $4); }
+  | K_POST_EVENT { st.stmt.BeginValue(); } expression ';' { st.stmt.EndSpanAt($4); st.stmt.EndStatement(qvs::BlockStatementKind::kPostEvent, $4); }
   | K_RETURN { st.stmt.ReturnTarget(); st.stmt.BeginValue(); } expression ';'
-    { st.stmt.EndSpanAt($4); st.stmt.EndStatement(qvs::kStmtReturn, $4); }
-  | K_SAVEPOINT T_IDENT ';' { st.stmt.Savepoint($2, qvs::kStmtSavepoint, $3); }
-  | K_RELEASE K_SAVEPOINT T_IDENT ';' { st.stmt.Savepoint($3, qvs::kStmtReleaseSavepoint, $4); }
+    { st.stmt.EndSpanAt($4); st.stmt.EndStatement(qvs::BlockStatementKind::kReturn, $4); }
+  | K_SAVEPOINT T_IDENT ';' { st.stmt.Savepoint($2, qvs::BlockStatementKind::kSavepoint, $3); }
+  | K_RELEASE K_SAVEPOINT T_IDENT ';' { st.stmt.Savepoint($3, qvs::BlockStatementKind::kReleaseSavepoint, $4); }
   | K_ROLLBACK opt_work K_TO opt_savepoint_word T_IDENT ';'
-    { st.stmt.Savepoint($5, qvs::kStmtRollbackSavepoint, $6); }
-  | K_ROLLBACK opt_work ';' { st.stmt.EndStatement(qvs::kStmtRollbackSavepoint, $3); st.stmt.BlockOnly($1); }
-  | K_COMMIT { st.stmt.BeginSqlSpan(); } opt_work ';' { st.stmt.EndSpanAt($4); st.stmt.EndStatement(qvs::kStmtCommit, $4); }
+    { st.stmt.Savepoint($5, qvs::BlockStatementKind::kRollbackSavepoint, $6); }
+  | K_ROLLBACK opt_work ';' { st.stmt.EndStatement(qvs::BlockStatementKind::kRollbackSavepoint, $3); st.stmt.BlockOnly($1); }
+  | K_COMMIT { st.stmt.BeginSqlSpan(); } opt_work ';' { st.stmt.EndSpanAt($4); st.stmt.EndStatement(qvs::BlockStatementKind::kCommit, $4); }
   | K_SET set_statement
-  | K_ALTER T_IDENT T_IDENT ';' { st.stmt.EndStatement(qvs::kStmtAlterSession, $4); }
+  | K_ALTER T_IDENT T_IDENT ';' { st.stmt.EndStatement(qvs::BlockStatementKind::kAlterSession, $4); }
   | K_OPEN T_IDENT ';' { st.cursor_stmt.OpenCursor($1, $2, $3); }
   | K_FETCH fetch_statement
   | K_CLOSE T_IDENT ';' { st.cursor_stmt.CloseCursor($1, $2, $3); }
   | K_CLOSE T_IDENT { st.stmt.BeginSqlSpan(); } T_IDENT ';' { st.stmt.EndSpanAt($5); st.stmt.CloseNamed($2, $4, $5); }
   | K_CLOSE K_CONNECTION { st.stmt.BeginSqlSpan(); } T_IDENT { st.stmt.ConnectionTarget($4, false); } ';'
-    { st.stmt.EndSpanAt($6); st.stmt.EndStatement(qvs::kStmtCloseConnection, $6); }
+    { st.stmt.EndSpanAt($6); st.stmt.EndStatement(qvs::BlockStatementKind::kCloseConnection, $6); }
   | K_CREATE K_CONNECTION { st.stmt.BeginSqlSpan(); } T_IDENT { st.stmt.ConnectionTarget($4, true); } connection_clauses ';'
-    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtCreateConnection, $7); }
-  | K_USE { st.stmt.BeginSqlSpan(); } use_target ';' { st.stmt.EndSpanAt($4); st.stmt.EndStatement(qvs::kStmtUse, $4); }
+    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::BlockStatementKind::kCreateConnection, $7); }
+  | K_USE { st.stmt.BeginSqlSpan(); } use_target ';' { st.stmt.EndSpanAt($4); st.stmt.EndStatement(qvs::BlockStatementKind::kUse, $4); }
   | K_CREATE K_DATABASE { st.stmt.BeginSqlSpan(); } T_STRING { st.exec.AddOption("dbname=", $4); } database_clauses ';'
-    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtCreateDatabase, $7); }
+    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::BlockStatementKind::kCreateDatabase, $7); }
   | K_DROP K_DATABASE { st.stmt.BeginSqlSpan(); } T_STRING { st.exec.AddOption("dbname=", $4); } drop_database_clauses ';'
-    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtDropDatabase, $7); }
+    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::BlockStatementKind::kDropDatabase, $7); }
   | K_EXECUTE K_QVSBLOCK T_IDENT { st.exec.QvsBlockName($3); st.stmt.BeginValue(); } opt_block_args opt_returning_values ';'
-    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtExecuteBlock, $7); st.stmt.BlockOnly($1); }
+    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::BlockStatementKind::kExecuteBlock, $7); st.stmt.BlockOnly($1); }
   | K_CREATE K_QVSBLOCK T_IDENT { st.exec.QvsBlockName($3); st.stmt.BeginValue(); } opt_block_args opt_returning_values ';'
-    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::kStmtExecuteBlock, $7); st.stmt.BlockOnly($1); }
+    { st.stmt.EndSpanAt($7); st.stmt.EndStatement(qvs::BlockStatementKind::kExecuteBlock, $7); st.stmt.BlockOnly($1); }
   | K_CASE { st.stmt.OpenCompound(); st.stmt.BeginValue(); } expression K_OF { st.stmt.EndSpanAt($4); } case_branches K_END
-    { st.stmt.CloseCompound(qvs::kStmtCaseOf); }
+    { st.stmt.CloseCompound(qvs::BlockStatementKind::kCaseOf); }
   | K_EXECUTE K_STATEMENT { st.exec.CheckExecuteStatement($2); } execute_statement_body opt_execute_into ';'
-    { st.stmt.EndSpanAt($6); st.stmt.EndStatement(qvs::kStmtExecuteStatement, $6); }
+    { st.stmt.EndSpanAt($6); st.stmt.EndStatement(qvs::BlockStatementKind::kExecuteStatement, $6); }
   | sql_statement
   ;
 
@@ -667,9 +667,9 @@ opt_else
   ;
 
 try_tail
-  : K_EXCEPT { st.stmt.MarkPart(1); } statements K_END { st.stmt.CloseCompound(qvs::kStmtTryExcept); } opt_semicolon
+  : K_EXCEPT { st.stmt.MarkPart(1); } statements K_END { st.stmt.CloseCompound(qvs::BlockStatementKind::kTryExcept); } opt_semicolon
   | K_FINALLY { st.stmt.MarkPart(2); } statements K_END
-    { st.stmt.FinallyEnd(); st.stmt.CloseCompound(qvs::kStmtTryFinally); } opt_semicolon
+    { st.stmt.FinallyEnd(); st.stmt.CloseCompound(qvs::BlockStatementKind::kTryFinally); } opt_semicolon
   ;
 
 labelled_loop
@@ -678,18 +678,18 @@ labelled_loop
 
 loop
   : K_WHILE { st.stmt.OpenCompound(); } '(' value_span_begin expression ')' { st.stmt.EndSpanAt($6); }
-    K_DO { st.stmt.MarkPart(0); } statement { st.stmt.CloseCompound(qvs::kStmtWhile); }
-  | K_FOR { st.stmt.OpenCompound(); } for_source K_DO { st.stmt.ForDo($3.number, $4); st.stmt.MarkPart(0); } statement
-    { st.stmt.CloseCompound($3.number); }
+    K_DO { st.stmt.MarkPart(0); } statement { st.stmt.CloseCompound(qvs::BlockStatementKind::kWhile); }
+  | K_FOR { st.stmt.OpenCompound(); } for_source K_DO { st.stmt.ForDo(static_cast<qvs::BlockStatementKind>($3.number), $4); st.stmt.MarkPart(0); } statement
+    { st.stmt.CloseCompound(static_cast<qvs::BlockStatementKind>($3.number)); }
   ;
 
 for_source
-  : select_expression { st.stmt.EndSpan(); } for_select_tail { $$.number = qvs::kStmtForSelect; }
+  : select_expression { st.stmt.EndSpan(); } for_select_tail { $$.number = static_cast<int>(qvs::BlockStatementKind::kForSelect); }
   | K_EXECUTE K_STATEMENT { st.exec.CheckExecuteStatement($2); } execute_statement_body opt_execute_into
-    { st.stmt.EndSpan(); $$.number = qvs::kStmtForExecute; }
+    { st.stmt.EndSpan(); $$.number = static_cast<int>(qvs::BlockStatementKind::kForExecute); }
   | assign_target '=' { st.stmt.ForToTarget($1); st.stmt.BeginValue(); } value K_TO
     { st.stmt.SwitchToValueStream(); } value
-    { st.stmt.EndSpan(); st.stmt.BlockOnly($5); $$.number = qvs::kStmtForTo; }
+    { st.stmt.EndSpan(); st.stmt.BlockOnly($5); $$.number = static_cast<int>(qvs::BlockStatementKind::kForTo); }
   ;
 
 for_select_tail
@@ -945,17 +945,17 @@ assign_target
 sql_statement
   : select_expression { st.stmt.EndSpan(); } select_tail ';' { st.sql.EndSelectStatement($4); }
   | K_DELETE { st.stmt.BeginSqlSpan(); } K_FROM dml_table opt_alias delete_where opt_order_by opt_rows opt_plan
-    opt_returning ';' { st.stmt.EndSpanAt($11); st.sql.EndDml(qvs::kStmtDelete, $11); }
+    opt_returning ';' { st.stmt.EndSpanAt($11); st.sql.EndDml(qvs::BlockStatementKind::kDelete, $11); }
   | K_INSERT { st.stmt.BeginSqlSpan(); } K_INTO dml_table opt_insert_columns opt_overriding insert_source
-    opt_returning ';' { st.stmt.EndSpanAt($9); st.sql.EndDml(qvs::kStmtInsert, $9); }
+    opt_returning ';' { st.stmt.EndSpanAt($9); st.sql.EndDml(qvs::BlockStatementKind::kInsert, $9); }
   | K_UPDATE K_OR K_INSERT { st.stmt.BeginSqlSpan(); } K_INTO dml_table opt_insert_columns K_VALUES
     '(' value_list ')' opt_matching opt_returning ';'
-    { st.stmt.EndSpanAt($14); st.sql.EndDml(qvs::kStmtUpdateOrInsert, $14); }
+    { st.stmt.EndSpanAt($14); st.sql.EndDml(qvs::BlockStatementKind::kUpdateOrInsert, $14); }
   | K_UPDATE { st.stmt.BeginSqlSpan(); } dml_table opt_alias K_SET { st.sql.SetColumnMode(2); } set_items
     { st.sql.SetColumnMode(0); } update_where opt_order_by opt_rows opt_plan opt_returning ';'
-    { st.stmt.EndSpanAt($14); st.sql.EndDml(qvs::kStmtUpdate, $14); }
+    { st.stmt.EndSpanAt($14); st.sql.EndDml(qvs::BlockStatementKind::kUpdate, $14); }
   | K_MERGE { st.stmt.BeginSqlSpan(); } K_INTO dml_table opt_alias K_USING merge_source K_ON expression
-    merge_branches opt_returning ';' { st.stmt.EndSpanAt($12); st.sql.EndDml(qvs::kStmtMerge, $12); }
+    merge_branches opt_returning ';' { st.stmt.EndSpanAt($12); st.sql.EndDml(qvs::BlockStatementKind::kMerge, $12); }
   ;
 
 /* After the select: INTO targets, AS DATASET name, or EXPORT; a FOR UPDATE or WITH LOCK first. */
@@ -1347,9 +1347,9 @@ value_span_begin
 
 /* `number` 1 marks a condition. */
 expression
-  : expression K_OR expression { $$ = $1; $$.number = 1; st.expr.EmitOperator(qvs::oprOr); }
-  | expression K_AND expression { $$ = $1; $$.number = 1; st.expr.EmitOperator(qvs::oprAnd); }
-  | K_NOT expression { $$ = $1; $$.number = 1; st.expr.EmitOperator(qvs::oprNot); }
+  : expression K_OR expression { $$ = $1; $$.number = 1; st.expr.EmitOperator(qvs::OperatorCode::kOr); }
+  | expression K_AND expression { $$ = $1; $$.number = 1; st.expr.EmitOperator(qvs::OperatorCode::kAnd); }
+  | K_NOT expression { $$ = $1; $$.number = 1; st.expr.EmitOperator(qvs::OperatorCode::kNot); }
   | predicate { $$ = $1; $$.number = 1; }
   | value { $$ = $1; $$.number = 0; }
   ;
@@ -1359,8 +1359,8 @@ predicate
   | value T_DOUBLE_EQUAL value { $$ = $1; st.Gate($2, kYaffil); }
   | value compare_op quantifier '(' subquery_begin select_expression ')'
     { $$ = $1; st.expr.EndSubquery(); }
-  | value K_IS K_NULL { $$ = $1; st.expr.EmitOperator(qvs::oprIsNull); }
-  | value K_IS K_NOT K_NULL { $$ = $1; st.expr.EmitOperator(qvs::oprIsNotNull); }
+  | value K_IS K_NULL { $$ = $1; st.expr.EmitOperator(qvs::OperatorCode::kIsNull); }
+  | value K_IS K_NOT K_NULL { $$ = $1; st.expr.EmitOperator(qvs::OperatorCode::kIsNotNull); }
   | value K_IS opt_not K_DISTINCT K_FROM value { $$ = $1; st.expr.SqlOnly($4, kNoServer | kFirebird20Up); }
   | value K_IS opt_not truth_value { $$ = $1; st.expr.SqlOnly($4, kNoServer | kFirebird30Up); }
   | value opt_not K_BETWEEN value K_AND value { $$ = $1; st.expr.SqlOnly($3); }
@@ -1393,14 +1393,14 @@ trigger_word
   ;
 
 compare_op
-  : '=' { $$ = $1; $$.number = qvs::oprEqual; }
-  | '<' { $$ = $1; $$.number = qvs::oprLess; }
-  | '>' { $$ = $1; $$.number = qvs::oprGreater; }
-  | T_LEQ { $$ = $1; $$.number = qvs::oprLessEqual; }
-  | T_GEQ { $$ = $1; $$.number = qvs::oprGreaterEqual; }
-  | T_NEQ { $$ = $1; $$.number = qvs::oprNotEqual; }
-  | T_NLT { $$ = $1; $$.number = qvs::oprNotLess; }
-  | T_NGT { $$ = $1; $$.number = qvs::oprNotGreater; }
+  : '=' { $$ = $1; $$.number = static_cast<int>(qvs::OperatorCode::kEqual); }
+  | '<' { $$ = $1; $$.number = static_cast<int>(qvs::OperatorCode::kLess); }
+  | '>' { $$ = $1; $$.number = static_cast<int>(qvs::OperatorCode::kGreater); }
+  | T_LEQ { $$ = $1; $$.number = static_cast<int>(qvs::OperatorCode::kLessEqual); }
+  | T_GEQ { $$ = $1; $$.number = static_cast<int>(qvs::OperatorCode::kGreaterEqual); }
+  | T_NEQ { $$ = $1; $$.number = static_cast<int>(qvs::OperatorCode::kNotEqual); }
+  | T_NLT { $$ = $1; $$.number = static_cast<int>(qvs::OperatorCode::kNotLess); }
+  | T_NGT { $$ = $1; $$.number = static_cast<int>(qvs::OperatorCode::kNotGreater); }
   ;
 
 quantifier
@@ -1452,13 +1452,13 @@ exists_begin
   ;
 
 value
-  : value '+' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprAdd); }
-  | value '-' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprSubtract); }
-  | value '*' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprMultiply); }
+  : value '+' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::OperatorCode::kAdd); }
+  | value '-' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::OperatorCode::kSubtract); }
+  | value '*' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::OperatorCode::kMultiply); }
   | value '/' value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitDivision($2); }
-  | value T_CONCAT value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprConcat); }
-  | '-' value %prec '-' { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprNegate); }
-  | '+' value %prec '-' { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::oprPlus); }
+  | value T_CONCAT value { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::OperatorCode::kConcat); }
+  | '-' value %prec '-' { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::OperatorCode::kNegate); }
+  | '+' value %prec '-' { $$ = $1; $$.number = 0; $$.text = -1; st.expr.EmitOperator(qvs::OperatorCode::kPlus); }
   | value K_COLLATE T_IDENT { $$ = $1; }
   | value K_AT K_LOCAL { $$ = $1; st.expr.ClearLocal(); }
   | value K_AT K_TIME T_IDENT T_STRING { $$ = $1; st.expr.ClearLocal(); }
@@ -1470,12 +1470,12 @@ primary
   | T_NUMERIC { st.expr.EmitNumeric($1); }
   | T_STRING { st.expr.EmitString($1); }
   | T_CHARSET_INTRODUCER T_STRING { $$ = $1; st.expr.ClearLocal(); }
-  | K_NULL { st.expr.EmitOpcode(qvs::opNull); }
-  | K_TRUE { st.expr.EmitBoolean($1, qvs::opTrue); }
-  | K_FALSE { st.expr.EmitBoolean($1, qvs::opFalse); }
-  | K_UNKNOWN { st.expr.EmitBoolean($1, qvs::opNull); }
-  | K_ROW_COUNT { st.expr.EmitOpcode(qvs::opRowCount); }
-  | K_ROWS_AFFECTED { st.expr.EmitOpcode(qvs::opRowCount); }
+  | K_NULL { st.expr.EmitOpcode(qvs::Opcode::kNull); }
+  | K_TRUE { st.expr.EmitBoolean($1, qvs::Opcode::kTrue); }
+  | K_FALSE { st.expr.EmitBoolean($1, qvs::Opcode::kFalse); }
+  | K_UNKNOWN { st.expr.EmitBoolean($1, qvs::Opcode::kNull); }
+  | K_ROW_COUNT { st.expr.EmitOpcode(qvs::Opcode::kRowCount); }
+  | K_ROWS_AFFECTED { st.expr.EmitOpcode(qvs::Opcode::kRowCount); }
   | T_IDENT %prec LOWER_THAN_PAREN { st.expr.EmitName($1); }
   | T_IDENT '.' T_IDENT %prec LOWER_THAN_PAREN { $$ = $1; st.expr.QualifiedName($1, $3); }
   | ':' T_IDENT { $$ = $1; st.expr.ParameterRef($2, $1); }

@@ -26,7 +26,7 @@ CallArgumentCheck CheckCallArguments(std::string_view name, std::int32_t declare
 void EmitCall(TByteCodeStream& stream, const TBlockFunc& func, std::int32_t argument_count,
               const TDecodeParams* decode) {
   const auto call_position = static_cast<std::int32_t>(stream.Size());
-  stream.EmitOpcode(opCall);
+  stream.EmitOpcode(Opcode::kCall);
   stream.EmitFuncRef(&func);
   if (func.ParamCount < 0) {
     stream.EmitInt32(argument_count);

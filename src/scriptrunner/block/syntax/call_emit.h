@@ -30,7 +30,7 @@ struct CallArgumentCheck {
 CallArgumentCheck CheckCallArguments(std::string_view name, std::int32_t declared,
                                      std::int32_t argument_count);
 
-// Writes the call: opCall and the function; the argument count for a variable count; for DECODE
+// Writes the call: Opcode::kCall and the function; the argument count for a variable count; for DECODE
 // the recorded offsets, one per argument (missing ones point at the call itself).
 void EmitCall(TByteCodeStream& stream, const TBlockFunc& func, std::int32_t argument_count,
               const TDecodeParams* decode);

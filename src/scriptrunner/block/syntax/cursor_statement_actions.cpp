@@ -21,7 +21,7 @@ void CursorStatementActions::OpenCursor(const BlockSemantic& word, const BlockSe
   }
   st_.stmt.SetStatementName(name);
   context.open.names.insert(Statement().name);
-  st_.stmt.EndStatement(kStmtOpen, last);
+  st_.stmt.EndStatement(BlockStatementKind::kOpen, last);
 }
 
 void CursorStatementActions::FetchCursor(const BlockSemantic& name) {
@@ -64,7 +64,7 @@ void CursorStatementActions::EndFetch(const BlockSemantic& last, bool directed, 
     st_.Error(kErrIntoExpected, last);
   }
   st_.stmt.SetStatementName(fetch_cursor_);
-  st_.stmt.EndStatement(kStmtFetch, last);
+  st_.stmt.EndStatement(BlockStatementKind::kFetch, last);
 }
 
 void CursorStatementActions::CloseCursor(const BlockSemantic& word, const BlockSemantic& name,
@@ -76,7 +76,7 @@ void CursorStatementActions::CloseCursor(const BlockSemantic& word, const BlockS
   }
   st_.stmt.SetStatementName(name);
   context.open.names.erase(Statement().name);
-  st_.stmt.EndStatement(kStmtClose, last);
+  st_.stmt.EndStatement(BlockStatementKind::kClose, last);
 }
 
 }  // namespace qvs

@@ -309,7 +309,7 @@ void DeclarationActions::BeginDefault(const BlockSemantic& at) {
     return;
   }
   auto assignment = std::make_unique<TQVSProcStatement>(&st_.Current());
-  assignment->kind = kStmtAssignment;
+  assignment->kind = BlockStatementKind::kAssignment;
   assignment->target_vars.push_back(var);
   // The byte code stays the variable's own, for what the block computes itself.
   assignment->current_output = &var->default_code;

@@ -21,15 +21,15 @@ bool IsTriggerRecord(std::string_view name) {
 
 }  // namespace
 
-void ExpressionActions::EmitOpcode(std::uint8_t code) {
+void ExpressionActions::EmitOpcode(Opcode code) {
   st_.Out().EmitOpcode(code);
 }
 
-void ExpressionActions::EmitOperator(std::uint8_t op) {
+void ExpressionActions::EmitOperator(OperatorCode op) {
   TByteCodeStream& out = st_.Out();
   // -9223372036854775808: the literal alone is one past the largest integer; with the minus in
   // front it is the smallest one, so the minus takes back the literal's own negation.
-  if (op == oprNegate && &out == negated_min_stream_ && out.Size() == negated_min_end_) {
+  if (op == OperatorCode::kNegate && &out == negated_min_stream_ && out.Size() == negated_min_end_) {
     out.Truncate(out.Size() - 2);
     negated_min_stream_ = nullptr;
     return;
@@ -45,16 +45,16 @@ namespace {
 constexpr std::string_view kOperandsOpen = "EXISTS(SELECT 1 FROM (SELECT ";
 constexpr std::string_view kOperandsClose = " FROM RDB$DATABASE) QVS$D WHERE ";
 
-std::string_view BlockOrdering(std::int64_t op) {
+std::string_view BlockOrdering(OperatorCode op) {
   switch (op) {
-    case oprLess:
+    case OperatorCode::kLess:
       return "QVS$L < QVS$R OR (QVS$L IS NULL AND QVS$R IS NOT NULL)";
-    case oprLessEqual:
-    case oprNotGreater:
+    case OperatorCode::kLessEqual:
+    case OperatorCode::kNotGreater:
       return "QVS$L <= QVS$R OR QVS$L IS NULL";
-    case oprGreater:
+    case OperatorCode::kGreater:
       return "QVS$L > QVS$R OR (QVS$R IS NULL AND QVS$L IS NOT NULL)";
-    default:  // oprGreaterEqual, oprNotLess
+    default:  // OperatorCode::kGreaterEqual, OperatorCode::kNotLess
       return "QVS$L >= QVS$R OR QVS$R IS NULL";
   }
 }
@@ -62,24 +62,24 @@ std::string_view BlockOrdering(std::int64_t op) {
 }  // namespace
 
 void ExpressionActions::EmitComparison(const BlockSemantic& left, const BlockSemantic& op) {
-  EmitOperator(static_cast<std::uint8_t>(op.number));
-  if (op.number == oprEqual) {
+  const auto code = static_cast<OperatorCode>(op.number);
+  EmitOperator(code);
+  if (code == OperatorCode::kEqual) {
     ServerForm(op, " IS NOT DISTINCT FROM ");
-  } else if (op.number == oprNotEqual) {
+  } else if (code == OperatorCode::kNotEqual) {
     ServerForm(op, " IS DISTINCT FROM ");
   } else if (ServerFormsApply()) {
     // The parser has read the token after the right operand: the operand ends before it.
     const int end = st_.Lexer().TokenStart();
     ServerEdit(left.start, left.start, std::string(kOperandsOpen));
     ServerEdit(op.start, op.start + op.length, " AS QVS$L, ");
-    ServerEdit(
-        end, end,
-        " AS QVS$R" + std::string(kOperandsClose) + "(" + std::string(BlockOrdering(op.number)) + "))");
+    ServerEdit(end, end,
+               " AS QVS$R" + std::string(kOperandsClose) + "(" + std::string(BlockOrdering(code)) + "))");
   }
 }
 
 void ExpressionActions::EmitDivision(const BlockSemantic& op) {
-  EmitOperator(oprDivide);
+  EmitOperator(OperatorCode::kDivide);
   // "a * 1e0 / b": the left operand turns floating before the division, as the block divides.
   ServerForm(op, " * 1e0 / ");
 }
@@ -106,19 +106,19 @@ void ExpressionActions::EmitInteger(const BlockSemantic& literal) {
   const auto value = ConvertIntegerLiteral(st_.Text(literal));
   TByteCodeStream& out = st_.Out();
   if (!value) {  // the scanner's finding is in the list already
-    out.EmitOpcode(opNull);
+    out.EmitOpcode(Opcode::kNull);
     return;
   }
   if (!value->negate && value->value >= std::numeric_limits<std::int32_t>::min() &&
       value->value <= std::numeric_limits<std::int32_t>::max()) {
-    out.EmitOpcode(opInteger);
+    out.EmitOpcode(Opcode::kInteger);
     out.EmitInt32(static_cast<std::int32_t>(value->value));
     return;
   }
-  out.EmitOpcode(opLargeInt);
+  out.EmitOpcode(Opcode::kLargeInt);
   out.EmitLargeInt(value->value);
   if (value->negate) {
-    out.EmitOperator(oprNegate);
+    out.EmitOperator(OperatorCode::kNegate);
     negated_min_stream_ = &out;
     negated_min_end_ = out.Size();
   }
@@ -128,26 +128,26 @@ void ExpressionActions::EmitNumeric(const BlockSemantic& literal) {
   TByteCodeStream& out = st_.Out();
   // 0.10 is an exact number, as in SQL; only an exponent makes a literal a float.
   if (const auto exact = base::Decimal::Parse(st_.Text(literal))) {
-    out.EmitOpcode(opDecimal);
+    out.EmitOpcode(Opcode::kDecimal);
     out.EmitDecimal(*exact);
     return;
   }
   const auto value = ConvertNumericLiteral(st_.Text(literal));
   if (!value) {  // the scanner's finding is in the list already
-    out.EmitOpcode(opNull);
+    out.EmitOpcode(Opcode::kNull);
     return;
   }
-  out.EmitOpcode(opFloat);
+  out.EmitOpcode(Opcode::kFloat);
   out.EmitFloat(*value);
 }
 
 void ExpressionActions::EmitString(const BlockSemantic& literal) {
   TByteCodeStream& out = st_.Out();
-  out.EmitOpcode(opString);
+  out.EmitOpcode(Opcode::kString);
   out.EmitString(DequoteLiteral(st_.Text(literal)));
 }
 
-void ExpressionActions::EmitBoolean(const BlockSemantic& word, std::uint8_t code) {
+void ExpressionActions::EmitBoolean(const BlockSemantic& word, Opcode code) {
   if (!st_.Current().block_mode) {
     st_.Gate(word, kNoServer | kInterBase70Up | kFirebird30Up);
   }
@@ -213,7 +213,7 @@ void ExpressionActions::EmitName(const BlockSemantic& name) {
   } else if (var == nullptr && context.block_mode && InCall()) {
     var = DeclareImplicit(name);
   }
-  st_.Out().EmitOpcode(opVar);
+  st_.Out().EmitOpcode(Opcode::kVar);
   st_.Out().EmitVarRef(var);
 }
 
@@ -250,7 +250,7 @@ void ExpressionActions::QualifiedName(const BlockSemantic& record, const BlockSe
   const std::string_view record_text = st_.Text(record);
   const int end = st_.Lexer().TokenStart();
   TVar* var = nullptr;
-  std::uint8_t load = opVar;
+  Opcode load = Opcode::kVar;
   if (IsTriggerRecord(record_text) && context.kind == kContextTrigger) {
     const std::string name = base::AsciiUpper(record_text) + "." + context.Normalize(st_.Text(field));
     var = context.FindVar(name, false);
@@ -270,7 +270,7 @@ void ExpressionActions::QualifiedName(const BlockSemantic& record, const BlockSe
     // Every reference loads the column, so that each operand pushes exactly one value.
     var = ReferenceRecordColumn(record_text, st_.Text(field), true);
     RecordParameter(var, record.start, end);
-    load = opQualifiedVar;
+    load = Opcode::kQualifiedVar;
   }
   st_.Out().EmitOpcode(load);
   st_.Out().EmitVarRef(var);
@@ -290,7 +290,7 @@ void ExpressionActions::ParameterRef(const BlockSemantic& name, const BlockSeman
     var->flags |= kVarRead;
   }
   RecordParameter(var, colon.start, name.start + name.length);
-  st_.Out().EmitOpcode(opVar);
+  st_.Out().EmitOpcode(Opcode::kVar);
   st_.Out().EmitVarRef(var);
 }
 
@@ -319,7 +319,7 @@ void ExpressionActions::RecordFieldRef(const BlockSemantic& record, const BlockS
   st_.Gate(colon, kFirebird30Up);
   TVar* var = ReferenceRecordColumn(st_.Text(record), st_.Text(field), false);
   RecordParameter(var, colon.start, field.start + field.length);
-  st_.Out().EmitOpcode(opVar);
+  st_.Out().EmitOpcode(Opcode::kVar);
   st_.Out().EmitVarRef(var);
 }
 
@@ -329,7 +329,7 @@ void ExpressionActions::NamespaceName(const BlockSemantic& name_space, const Blo
   const BlockBuiltins& builtins = st_.Builtins();
   if (builtins.functions == nullptr || !builtins.functions->IsNamespace(ns.substr(1))) {
     st_.Error(kErrUnknownNamespace, name_space, ns);
-    st_.Out().EmitOpcode(opNull);
+    st_.Out().EmitOpcode(Opcode::kNull);
     return;
   }
   if (builtins.functions->Find(full) != nullptr) {
@@ -341,7 +341,7 @@ void ExpressionActions::NamespaceName(const BlockSemantic& name_space, const Blo
     return;
   }
   st_.Error(kErrUnknownBlockFunction, name_space, full);
-  st_.Out().EmitOpcode(opNull);
+  st_.Out().EmitOpcode(Opcode::kNull);
 }
 
 void ExpressionActions::TriggerWord(const BlockSemantic& word) {
@@ -368,7 +368,7 @@ void ExpressionActions::TriggerWord(const BlockSemantic& word) {
   var->flags |= kVarRead;
   RecordParameter(var, word.start, st_.Lexer().TokenStart());
   ClearLocal();
-  st_.Out().EmitOpcode(opVar);
+  st_.Out().EmitOpcode(Opcode::kVar);
   st_.Out().EmitVarRef(var);
 }
 
@@ -390,12 +390,12 @@ void ExpressionActions::BeginArrayItem(const BlockSemantic& name) {
   if (!context.block_mode) {
     ClearLocal();
   }
-  st_.Out().EmitOpcode(opArrayItem);
+  st_.Out().EmitOpcode(Opcode::kArrayItem);
   st_.Out().EmitVarRef(var);
 }
 
 void ExpressionActions::EndArrayItem() {
-  st_.Out().EmitOpcode(opEnd);
+  st_.Out().EmitOpcode(Opcode::kEnd);
 }
 
 void ExpressionActions::BeginCall(const BlockSemantic& name, const BlockSemantic* qualifier) {
@@ -431,16 +431,16 @@ void ExpressionActions::BeginCall(const BlockSemantic& name, const BlockSemantic
     }
     if (context.block_mode) {
       const std::string lower = base::AsciiLower(text);
-      const std::uint8_t special = lower == "qvsc_iif"        ? opIif
-                                   : lower == "qvsc_coalesce" ? opCoalesce
-                                   : lower == "qvsc_decode"   ? opDecode
-                                                              : opEnd;
-      if (special != opEnd) {
+      const Opcode special = lower == "qvsc_iif"        ? Opcode::kIif
+                             : lower == "qvsc_coalesce" ? Opcode::kCoalesce
+                             : lower == "qvsc_decode"   ? Opcode::kDecode
+                                                        : Opcode::kEnd;
+      if (special != Opcode::kEnd) {
         TByteCodeStream& out = st_.Out();
         out.EmitOpcode(special);
         placeholder = out.Size();
         out.EmitInt32(0);
-        if (special == opDecode) {
+        if (special == Opcode::kDecode) {
           context.calls.DecodeFrames().emplace_back();
         }
       }
@@ -467,7 +467,7 @@ void ExpressionActions::EndArgument() {
     return;
   }
   TByteCodeStream& out = st_.Out();
-  out.EmitOpcode(opEnd);
+  out.EmitOpcode(Opcode::kEnd);
   if (context.calls.IsDecode() && !context.calls.DecodeFrames().empty()) {
     context.calls.DecodeFrames().back().offsets.push_back(static_cast<std::int32_t>(out.Size()));
   }
@@ -553,7 +553,7 @@ std::size_t ExpressionActions::BeginInList(bool negated, const BlockSemantic& op
 
 void ExpressionActions::EndInItem() {
   if (!in_lists_.empty() && in_lists_.back() != kNoPlaceholder) {
-    st_.Out().EmitOpcode(opEnd);
+    st_.Out().EmitOpcode(Opcode::kEnd);
   }
 }
 
@@ -675,7 +675,7 @@ void ExpressionActions::NextValueFor(const BlockSemantic& next, const BlockSeman
   st_.Current().AddReferencedObject(st_.Text(generator), kObjGenerator);
   // The server draws the value; the operand still takes its place on the stack.
   ClearLocal();
-  EmitOpcode(opNull);
+  EmitOpcode(Opcode::kNull);
 }
 
 void ExpressionActions::Placing(const BlockSemantic& word) {

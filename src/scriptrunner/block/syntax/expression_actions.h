@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scriptrunner/block/syntax/block_semantic.h"
+#include "scriptrunner/block/vm/opcodes.h"
 #include "scriptrunner/toolbox/server_code.h"
 
 namespace qvs {
@@ -26,8 +27,8 @@ class ExpressionActions {
   void EmitInteger(const BlockSemantic& literal);
   void EmitNumeric(const BlockSemantic& literal);
   void EmitString(const BlockSemantic& literal);
-  void EmitOpcode(std::uint8_t code);
-  void EmitOperator(std::uint8_t op);
+  void EmitOpcode(Opcode code);
+  void EmitOperator(OperatorCode op);
   // A comparison (its operator code in `op.number`) and a division. Where the server computes
   // the block's own expression, it gets a form that gives the block's result: "=" takes two NULLs
   // as equal and "/" divides exactly.
@@ -35,7 +36,7 @@ class ExpressionActions {
   void EmitComparison(const BlockSemantic& left, const BlockSemantic& op);
   void EmitDivision(const BlockSemantic& op);
   // TRUE, FALSE and UNKNOWN: literals of servers that know BOOLEAN.
-  void EmitBoolean(const BlockSemantic& word, std::uint8_t code);
+  void EmitBoolean(const BlockSemantic& word, Opcode code);
 
   // A bare name: a variable, a column in SQL, a built-in without arguments or a constant.
   void EmitName(const BlockSemantic& name);

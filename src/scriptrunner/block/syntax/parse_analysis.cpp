@@ -48,7 +48,7 @@ std::string RecordFieldsAsParameters(std::string_view text) {
 
 // Where the server's part of the text ends: before INTO (not for UPDATE OR INSERT and MERGE,
 // whose INTO names the target) and, for a FOR SELECT, before the loop's own clauses.
-std::size_t ServerTextEnd(std::string_view text, int kind) {
+std::size_t ServerTextEnd(std::string_view text, BlockStatementKind kind) {
   KeywordList keywords;
   FillKeywordList(ServerCode::kNone, 3, keywords);
   BlockLexer lexer(text, keywords, ScanSettings{3, ServerCode::kNone});
@@ -61,10 +61,12 @@ std::size_t ServerTextEnd(std::string_view text, int kind) {
     } else if (token == ')') {
       --depth;
     } else if (depth == 0) {
-      if (token == K_INTO && kind != kStmtUpdateOrInsert && kind != kStmtMerge) {
+      if (token == K_INTO && kind != BlockStatementKind::kUpdateOrInsert &&
+          kind != BlockStatementKind::kMerge) {
         return start;
       }
-      if (kind == kStmtForSelect && (token == K_DO || (token == K_CURSOR && previous == K_AS))) {
+      if (kind == BlockStatementKind::kForSelect &&
+          (token == K_DO || (token == K_CURSOR && previous == K_AS))) {
         return token == K_DO ? start : static_cast<std::size_t>(lexer.RecentTokenStart(2));
       }
     }
@@ -73,24 +75,25 @@ std::size_t ServerTextEnd(std::string_view text, int kind) {
   return text.size();
 }
 
-bool IsSelectLike(int kind) {
-  return kind == kStmtAssignment || kind == kStmtForSelect || kind == kStmtIf || kind == kStmtSelect ||
-         kind == kStmtWith || kind == kStmtReturn;
+bool IsSelectLike(BlockStatementKind kind) {
+  return kind == BlockStatementKind::kAssignment || kind == BlockStatementKind::kForSelect ||
+         kind == BlockStatementKind::kIf || kind == BlockStatementKind::kSelect ||
+         kind == BlockStatementKind::kWith || kind == BlockStatementKind::kReturn;
 }
 
 bool IsListed(const TQVSProcStatement& statement, std::size_t index, std::uint16_t options) {
   const bool target = index == 0;
   switch (statement.kind) {
-    case kStmtDelete:
+    case BlockStatementKind::kDelete:
       return (options & (target ? kAnalysisDeletes : kAnalysisSelects)) != 0;
-    case kStmtInsert:
+    case BlockStatementKind::kInsert:
       return (options & (target ? kAnalysisInserts : kAnalysisSelects)) != 0;
-    case kStmtUpdate:
+    case BlockStatementKind::kUpdate:
       return (options & (target ? kAnalysisUpdates : kAnalysisSelects)) != 0;
-    case kStmtMerge:
+    case BlockStatementKind::kMerge:
       return ((statement.flags & kStmtMergeUpdate) != 0 && (options & kAnalysisUpdates) != 0) ||
              ((statement.flags & kStmtMergeInsert) != 0 && (options & kAnalysisInserts) != 0);
-    case kStmtUpdateOrInsert:
+    case BlockStatementKind::kUpdateOrInsert:
       return (options & (kAnalysisInserts | kAnalysisUpdates)) != 0;
     default:
       return !IsSelectLike(statement.kind) || (options & kAnalysisSelects) != 0;
@@ -100,15 +103,15 @@ bool IsListed(const TQVSProcStatement& statement, std::size_t index, std::uint16
 std::string_view ActionText(const TQVSProcStatement& statement, std::size_t index) {
   const bool target = index == 0;
   switch (statement.kind) {
-    case kStmtDelete:
+    case BlockStatementKind::kDelete:
       return target ? "DELETE" : "SELECT";
-    case kStmtInsert:
+    case BlockStatementKind::kInsert:
       return target ? "INSERT" : "SELECT";
-    case kStmtUpdate:
+    case BlockStatementKind::kUpdate:
       return target ? "UPDATE" : "SELECT";
-    case kStmtUpdateOrInsert:
+    case BlockStatementKind::kUpdateOrInsert:
       return "Update/Insert";
-    case kStmtMerge: {
+    case BlockStatementKind::kMerge: {
       const bool update = (statement.flags & kStmtMergeUpdate) != 0;
       const bool insert = (statement.flags & kStmtMergeInsert) != 0;
       return update && insert ? "Update/Insert" : insert ? "INSERT" : "UPDATE";
@@ -228,9 +231,10 @@ Preparation Prepare(TParseContext& context, TQVSProcStatement& statement, Analys
   if ((options & kAnalysisDetailedPlans) != 0) {
     statement.detailed_plan = prepared.detailed_plan;
   }
-  const int kind = statement.kind;
+  const BlockStatementKind kind = statement.kind;
   if ((options & kAnalysisTypes) != 0 && prepared.error.empty() &&
-      (kind == kStmtAssignment || kind == kStmtForSelect || kind == kStmtSelect || kind == kStmtWith)) {
+      (kind == BlockStatementKind::kAssignment || kind == BlockStatementKind::kForSelect ||
+       kind == BlockStatementKind::kSelect || kind == BlockStatementKind::kWith)) {
     statement.result_fields = std::move(prepared.columns);
     statement.type_warnings = TypeWarnings(context, statement, *database);
   }
@@ -299,7 +303,7 @@ bool WriteStatement(JsonWriter& json, TParseContext& context, TQVSProcStatement&
       continue;
     }
     listed.push_back(i);
-    prepare = prepare || !(statement.kind == kStmtInsert && i == 0);
+    prepare = prepare || !(statement.kind == BlockStatementKind::kInsert && i == 0);
   }
   if (listed.empty()) {
     return false;

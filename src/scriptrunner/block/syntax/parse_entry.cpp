@@ -34,7 +34,7 @@ void Finish(TParseContext& context, std::string_view source) {
                            : std::string();
   }
   for (int i = static_cast<int>(context.statements.Count()) - 1; i >= 0; --i) {
-    if (context.statements.GetItem(i)->kind == kStmtProvisional) {
+    if (context.statements.GetItem(i)->kind == BlockStatementKind::kProvisional) {
       context.statements.Delete(i);
     }
   }

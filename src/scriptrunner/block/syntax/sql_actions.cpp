@@ -10,26 +10,27 @@ namespace qvs {
 
 void SqlActions::EndSelectStatement(const BlockSemantic& last) {
   TQVSProcStatement& statement = *st_.Statement();
-  if (statement.kind != kStmtExport) {
-    statement.kind = st_.top_with ? kStmtWith : kStmtSelect;
+  if (statement.kind != BlockStatementKind::kExport) {
+    statement.kind = st_.top_with ? BlockStatementKind::kWith : BlockStatementKind::kSelect;
   }
   statement.source_end = last.start + last.length;
   statement.ClearLocalForWideTypes();
 }
 
-void SqlActions::EndDml(int kind, const BlockSemantic& last) {
+void SqlActions::EndDml(BlockStatementKind kind, const BlockSemantic& last) {
   TQVSProcStatement& statement = *st_.Statement();
   const bool block = st_.Current().block_mode;
   if (returning_.text >= 0) {
-    if (kind == kStmtDelete || kind == kStmtUpdateOrInsert) {
+    if (kind == BlockStatementKind::kDelete || kind == BlockStatementKind::kUpdateOrInsert) {
       st_.Gate(returning_, kNoServer | kFirebird21Up);
-    } else if (!block && kind == kStmtUpdate && current_of_) {
+    } else if (!block && kind == BlockStatementKind::kUpdate && current_of_) {
       st_.Gate(returning_, kNoServer | kFirebird30Up);
     } else if (!block) {
       st_.Gate(returning_, kNoServer | kFirebird20Up);
     }
   }
-  if ((kind == kStmtDelete || kind == kStmtUpdate) && (statement.flags & kStmtHasWhere) == 0) {
+  if ((kind == BlockStatementKind::kDelete || kind == BlockStatementKind::kUpdate) &&
+      (statement.flags & kStmtHasWhere) == 0) {
     st_.Warning(kErrMissingWhere, last);
   }
   returning_ = BlockSemantic{0, 0, -1, 0};
@@ -41,7 +42,8 @@ void SqlActions::EndDml(int kind, const BlockSemantic& last) {
 
 void SqlActions::BeginSelect() {
   TQVSProcStatement* statement = st_.Statement();
-  if (st_.in_span || statement == nullptr || statement->kind == kStmtIf || st_.cursor != nullptr) {
+  if (st_.in_span || statement == nullptr || statement->kind == BlockStatementKind::kIf ||
+      st_.cursor != nullptr) {
     return;
   }
   st_.in_span = true;
@@ -136,7 +138,7 @@ void SqlActions::SourceTable(const BlockSemantic& name, const BlockSemantic* pac
 void SqlActions::AliasCursor(const BlockSemantic& alias) {
   TQVSProcStatement* statement = st_.Statement();
   if (alias.number != 1 || statement == nullptr || !statement->record_name.empty() ||
-      statement->kind != kStmtProvisional) {
+      statement->kind != BlockStatementKind::kProvisional) {
     return;
   }
   const std::string_view source = st_.Source();
@@ -283,7 +285,7 @@ void SqlActions::ExportOptions(const BlockSemantic& word) {
 
 void SqlActions::EndExport(const BlockSemantic& /*word*/) {
   TQVSProcStatement& statement = *st_.Statement();
-  statement.kind = kStmtExport;
+  statement.kind = BlockStatementKind::kExport;
   statement.flags |= kStmtLocalEvaluation;
   // Variables in the file name and the options are read by the block, never sent as parameters.
   statement.param_vars.resize(std::min(statement.param_vars.size(), export_params_));
@@ -329,7 +331,7 @@ void SqlActions::EndView() {
   if (check_option_at_ >= 0) {
     statement.text_end = check_option_at_;
   }
-  statement.kind = st_.top_with ? kStmtWith : kStmtSelect;
+  statement.kind = st_.top_with ? BlockStatementKind::kWith : BlockStatementKind::kSelect;
   statement.source_end = statement.text_end;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "scriptrunner/block/syntax/block_semantic.h"
+#include "scriptrunner/block/syntax/statement_kind.h"
 
 namespace qvs {
 
@@ -17,7 +18,7 @@ class SqlActions {
   explicit SqlActions(ParserState& st) : st_(st) {}
 
   void EndSelectStatement(const BlockSemantic& last);
-  void EndDml(int kind, const BlockSemantic& last);
+  void EndDml(BlockStatementKind kind, const BlockSemantic& last);
   void BeginSelect();
   void BeginWith();
   void EndWith();

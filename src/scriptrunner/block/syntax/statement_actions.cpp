@@ -59,7 +59,7 @@ void StatementActions::NestedSemicolon(const BlockSemantic& semicolon) {
   }
 }
 
-void StatementActions::EndStatement(int kind, const BlockSemantic& last) {
+void StatementActions::EndStatement(BlockStatementKind kind, const BlockSemantic& last) {
   TQVSProcStatement& statement = Current();
   statement.kind = kind;
   statement.source_end = last.start + last.length;
@@ -102,7 +102,7 @@ void StatementActions::MarkPart(int part) {
   }
 }
 
-void StatementActions::CloseCompound(std::int64_t kind) {
+void StatementActions::CloseCompound(BlockStatementKind kind) {
   if (compounds_.empty()) {
     return;
   }
@@ -123,9 +123,9 @@ void StatementActions::CloseCompound(std::int64_t kind) {
       }
     }
     TQVSProcStatement* first = index >= 0 && index < next ? context.statements.GetItem(index) : nullptr;
-    *parts[i] = first != nullptr && first->kind != kStmtProvisional ? first : nullptr;
+    *parts[i] = first != nullptr && first->kind != BlockStatementKind::kProvisional ? first : nullptr;
   }
-  statement.kind = static_cast<int>(kind);
+  statement.kind = kind;
   statement.source_end = st_.Lexer().TokenStart();
   statement.ClearLocalForWideTypes();
   if (!statement.record_name.empty()) {
@@ -138,7 +138,7 @@ void StatementActions::FinallyEnd() {
   TQVSProcStatement& marker = st_.Current().NewStatement();
   marker.source_start = st_.Lexer().TokenStart();
   marker.source_end = marker.source_start;
-  marker.kind = kStmtFinallyEnd;
+  marker.kind = BlockStatementKind::kFinallyEnd;
   st_.SetStatement(&marker);
 }
 
@@ -259,7 +259,7 @@ void StatementActions::EndAssignment(const BlockSemantic& value, bool append, co
   if (append) {
     AddStatementFlags(kStmtAppend);
   }
-  EndStatement(kStmtAssignment, last);
+  EndStatement(BlockStatementKind::kAssignment, last);
 }
 
 void StatementActions::BeginArrayTarget(const BlockSemantic& name) {
@@ -271,13 +271,13 @@ void StatementActions::BeginArrayTarget(const BlockSemantic& name) {
     return;
   }
   TVar* var = Current().target_vars.empty() ? nullptr : Current().target_vars.front();
-  st_.Out().EmitOpcode(opArrayItem);
+  st_.Out().EmitOpcode(Opcode::kArrayItem);
   st_.Out().EmitVarRef(var);
 }
 
 void StatementActions::EndArrayTarget() {
   if (st_.Current().block_mode) {
-    st_.Out().EmitOpcode(opEnd);
+    st_.Out().EmitOpcode(Opcode::kEnd);
   }
 }
 
@@ -301,13 +301,13 @@ void StatementActions::EndCallStatement(const BlockSemantic& call, const BlockSe
   if (call.number == 1) {
     statement.flags |= kStmtCallOutsideBlock | kStmtPackageRoutine;
     statement.ClearLocalEvaluation();
-    EndStatement(kStmtAssignment, last);
+    EndStatement(BlockStatementKind::kAssignment, last);
   } else if (call.number == 2 || st_.Current().block_mode) {
-    EndStatement(kStmtCall, last);
+    EndStatement(BlockStatementKind::kCall, last);
   } else {
     statement.flags |= kStmtCallOutsideBlock;
     statement.ClearLocalEvaluation();
-    EndStatement(kStmtAssignment, last);
+    EndStatement(BlockStatementKind::kAssignment, last);
   }
 }
 
@@ -330,7 +330,7 @@ void StatementActions::WhenAny() {
 void StatementActions::ReraiseException(const BlockSemantic& word, const BlockSemantic& last) {
   Current().reraise = 1;
   st_.Gate(word, kNoServer | kFirebird15Up | kYaffil);
-  EndStatement(kStmtException, last);
+  EndStatement(BlockStatementKind::kException, last);
 }
 
 void StatementActions::RaiseException(const BlockSemantic& name, const BlockSemantic* message,
@@ -353,7 +353,7 @@ void StatementActions::RaiseException(const BlockSemantic& name, const BlockSema
       st_.Warning(kErrMessageTooLong, *message);
     }
   }
-  EndStatement(kStmtException, last);
+  EndStatement(BlockStatementKind::kException, last);
 }
 
 void StatementActions::RaiseExceptionUsing(const BlockSemantic& name, const BlockSemantic& using_word,
@@ -361,7 +361,7 @@ void StatementActions::RaiseExceptionUsing(const BlockSemantic& name, const Bloc
   SetStatementName(name);
   st_.Current().AddReferencedObject(st_.Text(name), kObjException);
   st_.Gate(using_word, kNoServer | kFirebird30Up);
-  EndStatement(kStmtException, last);
+  EndStatement(BlockStatementKind::kException, last);
 }
 
 void StatementActions::ProcedureName(const BlockSemantic& name, const BlockSemantic* package) {
@@ -391,14 +391,14 @@ void StatementActions::Suspend(const BlockSemantic& word, const BlockSemantic& l
   if (context.CountOutputParams() == 0) {
     st_.Warning(kErrPointlessSuspend, word);
   }
-  EndStatement(kStmtSuspend, last);
+  EndStatement(BlockStatementKind::kSuspend, last);
 }
 
 void StatementActions::ContinueStatement(const BlockSemantic& word, const BlockSemantic& label,
                                          const BlockSemantic& last) {
   // Servers without savepoints read the word as a name; the statement gets its own finding.
   if (st_.Upper(word) == "SAVEPOINT" && label.text >= 0) {
-    Savepoint(label, kStmtSavepoint, last);
+    Savepoint(label, BlockStatementKind::kSavepoint, last);
     return;
   }
   if (st_.Upper(word) != "CONTINUE" ||
@@ -407,15 +407,16 @@ void StatementActions::ContinueStatement(const BlockSemantic& word, const BlockS
     return;  // no statement: the provisional one is dropped
   }
   SetStatementName(label);
-  EndStatement(kStmtContinue, last);
+  EndStatement(BlockStatementKind::kContinue, last);
 }
 
-void StatementActions::Savepoint(const BlockSemantic& name, int kind, const BlockSemantic& last) {
+void StatementActions::Savepoint(const BlockSemantic& name, BlockStatementKind kind,
+                                 const BlockSemantic& last) {
   SetStatementName(name);
   // InterBase 2009 takes RELEASE SAVEPOINT but not the SAVEPOINT statement.
   const ServerCodes servers = kNoServer | kInterBase71Up;
-  const bool accepted =
-      st_.ServerIn(kind == kStmtSavepoint ? servers - ServerCodes{ServerCode::kIB2009} : servers);
+  const bool accepted = st_.ServerIn(
+      kind == BlockStatementKind::kSavepoint ? servers - ServerCodes{ServerCode::kIB2009} : servers);
   if (!accepted) {
     st_.Error(kErrSavepoints, name);
   }
@@ -425,13 +426,13 @@ void StatementActions::Savepoint(const BlockSemantic& name, int kind, const Bloc
 void StatementActions::SetGenerator(const BlockSemantic& name, const BlockSemantic& last) {
   SetStatementName(name);
   st_.Gate(name, kYaffil);
-  EndStatement(kStmtSetGenerator, last);
+  EndStatement(BlockStatementKind::kSetGenerator, last);
 }
 
 void StatementActions::SetStatistics(const BlockSemantic& name, const BlockSemantic& last) {
   SetStatementName(name);
   st_.Gate(name, kYaffil);
-  EndStatement(kStmtSetStatistics, last);
+  EndStatement(BlockStatementKind::kSetStatistics, last);
 }
 
 void StatementActions::SetWord(const BlockSemantic& word) {
@@ -450,7 +451,9 @@ void StatementActions::SetSession(const BlockSemantic& last) {
     const std::size_t name = word(0) == "GENERATOR" ? 1 : 2;
     SetStatementName(tokens[std::min(name, tokens.size() - 1)]);
     st_.Gate(tokens[0], kYaffil);
-    EndStatement(word(0) == "GENERATOR" ? kStmtSetGenerator : kStmtSetStatistics, last);
+    EndStatement(
+        word(0) == "GENERATOR" ? BlockStatementKind::kSetGenerator : BlockStatementKind::kSetStatistics,
+        last);
     return;
   }
   std::size_t zone_at = 0;
@@ -463,12 +466,12 @@ void StatementActions::SetSession(const BlockSemantic& last) {
     const BlockSemantic& at = zone_at < tokens.size() ? tokens[zone_at] : last;
     st_.Error(kErrSyntax, at, ExpectedButFound("ZONE", zone_at < tokens.size() ? st_.Text(at) : ";"));
   }
-  EndStatement(kStmtSetSession, last);
+  EndStatement(BlockStatementKind::kSetSession, last);
 }
 
-void StatementActions::ForDo(std::int64_t kind, const BlockSemantic& do_word) {
+void StatementActions::ForDo(BlockStatementKind kind, const BlockSemantic& do_word) {
   TQVSProcStatement& statement = *compounds_.back().statement;
-  if (kind != kStmtForSelect) {
+  if (kind != BlockStatementKind::kForSelect) {
     return;
   }
   if (statement.target_vars.empty() && statement.record_name.empty()) {
@@ -503,7 +506,7 @@ void StatementActions::CloseNamed(const BlockSemantic& word, const BlockSemantic
   }
   BlockOnly(word);
   Current().dataset_name = st_.Current().Normalize(st_.Text(name));
-  EndStatement(kStmtCloseDataset, last);
+  EndStatement(BlockStatementKind::kCloseDataset, last);
 }
 
 void StatementActions::ConnectionTarget(const BlockSemantic& name, bool create) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scriptrunner/block/syntax/block_semantic.h"
+#include "scriptrunner/block/syntax/statement_kind.h"
 
 namespace qvs {
 
@@ -26,7 +27,7 @@ class StatementActions {
   // END of a BEGIN ... END whose statements began at `first`.
   void EndBlock(const BlockSemantic& end, std::int64_t first);
   void NestedSemicolon(const BlockSemantic& semicolon);
-  void EndStatement(int kind, const BlockSemantic& last);
+  void EndStatement(BlockStatementKind kind, const BlockSemantic& last);
   void SetStatementName(const BlockSemantic& name);
   void AddStatementFlags(std::uint32_t flags);
   // Forms the block language has and PSQL has not.
@@ -36,7 +37,7 @@ class StatementActions {
   // Compound statements.
   void OpenCompound();
   void MarkPart(int part);
-  void CloseCompound(std::int64_t kind);
+  void CloseCompound(BlockStatementKind kind);
   void FinallyEnd();
   void SetLabel(const BlockSemantic& label);
 
@@ -68,12 +69,12 @@ class StatementActions {
   void ProcedureName(const BlockSemantic& name, const BlockSemantic* package);
   void Suspend(const BlockSemantic& word, const BlockSemantic& last);
   void ContinueStatement(const BlockSemantic& word, const BlockSemantic& label, const BlockSemantic& last);
-  void Savepoint(const BlockSemantic& name, int kind, const BlockSemantic& last);
+  void Savepoint(const BlockSemantic& name, BlockStatementKind kind, const BlockSemantic& last);
   void SetGenerator(const BlockSemantic& name, const BlockSemantic& last);
   void SetStatistics(const BlockSemantic& name, const BlockSemantic& last);
   void SetWord(const BlockSemantic& word);
   void SetSession(const BlockSemantic& last);
-  void ForDo(std::int64_t kind, const BlockSemantic& do_word);
+  void ForDo(BlockStatementKind kind, const BlockSemantic& do_word);
   void ForToTarget(const BlockSemantic& target);
   void ForCursor(const BlockSemantic& name);
   void ForeachTarget(const BlockSemantic& target);

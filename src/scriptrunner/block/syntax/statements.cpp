@@ -4,6 +4,7 @@
 
 #include "base/ascii_case.h"
 #include "scriptrunner/block/syntax/keywords.h"
+#include "scriptrunner/block/syntax/loop_analysis.h"
 #include "scriptrunner/block/syntax/parse_context.h"
 #include "scriptrunner/block/vm/variables.h"
 
@@ -141,18 +142,19 @@ TQVSProcStatement* TQVSProcStatements::GetNextStatement(const TQVSProcStatement*
   if (IndexOf(statement) < 0) {
     return nullptr;
   }
-  if (statement->kind == kStmtBreak) {
+  if (statement->kind == BlockStatementKind::kBreak) {
     TQVSProcStatement* loop = EnclosingLoop(statement);
     if (loop == nullptr) {
       return nullptr;
     }
-    if ((loop->kind == kStmtForSelect || loop->kind == kStmtForExecute) && loop->connection_query) {
+    if ((loop->kind == BlockStatementKind::kForSelect || loop->kind == BlockStatementKind::kForExecute) &&
+        loop->connection_query) {
       loop->connection_query->Close();
       loop->connection_query.reset();
     }
     return GetNextStatement(loop);
   }
-  if (statement->kind == kStmtContinue) {
+  if (statement->kind == BlockStatementKind::kContinue) {
     return EnclosingLoop(statement);
   }
   TQVSProcStatement* next = NextAtOrBelowLevel(statement);
@@ -184,10 +186,11 @@ void TQVSProcStatements::PrepareSQLTexts(std::string_view source) {
   }
   // The way on from a statement is asked for at every step of a run: work it out once.
   for (const auto& statement : items_) {
-    statement->has_following = statement->kind != kStmtBreak;
+    statement->has_following = statement->kind != BlockStatementKind::kBreak;
     statement->following = statement->has_following ? GetNextStatement(statement.get()) : nullptr;
   }
   complete_ = true;
+  MarkLoopBodies(*this);
   for (const auto& statement : items_) {
     statement->elapsed_ms = 0;
     // Positions come from the parse of this very text; clamp them all the same.
@@ -209,8 +212,8 @@ void TQVSProcStatements::PrepareSQLTexts(std::string_view source) {
     }
     sql.append(text.substr(current, kMaxSqlTail));
     if (!statement->connection_name.empty() &&
-        (statement->kind == kStmtDelete || statement->kind == kStmtInsert ||
-         statement->kind == kStmtUpdate)) {
+        (statement->kind == BlockStatementKind::kDelete || statement->kind == BlockStatementKind::kInsert ||
+         statement->kind == BlockStatementKind::kUpdate)) {
       RemoveConnectionPrefix(sql, statement->connection_name);
     }
     statement->sql_text = std::move(sql);

@@ -11,74 +11,13 @@
 
 #include "scriptrunner/block/syntax/connection_query.h"
 #include "scriptrunner/block/syntax/cursors.h"
+#include "scriptrunner/block/syntax/statement_kind.h"
 #include "scriptrunner/block/vm/byte_code_stream.h"
 
 namespace qvs {
 
 class TParseContext;
 class TVar;
-
-// Statement kinds. The list is flat: a compound statement's body follows it one level deeper,
-// and its part markers point at the first statement of each part.
-enum BlockStatementKind : int {
-  kStmtProvisional = 0,  // created at a statement start; dropped after the parse if unset
-  kStmtAssignment = 1,   // target = value; also a call statement outside block mode
-  kStmtWhen = 2,         // WHEN ... DO handler; first part: the handler statement
-  kStmtDelete = 3,
-  kStmtException = 4,  // EXCEPTION [name [message | USING (...)]]
-  kStmtExecuteProcedure = 5,
-  kStmtExit = 6,
-  kStmtForSelect = 7,  // first part: the loop body
-  kStmtPostEvent = 8,
-  kStmtIf = 9,  // first part: THEN, second part: ELSE
-  kStmtInsert = 10,
-  kStmtSelect = 11,  // SELECT ... INTO or AS DATASET
-  kStmtSuspend = 12,
-  kStmtUpdate = 13,
-  kStmtWhile = 14,
-  kStmtBreak = 15,  // BREAK and LEAVE [label]
-  kStmtExecuteStatement = 16,
-  kStmtForExecute = 17,
-  kStmtSavepoint = 18,
-  kStmtReleaseSavepoint = 19,
-  kStmtRollbackSavepoint = 20,  // ROLLBACK TO SAVEPOINT; a bare ROLLBACK in blocks
-  kStmtSetGenerator = 21,
-  kStmtSetStatistics = 22,
-  kStmtCreateConnection = 23,  // options: alias=, dbname=, user=, ...
-  kStmtUse = 24,               // options: the connection name or DEFAULT
-  kStmtCloseConnection = 25,
-  kStmtCreateDatabase = 26,
-  kStmtCommit = 27,
-  kStmtDropDatabase = 28,
-  kStmtCall = 29,  // a built-in called as a statement in a block
-  kStmtCloseDataset = 32,
-  kStmtExecuteBlock = 33,  // EXECUTE / CREATE QVSBLOCK: arguments in the main stream
-  kStmtForTo = 34,         // lower bound in the main stream, upper bound in the value stream
-  kStmtCaseOf = 35,
-  kStmtOpen = 36,
-  kStmtFetch = 37,
-  kStmtClose = 38,
-  kStmtContinue = 40,
-  kStmtTryFinally = 41,  // first part: TRY, third part: FINALLY
-  kStmtTryExcept = 42,   // first part: TRY, second part: EXCEPT
-  kStmtExport = 43,      // file name in the main stream, options in the value stream
-  kStmtFinallyEnd = 44,  // closes the FINALLY part of a TRY
-  kStmtRaise = 45,
-  kStmtWith = 47,  // WITH ... SELECT ... INTO
-  kStmtUpdateOrInsert = 48,
-  kStmtMerge = 49,
-  kStmtForeach = 50,
-  kStmtAutonomous = 51,    // IN AUTONOMOUS TRANSACTION DO
-  kStmtReturn = 52,        // target: the function's result variable
-  kStmtSetSession = 53,    // SET BIND, DECFLOAT, ROLE, TIME ZONE, timeouts
-  kStmtAlterSession = 54,  // ALTER word word
-};
-
-// The statements whose body runs again while the loop goes on.
-constexpr bool IsLoopKind(int kind) {
-  return kind == kStmtForSelect || kind == kStmtWhile || kind == kStmtForExecute || kind == kStmtForTo ||
-         kind == kStmtForeach;
-}
 
 // Statement flag bits.
 enum StatementFlag : std::uint32_t {
@@ -107,6 +46,10 @@ enum StatementFlag : std::uint32_t {
   kStmtCursorAlias = 0x4000000,  // FOR SELECT ... FROM t AS CURSOR c: the text ends before AS
   kStmtFrameBetween = 0x8000000,
   kStmtCallOutsideBlock = 0x10000000,
+  // Of a FOR SELECT or FOR EXECUTE STATEMENT loop, set once the list is complete (loop_analysis):
+  // its body only computes with the block's own values, and is plain integer assignments alone.
+  kStmtBodyStaysLocal = 0x20000000,
+  kStmtIntegerBody = 0x40000000,
 };
 
 // A column of a prepared SELECT.
@@ -141,7 +84,7 @@ class TQVSProcStatement {
   int elapsed_ms = 0;
   std::uint32_t flags = kStmtLocalEvaluation;
   std::size_t in_list_position = 0;
-  int kind = kStmtProvisional;
+  BlockStatementKind kind = BlockStatementKind::kProvisional;
   std::string sql_text;
   int source_start = 0;
   int source_end = 0;

@@ -90,27 +90,28 @@ Variant Multiply(const Variant& left, const Variant& right) {
   return VarMultiply(left, right);
 }
 
-bool IsOrdering(std::uint8_t op) {
-  return op == oprLess || op == oprLessEqual || op == oprGreater || op == oprGreaterEqual ||
-         op == oprNotLess || op == oprNotGreater || op == oprEqual || op == oprNotEqual;
+bool IsOrdering(OperatorCode op) {
+  return op == OperatorCode::kLess || op == OperatorCode::kLessEqual || op == OperatorCode::kGreater ||
+         op == OperatorCode::kGreaterEqual || op == OperatorCode::kNotLess ||
+         op == OperatorCode::kNotGreater || op == OperatorCode::kEqual || op == OperatorCode::kNotEqual;
 }
 
 // The result of a comparison operator from the order of its operands (-1, 0, 1).
-bool FromOrder(std::uint8_t op, int order) {
+bool FromOrder(OperatorCode op, int order) {
   switch (op) {
-    case oprLess:
+    case OperatorCode::kLess:
       return order < 0;
-    case oprLessEqual:
-    case oprNotGreater:
+    case OperatorCode::kLessEqual:
+    case OperatorCode::kNotGreater:
       return order <= 0;
-    case oprGreater:
+    case OperatorCode::kGreater:
       return order > 0;
-    case oprGreaterEqual:
-    case oprNotLess:
+    case OperatorCode::kGreaterEqual:
+    case OperatorCode::kNotLess:
       return order >= 0;
-    case oprEqual:
+    case OperatorCode::kEqual:
       return order == 0;
-    default:  // oprNotEqual
+    default:  // OperatorCode::kNotEqual
       return order != 0;
   }
 }
@@ -121,13 +122,13 @@ int OrderOf(T a, T b) {
 }
 
 // A comparison or logic operator with a marked value on at least one side.
-Variant MarkedCompareOrLogic(std::uint8_t op, const Variant& left, const Variant& right) {
+Variant MarkedCompareOrLogic(OperatorCode op, const Variant& left, const Variant& right) {
   const bool ordering = IsOrdering(op);
   const auto logic = [&](std::int64_t a, std::int64_t b) {
     switch (op) {
-      case oprNot:
+      case OperatorCode::kNot:
         return Variant::LargeInt(~a);
-      case oprAnd:
+      case OperatorCode::kAnd:
         return Variant::LargeInt(a & b);
       default:
         return Variant::LargeInt(a | b);
@@ -183,20 +184,20 @@ Variant MarkedCompareOrLogic(std::uint8_t op, const Variant& left, const Variant
   }
 }
 
-Variant CompareOrLogic(std::uint8_t op, const Variant& left, const Variant& right) {
+Variant CompareOrLogic(OperatorCode op, const Variant& left, const Variant& right) {
   if (left.IsMarked() || right.IsMarked()) {
     return MarkedCompareOrLogic(op, left, right);
   }
   switch (op) {
-    case oprNot:
+    case OperatorCode::kNot:
       return VarNot(left);
-    case oprAnd:
+    case OperatorCode::kAnd:
       return VarAnd(left, right);
-    case oprOr:
+    case OperatorCode::kOr:
       return VarOr(left, right);
-    case oprEqual:
+    case OperatorCode::kEqual:
       return Variant(VarEquals(left, right));
-    case oprNotEqual:
+    case OperatorCode::kNotEqual:
       return Variant(!VarEquals(left, right));
     default: {
       const VarOrder order = VarCompare(left, right);
@@ -217,7 +218,7 @@ void StoreIntegerResult(Variant& out, std::int64_t value, bool wide) {
 // Arithmetic and comparisons of two plain integers, the bulk of a loop's work, without the general
 // conversions: the result replaces the left operand. False (nothing changed) for other operands and
 // operators. Gives what the general road gives.
-bool IntegerOperatorInPlace(std::uint8_t op, Variant& left, const Variant& right) {
+bool IntegerOperatorInPlace(OperatorCode op, Variant& left, const Variant& right) {
   const std::optional<std::int64_t> a = left.PlainInteger();
   const std::optional<std::int64_t> b = right.PlainInteger();
   if (!a || !b) {
@@ -226,17 +227,17 @@ bool IntegerOperatorInPlace(std::uint8_t op, Variant& left, const Variant& right
   const bool wide = left.Type() == VarType::kInt64 || right.Type() == VarType::kInt64;
   std::int64_t result = 0;
   switch (op) {
-    case oprAdd:
+    case OperatorCode::kAdd:
       if (__builtin_add_overflow(*a, *b, &result)) {
         IntegerOverflow();
       }
       break;
-    case oprSubtract:
+    case OperatorCode::kSubtract:
       if (__builtin_sub_overflow(*a, *b, &result)) {
         IntegerOverflow();
       }
       break;
-    case oprMultiply:
+    case OperatorCode::kMultiply:
       if (__builtin_mul_overflow(*a, *b, &result)) {
         IntegerOverflow();
       }
@@ -274,9 +275,10 @@ bool ConcatInPlace(Variant& left, const Variant& right) {
   return true;
 }
 
-bool IsUnary(std::uint8_t op) {
-  return op == oprNegate || op == oprPlus || op == oprNot || op == oprIsNull || op == oprIsNotNull ||
-         op == oprIn || op == oprNotIn;
+bool IsUnary(OperatorCode op) {
+  return op == OperatorCode::kNegate || op == OperatorCode::kPlus || op == OperatorCode::kNot ||
+         op == OperatorCode::kIsNull || op == OperatorCode::kIsNotNull || op == OperatorCode::kIn ||
+         op == OperatorCode::kNotIn;
 }
 
 // A condition holds when it converts to TRUE; NULL does not hold.
@@ -326,7 +328,7 @@ void StoreComputed(Variant& out, const IntegerResult& result) {
 
 // `a op b` of two values, a loop's `S = S + V` or `I < N`: what the general loop of
 // EvaluateIntegers gives for the same three steps, and none where it gives false.
-std::optional<IntegerResult> ComputeIntegerPair(const Variant& left, const Variant& right, std::uint8_t op) {
+std::optional<IntegerResult> ComputeIntegerPair(const Variant& left, const Variant& right, OperatorCode op) {
   const std::optional<std::int64_t> a = left.PlainInteger();
   const std::optional<std::int64_t> b = right.PlainInteger();
   if (!a || !b) {
@@ -334,17 +336,17 @@ std::optional<IntegerResult> ComputeIntegerPair(const Variant& left, const Varia
   }
   std::int64_t n = 0;
   switch (op) {
-    case oprAdd:
+    case OperatorCode::kAdd:
       if (__builtin_add_overflow(*a, *b, &n)) {
         return std::nullopt;
       }
       break;
-    case oprSubtract:
+    case OperatorCode::kSubtract:
       if (__builtin_sub_overflow(*a, *b, &n)) {
         return std::nullopt;
       }
       break;
-    case oprMultiply:
+    case OperatorCode::kMultiply:
       if (__builtin_mul_overflow(*a, *b, &n) ||
           (left.Type() == VarType::kInteger && right.Type() == VarType::kInteger &&
            (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()))) {
@@ -424,17 +426,17 @@ bool EvaluateIntegers(const std::vector<TDecodedOp>& ops, Variant& result) {
     const bool wide = left.type == VarType::kInt64 || right.type == VarType::kInt64;
     std::int64_t n = 0;
     switch (op.op) {
-      case oprAdd:
+      case OperatorCode::kAdd:
         if (__builtin_add_overflow(left.n, right.n, &n)) {
           return false;
         }
         break;
-      case oprSubtract:
+      case OperatorCode::kSubtract:
         if (__builtin_sub_overflow(left.n, right.n, &n)) {
           return false;
         }
         break;
-      case oprMultiply:
+      case OperatorCode::kMultiply:
         if (__builtin_mul_overflow(left.n, right.n, &n) ||
             (left.type == VarType::kInteger && right.type == VarType::kInteger &&
              (n < std::numeric_limits<std::int32_t>::min() ||
@@ -528,8 +530,8 @@ class Machine {
 
   void Run(EvalStack& stack) {
     while (!stream_.AtEnd()) {
-      const std::uint8_t code = stream_.ReadByte();
-      if (code == opEnd) {
+      const auto code = static_cast<Opcode>(stream_.ReadByte());
+      if (code == Opcode::kEnd) {
         return;
       }
       Step(code, stack);
@@ -540,7 +542,7 @@ class Machine {
   // argument (byte code of a call whose argument count was refused).
   Variant SubBefore(std::size_t limit) { return stream_.Position() < limit ? Sub() : Variant::Null(); }
 
-  // A nested sub-expression on a stack of its own, up to and including its opEnd.
+  // A nested sub-expression on a stack of its own, up to and including its Opcode::kEnd.
   Variant Sub() {
     EvalStack stack;
     Run(stack);
@@ -551,10 +553,10 @@ class Machine {
   }
 
  private:
-  void Step(std::uint8_t code, EvalStack& stack) {
+  void Step(Opcode code, EvalStack& stack) {
     switch (code) {
-      case opVar:
-      case opQualifiedVar: {
+      case Opcode::kVar:
+      case Opcode::kQualifiedVar: {
         TVar* var = stream_.ReadVarRef();
         if (var != nullptr) {
           stack.emplace_back(var->Value(), var, std::uint8_t{0});
@@ -563,52 +565,52 @@ class Machine {
         }
         break;
       }
-      case opFloat:
+      case Opcode::kFloat:
         PushValue(stack, Variant(stream_.ReadFloat()));
         break;
-      case opString:
+      case Opcode::kString:
         PushValue(stack, Variant(stream_.ReadString()));
         break;
-      case opNull:
+      case Opcode::kNull:
         PushValue(stack, Variant::Null());
         break;
-      case opArrayItem: {
+      case Opcode::kArrayItem: {
         TVar* var = stream_.ReadVarRef();
         const Variant index = Sub();
         PushValue(stack, var != nullptr ? var->GetItemByIndexOrKey(index) : Variant::Null(), var, 1);
         break;
       }
-      case opRowCount:
+      case Opcode::kRowCount:
         PushValue(stack, RowCount());
         break;
-      case opFalse:
+      case Opcode::kFalse:
         PushValue(stack, Variant(false));
         break;
-      case opTrue:
+      case Opcode::kTrue:
         PushValue(stack, Variant(true));
         break;
-      case opInteger:
+      case Opcode::kInteger:
         PushValue(stack, Variant(stream_.ReadInt32()));
         break;
-      case opLargeInt:
+      case Opcode::kLargeInt:
         PushValue(stack, Variant::LargeInt(stream_.ReadInt64()));
         break;
-      case opDecimal:
+      case Opcode::kDecimal:
         PushValue(stack, Variant(stream_.ReadDecimal()));
         break;
-      case opOperator:
+      case Opcode::kOperator:
         Operator(stack);
         break;
-      case opCall:
+      case Opcode::kCall:
         Call(stack);
         break;
-      case opIif:
+      case Opcode::kIif:
         Iif(stack);
         break;
-      case opCoalesce:
+      case Opcode::kCoalesce:
         Coalesce(stack);
         break;
-      case opDecode:
+      case Opcode::kDecode:
         Decode(stack);
         break;
       default:
@@ -645,47 +647,47 @@ class Machine {
     try {
       while (!stream_.AtEnd()) {
         TDecodedOp& op = ops.emplace_back();
-        switch (stream_.ReadByte()) {
-          case opVar:
-          case opQualifiedVar:
+        switch (static_cast<Opcode>(stream_.ReadByte())) {
+          case Opcode::kVar:
+          case Opcode::kQualifiedVar:
             op.kind = TDecodedOp::kVariable;
             op.var = stream_.ReadVarRef();
             break;
-          case opFloat:
+          case Opcode::kFloat:
             op.value = Variant(stream_.ReadFloat());
             break;
-          case opString:
+          case Opcode::kString:
             op.value = Variant(stream_.ReadString());
             break;
-          case opNull:
+          case Opcode::kNull:
             op.value = Variant::Null();
             break;
-          case opRowCount:
+          case Opcode::kRowCount:
             op.kind = TDecodedOp::kRowCount;
             break;
-          case opFalse:
+          case Opcode::kFalse:
             op.value = Variant(false);
             break;
-          case opTrue:
+          case Opcode::kTrue:
             op.value = Variant(true);
             break;
-          case opInteger:
+          case Opcode::kInteger:
             op.value = Variant(stream_.ReadInt32());
             break;
-          case opLargeInt:
+          case Opcode::kLargeInt:
             op.value = Variant::LargeInt(stream_.ReadInt64());
             break;
-          case opDecimal:
+          case Opcode::kDecimal:
             op.value = Variant(stream_.ReadDecimal());
             break;
-          case opOperator:
+          case Opcode::kOperator:
             op.kind = TDecodedOp::kOperator;
-            op.op = stream_.ReadByte();
-            if (op.op == oprIn || op.op == oprNotIn) {
+            op.op = static_cast<OperatorCode>(stream_.ReadByte());
+            if (op.op == OperatorCode::kIn || op.op == OperatorCode::kNotIn) {
               return false;
             }
             break;
-          case opCall:
+          case Opcode::kCall:
             op.kind = TDecodedOp::kCall;
             op.func = stream_.ReadFuncRef();
             op.count = op.func->ParamCount < 0 ? stream_.ReadInt32() : 0;
@@ -701,15 +703,15 @@ class Machine {
   }
 
   void Operator(EvalStack& stack) {
-    const std::uint8_t op = stream_.ReadByte();
-    if (op == oprIn || op == oprNotIn) {
+    const auto op = static_cast<OperatorCode>(stream_.ReadByte());
+    if (op == OperatorCode::kIn || op == OperatorCode::kNotIn) {
       InList(op, stack);
       return;
     }
     BinaryOrUnary(op, stack);
   }
 
-  void BinaryOrUnary(std::uint8_t op, EvalStack& stack) {
+  void BinaryOrUnary(OperatorCode op, EvalStack& stack) {
     if (IsUnary(op)) {
       const Variant operand = PopArg(stack);
       PushValue(stack, ApplyOperator(op, operand, Variant()));
@@ -722,7 +724,7 @@ class Machine {
     TVarItem& left = stack[stack.size() - 2];
     const Variant& right = stack.back().value;
     if (!IntegerOperatorInPlace(op, left.value, right) &&
-        !(op == oprConcat && ConcatInPlace(left.value, right))) {
+        !(op == OperatorCode::kConcat && ConcatInPlace(left.value, right))) {
       left.value = ApplyOperator(op, left.value, right);
     }
     left.source = nullptr;
@@ -730,7 +732,7 @@ class Machine {
     stack.pop_back();
   }
 
-  void InList(std::uint8_t op, EvalStack& stack) {
+  void InList(OperatorCode op, EvalStack& stack) {
     const std::size_t end = ReadOffset();
     const Variant operand = PopArg(stack);
     bool found = false;
@@ -738,7 +740,7 @@ class Machine {
       found = VarEquals(operand, Sub());
     }
     stream_.SetPosition(end);
-    PushValue(stack, Variant(op == oprIn ? found : !found));
+    PushValue(stack, Variant(op == OperatorCode::kIn ? found : !found));
   }
 
   void Call(EvalStack& stack) {
@@ -907,7 +909,7 @@ bool IsPlainExpression(TByteCodeStream& stream) {
                                         [](const TDecodedOp& op) { return op.kind == TDecodedOp::kCall; });
 }
 
-Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right) {
+Variant ApplyOperator(OperatorCode op, const Variant& left, const Variant& right) {
   if (left.PlainInteger() && right.PlainInteger()) {
     Variant result = left;
     if (IntegerOperatorInPlace(op, result, right)) {
@@ -915,34 +917,35 @@ Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right
     }
   }
   switch (op) {
-    case oprAdd:
+    case OperatorCode::kAdd:
       return Add(left, right);
-    case oprSubtract:
+    case OperatorCode::kSubtract:
       return Add(left, Negate(right));
-    case oprDivide:
+    case OperatorCode::kDivide:
       return VarDivide(left, right);
-    case oprMultiply:
+    case OperatorCode::kMultiply:
       return Multiply(left, right);
-    case oprConcat:
+    case OperatorCode::kConcat:
       if (left.IsNull() || right.IsNull()) {
         return Variant::Null();
       }
       return Variant(left.ToString() + right.ToString());
-    case oprNegate:
+    case OperatorCode::kNegate:
       return Negate(left);
-    case oprPlus:
+    case OperatorCode::kPlus:
       return left;
-    case oprNot:
+    case OperatorCode::kNot:
       return CompareOrLogic(op, left, Variant(std::int32_t{0}));
-    case oprIsNull:
+    case OperatorCode::kIsNull:
       return Variant(left.IsNull());
-    case oprIsNotNull:
+    case OperatorCode::kIsNotNull:
       return Variant(!left.IsNull());
     default:
-      if ((op >= oprLess && op <= oprOr) || op == oprNotLess || op == oprNotGreater) {
+      if ((op >= OperatorCode::kLess && op <= OperatorCode::kOr) || op == OperatorCode::kNotLess ||
+          op == OperatorCode::kNotGreater) {
         return CompareOrLogic(op, left, right);
       }
-      throw ByteCodeError("unknown operator " + std::to_string(op));
+      throw ByteCodeError("unknown operator " + std::to_string(static_cast<int>(op)));
   }
 }
 
@@ -1009,7 +1012,7 @@ void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main,
     return;
   }
   main.SetPosition(0);
-  if (main.ReadByte() != opArrayItem) {
+  if (static_cast<Opcode>(main.ReadByte()) != Opcode::kArrayItem) {
     return;
   }
   TVar* var = main.ReadVarRef();
@@ -1043,24 +1046,24 @@ bool EmitConstant(TByteCodeStream& stream, const TQVSBlockConstants& constants, 
   switch (value->Type()) {
     case VarType::kEmpty:
     case VarType::kNull:
-      stream.EmitOpcode(opNull);
+      stream.EmitOpcode(Opcode::kNull);
       return true;
     case VarType::kSmallInt:
     case VarType::kInteger:
-      stream.EmitOpcode(opInteger);
+      stream.EmitOpcode(Opcode::kInteger);
       stream.EmitInt32(value->ToInt32());
       return true;
     case VarType::kSingle:
     case VarType::kDouble:
-      stream.EmitOpcode(opFloat);
+      stream.EmitOpcode(Opcode::kFloat);
       stream.EmitFloat(value->ToDouble());
       return true;
     case VarType::kDecimal:
-      stream.EmitOpcode(opDecimal);
+      stream.EmitOpcode(Opcode::kDecimal);
       stream.EmitDecimal(value->DecimalValue());
       return true;
     case VarType::kString:
-      stream.EmitOpcode(opString);
+      stream.EmitOpcode(Opcode::kString);
       stream.EmitString(value->StringValue());
       return true;
     default:

@@ -44,7 +44,7 @@ bool AssignIntegersInPlace(TVar& target, TByteCodeStream& value_code);
 struct TIntegerPair {
   const Variant* left;
   const Variant* right;
-  std::uint8_t op;
+  OperatorCode op;
 };
 // None when the stream is not such a pair (or names a variable the block does not know).
 std::optional<TIntegerPair> IntegerPairOf(TByteCodeStream& value_code);
@@ -52,10 +52,10 @@ std::optional<TIntegerPair> IntegerPairOf(TByteCodeStream& value_code);
 bool AssignIntegerPair(TVar& target, const TIntegerPair& pair);
 
 // The operator of the byte code applied to its operands (`right` is ignored for unary ones).
-Variant ApplyOperator(std::uint8_t op, const Variant& left, const Variant& right);
+Variant ApplyOperator(OperatorCode op, const Variant& left, const Variant& right);
 
 // Stores an assignment's value. With an empty `main` stream the target is `first_target`;
-// otherwise `main` must begin with opArrayItem, whose element is the target. With `append` the
+// otherwise `main` must begin with Opcode::kArrayItem, whose element is the target. With `append` the
 // value is added to the text of the current value.
 void AssignResult(ByteCodeOwner* owner, BlockHost* block, TByteCodeStream& main, TVar* first_target,
                   bool append, Variant value);

@@ -72,23 +72,23 @@ void TByteCodeStream::EmitInt32(std::int32_t value) {
 
 void TByteCodeStream::EmitDecimal(base::Decimal value) {
   EmitLargeInt(value.Mantissa());
-  EmitOpcode(static_cast<std::uint8_t>(value.Scale()));
+  EmitByte(static_cast<std::uint8_t>(value.Scale()));
 }
 
-void TByteCodeStream::EmitOperator(std::uint8_t op) {
-  EmitOpcode(opOperator);
-  EmitOpcode(op);
+void TByteCodeStream::EmitOperator(OperatorCode op) {
+  EmitOpcode(Opcode::kOperator);
+  EmitByte(static_cast<std::uint8_t>(op));
 }
 
 std::size_t TByteCodeStream::BeginInList(bool negated) {
-  EmitOperator(negated ? oprNotIn : oprIn);
+  EmitOperator(negated ? OperatorCode::kNotIn : OperatorCode::kIn);
   const std::size_t placeholder = Size();
   EmitInt32(0);
   return placeholder;
 }
 
 void TByteCodeStream::EndInList(std::size_t placeholder) {
-  EmitOpcode(opEnd);
+  EmitOpcode(Opcode::kEnd);
   PatchInt32(placeholder, static_cast<std::int32_t>(Size()));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "scriptrunner/block/vm/opcodes.h"
 #include "scriptrunner/block/vm/variant.h"
 
 namespace qvs {
@@ -39,61 +40,12 @@ class ByteCodeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Byte code is postfix: operands first, then what uses them. Operands after an opcode, by kind:
-// ref = 4-byte reference (a variable or a built-in, 0 for none), i32/i64/f64 = numbers in host
-// order, str = 4-byte length and the bytes, pos = 4-byte stream position.
-enum Opcode : std::uint8_t {
-  opEnd = 0,     // closes an argument of a lazy form, an array index list or an IN list
-  opVar = 1,     // ref: pushes the variable's value (NULL for none, a column in SQL)
-  opFloat = 3,   // f64
-  opString = 4,  // str
-  opNull = 5,
-  opArrayItem = 6,  // ref, index expressions, opEnd: pushes (or, as a target, names) an element
-  opRowCount = 8,   // rows affected by the last statement
-  opFalse = 9,
-  opTrue = 10,
-  opInteger = 11,       // i32
-  opLargeInt = 12,      // i64
-  opQualifiedVar = 13,  // ref: as opVar, for record columns (cursor.field)
-  opDecimal = 14,       // i64 mantissa, 1-byte scale: an exact literal such as 0.10
-  opOperator = 22,      // operator code; oprIn/oprNotIn add the pos after their list
-  opCall = 100,         // ref; i32 argument count for variable counts; DECODE adds a pos per argument
-  opIif = 102,          // pos of the closing opCall; then the arguments, each ending with opEnd
-  opCoalesce = 103,     // as opIif
-  opDecode = 104,       // as opIif
-};
-
-enum OperatorCode : std::uint8_t {
-  oprAdd = 20,
-  oprSubtract = 21,
-  oprDivide = 22,
-  oprMultiply = 23,
-  oprConcat = 24,
-  oprNegate = 25,
-  oprPlus = 26,
-  oprLess = 40,
-  oprLessEqual = 41,
-  oprGreater = 42,
-  oprGreaterEqual = 43,
-  oprNotEqual = 44,
-  oprEqual = 45,
-  oprNot = 46,
-  oprAnd = 47,
-  oprOr = 48,
-  oprNotLess = 49,
-  oprNotGreater = 50,
-  oprIsNull = 51,
-  oprIsNotNull = 52,
-  oprIn = 53,
-  oprNotIn = 54,
-};
-
 // One step of a stream decoded for the machine's fast road (EvaluateByteCode): operands read,
 // variables and built-ins resolved, literals built once.
 struct TDecodedOp {
   enum Kind : std::uint8_t { kVariable, kValue, kRowCount, kOperator, kCall };
   Kind kind = kValue;
-  std::uint8_t op = 0;               // kOperator
+  OperatorCode op = OperatorCode::kAdd;  // kOperator
   std::int32_t count = 0;            // kCall with a variable argument count
   TVar* var = nullptr;               // kVariable; none pushes NULL
   const TBlockFunc* func = nullptr;  // kCall
@@ -103,7 +55,7 @@ struct TDecodedOp {
 // Sizes in the stream: a reference (to a variable or a built-in) is a 4-byte index into the
 // stream's own reference tables, so the composite layouts keep their fixed offsets.
 inline constexpr std::size_t kRefSize = 4;
-inline constexpr std::size_t kCallSize = 1 + kRefSize;            // opCall and the function reference
+inline constexpr std::size_t kCallSize = 1 + kRefSize;            // Opcode::kCall and the function reference
 inline constexpr std::size_t kCallWithCountSize = kCallSize + 4;  // ... and the argument count
 
 // The in-memory byte code of a statement's expressions or a variable's default value. Writing
@@ -121,8 +73,9 @@ class TByteCodeStream {
   bool AtEnd() const { return position_ >= bytes_.size(); }
 
   // Emit operations.
-  void EmitOpcode(std::uint8_t code) {
-    bytes_.push_back(code);
+  void EmitOpcode(Opcode code) { EmitByte(static_cast<std::uint8_t>(code)); }
+  void EmitByte(std::uint8_t byte) {
+    bytes_.push_back(byte);
     decoded_.state = Decoded::kNotYet;
   }
   void EmitVarRef(TVar* var);
@@ -132,14 +85,14 @@ class TByteCodeStream {
   void EmitLargeInt(std::int64_t value);
   void EmitInt32(std::int32_t value);
   void EmitDecimal(base::Decimal value);
-  void EmitOperator(std::uint8_t op);
+  void EmitOperator(OperatorCode op);
   // Writes 22, 53 or 54 and a placeholder for the end offset; returns the placeholder's position.
   std::size_t BeginInList(bool negated);
-  // Closes the list with opEnd and fills the placeholder.
+  // Closes the list with Opcode::kEnd and fills the placeholder.
   void EndInList(std::size_t placeholder);
   // Overwrites 4 bytes at `at` (placeholders of lazy forms).
   void PatchInt32(std::size_t at, std::int32_t value);
-  // Drops everything from `size` on (an opVar taken back for an array element).
+  // Drops everything from `size` on (an Opcode::kVar taken back for an array element).
   void Truncate(std::size_t size);
 
   std::uint8_t ReadByte() {

@@ -42,37 +42,38 @@ enum class ValueKind {
   kInt128
 };
 
-std::optional<ValueKind> KindOf(int field_type, int scale) {
+std::optional<ValueKind> KindOf(fb::FieldTypeCode field_type, int scale) {
+  using enum fb::FieldTypeCode;
   switch (field_type) {
-    case fb::field_types::kSmallint:
+    case kSmallint:
       return ValueKind::kInteger;
-    case fb::field_types::kInteger:
-    case fb::field_types::kBigint:
+    case kInteger:
+    case kBigint:
       return scale < 0 ? ValueKind::kScaled : ValueKind::kInteger;
-    case fb::field_types::kFloat:
-    case fb::field_types::kDFloat:
-    case fb::field_types::kDouble:
+    case kFloat:
+    case kDFloat:
+    case kDouble:
       return ValueKind::kFloat;
-    case fb::field_types::kChar:
-    case fb::field_types::kVarchar:
+    case kChar:
+    case kVarchar:
       return ValueKind::kString;
-    case fb::field_types::kDate:
+    case kDate:
       return ValueKind::kDate;
-    case fb::field_types::kTime:
-    case fb::field_types::kTimeTz:
+    case kTime:
+    case kTimeTz:
       return ValueKind::kTime;
-    case fb::field_types::kTimestamp:
-    case fb::field_types::kTimestampTz:
+    case kTimestamp:
+    case kTimestampTz:
       return ValueKind::kTimestamp;
-    case fb::field_types::kBlob:
+    case kBlob:
       return ValueKind::kBlob;
-    case fb::field_types::kBooleanOld:
-    case fb::field_types::kBoolean:
+    case kBooleanOld:
+    case kBoolean:
       return ValueKind::kBoolean;
-    case fb::field_types::kDecFloat16:
-    case fb::field_types::kDecFloat34:
+    case kDecFloat16:
+    case kDecFloat34:
       return ValueKind::kDecFloat;
-    case fb::field_types::kInt128:
+    case kInt128:
       return ValueKind::kInt128;
     default:
       return std::nullopt;
@@ -104,7 +105,7 @@ struct DataExtraction::DataField {
   std::string name;
   ValueKind kind = ValueKind::kInteger;
   int scale = 0;
-  int field_type = 0;
+  fb::FieldTypeCode field_type{};
   std::string charset;
   int identity_type = -1;
 };
@@ -136,7 +137,7 @@ std::vector<DataExtraction::DataField> DataExtraction::DataFields(const std::str
         }
         DataField field;
         field.name = row.Text("RDB$FIELD_NAME");
-        field.field_type = static_cast<int>(row.Int("RDB$FIELD_TYPE"));
+        field.field_type = fb::FieldTypeCodeOf(static_cast<int>(row.Int("RDB$FIELD_TYPE")));
         field.scale = static_cast<int>(row.Int("RDB$FIELD_SCALE"));
         const std::optional<ValueKind> kind = KindOf(field.field_type, field.scale);
         const bool array = row.Int("RDB$DIMENSIONS") > 0;
@@ -214,7 +215,7 @@ std::string DataExtraction::BlobValueText(const DataField& field, const fb::Valu
   const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
   if (BlobAsLiteral(bytes.size())) {
     // Text comes as UTF-8; the introducer says so, whatever the connection's character set.
-    const bool text = field.field_type == fb::field_types::kBlob && !field.charset.empty() &&
+    const bool text = field.field_type == fb::FieldTypeCode::kBlob && !field.charset.empty() &&
                       field.charset != "OCTETS" && !value.Is<fb::Bytes>();
     return (text ? "_UTF8 " : "") + HexLiteral(bytes);
   }
@@ -292,7 +293,7 @@ std::string DataExtraction::DataValueText(const DataField& field, const fb::Valu
         const std::string bytes = value.Is<fb::Bytes>() ? value.Get<fb::Bytes>().data : value.AsString();
         // Bytes that are no plain text cannot stand in a text literal and load back.
         if ((extractor_.OptionsEx.Has(TExtractOptionEx::eoxOctetsAsHex) &&
-             field.field_type == fb::field_types::kChar) ||
+             field.field_type == fb::FieldTypeCode::kChar) ||
             !IsPrintableText(bytes)) {
           return HexLiteral(bytes);
         }

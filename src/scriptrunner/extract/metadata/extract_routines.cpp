@@ -10,11 +10,11 @@
 #include "dbcomparer/engine/connection.h"
 #include "dbcomparer/model/ddl_style.h"
 #include "dbcomparer/model/routine.h"
-#include "sql/format/code_formatter.h"
 #include "scriptrunner/extract/metadata/catalog_rows.h"
 #include "scriptrunner/extract/metadata/metadata_extractor.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/fb_types.h"
+#include "sql/format/code_formatter.h"
+#include "sql/format/sql_quoting.h"
 #include "sql/sql_text.h"
 
 namespace qvs {
@@ -191,7 +191,7 @@ void RoutineExtraction::AddParameter(const dbc::Row& row, dbc::TPrcData& routine
   const bool mechanisms = (extractor_.ServerFeatures() & kFeatureParameterMechanism) != 0;
   auto param = std::make_unique<dbc::TFldData>(routine.Owner);
   param->SetName(row.Text("PARAM_NAME"));
-  param->RawFieldType = static_cast<int>(row.Int("FIELD_TYPE"));
+  param->RawFieldType = fb::FieldTypeCodeOf(static_cast<int>(row.Int("FIELD_TYPE")));
   param->SubType = static_cast<int>(row.Int("FIELD_SUB_TYPE"));
   param->FieldLength = static_cast<int>(row.Int("FIELD_LENGTH"));
   param->Scale = -static_cast<int>(row.Int("FIELD_SCALE"));

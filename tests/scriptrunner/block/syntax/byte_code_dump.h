@@ -12,66 +12,78 @@ namespace qvs {
 // Byte code in a short postfix notation: variables by name ("col" for none), literals as written,
 // operators by symbol, lazy forms and calls by name, "end" for end marks.
 inline std::string Postfix(TByteCodeStream code) {
-  static const std::map<int, std::string> kOperators = {
-      {oprAdd, "+"},        {oprSubtract, "-"},     {oprMultiply, "*"},        {oprDivide, "/"},
-      {oprConcat, "||"},    {oprNegate, "neg"},     {oprPlus, "pos"},          {oprEqual, "="},
-      {oprGreater, ">"},    {oprLess, "<"},         {oprNot, "not"},           {oprAnd, "and"},
-      {oprOr, "or"},        {oprIsNull, "null?"},   {oprIsNotNull, "notnull"}, {oprNotEqual, "<>"},
-      {oprLessEqual, "<="}, {oprGreaterEqual, ">="}};
+  static const std::map<OperatorCode, std::string> kOperators = {{OperatorCode::kAdd, "+"},
+                                                                 {OperatorCode::kSubtract, "-"},
+                                                                 {OperatorCode::kMultiply, "*"},
+                                                                 {OperatorCode::kDivide, "/"},
+                                                                 {OperatorCode::kConcat, "||"},
+                                                                 {OperatorCode::kNegate, "neg"},
+                                                                 {OperatorCode::kPlus, "pos"},
+                                                                 {OperatorCode::kEqual, "="},
+                                                                 {OperatorCode::kGreater, ">"},
+                                                                 {OperatorCode::kLess, "<"},
+                                                                 {OperatorCode::kNot, "not"},
+                                                                 {OperatorCode::kAnd, "and"},
+                                                                 {OperatorCode::kOr, "or"},
+                                                                 {OperatorCode::kIsNull, "null?"},
+                                                                 {OperatorCode::kIsNotNull, "notnull"},
+                                                                 {OperatorCode::kNotEqual, "<>"},
+                                                                 {OperatorCode::kLessEqual, "<="},
+                                                                 {OperatorCode::kGreaterEqual, ">="}};
   std::string out;
   code.SetPosition(0);
   while (!code.AtEnd()) {
     if (!out.empty()) {
       out += ' ';
     }
-    switch (code.ReadByte()) {
-      case opEnd:
+    switch (static_cast<Opcode>(code.ReadByte())) {
+      case Opcode::kEnd:
         out += "end";
         break;
-      case opVar: {
+      case Opcode::kVar: {
         const TVar* var = code.ReadVarRef();
         out += var != nullptr ? var->Name() : "col";
         break;
       }
-      case opQualifiedVar:
+      case Opcode::kQualifiedVar:
         out += "q:" + code.ReadVarRef()->Name();
         break;
-      case opArrayItem:
+      case Opcode::kArrayItem:
         out += "item:" + code.ReadVarRef()->Name();
         break;
-      case opInteger:
+      case Opcode::kInteger:
         out += std::to_string(code.ReadInt32());
         break;
-      case opLargeInt:
+      case Opcode::kLargeInt:
         out += "L" + std::to_string(code.ReadInt64());
         break;
-      case opFloat:
+      case Opcode::kFloat:
         out += "F" + std::to_string(code.ReadFloat());
         break;
-      case opDecimal:
+      case Opcode::kDecimal:
         out += "D" + code.ReadDecimal().ToString();
         break;
-      case opString:
+      case Opcode::kString:
         out += "'" + code.ReadString() + "'";
         break;
-      case opNull:
+      case Opcode::kNull:
         out += "null";
         break;
-      case opTrue:
+      case Opcode::kTrue:
         out += "true";
         break;
-      case opFalse:
+      case Opcode::kFalse:
         out += "false";
         break;
-      case opRowCount:
+      case Opcode::kRowCount:
         out += "rowcount";
         break;
-      case opIif:
-      case opCoalesce:
-      case opDecode:
+      case Opcode::kIif:
+      case Opcode::kCoalesce:
+      case Opcode::kDecode:
         out += "lazy@" + std::to_string(code.ReadInt32());
         break;
-      case opCall: {
+      case Opcode::kCall: {
         const TBlockFunc* func = code.ReadFuncRef();
         out += "call:" + func->Name;
         if (func->ParamCount < 0) {
@@ -85,10 +97,10 @@ inline std::string Postfix(TByteCodeStream code) {
         }
         break;
       }
-      case opOperator: {
-        const int op = code.ReadByte();
-        if (op == oprIn || op == oprNotIn) {
-          out += (op == oprIn ? "in@" : "notin@") + std::to_string(code.ReadInt32());
+      case Opcode::kOperator: {
+        const auto op = static_cast<OperatorCode>(code.ReadByte());
+        if (op == OperatorCode::kIn || op == OperatorCode::kNotIn) {
+          out += (op == OperatorCode::kIn ? "in@" : "notin@") + std::to_string(code.ReadInt32());
         } else {
           out += kOperators.at(op);
         }

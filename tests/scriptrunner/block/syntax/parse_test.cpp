@@ -530,17 +530,17 @@ TEST(Parse, DefaultValuesCompileToByteCode) {
       "BEGIN END";
   const auto context = ParseBlock(text, 3, ServerCode::kFB30);
   TByteCodeStream a;
-  a.EmitOpcode(opInteger);
+  a.EmitOpcode(Opcode::kInteger);
   a.EmitInt32(1);
-  a.EmitOpcode(opInteger);
+  a.EmitOpcode(Opcode::kInteger);
   a.EmitInt32(2);
-  a.EmitOpcode(opInteger);
+  a.EmitOpcode(Opcode::kInteger);
   a.EmitInt32(3);
-  a.EmitOperator(oprMultiply);
-  a.EmitOperator(oprAdd);
+  a.EmitOperator(OperatorCode::kMultiply);
+  a.EmitOperator(OperatorCode::kAdd);
   EXPECT_EQ(Var(*context, "A").default_code.Bytes(), a.Bytes());
   TByteCodeStream b;
-  b.EmitOpcode(opLargeInt);
+  b.EmitOpcode(Opcode::kLargeInt);
   b.EmitLargeInt(std::numeric_limits<std::int64_t>::min());  // the minus takes back the literal's negation
   EXPECT_EQ(Var(*context, "B").default_code.Bytes(), b.Bytes());
   // a literal beyond 64 bits is a finding, not an exception

@@ -35,7 +35,8 @@ std::vector<std::string> Rows(const TParseContext& context) {
     while (!sql.empty() && sql.back() == ' ') {
       sql.pop_back();
     }
-    rows.push_back(std::to_string(s.kind) + "/" + std::to_string(s.level) + " " + s.name + " [" + sql + "]");
+    rows.push_back(std::to_string(static_cast<int>(s.kind)) + "/" + std::to_string(s.level) + " " + s.name +
+                   " [" + sql + "]");
   }
   return rows;
 }
@@ -145,7 +146,7 @@ TEST(StatementGrammar, NamesTargetsFlagsAndOptions) {
   EXPECT_EQ(execute.flags & (kStmtAutonomousTransaction | kStmtAsUser | kStmtPassword | kStmtExecuteParams),
             kStmtAutonomousTransaction | kStmtAsUser | kStmtPassword | kStmtExecuteParams);
   const TQVSProcStatement& with = *list.GetItem(6);
-  EXPECT_EQ(with.kind, kStmtWith);
+  EXPECT_EQ(with.kind, BlockStatementKind::kWith);
   EXPECT_EQ(with.flags & (kStmtRecursive | kStmtForUpdate | kStmtWithLock),
             kStmtRecursive | kStmtForUpdate | kStmtWithLock);
   EXPECT_EQ(with.options, (std::vector<std::string>{"R"}));
@@ -465,7 +466,7 @@ TEST(StatementGrammar, SubBlocksAreCalledThroughTheirVariable) {
   ASSERT_EQ(context->errors.Count(), 0u);
   ASSERT_EQ(context->statements.Count(), 2u);
   const TQVSProcStatement& with_parentheses = *context->statements.GetItem(0);
-  EXPECT_EQ(with_parentheses.kind, kStmtExecuteBlock);
+  EXPECT_EQ(with_parentheses.kind, BlockStatementKind::kExecuteBlock);
   EXPECT_EQ(with_parentheses.name, "SUB");
   // the arguments follow one another, without separators
   EXPECT_EQ(Postfix(with_parentheses.main_code), "1 2");

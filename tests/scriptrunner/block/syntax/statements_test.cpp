@@ -17,7 +17,7 @@ class StatementList : public ::testing::Test {
   void Build(std::initializer_list<std::pair<int, int>> shape) {
     for (const auto& [kind, level] : shape) {
       TQVSProcStatement& s = context_.NewStatement();
-      s.kind = kind;
+      s.kind = BlockStatementKind{kind};
       s.level = level;
     }
   }

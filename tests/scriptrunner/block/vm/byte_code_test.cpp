@@ -53,67 +53,68 @@ struct Asm {
   const Registry& registry;
 
   Asm& Int(std::int32_t n) {
-    code.EmitOpcode(qvs::opInteger);
+    code.EmitOpcode(qvs::Opcode::kInteger);
     code.EmitInt32(n);
     return *this;
   }
   Asm& Large(std::int64_t n) {
-    code.EmitOpcode(qvs::opLargeInt);
+    code.EmitOpcode(qvs::Opcode::kLargeInt);
     code.EmitLargeInt(n);
     return *this;
   }
   Asm& Float(double d) {
-    code.EmitOpcode(qvs::opFloat);
+    code.EmitOpcode(qvs::Opcode::kFloat);
     code.EmitFloat(d);
     return *this;
   }
   Asm& Str(const char* s) {
-    code.EmitOpcode(qvs::opString);
+    code.EmitOpcode(qvs::Opcode::kString);
     code.EmitString(s);
     return *this;
   }
-  Asm& Op(std::uint8_t opcode) {
+  Asm& Op(qvs::Opcode opcode) {
     code.EmitOpcode(opcode);
     return *this;
   }
-  Asm& Oper(std::uint8_t op) {
+  Asm& Oper(qvs::OperatorCode op) {
     code.EmitOperator(op);
     return *this;
   }
   Asm& Var(qvs::TVar& var) {
-    code.EmitOpcode(qvs::opVar);
+    code.EmitOpcode(qvs::Opcode::kVar);
     code.EmitVarRef(&var);
     return *this;
   }
   Asm& Element(qvs::TVar& var, const std::function<void(Asm&)>& index) {
-    code.EmitOpcode(qvs::opArrayItem);
+    code.EmitOpcode(qvs::Opcode::kArrayItem);
     code.EmitVarRef(&var);
     index(*this);
-    return Op(qvs::opEnd);
+    return Op(qvs::Opcode::kEnd);
   }
   Asm& Call(const char* name, std::int32_t argc, const qvs::TDecodeParams* decode = nullptr) {
     qvs::EmitCall(code, *registry[name], argc, decode);
     return *this;
   }
   // IIF, COALESCE or DECODE with its arguments as sub-expressions.
-  Asm& Lazy(std::uint8_t opcode, const char* name, const std::vector<std::function<void(Asm&)>>& args) {
+  Asm& Lazy(qvs::Opcode opcode, const char* name, const std::vector<std::function<void(Asm&)>>& args) {
     code.EmitOpcode(opcode);
     const std::size_t placeholder = code.Size();
     code.EmitInt32(0);
     qvs::TDecodeParams decode;
     for (const auto& arg : args) {
       arg(*this);
-      Op(qvs::opEnd);
+      Op(qvs::Opcode::kEnd);
       decode.offsets.push_back(static_cast<std::int32_t>(code.Size()));
     }
     code.PatchInt32(placeholder, static_cast<std::int32_t>(code.Size()));
-    return Call(name, static_cast<std::int32_t>(args.size()), opcode == qvs::opDecode ? &decode : nullptr);
+    return Call(name, static_cast<std::int32_t>(args.size()),
+                opcode == qvs::Opcode::kDecode ? &decode : nullptr);
   }
   Asm& In(bool negated, const std::vector<std::function<void(Asm&)>>& elements) {
     const std::size_t placeholder = code.BeginInList(negated);
     for (const auto& element : elements) {
       element(*this);
-      Op(qvs::opEnd);
+      Op(qvs::Opcode::kEnd);
     }
     code.EndInList(placeholder);
     return *this;
@@ -128,7 +129,7 @@ Arg S(const char* s) {
   return [s](Asm& a) { a.Str(s); };
 }
 Arg Null() {
-  return [](Asm& a) { a.Op(qvs::opNull); };
+  return [](Asm& a) { a.Op(qvs::Opcode::kNull); };
 }
 Arg F(const char* name) {
   return [name](Asm& a) { a.Call(name, 0); };
@@ -147,27 +148,33 @@ TEST(ByteCode, Arithmetic) {
   };
   const Case cases[] = {
       {"empty stream", [](Asm&) {}, Variant::Null()},
-      {"marked + int32 stays marked", [](Asm& a) { a.Large(1).Int(2).Oper(qvs::oprAdd); },
+      {"marked + int32 stays marked", [](Asm& a) { a.Large(1).Int(2).Oper(qvs::OperatorCode::kAdd); },
        Variant::LargeInt(3)},
-      {"marked + float is a plain float", [](Asm& a) { a.Large(1).Float(0.5).Oper(qvs::oprAdd); },
+      {"marked + float is a plain float", [](Asm& a) { a.Large(1).Float(0.5).Oper(qvs::OperatorCode::kAdd); },
        Variant(1.5)},
-      {"marked - int32", [](Asm& a) { a.Large(5).Int(7).Oper(qvs::oprSubtract); }, Variant::LargeInt(-2)},
-      {"int32 - marked", [](Asm& a) { a.Int(5).Large(7).Oper(qvs::oprSubtract); }, Variant::LargeInt(-2)},
-      {"marked negated", [](Asm& a) { a.Large(kMin64 + 1).Oper(qvs::oprNegate); }, Variant::LargeInt(kMax64)},
-      {"65536 * 65536 widens", [](Asm& a) { a.Int(65536).Int(65536).Oper(qvs::oprMultiply); },
+      {"marked - int32", [](Asm& a) { a.Large(5).Int(7).Oper(qvs::OperatorCode::kSubtract); },
+       Variant::LargeInt(-2)},
+      {"int32 - marked", [](Asm& a) { a.Int(5).Large(7).Oper(qvs::OperatorCode::kSubtract); },
+       Variant::LargeInt(-2)},
+      {"marked negated", [](Asm& a) { a.Large(kMin64 + 1).Oper(qvs::OperatorCode::kNegate); },
+       Variant::LargeInt(kMax64)},
+      {"65536 * 65536 widens", [](Asm& a) { a.Int(65536).Int(65536).Oper(qvs::OperatorCode::kMultiply); },
        Variant::LargeInt(4294967296)},
-      {"1000 * 1000 stays 32-bit", [](Asm& a) { a.Int(1000).Int(1000).Oper(qvs::oprMultiply); },
+      {"1000 * 1000 stays 32-bit", [](Asm& a) { a.Int(1000).Int(1000).Oper(qvs::OperatorCode::kMultiply); },
        Variant(1000000)},
-      {"marked * marked narrows", [](Asm& a) { a.Large(6).Large(7).Oper(qvs::oprMultiply); }, Variant(42)},
-      {"int * float", [](Asm& a) { a.Int(3).Float(0.5).Oper(qvs::oprMultiply); }, Variant(1.5)},
-      {"7 / 2", [](Asm& a) { a.Int(7).Int(2).Oper(qvs::oprDivide); }, Variant(3.5)},
-      {"plain int overflow widens", [](Asm& a) { a.Int(2147483647).Int(1).Oper(qvs::oprAdd); },
+      {"marked * marked narrows", [](Asm& a) { a.Large(6).Large(7).Oper(qvs::OperatorCode::kMultiply); },
+       Variant(42)},
+      {"int * float", [](Asm& a) { a.Int(3).Float(0.5).Oper(qvs::OperatorCode::kMultiply); }, Variant(1.5)},
+      {"7 / 2", [](Asm& a) { a.Int(7).Int(2).Oper(qvs::OperatorCode::kDivide); }, Variant(3.5)},
+      {"plain int overflow widens", [](Asm& a) { a.Int(2147483647).Int(1).Oper(qvs::OperatorCode::kAdd); },
        Variant(std::int64_t{2147483648})},
-      {"negate int", [](Asm& a) { a.Int(5).Oper(qvs::oprNegate); }, Variant(-5)},
-      {"unary plus keeps the mark", [](Asm& a) { a.Large(5).Oper(qvs::oprPlus); }, Variant::LargeInt(5)},
-      {"null || text", [](Asm& a) { a.Op(qvs::opNull).Str("a").Oper(qvs::oprConcat); }, Variant::Null()},
-      {"text || int", [](Asm& a) { a.Str("a").Int(1).Oper(qvs::oprConcat); }, Variant("a1")},
-      {"text + text", [](Asm& a) { a.Str("a").Str("b").Oper(qvs::oprAdd); }, Variant("ab")},
+      {"negate int", [](Asm& a) { a.Int(5).Oper(qvs::OperatorCode::kNegate); }, Variant(-5)},
+      {"unary plus keeps the mark", [](Asm& a) { a.Large(5).Oper(qvs::OperatorCode::kPlus); },
+       Variant::LargeInt(5)},
+      {"null || text", [](Asm& a) { a.Op(qvs::Opcode::kNull).Str("a").Oper(qvs::OperatorCode::kConcat); },
+       Variant::Null()},
+      {"text || int", [](Asm& a) { a.Str("a").Int(1).Oper(qvs::OperatorCode::kConcat); }, Variant("a1")},
+      {"text + text", [](Asm& a) { a.Str("a").Str("b").Oper(qvs::OperatorCode::kAdd); }, Variant("ab")},
   };
   for (const Case& c : cases) {
     Asm program{{}, registry};
@@ -176,10 +183,10 @@ TEST(ByteCode, Arithmetic) {
   }
   // 64-bit results are checked as the server checks BIGINT arithmetic.
   const std::function<void(Asm&)> overflows[] = {
-      [](Asm& a) { a.Large(kMax64).Large(1).Oper(qvs::oprAdd); },
-      [](Asm& a) { a.Large(kMin64).Int(1).Oper(qvs::oprSubtract); },
-      [](Asm& a) { a.Large(kMin64).Oper(qvs::oprNegate); },
-      [](Asm& a) { a.Large(kMax64).Int(2).Oper(qvs::oprMultiply); },
+      [](Asm& a) { a.Large(kMax64).Large(1).Oper(qvs::OperatorCode::kAdd); },
+      [](Asm& a) { a.Large(kMin64).Int(1).Oper(qvs::OperatorCode::kSubtract); },
+      [](Asm& a) { a.Large(kMin64).Oper(qvs::OperatorCode::kNegate); },
+      [](Asm& a) { a.Large(kMax64).Int(2).Oper(qvs::OperatorCode::kMultiply); },
   };
   for (const auto& overflow : overflows) {
     Asm program{{}, registry};
@@ -195,7 +202,7 @@ TEST(ByteCode, ComparisonsAndLogic) {
     std::function<void(Asm&)> program;
     Variant expected;
   };
-  const auto cmp = [](Arg left, Arg right, std::uint8_t op) {
+  const auto cmp = [](Arg left, Arg right, qvs::OperatorCode op) {
     return [=](Asm& a) {
       left(a);
       right(a);
@@ -204,28 +211,30 @@ TEST(ByteCode, ComparisonsAndLogic) {
   };
   const auto large = [](std::int64_t n) { return [n](Asm& a) { a.Large(n); }; };
   const Case cases[] = {
-      {"marked > null", cmp(large(1), Null(), qvs::oprGreater), Variant(true)},
-      {"null > marked", cmp(Null(), large(1), qvs::oprGreater), Variant(false)},
-      {"marked = null", cmp(large(1), Null(), qvs::oprEqual), Variant(false)},
-      {"null <> marked", cmp(Null(), large(1), qvs::oprNotEqual), Variant(true)},
-      {"marked and null", cmp(large(1), Null(), qvs::oprAnd), Variant::Null()},
-      {"marked vs marked", cmp(large(kMax64), large(kMin64), qvs::oprGreater), Variant(true)},
-      {"marked vs text", cmp(large(4294967296), S("4294967296"), qvs::oprEqual), Variant(true)},
-      {"marked vs int", cmp(large(4294967296), I(1), qvs::oprLess), Variant(false)},
+      {"marked > null", cmp(large(1), Null(), qvs::OperatorCode::kGreater), Variant(true)},
+      {"null > marked", cmp(Null(), large(1), qvs::OperatorCode::kGreater), Variant(false)},
+      {"marked = null", cmp(large(1), Null(), qvs::OperatorCode::kEqual), Variant(false)},
+      {"null <> marked", cmp(Null(), large(1), qvs::OperatorCode::kNotEqual), Variant(true)},
+      {"marked and null", cmp(large(1), Null(), qvs::OperatorCode::kAnd), Variant::Null()},
+      {"marked vs marked", cmp(large(kMax64), large(kMin64), qvs::OperatorCode::kGreater), Variant(true)},
+      {"marked vs text", cmp(large(4294967296), S("4294967296"), qvs::OperatorCode::kEqual), Variant(true)},
+      {"marked vs int", cmp(large(4294967296), I(1), qvs::OperatorCode::kLess), Variant(false)},
       {"marked vs Boolean is empty",
        cmp(
-           large(1), [](Asm& a) { a.Op(qvs::opTrue); }, qvs::oprEqual),
+           large(1), [](Asm& a) { a.Op(qvs::Opcode::kTrue); }, qvs::OperatorCode::kEqual),
        Variant()},
-      {"marked and marked", cmp(large(12), large(10), qvs::oprAnd), Variant::LargeInt(8)},
-      {"not marked", [](Asm& a) { a.Large(0).Oper(qvs::oprNot); }, Variant::LargeInt(-1)},
-      {"not true", [](Asm& a) { a.Op(qvs::opTrue).Oper(qvs::oprNot); }, Variant(false)},
-      {"text vs number", cmp(S("10"), I(10), qvs::oprEqual), Variant(true)},
-      {"not less", cmp(I(2), I(2), qvs::oprNotLess), Variant(true)},
-      {"not greater", cmp(I(3), I(2), qvs::oprNotGreater), Variant(false)},
+      {"marked and marked", cmp(large(12), large(10), qvs::OperatorCode::kAnd), Variant::LargeInt(8)},
+      {"not marked", [](Asm& a) { a.Large(0).Oper(qvs::OperatorCode::kNot); }, Variant::LargeInt(-1)},
+      {"not true", [](Asm& a) { a.Op(qvs::Opcode::kTrue).Oper(qvs::OperatorCode::kNot); }, Variant(false)},
+      {"text vs number", cmp(S("10"), I(10), qvs::OperatorCode::kEqual), Variant(true)},
+      {"not less", cmp(I(2), I(2), qvs::OperatorCode::kNotLess), Variant(true)},
+      {"not greater", cmp(I(3), I(2), qvs::OperatorCode::kNotGreater), Variant(false)},
       {"true or false",
-       cmp([](Asm& a) { a.Op(qvs::opTrue); }, [](Asm& a) { a.Op(qvs::opFalse); }, qvs::oprOr), Variant(true)},
-      {"is null", [](Asm& a) { a.Op(qvs::opNull).Oper(qvs::oprIsNull); }, Variant(true)},
-      {"is not null", [](Asm& a) { a.Int(0).Oper(qvs::oprIsNotNull); }, Variant(true)},
+       cmp([](Asm& a) { a.Op(qvs::Opcode::kTrue); }, [](Asm& a) { a.Op(qvs::Opcode::kFalse); },
+           qvs::OperatorCode::kOr),
+       Variant(true)},
+      {"is null", [](Asm& a) { a.Op(qvs::Opcode::kNull).Oper(qvs::OperatorCode::kIsNull); }, Variant(true)},
+      {"is not null", [](Asm& a) { a.Int(0).Oper(qvs::OperatorCode::kIsNotNull); }, Variant(true)},
   };
   for (const Case& c : cases) {
     Asm program{{}, registry};
@@ -243,10 +252,10 @@ TEST(ByteCode, LazyFormsSkipWhatTheyNeedNot) {
     int g_calls;
   };
   const auto decode = [](std::vector<Arg> args) {
-    return [args](Asm& a) { a.Lazy(qvs::opDecode, "qvsc_decode", args); };
+    return [args](Asm& a) { a.Lazy(qvs::Opcode::kDecode, "qvsc_decode", args); };
   };
-  const auto t = [](Asm& a) { a.Op(qvs::opTrue); };
-  const auto fls = [](Asm& a) { a.Op(qvs::opFalse); };
+  const auto t = [](Asm& a) { a.Op(qvs::Opcode::kTrue); };
+  const auto fls = [](Asm& a) { a.Op(qvs::Opcode::kFalse); };
   const Case cases[] = {
       {"DECODE picks the pair", decode({I(2), I(1), S("a"), I(2), S("b")}), Variant("b"), 0, 0},
       {"DECODE without match", decode({I(3), I(1), S("a"), I(2), S("b")}), Variant::Null(), 0, 0},
@@ -257,49 +266,49 @@ TEST(ByteCode, LazyFormsSkipWhatTheyNeedNot) {
       {"DECODE with text that is no number", decode({S("abc"), I(1), S("a"), S("d")}), Variant("d"), 0, 0},
       {"COALESCE stops at 5",
        [](Asm& a) {
-         a.Lazy(qvs::opCoalesce, "qvsc_coalesce", {Null(), I(5), F("f")});
+         a.Lazy(qvs::Opcode::kCoalesce, "qvsc_coalesce", {Null(), I(5), F("f")});
        },
        Variant(5), 0, 0},
       {"COALESCE of NULLs",
        [](Asm& a) {
-         a.Lazy(qvs::opCoalesce, "qvsc_coalesce", {Null(), Null()});
+         a.Lazy(qvs::Opcode::kCoalesce, "qvsc_coalesce", {Null(), Null()});
        },
        Variant::Null(), 0, 0},
       {"IIF true skips else",
        [&](Asm& a) {
-         a.Lazy(qvs::opIif, "qvsc_iif", {t, S("x"), F("f")});
+         a.Lazy(qvs::Opcode::kIif, "qvsc_iif", {t, S("x"), F("f")});
        },
        Variant("x"), 0, 0},
       {"IIF false runs both",
        [&](Asm& a) {
-         a.Lazy(qvs::opIif, "qvsc_iif", {fls, F("g"), S("y")});
+         a.Lazy(qvs::Opcode::kIif, "qvsc_iif", {fls, F("g"), S("y")});
        },
        Variant("y"), 0, 1},
       {"IIF on NULL takes else",
        [](Asm& a) {
-         a.Lazy(qvs::opIif, "qvsc_iif", {Null(), S("x"), S("y")});
+         a.Lazy(qvs::Opcode::kIif, "qvsc_iif", {Null(), S("x"), S("y")});
        },
        Variant("y"), 0, 0},
       {"IIF on 1 takes then",
        [](Asm& a) {
-         a.Lazy(qvs::opIif, "qvsc_iif", {I(1), S("x"), S("y")});
+         a.Lazy(qvs::Opcode::kIif, "qvsc_iif", {I(1), S("x"), S("y")});
        },
        Variant("x"), 0, 0},
       {"nested and followed by more code",
        [](Asm& a) {
-         a.Lazy(qvs::opCoalesce, "qvsc_coalesce",
+         a.Lazy(qvs::Opcode::kCoalesce, "qvsc_coalesce",
                 {Null(),
                  [](Asm& b) {
-                   b.Lazy(qvs::opIif, "qvsc_iif", {Null(), I(1), I(2)});
+                   b.Lazy(qvs::Opcode::kIif, "qvsc_iif", {Null(), I(1), I(2)});
                  },
                  F("f")})
              .Int(40)
-             .Oper(qvs::oprAdd);
+             .Oper(qvs::OperatorCode::kAdd);
        },
        Variant(42), 0, 0},
       {"IIF short of its else",
        [&](Asm& a) {
-         a.Lazy(qvs::opIif, "qvsc_iif", {fls, S("x")}).Int(1).Oper(qvs::oprPlus);
+         a.Lazy(qvs::Opcode::kIif, "qvsc_iif", {fls, S("x")}).Int(1).Oper(qvs::OperatorCode::kPlus);
        },
        Variant(1), 0, 0},
       {"DECODE short of its result", decode({I(1), I(1)}), Variant::Null(), 0, 0},
@@ -313,7 +322,8 @@ TEST(ByteCode, LazyFormsSkipWhatTheyNeedNot) {
          a.Int(3).In(true, {I(1), I(2)});
        },
        Variant(true), 0, 0},
-      {"IN then more code", [](Asm& a) { a.Int(9).In(false, {I(1)}).Op(qvs::opTrue).Oper(qvs::oprOr); },
+      {"IN then more code",
+       [](Asm& a) { a.Int(9).In(false, {I(1)}).Op(qvs::Opcode::kTrue).Oper(qvs::OperatorCode::kOr); },
        Variant(true), 0, 0},
   };
   for (const Case& c : cases) {
@@ -347,7 +357,7 @@ TEST(ByteCode, CallsAndRowCount) {
   EXPECT_EQ(owner.marker, "sum");
 
   Asm rows{{}, registry};
-  rows.Op(qvs::opRowCount);
+  rows.Op(qvs::Opcode::kRowCount);
   FakeBlock block;
   EXPECT_EQ(Evaluate(rows, &block), Variant(17));
   EXPECT_TRUE(Evaluate(rows, nullptr, &owner).IsNull());
@@ -384,7 +394,8 @@ TEST(ByteCode, VariablesAndElements) {
       {"key", [&](Asm& a) { a.Element(keyed, S("k")); }, Variant(5)},
       {"index as text", [&](Asm& a) { a.Element(keyed, S("1")); }, Variant(5)},
       {"computed index",
-       [&](Asm& a) { a.Element(keyed, [](Asm& b) { b.Int(3).Int(2).Oper(qvs::oprSubtract); }); }, Variant(5)},
+       [&](Asm& a) { a.Element(keyed, [](Asm& b) { b.Int(3).Int(2).Oper(qvs::OperatorCode::kSubtract); }); },
+       Variant(5)},
   };
   for (const Case& c : cases) {
     Asm program{{}, registry};
@@ -408,13 +419,13 @@ TEST(ByteCode, ARunStreamFollowsItsVariablesAndItsChanges) {
   qvs::TVar n;
   n.SetValue(Variant(2));
   Asm program{{}, registry};
-  program.Var(n).Int(3).Oper(qvs::oprMultiply);
+  program.Var(n).Int(3).Oper(qvs::OperatorCode::kMultiply);
   EXPECT_EQ(Evaluate(program), Variant(6));
   n.SetValue(Variant(5));
   EXPECT_EQ(Evaluate(program), Variant(15));
-  program.Int(1).Oper(qvs::oprAdd);
+  program.Int(1).Oper(qvs::OperatorCode::kAdd);
   EXPECT_EQ(Evaluate(program), Variant(16));
-  program.Element(n, I(0)).Oper(qvs::oprAdd);  // a form only the byte code road takes
+  program.Element(n, I(0)).Oper(qvs::OperatorCode::kAdd);  // a form only the byte code road takes
   EXPECT_EQ(Evaluate(program), Variant(21));
 }
 
@@ -435,25 +446,27 @@ TEST(ByteCode, PairsOfIntegerVariables) {
     Variant expected;
   };
   const Case cases[] = {
-      {"smallint + smallint", [&](Asm& a) { a.Var(small).Var(small).Oper(qvs::oprAdd); }, Variant(6)},
-      {"int + bigint stays bigint", [&](Asm& a) { a.Int(1).Var(five).Oper(qvs::oprAdd); },
+      {"smallint + smallint", [&](Asm& a) { a.Var(small).Var(small).Oper(qvs::OperatorCode::kAdd); },
+       Variant(6)},
+      {"int + bigint stays bigint", [&](Asm& a) { a.Int(1).Var(five).Oper(qvs::OperatorCode::kAdd); },
        Variant(std::int64_t{6})},
-      {"bigint - bigint", [&](Asm& a) { a.Var(five).Var(five).Oper(qvs::oprSubtract); },
+      {"bigint - bigint", [&](Asm& a) { a.Var(five).Var(five).Oper(qvs::OperatorCode::kSubtract); },
        Variant(std::int64_t{0})},
-      {"bigint * int", [&](Asm& a) { a.Var(five).Int(-2).Oper(qvs::oprMultiply); },
+      {"bigint * int", [&](Asm& a) { a.Var(five).Int(-2).Oper(qvs::OperatorCode::kMultiply); },
        Variant(std::int64_t{-10})},
-      {"smallint < bigint", [&](Asm& a) { a.Var(small).Var(five).Oper(qvs::oprLess); }, Variant(true)},
-      {"NULL + int", [&](Asm& a) { a.Var(null).Int(1).Oper(qvs::oprAdd); }, Variant::Null()},
+      {"smallint < bigint", [&](Asm& a) { a.Var(small).Var(five).Oper(qvs::OperatorCode::kLess); },
+       Variant(true)},
+      {"NULL + int", [&](Asm& a) { a.Var(null).Int(1).Oper(qvs::OperatorCode::kAdd); }, Variant::Null()},
   };
   for (const Case& c : cases) {
     Asm program{{}, registry};
     c.program(program);
     EXPECT_EQ(Evaluate(program), c.expected) << c.what;
   }
-  for (const std::uint8_t op : {qvs::oprAdd, qvs::oprMultiply}) {
+  for (const qvs::OperatorCode op : {qvs::OperatorCode::kAdd, qvs::OperatorCode::kMultiply}) {
     Asm program{{}, registry};
     program.Var(big).Var(five).Oper(op);
-    EXPECT_THROW(Evaluate(program), qvs::VariantError) << int{op};
+    EXPECT_THROW(Evaluate(program), qvs::VariantError) << static_cast<int>(op);
   }
 }
 
@@ -496,7 +509,7 @@ TEST(ByteCode, Assignments) {
 TEST(ByteCode, FaultsPropagateAndCorruptCodeIsAnError) {
   Registry registry;
   Asm bad_number{{}, registry};
-  bad_number.Str("abc").Int(1).Oper(qvs::oprAdd);
+  bad_number.Str("abc").Int(1).Oper(qvs::OperatorCode::kAdd);
   EXPECT_THROW(Evaluate(bad_number), qvs::VariantError);
 
   Asm bad_in{{}, registry};
@@ -509,11 +522,13 @@ TEST(ByteCode, FaultsPropagateAndCorruptCodeIsAnError) {
   EXPECT_THROW(Evaluate(cut), qvs::ByteCodeError);
 
   Asm underflow{{}, registry};
-  underflow.Int(1).Oper(qvs::oprAdd);
+  underflow.Int(1).Oper(qvs::OperatorCode::kAdd);
   EXPECT_THROW(Evaluate(underflow), qvs::ByteCodeError);
 
   Asm unknown{{}, registry};
-  unknown.Op(2).Op(7).Int(1);  // unused codes are skipped
+  unknown.code.EmitByte(2);  // unused codes are skipped
+  unknown.code.EmitByte(7);
+  unknown.Int(1);
   EXPECT_EQ(Evaluate(unknown), Variant(1));
 }
 

@@ -164,13 +164,13 @@ TEST(BlockVariables, DefaultValuesConvertByType) {
   };
   const auto text = [](const char* s) {
     return [s](qvs::TByteCodeStream& code) {
-      code.EmitOpcode(qvs::opString);
+      code.EmitOpcode(qvs::Opcode::kString);
       code.EmitString(s);
     };
   };
   const auto integer = [](std::int32_t n) {
     return [n](qvs::TByteCodeStream& code) {
-      code.EmitOpcode(qvs::opInteger);
+      code.EmitOpcode(qvs::Opcode::kInteger);
       code.EmitInt32(n);
     };
   };

@@ -19,14 +19,14 @@
 #include "scriptrunner/block/run/qvs_block.h"
 #include "scriptrunner/block/run/value_binding.h"
 #include "scriptrunner/builtins/builtin_args.h"
-#include "sql/format/sql_quoting.h"
 #include "scriptrunner/toolbox/option_lists.h"
+#include "sql/format/sql_quoting.h"
 #include "sql/sql_text.h"
 
 namespace qvs {
 namespace {
 
-constexpr int kBlobType = fb::field_types::kBlob;
+constexpr int kBlobType = fb::CatalogNumber(fb::FieldTypeCode::kBlob);
 
 struct CopyOptions {
   int commit_after = 500;

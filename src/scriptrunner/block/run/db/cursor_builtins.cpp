@@ -103,7 +103,7 @@ bool FindNamedCursor(TQVSBlock& block, const std::string& name, CursorRef& ref) 
   const std::string normalised = context->Normalize(name);
   for (std::size_t i = 0; i < context->statements.Count(); ++i) {
     TQVSProcStatement* statement = context->statements.GetItem(static_cast<int>(i));
-    if (statement->kind == kStmtForSelect && statement->record_name == normalised) {
+    if (statement->kind == BlockStatementKind::kForSelect && statement->record_name == normalised) {
       ref.loop = statement;
       return true;
     }

@@ -1,0 +1,127 @@
+#include "scriptrunner/engine/state/script_database.h"
+
+#include "fb/connection_params.h"
+#include "fb/database_admin.h"
+#include "fb/error.h"
+
+namespace qvs {
+
+fb::ConnectionParams ScriptDatabase::OpenParams() const {
+  fb::ConnectionParams params;
+  for (const auto& line : params_) {
+    params.AddLine(line);
+  }
+  if (sql_dialect_) {
+    params.SetSqlDialect(*sql_dialect_);
+  }
+  return params;
+}
+
+void ScriptDatabase::Open() {
+  Close();
+  Adopt(fb::Attachment::Attach(database_name_, OpenParams(), client_library_));
+}
+
+bool ScriptDatabase::OpensWith(const fb::ConnectionParams& params) const {
+  return OpenParams().Lines() == params.Lines();
+}
+
+void ScriptDatabase::Adopt(fb::Attachment attachment) {
+  Close();
+  const int dialect = attachment.Info().sql_dialect;
+  if (dialect >= 1 && dialect <= 3) {
+    fb::SetStatementDialect(attachment, dialect);
+  }
+  attachment_.emplace(std::move(attachment));
+  server_info_.reset();
+  ++generation_;
+  const std::lock_guard lock(cancel_mutex_);
+  canceller_ = fb::OperationCanceller(*attachment_);
+}
+
+void ScriptDatabase::Borrow(fb::Attachment& attachment) {
+  Close();
+  {
+    const std::lock_guard lock(cancel_mutex_);
+    canceller_ = fb::OperationCanceller(attachment);
+  }
+  borrowed_ = &attachment;
+  database_name_ = attachment.database();
+  server_info_.reset();
+  ++generation_;
+}
+
+fb::Attachment ScriptDatabase::Create(const std::string& statement, int dialect, const std::string& database,
+                                      const fb::ConnectionParams& params) {
+  Close();
+  return fb::Attachment::CreateByStatement(statement, dialect, database, params, client_library_);
+}
+
+void ScriptDatabase::HoldGarbageCollection() {
+  garbage_hold_.reset();
+  garbage_hold_.emplace(Attachment(), fb::TransactionParams{"read", "concurrency"});
+  garbage_hold_->Start();
+  garbage_hold_since_ = std::chrono::steady_clock::now();
+}
+
+void ScriptDatabase::RenewGarbageHold() noexcept {
+  if (!garbage_hold_ || std::chrono::steady_clock::now() - garbage_hold_since_ < std::chrono::minutes(1)) {
+    return;
+  }
+  try {
+    HoldGarbageCollection();
+  } catch (const std::exception&) {
+    garbage_hold_.reset();  // the collector simply works again
+  }
+}
+
+void ScriptDatabase::Close() noexcept {
+  garbage_hold_.reset();
+  {
+    const std::lock_guard lock(cancel_mutex_);
+    canceller_ = {};
+  }
+  borrowed_ = nullptr;
+  if (attachment_) {
+    attachment_->Close();
+    attachment_.reset();
+  }
+}
+
+void ScriptDatabase::Drop() {
+  if (borrowed_ != nullptr) {
+    throw fb::Error("The database of the calling block cannot be dropped here");
+  }
+  Attachment().Drop();
+  attachment_.reset();
+}
+
+fb::Attachment& ScriptDatabase::Attachment() {
+  if (!Connected()) {
+    throw fb::Error("Database is not connected");
+  }
+  return borrowed_ != nullptr ? *borrowed_ : *attachment_;
+}
+
+}  // namespace qvs
+
+namespace qvs {
+
+ScriptDatabase::RunningStatement::RunningStatement(ScriptDatabase& database) : database_(database) {
+  const std::lock_guard lock(database_.cancel_mutex_);
+  ++database_.running_statements_;
+}
+
+ScriptDatabase::RunningStatement::~RunningStatement() {
+  const std::lock_guard lock(database_.cancel_mutex_);
+  --database_.running_statements_;
+}
+
+void ScriptDatabase::CancelRunningStatement() noexcept {
+  const std::lock_guard lock(cancel_mutex_);
+  if (running_statements_ > 0) {
+    canceller_.Cancel();
+  }
+}
+
+}  // namespace qvs

@@ -1,0 +1,82 @@
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+
+#include <gtest/gtest.h>
+
+#include "common/ui/goods/goods_picker.h"
+#include "demo_tarvo.h"
+#include "gui/app/mdi_area.h"
+#include "gui/app/status_bar.h"
+#include "gui/grid/data_grid.h"
+#include "gui/grid/grid_view.h"
+#include "warehouse/clients/discount_system_window.h"
+#include "warehouse/documents/incoming_delivery.h"
+
+namespace warehouse {
+namespace {
+
+// Smaller faults staff met on a walk through the windows.
+class SmallThingsTest : public testing::DemoTarvoTest {
+ protected:
+  QString Status() const { return main_->StatusBar()->PanelText(gui::StatusBar::kMessagePanel); }
+};
+
+// Typing right after the picker opened went nowhere: the focus went to the grid's frame rather than
+// its table, or to "Застосувати" while the list was still loading (as it is right after the start).
+TEST_F(SmallThingsTest, TypingRightAfterThePickerOpensReachesItsList) {
+  common::TdlgSelTovar& picker = *dialogs_->dlgSelTovar;
+  picker.show();
+  picker.WaitLoaded();
+  EXPECT_EQ(picker.focusWidget(), static_cast<QWidget*>(picker.edbSelectTovar()->view()));
+  picker.hide();
+}
+
+// A goods item created while the picker kept its list joined it at the end.
+TEST_F(SmallThingsTest, AGoodsItemCreatedMeanwhileTakesItsAlphabeticalPlaceInThePicker) {
+  common::TdlgSelTovar& picker = *dialogs_->dlgSelTovar;
+  picker.WaitLoaded();
+  Execute("insert into r_tovar (id, name) values (9901, 'Ааа перший товар')");
+  Execute("insert into c_aggrtovar (tovar_id, tovar_code) values (9901, '2000000099016')");
+  picker.TovarSaved(9901);
+  data::SqlDataSet& list = picker.fdsGroupTovar();
+  list.SetFiltered(false);
+  list.First();
+  std::vector<std::string> names;
+  for (; !list.Eof(); list.Next()) {
+    names.push_back(list.FieldByName("TOVAR_NAME").AsString());
+  }
+  ASSERT_FALSE(names.empty());
+  const auto found = std::find(names.begin(), names.end(), "Ааа перший товар");
+  ASSERT_NE(found, names.end());
+  EXPECT_NE(found, names.end() - 1) << "not at the end";
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << "in the list's order";
+}
+
+// A refused 150 % stayed in the grid until the window closed.
+TEST_F(SmallThingsTest, ARefusedPercentIsTakenBackInTheGrid) {
+  auto& discounts = OpenFromMenu<TfrmReduceSystem>("mniExtReduceSystem");
+  data::SqlDataSet& goods = discounts.fdsGoods();
+  ASSERT_FALSE(goods.IsEmpty());
+  const double before = goods.FieldByName("PERCENT_VALUE").AsFloat();
+  prompter_->Queue(gui::Answer::kOk);
+  goods.Edit();
+  goods.FieldByName("PERCENT_VALUE").SetAsInteger(150);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(prompter_->asked().empty()) << "the refusal is shown";
+  EXPECT_FALSE(goods.IsEditing());
+  EXPECT_DOUBLE_EQ(goods.FieldByName("PERCENT_VALUE").AsFloat(), before);
+}
+
+// "На залишку -452 шт …" of a delivery stayed on the status line in the next window.
+TEST_F(SmallThingsTest, TheStatusLineOfOneWindowDoesNotFollowIntoTheNext) {
+  auto& deliveries = OpenFromMenu<TfrmDIDelivery>("mniDocIncDelivery");
+  main_->DrawStatusMessage(QStringLiteral("На залишку -452 шт"));
+  OpenFromMenu<TfrmReduceSystem>("mniExtReduceSystem");
+  EXPECT_EQ(Status(), QString());
+  main_->DrawStatusMessage(QStringLiteral("Знижку збережено"));
+  main_->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(deliveries.parentWidget()));
+  EXPECT_EQ(Status(), QString());
+}
+
+}  // namespace
+}  // namespace warehouse
