@@ -116,8 +116,7 @@ TEST_F(DbMaintenanceTest, TheLogOfTypedSqlShowsNoValues) {
   EXPECT_EQ(log.find("smtp-secret-7"), std::string::npos) << log;
   EXPECT_EQ(log.find("mail.example"), std::string::npos) << log;
   EXPECT_NE(
-      log.find(
-          "EXECUTING SQL: update r_contragents set name = '***', alias = '***' where id = *** + ***."),
+      log.find("EXECUTING SQL: update r_contragents set name = '***', alias = '***' where id = *** + ***."),
       std::string::npos)
       << log;
 }
