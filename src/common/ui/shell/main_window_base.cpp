@@ -37,6 +37,7 @@
 #include "gui/app/prompter.h"
 #include "gui/app/screens.h"
 #include "gui/app/status_bar.h"
+#include "gui/app/termination_signals.h"
 #include "gui/keys/key_hints.h"
 #include "gui/keys/keypad_remap.h"
 #include "gui/keys/menu_mnemonics.h"
@@ -45,6 +46,17 @@
 
 namespace common {
 namespace {
+
+// Before the window makes its first widget: Qt starts threads for widgets (the accessibility
+// bridge's D-Bus connection) that inherit this thread's mask. A thread that let a termination signal
+// in would take it from the main loop, and the Firebird client's own handler there shuts every
+// connection down under the open windows.
+QWidget* BlockTerminationSignalsFirst(QWidget* parent) {
+  if (gui::Application::Instance() != nullptr) {
+    gui::TerminationSignals::BlockInThisThread();
+  }
+  return parent;
+}
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -120,7 +132,7 @@ int RunMainWindow(TfrmParentMain& main, const std::function<void()>& create_dial
 }
 
 TfrmParentMain::TfrmParentMain(TStartPlace place, QWidget* parent)
-    : QMainWindow(parent),
+    : QMainWindow(BlockTerminationSignalsFirst(parent)),
       TMainHost(std::move(place), SocketHooks(*this)),
       interface_(
           *this, [this](const QAction& action) { return ActionAvailable(action); },
